@@ -1,0 +1,139 @@
+#pragma once
+// The Pascal-style string and number routines the rest of the system is written against. Strings are
+// UTF-8 bytes; "case ignored" folds ASCII a-z only. Positions are 1-based where the Pascal routine's are.
+// Number texts always use "." as the decimal separator, whatever the process locale.
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace classlib {
+
+// ---- case and comparison ----
+char UpCase(char c);
+char LoCase(char c);
+std::string UpperCase(std::string_view s);
+std::string LowerCase(std::string_view s);
+int CompareStr(std::string_view a, std::string_view b);   // <0, 0, >0 by bytes
+int CompareText(std::string_view a, std::string_view b);  // case ignored
+bool SameText(std::string_view a, std::string_view b);
+bool SameStr(std::string_view a, std::string_view b);
+bool StartsText(std::string_view prefix, std::string_view s);  // case ignored
+bool EndsText(std::string_view suffix, std::string_view s);    // case ignored
+
+// ---- trimming and pieces ----
+std::string Trim(std::string_view s);  // removes characters with codes 0 to 32 at both ends
+std::string TrimLeft(std::string_view s);
+std::string TrimRight(std::string_view s);
+int Pos(std::string_view sub, std::string_view s);  // 1-based, 0 when absent or sub is empty
+int PosEx(std::string_view sub, std::string_view s, int offset = 1);
+std::string Copy(std::string_view s, int64_t index, int64_t count);  // 1-based, clamped to the text
+void Delete(std::string& s, int64_t index, int64_t count);
+void Insert(std::string_view source, std::string& s, int64_t index);
+std::string StringOfChar(char c, int64_t count);
+int LastDelimiter(std::string_view delimiters, std::string_view s);  // 1-based, 0 when none
+
+enum TReplaceFlag : unsigned { rfReplaceAll = 1, rfIgnoreCase = 2 };
+std::string StringReplace(std::string_view s, std::string_view oldPattern, std::string_view newPattern,
+                          unsigned flags);
+
+std::string QuotedStr(std::string_view s);                      // 'it''s'
+std::string AnsiQuotedStr(std::string_view s, char quote);
+// Reads a quoted item starting at s[pos] (which must be the quote): doubled quotes stand for one; an item
+// without its closing quote runs to the end. On return pos is just behind the closing quote.
+std::string ExtractQuotedStr(std::string_view s, size_t& pos, char quote);
+std::string AnsiDequotedStr(std::string_view s, char quote);  // s itself when it is not quoted
+
+// ---- integers ----
+std::string IntToStr(int64_t value);
+std::string UIntToStr(uint64_t value);
+std::string IntToHex(int64_t value, int digits);  // upper-case digits, at least `digits` of them
+int32_t StrToInt(std::string_view s);             // EConvertError "'%s' is not a valid integer value"
+int64_t StrToInt64(std::string_view s);
+int32_t StrToIntDef(std::string_view s, int32_t def);
+int64_t StrToInt64Def(std::string_view s, int64_t def);
+bool TryStrToInt(std::string_view s, int32_t& value);
+bool TryStrToInt64(std::string_view s, int64_t& value);
+
+// Val: the run-time's text-to-number conversion. Leading blanks are skipped; integers take an optional
+// sign and decimal digits, or "$" and hexadecimal digits; reals take an optional sign, digits with "." as
+// decimal separator and an optional exponent. The result is 0 when the whole text was accepted, otherwise
+// the 1-based position of the first character not accepted (an empty text gives 1). On failure `value`
+// keeps the part read so far.
+int Val(std::string_view s, int32_t& value);
+int Val(std::string_view s, int64_t& value);
+int Val(std::string_view s, double& value);
+
+// ---- reals ----
+// Rounds to the nearest integer, halves to even. Out of the 64-bit range raises EInvalidOp.
+int64_t Round(double x);
+int64_t Trunc(double x);
+double Frac(double x);
+double Int(double x);
+
+enum TFloatFormat { ffGeneral, ffExponent, ffFixed, ffNumber };
+std::string FloatToStr(double value);  // general, 15 significant digits
+std::string FloatToStrF(double value, TFloatFormat format, int precision, int digits);
+double StrToFloat(std::string_view s);  // EConvertError "'%s' is not a valid floating point value"
+double StrToFloatDef(std::string_view s, double def);
+bool TryStrToFloat(std::string_view s, double& value);  // surrounding blanks allowed
+
+// The decimal digits of a value as the float formatter sees them: value = 0.Digits * 10^Exponent.
+// At most `precision` significant digits and at most `decimals` digits after the point, rounded half
+// away from zero; trailing zeros removed; an empty Digits means zero.
+struct TFloatRec {
+  int Exponent = 0;
+  bool Negative = false;
+  std::string Digits;
+  bool IsNan = false;
+  bool IsInf = false;
+};
+TFloatRec FloatToDecimal(double value, int precision, int decimals);
+
+// ---- Booleans ----
+std::string BoolToStr(bool b, bool useBoolStrs = false);  // "True"/"False", or "-1"/"0"
+bool StrToBool(std::string_view s);                        // EConvertError "'%s' is not a valid boolean value"
+bool TryStrToBool(std::string_view s, bool& value);
+
+// ---- Format ----
+// One argument of Format, in the manner of an array of const.
+class TFormatArg {
+ public:
+  enum Kind { kInt, kUInt, kFloat, kString, kChar, kPointer };
+  TFormatArg(int v) : FKind(kInt), FInt(v) {}
+  TFormatArg(long v) : FKind(kInt), FInt(v) {}
+  TFormatArg(long long v) : FKind(kInt), FInt(v) {}
+  TFormatArg(unsigned v) : FKind(kUInt), FInt(static_cast<int64_t>(v)) {}
+  TFormatArg(unsigned long v) : FKind(kUInt), FInt(static_cast<int64_t>(v)) {}
+  TFormatArg(unsigned long long v) : FKind(kUInt), FInt(static_cast<int64_t>(v)) {}
+  TFormatArg(double v) : FKind(kFloat), FFloat(v) {}
+  TFormatArg(float v) : FKind(kFloat), FFloat(v) {}
+  TFormatArg(char v) : FKind(kChar), FStr(1, v) {}
+  TFormatArg(const char* v) : FKind(kString), FStr(v ? v : "") {}
+  TFormatArg(std::string v) : FKind(kString), FStr(std::move(v)) {}
+  TFormatArg(std::string_view v) : FKind(kString), FStr(v) {}
+  TFormatArg(const void* v) : FKind(kPointer), FInt(static_cast<int64_t>(reinterpret_cast<uintptr_t>(v))) {}
+  TFormatArg(bool) = delete;  // as in Pascal: a Boolean is no Format argument
+
+  Kind GetKind() const { return FKind; }
+  int64_t AsInt() const { return FInt; }
+  double AsFloat() const { return FFloat; }
+  const std::string& AsString() const { return FStr; }
+
+ private:
+  Kind FKind;
+  int64_t FInt = 0;
+  double FFloat = 0;
+  std::string FStr;
+};
+
+// Pascal Format: %[index:][-][width][.precision]type with types d u x e f g n m p s and %%; "*" takes a
+// width or precision from the arguments. Hex digits are upper case; reals use ".". A directive that does not
+// fit its argument raises EConvertError "Format '%s' invalid or incompatible with argument"; a missing
+// argument raises "No argument for format '%s'".
+std::string Format(std::string_view format, std::initializer_list<TFormatArg> args);
+std::string FormatV(std::string_view format, const std::vector<TFormatArg>& args);
+
+}  // namespace classlib

@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include "classlib/exception.h"
+#include "classlib/stream.h"
+#include "classlib/string_list.h"
+
+using namespace classlib;
+
+namespace {
+
+TEST(TStringList, SortedListKeepsOrderAndFindsCaseIgnored) {
+  TStringList list;
+  list.SetSorted(true);
+  for (const char* s : {"pear", "Apple", "fig", "apple"}) list.Add(s);
+  // dupIgnore: "apple" equals "Apple" with case ignored and is not added.
+  EXPECT_EQ(list.ToVector(), (std::vector<std::string>{"Apple", "fig", "pear"}));
+  int index;
+  EXPECT_TRUE(list.Find("FIG", index));
+  EXPECT_EQ(index, 1);
+  EXPECT_FALSE(list.Find("grape", index));
+  EXPECT_EQ(index, 2);
+  EXPECT_EQ(list.IndexOf("PEAR"), 2);
+  EXPECT_THROW(list.Insert(0, "x"), EStringListError);
+}
+
+TEST(TStringList, DuplicatesPolicy) {
+  TStringList accept;
+  accept.SetSorted(true);
+  accept.SetDuplicates(dupAccept);
+  accept.Add("b");
+  accept.Add("a");
+  accept.Add("b");
+  EXPECT_EQ(accept.ToVector(), (std::vector<std::string>{"a", "b", "b"}));
+
+  TStringList refuse;
+  refuse.SetSorted(true);
+  refuse.SetDuplicates(dupError);
+  refuse.Add("x");
+  try {
+    refuse.Add("X");
+    FAIL() << "duplicate accepted";
+  } catch (const EStringListError& e) {
+    EXPECT_EQ(e.Message(), "String list does not allow duplicates");
+  }
+
+  TStringList sensitive;
+  sensitive.SetCaseSensitive(true);
+  sensitive.SetSorted(true);
+  sensitive.Add("a");
+  sensitive.Add("A");
+  EXPECT_EQ(sensitive.Count(), 2);
+}
+
+TEST(TStringList, NamesAndValues) {
+  TStringList list;
+  list.SetText("Key=1\nother=two=2\nnovalue\n=empty\n");
+  EXPECT_EQ(list.Count(), 4);
+  EXPECT_EQ(list.Values("key"), "1");               // names compare with case ignored
+  EXPECT_EQ(list.Values("OTHER"), "two=2");         // the first '=' separates
+  EXPECT_EQ(list.Names(2), "");
+  EXPECT_EQ(list.Names(3), "");
+  EXPECT_EQ(list.Values(""), "empty");
+  list.SetValue("Key", "9");
+  EXPECT_EQ(list[0], "Key=9");
+  list.SetValue("new", "n");
+  EXPECT_EQ(list[4], "new=n");
+  list.SetValue("key", "");  // empty value removes the item
+  EXPECT_EQ(list.IndexOfName("key"), -1);
+  EXPECT_EQ(list.Count(), 4);
+}
+
+TEST(TStringList, TextSplitsAtEveryLineEnd) {
+  TStringList list;
+  list.SetText("a\r\nb\rc\nd");
+  EXPECT_EQ(list.ToVector(), (std::vector<std::string>{"a", "b", "c", "d"}));
+  EXPECT_EQ(list.Text(), "a\nb\nc\nd\n");
+  list.SetText("x\n\ny\n");
+  EXPECT_EQ(list.ToVector(), (std::vector<std::string>{"x", "", "y"}));
+}
+
+TEST(TStringList, IndexErrorsAndChangeEvents) {
+  TStringList list;
+  int changes = 0;
+  list.OnChange = [&](TStringList*) { ++changes; };
+  list.Add("a");
+  list.BeginUpdate();
+  list.Add("b");
+  list.Add("c");
+  EXPECT_EQ(changes, 1);
+  list.EndUpdate();
+  EXPECT_EQ(changes, 2);  // one notification when the update counter returns to 0
+  try {
+    list.Get(3);
+    FAIL();
+  } catch (const EStringListError& e) {
+    EXPECT_EQ(e.Message(), "List index out of bounds (3)");
+  }
+  list.Move(0, 2);
+  EXPECT_EQ(list.ToVector(), (std::vector<std::string>{"b", "c", "a"}));
+}
+
+TEST(TStringList, OwnsObjectsFreesThem) {
+  int destroyed = 0;
+  {
+    TStringList list(true);
+    auto* o = new TObject;
+    o->AddDestroyNotification([&](TObject*) { ++destroyed; });
+    list.AddObject("x", o);
+    list.AddObject("y", new TObject);
+    list.Delete(0);
+    EXPECT_EQ(destroyed, 1);
+  }
+}
+
+TEST(Streams, MemoryAndFileRoundTrip) {
+  TMemoryStream m;
+  m.WriteString("hello");
+  EXPECT_EQ(m.Size(), 5);
+  m.SetPosition(1);
+  EXPECT_EQ(m.ReadString(3), "ell");
+  char c;
+  m.SetPosition(5);
+  EXPECT_THROW(m.ReadBuffer(&c, 1), EReadError);
+
+  std::string path = testing::TempDir() + "/stream_test.txt";
+  m.SaveToFile(path);
+  TFileStream f(path, fmOpenRead);
+  EXPECT_EQ(f.Size(), 5);
+  EXPECT_EQ(f.ReadString(10), "hello");
+  try {
+    TFileStream missing(path + ".none", fmOpenRead);
+    FAIL();
+  } catch (const EFOpenError& e) {
+    EXPECT_EQ(e.Message().rfind("Cannot open file \"" + path + ".none\". ", 0), 0u) << e.Message();
+  }
+}
+
+TEST(Classes, DescriptorsKnowTheirAncestors) {
+  TStringList list;
+  EXPECT_EQ(list.ClassName(), "TStringList");
+  EXPECT_TRUE(list.InheritsFrom(TStrings::StaticClass()));
+  EXPECT_TRUE(list.InheritsFromName("tstrings"));
+  EStringListError e("x");
+  EXPECT_EQ(e.ClassName(), "EStringListError");
+  EXPECT_TRUE(e.InheritsFromName("Exception"));
+  EXPECT_FALSE(e.InheritsFromName("EOleError"));
+  std::unique_ptr<TObject> made(TStringList::StaticClass()->Create());
+  EXPECT_EQ(made->ClassName(), "TStringList");
+}
+
+TEST(Assertions, MessageCarriesFileAndLine) {
+  try {
+    QL_ASSERT(1 + 1 == 3, "new tag X");
+    FAIL();
+  } catch (const EAssertionFailed& e) {
+    EXPECT_EQ(e.Message().rfind("new tag X (", 0), 0u);
+    EXPECT_NE(e.Message().find(", line "), std::string::npos);
+  }
+}
+
+}  // namespace
