@@ -11,7 +11,17 @@ TMessageBoxHook& Hook() {
   static TMessageBoxHook hook;
   return hook;
 }
+TProcessMessagesHook& Pump() {
+  static TProcessMessagesHook pump;
+  return pump;
+}
 }  // namespace
+
+void SetProcessMessagesHook(TProcessMessagesHook hook) { Pump() = std::move(hook); }
+
+void ProcessMessages() {
+  if (Pump()) Pump()();
+}
 
 void Initialize() {
   for (const TClass* c : {TObject::StaticClass(), TStrings::StaticClass(), TStringList::StaticClass(),
@@ -22,6 +32,7 @@ void Initialize() {
 
 void Finalize() {
   Hook() = nullptr;
+  Pump() = nullptr;
   ClearClassTable();
 }
 

@@ -25,3 +25,14 @@ int MessageBox(const std::string& caption, const std::string& text, TMsgDlgType 
                int defaultButton);
 
 }  // namespace classlib
+
+namespace classlib {
+
+// Processing of pending window messages. The host installs its pump (Qt's event processing in qhost); a
+// long-running loop on the main thread (a console tool's polling loop) calls ProcessMessages so that the
+// host stays responsive. Without a pump it does nothing.
+using TProcessMessagesHook = std::function<void()>;
+void SetProcessMessagesHook(TProcessMessagesHook hook);
+void ProcessMessages();
+
+}  // namespace classlib
