@@ -239,7 +239,10 @@ std::unique_ptr<TProcess> TProcess::Spawn(const TSpawnOptions& options) {
   ReapDetached();
   std::vector<std::string> env = options.Environment ? *options.Environment : CurrentEnvironment();
   std::string searchPath;
-  if (auto path = EnvironmentValue(env, "PATH")) searchPath = *path;
+  if (options.SearchPath)
+    searchPath = *options.SearchPath;
+  else if (auto path = EnvironmentValue(env, "PATH"))
+    searchPath = *path;
   std::string path = FindProgram(options.Program, searchPath);
   if (path.empty()) RaiseSpawnError(options.Program, ENOENT);
 

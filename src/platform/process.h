@@ -42,6 +42,8 @@ struct TSpawnOptions {
   std::string Program;                                  // as FindProgram takes it
   std::vector<std::string> Arguments;                   // argv[1...]; argv[0] is Program
   std::optional<std::vector<std::string>> Environment;  // NAME=value entries; none: a copy of ours
+  std::optional<std::string> SearchPath;                // where a bare name is looked up; none: the PATH
+                                                        // of the child's environment
   std::string WorkingDirectory;                         // empty: ours
   // Standard output and standard error on one pipe that ReadOutput reads; standard input from /dev/null
   // (a child in a group of its own must never read the terminal: it would be stopped).

@@ -236,7 +236,7 @@ TEST_F(ProcessTest, StopEndsTheWholeGroup) {
     ASSERT_GT(grandchild, 0) << kind;
     EXPECT_FALSE(childprobe::ProcessGone(grandchild)) << kind;
     if (std::string(kind) == "stubborn") {
-      EXPECT_EQ(ReadUntil(*p, "ready\n"), "ready\n");
+      EXPECT_NE(ReadUntil(*p, "ready\n").find("ready\n"), std::string::npos);
     }
     p->Stop(100);
     EXPECT_TRUE(p->HasEnded()) << kind;

@@ -13,7 +13,7 @@
 //   trap0 MS            ends with exit code 0 on SIGTERM, else sleeps
 //   family FILE MS [stubborn]
 //                       starts a grandchild ("sleep MS", or "stubborn MS"), writes "<own pid> <grandchild
-//                       pid>" into FILE (whole, through a rename), then sleeps
+//                       pid>" into FILE (whole, through a rename), writes "started", then sleeps
 //   lines N MS          writes "line I" N times with a pause of MS between them
 
 #include <signal.h>
@@ -112,6 +112,7 @@ int main(int argc, char** argv) {
     std::fprintf(f, "%d %d\n", static_cast<int>(getpid()), static_cast<int>(grandchild));
     std::fclose(f);
     std::rename(tmp.c_str(), argv[2]);
+    WriteAll(1, "started\n");
     SleepMs(std::atol(argv[3]));
   } else if (mode == "lines" && argc > 3) {
     int n = std::atoi(argv[2]);
