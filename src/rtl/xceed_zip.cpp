@@ -1,8 +1,6 @@
 #include "rtl/xceed_zip.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <zip.h>
 
 #include <algorithm>
@@ -12,6 +10,8 @@
 #include <memory>
 #include <set>
 
+#include "classlib/exception.h"
+#include "platform/atomic_file.h"
 #include "rtl/file_search.h"
 
 namespace fs = std::filesystem;
@@ -198,38 +198,23 @@ int32_t TXCeedZip::UnZip() {
 
     zip_file_t* zf = zip_fopen_index(za.get(), e.Index, 0);
     if (!zf) return Fail(LibzipCode(za.get()), e.Name);
-    std::string temp = (realParent / ".unzip-XXXXXX").string();
-    int fd = ::mkstemp(temp.data());
-    if (fd < 0) {
+    int readCode = 0;
+    try {
+      // A link in the place of the file is replaced, never followed.
+      platform::TAtomicFile file(out.string(), false);
+      char buffer[65536];
+      zip_int64_t n;
+      while ((n = zip_fread(zf, buffer, sizeof buffer)) > 0) file.Write(buffer, static_cast<size_t>(n));
+      if (n < 0)
+        readCode = zip_error_code_zip(zip_file_get_error(zf));
+      else
+        file.Commit();
+    } catch (const classlib::Exception& x) {
       zip_fclose(zf);
-      return Fail(zecFileError, out.string() + " (" + std::strerror(errno) + ")");
+      return Fail(zecFileError, x.Message());
     }
-    char buffer[65536];
-    zip_int64_t n;
-    bool written = true;
-    while (written && (n = zip_fread(zf, buffer, sizeof buffer)) > 0) {
-      for (zip_int64_t done = 0; done < n;) {
-        ssize_t w = ::write(fd, buffer + done, static_cast<size_t>(n - done));
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) {
-          written = false;
-          break;
-        }
-        done += w;
-      }
-    }
-    int readCode = n < 0 ? zip_error_code_zip(zip_file_get_error(zf)) : 0;
     zip_fclose(zf);
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
-    bool closed = ::close(fd) == 0;
-    if (readCode != 0 || !written || !closed || ::rename(temp.c_str(), out.c_str()) != 0) {
-      int saved = errno;
-      ::unlink(temp.c_str());
-      if (readCode != 0) return Fail(readCode, e.Name);
-      return Fail(zecFileError, out.string() + " (" + std::strerror(saved) + ")");
-    }
+    if (readCode != 0) return Fail(readCode, e.Name);
   }
   return zecOK;
 }
