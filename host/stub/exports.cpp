@@ -13,6 +13,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "classlib/file_sysutils.h"
 #include "classlib/sysutils.h"
 #include "host/stub/host.h"
 
@@ -43,12 +44,8 @@ void SetPref(const char* Name, int32_t Value) {
   if (H()) H()->SetPref(Name, Value);
 }
 
-bool IsFile(const std::string& Path) {
-  struct stat st;
-  return stat(Path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-std::string NameOf(const std::string& Path) { return fs::path(Path).filename().string(); }
+bool IsFile(const std::string& Path) { return classlib::FileExists(Path); }
+std::string NameOf(const std::string& Path) { return classlib::ExtractFileName(Path); }
 
 // The per-user and shared data folders of this host, as the XDG folders give them.
 std::string XdgFolder(const char* Variable, const char* Fallback) {
@@ -280,11 +277,11 @@ void ClientAPI_EraseFile(const char* FileName) {
 bool ClientAPI_ExistSpecific(const char* FileName) { return FileName && IsFile(FileName); }
 
 void ClientAPI_ExtractFileDirFromPath(const char* Path, char* Buffer, int32_t Capacity) {
-  CopyToBuffer(fs::path(FromC(Path)).parent_path().string(), Buffer, Capacity);
+  CopyToBuffer(classlib::ExtractFileDir(FromC(Path)), Buffer, Capacity);
 }
 
 void ClientAPI_ExtractFileExtFromPath(const char* Path, char* Buffer, int32_t Capacity) {
-  CopyToBuffer(fs::path(FromC(Path)).extension().string(), Buffer, Capacity);
+  CopyToBuffer(classlib::ExtractFileExt(FromC(Path)), Buffer, Capacity);
 }
 
 void ClientAPI_ExtractFileNameFromPath(const char* Path, char* Buffer, int32_t Capacity) {

@@ -11,6 +11,7 @@
 #include "rtl/client.h"
 #include "rtl/host_api.h"
 #include "rtl/parameter_list.h"
+#include "rtl/string_utils.h"
 
 namespace rtl {
 
@@ -187,7 +188,7 @@ bool RunOpenDocumentDialog(const std::string& Caption, bool MultiSelect, std::st
   std::string answer(buffer.data());
 
   std::string value;
-  bool result = GetState_Parameter(answer, "Result", value) && SameText(value, "True");
+  bool result = GetState_Parameter(answer, "Result", value) && StringsEqual(value, "True");
   if (!result) return false;
   if (GetState_Parameter(answer, "Path", value)) Path = value; else Path.clear();
   if (GetState_Parameter(answer, "SelectedType", value)) SelectedType = value; else SelectedType.clear();
