@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <set>
@@ -32,7 +33,7 @@ std::string ReadFile(const std::string& name) {
 
 // Runs a shell command line whose arguments are our own fixed texts.
 TRun RunQhost(const std::string& arguments) {
-  std::string err = testing::TempDir() + "qhost-stderr.txt";
+  std::string err = testing::TempDir() + "qhost-stderr-" + std::to_string(getpid()) + ".txt";
   std::string command = cQhost + " " + arguments + " 2>" + err;
   TRun run;
   FILE* pipe = popen(command.c_str(), "r");
@@ -42,6 +43,7 @@ TRun RunQhost(const std::string& arguments) {
   int status = pclose(pipe);
   run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   run.Err = ReadFile(err);
+  std::remove(err.c_str());
   return run;
 }
 
