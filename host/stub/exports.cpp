@@ -16,6 +16,7 @@
 #include "classlib/file_sysutils.h"
 #include "classlib/sysutils.h"
 #include "host/stub/host.h"
+#include "platform/atomic_file.h"
 
 namespace host {
 
@@ -310,19 +311,10 @@ void ClientAPI_GetPCharFromFile(char* Text, int32_t Capacity, const char* FileNa
 
 void ClientAPI_SetFileFromPChar(const char* Text, const char* FileName, const char* /*Editor*/) {
   if (!FileName) return;
-  // Written beside the file and renamed over it, so a failed write loses nothing.
-  std::string target = FileName, temporary = target + ".qhost-new";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) return;
-    out << FromC(Text);
-    if (!out.flush()) {
-      out.close();
-      unlink(temporary.c_str());
-      return;
-    }
+  try {
+    platform::WriteFileAtomically(FileName, FromC(Text));  // a failed write loses nothing
+  } catch (const classlib::Exception&) {
   }
-  if (rename(temporary.c_str(), target.c_str()) != 0) unlink(temporary.c_str());
 }
 
 void ClientAPI_ForceFileNameExtension(const char* FileName, const char* Extension, char* Buffer, int32_t Capacity) {

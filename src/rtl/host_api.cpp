@@ -11,6 +11,7 @@
 #include "classlib/sysutils.h"
 #include "rtl/client.h"
 #include "rtl/host_api_types.h"
+#include "rtl/system_utils.h"
 
 namespace rtl {
 
@@ -52,7 +53,7 @@ TExportResolver& Resolver() {
 void* DefaultResolve(const std::string& Module, const std::string& Name) {
   if (Module.empty()) {
     // The process's main image and what it was linked with; this module is loaded locally and is not searched.
-    static void* self = dlopen(nullptr, RTLD_LAZY);
+    void* self = reinterpret_cast<void*>(GetClientModuleHandle());
     return self ? dlsym(self, Name.c_str()) : nullptr;
   }
   std::string file = Module;

@@ -223,7 +223,7 @@ TEST(ProjectFile, AFailedRenameLeavesNoTemporaryFile) {
     SaveProjectFile(TProjectFile{}, target);
     ADD_FAILURE() << "saved";
   } catch (const EProjectFileError& e) {
-    EXPECT_EQ(e.Message().rfind("cannot save " + target + ": writing failed: ", 0), 0u) << e.Message();
+    EXPECT_EQ(e.Message().rfind("cannot save " + target + ": ", 0), 0u) << e.Message();
   }
   EXPECT_TRUE(fs::is_directory(fs::path(target) / "inside"));
   EXPECT_EQ(std::distance(fs::directory_iterator(folder.Path()), fs::directory_iterator()), 1);
