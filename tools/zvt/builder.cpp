@@ -43,7 +43,7 @@ std::string_view TrimBlanks(std::string_view s) {
 }  // namespace
 
 TBuilder::TBuilder(TMakefile& makefile, const TOptions& options, TOutput& output)
-    : FMakefile(makefile), FOptions(options), FOutput(output), FCollect(options.Jobs > 1) {
+    : FMakefile(makefile), FOptions(options), FOutput(output), FCollect(options.Jobs > 1 && !options.DryRun) {
   const char* prefix = std::getenv(std::string(kProgressVariable).c_str());
   if (prefix && *prefix) FProgressLine = prefix;
 
@@ -68,8 +68,10 @@ TBuilder::~TBuilder() { StopAll(); }
 int TBuilder::Run(const TPlan& plan) {
   if (!FProgressLine.empty()) FProgressLine += std::to_string(plan.Steps) + "\n";
   std::vector<TNode>& nodes = FMakefile.Nodes;
-  for (uint32_t n : plan.Order) {
-    TNode& node = nodes[n];
+  for (uint32_t i = 0; i < plan.Order.size(); ++i) {
+    TNode& node = nodes[plan.Order[i]];
+    uint32_t n = plan.Order[i];
+    node.Place = i;
     node.Pending = 0;
     for (const TEdge& e : node.Prerequisites) {
       if (!nodes[e.Node].Dirty) continue;
@@ -78,7 +80,7 @@ int TBuilder::Run(const TPlan& plan) {
     }
   }
   for (uint32_t n : plan.Order)
-    if (nodes[n].Pending == 0) FReady.push_back(n);
+    if (nodes[n].Pending == 0) MakeReady(n);
 
   while (true) {
     StartReady();
@@ -97,8 +99,8 @@ int TBuilder::Run(const TPlan& plan) {
 void TBuilder::StartReady() {
   while (!FStopping && !StopSignal() && !FReady.empty() &&
          FRunning.size() < static_cast<size_t>(FOptions.Jobs)) {
-    uint32_t n = FReady.front();
-    FReady.pop_front();
+    uint32_t n = static_cast<uint32_t>(FReady.top());
+    FReady.pop();
     const TNode& node = FMakefile.Nodes[n];
     if (node.Blocked) {
       Finish(n, rsSkipped);
@@ -228,7 +230,7 @@ void TBuilder::Finish(uint32_t n, TResult result) {
   for (uint32_t d : node.Dependents) {
     TNode& dependent = FMakefile.Nodes[d];
     if (result != rsMade) dependent.Blocked = true;
-    if (--dependent.Pending == 0) FReady.push_back(d);
+    if (--dependent.Pending == 0) MakeReady(d);
   }
 }
 

@@ -3,7 +3,8 @@
 // write straight to zvt's output; with more, each command's output is collected and printed whole, after
 // its command line, when it ends, so that the output of parallel commands never mixes.
 
-#include <deque>
+#include <functional>
+#include <queue>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -49,8 +50,10 @@ class TBuilder {
   TMakefile& FMakefile;
   const TOptions& FOptions;
   TOutput& FOutput;
-  bool FCollect;  // more than one job: each command's output is collected
-  std::deque<uint32_t> FReady;
+  bool FCollect;  // more than one job (and commands that run): each command's output is collected
+  // Nodes whose prerequisites are made, by their place in the plan: one job makes them in plan order.
+  std::priority_queue<uint64_t, std::vector<uint64_t>, std::greater<uint64_t>> FReady;
+  void MakeReady(uint32_t node) { FReady.push(uint64_t{FMakefile.Nodes[node].Place} << 32 | node); }
   std::vector<std::unique_ptr<TJob>> FRunning;
   bool FStopping = false;
   bool FFailed = false;

@@ -51,6 +51,7 @@ struct TNode {
   bool Blocked = false;  // cannot be made: a prerequisite is missing or failed
   int64_t MTime = 0;     // nanoseconds, when it exists
   uint32_t Pending = 0;  // prerequisites still to be made
+  uint32_t Place = 0;    // in the plan's order
   std::vector<uint32_t> Dependents;
 
   bool HasRule() const { return RuleWhere.Line != 0; }
