@@ -79,7 +79,11 @@ void TMakefile::Read(const std::string& path) {
 void TMakefile::Parse(uint32_t fileIndex, std::unique_ptr<char[]> owned, size_t size) {
   const char* text = owned.get();
   FTexts.push_back(std::move(owned));
-  if (FIndex.empty()) FIndex.reserve(size / 24 + 16);
+  // A guess at the graph's size from the text's, so that growing it does not move it many times over.
+  Nodes.reserve(Nodes.size() + size / 32 + 16);
+  Rules.reserve(Rules.size() + size / 64 + 16);
+  Commands.reserve(Commands.size() + size / 64 + 16);
+  FIndex.reserve(FIndex.size() + size / 32 + 16);
   FInRule = false;
   FCurrentRule = kNone;
   FCurrentTargets.clear();
