@@ -183,6 +183,9 @@ const TCase kCases[] = {
     {"SecondCommandsReplaceTheFirst", "twice.mak", {}, {}, {}, 0,
      "zvt W1: [\"twice.mak\" 4] Commands for 'x' replace those of the rule in line 1\necho second\nsecond\n", {},
      {}},
+    {"CrLfLines", "crlf.mak", {}, {}, {}, 0, "made\n", {}, {}},
+    {"OtherMakesAssignment", "append.mak", {}, {}, {}, 2,
+     "zvt E1: [\"append.mak\" 2] Variables are defined as NAME = value only\n", {}, {}},
     {"UnknownOption", "twice.mak", {}, {"-x"}, {}, 2, "zvt F1: Unknown option '-x'\n", {}, {}},
     {"BadJobCount", "twice.mak", {}, {"-j0"}, {}, 2, "zvt F1: Invalid number of jobs '0'\n", {}, {}},
 };

@@ -12,6 +12,9 @@ namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
+// Other makes' assignments (:=, +=, ?=, !=) would otherwise read as a rule or a variable with an odd name.
+constexpr const char* kOnlyPlainAssignment = "Variables are defined as NAME = value only";
+
 std::string_view TrimBlanks(std::string_view s) {
   while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
   while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
@@ -123,11 +126,15 @@ void TMakefile::Parse(uint32_t fileIndex, std::unique_ptr<char[]> owned, size_t 
     if (content[separator] == '=') {
       std::string_view name = TrimBlanks(content.substr(0, separator));
       if (name.empty()) throw EZvtError(words::Syntax, "Variable without a name", where);
+      if (std::string_view("+?!").find(name.back()) != std::string_view::npos)
+        throw EZvtError(words::Syntax, kOnlyPlainAssignment, where);
       if (name.find_first_of("$()\"") != std::string_view::npos)
         throw EZvtError(words::Syntax, "Invalid variable name " + Quoted(name), where);
       Variables.Define(name, TrimBlanks(content.substr(separator + 1)));
       FInRule = false;
     } else {
+      if (separator + 1 < end && content[separator + 1] == '=')
+        throw EZvtError(words::Syntax, kOnlyPlainAssignment, where);
       ParseRule(content.substr(0, separator), content.substr(separator + 1), where);
     }
   }
