@@ -177,7 +177,7 @@ bool TBuilder::Advance(TJob& job) {
       if (!CommandEnded(job, code, {})) return false;
       continue;
     }
-    const std::string& program = Lookup(args[0]);
+    std::string program = Lookup(args[0]);
     if (program.empty()) {
       if (!CommandEnded(job, 127, "program " + Quoted(args[0]) + " not found")) return false;
       continue;
@@ -278,10 +278,13 @@ void TBuilder::StopAll() {
   FRunning.clear();
 }
 
-const std::string& TBuilder::Lookup(const std::string& program) {
+std::string TBuilder::Lookup(const std::string& program) {
   auto it = FPrograms.find(program);
   if (it != FPrograms.end()) return it->second;
-  return FPrograms.emplace(program, platform::FindProgram(program, FSearchPath)).first->second;
+  std::string path = platform::FindProgram(program, FSearchPath);
+  // Only what was found is kept: a program that an earlier step builds may be there next time.
+  if (!path.empty()) FPrograms.emplace(program, path);
+  return path;
 }
 
 }  // namespace zvt

@@ -45,7 +45,7 @@ class TBuilder {
   void WaitAndCollect();
   void StopAll();
   void Print(TJob& job, std::string_view text);
-  const std::string& Lookup(const std::string& program);
+  std::string Lookup(const std::string& program);
 
   TMakefile& FMakefile;
   const TOptions& FOptions;
