@@ -1,13 +1,13 @@
 #include "rtl/host_api.h"
 
 #include <dlfcn.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <vector>
 
+#include "classlib/file_sysutils.h"
 #include "classlib/sysutils.h"
 #include "rtl/client.h"
 #include "rtl/host_api_types.h"
@@ -95,11 +95,6 @@ std::mutex gPendingLock;
 std::vector<IPtr<IThreadSynchronize>> gPending;
 
 int gUnitCount = 0;
-
-bool IsFile(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
 
 }  // namespace
 
@@ -351,9 +346,7 @@ std::string VFS_AddPathSeparator(const std::string& Path) {
 }
 
 std::string VFS_ChangeFileExt(const std::string& FileName, const std::string& Ext) {
-  size_t dot = FileName.find_last_of("./\\");
-  if (dot == std::string::npos || FileName[dot] != '.') return FileName + Ext;
-  return FileName.substr(0, dot) + Ext;
+  return classlib::ChangeFileExt(FileName, Ext);
 }
 
 double VFS_FileAge(const std::string& FileName) {
@@ -375,7 +368,7 @@ std::string DDB_GetEditModeString(int32_t EditMode) {
 
 void RunReportEditorWithFile(const std::string& FileName, const std::string& /*SyntaxName*/) {
   IPtr<IClient> client = Client();
-  if (!client || !IsFile(FileName)) return;
+  if (!client || !classlib::FileExists(FileName)) return;
   IPtr<IServerDocument> document;
   classlib::OleCheck(client->GetDocumentByPath(FileName, document));
   if (document) {
