@@ -9,6 +9,7 @@
 #include "classlib/sysutils.h"
 #include "platform/registry.h"
 #include "rtl/client.h"
+#include "rtl/folders.h"
 #include "rtl/host_api.h"
 #include "rtl/parameter_list.h"
 #include "rtl/string_utils.h"
@@ -220,7 +221,11 @@ void RunNetworkDialog(uintptr_t HWindow, int32_t Kind) {
 void RunNetWorkConnectionDialog(uintptr_t HWindow) { RunNetworkDialog(HWindow, 1); }
 void RunNetWorkPrintersDialog(uintptr_t HWindow) { RunNetworkDialog(HWindow, 3); }
 
-void InitializeUtilities() { SetCursorApiProcedures(); }
-void FinalizeUtilities() {}
+void InitializeUtilities() {
+  ResetPreferenceLocations();
+  SetCursorApiProcedures();
+}
+
+void FinalizeUtilities() { ResetPreferenceLocations(); }
 
 }  // namespace rtl
