@@ -3,10 +3,10 @@
 #include "classlib/exception.h"
 #include "classlib/file_sysutils.h"
 #include "classlib/sysutils.h"
-#include "platform/process.h"
 #include "rtl/client.h"
 #include "rtl/host_api.h"
 #include "rtl/pdf_documents.h"
+#include "rtl/system_utils.h"
 #include "rtl/folders.h"
 #include "rtl/workspace.h"
 
@@ -16,7 +16,6 @@ using classlib::OleCheck;
 
 namespace {
 
-const char* const cDesktopOpener = "xdg-open";
 const char* const cTaskPageDocumentKind = "Tallowfen";
 
 IPtr<INavigationSystem> NavigationSystem() {
@@ -39,17 +38,7 @@ bool IsWebProtocol(const std::string& Protocol) {
          classlib::SameText(Protocol, "https");
 }
 
-bool ShellOpen(const std::string& Target) {
-  try {
-    platform::TSpawnOptions options;
-    options.Program = cDesktopOpener;
-    options.Arguments = {Target};
-    platform::TProcess::Spawn(options)->Detach();
-    return true;
-  } catch (const classlib::EOSError&) {
-    return false;  // no opener on this desktop
-  }
-}
+bool ShellOpen(const std::string& Target) { return OpenWithDesktopHandler(Target); }
 
 bool NavigateExternal(const std::string& Address) {
   if (!ClientAPI_GetUseExternalWebBrowser()) return false;
