@@ -11,6 +11,7 @@
 #include "classlib/classlib.h"
 #include "host/stub/host.h"
 #include "rtl/client.h"
+#include "rtl/folders.h"
 #include "rtl/host_api.h"
 
 namespace fs = std::filesystem;
@@ -54,6 +55,7 @@ class FileSearchTest : public ::testing::Test {
     classlib::SetMessageBoxHook(nullptr);
     ::setenv("PATH", FSavedPath.c_str(), 1);
     fs::current_path(FSavedFolder);
+    SetInstallationFolder("");
     fs::remove_all(FTemp);
   }
   void Write(const std::string& rel, const std::string& text = "x") {
@@ -84,6 +86,13 @@ TEST_F(FileSearchTest, ExistAnyWhereTriesTheCurrentFolderLast) {
   EXPECT_TRUE(ExistAnyWhere(name));
   EXPECT_EQ(name, FTemp + "/work/tool.cfg");
 
+  // The installation's system folder comes before PATH.
+  Write("inst/System/tool.cfg");
+  SetInstallationFolder(FTemp + "/inst");
+  name = "tool.cfg";
+  EXPECT_TRUE(ExistAnyWhere(name));
+  EXPECT_EQ(name, FTemp + "/inst/System/tool.cfg");
+
   name = "nowhere.cfg";
   EXPECT_FALSE(ExistAnyWhere(name));
   EXPECT_EQ(name, "nowhere.cfg");
@@ -92,6 +101,29 @@ TEST_F(FileSearchTest, ExistAnyWhereTriesTheCurrentFolderLast) {
   name = "/no/such/folder/tool.cfg";
   EXPECT_TRUE(FindFileAnyWhere(name));
   EXPECT_EQ(name, FTemp + "/path1/tool.cfg");
+}
+
+TEST_F(FileSearchTest, TemplatesAreLookedForInTheTemplateFolders) {
+  Write("inst/Templates/design.dot");
+  Write("inst/System/Templates/system.dot");
+  Write("inst/System/Templates/design.dot");
+  Write("elsewhere/own.dot");
+  SetInstallationFolder(FTemp + "/inst");
+  struct {
+    std::string name;
+    bool found;
+    std::string after;
+  } cases[] = {
+      {"design.dot", true, FTemp + "/inst/Templates/design.dot"},
+      {"/any/folder/system.dot", true, FTemp + "/inst/System/Templates/system.dot"},
+      {FTemp + "/elsewhere/own.dot", true, FTemp + "/elsewhere/own.dot"},
+      {"quill-none.dot", false, "quill-none.dot"},
+  };
+  for (const auto& c : cases) {
+    std::string name = c.name;
+    EXPECT_EQ(ExistAnyWhereAsTemplate(name), c.found) << c.name;
+    EXPECT_EQ(name, c.after) << c.name;
+  }
 }
 
 TEST_F(FileSearchTest, ValidDosFileNames) {
