@@ -10,9 +10,7 @@
 #include "../platform/helper/child_probe.h"
 #include "classlib/classlib.h"
 #include "classlib/exception.h"
-#include "host/stub/host.h"
-#include "rtl/client.h"
-#include "rtl/host_api.h"
+#include "helper/host_in_process.h"
 #include "rtl/system_utils.h"
 
 namespace fs = std::filesystem;
@@ -98,21 +96,8 @@ TEST_F(FileLockTest, WhoHoldsTheFile) {
 
 class LockAwareSaveTest : public FileLockTest {
  protected:
-  void SetUp() override {
-    FileLockTest::SetUp();
-    SetExportResolver(host::THost::Resolver());
-    ResetHostApiBinding();
-    SetAllVfsApiProcedures();
-    SetAllClientApiProcedures();
-    SetClient(FHost.ClientPtr().Get());
-  }
-  void TearDown() override {
-    SetClient(nullptr);
-    SetExportResolver({});
-    ResetHostApiBinding();
-    FileLockTest::TearDown();
-  }
-  host::THost FHost;
+  hostinprocess::THostInProcess FBound;
+  host::THost& FHost = FBound.Host;
 };
 
 TEST_F(LockAwareSaveTest, SavesWithCRLFAndLetsTheHostReleaseItsHandle) {
@@ -162,7 +147,6 @@ TEST_F(LockAwareSaveTest, LockedFileWarningBox) {
   ASSERT_EQ(FHost.Dialogs().size(), 1u);
   EXPECT_EQ(FHost.Dialogs()[0].Text,
             "board.pcb is used and locked by bob on far.\nYou will not be able to save your changes.");
-  classlib::SetMessageBoxHook(nullptr);
 }
 
 }  // namespace

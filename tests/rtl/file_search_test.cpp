@@ -8,11 +8,8 @@
 #include <sstream>
 
 #include "../platform/helper/child_probe.h"
-#include "classlib/classlib.h"
-#include "host/stub/host.h"
-#include "rtl/client.h"
+#include "helper/host_in_process.h"
 #include "rtl/folders.h"
-#include "rtl/host_api.h"
 
 namespace fs = std::filesystem;
 using namespace rtl;
@@ -42,17 +39,8 @@ class FileSearchTest : public ::testing::Test {
     const char* path = std::getenv("PATH");
     FSavedPath = path ? path : "";
     FSavedFolder = fs::current_path();
-    SetExportResolver(host::THost::Resolver());
-    ResetHostApiBinding();
-    SetAllVfsApiProcedures();
-    SetAllClientApiProcedures();
-    SetClient(FHost.ClientPtr().Get());
   }
   void TearDown() override {
-    SetClient(nullptr);
-    SetExportResolver({});
-    ResetHostApiBinding();
-    classlib::SetMessageBoxHook(nullptr);
     ::setenv("PATH", FSavedPath.c_str(), 1);
     fs::current_path(FSavedFolder);
     SetInstallationFolder("");
@@ -63,7 +51,8 @@ class FileSearchTest : public ::testing::Test {
     std::ofstream(FTemp + "/" + rel) << text;
   }
 
-  host::THost FHost;
+  hostinprocess::THostInProcess FBound;
+  host::THost& FHost = FBound.Host;
   std::string FTemp, FSavedPath, FSavedFolder;
 };
 

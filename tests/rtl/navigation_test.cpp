@@ -11,9 +11,7 @@
 #include <thread>
 
 #include "../platform/helper/child_probe.h"
-#include "host/stub/host.h"
-#include "rtl/client.h"
-#include "rtl/host_api.h"
+#include "helper/host_in_process.h"
 
 namespace fs = std::filesystem;
 using namespace rtl;
@@ -220,16 +218,9 @@ class NavigateTest : public ::testing::Test {
     const char* path = std::getenv("PATH");
     FSavedPath = path ? path : "";
     ::setenv("PATH", (FTemp + "/bin").c_str(), 1);
-    SetExportResolver(host::THost::Resolver());
-    ResetHostApiBinding();
-    SetAllVfsApiProcedures();
-    SetAllClientApiProcedures();
     SetClient(FClient.Get());
   }
   void TearDown() override {
-    SetClient(nullptr);
-    SetExportResolver({});
-    ResetHostApiBinding();
     ::setenv("PATH", FSavedPath.c_str(), 1);
     fs::remove_all(FTemp);
   }
@@ -243,7 +234,8 @@ class NavigateTest : public ::testing::Test {
     return ss.str();
   }
 
-  host::THost FHost;
+  hostinprocess::THostInProcess FBound;
+  host::THost& FHost = FBound.Host;
   IPtr<TNavigatingClient> FClient = MakeInterfaced<TNavigatingClient>();
   std::string FTemp, FSavedPath;
 };
