@@ -435,3 +435,20 @@ TEST(Reader, ScriptCounterStartsAtZeroForEveryReader) {
   EXPECT_EQ(Top(*Read(xml), 0)->OnClick->Name, "tOnClick" + kMarker + "0");
   EXPECT_EQ(Top(*Read(xml), 0)->OnClick->Name, "tOnClick" + kMarker + "0");
 }
+
+TEST(SampleProduct, EveryDefinitionReadsWithoutAMessage) {
+  const std::string etc = std::string(QUILL_TEST_DATA) + "/../../examples/product/etc/";
+  MessageRecorder boxes;
+  for (const char* name : {"gnu_c.tcc", "gnu_common.tcc"}) {
+    auto doc = LoadXmlDocument(etc + name);
+    TToolchainXmlParser parser;
+    std::unique_ptr<TToolChain> tc;
+    try {
+      tc = parser.ReadToolchain(*doc);
+    } catch (const classlib::Exception& e) {
+      FAIL() << name << ": " << e.Message();
+    }
+    EXPECT_FALSE(tc->Options->VisitRoot->Children.Empty()) << name;
+  }
+  EXPECT_TRUE(boxes.Boxes.empty());
+}
