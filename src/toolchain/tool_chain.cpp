@@ -1,8 +1,8 @@
 #include "toolchain/tool_chain.h"
 
-#include <filesystem>
-
 #include "classlib/exception.h"
+#include "classlib/file_sysutils.h"
+#include "rtl/file_utils.h"
 #include "classlib/sysutils.h"
 #include "toolchain/toolchain_routines.h"
 
@@ -146,11 +146,8 @@ std::string TToolChain::GetToolTip(const std::string& id) const {
 std::string TToolChain::GetDisplayName() const { return Caption.empty() ? Name : Caption; }
 
 std::string TToolChain::ResolveIncludePath(const std::string& name) const {
-  if (IsAbsolutePath(name)) return name;
-  std::string combined = AddPathSeparator(ExtractDirPart(SourceFile)) + name;
-  std::error_code ec;
-  std::filesystem::path full = std::filesystem::absolute(combined, ec);
-  return NormalizePath(ec ? combined : full.string());
+  if (!rtl::IsPathRelative(name)) return name;
+  return classlib::ExpandFileName(rtl::AddPathSeparator(ExtractDirPart(SourceFile)) + name);
 }
 
 void TToolChain::BuildOptionIndex() {

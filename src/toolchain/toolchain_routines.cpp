@@ -3,7 +3,9 @@
 #include <filesystem>
 
 #include "classlib/exception.h"
+#include "classlib/file_sysutils.h"
 #include "classlib/sysutils.h"
+#include "rtl/file_utils.h"
 #include "toolchain/pending_rtl.h"
 
 namespace toolchain {
@@ -19,12 +21,6 @@ std::string Slashed(std::string s) {
   for (char& c : s)
     if (c == '\\') c = '/';
   return s;
-}
-
-size_t LastSeparator(const std::string& path) {
-  for (size_t i = path.size(); i > 0; --i)
-    if (IsSeparator(path[i - 1])) return i - 1;
-  return std::string::npos;
 }
 
 bool gScriptCacheEnabled = true;
@@ -52,21 +48,15 @@ void NextToken(std::string& text, const std::string& separators, std::string& to
   }
 }
 
-std::string ExtractFileNamePart(const std::string& path) {
-  size_t p = LastSeparator(path);
-  return p == std::string::npos ? path : path.substr(p + 1);
-}
+std::string ExtractFileNamePart(const std::string& path) { return classlib::ExtractFileName(path); }
 
-std::string ExtractDirPart(const std::string& path) {
-  size_t p = LastSeparator(path);
-  return p == std::string::npos ? std::string() : Slashed(path.substr(0, p + 1));
-}
+std::string ExtractDirPart(const std::string& path) { return Slashed(classlib::ExtractFilePath(path)); }
 
 std::string CombineWithDirOf(const std::string& name, const std::string& base) {
   QL_ASSERT(!name.empty(), "Assertion failure");
   std::string dir = ExtractDirPart(base);
   if (dir.empty()) return name;
-  return NormalizePath(AddPathSeparator(dir) + name);
+  return NormalizePath(rtl::AddPathSeparator(dir) + name);
 }
 
 std::vector<std::string> SplitPathComponents(const std::string& path) {
@@ -109,11 +99,22 @@ std::string CollapseParentRefs(const std::string& path) {
 
 std::string NormalizePath(const std::string& path) { return CollapseParentRefs(Trim(Slashed(path))); }
 
-bool IsAbsolutePath(const std::string& path) { return !path.empty() && IsSeparator(path[0]); }
-
-std::string AddPathSeparator(const std::string& text) {
-  if (text.empty() || IsSeparator(text.back())) return text;
-  return text + '/';
+std::string ExtractRelativePath(const std::string& baseName, const std::string& destName) {
+  std::string base = NormalizePath(baseName);
+  std::string dest = NormalizePath(destName);
+  if (classlib::IsAbsolutePath(base) != classlib::IsAbsolutePath(dest)) return destName;
+  std::vector<std::string> from = SplitPathComponents(ExtractDirPart(base));
+  std::vector<std::string> to = SplitPathComponents(dest);
+  size_t common = 0;
+  // The last component of the destination is its file name, never a folder to share.
+  while (common < from.size() && common + 1 < to.size() && from[common] == to[common]) ++common;
+  std::string out;
+  for (size_t i = common; i < from.size(); ++i) out += "../";
+  for (size_t i = common; i < to.size(); ++i) {
+    out += to[i];
+    if (i + 1 < to.size()) out += '/';
+  }
+  return out;
 }
 
 std::string QuoteIfBlank(const std::string& text) {

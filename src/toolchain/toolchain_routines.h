@@ -27,9 +27,9 @@ std::vector<std::string> SplitPathComponents(const std::string& path);
 std::string CollapseParentRefs(const std::string& path);
 // Separators to '/', surrounding blanks trimmed, parent references folded.
 std::string NormalizePath(const std::string& path);
-bool IsAbsolutePath(const std::string& path);
-// Appends '/' unless the text is empty or already ends with a separator.
-std::string AddPathSeparator(const std::string& text);
+// `destName` relative to the folder of `baseName`, with ".." where needed; `destName` as it is when one of
+// the two is absolute and the other not. Names are compared exactly: the file system tells case apart.
+std::string ExtractRelativePath(const std::string& baseName, const std::string& destName);
 
 // Encloses a text holding a blank in double quotes; a half-quoted text with a blank is a broken expectation.
 std::string QuoteIfBlank(const std::string& text);

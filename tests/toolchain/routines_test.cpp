@@ -91,13 +91,21 @@ TEST(PathRoutines, CombineWithDirOf) {
 
 TEST(PathRoutines, SplitAndAbsolute) {
   EXPECT_EQ(SplitPathComponents("/a//b\\c/"), (std::vector<std::string>{"a", "b", "c"}));
-  EXPECT_TRUE(IsAbsolutePath("/a"));
-  EXPECT_TRUE(IsAbsolutePath("\\a"));
-  EXPECT_FALSE(IsAbsolutePath("a/b"));
-  EXPECT_FALSE(IsAbsolutePath(""));
-  EXPECT_EQ(AddPathSeparator("a"), "a/");
-  EXPECT_EQ(AddPathSeparator("a/"), "a/");
-  EXPECT_EQ(AddPathSeparator(""), "");
+}
+
+TEST(PathRoutines, ExtractRelativePath) {
+  struct Case {
+    const char *base, *dest, *out;
+  } cases[] = {
+      {"/w/p/demo.qprj", "/w/p/src/a.c", "src/a.c"},
+      {"/w/p/demo.qprj", "/w/lib/b.c", "../lib/b.c"},
+      {"/w/demo.qprj", "/w/p/src/a.c", "p/src/a.c"},
+      {"/w/p/demo.qprj", "/w/P/src/a.c", "../P/src/a.c"},
+      {"/w/p/demo.qprj", "/w/p/Main.C", "Main.C"},
+      {"/w/p/x/y/demo.qprj", "/w/p/a.c", "../../a.c"},
+      {"/w/p/demo.qprj", "src/a.c", "src/a.c"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ExtractRelativePath(c.base, c.dest), c.out) << c.dest;
 }
 
 TEST(TextRoutines, QuoteIfBlank) {
