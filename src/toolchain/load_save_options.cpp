@@ -3,7 +3,8 @@
 #include "classlib/exception.h"
 #include "classlib/file_sysutils.h"
 #include "classlib/sysutils.h"
-#include "toolchain/pending_rtl.h"
+#include "rtl/message_dialogs.h"
+#include "rtl/string_utils.h"
 #include "toolchain/tool_chain.h"
 #include "toolchain/toolchain_routines.h"
 

@@ -2,7 +2,7 @@
 
 #include "classlib/exception.h"
 #include "classlib/sysutils.h"
-#include "toolchain/pending_rtl.h"
+#include "rtl/message_dialogs.h"
 #include "toolchain/toolchain_routines.h"
 
 namespace toolchain {

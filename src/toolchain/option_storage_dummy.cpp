@@ -8,7 +8,7 @@
 #include "classlib/stream.h"
 #include "classlib/string_list.h"
 #include "classlib/sysutils.h"
-#include "toolchain/pending_rtl.h"
+#include "rtl/string_utils.h"
 
 namespace toolchain {
 

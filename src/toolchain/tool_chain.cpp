@@ -3,6 +3,7 @@
 #include "classlib/exception.h"
 #include "classlib/file_sysutils.h"
 #include "rtl/file_utils.h"
+#include "rtl/message_dialogs.h"
 #include "classlib/sysutils.h"
 #include "toolchain/toolchain_routines.h"
 
@@ -97,7 +98,8 @@ void TGlobalTooltips::Add(const std::string& id, const std::string& text) {
 }
 
 TGlobalTooltip* TGlobalTooltips::Find(const std::string& id) const {
-  return static_cast<TGlobalTooltip*>(Index.Find(id));
+  classlib::TObject* tip = nullptr;
+  return Index.Find(id, tip) ? static_cast<TGlobalTooltip*>(tip) : nullptr;
 }
 
 void TGlobalTooltips::AddIndexFrom(const TGlobalTooltips& other) {
@@ -135,7 +137,10 @@ void TToolChain::Print(classlib::TStrings& lines) {
   lines.Add("objsuffix: " + ObjSuffix);
 }
 
-TOption* TToolChain::FindOption(const std::string& id) const { return static_cast<TOption*>(OptionIndex->Find(id)); }
+TOption* TToolChain::FindOption(const std::string& id) const {
+  classlib::TObject* option = nullptr;
+  return OptionIndex->Find(id, option) ? static_cast<TOption*>(option) : nullptr;
+}
 
 std::string TToolChain::GetToolTip(const std::string& id) const {
   if (TGlobalTooltip* tip = GlobalTooltips->Find(id)) return tip->Text;

@@ -6,10 +6,10 @@
 #include <string>
 
 #include "classlib/string_list.h"
+#include "rtl/hash_string_list.h"
 #include "toolchain/object_list.h"
 #include "toolchain/option_script.h"
 #include "toolchain/options_definition.h"
-#include "toolchain/pending_rtl.h"
 #include "toolchain/visitable.h"
 
 namespace toolchain {
@@ -98,7 +98,7 @@ class TGlobalTooltips : public classlib::TObject {
   QL_DECLARE_CLASS(TGlobalTooltips)
  public:
   TObjectList<TGlobalTooltip> Items;
-  rtl::THashStringList Index{false};  // also indexes merged tool tips, without owning them
+  mutable rtl::THashStringList Index{false};  // also indexes merged tool tips, without owning them
 
   void Add(const std::string& id, const std::string& text);
   TGlobalTooltip* Find(const std::string& id) const;

@@ -6,7 +6,8 @@
 #include "classlib/file_sysutils.h"
 #include "classlib/sysutils.h"
 #include "rtl/file_utils.h"
-#include "toolchain/pending_rtl.h"
+#include "rtl/message_dialogs.h"
+#include "rtl/string_utils.h"
 
 namespace toolchain {
 

@@ -6,6 +6,8 @@
 
 #include <stdlib.h>
 
+#include <gtest/gtest.h>
+
 namespace toolchain_test {
 
 TempDir::TempDir() {
@@ -33,3 +35,27 @@ std::string ReadFile(const std::string& path) {
 }
 
 }  // namespace toolchain_test
+
+namespace {
+
+// Per-user state of every test lives in a temporary home: the registry store (and with it the test-mode
+// key) is empty, and nothing is left behind.
+class PrivateHome : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    FHome = std::make_unique<toolchain_test::TempDir>();
+    setenv("HOME", FHome->Path().c_str(), 1);
+    setenv("XDG_CONFIG_HOME", FHome->File("config").c_str(), 1);
+    setenv("XDG_CACHE_HOME", FHome->File("cache").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", FHome->File("run").c_str(), 1);
+    setenv("QUILLMARK_REGISTRY", FHome->File("registry").c_str(), 1);
+  }
+  void TearDown() override { FHome.reset(); }
+
+ private:
+  std::unique_ptr<toolchain_test::TempDir> FHome;
+};
+
+const auto* const kPrivateHome = ::testing::AddGlobalTestEnvironment(new PrivateHome);
+
+}  // namespace
