@@ -104,7 +104,9 @@ std::string ExtractRelativePath(const std::string& baseName, const std::string& 
   std::string base = NormalizePath(baseName);
   std::string dest = NormalizePath(destName);
   if (classlib::IsAbsolutePath(base) != classlib::IsAbsolutePath(dest)) return destName;
-  std::vector<std::string> from = SplitPathComponents(ExtractDirPart(base));
+  // A base that ends with a separator is the folder itself.
+  bool baseIsFolder = !baseName.empty() && (baseName.back() == '/' || baseName.back() == '\\');
+  std::vector<std::string> from = SplitPathComponents(baseIsFolder ? base : ExtractDirPart(base));
   std::vector<std::string> to = SplitPathComponents(dest);
   size_t common = 0;
   // The last component of the destination is its file name, never a folder to share.

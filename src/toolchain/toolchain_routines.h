@@ -27,7 +27,8 @@ std::vector<std::string> SplitPathComponents(const std::string& path);
 std::string CollapseParentRefs(const std::string& path);
 // Separators to '/', surrounding blanks trimmed, parent references folded.
 std::string NormalizePath(const std::string& path);
-// `destName` relative to the folder of `baseName`, with ".." where needed; `destName` as it is when one of
+// `destName` relative to the folder of `baseName` (to `baseName` itself when it ends with a separator), with
+// ".." where needed; `destName` as it is when one of
 // the two is absolute and the other not. Names are compared exactly: the file system tells case apart.
 std::string ExtractRelativePath(const std::string& baseName, const std::string& destName);
 

@@ -7,14 +7,14 @@
 <tool_chain>
   <include_only/>
 
-  <global_scripts><![CDATA[
+  <global_scripts>
 // Helpers shared by every option script of the toolchains that include this file.
 
 // Each item of a ';'-separated list behind a command-line prefix, the items separated by blanks.
 function PrefixEach(List, Prefix: String): String;
 begin
   Result := '';
-  if List <> '' then
+  if List &lt;&gt; '' then
     Result := Gobal.SplitJoin(List, ';', ' ', Prefix);
 end;
 
@@ -23,7 +23,7 @@ function DefaultStandard: String;
 begin
   Result := 'CC_Std_C11';
 end;
-]]></global_scripts>
+</global_scripts>
 
   <tool_definitions>
     <options>
