@@ -23,6 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   std::string colours(1, '\0');
   script::TModuleParser colouring;
-  colouring.ColourLine(text.substr(0, text.find('\0')), 0, colours);
+  try {
+    colouring.ColourLine(text.substr(0, text.find('\0')), 0, colours);
+  } catch (const classlib::Exception&) {
+  }
   return 0;
 }
