@@ -5,6 +5,7 @@
 #include "classlib/exception.h"
 #include "host/stub/host.h"
 #include "host/stub/workspace.h"
+#include "rtl/folders.h"
 #include "rtl/host_api.h"
 #include "test_support.h"
 #include "toolchain/build_listener.h"
@@ -222,6 +223,7 @@ TEST_F(ProjectTest, MacroExpansionOrder) {
   auto host = HostProject("/w/p/demo.qprj", file);
   auto project = TProject::Create(host.Get(), kProducts + "pair", "");
   project->ProductDir = "/prod/$(OUTDIR)";
+  rtl::SetInstallationFolder("/inst/");
   struct Case {
     const char* in;
     const char* out;
@@ -232,10 +234,11 @@ TEST_F(ProjectTest, MacroExpansionOrder) {
       {"$(OUTDIR)/x.o", "demo_out/x.o"},                // the output folder's own macro comes later
       {"$(PRODDIR)/bin", "/prod/$(OUTDIR)/bin"},        // an earlier macro is not taken up again
       {"$(PROJDIR)$(PROJ)$(PROJDIR)", "/w/pdemo/w/p"},
-      {"$(SWPLATFORM)", ""},
+      {"$(SWPLATFORM)/lib", "/inst/Library/Software Platform/lib"},
       {"no macros", "no macros"},
   };
   for (const auto& c : cases) EXPECT_EQ(project->ExpandMacros(c.in), c.out) << c.in;
+  rtl::SetInstallationFolder("");
 }
 
 TEST_F(ProjectTest, EffectiveFoldersAddTheToolchainsOwn) {
@@ -456,7 +459,10 @@ TEST_F(ProjectTest, BuildListenersHearEveryStageInOrder) {
 }
 
 TEST_F(ProjectTest, StandAloneProjectKeepsItsValuesInMemory) {
+  rtl::SetInstallationFolder("/inst/");
   auto project = TProjectDummy::Create();
+  rtl::SetInstallationFolder("");
+  EXPECT_EQ(project->ProductDir, "/inst/System/Morvane");
   EXPECT_EQ(project->CurrentToolchain, nullptr);
   project->Folder = "/w/solo";
   project->Name = "blink";
