@@ -96,6 +96,13 @@ void TOption::PrintIndented(classlib::TStrings& lines, int indent) {
   for (int i = 0; i < FileMasks.Count(); ++i) lines.Add(pad + "File mask:" + FileMasks[i]);
 }
 
+std::string TOption::PrintWithExtras(classlib::TStrings& lines, int indent) {
+  TOption::PrintIndented(lines, indent);
+  std::string pad = IndentText(indent);
+  lines.Add(pad + "[extra members]");
+  return pad;
+}
+
 bool TOption::IsSelectedBy(const std::string& state) const { return state == Id; }
 
 TOption* TOption::AddChild(int kind) {
@@ -145,9 +152,7 @@ TOptionGroup* TOption::GetParentGroup() const {
 // ---- kinds ----
 
 void TOptionText::PrintIndented(classlib::TStrings& lines, int indent) {
-  TOption::PrintIndented(lines, indent);
-  std::string pad = IndentText(indent);
-  lines.Add(pad + "[extra members]");
+  std::string pad = PrintWithExtras(lines, indent);
   lines.Add(pad + "Multi : " + YesNo(Multi));
   lines.Add(pad + "ReadOnly : " + YesNo(ReadOnly));
 }
@@ -160,9 +165,7 @@ bool TOptionText::IsSelectedBy(const std::string& state) const {
 }
 
 void TOptionChoices::PrintIndented(classlib::TStrings& lines, int indent) {
-  TOption::PrintIndented(lines, indent);
-  std::string pad = IndentText(indent);
-  lines.Add(pad + "[extra members]");
+  std::string pad = PrintWithExtras(lines, indent);
   lines.Add(pad + "Single : " + YesNo(Single));
 }
 
@@ -203,18 +206,14 @@ bool TOptionChoice::IsSelectedBy(const std::string& state) const {
 }
 
 void TOptionFileExists::PrintIndented(classlib::TStrings& lines, int indent) {
-  TOption::PrintIndented(lines, indent);
-  std::string pad = IndentText(indent);
-  lines.Add(pad + "[extra members]");
+  std::string pad = PrintWithExtras(lines, indent);
   lines.Add(pad + "File : " + FileName);
 }
 
 bool TOptionFileExists::IsSelectedBy(const std::string& state) const { return !state.empty(); }
 
 void TOptionFileSuffixInProject::PrintIndented(classlib::TStrings& lines, int indent) {
-  TOption::PrintIndented(lines, indent);
-  std::string pad = IndentText(indent);
-  lines.Add(pad + "[extra members]");
+  std::string pad = PrintWithExtras(lines, indent);
   for (int i = 0; i < Suffixes.Count(); ++i) lines.Add(pad + "Suffix : " + Suffixes[i]);
 }
 
@@ -229,18 +228,14 @@ void TOptionBitfieldTest::SetMinValue(int64_t value) {
 }
 
 void TOptionBitfieldTest::PrintIndented(classlib::TStrings& lines, int indent) {
-  TOption::PrintIndented(lines, indent);
-  std::string pad = IndentText(indent);
-  lines.Add(pad + "[extra members]");
+  std::string pad = PrintWithExtras(lines, indent);
   lines.Add(pad + "Associate id : " + AssociateId);
   lines.Add(pad + "Bits : " + classlib::IntToStr(Msb) + ".." + classlib::IntToStr(Lsb));
   lines.Add(pad + "Range : " + classlib::IntToStr(MinValue) + ".." + classlib::IntToStr(MaxValue));
 }
 
 void TOptionBitfieldList::PrintIndented(classlib::TStrings& lines, int indent) {
-  TOption::PrintIndented(lines, indent);
-  std::string pad = IndentText(indent);
-  lines.Add(pad + "[extra members]");
+  std::string pad = PrintWithExtras(lines, indent);
   lines.Add(pad + "Associate id : " + AssociateId);
 }
 
@@ -250,9 +245,7 @@ void TOptionBitfield::SetLsb(int value) {
 }
 
 void TOptionBitfield::PrintIndented(classlib::TStrings& lines, int indent) {
-  TOption::PrintIndented(lines, indent);
-  std::string pad = IndentText(indent);
-  lines.Add(pad + "[extra members]");
+  std::string pad = PrintWithExtras(lines, indent);
   lines.Add(pad + "Bits : " + classlib::IntToStr(Msb) + ".." + classlib::IntToStr(Lsb));
 }
 
@@ -264,9 +257,7 @@ TOptionCmdOptions::TOptionCmdOptions() : TOption(okCmdOptions) {
 }
 
 void TOptionCmdOptions::PrintIndented(classlib::TStrings& lines, int indent) {
-  TOption::PrintIndented(lines, indent);
-  std::string pad = IndentText(indent);
-  lines.Add(pad + "[extra members]");
+  std::string pad = PrintWithExtras(lines, indent);
   lines.Add(pad + "Tool : " + ToolIdRef);
 }
 

@@ -84,6 +84,10 @@ class TOption : public TVisitable {
 
   // The name the debug print gives the kind.
   static std::string KindName(int kind);
+
+ protected:
+  // The common part of the dump and the heading of a kind's own fields; gives the indent.
+  std::string PrintWithExtras(classlib::TStrings& lines, int indent);
 };
 
 class TOptionCmdOptions;
