@@ -10,6 +10,7 @@
 #include "script/comp_wrapper.h"
 #include "script/delphi_runner.h"
 #include "script/external_proc.h"
+#include "script/hal_compiler.h"
 #include "script/registry.h"
 #include "script/scripter.h"
 
@@ -142,6 +143,33 @@ void TBinProg::Decode() {
     d.Skip = static_cast<uint8_t>(std::min<size_t>(records, 255));
     for (size_t k = 1; k <= records && i + k < n; ++k) FCode[i + k].Op = kOpRecord;
     i += 1 + records;
+  }
+  // An element read copies the variable into a temporary first (opMove t, V ... opIndexGet.. B = t). Left
+  // holding its share, the temporary would make the next element write copy the whole array or text; it is
+  // read by nothing else, so the element read lets go of it. Temporaries are the frame slots above the
+  // routine's declared variables.
+  const THalCompiler* c = FRunner->Compiler();
+  int32_t firstTemp = 0;
+  for (size_t k = 0; k < n; ++k) {
+    TDecoded& d = FCode[k];
+    if (d.Op == opEnter) {
+      firstTemp = 0;
+      int32_t ident = FRaw[k].B;
+      if (c && ident > 0 && ident < c->IdentCount()) {
+        std::string prefix = classlib::UpperCase(c->Ident(ident).Name) + ".";
+        for (int32_t j = 0; j < c->IdentCount(); ++j) {
+          const TIdentItem& v = c->Ident(j);
+          if (v.Kind != 0 || v.Address < 0 || v.Address >= kByRefBase) continue;
+          std::string name = classlib::UpperCase(v.Name);
+          if (name.compare(0, prefix.size(), prefix) != 0 || name.find('.', prefix.size()) != std::string::npos) continue;
+          firstTemp = std::max(firstTemp, v.Address + 1);
+        }
+      }
+      continue;
+    }
+    if ((d.Op == opIndexGet || d.Op == opIndexGetMulti) && d.KB == 0 && d.B >= firstTemp &&
+        !(d.Op == opIndexGet && d.KA == 0 && d.A == d.B))
+      d.KB = 4;  // a temporary base: released after the read
   }
 }
 
@@ -815,14 +843,18 @@ void TBinProg::Run() {
             Variant* idx = SLOT_A;
             TSlotRef ref{d.KA, d.A};
             Variant r;
-            IndexGet(*SLOT_B, &ref, 1, r);
+            Variant* base = d.KB == 4 ? fp + d.B : SLOT_B;
+            IndexGet(*base, &ref, 1, r);
+            if (d.KB == 4) base->Clear();
             *idx = std::move(r);
             break;
           }
           case opIndexGetMulti: {
             const TSlotRef* idx = &FOperands[static_cast<size_t>(d.X)];
             Variant r;
-            IndexGet(*SLOT_B, idx, d.A, r);
+            Variant* base = d.KB == 4 ? fp + d.B : SLOT_B;
+            IndexGet(*base, idx, d.A, r);
+            if (d.KB == 4) base->Clear();
             *Slot(idx[0]) = std::move(r);
             break;
           }
