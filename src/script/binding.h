@@ -123,6 +123,7 @@ void Invoke(Call&& call, Variant* args, int32_t count, Variant& result, std::ind
     static const Variant empty;
     return static_cast<int32_t>(i) < count ? args[count - 1 - static_cast<int32_t>(i)] : empty;
   };
+  (void)arg;
   std::tuple<std::decay_t<A>...> values{FromScript<std::decay_t<A>>(arg(I), scratch)...};
   if constexpr (std::is_void_v<R>) {
     call(std::get<I>(values)...);
@@ -138,6 +139,7 @@ void Invoke(Call&& call, Variant* args, int32_t count, Variant& result, std::ind
         *args[count - 1 - static_cast<int32_t>(i)].RawRef() = ToScript<std::decay_t<Arg>>(value);
     }
   };
+  (void)writeBack;
   (writeBack(std::integral_constant<size_t, I>{}, std::get<I>(values)), ...);
 }
 

@@ -648,7 +648,7 @@ TWalk WalkInstructions(const TProgramImage& image) {
         Invalid();  // routines of the scripter's fast table cannot travel in a saved program
       } else {
         int32_t n = PackedOperandCount(*info, r.A, r.B);
-        if (n < 0 || n > 100000) Invalid();
+        if (n < 0 || n > 765) Invalid();  // at most 255 operand records follow an instruction
         records = OperandRecordCount(n);
       }
     }

@@ -1,6 +1,8 @@
 #include "script/script.h"
 
+#include "script/builtins.h"
 #include "script/comp_wrapper.h"
+#include "script/delphi_runner.h"
 #include "script/handle_table.h"
 #include "script/registry.h"
 #include "script/scripter.h"
@@ -15,6 +17,8 @@ void Initialize() {
   if (GInitialized) return;
   InitializeRegistries();
   InitializeWrappers();
+  RegisterDelphiScriptRunner();
+  RegisterPascalBuiltins();
   GInitialized = true;
 }
 

@@ -402,11 +402,14 @@ HRESULT TDCScripter::SetUserVar(int32_t position, const Variant& value) {
   return classlib::S_OK;
 }
 
-void TDCScripter::ClearUserVarCache() { FUserVars.clear(); }
+void TDCScripter::ClearUserVarCache() {
+  FUserVars.clear();
+  ++FUserVarGeneration;
+}
 
 void TDCScripter::Reset() {
   FLoadingStream = nullptr;
-  FUserVars.clear();
+  ClearUserVarCache();
   if (!FRunInfo) return;
   for (TDCScripter* u : FUnitScripters) {
     u->RemoveFreeNotification(this);

@@ -114,6 +114,8 @@ class TDCScripter : public classlib::TComponent {
   const std::string& ModuleClassName() const { return FModuleClassName; }
   // The user-variable cache (names with the owner's ids attached); the position is the engine's id.
   const std::vector<std::pair<std::string, int32_t>>& UserVarCache() const { return FUserVars; }
+  // Bumped whenever the user-variable cache is emptied (callers cache name lookups against it).
+  uint64_t UserVarGeneration() const { return FUserVarGeneration; }
 
  protected:
   void Notification(classlib::TComponent* component, classlib::TOperation operation) override;
@@ -152,6 +154,7 @@ class TDCScripter : public classlib::TComponent {
   bool FDestroying = false;
   classlib::TStream* FLoadingStream = nullptr;
   int32_t FRefCount = 1;
+  uint64_t FUserVarGeneration = 1;
 };
 
 // True when the runner's own quiet flag is set or its scripter has SilentRun.
