@@ -5,6 +5,7 @@
 #include "classlib/exception.h"
 #include "classlib/file_sysutils.h"
 #include "classlib/sysutils.h"
+#include "rtl/file_lock.h"
 #include "rtl/file_utils.h"
 #include "rtl/message_dialogs.h"
 #include "rtl/string_utils.h"
@@ -199,7 +200,8 @@ void SaveLinesIfChanged(const classlib::TStrings& lines, const std::string& file
     }
     std::filesystem::path folder = std::filesystem::path(fileName).parent_path();
     if (!folder.empty()) std::filesystem::create_directories(folder);
-    lines.SaveToFile(fileName);
+    // A file that another user holds is reported by the save itself.
+    rtl::SaveStringListToFile(lines, fileName);
   } catch (...) {
     rtl::ShowError("Unable to save file " + fileName);
   }

@@ -53,8 +53,8 @@ void FreeListObjects(classlib::TStrings& list);
 // ignored.
 bool HasSuffix(const std::string& suffix, const std::string& fileName);
 
-// Writes the lines to the file unless the file already holds exactly this text; creates the folder when
-// missing. A failure is shown as "Unable to save file <name>" and never raised.
+// Writes the lines to the file (lock-aware, CR LF) unless the file already holds exactly this text; creates
+// the folder when missing. A failure is shown as "Unable to save file <name>" and never raised.
 void SaveLinesIfChanged(const classlib::TStrings& lines, const std::string& fileName);
 
 // The module-wide switch of the compiled-script cache, on when the module loads.

@@ -190,7 +190,7 @@ TEST(SaveLinesIfChanged, CreatesFoldersAndWrites) {
   lines.Add("one");
   lines.Add("two");
   SaveLinesIfChanged(lines, dir.File("a/b/out.mak"));
-  EXPECT_EQ(toolchain_test::ReadFile(dir.File("a/b/out.mak")), "one\ntwo\n");
+  EXPECT_EQ(toolchain_test::ReadFile(dir.File("a/b/out.mak")), "one\r\ntwo\r\n");
 }
 
 TEST(SaveLinesIfChanged, SameTextKeepsTheFileAndACaseChangeIsWritten) {
@@ -208,7 +208,7 @@ TEST(SaveLinesIfChanged, SameTextKeepsTheFileAndACaseChangeIsWritten) {
   classlib::TStringList cased;
   cased.Add("LINE");
   SaveLinesIfChanged(cased, path);
-  EXPECT_EQ(toolchain_test::ReadFile(path), "LINE\n");
+  EXPECT_EQ(toolchain_test::ReadFile(path), "LINE\r\n");
 }
 
 TEST(SaveLinesIfChanged, FailureIsShownNotRaised) {
@@ -221,4 +221,17 @@ TEST(SaveLinesIfChanged, FailureIsShownNotRaised) {
   ASSERT_EQ(boxes.Boxes.size(), 1u);
   EXPECT_EQ(boxes.Boxes[0].Caption, "Error");
   EXPECT_EQ(boxes.Boxes[0].Text, "Unable to save file " + dir.File("taken"));
+}
+
+TEST(SaveLinesIfChanged, AFileHeldByAnotherIsLeftAlone) {
+  TempDir dir;
+  std::string path = dir.File("held.mak");
+  dir.Write("held.mak", "old\n");
+  dir.Write("~$held.mak_loc", "ComputerName=elsewhere\nUserName=someone\nProcessID=1\n");
+  MessageRecorder boxes;
+  classlib::TStringList lines;
+  lines.Add("new");
+  SaveLinesIfChanged(lines, path);
+  EXPECT_EQ(toolchain_test::ReadFile(path), "old\n");
+  EXPECT_TRUE(boxes.Boxes.empty());  // reported in the messages panel, not as a failure
 }

@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include "classlib/classlib.h"
+#include "script/script.h"
+#include "toolchain/toolchain.h"
+
 namespace toolchain_test {
 
 TempDir::TempDir() {
@@ -39,7 +43,7 @@ std::string ReadFile(const std::string& path) {
 namespace {
 
 // Per-user state of every test lives in a temporary home: the registry store (and with it the test-mode
-// key) is empty, and nothing is left behind.
+// key) is empty, and nothing is left behind. The libraries start as the module starts them.
 class PrivateHome : public ::testing::Environment {
  public:
   void SetUp() override {
@@ -49,8 +53,15 @@ class PrivateHome : public ::testing::Environment {
     setenv("XDG_CACHE_HOME", FHome->File("cache").c_str(), 1);
     setenv("XDG_RUNTIME_DIR", FHome->File("run").c_str(), 1);
     setenv("QUILLMARK_REGISTRY", FHome->File("registry").c_str(), 1);
+    classlib::Initialize();
+    script::Initialize();
+    toolchain::Initialize();
   }
-  void TearDown() override { FHome.reset(); }
+  void TearDown() override {
+    toolchain::Finalize();
+    script::Finalize();
+    FHome.reset();
+  }
 
  private:
   std::unique_ptr<toolchain_test::TempDir> FHome;
