@@ -1,0 +1,173 @@
+#pragma once
+// TBinProg: a loaded DelphiScript program and the frame-and-slot machine that runs it. The instruction
+// records are decoded at load into a form fit for fast dispatch (slot kinds resolved, operand records
+// unpacked); 32-bit integers take a fast path beside the variant operations; late-bound lookups are cached
+// per instruction. The value stack is one reserved region whose entries never move, so references to
+// entries stay valid.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "script/dispatch.h"
+#include "script/instructions.h"
+#include "script/program_stream.h"
+#include "script/variant.h"
+
+namespace script {
+
+class TDelphiRunner;
+
+// Raised by the machine for an error that no try block of the program handled; the program's current error
+// text and error position are set.
+class EScriptRunError : public classlib::Exception {
+ public:
+  using classlib::Exception::Exception;
+};
+
+// The value stack: entries never move while they are on it.
+class TValueStack {
+ public:
+  TValueStack();
+  ~TValueStack();
+  TValueStack(const TValueStack&) = delete;
+  TValueStack& operator=(const TValueStack&) = delete;
+  Variant* Base() const { return FBase; }
+  int32_t Height() const { return FTop; }
+  Variant* Top() { return FBase + FTop - 1; }
+  void Reserve(int32_t n) {
+    if (FCapacity - FTop < n) Overflow();
+  }
+  Variant* PushEmpty() {
+    if (FTop >= FCapacity) Overflow();
+    return FBase + FTop++;
+  }
+  void Push(const Variant& v) { PushEmpty()->Assign(v); }
+  void Pop(Variant& into);
+  void CutTo(int32_t height);  // drops entries above height
+
+ private:
+  [[noreturn]] void Overflow();
+  Variant* FBase = nullptr;
+  int32_t FTop = 0;
+  int32_t FCapacity = 0;
+  size_t FBytes = 0;
+};
+
+class TBinProg {
+ public:
+  TBinProg(const TProgramImage& image, const std::vector<uint8_t>& imageBytes, TDelphiRunner* runner);
+  ~TBinProg();
+
+  // Runs one routine for a caller outside the program (args last-first; result for functions).
+  void CallRoutine(int32_t entry, Variant* args, int32_t count, int32_t identIndex, Variant* result);
+  void Run();
+  void Stop() {
+    FStop = true;
+    FPC = -1;
+  }
+  void Terminate() { FStop = true; }
+
+  const std::vector<uint8_t>& ImageBytes() const { return FImageBytes; }
+  const std::string& CurrentErrorText() const { return FErrorText; }
+  int32_t ErrorPosition() const { return FErrorPos; }
+  int32_t CurrentInstruction() const { return FCurrent; }
+  const TInstrRecord* Record(int32_t i) const {
+    return i >= 0 && static_cast<size_t>(i) < FRaw.size() ? &FRaw[static_cast<size_t>(i)] : nullptr;
+  }
+  bool InTryBlock() const { return !FTry.empty(); }
+  bool Running() const { return FRunDepth > 0; }
+  // The value of a variable by slot address (globals, and frame slots while a routine runs).
+  Variant* VariableSlot(int32_t address);
+  const std::string& Name(int32_t i) const { return FNames[static_cast<size_t>(i)]; }
+  const Variant& Constant(int32_t i) const { return FConsts[static_cast<size_t>(i)]; }
+  int32_t WithCount() const { return static_cast<int32_t>(FWith.size()); }
+  IDispatch* WithObject(int32_t i) const { return FWith[static_cast<size_t>(i)].Get(); }
+  // The identifier index of the routine being run (-1 at unit level).
+  int32_t CurrentRoutine() const;
+
+  struct TSlotRef {
+    uint8_t Kind = 0;  // 0 frame slot, 1 global, 2 by-reference parameter, 3 a plain number
+    int32_t Value = 0;
+  };
+  struct TDecoded {
+    uint8_t Op = 0;
+    uint8_t KA = 3, KB = 3;
+    uint8_t Skip = 0;  // operand records that follow
+    int32_t A = 0, B = 0;
+    int32_t X = 0;  // first unpacked operand, a parameter count, or a cache index
+  };
+  struct TCache {
+    IPtr<IDispatch> Target;
+    TDispID Id = DISPID_UNKNOWN;
+    uint64_t Generation = 0;
+    bool Self = false;  // the name is the target itself (a named object)
+  };
+  struct TFinalInfo {
+    int32_t BodyStart, Handler;
+    bool Finally;
+    int32_t ReturnDepth, FrameDepth, StackHeight, FrameBase, ObjectDepth, WithDepth, PendingDepth;
+  };
+  struct TPending {
+    int32_t Action;  // 0 none, 1 jump, 2 return, 3 raise again
+    int32_t Target;
+  };
+  struct TFrame {
+    int32_t PrevBase;
+    int32_t Count;
+    int32_t PendingDepth;
+    int32_t Routine;
+  };
+
+ private:
+  void Decode();
+  TSlotRef DecodeSlot(int32_t address) const;
+  Variant* Slot(const TSlotRef& s) {
+    Variant* p = s.Kind == 0 ? FFrame + s.Value : s.Kind == 1 ? FGlobalBase + s.Value : FFrame + s.Value;
+    return s.Kind == 2 && p->IsRef() ? p->RawRef() : p;
+  }
+  bool HandleError(const std::string& message);
+  void LeaveFrame();
+  bool DoReturn(int32_t& pc);  // false: stop running
+  void DoJump(int32_t target, int32_t& pc);
+  [[noreturn]] void RaiseCurrent();
+  void LateBound(const TDecoded& d, int32_t op, int32_t pc);
+  bool Equal(const Variant& a, const Variant& b);
+  int Order(const Variant& a, const Variant& b);
+  void IndexGet(Variant& base, const TSlotRef* idx, int32_t count, Variant& result);
+  void IndexPut(Variant& base, const TSlotRef* idx, int32_t count, const Variant& value);
+
+  TDelphiRunner* FRunner;
+  std::vector<Variant> FConsts;
+  std::vector<std::string> FNames;
+  std::vector<TInstrRecord> FRaw;
+  std::vector<TDecoded> FCode;
+  std::vector<TSlotRef> FOperands;
+  std::vector<TCache> FCaches;
+  std::vector<uint8_t> FImageBytes;
+  std::vector<Variant> FGlobals;
+  Variant* FGlobalBase = nullptr;
+  int32_t FInitStart = 0;
+  bool FInitDone = false;
+  bool FStop = false;
+  bool FDestroying = false;
+
+  // execution state
+  TValueStack FStack;
+  Variant* FFrame = nullptr;
+  int32_t FFrameBase = 0;
+  std::vector<IPtr<IDispatch>> FObjects;
+  std::vector<int32_t> FReturns;
+  std::vector<TFrame> FFrames;
+  std::vector<IPtr<IDispatch>> FWith;
+  std::vector<TFinalInfo> FTry;
+  std::vector<TPending> FPendings;
+  int32_t FErrorPos = -1;
+  int32_t FPC = -1;
+  int32_t FCurrent = -1;
+  int32_t FRunDepth = 0;
+  std::string FErrorText;
+};
+
+}  // namespace script

@@ -1,0 +1,373 @@
+#pragma once
+// The typed binding layer: registers C++ classes, methods, constructors, properties, fields, routines,
+// constants and variables with the script engine in a line each. The adapters it builds convert script
+// values by the marshalling table (registry.h) and write var parameters (non-const references) back.
+//
+//   script::bind::TClassBinding<TCounter>()
+//       .Constructor("Create", [](int32_t start) { return new TCounter(start); })
+//       .Method("Step", &TCounter::Step)
+//       .Property("Value", &TCounter::Value, &TCounter::SetValue)
+//       .IndexedProperty("Items", &TCounter::Item, &TCounter::SetItem, /*isDefault*/ true)
+//       .Field("Limit", &TCounter::Limit);
+//   script::bind::RegisterRoutine("Twice", [](int32_t x) { return 2 * x; });
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+#include "script/comp_wrapper.h"
+#include "script/registry.h"
+
+namespace script::bind {
+
+// ---- C++ types to type descriptions ----
+
+const TTypeInfo* ClassTypeInfo(const TClass* cls);                  // made once per class
+const TTypeInfo* InterfaceTypeInfo(const TGUID& guid, const char* name);
+const TTypeInfo* MethodTypeInfo(std::vector<TMethodParamDesc> params, bool isFunction);
+
+template <class T, class = void>
+struct TypeOf;
+template <> struct TypeOf<int8_t> { static TParamType Get() { return types::ShortInt; } };
+template <> struct TypeOf<uint8_t> { static TParamType Get() { return types::Byte; } };
+template <> struct TypeOf<char> { static TParamType Get() { return types::Char; } };
+template <> struct TypeOf<bool> { static TParamType Get() { return types::Boolean; } };
+template <> struct TypeOf<int16_t> { static TParamType Get() { return types::SmallInt; } };
+template <> struct TypeOf<uint16_t> { static TParamType Get() { return types::Word; } };
+template <> struct TypeOf<int32_t> { static TParamType Get() { return types::Integer; } };
+template <> struct TypeOf<uint32_t> { static TParamType Get() { return types::Cardinal; } };
+template <> struct TypeOf<float> { static TParamType Get() { return types::Single; } };
+template <> struct TypeOf<double> { static TParamType Get() { return types::Double; } };
+template <> struct TypeOf<long double> { static TParamType Get() { return types::Extended; } };
+template <> struct TypeOf<std::string> { static TParamType Get() { return types::String; } };
+template <> struct TypeOf<Variant> { static TParamType Get() { return types::Variant; } };
+template <class T>
+struct TypeOf<T*, std::enable_if_t<std::is_base_of_v<TObject, T>>> {
+  static TParamType Get() { return ClassTypeInfo(T::StaticClass()); }
+};
+template <class I>
+struct TypeOf<IPtr<I>> {
+  static TParamType Get() { return InterfaceTypeInfo(I::IID, "interface"); }
+};
+
+// The C++ form of each type as the marshalling table holds it.
+template <class T, class = void>
+struct Native {
+  using Type = T;
+  static T From(Type v) { return v; }
+  static Type To(const T& v) { return v; }
+};
+template <class T>
+struct Native<T*, std::enable_if_t<std::is_base_of_v<TObject, T>>> {
+  using Type = TObject*;
+  static T* From(Type v) { return dynamic_cast<T*>(v); }
+  static Type To(T* v) { return v; }
+};
+template <class I>
+struct Native<IPtr<I>> {
+  using Type = IInterface*;
+  static IPtr<I> From(Type v) { return IPtr<I>(static_cast<I*>(v)); }
+  static Type To(const IPtr<I>& v) { return v.Get(); }
+};
+template <>
+struct Native<bool> {
+  using Type = uint8_t;
+  static bool From(Type v) { return v != 0; }
+  static Type To(bool v) { return v ? 1 : 0; }
+};
+
+template <class T>
+T FromScript(const Variant& v, TMarshalScratch& scratch) {
+  using N = typename Native<T>::Type;
+  N n{};
+  ScriptToNative(TypeOf<T>::Get(), v, &n, scratch);
+  return Native<T>::From(n);
+}
+
+template <class T>
+Variant ToScript(const T& value) {
+  using N = typename Native<T>::Type;
+  N n = Native<T>::To(value);
+  return NativeToScript(TypeOf<T>::Get(), &n);
+}
+
+// ---- adapters ----
+namespace detail {
+
+template <class A>
+constexpr bool IsVarParam = std::is_lvalue_reference_v<A> && !std::is_const_v<std::remove_reference_t<A>>;
+
+template <class... A>
+std::vector<TMethodParamDesc> ParamDescs() {
+  std::vector<TMethodParamDesc> v;
+  (v.push_back({static_cast<uint8_t>(IsVarParam<A> ? 1 : 0), "", ""}), ...);
+  return v;
+}
+
+template <class R, class... A>
+std::vector<TParamType> ParamTypes() {
+  std::vector<TParamType> v{TypeOf<std::decay_t<A>>::Get()...};
+  if constexpr (!std::is_void_v<R>) v.push_back(TypeOf<std::decay_t<R>>::Get());
+  return v;
+}
+
+// Converts the arguments (args last-first), calls, stores the result and writes var parameters back.
+template <class R, class... A, class Call, size_t... I>
+void Invoke(Call&& call, Variant* args, int32_t count, Variant& result, std::index_sequence<I...>) {
+  TMarshalScratch scratch;
+  auto arg = [&](size_t i) -> const Variant& {
+    static const Variant empty;
+    return static_cast<int32_t>(i) < count ? args[count - 1 - static_cast<int32_t>(i)] : empty;
+  };
+  (void)arg;
+  std::tuple<std::decay_t<A>...> values{FromScript<std::decay_t<A>>(arg(I), scratch)...};
+  if constexpr (std::is_void_v<R>) {
+    call(std::get<I>(values)...);
+    result.Clear();
+  } else {
+    result = ToScript<std::decay_t<R>>(call(std::get<I>(values)...));
+  }
+  auto writeBack = [&](auto index, auto& value) {
+    using Arg = std::tuple_element_t<decltype(index)::value, std::tuple<A...>>;
+    if constexpr (IsVarParam<Arg>) {
+      size_t i = decltype(index)::value;
+      if (static_cast<int32_t>(i) < count && args[count - 1 - static_cast<int32_t>(i)].IsRef())
+        *args[count - 1 - static_cast<int32_t>(i)].RawRef() = ToScript<std::decay_t<Arg>>(value);
+    }
+  };
+  (void)writeBack;
+  (writeBack(std::integral_constant<size_t, I>{}, std::get<I>(values)), ...);
+}
+
+template <class F>
+struct FnTraits : FnTraits<decltype(&F::operator())> {};
+template <class C, class R, class... A>
+struct FnTraits<R (C::*)(A...) const> {
+  using Result = R;
+  using Args = std::tuple<A...>;
+};
+template <class C, class R, class... A>
+struct FnTraits<R (C::*)(A...)> {
+  using Result = R;
+  using Args = std::tuple<A...>;
+};
+template <class R, class... A>
+struct FnTraits<R (*)(A...)> {
+  using Result = R;
+  using Args = std::tuple<A...>;
+};
+
+template <class R, class Tuple>
+struct FreeAdapter;
+template <class R, class... A>
+struct FreeAdapter<R, std::tuple<A...>> {
+  template <class F>
+  static TNativeInvoker Make(F f) {
+    return [f](void*, Variant* args, int32_t count, Variant& result) {
+      Invoke<R, A...>(f, args, count, result, std::index_sequence_for<A...>{});
+    };
+  }
+  static std::vector<TParamType> Types() { return ParamTypes<R, A...>(); }
+  static const TTypeInfo* MethodType() { return MethodTypeInfo(ParamDescs<A...>(), !std::is_void_v<R>); }
+};
+
+}  // namespace detail
+
+// A global routine (kind 0) from any callable.
+template <class F>
+TMethodInfo* RegisterRoutine(const std::string& name, F f) {
+  using Tr = detail::FnTraits<F>;
+  using Ad = detail::FreeAdapter<typename Tr::Result, typename Tr::Args>;
+  auto types = Ad::Types();
+  return RegisterScriptRoutine(nullptr, name, rkGlobal, Ad::MethodType(), types,
+                               static_cast<int32_t>(types.size()) - 1, 65535, ccRegister, Ad::Make(f));
+}
+
+// A routine of a runner class (the runner's global names, such as the Pascal built-ins).
+template <class F>
+TMethodInfo* RegisterRunnerRoutine(const TClass* runnerClass, const std::string& name, F f) {
+  using Tr = detail::FnTraits<F>;
+  using Ad = detail::FreeAdapter<typename Tr::Result, typename Tr::Args>;
+  auto types = Ad::Types();
+  return RegisterRunnerRoutineEx(runnerClass, name, Ad::MethodType(), types, static_cast<int32_t>(types.size()) - 1,
+                                 65535, ccRegister, rkGlobal, Ad::Make(f));
+}
+
+inline TRegisteredConstInfo* RegisterConstant(const std::string& name, const Variant& value) {
+  return RegisterScriptConstant(name, value);
+}
+
+template <class T>
+class TClassBinding {
+ public:
+  TClassBinding() { RegisterScriptClass(T::StaticClass()); }
+
+  // A method of the instance: a member function pointer (const or not).
+  template <class R, class... A>
+  TClassBinding& Method(const std::string& name, R (T::*m)(A...)) {
+    return AddMethod<R, A...>(name, [m](T* self, A... a) -> R { return (self->*m)(std::forward<A>(a)...); });
+  }
+  template <class R, class... A>
+  TClassBinding& Method(const std::string& name, R (T::*m)(A...) const) {
+    return AddMethod<R, A...>(name, [m](T* self, A... a) -> R { return (self->*m)(std::forward<A>(a)...); });
+  }
+  // A method given as a callable whose first parameter is T*.
+  template <class F>
+  TClassBinding& MethodFn(const std::string& name, F f) {
+    using Tr = detail::FnTraits<F>;
+    return MethodFnImpl<typename Tr::Result>(name, f, static_cast<typename Tr::Args*>(nullptr));
+  }
+  // A constructor (kind 3): the callable returns the new object.
+  template <class F>
+  TClassBinding& Constructor(const std::string& name, F f) {
+    using Tr = detail::FnTraits<F>;
+    using Ad = detail::FreeAdapter<typename Tr::Result, typename Tr::Args>;
+    auto types = Ad::Types();
+    RegisterScriptRoutine(T::StaticClass(), name, rkConstructor, Ad::MethodType(), types,
+                          static_cast<int32_t>(types.size()) - 1, 65535, ccRegister, Ad::Make(f));
+    return *this;
+  }
+  // A class method (kind 2): a callable that takes no instance.
+  template <class F>
+  TClassBinding& ClassMethod(const std::string& name, F f) {
+    using Tr = detail::FnTraits<F>;
+    using Ad = detail::FreeAdapter<typename Tr::Result, typename Tr::Args>;
+    auto types = Ad::Types();
+    RegisterScriptRoutine(T::StaticClass(), name, rkClassMethod, Ad::MethodType(), types,
+                          static_cast<int32_t>(types.size()) - 1, 65535, ccRegister, Ad::Make(f));
+    return *this;
+  }
+  // An open method (kind 6): the handler gets the instance, the count and the arguments (last first).
+  TClassBinding& OpenMethod(const std::string& name, std::function<void(T*, int32_t, Variant*, Variant&)> h) {
+    RegisterScriptRoutine(T::StaticClass(), name, rkOpenMethod, nullptr, {}, -1, 65535, ccRegister,
+                          [h](void* self, Variant* args, int32_t count, Variant& result) {
+                            h(static_cast<T*>(static_cast<TObject*>(self)), count, args, result);
+                          });
+    return *this;
+  }
+  // A property read by a getter and written by a setter (none: read-only).
+  template <class G>
+  TClassBinding& Property(const std::string& name, G getter) {
+    return PropertyImpl(name, getter, nullptr);
+  }
+  template <class G, class S>
+  TClassBinding& Property(const std::string& name, G getter, S setter) {
+    return PropertyImpl(name, getter, setter);
+  }
+  // A property with index parameters: getter(indexes...), setter(indexes..., value).
+  template <class G, class S>
+  TClassBinding& IndexedProperty(const std::string& name, G getter, S setter, bool isDefault = false) {
+    return IndexedImpl(name, getter, setter, isDefault);
+  }
+  // A field read and written in place.
+  template <class V>
+  TClassBinding& Field(const std::string& name, V T::*member) {
+    RegisterScriptField(T::StaticClass(), name, 0, FieldCode<V>(), [member](TObject* obj) -> void* {
+      return &(static_cast<T*>(obj)->*member);
+    });
+    return *this;
+  }
+
+ private:
+  template <class V>
+  static constexpr int32_t FieldCode() {
+    if constexpr (std::is_same_v<V, int8_t>) return fcInt8;
+    else if constexpr (std::is_same_v<V, uint8_t>) return fcUInt8;
+    else if constexpr (std::is_same_v<V, int16_t>) return fcInt16;
+    else if constexpr (std::is_same_v<V, uint16_t>) return fcUInt16;
+    else if constexpr (std::is_same_v<V, int32_t>) return fcInt32;
+    else if constexpr (std::is_same_v<V, uint32_t>) return fcUInt32;
+    else if constexpr (std::is_same_v<V, float>) return fcSingle;
+    else if constexpr (std::is_same_v<V, double>) return fcDouble;
+    else if constexpr (std::is_same_v<V, long double>) return fcExtended;
+    else if constexpr (std::is_same_v<V, std::string>) return fcLString;
+    else static_assert(sizeof(V) == 0, "no field code for this type");
+  }
+
+  template <class R, class... A, class F>
+  TClassBinding& AddMethod(const std::string& name, F f) {
+    auto types = detail::ParamTypes<R, A...>();
+    RegisterScriptRoutine(T::StaticClass(), name, rkMethod,
+                          MethodTypeInfo(detail::ParamDescs<A...>(), !std::is_void_v<R>), types,
+                          static_cast<int32_t>(types.size()) - 1, 65535, ccRegister,
+                          [f](void* self, Variant* args, int32_t count, Variant& result) {
+                            T* obj = static_cast<T*>(static_cast<TObject*>(self));
+                            if (!obj) throw classlib::Exception("Object is nil");
+                            detail::Invoke<R, A...>([&](auto&&... a) -> R { return f(obj, std::forward<decltype(a)>(a)...); },
+                                                    args, count, result, std::index_sequence_for<A...>{});
+                          });
+    return *this;
+  }
+
+  template <class R, class Self, class... A, class F>
+  TClassBinding& MethodFnImpl(const std::string& name, F f, std::tuple<Self, A...>*) {
+    return AddMethod<R, A...>(name, [f](T* self, A... a) -> R { return f(self, std::forward<A>(a)...); });
+  }
+
+  template <class G, class S>
+  TClassBinding& PropertyImpl(const std::string& name, G getter, S setter) {
+    using V = std::decay_t<decltype((std::declval<T*>()->*getter)())>;
+    TPropReader reader = [getter](TObject* obj, Variant*, int32_t, Variant& result) {
+      T* self = static_cast<T*>(obj);
+      if (!self) throw classlib::Exception("Object is nil");
+      result = ToScript<V>((self->*getter)());
+    };
+    TPropWriter writer;
+    if constexpr (!std::is_same_v<S, std::nullptr_t>) {
+      writer = [setter](TObject* obj, Variant* args, int32_t, TPropertyInfo*) {
+        T* self = static_cast<T*>(obj);
+        if (!self) throw classlib::Exception("Object is nil");
+        TMarshalScratch scratch;
+        (self->*setter)(FromScript<V>(args[0], scratch));
+      };
+    }
+    RegisterScriptProperty(T::StaticClass(), name, reader, writer, TypeOf<V>::Get().Info ? TypeOf<V>::Get().Info->Name : "");
+    return *this;
+  }
+
+  template <class G, class S>
+  TClassBinding& IndexedImpl(const std::string& name, G getter, S setter, bool isDefault) {
+    return IndexedImpl2(name, getter, setter, isDefault, getter);
+  }
+  template <class G, class S, class R, class... I>
+  TClassBinding& IndexedImpl2(const std::string& name, G getter, S setter, bool isDefault, R (T::*)(I...) const) {
+    return IndexedImpl3<R, I...>(name, getter, setter, isDefault);
+  }
+  template <class G, class S, class R, class... I>
+  TClassBinding& IndexedImpl2(const std::string& name, G getter, S setter, bool isDefault, R (T::*)(I...)) {
+    return IndexedImpl3<R, I...>(name, getter, setter, isDefault);
+  }
+  template <class R, class... I, class G, class S>
+  TClassBinding& IndexedImpl3(const std::string& name, G getter, S setter, bool isDefault) {
+    using V = std::decay_t<R>;
+    constexpr int32_t n = sizeof...(I);
+    // the reader receives the indexes last-first, the writer the value first and then the indexes last-first
+    TPropReader reader = [getter](TObject* obj, Variant* args, int32_t count, Variant& result) {
+      T* self = static_cast<T*>(obj);
+      if (!self) throw classlib::Exception("Object is nil");
+      detail::Invoke<R, I...>([&](auto&&... a) -> R { return (self->*getter)(a...); }, args, count, result,
+                              std::index_sequence_for<I...>{});
+    };
+    TPropWriter writer;
+    if constexpr (!std::is_same_v<S, std::nullptr_t>) {
+      writer = [setter](TObject* obj, Variant* args, int32_t count, TPropertyInfo*) {
+        T* self = static_cast<T*>(obj);
+        if (!self) throw classlib::Exception("Object is nil");
+        TMarshalScratch scratch;
+        V value = FromScript<V>(args[0], scratch);
+        Variant ignored;
+        detail::Invoke<void, I...>([&](auto&&... a) { (self->*setter)(a..., value); }, args + 1, count - 1,
+                                   ignored, std::index_sequence_for<I...>{});
+      };
+    }
+    RegisterScriptPropertyEx(T::StaticClass(), name, n, isDefault, reader, writer,
+                             TypeOf<V>::Get().Info ? TypeOf<V>::Get().Info->Name : "");
+    return *this;
+  }
+};
+
+}  // namespace script::bind

@@ -1,0 +1,119 @@
+#pragma once
+// How scripts see native objects: every object, class and the global scope is a dispatch interface made
+// by TDCompWrapper, which turns names into dispatch ids through the registries, the object's class
+// descriptor and its child components, and carries out reads, writes and calls. Also the engine's set
+// values and the built-in routines that work on them, and CreateObject.
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "classlib/component.h"
+#include "script/dispatch.h"
+#include "script/registry.h"
+
+namespace script {
+
+class IDCompWrapper : public IInterface {
+ public:
+  QL_INTERFACE_ID("{BA0887B2-F1D3-11D3-BBEA-0000E8DC209E}")
+  virtual void TakeOwnership() = 0;
+  virtual void MarkModuleWrapper() = 0;
+
+ protected:
+  ~IDCompWrapper() = default;
+};
+
+class TDCompWrapper;
+using TWrapperList = std::vector<TDCompWrapper*>;
+
+class TDCompWrapper final : public IDCompWrapper, public IDispatch {
+ public:
+  // A wrapper for an instance, a class reference (cls set, obj nil) or the global scope (both nil).
+  TDCompWrapper(TObject* obj, const TClass* classRef);
+  TDCompWrapper(const TDCompWrapper&) = delete;
+  TDCompWrapper& operator=(const TDCompWrapper&) = delete;
+
+  HRESULT QueryInterface(const TGUID& iid, void** obj) override;
+  int32_t AddRef() override;
+  int32_t Release() override;
+  void TakeOwnership() override;
+  void MarkModuleWrapper() override { FModuleWrapper = true; }
+  HRESULT GetTypeInfoCount(int32_t* count) override;
+  HRESULT GetTypeInfo(int32_t index, IInterface** info) override;
+  HRESULT GetIDsOfNames(const std::string* names, int32_t count, TDispID* ids) override;
+  HRESULT Invoke(TDispID id, uint16_t flags, TDispParams& params, Variant* result, TExcepInfo* excepInfo) override;
+
+  TObject* Object() const { return FObject; }
+  const TClass* ClassRef() const { return FClassRef; }
+  bool IsClassRef() const { return FClassRef != nullptr; }
+  bool OwnsObject() const { return FOwnsObject; }
+  TScriptRunner* Runner() const { return FRunner; }
+  void SetRunner(TScriptRunner* r) { FRunner = r; }
+  IInterface* StandsFor() const { return FStandsFor.Get(); }
+  void SetStandsFor(IInterface* i) { FStandsFor = i; }
+  int32_t RefCount() const { return FRefCount.load(); }
+
+  // Registers the wrapper with its object (destruction hook, interfaces, class); done by GetWrapper.
+  void Attach();
+
+ private:
+  ~TDCompWrapper();
+  friend TDCompWrapper* GetWrapper(TObject*, const TClass*, TWrapperList*, bool);
+  TDispID ResolveName(const std::string& name);
+  HRESULT DoInvoke(TDispID id, bool put, TDispParams& params, Variant& result);
+  HRESULT ReadDefault(const TClass* cls, Variant* args, int32_t count, Variant& result);
+  HRESULT WriteDefault(const TClass* cls, Variant* args, int32_t count);
+  const TClass* WrappedClass() const;
+  void* Self() const;
+
+  std::atomic<int32_t> FRefCount{0};
+  TObject* FObject = nullptr;
+  const TClass* FClassRef = nullptr;
+  bool FOwnsObject = false;
+  bool FModuleWrapper = false;
+  bool FHooked = false;
+  int FHookId = 0;
+  std::vector<TRegisteredIntfInfo*> FInterfaces;
+  const TClass* FClass = nullptr;
+  IPtr<IInterface> FStandsFor;
+  TScriptRunner* FRunner = nullptr;
+  TWrapperList* FList = nullptr;
+};
+
+// The object's dispatch value; nil gives Null.
+void VarFromObject(TObject* obj, Variant& result);
+// nil gives the global wrapper. standsFor: an interface the wrapper holds for its caller (interfaces that are
+// no dispatch interfaces are wrapped through their object).
+IPtr<IDispatch> ObjectToDispatch(TObject* obj, TWrapperList* list = nullptr, IInterface* standsFor = nullptr);
+// A class reference as a dispatch value (a fresh wrapper each time).
+IPtr<IDispatch> ClassToDispatch(const TClass* cls);
+TDCompWrapper* GetWrapper(TObject* obj, const TClass* classRef, TWrapperList* list, bool notShared);
+IPtr<IDispatch> ModuleObjectToDispatch(classlib::TComponent* component);
+// The object behind a wrapper of this engine; nil for anything else.
+TObject* DispatchToObject(IDispatch* d);
+// The wrapper behind a dispatch interface of this engine; nil for anything else.
+TDCompWrapper* DispatchToWrapper(IDispatch* d);
+// The wrapper of the global scope (registered global routines, classes, constants, variables).
+IPtr<IDispatch> GlobalWrapper();
+// A runner's global-scope wrapper: its routines, the scripter's user variables, the script unit class.
+IPtr<IDispatch> CreateRunnerScopeWrapper(TScriptRunner* runner);
+
+// ---- script sets: an Integer bit mask while every member is at most 31, else a byte string with the most
+// significant byte first ----
+bool SetInSet(int32_t element, const Variant& set);
+Variant SetMake(const std::vector<uint32_t>& members);
+Variant SetMakeRange(int32_t lo, int32_t hi);
+enum class TSetOp { Union, Intersection, Difference };
+Variant SetCombine(const Variant& a, const Variant& b, TSetOp op);
+bool SetSubSet(const Variant& a, const Variant& b);
+
+// CreateObject: args last-first, the class being the last element.
+void CreateObjectRoutine(int32_t count, Variant* args, Variant& result);
+
+// Registers Chr, InSet, MkSet, MkSetRange, SetUnion, SetIntersection, SetDifference, SubSet, CreateObject,
+// LoadLibrary and FreeLibrary; creates the global wrapper.
+void InitializeWrappers();
+void FinalizeWrappers();
+
+}  // namespace script

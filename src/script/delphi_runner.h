@@ -1,0 +1,83 @@
+#pragma once
+// TDelphiRunner: the runner of the language "DelphiScript". It owns the compiler's symbol tables and the
+// binary program, compiles, saves and loads programs, presents the program as a dispatch interface, answers
+// the names the compiler left to run time, and evaluates expression texts against the running program.
+
+#include <memory>
+#include <string>
+
+#include "script/bin_prog.h"
+#include "script/hal_compiler.h"
+#include "script/script_runner.h"
+
+namespace script {
+
+class TDelphiRunner : public TScriptRunner {
+  QL_DECLARE_CLASS(TDelphiRunner)
+ public:
+  TDelphiRunner(TDCScripter* scripter, const std::string& unitName);
+  ~TDelphiRunner() override;
+
+  IDispatch* ProgramDispatch() override;
+  void Stop() override;
+  std::string ModuleObjectName() const override { return "self"; }
+  void Release() override;
+  void Terminate() override;
+  bool Compile(const classlib::TStrings& source, const std::string& fileName) override;
+  void GetVariableNames(classlib::TStrings& names) override;
+  void SaveToStream(classlib::TStream& stream) override;
+  void LoadFromStream(classlib::TStream& stream) override;
+  void Evaluate(const std::string& expression, Variant& result) override;
+  int32_t CurrentLine() override;
+  void RunMainBlock() override;
+  std::string ModuleClassName() const override;
+
+  bool SyntaxCheck = false;
+
+  // ---- the dispatch interface of the program ----
+  HRESULT GetIDsOfNames(const std::string* names, int32_t count, TDispID* ids);
+  HRESULT Invoke(TDispID id, uint16_t flags, TDispParams& params, Variant* result, TExcepInfo* excepInfo);
+
+  // ---- what the interpreter asks ----
+  void ReportDispatchError(const std::string& name, HRESULT code, TExcepInfo& info);
+  // Tries the name on the with objects (innermost first) and the global named objects (last added first).
+  void CallLateBound(const std::string& name, Variant* args, int32_t count, uint16_t flags, Variant& result,
+                     bool& found, HRESULT& code, TExcepInfo& info, struct TLateBoundCache* cache);
+  // Reports an error of the running program at an instruction (line and char of its record).
+  void ReportRunError(const std::string& message, int32_t instruction, bool& handled);
+  int32_t ParamCount(int32_t identIndex) const;
+  THalCompiler* Compiler() const { return FCompiler.get(); }
+  TBinProg* Program() const { return FProgram.get(); }
+  bool UseExceptions() const;
+  uint64_t LookupGeneration() const;
+
+ private:
+  class TDispatchFace;
+  void CheckProgram() const;
+  TDispatchFace* FFace;
+  std::unique_ptr<THalCompiler> FCompiler;
+  std::unique_ptr<TBinProg> FProgram;
+  std::string FSource;
+  std::string FLastName;
+  TDispID FLastId = DISPID_UNKNOWN;
+  bool FFreeWhenReleased = false;
+  bool FReleased = false;
+};
+
+// A cache of where a global late-bound name was found.
+struct TLateBoundCache {
+  IPtr<IDispatch> Target;
+  TDispID Id = DISPID_UNKNOWN;
+  uint64_t Generation = 0;
+};
+
+// Registers TDelphiRunner for "pas" and "scrpas" under the language "DelphiScript".
+void RegisterDelphiScriptRunner();
+
+// Evaluates expression texts against a runner's program.
+class EExpressionParser : public classlib::Exception {
+ public:
+  using classlib::Exception::Exception;
+};
+
+}  // namespace script

@@ -1,0 +1,85 @@
+#pragma once
+// Compiler directives in braces with conditional compilation (TModuleParser), and include files
+// (TDCIncludeParser), on top of the DelphiScript tokenizer.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "script/custom_dc_parser.h"
+
+namespace script {
+
+class TModuleParser : public TCustomDCParser {
+  QL_DECLARE_CLASS(TModuleParser)
+ public:
+  TModuleParser();
+
+  int NextToken() override;
+  // String literals are decoded: quotes and doubled quotes, "#" character codes.
+  std::string TokenText() const override;
+  virtual bool IsDefined(const std::string& name) const;
+  virtual void IncludeFile(const std::string& name, bool include) {
+    (void)name;
+    (void)include;
+  }
+
+  classlib::TStringList& Defines() { return FDefines; }
+  int32_t Level() const { return FLevel; }
+  uint32_t SkipMask() const { return FSkipMask; }
+
+  static constexpr int kMaxLevels = 32;
+
+ protected:
+  int BraceHandler() override;
+  bool Skipping() const { return FLevel >= 0 && ((FSkipMask >> FLevel) & 1u) != 0; }
+
+ private:
+  void OpenLevel(const char* argStart, bool (*test)(const TModuleParser&, const std::string&));
+  classlib::TStringList FDefines;
+  classlib::TStringList FDirectives;
+  std::string FDeferredError;  // a directive error, raised once the directive's own position is back
+};
+
+// Decodes a string literal's text: quotes toggle, a doubled quote inside quotes gives one quote, "#" outside
+// quotes reads a character code (decimal or "$" hexadecimal, taken modulo 256).
+std::string DecodeStringLiteral(std::string_view text);
+
+class TDCIncludeParser;
+
+// A snapshot of the include tokenizer; it records the include buffers opened and closed while it was on top.
+class TDCIncludeTokenData : public TTokenData {
+ public:
+  struct Change {
+    std::shared_ptr<std::string> Buffer;
+    bool Closed = false;
+  };
+  void Undo(TCustomDCParser& parser) override;
+  std::vector<Change> Changes;
+};
+
+class TDCIncludeParser : public TModuleParser {
+  QL_DECLARE_CLASS(TDCIncludeParser)
+ public:
+  TDCIncludeParser() = default;
+  int NextToken() override;
+  void IncludeFile(const std::string& name, bool include) override;
+  virtual std::string MainFileName() const { return FMainFileName; }
+  void SetMainFileName(const std::string& name) { FMainFileName = name; }
+  virtual void FileNotFound(const std::string& name);
+  std::vector<std::string>& SearchFolders() { return FSearchFolders; }
+  size_t OpenIncludeCount() const { return FBuffers.size(); }
+
+ protected:
+  std::unique_ptr<TTokenData> SnapshotClass() const override { return std::make_unique<TDCIncludeTokenData>(); }
+
+ private:
+  friend class TDCIncludeTokenData;
+  bool TryIncludeName(const std::string& candidate, bool include, std::string& found) const;
+  void EndOfInclude();
+  std::string FMainFileName;
+  std::vector<std::string> FSearchFolders;
+  std::vector<std::shared_ptr<std::string>> FBuffers;
+};
+
+}  // namespace script

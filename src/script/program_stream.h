@@ -1,0 +1,163 @@
+#pragma once
+// The compiled-program format: tagged values of the component-stream encoding (smallest integer forms,
+// 80-bit extended floats, UTF-8 for non-ASCII texts), the symbol tables the compiler writes, the binary image
+// the interpreter loads, and the checks a program read from a stream must pass before it may run.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "classlib/exception.h"
+#include "classlib/stream.h"
+#include "script/instructions.h"
+#include "script/variant.h"
+
+namespace script {
+
+// Value tags.
+enum TValueTag : uint8_t {
+  vaNull = 0x00,
+  vaInt8 = 0x02,
+  vaInt16 = 0x03,
+  vaInt32 = 0x04,
+  vaExtended = 0x05,
+  vaString = 0x06,
+  vaFalse = 0x08,
+  vaTrue = 0x09,
+  vaLString = 0x0C,
+  vaNil = 0x0D,
+  vaSingle = 0x0F,
+  vaCurrency = 0x10,
+  vaDate = 0x11,
+  vaWString = 0x12,
+  vaInt64 = 0x13,
+  vaUTF8String = 0x14,
+};
+
+// 80-bit extended floats, converted by hand (the platform's long double is not assumed to be one).
+void DoubleToExtended(double d, uint8_t out[10]);
+double ExtendedToDouble(const uint8_t in[10]);
+
+// Writes tagged values through a 4096-byte buffer; Flush (or destruction) leaves the stream just behind
+// what was written.
+class TValueWriter {
+ public:
+  explicit TValueWriter(classlib::TStream& stream) : FStream(stream) {}
+  ~TValueWriter();
+  void WriteInteger(int64_t v);  // the smallest of int8, int16, int32 (int64 beyond)
+  void WriteBoolean(bool b);
+  void WriteString(std::string_view s);      // an 8-bit text
+  void WriteWideString(std::string_view s);  // a wide text (held as UTF-8)
+  void WriteValue(const Variant& v);         // "Stream write error" for arrays and objects
+  void WriteTextList(const std::vector<std::string>& lines);
+  void WriteRaw(const void* p, size_t n);
+  void Flush();
+
+ private:
+  classlib::TStream& FStream;
+  uint8_t FBuffer[4096];
+  size_t FUsed = 0;
+};
+
+// Reads tagged values through a 4096-byte buffer; Finish (or destruction) puts the stream just behind what
+// was read. A wrong tag or an early end raises EReadError.
+class TValueReader {
+ public:
+  explicit TValueReader(classlib::TStream& stream) : FStream(stream) {}
+  ~TValueReader();
+  uint8_t PeekTag();
+  int32_t ReadInteger();
+  bool ReadBoolean();
+  std::string ReadString();
+  // A constant: int8 reads as an Integer, UTF-8 as an 8-bit text, every other tag by the generic reader.
+  Variant ReadValue();
+  std::vector<std::string> ReadTextList();
+  void ReadRaw(void* p, size_t n);
+  void Finish();
+
+ private:
+  uint8_t ReadByte();
+  [[noreturn]] void Fail() const;
+  classlib::TStream& FStream;
+  uint8_t FBuffer[4096];
+  size_t FPos = 0, FEnd = 0;
+  bool FFinished = false;
+};
+
+// Splits a text list written by WriteTextList (lines each followed by CR LF) back into its lines.
+std::vector<std::string> SplitTextList(const std::string& text);
+std::string JoinTextList(const std::vector<std::string>& lines);
+
+struct TIdentEntry {
+  std::string Name;
+  int32_t Address = 0;
+  int32_t Kind = 0;  // 0 variable, 1 procedure, 2 function
+  std::vector<std::string> ParamNames;
+  std::vector<int32_t> ParamModes;  // 0 by value, 1 by reference, 2 const
+  friend bool operator==(const TIdentEntry&, const TIdentEntry&) = default;
+};
+
+struct TLabelEntry {
+  bool Referenced = false;
+  bool Placed = false;
+  int32_t Address = 0;
+  friend bool operator==(const TLabelEntry&, const TLabelEntry&) = default;
+};
+
+// The symbol tables (version 3 written; version 2 read).
+struct TSymbolTables {
+  int32_t Version = 3;
+  int32_t FrameSize = 0;
+  std::vector<TIdentEntry> LabelIdents;
+  std::vector<TIdentEntry> Idents;
+  std::vector<Variant> Constants;
+  std::vector<TLabelEntry> Labels;
+  std::vector<TInstrRecord> Instructions;
+
+  void Write(classlib::TStream& stream) const;
+  void Read(classlib::TStream& stream);
+};
+
+// The binary image.
+struct TProgramImage {
+  std::vector<Variant> Constants;
+  std::vector<std::string> Names;
+  std::vector<TInstrRecord> Instructions;
+  int32_t GlobalCount = 0;
+  int32_t InitStart = 0;
+
+  void Write(classlib::TStream& stream) const;
+  void Read(classlib::TStream& stream);
+  // The image as bytes, and back.
+  std::vector<uint8_t> ToBytes() const;
+  static TProgramImage FromBytes(const std::vector<uint8_t>& bytes);
+};
+
+// A compiled program as the DelphiScript runner saves it: the symbol tables, a raw 32-bit length and the
+// image bytes. The bytes are kept, so that saving a loaded program writes the image back unchanged.
+struct TCompiledProgram {
+  TSymbolTables Tables;
+  std::vector<uint8_t> ImageBytes;
+  TProgramImage Image;
+
+  void SaveToStream(classlib::TStream& stream) const;
+  // Reads and checks; a program that fails the checks is refused with EReadError "Invalid stream format".
+  void LoadFromStream(classlib::TStream& stream);
+};
+
+// The checks a program read from outside must pass before it runs: counts, slot addresses within their
+// frames and the globals, jump and call targets, constant, name and identifier indexes, operand records.
+// Raises EReadError "Invalid stream format" naming nothing more.
+void ValidateProgram(const TSymbolTables& tables, const TProgramImage& image);
+
+// The highest frame slot a routine's code may use: the entry's frame size A gives slots 0 .. A.
+struct TRoutineSpan {
+  int32_t Enter = 0;   // index of the opEnter
+  int32_t End = 0;     // one past the last instruction of the routine's code
+  int32_t MaxLocal = -1;
+  int32_t ParamCount = 0;
+};
+// The routines of an image: each runs from its opEnter to the next opEnter (or the end).
+std::vector<TRoutineSpan> RoutineSpans(const TSymbolTables& tables, const TProgramImage& image);
+
+}  // namespace script

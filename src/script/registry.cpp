@@ -1,0 +1,1218 @@
+#include "script/registry.h"
+
+#include <algorithm>
+#include <cstring>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "classlib/sysutils.h"
+#include "script/comp_wrapper.h"
+#include "script/handle_table.h"
+
+namespace script {
+
+using classlib::TGUID;
+using classlib::UpperCase;
+
+// ---------------------------------------------------------------- standard types
+
+int32_t TTypeInfo::SetSize() const {
+  int32_t lo = MinValue / 8, hi = MaxValue / 8;
+  int32_t n = hi - lo + 1;
+  return n == 3 ? 4 : n;
+}
+
+namespace types {
+namespace {
+TTypeInfo Ord(const char* name, TTypeKind kind, TOrdType ot, int32_t lo, int32_t hi, bool boolean = false) {
+  TTypeInfo t;
+  t.Kind = kind;
+  t.Name = name;
+  t.OrdType = ot;
+  t.MinValue = lo;
+  t.MaxValue = hi;
+  t.IsBoolean = boolean;
+  return t;
+}
+TTypeInfo Flt(const char* name, TFloatType ft) {
+  TTypeInfo t;
+  t.Kind = TTypeKind::tkFloat;
+  t.Name = name;
+  t.FloatType = ft;
+  return t;
+}
+TTypeInfo Simple(const char* name, TTypeKind kind) {
+  TTypeInfo t;
+  t.Kind = kind;
+  t.Name = name;
+  return t;
+}
+TTypeInfo Intf(const char* name, const char* guid) {
+  TTypeInfo t;
+  t.Kind = TTypeKind::tkInterface;
+  t.Name = name;
+  t.HasGuid = true;
+  t.Guid = TGUID::Parse(guid);
+  return t;
+}
+TTypeInfo Cls() {
+  TTypeInfo t;
+  t.Kind = TTypeKind::tkClass;
+  t.Name = "TObject";
+  t.ClassType = classlib::TObject::StaticClass();
+  return t;
+}
+}  // namespace
+const TTypeInfo ShortInt = Ord("ShortInt", TTypeKind::tkInteger, otSByte, -128, 127);
+const TTypeInfo Byte = Ord("Byte", TTypeKind::tkInteger, otUByte, 0, 255);
+const TTypeInfo SmallInt = Ord("SmallInt", TTypeKind::tkInteger, otSWord, -32768, 32767);
+const TTypeInfo Word = Ord("Word", TTypeKind::tkInteger, otUWord, 0, 65535);
+const TTypeInfo Integer = Ord("Integer", TTypeKind::tkInteger, otSLong, INT32_MIN, INT32_MAX);
+const TTypeInfo Cardinal = Ord("Cardinal", TTypeKind::tkInteger, otULong, 0, -1);
+const TTypeInfo Boolean = Ord("Boolean", TTypeKind::tkEnumeration, otUByte, 0, 1, true);
+const TTypeInfo LongBool = Ord("LongBool", TTypeKind::tkEnumeration, otSLong, INT32_MIN, INT32_MAX);
+const TTypeInfo Char = Ord("Char", TTypeKind::tkChar, otUByte, 0, 255);
+const TTypeInfo WideChar = Ord("WideChar", TTypeKind::tkWChar, otUWord, 0, 65535);
+const TTypeInfo Single = Flt("Single", ftSingle);
+const TTypeInfo Double = Flt("Double", ftDouble);
+const TTypeInfo Extended = Flt("Extended", ftExtended);
+const TTypeInfo Comp = Flt("Comp", ftComp);
+const TTypeInfo Currency = Flt("Currency", ftCurr);
+const TTypeInfo TDateTime = Flt("TDateTime", ftDouble);
+const TTypeInfo ShortString = Simple("ShortString", TTypeKind::tkString);
+const TTypeInfo String = Simple("string", TTypeKind::tkLString);
+const TTypeInfo WideString = Simple("WideString", TTypeKind::tkWString);
+const TTypeInfo Variant = Simple("Variant", TTypeKind::tkVariant);
+const TTypeInfo OleVariant = Simple("OleVariant", TTypeKind::tkVariant);
+const TTypeInfo TObject = Cls();
+const TTypeInfo IInterface = Intf("IInterface", "{00000000-0000-0000-C000-000000000046}");
+const TTypeInfo IDispatch = Intf("IDispatch", "{00020400-0000-0000-C000-000000000046}");
+const TTypeInfo Int64 = Simple("Int64", TTypeKind::tkInt64);
+}  // namespace types
+
+// ---------------------------------------------------------------- the registries
+
+namespace {
+
+struct TGuidLess {
+  bool operator()(const TGUID& a, const TGUID& b) const {
+    auto w = [](const TGUID& g, int i) -> uint32_t {
+      switch (i) {
+        case 0: return g.D1;
+        case 1: return (static_cast<uint32_t>(g.D3) << 16) | g.D2;
+        case 2: return static_cast<uint32_t>(g.D4[0]) | g.D4[1] << 8 | g.D4[2] << 16 | static_cast<uint32_t>(g.D4[3]) << 24;
+        default: return static_cast<uint32_t>(g.D4[4]) | g.D4[5] << 8 | g.D4[6] << 16 | static_cast<uint32_t>(g.D4[7]) << 24;
+      }
+    };
+    for (int i = 0; i < 4; ++i)
+      if (w(a, i) != w(b, i)) return w(a, i) < w(b, i);
+    return false;
+  }
+};
+
+struct TRegistries {
+  std::unordered_map<const TClass*, std::unique_ptr<TRegisteredClassInfo>> Classes;
+  std::unordered_map<const TClass*, std::unique_ptr<TRegisteredClassInfo>> RunnerRoutines;
+  std::map<std::string, TRegisteredClassInfo*> ClassNames;
+  std::map<TGUID, std::unique_ptr<TRegisteredIntfInfo>, TGuidLess> Interfaces;
+  std::vector<TRegisteredIntfInfo*> InterfaceOrder;
+  std::map<std::string, std::unique_ptr<TVarInfo>> Variables;
+  std::map<std::string, std::unique_ptr<TRegisteredConstInfo>> Constants;
+  std::map<const TTypeInfo*, std::unique_ptr<TEventInfo>> Events;
+  std::unordered_set<std::string> RoutineNames, PropertyNames;
+  std::unordered_set<const void*> RoutineIds, PropertyIds, IntfPropIds, FieldIds, VarIds, ConstIds;
+  std::vector<const TTypeInfo*> OpenArrayTypes, DynArrayTypes;
+  std::vector<std::unique_ptr<TRunnerEntry>> Runners;
+  std::vector<TRunnerEntry*> RunnerList;
+  std::vector<TDCScripter*> ScripterList;
+  // Records owned here that live in no class entry (interface members, runner-less records).
+  std::vector<std::unique_ptr<TMemberRecord>> Owned;
+  std::vector<TMemberRecord*> Members;  // the member table
+  std::unordered_map<const classlib::TPublishedMember*, std::unique_ptr<TPublishedRecord>> Published;
+  // one-entry cache of the registration operations
+  const TClass* LastClass = nullptr;
+  TRegisteredClassInfo* LastInfo = nullptr;
+  uint64_t Generation = 1;
+};
+
+TRegistries* GRegs = nullptr;
+
+TRegistries& Regs() {
+  if (!GRegs) GRegs = new TRegistries;
+  return *GRegs;
+}
+
+void AddMember(TMemberRecord* r, TMemberKind kind) {
+  auto& R = Regs();
+  r->MemberKind = kind;
+  r->MemberIndex = static_cast<int32_t>(R.Members.size());
+  R.Members.push_back(r);
+  ++R.Generation;
+}
+
+TRegisteredClassInfo* ClassEntry(const TClass* cls, bool create) {
+  auto& R = Regs();
+  if (cls && cls == R.LastClass && R.LastInfo) return R.LastInfo;
+  auto it = R.Classes.find(cls);
+  TRegisteredClassInfo* info = nullptr;
+  if (it != R.Classes.end()) {
+    info = it->second.get();
+  } else if (create) {
+    auto p = std::make_unique<TRegisteredClassInfo>();
+    p->Class = cls;
+    info = p.get();
+    R.Classes.emplace(cls, std::move(p));
+    AddMember(info, TMemberKind::mkClass);
+    if (cls) R.ClassNames.emplace(UpperCase(cls->Name), info);
+  }
+  if (cls && info) {
+    R.LastClass = cls;
+    R.LastInfo = info;
+  }
+  return info;
+}
+
+TRegisteredClassInfo* RunnerEntryOf(const TClass* cls) {
+  auto& R = Regs();
+  auto& slot = R.RunnerRoutines[cls];
+  if (!slot) {
+    slot = std::make_unique<TRegisteredClassInfo>();
+    slot->Class = cls;
+  }
+  return slot.get();
+}
+
+bool IsResultTypeFunction(const TTypeInfo* methodType, const std::vector<TParamType>& types, int32_t highIndex) {
+  if (methodType && methodType->Kind == TTypeKind::tkMethod) return methodType->MethodKind == 1;
+  (void)types;
+  (void)highIndex;
+  return false;
+}
+
+}  // namespace
+
+void TMethodInfo::Describe(const TTypeInfo* methodType, const std::vector<TParamType>& types, bool isFunction) {
+  MethodType = methodType;
+  size_t n = types.size();
+  if (isFunction && n > 0) {
+    ResultType = types[n - 1];
+    --n;
+  } else {
+    ResultType = TParamType();
+  }
+  ParamCount = static_cast<int32_t>(n);
+  Params.assign(n, TParamDesc());
+  ArgSize = 0;
+  for (size_t i = 0; i < n; ++i) {
+    TParamDesc& d = Params[i];
+    d.Type = types[i];
+    d.Size = NativeSize(d.Type);
+    if (methodType && i < methodType->Params.size()) d.Flags = methodType->Params[i].Flags;
+    const TTypeInfo* ti = d.Type.Info;
+    // Variants, short strings and large sets always travel by reference; open arrays never do.
+    if (ti && (ti->Kind == TTypeKind::tkVariant || ti->Kind == TTypeKind::tkString ||
+               (ti->Kind == TTypeKind::tkSet && !ti->IsSmallSet() && ti->SetSize() > 4)))
+      d.Flags |= 1;
+    if (d.Type.Code >= tcOpenArrayBase && d.Type.Code < 33000) d.Flags &= static_cast<uint8_t>(~1u);
+    d.InRegister = d.Size <= 4;
+    ArgSize += (d.Size + 3) / 4 * 4;
+  }
+}
+
+TEntryKind DecodeEntry(int32_t entry, int32_t& value) {
+  int64_t e = entry;
+  if ((e < 0 ? -e : e) >= 65535) {
+    value = entry;
+    return TEntryKind::ekAddress;
+  }
+  if (entry < -199) {
+    value = entry + 199;
+    return TEntryKind::ekDynamic;
+  }
+  value = entry;
+  return TEntryKind::ekVirtual;
+}
+
+static void SetEntry(TMethodInfo* m, int32_t entry) {
+  m->Entry = entry;
+  int32_t v;
+  switch (DecodeEntry(entry, v)) {
+    case TEntryKind::ekDynamic: m->Dynamic = 1; break;
+    case TEntryKind::ekVirtual: m->Virtual = 1; break;
+    default: break;
+  }
+}
+
+TMethodInfo* RegisterScriptRoutine(const TClass* cls, const std::string& name, uint8_t kind,
+                                   const TTypeInfo* methodType, const std::vector<TParamType>& types,
+                                   int32_t highIndex, int32_t entry, uint8_t callConv, TNativeInvoker invoker) {
+  TRegisteredClassInfo* info = ClassEntry(cls, true);
+  std::string key = UpperCase(name);
+  if (info->Methods.count(key)) return nullptr;  // the first registration of a name wins
+  auto m = std::make_unique<TMethodInfo>();
+  std::vector<TParamType> ts(types.begin(), types.begin() + std::min<size_t>(types.size(), static_cast<size_t>(highIndex + 1)));
+  m->Describe(methodType, ts, IsResultTypeFunction(methodType, types, highIndex) || kind == rkConstructor);
+  if (kind == rkConstructor && m->ResultType.IsNone()) m->ResultType = TParamType(types::TObject);
+  m->Name = name;
+  m->Kind = kind;
+  m->CallConv = callConv;
+  m->HasSelf = cls != nullptr;
+  m->Invoker = std::move(invoker);
+  SetEntry(m.get(), entry);
+  TMethodInfo* raw = m.get();
+  info->Methods.emplace(key, raw);
+  auto& R = Regs();
+  R.RoutineIds.insert(raw);
+  R.RoutineNames.insert(key);
+  R.Owned.push_back(std::move(m));
+  AddMember(raw, TMemberKind::mkRoutine);
+  return raw;
+}
+
+TMethodInfo* RegisterScriptMethod(const TClass* cls, const std::string& name, const TTypeInfo* methodType,
+                                  const std::vector<TParamType>& types, int32_t highIndex, int32_t entry,
+                                  TNativeInvoker invoker) {
+  return RegisterScriptRoutine(cls, name, rkMethod, methodType, types, highIndex, entry, ccRegister,
+                               std::move(invoker));
+}
+
+TMethodInfo* RegisterRunnerRoutineEx(const TClass* runnerClass, const std::string& name,
+                                     const TTypeInfo* methodType, const std::vector<TParamType>& types,
+                                     int32_t highIndex, int32_t entry, uint8_t callConv, uint8_t kind,
+                                     TNativeInvoker invoker) {
+  TRegisteredClassInfo* info = RunnerEntryOf(runnerClass);
+  std::string key = UpperCase(name);
+  if (info->Methods.count(key)) return nullptr;
+  auto m = std::make_unique<TMethodInfo>();
+  std::vector<TParamType> ts(types.begin(), types.begin() + std::min<size_t>(types.size(), static_cast<size_t>(highIndex + 1)));
+  m->Describe(methodType, ts, IsResultTypeFunction(methodType, types, highIndex));
+  m->Name = name;
+  m->Kind = kind;
+  m->CallConv = callConv;
+  m->HasSelf = 0;
+  m->Invoker = std::move(invoker);
+  SetEntry(m.get(), entry);
+  TMethodInfo* raw = m.get();
+  info->Methods.emplace(key, raw);
+  auto& R = Regs();
+  R.RoutineIds.insert(raw);
+  R.RoutineNames.insert(key);
+  R.Owned.push_back(std::move(m));
+  AddMember(raw, TMemberKind::mkRoutine);
+  return raw;
+}
+
+TMethodInfo* RegisterRunnerRoutine(const TClass* runnerClass, const std::string& name, const TTypeInfo* methodType,
+                                   const std::vector<TParamType>& types, int32_t highIndex, int32_t entry,
+                                   uint8_t callConv, TNativeInvoker invoker) {
+  return RegisterRunnerRoutineEx(runnerClass, name, methodType, types, highIndex, entry, callConv, rkGlobal,
+                                 std::move(invoker));
+}
+
+TMethodInfo* RegisterOpenRoutine(const TClass* cls, const std::string& name, TOpenHandler handler, bool runner) {
+  TNativeInvoker inv = [h = std::move(handler)](void*, Variant* args, int32_t count, Variant& result) {
+    h(count, args, result);
+  };
+  if (runner) return RegisterRunnerRoutineEx(cls, name, nullptr, {}, -1, 65535, ccRegister, rkOpen, std::move(inv));
+  return RegisterScriptRoutine(cls, name, rkOpen, nullptr, {}, -1, 65535, ccRegister, std::move(inv));
+}
+
+TMethodInfo* RegisterRecordFactory(const std::string& name, std::function<IPtr<IDispatch>()> factory) {
+  static TTypeInfo factoryType = [] {
+    TTypeInfo t;
+    t.Kind = TTypeKind::tkMethod;
+    t.Name = "TRecordFactory";
+    t.MethodKind = 1;
+    t.ResultTypeName = "IDispatch";
+    return t;
+  }();
+  TNativeInvoker inv = [f = std::move(factory)](void*, Variant*, int32_t, Variant& result) { result = Variant(f()); };
+  return RegisterScriptRoutine(nullptr, name, rkGlobal, &factoryType, {TParamType(types::IDispatch)}, 0, 65535,
+                               ccRegister, std::move(inv));
+}
+
+void* TFieldInfo::FieldAddress(TObject* obj) const {
+  if (!obj) return nullptr;
+  if (Address) return Address(obj);
+  return reinterpret_cast<char*>(obj) + Offset;
+}
+
+TFieldInfo* RegisterScriptField(const TClass* cls, const std::string& name, int32_t offset, int32_t code,
+                                std::function<void*(TObject*)> address) {
+  TRegisteredClassInfo* info = ClassEntry(cls, true);
+  std::string key = UpperCase(name);
+  if (info->Fields.count(key)) return nullptr;
+  auto f = std::make_unique<TFieldInfo>();
+  f->Offset = offset;
+  f->Code = code;
+  f->Address = std::move(address);
+  TFieldInfo* raw = f.get();
+  info->Fields.emplace(key, raw);
+  Regs().FieldIds.insert(raw);
+  Regs().Owned.push_back(std::move(f));
+  AddMember(raw, TMemberKind::mkField);
+  return raw;
+}
+
+static TRegisteredIntfInfo* IntfEntry(const TGUID& guid) {
+  auto& R = Regs();
+  auto& slot = R.Interfaces[guid];
+  if (!slot) {
+    slot = std::make_unique<TRegisteredIntfInfo>();
+    slot->Guid = guid;
+    R.InterfaceOrder.push_back(slot.get());
+    ++R.Generation;
+  }
+  return slot.get();
+}
+
+TRegisteredIntfInfo* RegisterScriptInterface(const TGUID& guid, const TTypeInfo* type) {
+  TRegisteredIntfInfo* e = IntfEntry(guid);
+  e->Type = type;
+  e->ParentType = type ? type->ParentInterface : nullptr;
+  e->ParentGiven = true;
+  return e;
+}
+
+TIntfMethodInfo* RegisterInterfaceMethod(const TGUID& guid, const std::string& name, const TTypeInfo* methodType,
+                                         const std::vector<TParamType>& types, int32_t highIndex, int32_t slot,
+                                         uint8_t callConv, TNativeInvoker invoker) {
+  TRegisteredIntfInfo* e = IntfEntry(guid);
+  std::string key = UpperCase(name);
+  if (e->Methods.count(key)) return nullptr;
+  auto m = std::make_unique<TIntfMethodInfo>();
+  std::vector<TParamType> ts(types.begin(), types.begin() + std::min<size_t>(types.size(), static_cast<size_t>(highIndex + 1)));
+  m->Describe(methodType, ts, IsResultTypeFunction(methodType, types, highIndex));
+  m->Owner = e;
+  m->Name = name;
+  m->Kind = rkMethod;
+  m->HasSelf = 1;
+  m->IntfMethod = 1;
+  m->Entry = slot;
+  m->CallConv = callConv;
+  m->Invoker = std::move(invoker);
+  TIntfMethodInfo* raw = m.get();
+  e->Methods.emplace(key, raw);
+  Regs().RoutineIds.insert(raw);
+  Regs().Owned.push_back(std::move(m));
+  AddMember(raw, TMemberKind::mkRoutine);
+  return raw;
+}
+
+TPropertyInfo* RegisterScriptPropertyEx(const TClass* cls, const std::string& name, int32_t indexCount,
+                                        bool isDefault, TPropReader reader, TPropWriter writer,
+                                        const std::string& typeName) {
+  TRegisteredClassInfo* info = ClassEntry(cls, true);
+  auto p = std::make_unique<TPropertyInfo>();
+  p->IndexCount = indexCount;
+  p->Reader = std::move(reader);
+  p->Writer = std::move(writer);
+  p->TypeName = typeName;
+  p->Name = name;
+  TPropertyInfo* raw = p.get();
+  std::string key = UpperCase(name);
+  info->Properties.emplace(key, raw);  // a name already present keeps its first record
+  auto& R = Regs();
+  R.PropertyIds.insert(raw);
+  R.PropertyNames.insert(key);
+  R.Owned.push_back(std::move(p));
+  AddMember(raw, TMemberKind::mkProperty);
+  if (isDefault) info->DefaultProperty = raw;
+  return raw;
+}
+
+TPropertyInfo* RegisterScriptProperty(const TClass* cls, const std::string& name, TPropReader reader,
+                                      TPropWriter writer, const std::string& typeName) {
+  return RegisterScriptPropertyEx(cls, name, 0, false, std::move(reader), std::move(writer), typeName);
+}
+
+TIntfPropInfo* RegisterInterfacePropertyEx(const TGUID& guid, const std::string& name, int32_t indexCount,
+                                           bool isDefault, const std::string& getterName,
+                                           const std::string& setterName, const std::string& typeName) {
+  (void)indexCount;
+  (void)isDefault;
+  TRegisteredIntfInfo* e = IntfEntry(guid);
+  auto p = std::make_unique<TIntfPropInfo>();
+  p->Owner = e;
+  p->Getter = getterName.empty() ? nullptr : FindInterfaceMethod(e, getterName);
+  p->Setter = setterName.empty() ? nullptr : FindInterfaceMethod(e, setterName);
+  p->TypeName = typeName;
+  TIntfPropInfo* raw = p.get();
+  e->Properties.emplace(UpperCase(name), raw);
+  Regs().IntfPropIds.insert(raw);
+  Regs().Owned.push_back(std::move(p));
+  AddMember(raw, TMemberKind::mkIntfProperty);
+  return raw;
+}
+
+TIntfPropInfo* RegisterInterfaceProperty(const TGUID& guid, const std::string& name, const std::string& getterName,
+                                         const std::string& setterName, const std::string& typeName) {
+  return RegisterInterfacePropertyEx(guid, name, 0, false, getterName, setterName, typeName);
+}
+
+TVarInfo* RegisterScriptVariable(const std::string& name, TVarGetter getter, TVarSetter setter) {
+  auto& R = Regs();
+  std::string key = UpperCase(name);
+  if (R.Variables.count(key)) return nullptr;
+  auto v = std::make_unique<TVarInfo>();
+  v->Getter = std::move(getter);
+  v->Setter = std::move(setter);
+  TVarInfo* raw = v.get();
+  R.Variables.emplace(key, std::move(v));
+  R.VarIds.insert(raw);
+  AddMember(raw, TMemberKind::mkVariable);
+  return raw;
+}
+
+TRegisteredClassInfo* RegisterScriptClass(const TClass* cls) { return ClassEntry(cls, true); }
+
+void RegisterScriptClasses(const std::vector<const TClass*>& classes) {
+  for (const TClass* c : classes) RegisterScriptClass(c);
+}
+
+TEventInfo* RegisterEvent(const TTypeInfo* methodType, const std::vector<TParamType>& types, int32_t highIndex) {
+  auto& slot = Regs().Events[methodType];
+  if (!slot) slot = std::make_unique<TEventInfo>();
+  slot->Type = methodType;
+  std::vector<TParamType> ts(types.begin(), types.begin() + std::min<size_t>(types.size(), static_cast<size_t>(highIndex + 1)));
+  slot->Method = TMethodInfo();
+  slot->Method.Describe(methodType, ts, methodType && methodType->MethodKind == 1);
+  slot->Method.Kind = rkMethod;
+  slot->Method.HasSelf = 1;
+  ++Regs().Generation;
+  return slot.get();
+}
+
+TRegisteredConstInfo* RegisterScriptConstant(const std::string& name, const Variant& value) {
+  auto& R = Regs();
+  std::string key = UpperCase(name);
+  if (R.Constants.count(key)) return nullptr;
+  auto c = std::make_unique<TRegisteredConstInfo>();
+  c->Value = value;
+  TRegisteredConstInfo* raw = c.get();
+  R.Constants.emplace(key, std::move(c));
+  R.ConstIds.insert(raw);
+  AddMember(raw, TMemberKind::mkConstant);
+  return raw;
+}
+
+int32_t RegisterOpenArrayType(const TTypeInfo* elementType) {
+  auto& v = Regs().OpenArrayTypes;
+  v.push_back(elementType);
+  return tcOpenArrayBase + static_cast<int32_t>(v.size()) - 1;
+}
+
+int32_t RegisterDynArrayType(const TTypeInfo* dynArrayType) {
+  auto& v = Regs().DynArrayTypes;
+  v.push_back(dynArrayType);
+  return tcDynArrayBase + static_cast<int32_t>(v.size()) - 1;
+}
+
+TRunnerEntry* RegisterScriptRunner(const TClass* runnerClass, const std::string& extension,
+                                   const std::string& language,
+                                   std::function<TScriptRunner*(TDCScripter*, const std::string&)> factory) {
+  auto e = std::make_unique<TRunnerEntry>();
+  e->RunnerClass = runnerClass;
+  e->Values["ScriptRun.Extension"] = extension;
+  e->Values["ScriptRun.Description"] = language;
+  e->Factory = std::move(factory);
+  TRunnerEntry* raw = e.get();
+  Regs().Runners.push_back(std::move(e));
+  Regs().RunnerList.push_back(raw);
+  return raw;
+}
+
+// ---------------------------------------------------------------- lookups
+
+template <class Map>
+static typename Map::mapped_type FindIn(const Map& m, const std::string& key) {
+  auto it = m.find(key);
+  return it == m.end() ? nullptr : it->second;
+}
+
+TRegisteredClassInfo* FindClassInfo(const TClass* cls) {
+  auto& R = Regs();
+  auto it = R.Classes.find(cls);
+  return it == R.Classes.end() ? nullptr : it->second.get();
+}
+
+TMethodInfo* FindScriptMethod(const TClass* cls, const std::string& name) {
+  std::string key = UpperCase(name);
+  if (!cls) {
+    auto* g = FindClassInfo(nullptr);
+    return g ? FindIn(g->Methods, key) : nullptr;
+  }
+  for (const TClass* c = cls; c; c = c->Parent)
+    if (auto* info = FindClassInfo(c))
+      if (auto* m = FindIn(info->Methods, key)) return m;
+  return nullptr;
+}
+
+TMethodInfo* FindRunnerRoutine(const TClass* runnerClass, const std::string& name) {
+  std::string key = UpperCase(name);
+  auto& R = Regs();
+  for (const TClass* c = runnerClass; c; c = c->Parent) {
+    auto it = R.RunnerRoutines.find(c);
+    if (it != R.RunnerRoutines.end())
+      if (auto* m = FindIn(it->second->Methods, key)) return m;
+  }
+  return nullptr;
+}
+
+TPropertyInfo* FindScriptProperty(const TClass* cls, const std::string& name) {
+  std::string key = UpperCase(name);
+  if (!cls) {
+    auto* g = FindClassInfo(nullptr);
+    return g ? FindIn(g->Properties, key) : nullptr;
+  }
+  for (const TClass* c = cls; c; c = c->Parent)
+    if (auto* info = FindClassInfo(c))
+      if (auto* p = FindIn(info->Properties, key)) return p;
+  return nullptr;
+}
+
+TFieldInfo* FindScriptField(const TClass* cls, const std::string& name) {
+  std::string key = UpperCase(name);
+  if (!cls) {
+    auto* g = FindClassInfo(nullptr);
+    return g ? FindIn(g->Fields, key) : nullptr;
+  }
+  for (const TClass* c = cls; c; c = c->Parent)
+    if (auto* info = FindClassInfo(c))
+      if (auto* f = FindIn(info->Fields, key)) return f;
+  return nullptr;
+}
+
+TRegisteredIntfInfo* FindRegisteredInterface(const TGUID& guid) {
+  auto& R = Regs();
+  auto it = R.Interfaces.find(guid);
+  return it == R.Interfaces.end() ? nullptr : it->second.get();
+}
+
+TIntfMethodInfo* FindInterfaceMethod(TRegisteredIntfInfo* intf, const std::string& name) {
+  std::string key = UpperCase(name);
+  for (int guard = 0; intf && guard < 64; ++guard) {
+    if (auto* m = FindIn(intf->Methods, key)) {
+      m->Accessor = true;
+      return m;
+    }
+    if (!intf->ParentGiven || !intf->ParentType || !intf->ParentType->HasGuid) break;
+    intf = IntfEntry(intf->ParentType->Guid);  // a parent without an entry gets an empty one
+  }
+  return nullptr;
+}
+
+IPtr<IInterface> GetObjectInterface(TObject* obj, const TGUID& guid) {
+  if (!obj) return {};
+  auto* unk = dynamic_cast<classlib::IInterface*>(obj);
+  if (!unk) return {};
+  void* out = nullptr;
+  if (classlib::Failed(unk->QueryInterface(guid, &out)) || !out) return {};
+  return IPtr<IInterface>::Attach(static_cast<IInterface*>(out));
+}
+
+IPtr<IInterface> QueryRegisteredInterface(TObject* obj, const TGUID& guid) {
+  if (auto own = GetObjectInterface(obj, guid)) return own;
+  if (!obj) return {};
+  for (TRegisteredIntfInfo* e : Regs().InterfaceOrder) {
+    if (!e->ParentType || !e->ParentType->HasGuid || !(e->ParentType->Guid == guid)) continue;
+    if (auto impl = GetObjectInterface(obj, e->Guid)) return impl;
+  }
+  return {};
+}
+
+bool IsRegisteredClass(const TClass* cls) { return cls && FindClassInfo(cls) != nullptr; }
+
+const TClass* FindRegisteredClassByName(const std::string& name) {
+  auto* info = FindIn(Regs().ClassNames, UpperCase(name));
+  return info ? info->Class : nullptr;
+}
+
+TVarInfo* FindScriptVariable(const std::string& name) {
+  auto& m = Regs().Variables;
+  auto it = m.find(UpperCase(name));
+  return it == m.end() ? nullptr : it->second.get();
+}
+
+TRegisteredConstInfo* FindScriptConstant(const std::string& name) {
+  auto& m = Regs().Constants;
+  auto it = m.find(UpperCase(name));
+  return it == m.end() ? nullptr : it->second.get();
+}
+
+TEventInfo* FindEventInfo(const TTypeInfo* methodType) {
+  auto& m = Regs().Events;
+  auto it = m.find(methodType);
+  return it == m.end() ? nullptr : it->second.get();
+}
+
+const std::vector<TRunnerEntry*>& RunnerEntries() { return Regs().RunnerList; }
+
+const TClass* FindScriptRunner(const std::string& extension) {
+  for (TRunnerEntry* e : Regs().RunnerList)
+    if (classlib::SameText(e->Values["ScriptRun.Extension"], extension)) return e->RunnerClass;
+  return nullptr;
+}
+
+const TTypeInfo* OpenArrayElementType(int32_t code) {
+  auto& v = Regs().OpenArrayTypes;
+  int32_t i = code - tcOpenArrayBase;
+  return i >= 0 && static_cast<size_t>(i) < v.size() ? v[static_cast<size_t>(i)] : nullptr;
+}
+
+const TTypeInfo* DynArrayType(int32_t code) {
+  auto& v = Regs().DynArrayTypes;
+  int32_t i = code - tcDynArrayBase;
+  return i >= 0 && static_cast<size_t>(i) < v.size() ? v[static_cast<size_t>(i)] : nullptr;
+}
+
+std::vector<TRegisteredIntfInfo*> RegisteredInterfaces() { return Regs().InterfaceOrder; }
+
+bool IsRoutineInfo(const void* rec) { return GRegs && GRegs->RoutineIds.count(rec); }
+bool IsPropertyInfo(const void* rec) { return GRegs && GRegs->PropertyIds.count(rec); }
+bool IsIntfPropInfo(const void* rec) { return GRegs && GRegs->IntfPropIds.count(rec); }
+bool IsFieldInfo(const void* rec) { return GRegs && GRegs->FieldIds.count(rec); }
+bool IsVarInfo(const void* rec) { return GRegs && GRegs->VarIds.count(rec); }
+bool IsConstInfo(const void* rec) { return GRegs && GRegs->ConstIds.count(rec); }
+
+bool IsRegisteredScriptName(const std::string& name) {
+  auto& R = Regs();
+  std::string key = UpperCase(name);
+  return R.RoutineNames.count(key) || R.PropertyNames.count(key) || R.Variables.count(key) ||
+         R.Constants.count(key) || R.ClassNames.count(key);
+}
+
+TMemberRecord* MemberById(int32_t id) {
+  if (!GRegs || id < kMemberIdBase) return nullptr;
+  size_t i = static_cast<size_t>(id - kMemberIdBase);
+  return i < GRegs->Members.size() ? GRegs->Members[i] : nullptr;
+}
+
+TPublishedRecord* PublishedRecordOf(const classlib::TPublishedMember* member) {
+  auto& slot = Regs().Published[member];
+  if (!slot) {
+    slot = std::make_unique<TPublishedRecord>();
+    slot->Member = member;
+    AddMember(slot.get(), TMemberKind::mkPublished);
+  }
+  return slot.get();
+}
+
+uint64_t RegistryGeneration() { return GRegs ? GRegs->Generation : 0; }
+
+void AddScripter(TDCScripter* s) {
+  auto& v = Regs().ScripterList;
+  if (std::find(v.begin(), v.end(), s) == v.end()) v.push_back(s);
+}
+
+void RemoveScripter(TDCScripter* s) {
+  if (!GRegs) return;
+  auto& v = GRegs->ScripterList;
+  v.erase(std::remove(v.begin(), v.end(), s), v.end());
+}
+
+const std::vector<TDCScripter*>& Scripters() { return Regs().ScripterList; }
+
+void InitializeRegistries() { Regs(); }
+
+void FinalizeRegistries() {
+  delete GRegs;
+  GRegs = nullptr;
+}
+
+// ---------------------------------------------------------------- the marshalling table
+
+TMarshalScratch::~TMarshalScratch() {
+  for (IInterface* i : FInterfaces) i->Release();
+}
+std::string& TMarshalScratch::NewText() {
+  FTexts.push_back(std::make_unique<std::string>());
+  return *FTexts.back();
+}
+std::u16string& TMarshalScratch::NewWideText() {
+  FWideTexts.push_back(std::make_unique<std::u16string>());
+  return *FWideTexts.back();
+}
+std::vector<uint8_t>& TMarshalScratch::NewBlock(size_t size) {
+  FBlocks.push_back(std::make_unique<std::vector<uint8_t>>(size, 0));
+  return *FBlocks.back();
+}
+void TMarshalScratch::HoldInterface(IInterface* i) {
+  if (i) FInterfaces.push_back(i);
+}
+
+int32_t NativeSize(const TParamType& t) {
+  if (!t.Info) {
+    switch (t.Code) {
+      case tcPChar:
+      case tcPWideChar:
+      case tcPointer: return 4;
+      case tcDouble:
+      case tcUntyped:
+      case tcArrayOfConst: return 8;
+      default:
+        if (t.Code >= tcOpenArrayBase && t.Code < 33000) return 8;
+        if (t.Code >= tcDynArrayBase && t.Code <= 65000) return 4;
+        return 0;
+    }
+  }
+  const TTypeInfo& i = *t.Info;
+  switch (i.Kind) {
+    case TTypeKind::tkInteger:
+    case TTypeKind::tkChar:
+    case TTypeKind::tkEnumeration:
+      return i.OrdType <= otUByte ? 1 : i.OrdType <= otUWord ? 2 : 4;
+    case TTypeKind::tkWChar: return 2;
+    case TTypeKind::tkFloat:
+      return i.FloatType == ftSingle ? 4 : i.FloatType == ftExtended ? 10 : 8;
+    case TTypeKind::tkString: return 256;
+    case TTypeKind::tkLString:
+    case TTypeKind::tkWString:
+    case TTypeKind::tkClass:
+    case TTypeKind::tkInterface: return 4;
+    case TTypeKind::tkVariant: return 16;
+    case TTypeKind::tkMethod: return 8;
+    case TTypeKind::tkSet: return i.SetSize();
+    default: return 0;
+  }
+}
+
+namespace {
+
+// An unsigned ordinal parameter takes a Boolean True as 1 (not -1).
+int64_t OrdinalOf(const Variant& v, bool unsignedKind) {
+  const Variant& d = v.Deref();
+  if (d.IsBoolean() && unsignedKind) return d.RawBool() ? 1 : 0;
+  if (d.IsText() && unsignedKind) {
+    // a text of decimal digits is accepted for unsigned 32-bit
+    std::string_view s = d.TextView();
+    if (!s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+      uint64_t u = 0;
+      for (char c : s) u = u * 10 + static_cast<uint64_t>(c - '0');
+      return static_cast<int64_t>(static_cast<uint32_t>(u));
+    }
+  }
+  return d.AsInt64();
+}
+
+void WriteOrdinal(const TTypeInfo& i, int64_t x, void* dst) {
+  switch (i.OrdType) {
+    case otSByte: *static_cast<int8_t*>(dst) = static_cast<int8_t>(x); break;
+    case otUByte: *static_cast<uint8_t*>(dst) = static_cast<uint8_t>(x); break;
+    case otSWord: *static_cast<int16_t*>(dst) = static_cast<int16_t>(x); break;
+    case otUWord: *static_cast<uint16_t*>(dst) = static_cast<uint16_t>(x); break;
+    case otSLong: *static_cast<int32_t*>(dst) = static_cast<int32_t>(x); break;
+    case otULong: *static_cast<uint32_t*>(dst) = static_cast<uint32_t>(x); break;
+  }
+}
+
+int64_t ReadOrdinal(const TTypeInfo& i, const void* src) {
+  switch (i.OrdType) {
+    case otSByte: return *static_cast<const int8_t*>(src);
+    case otUByte: return *static_cast<const uint8_t*>(src);
+    case otSWord: return *static_cast<const int16_t*>(src);
+    case otUWord: return *static_cast<const uint16_t*>(src);
+    case otSLong: return *static_cast<const int32_t*>(src);
+    default: return *static_cast<const uint32_t*>(src);
+  }
+}
+
+std::u16string ToUtf16(std::string_view s) {
+  std::u16string out;
+  size_t i = 0;
+  while (i < s.size()) {
+    auto c = static_cast<unsigned char>(s[i]);
+    uint32_t cp = c;
+    size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
+    if (len > 1 && i + len <= s.size()) {
+      cp = c & (0x7F >> len);
+      for (size_t k = 1; k < len; ++k) cp = cp << 6 | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    } else {
+      len = 1;
+    }
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      out += static_cast<char16_t>(0xD800 + (cp >> 10));
+      out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+    } else {
+      out += static_cast<char16_t>(cp);
+    }
+    i += len;
+  }
+  return out;
+}
+
+std::string FromUtf16(const char16_t* p) {
+  std::string out;
+  if (!p) return out;
+  for (; *p; ++p) {
+    uint32_t cp = *p;
+    if (cp >= 0xD800 && cp < 0xDC00 && p[1] >= 0xDC00 && p[1] < 0xE000) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (p[1] - 0xDC00);
+      ++p;
+    }
+    if (cp < 0x80) {
+      out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      out += static_cast<char>(0xC0 | (cp >> 6));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+      out += static_cast<char>(0xE0 | (cp >> 12));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (cp >> 18));
+      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+// Native forms: ordinals as their C++ integer of the ordinal width (Boolean uint8_t 0/1), floats as float,
+// double, long double (extended), int64_t (comp, currency scaled by 10000); all strings std::string;
+// Variant as Variant; classes TObject*; interfaces IInterface* (a reference held for the call); small sets
+// their 1, 2 or 4 bytes, larger sets their bytes; code 1 const char*, code 2 const char16_t*, code 3 double,
+// code 4 void* (a zeroed scratch area), code 6 void*.
+void ScriptToNative(const TParamType& t, const Variant& vin, void* dst, TMarshalScratch& scratch) {
+  const Variant& v = vin.Deref();
+  if (!t.Info) {
+    switch (t.Code) {
+      case tcPChar: {
+        const char* p = nullptr;
+        if (v.IsFastInt()) {
+          // an Integer stands for a text or block that the handle table knows; 0 and unknown give nil
+          if (auto* text = static_cast<const char*>(Handles().Lookup(v.RawInt(), THandleKind::hkText))) {
+            std::string& s = scratch.NewText();
+            s = text;
+            p = s.c_str();
+          } else if (auto* block = static_cast<const char*>(Handles().Lookup(v.RawInt(), THandleKind::hkMemory))) {
+            std::string& s = scratch.NewText();
+            s.assign(block, strnlen(block, Handles().SizeOf(v.RawInt())));
+            p = s.c_str();
+          }
+        } else {
+          std::string& s = scratch.NewText();
+          s = v.AsString();
+          p = s.c_str();
+        }
+        *static_cast<const char**>(dst) = p;
+        return;
+      }
+      case tcPWideChar: {
+        if (v.IsFastInt() && v.RawInt() == 0) {
+          *static_cast<const char16_t**>(dst) = nullptr;
+          return;
+        }
+        std::u16string& s = scratch.NewWideText();
+        s = ToUtf16(v.AsString());
+        *static_cast<const char16_t**>(dst) = s.c_str();
+        return;
+      }
+      case tcDouble: *static_cast<double*>(dst) = v.AsDouble(); return;
+      case tcUntyped: *static_cast<void**>(dst) = scratch.NewBlock(8).data(); return;
+      case tcPointer: {
+        void* p = nullptr;
+        if (v.IsNull()) {
+          p = nullptr;
+        } else if (v.IsDispatch()) {
+          p = DispatchToObject(v.RawDispatch());
+        } else {
+          int32_t h = v.AsInteger();
+          p = Handles().Lookup(h, THandleKind::hkObject);
+          if (!p) p = Handles().Lookup(h, THandleKind::hkMemory);
+        }
+        *static_cast<void**>(dst) = p;
+        return;
+      }
+      default: return;  // open and dynamic arrays are converted by the typed adapters
+    }
+  }
+  const TTypeInfo& i = *t.Info;
+  switch (i.Kind) {
+    case TTypeKind::tkInteger:
+    case TTypeKind::tkChar:
+    case TTypeKind::tkEnumeration: {
+      if (i.OrdType == otUByte && v.IsText()) {
+        std::string_view s = v.TextView();
+        *static_cast<uint8_t*>(dst) = s.empty() ? 0 : static_cast<uint8_t>(s[0]);
+        return;
+      }
+      if (i.OrdType == otSByte && v.IsBoolean()) {
+        *static_cast<int8_t*>(dst) = v.RawBool() ? -1 : 0;
+        return;
+      }
+      WriteOrdinal(i, OrdinalOf(v, i.OrdType != otSByte), dst);
+      if (i.IsBoolean) *static_cast<uint8_t*>(dst) = *static_cast<uint8_t*>(dst) != 0 ? 1 : 0;
+      return;
+    }
+    case TTypeKind::tkWChar: *static_cast<uint16_t*>(dst) = static_cast<uint16_t>(OrdinalOf(v, true)); return;
+    case TTypeKind::tkFloat:
+      switch (i.FloatType) {
+        case ftSingle: *static_cast<float*>(dst) = static_cast<float>(v.AsDouble()); return;
+        case ftDouble: *static_cast<double*>(dst) = v.AsDouble(); return;
+        case ftExtended: *static_cast<long double*>(dst) = v.AsDouble(); return;
+        case ftComp: *static_cast<int64_t*>(dst) = Variant(v.AsDouble()).AsInt64(); return;
+        case ftCurr: *static_cast<int64_t*>(dst) = v.AsCurrency(); return;
+      }
+      return;
+    case TTypeKind::tkString:
+    case TTypeKind::tkLString:
+    case TTypeKind::tkWString: *static_cast<std::string*>(dst) = v.AsString(); return;
+    case TTypeKind::tkVariant: *static_cast<Variant*>(dst) = v; return;
+    case TTypeKind::tkClass:
+      *static_cast<TObject**>(dst) = v.IsDispatch() ? DispatchToObject(v.RawDispatch()) : nullptr;
+      return;
+    case TTypeKind::tkMethod: std::memset(dst, 0, 8); return;
+    case TTypeKind::tkInterface: {
+      IPtr<IInterface> u = v.AsUnknown();
+      IInterface* out = nullptr;
+      if (u) {
+        if (i.HasGuid) {
+          void* q = nullptr;
+          if (classlib::Succeeded(u->QueryInterface(i.Guid, &q))) out = static_cast<IInterface*>(q);
+        } else {
+          out = u.Detach();
+        }
+      }
+      scratch.HoldInterface(out);
+      *static_cast<IInterface**>(dst) = out;
+      return;
+    }
+    case TTypeKind::tkSet: {
+      int32_t size = i.SetSize();
+      if (i.IsSmallSet()) {
+        uint32_t mask = static_cast<uint32_t>(v.IsText() ? 0 : v.AsInt64());
+        if (v.IsText()) VarToSet(&mask, 4, v);
+        std::memcpy(dst, &mask, static_cast<size_t>(std::min(size, 4)));
+      } else {
+        std::memset(dst, 0, static_cast<size_t>(size));
+        VarToSet(dst, size, v);
+      }
+      return;
+    }
+    default: return;  // a type of unknown kind passes nothing
+  }
+}
+
+Variant NativeToScript(const TParamType& t, const void* src) {
+  if (!t.Info) {
+    switch (t.Code) {
+      case tcPChar: {
+        const char* p = *static_cast<const char* const*>(src);
+        return Variant(p ? std::string_view(p) : std::string_view());
+      }
+      case tcPWideChar: return Variant(FromUtf16(*static_cast<const char16_t* const*>(src)));
+      case tcDouble: return Variant(*static_cast<const double*>(src));
+      case tcPointer: {
+        void* p = *static_cast<void* const*>(src);
+        if (!p) return Variant(0);
+        if (int32_t h = Handles().HandleOf(THandleKind::hkMemory, p); h && Handles().Lookup(h, THandleKind::hkMemory))
+          return Variant(h);
+        return Variant(0);
+      }
+      default: return {};
+    }
+  }
+  const TTypeInfo& i = *t.Info;
+  switch (i.Kind) {
+    case TTypeKind::tkInteger:
+    case TTypeKind::tkChar:
+    case TTypeKind::tkEnumeration: {
+      int64_t x = ReadOrdinal(i, src);
+      if (i.IsBoolean) return Variant(x != 0);
+      return Variant(static_cast<int32_t>(x));
+    }
+    case TTypeKind::tkWChar: return Variant(static_cast<int32_t>(*static_cast<const uint16_t*>(src)));
+    case TTypeKind::tkFloat:
+      switch (i.FloatType) {
+        case ftSingle: return Variant(static_cast<double>(*static_cast<const float*>(src)));
+        case ftDouble: return Variant(*static_cast<const double*>(src));
+        case ftExtended: return Variant(static_cast<double>(*static_cast<const long double*>(src)));
+        case ftComp: return Variant(static_cast<double>(*static_cast<const int64_t*>(src)));
+        case ftCurr: return Variant::Currency(*static_cast<const int64_t*>(src));
+      }
+      return {};
+    case TTypeKind::tkString:
+    case TTypeKind::tkLString:
+    case TTypeKind::tkWString: return Variant(*static_cast<const std::string*>(src));
+    case TTypeKind::tkVariant: return *static_cast<const Variant*>(src);
+    case TTypeKind::tkClass: {
+      Variant r;
+      VarFromObject(*static_cast<TObject* const*>(src), r);
+      return r;
+    }
+    case TTypeKind::tkInterface: {
+      Variant r;
+      VarFromInterface(*static_cast<IInterface* const*>(src), r);
+      return r;
+    }
+    case TTypeKind::tkSet: {
+      if (!i.IsSmallSet()) return {};  // a large set is never written back and never a result
+      uint32_t mask = 0;
+      std::memcpy(&mask, src, static_cast<size_t>(std::min(i.SetSize(), 4)));
+      return Variant(static_cast<int32_t>(mask));
+    }
+    default: return {};
+  }
+}
+
+void StoreInPlace(const TParamType& t, const Variant& vin, void* dst) {
+  const Variant& v = vin.Deref();
+  if (!t.Info) {
+    if (t.Code == tcPChar || t.Code == tcPWideChar || t.Code == tcUntyped || t.Code == tcArrayOfConst) return;
+    TMarshalScratch scratch;
+    ScriptToNative(t, v, dst, scratch);
+    return;
+  }
+  const TTypeInfo& i = *t.Info;
+  switch (i.Kind) {
+    case TTypeKind::tkInteger:
+    case TTypeKind::tkChar:
+    case TTypeKind::tkEnumeration:
+      if (i.OrdType == otUByte && v.IsText()) {
+        std::string_view s = v.TextView();
+        if (!s.empty()) *static_cast<uint8_t*>(dst) = static_cast<uint8_t>(s[0]);
+        return;
+      }
+      if (i.IsBoolean) {
+        *static_cast<uint8_t*>(dst) = v.AsBoolean() ? 1 : 0;
+        return;
+      }
+      WriteOrdinal(i, OrdinalOf(v, i.OrdType != otSByte), dst);
+      return;
+    case TTypeKind::tkWChar:
+      if (v.IsText()) {
+        std::u16string w = ToUtf16(v.TextView());
+        *static_cast<uint16_t*>(dst) = w.empty() ? 0 : w[0];
+        return;
+      }
+      *static_cast<uint16_t*>(dst) = static_cast<uint16_t>(OrdinalOf(v, true));
+      return;
+    case TTypeKind::tkSet:
+      if (!i.IsSmallSet()) return;
+      [[fallthrough]];
+    default: {
+      TMarshalScratch scratch;
+      ScriptToNative(t, v, dst, scratch);
+      if (i.Kind == TTypeKind::tkInterface) {
+        // the store keeps its own reference
+        if (auto* p = *static_cast<IInterface**>(dst)) p->AddRef();
+      }
+    }
+  }
+}
+
+// ---------------------------------------------------------------- conversion helpers
+
+void VarFromInterface(IInterface* intf, Variant& result) {
+  if (!intf) {
+    result = Variant::Unknown(nullptr);
+    return;
+  }
+  if (auto d = classlib::Supports<IDispatch>(intf)) {
+    result = Variant(d.Get());
+    return;
+  }
+  if (auto* obj = dynamic_cast<TObject*>(intf)) {
+    result = Variant(ObjectToDispatch(obj, nullptr, intf));
+    return;
+  }
+  result = Variant::Unknown(nullptr);
+}
+
+bool VarToDispatch(const Variant& v, IPtr<IDispatch>& out) {
+  const Variant& d = v.Deref();
+  if (d.IsDispatch()) {
+    out = IPtr<IDispatch>(d.RawDispatch());
+    return true;
+  }
+  return false;
+}
+
+TObject* VarToObject(const Variant& vin) {
+  const Variant& v = vin.Deref();
+  if (v.IsNull() || v.IsEmpty()) return nullptr;
+  if (v.IsDispatch()) return DispatchToObject(v.RawDispatch());
+  if (v.IsInterface()) return nullptr;
+  // an integer stands for an object only through the handle table
+  return Handles().LookupObject(v.AsInteger());
+}
+
+TObject* VarToObjectRef(const Variant& vin) {
+  const Variant& v = vin.Deref();
+  if (v.IsDispatch()) return DispatchToObject(v.RawDispatch());
+  return nullptr;
+}
+
+char VarToChar(const Variant& v) {
+  std::string s = v.Deref().AsString();
+  return s.empty() ? '\0' : s[0];
+}
+
+void VarFromSet(const void* set, int32_t size, Variant& result) {
+  const auto* b = static_cast<const uint8_t*>(set);
+  switch (size) {
+    case 1: result = Variant::Byte(b[0]); return;
+    case 2: {
+      uint16_t w;
+      std::memcpy(&w, b, 2);
+      result = Variant::Word(w);
+      return;
+    }
+    case 3:
+    case 4: {
+      uint32_t d = 0;
+      std::memcpy(&d, b, static_cast<size_t>(size));
+      result = Variant(static_cast<int32_t>(d));
+      return;
+    }
+    default: {
+      std::string s(static_cast<size_t>(std::max(size, 0)), '\0');
+      for (int32_t k = 0; k < size; ++k) s[static_cast<size_t>(k)] = static_cast<char>(b[size - 1 - k]);
+      result = Variant(s);
+      return;
+    }
+  }
+}
+
+void VarToSet(void* set, int32_t size, const Variant& vin) {
+  const Variant& v = vin.Deref();
+  auto* b = static_cast<uint8_t*>(set);
+  if (v.VType() == varOleStr || v.VType() == varString) {
+    std::string_view s = v.TextView();
+    int32_t n = std::min(static_cast<int32_t>(s.size()), size);
+    for (int32_t k = 0; k < n; ++k) b[k] = static_cast<uint8_t>(s[static_cast<size_t>(n - 1 - k)]);
+    return;
+  }
+  auto x = static_cast<uint32_t>(v.AsInt64());
+  if (size == 1)
+    b[0] = static_cast<uint8_t>(x);
+  else if (size == 2) {
+    auto w = static_cast<uint16_t>(x);
+    std::memcpy(b, &w, 2);
+  } else {
+    std::memcpy(b, &x, 4);
+  }
+}
+
+// ---------------------------------------------------------------- calling
+
+void CallScriptMethod(void* instance, TMethodInfo* method, int32_t count, Variant* args, Variant& result) {
+  if (!method) return;
+  if (method->Invoker) {
+    method->Invoker(instance, args, count, result);
+    if (method->ResultType.IsNone() && method->Kind != rkOpen && method->Kind != rkOpenMethod) result.Clear();
+    return;
+  }
+  if (method->CodeAddress) {
+    CallNativeAddress(method, count, args, result);
+    return;
+  }
+  throw classlib::Exception("Routine " + method->Name + " has no native entry");
+}
+
+}  // namespace script

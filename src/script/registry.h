@@ -1,0 +1,321 @@
+#pragma once
+// The registration interface: routines, methods, constructors, properties, fields, variables, constants,
+// classes, interfaces, event types, record factories and runners become known to scripts by name, and the
+// object wrappers, the scripter and the interpreter find them again. Names compare with case ignored; the
+// first registration of a name in a scope stays (events excepted: a later description replaces).
+// Everything is registered at start-up by explicit Initialize routines; nothing is ever removed until
+// script::Finalize.
+//
+// Native code is called through typed adapters (binding.h builds them from C++ functions); a routine given
+// only a code address (an external procedure) is called through libffi.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "classlib/interfaces.h"
+#include "classlib/object.h"
+#include "script/dispatch.h"
+#include "script/type_info.h"
+#include "script/variant.h"
+
+namespace script {
+
+using classlib::TClass;
+using classlib::TObject;
+
+class TScriptRunner;
+class TDCScripter;
+struct TPropertyInfo;
+
+// Routine kinds.
+enum TRoutineKind : uint8_t {
+  rkGlobal = 0,       // no instance
+  rkMethod = 1,       // instance as self
+  rkClassMethod = 2,  // class as self
+  rkConstructor = 3,  // class as self; returns a new instance
+  rkDestructor = 4,   // instance as self
+  rkOpen = 5,         // (count, arguments last-first, result): any argument count
+  rkOpenMethod = 6,   // the same with the instance in front
+};
+
+// Calling conventions (all the same on this platform; kept because registrations name them).
+enum TCallConv : uint8_t { ccRegister, ccPascal, ccCdecl, ccStdCall, ccSafeCall };
+
+// One parameter: its native size, its flags (bit 0: travels by reference) and its type; the conversions
+// are those of the marshalling table (ScriptToNative and the rest below).
+struct TParamDesc {
+  int32_t Size = 0;
+  bool InRegister = false;
+  uint8_t Flags = 0;
+  TParamType Type;
+  bool ByRef() const { return (Flags & 1) != 0; }
+};
+
+// A typed adapter: self is the instance (rkMethod, rkDestructor, rkOpenMethod), the class (rkClassMethod,
+// rkConstructor) or nullptr; args are in dispatch order (last first) and have been followed through
+// references only where the adapter chooses to (it writes var parameters back through them).
+using TNativeInvoker = std::function<void(void* self, Variant* args, int32_t count, Variant& result)>;
+
+// What kind of record a dispatch id stands for.
+enum class TMemberKind : uint8_t { mkRoutine, mkProperty, mkIntfProperty, mkField, mkVariable, mkConstant,
+                                   mkClass, mkPublished };
+
+struct TMemberRecord {
+  virtual ~TMemberRecord() = default;
+  TMemberKind MemberKind = TMemberKind::mkRoutine;
+  int32_t MemberIndex = -1;  // its place in the member table; its dispatch id is kMemberIdBase + index
+};
+constexpr int32_t kMemberIdBase = 65536;
+
+struct TMethodInfo : TMemberRecord {
+  int32_t ParamCount = 0;
+  int32_t Entry = 0;
+  TParamType ResultType;
+  int32_t ArgSize = 0;
+  std::vector<TParamDesc> Params;
+  const TTypeInfo* MethodType = nullptr;
+  uint8_t Kind = rkGlobal;
+  uint8_t CallConv = ccRegister;
+  uint8_t HasSelf = 0;
+  uint8_t Virtual = 0;
+  uint8_t Dynamic = 0;
+  uint8_t IntfMethod = 0;
+  std::string Name;
+  TNativeInvoker Invoker;       // the adapter; empty for a routine given by code address
+  void* CodeAddress = nullptr;  // a native function (external procedures)
+
+  // Describes the parameters from the types (the result type after the last parameter when
+  // `isFunction`); flags come from the method type when one is given.
+  void Describe(const TTypeInfo* methodType, const std::vector<TParamType>& types, bool isFunction);
+};
+
+struct TRegisteredIntfInfo;
+
+struct TIntfMethodInfo : TMethodInfo {
+  TRegisteredIntfInfo* Owner = nullptr;
+  bool Accessor = false;
+};
+
+struct TIntfPropInfo : TMemberRecord {
+  TRegisteredIntfInfo* Owner = nullptr;
+  TIntfMethodInfo* Getter = nullptr;
+  TIntfMethodInfo* Setter = nullptr;
+  std::string TypeName;
+};
+
+// Reader: (instance, args last-first, count, result). Writer: (instance, args with the new value first,
+// count, the property). Variable getter/setter: the same without the property.
+using TPropReader = std::function<void(TObject* instance, Variant* args, int32_t count, Variant& result)>;
+using TPropWriter = std::function<void(TObject* instance, Variant* args, int32_t count, TPropertyInfo* prop)>;
+using TVarGetter = TPropReader;
+using TVarSetter = std::function<void(TObject* instance, Variant* args, int32_t count)>;
+
+struct TPropertyInfo : TMemberRecord {
+  int32_t IndexCount = 0;
+  TPropReader Reader;
+  TPropWriter Writer;  // empty: read-only
+  std::string TypeName;
+  std::string Name;
+};
+
+// Field value codes.
+enum TFieldCode : int32_t {
+  fcInt8, fcUInt8, fcInt16, fcUInt16, fcInt32, fcUInt32, fcSingle, fcDouble, fcExtended, fcComp, fcCurrency,
+  fcLString, fcWString
+};
+
+struct TFieldInfo : TMemberRecord {
+  int32_t Offset = 0;
+  int32_t Code = fcInt32;
+  // Where the field lies in an instance; without it the offset counts from the object's address.
+  std::function<void*(TObject*)> Address;
+  void* FieldAddress(TObject* obj) const;
+};
+
+struct TVarInfo : TMemberRecord {
+  TVarGetter Getter;
+  TVarSetter Setter;  // empty: read-only
+};
+
+struct TRegisteredConstInfo : TMemberRecord {
+  Variant Value;
+};
+
+struct TRegisteredClassInfo : TMemberRecord {
+  const TClass* Class = nullptr;
+  std::map<std::string, TMethodInfo*> Methods;  // keys upper-cased
+  std::map<std::string, TPropertyInfo*> Properties;
+  std::map<std::string, TFieldInfo*> Fields;
+  TPropertyInfo* DefaultProperty = nullptr;
+};
+
+struct TRegisteredIntfInfo {
+  classlib::TGUID Guid{};
+  const TTypeInfo* ParentType = nullptr;
+  const TTypeInfo* Type = nullptr;
+  bool ParentGiven = false;
+  std::map<std::string, TIntfMethodInfo*> Methods;
+  std::map<std::string, TIntfPropInfo*> Properties;
+};
+
+// A published property reached through a class descriptor: its record in the member table.
+struct TPublishedRecord : TMemberRecord {
+  const classlib::TPublishedMember* Member = nullptr;
+};
+
+struct TEventInfo {
+  const TTypeInfo* Type = nullptr;
+  TMethodInfo Method;
+};
+
+struct TRunnerEntry {
+  const TClass* RunnerClass = nullptr;
+  std::map<std::string, std::string> Values;  // "ScriptRun.Extension", "ScriptRun.Description"
+  std::function<TScriptRunner*(TDCScripter* scripter, const std::string& unitName)> Factory;
+};
+
+// ---- registration ----
+TMethodInfo* RegisterScriptRoutine(const TClass* cls, const std::string& name, uint8_t kind,
+                                   const TTypeInfo* methodType, const std::vector<TParamType>& types,
+                                   int32_t highIndex, int32_t entry, uint8_t callConv,
+                                   TNativeInvoker invoker = {});
+TMethodInfo* RegisterScriptMethod(const TClass* cls, const std::string& name, const TTypeInfo* methodType,
+                                  const std::vector<TParamType>& types, int32_t highIndex, int32_t entry,
+                                  TNativeInvoker invoker = {});
+TMethodInfo* RegisterRunnerRoutineEx(const TClass* runnerClass, const std::string& name,
+                                     const TTypeInfo* methodType, const std::vector<TParamType>& types,
+                                     int32_t highIndex, int32_t entry, uint8_t callConv, uint8_t kind,
+                                     TNativeInvoker invoker = {});
+TMethodInfo* RegisterRunnerRoutine(const TClass* runnerClass, const std::string& name, const TTypeInfo* methodType,
+                                   const std::vector<TParamType>& types, int32_t highIndex, int32_t entry,
+                                   uint8_t callConv, TNativeInvoker invoker = {});
+// An open routine (kind 5) of a runner class or the global scope, in one line.
+using TOpenHandler = std::function<void(int32_t count, Variant* args, Variant& result)>;
+TMethodInfo* RegisterOpenRoutine(const TClass* cls, const std::string& name, TOpenHandler handler, bool runner);
+TMethodInfo* RegisterRecordFactory(const std::string& name, std::function<IPtr<IDispatch>()> factory);
+TFieldInfo* RegisterScriptField(const TClass* cls, const std::string& name, int32_t offset, int32_t code,
+                                std::function<void*(TObject*)> address = {});
+TRegisteredIntfInfo* RegisterScriptInterface(const classlib::TGUID& guid, const TTypeInfo* type);
+TIntfMethodInfo* RegisterInterfaceMethod(const classlib::TGUID& guid, const std::string& name,
+                                         const TTypeInfo* methodType, const std::vector<TParamType>& types,
+                                         int32_t highIndex, int32_t slot, uint8_t callConv,
+                                         TNativeInvoker invoker = {});
+TPropertyInfo* RegisterScriptPropertyEx(const TClass* cls, const std::string& name, int32_t indexCount,
+                                        bool isDefault, TPropReader reader, TPropWriter writer,
+                                        const std::string& typeName);
+TPropertyInfo* RegisterScriptProperty(const TClass* cls, const std::string& name, TPropReader reader,
+                                      TPropWriter writer, const std::string& typeName);
+TIntfPropInfo* RegisterInterfacePropertyEx(const classlib::TGUID& guid, const std::string& name,
+                                           int32_t indexCount, bool isDefault, const std::string& getterName,
+                                           const std::string& setterName, const std::string& typeName);
+TIntfPropInfo* RegisterInterfaceProperty(const classlib::TGUID& guid, const std::string& name,
+                                         const std::string& getterName, const std::string& setterName,
+                                         const std::string& typeName);
+TVarInfo* RegisterScriptVariable(const std::string& name, TVarGetter getter, TVarSetter setter);
+TRegisteredClassInfo* RegisterScriptClass(const TClass* cls);
+void RegisterScriptClasses(const std::vector<const TClass*>& classes);
+TEventInfo* RegisterEvent(const TTypeInfo* methodType, const std::vector<TParamType>& types, int32_t highIndex);
+TRegisteredConstInfo* RegisterScriptConstant(const std::string& name, const Variant& value);
+int32_t RegisterOpenArrayType(const TTypeInfo* elementType);
+int32_t RegisterDynArrayType(const TTypeInfo* dynArrayType);
+TRunnerEntry* RegisterScriptRunner(const TClass* runnerClass, const std::string& extension,
+                                   const std::string& language,
+                                   std::function<TScriptRunner*(TDCScripter*, const std::string&)> factory);
+
+// ---- lookups ----
+TMethodInfo* FindScriptMethod(const TClass* cls, const std::string& name);
+TMethodInfo* FindRunnerRoutine(const TClass* runnerClass, const std::string& name);
+TPropertyInfo* FindScriptProperty(const TClass* cls, const std::string& name);
+TFieldInfo* FindScriptField(const TClass* cls, const std::string& name);
+TIntfMethodInfo* FindInterfaceMethod(TRegisteredIntfInfo* intf, const std::string& name);
+TRegisteredIntfInfo* FindRegisteredInterface(const classlib::TGUID& guid);
+// The object's implementation of a registered interface (or of one whose registered parent it is).
+IPtr<IInterface> QueryRegisteredInterface(TObject* obj, const classlib::TGUID& guid);
+bool IsRegisteredClass(const TClass* cls);
+TRegisteredClassInfo* FindClassInfo(const TClass* cls);  // nil class: the global scope
+const TClass* FindRegisteredClassByName(const std::string& name);
+TVarInfo* FindScriptVariable(const std::string& name);
+TRegisteredConstInfo* FindScriptConstant(const std::string& name);
+TEventInfo* FindEventInfo(const TTypeInfo* methodType);
+const std::vector<TRunnerEntry*>& RunnerEntries();
+const TClass* FindScriptRunner(const std::string& extension);
+const TTypeInfo* OpenArrayElementType(int32_t code);
+const TTypeInfo* DynArrayType(int32_t code);
+// Every registered interface in registration order.
+std::vector<TRegisteredIntfInfo*> RegisteredInterfaces();
+
+bool IsRoutineInfo(const void* rec);
+bool IsPropertyInfo(const void* rec);
+bool IsIntfPropInfo(const void* rec);
+bool IsFieldInfo(const void* rec);
+bool IsVarInfo(const void* rec);
+bool IsConstInfo(const void* rec);
+// True when the name is a registered routine, variable, constant, class or property name.
+bool IsRegisteredScriptName(const std::string& name);
+
+// ---- the member table: dispatch ids of registered records ----
+TMemberRecord* MemberById(int32_t id);  // nullptr when the id is no member id
+TPublishedRecord* PublishedRecordOf(const classlib::TPublishedMember* member);
+// Bumped by every registration; caches of name lookups compare it.
+uint64_t RegistryGeneration();
+
+// ---- calling ----
+// Calls a registered routine with script values (args last-first); var parameters are written back into
+// by-reference arguments. "Parameter type mismatch" for an open array given no array.
+void CallScriptMethod(void* instance, TMethodInfo* method, int32_t count, Variant* args, Variant& result);
+
+// Calls a routine given by code address through the platform's C calling convention (every convention
+// name maps to it here), converting the arguments by the marshalling table.
+void CallNativeAddress(TMethodInfo* method, int32_t count, Variant* args, Variant& result);
+
+// ---- the marshalling table ----
+int32_t NativeSize(const TParamType& t);
+// Scratch memory that lives until the call's release step (text copies, interface references, blocks).
+class TMarshalScratch {
+ public:
+  ~TMarshalScratch();
+  std::string& NewText();
+  std::u16string& NewWideText();
+  std::vector<uint8_t>& NewBlock(size_t size);
+  void HoldInterface(IInterface* i);
+
+ private:
+  std::vector<std::unique_ptr<std::string>> FTexts;
+  std::vector<std::unique_ptr<std::u16string>> FWideTexts;
+  std::vector<std::unique_ptr<std::vector<uint8_t>>> FBlocks;
+  std::vector<IInterface*> FInterfaces;
+};
+// dst points at the native representation of the type (see registry.cpp for each kind's C++ form).
+void ScriptToNative(const TParamType& t, const Variant& v, void* dst, TMarshalScratch& scratch);
+Variant NativeToScript(const TParamType& t, const void* src);
+void StoreInPlace(const TParamType& t, const Variant& v, void* dst);
+
+// ---- conversion helpers for the bindings ----
+IPtr<IInterface> GetObjectInterface(TObject* obj, const classlib::TGUID& guid);
+void VarFromInterface(IInterface* intf, Variant& result);
+bool VarToDispatch(const Variant& v, IPtr<IDispatch>& out);
+TObject* VarToObject(const Variant& v);
+TObject* VarToObjectRef(const Variant& v);
+char VarToChar(const Variant& v);
+void VarFromSet(const void* set, int32_t size, Variant& result);
+void VarToSet(void* set, int32_t size, const Variant& v);
+
+// Entry encoding: an absolute value of 65535 or more is a code address; below -199 (and above -65535) a
+// dynamic method of index entry + 199; anything else a byte offset into the virtual-method table.
+enum class TEntryKind { ekAddress, ekDynamic, ekVirtual };
+TEntryKind DecodeEntry(int32_t entry, int32_t& value);
+
+// Creates and frees the registries (script::Initialize / Finalize).
+void InitializeRegistries();
+void FinalizeRegistries();
+
+// The live scripters.
+void AddScripter(TDCScripter* s);
+void RemoveScripter(TDCScripter* s);
+const std::vector<TDCScripter*>& Scripters();
+
+}  // namespace script

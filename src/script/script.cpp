@@ -1,0 +1,35 @@
+#include "script/script.h"
+
+#include "script/builtins.h"
+#include "script/comp_wrapper.h"
+#include "script/delphi_runner.h"
+#include "script/handle_table.h"
+#include "script/registry.h"
+#include "script/scripter.h"
+
+namespace script {
+
+namespace {
+bool GInitialized = false;
+}
+
+void Initialize() {
+  if (GInitialized) return;
+  InitializeRegistries();
+  InitializeWrappers();
+  RegisterDelphiScriptRunner();
+  RegisterPascalBuiltins();
+  GInitialized = true;
+}
+
+void Finalize() {
+  if (!GInitialized) return;
+  FinalizeWrappers();
+  FinalizeRegistries();
+  Handles().Clear();
+  GInitialized = false;
+}
+
+bool Initialized() { return GInitialized; }
+
+}  // namespace script

@@ -1,0 +1,542 @@
+#include "script/scripter.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "classlib/classlib.h"
+#include "classlib/sysutils.h"
+#include "script/comp_wrapper.h"
+#include "script/module_parser.h"
+#include "script/program_stream.h"
+#include "script/registry.h"
+
+namespace script {
+
+QL_DEFINE_CLASS(TDCScripter, classlib::TComponent)
+
+const char kCompiledMagic[9] = "DOzi3.11";
+
+namespace {
+
+bool FileExists(const std::string& name) {
+  struct stat st {};
+  return !name.empty() && ::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string ExtractFilePath(const std::string& name) {
+  size_t p = name.find_last_of("/\\");
+  return p == std::string::npos ? std::string() : name.substr(0, p + 1);
+}
+
+std::string ExtractFileName(const std::string& name) {
+  size_t p = name.find_last_of("/\\");
+  return p == std::string::npos ? name : name.substr(p + 1);
+}
+
+std::string ExtractFileExt(const std::string& name) {
+  size_t p = name.find_last_of("./\\");
+  if (p == std::string::npos || name[p] != '.') return {};
+  return name.substr(p);
+}
+
+// The unit names of the uses clauses of a DelphiScript text, in order, each once.
+std::vector<std::string> UsedUnitNames(const classlib::TStrings& source) {
+  std::vector<std::string> units;
+  std::string text = source.Text();
+  TModuleParser p;
+  p.SetSource(text.c_str());
+  try {
+    for (;;) {
+      int k = p.NextNonComment();
+      if (k == ttEndOfText) break;
+      if (!p.IsKeyword(kwUses)) continue;
+      for (;;) {
+        k = p.NextNonComment();
+        if (k != ttIdentifier) break;
+        std::string name = p.TokenText();
+        if (std::none_of(units.begin(), units.end(), [&](const std::string& u) { return classlib::SameText(u, name); }))
+          units.push_back(name);
+        k = p.NextNonComment();
+        if (!p.IsSymbol(',')) break;
+      }
+    }
+  } catch (const classlib::Exception&) {
+    // the compiler reports what is wrong with the text
+  }
+  return units;
+}
+
+int GPrepareDepth = 0;
+
+}  // namespace
+
+TDCScripter::TDCScripter(classlib::TComponent* owner) : classlib::TComponent(owner) {
+  FScript.OnChange = [this](classlib::TStringList*) { FModified = true; };
+}
+
+TDCScripter::~TDCScripter() {
+  FDestroying = true;
+  RemoveScripter(this);
+  if (TScriptRunner* r = GetRunner()) r->Stop();
+  Reset();
+}
+
+void TDCScripter::ReleaseRef() {
+  if (--FRefCount <= 0) delete this;
+}
+
+void TDCScripter::SetScript(const classlib::TStrings& lines) {
+  FScript.Assign(lines);
+  FModified = true;
+}
+
+void TDCScripter::SetScriptText(const std::string& text) {
+  FScript.SetText(text);
+  FModified = true;
+}
+
+void TDCScripter::SetScriptFile(const std::string& file) {
+  if (file == FScriptFile) return;
+  FScriptFile = file;
+  FModified = true;
+}
+
+void TDCScripter::SetModule(classlib::TComponent* module) {
+  if (FModule == module) return;
+  if (FModule) FModule->RemoveFreeNotification(this);
+  FModule = module;
+  if (FModule) FModule->FreeNotification(this);
+}
+
+void TDCScripter::Notification(classlib::TComponent* component, classlib::TOperation operation) {
+  classlib::TComponent::Notification(component, operation);
+  if (operation != classlib::opRemove) return;
+  if (component == FModule) {
+    FModule = nullptr;
+    if (TScriptRunner* r = GetRunner()) r->SetModule(nullptr);
+  }
+  auto it = std::find(FUnitScripters.begin(), FUnitScripters.end(), component);
+  if (it != FUnitScripters.end()) FUnitScripters.erase(it);
+}
+
+classlib::TComponent* TDCScripter::GetModule() {
+  if (!UseModule) return nullptr;
+  classlib::TComponent* c = FModule ? FModule : this;
+  auto isModule = [](classlib::TComponent* x) {
+    return x->InheritsFromName("TCustomForm") || x->InheritsFromName("TDataModule");
+  };
+  if (isModule(c)) return c;
+  for (classlib::TComponent* o = c->Owner(); o; o = o->Owner())
+    if (o->InheritsFromName("TDataModule")) return o;
+  for (classlib::TComponent* o = c->Owner(); o; o = o->Owner())
+    if (o->InheritsFromName("TCustomForm")) return o;
+  return nullptr;
+}
+
+void TDCScripter::RaiseError(const std::string& message) {
+  if (OnError) {
+    TExcepInfo info;
+    info.Description = message;
+    bool handled = false;
+    OnError(this, info, -1, -1, handled);
+    if (handled) throw EScriptAbort("Operation aborted");
+  }
+  throw classlib::Exception(message);
+}
+
+const TRunnerEntry* TDCScripter::GetRunnerClass() const {
+  auto* self = const_cast<TDCScripter*>(this);
+  if (FLanguage.empty()) {
+    if (FScriptFile.empty()) self->RaiseError("Scripting Language is not specified");
+    std::string ext = ExtractFileExt(FScriptFile);
+    if (!ext.empty()) ext.erase(0, 1);
+    for (TRunnerEntry* e : RunnerEntries())
+      if (classlib::SameText(e->Values["ScriptRun.Extension"], ext)) return e;
+    self->RaiseError(classlib::Format("No Script Runner registered for %s file type", {ext}));
+  }
+  for (TRunnerEntry* e : RunnerEntries())
+    if (classlib::SameText(e->Values["ScriptRun.Description"], FLanguage)) return e;
+  self->RaiseError(classlib::Format("No Script Runner registered for %s language", {FLanguage}));
+}
+
+void TDCScripter::ReadScriptFile() {
+  if (FScriptFile.empty()) return;
+  classlib::TStringList lines;
+  lines.LoadFromFile(FScriptFile);
+  FScript.Assign(lines);
+}
+
+std::unique_ptr<TRunInfo> TDCScripter::CreateRunInfo(const TRunnerEntry* entry) {
+  auto info = std::make_unique<TRunInfo>();
+  classlib::TComponent* module = GetModule();
+  info->Module = module;
+  info->Flag = ModalRun;
+  std::string unitName = FScriptName.empty() ? FScriptFile : FScriptName;
+  TScriptRunner* runner = entry->Factory(this, unitName);
+  info->Runner = runner;
+  try {
+    runner->SetModule(module);
+    runner->SetErrorHandler([this](TScriptRunner* r, const TExcepInfo& e, int32_t ch, int32_t line, bool& handled) {
+      HandleError(r, e, ch, line, handled);
+    });
+    runner->AddNamedObject("vcl", true, GlobalWrapper().Get());
+    runner->CreateScopeWrapper();
+    runner->AddNamedObject("@@@", true, runner->GlobalScopeWrapper());
+    for (const auto& o : FOwnNamed) runner->AddNamedObject(o.Name, o.Global, o.Dispatch.Get());
+    if (module) {
+      IPtr<IDispatch> d = ModuleObjectToDispatch(module);
+      runner->AddNamedObject(module->Name(), true, d.Get());
+      std::string self = runner->ModuleObjectName();
+      if (!self.empty()) runner->AddNamedObject(self, false, d.Get());
+    }
+    FRunInfo = std::move(info);  // the runner may ask its scripter for the run while it compiles
+    if (FLoadingStream) {
+      runner->LoadFromStream(*FLoadingStream);
+    } else if (!runner->Compile(FScript, FScriptFile.empty() ? FScriptName : FScriptFile)) {
+      info = std::move(FRunInfo);
+      runner->Release();
+      return nullptr;
+    }
+    return std::move(FRunInfo);
+  } catch (...) {
+    FRunInfo.reset();
+    runner->Release();
+    throw;
+  }
+}
+
+void TDCScripter::FreeRunInfo() {
+  if (!FRunInfo) return;
+  std::unique_ptr<TRunInfo> info = std::move(FRunInfo);
+  if (TScriptRunner* r = info->Runner) {
+    r->ReleaseNamedObjects();
+    r->DropScopeWrapper();
+    r->ForgetScripter();
+    r->Release();
+  }
+}
+
+bool TDCScripter::CreateRunner() {
+  ReadScriptFile();
+  const TRunnerEntry* entry = GetRunnerClass();
+  AddScripter(this);
+  try {
+    std::unique_ptr<TRunInfo> info = CreateRunInfo(entry);
+    if (!info) {
+      RemoveScripter(this);
+      return false;
+    }
+    FRunInfo = std::move(info);
+    FModified = false;
+    return true;
+  } catch (...) {
+    RemoveScripter(this);
+    throw;
+  }
+}
+
+bool TDCScripter::Prepare() {
+  if (GetRunner()) return true;
+  ++GPrepareDepth;
+  struct Lower {
+    ~Lower() { --GPrepareDepth; }
+  } lower;
+  FUnitsLoaded = false;
+  if (!CreateRunner()) return false;
+  LoadUsedUnits();
+  return true;
+}
+
+void TDCScripter::Compile() {
+  if (FModified) Reset();
+  Prepare();
+}
+
+void TDCScripter::LoadUsedUnits() {
+  if (FUnitsLoaded) return;
+  FUnitsLoaded = true;
+  if (!FLoadingStream) {
+    FUsedUnits.Clear();
+    for (const auto& u : UsedUnitNames(FScript)) FUsedUnits.Add(u);
+  }
+  for (int i = 0; i < FUsedUnits.Count() && !FStopped; ++i) LoadUnit(FUsedUnits[i]);
+}
+
+std::string TDCScripter::FindUnitFile(const std::string& unitName, int32_t& filerId) {
+  if (OnGetUnitFileName) {
+    std::string file;
+    bool processed = false;
+    OnGetUnitFileName(this, unitName, filerId, file, processed);
+    if (processed) return file;
+  }
+  if (FScriptFile.empty()) return {};
+  std::string candidate = ExtractFilePath(FScriptFile) + unitName;
+  if (FileExists(candidate)) return candidate;
+  candidate += ExtractFileExt(FScriptFile);
+  return FileExists(candidate) ? candidate : std::string();
+}
+
+void TDCScripter::LoadUnit(const std::string& unitName) {
+  TScriptRunner* runner = GetRunner();
+  TDCScripter* unit = nullptr;
+  bool own = false;
+  if (OnGetUnitScripter) OnGetUnitScripter(this, unitName, unit);
+  if (!unit) {
+    int32_t filer = FFilerId;
+    std::string file = FindUnitFile(unitName, filer);
+    if (file.empty()) return;  // a unit without a file is passed over
+    unit = FindScripter(filer, file, FMainScripter);
+    if (unit) {
+      unit->AddRef();
+    } else {
+      unit = new TDCScripter(nullptr);
+      unit->FLanguage = FLanguage;
+      unit->SetScriptFile(file);
+      unit->FFilerId = filer;
+      unit->FMainScripter = FMainScripter;
+      unit->OnError = OnError;
+      unit->UseExceptions = UseExceptions;
+      unit->SilentRun = SilentRun;
+      try {
+        Variant r;
+        unit->CallFunction("", r);
+      } catch (...) {
+        delete unit;
+        throw;
+      }
+    }
+    own = true;
+  }
+  if (own) {
+    unit->FreeNotification(this);
+    FUnitScripters.push_back(unit);
+  }
+  if (unit->Stopped()) {
+    FStopped = true;
+    return;
+  }
+  if (!unit->GetRunner()) {
+    Variant r;
+    unit->CallFunction("", r);
+  }
+  TScriptRunner* ur = unit->GetRunner();
+  if (!ur || !runner) return;
+  std::string name = ExtractFileName(unit->ScriptFile());
+  if (name.empty())
+    name = classlib::IntToStr(static_cast<int64_t>(reinterpret_cast<uintptr_t>(unit) & 0x7FFFFFFF));
+  else if (size_t dot = name.find('.'); dot != std::string::npos)
+    name.resize(dot);
+  if (classlib::TComponent* m = unit->GetModule()) runner->AddNamedObject(m->Name(), false, ModuleObjectToDispatch(m).Get());
+  if (IDispatch* pd = ur->ProgramDispatch()) runner->AddNamedObject(name, true, pd);
+  if (IDispatch* sw = ur->GlobalScopeWrapper()) runner->AddNamedObject(name + "_____", true, sw);
+}
+
+void TDCScripter::UnloadUnit(const std::string& unitName) {
+  int32_t filer = FFilerId;
+  std::string file = FindUnitFile(unitName, filer);
+  if (file.empty()) return;
+  TDCScripter* unit = FindScripter(filer, file, FMainScripter);
+  if (!unit) return;
+  if (TScriptRunner* r = GetRunner()) {
+    std::string name = ExtractFileName(unit->ScriptFile());
+    if (size_t dot = name.find('.'); dot != std::string::npos) name.resize(dot);
+    if (classlib::TComponent* m = unit->GetModule()) r->ReleaseNamedObject(m->Name());
+    r->ReleaseNamedObject(name);
+    r->ReleaseNamedObject(name + "_____");
+  }
+  auto it = std::find(FUnitScripters.begin(), FUnitScripters.end(), unit);
+  if (it != FUnitScripters.end()) {
+    FUnitScripters.erase(it);
+    unit->RemoveFreeNotification(this);
+    unit->ReleaseRef();
+  }
+}
+
+void TDCScripter::CallFunctionEx(const std::string& name, int32_t count, Variant& result, Variant* args) {
+  if (FModified) Reset();
+  FStopped = false;
+  bool ok = false;
+  try {
+    ok = Prepare();
+  } catch (const EScriptAbort&) {
+    ok = false;
+  }
+  if (!ok) {
+    result.Clear();
+    FStopped = true;
+    return;
+  }
+  TScriptRunner* r = GetRunner();
+  if (FStopped || !r) {
+    result.Clear();
+    return;
+  }
+  r->CallByName(name, count, result, args);
+}
+
+int32_t TDCScripter::GetUserVarID(const std::string& name) {
+  for (size_t i = 0; i < FUserVars.size(); ++i)
+    if (classlib::SameText(FUserVars[i].first, name)) return static_cast<int32_t>(i);
+  if (!OnGetUserVarID) return -1;
+  int32_t id = -1;
+  OnGetUserVarID(name, id);
+  if (id == -1) return -1;
+  FUserVars.emplace_back(name, id);
+  return static_cast<int32_t>(FUserVars.size()) - 1;
+}
+
+void TDCScripter::GetUserVar(int32_t position, Variant& value) {
+  if (position >= 0 && static_cast<size_t>(position) < FUserVars.size() && OnGetUserVar) {
+    OnGetUserVar(FUserVars[static_cast<size_t>(position)].first, FUserVars[static_cast<size_t>(position)].second, value);
+    return;
+  }
+  value.Clear();
+}
+
+HRESULT TDCScripter::SetUserVar(int32_t position, const Variant& value) {
+  if (position < 0 || static_cast<size_t>(position) >= FUserVars.size() || !OnSetUserVar)
+    return classlib::DISP_E_MEMBERNOTFOUND;
+  OnSetUserVar(FUserVars[static_cast<size_t>(position)].first, FUserVars[static_cast<size_t>(position)].second, value);
+  return classlib::S_OK;
+}
+
+void TDCScripter::ClearUserVarCache() {
+  FUserVars.clear();
+  ++FUserVarGeneration;
+}
+
+void TDCScripter::Reset() {
+  FLoadingStream = nullptr;
+  ClearUserVarCache();
+  if (!FRunInfo) return;
+  for (TDCScripter* u : FUnitScripters) {
+    u->RemoveFreeNotification(this);
+    u->ReleaseRef();
+  }
+  FUnitScripters.clear();
+  FreeRunInfo();
+}
+
+bool TDCScripter::CheckConstantSuffix(const std::string& suffix, long double& value) {
+  bool found = false;
+  if (OnCheckConstantSuffix) OnCheckConstantSuffix(this, suffix, value, found);
+  return found;
+}
+
+void TDCScripter::AddNamedObject(const std::string& name, classlib::TObject* obj, bool global) {
+  AddNamedDispatch(name, ObjectToDispatch(obj).Get(), global);
+}
+
+void TDCScripter::AddNamedDispatch(const std::string& name, IDispatch* d, bool global) {
+  FOwnNamed.push_back({name, IPtr<IDispatch>(d), global});
+  if (TScriptRunner* r = GetRunner()) r->AddNamedObject(name, global, d);
+}
+
+std::string TDCScripter::ErrorText(const TExcepInfo& info, int32_t ch, int32_t line) const {
+  std::string t = info.Source;
+  if (!t.empty()) t += "\r\n";
+  t += info.Description;
+  if (!FScriptFile.empty()) t += "\r\nFile : " + FScriptFile;
+  t += "\r\n" + classlib::Format(" at Line:%d, Char:%d. ", {line + 1, ch + 1});
+  return t;
+}
+
+void TDCScripter::HandleError(TScriptRunner* runner, const TExcepInfo& info, int32_t ch, int32_t line, bool& handled) {
+  (void)runner;
+  if (OnError) {
+    OnError(this, info, ch + 1, line + 1, handled);
+  } else if (FInErrorBox) {
+    handled = true;
+  } else if (FStopped) {
+    handled = false;
+  } else if (UseExceptions) {
+    throw classlib::Exception(ErrorText(info, ch, line));
+  } else if (!SilentRun) {
+    FInErrorBox = true;
+    int answer = classlib::mrOk;
+    try {
+      answer = classlib::MessageBox("Quillmark", ErrorText(info, ch, line) + "\r\n\r\nContinue execution?",
+                                    classlib::mtError, classlib::mbOK | classlib::mbCancel, classlib::mrOk);
+    } catch (...) {
+      FInErrorBox = false;
+      throw;
+    }
+    FInErrorBox = false;
+    handled = answer == classlib::mrOk;
+  } else {
+    handled = true;
+  }
+  if (!handled) FStopped = true;
+}
+
+void TDCScripter::SaveCompiledToStream(classlib::TStream& stream) {
+  if (FModified) Reset();
+  if (!Prepare()) return;
+  stream.WriteBuffer(kCompiledMagic, 8);
+  {
+    TValueWriter w(stream);
+    w.WriteTextList(FUsedUnits.ToVector());
+    w.Flush();
+  }
+  GetRunner()->SaveToStream(stream);
+}
+
+void TDCScripter::SaveCompiledToFile(const std::string& fileName) {
+  classlib::TMemoryStream ms;
+  SaveCompiledToStream(ms);
+  classlib::TFileStream f(fileName, classlib::fmCreate);
+  f.WriteBuffer(ms.Memory(), ms.Size());
+}
+
+void TDCScripter::LoadCompiledFromStream(classlib::TStream& stream) {
+  char magic[8] = {};
+  if (stream.Read(magic, 8) != 8 || std::memcmp(magic, kCompiledMagic, 8) != 0)
+    throw classlib::EReadError("Invalid stream format");
+  std::vector<std::string> units;
+  try {
+    TValueReader r(stream);
+    units = r.ReadTextList();
+    r.Finish();
+  } catch (const classlib::EStreamError&) {
+    throw classlib::EReadError("Invalid stream format");
+  }
+  Reset();
+  FUsedUnits.Clear();
+  for (const auto& u : units) FUsedUnits.Add(u);
+  FModified = false;
+  FLoadingStream = &stream;
+  struct Forget {
+    classlib::TStream*& S;
+    ~Forget() { S = nullptr; }
+  } forget{FLoadingStream};
+  Prepare();
+}
+
+void TDCScripter::LoadCompiledFromFile(const std::string& fileName) {
+  classlib::TFileStream f(fileName, classlib::fmOpenRead | classlib::fmShareDenyWrite);
+  LoadCompiledFromStream(f);
+}
+
+bool IsRunnerSilent(TScriptRunner* runner) {
+  if (!runner) return false;
+  if (runner->Quiet()) return true;
+  return runner->Scripter() && runner->Scripter()->SilentRun;
+}
+
+void FindRegisteredConstant(const std::string& name, Variant& value) {
+  if (TRegisteredConstInfo* c = FindScriptConstant(name))
+    value = c->Value;
+  else
+    value.Clear();
+}
+
+TDCScripter* FindScripter(int32_t filerId, const std::string& scriptFile, TDCScripter* mainScripter) {
+  for (TDCScripter* s : Scripters())
+    if (classlib::SameText(s->ScriptFile(), scriptFile) && s->FilerId() == filerId && s->MainScripter() == mainScripter)
+      return s;
+  return nullptr;
+}
+
+}  // namespace script

@@ -1,0 +1,280 @@
+#pragma once
+// Variant: the script engine's value. Sixteen bytes: a type tag and an 8-byte payload, with the automation
+// type numbers of the platform it stands in for. Texts are UTF-8 bytes; an 8-bit text (varString) and a wide
+// text (varOleStr) hold the same bytes and differ only in their tag (the compiled-program format tells them
+// apart). Texts and arrays are shared between copies and copied on the first write; a text is an append
+// buffer that several values may share as prefixes, so S := S + X appends in place even while another
+// value still holds the old S (appending by a copy that is the buffer's tip never moves shared bytes).
+//
+// The values are used from one thread at a time (the host's main thread); the shares are counted without
+// atomics.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "classlib/exception.h"
+#include "classlib/interfaces.h"
+
+namespace script {
+
+using classlib::HRESULT;
+
+// Type tags (the automation numbering).
+enum TVarType : uint16_t {
+  varEmpty = 0x0000,
+  varNull = 0x0001,
+  varSmallint = 0x0002,
+  varInteger = 0x0003,
+  varSingle = 0x0004,
+  varDouble = 0x0005,
+  varCurrency = 0x0006,
+  varDate = 0x0007,
+  varOleStr = 0x0008,
+  varDispatch = 0x0009,
+  varError = 0x000A,
+  varBoolean = 0x000B,
+  varVariant = 0x000C,
+  varUnknown = 0x000D,
+  varShortInt = 0x0010,
+  varByte = 0x0011,
+  varWord = 0x0012,
+  varLongWord = 0x0013,
+  varInt64 = 0x0014,
+  varString = 0x0100,
+  varArray = 0x2000,
+  varByRef = 0x4000,
+  varTypeMask = 0x0FFF,
+};
+
+class IDispatch;
+struct TStrRep;
+struct TVarArray;
+
+class EVariantError : public classlib::EVariantError {
+ public:
+  using classlib::EVariantError::EVariantError;
+};
+
+class Variant {
+ public:
+  Variant() noexcept : FType(varEmpty), FLen(0), FI64(0) {}
+  Variant(int32_t v) noexcept : FType(varInteger), FLen(0), FI64(0) { FI32 = v; }
+  Variant(double v) noexcept : FType(varDouble), FLen(0), FDbl(v) {}
+  Variant(bool v) noexcept : FType(varBoolean), FLen(0), FI64(0) { FI16 = v ? -1 : 0; }
+  Variant(const char* s);
+  Variant(std::string_view s);
+  Variant(const std::string& s) : Variant(std::string_view(s)) {}
+  Variant(IDispatch* d);
+  Variant(const classlib::IPtr<IDispatch>& d) : Variant(d.Get()) {}
+  Variant(const Variant& o) noexcept : FType(varEmpty), FLen(0), FI64(0) { CopyFrom(o); }
+  Variant(Variant&& o) noexcept : FType(o.FType), FLen(o.FLen), FI64(o.FI64) {
+    o.FType = varEmpty;
+    o.FI64 = 0;
+  }
+  ~Variant() {
+    if (OwnsHeap(FType)) ReleaseHeap();
+  }
+  Variant& operator=(const Variant& o) {
+    if (this != &o) {
+      Variant t(o);
+      Swap(t);
+    }
+    return *this;
+  }
+  Variant& operator=(Variant&& o) noexcept {
+    Variant t(std::move(o));
+    Swap(t);
+    return *this;
+  }
+  void Swap(Variant& o) noexcept {
+    std::swap(FType, o.FType);
+    std::swap(FLen, o.FLen);
+    std::swap(FI64, o.FI64);
+  }
+
+  // ---- construction of the other kinds ----
+  static Variant Null() { return Typed(varNull); }
+  static Variant Empty() { return {}; }
+  static Variant Int(int32_t v) { return Variant(v); }
+  static Variant Smallint(int16_t v);
+  static Variant ShortInt(int8_t v);
+  static Variant Byte(uint8_t v);
+  static Variant Word(uint16_t v);
+  static Variant LongWord(uint32_t v);
+  static Variant Int64(int64_t v);
+  static Variant Single(float v);
+  static Variant Currency(int64_t scaled);  // value times 10000
+  static Variant Date(double v);
+  static Variant Error(int32_t code);
+  static Variant OleStr(std::string_view s);  // a wide text
+  static Variant Unknown(classlib::IInterface* u);
+  static Variant Array(TVarArray* a);  // takes a share of a
+  // A reference to another value (varVariant | varByRef); target must outlive the reference.
+  static Variant Ref(Variant* target);
+
+  // ---- inspection ----
+  uint16_t VType() const { return FType; }
+  uint16_t BaseType() const { return FType & varTypeMask; }
+  bool IsEmpty() const { return FType == varEmpty; }
+  bool IsNull() const { return FType == varNull; }
+  bool IsFastInt() const { return FType == varInteger; }
+  bool IsBoolean() const { return FType == varBoolean; }
+  bool IsText() const { return FType == varString || FType == varOleStr; }
+  bool IsArray() const { return (FType & varArray) != 0; }
+  bool IsByRef() const { return (FType & varByRef) != 0; }
+  bool IsRef() const { return FType == (varVariant | varByRef); }
+  bool IsDispatch() const { return FType == varDispatch; }
+  bool IsInterface() const { return FType == varDispatch || FType == varUnknown; }
+  bool IsNumeric() const;  // integer kinds, floats, currency, date
+
+  // Raw payloads: valid only for the matching tag.
+  int32_t RawInt() const { return FI32; }
+  int16_t RawSmall() const { return FI16; }
+  int64_t RawInt64() const { return FI64; }
+  double RawDouble() const { return FDbl; }
+  float RawSingle() const { return FSgl; }
+  bool RawBool() const { return FI16 != 0; }
+  IDispatch* RawDispatch() const { return FDisp; }
+  classlib::IInterface* RawUnknown() const { return FUnk; }
+  TVarArray* RawArray() const { return FArr; }
+  Variant* RawRef() const { return FRef; }
+  // The referenced value for references, else this value.
+  const Variant& Deref() const { return IsRef() ? *FRef : *this; }
+  Variant& Deref() { return IsRef() ? *FRef : *this; }
+
+  // ---- fast setters used by the interpreter ----
+  void SetInt(int32_t v) {
+    if (OwnsHeap(FType)) ReleaseHeap();
+    FType = varInteger;
+    FI64 = 0;
+    FI32 = v;
+  }
+  void SetBool(bool v) {
+    if (OwnsHeap(FType)) ReleaseHeap();
+    FType = varBoolean;
+    FI64 = 0;
+    FI16 = v ? -1 : 0;
+  }
+  void SetDouble(double v) {
+    if (OwnsHeap(FType)) ReleaseHeap();
+    FType = varDouble;
+    FDbl = v;
+  }
+  void Clear() {
+    if (OwnsHeap(FType)) ReleaseHeap();
+    FType = varEmpty;
+    FI64 = 0;
+    FLen = 0;
+  }
+  // Copies o; a reference is followed, so that a copy never holds a reference (see Ref).
+  void Assign(const Variant& o) {
+    const Variant& s = o.Deref();
+    if (!OwnsHeap(s.FType) && !OwnsHeap(FType)) {
+      FType = s.FType;
+      FLen = s.FLen;
+      FI64 = s.FI64;
+    } else {
+      *this = s;
+    }
+  }
+
+  // ---- texts ----
+  std::string_view TextView() const;  // the bytes of a text value (empty for others)
+  // Appends to a text value in place (the value must be a text).
+  void AppendText(std::string_view s);
+  // A text value with bytes the caller may change: unshared and of exactly its own length.
+  char* MutableText();
+  int32_t TextLength() const { return IsText() ? static_cast<int32_t>(FLen) : 0; }
+
+  // ---- conversions (the rule table in variant.cpp) ----
+  int32_t AsInteger() const;
+  int64_t AsInt64() const;
+  double AsDouble() const;
+  bool AsBoolean() const;
+  std::string AsString() const;  // EVariantError for values without a text form (arrays, objects)
+  int64_t AsCurrency() const;    // scaled by 10000
+  classlib::IPtr<IDispatch> AsDispatch() const;  // nil when the value holds no dispatch interface
+  classlib::IPtr<classlib::IInterface> AsUnknown() const;
+
+  std::string TypeName() const;  // "Integer", "String", ... for messages
+
+ private:
+  // Texts, interfaces and arrays hold a share of something; every other tag is plain data.
+  static bool OwnsHeap(uint16_t t) {
+    return t >= varOleStr && (t > 0xFF || ((0x2300u >> t) & 1u) != 0);
+  }
+  static Variant Typed(uint16_t t) {
+    Variant v;
+    v.FType = t;
+    return v;
+  }
+  void CopyFrom(const Variant& o);
+  void ReleaseHeap() noexcept;
+  friend struct TStrRep;
+  friend class TVariantOps;
+
+  uint16_t FType;
+  uint16_t FPad = 0;
+  uint32_t FLen;  // byte length of a text
+  union {
+    int64_t FI64;
+    int32_t FI32;
+    int16_t FI16;
+    double FDbl;
+    float FSgl;
+    TStrRep* FStr;
+    IDispatch* FDisp;
+    classlib::IInterface* FUnk;
+    TVarArray* FArr;
+    Variant* FRef;
+  };
+};
+
+static_assert(sizeof(Variant) == 16, "a value is sixteen bytes");
+
+// A variant array: one or more dimensions of Variant elements, shared between copies, copied on write.
+struct TVarBound {
+  int32_t Low = 0;
+  int32_t Count = 0;
+};
+
+struct TVarArray {
+  int32_t RefCount = 1;
+  std::vector<TVarBound> Bounds;
+  std::vector<Variant> Data;  // row-major: the last index varies fastest
+
+  static TVarArray* Create(const std::vector<TVarBound>& bounds);  // EVariantError when too large
+  TVarArray* Clone() const;
+  int DimCount() const { return static_cast<int>(Bounds.size()); }
+  // The element at the indexes, or nullptr when an index is out of bounds.
+  Variant* Element(const int32_t* indexes, int count);
+};
+
+// Makes the array held by v its own (copying a shared one) and returns it; nullptr when v is no array.
+TVarArray* UniqueArray(Variant& v);
+
+// ---- the operators ----
+enum class TVarOp { Add, Subtract, Multiply, Divide, IntDivide, Modulus, ShiftLeft, ShiftRight, And, Or, Xor };
+void VarBinaryOp(Variant& left, const Variant& right, TVarOp op);  // left := left op right
+void VarNegate(Variant& v);
+void VarNot(Variant& v);
+// Ordering: -1, 0, 1; EVariantError when the values cannot be ordered.
+int VarCompare(const Variant& a, const Variant& b);
+// Equality as the platform's variant equality.
+bool VarEquals(const Variant& a, const Variant& b);
+
+// The message of an impossible conversion: "Could not convert variant of type (%s) into type (%s)".
+[[noreturn]] void VarCastError(const Variant& from, const char* toTypeName);
+[[noreturn]] void VarInvalidOp();
+
+// A text that reads as a Boolean ("True", "false", or a number).
+bool TryTextToBool(std::string_view s, bool& value);
+// A text that reads as a number, with "." as decimal separator: integer when it has no fraction or exponent.
+bool TryTextToNumber(std::string_view s, Variant& value);
+
+// Number of UTF-16 code units of a UTF-8 text (bytes that are no valid UTF-8 count one each).
+int32_t Utf16Length(std::string_view utf8);
+
+}  // namespace script

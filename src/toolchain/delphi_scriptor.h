@@ -1,0 +1,70 @@
+#pragma once
+// The toolchain core's handle on the script engine: a main scripter holding the toolchain's global script
+// (or its compiled cache) and a scratch scripter on which statements run inside a generated procedure, so
+// that they can call every routine of the main script. Identifiers that a script uses without declaring
+// them become user variables kept here; script errors become a warning that says where the error lies.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "classlib/component.h"
+#include "classlib/string_list.h"
+#include "script/scripter.h"
+#include "script/variant.h"
+
+namespace toolchain {
+
+struct TScriptorErrorInfo {
+  script::TExcepInfo ExcepInfo;
+  int32_t CharNo = -1;  // 1-based as the engine reports them
+  int32_t LineNo = -1;
+};
+
+class TDelphiScriptor : public classlib::TObject {
+  QL_DECLARE_CLASS(TDelphiScriptor)
+ public:
+  // Without an owner the scriptor frees its scripters itself; otherwise the owner does.
+  explicit TDelphiScriptor(classlib::TComponent* owner = nullptr);
+  ~TDelphiScriptor() override;
+
+  script::TDCScripter* Scripter = nullptr;
+  script::TDCScripter* ScratchScripter = nullptr;
+  classlib::TStringList UserVarNames;  // the index of a name is its variable id
+  std::vector<script::Variant> UserVarValues;
+  TScriptorErrorInfo LastError;
+  std::string Context;  // the error location of the call in progress
+  std::string CacheFile, DebugFile;
+  bool CacheLoaded = false;
+  bool OwnsScripters = false;
+  bool RunningCached = false;
+  bool GlobalErrorShown = false;
+  int ExtraLineOffset = 0;  // the lines the scratch text puts between the main script and the statements
+
+  // The handlers of the scripters' events.
+  virtual void GetUserVar(const std::string& name, int32_t id, script::Variant& value);
+  virtual void GetUserVarId(const std::string& name, int32_t& id);
+  virtual void SetUserVar(const std::string& name, int32_t id, const script::Variant& value);
+  virtual void HandleScriptError(script::TDCScripter* sender, const script::TExcepInfo& info, bool& handled,
+                                 int32_t charNo, int32_t lineNo);
+  // Forgets every user variable; the compiled program and the cache stay.
+  virtual void Reset();
+  // Runs statements: the cached routine of that name when a cache is loaded, else the statements themselves.
+  virtual void Execute(const std::string& code, const std::string& errorContext, const std::string& cachedName);
+  virtual void Evaluate(const std::string& expression, const std::string& errorContext, script::Variant& result,
+                        const std::string& cachedName);
+  virtual void LoadCache(const std::string& cacheFile, const std::string& debugFile);
+  // Never raises: a failure is shown as "Unable to save cache files".
+  virtual void SaveCache(const std::string& cacheFile, const std::string& debugFile);
+
+  void SetScript(const classlib::TStrings& lines);
+  int AddUserVar(const std::string& name);
+  void SetVariable(const std::string& name, const script::Variant& value);
+  void ClearErrorInfo();
+
+ private:
+  void Hook(script::TDCScripter& scripter);
+  std::unique_ptr<script::TDCScripter> FOwnedScripter, FOwnedScratch;
+};
+
+}  // namespace toolchain

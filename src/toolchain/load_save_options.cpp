@@ -1,0 +1,366 @@
+#include "toolchain/load_save_options.h"
+
+#include "classlib/exception.h"
+#include "classlib/file_sysutils.h"
+#include "classlib/sysutils.h"
+#include "rtl/message_dialogs.h"
+#include "rtl/string_utils.h"
+#include "toolchain/tool_chain.h"
+#include "toolchain/toolchain_routines.h"
+
+namespace toolchain {
+
+using classlib::OleCheck;
+using classlib::SameText;
+
+QL_DEFINE_CLASS(TLoadSaveOptions, classlib::TObject)
+
+const char* const kTccVersion = "1.0";
+
+namespace {
+
+const char* const kSettingsSection = "KYV";
+const char* const kDirectoriesSection = "Directories";
+const char* const kProjectOptionsSection = "DefaultOptions";
+const char* const kFileListSection = "Options";
+const char* const kFileListKey = "FileList";
+const char* const kFileSectionSuffix = "_Options";
+
+std::string BoolText(bool b) { return b ? "True" : "False"; }
+
+std::vector<std::string> SplitAtComma(const std::string& text) {
+  std::vector<std::string> items;
+  std::string item;
+  for (char c : text) {
+    if (c == ',') {
+      if (!item.empty()) items.push_back(item);
+      item.clear();
+    } else {
+      item += c;
+    }
+  }
+  if (!item.empty()) items.push_back(item);
+  return items;
+}
+
+std::string JoinWithComma(const std::vector<std::string>& items) {
+  std::string out;
+  for (size_t i = 0; i < items.size(); ++i) out += (i ? "," : "") + items[i];
+  return out;
+}
+
+int IndexOfNoCase(const std::vector<std::string>& items, const std::string& s) {
+  for (size_t i = 0; i < items.size(); ++i)
+    if (SameText(items[i], s)) return static_cast<int>(i);
+  return -1;
+}
+
+}  // namespace
+
+// ---- build settings ----
+
+TBuildSettings::TBuildSettings() {
+  for (auto* list : {&BinDirs, &IncDirs, &LibDirs, &SwPlatformDirs}) list->SetDelimiter(';');
+  SetDefaults();
+}
+
+void TBuildSettings::SetDefaults() {
+  KeepTmpFiles = false;
+  UseMakeOptions = false;
+  MakeOptions.clear();
+  StopAfterError = true;
+  SilentMode = true;
+  AbsolutePathNames = false;
+  UserMakefile = false;
+  UserMakefileName.clear();
+  OutputDir.clear();
+  BinDirs.Clear();
+  BinDirs.Add("$(PRODDIR)/bin");
+  IncDirs.Clear();
+  IncDirs.Add("$(PRODDIR)/include");
+  LibDirs.Clear();
+  LibDirs.Add("$(PRODDIR)/lib");
+  SwPlatformDirs.Clear();
+  SwPlatformDefault = true;
+}
+
+// ---- the store ----
+
+TLoadSaveOptions::TLoadSaveOptions(ILSProject* project) : FProject(project) {
+  RebaseFileOptions("", "");
+  CheckVersion();
+}
+
+classlib::IPtr<rtl::IOptionsStorage> TLoadSaveOptions::Storage() const { return FProject->GetOptionsStorage(); }
+
+void TLoadSaveOptions::CheckVersion() {
+  if (!Storage()) return;
+  std::string stored = ReadString("TCCVersion", "");
+  if (stored.empty()) {
+    WriteString("TCCVersion", kTccVersion);
+  } else if (!SameText(stored, kTccVersion)) {
+    rtl::ShowWarning(std::string("Loading project saved with different TCC version [") + stored +
+                     "]. Current Version [" + kTccVersion + "]");
+  }
+}
+
+std::string TLoadSaveOptions::SectionName(const std::string& name) const {
+  TToolChain* tc = FProject->GetToolchain();
+  return tc ? name + tc->Group : name;
+}
+
+bool TLoadSaveOptions::IsProjectFile(const std::string& fileName) const {
+  return fileName.empty() || SameText(fileName, FProject->GetProjectFileName());
+}
+
+std::string TLoadSaveOptions::RelativeName(const std::string& fileName, const std::string& baseFileName) const {
+  return ExtractRelativePath(baseFileName.empty() ? FProject->GetProjectFileName() : baseFileName, fileName);
+}
+
+std::string TLoadSaveOptions::FileSection(const std::string& relativeName) const {
+  return SectionName(relativeName + kFileSectionSuffix);
+}
+
+std::string TLoadSaveOptions::GetOptionSection(const std::string& fileName) const {
+  if (IsProjectFile(fileName)) return SectionName(kProjectOptionsSection);
+  return FileSection(RelativeName(fileName));
+}
+
+// ---- single values ----
+
+std::string TLoadSaveOptions::ReadValue(const std::string& section, const std::string& key,
+                                        const std::string& def) const {
+  auto storage = Storage();
+  if (!storage) return def;
+  std::string value;
+  OleCheck(storage->GetExternalParameterValue(section, key, def, value));
+  return value;
+}
+
+void TLoadSaveOptions::WriteValue(const std::string& section, const std::string& key, const std::string& value) {
+  if (auto storage = Storage()) OleCheck(storage->ModifyExternalParameter(section, key, value));
+}
+
+std::string TLoadSaveOptions::ReadString(const std::string& key, const std::string& def) const {
+  return ReadValue(SectionName(kSettingsSection), key, def);
+}
+
+void TLoadSaveOptions::WriteString(const std::string& key, const std::string& value) {
+  WriteValue(SectionName(kSettingsSection), key, value);
+}
+
+bool TLoadSaveOptions::ReadBool(const std::string& key, bool current) const {
+  // Only the exact opposite word changes a value; anything else keeps it.
+  std::string text = ReadString(key, BoolText(current));
+  return current ? text != "False" : text == "True";
+}
+
+void TLoadSaveOptions::WriteBool(const std::string& key, bool value) { WriteString(key, BoolText(value)); }
+
+void TLoadSaveOptions::CopySection(const std::string& sourceSection, const std::string& destSection) {
+  auto storage = Storage();
+  if (!storage) return;
+  classlib::TStringList ids, values;
+  ReadSection(sourceSection, ids, values);
+  OleCheck(storage->ClearExternalParameters(destSection));
+  for (int i = 0; i < ids.Count(); ++i) OleCheck(storage->AddExternalParameter(destSection, ids[i], values[i]));
+}
+
+// ---- option values ----
+
+void TLoadSaveOptions::ReadSection(const std::string& section, classlib::TStrings& ids,
+                                   classlib::TStrings& values) const {
+  ids.Clear();
+  values.Clear();
+  auto storage = Storage();
+  if (!storage) return;
+  std::string text;
+  OleCheck(storage->GetSectionText(section, text));
+  classlib::TStringList lines;
+  lines.SetText(text);
+  for (int i = 0; i < lines.Count(); ++i) {
+    const std::string line = lines[i];
+    if (line.empty()) continue;
+    std::string id, value;
+    SplitNameValue(line, id, value);
+    ids.Add(id);
+    values.Add(value);
+  }
+  QL_ASSERT(ids.Count() == values.Count(), "Assertion failure");
+}
+
+void TLoadSaveOptions::ReadOptions(const std::string& fileName, classlib::TStrings& ids,
+                                   classlib::TStrings& values) const {
+  ReadSection(SectionName(kProjectOptionsSection), ids, values);
+  if (IsProjectFile(fileName)) return;
+  classlib::TStringList fileIds, fileValues;
+  ReadSection(GetOptionSection(fileName), fileIds, fileValues);
+  for (int i = 0; i < fileIds.Count(); ++i) {
+    int at = ids.IndexOf(fileIds[i]);
+    if (at >= 0) {
+      ids.Delete(at);
+      values.Delete(at);
+    }
+  }
+  ids.AddStrings(fileIds);
+  values.AddStrings(fileValues);
+}
+
+void TLoadSaveOptions::WriteOptions(const std::string& fileName, const classlib::TStrings& ids,
+                                    const classlib::TStrings& values) {
+  auto storage = Storage();
+  if (!storage) return;
+  std::string section = GetOptionSection(fileName);
+  OleCheck(storage->ClearExternalParameters(section));
+  for (int i = 0; i < ids.Count(); ++i)
+    OleCheck(storage->AddExternalParameter(section, ids[i], i < values.Count() ? values[i] : std::string()));
+  UpdateFileList(fileName);
+  WriteString("TCCVersion", kTccVersion);
+}
+
+bool TLoadSaveOptions::FileHasOptions(const std::string& fileName) const {
+  auto storage = Storage();
+  if (!storage) return false;
+  bool exists = false;
+  OleCheck(storage->SectionExists(GetOptionSection(fileName), exists));
+  return exists;
+}
+
+// ---- build settings ----
+
+void TLoadSaveOptions::ReadBuildOptions(TBuildSettings& s) const {
+  s.KeepTmpFiles = ReadBool("KeepTmpFiles", s.KeepTmpFiles);
+  s.StopAfterError = ReadBool("StopAfterError", s.StopAfterError);
+  s.SilentMode = ReadBool("SilentMode", s.SilentMode);
+  s.AbsolutePathNames = ReadBool("AbsolutePathNames", s.AbsolutePathNames);
+  s.UseMakeOptions = ReadBool("UseMakeOptions", s.UseMakeOptions);
+  s.UserMakefile = ReadBool("UserMakefile", s.UserMakefile);
+  s.MakeOptions = ReadString("MakeOptions", s.MakeOptions);
+  s.UserMakefileName = ReadString("UserMakefileName", s.UserMakefileName);
+  s.OutputDir = ReadString("OutputDir", s.OutputDir);
+  std::string options = SectionName(kProjectOptionsSection);
+  s.SwPlatformDirs.SetDelimitedText(ReadValue(options, "SwPlatformDir", s.SwPlatformDirs.DelimitedText()));
+  s.SwPlatformDefault = ReadValue(options, "SwPlatformDefault", BoolToDigit(s.SwPlatformDefault)) == "1";
+  ReadDirectories(s.BinDirs, s.IncDirs, s.LibDirs);
+}
+
+void TLoadSaveOptions::ReadDirectories(classlib::TStrings& binDirs, classlib::TStrings& incDirs,
+                                       classlib::TStrings& libDirs) const {
+  auto storage = Storage();
+  if (!storage) return;
+  std::string section = SectionName(kDirectoriesSection);
+  bool exists = false;
+  OleCheck(storage->SectionExists(section, exists));
+  if (!exists) return;
+  auto read = [&](classlib::TStrings& list, const char* key) {
+    list.Clear();
+    for (int n = 1;; ++n) {
+      std::string value = ReadValue(section, key + classlib::IntToStr(n), "");
+      if (value.empty()) break;
+      list.Add(value);
+    }
+  };
+  read(binDirs, "BinDir");
+  read(incDirs, "IncDir");
+  read(libDirs, "LibDir");
+}
+
+void TLoadSaveOptions::ReadToolchainSelection(std::string& toolchainName, std::string& deviceName) const {
+  toolchainName = ReadString("ToolchainName", toolchainName);
+  deviceName = ReadString("DeviceName", deviceName);
+}
+
+void TLoadSaveOptions::WriteBuildOptions(const TBuildSettings& s, const std::string& toolchainName,
+                                         const std::string& deviceName) {
+  auto storage = Storage();
+  if (!storage) return;
+  OleCheck(storage->ClearExternalParameters(SectionName(kSettingsSection)));
+  WriteBool("KeepTmpFiles", s.KeepTmpFiles);
+  WriteBool("StopAfterError", s.StopAfterError);
+  WriteBool("SilentMode", s.SilentMode);
+  WriteBool("AbsolutePathNames", s.AbsolutePathNames);
+  WriteBool("UseMakeOptions", s.UseMakeOptions);
+  WriteBool("UserMakefile", s.UserMakefile);
+  WriteString("MakeOptions", s.MakeOptions);
+  WriteString("UserMakefileName", s.UserMakefileName);
+  WriteString("OutputDir", s.OutputDir);
+  WriteString("ToolchainName", toolchainName);
+  WriteString("DeviceName", deviceName);
+  std::string section = SectionName(kDirectoriesSection);
+  OleCheck(storage->ClearExternalParameters(section));
+  auto write = [&](const classlib::TStrings& list, const char* key) {
+    for (int i = 0; i < list.Count(); ++i)
+      WriteValue(section, key + classlib::IntToStr(i + 1), rtl::UnQuote(list[i]));
+  };
+  write(s.BinDirs, "BinDir");
+  write(s.IncDirs, "IncDir");
+  write(s.LibDirs, "LibDir");
+  WriteString("TCCVersion", kTccVersion);
+}
+
+// ---- the file list ----
+
+std::vector<std::string> TLoadSaveOptions::ReadFileList() const {
+  return SplitAtComma(ReadValue(SectionName(kFileListSection), kFileListKey, ""));
+}
+
+void TLoadSaveOptions::WriteFileList(const std::vector<std::string>& items) {
+  WriteValue(SectionName(kFileListSection), kFileListKey, JoinWithComma(items));
+}
+
+void TLoadSaveOptions::UpdateFileList(const std::string& fileName) {
+  if (IsProjectFile(fileName)) return;
+  std::vector<std::string> items = ReadFileList();
+  std::string name = RelativeName(fileName);
+  int at = IndexOfNoCase(items, name);
+  bool hasSection = FileHasOptions(fileName);
+  if (hasSection && at >= 0) return;
+  if (hasSection)
+    items.push_back(name);
+  else if (at >= 0)
+    items.erase(items.begin() + at);
+  WriteFileList(items);
+}
+
+void TLoadSaveOptions::CopyFileOptions(const std::string& sourceFile, const std::string& destFile) {
+  CopySection(GetOptionSection(sourceFile), GetOptionSection(destFile));
+  if (IsProjectFile(destFile)) return;
+  // The list is kept under the same (group-suffixed) section that every other routine reads.
+  std::vector<std::string> items = ReadFileList();
+  std::string name = RelativeName(destFile);
+  if (IndexOfNoCase(items, name) >= 0) return;
+  items.push_back(name);
+  WriteFileList(items);
+}
+
+void TLoadSaveOptions::DeleteFileOptions(const std::string& fileName) {
+  auto storage = Storage();
+  if (!storage) return;
+  std::vector<std::string> items = ReadFileList();
+  int at = IndexOfNoCase(items, RelativeName(fileName));
+  if (at >= 0) items.erase(items.begin() + at);
+  OleCheck(storage->ClearExternalParameters(GetOptionSection(fileName)));
+  WriteFileList(items);
+}
+
+void TLoadSaveOptions::RebaseFileOptions(const std::string& oldProjectPath, const std::string& newProjectPath) {
+  if (!Storage()) return;
+  std::string oldPath = oldProjectPath.empty() ? FProject->GetProjectFileName() : oldProjectPath;
+  std::string newPath = newProjectPath.empty() ? oldPath : newProjectPath;
+  std::vector<std::string> items = ReadFileList();
+  std::string before = JoinWithComma(items);
+  for (std::string& item : items) {
+    std::string full = classlib::IsAbsolutePath(item)
+                           ? item
+                           : classlib::ExpandFileName(ExtractDirPart(oldPath) + item);
+    std::string rebased = ExtractRelativePath(newPath, full);
+    if (SameText(rebased, item)) continue;
+    CopySection(FileSection(item), FileSection(rebased));
+    classlib::OleCheck(Storage()->ClearExternalParameters(FileSection(item)));
+    item = rebased;
+  }
+  std::string after = JoinWithComma(items);
+  if (!SameText(after, before)) WriteFileList(items);
+}
+
+}  // namespace toolchain

@@ -1,0 +1,214 @@
+#include "toolchain/toolchain_routines.h"
+
+#include <filesystem>
+
+#include "classlib/exception.h"
+#include "classlib/file_sysutils.h"
+#include "classlib/sysutils.h"
+#include "rtl/file_lock.h"
+#include "rtl/file_utils.h"
+#include "rtl/message_dialogs.h"
+#include "rtl/string_utils.h"
+
+namespace toolchain {
+
+using classlib::Trim;
+using classlib::TrimRight;
+
+namespace {
+
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+std::string Slashed(std::string s) {
+  for (char& c : s)
+    if (c == '\\') c = '/';
+  return s;
+}
+
+bool gScriptCacheEnabled = true;
+
+}  // namespace
+
+std::string IndentText(int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += "        ";
+  return s;
+}
+
+void NextToken(std::string& text, const std::string& separators, std::string& token) {
+  text = Trim(text);
+  size_t p = text.find_first_of(separators);
+  if (p == std::string::npos) {
+    token = text;
+    text.clear();
+  } else if (p == 0) {
+    token = text.substr(0, 1);
+    text.erase(0, 1);
+  } else {
+    token = TrimRight(text.substr(0, p));
+    text.erase(0, p);
+  }
+}
+
+std::string ExtractFileNamePart(const std::string& path) { return classlib::ExtractFileName(path); }
+
+std::string ExtractDirPart(const std::string& path) { return Slashed(classlib::ExtractFilePath(path)); }
+
+std::string CombineWithDirOf(const std::string& name, const std::string& base) {
+  QL_ASSERT(!name.empty(), "Assertion failure");
+  std::string dir = ExtractDirPart(base);
+  if (dir.empty()) return name;
+  return NormalizePath(rtl::AddPathSeparator(dir) + name);
+}
+
+std::vector<std::string> SplitPathComponents(const std::string& path) {
+  std::vector<std::string> parts;
+  std::string piece;
+  for (char c : path) {
+    if (IsSeparator(c)) {
+      if (!piece.empty()) parts.push_back(std::move(piece));
+      piece.clear();
+    } else {
+      piece += c;
+    }
+  }
+  if (!piece.empty()) parts.push_back(std::move(piece));
+  return parts;
+}
+
+std::string CollapseParentRefs(const std::string& path) {
+  if (path.empty()) return {};
+  bool rooted = IsSeparator(path[0]);
+  std::vector<std::string> kept;
+  for (auto& part : SplitPathComponents(path)) {
+    if (part == "..") {
+      if (!kept.empty() && kept.back() != "..") {
+        kept.pop_back();
+        continue;
+      }
+      // Above the root there is nothing to go back to; a relative path keeps the reference.
+      if (kept.empty() && rooted) continue;
+    }
+    kept.push_back(std::move(part));
+  }
+  std::string out = rooted ? "/" : "";
+  for (size_t i = 0; i < kept.size(); ++i) {
+    if (i) out += '/';
+    out += kept[i];
+  }
+  return out;
+}
+
+std::string NormalizePath(const std::string& path) { return CollapseParentRefs(Trim(Slashed(path))); }
+
+std::string ExtractRelativePath(const std::string& baseName, const std::string& destName) {
+  std::string base = NormalizePath(baseName);
+  std::string dest = NormalizePath(destName);
+  if (classlib::IsAbsolutePath(base) != classlib::IsAbsolutePath(dest)) return destName;
+  // A base that ends with a separator is the folder itself.
+  bool baseIsFolder = !baseName.empty() && (baseName.back() == '/' || baseName.back() == '\\');
+  std::vector<std::string> from = SplitPathComponents(baseIsFolder ? base : ExtractDirPart(base));
+  std::vector<std::string> to = SplitPathComponents(dest);
+  size_t common = 0;
+  // The last component of the destination is its file name, never a folder to share.
+  while (common < from.size() && common + 1 < to.size() && from[common] == to[common]) ++common;
+  std::string out;
+  for (size_t i = common; i < from.size(); ++i) out += "../";
+  for (size_t i = common; i < to.size(); ++i) {
+    out += to[i];
+    if (i + 1 < to.size()) out += '/';
+  }
+  return out;
+}
+
+std::string QuoteIfBlank(const std::string& text) {
+  if (text.find(' ') == std::string::npos) return text;
+  bool begins = !text.empty() && text.front() == '"';
+  bool ends = text.size() > 1 && text.back() == '"';
+  QL_ASSERT(begins == ends, "Assertion failure");
+  return begins ? text : '"' + text + '"';
+}
+
+std::string StripQuotes(const std::string& text) {
+  std::string s = text;
+  if (!s.empty() && s.front() == '"') s.erase(0, 1);
+  if (!s.empty() && s.back() == '"') s.pop_back();
+  return s;
+}
+
+std::string PrefixWithMacro(const std::string& macro, const std::string& macroValue, const std::string& separator,
+                            const std::string& name) {
+  bool quoted = !name.empty() && name.front() == '"';
+  std::string r = StripQuotes(name);
+  if (!macroValue.empty()) {
+    if (!separator.empty() && (r.empty() || r.front() != separator.front())) r = separator + r;
+    r = macro + r;
+  }
+  if (quoted || macroValue.find(' ') != std::string::npos || r.find(' ') != std::string::npos) r = '"' + r + '"';
+  return r;
+}
+
+void SplitNameValue(const std::string& text, std::string& name, std::string& value) {
+  size_t p = text.find('=');
+  if (p == std::string::npos) {
+    name = text;
+    value.clear();
+  } else {
+    name = text.substr(0, p);
+    value = text.substr(p + 1);
+  }
+}
+
+void MergeNamedValues(const classlib::TStrings& names, const classlib::TStrings& values, classlib::TStrings& targetNames,
+                      classlib::TStrings& targetValues) {
+  for (int i = 0; i < names.Count(); ++i) {
+    int at = targetNames.IndexOf(names[i]);
+    if (at >= 0) {
+      targetNames.Delete(at);
+      if (at < targetValues.Count()) targetValues.Delete(at);
+    }
+    targetNames.Add(names[i]);
+    targetValues.Add(i < values.Count() ? values[i] : std::string());
+  }
+}
+
+std::string BoolToDigit(bool b) { return b ? "1" : "0"; }
+
+bool DigitToBool(const std::string& text) { return text == "1"; }
+
+void FreeListObjects(classlib::TStrings& list) {
+  for (int i = 0; i < list.Count(); ++i) {
+    delete list.Objects(i);
+    list.PutObject(i, nullptr);
+  }
+}
+
+bool HasSuffix(const std::string& suffix, const std::string& fileName) {
+  std::string name = rtl::UnQuote(fileName);
+  if (name.size() < suffix.size()) return false;
+  return classlib::SameText(name.substr(name.size() - suffix.size()), suffix);
+}
+
+void SaveLinesIfChanged(const classlib::TStrings& lines, const std::string& fileName) {
+  try {
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(fileName, ec)) {
+      classlib::TStringList old;
+      old.LoadFromFile(fileName);
+      // Exact comparison: a change in letter case alone is a change worth writing.
+      if (old.Text() == lines.Text()) return;
+    }
+    std::filesystem::path folder = std::filesystem::path(fileName).parent_path();
+    if (!folder.empty()) std::filesystem::create_directories(folder);
+    // A file that another user holds is reported by the save itself.
+    rtl::SaveStringListToFile(lines, fileName);
+  } catch (...) {
+    rtl::ShowError("Unable to save file " + fileName);
+  }
+}
+
+void SetScriptCacheEnabled(bool enabled) { gScriptCacheEnabled = enabled; }
+
+bool IsScriptCacheEnabled() { return gScriptCacheEnabled; }
+
+}  // namespace toolchain

@@ -1,0 +1,64 @@
+#pragma once
+// Path and text routines shared by the toolchain core, and the module-wide switch of the compiled-script
+// cache. Paths are written with '/' and read with either separator; an absolute path begins with one. The
+// case of a name is always kept.
+
+#include <string>
+#include <vector>
+
+#include "classlib/string_list.h"
+
+namespace toolchain {
+
+// N copies of eight blanks; empty for N below 1.
+std::string IndentText(int n);
+
+// Takes the next token of `text`: a separator on its own, or the run of text before the next separator
+// (right-trimmed). Values and separators therefore come out as alternate tokens. `text` keeps the rest.
+void NextToken(std::string& text, const std::string& separators, std::string& token);
+
+// The text after the last separator; the text up to and including it ('\' written as '/').
+std::string ExtractFileNamePart(const std::string& path);
+std::string ExtractDirPart(const std::string& path);
+// `name` placed in the folder of `base` and normalised; `name` alone when `base` has no folder.
+std::string CombineWithDirOf(const std::string& name, const std::string& base);
+std::vector<std::string> SplitPathComponents(const std::string& path);
+// Folds "x/.." pairs; a leading ".." stays on a relative path and goes on a rooted one; "." is kept.
+std::string CollapseParentRefs(const std::string& path);
+// Separators to '/', surrounding blanks trimmed, parent references folded.
+std::string NormalizePath(const std::string& path);
+// `destName` relative to the folder of `baseName` (to `baseName` itself when it ends with a separator), with
+// ".." where needed; `destName` as it is when one of
+// the two is absolute and the other not. Names are compared exactly: the file system tells case apart.
+std::string ExtractRelativePath(const std::string& baseName, const std::string& destName);
+
+// Encloses a text holding a blank in double quotes; a half-quoted text with a blank is a broken expectation.
+std::string QuoteIfBlank(const std::string& text);
+std::string StripQuotes(const std::string& text);
+// `name` behind a make macro that stands for `macroValue` (nothing is put in front when the value is empty),
+// quoted when the name was quoted or the value or the result holds a blank.
+std::string PrefixWithMacro(const std::string& macro, const std::string& macroValue, const std::string& separator,
+                            const std::string& name);
+
+void SplitNameValue(const std::string& text, std::string& name, std::string& value);
+// For each name: an entry of that name already in the targets is removed, then the pair is appended.
+void MergeNamedValues(const classlib::TStrings& names, const classlib::TStrings& values, classlib::TStrings& targetNames,
+                      classlib::TStrings& targetValues);
+std::string BoolToDigit(bool b);
+bool DigitToBool(const std::string& text);
+// Frees the object of every item and clears its slot.
+void FreeListObjects(classlib::TStrings& list);
+
+// One pair of enclosing double quotes removed, then the last characters compared with the suffix, case
+// ignored.
+bool HasSuffix(const std::string& suffix, const std::string& fileName);
+
+// Writes the lines to the file (lock-aware, CR LF) unless the file already holds exactly this text; creates
+// the folder when missing. A failure is shown as "Unable to save file <name>" and never raised.
+void SaveLinesIfChanged(const classlib::TStrings& lines, const std::string& fileName);
+
+// The module-wide switch of the compiled-script cache, on when the module loads.
+void SetScriptCacheEnabled(bool enabled);
+bool IsScriptCacheEnabled();
+
+}  // namespace toolchain

@@ -1,0 +1,61 @@
+#include "toolchain/xml_document.h"
+
+#include <algorithm>
+
+#include "classlib/exception.h"
+#include "classlib/stream.h"
+#include "classlib/sysutils.h"
+
+namespace toolchain {
+
+namespace {
+
+void LineAndColumn(const std::string& text, ptrdiff_t offset, int& line, int& column) {
+  size_t end = std::min(text.size(), static_cast<size_t>(std::max<ptrdiff_t>(offset, 0)));
+  line = 1;
+  size_t lineStart = 0;
+  for (size_t i = 0; i < end; ++i)
+    if (text[i] == '\n') {
+      ++line;
+      lineStart = i + 1;
+    }
+  column = static_cast<int>(end - lineStart) + 1;
+}
+
+}  // namespace
+
+int TXmlDocument::LineOf(const pugi::xml_node& node) const {
+  int line = 0, column = 0;
+  LineAndColumn(FText, node.offset_debug(), line, column);
+  return line;
+}
+
+std::unique_ptr<TXmlDocument> LoadXmlText(const std::string& text, const std::string& fileName) {
+  auto doc = std::make_unique<TXmlDocument>();
+  doc->FFileName = fileName;
+  doc->FText = text;
+  // Comments are kept: the text of an element includes its comments' markup.
+  pugi::xml_parse_result r =
+      doc->FDoc.load_buffer(text.data(), text.size(), pugi::parse_default | pugi::parse_comments);
+  if (!r) {
+    int line = 0, column = 0;
+    LineAndColumn(text, r.offset, line, column);
+    throw classlib::Exception(classlib::Format("%s (%s, line %d, column %d)",
+                                               {r.description(), fileName, line, column}));
+  }
+  int roots = 0;
+  for (pugi::xml_node n : doc->FDoc.children())
+    if (n.type() == pugi::node_element) ++roots;
+  if (roots != 1)
+    throw classlib::Exception(classlib::Format("Only one top level element is allowed in an XML document (%s)",
+                                               {fileName}));
+  return doc;
+}
+
+std::unique_ptr<TXmlDocument> LoadXmlDocument(const std::string& fileName) {
+  classlib::TFileStream f(fileName, classlib::fmOpenRead);
+  std::string text = f.ReadString(f.Size());
+  return LoadXmlText(text, fileName);
+}
+
+}  // namespace toolchain

@@ -1,0 +1,5 @@
+var X: Integer;
+begin
+  X := 1
+  Writeln(X);
+end.

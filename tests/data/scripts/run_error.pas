@@ -1,0 +1,5 @@
+begin
+  Writeln('before');
+  NoSuchRoutine(1);
+  Writeln('after');
+end.

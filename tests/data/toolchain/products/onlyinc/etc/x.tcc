@@ -1,0 +1,1 @@
+<tool_chain><name>X</name><include_only/><options><text id="x"/></options></tool_chain>

@@ -1,0 +1,274 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "script/binding.h"
+#include "script/registry.h"
+
+using namespace script;
+
+namespace {
+
+class TRegA : public classlib::TObject {
+  QL_DECLARE_CLASS(TRegA)
+};
+class TRegB : public TRegA {
+  QL_DECLARE_CLASS(TRegB)
+};
+class TRegC : public TRegB {
+  QL_DECLARE_CLASS(TRegC)
+};
+QL_DEFINE_CLASS(TRegA, classlib::TObject)
+QL_DEFINE_CLASS(TRegB, TRegA)
+QL_DEFINE_CLASS(TRegC, TRegB)
+
+TNativeInvoker Returns(int32_t v) {
+  return [v](void*, Variant*, int32_t, Variant& r) { r = Variant(v); };
+}
+
+const std::vector<TParamType> kIntFunction{types::Integer};
+
+Variant Call(TMethodInfo* m, std::vector<Variant> args = {}) {
+  Variant r;
+  CallScriptMethod(nullptr, m, static_cast<int32_t>(args.size()), args.data(), r);
+  return r;
+}
+
+TEST(Registration, FirstRegistrationOfANameOnAClassWins) {
+  TMethodInfo* first = RegisterScriptRoutine(TRegA::StaticClass(), "Create", rkConstructor, nullptr, kIntFunction, 0,
+                                             65535, ccRegister, Returns(1));
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(RegisterScriptRoutine(TRegA::StaticClass(), "CREATE", rkConstructor, nullptr, kIntFunction, 0, 65535,
+                                  ccRegister, Returns(2)),
+            nullptr);
+  EXPECT_EQ(FindScriptMethod(TRegA::StaticClass(), "create"), first);
+}
+
+TEST(Registration, SubclassHidesTheAncestorsMemberForItselfAndDescendants) {
+  TMethodInfo* onA = RegisterScriptRoutine(TRegA::StaticClass(), "Build", rkMethod, nullptr, {}, -1, 65535, ccRegister, Returns(1));
+  TMethodInfo* onB = RegisterScriptRoutine(TRegB::StaticClass(), "Build", rkMethod, nullptr, {}, -1, 65535, ccRegister, Returns(2));
+  EXPECT_EQ(FindScriptMethod(TRegA::StaticClass(), "Build"), onA);
+  EXPECT_EQ(FindScriptMethod(TRegB::StaticClass(), "Build"), onB);
+  EXPECT_EQ(FindScriptMethod(TRegC::StaticClass(), "build"), onB);
+}
+
+TEST(Registration, GlobalRoutinesAreNotFoundFromAClass) {
+  TMethodInfo* g = RegisterScriptRoutine(nullptr, "OnlyGlobalRoutine", rkGlobal, nullptr, {}, -1, 65535, ccRegister, Returns(7));
+  EXPECT_EQ(FindScriptMethod(nullptr, "onlyglobalroutine"), g);
+  EXPECT_EQ(FindScriptMethod(TRegC::StaticClass(), "OnlyGlobalRoutine"), nullptr);
+  RegisterScriptField(nullptr, "OnlyGlobalField", 0, fcInt32);
+  EXPECT_EQ(FindScriptField(TRegA::StaticClass(), "OnlyGlobalField"), nullptr);
+  EXPECT_NE(FindScriptField(nullptr, "OnlyGlobalField"), nullptr);
+}
+
+TEST(Registration, RunnerRoutinesLiveApartFromTheClassRegistry) {
+  TMethodInfo* r = RegisterRunnerRoutine(TRegB::StaticClass(), "RunnerOnly", nullptr, {}, -1, 65535, ccRegister, Returns(3));
+  EXPECT_EQ(FindRunnerRoutine(TRegC::StaticClass(), "runneronly"), r);
+  EXPECT_EQ(FindScriptMethod(TRegB::StaticClass(), "RunnerOnly"), nullptr);
+  EXPECT_EQ(FindRunnerRoutine(TRegA::StaticClass(), "RunnerOnly"), nullptr);
+  EXPECT_TRUE(IsRoutineInfo(r));
+  EXPECT_FALSE(IsPropertyInfo(r));
+}
+
+TEST(Registration, ConstantsAndVariablesKeepTheFirst) {
+  TRegisteredConstInfo* c = RegisterScriptConstant("clFirstWins", Variant(1));
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(RegisterScriptConstant("CLFIRSTWINS", Variant(2)), nullptr);
+  EXPECT_EQ(FindScriptConstant("clfirstwins")->Value.AsInteger(), 1);
+
+  int reads = 0;
+  TVarInfo* v = RegisterScriptVariable("FirstVar", [&](TObject*, Variant*, int32_t, Variant& r) { r = Variant(++reads); }, nullptr);
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(RegisterScriptVariable("firstvar", [](TObject*, Variant*, int32_t, Variant& r) { r = Variant(-1); }, nullptr), nullptr);
+  Variant r;
+  FindScriptVariable("FIRSTVAR")->Getter(nullptr, nullptr, 0, r);
+  EXPECT_EQ(r.AsInteger(), 1);
+  EXPECT_TRUE(IsRegisteredScriptName("FirstVar"));
+  EXPECT_TRUE(IsRegisteredScriptName("clFirstWins"));
+  EXPECT_FALSE(IsRegisteredScriptName("NeverRegisteredAnywhere"));
+}
+
+TEST(Registration, ALaterEventDescriptionReplacesTheFirst) {
+  static TTypeInfo eventType = [] {
+    TTypeInfo t;
+    t.Kind = TTypeKind::tkMethod;
+    t.Name = "TTestEvent";
+    return t;
+  }();
+  RegisterEvent(&eventType, {types::Integer}, 0);
+  TEventInfo* e = RegisterEvent(&eventType, {types::Integer, types::String}, 1);
+  EXPECT_EQ(FindEventInfo(&eventType), e);
+  EXPECT_EQ(e->Method.ParamCount, 2);
+}
+
+TEST(Registration, SecondPropertyKeepsTheFirstReaderButCanBecomeTheDefault) {
+  auto reader = [](int32_t v) {
+    return [v](TObject*, Variant*, int32_t, Variant& r) { r = Variant(v); };
+  };
+  TPropertyInfo* first = RegisterScriptProperty(TRegC::StaticClass(), "Items", reader(1), nullptr, "Integer");
+  TPropertyInfo* second = RegisterScriptPropertyEx(TRegC::StaticClass(), "Items", 0, true, reader(2), nullptr, "Integer");
+  TPropertyInfo* found = FindScriptProperty(TRegC::StaticClass(), "items");
+  EXPECT_EQ(found, first);
+  EXPECT_EQ(FindClassInfo(TRegC::StaticClass())->DefaultProperty, second);
+}
+
+TEST(Registration, EntryEncoding) {
+  int32_t v;
+  EXPECT_EQ(DecodeEntry(-200, v), TEntryKind::ekDynamic);
+  EXPECT_EQ(v, -1);
+  EXPECT_EQ(DecodeEntry(-216, v), TEntryKind::ekDynamic);
+  EXPECT_EQ(v, -17);
+  EXPECT_EQ(DecodeEntry(-199, v), TEntryKind::ekVirtual);
+  EXPECT_EQ(v, -199);
+  EXPECT_EQ(DecodeEntry(65534, v), TEntryKind::ekVirtual);
+  EXPECT_EQ(DecodeEntry(65535, v), TEntryKind::ekAddress);
+  EXPECT_EQ(DecodeEntry(-65535, v), TEntryKind::ekAddress);
+}
+
+TEST(Registration, RunnersAreFoundByExtensionIgnoringCase) {
+  RegisterScriptRunner(TRegA::StaticClass(), "tstx", "TestLanguageX", nullptr);
+  EXPECT_EQ(FindScriptRunner("TSTX"), TRegA::StaticClass());
+  EXPECT_EQ(FindScriptRunner("nothing"), nullptr);
+}
+
+// ---------------------------------------------------------------- marshalling
+
+TTypeInfo SetType(int32_t lo, int32_t hi) {
+  TTypeInfo t;
+  t.Kind = TTypeKind::tkSet;
+  t.MinValue = lo;
+  t.MaxValue = hi;
+  return t;
+}
+
+TEST(Marshalling, SetSizesFollowTheRealBytes) {
+  EXPECT_EQ(SetType(0, 7).SetSize(), 1);
+  EXPECT_EQ(SetType(0, 15).SetSize(), 2);
+  EXPECT_EQ(SetType(0, 23).SetSize(), 4);  // three bytes are held in four
+  EXPECT_EQ(SetType(0, 31).SetSize(), 4);
+  EXPECT_EQ(SetType(0, 39).SetSize(), 5);
+  EXPECT_EQ(SetType(0, 255).SetSize(), 32);
+  // 32 values fit a mask, 33 do not
+  EXPECT_TRUE(SetType(0, 31).IsSmallSet());
+  EXPECT_FALSE(SetType(0, 32).IsSmallSet());
+  EXPECT_EQ(NativeSize(TParamType(SetType(0, 32))), 5);
+}
+
+TEST(Marshalling, LargeSetParameterTakesTheStringBytesReversed) {
+  TTypeInfo t = SetType(0, 39);
+  std::string s("\x01\x00\x00\x00\x80", 5);
+  uint8_t set[5] = {};
+  TMarshalScratch scratch;
+  ScriptToNative(TParamType(t), Variant(s), set, scratch);
+  // elements 7 (last character, first byte, bit 7) and 32 (first character, fifth byte, bit 0)
+  EXPECT_EQ(set[0], 0x80);
+  EXPECT_EQ(set[4], 0x01);
+  EXPECT_EQ(set[1] | set[2] | set[3], 0);
+}
+
+TEST(Marshalling, VarFromSetAndBack) {
+  uint8_t bytes[6] = {1, 2, 3, 4, 5, 6};
+  Variant v;
+  VarFromSet(bytes, 1, v);
+  EXPECT_EQ(v.VType(), varByte);
+  VarFromSet(bytes, 2, v);
+  EXPECT_EQ(v.VType(), varWord);
+  EXPECT_EQ(v.AsInteger(), 0x0201);
+  VarFromSet(bytes, 3, v);
+  EXPECT_EQ(v.AsInteger(), 0x030201);
+  VarFromSet(bytes, 6, v);
+  EXPECT_EQ(std::string(v.TextView()), std::string("\x06\x05\x04\x03\x02\x01", 6));
+  uint8_t back[6] = {};
+  VarToSet(back, 6, v);
+  EXPECT_EQ(std::memcmp(back, bytes, 6), 0);
+  uint8_t one = 0;
+  VarToSet(&one, 1, Variant(0x1FF));
+  EXPECT_EQ(one, 0xFF);
+}
+
+TEST(Marshalling, OrdinalsTextsAndBooleans) {
+  TMarshalScratch scratch;
+  uint8_t b = 0;
+  ScriptToNative(types::Byte, Variant("Abc"), &b, scratch);
+  EXPECT_EQ(b, 'A');
+  int32_t i = 0;
+  ScriptToNative(types::Integer, Variant(true), &i, scratch);
+  EXPECT_EQ(i, 1);  // True is 1 for unsigned and 32-bit ordinals
+  int8_t s8 = 0;
+  ScriptToNative(types::ShortInt, Variant(true), &s8, scratch);
+  EXPECT_EQ(s8, -1);
+  uint32_t u = 0;
+  ScriptToNative(types::Cardinal, Variant("4294967295"), &u, scratch);
+  EXPECT_EQ(u, 4294967295u);
+  const char* p = nullptr;
+  ScriptToNative(TParamType(tcPChar), Variant(0), &p, scratch);
+  EXPECT_EQ(p, nullptr);
+  ScriptToNative(TParamType(tcPChar), Variant(12345), &p, scratch);
+  EXPECT_EQ(p, nullptr);  // an integer the handle table does not know is no text
+  ScriptToNative(TParamType(tcPChar), Variant("txt"), &p, scratch);
+  EXPECT_STREQ(p, "txt");
+  EXPECT_EQ(NativeToScript(types::Boolean, &b).VType(), varBoolean);
+  uint8_t ch = 0;
+  StoreInPlace(types::Char, Variant(""), &ch);
+  EXPECT_EQ(ch, 0);  // an empty text stores nothing
+  StoreInPlace(types::Char, Variant("z"), &ch);
+  EXPECT_EQ(ch, 'z');
+}
+
+TEST(Marshalling, UnknownHandleGivesNilObject) {
+  EXPECT_EQ(VarToObject(Variant(777)), nullptr);
+  EXPECT_EQ(VarToObject(Variant::Null()), nullptr);
+  EXPECT_EQ(VarToObjectRef(Variant(5)), nullptr);
+  EXPECT_EQ(VarToChar(Variant("xy")), 'x');
+  EXPECT_EQ(VarToChar(Variant("")), '\0');
+}
+
+// ---------------------------------------------------------------- the typed binding layer
+
+class TBound : public classlib::TObject {
+  QL_DECLARE_CLASS(TBound)
+ public:
+  int32_t Value = 0;
+  std::string Name;
+  double Ratio = 0;
+  int32_t Add(int32_t a, int32_t b) const { return a + b + Value; }
+  void Swap(int32_t& a, std::string& b) {
+    a = a * 10;
+    b += "!";
+  }
+  int32_t GetValue() const { return Value; }
+  void SetValue(int32_t v) { Value = v; }
+};
+QL_DEFINE_CLASS(TBound, classlib::TObject)
+
+TEST(Binding, MethodsConvertArgumentsAndWriteVarParametersBack) {
+  bind::TClassBinding<TBound>()
+      .Method("Add", &TBound::Add)
+      .Method("Swap", &TBound::Swap)
+      .Property("Value", &TBound::GetValue, &TBound::SetValue)
+      .Field("Ratio", &TBound::Ratio);
+  TBound obj;
+  obj.Value = 100;
+  TMethodInfo* add = FindScriptMethod(TBound::StaticClass(), "add");
+  ASSERT_NE(add, nullptr);
+  EXPECT_EQ(add->ParamCount, 2);
+  std::vector<Variant> args{Variant(2), Variant("40")};  // last first: b = 2, a = "40"
+  Variant r;
+  CallScriptMethod(&obj, add, 2, args.data(), r);
+  EXPECT_EQ(r.AsInteger(), 142);
+
+  Variant a(3), b("x");
+  std::vector<Variant> refs{Variant::Ref(&b), Variant::Ref(&a)};
+  CallScriptMethod(&obj, FindScriptMethod(TBound::StaticClass(), "Swap"), 2, refs.data(), r);
+  EXPECT_EQ(a.AsInteger(), 30);
+  EXPECT_EQ(b.AsString(), "x!");
+  EXPECT_TRUE(r.IsEmpty());
+}
+
+TEST(Binding, GlobalRoutinesFromLambdas) {
+  TMethodInfo* m = bind::RegisterRoutine("BoundTwice", [](int32_t x) { return 2 * x; });
+  EXPECT_EQ(Call(m, {Variant("21")}).AsInteger(), 42);
+  EXPECT_EQ(FindScriptMethod(nullptr, "boundtwice"), m);
+}
+
+}  // namespace

@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include "script/variant.h"
+
+using namespace script;
+
+namespace {
+
+Variant Op(Variant a, const Variant& b, TVarOp op) {
+  VarBinaryOp(a, b, op);
+  return a;
+}
+
+TEST(Variant, TextsShareAndAppendWithoutDisturbingEachOther) {
+  Variant a("ab");
+  Variant b = a;
+  b.AppendText("c");  // b is the buffer's tip: appended in place
+  EXPECT_EQ(a.AsString(), "ab");
+  EXPECT_EQ(b.AsString(), "abc");
+  a.AppendText("x");  // a is no longer the tip: it gets its own copy
+  EXPECT_EQ(a.AsString(), "abx");
+  EXPECT_EQ(b.AsString(), "abc");
+  Variant c = b;
+  char* p = c.MutableText();
+  p[0] = 'Z';
+  EXPECT_EQ(b.AsString(), "abc");
+  EXPECT_EQ(c.AsString(), "Zbc");
+  Variant self("ha");
+  VarBinaryOp(self, self, TVarOp::Add);
+  EXPECT_EQ(self.AsString(), "haha");
+}
+
+TEST(Variant, ArithmeticRules) {
+  EXPECT_EQ(Op(1, 2, TVarOp::Add).AsInteger(), 3);
+  EXPECT_EQ(Op("a", "b", TVarOp::Add).AsString(), "ab");
+  EXPECT_EQ(Op(Variant(), "b", TVarOp::Add).AsString(), "b");
+  Variant mixed = Op("1", 2, TVarOp::Add);
+  EXPECT_EQ(mixed.VType(), varInteger);
+  EXPECT_EQ(mixed.AsInteger(), 3);
+  EXPECT_EQ(Op("1.5", 1, TVarOp::Add).AsDouble(), 2.5);
+  EXPECT_THROW(Op("abc", 1, TVarOp::Add), EVariantError);
+  EXPECT_EQ(Op(7, 2, TVarOp::IntDivide).AsInteger(), 3);
+  EXPECT_EQ(Op(-7, 2, TVarOp::IntDivide).AsInteger(), -3);
+  EXPECT_EQ(Op(-7, 2, TVarOp::Modulus).AsInteger(), -1);
+  EXPECT_EQ(Op(7, 2, TVarOp::Divide).AsDouble(), 3.5);
+  EXPECT_THROW(Op(1, 0, TVarOp::IntDivide), classlib::EDivByZero);
+  EXPECT_THROW(Op(1, 0, TVarOp::Divide), classlib::EZeroDivide);
+  EXPECT_EQ(Op(-1, 28, TVarOp::ShiftRight).AsInteger(), 15);
+  EXPECT_EQ(Op(true, 0, TVarOp::Add).AsInteger(), -1);  // True is -1
+  EXPECT_TRUE(Op(Variant::Null(), 1, TVarOp::Add).IsNull());
+  Variant big = Op(2147483647, 1, TVarOp::Add);  // the general path widens; the interpreter's fast path wraps
+  EXPECT_EQ(big.VType(), varInt64);
+  EXPECT_EQ(big.AsInt64(), 2147483648LL);
+  Variant logic = Op(true, false, TVarOp::Or);
+  EXPECT_EQ(logic.VType(), varBoolean);
+  EXPECT_TRUE(logic.AsBoolean());
+  EXPECT_EQ(Op(6, 3, TVarOp::And).AsInteger(), 2);
+  EXPECT_EQ(Op(Variant::Currency(15000), 2, TVarOp::Multiply).AsCurrency(), 30000);
+  Variant n(5);
+  VarNot(n);
+  EXPECT_EQ(n.AsInteger(), -6);
+  Variant t("false");
+  VarNot(t);
+  EXPECT_TRUE(t.AsBoolean());
+  Variant neg(3);
+  VarNegate(neg);
+  EXPECT_EQ(neg.AsInteger(), -3);
+}
+
+TEST(Variant, ConversionsRoundHalfToEvenAndUseADot) {
+  EXPECT_EQ(Variant(2.5).AsInteger(), 2);
+  EXPECT_EQ(Variant(3.5).AsInteger(), 4);
+  EXPECT_EQ(Variant(0.5).AsString(), "0.5");
+  EXPECT_EQ(Variant(true).AsString(), "True");
+  EXPECT_EQ(Variant::Currency(12345).AsString(), "1.2345");
+  EXPECT_TRUE(Variant("TRUE").AsBoolean());
+  EXPECT_FALSE(Variant("0").AsBoolean());
+  EXPECT_THROW(Variant::Null().AsString(), EVariantError);
+  EXPECT_THROW(Variant(1e20).AsInteger(), EVariantError);
+  EXPECT_EQ(Variant::Date(36526.5).AsString(), "2000-01-01 12:00:00");
+}
+
+TEST(Variant, ComparisonRules) {
+  EXPECT_LT(VarCompare("abc", "abd"), 0);
+  EXPECT_GT(VarCompare(2, 1), 0);
+  EXPECT_EQ(VarCompare("10", 10), 0);
+  EXPECT_EQ(VarCompare(2.0, 2), 0);
+  EXPECT_LT(VarCompare(Variant(), 0), 0);
+  EXPECT_EQ(VarCompare(Variant(), Variant()), 0);
+  EXPECT_TRUE(VarEquals(Variant::Null(), Variant::Null()));
+  EXPECT_FALSE(VarEquals(Variant::Null(), 0));
+  EXPECT_LT(VarCompare(true, false), 0);  // -1 < 0
+  EXPECT_THROW(VarCompare("x", 1), EVariantError);
+}
+
+TEST(Variant, ArraysAreCopiedOnWrite) {
+  Variant a = Variant::Array(TVarArray::Create({{1, 3}}));
+  int32_t i = 2;
+  *UniqueArray(a)->Element(&i, 1) = Variant(7);
+  Variant b = a;
+  *UniqueArray(b)->Element(&i, 1) = Variant(8);
+  EXPECT_EQ(a.RawArray()->Element(&i, 1)->AsInteger(), 7);
+  EXPECT_EQ(b.RawArray()->Element(&i, 1)->AsInteger(), 8);
+  int32_t out = 4;
+  EXPECT_EQ(a.RawArray()->Element(&out, 1), nullptr);
+  EXPECT_THROW(TVarArray::Create({{0, 1 << 30}}), EVariantError);
+}
+
+TEST(Variant, ReferencesAreFollowedAndCopiesHoldValues) {
+  Variant target(5);
+  Variant ref = Variant::Ref(&target);
+  EXPECT_EQ(ref.AsInteger(), 5);
+  Variant copy;
+  copy.Assign(ref);
+  EXPECT_TRUE(copy.IsFastInt());
+  target.SetInt(6);
+  EXPECT_EQ(copy.AsInteger(), 5);
+  EXPECT_EQ(ref.AsInteger(), 6);
+}
+
+TEST(Variant, Utf16Lengths) {
+  EXPECT_EQ(Utf16Length("abc"), 3);
+  EXPECT_EQ(Utf16Length("\xC3\xA9"), 1);
+  EXPECT_EQ(Utf16Length("\xF0\x9F\x98\x80"), 2);
+  EXPECT_EQ(Utf16Length("\xFF"), 1);
+}
+
+}  // namespace

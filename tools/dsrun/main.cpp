@@ -1,0 +1,108 @@
+// dsrun [--save FILE] [--load FILE] [--syntax] SCRIPT
+// Compiles the script (or loads a saved program) and runs its main block; Write and Writeln go to standard
+// output. A compile error prints "Error at Line: L  Char: C" and its text on standard error and exits with 2,
+// a run error the same with 1; success exits with 0.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "classlib/classlib.h"
+#include "classlib/sysutils.h"
+#include "script/script.h"
+#include "script/scripter.h"
+
+namespace {
+
+int Usage() {
+  std::fprintf(stderr, "usage: dsrun [--save FILE] [--load FILE] [--syntax] SCRIPT\n");
+  return 64;
+}
+
+struct TFailure {
+  bool Set = false;
+  int32_t Line = 0, Char = 0;
+  std::string Text;
+};
+
+void Print(const TFailure& f) {
+  std::string message = classlib::Format("Error at Line: %d  Char: %d\n", {f.Line, f.Char}) + f.Text + "\n";
+  std::fwrite(message.data(), 1, message.size(), stderr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string save, load, script;
+  bool syntax = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--save" && i + 1 < argc) save = argv[++i];
+    else if (a == "--load" && i + 1 < argc) load = argv[++i];
+    else if (a == "--syntax") syntax = true;
+    else if (!a.empty() && a[0] == '-') return Usage();
+    else if (script.empty()) script = a;
+    else return Usage();
+  }
+  if (script.empty() && load.empty()) return Usage();
+
+  classlib::Initialize();
+  script::Initialize();
+  int exitCode = 0;
+  {
+    script::TDCScripter s;
+    s.SetLanguage("DelphiScript");
+    TFailure failure;
+    s.OnError = [&](script::TDCScripter*, const script::TExcepInfo& info, int32_t ch, int32_t line, bool& handled) {
+      if (!failure.Set) {
+        failure.Set = true;
+        failure.Line = line;
+        failure.Char = ch;
+        failure.Text = info.Source.empty() ? info.Description : info.Source + ": " + info.Description;
+      }
+      handled = false;
+    };
+    try {
+      if (!load.empty()) {
+        s.LoadCompiledFromFile(load);
+      } else {
+        s.SetScriptFile(script);
+        s.Compile();
+      }
+      if (!s.GetRunner()) throw classlib::Exception("The script could not be prepared");
+    } catch (const std::exception& e) {
+      if (!failure.Set) {
+        failure.Set = true;
+        failure.Text = e.what();
+      }
+      Print(failure);
+      exitCode = 2;
+    }
+    if (exitCode == 0 && !save.empty()) {
+      try {
+        s.SaveCompiledToFile(save);
+      } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        exitCode = 2;
+      }
+    }
+    if (exitCode == 0 && !syntax) {
+      try {
+        script::Variant result;
+        s.CallFunction("", result);
+      } catch (const std::exception& e) {
+        if (!failure.Set) {
+          failure.Set = true;
+          failure.Text = e.what();
+        }
+      }
+      std::fflush(stdout);
+      if (failure.Set) {
+        Print(failure);
+        exitCode = 1;
+      }
+    }
+  }
+  script::Finalize();
+  classlib::Finalize();
+  return exitCode;
+}
