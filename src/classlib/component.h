@@ -1,0 +1,48 @@
+#pragma once
+// TComponent: a named object that owns the components created with it as owner and frees them with
+// itself, and tells components that asked for it when it goes (FreeNotification). The script engine finds
+// a component's children by name; scripts and event links watch components through it.
+
+#include <string>
+#include <vector>
+
+#include "classlib/object.h"
+
+namespace classlib {
+
+enum TOperation { opInsert, opRemove };
+
+class TComponent : public TObject {
+  QL_DECLARE_CLASS(TComponent)
+ public:
+  explicit TComponent(TComponent* owner = nullptr);
+  ~TComponent() override;
+
+  const std::string& Name() const { return FName; }
+  void SetName(const std::string& name) { FName = name; }
+  TComponent* Owner() const { return FOwner; }
+  int ComponentCount() const { return static_cast<int>(FComponents.size()); }
+  TComponent* Components(int index) const { return FComponents[static_cast<size_t>(index)]; }
+  int ComponentIndex() const;
+  // The owned component of that name (case ignored), or nullptr.
+  TComponent* FindComponent(const std::string& name) const;
+  void InsertComponent(TComponent* c);
+  void RemoveComponent(TComponent* c);
+
+  // `c` is told through Notification(this, opRemove) when this component is destroyed.
+  void FreeNotification(TComponent* c);
+  void RemoveFreeNotification(TComponent* c);
+  bool Destroying() const { return FDestroying; }
+
+ protected:
+  virtual void Notification(TComponent* component, TOperation operation);
+
+ private:
+  std::string FName;
+  TComponent* FOwner = nullptr;
+  std::vector<TComponent*> FComponents;
+  std::vector<TComponent*> FFreeNotifies;
+  bool FDestroying = false;
+};
+
+}  // namespace classlib
