@@ -10,6 +10,7 @@
 #include "manager/ipc_server.h"
 #include "manager/stage_message.h"
 #include "platform/process.h"
+#include "rtl/console_app_wrapper.h"
 
 namespace {
 
@@ -85,6 +86,16 @@ TEST_F(SollentTest, DeliversTheStageToTheListeningServer) {
   ASSERT_TRUE(m);
   EXPECT_EQ(m->First, "compile");
   EXPECT_EQ(m->Second, "/p/My Project/a.o");
+}
+
+TEST_F(SollentTest, StagesArriveThroughTheBuildsPollingLoopBeforeTheToolEnds) {
+  // A make tool's rule, run the way the build executor runs it.
+  std::string sollent = std::string("'") + QUILL_SOLLENT + "'";
+  std::string script = sollent + " START compile out/a.o && " + sollent + " END compile out/a.o";
+  FServer.Open();
+  rtl::TConsoleAppWrapper tool("/bin/sh", "-c \"" + script + "\"", "", "", {}, {}, true, true);
+  EXPECT_EQ(tool.Run(30, false), 0);
+  EXPECT_EQ(FReceived, (std::vector<std::string>{"START,compile,out/a.o", "END,compile,out/a.o"}));
 }
 
 TEST_F(SollentTest, ExitsCleanlyWhenNobodyListens) {
