@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "classlib/exception.h"
+#include "../platform/helper/raw_socket.h"
 #include "ipc_test_support.h"
 
 namespace fs = std::filesystem;
@@ -19,19 +20,6 @@ using manager::TIPCServer;
 using platform::TIpcFrame;
 
 namespace {
-
-// A connection that sends bytes as they are given, to play a client that breaks the rules.
-int RawConnect(const std::string& path) {
-  int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_un a{};
-  a.sun_family = AF_UNIX;
-  std::snprintf(a.sun_path, sizeof a.sun_path, "%s", path.c_str());
-  if (::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-    ::close(s);
-    return -1;
-  }
-  return s;
-}
 
 struct TReceived {
   std::string Text;
@@ -140,7 +128,7 @@ TEST_F(IPCServerTest, OverLongAndUnterminatedMessagesAreRefused) {
     FReceived.clear();
     auto server = NewServer(FReceived);
     server->Open();
-    int raw = RawConnect(ServerPath());
+    int raw = rawsocket::Connect(ServerPath());
     ASSERT_GE(raw, 0);
     ASSERT_EQ(::send(raw, c.bytes.data(), c.bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(c.bytes.size()));
     ::shutdown(raw, SHUT_WR);

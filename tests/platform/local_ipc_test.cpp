@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "classlib/exception.h"
+#include "helper/raw_socket.h"
 #include "helper/child_probe.h"
 
 namespace fs = std::filesystem;
@@ -159,21 +160,17 @@ TEST_F(IpcFolderTest, FoldersThatAreNotPrivateAreRefused) {
     std::function<std::string(const std::string&)> make;
     const char* reason;
   };
+  auto folderWithMode = [](mode_t mode) {
+    return [mode](const std::string& p) {
+      fs::create_directory(p);
+      ::chmod(p.c_str(), mode);
+      return p;
+    };
+  };
   std::vector<Case> cases = {
-      {"open to the group",
-       [](const std::string& p) {
-         fs::create_directory(p);
-         ::chmod(p.c_str(), 0750);
-         return p;
-       },
-       "it is open to other users"},
-      {"open to all",
-       [](const std::string& p) {
-         fs::create_directory(p);
-         ::chmod(p.c_str(), 0777);
-         return p;
-       },
-       "it is open to other users"},
+      {"open to the group", folderWithMode(0750), "it is open to other users"},
+      {"open to all", folderWithMode(0777), "it is open to other users"},
+      {"writable by others only", folderWithMode(0702), "it is open to other users"},
       {"a symbolic link to a private folder",
        [](const std::string& p) {
          fs::create_directory(p + "-target");
@@ -316,19 +313,6 @@ TEST_F(LocalIpcTest, AClientDoesNotTalkToAListenerOfAnotherUid) {
   EXPECT_FALSE(TLocalIpcClient::Connect(FFolder + "/nobody"));
 }
 
-// A raw connection, to send what a well-behaved client never would.
-int RawConnect(const std::string& path) {
-  int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_un a{};
-  a.sun_family = AF_UNIX;
-  std::snprintf(a.sun_path, sizeof a.sun_path, "%s", path.c_str());
-  if (::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-    ::close(s);
-    return -1;
-  }
-  return s;
-}
-
 TEST_F(LocalIpcTest, OverLongAndUnterminatedFramesAreRefused) {
   struct Case {
     const char* what;
@@ -345,7 +329,7 @@ TEST_F(LocalIpcTest, OverLongAndUnterminatedFramesAreRefused) {
   for (const Case& c : cases) {
     FSeen.clear();
     TLocalIpcListener l(FFolder, "srv");
-    int bad = RawConnect(l.Path());
+    int bad = rawsocket::Connect(l.Path());
     ASSERT_GE(bad, 0);
     ASSERT_EQ(::send(bad, c.bytes.data(), c.bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(c.bytes.size()));
     ::shutdown(bad, SHUT_WR);
