@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+#include "classlib/file_sysutils.h"
 #include "classlib/stream.h"
 #include "classlib/sysutils.h"
 #include "host/stub/exports.h"
@@ -142,6 +143,18 @@ classlib::TStream* StreamOf(uintptr_t Handle) {
   return it == gStreams.end() ? nullptr : it->second.get();
 }
 
+// Runs an operation on a stream: -1 for an unknown handle or a failure, else its result.
+template <class F>
+int32_t OnStream(uintptr_t Handle, F&& Operation) {
+  classlib::TStream* stream = StreamOf(Handle);
+  if (!stream) return -1;
+  try {
+    return static_cast<int32_t>(Operation(*stream));
+  } catch (...) {
+    return -1;
+  }
+}
+
 // ---- files ----
 
 bool Exists(const std::string& Path) {
@@ -165,14 +178,6 @@ bool MoveOne(const std::string& Source, const std::string& Destination) {
   // Never replaces a file that is already there.
   if (Exists(Destination)) return false;
   return std::rename(Source.c_str(), Destination.c_str()) == 0;
-}
-
-std::string ParentOf(const std::string& Path) {
-  std::string p = Path;
-  while (p.size() > 1 && p.back() == '/') p.pop_back();
-  size_t slash = p.rfind('/');
-  if (slash == std::string::npos) return "";
-  return slash == 0 ? "/" : p.substr(0, slash);
 }
 
 }  // namespace
@@ -229,13 +234,15 @@ void VFSAPI_VFS_Seek(TVFSFileRec* F, int32_t Position) {
 
 void VFSAPI_VFSBlockRead(TVFSFileRec* F, void* Buffer, int32_t Count, int32_t* Done) {
   size_t n = 0;
-  if (FILE* file = OpenedFile(F); file && Buffer && Count > 0) n = std::fread(Buffer, 1, static_cast<size_t>(Count), file);
+  if (FILE* file = OpenedFile(F); file && Buffer && Count > 0)
+    n = std::fread(Buffer, 1, static_cast<size_t>(Count), file);
   if (Done) *Done = static_cast<int32_t>(n);
 }
 
 void VFSAPI_VFSBlockWrite(TVFSFileRec* F, const void* Buffer, int32_t Count, int32_t* Done) {
   size_t n = 0;
-  if (FILE* file = OpenedFile(F); file && Buffer && Count > 0) n = std::fwrite(Buffer, 1, static_cast<size_t>(Count), file);
+  if (FILE* file = OpenedFile(F); file && Buffer && Count > 0)
+    n = std::fwrite(Buffer, 1, static_cast<size_t>(Count), file);
   if (Done) *Done = static_cast<int32_t>(n);
 }
 
@@ -321,9 +328,7 @@ void VFSAPI_VFS_ImportFileEx(const char* FileName, const char* VFSName, int32_t 
 
 // The path with its file name replaced.
 void VFSAPI_VFS_ChangeFileName(const char* FileName, const char* NewName, char* Buffer, int32_t Capacity) {
-  std::string parent = ParentOf(FromC(FileName));
-  std::string result = parent.empty() ? FromC(NewName) : (parent == "/" ? "/" : parent + "/") + FromC(NewName);
-  CopyToBuffer(result, Buffer, Capacity);
+  CopyToBuffer(classlib::ExtractFilePath(FromC(FileName)) + FromC(NewName), Buffer, Capacity);
 }
 
 void VFSAPI_VFS_CopyFile(const char* Source, const char* Destination, char* Buffer, int32_t Capacity) {
@@ -401,17 +406,11 @@ void VFSAPI_VFS_ProcessPath(const char* Path, char* Drive, int32_t DriveCapacity
   CopyToBuffer(slash == std::string::npos ? path : path.substr(slash + 1), Name, NameCapacity);
 }
 
-bool VFSAPI_VFS_DirectoryExists(const char* Dir) {
-  struct stat st;
-  return Dir && stat(Dir, &st) == 0 && S_ISDIR(st.st_mode);
-}
+bool VFSAPI_VFS_DirectoryExists(const char* Dir) { return Dir && classlib::DirectoryExists(Dir); }
 
 bool VFSAPI_VFS_IsValidPath(const char* Path) { return Path && *Path && std::strlen(Path) < 4096; }
 
-bool VFSAPI_VFS_FileExists(const char* Name) {
-  struct stat st;
-  return Name && stat(Name, &st) == 0 && S_ISREG(st.st_mode);
-}
+bool VFSAPI_VFS_FileExists(const char* Name) { return Name && classlib::FileExists(Name); }
 
 int32_t VFSAPI_VFS_FileSizeByName(const char* Name) {
   struct stat st;
@@ -435,13 +434,11 @@ void VFSAPI_VFS_ExpandRelativePath(const char* BasePath, const char* RelativePat
 }
 
 void VFSAPI_VFS_ExtractFileDir(const char* Name, char* Buffer, int32_t Capacity) {
-  CopyToBuffer(ParentOf(FromC(Name)), Buffer, Capacity);
+  CopyToBuffer(classlib::ExtractFileDir(FromC(Name)), Buffer, Capacity);
 }
 
 void VFSAPI_VFS_ExtractFilePath(const char* Name, char* Buffer, int32_t Capacity) {
-  std::string name = FromC(Name);
-  size_t slash = name.rfind('/');
-  CopyToBuffer(slash == std::string::npos ? "" : name.substr(0, slash + 1), Buffer, Capacity);
+  CopyToBuffer(classlib::ExtractFilePath(FromC(Name)), Buffer, Capacity);
 }
 
 void VFSAPI_VFS_ExtractFileDrive(const char*, char* Buffer, int32_t Capacity) { CopyToBuffer("", Buffer, Capacity); }
@@ -452,13 +449,11 @@ void VFSAPI_VFS_ExtractFileOffset(const char* Name, char* Buffer, int32_t Capaci
 }
 
 void VFSAPI_VFS_ExtractFileExt(const char* Name, char* Buffer, int32_t Capacity) {
-  CopyToBuffer(fs::path(FromC(Name)).extension().string(), Buffer, Capacity);
+  CopyToBuffer(classlib::ExtractFileExt(FromC(Name)), Buffer, Capacity);
 }
 
 void VFSAPI_VFS_ExtractFileName(const char* Name, char* Buffer, int32_t Capacity) {
-  std::string name = FromC(Name);
-  size_t slash = name.rfind('/');
-  CopyToBuffer(slash == std::string::npos ? name : name.substr(slash + 1), Buffer, Capacity);
+  CopyToBuffer(classlib::ExtractFileName(FromC(Name)), Buffer, Capacity);
 }
 
 void VFSAPI_VFS_ExtractRelativePath(const char* BaseName, const char* DestName, char* Buffer, int32_t Capacity) {
@@ -468,7 +463,7 @@ void VFSAPI_VFS_ExtractRelativePath(const char* BaseName, const char* DestName, 
 }
 
 void VFSAPI_VFS_PreviousFolder(const char* Path, char* Buffer, int32_t Capacity) {
-  CopyToBuffer(ParentOf(FromC(Path)), Buffer, Capacity);
+  CopyToBuffer(classlib::ExtractFileDir(classlib::ExcludeTrailingPathDelimiter(FromC(Path))), Buffer, Capacity);
 }
 
 // ---- searches ----
@@ -556,33 +551,19 @@ void VFSAPI_VFS_StreamSaveToFile(uintptr_t Handle, const char* Name) {
 }
 
 int32_t VFSAPI_VFS_StreamRead(uintptr_t Handle, void* Buffer, int32_t Count) {
-  classlib::TStream* stream = StreamOf(Handle);
-  if (!stream || !Buffer || Count < 0) return -1;
-  try {
-    return static_cast<int32_t>(stream->Read(Buffer, Count));
-  } catch (...) {
-    return -1;
-  }
+  if (!Buffer || Count < 0) return -1;
+  return OnStream(Handle, [&](classlib::TStream& s) { return s.Read(Buffer, Count); });
 }
 
 int32_t VFSAPI_VFS_StreamWrite(uintptr_t Handle, const void* Buffer, int32_t Count) {
-  classlib::TStream* stream = StreamOf(Handle);
-  if (!stream || !Buffer || Count < 0) return -1;
-  try {
-    return static_cast<int32_t>(stream->Write(Buffer, Count));
-  } catch (...) {
-    return -1;
-  }
+  if (!Buffer || Count < 0) return -1;
+  return OnStream(Handle, [&](classlib::TStream& s) { return s.Write(Buffer, Count); });
 }
 
 int32_t VFSAPI_VFS_StreamSeek(uintptr_t Handle, int32_t Offset, uint16_t Origin) {
-  classlib::TStream* stream = StreamOf(Handle);
-  if (!stream || Origin > 2) return -1;
-  try {
-    return static_cast<int32_t>(stream->Seek(Offset, static_cast<classlib::TSeekOrigin>(Origin)));
-  } catch (...) {
-    return -1;
-  }
+  if (Origin > 2) return -1;
+  auto origin = static_cast<classlib::TSeekOrigin>(Origin);
+  return OnStream(Handle, [&](classlib::TStream& s) { return s.Seek(Offset, origin); });
 }
 
 void VFSAPI_VFS_StreamSetSize(uintptr_t Handle, int32_t NewSize) {
