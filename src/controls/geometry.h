@@ -40,3 +40,16 @@ inline TRect Bounds(int left, int top, int width, int height) { return {left, to
 inline int Div(int a, int b) { return a / b; }
 
 }  // namespace controls
+
+namespace controls {
+
+// (a * b) / c rounded to the nearest integer, halves away from zero; -1 when c is 0.
+inline int MulDiv(int a, int b, int c) {
+  if (c == 0) return -1;
+  long long p = static_cast<long long>(a) * b;
+  bool negative = (p < 0) != (c < 0);
+  long long q = ((p < 0 ? -p : p) * 2 + (c < 0 ? -c : c)) / (2LL * (c < 0 ? -c : c));
+  return static_cast<int>(negative ? -q : q);
+}
+
+}  // namespace controls
