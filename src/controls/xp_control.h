@@ -10,6 +10,10 @@
 
 namespace controls {
 
+// Border styles of forms; controls use the first two.
+enum TFormBorderStyle : int { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
+using TBorderStyle = TFormBorderStyle;
+
 class TXPCustomControl : public QWidget {
   Q_OBJECT
  public:

@@ -14,8 +14,6 @@ class QMenu;
 
 namespace controls {
 
-enum TBorderStyle { bsNone, bsSingle };
-
 class TCustomXPEdit : public TXPCustomControl {
   Q_OBJECT
  public:
