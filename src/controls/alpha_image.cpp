@@ -1,7 +1,5 @@
 #include "controls/alpha_image.h"
 
-#include <zlib.h>
-
 #include <QBuffer>
 #include <QImageReader>
 #include <algorithm>
@@ -9,6 +7,7 @@
 #include <map>
 
 #include "classlib/sysutils.h"
+#include "rtl/stream_adapter.h"
 #include "controls/draw_utils.h"
 #include "controls/hsl.h"
 #include "controls/skins.h"
@@ -22,7 +21,6 @@ namespace {
 
 constexpr uint32_t FillPixel = 0xFF000000u;  // opaque black
 constexpr int MaxSide = 32768;
-constexpr size_t MaxUnpacked = size_t(1) << 28;  // 256 MiB: more than any image we take
 
 uint32_t Get32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24); }
 uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
@@ -35,6 +33,21 @@ void Put16(uint8_t* p, uint16_t v) {
 }
 
 [[noreturn]] void InvalidImage() { throw EInvalidGraphic("Bitmap image is not valid"); }
+
+// zlib streams: packed at the maximum level; unpacking refuses corrupt input and caps the output.
+std::string Pack(const std::string& data) {
+  classlib::TMemoryStream m;
+  m.WriteString(data);
+  if (!rtl::CompressStream(m)) throw classlib::EStreamError("Compression error");
+  return std::string(m.Bytes().begin(), m.Bytes().end());
+}
+
+std::string Unpack(const std::string& data) {
+  classlib::TMemoryStream m;
+  m.WriteString(data);
+  if (!rtl::DecompressStream(m, static_cast<int64_t>(data.size()) * 4)) throw classlib::EReadError("Stream read error");
+  return std::string(m.Bytes().begin(), m.Bytes().end());
+}
 
 std::string ReadRest(classlib::TStream& stream) {
   int64_t n = stream.Size() - stream.Position();
@@ -78,46 +91,6 @@ std::vector<TPictureFormat>& Formats() {
 }
 
 }  // namespace
-
-std::string ZCompress(const std::string& data) {
-  uLongf size = compressBound(static_cast<uLong>(data.size()));
-  std::string out(size, '\0');
-  if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
-                static_cast<uLong>(data.size()), Z_BEST_COMPRESSION) != Z_OK)
-    throw classlib::EStreamError("Compression error");
-  out.resize(size);
-  return out;
-}
-
-std::string ZDecompress(const std::string& data, size_t maxSize) {
-  z_stream zs{};
-  if (inflateInit(&zs) != Z_OK) throw classlib::EStreamError("Decompression error");
-  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  zs.avail_in = static_cast<uInt>(data.size());
-  std::string out;
-  char chunk[65536];
-  int rc;
-  do {
-    zs.next_out = reinterpret_cast<Bytef*>(chunk);
-    zs.avail_out = sizeof chunk;
-    rc = inflate(&zs, Z_NO_FLUSH);
-    if (rc != Z_OK && rc != Z_STREAM_END) {
-      inflateEnd(&zs);
-      throw classlib::EStreamError("Decompression error");
-    }
-    out.append(chunk, sizeof chunk - zs.avail_out);
-    if (out.size() > maxSize) {
-      inflateEnd(&zs);
-      throw classlib::EStreamError("Decompression error");
-    }
-    if (rc == Z_OK && zs.avail_in == 0 && zs.avail_out != 0) {  // the input ended inside the stream
-      inflateEnd(&zs);
-      throw classlib::EReadError("Stream read error");
-    }
-  } while (rc != Z_STREAM_END);
-  inflateEnd(&zs);
-  return out;
-}
 
 QImage ReadRawAlphaImage(classlib::TStream& stream) {
   uint8_t head[44];
@@ -198,7 +171,7 @@ void TAlphaImage::LoadFromResource(const std::string& name) {
 }
 
 void TAlphaImage::LoadFromStream(classlib::TStream& stream) {
-  classlib::TStringStream raw(ZDecompress(ReadRest(stream), MaxUnpacked));
+  classlib::TStringStream raw(Unpack(ReadRest(stream)));
   FBits = ReadRawAlphaImage(raw);
 }
 
@@ -358,7 +331,7 @@ void TAlphaBitmap::LoadFromStream(classlib::TStream& stream) {
   stream.ReadBuffer(sig, 2);
   stream.SetPosition(start);
   if (sig[0] == 0x78 && sig[1] == 0xDA) {
-    classlib::TStringStream raw(ZDecompress(ReadRest(stream), MaxUnpacked));
+    classlib::TStringStream raw(Unpack(ReadRest(stream)));
     LoadRaw(raw);
     return;
   }
@@ -375,7 +348,7 @@ void TAlphaBitmap::LoadRaw(classlib::TStream& stream) {
 void TAlphaBitmap::SaveToStream(classlib::TStream& stream) const {
   classlib::TStringStream raw;
   WriteRawAlphaImage(raw, *FImage);
-  stream.WriteString(ZCompress(raw.DataString()));
+  stream.WriteString(Pack(raw.DataString()));
 }
 
 void TAlphaBitmap::LoadFromClipboardFormat() {
@@ -426,10 +399,10 @@ void TAlphaBitmap::Changed() {
 // ---- TCompressedBitmap ----
 
 void TCompressedBitmap::ReadData(classlib::TStream& stream) {
-  Bitmap = ReadBitmapFile(ZDecompress(ReadRest(stream), MaxUnpacked));
+  Bitmap = ReadBitmapFile(Unpack(ReadRest(stream)));
 }
 
-void TCompressedBitmap::WriteData(classlib::TStream& stream) const { stream.WriteString(ZCompress(WriteBitmapFile(Bitmap))); }
+void TCompressedBitmap::WriteData(classlib::TStream& stream) const { stream.WriteString(Pack(WriteBitmapFile(Bitmap))); }
 
 void TCompressedBitmap::LoadFromFile(const std::string& fileName) {
   classlib::TFileStream f(fileName, classlib::fmOpenRead);

@@ -21,10 +21,6 @@ using classlib::Exception;
 QL_EXCEPTION_CLASS(EInvalidGraphicOperation, Exception)
 QL_EXCEPTION_CLASS(EInvalidGraphic, Exception)
 
-// zlib streams: packing at the maximum level, unpacking with a cap on the unpacked size.
-std::string ZCompress(const std::string& data);
-std::string ZDecompress(const std::string& data, size_t maxSize);
-
 // The raw stream. Reading validates the header before anything is allocated and premultiplies; writing
 // un-premultiplies, so that reading back gives the same held pixels.
 QImage ReadRawAlphaImage(classlib::TStream& stream);

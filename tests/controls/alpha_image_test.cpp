@@ -5,6 +5,7 @@
 #include <QBuffer>
 
 #include "controls/hsl.h"
+#include "rtl/stream_adapter.h"
 
 using namespace controls;
 using classlib::TStringStream;
@@ -33,6 +34,13 @@ std::string RawStream(int32_t w, int32_t h, const std::vector<uint8_t>& bgra, ui
   return s;
 }
 
+std::string Packed(const std::string& raw) {
+  classlib::TMemoryStream m;
+  m.WriteString(raw);
+  rtl::CompressStream(m);
+  return std::string(m.Bytes().begin(), m.Bytes().end());
+}
+
 uint32_t Held(const QImage& img, int x, int y) { return reinterpret_cast<const uint32_t*>(img.constScanLine(y))[x]; }
 
 TEST(RawAlphaImage, ReadingPremultiplies) {
@@ -58,6 +66,9 @@ TEST(RawAlphaImage, WritingUnpremultipliesSoARoundTripKeepsTranslucentPixels) {
   EXPECT_EQ(out.DataString(), RawStream(1, 1, {200, 100, 50, 128}));
 
   TStringStream in2(RawStream(1, 1, {30, 60, 90, 77}));
+  TStringStream corrupt(std::string("\x78\xDA\x01\x02", 4));
+  TAlphaBitmap broken;
+  EXPECT_THROW(broken.LoadFromStream(corrupt), classlib::EReadError);
   TAlphaBitmap bmp;
   bmp.LoadRaw(in2);
   uint32_t first = Held(bmp.Image(), 0, 0);
@@ -208,7 +219,7 @@ TEST(AlphaImage, ResourcesAndColourReplacement) {
   EXPECT_EQ(img.Height(), 156);
   EXPECT_THROW(TAlphaImage("NOSUCHIMAGE"), classlib::EResNotFound);
 
-  TStringStream s(ZCompress(RawStream(2, 1, {0, 0, 0, 128, 9, 9, 9, 255})));
+  TStringStream s(Packed(RawStream(2, 1, {0, 0, 0, 128, 9, 9, 9, 255})));
   TAlphaImage b;
   b.LoadFromStream(s);
   TAlphaImage::ReplaceColor(b, rtl::clBlack, rtl::RGBColor(1, 2, 3));
@@ -224,14 +235,6 @@ TEST(AlphaImage, PremultiplyRoundsLikeMulDiv) {
   // 255*128/255 = 128; 100*128/255 = 50.2 -> 50; 1*128/255 = 0.502 -> 1.
   EXPECT_EQ(reinterpret_cast<uint32_t*>(img.scanLine(0))[0], 0x80803201u);
   EXPECT_EQ(reinterpret_cast<uint32_t*>(img.scanLine(0))[1], 0xFF123456u);
-}
-
-TEST(Compression, UnpackingIsCapped) {
-  std::string zeros(1000, '\0');
-  std::string packed = ZCompress(zeros);
-  EXPECT_EQ(ZDecompress(packed, 1000), zeros);
-  EXPECT_THROW(ZDecompress(packed, 100), classlib::EStreamError);
-  EXPECT_THROW(ZDecompress(packed.substr(0, packed.size() / 2), 1000), classlib::EStreamError);
 }
 
 TEST(CompressedBitmap, FormDataRoundTrip) {
