@@ -1,10 +1,9 @@
 #include "host/stub/client.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstring>
 
+#include "classlib/file_sysutils.h"
 #include "classlib/sysutils.h"
 #include "host/stub/workspace.h"
 #include "rtl/parameter_list.h"
@@ -18,11 +17,6 @@ using classlib::SafeCall;
 using classlib::SameText;
 
 namespace {
-
-bool FileExists(const std::string& Path) {
-  struct stat st;
-  return stat(Path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
 
 // The editor modules of this host and the kinds they edit, with the caption and extension of a new one.
 struct TKindInfo {
@@ -129,7 +123,7 @@ HRESULT TServerDocument::SetModified(bool Value) {
   return S_OK;
 }
 HRESULT TServerDocument::DoFileLoad(bool& Result) {
-  FLoaded = FileExists(FFileName);
+  FLoaded = classlib::FileExists(FFileName);
   Result = FLoaded;
   return S_OK;
 }
@@ -469,7 +463,7 @@ HRESULT TClient::IsDocumentOpen(const std::string& AFilePath, bool& Result) {
 HRESULT TClient::OpenDocument(const std::string& AKind, const std::string& AFileName, IPtr<IServerDocument>& Result) {
   Result = nullptr;
   return SafeCall([&] {
-    if (!FileExists(AFileName)) return;
+    if (!classlib::FileExists(AFileName)) return;
     std::string name = ModuleForKind(AKind);
     TServerModule* module = FindModule(name);
     if (!module) module = AddModule(name).Get();

@@ -13,8 +13,11 @@
 #include <iostream>
 #include <sstream>
 
+#include "classlib/file_sysutils.h"
 #include "classlib/sysutils.h"
 #include "host/stub/host.h"
+#include "platform/atomic_file.h"
+#include "rtl/folders.h"
 
 namespace host {
 
@@ -43,27 +46,8 @@ void SetPref(const char* Name, int32_t Value) {
   if (H()) H()->SetPref(Name, Value);
 }
 
-bool IsFile(const std::string& Path) {
-  struct stat st;
-  return stat(Path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-std::string NameOf(const std::string& Path) { return fs::path(Path).filename().string(); }
-
-// The per-user and shared data folders of this host, as the XDG folders give them.
-std::string XdgFolder(const char* Variable, const char* Fallback) {
-  const char* value = std::getenv(Variable);
-  if (value && *value == '/') return value;
-  const char* home = std::getenv("HOME");
-  return std::string(home ? home : "") + Fallback;
-}
-
-std::string DataFolder(const std::string& Base) {
-  std::string folder = Base + "/QuorinTarv";
-  std::error_code error;
-  fs::create_directories(folder, error);
-  return folder;
-}
+bool IsFile(const std::string& Path) { return classlib::FileExists(Path); }
+std::string NameOf(const std::string& Path) { return classlib::ExtractFileName(Path); }
 
 }  // namespace
 
@@ -280,11 +264,11 @@ void ClientAPI_EraseFile(const char* FileName) {
 bool ClientAPI_ExistSpecific(const char* FileName) { return FileName && IsFile(FileName); }
 
 void ClientAPI_ExtractFileDirFromPath(const char* Path, char* Buffer, int32_t Capacity) {
-  CopyToBuffer(fs::path(FromC(Path)).parent_path().string(), Buffer, Capacity);
+  CopyToBuffer(classlib::ExtractFileDir(FromC(Path)), Buffer, Capacity);
 }
 
 void ClientAPI_ExtractFileExtFromPath(const char* Path, char* Buffer, int32_t Capacity) {
-  CopyToBuffer(fs::path(FromC(Path)).extension().string(), Buffer, Capacity);
+  CopyToBuffer(classlib::ExtractFileExt(FromC(Path)), Buffer, Capacity);
 }
 
 void ClientAPI_ExtractFileNameFromPath(const char* Path, char* Buffer, int32_t Capacity) {
@@ -313,19 +297,10 @@ void ClientAPI_GetPCharFromFile(char* Text, int32_t Capacity, const char* FileNa
 
 void ClientAPI_SetFileFromPChar(const char* Text, const char* FileName, const char* /*Editor*/) {
   if (!FileName) return;
-  // Written beside the file and renamed over it, so a failed write loses nothing.
-  std::string target = FileName, temporary = target + ".qhost-new";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) return;
-    out << FromC(Text);
-    if (!out.flush()) {
-      out.close();
-      unlink(temporary.c_str());
-      return;
-    }
+  try {
+    platform::WriteFileAtomically(FileName, FromC(Text));  // a failed write loses nothing
+  } catch (const classlib::Exception&) {
   }
-  if (rename(temporary.c_str(), target.c_str()) != 0) unlink(temporary.c_str());
 }
 
 void ClientAPI_ForceFileNameExtension(const char* FileName, const char* Extension, char* Buffer, int32_t Capacity) {
@@ -368,16 +343,17 @@ void ClientAPI_ConvertFileNameToExeFileName(const char* FileName, char* Buffer, 
   CopyToBuffer(name, Buffer, Capacity);
 }
 
+// This host keeps its data where the module's own folder routines put the product's.
 void ClientAPI_SpecialFolder_QuorinLocalApplicationData(char* Buffer, int32_t Capacity) {
-  CopyToBuffer(DataFolder(XdgFolder("XDG_DATA_HOME", "/.local/share")), Buffer, Capacity);
+  CopyToBuffer(rtl::SpecialFolder_QuorinLocalApplicationData(), Buffer, Capacity);
 }
 
 void ClientAPI_SpecialFolder_QuorinAllUserApplicationData(char* Buffer, int32_t Capacity) {
-  CopyToBuffer(DataFolder(XdgFolder("XDG_DATA_HOME", "/.local/share") + "/AllUsers"), Buffer, Capacity);
+  CopyToBuffer(rtl::SpecialFolder_QuorinAllUserApplicationData(), Buffer, Capacity);
 }
 
 void ClientAPI_SpecialFolder_QuorinApplicationData(char* Buffer, int32_t Capacity) {
-  CopyToBuffer(DataFolder(XdgFolder("XDG_CONFIG_HOME", "/.config")), Buffer, Capacity);
+  CopyToBuffer(rtl::SpecialFolder_QuorinApplicationData(), Buffer, Capacity);
 }
 
 bool ClientAPI_GetHelpFileAndTopic(const char* /*TopicId*/, char* HelpFile, int32_t HelpFileCapacity,

@@ -1,9 +1,5 @@
 #include "host/stub/project_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -11,6 +7,7 @@
 #include <sstream>
 
 #include "classlib/sysutils.h"
+#include "platform/atomic_file.h"
 
 namespace host {
 
@@ -238,41 +235,10 @@ TProjectFile LoadProjectFile(const std::string& FileName) {
 
 void SaveProjectFile(const TProjectFile& Project, const std::string& FileName) {
   std::string text = ProjectFileText(Project, FileName);
-  auto fail = [&](const std::string& what, int error) {
-    throw EProjectFileError("cannot save " + FileName + ": " + what + (error ? std::string(": ") + std::strerror(error) : ""));
-  };
-
-  std::string pattern = FileName + ".XXXXXX";
-  int fd = mkstemp(pattern.data());
-  if (fd < 0) fail("cannot create a temporary file", errno);
-  // The saved file keeps the mode of the one it replaces; a new one gets the usual mode.
-  struct stat st;
-  mode_t mode;
-  if (stat(FileName.c_str(), &st) == 0) {
-    mode = st.st_mode & 07777;
-  } else {
-    mode_t mask = umask(0);
-    umask(mask);
-    mode = 0666 & ~mask;
-  }
-  int error = 0;
-  if (fchmod(fd, mode) != 0) error = errno;
-  size_t done = 0;
-  while (!error && done < text.size()) {
-    ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      error = errno;
-    } else {
-      done += static_cast<size_t>(n);
-    }
-  }
-  if (!error && fsync(fd) != 0) error = errno;
-  if (close(fd) != 0 && !error) error = errno;
-  if (!error && rename(pattern.c_str(), FileName.c_str()) != 0) error = errno;
-  if (error) {
-    unlink(pattern.c_str());
-    fail("writing failed", error);
+  try {
+    platform::WriteFileAtomically(FileName, text);
+  } catch (const classlib::EStreamError& e) {
+    throw EProjectFileError("cannot save " + FileName + ": " + e.Message());
   }
 }
 

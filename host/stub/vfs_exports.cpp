@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+#include "classlib/file_sysutils.h"
 #include "classlib/stream.h"
 #include "classlib/sysutils.h"
 #include "host/stub/exports.h"
@@ -167,14 +168,6 @@ bool MoveOne(const std::string& Source, const std::string& Destination) {
   return std::rename(Source.c_str(), Destination.c_str()) == 0;
 }
 
-std::string ParentOf(const std::string& Path) {
-  std::string p = Path;
-  while (p.size() > 1 && p.back() == '/') p.pop_back();
-  size_t slash = p.rfind('/');
-  if (slash == std::string::npos) return "";
-  return slash == 0 ? "/" : p.substr(0, slash);
-}
-
 }  // namespace
 
 // ---- virtual drives: none here ----
@@ -321,9 +314,7 @@ void VFSAPI_VFS_ImportFileEx(const char* FileName, const char* VFSName, int32_t 
 
 // The path with its file name replaced.
 void VFSAPI_VFS_ChangeFileName(const char* FileName, const char* NewName, char* Buffer, int32_t Capacity) {
-  std::string parent = ParentOf(FromC(FileName));
-  std::string result = parent.empty() ? FromC(NewName) : (parent == "/" ? "/" : parent + "/") + FromC(NewName);
-  CopyToBuffer(result, Buffer, Capacity);
+  CopyToBuffer(classlib::ExtractFilePath(FromC(FileName)) + FromC(NewName), Buffer, Capacity);
 }
 
 void VFSAPI_VFS_CopyFile(const char* Source, const char* Destination, char* Buffer, int32_t Capacity) {
@@ -401,17 +392,11 @@ void VFSAPI_VFS_ProcessPath(const char* Path, char* Drive, int32_t DriveCapacity
   CopyToBuffer(slash == std::string::npos ? path : path.substr(slash + 1), Name, NameCapacity);
 }
 
-bool VFSAPI_VFS_DirectoryExists(const char* Dir) {
-  struct stat st;
-  return Dir && stat(Dir, &st) == 0 && S_ISDIR(st.st_mode);
-}
+bool VFSAPI_VFS_DirectoryExists(const char* Dir) { return Dir && classlib::DirectoryExists(Dir); }
 
 bool VFSAPI_VFS_IsValidPath(const char* Path) { return Path && *Path && std::strlen(Path) < 4096; }
 
-bool VFSAPI_VFS_FileExists(const char* Name) {
-  struct stat st;
-  return Name && stat(Name, &st) == 0 && S_ISREG(st.st_mode);
-}
+bool VFSAPI_VFS_FileExists(const char* Name) { return Name && classlib::FileExists(Name); }
 
 int32_t VFSAPI_VFS_FileSizeByName(const char* Name) {
   struct stat st;
@@ -435,13 +420,11 @@ void VFSAPI_VFS_ExpandRelativePath(const char* BasePath, const char* RelativePat
 }
 
 void VFSAPI_VFS_ExtractFileDir(const char* Name, char* Buffer, int32_t Capacity) {
-  CopyToBuffer(ParentOf(FromC(Name)), Buffer, Capacity);
+  CopyToBuffer(classlib::ExtractFileDir(FromC(Name)), Buffer, Capacity);
 }
 
 void VFSAPI_VFS_ExtractFilePath(const char* Name, char* Buffer, int32_t Capacity) {
-  std::string name = FromC(Name);
-  size_t slash = name.rfind('/');
-  CopyToBuffer(slash == std::string::npos ? "" : name.substr(0, slash + 1), Buffer, Capacity);
+  CopyToBuffer(classlib::ExtractFilePath(FromC(Name)), Buffer, Capacity);
 }
 
 void VFSAPI_VFS_ExtractFileDrive(const char*, char* Buffer, int32_t Capacity) { CopyToBuffer("", Buffer, Capacity); }
@@ -452,13 +435,11 @@ void VFSAPI_VFS_ExtractFileOffset(const char* Name, char* Buffer, int32_t Capaci
 }
 
 void VFSAPI_VFS_ExtractFileExt(const char* Name, char* Buffer, int32_t Capacity) {
-  CopyToBuffer(fs::path(FromC(Name)).extension().string(), Buffer, Capacity);
+  CopyToBuffer(classlib::ExtractFileExt(FromC(Name)), Buffer, Capacity);
 }
 
 void VFSAPI_VFS_ExtractFileName(const char* Name, char* Buffer, int32_t Capacity) {
-  std::string name = FromC(Name);
-  size_t slash = name.rfind('/');
-  CopyToBuffer(slash == std::string::npos ? name : name.substr(slash + 1), Buffer, Capacity);
+  CopyToBuffer(classlib::ExtractFileName(FromC(Name)), Buffer, Capacity);
 }
 
 void VFSAPI_VFS_ExtractRelativePath(const char* BaseName, const char* DestName, char* Buffer, int32_t Capacity) {
@@ -468,7 +449,7 @@ void VFSAPI_VFS_ExtractRelativePath(const char* BaseName, const char* DestName, 
 }
 
 void VFSAPI_VFS_PreviousFolder(const char* Path, char* Buffer, int32_t Capacity) {
-  CopyToBuffer(ParentOf(FromC(Path)), Buffer, Capacity);
+  CopyToBuffer(classlib::ExtractFileDir(classlib::ExcludeTrailingPathDelimiter(FromC(Path))), Buffer, Capacity);
 }
 
 // ---- searches ----

@@ -1,9 +1,8 @@
 #include "host/stub/workspace.h"
 
-#include <sys/stat.h>
-
 #include <filesystem>
 
+#include "classlib/file_sysutils.h"
 #include "classlib/sysutils.h"
 #include "rtl/parameter_list.h"
 
@@ -15,10 +14,7 @@ using classlib::SafeCall;
 
 namespace {
 
-std::string FileNameOf(const std::string& Path) {
-  size_t slash = Path.find_last_of('/');
-  return slash == std::string::npos ? Path : Path.substr(slash + 1);
-}
+std::string FileNameOf(const std::string& Path) { return classlib::ExtractFileName(Path); }
 
 template <class T, class I>
 HRESULT Item(const std::vector<IPtr<T>>& Items, int32_t Index, IPtr<I>& Result) {
@@ -111,8 +107,7 @@ HRESULT TDocument::DM_DocumentIsLoaded(bool& Result) {
   return S_OK;
 }
 HRESULT TDocument::DM_LoadDocument(bool& Result) {
-  struct stat st;
-  Result = stat(FFullPath.c_str(), &st) == 0;
+  Result = classlib::FileExists(FFullPath);
   return S_OK;
 }
 HRESULT TDocument::DM_DocumentKind(std::string& Result) {

@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "classlib/sysutils.h"
+#include "platform/atomic_file.h"
 
 namespace platform {
 
@@ -394,39 +395,6 @@ class TFolderLock {
   int FFd = -1;
 };
 
-void WriteFileAtomically(const std::string& fileName, const std::string& text) {
-  auto fail = [&](const char* what, int e) {
-    throw ERegistryException("Cannot write registry file \"" + fileName + "\": " + what + ": " + std::strerror(e));
-  };
-  std::string temp = fileName + ".XXXXXX";
-  int fd = ::mkstemp(temp.data());
-  if (fd < 0) fail("temporary file", errno);
-  struct stat old {};
-  if (::stat(fileName.c_str(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);
-  size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      int e = n < 0 ? errno : EIO;
-      ::close(fd);
-      ::unlink(temp.c_str());
-      fail("write", e);
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (::fsync(fd) != 0 || ::close(fd) != 0) {
-    int e = errno;
-    ::unlink(temp.c_str());
-    fail("flush", e);
-  }
-  if (::rename(temp.c_str(), fileName.c_str()) != 0) {
-    int e = errno;
-    ::unlink(temp.c_str());
-    fail("rename", e);
-  }
-}
-
 }  // namespace
 
 TRegHive LoadRegistryHive(TRootKey root) { return LoadFile(RegistryFileName(root)); }
@@ -438,7 +406,11 @@ void UpdateRegistryHive(TRootKey root, const std::function<bool(TRegHive&)>& cha
   TFolderLock lock(folder);
   TRegHive hive = LoadFile(fileName);
   if (!change(hive)) return;
-  WriteFileAtomically(fileName, RegistryText(hive));
+  try {
+    WriteFileAtomically(fileName, RegistryText(hive));
+  } catch (const classlib::Exception& e) {
+    throw ERegistryException("Cannot write registry file \"" + fileName + "\": " + e.Message());
+  }
 }
 
 void ClearRegistryCache() {

@@ -13,6 +13,7 @@
 #include "classlib/file_sysutils.h"
 #include "classlib/string_list.h"
 #include "classlib/sysutils.h"
+#include "rtl/system_utils.h"
 
 namespace rtl {
 
@@ -285,6 +286,10 @@ bool FolderAge(std::string_view FolderName, classlib::TDateTime& FileDateTime) {
 bool FindOrCreateFolder(std::string_view AFolderPath) {
   classlib::ForceDirectories(AFolderPath);
   return classlib::DirectoryExists(AFolderPath);
+}
+
+bool OpenFolder(std::string_view Path, uintptr_t /*Parent*/) {
+  return !Path.empty() && OpenWithDesktopHandler(NativePath(Path));
 }
 
 namespace {

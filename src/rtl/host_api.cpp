@@ -1,16 +1,17 @@
 #include "rtl/host_api.h"
 
 #include <dlfcn.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <vector>
 
+#include "classlib/file_sysutils.h"
 #include "classlib/sysutils.h"
 #include "rtl/client.h"
 #include "rtl/host_api_types.h"
+#include "rtl/system_utils.h"
 
 namespace rtl {
 
@@ -52,7 +53,7 @@ TExportResolver& Resolver() {
 void* DefaultResolve(const std::string& Module, const std::string& Name) {
   if (Module.empty()) {
     // The process's main image and what it was linked with; this module is loaded locally and is not searched.
-    static void* self = dlopen(nullptr, RTLD_LAZY);
+    void* self = reinterpret_cast<void*>(GetClientModuleHandle());
     return self ? dlsym(self, Name.c_str()) : nullptr;
   }
   std::string file = Module;
@@ -95,11 +96,6 @@ std::mutex gPendingLock;
 std::vector<IPtr<IThreadSynchronize>> gPending;
 
 int gUnitCount = 0;
-
-bool IsFile(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
 
 }  // namespace
 
@@ -351,9 +347,7 @@ std::string VFS_AddPathSeparator(const std::string& Path) {
 }
 
 std::string VFS_ChangeFileExt(const std::string& FileName, const std::string& Ext) {
-  size_t dot = FileName.find_last_of("./\\");
-  if (dot == std::string::npos || FileName[dot] != '.') return FileName + Ext;
-  return FileName.substr(0, dot) + Ext;
+  return classlib::ChangeFileExt(FileName, Ext);
 }
 
 double VFS_FileAge(const std::string& FileName) {
@@ -375,7 +369,7 @@ std::string DDB_GetEditModeString(int32_t EditMode) {
 
 void RunReportEditorWithFile(const std::string& FileName, const std::string& /*SyntaxName*/) {
   IPtr<IClient> client = Client();
-  if (!client || !IsFile(FileName)) return;
+  if (!client || !classlib::FileExists(FileName)) return;
   IPtr<IServerDocument> document;
   classlib::OleCheck(client->GetDocumentByPath(FileName, document));
   if (document) {

@@ -9,8 +9,10 @@
 #include "classlib/sysutils.h"
 #include "platform/registry.h"
 #include "rtl/client.h"
+#include "rtl/folders.h"
 #include "rtl/host_api.h"
 #include "rtl/parameter_list.h"
+#include "rtl/string_utils.h"
 
 namespace rtl {
 
@@ -187,7 +189,7 @@ bool RunOpenDocumentDialog(const std::string& Caption, bool MultiSelect, std::st
   std::string answer(buffer.data());
 
   std::string value;
-  bool result = GetState_Parameter(answer, "Result", value) && SameText(value, "True");
+  bool result = GetState_Parameter(answer, "Result", value) && StringsEqual(value, "True");
   if (!result) return false;
   if (GetState_Parameter(answer, "Path", value)) Path = value; else Path.clear();
   if (GetState_Parameter(answer, "SelectedType", value)) SelectedType = value; else SelectedType.clear();
@@ -219,7 +221,11 @@ void RunNetworkDialog(uintptr_t HWindow, int32_t Kind) {
 void RunNetWorkConnectionDialog(uintptr_t HWindow) { RunNetworkDialog(HWindow, 1); }
 void RunNetWorkPrintersDialog(uintptr_t HWindow) { RunNetworkDialog(HWindow, 3); }
 
-void InitializeUtilities() { SetCursorApiProcedures(); }
-void FinalizeUtilities() {}
+void InitializeUtilities() {
+  ResetPreferenceLocations();
+  SetCursorApiProcedures();
+}
+
+void FinalizeUtilities() { ResetPreferenceLocations(); }
 
 }  // namespace rtl

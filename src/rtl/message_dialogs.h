@@ -103,7 +103,7 @@ bool GetSingleExistingFileName(const std::string& ATitle, const std::string& AFi
 void RunNetWorkConnectionDialog(uintptr_t HWindow);
 void RunNetWorkPrintersDialog(uintptr_t HWindow);
 
-// The utility unit's start-up: binds the host's cursor exports.
+// The utility unit's start-up: forgets the preference locations and binds the host's cursor exports.
 void InitializeUtilities();
 void FinalizeUtilities();
 

@@ -1,9 +1,8 @@
 #include "rtl/workspace.h"
 
-#include <sys/stat.h>
-
 #include <random>
 
+#include "classlib/file_sysutils.h"
 #include "classlib/string_list.h"
 #include "classlib/sysutils.h"
 #include "rtl/client.h"
@@ -16,19 +15,6 @@ using classlib::SameText;
 
 namespace {
 
-// The file-name part of a path; both separators are accepted.
-std::string FileNamePart(const std::string& Path) {
-  size_t slash = Path.find_last_of("/\\");
-  return slash == std::string::npos ? Path : Path.substr(slash + 1);
-}
-
-// The extension with its dot, taken from the file-name part only.
-std::string ExtensionPart(const std::string& Path) {
-  std::string name = FileNamePart(Path);
-  size_t dot = name.rfind('.');
-  return dot == std::string::npos ? std::string() : name.substr(dot);
-}
-
 std::string DocumentKindOf(const std::string& Path) {
   IPtr<IClient> client = Client();
   if (!client) return {};
@@ -37,10 +23,7 @@ std::string DocumentKindOf(const std::string& Path) {
   return kind;
 }
 
-bool FileExistsHere(const std::string& Name) {
-  struct stat st;
-  return stat(Name.c_str(), &st) == 0;
-}
+bool FileExistsHere(const std::string& Name) { return classlib::FileGetAttr(Name) != -1; }
 
 }  // namespace
 
@@ -274,7 +257,9 @@ bool IsDBLibrary(const std::string& FileName) {
   return SameText(kind, "DATABASELIB") || SameText(kind, "SVNDATABASELIB");
 }
 
-bool IsDesignLibraryFile(const std::string& FileName) { return SameText(ExtensionPart(FileName), ".DesignLib"); }
+bool IsDesignLibraryFile(const std::string& FileName) {
+  return SameText(classlib::ExtractFileExt(FileName), ".DesignLib");
+}
 
 bool IsCompositeLibrary(const std::string& FileName) {
   return IsIntLibrary(FileName) || IsDBLibrary(FileName) || IsDesignLibraryFile(FileName);
@@ -325,12 +310,12 @@ std::string CalculateLibraryIdentifier(TLibIdentifierKind Kind, const std::strin
   std::string result;
   switch (Kind) {
     case eLibIdentifierKind_NameNoType: {
-      std::string name = FileNamePart(Path);
+      std::string name = classlib::ExtractFileName(Path);
       size_t dot = name.rfind('.');
       result = dot == std::string::npos ? name : name.substr(0, dot);
       break;
     }
-    case eLibIdentifierKind_NameWithType: result = FileNamePart(Path); break;
+    case eLibIdentifierKind_NameWithType: result = classlib::ExtractFileName(Path); break;
     case eLibIdentifierKind_FullPath: result = Path; break;
     default: break;
   }
@@ -416,7 +401,7 @@ std::string MakeUniqueDocumentName(const std::string& Caption, const std::string
           OleCheck(module->GetDocuments(d, document));
           std::string fileName;
           if (document) OleCheck(document->GetFileName(fileName));
-          if (document && SameText(FileNamePart(fileName), candidate)) return true;
+          if (document && SameText(classlib::ExtractFileName(fileName), candidate)) return true;
         }
       }
     }
