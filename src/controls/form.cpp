@@ -4,6 +4,8 @@
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QVariant>
+#include <cxxabi.h>
+#include <typeinfo>
 
 #include "controls/xp_buttons.h"
 
@@ -30,6 +32,16 @@ void ApplicationHelpContext(int context) {
 }
 
 TForm::TForm(QWidget* parent) : QWidget(parent) {}
+
+std::string TForm::FormClassName() const {
+  const char* mangled = typeid(*this).name();
+  int status = 0;
+  char* demangled = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+  std::string name = status == 0 && demangled ? demangled : mangled;
+  std::free(demangled);
+  size_t colon = name.rfind("::");
+  return colon == std::string::npos ? name : name.substr(colon + 2);
+}
 
 TForm::~TForm() {
   if (FLoop) FLoop->exit(0);

@@ -29,6 +29,8 @@ class TForm : public QWidget {
   explicit TForm(QWidget* parent = nullptr);
   ~TForm() override;
 
+  // The form's class name as the class library names it (the dynamic type, without namespaces).
+  virtual std::string FormClassName() const;
   std::string Caption() const { return windowTitle().toStdString(); }
   void SetCaption(const std::string& caption) { setWindowTitle(QString::fromStdString(caption)); }
   TFormBorderStyle BorderStyle() const { return FBorderStyle; }
