@@ -12,7 +12,10 @@
 #include <unistd.h>
 
 #include "classlib/interfaces.h"
+#include "controls/alpha_image.h"
+#include "controls/controls.h"
 #include "controls/form_placement.h"
+#include "controls/look.h"
 #include "controls/help.h"
 #include "controls/server_dialog.h"
 #include "platform/registry_ini_file.h"
@@ -266,6 +269,23 @@ TEST(DialogTestMode, ModalLineEndsTheProcess) {
     if (line.rfind("Running modal dialog", 0) == 0) modalLines.push_back(line);
   EXPECT_EQ(modalLines, std::vector<std::string>{"Running modal dialog TModalProbeDialog Probe caption"});
   EXPECT_EQ(output.find("still running"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ControlsStartUp, SetsTheFormsKeyAndRegistersThePictureFormats) {
+  TTempFolder registry;
+  setenv("QUILLMARK_REGISTRY", registry.Path().c_str(), 1);
+  controls::Initialize();
+  EXPECT_TRUE(GetFormSettingsKey().size() > 6 && GetFormSettingsKey().substr(GetFormSettingsKey().size() - 6) == "\\Forms");
+  ASSERT_NE(FindPictureFormat("img"), nullptr);
+  EXPECT_TRUE(GetUseXPStyle());  // loaded by its own program: the host's style preference is not asked
+  controls::Finalize();
+  EXPECT_EQ(GetFormSettingsKey(), "");
+  EXPECT_EQ(FindPictureFormat("img"), nullptr);
+  unsetenv("QUILLMARK_REGISTRY");
 }
 
 }  // namespace
