@@ -49,20 +49,33 @@ void ChangeBitmapColor(QImage& bitmap, TColor oldColor, TColor newColor) {
   }
 }
 
-void ChangeBitmapToButtonFace(QImage& bitmap) {
-  ChangeBitmapColor(bitmap, RGBColor(255, 0, 255), rtl::clBtnFace);
-  ChangeBitmapColor(bitmap, RGBColor(191, 191, 191), rtl::clBtnFace);
-  ChangeBitmapColor(bitmap, RGBColor(192, 192, 192), rtl::clBtnFace);
-  ChangeBitmapColor(bitmap, RGBColor(128, 128, 128), rtl::clBtnShadow);
-  ChangeBitmapColor(bitmap, rtl::clWhite, rtl::clBtnHighlight);
+namespace {
+
+struct TKeyColor {
+  TColor From, To;
+};
+// The key colours of toolbar and tree bitmaps, in the order they are replaced: a later step also catches
+// pixels that an earlier one produced.
+const TKeyColor kButtonFaceKeys[] = {{RGBColor(255, 0, 255), rtl::clBtnFace},
+                                     {RGBColor(191, 191, 191), rtl::clBtnFace},
+                                     {RGBColor(192, 192, 192), rtl::clBtnFace},
+                                     {RGBColor(128, 128, 128), rtl::clBtnShadow},
+                                     {rtl::clWhite, rtl::clBtnHighlight}};
+const TKeyColor kTreeKeys[] = {{RGBColor(191, 191, 191), rtl::clBtnFace},
+                               {RGBColor(192, 192, 192), rtl::clBtnFace},
+                               {RGBColor(128, 128, 128), rtl::clBtnShadow},
+                               {RGBColor(255, 0, 255), rtl::clWindow}};
+
+template <size_t N>
+void ApplyKeys(QImage& bitmap, const TKeyColor (&keys)[N], void (*replace)(QImage&, TColor, TColor)) {
+  for (const TKeyColor& k : keys) replace(bitmap, k.From, k.To);
 }
 
-void ChangeTreeBitmapToCurrentSetting(QImage& bitmap) {
-  ChangeBitmapColor(bitmap, RGBColor(191, 191, 191), rtl::clBtnFace);
-  ChangeBitmapColor(bitmap, RGBColor(192, 192, 192), rtl::clBtnFace);
-  ChangeBitmapColor(bitmap, RGBColor(128, 128, 128), rtl::clBtnShadow);
-  ChangeBitmapColor(bitmap, RGBColor(255, 0, 255), rtl::clWindow);
-}
+}  // namespace
+
+void ChangeBitmapToButtonFace(QImage& bitmap) { ApplyKeys(bitmap, kButtonFaceKeys, ChangeBitmapColor); }
+
+void ChangeTreeBitmapToCurrentSetting(QImage& bitmap) { ApplyKeys(bitmap, kTreeKeys, ChangeBitmapColor); }
 
 void ReplaceBitmapColor(QImage& bitmap, TColor oldColor, TColor newColor) {
   QVector<QRgb> table = bitmap.colorTable();
@@ -75,20 +88,9 @@ void ReplaceBitmapColor(QImage& bitmap, TColor oldColor, TColor newColor) {
   }
 }
 
-void UpdateBitmapWithSchemeColors(QImage& bitmap) {
-  ReplaceBitmapColor(bitmap, RGBColor(255, 0, 255), rtl::clBtnFace);
-  ReplaceBitmapColor(bitmap, RGBColor(191, 191, 191), rtl::clBtnFace);
-  ReplaceBitmapColor(bitmap, RGBColor(192, 192, 192), rtl::clBtnFace);
-  ReplaceBitmapColor(bitmap, RGBColor(128, 128, 128), rtl::clBtnShadow);
-  ReplaceBitmapColor(bitmap, rtl::clWhite, rtl::clBtnHighlight);
-}
+void UpdateBitmapWithSchemeColors(QImage& bitmap) { ApplyKeys(bitmap, kButtonFaceKeys, ReplaceBitmapColor); }
 
-void UpdateTreeBitmapWithSchemeColors(QImage& bitmap) {
-  ReplaceBitmapColor(bitmap, RGBColor(191, 191, 191), rtl::clBtnFace);
-  ReplaceBitmapColor(bitmap, RGBColor(192, 192, 192), rtl::clBtnFace);
-  ReplaceBitmapColor(bitmap, RGBColor(128, 128, 128), rtl::clBtnShadow);
-  ReplaceBitmapColor(bitmap, RGBColor(255, 0, 255), rtl::clWindow);
-}
+void UpdateTreeBitmapWithSchemeColors(QImage& bitmap) { ApplyKeys(bitmap, kTreeKeys, ReplaceBitmapColor); }
 
 void DrawVerticalGradient(TCanvas& canvas, const TRect& rect, TColor fromColor, TColor toColor) {
   Gradient(canvas, rect, fromColor, toColor, true);

@@ -80,6 +80,16 @@ QRgb TCanvas::Pixel(int x, int y) const {
   return reinterpret_cast<const QRgb*>(FImage.constScanLine(y))[x];
 }
 
+QImage PaintToImage(int width, int height, const QFont& font, const std::function<void(TCanvas&)>& paint) {
+  QImage image(std::max(1, width), std::max(1, height), QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  TCanvas canvas(image);
+  canvas.SetFont(font);
+  paint(canvas);
+  canvas.End();
+  return image;
+}
+
 void LimitClipRect(TCanvas& canvas, const TRect& rect, std::optional<QRegion>& saved, bool exclude) {
   saved = canvas.Clip();
   QRegion current = canvas.Clip() ? *canvas.Clip() : QRegion(ToQRect(canvas.Bounds()));

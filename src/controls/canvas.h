@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QRegion>
+#include <functional>
 #include <optional>
 
 #include "controls/geometry.h"
@@ -65,6 +66,9 @@ class TCanvas {
   std::optional<QRegion> FClip;
   QFont FFont;
 };
+
+// An image of at least 1 x 1 pixels, transparent to start with, that paint draws on.
+QImage PaintToImage(int width, int height, const QFont& font, const std::function<void(TCanvas&)>& paint);
 
 // Saves the canvas's clip in `saved` and limits it to rect (intersect) or removes rect from it (exclude).
 void LimitClipRect(TCanvas& canvas, const TRect& rect, std::optional<QRegion>& saved, bool exclude);

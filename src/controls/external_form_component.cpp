@@ -119,11 +119,10 @@ void TExternalFormComponent::resizeEvent(QResizeEvent* event) {
 }
 
 void TExternalFormComponent::paintEvent(QPaintEvent*) {
-  QImage image(std::max(1, width()), std::max(1, height()), QImage::Format_ARGB32_Premultiplied);
-  image.fill(palette().color(QPalette::Window));
-  TCanvas canvas(image);
-  if (FParentBackground) PaintParentBackground(this, canvas);
-  canvas.End();
+  QImage image = PaintToImage(width(), height(), font(), [this](TCanvas& canvas) {
+    canvas.FillRect(canvas.Bounds(), PixelToColor(palette().color(QPalette::Window).rgb()));
+    if (FParentBackground) PaintParentBackground(this, canvas);
+  });
   QPainter p(this);
   p.drawImage(0, 0, image);
 }

@@ -146,20 +146,32 @@ QImage CheckBox() {
   return img;
 }
 
-// Spin-button faces 15 x 16: normal, hot, pressed, disabled.
-QImage SpinButton() {
+// Button faces 15 x 16 stacked: normal, hot, pressed, disabled; a gradient between two colours per state.
+QImage ButtonFaces(const QRgb (&shades)[3][2], bool rounded) {
   QImage img = Blank(15, 64);
   for (int state = 0; state < 4; ++state) {
     int y = state * 16;
-    QRgb top = Rgb(198, 211, 247), bottom = Rgb(180, 200, 246);
-    if (state == 1) top = Rgb(218, 230, 255), bottom = Rgb(200, 218, 255);
-    if (state == 2) top = Rgb(152, 178, 238), bottom = Rgb(177, 196, 244);
-    if (state == 3) top = bottom = Rgb(244, 243, 238);
+    QRgb top = Rgb(244, 243, 238), bottom = top;
+    if (state < 3) top = shades[state][0], bottom = shades[state][1];
     VGradient(img, 0, y, 15, 16, top, bottom);
     Frame(img, 0, y, 15, 16, state == 3 ? kXPDisabledBorder : Rgb(255, 255, 255));
-    RoundCorners(img, 0, y, 15, 16);
+    if (rounded) RoundCorners(img, 0, y, 15, 16);
   }
   return img;
+}
+
+QImage SpinButton() {
+  static const QRgb shades[3][2] = {{Rgb(198, 211, 247), Rgb(180, 200, 246)},
+                                    {Rgb(218, 230, 255), Rgb(200, 218, 255)},
+                                    {Rgb(152, 178, 238), Rgb(177, 196, 244)}};
+  return ButtonFaces(shades, true);
+}
+
+QImage ComboButton() {
+  static const QRgb shades[3][2] = {{Rgb(193, 211, 251), Rgb(168, 194, 250)},
+                                    {Rgb(214, 232, 255), Rgb(189, 214, 255)},
+                                    {Rgb(139, 165, 228), Rgb(168, 190, 240)}};
+  return ButtonFaces(shades, false);
 }
 
 QImage SpinGlyph(int dir) {
@@ -180,20 +192,6 @@ QImage StdArrows() {
     Arrow(img, 0, row * 8 + 1, 8, 6, dirs[row], kGlyph);
     Arrow(img, 9, row * 8 + 2, 8, 6, dirs[row], Rgb(255, 255, 255));
     Arrow(img, 8, row * 8 + 1, 8, 6, dirs[row], Rgb(128, 128, 128));
-  }
-  return img;
-}
-
-QImage ComboButton() {
-  QImage img = Blank(15, 64);
-  for (int state = 0; state < 4; ++state) {
-    int y = state * 16;
-    QRgb top = Rgb(193, 211, 251), bottom = Rgb(168, 194, 250);
-    if (state == 1) top = Rgb(214, 232, 255), bottom = Rgb(189, 214, 255);
-    if (state == 2) top = Rgb(139, 165, 228), bottom = Rgb(168, 190, 240);
-    if (state == 3) top = bottom = Rgb(244, 243, 238);
-    VGradient(img, 0, y, 15, 16, top, bottom);
-    Frame(img, 0, y, 15, 16, state == 3 ? kXPDisabledBorder : Rgb(255, 255, 255));
   }
   return img;
 }

@@ -150,21 +150,25 @@ void TXPTreeListModel::SetFocusedNode(TTreeListNode* node, bool shift) {
   }
 }
 
+void TXPTreeListModel::SpanColumns(int anchorColumn, int anchorRow, int column, int row) {
+  // The corner at the anchor's column keeps the anchor's row; the other corner takes the new row.
+  if (anchorColumn <= column) {
+    FFirstCol = anchorColumn;
+    FLastCol = column;
+    FFirstColRow = anchorRow;
+    FLastColRow = row;
+  } else {
+    FFirstCol = column;
+    FLastCol = anchorColumn;
+    FFirstColRow = row;
+    FLastColRow = anchorRow;
+  }
+}
+
 void TXPTreeListModel::SetFocusedColumn(int position, bool shift) {
   FFocusedColumn = position;
   if (shift && position >= 0) {
-    int focusedIndex = IndexOf(FRoots, FFocused);
-    if (FAnchorCol <= position) {
-      FFirstCol = FAnchorCol;
-      FLastCol = position;
-      FFirstColRow = FAnchorRow;
-      FLastColRow = focusedIndex;
-    } else {
-      FFirstCol = position;
-      FLastCol = FAnchorCol;
-      FFirstColRow = focusedIndex;
-      FLastColRow = FAnchorRow;
-    }
+    SpanColumns(FAnchorCol, FAnchorRow, position, IndexOf(FRoots, FFocused));
   } else {
     FFirstCol = FLastCol = FAnchorCol = position;
   }
@@ -263,17 +267,7 @@ void TXPTreeListModel::UpdateDragSelection(TTreeListNode* node, int position) {
   int a = IndexOf(FRoots, FDragAnchorNode), c = IndexOf(FRoots, node);
   int lo = std::min(a, c), hi = std::max(a, c);
   for (int i = 0; i < Count(); ++i) SetSelected(Node(i), i >= lo && i <= hi);
-  if (FDragAnchorCol <= position) {
-    FFirstCol = FDragAnchorCol;
-    FLastCol = position;
-    FFirstColRow = a;
-    FLastColRow = c;
-  } else {
-    FFirstCol = position;
-    FLastCol = FDragAnchorCol;
-    FFirstColRow = c;
-    FLastColRow = a;
-  }
+  SpanColumns(FDragAnchorCol, a, position, c);
   FDragChanged = !(FFirstCol == FLastCol && lo == hi);
   FDragUpdate = true;
   SetFocusedNode(node, false);

@@ -127,6 +127,7 @@ class TXPTreeListModel {
  private:
   void CollectDisplayed(const std::vector<std::unique_ptr<TTreeListNode>>& nodes, std::vector<TTreeListNode*>& out) const;
   void ForgetNode(const TTreeListNode* node);
+  void SpanColumns(int anchorColumn, int anchorRow, int column, int row);
   std::vector<std::unique_ptr<TTreeListNode>> FRoots;
   int FColumnCount = 0;
   std::vector<int> FVisible;  // visible position -> column index

@@ -622,12 +622,7 @@ void TXPSplitterHandle::Paint(TCanvas& canvas) {
 }
 
 QImage TXPSplitterHandle::RenderToImage() {
-  QImage image(std::max(1, width()), std::max(1, height()), QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::transparent);
-  TCanvas canvas(image);
-  Paint(canvas);
-  canvas.End();
-  return image;
+  return PaintToImage(width(), height(), font(), [this](TCanvas& canvas) { Paint(canvas); });
 }
 
 void TXPSplitterHandle::paintEvent(QPaintEvent*) {

@@ -32,13 +32,7 @@ void TXPCustomControl::SetColor(TColor color) {
 }
 
 QImage TXPCustomControl::RenderToImage() {
-  QImage image(std::max(1, width()), std::max(1, height()), QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::transparent);
-  TCanvas canvas(image);
-  canvas.SetFont(font());
-  Paint(canvas);
-  canvas.End();
-  return image;
+  return PaintToImage(width(), height(), font(), [this](TCanvas& canvas) { Paint(canvas); });
 }
 
 void TXPCustomControl::paintEvent(QPaintEvent*) {

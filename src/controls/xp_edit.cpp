@@ -385,12 +385,7 @@ int TXPEditButton::DrawState() const {
 }
 
 QImage TXPEditButton::RenderToImage() {
-  QImage image(std::max(1, width()), std::max(1, height()), QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::transparent);
-  TCanvas canvas(image);
-  FEdit->DrawButton(canvas, this);
-  canvas.End();
-  return image;
+  return PaintToImage(width(), height(), font(), [this](TCanvas& canvas) { FEdit->DrawButton(canvas, this); });
 }
 
 void TXPEditButton::paintEvent(QPaintEvent*) {
