@@ -123,6 +123,7 @@ class TXPTreeListModel {
   std::function<void(bool&)> OnCanDeleteSelection, OnCanOverwriteSelection;
   std::function<void(TTreeListNode*, int, std::string&)> OnReadCellData;
   std::function<void(TTreeListNode*, int, const std::string&)> OnWriteCellData;
+  std::function<void(TTreeListNode*, const std::vector<std::string>&, int)> OnUpdateNodeFromColumnStrings;
 
  private:
   void CollectDisplayed(const std::vector<std::unique_ptr<TTreeListNode>>& nodes, std::vector<TTreeListNode*>& out) const;
