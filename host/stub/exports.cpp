@@ -392,11 +392,6 @@ const TExport kExports[] = {
 #define QH_INTF(Fam, Export, Wrapper, Intf) {#Export, reinterpret_cast<void*>(&::Export)},
 #define QH_SPECIAL(Fam, Export, CType) {#Export, reinterpret_cast<void*>(&::Export)},
 #include "rtl/host_api.def"
-#undef QH_VALUE
-#undef QH_PROC
-#undef QH_TEXT
-#undef QH_INTF
-#undef QH_SPECIAL
 };
 }  // namespace
 

@@ -12,11 +12,6 @@
 #define QH_INTF(Fam, Export, Wrapper, Intf) QH_HOST_EXPORT rtl::T_##Export Export;
 #define QH_SPECIAL(Fam, Export, CType) QH_HOST_EXPORT rtl::T_##Export Export;
 #include "rtl/host_api.def"
-#undef QH_VALUE
-#undef QH_PROC
-#undef QH_TEXT
-#undef QH_INTF
-#undef QH_SPECIAL
 
 namespace host {
 

@@ -143,6 +143,18 @@ classlib::TStream* StreamOf(uintptr_t Handle) {
   return it == gStreams.end() ? nullptr : it->second.get();
 }
 
+// Runs an operation on a stream: -1 for an unknown handle or a failure, else its result.
+template <class F>
+int32_t OnStream(uintptr_t Handle, F&& Operation) {
+  classlib::TStream* stream = StreamOf(Handle);
+  if (!stream) return -1;
+  try {
+    return static_cast<int32_t>(Operation(*stream));
+  } catch (...) {
+    return -1;
+  }
+}
+
 // ---- files ----
 
 bool Exists(const std::string& Path) {
@@ -222,13 +234,15 @@ void VFSAPI_VFS_Seek(TVFSFileRec* F, int32_t Position) {
 
 void VFSAPI_VFSBlockRead(TVFSFileRec* F, void* Buffer, int32_t Count, int32_t* Done) {
   size_t n = 0;
-  if (FILE* file = OpenedFile(F); file && Buffer && Count > 0) n = std::fread(Buffer, 1, static_cast<size_t>(Count), file);
+  if (FILE* file = OpenedFile(F); file && Buffer && Count > 0)
+    n = std::fread(Buffer, 1, static_cast<size_t>(Count), file);
   if (Done) *Done = static_cast<int32_t>(n);
 }
 
 void VFSAPI_VFSBlockWrite(TVFSFileRec* F, const void* Buffer, int32_t Count, int32_t* Done) {
   size_t n = 0;
-  if (FILE* file = OpenedFile(F); file && Buffer && Count > 0) n = std::fwrite(Buffer, 1, static_cast<size_t>(Count), file);
+  if (FILE* file = OpenedFile(F); file && Buffer && Count > 0)
+    n = std::fwrite(Buffer, 1, static_cast<size_t>(Count), file);
   if (Done) *Done = static_cast<int32_t>(n);
 }
 
@@ -537,33 +551,19 @@ void VFSAPI_VFS_StreamSaveToFile(uintptr_t Handle, const char* Name) {
 }
 
 int32_t VFSAPI_VFS_StreamRead(uintptr_t Handle, void* Buffer, int32_t Count) {
-  classlib::TStream* stream = StreamOf(Handle);
-  if (!stream || !Buffer || Count < 0) return -1;
-  try {
-    return static_cast<int32_t>(stream->Read(Buffer, Count));
-  } catch (...) {
-    return -1;
-  }
+  if (!Buffer || Count < 0) return -1;
+  return OnStream(Handle, [&](classlib::TStream& s) { return s.Read(Buffer, Count); });
 }
 
 int32_t VFSAPI_VFS_StreamWrite(uintptr_t Handle, const void* Buffer, int32_t Count) {
-  classlib::TStream* stream = StreamOf(Handle);
-  if (!stream || !Buffer || Count < 0) return -1;
-  try {
-    return static_cast<int32_t>(stream->Write(Buffer, Count));
-  } catch (...) {
-    return -1;
-  }
+  if (!Buffer || Count < 0) return -1;
+  return OnStream(Handle, [&](classlib::TStream& s) { return s.Write(Buffer, Count); });
 }
 
 int32_t VFSAPI_VFS_StreamSeek(uintptr_t Handle, int32_t Offset, uint16_t Origin) {
-  classlib::TStream* stream = StreamOf(Handle);
-  if (!stream || Origin > 2) return -1;
-  try {
-    return static_cast<int32_t>(stream->Seek(Offset, static_cast<classlib::TSeekOrigin>(Origin)));
-  } catch (...) {
-    return -1;
-  }
+  if (Origin > 2) return -1;
+  auto origin = static_cast<classlib::TSeekOrigin>(Origin);
+  return OnStream(Handle, [&](classlib::TStream& s) { return s.Seek(Offset, origin); });
 }
 
 void VFSAPI_VFS_StreamSetSize(uintptr_t Handle, int32_t NewSize) {

@@ -29,13 +29,7 @@ void SetServer(IServerModule* AServer) { gServer = AServer; }
 
 IPtr<ISceneManager> GetSceneManager() {
   static TModuleExport sceneManager(cWorkspaceModuleName, "SceneManager");
-  auto* fn = reinterpret_cast<TSceneManagerExport*>(sceneManager.Address());
-  if (!fn) return {};
-  ISceneManager* result = nullptr;
-  HRESULT hr = fn(&result);
-  IPtr<ISceneManager> manager = IPtr<ISceneManager>::Attach(result);
-  classlib::OleCheck(hr);
-  return manager;
+  return CallModuleExport<ISceneManager>(sceneManager);
 }
 
 std::string DocBarGroupingToString(TDocumentsBarGrouping Value) {

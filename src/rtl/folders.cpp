@@ -55,7 +55,8 @@ platform::TRegHive ReadPrefFolderIni() {
   }
 }
 
-std::optional<std::string> IniValue(const platform::TRegHive& ini, const std::string& Section, const std::string& Name) {
+std::optional<std::string> IniValue(const platform::TRegHive& ini, const std::string& Section,
+                                    const std::string& Name) {
   const platform::TRegKey* key = ini.FindKey(Section);
   if (!key) return std::nullopt;
   const platform::TRegValue* value = key->FindValue(Name);
@@ -117,6 +118,11 @@ std::string CreatedFolder(const std::string& Folder, bool AllLevels) {
   else if (!classlib::DirectoryExists(Folder))
     classlib::CreateDir(Folder);
   return Folder;
+}
+
+// A location's folder below a base folder, created when missing (a failure is ignored).
+std::string ProductDataFolder(const std::string& Base, TPreferenceLocation Location, bool AllLevels) {
+  return CreatedFolder(FolderWithLocation(Base, PreferenceLocation(Location)), AllLevels);
 }
 
 const std::vector<TPrevSettings>& PrevSettings() {
@@ -309,8 +315,6 @@ std::string SpecialFolder(int Csidl) {
 #define QL_INSTALL_FOLDER(Name, Base, Sub) \
   std::string SpecialFolder_##Name() { return BaseFolder(#Base) + Sub; }
 #include "rtl/folders.def"
-#undef QL_SPECIAL_FOLDER
-#undef QL_INSTALL_FOLDER
 
 std::string SpecialFolder_Temporary() {
   std::string folder = Env("TMPDIR");
@@ -327,34 +331,28 @@ std::string SpecialFolder_MyDesigns() { return SpecialFolder_MyDocuments() + "/M
 // ---- the product's data folders ----
 
 std::string SpecialFolder_QuorinApplicationData() {
-  return CreatedFolder(FolderWithLocation(SpecialFolder_ApplicationData(), PreferenceLocation(plApplication)), false);
+  return ProductDataFolder(SpecialFolder_ApplicationData(), plApplication, false);
 }
 std::string SpecialFolder_QuorinLocalApplicationData() {
-  return CreatedFolder(FolderWithLocation(SpecialFolder_LocalApplicationData(), PreferenceLocation(plApplication)),
-                       false);
+  return ProductDataFolder(SpecialFolder_LocalApplicationData(), plApplication, false);
 }
 std::string SpecialFolder_QuorinAllUserApplicationData() {
-  return CreatedFolder(FolderWithLocation(SpecialFolder_AllUserApplicationData(), PreferenceLocation(plApplication)),
-                       false);
+  return ProductDataFolder(SpecialFolder_AllUserApplicationData(), plApplication, false);
 }
 std::string SpecialFolder_QuorinSecurityAllUserApplicationData() {
-  return CreatedFolder(FolderWithLocation(SpecialFolder_AllUserApplicationData(), PreferenceLocation(plSecurity)),
-                       false);
+  return ProductDataFolder(SpecialFolder_AllUserApplicationData(), plSecurity, false);
 }
 std::string SpecialFolder_CommonApplicationData() {
-  return CreatedFolder(FolderWithLocation(SpecialFolder_ApplicationData(), PreferenceLocation(plApplication)), true);
+  return ProductDataFolder(SpecialFolder_ApplicationData(), plApplication, true);
 }
 std::string SpecialFolder_CommonLocalApplicationData() {
-  return CreatedFolder(FolderWithLocation(SpecialFolder_LocalApplicationData(), PreferenceLocation(plApplication)),
-                       true);
+  return ProductDataFolder(SpecialFolder_LocalApplicationData(), plApplication, true);
 }
 std::string SpecialFolder_CommonAllUserApplicationData() {
-  return CreatedFolder(FolderWithLocation(SpecialFolder_AllUserApplicationData(), PreferenceLocation(plApplication)),
-                       true);
+  return ProductDataFolder(SpecialFolder_AllUserApplicationData(), plApplication, true);
 }
 std::string SpecialFolder_WebUpdateDownloadLocation() {
-  return CreatedFolder(FolderWithLocation(SpecialFolder_AllUserApplicationData(), PreferenceLocation(plUpdates)),
-                       true);
+  return ProductDataFolder(SpecialFolder_AllUserApplicationData(), plUpdates, true);
 }
 std::string SpecialFolder_QuorinMorvaneApplicationData() {
   return CreatedFolder(SpecialFolder_QuorinApplicationData() + "/Morvane", false);

@@ -61,8 +61,6 @@ std::string SpecialFolder(int Csidl);
 #define QL_SPECIAL_FOLDER(Name, Csidl) std::string SpecialFolder_##Name();
 #define QL_INSTALL_FOLDER(Name, Base, Sub)
 #include "rtl/folders.def"
-#undef QL_SPECIAL_FOLDER
-#undef QL_INSTALL_FOLDER
 std::string SpecialFolder_Temporary();       // $TMPDIR (else /tmp) with its trailing "/"
 std::string SpecialFolder_TemporarySlash();  // the same in long form
 
@@ -70,8 +68,6 @@ std::string SpecialFolder_TemporarySlash();  // the same in long form
 #define QL_SPECIAL_FOLDER(Name, Csidl)
 #define QL_INSTALL_FOLDER(Name, Base, Sub) std::string SpecialFolder_##Name();
 #include "rtl/folders.def"
-#undef QL_SPECIAL_FOLDER
-#undef QL_INSTALL_FOLDER
 std::string SpecialFolder_MyDesigns();
 
 // ---- the product's data folders (created when missing; a failure to create is ignored) ----

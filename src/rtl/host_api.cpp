@@ -33,11 +33,6 @@ constexpr TEntry kEntries[hxCount] = {
 #define QH_INTF(Fam, Export, Wrapper, Intf) {#Export, fam##Fam},
 #define QH_SPECIAL(Fam, Export, CType) {#Export, fam##Fam},
 #include "rtl/host_api.def"
-#undef QH_VALUE
-#undef QH_PROC
-#undef QH_TEXT
-#undef QH_INTF
-#undef QH_SPECIAL
 };
 
 // Filled on the thread that loads the module, read by wrappers on any thread.
@@ -91,6 +86,20 @@ class TTextBuffer {
  private:
   std::vector<char> FData;
 };
+
+// Calls an export that answers a Boolean and two texts through buffers of Capacity bytes each; both texts are
+// emptied first, and stay empty when the export is missing.
+template <class Fn>
+bool CallTwoTexts(Fn* fn, const std::string& In, std::string& A, std::string& B, size_t Capacity) {
+  A.clear();
+  B.clear();
+  if (!fn) return false;
+  TTextBuffer a(Capacity), b(Capacity);
+  bool result = fn(In.c_str(), a.Data(), a.Capacity(), b.Data(), b.Capacity());
+  A = a.Text();
+  B = b.Text();
+  return result;
+}
 
 std::mutex gPendingLock;
 std::vector<IPtr<IThreadSynchronize>> gPending;
@@ -191,11 +200,6 @@ void FinalizeHostApi() {
   }
 #define QH_SPECIAL(Fam, Export, CType)
 #include "rtl/host_api.def"
-#undef QH_VALUE
-#undef QH_PROC
-#undef QH_TEXT
-#undef QH_INTF
-#undef QH_SPECIAL
 #undef QH_ARGS
 
 // ---- wrappers written by hand ----
@@ -228,15 +232,8 @@ void VFS_ProcessPath(const std::string& Path, std::string& Drive, std::string& D
 }
 
 bool VFS_GetShortcutInfo(const std::string& ShortCut, std::string& Target, std::string& Arguments) {
-  Target.clear();
-  Arguments.clear();
-  auto* fn = Bound<T_VFSAPI_VFS_GetShortcutInfo>(hx_VFSAPI_VFS_GetShortcutInfo);
-  if (!fn) return false;
-  TTextBuffer target(1024), arguments(1024);
-  bool result = fn(ShortCut.c_str(), target.Data(), target.Capacity(), arguments.Data(), arguments.Capacity());
-  Target = target.Text();
-  Arguments = arguments.Text();
-  return result;
+  return CallTwoTexts(Bound<T_VFSAPI_VFS_GetShortcutInfo>(hx_VFSAPI_VFS_GetShortcutInfo), ShortCut, Target,
+                      Arguments, 1024);
 }
 
 void ClientAPI_GetClientInterface(IPtr<IClient>& Result) {
@@ -277,15 +274,8 @@ void SetFileFromPChar(const char* Text, const std::string& FileName, const std::
 std::string FormatFilePath(const std::string& Path) { return FilePathInShort(Path); }
 
 bool ClientAPI_GetHelpFileAndTopic(const std::string& TopicId, std::string& HelpFile, std::string& TopicName) {
-  HelpFile.clear();
-  TopicName.clear();
-  auto* fn = Bound<T_ClientAPI_GetHelpFileAndTopic>(hx_ClientAPI_GetHelpFileAndTopic);
-  if (!fn) return false;
-  TTextBuffer file(4096), topic(4096);
-  bool result = fn(TopicId.c_str(), file.Data(), file.Capacity(), topic.Data(), topic.Capacity());
-  HelpFile = file.Text();
-  TopicName = topic.Text();
-  return result;
+  return CallTwoTexts(Bound<T_ClientAPI_GetHelpFileAndTopic>(hx_ClientAPI_GetHelpFileAndTopic), TopicId, HelpFile,
+                      TopicName, 4096);
 }
 
 void ClientAPI_HandleException(const classlib::Exception& E) {

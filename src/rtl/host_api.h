@@ -65,6 +65,19 @@ class TModuleExport {
   unsigned FGeneration = 0;
 };
 
+// Calls a sibling module's export of the host calling form, HRESULT(I** Result): nil while the module or the
+// export is missing; a failing status raises.
+template <class I>
+IPtr<I> CallModuleExport(TModuleExport& Export) {
+  auto* fn = reinterpret_cast<HRESULT (*)(I**)>(Export.Address());
+  if (!fn) return {};
+  I* result = nullptr;
+  HRESULT hr = fn(&result);
+  IPtr<I> taken = IPtr<I>::Attach(result);
+  classlib::OleCheck(hr);
+  return taken;
+}
+
 // ---- binding ----
 
 enum THostApiIndex : int {
@@ -74,11 +87,6 @@ enum THostApiIndex : int {
 #define QH_INTF(Fam, Export, Wrapper, Intf) hx_##Export,
 #define QH_SPECIAL(Fam, Export, CType) hx_##Export,
 #include "rtl/host_api.def"
-#undef QH_VALUE
-#undef QH_PROC
-#undef QH_TEXT
-#undef QH_INTF
-#undef QH_SPECIAL
   hxCount
 };
 
@@ -105,11 +113,6 @@ void FinalizeHostApi();
 #define QH_INTF(Fam, Export, Wrapper, Intf) IPtr<Intf> Wrapper();
 #define QH_SPECIAL(Fam, Export, CType)
 #include "rtl/host_api.def"
-#undef QH_VALUE
-#undef QH_PROC
-#undef QH_TEXT
-#undef QH_INTF
-#undef QH_SPECIAL
 
 // The wrappers written by hand.
 bool VFS_MapVirtualDrive(const std::string& Drive, const std::string& Path, std::string& Description);

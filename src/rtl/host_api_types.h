@@ -79,10 +79,5 @@ namespace rtl {
 #define QH_INTF(Fam, Export, Wrapper, Intf) using T_##Export = void(Intf** Result);
 #define QH_SPECIAL(Fam, Export, CType) using T_##Export = CType;
 #include "rtl/host_api.def"
-#undef QH_VALUE
-#undef QH_PROC
-#undef QH_TEXT
-#undef QH_INTF
-#undef QH_SPECIAL
 
 }  // namespace rtl

@@ -436,19 +436,6 @@ constexpr TFontStyles fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8
   M(GetExtraLinkerOptions, (std::string& Result))
 // clang-format on
 
-namespace rtl {
-
-#define QL_HOST_INTF(Name, Parent, Guid, Methods) class Name;
-#include "rtl/host_interfaces.def"
-#undef QL_HOST_INTF
-
-#define QL_HOST_INTF(Name, Parent, Guid, Methods) \
-  class Name : public Parent {                    \
-   public:                                        \
-    QL_INTERFACE_ID(Guid)                         \
-    Methods(QL_HOST_PURE)                         \
-  };
-#include "rtl/host_interfaces.def"
-#undef QL_HOST_INTF
-
-}  // namespace rtl
+#define QL_INTERFACE_TABLE "rtl/host_interfaces.def"
+#include "rtl/declare_interfaces.inc"
+#undef QL_INTERFACE_TABLE

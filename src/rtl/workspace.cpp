@@ -31,13 +31,7 @@ bool FileExistsHere(const std::string& Name) { return classlib::FileGetAttr(Name
 
 IPtr<IWorkspace> GetWorkspace() {
   static TModuleExport getWorkspace(cWorkspaceModuleName, "GetWorkspace");
-  auto* fn = reinterpret_cast<TGetWorkspaceExport*>(getWorkspace.Address());
-  if (!fn) return {};
-  IWorkspace* result = nullptr;
-  HRESULT hr = fn(&result);
-  IPtr<IWorkspace> workspace = IPtr<IWorkspace>::Attach(result);
-  OleCheck(hr);
-  return workspace;
+  return CallModuleExport<IWorkspace>(getWorkspace);
 }
 
 IPtr<IWSM_ServerInterface> WSMServer() {
@@ -105,7 +99,6 @@ HRESULT TStringsAdapter::IndexOf(const std::string& Value, int32_t& Result) {
 const TViolationTypeDescription cViolationTypes[98] = {
 #define QL_VIOLATION(Kind, Description, Level, Group) {eErrorLevel##Level, eErrorGroup##Group, Description},
 #include "rtl/violation_types.def"
-#undef QL_VIOLATION
 };
 
 namespace {

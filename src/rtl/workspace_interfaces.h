@@ -41,7 +41,6 @@ enum TPinElectrical : int32_t {
 enum TErrorKind : int32_t {
 #define QL_VIOLATION(Kind, Description, Level, Group) Kind,
 #include "rtl/violation_types.def"
-#undef QL_VIOLATION
 };
 enum TCompilationStage : int32_t {
   eCompilationStage_Compiling, eCompilationStage_Flattening
@@ -475,19 +474,6 @@ enum TSignalDirection : int32_t {
   M(IndexOf, (const std::string& Value, int32_t& Result))
 // clang-format on
 
-namespace rtl {
-
-#define QL_HOST_INTF(Name, Parent, Guid, Methods) class Name;
-#include "rtl/workspace_interfaces.def"
-#undef QL_HOST_INTF
-
-#define QL_HOST_INTF(Name, Parent, Guid, Methods) \
-  class Name : public Parent {                    \
-   public:                                        \
-    QL_INTERFACE_ID(Guid)                         \
-    Methods(QL_HOST_PURE)                         \
-  };
-#include "rtl/workspace_interfaces.def"
-#undef QL_HOST_INTF
-
-}  // namespace rtl
+#define QL_INTERFACE_TABLE "rtl/workspace_interfaces.def"
+#include "rtl/declare_interfaces.inc"
+#undef QL_INTERFACE_TABLE
