@@ -197,8 +197,8 @@ std::string FormatDateTime(std::string_view format, TDateTime value) {
       continue;
     }
     if (u == 'A' && SameText(format.substr(i, 5), "am/pm")) {
-      std::string_view spec = format.substr(i, 5);
-      out += hour < 12 ? std::string(spec.substr(0, 2)) : std::string(spec.substr(3, 2));
+      std::string_view marker = format.substr(i, 5);
+      out += hour < 12 ? std::string(marker.substr(0, 2)) : std::string(marker.substr(3, 2));
       i += 5;
       continue;
     }

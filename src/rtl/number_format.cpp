@@ -234,16 +234,18 @@ void GetPeriodStrings(double Frequency, std::string& PeriodString, std::string& 
 
 // ---------------------------------------------------------------- parsing
 
-bool Str2Int(std::string_view S, int32_t& I) {
-  if (S.empty()) {
-    I = 0;
-    return true;
-  }
-  int32_t v;
-  if (classlib::Val(S, v) != 0) return false;
-  I = v;
+namespace {
+// The value conversion, where an empty text is 0; the variable changes only on success.
+template <class T>
+bool ValOrZero(std::string_view s, T& out) {
+  T v = 0;
+  if (!s.empty() && classlib::Val(s, v) != 0) return false;
+  out = v;
   return true;
 }
+}  // namespace
+
+bool Str2Int(std::string_view S, int32_t& I) { return ValOrZero(S, I); }
 
 bool Str2Long(std::string_view S, int32_t& I) { return Str2Int(S, I); }
 
@@ -268,16 +270,7 @@ bool Str2Word(std::string_view S, int32_t& N) {
   return code == 0;
 }
 
-bool Str2Double(std::string_view S, double& r) {
-  if (S.empty()) {
-    r = 0;
-    return true;
-  }
-  double v;
-  if (classlib::Val(S, v) != 0) return false;
-  r = v;
-  return true;
-}
+bool Str2Double(std::string_view S, double& r) { return ValOrZero(S, r); }
 
 bool Str2Huge(std::string_view S, int64_t& I) {
   double v;

@@ -14,34 +14,30 @@ namespace rtl {
 QL_DEFINE_CLASS(TIStreamAdapter, classlib::TStream)
 
 namespace {
-// The IStream moves at most 32 bits' worth per call.
-constexpr int64_t kChunk = 0x40000000;
-}  // namespace
-
-int64_t TIStreamAdapter::Read(void* buffer, int64_t count) {
+// The IStream moves at most 32 bits' worth per call: larger counts go in pieces until one comes up short.
+template <class Call>
+int64_t InPieces(int64_t count, Call call) {
+  constexpr int64_t kPiece = 0x40000000;
   int64_t total = 0;
-  auto* p = static_cast<char*>(buffer);
   while (total < count) {
-    auto want = static_cast<uint32_t>(std::min(count - total, kChunk));
+    auto want = static_cast<uint32_t>(std::min(count - total, kPiece));
     uint32_t done = 0;
-    if (classlib::Failed(FStream->Read(p + total, want, &done))) break;
+    if (classlib::Failed(call(total, want, &done))) break;
     total += done;
     if (done < want) break;
   }
   return total;
 }
+}  // namespace
+
+int64_t TIStreamAdapter::Read(void* buffer, int64_t count) {
+  auto* p = static_cast<char*>(buffer);
+  return InPieces(count, [&](int64_t at, uint32_t want, uint32_t* done) { return FStream->Read(p + at, want, done); });
+}
 
 int64_t TIStreamAdapter::Write(const void* buffer, int64_t count) {
-  int64_t total = 0;
   auto* p = static_cast<const char*>(buffer);
-  while (total < count) {
-    auto want = static_cast<uint32_t>(std::min(count - total, kChunk));
-    uint32_t done = 0;
-    if (classlib::Failed(FStream->Write(p + total, want, &done))) break;
-    total += done;
-    if (done < want) break;
-  }
-  return total;
+  return InPieces(count, [&](int64_t at, uint32_t want, uint32_t* done) { return FStream->Write(p + at, want, done); });
 }
 
 int64_t TIStreamAdapter::Seek(int64_t offset, classlib::TSeekOrigin origin) {

@@ -57,7 +57,7 @@ struct TArchiveCloser {
 };
 using TArchive = std::unique_ptr<zip_t, TArchiveCloser>;
 
-// The files of one specification, in a repeatable order.
+// The files of one pattern, in a repeatable order.
 void CollectFiles(const fs::path& folder, const std::string& mask, bool recurse, std::vector<fs::path>& out) {
   std::error_code ec;
   std::vector<fs::path> files, folders;
@@ -79,12 +79,12 @@ void CollectFiles(const fs::path& folder, const std::string& mask, bool recurse,
 
 TXCeedZip::TXCeedZip(std::string zipFileName) : FZipFileName(Slashed(std::move(zipFileName))) {}
 
-void TXCeedZip::AddFilesToProcess(const std::string& spec) {
-  if (!spec.empty()) FFilesToProcess.push_back(Slashed(spec));
+void TXCeedZip::AddFilesToProcess(const std::string& pattern) {
+  if (!pattern.empty()) FFilesToProcess.push_back(Slashed(pattern));
 }
 
-void TXCeedZip::AddFilesToExclude(const std::string& spec) {
-  if (!spec.empty()) FFilesToExclude.push_back(Slashed(spec));
+void TXCeedZip::AddFilesToExclude(const std::string& pattern) {
+  if (!pattern.empty()) FFilesToExclude.push_back(Slashed(pattern));
 }
 
 int32_t TXCeedZip::Fail(int32_t code, std::string detail) const {
@@ -118,16 +118,16 @@ std::string TXCeedZip::GetErrorMessage(int32_t code) const {
 }
 
 bool TXCeedZip::Selected(const std::string& normalized) const {
-  auto matches = [&](const std::string& spec) {
-    if (spec.find('/') != std::string::npos) return MatchesFileMask(spec, normalized);
+  auto matches = [&](const std::string& pattern) {
+    if (pattern.find('/') != std::string::npos) return MatchesFileMask(pattern, normalized);
     if (!FProcessSubfolders && normalized.find('/') != std::string::npos) return false;
-    return MatchesFileMask(spec, LastComponent(normalized));
+    return MatchesFileMask(pattern, LastComponent(normalized));
   };
   bool wanted = FFilesToProcess.empty();
-  for (const auto& spec : FFilesToProcess) wanted = wanted || matches(spec);
+  for (const auto& pattern : FFilesToProcess) wanted = wanted || matches(pattern);
   if (!wanted) return false;
-  for (const auto& spec : FFilesToExclude)
-    if (matches(spec)) return false;
+  for (const auto& pattern : FFilesToExclude)
+    if (matches(pattern)) return false;
   return true;
 }
 
@@ -224,8 +224,8 @@ int32_t TXCeedZip::Zip() {
   fs::path base = FBasePath.empty() ? fs::path() : fs::path(Slashed(FBasePath));
   std::error_code ec;
   std::vector<fs::path> files;
-  for (const auto& spec : FFilesToProcess) {
-    fs::path p(spec);
+  for (const auto& pattern : FFilesToProcess) {
+    fs::path p(pattern);
     if (p.is_relative()) p = (base.empty() ? fs::current_path(ec) : base) / p;
     if (fs::is_directory(p, ec))
       CollectFiles(p, "*", FProcessSubfolders, files);
@@ -237,8 +237,8 @@ int32_t TXCeedZip::Zip() {
   std::set<fs::path> seen;
   for (const auto& f : files) {
     bool excluded = false;
-    for (const auto& spec : FFilesToExclude)
-      excluded = excluded || MatchesFileMask(spec, spec.find('/') != std::string::npos ? f.string()
+    for (const auto& pattern : FFilesToExclude)
+      excluded = excluded || MatchesFileMask(pattern, pattern.find('/') != std::string::npos ? f.string()
                                                                                       : f.filename().string());
     if (!excluded && seen.insert(f).second) chosen.push_back(f);
   }
@@ -339,10 +339,10 @@ bool AddFilesToArchiveUsingPassword(const std::string& archive, const std::strin
   return Add(archive, filter, &password);
 }
 
-bool CreateZipFile(const std::string& archive, const classlib::TStrings& fileSpecs, bool preservePaths) {
+bool CreateZipFile(const std::string& archive, const classlib::TStrings& patterns, bool preservePaths) {
   TXCeedZip zip(archive);
   zip.SetPreservePaths(preservePaths);
-  for (int i = 0; i < fileSpecs.Count(); ++i) zip.AddFilesToProcess(fileSpecs.Get(i));
+  for (int i = 0; i < patterns.Count(); ++i) zip.AddFilesToProcess(patterns.Get(i));
   return zip.Zip() == zecOK;
 }
 

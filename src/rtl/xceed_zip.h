@@ -1,6 +1,6 @@
 #pragma once
 // Zip archives for scripts: TXCeedZip, a small archive object over libzip (list, unzip, zip), and the
-// archive routines built on it. File specifications and archive entries are matched by file masks with
+// archive routines built on it. File patterns and archive entries are matched by file masks with
 // case ignored (MatchesFileMask). Unzipping never writes outside the target folder: an archive holding an
 // entry with an absolute name or a ".." step is refused as a whole, and the entry is named in the error.
 
@@ -25,12 +25,12 @@ class TXCeedZip {
  public:
   explicit TXCeedZip(std::string zipFileName);
 
-  // File specifications: a path whose file-name part may hold "*" and "?" (a folder stands for all its
+  // File patterns: a path whose file-name part may hold "*" and "?" (a folder stands for all its
   // files). When zipping they name files on disk (relative ones against BasePath, else the current
-  // folder); when unzipping or listing they select entries (a specification with a folder part is matched
+  // folder); when unzipping or listing they select entries (a pattern with a folder part is matched
   // against the whole entry name, one without against the entry's file name). None: everything.
-  void AddFilesToProcess(const std::string& spec);
-  void AddFilesToExclude(const std::string& spec);
+  void AddFilesToProcess(const std::string& pattern);
+  void AddFilesToExclude(const std::string& pattern);
 
   // Adds the files to process to the archive (created when missing); an entry of the same name is
   // replaced. The archive is rewritten through a temporary file, so a failure leaves it as it was.
@@ -107,7 +107,7 @@ bool ExtractFilesFromArchiveUsingPassword(const std::string& archive, const std:
 bool AddFilesToArchive(const std::string& archive, const std::string& filter);
 bool AddFilesToArchiveUsingPassword(const std::string& archive, const std::string& filter,
                                     const std::string& password);
-// Adds the files of every specification of the list; true when the archive was written.
-bool CreateZipFile(const std::string& archive, const classlib::TStrings& fileSpecs, bool preservePaths);
+// Adds the files of every pattern of the list; true when the archive was written.
+bool CreateZipFile(const std::string& archive, const classlib::TStrings& patterns, bool preservePaths);
 
 }  // namespace rtl

@@ -114,10 +114,10 @@ TEST_F(ZipTest, ArchiveRoutinesFilterFlattenAndReplace) {
   EXPECT_EQ(Read("t1/c.txt"), "gamma");
   EXPECT_FALSE(Exists("t1/b.TCC"));
 
-  classlib::TStringList specs;
-  specs.Add(FTemp + "/src/sub/c.txt");
-  specs.Add(FTemp + "/src/b.TCC");
-  ASSERT_TRUE(CreateZipFile(FTemp + "/kept.zip", specs, true));
+  classlib::TStringList patterns;
+  patterns.Add(FTemp + "/src/sub/c.txt");
+  patterns.Add(FTemp + "/src/b.TCC");
+  ASSERT_TRUE(CreateZipFile(FTemp + "/kept.zip", patterns, true));
   std::string prefix = fs::path(FTemp).relative_path().string() + "/src/";
   EXPECT_EQ(Listed(FTemp + "/kept.zip"), (std::vector<std::string>{prefix + "b.TCC", prefix + "sub/c.txt"}));
   ASSERT_TRUE(ExtractFilesFromArchiveUsingPassword(FTemp + "/kept.zip", FTemp + "/t2", "c.txt", "", true));
@@ -126,13 +126,13 @@ TEST_F(ZipTest, ArchiveRoutinesFilterFlattenAndReplace) {
 }
 
 TEST_F(ZipTest, FailuresAreReported) {
-  classlib::TStringList specs;
-  specs.Add(FTemp + "/src/*.none");
-  EXPECT_FALSE(CreateZipFile(FTemp + "/empty.zip", specs, false));
-  specs.Clear();
-  specs.Add(FTemp + "/src/a.txt");
-  EXPECT_FALSE(CreateZipFile(FTemp + "/no/such/folder/x.zip", specs, false));
-  EXPECT_TRUE(CreateZipFile(FTemp + "/x.zip", specs, false));
+  classlib::TStringList patterns;
+  patterns.Add(FTemp + "/src/*.none");
+  EXPECT_FALSE(CreateZipFile(FTemp + "/empty.zip", patterns, false));
+  patterns.Clear();
+  patterns.Add(FTemp + "/src/a.txt");
+  EXPECT_FALSE(CreateZipFile(FTemp + "/no/such/folder/x.zip", patterns, false));
+  EXPECT_TRUE(CreateZipFile(FTemp + "/x.zip", patterns, false));
 
   // A missing archive leaves the target folder alone.
   EXPECT_FALSE(ExtractFilesFromArchive(FTemp + "/missing.zip", FTemp + "/never", "*"));

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "host/stub/host.h"
 #include "rtl/client.h"
 #include "rtl/forms/window_handles.h"
 
@@ -41,29 +42,6 @@ class THolder : public classlib::TNonCountedInterfacedObject, public IExternalFo
 
  private:
   QWidget* FPanel;
-};
-
-// A host client that answers only whether the host is quitting.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-#define QL_TEST_NOT_IMPLEMENTED(Name, Params) \
-  HRESULT Name Params override { return classlib::E_NOTIMPL; }
-class TClientBase : public classlib::TInterfacedObject, public IClient {
-  QL_IMPLEMENT_IINTERFACE(classlib::TInterfacedObject, IClient)
- public:
-  QL_IClient_METHODS(QL_TEST_NOT_IMPLEMENTED)
-};
-#pragma GCC diagnostic pop
-class TQuittingClient : public TClientBase {
- public:
-  explicit TQuittingClient(bool quitting) : FQuitting(quitting) {}
-  HRESULT IsQuitting(bool& Result) override {
-    Result = FQuitting;
-    return classlib::S_OK;
-  }
-
- private:
-  bool FQuitting;
 };
 
 // A form that counts the hide events its code sees.
@@ -166,11 +144,10 @@ TEST_F(ExternalFormTest, ReleasingTheWrapperFreesTheFormSafely) {
       {"free at once asked", true, false, true, true},
       {"host running", true, false, false, false},
   };
+  host::THost host;
   for (const auto& c : cases) {
-    if (c.withClient)
-      SetClient(classlib::MakeInterfaced<TQuittingClient>(c.quitting).Get());
-    else
-      SetClient(nullptr);
+    host.Client().SetQuitting(c.quitting);
+    SetClient(c.withClient ? host.ClientPtr().Get() : nullptr);
     auto* form = new QWidget;
     form->show();  // with a window
     QPointer<QWidget> alive(form);
@@ -180,7 +157,8 @@ TEST_F(ExternalFormTest, ReleasingTheWrapperFreesTheFormSafely) {
     EXPECT_FALSE(alive) << c.name << ": freed once the event loop ran";
   }
   // A form that never had a window goes the same way.
-  SetClient(classlib::MakeInterfaced<TQuittingClient>(false).Get());
+  host.Client().SetQuitting(false);
+  SetClient(host.ClientPtr().Get());
   auto* form = new QWidget;
   QPointer<QWidget> alive(form);
   classlib::MakeInterfaced<TExternalForm>(form, false).Reset();
