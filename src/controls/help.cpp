@@ -6,6 +6,7 @@
 #include "rtl/client.h"
 #include "rtl/folders.h"
 #include "rtl/host_api.h"
+#include "rtl/navigation.h"
 #include "rtl/system_utils.h"
 
 namespace controls {
@@ -100,11 +101,7 @@ void THelpSink::SendProcessMessage(const std::string& process, const std::string
   rtl::SendHostProcessMessage(process, buffer.data(), static_cast<int32_t>(buffer.size()), nullptr);
 }
 
-void THelpSink::NavigateToAddress(const std::string& address) {
-  // The host's navigation routine belongs to the external-forms layer; until it is there the address goes
-  // to the dynamic-help panel, which shows the same page.
-  SendDynamicHelpAddress(address, true);
-}
+void THelpSink::NavigateToAddress(const std::string& address) { rtl::NavigateToAddress(address); }
 
 int THelpSink::HtmlHelp(const std::string&, int, const std::string&) { return -1; }
 
