@@ -252,8 +252,6 @@ bool TFormWithHelp::event(QEvent* event) {
   return TForm::event(event);
 }
 
-void TFormWithHelp::keyPressEvent(QKeyEvent* event) { TForm::keyPressEvent(event); }
-
 // ---- TServerDialog ----
 
 TServerDialog::TServerDialog(QWidget* parent) : TFormWithHelp(parent) { setWindowFlag(Qt::Dialog, true); }

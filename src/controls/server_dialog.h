@@ -50,7 +50,6 @@ class TFormWithHelp : public TForm {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   bool event(QEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void SelectHelpMaps(QWidget* control, THelpIdMap*& map, std::string& file);

@@ -365,11 +365,6 @@ void TCustomXPEdit::changeEvent(QEvent* event) {
   if (event->type() == QEvent::EnabledChange) update();
 }
 
-bool TCustomXPEdit::event(QEvent* event) {
-  // Tab stays with the form's focus chain; the edit takes every other key.
-  return TXPCustomControl::event(event);
-}
-
 // ---- TXPEditButton ----
 
 TXPEditButton::TXPEditButton(TXPCustomButtonEdit* edit) : QWidget(edit), FEdit(edit) {

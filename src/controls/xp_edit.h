@@ -85,7 +85,6 @@ class TCustomXPEdit : public TXPCustomControl {
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
   void changeEvent(QEvent* event) override;
-  bool event(QEvent* event) override;
 
  private:
   void UpdateView();
