@@ -2,7 +2,10 @@
 // tool's command lines, what Recompile may delete, and whole runs of a fake make tool (and of zvt itself)
 // against the stand-in host: progress, status text, output, diagnostics as messages, the ".err" file, Stop.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <chrono>
@@ -532,6 +535,32 @@ TEST_F(ExecutorTest, ZvtBuildsATinyMakefile) {
   const std::string err = ReadFile(ErrFile());
   EXPECT_NE(err.find("first\r\n"), std::string::npos) << err;
   EXPECT_EQ(err.find('#'), std::string::npos) << err;
+}
+
+TEST_F(ExecutorTest, StoppingZvtEndsTheCommandsItStarted) {
+  fs::create_directories(Product("bin"));
+  fs::create_symlink(QUILL_ZVT, Product("bin/zvt"));
+  // The command runs in a process group of zvt's making; its process id tells whether it is gone.
+  Dir.Write("proj/out/demo_f.mak",
+            "all :\n"
+            "    sh -c \"echo $$$$ > out/command.pid; exec sleep 30\"\n");
+  auto project = MakeProject();
+  TExecutor executor(project.get());
+  const std::string pidFile = Proj("out/command.pid");
+  bool stopAsked = false;
+  classlib::SetProcessMessagesHook([&] {
+    if (!stopAsked && ReadFile(pidFile).find('\n') != std::string::npos) {
+      stopAsked = true;
+      executor.Stop();
+    }
+  });
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(executor.Build());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+  ASSERT_TRUE(stopAsked);
+  pid_t command = static_cast<pid_t>(std::stol(ReadFile(pidFile)));
+  EXPECT_EQ(::kill(command, 0), -1);
+  EXPECT_EQ(errno, ESRCH);
 }
 
 }  // namespace
