@@ -394,12 +394,13 @@ TEST_F(ExecutorTest, DiagnosticsBecomeMessagesWithTheirCrossProbes) {
       "print cc E123: [\"main.c\" 12/5] undefined symbol\n"
       "print as W2: ['src/start.s' 30] odd alignment\n"
       "print ld I4: done\n"
+      "print cc E9: [\"caf\xc3\xa9.c\" 3] a name beyond the file-name characters\n"
       "exit 1\n");
   auto project = MakeProject();
   TExecutor executor(project.get());
   EXPECT_FALSE(executor.Build());  // exit code 1
   const auto& rows = Workspace().Messages().Rows();
-  ASSERT_EQ(rows.size(), 3u);
+  ASSERT_EQ(rows.size(), 4u);
   const std::string main = Proj("main.c"), start = Proj("src/start.s");
   EXPECT_EQ(rows[0].Class, "[Error]");
   EXPECT_EQ(rows[0].Text, "E123: undefined symbol");
@@ -424,6 +425,12 @@ TEST_F(ExecutorTest, DiagnosticsBecomeMessagesWithTheirCrossProbes) {
   EXPECT_EQ(rows[2].Document, "demo.qprj");  // no file: the project's output name
   EXPECT_EQ(rows[2].CallBackParameters, "FileName=demo.qprj|X=0|Y=0|LineStyle=Error Line");
   EXPECT_EQ(rows[2].ImageIndex, 71);
+
+  // The line still reaches the output; its message has no place.
+  EXPECT_EQ(rows[3].Text, "E9: [\"caf\xc3\xa9.c\" 3] a name beyond the file-name characters");
+  EXPECT_EQ(rows[3].Document, "demo.qprj");
+  EXPECT_NE(ReadFile(ErrFile()).find("\r\ncc E9: [\"caf\xc3\xa9.c\" 3] a name beyond the file-name characters\r\n"),
+            std::string::npos);
   EXPECT_GE(Workspace().MessageViewShown(), 1);
 }
 
