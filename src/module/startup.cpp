@@ -5,6 +5,8 @@
 #include "classlib/classlib.h"
 #include "platform/platform.h"
 #include "rtl/rtl.h"
+#include "script/script.h"
+#include "toolchain/toolchain.h"
 
 namespace module {
 
@@ -21,7 +23,9 @@ struct TLibrary {
 const TLibrary kLibraries[] = {
     {classlib::Initialize, classlib::Finalize},
     {platform::Initialize, platform::Finalize},
+    {script::Initialize, script::Finalize},
     {rtl::Initialize, rtl::Finalize},
+    {toolchain::Initialize, toolchain::Finalize},
 };
 constexpr size_t kCount = sizeof kLibraries / sizeof kLibraries[0];
 
