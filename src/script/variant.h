@@ -168,6 +168,15 @@ class Variant {
     FI64 = 0;
     FLen = 0;
   }
+  // Takes src's value, leaving src Empty (src must be another value).
+  void MoveFrom(Variant& src) noexcept {
+    if (OwnsHeap(FType)) ReleaseHeap();
+    FType = src.FType;
+    FLen = src.FLen;
+    FI64 = src.FI64;
+    src.FType = varEmpty;
+    src.FI64 = 0;
+  }
   // Copies o; a reference is followed, so that a copy never holds a reference (see Ref).
   void Assign(const Variant& o) {
     const Variant& s = o.Deref();
