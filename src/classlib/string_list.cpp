@@ -380,7 +380,9 @@ void TStringList::Insert(int index, const std::string& s) {
   InsertItem(index, s, nullptr);
 }
 
-int TStringList::Add(const std::string& s) {
+int TStringList::Add(const std::string& s) { return AddObject(s, nullptr); }
+
+int TStringList::AddObject(const std::string& s, TObject* obj) {
   int index;
   if (!FSorted) {
     index = Count();
@@ -394,7 +396,7 @@ int TStringList::Add(const std::string& s) {
         break;
     }
   }
-  InsertItem(index, s, nullptr);
+  InsertItem(index, s, obj);
   return index;
 }
 

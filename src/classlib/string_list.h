@@ -31,7 +31,7 @@ class TStrings : public TObject {
   virtual void Delete(int index) = 0;
   virtual void Clear() = 0;
   virtual int Add(const std::string& s);
-  int AddObject(const std::string& s, TObject* obj);
+  virtual int AddObject(const std::string& s, TObject* obj);
   void Append(const std::string& s) { Add(s); }
   void AddStrings(const TStrings& other);
   void AddStrings(const std::vector<std::string>& items);
@@ -120,6 +120,8 @@ class TStringList : public TStrings {
   void Delete(int index) override;
   void Clear() override;
   int Add(const std::string& s) override;
+  // On a sorted list that ignores duplicates, a string already there keeps its first object.
+  int AddObject(const std::string& s, TObject* obj) override;
   void Exchange(int index1, int index2) override;
   int IndexOf(std::string_view s) const override;
 

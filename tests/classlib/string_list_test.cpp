@@ -51,6 +51,20 @@ TEST(TStringList, DuplicatesPolicy) {
   EXPECT_EQ(sensitive.Count(), 2);
 }
 
+TEST(TStringList, IgnoredDuplicateKeepsItsFirstObject) {
+  TObject a, b;
+  TStringList list;
+  list.SetSorted(true);
+  EXPECT_EQ(list.AddObject("Foo", &a), 0);
+  EXPECT_EQ(list.AddObject("FOO", &b), 0);
+  EXPECT_EQ(list.Count(), 1);
+  EXPECT_EQ(list.Objects(0), &a);
+  TStringList unsorted;
+  unsorted.AddObject("x", &a);
+  unsorted.AddObject("x", &b);
+  EXPECT_EQ(unsorted.Objects(1), &b);
+}
+
 TEST(TStringList, NamesAndValues) {
   TStringList list;
   list.SetText("Key=1\nother=two=2\nnovalue\n=empty\n");

@@ -1,0 +1,258 @@
+#include "host/stub/project_file.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "classlib/sysutils.h"
+#include "platform/atomic_file.h"
+
+namespace host {
+
+QL_DEFINE_CLASS(EProjectFileError, Exception)
+
+// ---- option sections ----
+
+TOptionSection* TOptionSections::Find(const std::string& Section) {
+  for (auto& s : FSections)
+    if (s.Name == Section) return &s;
+  return nullptr;
+}
+
+const TOptionSection* TOptionSections::Find(const std::string& Section) const {
+  for (const auto& s : FSections)
+    if (s.Name == Section) return &s;
+  return nullptr;
+}
+
+TOptionSection& TOptionSections::FindOrAdd(const std::string& Section) {
+  if (TOptionSection* s = Find(Section)) return *s;
+  FSections.push_back({Section, {}});
+  return FSections.back();
+}
+
+const std::string* TOptionSections::Value(const std::string& Section, const std::string& Name) const {
+  const TOptionSection* s = Find(Section);
+  if (!s) return nullptr;
+  for (const auto& k : s->Keys)
+    if (k.Name == Name) return &k.Value;
+  return nullptr;
+}
+
+void TOptionSections::Set(const std::string& Section, const std::string& Name, const std::string& Value) {
+  TOptionSection& s = FindOrAdd(Section);
+  for (auto& k : s.Keys)
+    if (k.Name == Name) {
+      k.Value = Value;
+      return;
+    }
+  s.Keys.push_back({Name, Value});
+}
+
+bool TOptionSections::Delete(const std::string& Section, const std::string& Name) {
+  TOptionSection* s = Find(Section);
+  if (!s) return false;
+  for (auto it = s->Keys.begin(); it != s->Keys.end(); ++it)
+    if (it->Name == Name) {
+      s->Keys.erase(it);
+      return true;
+    }
+  return false;
+}
+
+bool TOptionSections::Erase(const std::string& Section) {
+  for (auto it = FSections.begin(); it != FSections.end(); ++it)
+    if (it->Name == Section) {
+      FSections.erase(it);
+      return true;
+    }
+  return false;
+}
+
+// ---- escaping ----
+
+std::string EscapeProjectText(const std::string& S) {
+  std::string out;
+  out.reserve(S.size());
+  for (char c : S) {
+    if (c == '\\')
+      out += "\\\\";
+    else if (c == '\n')
+      out += "\\n";
+    else if (c == '\r')
+      out += "\\r";
+    else
+      out += c;
+  }
+  return out;
+}
+
+std::string UnescapeProjectText(const std::string& S) {
+  std::string out;
+  out.reserve(S.size());
+  for (size_t i = 0; i < S.size(); ++i) {
+    if (S[i] == '\\' && i + 1 < S.size()) {
+      char next = S[i + 1];
+      if (next == '\\' || next == 'n' || next == 'r') {
+        out += next == '\\' ? '\\' : next == 'n' ? '\n' : '\r';
+        ++i;
+        continue;
+      }
+    }
+    out += S[i];
+  }
+  return out;
+}
+
+// ---- reading ----
+
+namespace {
+
+[[noreturn]] void Malformed(const std::string& FileName, int Line, const std::string& What) {
+  throw EProjectFileError(FileName + ":" + std::to_string(Line) + ": " + What);
+}
+
+bool IsBlank(const std::string& Line) {
+  for (char c : Line)
+    if (c != ' ' && c != '\t') return false;
+  return true;
+}
+
+bool IsDocumentNumber(const std::string& Key) {
+  if (Key.empty() || Key.size() > 9 || Key[0] == '0') return false;
+  for (char c : Key)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+}  // namespace
+
+TProjectFile ParseProjectFile(const std::string& Text, const std::string& FileName) {
+  enum { kNone, kProject, kDocuments, kOptions } where = kNone;
+  TProjectFile project;
+  bool seenProject = false, seenDocuments = false;
+  bool seenProductDir = false, seenVariables = false, seenOutputPath = false;
+  TOptionSection* section = nullptr;
+
+  std::istringstream in(Text);
+  std::string line;
+  int number = 0;
+  while (std::getline(in, line)) {
+    ++number;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (IsBlank(line)) continue;
+    if (line[0] == '[') {
+      size_t close = line.rfind(']');
+      if (close == std::string::npos) Malformed(FileName, number, "section header without \"]\"");
+      if (!IsBlank(line.substr(close + 1))) Malformed(FileName, number, "text after the section header");
+      std::string name = line.substr(1, close - 1);
+      if (name == "Project") {
+        if (seenProject) Malformed(FileName, number, "second [Project] section");
+        seenProject = true;
+        where = kProject;
+      } else if (name == "Documents") {
+        if (seenDocuments) Malformed(FileName, number, "second [Documents] section");
+        seenDocuments = true;
+        where = kDocuments;
+      } else {
+        if (project.Options.Find(name)) Malformed(FileName, number, "second [" + name + "] section");
+        section = &project.Options.FindOrAdd(name);
+        where = kOptions;
+      }
+      continue;
+    }
+    size_t eq = line.find('=');
+    if (eq == std::string::npos) Malformed(FileName, number, "line without \"=\"");
+    std::string key = UnescapeProjectText(line.substr(0, eq));
+    std::string value = UnescapeProjectText(line.substr(eq + 1));
+    switch (where) {
+      case kNone: Malformed(FileName, number, "key before the first section");
+      case kProject: {
+        bool* seen = key == "ProductDir"   ? &seenProductDir
+                     : key == "Variables"  ? &seenVariables
+                     : key == "OutputPath" ? &seenOutputPath
+                                           : nullptr;
+        if (!seen) Malformed(FileName, number, "unknown key \"" + key + "\" in [Project]");
+        if (*seen) Malformed(FileName, number, "second \"" + key + "\" in [Project]");
+        *seen = true;
+        (key == "ProductDir" ? project.ProductDir : key == "Variables" ? project.Variables : project.OutputPath) =
+            value;
+        break;
+      }
+      case kDocuments:
+        if (!IsDocumentNumber(key)) Malformed(FileName, number, "document key \"" + key + "\" is no number");
+        if (value.empty()) Malformed(FileName, number, "document " + key + " has no file name");
+        project.Documents.push_back(value);
+        break;
+      case kOptions: section->Keys.push_back({key, value}); break;
+    }
+  }
+  if (!seenProject) throw EProjectFileError(FileName + ": no [Project] section");
+  return project;
+}
+
+// ---- writing ----
+
+std::string ProjectFileText(const TProjectFile& Project, const std::string& FileName) {
+  auto refuse = [&](const std::string& what) { throw EProjectFileError("cannot save " + FileName + ": " + what); };
+  std::string out = "[Project]\n";
+  out += "ProductDir=" + EscapeProjectText(Project.ProductDir) + "\n";
+  out += "Variables=" + EscapeProjectText(Project.Variables) + "\n";
+  out += "OutputPath=" + EscapeProjectText(Project.OutputPath) + "\n";
+  out += "[Documents]\n";
+  for (size_t i = 0; i < Project.Documents.size(); ++i) {
+    if (Project.Documents[i].empty()) refuse("document " + std::to_string(i + 1) + " has no file name");
+    out += std::to_string(i + 1) + "=" + EscapeProjectText(Project.Documents[i]) + "\n";
+  }
+  for (const auto& section : Project.Options.Sections()) {
+    if (section.Name == "Project" || section.Name == "Documents")
+      refuse("option section [" + section.Name + "] has a reserved name");
+    if (section.Name.find_first_of("\r\n") != std::string::npos)
+      refuse("option section name with a line break");
+    out += "[" + section.Name + "]\n";
+    for (const auto& key : section.Keys) {
+      if (key.Name.find('=') != std::string::npos)
+        refuse("key \"" + key.Name + "\" in [" + section.Name + "] holds \"=\"");
+      std::string escaped = EscapeProjectText(key.Name);
+      if (!escaped.empty() && escaped[0] == '[')
+        refuse("key \"" + key.Name + "\" in [" + section.Name + "] begins with \"[\"");
+      out += escaped + "=" + EscapeProjectText(key.Value) + "\n";
+    }
+  }
+  return out;
+}
+
+TProjectFile LoadProjectFile(const std::string& FileName) {
+  std::ifstream in(FileName, std::ios::binary);
+  if (!in) throw EProjectFileError("cannot open " + FileName + ": " + std::strerror(errno));
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad()) throw EProjectFileError("cannot read " + FileName);
+  return ParseProjectFile(text.str(), FileName);
+}
+
+void SaveProjectFile(const TProjectFile& Project, const std::string& FileName) {
+  std::string text = ProjectFileText(Project, FileName);
+  try {
+    platform::WriteFileAtomically(FileName, text);
+  } catch (const classlib::EStreamError& e) {
+    throw EProjectFileError("cannot save " + FileName + ": " + e.Message());
+  }
+}
+
+std::string ResolveProjectPath(const std::string& ProjectFileName, const std::string& Path) {
+  if (Path.empty()) return {};
+  namespace fs = std::filesystem;
+  std::string path = Path;
+  for (char& c : path)
+    if (c == '\\') c = '/';
+  fs::path p(path);
+  if (p.is_relative()) p = fs::absolute(fs::path(ProjectFileName)).parent_path() / p;
+  std::string result = p.lexically_normal().string();
+  while (result.size() > 1 && result.back() == '/') result.pop_back();
+  return result;
+}
+
+}  // namespace host

@@ -1,0 +1,78 @@
+#pragma once
+// The stand-in host's project file (.qprj): an INI-style text file.
+//
+//   [Project]              ProductDir= (relative to the file), Variables= (name=value,...), OutputPath=
+//   [Documents]            1=src/main.c, one document per line, relative to the file
+//   [<any other>]          the option storage, sections and keys as the module writes them
+//
+// A section header is a line that begins with "[" and runs to the last "]" of the line. A key ends at the
+// first "="; in keys and values "\\" stands for a backslash, "\n" for LF and "\r" for CR, every other
+// character for itself. Blank lines are skipped; a line ending in CR LF loses the CR.
+
+#include <string>
+#include <vector>
+
+#include "classlib/exception.h"
+
+namespace host {
+
+using classlib::Exception;
+QL_EXCEPTION_CLASS(EProjectFileError, Exception)
+
+struct TOptionKey {
+  std::string Name;
+  std::string Value;
+};
+
+struct TOptionSection {
+  std::string Name;
+  std::vector<TOptionKey> Keys;  // in storage order
+};
+
+// Option storage sections in storage order; names compare exactly.
+class TOptionSections {
+ public:
+  const std::vector<TOptionSection>& Sections() const { return FSections; }
+  TOptionSection* Find(const std::string& Section);
+  const TOptionSection* Find(const std::string& Section) const;
+  TOptionSection& FindOrAdd(const std::string& Section);
+  // The value of a key, or nullptr.
+  const std::string* Value(const std::string& Section, const std::string& Name) const;
+  // Sets the key, appending it (and its section) when missing.
+  void Set(const std::string& Section, const std::string& Name, const std::string& Value);
+  bool Delete(const std::string& Section, const std::string& Name);
+  bool Erase(const std::string& Section);
+  void Clear() { FSections.clear(); }
+
+ private:
+  std::vector<TOptionSection> FSections;
+};
+
+struct TProjectFile {
+  std::string ProductDir;
+  std::string Variables;
+  std::string OutputPath;
+  std::vector<std::string> Documents;  // as written, relative to the file
+  TOptionSections Options;
+};
+
+std::string EscapeProjectText(const std::string& S);
+std::string UnescapeProjectText(const std::string& S);
+
+// Reads a project text; a malformed line raises EProjectFileError "<fileName>:<line>: <what>".
+TProjectFile ParseProjectFile(const std::string& Text, const std::string& FileName);
+// The text of a project. Raises EProjectFileError for content that the format cannot hold (a section name
+// with a line break or a "]"-less form, a key with "=" or starting with "[", an option section named
+// Project or Documents).
+std::string ProjectFileText(const TProjectFile& Project, const std::string& FileName);
+
+TProjectFile LoadProjectFile(const std::string& FileName);
+// Writes a temporary file beside the target and renames it over the target; on any failure the target is
+// untouched and EProjectFileError names the file.
+void SaveProjectFile(const TProjectFile& Project, const std::string& FileName);
+
+// A path relative to the project file's folder made absolute and normal (no "." or ".." parts, no trailing
+// "/"); an absolute path is only made normal; an empty path stays empty.
+std::string ResolveProjectPath(const std::string& ProjectFileName, const std::string& Path);
+
+}  // namespace host

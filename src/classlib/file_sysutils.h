@@ -1,0 +1,80 @@
+#pragma once
+// File names and the file system. "/" is the separator written; "\" is read as one too, so that names
+// written on either side of the system work; a path is absolute when it begins with a separator. The case
+// of names is kept as given: nothing here upper- or lower-cases a path.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "classlib/date_time.h"
+
+namespace classlib {
+
+constexpr char PathDelim = '/';
+inline bool IsPathDelimiter(char c) { return c == '/' || c == '\\'; }
+
+// The name as the system opens it: every "\" becomes "/".
+std::string NativePath(std::string_view fileName);
+
+// Up to and including the last separator; the rest; the extension with its "." (from the last "." behind
+// the last separator, empty when there is none); the folder without its trailing separator (a root stays).
+std::string ExtractFilePath(std::string_view fileName);
+std::string ExtractFileName(std::string_view fileName);
+std::string ExtractFileExt(std::string_view fileName);
+std::string ExtractFileDir(std::string_view fileName);
+std::string ChangeFileExt(std::string_view fileName, std::string_view extension);
+std::string IncludeTrailingPathDelimiter(std::string_view s);  // adds "/" unless it ends with a separator
+std::string ExcludeTrailingPathDelimiter(std::string_view s);
+bool IsAbsolutePath(std::string_view fileName);
+
+// The absolute form against the current folder, with "." and ".." resolved by the text and "/" written;
+// symbolic links are not followed.
+std::string ExpandFileName(std::string_view fileName);
+std::string GetCurrentDir();
+bool SetCurrentDir(std::string_view dir);
+
+// FileExists: a file that is not a folder (links followed); DirectoryExists: a folder.
+bool FileExists(std::string_view fileName);
+bool DirectoryExists(std::string_view dir);
+bool CreateDir(std::string_view dir);
+bool RemoveDir(std::string_view dir);
+// Creates every missing level; false when the folder does not exist afterwards.
+bool ForceDirectories(std::string_view dir);
+bool DeleteFile(std::string_view fileName);
+bool RenameFile(std::string_view oldName, std::string_view newName);
+
+// Size in bytes, -1 when the file cannot be reached.
+int64_t FileSize(std::string_view fileName);
+
+// File attributes in the class library's bits. Read-only means that nobody may write the file (no write
+// permission bit set); hidden means that its name begins with "."; there are no archive or system bits.
+constexpr int faReadOnly = 0x01;
+constexpr int faHidden = 0x02;
+constexpr int faSysFile = 0x04;
+constexpr int faDirectory = 0x10;
+constexpr int faArchive = 0x20;
+constexpr int faSymLink = 0x400;
+int FileGetAttr(std::string_view fileName);  // -1 when the file cannot be reached
+bool FileIsReadOnly(std::string_view fileName);
+// Clears every write permission bit, or gives the owner write permission back.
+bool FileSetReadOnly(std::string_view fileName, bool readOnly);
+
+// The last modification as a packed local DOS date-time (-1 when missing or not representable), or as a
+// local date-time.
+int32_t FileAge(std::string_view fileName);
+bool FileAge(std::string_view fileName, TDateTime& value);
+
+// One entry of a folder.
+struct TSearchRec {
+  std::string Name;
+  int Attr = 0;       // faDirectory for folders (links followed), faSymLink for links, and the bits above
+  int64_t Size = 0;   // of a file
+  TDateTime Time = 0;  // last modification, local
+};
+// The entries of a folder except "." and "..", ordered by name with case ignored (then by bytes), so that
+// every walk is repeatable. Empty when the folder cannot be read.
+std::vector<TSearchRec> ListFolder(std::string_view dir);
+
+}  // namespace classlib

@@ -1,0 +1,66 @@
+#include "module/startup.h"
+
+#include <cstddef>
+
+#include "classlib/classlib.h"
+#include "platform/platform.h"
+#include "rtl/rtl.h"
+
+namespace module {
+
+namespace {
+
+struct TLibrary {
+  void (*Initialize)();
+  void (*Finalize)();
+};
+
+// The libraries below the module, lowest first: the class library and the platform layer, then the
+// subsystems in their order (the script engine comes before the host client layer, the control library
+// after it).
+const TLibrary kLibraries[] = {
+    {classlib::Initialize, classlib::Finalize},
+    {platform::Initialize, platform::Finalize},
+    {rtl::Initialize, rtl::Finalize},
+};
+constexpr size_t kCount = sizeof kLibraries / sizeof kLibraries[0];
+
+size_t gStarted = 0;  // how many libraries are running, from the first
+bool gStartedUp = false;
+
+void StopFrom(size_t count) {
+  while (count > 0) {
+    --count;
+    try {
+      kLibraries[count].Finalize();
+    } catch (...) {
+      // A library that fails to stop must not keep the ones below it running.
+    }
+  }
+}
+
+}  // namespace
+
+void StartUp() {
+  if (gStartedUp) return;
+  gStarted = 0;
+  try {
+    for (; gStarted < kCount; ++gStarted) kLibraries[gStarted].Initialize();
+  } catch (...) {
+    StopFrom(gStarted);
+    gStarted = 0;
+    throw;
+  }
+  gStartedUp = true;
+}
+
+void ShutDown() {
+  if (!gStartedUp) return;
+  StopFrom(gStarted);
+  gStarted = 0;
+  gStartedUp = false;
+}
+
+bool IsStarted() { return gStartedUp; }
+
+}  // namespace module

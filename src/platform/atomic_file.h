@@ -1,0 +1,36 @@
+#pragma once
+// A file replaced as a whole: the new content goes to a temporary file beside it, which is renamed over
+// the old one only when everything was written. A failed write leaves the old file as it was.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+class TAtomicFile {
+ public:
+  // followLink: when fileName is a symbolic link, its target is replaced (else the link itself).
+  // Raises EFCreateError naming the file when the temporary file cannot be made.
+  TAtomicFile(const std::string& fileName, bool followLink);
+  TAtomicFile(const TAtomicFile&) = delete;
+  TAtomicFile& operator=(const TAtomicFile&) = delete;
+  ~TAtomicFile();  // without Commit the temporary file goes and the old file stays
+
+  // Raises EWriteError naming the file.
+  void Write(const void* data, size_t count);
+  // Flushes, keeps the old file's permissions (a new file gets the usual ones) and renames into place.
+  // Raises EWriteError naming the file.
+  void Commit();
+
+ private:
+  [[noreturn]] void Fail(int error);
+  std::string FFileName;  // the file replaced
+  std::string FTemp;
+  int FFd = -1;
+};
+
+// Replaces fileName by data through a TAtomicFile that follows links.
+void WriteFileAtomically(const std::string& fileName, std::string_view data);
+
+}  // namespace platform

@@ -1,0 +1,402 @@
+#include "platform/process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+#include "classlib/exception.h"
+
+extern char** environ;
+
+namespace platform {
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// Reads one argument by the argument rules from text[i...]; i ends behind it.
+std::string ReadArgument(std::string_view text, size_t& i) {
+  std::string arg;
+  bool quoted = false;
+  while (i < text.size()) {
+    char c = text[i];
+    if (!quoted && IsBlank(c)) break;
+    if (c == '\\') {
+      size_t n = 0;
+      while (i < text.size() && text[i] == '\\') {
+        ++n;
+        ++i;
+      }
+      if (i < text.size() && text[i] == '"') {
+        arg.append(n / 2, '\\');
+        if (n % 2 == 1) {
+          arg += '"';
+          ++i;
+        }
+        // With an even count the quote is handled by the next round.
+      } else {
+        arg.append(n, '\\');
+      }
+      continue;
+    }
+    if (c == '"') {
+      if (quoted && i + 1 < text.size() && text[i + 1] == '"') {
+        arg += '"';  // "" inside quotes: one quote, still quoted
+        i += 2;
+        continue;
+      }
+      quoted = !quoted;
+      ++i;
+      continue;
+    }
+    arg += c;
+    ++i;
+  }
+  return arg;
+}
+
+void SkipBlanks(std::string_view text, size_t& i) {
+  while (i < text.size() && IsBlank(text[i])) ++i;
+}
+
+bool IsExecutableFile(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+// A candidate path, or the same without a trailing ".exe" (programs carry no suffix here).
+std::string ExecutableVariant(const std::string& path) {
+  if (IsExecutableFile(path)) return path;
+  if (path.size() > 4) {
+    std::string tail = path.substr(path.size() - 4);
+    for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (tail == ".exe") {
+      std::string bare = path.substr(0, path.size() - 4);
+      if (IsExecutableFile(bare)) return bare;
+    }
+  }
+  return {};
+}
+
+std::string CurrentFolder() {
+  std::string buf(4096, '\0');
+  while (::getcwd(buf.data(), buf.size()) == nullptr) {
+    if (errno != ERANGE) return {};
+    buf.resize(buf.size() * 2);
+  }
+  buf.resize(std::strlen(buf.c_str()));
+  return buf;
+}
+
+int ExitCodeFromStatus(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
+// Children that were let go: collected whenever a child is started or let go, so none stays a zombie.
+std::mutex& DetachedLock() {
+  static std::mutex m;
+  return m;
+}
+std::vector<pid_t>& DetachedChildren() {
+  static std::vector<pid_t> list;
+  return list;
+}
+void ReapDetached() {
+  std::lock_guard<std::mutex> lock(DetachedLock());
+  auto& list = DetachedChildren();
+  for (size_t i = 0; i < list.size();) {
+    int status = 0;
+    pid_t r = ::waitpid(list[i], &status, WNOHANG);
+    if (r == list[i] || (r < 0 && errno == ECHILD))
+      list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+    else
+      ++i;
+  }
+}
+
+struct TSpawnResources {
+  posix_spawn_file_actions_t Actions;
+  posix_spawnattr_t Attr;
+  int Pipe[2] = {-1, -1};
+  TSpawnResources() {
+    posix_spawn_file_actions_init(&Actions);
+    posix_spawnattr_init(&Attr);
+  }
+  ~TSpawnResources() {
+    posix_spawn_file_actions_destroy(&Actions);
+    posix_spawnattr_destroy(&Attr);
+    for (int fd : Pipe)
+      if (fd >= 0) ::close(fd);
+  }
+};
+
+[[noreturn]] void RaiseSpawnError(const std::string& program, int error) {
+  throw classlib::EOSError(
+      "Cannot run \"" + program + "\". System Error.  Code: " + std::to_string(error) + ".\n" + std::strerror(error),
+      error);
+}
+
+}  // namespace
+
+std::vector<std::string> SplitArguments(std::string_view text) {
+  std::vector<std::string> args;
+  size_t i = 0;
+  SkipBlanks(text, i);
+  while (i < text.size()) {
+    args.push_back(ReadArgument(text, i));
+    SkipBlanks(text, i);
+  }
+  return args;
+}
+
+std::vector<std::string> SplitCommandLine(std::string_view commandLine) {
+  std::vector<std::string> items;
+  size_t i = 0;
+  SkipBlanks(commandLine, i);
+  if (i >= commandLine.size()) return items;
+  std::string program;
+  if (commandLine[i] == '"') {
+    ++i;
+    while (i < commandLine.size() && commandLine[i] != '"') program += commandLine[i++];
+    if (i < commandLine.size()) ++i;  // the closing quote
+  } else {
+    while (i < commandLine.size() && !IsBlank(commandLine[i])) program += commandLine[i++];
+  }
+  items.push_back(std::move(program));
+  auto rest = SplitArguments(commandLine.substr(i));
+  items.insert(items.end(), rest.begin(), rest.end());
+  return items;
+}
+
+std::vector<std::string> CurrentEnvironment() {
+  std::vector<std::string> env;
+  for (char** e = environ; e && *e; ++e) env.emplace_back(*e);
+  return env;
+}
+
+std::optional<std::string> EnvironmentValue(const std::vector<std::string>& env, std::string_view name) {
+  for (const auto& entry : env)
+    if (entry.size() > name.size() && entry[name.size()] == '=' && entry.compare(0, name.size(), name) == 0)
+      return entry.substr(name.size() + 1);
+  return std::nullopt;
+}
+
+void SetEnvironmentValue(std::vector<std::string>& env, std::string_view name, std::string_view value) {
+  std::string entry = std::string(name) + "=" + std::string(value);
+  for (auto& e : env)
+    if (e.size() > name.size() && e[name.size()] == '=' && e.compare(0, name.size(), name) == 0) {
+      e = std::move(entry);
+      return;
+    }
+  env.push_back(std::move(entry));
+}
+
+std::string FindProgram(std::string_view program, std::string_view searchPath) {
+  if (program.empty()) return {};
+  std::string name(program);
+  if (name.find_first_of("/\\") != std::string::npos) {
+    for (char& c : name)
+      if (c == '\\') c = '/';
+    if (name[0] != '/') {
+      std::string cwd = CurrentFolder();
+      if (cwd.empty()) return {};
+      name = cwd + "/" + name;
+    }
+    return ExecutableVariant(name);
+  }
+  size_t start = 0;
+  while (start <= searchPath.size()) {
+    size_t end = searchPath.find(':', start);
+    if (end == std::string_view::npos) end = searchPath.size();
+    std::string_view folder = searchPath.substr(start, end - start);
+    if (!folder.empty()) {
+      std::string candidate(folder);
+      if (candidate.back() != '/') candidate += '/';
+      std::string found = ExecutableVariant(candidate + name);
+      if (!found.empty()) return found;
+    }
+    start = end + 1;
+  }
+  return {};
+}
+
+std::unique_ptr<TProcess> TProcess::Spawn(const TSpawnOptions& options) {
+  ReapDetached();
+  std::vector<std::string> env = options.Environment ? *options.Environment : CurrentEnvironment();
+  std::string searchPath;
+  if (options.SearchPath)
+    searchPath = *options.SearchPath;
+  else if (auto path = EnvironmentValue(env, "PATH"))
+    searchPath = *path;
+  std::string path = FindProgram(options.Program, searchPath);
+  if (path.empty()) RaiseSpawnError(options.Program, ENOENT);
+
+  TSpawnResources res;
+  if (!options.WorkingDirectory.empty()) {
+    int rc = posix_spawn_file_actions_addchdir_np(&res.Actions, options.WorkingDirectory.c_str());
+    if (rc != 0) RaiseSpawnError(options.Program, rc);
+  }
+  if (options.CaptureOutput) {
+    if (::pipe2(res.Pipe, O_CLOEXEC) != 0) classlib::RaiseLastOSError();
+    posix_spawn_file_actions_addopen(&res.Actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&res.Actions, res.Pipe[1], 1);
+    posix_spawn_file_actions_adddup2(&res.Actions, res.Pipe[1], 2);
+  }
+  // A group of its own, default signal handling (whatever this process ignores) and nothing blocked.
+  sigset_t all, none;
+  sigfillset(&all);
+  sigdelset(&all, SIGKILL);
+  sigdelset(&all, SIGSTOP);
+  sigemptyset(&none);
+  posix_spawnattr_setflags(&res.Attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  posix_spawnattr_setpgroup(&res.Attr, 0);
+  posix_spawnattr_setsigdefault(&res.Attr, &all);
+  posix_spawnattr_setsigmask(&res.Attr, &none);
+
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(options.Program.c_str()));
+  for (const auto& a : options.Arguments) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+
+  pid_t pid = -1;
+  int rc = posix_spawn(&pid, path.c_str(), &res.Actions, &res.Attr, argv.data(), envp.data());
+  if (rc != 0) RaiseSpawnError(options.Program, rc);
+
+  std::unique_ptr<TProcess> p(new TProcess);
+  p->FPid = pid;
+  if (options.CaptureOutput) {
+    ::close(res.Pipe[1]);
+    res.Pipe[1] = -1;
+    p->FOutput = std::exchange(res.Pipe[0], -1);
+    ::fcntl(p->FOutput, F_SETFL, ::fcntl(p->FOutput, F_GETFL) | O_NONBLOCK);
+  }
+  p->FPidFd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+  if (p->FPidFd >= 0) ::fcntl(p->FPidFd, F_SETFD, FD_CLOEXEC);
+  return p;
+}
+
+TProcess::~TProcess() {
+  if (!FDetached && !FReaped) {
+    if (HasEnded())
+      Reap();
+    else
+      Stop(100);
+  }
+  CloseOutput();
+  if (FPidFd >= 0) ::close(FPidFd);
+}
+
+size_t TProcess::ReadOutput(char* buffer, size_t count) {
+  if (FOutput < 0 || count == 0) return 0;
+  for (;;) {
+    ssize_t n = ::read(FOutput, buffer, count);
+    if (n > 0) return static_cast<size_t>(n);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return 0;
+    CloseOutput();  // end of output, or a pipe that cannot be read any more
+    return 0;
+  }
+}
+
+void TProcess::CloseOutput() {
+  if (FOutput >= 0) ::close(FOutput);
+  FOutput = -1;
+}
+
+void TProcess::SetStatus(int waitStatus) {
+  FEnded = true;
+  FExitCode = ExitCodeFromStatus(waitStatus);
+}
+
+bool TProcess::HasEnded() {
+  if (FEnded || FReaped) return true;
+  siginfo_t info{};
+  int r;
+  do {
+    r = ::waitid(P_PID, static_cast<id_t>(FPid), &info, WEXITED | WNOHANG | WNOWAIT);
+  } while (r < 0 && errno == EINTR);
+  if (r < 0) {
+    // Somebody else collected it (a process that ignores SIGCHLD): it has ended, its code is unknown.
+    FEnded = FReaped = true;
+    FExitCode = -1;
+    return true;
+  }
+  if (info.si_pid != FPid) return false;
+  FEnded = true;
+  FExitCode = info.si_code == CLD_EXITED ? info.si_status : 128 + info.si_status;
+  return true;
+}
+
+bool TProcess::WaitForEnd(int timeoutMs) {
+  using Clock = std::chrono::steady_clock;
+  auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
+  while (!HasEnded()) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) return false;
+    if (FPidFd >= 0) {
+      pollfd pfd{FPidFd, POLLIN, 0};
+      ::poll(&pfd, 1, static_cast<int>(left));
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(left < 5 ? left : 5));
+    }
+  }
+  return true;
+}
+
+void TProcess::SignalGroup(int signal) {
+  // Only while the child is not reaped: until then its id cannot name another group.
+  if (FPid > 0 && !FReaped && !FDetached) ::kill(-FPid, signal);
+}
+
+void TProcess::Stop(int graceMs) {
+  if (FReaped || FDetached) return;
+  SignalGroup(SIGTERM);
+  WaitForEnd(graceMs);
+  SignalGroup(SIGKILL);
+  Reap();
+}
+
+void TProcess::Reap() {
+  if (FReaped || FDetached) return;
+  int status = 0;
+  pid_t r;
+  do {
+    r = ::waitpid(FPid, &status, 0);
+  } while (r < 0 && errno == EINTR);
+  FReaped = true;
+  if (r == FPid)
+    SetStatus(status);
+  else
+    FEnded = true;  // collected elsewhere; the code stays as known
+}
+
+void TProcess::Detach() {
+  if (FReaped || FDetached) return;
+  FDetached = true;
+  CloseOutput();
+  {
+    std::lock_guard<std::mutex> lock(DetachedLock());
+    DetachedChildren().push_back(FPid);
+  }
+  ReapDetached();
+}
+
+}  // namespace platform

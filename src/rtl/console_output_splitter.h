@@ -1,0 +1,44 @@
+#pragma once
+// How a console tool's output becomes lines for the user: the bytes are cut into pieces, and each piece
+// either starts a new output line or continues (replaces) the current one.
+//
+// - CR ends a piece; LF ends a piece too (unless it follows a CR) and marks the next piece as a new line;
+//   so LF, CR LF and CR all end a line, and a lone CR lets a progress counter rewrite its line.
+// - 257 characters without a line end are delivered as a piece of their own that starts a new line.
+// - A piece that starts with "File:" or ends with "file Not found" is held back and put, followed by ": ",
+//   in front of the next piece, which is trimmed; a held piece with nothing after it is delivered by itself
+//   at the end.
+// - At the end the text left over is delivered, even when it is empty.
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace rtl {
+
+class TConsoleOutputSplitter {
+ public:
+  static constexpr size_t cMaxPiece = 257;
+  // newLine: the piece starts a new output line (else it continues the current one).
+  using TDeliver = std::function<void(const std::string& piece, bool newLine)>;
+
+  explicit TConsoleOutputSplitter(TDeliver deliver) : FDeliver(std::move(deliver)) {}
+
+  void Feed(std::string_view bytes);
+  // Delivers what is left and starts afresh.
+  void Finish();
+
+ private:
+  void Deliver(bool atEnd);
+  void Emit(std::string piece);
+
+  TDeliver FDeliver;
+  std::string FBuffer;
+  std::string FPending;
+  bool FHasPending = false;
+  bool FNewLine = true;
+  bool FAfterCR = false;
+};
+
+}  // namespace rtl

@@ -1,0 +1,349 @@
+#include "rtl/xceed_zip.h"
+
+#include <sys/stat.h>
+#include <zip.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <set>
+
+#include "classlib/exception.h"
+#include "platform/atomic_file.h"
+#include "rtl/file_search.h"
+
+namespace fs = std::filesystem;
+
+namespace rtl {
+
+namespace {
+
+std::string Slashed(std::string s) {
+  for (char& c : s)
+    if (c == '\\') c = '/';
+  return s;
+}
+
+std::string LastComponent(const std::string& normalized) {
+  size_t slash = normalized.find_last_of('/');
+  return slash == std::string::npos ? normalized : normalized.substr(slash + 1);
+}
+
+// An entry that would not stay inside the folder it is extracted to.
+bool UnsafeEntryName(const std::string& normalized) {
+  if (normalized.empty() || normalized[0] == '/') return true;
+  if (normalized.size() >= 2 && normalized[1] == ':') return true;  // a drive
+  size_t start = 0;
+  while (start <= normalized.size()) {
+    size_t end = normalized.find('/', start);
+    if (end == std::string::npos) end = normalized.size();
+    if (normalized.compare(start, end - start, "..") == 0) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+bool Within(const fs::path& inner, const fs::path& outer) {
+  auto rel = inner.lexically_relative(outer);
+  return !rel.empty() && *rel.begin() != "..";
+}
+
+int LibzipCode(zip_t* za) { return zip_error_code_zip(zip_get_error(za)); }
+
+struct TArchiveCloser {
+  void operator()(zip_t* za) const { zip_discard(za); }
+};
+using TArchive = std::unique_ptr<zip_t, TArchiveCloser>;
+
+// The files of one pattern, in a repeatable order.
+void CollectFiles(const fs::path& folder, const std::string& mask, bool recurse, std::vector<fs::path>& out) {
+  std::error_code ec;
+  std::vector<fs::path> files, folders;
+  for (const auto& e : fs::directory_iterator(folder, ec)) {
+    std::error_code ignore;
+    if (e.is_directory(ignore)) {
+      if (recurse && !e.is_symlink(ignore)) folders.push_back(e.path());
+    } else if (e.is_regular_file(ignore) && MatchesFileMask(mask, e.path().filename().string())) {
+      files.push_back(e.path());
+    }
+  }
+  std::sort(files.begin(), files.end());
+  std::sort(folders.begin(), folders.end());
+  out.insert(out.end(), files.begin(), files.end());
+  for (const auto& f : folders) CollectFiles(f, mask, recurse, out);
+}
+
+}  // namespace
+
+TXCeedZip::TXCeedZip(std::string zipFileName) : FZipFileName(Slashed(std::move(zipFileName))) {}
+
+void TXCeedZip::AddFilesToProcess(const std::string& pattern) {
+  if (!pattern.empty()) FFilesToProcess.push_back(Slashed(pattern));
+}
+
+void TXCeedZip::AddFilesToExclude(const std::string& pattern) {
+  if (!pattern.empty()) FFilesToExclude.push_back(Slashed(pattern));
+}
+
+int32_t TXCeedZip::Fail(int32_t code, std::string detail) const {
+  FErrorDetail = std::move(detail);
+  return code;
+}
+
+std::string TXCeedZip::GetErrorMessage(int32_t code) const {
+  std::string text;
+  switch (code) {
+    case zecOK:
+      return "No error";
+    case zecNothingToDo:
+      text = "No files to process";
+      break;
+    case zecUnsafeEntryName:
+      text = "Entry name leads outside the target folder";
+      break;
+    case zecFileError:
+      text = "File error";
+      break;
+    default: {
+      zip_error_t error;
+      zip_error_init_with_code(&error, code);
+      text = zip_error_strerror(&error);
+      zip_error_fini(&error);
+    }
+  }
+  if (!FErrorDetail.empty()) text += ": " + FErrorDetail;
+  return text;
+}
+
+bool TXCeedZip::Selected(const std::string& normalized) const {
+  auto matches = [&](const std::string& pattern) {
+    if (pattern.find('/') != std::string::npos) return MatchesFileMask(pattern, normalized);
+    if (!FProcessSubfolders && normalized.find('/') != std::string::npos) return false;
+    return MatchesFileMask(pattern, LastComponent(normalized));
+  };
+  bool wanted = FFilesToProcess.empty();
+  for (const auto& pattern : FFilesToProcess) wanted = wanted || matches(pattern);
+  if (!wanted) return false;
+  for (const auto& pattern : FFilesToExclude)
+    if (matches(pattern)) return false;
+  return true;
+}
+
+std::vector<TXCeedZip::TEntry> TXCeedZip::SelectedEntries(void* archive) const {
+  auto* za = static_cast<zip_t*>(archive);
+  std::vector<TEntry> entries;
+  zip_int64_t count = zip_get_num_entries(za, 0);
+  for (zip_int64_t i = 0; i < count; ++i) {
+    const char* name = zip_get_name(za, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
+    if (!name) continue;
+    std::string normalized = Slashed(name);
+    std::string bare = normalized;
+    if (!bare.empty() && bare.back() == '/') bare.pop_back();  // a folder entry is matched by its name
+    if (Selected(bare)) entries.push_back({static_cast<uint64_t>(i), name, normalized});
+  }
+  return entries;
+}
+
+int32_t TXCeedZip::List() {
+  FErrorDetail.clear();
+  FListResults.Clear();
+  int error = 0;
+  TArchive za(zip_open(FZipFileName.c_str(), ZIP_RDONLY, &error));
+  if (!za) return Fail(error, FZipFileName);
+  for (const auto& e : SelectedEntries(za.get())) FListResults.Add(e.Name);
+  return zecOK;
+}
+
+int32_t TXCeedZip::UnZip() {
+  FErrorDetail.clear();
+  int error = 0;
+  TArchive za(zip_open(FZipFileName.c_str(), ZIP_RDONLY, &error));
+  if (!za) return Fail(error, FZipFileName);
+  if (!FEncryptionPassword.empty()) zip_set_default_password(za.get(), FEncryptionPassword.c_str());
+
+  auto entries = SelectedEntries(za.get());
+  // A crafted name refuses the whole archive before anything is written.
+  for (const auto& e : entries)
+    if (UnsafeEntryName(e.Normalized)) return Fail(zecUnsafeEntryName, e.Name);
+  if (entries.empty()) return Fail(zecNothingToDo, {});
+
+  std::error_code ec;
+  fs::path target = FUnzipToFolder.empty() ? fs::current_path(ec) : fs::path(Slashed(FUnzipToFolder));
+  fs::create_directories(target, ec);
+  fs::path realTarget = fs::canonical(target, ec);
+  if (ec) return Fail(zecFileError, target.string() + " (" + ec.message() + ")");
+
+  for (const auto& e : entries) {
+    bool folderEntry = e.Normalized.back() == '/';
+    if (folderEntry && !FPreservePaths) continue;
+    fs::path out = realTarget / (FPreservePaths ? e.Normalized : LastComponent(e.Normalized));
+    if (folderEntry) {
+      fs::create_directories(out, ec);
+      if (ec || !Within(fs::canonical(out, ec), realTarget)) return Fail(zecFileError, out.string());
+      continue;
+    }
+    fs::path parent = out.parent_path();
+    fs::create_directories(parent, ec);
+    fs::path realParent = fs::canonical(parent, ec);
+    // A folder of the target that is a link to elsewhere must not carry files out.
+    if (ec) return Fail(zecFileError, parent.string() + " (" + ec.message() + ")");
+    if (!Within(realParent, realTarget)) return Fail(zecUnsafeEntryName, e.Name);
+    out = realParent / out.filename();
+
+    struct stat st {};
+    bool exists = ::lstat(out.c_str(), &st) == 0;
+    if ((exists && FSkipIfExisting) || (!exists && FSkipIfNotExisting)) continue;
+
+    zip_file_t* zf = zip_fopen_index(za.get(), e.Index, 0);
+    if (!zf) return Fail(LibzipCode(za.get()), e.Name);
+    int readCode = 0;
+    try {
+      // A link in the place of the file is replaced, never followed.
+      platform::TAtomicFile file(out.string(), false);
+      char buffer[65536];
+      zip_int64_t n;
+      while ((n = zip_fread(zf, buffer, sizeof buffer)) > 0) file.Write(buffer, static_cast<size_t>(n));
+      if (n < 0)
+        readCode = zip_error_code_zip(zip_file_get_error(zf));
+      else
+        file.Commit();
+    } catch (const classlib::Exception& x) {
+      zip_fclose(zf);
+      return Fail(zecFileError, x.Message());
+    }
+    zip_fclose(zf);
+    if (readCode != 0) return Fail(readCode, e.Name);
+  }
+  return zecOK;
+}
+
+int32_t TXCeedZip::Zip() {
+  FErrorDetail.clear();
+  fs::path base = FBasePath.empty() ? fs::path() : fs::path(Slashed(FBasePath));
+  std::error_code ec;
+  std::vector<fs::path> files;
+  for (const auto& pattern : FFilesToProcess) {
+    fs::path p(pattern);
+    if (p.is_relative()) p = (base.empty() ? fs::current_path(ec) : base) / p;
+    if (fs::is_directory(p, ec))
+      CollectFiles(p, "*", FProcessSubfolders, files);
+    else
+      CollectFiles(p.parent_path(), p.filename().string(), FProcessSubfolders, files);
+  }
+  // Excluded files; every file once.
+  std::vector<fs::path> chosen;
+  std::set<fs::path> seen;
+  for (const auto& f : files) {
+    bool excluded = false;
+    for (const auto& pattern : FFilesToExclude)
+      excluded = excluded || MatchesFileMask(pattern, pattern.find('/') != std::string::npos ? f.string()
+                                                                                      : f.filename().string());
+    if (!excluded && seen.insert(f).second) chosen.push_back(f);
+  }
+  if (chosen.empty()) return Fail(zecNothingToDo, {});
+  if (!FEncryptionPassword.empty() && !zip_encryption_method_supported(ZIP_EM_AES_256, 1))
+    return Fail(ZIP_ER_ENCRNOTSUPP, {});
+
+  int error = 0;
+  TArchive za(zip_open(FZipFileName.c_str(), ZIP_CREATE, &error));
+  if (!za) return Fail(error, FZipFileName);
+  fs::path absBase = base.empty() ? fs::path() : fs::absolute(base, ec).lexically_normal();
+  int added = 0;
+  for (const auto& f : chosen) {
+    std::string name;
+    if (!FPreservePaths) {
+      name = f.filename().string();
+    } else {
+      fs::path file = fs::absolute(f, ec).lexically_normal();
+      name = !absBase.empty() && Within(file, absBase) ? file.lexically_relative(absBase).string()
+                                                        : file.relative_path().string();
+    }
+    zip_int64_t existing = zip_name_locate(za.get(), name.c_str(), 0);
+    if ((existing >= 0 && FSkipIfExisting) || (existing < 0 && FSkipIfNotExisting)) continue;
+    zip_source_t* src = zip_source_file(za.get(), f.c_str(), 0, -1);
+    if (!src) return Fail(LibzipCode(za.get()), f.string());
+    zip_int64_t index = zip_file_add(za.get(), name.c_str(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
+    if (index < 0) {
+      zip_source_free(src);
+      return Fail(LibzipCode(za.get()), f.string());
+    }
+    auto i = static_cast<zip_uint64_t>(index);
+    int level = FCompressionLevel < 0 ? 0 : FCompressionLevel > 9 ? 9 : FCompressionLevel;
+    if (zip_set_file_compression(za.get(), i, level == 0 ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
+                                 static_cast<zip_uint32_t>(level)) != 0 ||
+        (!FEncryptionPassword.empty() &&
+         zip_file_set_encryption(za.get(), i, ZIP_EM_AES_256, FEncryptionPassword.c_str()) != 0))
+      return Fail(LibzipCode(za.get()), f.string());
+    ++added;
+  }
+  if (added == 0) return Fail(zecNothingToDo, {});
+  if (zip_close(za.get()) != 0) return Fail(LibzipCode(za.get()), FZipFileName);
+  za.release();  // closed
+  return zecOK;
+}
+
+bool ListFilesFromArchive(const std::string& archive, classlib::TStrings& list) {
+  if (!fs::is_regular_file(Slashed(archive))) return false;
+  list.Clear();
+  TXCeedZip zip(archive);
+  zip.List();
+  list.AddStrings(zip.ListResults());
+  return true;
+}
+
+namespace {
+bool Extract(const std::string& archive, const std::string& targetFolder, const std::string& filter,
+             const std::string* password, bool preservePaths) {
+  if (!fs::is_regular_file(Slashed(archive))) return false;
+  std::error_code ec;
+  fs::path target(Slashed(targetFolder));
+  fs::create_directories(target, ec);
+  if (!fs::is_directory(target, ec)) return false;
+  TXCeedZip zip(archive);
+  zip.SetUnzipToFolder(target.string());
+  zip.SetPreservePaths(preservePaths);
+  zip.SetSkipIfExisting(false);
+  if (password) {
+    zip.SetProcessSubfolders(true);
+    zip.SetEncryptionPassword(*password);
+  }
+  zip.AddFilesToProcess(filter);
+  return zip.UnZip() == zecOK;
+}
+
+bool Add(const std::string& archive, const std::string& filter, const std::string* password) {
+  TXCeedZip zip(archive);
+  zip.SetPreservePaths(false);
+  if (password) zip.SetEncryptionPassword(*password);
+  zip.AddFilesToProcess(filter);
+  return zip.Zip() == zecOK;
+}
+}  // namespace
+
+bool ExtractFilesFromArchive(const std::string& archive, const std::string& targetFolder, const std::string& filter) {
+  return Extract(archive, targetFolder, filter, nullptr, false);
+}
+
+bool ExtractFilesFromArchiveUsingPassword(const std::string& archive, const std::string& targetFolder,
+                                          const std::string& filter, const std::string& password,
+                                          bool preservePaths) {
+  return Extract(archive, targetFolder, filter, &password, preservePaths);
+}
+
+bool AddFilesToArchive(const std::string& archive, const std::string& filter) { return Add(archive, filter, nullptr); }
+
+bool AddFilesToArchiveUsingPassword(const std::string& archive, const std::string& filter,
+                                    const std::string& password) {
+  return Add(archive, filter, &password);
+}
+
+bool CreateZipFile(const std::string& archive, const classlib::TStrings& patterns, bool preservePaths) {
+  TXCeedZip zip(archive);
+  zip.SetPreservePaths(preservePaths);
+  for (int i = 0; i < patterns.Count(); ++i) zip.AddFilesToProcess(patterns.Get(i));
+  return zip.Zip() == zecOK;
+}
+
+}  // namespace rtl

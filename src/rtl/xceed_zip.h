@@ -1,0 +1,113 @@
+#pragma once
+// Zip archives for scripts: TXCeedZip, a small archive object over libzip (list, unzip, zip), and the
+// archive routines built on it. File patterns and archive entries are matched by file masks with
+// case ignored (MatchesFileMask). Unzipping never writes outside the target folder: an archive holding an
+// entry with an absolute name or a ".." step is refused as a whole, and the entry is named in the error.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "classlib/string_list.h"
+
+namespace rtl {
+
+// Results of TXCeedZip operations: 0 for success, libzip's own error numbers (ZIP_ER_...) where libzip
+// failed, and these of the wrapper.
+enum : int32_t {
+  zecOK = 0,
+  zecNothingToDo = 1000,      // no file or entry matched the files to process
+  zecUnsafeEntryName = 1001,  // an entry would land outside the target folder
+  zecFileError = 1002,        // a file or folder on disk could not be read or written
+};
+
+class TXCeedZip {
+ public:
+  explicit TXCeedZip(std::string zipFileName);
+
+  // File patterns: a path whose file-name part may hold "*" and "?" (a folder stands for all its
+  // files). When zipping they name files on disk (relative ones against BasePath, else the current
+  // folder); when unzipping or listing they select entries (a pattern with a folder part is matched
+  // against the whole entry name, one without against the entry's file name). None: everything.
+  void AddFilesToProcess(const std::string& pattern);
+  void AddFilesToExclude(const std::string& pattern);
+
+  // Adds the files to process to the archive (created when missing); an entry of the same name is
+  // replaced. The archive is rewritten through a temporary file, so a failure leaves it as it was.
+  int32_t Zip();
+  // Extracts the selected entries into UnzipToFolder (the current folder when empty; created when
+  // missing). Each file is written under a temporary name and renamed into place.
+  int32_t UnZip();
+  // Fills ListResults with the names of the selected entries.
+  int32_t List();
+
+  // The text of a result code; the entry or file behind the last failure is named in it.
+  std::string GetErrorMessage(int32_t code) const;
+
+  classlib::TStringList& ListResults() { return FListResults; }
+
+  const std::string& BasePath() const { return FBasePath; }
+  void SetBasePath(std::string value) { FBasePath = std::move(value); }
+  const std::string& EncryptionPassword() const { return FEncryptionPassword; }
+  void SetEncryptionPassword(std::string value) { FEncryptionPassword = std::move(value); }
+  const std::string& UnzipToFolder() const { return FUnzipToFolder; }
+  void SetUnzipToFolder(std::string value) { FUnzipToFolder = std::move(value); }
+  // Zipping: entry names keep the path below BasePath (the whole path without its leading "/" for a file
+  // outside it); unzipping: entries keep their folders. Off: the file name alone.
+  bool PreservePaths() const { return FPreservePaths; }
+  void SetPreservePaths(bool value) { FPreservePaths = value; }
+  // Zipping: masks are also matched in the sub-folders of their folder; unzipping: a mask without a
+  // folder part also selects entries inside folders of the archive (else only those at its root).
+  bool ProcessSubfolders() const { return FProcessSubfolders; }
+  void SetProcessSubfolders(bool value) { FProcessSubfolders = value; }
+  // Leave an existing entry (zipping) or file (unzipping) alone / touch only existing ones.
+  bool SkipIfExisting() const { return FSkipIfExisting; }
+  void SetSkipIfExisting(bool value) { FSkipIfExisting = value; }
+  bool SkipIfNotExisting() const { return FSkipIfNotExisting; }
+  void SetSkipIfNotExisting(bool value) { FSkipIfNotExisting = value; }
+  // 0 stores the files; 1 to 9 deflate them, faster to smaller.
+  int CompressionLevel() const { return FCompressionLevel; }
+  void SetCompressionLevel(int value) { FCompressionLevel = value; }
+
+ private:
+  struct TEntry {
+    uint64_t Index;
+    std::string Name;        // as stored
+    std::string Normalized;  // "\" read as "/"
+  };
+  bool Selected(const std::string& normalized) const;
+  std::vector<TEntry> SelectedEntries(void* archive) const;
+  int32_t Fail(int32_t code, std::string detail) const;
+
+  std::string FZipFileName;
+  std::vector<std::string> FFilesToProcess;
+  std::vector<std::string> FFilesToExclude;
+  classlib::TStringList FListResults;
+  std::string FBasePath;
+  std::string FEncryptionPassword;
+  std::string FUnzipToFolder;
+  bool FPreservePaths = true;
+  bool FProcessSubfolders = false;
+  bool FSkipIfExisting = false;
+  bool FSkipIfNotExisting = false;
+  int FCompressionLevel = 6;
+  mutable std::string FErrorDetail;  // what the last failure was about
+};
+
+// The archive routines. Each works on its own TXCeedZip and reports success only by its result.
+// True when the archive exists; the list receives the names of all its entries.
+bool ListFilesFromArchive(const std::string& archive, classlib::TStrings& list);
+// Extracts the entries matching filter (at the archive's root) into targetFolder, without their folders.
+bool ExtractFilesFromArchive(const std::string& archive, const std::string& targetFolder, const std::string& filter);
+// The same with a password, entries in folders included, and the folders kept when preservePaths.
+bool ExtractFilesFromArchiveUsingPassword(const std::string& archive, const std::string& targetFolder,
+                                          const std::string& filter, const std::string& password,
+                                          bool preservePaths);
+// Adds the files matching filter to the archive, without their folders.
+bool AddFilesToArchive(const std::string& archive, const std::string& filter);
+bool AddFilesToArchiveUsingPassword(const std::string& archive, const std::string& filter,
+                                    const std::string& password);
+// Adds the files of every pattern of the list; true when the archive was written.
+bool CreateZipFile(const std::string& archive, const classlib::TStrings& patterns, bool preservePaths);
+
+}  // namespace rtl

@@ -1,0 +1,145 @@
+#include "classlib/file_sysutils.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+using namespace classlib;
+namespace fs = std::filesystem;
+
+TEST(FileNames, Pieces) {
+  struct Case {
+    const char* Name;
+    const char* Path;
+    const char* File;
+    const char* Ext;
+    const char* Dir;
+  } cases[] = {
+      {"/a/b/c.txt", "/a/b/", "c.txt", ".txt", "/a/b"},
+      {"a\\b\\c.tar.gz", "a\\b\\", "c.tar.gz", ".gz", "a\\b"},
+      {"a/b.d/c", "a/b.d/", "c", "", "a/b.d"},
+      {"c.", "", "c.", ".", ""},
+      {".bashrc", "", ".bashrc", ".bashrc", ""},
+      {"/x", "/", "x", "", "/"},
+      {"dir/", "dir/", "", "", "dir"},
+      {"", "", "", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(ExtractFilePath(c.Name), c.Path);
+    EXPECT_EQ(ExtractFileName(c.Name), c.File);
+    EXPECT_EQ(ExtractFileExt(c.Name), c.Ext);
+    EXPECT_EQ(ExtractFileDir(c.Name), c.Dir);
+  }
+  EXPECT_EQ(ChangeFileExt("a/b.c", ".o"), "a/b.o");
+  EXPECT_EQ(ChangeFileExt("a.d/b", ".o"), "a.d/b.o");
+  EXPECT_EQ(ChangeFileExt("Main.C", ""), "Main");
+  EXPECT_EQ(IncludeTrailingPathDelimiter("a"), "a/");
+  EXPECT_EQ(IncludeTrailingPathDelimiter("a\\"), "a\\");
+  EXPECT_EQ(IncludeTrailingPathDelimiter(""), "/");
+  EXPECT_EQ(ExcludeTrailingPathDelimiter("a/"), "a");
+  EXPECT_EQ(ExcludeTrailingPathDelimiter("a\\"), "a");
+  EXPECT_EQ(NativePath("a\\B\\c"), "a/B/c");
+  EXPECT_TRUE(IsAbsolutePath("/a"));
+  EXPECT_TRUE(IsAbsolutePath("\\a"));
+  EXPECT_FALSE(IsAbsolutePath("a/b"));
+}
+
+TEST(FileNames, ExpandFileName) {
+  std::string cwd = GetCurrentDir();
+  EXPECT_EQ(ExpandFileName("/a/./b/../c"), "/a/c");
+  EXPECT_EQ(ExpandFileName("\\a\\B\\\\C"), "/a/B/C");
+  EXPECT_EQ(ExpandFileName("/.."), "/");
+  EXPECT_EQ(ExpandFileName("/a/b/"), "/a/b/");
+  EXPECT_EQ(ExpandFileName("x/y"), (cwd == "/" ? "" : cwd) + "/x/y");
+  EXPECT_EQ(ExpandFileName(""), "");
+}
+
+class FileSystemTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/quill-files-XXXXXX";
+    FDir = mkdtemp(tmpl);
+  }
+  void TearDown() override { fs::remove_all(FDir); }
+  std::string Make(const std::string& rel, const std::string& content = "") const {
+    std::ofstream(FDir + "/" + rel, std::ios::binary) << content;
+    return FDir + "/" + rel;
+  }
+  std::string FDir;
+};
+
+TEST_F(FileSystemTest, ExistsCreateDeleteRename) {
+  std::string f = Make("f.txt", "abc");
+  EXPECT_TRUE(FileExists(f));
+  EXPECT_FALSE(DirectoryExists(f));
+  EXPECT_FALSE(FileExists(FDir));
+  EXPECT_TRUE(DirectoryExists(FDir + "\\"));
+  EXPECT_EQ(FileSize(f), 3);
+  EXPECT_EQ(FileSize(FDir + "/none"), -1);
+  EXPECT_TRUE(ForceDirectories(FDir + "\\x\\y/z"));
+  EXPECT_TRUE(DirectoryExists(FDir + "/x/y/z"));
+  EXPECT_TRUE(ForceDirectories(FDir + "/x/y/z/"));  // already there
+  EXPECT_FALSE(ForceDirectories(f + "/sub"));        // a file stands in the way
+  EXPECT_FALSE(ForceDirectories(""));
+  EXPECT_TRUE(RenameFile(f, FDir + "/g.txt"));
+  EXPECT_FALSE(FileExists(f));
+  EXPECT_FALSE(DeleteFile(FDir + "/x"));  // a folder is no file
+  EXPECT_TRUE(DeleteFile(FDir + "/g.txt"));
+  EXPECT_FALSE(DeleteFile(FDir + "/g.txt"));
+  EXPECT_TRUE(RemoveDir(FDir + "/x/y/z"));
+}
+
+TEST_F(FileSystemTest, AttributesAndAge) {
+  std::string f = Make("f.txt");
+  std::string h = Make(".hidden");
+  EXPECT_EQ(FileGetAttr(f), 0);
+  EXPECT_EQ(FileGetAttr(h), faHidden);
+  EXPECT_EQ(FileGetAttr(FDir), faDirectory);
+  EXPECT_EQ(FileGetAttr(FDir + "/none"), -1);
+  EXPECT_TRUE(FileSetReadOnly(f, true));
+  EXPECT_EQ(FileGetAttr(f), faReadOnly);
+  EXPECT_TRUE(FileIsReadOnly(f));
+  EXPECT_TRUE(FileSetReadOnly(f, false));
+  EXPECT_FALSE(FileIsReadOnly(f));
+  ASSERT_EQ(symlink(f.c_str(), (FDir + "/link").c_str()), 0);
+  EXPECT_EQ(FileGetAttr(FDir + "/link"), faSymLink);
+
+  // 2024-05-17 13:45:30.250 UTC; in a zone one hour east of it, 14:45:30 local.
+  std::string oldTz = getenv("TZ") ? getenv("TZ") : "";
+  setenv("TZ", "XYZ-1", 1);
+  tzset();
+  timespec times[2] = {{1715953530, 250000000}, {1715953530, 250000000}};
+  ASSERT_EQ(utimensat(AT_FDCWD, f.c_str(), times, 0), 0);
+  TDateTime age = 0;
+  EXPECT_TRUE(FileAge(f, age));
+  EXPECT_EQ(age, EncodeDate(2024, 5, 17) + EncodeTime(14, 45, 30, 250));
+  EXPECT_EQ(FileAge(f), static_cast<int32_t>(0x58B175AF));
+  EXPECT_EQ(FileAge(FDir + "/none"), -1);
+  EXPECT_FALSE(FileAge(FDir, age));
+  if (oldTz.empty())
+    unsetenv("TZ");
+  else
+    setenv("TZ", oldTz.c_str(), 1);
+  tzset();
+}
+
+TEST_F(FileSystemTest, ListFolderInNameOrder) {
+  Make("b.txt", "12");
+  Make("A.txt");
+  Make("a.txt");
+  fs::create_directory(FDir + "/Sub");
+  ASSERT_EQ(symlink("nowhere", (FDir + "/dangling").c_str()), 0);
+  auto entries = ListFolder(FDir);
+  std::vector<std::string> names;
+  for (const auto& e : entries) names.push_back(e.Name);
+  EXPECT_EQ(names, (std::vector<std::string>{"A.txt", "a.txt", "b.txt", "dangling", "Sub"}));
+  EXPECT_EQ(entries[2].Size, 2);
+  EXPECT_EQ(entries[3].Attr, faSymLink);
+  EXPECT_EQ(entries[4].Attr, faDirectory);
+  EXPECT_TRUE(ListFolder(FDir + "/none").empty());
+}

@@ -1,0 +1,263 @@
+#include "host/stub/project_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+using namespace host;
+
+namespace {
+
+class TempFolder {
+ public:
+  TempFolder() : FPath(fs::temp_directory_path() / ("qm-qprj-" + std::to_string(getpid()) + "-" + std::to_string(++Count))) {
+    fs::create_directories(FPath);
+  }
+  ~TempFolder() {
+    std::error_code error;
+    fs::permissions(FPath, fs::perms::owner_all, error);
+    fs::remove_all(FPath, error);
+  }
+  std::string operator/(const std::string& name) const { return (FPath / name).string(); }
+  const fs::path& Path() const { return FPath; }
+
+ private:
+  static inline int Count = 0;
+  fs::path FPath;
+};
+
+std::string ReadAll(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string ErrorOf(const std::string& text) {
+  try {
+    ParseProjectFile(text, "p.qprj");
+  } catch (const EProjectFileError& e) {
+    return e.Message();
+  }
+  return "no error";
+}
+
+}  // namespace
+
+TEST(ProjectFile, Escaping) {
+  struct Case {
+    std::string Plain, Written;
+  } cases[] = {
+      {"plain", "plain"},
+      {"a\\b", "a\\\\b"},
+      {"two\nlines", "two\\nlines"},
+      {"cr\rlf\n", "cr\\rlf\\n"},
+      {"\\n", "\\\\n"},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Written);
+    EXPECT_EQ(EscapeProjectText(c.Plain), c.Written);
+    EXPECT_EQ(UnescapeProjectText(c.Written), c.Plain);
+  }
+  // Any other character after a backslash stands for itself, and so does the backslash.
+  EXPECT_EQ(UnescapeProjectText("C:\\x\\"), "C:\\x\\");
+  EXPECT_EQ(UnescapeProjectText("\\t"), "\\t");
+}
+
+TEST(ProjectFile, ReadsTheSections) {
+  TProjectFile p = ParseProjectFile(
+      "[Project]\r\n"
+      "ProductDir=..\\product\r\n"
+      "Variables=A=1,B=2\r\n"
+      "\r\n"
+      "[Documents]\n"
+      "2=src/b.c\n"
+      "1=src/a.c\n"
+      "[Opt]ions] \n"
+      "Key=va=lue\n"
+      "=empty name\n"
+      "Multi=x\\ny\n"
+      "[Empty]\n"
+      "[Opt2]\n"
+      "A=\n",
+      "p.qprj");
+  EXPECT_EQ(p.ProductDir, "..\\product");
+  EXPECT_EQ(p.Variables, "A=1,B=2");
+  EXPECT_EQ(p.OutputPath, "");
+  EXPECT_EQ(p.Documents, (std::vector<std::string>{"src/b.c", "src/a.c"}));
+  const auto& sections = p.Options.Sections();
+  ASSERT_EQ(sections.size(), 3u);
+  EXPECT_EQ(sections[0].Name, "Opt]ions");
+  ASSERT_EQ(sections[0].Keys.size(), 3u);
+  EXPECT_EQ(sections[0].Keys[0].Name, "Key");
+  EXPECT_EQ(sections[0].Keys[0].Value, "va=lue");
+  EXPECT_EQ(sections[0].Keys[1].Name, "");
+  EXPECT_EQ(sections[0].Keys[2].Value, "x\ny");
+  EXPECT_EQ(sections[1].Name, "Empty");
+  EXPECT_TRUE(sections[1].Keys.empty());
+  EXPECT_EQ(*p.Options.Value("Opt2", "A"), "");
+}
+
+TEST(ProjectFile, MalformedFilesNameFileAndLine) {
+  struct Case {
+    const char* Text;
+    const char* Error;
+  } cases[] = {
+      {"", "p.qprj: no [Project] section"},
+      {"[Documents]\n1=a.c\n", "p.qprj: no [Project] section"},
+      {"Key=1\n[Project]\n", "p.qprj:1: key before the first section"},
+      {"[Project]\nProductDir\n", "p.qprj:2: line without \"=\""},
+      {"[Project]\n[Opt\n", "p.qprj:2: section header without \"]\""},
+      {"[Project] x\n", "p.qprj:1: text after the section header"},
+      {"[Project]\nProductdir=x\n", "p.qprj:2: unknown key \"Productdir\" in [Project]"},
+      {"[Project]\nOutputPath=a\nOutputPath=b\n", "p.qprj:3: second \"OutputPath\" in [Project]"},
+      {"[Project]\n[Project]\n", "p.qprj:2: second [Project] section"},
+      {"[Project]\n[Documents]\n\n[Documents]\n", "p.qprj:4: second [Documents] section"},
+      {"[Project]\n[Documents]\nmain=a.c\n", "p.qprj:3: document key \"main\" is no number"},
+      {"[Project]\n[Documents]\n01=a.c\n", "p.qprj:3: document key \"01\" is no number"},
+      {"[Project]\n[Documents]\n1=\n", "p.qprj:3: document 1 has no file name"},
+      {"[Project]\n[A]\nx=1\n[A]\n", "p.qprj:4: second [A] section"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ErrorOf(c.Text), c.Error) << c.Text;
+}
+
+TEST(ProjectFile, RoundTrip) {
+  TempFolder folder;
+  TProjectFile p;
+  p.ProductDir = "../product";
+  p.Variables = "A=1,B=x y";
+  p.OutputPath = "C:\\Out";
+  p.Documents = {"src/main.c", "src/dir with blank/util.c"};
+  p.Options.Set("KYV", "ToolchainName", "GNU");
+  p.Options.Set("KYV", "Notes", "line 1\r\nline 2\\end");
+  p.Options.FindOrAdd("Empty");
+  p.Options.Set("src/main.c", "CC.Opt", "-O2 -DX=\"1\"");
+  p.Options.Set("src/main.c", "", "");
+  std::string file = folder / "p.qprj";
+  SaveProjectFile(p, file);
+  EXPECT_EQ(ReadAll(file),
+            "[Project]\n"
+            "ProductDir=../product\n"
+            "Variables=A=1,B=x y\n"
+            "OutputPath=C:\\\\Out\n"
+            "[Documents]\n"
+            "1=src/main.c\n"
+            "2=src/dir with blank/util.c\n"
+            "[KYV]\n"
+            "ToolchainName=GNU\n"
+            "Notes=line 1\\r\\nline 2\\\\end\n"
+            "[Empty]\n"
+            "[src/main.c]\n"
+            "CC.Opt=-O2 -DX=\"1\"\n"
+            "=\n");
+  TProjectFile back = LoadProjectFile(file);
+  EXPECT_EQ(back.ProductDir, p.ProductDir);
+  EXPECT_EQ(back.Variables, p.Variables);
+  EXPECT_EQ(back.OutputPath, p.OutputPath);
+  EXPECT_EQ(back.Documents, p.Documents);
+  ASSERT_EQ(back.Options.Sections().size(), 3u);
+  EXPECT_EQ(*back.Options.Value("KYV", "Notes"), "line 1\r\nline 2\\end");
+  EXPECT_TRUE(back.Options.Find("Empty"));
+  EXPECT_EQ(*back.Options.Value("src/main.c", ""), "");
+  // Only the file itself is left behind.
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.Path()), fs::directory_iterator()), 1);
+}
+
+TEST(ProjectFile, WhatTheFormatCannotHoldIsRefusedAndNothingIsLost) {
+  TempFolder folder;
+  std::string file = folder / "p.qprj";
+  std::ofstream(file) << "[Project]\nProductDir=old\n";
+  struct Case {
+    const char* What;
+    std::function<void(TProjectFile&)> Change;
+    const char* Error;
+  } cases[] = {
+      {"equals in a key", [](TProjectFile& p) { p.Options.Set("S", "a=b", "1"); }, "key \"a=b\" in [S] holds \"=\""},
+      {"bracket key", [](TProjectFile& p) { p.Options.Set("S", "[x]", "1"); }, "key \"[x]\" in [S] begins with \"[\""},
+      {"reserved section", [](TProjectFile& p) { p.Options.Set("Documents", "1", "x"); },
+       "option section [Documents] has a reserved name"},
+      {"line break in a section", [](TProjectFile& p) { p.Options.Set("a\nb", "k", "v"); },
+       "option section name with a line break"},
+      {"empty document", [](TProjectFile& p) { p.Documents = {"a.c", ""}; }, "document 2 has no file name"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    TProjectFile p;
+    p.ProductDir = "new";
+    c.Change(p);
+    try {
+      SaveProjectFile(p, file);
+      ADD_FAILURE() << "saved";
+    } catch (const EProjectFileError& e) {
+      EXPECT_EQ(e.Message(), "cannot save " + file + ": " + c.Error);
+    }
+    EXPECT_EQ(ReadAll(file), "[Project]\nProductDir=old\n");
+  }
+}
+
+TEST(ProjectFile, AFailedWriteLeavesTheFileAsItWas) {
+  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
+  TempFolder folder;
+  std::string file = folder / "p.qprj";
+  std::ofstream(file) << "[Project]\nProductDir=old\n";
+  fs::permissions(folder.Path(), fs::perms::owner_read | fs::perms::owner_exec);
+  TProjectFile p;
+  p.ProductDir = "new";
+  EXPECT_THROW(SaveProjectFile(p, file), EProjectFileError);
+  fs::permissions(folder.Path(), fs::perms::owner_all);
+  EXPECT_EQ(ReadAll(file), "[Project]\nProductDir=old\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.Path()), fs::directory_iterator()), 1);
+}
+
+TEST(ProjectFile, AFailedRenameLeavesNoTemporaryFile) {
+  TempFolder folder;
+  std::string target = folder / "p.qprj";
+  fs::create_directories(fs::path(target) / "inside");  // a folder cannot be replaced by the file
+  try {
+    SaveProjectFile(TProjectFile{}, target);
+    ADD_FAILURE() << "saved";
+  } catch (const EProjectFileError& e) {
+    EXPECT_EQ(e.Message().rfind("cannot save " + target + ": ", 0), 0u) << e.Message();
+  }
+  EXPECT_TRUE(fs::is_directory(fs::path(target) / "inside"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.Path()), fs::directory_iterator()), 1);
+}
+
+TEST(ProjectFile, SavingKeepsTheFileMode) {
+  TempFolder folder;
+  std::string file = folder / "p.qprj";
+  std::ofstream(file) << "[Project]\n";
+  fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  SaveProjectFile(TProjectFile{}, file);
+  EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+TEST(ProjectFile, MissingFile) {
+  try {
+    LoadProjectFile("/nonexistent/x.qprj");
+    ADD_FAILURE();
+  } catch (const EProjectFileError& e) {
+    EXPECT_EQ(e.Message(), "cannot open /nonexistent/x.qprj: No such file or directory");
+  }
+}
+
+TEST(ProjectFile, ResolvingPaths) {
+  struct Case {
+    const char* Path;
+    const char* Expect;
+  } cases[] = {
+      {"../product", "/work/product"},
+      {"../product/", "/work/product"},
+      {"./src/./a.c", "/work/demo/src/a.c"},
+      {"..\\product\\bin", "/work/product/bin"},
+      {"/opt/tools/../product", "/opt/product"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ResolveProjectPath("/work/demo/demo.qprj", c.Path), c.Expect) << c.Path;
+}

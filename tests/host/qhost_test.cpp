@@ -1,0 +1,131 @@
+// qhost as a program: its command line, its output and what it exports.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <set>
+#include <string>
+
+#include "host/stub/host.h"
+
+namespace {
+
+const std::string cQhost = QUILL_BUILD_DIR "/host/qhost";
+const std::string cData = QUILL_TEST_DATA;
+
+struct TRun {
+  std::string Out, Err;
+  int ExitCode;
+};
+
+std::string ReadFile(const std::string& name) {
+  std::string text;
+  if (FILE* f = std::fopen(name.c_str(), "rb")) {
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+    std::fclose(f);
+  }
+  return text;
+}
+
+// Runs a shell command line whose arguments are our own fixed texts.
+TRun RunQhost(const std::string& arguments) {
+  std::string err = testing::TempDir() + "qhost-stderr-" + std::to_string(getpid()) + ".txt";
+  std::string command = cQhost + " " + arguments + " 2>" + err;
+  TRun run;
+  FILE* pipe = popen(command.c_str(), "r");
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.Out.append(buffer, n);
+  int status = pclose(pipe);
+  run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.Err = ReadFile(err);
+  std::remove(err.c_str());
+  return run;
+}
+
+}  // namespace
+
+TEST(Qhost, InfoPrintsTheProject) {
+  TRun run = RunQhost("info " + cData + "/host/demo.qprj");
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_EQ(run.Err, "");
+  EXPECT_EQ(run.Out, "Project: demo\n"
+                     "File: " + cData + "/host/demo.qprj\n"
+                     "Product folder: " + cData + "/product\n"
+                     "Variables: BOARD=demo,OPT=2\n"
+                     "Output path: Out\n"
+                     "Documents: 2\n"
+                     "  " + cData + "/host/src/main.c\n"
+                     "  " + cData + "/host/src/util.c\n"
+                     "Option storage: 2 sections\n"
+                     "  [KYV]\n"
+                     "    ToolchainName=GNU ARM\n"
+                     "    DeviceName=ZX-100\n"
+                     "  [src/main.c]\n"
+                     "    CC.Opt=-O2\n"
+                     "    Note=first line\\nsecond line\n");
+  // The answer options go in front of the command.
+  EXPECT_EQ(RunQhost("--yes info " + cData + "/host/demo.qprj").ExitCode, 0);
+}
+
+TEST(Qhost, WrongArgumentsPrintTheUsage) {
+  struct Case {
+    const char* Arguments;
+    const char* Problem;
+  } cases[] = {
+      {"", "qhost: no command\n"},
+      {"build x.qprj", "qhost: unknown command build\n"},
+      {"info", "qhost: info takes one project file\n"},
+      {"info a.qprj b.qprj", "qhost: info takes one project file\n"},
+      {"--maybe info a.qprj", "qhost: unknown option --maybe\n"},
+      {"--yes --no info a.qprj", "qhost: --yes and --no exclude each other\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Arguments);
+    TRun run = RunQhost(c.Arguments);
+    EXPECT_EQ(run.ExitCode, 2);
+    EXPECT_EQ(run.Out, "");
+    EXPECT_EQ(run.Err.substr(0, run.Err.find('\n') + 1), c.Problem);
+    EXPECT_NE(run.Err.find("usage: qhost [--yes | --no] info PROJECT.qprj\n"), std::string::npos);
+  }
+}
+
+TEST(Qhost, ErrorsNameTheFileAndLine) {
+  TRun run = RunQhost("info " + cData + "/host/malformed.qprj");
+  EXPECT_EQ(run.ExitCode, 2);
+  EXPECT_EQ(run.Out, "");
+  EXPECT_EQ(run.Err, "qhost: " + cData + "/host/malformed.qprj:5: line without \"=\"\n");
+
+  run = RunQhost("info " + cData + "/host/missing.qprj");
+  EXPECT_EQ(run.ExitCode, 2);
+  EXPECT_EQ(run.Err, "qhost: cannot open " + cData + "/host/missing.qprj: No such file or directory\n");
+}
+
+TEST(Qhost, ExportsTheHostFunctionsAndNothingOfItsOwn) {
+  FILE* pipe = popen(("nm -D --defined-only " + cQhost).c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::set<std::string> exported;
+  char line[1024];
+  while (std::fgets(line, sizeof line, pipe)) {
+    std::string text(line);
+    std::string name = text.substr(text.rfind(' ') + 1);
+    name.pop_back();
+    exported.insert(name);
+  }
+  ASSERT_EQ(pclose(pipe), 0) << "nm is needed for this test";
+  std::set<std::string> expected;
+  for (const auto& name : host::HostExportNames()) expected.insert(name);
+  std::set<std::string> hostFunctions, ours;
+  for (const auto& name : exported) {
+    if (name.rfind("ClientAPI_", 0) == 0 || name.rfind("VFSAPI_", 0) == 0) hostFunctions.insert(name);
+    for (const char* ns : {"_ZN3rtl", "_ZN4host", "_ZN8classlib", "_ZN8platform"})
+      if (name.rfind(ns, 0) == 0) ours.insert(name);
+  }
+  EXPECT_EQ(hostFunctions, expected);
+  EXPECT_TRUE(ours.empty()) << *ours.begin();
+  EXPECT_EQ(expected.size(), 216u);
+}

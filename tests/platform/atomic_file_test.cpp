@@ -1,0 +1,81 @@
+#include "platform/atomic_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "classlib/exception.h"
+#include "helper/child_probe.h"
+
+namespace fs = std::filesystem;
+using platform::TAtomicFile;
+
+namespace {
+
+class AtomicFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FTemp = childprobe::MakeTempFolder();
+    ASSERT_FALSE(FTemp.empty());
+  }
+  void TearDown() override { fs::remove_all(FTemp); }
+  std::string Read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+  size_t EntryCount() { return static_cast<size_t>(std::distance(fs::directory_iterator(FTemp), {})); }
+  std::string FTemp;
+};
+
+TEST_F(AtomicFileTest, ReplacesContentAndKeepsPermissions) {
+  std::string file = FTemp + "/a.txt";
+  platform::WriteFileAtomically(file, "one\r\n");
+  EXPECT_EQ(Read(file), "one\r\n");
+  ::chmod(file.c_str(), 0640);
+  platform::WriteFileAtomically(file, "two");
+  EXPECT_EQ(Read(file), "two");
+  struct stat st {};
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_EQ(EntryCount(), 1u);
+}
+
+TEST_F(AtomicFileTest, UnfinishedWriteLeavesTheOldFile) {
+  std::string file = FTemp + "/a.txt";
+  platform::WriteFileAtomically(file, "old content");
+  {
+    TAtomicFile f(file, true);
+    f.Write("new", 3);
+  }  // gone without Commit, as when the writer raised
+  EXPECT_EQ(Read(file), "old content");
+  EXPECT_EQ(EntryCount(), 1u);
+  try {
+    TAtomicFile f(FTemp + "/no/such/folder/x.txt", true);
+    FAIL() << "no exception";
+  } catch (const classlib::EFCreateError& e) {
+    EXPECT_NE(e.Message().find("x.txt"), std::string::npos) << e.Message();
+  }
+}
+
+TEST_F(AtomicFileTest, LinksAreFollowedOnlyWhenAsked) {
+  std::string target = FTemp + "/target.txt", link = FTemp + "/link.txt";
+  platform::WriteFileAtomically(target, "target");
+  fs::create_symlink(target, link);
+  platform::WriteFileAtomically(link, "through the link");
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(Read(target), "through the link");
+
+  TAtomicFile f(link, false);
+  f.Write("replaced", 8);
+  f.Commit();
+  EXPECT_FALSE(fs::is_symlink(link));
+  EXPECT_EQ(Read(link), "replaced");
+  EXPECT_EQ(Read(target), "through the link");
+}
+
+}  // namespace

@@ -1,0 +1,273 @@
+#include "platform/process.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "classlib/exception.h"
+#include "helper/child_probe.h"
+
+using platform::SplitArguments;
+using platform::SplitCommandLine;
+using platform::TProcess;
+using platform::TSpawnOptions;
+using Args = std::vector<std::string>;
+
+namespace {
+
+struct SplitCase {
+  const char* text;
+  Args args;
+};
+
+TEST(SplitArguments, WindowsQuotingRules) {
+  const SplitCase cases[] = {
+      {"", {}},
+      {"   ", {}},
+      {"a b  c", {"a", "b", "c"}},
+      {"  lead trail  ", {"lead", "trail"}},
+      {"a\tb", {"a", "b"}},
+      {"\"a b\" c", {"a b", "c"}},
+      {"a\"b c\"d", {"ab cd"}},
+      {"\"\"", {""}},
+      {"a \"\" b", {"a", "", "b"}},
+      {"\\\"x\\\"", {"\"x\""}},                 // \"x\"  -> "x"
+      {"a\\\\b", {"a\\\\b"}},                   // backslashes not before a quote stay
+      {"a\\\\\"b c\"", {"a\\b c"}},             // 2 backslashes + quote: one backslash, quote groups
+      {"a\\\\\\\"b", {"a\\\"b"}},               // 3 backslashes + quote: one backslash, literal quote
+      {"\"a\"\"b\"", {"a\"b"}},                 // "" inside quotes is one quote
+      {"\"\"\"\"", {"\""}},
+      {"\"unterminated x", {"unterminated x"}},
+      {"$HOME ; a|b & `id` >out", {"$HOME", ";", "a|b", "&", "`id`", ">out"}},
+      {"-DX=\"1 2\" -o main.o", {"-DX=1 2", "-o", "main.o"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SplitArguments(c.text), c.args) << "[" << c.text << "]";
+}
+
+TEST(SplitCommandLine, ProgramNameThenArguments) {
+  const SplitCase cases[] = {
+      {"", {}},
+      {"prog a", {"prog", "a"}},
+      {"\"/opt/my tools/prog\" -a \"b c\"", {"/opt/my tools/prog", "-a", "b c"}},
+      {"C:\\bin\\prog.exe x\\\\y", {"C:\\bin\\prog.exe", "x\\\\y"}},  // backslashes of the name stay
+      {"  \"prog\"", {"prog"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SplitCommandLine(c.text), c.args) << "[" << c.text << "]";
+}
+
+TEST(Environment, ValuesAreReadAndSetByExactName) {
+  std::vector<std::string> env = {"PATH=/bin", "PATHX=1", "A=b=c"};
+  EXPECT_EQ(platform::EnvironmentValue(env, "PATH"), "/bin");
+  EXPECT_EQ(platform::EnvironmentValue(env, "A"), "b=c");
+  EXPECT_FALSE(platform::EnvironmentValue(env, "PAT"));
+  EXPECT_FALSE(platform::EnvironmentValue(env, "path"));
+  platform::SetEnvironmentValue(env, "PATHX", "2");
+  platform::SetEnvironmentValue(env, "NEW", "");
+  EXPECT_EQ(env, (std::vector<std::string>{"PATH=/bin", "PATHX=2", "A=b=c", "NEW="}));
+}
+
+class ProcessTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FTemp = childprobe::MakeTempFolder();
+    ASSERT_FALSE(FTemp.empty());
+  }
+  void TearDown() override { std::filesystem::remove_all(FTemp); }
+
+  // Runs the child tool to its end and returns everything it wrote.
+  static std::string RunToEnd(TProcess& p, int timeoutMs = 5000) {
+    std::string out;
+    char buf[257];
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+      bool ended = p.HasEnded();
+      while (size_t n = p.ReadOutput(buf, sizeof buf)) out.append(buf, n);
+      if (ended || std::chrono::steady_clock::now() > end) break;
+      p.WaitForEnd(20);
+    }
+    return out;
+  }
+
+  // Reads until the output ends with `tail` (or a while has passed).
+  static std::string ReadUntil(TProcess& p, const std::string& tail) {
+    std::string out;
+    char buf[64];
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (std::chrono::steady_clock::now() < end &&
+           (out.size() < tail.size() || out.compare(out.size() - tail.size(), tail.size(), tail) != 0)) {
+      size_t n = p.ReadOutput(buf, sizeof buf);
+      if (n == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      out.append(buf, n);
+    }
+    return out;
+  }
+
+  static TSpawnOptions Tool(Args args) {
+    TSpawnOptions o;
+    o.Program = childprobe::ChildTool();
+    o.Arguments = std::move(args);
+    o.CaptureOutput = true;
+    return o;
+  }
+
+  void MakeExecutable(const std::string& path) {
+    std::ofstream(path) << "#!/bin/sh\n";
+    ::chmod(path.c_str(), 0755);
+  }
+
+  std::string FTemp;
+};
+
+TEST_F(ProcessTest, FindProgramSearchesTheGivenPathOnly) {
+  std::filesystem::create_directories(FTemp + "/a");
+  std::filesystem::create_directories(FTemp + "/b");
+  MakeExecutable(FTemp + "/b/tool");
+  MakeExecutable(FTemp + "/a/other");
+  std::ofstream(FTemp + "/a/tool") << "not executable";
+  std::string path = FTemp + "/a::" + FTemp + "/b";
+  EXPECT_EQ(platform::FindProgram("tool", path), FTemp + "/b/tool");
+  EXPECT_EQ(platform::FindProgram("tool.exe", path), FTemp + "/b/tool");
+  EXPECT_EQ(platform::FindProgram("TOOL.EXE", path), "");  // names keep their case
+  EXPECT_EQ(platform::FindProgram("missing", path), "");
+  EXPECT_EQ(platform::FindProgram("tool", ""), "");
+  EXPECT_EQ(platform::FindProgram(FTemp + "/a/other", ""), FTemp + "/a/other");
+  EXPECT_EQ(platform::FindProgram(FTemp + "\\a\\other.exe", ""), FTemp + "/a/other");
+
+  // A relative name with a folder part is taken against our current folder; a bare name never is.
+  std::string saved = std::filesystem::current_path();
+  std::filesystem::current_path(FTemp);
+  EXPECT_EQ(platform::FindProgram("a/other", ""), FTemp + "/a/other");
+  EXPECT_EQ(platform::FindProgram("other", "/nonexistent"), "");
+  std::filesystem::current_path(saved);
+}
+
+TEST_F(ProcessTest, ArgumentsReachTheChildLiterally) {
+  auto p = TProcess::Spawn(Tool(SplitArguments("args \"a b\" $HOME ; x|y & `id` \"\" '*'")));
+  EXPECT_EQ(RunToEnd(*p), "[a b]\n[$HOME]\n[;]\n[x|y]\n[&]\n[`id`]\n[]\n['*']\n");
+  EXPECT_EQ(p->ExitCode(), 0);
+}
+
+TEST_F(ProcessTest, OneCapturedStreamForOutputAndErrors_InputIsEmpty) {
+  auto err = TProcess::Spawn(Tool({"stderr", "oops\\n"}));
+  EXPECT_EQ(RunToEnd(*err), "oops\n");
+  auto in = TProcess::Spawn(Tool({"stdin"}));
+  EXPECT_EQ(RunToEnd(*in), "read 0");
+}
+
+TEST_F(ProcessTest, EnvironmentAndFolderAreTheChildsOnly) {
+  std::string ourFolder = std::filesystem::current_path();
+  const char* ourPath = std::getenv("PATH");
+  std::string savedPath = ourPath ? ourPath : "";
+
+  auto o = Tool({"env", "QUILL_PROBE"});
+  o.Environment = std::vector<std::string>{"QUILL_PROBE=given", "PATH=/nonexistent"};
+  auto p = TProcess::Spawn(o);
+  EXPECT_EQ(RunToEnd(*p), "given");
+
+  auto inherited = TProcess::Spawn(Tool({"env", "QUILL_PROBE"}));
+  EXPECT_EQ(RunToEnd(*inherited), "(unset)");
+
+  auto w = Tool({"pwd"});
+  w.WorkingDirectory = FTemp;
+  auto q = TProcess::Spawn(w);
+  EXPECT_EQ(RunToEnd(*q), std::filesystem::canonical(FTemp).string());
+
+  EXPECT_EQ(std::filesystem::current_path().string(), ourFolder);
+  EXPECT_EQ(std::getenv("QUILL_PROBE"), nullptr);
+  EXPECT_EQ(std::string(std::getenv("PATH") ? std::getenv("PATH") : ""), savedPath);
+}
+
+TEST_F(ProcessTest, BareNameIsFoundAlongTheChildsPath) {
+  std::filesystem::create_directories(FTemp + "/bin");
+  std::filesystem::copy_file(childprobe::ChildTool(), FTemp + "/bin/qtool");
+  TSpawnOptions o = Tool({"exit", "7"});
+  o.Program = "qtool.exe";
+  o.Environment = std::vector<std::string>{"PATH=" + FTemp + "/bin"};
+  auto p = TProcess::Spawn(o);
+  EXPECT_TRUE(p->WaitForEnd(5000));
+  EXPECT_EQ(p->ExitCode(), 7);
+}
+
+TEST_F(ProcessTest, StartFailuresNameTheProgram) {
+  TSpawnOptions o;
+  o.Program = FTemp + "/no-such-tool";
+  try {
+    TProcess::Spawn(o);
+    FAIL() << "no exception";
+  } catch (const classlib::EOSError& e) {
+    EXPECT_NE(e.Message().find("no-such-tool"), std::string::npos) << e.Message();
+    EXPECT_EQ(e.ErrorCode(), ENOENT);
+  }
+  o = Tool({"pwd"});
+  o.WorkingDirectory = FTemp + "/no-such-folder";
+  EXPECT_THROW(TProcess::Spawn(o), classlib::EOSError);
+}
+
+TEST_F(ProcessTest, ExitCodesAndSignals) {
+  auto p = TProcess::Spawn(Tool({"exit", "3"}));
+  EXPECT_TRUE(p->WaitForEnd(5000));
+  EXPECT_EQ(p->ExitCode(), 3);
+  auto s = TProcess::Spawn(Tool({"sleep", "5000"}));
+  EXPECT_FALSE(s->WaitForEnd(50));
+  s->SignalGroup(SIGINT);
+  EXPECT_TRUE(s->WaitForEnd(5000));
+  EXPECT_EQ(s->ExitCode(), 128 + SIGINT);
+}
+
+TEST_F(ProcessTest, StopKillsAChildThatIgnoresTheRequest) {
+  auto p = TProcess::Spawn(Tool({"stubborn", "10000"}));
+  ASSERT_EQ(ReadUntil(*p, "ready\n"), "ready\n");
+  p->Stop(50);
+  EXPECT_EQ(p->ExitCode(), 128 + SIGKILL);
+  EXPECT_TRUE(childprobe::ProcessGone(p->Pid()));
+}
+
+TEST_F(ProcessTest, StopEndsTheWholeGroup) {
+  for (const char* kind : {"sleep", "stubborn"}) {
+    std::string file = FTemp + "/family-" + kind;
+    auto p = TProcess::Spawn(Tool({"family", file, "10000", kind}));
+    auto [child, grandchild] = childprobe::ReadFamily(file);
+    ASSERT_EQ(child, p->Pid()) << kind;
+    ASSERT_GT(grandchild, 0) << kind;
+    EXPECT_FALSE(childprobe::ProcessGone(grandchild)) << kind;
+    if (std::string(kind) == "stubborn") {
+      EXPECT_NE(ReadUntil(*p, "ready\n").find("ready\n"), std::string::npos);
+    }
+    p->Stop(100);
+    EXPECT_TRUE(p->HasEnded()) << kind;
+    EXPECT_EQ(p->ExitCode(), 128 + SIGTERM) << kind;
+    EXPECT_TRUE(childprobe::ProcessGone(child)) << kind;
+    EXPECT_TRUE(childprobe::ProcessGoneSoon(grandchild)) << kind;
+  }
+}
+
+TEST_F(ProcessTest, DroppingARunningChildEndsIt) {
+  std::string file = FTemp + "/family";
+  pid_t grandchild = 0;
+  {
+    auto p = TProcess::Spawn(Tool({"family", file, "10000"}));
+    grandchild = childprobe::ReadFamily(file).second;
+    ASSERT_GT(grandchild, 0);
+  }
+  EXPECT_TRUE(childprobe::ProcessGoneSoon(grandchild));
+}
+
+TEST_F(ProcessTest, DetachedChildIsCollectedLater) {
+  auto p = TProcess::Spawn(Tool({"sleep", "20"}));
+  pid_t pid = p->Pid();
+  p->Detach();
+  p.reset();  // a detached child is not stopped
+  // It ends by itself; the next start collects it, so it stays no zombie.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  auto q = TProcess::Spawn(Tool({"exit", "0"}));
+  EXPECT_TRUE(q->WaitForEnd(5000));
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  EXPECT_FALSE(stat.good());
+}
+
+}  // namespace

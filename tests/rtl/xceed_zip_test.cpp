@@ -1,0 +1,193 @@
+#include "rtl/xceed_zip.h"
+
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "../platform/helper/child_probe.h"
+#include "rtl/file_search.h"
+
+namespace fs = std::filesystem;
+using namespace rtl;
+
+namespace {
+
+TEST(MatchesFileMask, SystemMaskRulesWithCaseIgnored) {
+  const struct {
+    const char* mask;
+    const char* name;
+    bool match;
+  } cases[] = {
+      {"*.tcc", "X.TCC", true},        {"*.TCC", "proj.tcc", true},   {"*.tcc", "x.tcc.bak", false},
+      {"*.*", "Makefile", true},       {"*.*", "a.b.c", true},        {"*", "", true},
+      {"a?c", "ABC", true},            {"a?c", "ac", false},          {"a*", "a", true},
+      {"a.*", "a", true},              {"a.*", "ab", false},          {"*a*b", "xaxxb", true},
+      {"*a*b", "xaxxbx", false},       {"", "", true},                {"", "x", false},
+      {"main.c", "MAIN.C", true},      {"?", "", false},              {"*.c", ".c", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(MatchesFileMask(c.mask, c.name), c.match) << c.mask << " / " << c.name;
+}
+
+class ZipTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FTemp = childprobe::MakeTempFolder();
+    ASSERT_FALSE(FTemp.empty());
+    Write("src/a.txt", "alpha");
+    Write("src/b.TCC", "beta");
+    Write("src/sub/c.txt", "gamma");
+  }
+  void TearDown() override { fs::remove_all(FTemp); }
+
+  void Write(const std::string& rel, const std::string& text) {
+    fs::create_directories(fs::path(FTemp + "/" + rel).parent_path());
+    std::ofstream(FTemp + "/" + rel, std::ios::binary) << text;
+  }
+  std::string Read(const std::string& rel) {
+    std::ifstream in(FTemp + "/" + rel, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+  bool Exists(const std::string& rel) { return fs::exists(FTemp + "/" + rel); }
+
+  std::vector<std::string> Listed(const std::string& archive) {
+    classlib::TStringList list;
+    EXPECT_TRUE(ListFilesFromArchive(archive, list));
+    auto v = list.ToVector();
+    std::sort(v.begin(), v.end());
+    return v;
+  }
+
+  // An archive written with libzip directly, holding the given entry names (each with its name as text).
+  std::string MakeArchive(const std::string& rel, const std::vector<std::string>& names) {
+    std::string path = FTemp + "/" + rel;
+    int error = 0;
+    zip_t* za = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    EXPECT_NE(za, nullptr);
+    for (const auto& n : names) {
+      zip_source_t* src = zip_source_buffer(za, n.c_str(), n.size(), 0);
+      EXPECT_GE(zip_file_add(za, n.c_str(), src, 0), 0) << n;
+    }
+    EXPECT_EQ(zip_close(za), 0);
+    return path;
+  }
+
+  std::string FTemp;
+};
+
+TEST_F(ZipTest, RoundTripKeepsNamesFoldersAndContent) {
+  std::string archive = FTemp + "/out/pack.zip";
+  fs::create_directories(FTemp + "/out");
+  TXCeedZip zip(archive);
+  zip.SetBasePath(FTemp + "/src");
+  zip.SetProcessSubfolders(true);
+  zip.AddFilesToProcess("*");
+  ASSERT_EQ(zip.Zip(), zecOK);
+  EXPECT_EQ(Listed(archive), (std::vector<std::string>{"a.txt", "b.TCC", "sub/c.txt"}));
+
+  TXCeedZip unzip(archive);
+  unzip.SetUnzipToFolder(FTemp + "/x");
+  unzip.SetProcessSubfolders(true);
+  ASSERT_EQ(unzip.UnZip(), zecOK);
+  EXPECT_EQ(Read("x/a.txt"), "alpha");
+  EXPECT_EQ(Read("x/b.TCC"), "beta");
+  EXPECT_EQ(Read("x/sub/c.txt"), "gamma");
+}
+
+TEST_F(ZipTest, ArchiveRoutinesFilterFlattenAndReplace) {
+  std::string archive = FTemp + "/pack.zip";
+  ASSERT_TRUE(AddFilesToArchive(archive, FTemp + "/src/*.txt"));
+  ASSERT_TRUE(AddFilesToArchive(archive, FTemp + "/src/sub/*.txt"));
+  ASSERT_TRUE(AddFilesToArchive(archive, FTemp + "/src/*.tcc"));  // the mask ignores case
+  EXPECT_EQ(Listed(archive), (std::vector<std::string>{"a.txt", "b.TCC", "c.txt"}));
+  Write("src/a.txt", "alpha 2");
+  ASSERT_TRUE(AddFilesToArchive(archive, FTemp + "/src/a.txt"));  // replaces the entry
+  EXPECT_EQ(Listed(archive).size(), 3u);
+  EXPECT_FALSE(AddFilesToArchive(archive, FTemp + "/src/*.none"));
+
+  ASSERT_TRUE(ExtractFilesFromArchive(archive, FTemp + "/t1", "*.TXT"));
+  EXPECT_EQ(Read("t1/a.txt"), "alpha 2");
+  EXPECT_EQ(Read("t1/c.txt"), "gamma");
+  EXPECT_FALSE(Exists("t1/b.TCC"));
+
+  classlib::TStringList patterns;
+  patterns.Add(FTemp + "/src/sub/c.txt");
+  patterns.Add(FTemp + "/src/b.TCC");
+  ASSERT_TRUE(CreateZipFile(FTemp + "/kept.zip", patterns, true));
+  std::string prefix = fs::path(FTemp).relative_path().string() + "/src/";
+  EXPECT_EQ(Listed(FTemp + "/kept.zip"), (std::vector<std::string>{prefix + "b.TCC", prefix + "sub/c.txt"}));
+  ASSERT_TRUE(ExtractFilesFromArchiveUsingPassword(FTemp + "/kept.zip", FTemp + "/t2", "c.txt", "", true));
+  EXPECT_EQ(Read("t2/" + prefix + "sub/c.txt"), "gamma");
+  EXPECT_FALSE(Exists("t2/" + prefix + "b.TCC"));
+}
+
+TEST_F(ZipTest, FailuresAreReported) {
+  classlib::TStringList patterns;
+  patterns.Add(FTemp + "/src/*.none");
+  EXPECT_FALSE(CreateZipFile(FTemp + "/empty.zip", patterns, false));
+  patterns.Clear();
+  patterns.Add(FTemp + "/src/a.txt");
+  EXPECT_FALSE(CreateZipFile(FTemp + "/no/such/folder/x.zip", patterns, false));
+  EXPECT_TRUE(CreateZipFile(FTemp + "/x.zip", patterns, false));
+
+  // A missing archive leaves the target folder alone.
+  EXPECT_FALSE(ExtractFilesFromArchive(FTemp + "/missing.zip", FTemp + "/never", "*"));
+  EXPECT_FALSE(Exists("never"));
+  classlib::TStringList list;
+  list.Add("kept");
+  EXPECT_FALSE(ListFilesFromArchive(FTemp + "/missing.zip", list));
+  EXPECT_EQ(list.Count(), 1);
+
+  std::string notZip = FTemp + "/src/a.txt";
+  TXCeedZip bad(notZip);
+  int32_t code = bad.List();
+  EXPECT_EQ(code, ZIP_ER_NOZIP);
+  EXPECT_NE(bad.GetErrorMessage(code).find("a.txt"), std::string::npos);
+}
+
+TEST_F(ZipTest, PasswordProtectedEntries) {
+  std::string archive = FTemp + "/secret.zip";
+  ASSERT_TRUE(AddFilesToArchiveUsingPassword(archive, FTemp + "/src/a.txt", "s3cret"));
+  EXPECT_FALSE(ExtractFilesFromArchive(archive, FTemp + "/nopw", "*"));
+  EXPECT_FALSE(ExtractFilesFromArchiveUsingPassword(archive, FTemp + "/wrong", "*", "other", false));
+  EXPECT_FALSE(Exists("nopw/a.txt"));
+  EXPECT_FALSE(Exists("wrong/a.txt"));
+  ASSERT_TRUE(ExtractFilesFromArchiveUsingPassword(archive, FTemp + "/right", "*", "s3cret", false));
+  EXPECT_EQ(Read("right/a.txt"), "alpha");
+}
+
+TEST_F(ZipTest, EntriesLeadingOutsideTheTargetAreRefused) {
+  const std::vector<std::string> unsafe = {"../evil.txt", "a/../../evil.txt", "/tmp/quill-evil.txt",
+                                           "..\\evil.txt", "C:\\evil.txt"};
+  for (const auto& name : unsafe) {
+    std::string archive = MakeArchive("bad.zip", {"good.txt", name});
+    fs::remove_all(FTemp + "/t/deep");
+    fs::create_directories(FTemp + "/t/deep");
+    TXCeedZip zip(archive);
+    zip.SetUnzipToFolder(FTemp + "/t/deep");
+    zip.SetProcessSubfolders(true);
+    int32_t code = zip.UnZip();
+    EXPECT_EQ(code, zecUnsafeEntryName) << name;
+    EXPECT_NE(zip.GetErrorMessage(code).find(name), std::string::npos) << zip.GetErrorMessage(code);
+    EXPECT_FALSE(Exists("t/deep/good.txt")) << name;  // nothing of such an archive is written
+    EXPECT_FALSE(Exists("t/evil.txt")) << name;
+    EXPECT_FALSE(Exists("evil.txt")) << name;
+    EXPECT_FALSE(fs::exists("/tmp/quill-evil.txt")) << name;
+    EXPECT_FALSE(ExtractFilesFromArchiveUsingPassword(archive, FTemp + "/t/deep", "*", "", true)) << name;
+    EXPECT_FALSE(Exists("t/evil.txt")) << name;
+  }
+
+  // A folder of the target that links elsewhere carries nothing out.
+  fs::create_directories(FTemp + "/elsewhere");
+  fs::create_directories(FTemp + "/t2");
+  fs::create_directory_symlink(FTemp + "/elsewhere", FTemp + "/t2/link");
+  std::string archive = MakeArchive("link.zip", {"link/x.txt"});
+  EXPECT_FALSE(ExtractFilesFromArchiveUsingPassword(archive, FTemp + "/t2", "*", "", true));
+  EXPECT_FALSE(Exists("elsewhere/x.txt"));
+}
+
+}  // namespace
