@@ -11,6 +11,8 @@
 //       .Field("Limit", &TCounter::Limit);
 //   script::bind::RegisterRoutine("Twice", [](int32_t x) { return 2 * x; });
 
+#include <any>
+#include <array>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -20,6 +22,7 @@
 #include <utility>
 
 #include "script/comp_wrapper.h"
+#include "script/event_link.h"
 #include "script/registry.h"
 
 namespace script::bind {
@@ -195,6 +198,77 @@ TMethodInfo* RegisterRunnerRoutine(const TClass* runnerClass, const std::string&
   auto types = Ad::Types();
   return RegisterRunnerRoutineEx(runnerClass, name, Ad::MethodType(), types, static_cast<int32_t>(types.size()) - 1,
                                  65535, ccRegister, rkGlobal, Ad::Make(f));
+}
+
+// The event type of a std::function signature: registered once, with the handler maker that calls a script.
+template <class F>
+struct EventTypeOf;
+template <class R, class... A>
+struct EventTypeOf<std::function<R(A...)>> {
+  using Handler = std::function<R(A...)>;
+  static const TEventType* Get() {
+    static const TEventType type = [] {
+      TEventType t;
+      static const TTypeInfo* methodType = MethodTypeInfo(detail::ParamDescs<A...>(), !std::is_void_v<R>);
+      auto types = detail::ParamTypes<R, A...>();
+      t.Info = RegisterEvent(methodType, types, static_cast<int32_t>(types.size()) - 1);
+      t.MakeHandler = [](std::shared_ptr<TEventLink> link) -> std::any {
+        return Handler([link](A... a) -> R { return Run(*link, a...); });
+      };
+      return t;
+    }();
+    return &type;
+  }
+
+ private:
+  static R Run(TEventLink& link, A&... a) {
+    constexpr size_t n = sizeof...(A);
+    // var parameters reach the script as references to copies, which are handed back afterwards
+    std::array<Variant, n + 1> copies;
+    std::array<Variant, n + 1> args;
+    size_t i = 0;
+    auto put = [&](auto& value) {
+      using V = std::decay_t<decltype(value)>;
+      copies[i] = ToScript<V>(value);
+      args[n - 1 - i] = Variant::Ref(&copies[i]);
+      ++i;
+    };
+    (put(a), ...);
+    Variant result;
+    if (link.Call) link.Call(link.Routine, static_cast<int32_t>(n), result, args.data());
+    i = 0;
+    TMarshalScratch scratch;
+    auto back = [&](auto& value) {
+      using V = std::decay_t<decltype(value)>;
+      if constexpr (!std::is_const_v<std::remove_reference_t<decltype(value)>>) value = FromScript<V>(copies[i], scratch);
+      ++i;
+    };
+    (void)back;
+    ((detail::IsVarParam<A> ? back(a) : (void)++i), ...);
+    if (link.CallExisting && link.Previous.has_value()) {
+      const Handler* previous = std::any_cast<Handler>(&link.Previous);
+      if (previous && *previous) return (*previous)(a...);
+    }
+    if constexpr (!std::is_void_v<R>) return FromScript<std::decay_t<R>>(result, scratch);
+  }
+};
+
+// An event property of a class: a public std::function member.
+template <class T, class F>
+void RegisterEvent(const std::string& name, F T::*member) {
+  auto prop = std::make_unique<TEventProperty>();
+  prop->Name = name;
+  prop->Type = EventTypeOf<F>::Get();
+  prop->Get = [member](classlib::TObject* o) -> std::any {
+    const F& f = static_cast<T*>(o)->*member;
+    return f ? std::any(f) : std::any();
+  };
+  prop->Set = [member](classlib::TObject* o, const std::any& h) {
+    const F* f = std::any_cast<F>(&h);
+    static_cast<T*>(o)->*member = f ? *f : F();
+  };
+  prop->Assigned = [](const std::any& h) { return h.has_value(); };
+  RegisterEventProperty(T::StaticClass(), std::move(prop));
 }
 
 inline TRegisteredConstInfo* RegisterConstant(const std::string& name, const Variant& value) {
