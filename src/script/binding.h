@@ -271,6 +271,68 @@ void RegisterEvent(const std::string& name, F T::*member) {
   RegisterEventProperty(T::StaticClass(), std::move(prop));
 }
 
+// A record type: scripts make one with a factory routine named after the record and reach its fields as
+// properties of a wrapper class named "__<Name>__Wrapper".
+template <class R>
+class TRecordBinding {
+ public:
+  class TWrapper : public TDCRecordWrapper {
+   public:
+    static const classlib::TClass* StaticClass() { return Class(); }
+    const classlib::TClass* ClassType() const override { return Class(); }
+    void* GetRecordPointer() override { return &Value; }
+    R Value{};
+  };
+
+  explicit TRecordBinding(const std::string& name) {
+    Class()->Name = "__" + name + "__Wrapper";
+    Class()->Parent = TDCRecordWrapper::StaticClass();
+    Class()->Factory = [] { return new TWrapper; };
+    RegisterRecordFactory(name, [] {
+      IPtr<IDispatch> d = ObjectToDispatch(new TWrapper);
+      if (TDCompWrapper* w = DispatchToWrapper(d.Get())) w->TakeOwnership();
+      return d;
+    });
+  }
+  // A field of the record, read and written as a published property of the wrapper.
+  template <class V>
+  TRecordBinding& Field(const std::string& name, V R::*member) {
+    classlib::TPublishedMember m;
+    m.Name = name;
+    m.Kind = classlib::TMemberKind::mkProperty;
+    if constexpr (std::is_same_v<V, bool>) {
+      m.TypeName = "Boolean";
+      m.Get = [member](TObject* o) { return classlib::TPropValue(static_cast<TWrapper*>(o)->Value.*member); };
+      m.Set = [member](TObject* o, const classlib::TPropValue& v) { static_cast<TWrapper*>(o)->Value.*member = std::get<bool>(v); };
+    } else if constexpr (std::is_integral_v<V>) {
+      m.TypeName = "Integer";
+      m.Get = [member](TObject* o) { return classlib::TPropValue(static_cast<int64_t>(static_cast<TWrapper*>(o)->Value.*member)); };
+      m.Set = [member](TObject* o, const classlib::TPropValue& v) {
+        static_cast<TWrapper*>(o)->Value.*member = static_cast<V>(std::get<int64_t>(v));
+      };
+    } else if constexpr (std::is_floating_point_v<V>) {
+      m.TypeName = "Double";
+      m.Get = [member](TObject* o) { return classlib::TPropValue(static_cast<double>(static_cast<TWrapper*>(o)->Value.*member)); };
+      m.Set = [member](TObject* o, const classlib::TPropValue& v) {
+        static_cast<TWrapper*>(o)->Value.*member = static_cast<V>(std::get<double>(v));
+      };
+    } else {
+      static_assert(std::is_same_v<V, std::string>, "record fields are integers, floats, Booleans or texts");
+      m.TypeName = "String";
+      m.Get = [member](TObject* o) { return classlib::TPropValue(static_cast<TWrapper*>(o)->Value.*member); };
+      m.Set = [member](TObject* o, const classlib::TPropValue& v) { static_cast<TWrapper*>(o)->Value.*member = std::get<std::string>(v); };
+    }
+    Class()->Members.push_back(std::move(m));
+    return *this;
+  }
+
+ private:
+  static classlib::TClass* Class() {
+    static classlib::TClass* cls = new classlib::TClass;
+    return cls;
+  }
+};
+
 inline TRegisteredConstInfo* RegisterConstant(const std::string& name, const Variant& value) {
   return RegisterScriptConstant(name, value);
 }

@@ -98,3 +98,32 @@ TEST_F(EventLinks, ADestroyedComponentLeavesItsItemsEmpty) {
 }
 
 }  // namespace
+
+namespace {
+
+struct TPointRec {
+  int32_t X = 0;
+  int32_t Y = 0;
+};
+
+TEST(RecordWrappers, FactoriesMakeRecordsWhoseFieldsAreProperties) {
+  static bool done = false;
+  if (!done) {
+    done = true;
+    bind::TRecordBinding<TPointRec>("TPointRec").Field("X", &TPointRec::X).Field("Y", &TPointRec::Y);
+  }
+  TDCScripter s;
+  s.SetLanguage("DelphiScript");
+  s.SetScriptText("function Run: Integer; var P: Variant; begin P := TPointRec; P.X := 3; P.Y := 4; Result := P.X * 10 + P.Y; end;");
+  Variant r;
+  s.CallFunction("Run", r);
+  EXPECT_EQ(r.AsInteger(), 34);
+  Variant made;
+  CallScriptMethod(nullptr, FindScriptMethod(nullptr, "TPointRec"), 0, nullptr, made);
+  ASSERT_TRUE(made.IsDispatch());
+  auto rec = classlib::Supports<IDCRecordWrapper>(made.RawDispatch());
+  ASSERT_TRUE(rec);
+  EXPECT_EQ(static_cast<TPointRec*>(rec->GetRecordPointer())->X, 0);
+}
+
+}  // namespace
