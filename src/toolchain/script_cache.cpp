@@ -137,10 +137,13 @@ std::string TCachedRoutines::Add(const std::string& name, const std::string& tex
   for (int n = 1; FUsed.count(classlib::UpperCase(routine)); ++n) routine = name + "_" + classlib::IntToStr(n);
   FUsed.insert(classlib::UpperCase(routine));
   entries.push_back({text, routine});
+  if (routine != name || entries.size() > 1) FShared.insert(name);
   return routine;
 }
 
 std::string TCachedRoutines::Find(const std::string& name, const std::string& text) const {
+  // Most names are carried by one script only.
+  if (FShared.empty() || !FShared.count(name)) return name;
   auto it = FByName.find(classlib::UpperCase(name));
   if (it == FByName.end()) return name;
   for (const TEntry& e : it->second)

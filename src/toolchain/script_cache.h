@@ -53,6 +53,7 @@ class TCachedRoutines {
   };
   std::unordered_map<std::string, std::vector<TEntry>> FByName;  // name upper-cased
   std::unordered_set<std::string> FUsed;                          // routine names upper-cased
+  std::unordered_set<std::string> FShared;                        // script names that more scripts carry
 };
 
 // Collects the script text of one toolchain: its global scripts, then one routine per script in the order

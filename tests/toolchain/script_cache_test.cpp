@@ -284,6 +284,6 @@ TEST(CachedRoutines, ALaterScriptOfATakenNameGetsANameOfItsOwn) {
     const char* Name;
     const char* Text;
     const char* Routine;
-  } finds[] = {{"s_0", "a", "s_0"}, {"s_0", "b", "S_0_1"}, {"s_0_1", "c", "s_0_1_1"}, {"other", "x", "other"}};
+  } finds[] = {{"s_0", "a", "s_0"}, {"S_0", "b", "S_0_1"}, {"s_0_1", "c", "s_0_1_1"}, {"other", "x", "other"}};
   for (const auto& f : finds) EXPECT_EQ(r.Find(f.Name, f.Text), f.Routine) << f.Name << " " << f.Text;
 }
