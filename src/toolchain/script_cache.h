@@ -124,6 +124,8 @@ std::string ScriptCacheFolder();
 std::string CacheFileName(const TToolChain& toolchain);
 std::string CacheDebugFileName(const TToolChain& toolchain);
 std::string ScriptCacheIniName();
+// A text entry of the record; empty when there is none.
+std::string ScriptCacheRecordValue(const std::string& section, const std::string& entry);
 // The version of the host's "Client" server record; empty without a host.
 std::string HostVersion();
 // This engine's compiled-program format, as the cache files carry it.
