@@ -345,13 +345,13 @@ bool TBinProg::DoReturn(int32_t& pc) {
   }
   for (;;) {
     int32_t r = FReturns.empty() ? static_cast<int32_t>(FRaw.size()) + 1 : FReturns.back();
-    // a try block of this frame that encloses the current instruction and that the return leaves
+    // a try block of this frame that encloses the current instruction: a return leaves it, even when the
+    // caller's return address lies inside the same block (a recursive call)
     if (!FTry.empty()) {
       const TFinalInfo& t = FTry.back();
       bool ours = t.FrameDepth == static_cast<int32_t>(FFrames.size());
       bool encloses = FCurrent >= t.BodyStart && FCurrent < t.Handler;
-      bool leaves = r < t.BodyStart || r >= t.Handler;
-      if (ours && encloses && leaves) {
+      if (ours && encloses) {
         if (t.Finally) {
           FPendings.push_back({2, 0});
           pc = t.Handler;
