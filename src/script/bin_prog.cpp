@@ -92,11 +92,28 @@ void TBinProg::Decode() {
   // two end records: running off the end (or skipping past it) stops like opHalt
   FCode[n].Op = opHalt;
   FCode[n + 1].Op = opHalt;
+  // Each entry pushes the frame's slots 0 .. A; the compiler uses 0 .. A - 1, so the last slot is pushed only
+  // when the routine's code names it.
+  int32_t enter = -1, maxSlot = -1;
+  auto finishEnter = [&] {
+    if (enter < 0) return;
+    TDecoded& e = FCode[static_cast<size_t>(enter)];
+    e.A = e.A <= 0 ? 0 : maxSlot >= e.A ? e.A + 1 : e.A;
+  };
+  auto note = [&](const TSlotRef& s) {
+    if (s.Kind == 0 && s.Value > maxSlot) maxSlot = s.Value;
+    return s;
+  };
   size_t i = 0;
   while (i < n) {
     const TInstrRecord& r = FRaw[i];
     TDecoded& d = FCode[i];
     const TOpcodeInfo* info = OpcodeInfo(r.Opcode);
+    if (r.Opcode == opEnter) {
+      finishEnter();
+      enter = static_cast<int32_t>(i);
+      maxSlot = -1;
+    }
     d.Op = DecodedOp(r.Opcode);
     d.A = r.A;
     d.B = r.B;
@@ -105,12 +122,12 @@ void TBinProg::Decode() {
       continue;
     }
     if (info->A == TOperandKind::S && !(r.Opcode == opRaise && r.A == -1)) {
-      TSlotRef s = DecodeSlot(r.A);
+      TSlotRef s = note(DecodeSlot(r.A));
       d.KA = s.Kind;
       d.A = s.Value;
     }
     if (info->B == TOperandKind::S) {
-      TSlotRef s = DecodeSlot(r.B);
+      TSlotRef s = note(DecodeSlot(r.B));
       d.KB = s.Kind;
       d.B = s.Value;
     }
@@ -119,7 +136,7 @@ void TBinProg::Decode() {
     if (info->Records == TOperandRecords::ON) {
       records = 1;
       d.X = static_cast<int32_t>(FOperands.size());
-      FOperands.push_back(i + 1 < n ? DecodeSlot(FRaw[i + 1].A) : TSlotRef{3, 0});
+      FOperands.push_back(i + 1 < n ? note(DecodeSlot(FRaw[i + 1].A)) : TSlotRef{3, 0});
     } else if (info->Records != TOperandRecords::O0) {
       int32_t count = PackedOperandCount(*info, r.A, r.B);
       if (count < 0) count = 0;
@@ -129,13 +146,18 @@ void TBinProg::Decode() {
         size_t at = i + 1 + static_cast<size_t>(k / 3);
         int32_t v = at < n ? (k % 3 == 0 ? FRaw[at].Opcode : k % 3 == 1 ? FRaw[at].A : FRaw[at].B) : 0;
         bool plain = info->Records == TOperandRecords::ODIM || (info->Records == TOperandRecords::OCALL && k == 0);
-        FOperands.push_back(plain ? TSlotRef{3, v} : DecodeSlot(v));
+        FOperands.push_back(plain ? TSlotRef{3, v} : note(DecodeSlot(v)));
       }
     }
     d.Skip = static_cast<uint8_t>(std::min<size_t>(records, 255));
     for (size_t k = 1; k <= records && i + k < n; ++k) FCode[i + k].Op = kOpRecord;
     i += 1 + records;
   }
+  finishEnter();
+  // A call goes straight into its callee's entry, which it carries out itself.
+  for (size_t k = 0; k < n; ++k)
+    if (FCode[k].Op == opCall && (FCode[k].A < 0 || static_cast<size_t>(FCode[k].A) >= n || FCode[static_cast<size_t>(FCode[k].A)].Op != opEnter))
+      FCode[k].Op = kOpInvalid;
   // The back edge of a for loop (step, compare with the immediate limit, jump to the top) is one instruction;
   // the compare and the jump keep their own decoded forms for the loop's first check, which jumps to them.
   for (size_t k = 0; k + 2 < n; ++k) {
@@ -306,16 +328,14 @@ void TBinProg::IndexPut(Variant& baseIn, const TSlotRef* idx, int32_t count, con
 
 // ---------------------------------------------------------------- frames, jumps, errors
 
-[[gnu::always_inline]] inline void TBinProg::EnterFrame(const TDecoded& e) {
+[[gnu::always_inline]] inline void TBinProg::EnterFrame(const TDecoded& e, int32_t returnPC) {
   // the parameters are already on the stack; the frame's slots 0 .. A follow them
   int32_t base = FStack.Height();
   if (base - e.X - 1 < 0) throw classlib::Exception("Stack is empty");
+  // A holds the number of slots the frame pushes (decoded from the entry's frame size)
+  FStack.PushEmpties(e.A);
   int32_t c = e.X + e.A;
-  if (e.A > 0) {
-    FStack.PushEmpties(e.A + 1);
-    ++c;
-  }
-  FFrames.push_back({FFrameBase, c, static_cast<int32_t>(FPendings.size()), e.B});
+  FFrames.push_back({returnPC, FFrameBase, c, static_cast<int32_t>(FPendings.size()), e.B});
   FFrameBase = base;
   FFrame = FStack.Base() + base;
 }
@@ -331,20 +351,9 @@ void TBinProg::LeaveFrame() {
 }
 
 bool TBinProg::DoReturn(int32_t& pc) {
-  if (FTry.empty() && !FReturns.empty() && !FFrames.empty()) {
-    // the common case: no try block to run, a caller to return to
-    const TFrame& f = FFrames.back();
-    FStack.CutTo(FStack.Height() - f.Count);
-    FFrameBase = f.PrevBase;
-    FFrame = FStack.Base() + FFrameBase;
-    if (static_cast<int32_t>(FPendings.size()) > f.PendingDepth) FPendings.resize(static_cast<size_t>(f.PendingDepth));
-    FFrames.pop_back();
-    pc = FReturns.back();
-    FReturns.pop_back();
-    return true;
-  }
   for (;;) {
-    int32_t r = FReturns.empty() ? static_cast<int32_t>(FRaw.size()) + 1 : FReturns.back();
+    if (FFrames.empty()) throw classlib::Exception("Stack is empty");
+    int32_t r = FFrames.back().ReturnPC;
     // a try block of this frame that encloses the current instruction: a return leaves it, even when the
     // caller's return address lies inside the same block (a recursive call)
     if (!FTry.empty()) {
@@ -362,8 +371,7 @@ bool TBinProg::DoReturn(int32_t& pc) {
       }
     }
     LeaveFrame();
-    if (FReturns.empty()) return false;
-    FReturns.pop_back();
+    if (r < 0) return false;
     pc = r;
     return true;
   }
@@ -394,7 +402,6 @@ bool TBinProg::HandleError(const std::string& message) {
   if (FTry.empty()) return false;
   TFinalInfo t = FTry.back();
   FTry.pop_back();
-  if (static_cast<int32_t>(FReturns.size()) > t.ReturnDepth) FReturns.resize(static_cast<size_t>(t.ReturnDepth));
   if (static_cast<int32_t>(FFrames.size()) > t.FrameDepth) FFrames.resize(static_cast<size_t>(t.FrameDepth));
   FStack.CutTo(t.StackHeight);
   FFrameBase = t.FrameBase;
@@ -414,8 +421,7 @@ bool TBinProg::HandleError(const std::string& message) {
 
 // ---------------------------------------------------------------- late-bound calls
 
-void TBinProg::LateBound(const TDecoded& d, int32_t op, int32_t pc) {
-  (void)pc;
+void TBinProg::LateBound(const TDecoded& d, int32_t op) {
   TCache& cache = FCaches[static_cast<size_t>(FCurrent)];
   int32_t nameIndex;
   int32_t argc = 0;
@@ -518,20 +524,18 @@ void TBinProg::LateBound(const TDecoded& d, int32_t op, int32_t pc) {
 
 void TBinProg::CallRoutine(int32_t entry, Variant* args, int32_t count, int32_t identIndex, Variant* result) {
   // the state of a call in progress is moved aside (a host object may call back into the program)
-  int32_t savedPC = FPC;
+  int32_t savedPC = FPC, savedCurrent = FCurrent;
   auto savedTry = std::move(FTry);
-  auto savedReturns = std::move(FReturns);
   auto savedPendings = std::move(FPendings);
   FTry.clear();
-  FReturns.clear();
   FPendings.clear();
   int32_t height = FStack.Height();
   size_t frames = FFrames.size(), objects = FObjects.size(), withs = FWith.size();
   int32_t frameBase = FFrameBase;
   auto restore = [&] {
     FPC = savedPC;
+    FCurrent = savedCurrent;
     FTry = std::move(savedTry);
-    FReturns = std::move(savedReturns);
     FPendings = std::move(savedPendings);
   };
   auto cut = [&] {
@@ -594,8 +598,19 @@ void TBinProg::CallRoutine(int32_t entry, Variant* args, int32_t count, int32_t 
     FPC = -1;                 \
     return;                   \
   }
-#define SLOT_A (d.KA == 0 ? fp + d.A : d.KA == 1 ? gp + d.A : (fp[d.A].IsRef() ? fp[d.A].RawRef() : fp + d.A))
-#define SLOT_B (d.KB == 0 ? fp + d.B : d.KB == 1 ? gp + d.B : (fp[d.B].IsRef() ? fp[d.B].RawRef() : fp + d.B))
+// The index of the instruction being run, for what may ask for it, and the index of the next one.
+#define SET_CURRENT FCurrent = static_cast<int32_t>(d - code)
+#define SYNC_PC \
+  SET_CURRENT;  \
+  int32_t pc = static_cast<int32_t>(ip - code)
+// Each handler ends by dispatching the next instruction itself.
+#define NEXT              \
+  do {                    \
+    d = ip++;             \
+    goto* kTable[d->Op];  \
+  } while (0)
+#define SLOT_A (d->KA == 0 ? fp + d->A : d->KA == 1 ? gp + d->A : (fp[d->A].IsRef() ? fp[d->A].RawRef() : fp + d->A))
+#define SLOT_B (d->KB == 0 ? fp + d->B : d->KB == 1 ? gp + d->B : (fp[d->B].IsRef() ? fp[d->B].RawRef() : fp + d->B))
 
 void TBinProg::Run() {
   // Dispatch by a table of labels: each handler jumps to the next instruction's handler directly.
@@ -727,19 +742,18 @@ void TBinProg::Run() {
   } depth{FRunDepth};
   FStop = false;
   if (FPC < 0) FPC = 0;
-  int32_t pc = FPC;
-  const TDecoded* code = FCode.data();
+  const TDecoded* const code = FCode.data();
+  const TDecoded* ip = code + FPC;
+  // the instruction being run; FCurrent is brought up to date from it only where something may ask for it
+  const TDecoded* d = ip;
   Variant* const gp = FGlobalBase;
-  const int32_t codeCount = static_cast<int32_t>(FRaw.size());
+  const TDecoded* const codeEnd = code + FRaw.size();
   for (;;) {
     try {
       Variant* fp = FFrame;
-      for (;;) {
-        const TDecoded& d = code[pc];
-        FCurrent = pc;
-        pc += 1 + d.Skip;
-        goto *kTable[d.Op];
-          L_1: continue;
+      NEXT;
+      {
+          L_1: NEXT;
 #define ARITH(OPC, VOP, FAST)                                         \
   L_##OPC: {                                                          \
     Variant* a = SLOT_A;                                              \
@@ -750,18 +764,18 @@ void TBinProg::Run() {
     } else {                                                          \
       VarBinaryOp(*a, *b, VOP);                                       \
     }                                                                 \
-    continue;                                                            \
+    NEXT;                                                            \
   }                                                                   \
   LC_##OPC: {                                                         \
     Variant* a = SLOT_A;                                              \
-    const Variant* b = &FConsts[static_cast<size_t>(d.B)];           \
+    const Variant* b = &FConsts[static_cast<size_t>(d->B)];           \
     if (a->IsFastInt() && b->IsFastInt()) {                           \
       int32_t x = a->RawInt(), y = b->RawInt();                       \
       FAST;                                                           \
     } else {                                                          \
       VarBinaryOp(*a, *b, VOP);                                       \
     }                                                                 \
-    continue;                                                            \
+    NEXT;                                                            \
   }
             ARITH(opAdd, TVarOp::Add, a->SetIntSame(static_cast<int32_t>(static_cast<uint32_t>(x) + static_cast<uint32_t>(y))))
             ARITH(opSubtract, TVarOp::Subtract, a->SetIntSame(static_cast<int32_t>(static_cast<uint32_t>(x) - static_cast<uint32_t>(y))))
@@ -783,25 +797,26 @@ void TBinProg::Run() {
           L_2:
           L_3: {
             Variant* a = SLOT_A;
-            const Variant* b = d.Op == opDivide ? SLOT_B : &FConsts[static_cast<size_t>(d.B)];
+            const Variant* b = d->Op == opDivide ? SLOT_B : &FConsts[static_cast<size_t>(d->B)];
             VarBinaryOp(*a, *b, TVarOp::Divide);
-            continue;
+            NEXT;
           }
           L_4:
           L_5: {
             Variant* a = SLOT_A;
-            const Variant* b = d.Op == opLike ? SLOT_B : &FConsts[static_cast<size_t>(d.B)];
+            const Variant* b = d->Op == opLike ? SLOT_B : &FConsts[static_cast<size_t>(d->B)];
             a->SetBool(LikeMatch(a->AsString(), b->AsString()));
-            continue;
+            NEXT;
           }
           L_6:
           L_7: {
+            ip += d->Skip;
             Variant* a = SLOT_A;
-            const Variant* lo = d.Op == opBetween ? SLOT_B : &FConsts[static_cast<size_t>(d.B)];
-            Variant* hi = Slot(FOperands[static_cast<size_t>(d.X)]);
+            const Variant* lo = d->Op == opBetween ? SLOT_B : &FConsts[static_cast<size_t>(d->B)];
+            Variant* hi = Slot(FOperands[static_cast<size_t>(d->X)]);
             bool r = Order(*a, *lo) >= 0 && Order(*a, *hi) <= 0;
             a->SetBool(r);
-            continue;
+            NEXT;
           }
           L_8:
           L_9: {
@@ -810,7 +825,7 @@ void TBinProg::Run() {
               a->SetInt(~a->RawInt());
             else
               VarNot(*a);
-            continue;
+            NEXT;
           }
 // r := the comparison of a and b, on the integer fast path when both are 32-bit integers
 #define COMPARE(TEST_INT, TEST_VAR)          \
@@ -827,14 +842,14 @@ void TBinProg::Run() {
     const Variant* b = SLOT_B;                                         \
     COMPARE(TEST_INT, TEST_VAR)                                        \
     a->SetBool(r);                                                     \
-    continue;                                                          \
+    NEXT;                                                          \
   }                                                                    \
   LC_##OPC: {                                                          \
     Variant* a = SLOT_A;                                               \
-    const Variant* b = &FConsts[static_cast<size_t>(d.B)];            \
+    const Variant* b = &FConsts[static_cast<size_t>(d->B)];            \
     COMPARE(TEST_INT, TEST_VAR)                                        \
     a->SetBool(r);                                                     \
-    continue;                                                          \
+    NEXT;                                                          \
   }
             CMP(opCmpGE, x >= y, Order(*a, *b) >= 0)
             CMP(opCmpEQ, x == y, Equal(*a, *b))
@@ -848,15 +863,15 @@ void TBinProg::Run() {
     Variant* a = SLOT_A;                                               \
     const Variant* b = SLOT_B;                                         \
     COMPARE(TEST_INT, TEST_VAR)                                        \
-    if (r) ++pc;                                                       \
-    continue;                                                          \
+    if (r) ++ip;                                                       \
+    NEXT;                                                          \
   }                                                                    \
   LC_##OPC: {                                                          \
     Variant* a = SLOT_A;                                               \
-    const Variant* b = &FConsts[static_cast<size_t>(d.B)];            \
+    const Variant* b = &FConsts[static_cast<size_t>(d->B)];            \
     COMPARE(TEST_INT, TEST_VAR)                                        \
-    if (r) ++pc;                                                       \
-    continue;                                                          \
+    if (r) ++ip;                                                       \
+    NEXT;                                                          \
   }
             SKIP(opSkipIfLE, x <= y, Order(*a, *b) <= 0)
             SKIP(opSkipIfGE, x >= y, Order(*a, *b) >= 0)
@@ -868,15 +883,15 @@ void TBinProg::Run() {
 #undef COMPARE
           L_10: {
             Variant* a = SLOT_A;
-            bool r = a->IsFastInt() ? a->RawInt() > d.B : Order(*a, Variant(d.B)) > 0;
-            if (r) ++pc;
-            continue;
+            bool r = a->IsFastInt() ? a->RawInt() > d->B : Order(*a, Variant(d->B)) > 0;
+            if (r) ++ip;
+            NEXT;
           }
           L_11: {
             Variant* a = SLOT_A;
-            bool r = a->IsFastInt() ? a->RawInt() < d.B : Order(*a, Variant(d.B)) < 0;
-            if (r) ++pc;
-            continue;
+            bool r = a->IsFastInt() ? a->RawInt() < d->B : Order(*a, Variant(d->B)) < 0;
+            if (r) ++ip;
+            NEXT;
           }
           L_12: {
             Variant* a = SLOT_A;
@@ -889,35 +904,35 @@ void TBinProg::Run() {
               VarNot(t);
               jump = t.AsBoolean();
             }
-            if (jump) pc = d.B;
-            continue;
+            if (jump) ip = code + d->B;
+            NEXT;
           }
           L_13: {
             Variant* a = SLOT_A;
-            if ((a->IsBoolean() && a->RawBool()) || (a->IsFastInt() && a->RawInt() == -1)) pc = d.B;
-            continue;
+            if ((a->IsBoolean() && a->RawBool()) || (a->IsFastInt() && a->RawInt() == -1)) ip = code + d->B;
+            NEXT;
           }
           L_14: {
             Variant* a = SLOT_A;
-            if ((a->IsBoolean() && !a->RawBool()) || (a->IsFastInt() && a->RawInt() == 0)) pc = d.B;
-            continue;
+            if ((a->IsBoolean() && !a->RawBool()) || (a->IsFastInt() && a->RawInt() == 0)) ip = code + d->B;
+            NEXT;
           }
-          L_15: SLOT_A->Assign(FConsts[static_cast<size_t>(d.B)]); continue;
+          L_15: SLOT_A->Assign(FConsts[static_cast<size_t>(d->B)]); NEXT;
           L_16: {
             Variant* a = SLOT_A;
             Variant* b = SLOT_B;
             if (a != b) a->Assign(*b);
-            continue;
+            NEXT;
           }
-          L_17: SLOT_A->SetInt(d.B); continue;
-          L_18: SLOT_A->SetBool((d.B & 0xFFFF) != 0); continue;
+          L_17: SLOT_A->SetInt(d->B); NEXT;
+          L_18: SLOT_A->SetBool((d->B & 0xFFFF) != 0); NEXT;
           L_19: {
             Variant* a = SLOT_A;
             if (a->IsFastInt())
               a->SetInt(static_cast<int32_t>(static_cast<uint32_t>(a->RawInt()) + 1u));
             else
               VarBinaryOp(*a, Variant(1), TVarOp::Add);
-            continue;
+            NEXT;
           }
           L_20: {
             Variant* a = SLOT_A;
@@ -925,7 +940,7 @@ void TBinProg::Run() {
               a->SetInt(static_cast<int32_t>(static_cast<uint32_t>(a->RawInt()) - 1u));
             else
               VarBinaryOp(*a, Variant(1), TVarOp::Subtract);
-            continue;
+            NEXT;
           }
           L_21: {
             Variant* a = SLOT_A;
@@ -933,99 +948,119 @@ void TBinProg::Run() {
               a->SetInt(static_cast<int32_t>(0u - static_cast<uint32_t>(a->RawInt())));
             else
               VarNegate(*a);
-            continue;
+            NEXT;
           }
-          L_22:
-            DoJump(d.A, pc);
-            fp = FFrame;
-            continue;
-          L_23: pc = d.A; continue;
-          L_24: {
-            if (FReturns.size() > (1u << 20)) throw classlib::Exception("Stack overflow");
-            FReturns.push_back(pc);
-            const TDecoded& e = code[d.A];
-            if (e.Op != opEnter) {
-              pc = d.A;
-              continue;
+          L_22: {
+            if (FTry.empty()) {
+              ip = code + d->A;
+              NEXT;
             }
-            // the call carries out the callee's entry itself and goes on behind it
-            FCurrent = d.A;
-            EnterFrame(e);
+            SYNC_PC;
+            DoJump(d->A, pc);
+            ip = code + pc;
             fp = FFrame;
-            pc = d.A + 1;
-            continue;
+            NEXT;
+          }
+          L_23: ip = code + d->A; NEXT;
+          L_24: {
+            // the call carries out the callee's entry itself and goes on behind it (the target is an entry)
+            const TDecoded& e = code[d->A];
+            EnterFrame(e, static_cast<int32_t>(ip - code));
+            fp = FFrame;
+            ip = code + d->A + 1;
+            NEXT;
           }
           L_25:
           L_26: {
             Variant* a = SLOT_A;
             if (a->IsFastInt()) {
               int32_t v = a->RawInt();
-              if (d.Op == kOpForUp) {
+              if (d->Op == kOpForUp) {
                 if (v != INT32_MAX) {
                   a->SetIntSame(v + 1);
-                  if (v + 1 <= d.B) pc = d.X;
-                  continue;
+                  if (v + 1 <= d->B) ip = code + d->X;
+                  NEXT;
                 }
               } else if (v != INT32_MIN) {
                 a->SetIntSame(v - 1);
-                if (v - 1 >= d.B) pc = d.X;
-                continue;
+                if (v - 1 >= d->B) ip = code + d->X;
+                NEXT;
               }
             }
             // the general path: the three instructions one after the other
-            VarBinaryOp(*a, Variant(1), d.Op == kOpForUp ? TVarOp::Add : TVarOp::Subtract);
-            bool past = d.Op == kOpForUp ? Order(*a, Variant(d.B)) > 0 : Order(*a, Variant(d.B)) < 0;
-            if (!past) pc = d.X;
-            continue;
+            VarBinaryOp(*a, Variant(1), d->Op == kOpForUp ? TVarOp::Add : TVarOp::Subtract);
+            bool past = d->Op == kOpForUp ? Order(*a, Variant(d->B)) > 0 : Order(*a, Variant(d->B)) < 0;
+            if (!past) ip = code + d->X;
+            NEXT;
           }
           L_27:
-            EnterFrame(d);
+            EnterFrame(*d, -1);
             fp = FFrame;
-            continue;
-          L_28:
+            NEXT;
+          L_28: {
+            // the common case: no try block of this frame to run, a caller to return to
+            if (!FFrames.empty() && (FTry.empty() || FTry.back().FrameDepth != static_cast<int32_t>(FFrames.size()))) {
+              const TFrame& f = FFrames.back();
+              if (f.ReturnPC >= 0 && f.Count <= FStack.Height()) {
+                FStack.ReleaseTo(FStack.Height() - f.Count);
+                FFrameBase = f.PrevBase;
+                fp = FFrame = FStack.Base() + FFrameBase;
+                if (static_cast<int32_t>(FPendings.size()) > f.PendingDepth)
+                  FPendings.resize(static_cast<size_t>(f.PendingDepth));
+                ip = code + f.ReturnPC;
+                FFrames.pop_back();
+                NEXT;
+              }
+            }
+            SYNC_PC;
             if (!DoReturn(pc)) {
               FPC = -1;
               return;
             }
+            ip = code + pc;
             fp = FFrame;
-            continue;
+            NEXT;
+          }
           L_29:
-            if (pc <= codeCount && !FFrames.empty()) LeaveFrame();
+            if (ip <= codeEnd && !FFrames.empty()) LeaveFrame();
             FPC = -1;
             return;
-          L_30: FStack.PushEmpty(); continue;
+          L_30: FStack.PushEmpty(); NEXT;
           L_31: {
             Variant* a = SLOT_A;
             FStack.PushEmpty()->Assign(*a);
-            continue;
+            NEXT;
           }
-          L_32: FStack.Pop(*SLOT_A); continue;
-          L_33: *FStack.PushEmpty() = Variant::Ref(SLOT_A); continue;
-          L_34: FStack.Push(FConsts[static_cast<size_t>(d.A)]); continue;
+          L_32: FStack.Pop(*SLOT_A); NEXT;
+          L_33: *FStack.PushEmpty() = Variant::Ref(SLOT_A); NEXT;
+          L_34: FStack.Push(FConsts[static_cast<size_t>(d->A)]); NEXT;
           L_35: {
             Variant* b = SLOT_B;
             *SLOT_A = Variant::Ref(b);
-            continue;
+            NEXT;
           }
           L_36: {
-            TVarArray* arr = TVarArray::Create({{0, d.B}});
+            TVarArray* arr = TVarArray::Create({{0, d->B}});
             *SLOT_A = Variant::Array(arr);
-            continue;
+            NEXT;
           }
           L_37: {
-            Variant* arr = Slot(FOperands[static_cast<size_t>(d.X)]);
+            ip += d->Skip;
+            Variant* arr = Slot(FOperands[static_cast<size_t>(d->X)]);
             TVarArray* a = UniqueArray(*arr);
-            int32_t i = d.A;
+            int32_t i = d->A;
             Variant* e = a ? a->Element(&i, 1) : nullptr;
             if (!e) IndexError();
             e->Assign(*SLOT_B);
-            continue;
+            NEXT;
           }
           L_38: {
+            ip += d->Skip;
+            SET_CURRENT;
             std::vector<TVarBound> bounds;
-            for (int32_t k = 0; k < d.B; ++k) {
-              int32_t lo = FOperands[static_cast<size_t>(d.X + 2 * k)].Value;
-              int32_t hi = FOperands[static_cast<size_t>(d.X + 2 * k + 1)].Value;
+            for (int32_t k = 0; k < d->B; ++k) {
+              int32_t lo = FOperands[static_cast<size_t>(d->X + 2 * k)].Value;
+              int32_t hi = FOperands[static_cast<size_t>(d->X + 2 * k + 1)].Value;
               bounds.push_back({lo, hi - lo + 1});
             }
             TVarArray* arr = nullptr;
@@ -1035,67 +1070,76 @@ void TBinProg::Run() {
               bool handled = false;
               FRunner->ReportRunError("Error creating variant or safe array", FCurrent, handled);
               CHECK_STOP;
-              continue;
+              NEXT;
             }
             *SLOT_A = Variant::Array(arr);
-            continue;
+            NEXT;
           }
           L_39: {
+            SET_CURRENT;
             Variant* idx = SLOT_A;
-            TSlotRef ref{d.KA, d.A};
+            TSlotRef ref{d->KA, d->A};
             Variant r;
-            Variant* base = d.KB == 4 ? fp + d.B : SLOT_B;
+            Variant* base = d->KB == 4 ? fp + d->B : SLOT_B;
             IndexGet(*base, &ref, 1, r);
-            if (d.KB == 4) base->Clear();
+            if (d->KB == 4) base->Clear();
             *idx = std::move(r);
-            continue;
+            NEXT;
           }
           L_40: {
-            const TSlotRef* idx = &FOperands[static_cast<size_t>(d.X)];
+            ip += d->Skip;
+            SET_CURRENT;
+            const TSlotRef* idx = &FOperands[static_cast<size_t>(d->X)];
             Variant r;
-            Variant* base = d.KB == 4 ? fp + d.B : SLOT_B;
-            IndexGet(*base, idx, d.A, r);
-            if (d.KB == 4) base->Clear();
+            Variant* base = d->KB == 4 ? fp + d->B : SLOT_B;
+            IndexGet(*base, idx, d->A, r);
+            if (d->KB == 4) base->Clear();
             *Slot(idx[0]) = std::move(r);
-            continue;
+            NEXT;
           }
           L_41: {
-            TSlotRef ref{d.KA, d.A};
-            IndexPut(*SLOT_B, &ref, 1, *Slot(FOperands[static_cast<size_t>(d.X)]));
+            ip += d->Skip;
+            SET_CURRENT;
+            TSlotRef ref{d->KA, d->A};
+            IndexPut(*SLOT_B, &ref, 1, *Slot(FOperands[static_cast<size_t>(d->X)]));
             CHECK_STOP;
-            continue;
+            NEXT;
           }
           L_42: {
-            const TSlotRef* idx = &FOperands[static_cast<size_t>(d.X)];
-            IndexPut(*SLOT_B, idx, d.A, *Slot(idx[d.A]));
-            continue;
+            ip += d->Skip;
+            SET_CURRENT;
+            const TSlotRef* idx = &FOperands[static_cast<size_t>(d->X)];
+            IndexPut(*SLOT_B, idx, d->A, *Slot(idx[d->A]));
+            NEXT;
           }
           L_43:
           L_44:
           L_45:
           L_46:
           L_47:
-            LateBound(d, FRaw[static_cast<size_t>(FCurrent)].Opcode, pc);
+            ip += d->Skip;
+            FCurrent = static_cast<int32_t>(d - code);
+            LateBound(*d, FRaw[static_cast<size_t>(FCurrent)].Opcode);
             fp = FFrame;
             CHECK_STOP;
-            continue;
-          L_48: FObjects.push_back(SLOT_A->AsDispatch()); continue;
+            NEXT;
+          L_48: FObjects.push_back(SLOT_A->AsDispatch()); NEXT;
           L_49:
             if (!FObjects.empty()) FObjects.pop_back();
-            continue;
-          L_50: FWith.push_back(SLOT_A->AsDispatch()); continue;
+            NEXT;
+          L_50: FWith.push_back(SLOT_A->AsDispatch()); NEXT;
           L_51:
             if (!FWith.empty()) FWith.pop_back();
-            continue;
+            NEXT;
           L_52:
-            FTry.push_back({pc, d.A, d.B == 0, static_cast<int32_t>(FReturns.size()), static_cast<int32_t>(FFrames.size()),
+            FTry.push_back({static_cast<int32_t>(ip - code), d->A, d->B == 0, static_cast<int32_t>(FFrames.size()),
                             FStack.Height(), FFrameBase, static_cast<int32_t>(FObjects.size()),
                             static_cast<int32_t>(FWith.size()), static_cast<int32_t>(FPendings.size())});
-            continue;
+            NEXT;
           L_53:
             if (!FTry.empty()) FTry.pop_back();
-            continue;
-          L_54: FPendings.push_back({0, 0}); continue;
+            NEXT;
+          L_54: FPendings.push_back({0, 0}); NEXT;
           L_55: {
             TPending p{0, 0};
             int32_t floor = FFrames.empty() ? 0 : FFrames.back().PendingDepth;
@@ -1103,6 +1147,7 @@ void TBinProg::Run() {
               p = FPendings.back();
               FPendings.pop_back();
             }
+            SYNC_PC;
             if (p.Action == 1) {
               DoJump(p.Target, pc);
             } else if (p.Action == 2) {
@@ -1113,34 +1158,37 @@ void TBinProg::Run() {
             } else if (p.Action == 3) {
               RaiseCurrent();
             }
+            ip = code + pc;
             fp = FFrame;
-            continue;
+            NEXT;
           }
           L_56:
-            if (d.A != -1 || d.KA != 3) FErrorText = SLOT_A->AsString();
+            if (d->A != -1 || d->KA != 3) FErrorText = SLOT_A->AsString();
             FErrorPos = -1;
             RaiseCurrent();
           L_57: {
+            SET_CURRENT;
             Variant* a = SLOT_A;
             Variant r;
             FRunner->Evaluate(a->AsString(), r);
             *a = std::move(r);
             fp = FFrame;
             CHECK_STOP;
-            continue;
+            NEXT;
           }
           L_58:
           L_59: {
+            SET_CURRENT;
             std::string unit = SLOT_A->AsString();
             if (TDCScripter* s = FRunner->Scripter()) {
-              if (d.Op == opUseUnit)
+              if (d->Op == opUseUnit)
                 s->LoadUnit(unit);
               else
                 s->UnloadUnit(unit);
             }
             fp = FFrame;
             CHECK_STOP;
-            continue;
+            NEXT;
           }
           L_60:
           L_61:
@@ -1151,26 +1199,28 @@ void TBinProg::Run() {
           L_66: {
             Variant* a = SLOT_A;
             double x = a->AsDouble();
-            double r = d.Op == opCos ? std::cos(x) : d.Op == opSin ? std::sin(x) : d.Op == opExp ? std::exp(x)
-                     : d.Op == opLn ? std::log(x) : d.Op == opArcTan ? std::atan(x) : d.Op == opSqr ? x * x : std::sqrt(x);
+            double r = d->Op == opCos ? std::cos(x) : d->Op == opSin ? std::sin(x) : d->Op == opExp ? std::exp(x)
+                     : d->Op == opLn ? std::log(x) : d->Op == opArcTan ? std::atan(x) : d->Op == opSqr ? x * x : std::sqrt(x);
             a->SetDouble(r);
-            continue;
+            NEXT;
           }
           L_67: {
+            ip += d->Skip;
+            SET_CURRENT;
             Variant* a = SLOT_A;
             TDCExternalProcLauncher* launcher =
                 a->IsDispatch() ? dynamic_cast<TDCExternalProcLauncher*>(DispatchToObject(a->RawDispatch())) : nullptr;
             if (launcher) {
-              std::vector<Variant> args(static_cast<size_t>(d.B));
-              for (int32_t k = 0; k < d.B; ++k) args[static_cast<size_t>(d.B - 1 - k)] = *Slot(FOperands[static_cast<size_t>(d.X + k)]);
+              std::vector<Variant> args(static_cast<size_t>(d->B));
+              for (int32_t k = 0; k < d->B; ++k) args[static_cast<size_t>(d->B - 1 - k)] = *Slot(FOperands[static_cast<size_t>(d->X + k)]);
               Variant r;
-              launcher->Call(d.B, args.data(), r);
+              launcher->Call(d->B, args.data(), r);
               // the result goes where the caller pushed its place
               if (FStack.Height() > FFrameBase) *FStack.Top() = std::move(r);
             }
             fp = FFrame;
             CHECK_STOP;
-            continue;
+            NEXT;
           }
           L_default: throw classlib::Exception("Invalid operation code");
       }
@@ -1179,12 +1229,13 @@ void TBinProg::Run() {
       throw;
     } catch (const std::exception& e) {
       std::string message = e.what();
+      FCurrent = static_cast<int32_t>(d - code);
       if (FErrorPos < 0) FErrorPos = FCurrent;
       if (!HandleError(message)) {
         FPC = -1;
         throw EScriptRunError(message);
       }
-      pc = FPC;
+      ip = code + FPC;
     }
   }
 }
