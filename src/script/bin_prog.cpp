@@ -49,6 +49,18 @@ void TValueStack::Underflow() { throw classlib::Exception("Stack is empty"); }
 namespace {
 constexpr uint8_t kOpSkipGTImm = 126, kOpSkipLTImm = 127, kOpConstBase = 128, kOpInvalid = 200, kOpRecord = 201,
                   kOpForUp = 202, kOpForDown = 203;
+// Instructions fused with the ones after them (decoded forms only; a jump to a later member of the group runs
+// that member's own form). Each group has a slot form and a constant form (+1) per operation:
+//   opMove t, X; opOp t, Y                     -> t := X op Y (add, subtract, multiply, and, or, xor)
+//   opCmpCC t, Y; opJumpIfFalse t, L          -> compare and branch
+//   opMove t, X; opCmpCC t, Y; opJumpIfFalse t, L
+//   opSkipIfCC A, B; opJumpDirect L           -> branch unless A cc B
+constexpr uint8_t kOpMoveArith = 156;     // + 2 * (0 add, 1 subtract, 2 multiply, 3 and, 4 or, 5 xor) + const
+constexpr uint8_t kOpCmpJump = 168;       // + 2 * (0 GE, 1 EQ, 2 LE, 3 NE, 4 GT, 5 LT) + const
+constexpr uint8_t kOpMoveCmpJump = 180;   // as kOpCmpJump
+constexpr uint8_t kOpSkipJump = 204;      // + 2 * (0 LE, 1 GE, 2 EQ, 3 NE, 4 GT, 5 LT) + const
+constexpr uint8_t kOpPushCall = 216;      // opPushValue X; opCall R
+constexpr uint8_t kOpMoveIndexGet = 217;  // opMove t, V; opMove u, X; opIndexGetMulti 1, t [u] (t released after)
 
 uint8_t DecodedOp(int32_t opcode) {
   const TOpcodeInfo* info = OpcodeInfo(opcode);
@@ -205,6 +217,63 @@ void TBinProg::Decode() {
         !(d.Op == opIndexGet && d.KA == 0 && d.A == d.B))
       d.KB = 4;  // a temporary base: released after the read
   }
+  Fuse();
+}
+
+void TBinProg::Fuse() {
+  const size_t n = FRaw.size();
+  // an instruction that starts at j and is still in its own decoded form
+  auto plain = [&](size_t j) { return j < n && FCode[j].Op == DecodedOp(FRaw[j].Opcode) && FCode[j].Skip == 0; };
+  auto base = [&](size_t j) { return FRaw[j].Opcode > 2000 ? FRaw[j].Opcode - 2000 : FRaw[j].Opcode; };
+  auto isConst = [&](size_t j) { return FRaw[j].Opcode > 2000 ? 1 : 0; };
+  // the instruction at j works on frame slot t as its first operand, and its second operand is not t
+  auto onTemp = [&](size_t j, int32_t t) {
+    const TDecoded& e = FCode[j];
+    return e.KA == 0 && e.A == t && (isConst(j) || !(e.KB == 0 && e.B == t));
+  };
+  auto branchesOn = [&](size_t j, int32_t t) {
+    return plain(j) && FRaw[j].Opcode == opJumpIfFalse && FCode[j].KA == 0 && FCode[j].A == t;
+  };
+  auto arithIndex = [](int32_t op) {
+    switch (op) {
+      case opAdd: return 0;
+      case opSubtract: return 1;
+      case opMultiply: return 2;
+      case opAnd: return 3;
+      case opOr: return 4;
+      case opXor: return 5;
+      default: return -1;
+    }
+  };
+  // (opCmpGE .. opCmpLT and opSkipIfLE .. opSkipIfLT are consecutive)
+  auto cmpIndex = [](int32_t op) { return op >= opCmpGE && op <= opCmpLT ? op - opCmpGE : -1; };
+  auto skipIndex = [](int32_t op) { return op >= opSkipIfLE && op <= opSkipIfLT ? op - opSkipIfLE : -1; };
+  for (size_t k = 0; k < n; ++k) {
+    if (!plain(k)) continue;
+    TDecoded& d = FCode[k];
+    const int32_t op = base(k);
+    if (op == opMove && d.KA == 0 && plain(k + 1)) {
+      const int32_t t = d.A;
+      const int32_t next = base(k + 1);
+      if (arithIndex(next) >= 0 && onTemp(k + 1, t)) {
+        d.Op = static_cast<uint8_t>(kOpMoveArith + 2 * arithIndex(next) + isConst(k + 1));
+      } else if (cmpIndex(next) >= 0 && onTemp(k + 1, t) && branchesOn(k + 2, t)) {
+        d.Op = static_cast<uint8_t>(kOpMoveCmpJump + 2 * cmpIndex(next) + isConst(k + 1));
+      } else if (next == opMove && FCode[k + 1].KA == 0 && FCode[k + 1].A != t &&
+                 !(FCode[k + 1].KB == 0 && FCode[k + 1].B == t) && k + 2 < n &&
+                 FCode[k + 2].Op == opIndexGetMulti && FRaw[k + 2].Opcode == opIndexGetMulti && FRaw[k + 2].A == 1 &&
+                 FCode[k + 2].KB == 4 && FCode[k + 2].B == t) {
+        const TSlotRef& i = FOperands[static_cast<size_t>(FCode[k + 2].X)];
+        if (i.Kind == 0 && i.Value == FCode[k + 1].A) d.Op = kOpMoveIndexGet;
+      }
+    } else if (cmpIndex(op) >= 0 && d.KA == 0 && onTemp(k, d.A) && branchesOn(k + 1, d.A)) {
+      d.Op = static_cast<uint8_t>(kOpCmpJump + 2 * cmpIndex(op) + isConst(k));
+    } else if (skipIndex(op) >= 0 && plain(k + 1) && FRaw[k + 1].Opcode == opJumpDirect) {
+      d.Op = static_cast<uint8_t>(kOpSkipJump + 2 * skipIndex(op) + isConst(k));
+    } else if (op == opPushValue && plain(k + 1) && FRaw[k + 1].Opcode == opCall) {
+      d.Op = kOpPushCall;
+    }
+  }
 }
 
 Variant* TBinProg::VariableSlot(int32_t address) {
@@ -257,6 +326,14 @@ int TBinProg::Order(const Variant& a, const Variant& b) {
 namespace {
 
 [[noreturn]] void RangeError() { throw classlib::ERangeError("Range check error"); }
+
+// The element of a one-dimensional array at a 32-bit integer index, or nullptr where the general element
+// access must decide (other values, shapes or index kinds, an index out of bounds).
+inline Variant* FastElement(Variant& baseIn, const Variant& index) {
+  Variant& b = baseIn.Deref();
+  if (b.VType() != (varArray | varVariant) || !index.IsFastInt() || !b.RawArray()) return nullptr;
+  return b.RawArray()->Element1(index.RawInt());
+}
 [[noreturn]] void IndexError() { throw EVariantError("Variant or safe array index out of bounds"); }
 
 }  // namespace
@@ -610,6 +687,8 @@ void TBinProg::CallRoutine(int32_t entry, Variant* args, int32_t count, int32_t 
     goto* kTable[d->Op];  \
   } while (0)
 #define SLOT_A (d->KA == 0 ? fp + d->A : d->KA == 1 ? gp + d->A : (fp[d->A].IsRef() ? fp[d->A].RawRef() : fp + d->A))
+#define PSLOT_B(p) \
+  ((p).KB == 0 ? fp + (p).B : (p).KB == 1 ? gp + (p).B : (fp[(p).B].IsRef() ? fp[(p).B].RawRef() : fp + (p).B))
 #define SLOT_B (d->KB == 0 ? fp + d->B : d->KB == 1 ? gp + d->B : (fp[d->B].IsRef() ? fp[d->B].RawRef() : fp + d->B))
 
 void TBinProg::Run() {
@@ -733,6 +812,19 @@ void TBinProg::Run() {
     kTable[kOpConstBase + opSkipIfGT] = &&LC_opSkipIfGT;
     kTable[opSkipIfLT] = &&L_opSkipIfLT;
     kTable[kOpConstBase + opSkipIfLT] = &&LC_opSkipIfLT;
+    void* const fused[] = {
+        &&LM_Add, &&LMC_Add, &&LM_Sub, &&LMC_Sub, &&LM_Mul, &&LMC_Mul, &&LM_And, &&LMC_And, &&LM_Or, &&LMC_Or, &&LM_Xor, &&LMC_Xor,
+        &&LJ_opCmpGE, &&LJC_opCmpGE, &&LJ_opCmpEQ, &&LJC_opCmpEQ, &&LJ_opCmpLE, &&LJC_opCmpLE,
+        &&LJ_opCmpNE, &&LJC_opCmpNE, &&LJ_opCmpGT, &&LJC_opCmpGT, &&LJ_opCmpLT, &&LJC_opCmpLT,
+        &&LMJ_opCmpGE, &&LMJC_opCmpGE, &&LMJ_opCmpEQ, &&LMJC_opCmpEQ, &&LMJ_opCmpLE, &&LMJC_opCmpLE,
+        &&LMJ_opCmpNE, &&LMJC_opCmpNE, &&LMJ_opCmpGT, &&LMJC_opCmpGT, &&LMJ_opCmpLT, &&LMJC_opCmpLT};
+    for (size_t k = 0; k < sizeof fused / sizeof fused[0]; ++k) kTable[kOpMoveArith + k] = fused[k];
+    void* const skips[] = {&&LS_opSkipIfLE, &&LSC_opSkipIfLE, &&LS_opSkipIfGE, &&LSC_opSkipIfGE,
+                           &&LS_opSkipIfEQ, &&LSC_opSkipIfEQ, &&LS_opSkipIfNE, &&LSC_opSkipIfNE,
+                           &&LS_opSkipIfGT, &&LSC_opSkipIfGT, &&LS_opSkipIfLT, &&LSC_opSkipIfLT};
+    for (size_t k = 0; k < sizeof skips / sizeof skips[0]; ++k) kTable[kOpSkipJump + k] = skips[k];
+    kTable[kOpPushCall] = &&L_PushCall;
+    kTable[kOpMoveIndexGet] = &&L_MoveIndexGet;
     kReady = true;
   }
   ++FRunDepth;
@@ -747,6 +839,7 @@ void TBinProg::Run() {
   // the instruction being run; FCurrent is brought up to date from it only where something may ask for it
   const TDecoded* d = ip;
   Variant* const gp = FGlobalBase;
+  const Variant* const kp = FConsts.data();
   const TDecoded* const codeEnd = code + FRaw.size();
   for (;;) {
     try {
@@ -880,7 +973,143 @@ void TBinProg::Run() {
             SKIP(opSkipIfGT, x > y, Order(*a, *b) > 0)
             SKIP(opSkipIfLT, x < y, Order(*a, *b) < 0)
 #undef SKIP
+// compare and branch: the compare's slot gets the Boolean, the jump goes when it is false
+#define CMP_JUMP(OPC, TEST_INT)                      \
+  LJ_##OPC: {                                        \
+    Variant* a = fp + d->A;                          \
+    const Variant* b = SLOT_B;                       \
+    if (a->IsFastInt() && b->IsFastInt()) {          \
+      int32_t x = a->RawInt(), y = b->RawInt();      \
+      bool r = TEST_INT;                             \
+      a->SetBool(r);                                 \
+      ip = r ? ip + 1 : code + ip->B;                \
+      NEXT;                                          \
+    }                                                \
+    goto L_##OPC;                                    \
+  }                                                  \
+  LJC_##OPC: {                                       \
+    Variant* a = fp + d->A;                          \
+    const Variant* b = kp + d->B;                    \
+    if (a->IsFastInt() && b->IsFastInt()) {          \
+      int32_t x = a->RawInt(), y = b->RawInt();      \
+      bool r = TEST_INT;                             \
+      a->SetBool(r);                                 \
+      ip = r ? ip + 1 : code + ip->B;                \
+      NEXT;                                          \
+    }                                                \
+    goto LC_##OPC;                                   \
+  }                                                  \
+  LMJ_##OPC: {                                       \
+    const Variant* xv = SLOT_B;                      \
+    const Variant* yv = PSLOT_B(*ip);                \
+    if (xv->IsFastInt() && yv->IsFastInt()) {        \
+      int32_t x = xv->RawInt(), y = yv->RawInt();    \
+      bool r = TEST_INT;                             \
+      fp[d->A].SetBool(r);                           \
+      ip = r ? ip + 2 : code + ip[1].B;              \
+      NEXT;                                          \
+    }                                                \
+    goto L_16;                                       \
+  }                                                  \
+  LMJC_##OPC: {                                      \
+    const Variant* xv = SLOT_B;                      \
+    const Variant* yv = kp + ip->B;                  \
+    if (xv->IsFastInt() && yv->IsFastInt()) {        \
+      int32_t x = xv->RawInt(), y = yv->RawInt();    \
+      bool r = TEST_INT;                             \
+      fp[d->A].SetBool(r);                           \
+      ip = r ? ip + 2 : code + ip[1].B;              \
+      NEXT;                                          \
+    }                                                \
+    goto L_16;                                       \
+  }
+            CMP_JUMP(opCmpGE, x >= y)
+            CMP_JUMP(opCmpEQ, x == y)
+            CMP_JUMP(opCmpLE, x <= y)
+            CMP_JUMP(opCmpNE, x != y)
+            CMP_JUMP(opCmpGT, x > y)
+            CMP_JUMP(opCmpLT, x < y)
+#undef CMP_JUMP
+// skip-if followed by a direct jump: go on behind the jump when the test holds, else jump
+#define SKIP_JUMP(OPC, TEST_INT)                     \
+  LS_##OPC: {                                        \
+    const Variant* a = SLOT_A;                       \
+    const Variant* b = SLOT_B;                       \
+    if (a->IsFastInt() && b->IsFastInt()) {          \
+      int32_t x = a->RawInt(), y = b->RawInt();      \
+      ip = (TEST_INT) ? ip + 1 : code + ip->A;       \
+      NEXT;                                          \
+    }                                                \
+    goto L_##OPC;                                    \
+  }                                                  \
+  LSC_##OPC: {                                       \
+    const Variant* a = SLOT_A;                       \
+    const Variant* b = kp + d->B;                    \
+    if (a->IsFastInt() && b->IsFastInt()) {          \
+      int32_t x = a->RawInt(), y = b->RawInt();      \
+      ip = (TEST_INT) ? ip + 1 : code + ip->A;       \
+      NEXT;                                          \
+    }                                                \
+    goto LC_##OPC;                                   \
+  }
+            SKIP_JUMP(opSkipIfLE, x <= y)
+            SKIP_JUMP(opSkipIfGE, x >= y)
+            SKIP_JUMP(opSkipIfEQ, x == y)
+            SKIP_JUMP(opSkipIfNE, x != y)
+            SKIP_JUMP(opSkipIfGT, x > y)
+            SKIP_JUMP(opSkipIfLT, x < y)
+#undef SKIP_JUMP
 #undef COMPARE
+// t := X op Y for a move into a temporary followed by an operation on it
+#define MOVE_ARITH(NAME, EXPR)                                   \
+  LM_##NAME: {                                                   \
+    const Variant* xv = SLOT_B;                                  \
+    const Variant* yv = PSLOT_B(*ip);                            \
+    if (xv->IsFastInt() && yv->IsFastInt()) {                    \
+      uint32_t x = static_cast<uint32_t>(xv->RawInt());          \
+      uint32_t y = static_cast<uint32_t>(yv->RawInt());          \
+      fp[d->A].SetInt(static_cast<int32_t>(EXPR));               \
+      ++ip;                                                      \
+      NEXT;                                                      \
+    }                                                            \
+    goto L_16;                                                   \
+  }                                                              \
+  LMC_##NAME: {                                                  \
+    const Variant* xv = SLOT_B;                                  \
+    const Variant* yv = kp + ip->B;                              \
+    if (xv->IsFastInt() && yv->IsFastInt()) {                    \
+      uint32_t x = static_cast<uint32_t>(xv->RawInt());          \
+      uint32_t y = static_cast<uint32_t>(yv->RawInt());          \
+      fp[d->A].SetInt(static_cast<int32_t>(EXPR));               \
+      ++ip;                                                      \
+      NEXT;                                                      \
+    }                                                            \
+    goto L_16;                                                   \
+  }
+            MOVE_ARITH(Add, x + y)
+            MOVE_ARITH(Sub, x - y)
+            MOVE_ARITH(Mul, x * y)
+            MOVE_ARITH(And, x & y)
+            MOVE_ARITH(Or, x | y)
+            MOVE_ARITH(Xor, x ^ y)
+#undef MOVE_ARITH
+          L_PushCall:
+            FStack.PushEmpty()->Assign(*SLOT_A);
+            d = ip++;
+            goto L_24;
+          L_MoveIndexGet: {
+            // u := V[X] read from the variable itself; the temporary t ends empty, as after the read
+            const TDecoded& m = ip[0];
+            if (Variant* e = FastElement(*SLOT_B, *PSLOT_B(m))) {
+              Variant r;
+              r.Assign(*e);
+              fp[d->A].Clear();
+              fp[m.A].MoveFrom(r);
+              ip += 2 + ip[1].Skip;
+              NEXT;
+            }
+            goto L_16;
+          }
           L_10: {
             Variant* a = SLOT_A;
             bool r = a->IsFastInt() ? a->RawInt() > d->B : Order(*a, Variant(d->B)) > 0;
@@ -1076,11 +1305,18 @@ void TBinProg::Run() {
             NEXT;
           }
           L_39: {
-            SET_CURRENT;
             Variant* idx = SLOT_A;
+            Variant* base = d->KB == 4 ? fp + d->B : SLOT_B;
+            if (Variant* e = FastElement(*base, *idx)) {
+              Variant r;
+              r.Assign(*e);
+              if (d->KB == 4) base->Clear();
+              idx->MoveFrom(r);
+              NEXT;
+            }
+            SET_CURRENT;
             TSlotRef ref{d->KA, d->A};
             Variant r;
-            Variant* base = d->KB == 4 ? fp + d->B : SLOT_B;
             IndexGet(*base, &ref, 1, r);
             if (d->KB == 4) base->Clear();
             *idx = std::move(r);
@@ -1088,10 +1324,20 @@ void TBinProg::Run() {
           }
           L_40: {
             ip += d->Skip;
-            SET_CURRENT;
             const TSlotRef* idx = &FOperands[static_cast<size_t>(d->X)];
-            Variant r;
             Variant* base = d->KB == 4 ? fp + d->B : SLOT_B;
+            if (d->A == 1) {
+              Variant* i = Slot(idx[0]);
+              if (Variant* e = FastElement(*base, *i)) {
+                Variant r;
+                r.Assign(*e);
+                if (d->KB == 4) base->Clear();
+                i->MoveFrom(r);
+                NEXT;
+              }
+            }
+            SET_CURRENT;
+            Variant r;
             IndexGet(*base, idx, d->A, r);
             if (d->KB == 4) base->Clear();
             *Slot(idx[0]) = std::move(r);
@@ -1099,9 +1345,23 @@ void TBinProg::Run() {
           }
           L_41: {
             ip += d->Skip;
+            Variant* base = SLOT_B;
+            const Variant* value = Slot(FOperands[static_cast<size_t>(d->X)]);
+            {
+              // an element of an unshared one-dimensional array, a value that is no array
+              Variant& b = base->Deref();
+              const Variant* i = SLOT_A;
+              if (b.VType() == (varArray | varVariant) && i->IsFastInt() && b.RawArray() && b.RawArray()->RefCount == 1 &&
+                  !value->Deref().IsArray()) {
+                if (Variant* e = b.RawArray()->Element1(i->RawInt())) {
+                  e->Assign(*value);
+                  NEXT;
+                }
+              }
+            }
             SET_CURRENT;
             TSlotRef ref{d->KA, d->A};
-            IndexPut(*SLOT_B, &ref, 1, *Slot(FOperands[static_cast<size_t>(d->X)]));
+            IndexPut(*base, &ref, 1, *value);
             CHECK_STOP;
             NEXT;
           }

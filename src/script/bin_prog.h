@@ -180,6 +180,7 @@ class TBinProg {
 
  private:
   void Decode();
+  void Fuse();
   TSlotRef DecodeSlot(int32_t address) const;
   Variant* Slot(const TSlotRef& s) {
     Variant* p = s.Kind == 0 ? FFrame + s.Value : s.Kind == 1 ? FGlobalBase + s.Value : FFrame + s.Value;
