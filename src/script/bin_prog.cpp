@@ -2,6 +2,8 @@
 
 #include <sys/mman.h>
 
+#include <mutex>
+
 #include <cmath>
 #include <algorithm>
 #include <cstring>
@@ -21,26 +23,73 @@ using classlib::Format;
 
 // ---------------------------------------------------------------- the value stack
 
+namespace {
+
+// Address space for value stacks, kept for the next program when a program goes: making a runner then costs
+// neither a mapping nor fresh pages (first touches of pages are slow on some machines). A region keeps its
+// first pages committed; what a deep recursion touched beyond them is given back.
+constexpr size_t kStackBytes = size_t{256} << 20;
+constexpr size_t kStackKeptBytes = size_t{1} << 20;
+constexpr size_t kKeptRegions = 4;
+
+struct TStackRegions {
+  std::mutex Lock;
+  std::vector<std::pair<void*, size_t>> Free;
+  ~TStackRegions() {
+    for (const auto& r : Free) ::munmap(r.first, r.second);
+  }
+};
+
+TStackRegions& StackRegions() {
+  static TStackRegions regions;
+  return regions;
+}
+
+}  // namespace
+
 TValueStack::TValueStack() {
-  // reserve address space once; pages are committed as the stack grows and zero pages are Empty values
-  for (size_t bytes = size_t{256} << 20; bytes >= (size_t{1} << 20); bytes /= 2) {
+  {
+    TStackRegions& pool = StackRegions();
+    std::lock_guard<std::mutex> guard(pool.Lock);
+    if (!pool.Free.empty()) {
+      FBase = static_cast<Variant*>(pool.Free.back().first);
+      FBytes = pool.Free.back().second;
+      pool.Free.pop_back();
+    }
+  }
+  // else reserve address space once; pages are committed as the stack grows and zero pages are Empty values
+  for (size_t bytes = kStackBytes; !FBase && bytes >= (size_t{1} << 20); bytes /= 2) {
     void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (p != MAP_FAILED) {
       FBase = static_cast<Variant*>(p);
       FBytes = bytes;
-      FCapacity = static_cast<int32_t>(bytes / sizeof(Variant));
-      return;
     }
   }
-  throw classlib::EOutOfMemory("Out of memory");
+  if (!FBase) throw classlib::EOutOfMemory("Out of memory");
+  // the first pages only, until the stack grows beyond them
+  FLimit = static_cast<int32_t>(FBytes / sizeof(Variant));
+  FCapacity = static_cast<int32_t>(std::min(FBytes, kStackKeptBytes) / sizeof(Variant));
 }
 
 TValueStack::~TValueStack() {
-  CutTo(0);
-  if (FBase) ::munmap(FBase, FBytes);
+  CutTo(0);  // every entry is Empty again
+  if (FCapacity > static_cast<int32_t>(kStackKeptBytes / sizeof(Variant)))
+    ::madvise(reinterpret_cast<char*>(FBase) + kStackKeptBytes, FBytes - kStackKeptBytes, MADV_DONTNEED);
+  TStackRegions& pool = StackRegions();
+  {
+    std::lock_guard<std::mutex> guard(pool.Lock);
+    if (pool.Free.size() < kKeptRegions) {
+      pool.Free.emplace_back(FBase, FBytes);
+      return;
+    }
+  }
+  ::munmap(FBase, FBytes);
 }
 
-void TValueStack::Overflow() { throw classlib::Exception("Stack overflow"); }
+void TValueStack::Grow(int32_t n) {
+  if (FLimit - FTop < n) throw classlib::Exception("Stack overflow");
+  FCapacity = FLimit;
+}
 
 void TValueStack::Underflow() { throw classlib::Exception("Stack is empty"); }
 

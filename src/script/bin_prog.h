@@ -26,7 +26,7 @@ class EScriptRunError : public classlib::Exception {
   using classlib::Exception::Exception;
 };
 
-// The value stack: entries never move while they are on it.
+// The value stack: one reserved region (reused from program to program); entries never move.
 class TValueStack {
  public:
   TValueStack();
@@ -37,15 +37,15 @@ class TValueStack {
   int32_t Height() const { return FTop; }
   Variant* Top() { return FBase + FTop - 1; }
   void Reserve(int32_t n) {
-    if (FCapacity - FTop < n) Overflow();
+    if (FCapacity - FTop < n) Grow(n);
   }
   // Entries above the top are always Empty (popping clears them), so pushing Empty entries only moves the top.
   Variant* PushEmpty() {
-    if (FTop >= FCapacity) Overflow();
+    if (FTop >= FCapacity) Grow(1);
     return FBase + FTop++;
   }
   void PushEmpties(int32_t n) {
-    if (FCapacity - FTop < n) Overflow();
+    if (FCapacity - FTop < n) Grow(n);
     FTop += n;
   }
   void Push(const Variant& v) { PushEmpty()->Assign(v); }
@@ -72,11 +72,12 @@ class TValueStack {
   }
 
  private:
-  [[noreturn]] void Overflow();
+  void Grow(int32_t n);  // "Stack overflow" when n more entries do not fit
   [[noreturn]] static void Underflow();
   Variant* FBase = nullptr;
   int32_t FTop = 0;
-  int32_t FCapacity = 0;
+  int32_t FCapacity = 0;  // the entries in use so far may grow to this without a check of the region
+  int32_t FLimit = 0;     // the entries the region holds
   size_t FBytes = 0;
 };
 
