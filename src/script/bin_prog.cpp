@@ -111,6 +111,18 @@ constexpr uint8_t kOpSkipJump = 204;      // + 2 * (0 LE, 1 GE, 2 EQ, 3 NE, 4 GT
 constexpr uint8_t kOpPushCall = 216;      // opPushValue X; opCall R
 constexpr uint8_t kOpMoveIndexGet = 217;  // opMove t, V; opMove u, X; opIndexGetMulti 1, t [u] (t released after)
 
+// Routine names as keys, letters without case.
+struct TNoCaseHash {
+  size_t operator()(std::string_view s) const {
+    uint64_t h = 14695981039346656037u;
+    for (char c : s) h = (h ^ static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 32 : c)) * 1099511628211u;
+    return static_cast<size_t>(h);
+  }
+};
+struct TNoCaseEqual {
+  bool operator()(std::string_view a, std::string_view b) const { return a.size() == b.size() && classlib::SameText(a, b); }
+};
+
 uint8_t DecodedOp(int32_t opcode) {
   const TOpcodeInfo* info = OpcodeInfo(opcode);
   if (!info || opcode == opOut || opcode == opCallRunnerRoutine) return kOpInvalid;
@@ -121,8 +133,8 @@ uint8_t DecodedOp(int32_t opcode) {
 }
 }  // namespace
 
-TBinProg::TBinProg(const TProgramImage& image, const std::vector<uint8_t>& imageBytes, TDelphiRunner* runner)
-    : FRunner(runner), FConsts(image.Constants), FNames(image.Names), FRaw(image.Instructions), FImageBytes(imageBytes) {
+TBinProg::TBinProg(TProgramImage&& image, TDelphiRunner* runner)
+    : FRunner(runner), FConsts(std::move(image.Constants)), FNames(std::move(image.Names)), FRaw(std::move(image.Instructions)) {
   FGlobals.resize(static_cast<size_t>(image.GlobalCount) + 1);
   FGlobalBase = FGlobals.data();
   FInitStart = image.InitStart;
@@ -150,6 +162,7 @@ void TBinProg::Decode() {
   const size_t n = FRaw.size();
   FCode.assign(n + 2, TDecoded());
   FCaches.assign(n, TCache());
+  FOperands.reserve(n);
   // two end records: running off the end (or skipping past it) stops like opHalt
   FCode[n].Op = opHalt;
   FCode[n + 1].Op = opHalt;
@@ -240,14 +253,15 @@ void TBinProg::Decode() {
   const THalCompiler* c = FRunner->Compiler();
   // The first temporary of each routine, found in one pass over the identifiers: a routine's own variables
   // are named by the routine's name, a dot and a name without a dot.
-  std::unordered_map<std::string, int32_t> firstTemps;
+  std::unordered_map<std::string_view, int32_t, TNoCaseHash, TNoCaseEqual> firstTemps;
+  if (c) firstTemps.reserve(static_cast<size_t>(c->IdentCount()));
   if (c)
     for (int32_t j = 0; j < c->IdentCount(); ++j) {
       const TIdentItem& v = c->Ident(j);
       if (v.Kind != 0 || v.Address < 0 || v.Address >= kByRefBase) continue;
       size_t dot = v.Name.rfind('.');
       if (dot == std::string::npos) continue;
-      int32_t& first = firstTemps[classlib::UpperCase(std::string_view(v.Name).substr(0, dot))];
+      int32_t& first = firstTemps[std::string_view(v.Name).substr(0, dot)];
       first = std::max(first, v.Address + 1);
     }
   int32_t firstTemp = 0;
@@ -257,7 +271,7 @@ void TBinProg::Decode() {
       firstTemp = 0;
       int32_t ident = FRaw[k].B;
       if (c && ident > 0 && ident < c->IdentCount()) {
-        auto it = firstTemps.find(classlib::UpperCase(c->Ident(ident).Name));
+        auto it = firstTemps.find(std::string_view(c->Ident(ident).Name));
         if (it != firstTemps.end()) firstTemp = it->second;
       }
       continue;
@@ -272,7 +286,11 @@ void TBinProg::Decode() {
 void TBinProg::Fuse() {
   const size_t n = FRaw.size();
   // an instruction that starts at j and is still in its own decoded form
-  auto plain = [&](size_t j) { return j < n && FCode[j].Op == DecodedOp(FRaw[j].Opcode) && FCode[j].Skip == 0; };
+  auto plain = [&](size_t j) {
+    if (j >= n || FCode[j].Skip != 0) return false;
+    uint8_t op = FCode[j].Op;
+    return op != kOpRecord && op != kOpInvalid && op != kOpForUp && op != kOpForDown;
+  };
   auto base = [&](size_t j) { return FRaw[j].Opcode > 2000 ? FRaw[j].Opcode - 2000 : FRaw[j].Opcode; };
   auto isConst = [&](size_t j) { return FRaw[j].Opcode > 2000 ? 1 : 0; };
   // the instruction at j works on frame slot t as its first operand, and its second operand is not t

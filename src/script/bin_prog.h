@@ -114,7 +114,7 @@ class TFrameStack {
 
 class TBinProg {
  public:
-  TBinProg(const TProgramImage& image, const std::vector<uint8_t>& imageBytes, TDelphiRunner* runner);
+  TBinProg(TProgramImage&& image, TDelphiRunner* runner);
   ~TBinProg();
 
   // Runs one routine for a caller outside the program (args last-first; result for functions).
@@ -126,7 +126,6 @@ class TBinProg {
   }
   void Terminate() { FStop = true; }
 
-  const std::vector<uint8_t>& ImageBytes() const { return FImageBytes; }
   const std::string& CurrentErrorText() const { return FErrorText; }
   int32_t ErrorPosition() const { return FErrorPos; }
   int32_t CurrentInstruction() const { return FCurrent; }
@@ -206,7 +205,6 @@ class TBinProg {
   std::vector<TDecoded> FCode;
   std::vector<TSlotRef> FOperands;
   std::vector<TCache> FCaches;
-  std::vector<uint8_t> FImageBytes;
   std::vector<Variant> FGlobals;
   Variant* FGlobalBase = nullptr;
   int32_t FInitStart = 0;
