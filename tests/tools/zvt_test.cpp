@@ -1,0 +1,401 @@
+// zvt run as a program on the makefiles of tests/data/zvt, each in a fresh folder of its own.
+
+#include <gtest/gtest.h>
+
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "platform/process.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kData = std::string(QUILL_TEST_DATA) + "/zvt/";
+
+struct TFile {
+  std::string Path;  // a trailing "/" makes a folder
+  int Age = 100;     // seconds before now
+};
+
+struct TRun {
+  int Code = -1;
+  std::string Output;  // standard output and standard error, as one pipe gives them
+};
+
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string pattern = (fs::temp_directory_path() / "zvt_test_XXXXXX").string();
+    FPath = ::mkdtemp(pattern.data());
+  }
+  ~TempFolder() {
+    std::error_code ec;
+    fs::remove_all(FPath, ec);
+  }
+  const std::string& Path() const { return FPath; }
+  std::string operator/(const std::string& name) const { return FPath + "/" + name; }
+
+ private:
+  std::string FPath;
+};
+
+void MakeFile(const std::string& folder, const TFile& f) {
+  fs::path p = fs::path(folder) / f.Path;
+  if (!f.Path.empty() && f.Path.back() == '/') {
+    fs::create_directories(p);
+    return;
+  }
+  fs::create_directories(p.parent_path());
+  std::ofstream(p) << "x";
+  fs::last_write_time(p, fs::file_time_type::clock::now() - std::chrono::seconds(f.Age));
+}
+
+// Runs zvt in folder; env adds NAME=value entries to a copy of ours without the progress prefix.
+TRun RunZvt(const std::string& folder, const std::vector<std::string>& args,
+            const std::vector<std::string>& env = {}, const std::string& program = QUILL_ZVT) {
+  platform::TSpawnOptions options;
+  options.Program = program;
+  options.Arguments = args;
+  options.WorkingDirectory = folder;
+  options.CaptureOutput = true;
+  std::vector<std::string> environment;
+  for (const std::string& e : platform::CurrentEnvironment())
+    if (e.rfind("VXQ_PROGRESS_PFX=", 0) != 0 && e.rfind("UNDEFINED_THING=", 0) != 0) environment.push_back(e);
+  for (const std::string& e : env) {
+    size_t eq = e.find('=');
+    platform::SetEnvironmentValue(environment, e.substr(0, eq), e.substr(eq + 1));
+  }
+  options.Environment = environment;
+  auto process = platform::TProcess::Spawn(options);
+  TRun run;
+  char buffer[4096];
+  while (true) {
+    bool ended = process->HasEnded();
+    while (size_t n = process->ReadOutput(buffer, sizeof buffer)) run.Output.append(buffer, n);
+    if (ended && process->OutputEnded()) break;
+    process->WaitForEnd(5);
+  }
+  process->Reap();
+  run.Code = process->ExitCode();
+  return run;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// ---- one table: makefile, files before, command line, exit code, output, files after ----
+
+struct TCase {
+  const char* Name;
+  const char* Makefile;
+  std::vector<TFile> Files;
+  std::vector<std::string> Args;  // after "-f makefile"; "%D" stands for the folder
+  std::vector<std::string> Env;
+  int Code;
+  const char* Output;
+  std::vector<std::string> Present;
+  std::vector<std::string> Absent;
+};
+
+const std::vector<TFile> kUnbuilt = {{"main.c", 100}, {"main.h", 100}, {"out/"}};
+const std::vector<TFile> kBuilt = {{"main.c", 300}, {"main.h", 300}, {"out/main.o", 200}, {"app", 100}};
+
+const TCase kCases[] = {
+    // Up-to-date checks.
+    {"MakesWhatIsMissing", "uptodate.mak", kUnbuilt, {}, {}, 0, "touch out/main.o\ntouch app\n",
+     {"app", "out/main.o"}, {}},
+    {"UpToDate", "uptodate.mak", kBuilt, {}, {}, 0, "zvt: Nothing to be done for 'app'.\n", {}, {}},
+    {"NewerHeaderRemakesTheChain", "uptodate.mak",
+     {{"main.c", 300}, {"main.h", 50}, {"out/main.o", 200}, {"app", 100}}, {}, {}, 0,
+     "touch out/main.o\ntouch app\n", {}, {}},
+    {"OnlyTheOldLinkIsRemade", "uptodate.mak",
+     {{"main.c", 300}, {"main.h", 300}, {"out/main.o", 100}, {"app", 200}}, {}, {}, 0, "touch app\n", {}, {}},
+    {"AlwaysMakeRemakesAll", "uptodate.mak", kBuilt, {"-a"}, {}, 0, "touch out/main.o\ntouch app\n", {}, {}},
+    {"DryRunPrintsAndRunsNothing", "uptodate.mak", kUnbuilt, {"-n"}, {}, 0, "touch out/main.o\ntouch app\n", {},
+     {"app", "out/main.o"}},
+    {"DryRunPrintsSilentCommandsToo", "progress.mak", {}, {"-n"}, {}, 0, "touch a\ntouch b\ntouch c\n", {},
+     {"a", "b", "c"}},
+    {"TargetByName", "uptodate.mak", kUnbuilt, {"out/main.o"}, {}, 0, "touch out/main.o\n", {"out/main.o"},
+     {"app"}},
+    {"TargetByFullPath", "uptodate.mak", kUnbuilt, {"%D/out/main.o"}, {}, 0, "touch out/main.o\n", {}, {"app"}},
+    // Failures.
+    {"KeepGoingMakesWhatDoesNotNeedTheFailure", "keepgoing.mak", {}, {"-k"}, {}, 1,
+     "false\nzvt E3: [\"keepgoing.mak\" 4] Making 'one' failed: exit code 1\ntouch three\n", {"three"},
+     {"never", "two"}},
+    {"StopsAtTheFirstFailure", "keepgoing.mak", {}, {}, {}, 1,
+     "false\nzvt E3: [\"keepgoing.mak\" 4] Making 'one' failed: exit code 1\n", {}, {"never", "two", "three"}},
+    {"DashIgnoresAFailure", "keepgoing.mak", {}, {"ignore"}, {}, 0,
+     "false\nzvt I1: [\"keepgoing.mak\" 14] Making 'ignore': exit code 1 (ignored)\ntouch ignored\n", {"ignored"},
+     {}},
+    // Phony targets and $(exist ...).
+    {"PhonyTargetIsMadeByItsPrerequisites", "phony.mak", {}, {}, {}, 0, "touch built.txt\n", {"built.txt"},
+     {"all"}},
+    {"PhonyTargetWithNothingToDo", "phony.mak", {{"built.txt", 10}}, {}, {}, 0,
+     "zvt: Nothing to be done for 'all'.\n", {}, {"all"}},
+    {"PhonyPrerequisiteAlwaysRemakes", "phony.mak", {{"stamp", 10}}, {"stamp"}, {}, 0, "touch stamp\n", {}, {}},
+    {"ExistRunsTheCommandForAFileThatIsThere", "phony.mak", {{"built.txt", 10}}, {"clean"}, {}, 0,
+     "del built.txt\n", {}, {"built.txt"}},
+    {"ExistRunsNothingForAMissingFile", "phony.mak", {}, {"clean"}, {}, 0, "", {}, {}},
+    // Names.
+    {"QuotedNamesWithBlanksAndDollar", "names.mak", {{"src/my $x.c", 10}, {"cost$.h", 10}}, {"out dir/a b.o"}, {},
+     0, "mkdir \"out dir\"\ncp \"src/my $x.c\" \"out dir/a b.o\"\n", {"out dir/a b.o"}, {}},
+    {"MissingPrerequisiteWithoutRule", "missing.mak", {{"a.c", 10}}, {}, {}, 2,
+     "zvt E2: [\"missing.mak\" 3] No rule to make 'missing.h', needed by 'a.o'\n", {}, {"a.o"}},
+    {"MissingPrerequisiteWithKeepGoing", "missing.mak", {{"a.c", 10}}, {"-k"}, {}, 2,
+     "zvt E2: [\"missing.mak\" 3] No rule to make 'missing.h', needed by 'a.o'\n", {}, {"a.o"}},
+    {"UnknownTarget", "missing.mak", {}, {"nothere"}, {}, 2, "zvt E2: No rule to make 'nothere'\n", {}, {}},
+    // Variables.
+    {"Variables", "variables.mak", {}, {}, {"ZVT_TEST_VALUE=two"}, 0, "one-two tool $HOME end two  blanks a#b\n",
+     {}, {}},
+    // Progress.
+    {"ProgressAfterEachStep", "progress.mak", {}, {}, {"VXQ_PROGRESS_PFX=#"}, 0,
+     "touch a\n#3\ntouch b\n#3\n#3\n", {"a", "b", "c"}, {}},
+    // Makefile and usage errors.
+    {"CommandOutsideARule", "bad_command.mak", {}, {}, {}, 2,
+     "zvt E1: [\"bad_command.mak\" 2] Command line outside a rule\n", {}, {"x"}},
+    {"LineNeitherRuleNorVariable", "bad_line.mak", {}, {}, {}, 2,
+     "zvt E1: [\"bad_line.mak\" 3] Expected a rule (targets : prerequisites) or a variable (NAME = value)\n", {},
+     {}},
+    {"UnterminatedReference", "bad_reference.mak", {}, {}, {}, 2,
+     "zvt E1: [\"bad_reference.mak\" 1] Unterminated variable reference\n", {}, {}},
+    {"VariableReferringToItself", "selfref.mak", {}, {}, {}, 2,
+     "zvt E1: [\"selfref.mak\" 4] Variable 'LOOP' refers to itself\n", {}, {}},
+    {"CircularDependency", "circular.mak", {}, {}, {}, 2,
+     "zvt E4: [\"circular.mak\" 3] Circular dependency: 'a' -> 'b' -> 'c' -> 'a'\n", {}, {}},
+    {"SecondCommandsReplaceTheFirst", "twice.mak", {}, {}, {}, 0,
+     "zvt W1: [\"twice.mak\" 4] Commands for 'x' replace those of the rule in line 1\necho second\nsecond\n", {},
+     {}},
+    {"CrLfLines", "crlf.mak", {}, {}, {}, 0, "made\n", {}, {}},
+    {"OtherMakesAssignment", "append.mak", {}, {}, {}, 2,
+     "zvt E1: [\"append.mak\" 2] Variables are defined as NAME = value only\n", {}, {}},
+    {"UnknownOption", "twice.mak", {}, {"-x"}, {}, 2, "zvt F1: Unknown option '-x'\n", {}, {}},
+    {"BadJobCount", "twice.mak", {}, {"-j0"}, {}, 2, "zvt F1: Invalid number of jobs '0'\n", {}, {}},
+};
+
+class ZvtCase : public ::testing::TestWithParam<TCase> {};
+
+TEST_P(ZvtCase, Runs) {
+  const TCase& c = GetParam();
+  TempFolder dir;
+  fs::copy_file(kData + c.Makefile, dir / c.Makefile);
+  for (const TFile& f : c.Files) MakeFile(dir.Path(), f);
+  std::vector<std::string> args = {"-f", c.Makefile};
+  for (std::string a : c.Args) {
+    if (size_t p = a.find("%D"); p != std::string::npos) a.replace(p, 2, dir.Path());
+    args.push_back(a);
+  }
+  TRun run = RunZvt(dir.Path(), args, c.Env);
+  EXPECT_EQ(run.Output, c.Output);
+  EXPECT_EQ(run.Code, c.Code);
+  for (const std::string& f : c.Present) EXPECT_TRUE(fs::exists(dir / f)) << f;
+  for (const std::string& f : c.Absent) EXPECT_FALSE(fs::exists(dir / f)) << f;
+}
+
+INSTANTIATE_TEST_SUITE_P(Makefiles, ZvtCase, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// ---- diagnostics as the build executor reads them ----
+
+// The expression the build executor matches output lines with.
+const char* kDiagnostic =
+    R"((\w+)\s(\w+):(\s\[(['"])([\w\.\\\/\-\+\s\:]+)\4(\s(\d+)(/(\d+))?)?\])?\s(.*))";
+
+struct TDiagnostic {
+  const char* Makefile;
+  std::vector<std::string> Args;
+  std::string Word, File, Line, Text;
+};
+
+TEST(ZvtDiagnostics, MatchTheExecutorsExpression) {
+  const TDiagnostic cases[] = {
+      {"missing.mak", {}, "E2", "missing.mak", "3", "No rule to make 'missing.h', needed by 'a.o'"},
+      {"keepgoing.mak", {}, "E3", "keepgoing.mak", "4", "Making 'one' failed: exit code 1"},
+      {"circular.mak", {}, "E4", "circular.mak", "3", "Circular dependency: 'a' -> 'b' -> 'c' -> 'a'"},
+      {"twice.mak", {"-x"}, "F1", "", "", "Unknown option '-x'"},
+  };
+  int error;
+  PCRE2_SIZE offset;
+  pcre2_code* re = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(kDiagnostic), PCRE2_ZERO_TERMINATED, 0, &error,
+                                 &offset, nullptr);
+  ASSERT_NE(re, nullptr);
+  pcre2_match_data* md = pcre2_match_data_create_from_pattern(re, nullptr);
+  for (const TDiagnostic& c : cases) {
+    TempFolder dir;
+    fs::copy_file(kData + c.Makefile, dir / c.Makefile);
+    std::vector<std::string> args = {"-f", c.Makefile};
+    args.insert(args.end(), c.Args.begin(), c.Args.end());
+    std::string line;
+    for (const std::string& l : Lines(RunZvt(dir.Path(), args).Output))
+      if (l.rfind("zvt ", 0) == 0) line = l;
+    ASSERT_GT(pcre2_match(re, reinterpret_cast<PCRE2_SPTR>(line.data()), line.size(), 0, 0, md, nullptr), 0)
+        << line;
+    PCRE2_SIZE* ov = pcre2_get_ovector_pointer(md);
+    auto group = [&](int g) {
+      return ov[2 * g] == PCRE2_UNSET ? std::string() : line.substr(ov[2 * g], ov[2 * g + 1] - ov[2 * g]);
+    };
+    EXPECT_EQ(group(1), "zvt") << line;
+    EXPECT_EQ(group(2), c.Word) << line;
+    EXPECT_EQ(group(5), c.File) << line;
+    EXPECT_EQ(group(7), c.Line) << line;
+    EXPECT_EQ(group(10), c.Text) << line;
+  }
+  pcre2_match_data_free(md);
+  pcre2_code_free(re);
+}
+
+// ---- the make-option file, -G and program lookup ----
+
+TEST(ZvtOptions, OptionFileStandsWhereMinusMIs) {
+  TempFolder dir;
+  fs::create_directories(dir / "proj");
+  fs::copy_file(kData + "options.mak", dir / "proj/build.mak");
+  // As the build executor writes it: CR LF lines, quoted paths, the user's options last.
+  std::ofstream(dir / "build.opm") << "-G \"" << dir.Path() << "/proj\"\r\n-s\r\n-r\r\n-f \"" << dir.Path()
+                                   << "/proj/build.mak\"\r\n-j 2\r\n";
+  std::string opm = dir / "build.opm";
+  TRun run = RunZvt("/", {"-a", "-m", opm, "-h"});
+  EXPECT_EQ(run.Output, "making\n");  // -s: no command lines
+  EXPECT_EQ(run.Code, 0);
+  EXPECT_TRUE(fs::exists(dir / "proj/made.txt"));
+
+  // An option after -m comes after the file's: the dry run prints and makes nothing.
+  fs::remove(dir / "proj/made.txt");
+  run = RunZvt("/", {"-m", opm, "-n"});
+  EXPECT_EQ(run.Output, "echo making\ntouch made.txt\n");
+  EXPECT_FALSE(fs::exists(dir / "proj/made.txt"));
+}
+
+TEST(ZvtOptions, ProgramsAlongPathThenTheBinFolderWithoutExe) {
+  TempFolder dir;
+  fs::create_directories(dir / "bin");
+  fs::copy_file(QUILL_ZVT, dir / "bin/zvt");
+  std::ofstream(dir / "bin/hello") << "#!/bin/sh\necho hello from bin\n";
+  fs::permissions(dir / "bin/hello", fs::perms::owner_all);
+  fs::copy_file(kData + "lookup.mak", dir / "lookup.mak");
+  TRun run = RunZvt(dir.Path(), {"-f", "lookup.mak"}, {"PATH=/usr/bin:/bin"}, dir / "bin/zvt");
+  EXPECT_EQ(run.Output,
+            "hello.exe\nhello from bin\nnosuchprogram\n"
+            "zvt E3: [\"lookup.mak\" 3] Making 'all' failed: program 'nosuchprogram' not found\n");
+  EXPECT_EQ(run.Code, 1);
+}
+
+// ---- parallel jobs ----
+
+TEST(ZvtJobs, ProgressLinesAddUpToTheTotal) {
+  TempFolder dir;
+  fs::copy_file(kData + "progress.mak", dir / "progress.mak");
+  TRun run = RunZvt(dir.Path(), {"-f", "progress.mak", "-j", "3"}, {"VXQ_PROGRESS_PFX=#"});
+  int progress = 0;
+  for (const std::string& l : Lines(run.Output))
+    if (l[0] == '#') {
+      EXPECT_EQ(l, "#3");
+      ++progress;
+    }
+  EXPECT_EQ(progress, 3);
+  EXPECT_EQ(run.Code, 0);
+}
+
+TEST(ZvtJobs, OutputOfParallelCommandsIsNotInterleaved) {
+  TempFolder dir;
+  fs::copy_file(kData + "parallel.mak", dir / "parallel.mak");
+  TRun run = RunZvt(dir.Path(), {"-f", "parallel.mak", "-j2"});
+  ASSERT_EQ(run.Code, 0) << run.Output;
+  std::vector<std::string> lines = Lines(run.Output);
+  ASSERT_EQ(lines.size(), 8u) << run.Output;
+  // Each command line is followed by its own three lines, whichever command ended first.
+  for (size_t block : {0u, 4u}) {
+    ASSERT_EQ(lines[block].rfind("sh -c ", 0), 0u) << run.Output;
+    char job = lines[block].find("echo a1") != std::string::npos ? 'a' : 'b';
+    for (int k = 1; k <= 3; ++k) EXPECT_EQ(lines[block + k], std::string(1, job) + std::to_string(k)) << run.Output;
+  }
+  EXPECT_NE(lines[1][0], lines[5][0]);
+}
+
+// ---- stop by a signal ----
+
+struct TProcInfo {
+  pid_t Pid, Parent, Group;
+  char State;
+};
+
+std::vector<TProcInfo> Processes() {
+  std::vector<TProcInfo> list;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream in(entry.path() / "stat");
+    std::string stat;
+    if (!std::getline(in, stat)) continue;
+    size_t close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream fields(stat.substr(close + 2));
+    TProcInfo p{};
+    p.Pid = std::stoi(name);
+    fields >> p.State >> p.Parent >> p.Group;
+    list.push_back(p);
+  }
+  return list;
+}
+
+TEST(ZvtSignal, StopEndsTheCommandsProcessGroup) {
+  TempFolder dir;
+  fs::copy_file(kData + "signal.mak", dir / "signal.mak");
+  platform::TSpawnOptions options;
+  options.Program = QUILL_ZVT;
+  options.Arguments = {"-f", "signal.mak"};
+  options.WorkingDirectory = dir.Path();
+  options.CaptureOutput = true;
+  auto zvt = platform::TProcess::Spawn(options);
+
+  // Wait for the command (sh) and the two sleeps it starts in its group.
+  pid_t group = 0;
+  for (int i = 0; i < 500 && group == 0; ++i) {
+    std::vector<TProcInfo> all = Processes();
+    for (const TProcInfo& p : all) {
+      if (p.Parent != zvt->Pid()) continue;
+      int members = 0;
+      for (const TProcInfo& q : all) members += q.Group == p.Pid && q.State != 'Z';
+      if (members >= 3) group = p.Pid;
+    }
+    if (group == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_NE(group, 0) << "the command did not start";
+
+  ASSERT_EQ(::kill(zvt->Pid(), SIGTERM), 0);
+  ASSERT_TRUE(zvt->WaitForEnd(5000));
+  zvt->Reap();
+  EXPECT_EQ(zvt->ExitCode(), 128 + SIGTERM);
+
+  int left = 0;
+  for (int i = 0; i < 200; ++i) {
+    left = 0;
+    for (const TProcInfo& p : Processes()) left += p.Group == group && p.State != 'Z';
+    if (left == 0) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(left, 0);
+  char buffer[4096];
+  std::string output;
+  while (size_t n = zvt->ReadOutput(buffer, sizeof buffer)) output.append(buffer, n);
+  EXPECT_NE(output.find("zvt F3: Stopped by signal 15"), std::string::npos) << output;
+}
+
+}  // namespace

@@ -1,0 +1,290 @@
+#include "builder.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+
+#include "builtins.h"
+#include "signals.h"
+
+namespace zvt {
+
+namespace {
+
+// The progress prefix is meant for zvt's caller; a make run inside a command must not add its own steps.
+constexpr std::string_view kProgressVariable = "VXQ_PROGRESS_PFX";
+
+// How long the commands get to end after SIGTERM before their groups are killed.
+constexpr int kStopGraceMs = 1000;
+
+// While output is collected, how often the pipes are read even when no command ended: a command that
+// writes more than a pipe holds waits until then.
+constexpr int kCollectIntervalMs = 10;
+
+std::string ProgramFolder() {
+  char buf[PATH_MAX];
+  ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return {};
+  std::string path(buf, static_cast<size_t>(n));
+  size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+std::string_view TrimBlanks(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+}  // namespace
+
+TBuilder::TBuilder(TMakefile& makefile, const TOptions& options, TOutput& output)
+    : FMakefile(makefile), FOptions(options), FOutput(output), FCollect(options.Jobs > 1 && !options.DryRun) {
+  const char* prefix = std::getenv(std::string(kProgressVariable).c_str());
+  if (prefix && *prefix) FProgressLine = prefix;
+
+  std::vector<std::string> env = platform::CurrentEnvironment();
+  std::vector<std::string> childEnv;
+  childEnv.reserve(env.size());
+  for (std::string& e : env)
+    if (!(e.size() > kProgressVariable.size() && e.compare(0, kProgressVariable.size(), kProgressVariable) == 0 &&
+          e[kProgressVariable.size()] == '='))
+      childEnv.push_back(std::move(e));
+  FSpawn.Environment = std::move(childEnv);
+  FSpawn.CaptureOutput = FCollect;
+
+  // Programs are found along PATH, then in the product's bin folder (where zvt itself lives).
+  if (const char* path = std::getenv("PATH")) FSearchPath = path;
+  std::string bin = ProgramFolder();
+  if (!bin.empty()) FSearchPath += (FSearchPath.empty() ? "" : ":") + bin;
+}
+
+TBuilder::~TBuilder() { StopAll(); }
+
+int TBuilder::Run(const TPlan& plan) {
+  if (!FProgressLine.empty()) FProgressLine += std::to_string(plan.Steps) + "\n";
+  std::vector<TNode>& nodes = FMakefile.Nodes;
+  for (uint32_t i = 0; i < plan.Order.size(); ++i) {
+    TNode& node = nodes[plan.Order[i]];
+    uint32_t n = plan.Order[i];
+    node.Place = i;
+    node.Pending = 0;
+    for (const TEdge& e : node.Prerequisites) {
+      if (!nodes[e.Node].Dirty) continue;
+      nodes[e.Node].Dependents.push_back(n);
+      ++node.Pending;
+    }
+  }
+  for (uint32_t n : plan.Order)
+    if (nodes[n].Pending == 0) MakeReady(n);
+
+  while (true) {
+    StartReady();
+    if (StopSignal()) break;
+    if (FRunning.empty()) break;
+    WaitAndCollect();
+    FOutput.Flush();
+    if (StopSignal()) break;
+  }
+  StopAll();
+  FOutput.Flush();
+  if (FMakefileError || plan.Errors) return ecMakefileError;
+  return FFailed ? ecCommandFailed : ecSuccess;
+}
+
+void TBuilder::StartReady() {
+  while (!FStopping && !StopSignal() && !FReady.empty() &&
+         FRunning.size() < static_cast<size_t>(FOptions.Jobs)) {
+    uint32_t n = static_cast<uint32_t>(FReady.top());
+    FReady.pop();
+    const TNode& node = FMakefile.Nodes[n];
+    if (node.Blocked) {
+      Finish(n, rsSkipped);
+      continue;
+    }
+    if (!FMakefile.HasCommands(node)) {
+      Finish(n, rsMade);
+      continue;
+    }
+    auto job = std::make_unique<TJob>();
+    job->Node = n;
+    job->Automatic.Target = node.Name;
+    job->Automatic.Prerequisites.reserve(node.Prerequisites.size());
+    for (const TEdge& e : node.Prerequisites) job->Automatic.Prerequisites.push_back(FMakefile.Nodes[e.Node].Name);
+    if (Advance(*job)) FRunning.push_back(std::move(job));
+  }
+}
+
+void TBuilder::Print(TJob& job, std::string_view text) {
+  if (FCollect)
+    job.Output += text;
+  else
+    FOutput.Write(text);
+}
+
+// Runs the job's commands until one of them is started as a process (true) or the job is over (false).
+bool TBuilder::Advance(TJob& job) {
+  const TNode& node = FMakefile.Nodes[job.Node];
+  const TRule& rule = FMakefile.Rules[node.Rule];
+  std::string line;
+  while (job.Next < rule.CommandCount) {
+    const TCommand& command = FMakefile.Commands[rule.FirstCommand + job.Next++];
+    line.clear();
+    TExpansion how;
+    how.Automatic = &job.Automatic;
+    how.Where = command.Where;
+    try {
+      FMakefile.Variables.Expand(command.Text, line, how);
+    } catch (const EZvtError& e) {
+      FOutput.Diagnostic(e);
+      FMakefileError = true;
+      Finish(job.Node, rsFailed);
+      return false;
+    }
+    // "@" keeps the command line from being shown, "-" lets the build go on when the command fails.
+    std::string_view text = line;
+    bool silent = false;
+    job.IgnoreError = false;
+    while (true) {
+      text = TrimBlanks(text);
+      if (!text.empty() && text[0] == '@') {
+        silent = true;
+      } else if (!text.empty() && text[0] == '-') {
+        job.IgnoreError = true;
+      } else {
+        break;
+      }
+      text.remove_prefix(1);
+    }
+    if (text.empty()) continue;
+    job.Where = command.Where;
+    if (FOptions.DryRun || (!silent && !FOptions.Silent)) {
+      Print(job, text);
+      Print(job, "\n");
+    }
+    if (FOptions.DryRun) continue;
+
+    std::vector<std::string> args = platform::SplitArguments(text);
+    if (args.empty()) continue;
+    int code = 0;
+    std::string builtinOutput;
+    if (RunBuiltin(args, builtinOutput, code)) {
+      Print(job, builtinOutput);
+      if (!CommandEnded(job, code, {})) return false;
+      continue;
+    }
+    std::string program = Lookup(args[0]);
+    if (program.empty()) {
+      if (!CommandEnded(job, 127, "program " + Quoted(args[0]) + " not found")) return false;
+      continue;
+    }
+    FSpawn.Program = program;
+    FSpawn.Arguments.assign(std::make_move_iterator(args.begin() + 1), std::make_move_iterator(args.end()));
+    if (!FCollect) FOutput.Flush();
+    try {
+      job.Process = platform::TProcess::Spawn(FSpawn);
+    } catch (const std::exception& e) {
+      std::string detail = e.what();
+      size_t nl = detail.find('\n');
+      if (nl != std::string::npos) detail = detail.substr(nl + 1);
+      std::string reason = "cannot run " + Quoted(args[0]) + ": " + detail;
+      if (!CommandEnded(job, 127, reason)) return false;
+      continue;
+    }
+    return true;
+  }
+  Finish(job.Node, rsMade);
+  return false;
+}
+
+// A command of the job is over: its collected output is printed, then what its result means. True when
+// the job goes on with its next command.
+bool TBuilder::CommandEnded(TJob& job, int code, const std::string& reason) {
+  if (FCollect) {
+    FOutput.Write(job.Output);
+    job.Output.clear();
+  }
+  if (code == 0) return true;
+  std::string name = Quoted(FMakefile.Nodes[job.Node].Name);
+  std::string why = reason.empty() ? "exit code " + std::to_string(code) : reason;
+  if (job.IgnoreError) {
+    FOutput.Diagnostic(words::ErrorIgnored, job.Where, "Making " + name + ": " + why + " (ignored)");
+    return true;
+  }
+  FOutput.Diagnostic(words::CommandFailed, job.Where, "Making " + name + " failed: " + why);
+  Finish(job.Node, rsFailed);
+  return false;
+}
+
+void TBuilder::Finish(uint32_t n, TResult result) {
+  TNode& node = FMakefile.Nodes[n];
+  if (result == rsMade && !FProgressLine.empty() && FMakefile.HasCommands(node)) FOutput.Write(FProgressLine);
+  if (result == rsFailed) {
+    FFailed = true;
+    if (!FOptions.KeepGoing) FStopping = true;
+  }
+  for (uint32_t d : node.Dependents) {
+    TNode& dependent = FMakefile.Nodes[d];
+    if (result != rsMade) dependent.Blocked = true;
+    if (--dependent.Pending == 0) MakeReady(d);
+  }
+}
+
+void TBuilder::WaitAndCollect() {
+  pollfd pfd{SignalDescriptor(), POLLIN, 0};
+  if (::poll(&pfd, 1, FCollect ? kCollectIntervalMs : -1) > 0) DrainSignals();
+  if (StopSignal()) return;
+  char buffer[16384];
+  for (size_t i = 0; i < FRunning.size();) {
+    TJob& job = *FRunning[i];
+    platform::TProcess& process = *job.Process;
+    // Whether it ended is asked first: then everything it wrote is in the pipe already.
+    bool ended = process.HasEnded();
+    if (FCollect) {
+      while (size_t n = process.ReadOutput(buffer, sizeof buffer)) job.Output.append(buffer, n);
+      // A process it left behind may still hold the pipe; its output belongs to the command too.
+      if (ended && !process.OutputEnded()) ended = false;
+    }
+    if (!ended) {
+      ++i;
+      continue;
+    }
+    process.Reap();
+    int code = process.ExitCode();
+    job.Process.reset();
+    if (CommandEnded(job, code == 0 ? 0 : (code < 0 ? 1 : code), {}) && Advance(job)) {
+      ++i;
+      continue;
+    }
+    FRunning.erase(FRunning.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+}
+
+void TBuilder::StopAll() {
+  if (FRunning.empty()) return;
+  for (auto& job : FRunning)
+    if (job->Process) job->Process->SignalGroup(SIGTERM);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStopGraceMs);
+  for (auto& job : FRunning) {
+    if (!job->Process) continue;
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    job->Process->WaitForEnd(static_cast<int>(left.count() > 0 ? left.count() : 0));
+    job->Process->Stop(0);  // kills what is left of the group and collects the child
+  }
+  FRunning.clear();
+}
+
+std::string TBuilder::Lookup(const std::string& program) {
+  auto it = FPrograms.find(program);
+  if (it != FPrograms.end()) return it->second;
+  std::string path = platform::FindProgram(program, FSearchPath);
+  // Only what was found is kept: a program that an earlier step builds may be there next time.
+  if (!path.empty()) FPrograms.emplace(program, path);
+  return path;
+}
+
+}  // namespace zvt

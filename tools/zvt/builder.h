@@ -1,0 +1,67 @@
+#pragma once
+// Runs the plan: up to -j commands at a time, each target's commands in order. With one job the commands
+// write straight to zvt's output; with more, each command's output is collected and printed whole, after
+// its command line, when it ends, so that the output of parallel commands never mixes.
+
+#include <functional>
+#include <queue>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "makefile.h"
+#include "options.h"
+#include "planner.h"
+#include "platform/process.h"
+
+namespace zvt {
+
+class TBuilder {
+ public:
+  TBuilder(TMakefile& makefile, const TOptions& options, TOutput& output);
+  ~TBuilder();
+
+  // The exit code: 0, 1 when a command failed, 2 after a makefile error. When a stop signal comes, the
+  // running commands are ended (their process groups) and Run returns at once.
+  int Run(const TPlan& plan);
+
+ private:
+  enum TResult { rsMade, rsFailed, rsSkipped };
+  struct TJob {
+    uint32_t Node = 0;
+    uint32_t Next = 0;  // the next command of the node's rule
+    TAutomatic Automatic;
+    std::unique_ptr<platform::TProcess> Process;
+    std::string Output;  // the running command's line and output, while output is collected
+    TLocation Where;     // of the running command
+    bool IgnoreError = false;
+  };
+
+  void StartReady();
+  bool Advance(TJob& job);
+  bool CommandEnded(TJob& job, int code, const std::string& reason);
+  void Finish(uint32_t node, TResult result);
+  void WaitAndCollect();
+  void StopAll();
+  void Print(TJob& job, std::string_view text);
+  std::string Lookup(const std::string& program);
+
+  TMakefile& FMakefile;
+  const TOptions& FOptions;
+  TOutput& FOutput;
+  bool FCollect;  // more than one job (and commands that run): each command's output is collected
+  // Nodes whose prerequisites are made, by their place in the plan: one job makes them in plan order.
+  std::priority_queue<uint64_t, std::vector<uint64_t>, std::greater<uint64_t>> FReady;
+  void MakeReady(uint32_t node) { FReady.push(uint64_t{FMakefile.Nodes[node].Place} << 32 | node); }
+  std::vector<std::unique_ptr<TJob>> FRunning;
+  bool FStopping = false;
+  bool FFailed = false;
+  bool FMakefileError = false;
+  std::string FProgressLine;
+  platform::TSpawnOptions FSpawn;
+  std::string FSearchPath;
+  std::unordered_map<std::string, std::string> FPrograms;
+};
+
+}  // namespace zvt

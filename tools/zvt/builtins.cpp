@@ -1,0 +1,88 @@
+#include "builtins.h"
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "diagnostics.h"
+
+namespace zvt {
+
+namespace {
+
+std::string Path(const std::string& arg) {
+  std::string p = arg;
+  for (char& c : p)
+    if (c == '\\') c = '/';
+  return p;
+}
+
+int Echo(const std::vector<std::string>& args, std::string& output) {
+  for (size_t i = 1; i < args.size(); ++i) {
+    if (i > 1) output += ' ';
+    output += args[i];
+  }
+  output += '\n';
+  return 0;
+}
+
+int Del(const std::vector<std::string>& args, std::string& output) {
+  int code = 0;
+  for (size_t i = 1; i < args.size(); ++i) {
+    std::string path = Path(args[i]);
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+      output += "del: cannot remove " + Quoted(args[i]) + ": " + std::strerror(errno) + "\n";
+      code = 1;
+    }
+  }
+  return code;
+}
+
+bool MakeFolder(const std::string& path, int& error) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0) {
+    error = ENOTDIR;
+    return S_ISDIR(st.st_mode);
+  }
+  size_t slash = path.find_last_of('/');
+  if (slash != std::string::npos && slash > 0 && !MakeFolder(path.substr(0, slash), error)) return false;
+  if (::mkdir(path.c_str(), 0777) == 0 || errno == EEXIST) return true;
+  error = errno;
+  return false;
+}
+
+int MkDir(const std::vector<std::string>& args, std::string& output) {
+  if (args.size() < 2) {
+    output += "mkdir: no folder named\n";
+    return 1;
+  }
+  int code = 0;
+  for (size_t i = 1; i < args.size(); ++i) {
+    std::string path = Path(args[i]);
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    int error = 0;
+    if (!MakeFolder(path, error)) {
+      output += "mkdir: cannot make " + Quoted(args[i]) + ": " + std::strerror(error) + "\n";
+      code = 1;
+    }
+  }
+  return code;
+}
+
+}  // namespace
+
+bool RunBuiltin(const std::vector<std::string>& args, std::string& output, int& code) {
+  const std::string& name = args[0];
+  if (name == "echo")
+    code = Echo(args, output);
+  else if (name == "del")
+    code = Del(args, output);
+  else if (name == "mkdir")
+    code = MkDir(args, output);
+  else
+    return false;
+  return true;
+}
+
+}  // namespace zvt

@@ -1,0 +1,137 @@
+// zvt: the make tool of the toolchain product.
+//   zvt [-m FILE] [-G DIR] [-f FILE] [-r] [-k] [-s] [-K] [-a] [-n] [-h] [-j N] [TARGET...]
+// Exit code 0 on success, 1 when a command failed, 2 on a usage or makefile error; a stop signal ends the
+// running commands and then zvt itself, by the same signal.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "builder.h"
+#include "diagnostics.h"
+#include "makefile.h"
+#include "options.h"
+#include "planner.h"
+#include "signals.h"
+
+namespace zvt {
+
+namespace {
+
+bool FileExists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+std::string CurrentFolder() {
+  char buf[4096];
+  return ::getcwd(buf, sizeof buf) ? std::string(buf) : std::string();
+}
+
+// A target named on the command line: as the makefile names it, or as a full path inside the folder zvt
+// works in.
+uint32_t FindTarget(const TMakefile& makefile, const std::string& name) {
+  uint32_t n = makefile.Find(name);
+  if (n != kNone || name.empty() || (name[0] != '/' && name[0] != '\\')) return n;
+  std::string cwd = CurrentFolder();
+  std::string path = name;
+  for (char& c : path)
+    if (c == '\\') c = '/';
+  if (!cwd.empty() && path.size() > cwd.size() + 1 && path.compare(0, cwd.size(), cwd) == 0 &&
+      path[cwd.size()] == '/')
+    return makefile.Find(path.substr(cwd.size() + 1));
+  return kNone;
+}
+
+int Main(int argc, char** argv, TOutput& output) {
+  TOptions options = ParseArguments(std::vector<std::string>(argv + 1, argv + argc));
+  if (!options.Directory.empty() && ::chdir(options.Directory.c_str()) != 0)
+    throw EZvtError(words::Usage, "Cannot work in folder " + Quoted(options.Directory) + ": " + std::strerror(errno));
+
+  TMakefile makefile(output);
+  if (options.Makefiles.empty()) {
+    for (const char* name : {"Makefile", "makefile"})
+      if (FileExists(name)) {
+        options.Makefiles.push_back(name);
+        break;
+      }
+    if (options.Makefiles.empty()) throw EZvtError(words::MakefileRead, "No makefile found");
+  }
+  for (const std::string& file : options.Makefiles) makefile.Read(file);
+
+  std::vector<uint32_t> targets;
+  std::vector<std::string> names = options.Targets;
+  bool errors = false;
+  if (names.empty()) {
+    if (makefile.DefaultTarget == kNone) throw EZvtError(words::NoRule, "No targets");
+    targets.push_back(makefile.DefaultTarget);
+    names.emplace_back(makefile.Nodes[makefile.DefaultTarget].Name);
+  } else {
+    for (const std::string& name : names) {
+      uint32_t n = FindTarget(makefile, name);
+      if (n == kNone || !makefile.Nodes[n].HasRule()) {
+        std::string path = n == kNone ? name : std::string(makefile.Nodes[n].Name);
+        if (!FileExists(path)) {
+          output.Diagnostic(words::NoRule, {}, "No rule to make " + Quoted(name));
+          errors = true;
+        }
+        continue;
+      }
+      targets.push_back(n);
+    }
+  }
+  if (errors && !options.KeepGoing) return ecMakefileError;
+
+  InstallSignalHandlers();
+  TPlan plan = Plan(makefile, targets, options.AlwaysMake, output);
+  if (plan.Errors && !options.KeepGoing) return ecMakefileError;
+  int code = ecSuccess;
+  {
+    TBuilder builder(makefile, options, output);
+    code = builder.Run(plan);
+  }
+  if (int signal = StopSignal()) {
+    output.Flush();
+    output.Diagnostic(words::Stopped, {}, std::string("Stopped by signal ") + std::to_string(signal) + " (" +
+                                              strsignal(signal) + ")");
+    DieBySignal(signal);
+  }
+  if (errors) code = ecMakefileError;
+  if (code == ecSuccess && plan.Steps == 0 && !options.Silent) {
+    std::string list;
+    for (const std::string& name : names) list += (list.empty() ? "" : ", ") + Quoted(name);
+    output.Write("zvt: Nothing to be done for " + list + ".\n");
+  }
+  return code;
+}
+
+}  // namespace
+
+}  // namespace zvt
+
+int main(int argc, char** argv) {
+  // zvt reads nothing, and its commands run in process groups of their own, which must not read a terminal.
+  int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (null >= 0 && null != 0) {
+    ::dup2(null, 0);
+    ::close(null);
+  }
+  zvt::TOutput output;
+  int code;
+  try {
+    code = zvt::Main(argc, argv, output);
+  } catch (const zvt::EZvtError& e) {
+    output.Diagnostic(e);
+    code = e.ExitCode();
+  } catch (const std::exception& e) {
+    output.Diagnostic(zvt::words::Usage, {}, std::string("Internal error: ") + e.what());
+    code = zvt::ecMakefileError;
+  }
+  output.Flush();
+  return code;
+}

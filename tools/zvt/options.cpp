@@ -1,0 +1,127 @@
+#include "options.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+#include "diagnostics.h"
+#include "platform/process.h"
+
+namespace zvt {
+
+namespace {
+
+// Option files name folders and files as the project stores them; "\" is read as "/".
+std::string PathArgument(std::string s) {
+  for (char& c : s)
+    if (c == '\\') c = '/';
+  return s;
+}
+
+int ProcessorCount() {
+  long n = ::sysconf(_SC_NPROCESSORS_ONLN);
+  return n > 0 ? static_cast<int>(n) : 1;
+}
+
+bool AllDigits(const std::string& s) {
+  if (s.empty()) return false;
+  for (char c : s)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+int JobCount(const std::string& text) {
+  if (!AllDigits(text) || text.size() > 6 || std::stoi(text) < 1)
+    throw EZvtError(words::Usage, "Invalid number of jobs " + Quoted(text));
+  return std::stoi(text);
+}
+
+class TParser {
+ public:
+  explicit TParser(TOptions& options) : FOptions(options) {}
+
+  void Parse(const std::vector<std::string>& args, int depth) {
+    for (size_t i = 0; i < args.size(); ++i) {
+      const std::string& a = args[i];
+      // The value of an option: glued to it ("-fmake.mak") or the next argument.
+      auto value = [&](const char* what) -> std::string {
+        if (a.size() > 2) return a.substr(2);
+        if (i + 1 >= args.size()) throw EZvtError(words::Usage, "Option " + a + " needs " + what);
+        return args[++i];
+      };
+      if (a.size() < 2 || a[0] != '-') {
+        FOptions.Targets.push_back(a);
+        continue;
+      }
+      switch (a[1]) {
+        case 'm': {
+          std::string file = PathArgument(value("a file name"));
+          if (depth >= 8) throw EZvtError(words::Usage, "Option files nested too deeply at " + Quoted(file));
+          Parse(ReadOptionFile(file), depth + 1);
+          continue;
+        }
+        case 'G': {
+          std::string dir = PathArgument(value("a folder"));
+          if (dir.empty() || dir[0] == '/' || FOptions.Directory.empty())
+            FOptions.Directory = dir;
+          else
+            FOptions.Directory += "/" + dir;
+          continue;
+        }
+        case 'f':
+          FOptions.Makefiles.push_back(PathArgument(value("a file name")));
+          continue;
+        case 'j':
+          if (a.size() > 2) {
+            FOptions.Jobs = JobCount(a.substr(2));
+          } else if (i + 1 < args.size() && AllDigits(args[i + 1])) {
+            FOptions.Jobs = JobCount(args[++i]);
+          } else {
+            // No number: as many jobs as there are processors.
+            FOptions.Jobs = ProcessorCount();
+          }
+          continue;
+        default:
+          break;
+      }
+      if (a.size() != 2) throw EZvtError(words::Usage, "Unknown option " + Quoted(a));
+      switch (a[1]) {
+        case 'r': FOptions.NoBuiltinRules = true; break;
+        case 'k': FOptions.KeepGoing = true; break;
+        case 's': FOptions.Silent = true; break;
+        case 'K': FOptions.KeepTemporaryFiles = true; break;
+        case 'a': FOptions.AlwaysMake = true; break;
+        case 'n': FOptions.DryRun = true; break;
+        case 'h': FOptions.NoDialog = true; break;
+        default: throw EZvtError(words::Usage, "Unknown option " + Quoted(a));
+      }
+    }
+  }
+
+ private:
+  static std::vector<std::string> ReadOptionFile(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw EZvtError(words::Usage, "Cannot read option file " + Quoted(file) + ": " + std::strerror(errno));
+    std::vector<std::string> args;
+    std::string line;
+    while (std::getline(in, line)) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      for (std::string& item : platform::SplitArguments(line)) args.push_back(std::move(item));
+    }
+    return args;
+  }
+
+  TOptions& FOptions;
+};
+
+}  // namespace
+
+TOptions ParseArguments(const std::vector<std::string>& arguments) {
+  TOptions options;
+  TParser(options).Parse(arguments, 0);
+  return options;
+}
+
+}  // namespace zvt

@@ -1,0 +1,24 @@
+#pragma once
+// Decides what a build has to make before anything runs: each file reached from the wanted targets is
+// looked at once, and a target is out of date when it is missing, older than a prerequisite, or has a
+// prerequisite that will be made. So the number of steps is known before the first command starts.
+
+#include <cstdint>
+#include <vector>
+
+#include "diagnostics.h"
+#include "makefile.h"
+
+namespace zvt {
+
+struct TPlan {
+  std::vector<uint32_t> Order;  // the nodes to make, each after its prerequisites
+  uint32_t Steps = 0;           // those of them that have commands
+  bool Errors = false;          // a missing prerequisite was reported; what depends on it is blocked
+};
+
+// Raises E4 for a circular dependency. Reports each prerequisite that is neither a file nor a target (E2)
+// and carries on, so that with -k the rest can still be made.
+TPlan Plan(TMakefile& makefile, const std::vector<uint32_t>& targets, bool alwaysMake, TOutput& output);
+
+}  // namespace zvt

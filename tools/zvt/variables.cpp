@@ -1,0 +1,202 @@
+#include "variables.h"
+
+#include <cstdlib>
+#include <sys/stat.h>
+
+namespace zvt {
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+}  // namespace
+
+size_t FindClosingParen(std::string_view s, size_t open) {
+  int depth = 0;
+  bool quoted = false;
+  for (size_t i = open; i < s.size(); ++i) {
+    char c = s[i];
+    if (c == '"') {
+      quoted = !quoted;
+    } else if (quoted) {
+      continue;
+    } else if (c == '$' && i + 1 < s.size() && s[i + 1] == '$') {
+      ++i;
+    } else if (c == '(') {
+      ++depth;
+    } else if (c == ')') {
+      if (--depth == 0) return i;
+    }
+  }
+  return std::string_view::npos;
+}
+
+bool ReferencesClosed(std::string_view s, size_t& errorPos) {
+  size_t i = 0;
+  while ((i = s.find('$', i)) != std::string_view::npos) {
+    if (i + 1 >= s.size()) return true;
+    if (s[i + 1] == '$') {
+      i += 2;
+    } else if (s[i + 1] == '(') {
+      size_t close = FindClosingParen(s, i + 1);
+      if (close == std::string_view::npos) {
+        errorPos = i;
+        return false;
+      }
+      // The inner text is checked as well: a reference may hold references.
+      size_t inner;
+      if (!ReferencesClosed(s.substr(i + 2, close - i - 2), inner)) {
+        errorPos = i + 2 + inner;
+        return false;
+      }
+      i = close + 1;
+    } else {
+      ++i;
+    }
+  }
+  return true;
+}
+
+std::string_view NormalizeName(std::string_view name, std::string& scratch) {
+  bool backslash = name.find('\\') != std::string_view::npos;
+  if (!backslash && !(name.size() > 2 && name[0] == '.' && name[1] == '/')) return name;
+  std::string_view s = name;
+  if (backslash) {
+    scratch.assign(name);
+    for (char& c : scratch)
+      if (c == '\\') c = '/';
+    s = scratch;
+  }
+  while (s.size() > 2 && s[0] == '.' && s[1] == '/') {
+    s.remove_prefix(2);
+    while (s.size() > 1 && s[0] == '/') s.remove_prefix(1);
+  }
+  return s;
+}
+
+void AppendCommandForm(std::string& out, std::string_view name) {
+  if (name.find_first_of(" \t") == std::string_view::npos) {
+    out += name;
+  } else {
+    out += '"';
+    out += name;
+    out += '"';
+  }
+}
+
+void TVariables::Define(std::string_view name, std::string_view value) {
+  TVariable& v = FVariables[name];
+  v.Value = value;
+  ++FGeneration;
+}
+
+void TVariables::Expand(std::string_view s, std::string& out, TExpansion& how) {
+  size_t i = 0;
+  while (true) {
+    size_t d = s.find('$', i);
+    if (d == std::string_view::npos) {
+      out.append(s.substr(i));
+      return;
+    }
+    out.append(s.substr(i, d - i));
+    char c = d + 1 < s.size() ? s[d + 1] : '\0';
+    if (c == '$') {
+      out += '$';
+      i = d + 2;
+    } else if (c == '(') {
+      size_t close = FindClosingParen(s, d + 1);
+      if (close == std::string_view::npos)
+        throw EZvtError(words::Syntax, "Unterminated variable reference", how.Where);
+      Reference(s.substr(d + 2, close - d - 2), out, how);
+      i = close + 1;
+    } else if ((c == '@' || c == '<' || c == '^') && how.Automatic) {
+      const TAutomatic& a = *how.Automatic;
+      how.Volatile = true;
+      if (c == '@') {
+        AppendCommandForm(out, a.Target);
+      } else if (c == '<') {
+        if (!a.Prerequisites.empty()) AppendCommandForm(out, a.Prerequisites.front());
+      } else {
+        for (size_t k = 0; k < a.Prerequisites.size(); ++k) {
+          if (k) out += ' ';
+          AppendCommandForm(out, a.Prerequisites[k]);
+        }
+      }
+      i = d + 2;
+    } else {
+      // Not a reference: the "$" is an ordinary character. Outside a command $@ $< $^ stay as written, and
+      // a value holding them must not be kept for a command, where they mean something.
+      if (c == '@' || c == '<' || c == '^') how.Volatile = true;
+      out += '$';
+      i = d + 1;
+    }
+  }
+}
+
+void TVariables::Reference(std::string_view inner, std::string& out, TExpansion& how) {
+  if (inner.size() > 5 && inner.substr(0, 5) == "exist" && IsBlank(inner[5])) {
+    Exist(inner.substr(6), out, how);
+    return;
+  }
+  std::string computed;
+  std::string_view name = inner;
+  if (inner.find('$') != std::string_view::npos) {
+    Expand(inner, computed, how);
+    name = computed;
+  }
+  auto it = FVariables.find(name);
+  if (it == FVariables.end()) {
+    // Programs have no suffix here, so $(EXE) is empty unless the makefile says otherwise.
+    if (name == "EXE") return;
+    if (const char* env = std::getenv(std::string(name).c_str())) out += env;
+    return;
+  }
+  TVariable& v = it->second;
+  if (v.CacheGeneration == FGeneration) {
+    out += v.Cache;
+    return;
+  }
+  if (v.Expanding)
+    throw EZvtError(words::Syntax, "Variable " + Quoted(name) + " refers to itself", how.Where);
+  v.Expanding = true;
+  bool outerVolatile = how.Volatile;
+  how.Volatile = false;
+  std::string value;
+  try {
+    Expand(v.Value, value, how);
+  } catch (...) {
+    v.Expanding = false;
+    throw;
+  }
+  v.Expanding = false;
+  if (!how.Volatile) {
+    v.Cache = value;
+    v.CacheGeneration = FGeneration;
+  }
+  how.Volatile = how.Volatile || outerVolatile;
+  out += value;
+}
+
+void TVariables::Exist(std::string_view arguments, std::string& out, TExpansion& how) {
+  how.Volatile = true;
+  std::string text;
+  Expand(arguments, text, how);
+  // The first word (double quotes group) names the file; the rest is the result when it exists.
+  size_t i = 0, n = text.size();
+  while (i < n && IsBlank(text[i])) ++i;
+  std::string file;
+  bool quoted = false;
+  for (; i < n && (quoted || !IsBlank(text[i])); ++i) {
+    if (text[i] == '"')
+      quoted = !quoted;
+    else
+      file += text[i];
+  }
+  while (i < n && IsBlank(text[i])) ++i;
+  std::string scratch;
+  std::string_view path = NormalizeName(file, scratch);
+  struct stat st;
+  if (!path.empty() && ::stat(std::string(path).c_str(), &st) == 0) out.append(text, i, std::string::npos);
+}
+
+}  // namespace zvt

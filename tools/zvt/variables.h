@@ -1,0 +1,92 @@
+#pragma once
+// Variables of a makefile and the expansion of text: $(NAME) with recursive expansion of the value (the
+// environment when the makefile does not define the name), $$, the automatic variables $@ $< $^ of a
+// command, $(EXE) and the function $(exist FILE COMMAND...). A "$" before any other character stays as it is,
+// so file names holding a "$" need no escape.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "diagnostics.h"
+
+namespace zvt {
+
+// What the automatic variables of one command stand for.
+struct TAutomatic {
+  std::string_view Target;                           // $@
+  std::vector<std::string_view> Prerequisites;       // $^ (each once, in order); $< is the first
+};
+
+// One expansion: its automatic variables (none outside commands), its place for messages, and whether the
+// result depends on more than the variables (files on disk, automatic variables), so that it must not be kept.
+struct TExpansion {
+  const TAutomatic* Automatic = nullptr;
+  TLocation Where;
+  bool Volatile = false;
+};
+
+class TVariables {
+ public:
+  // The name and the value must outlive the table (they are views into the makefile text).
+  void Define(std::string_view name, std::string_view value);
+  bool IsDefined(std::string_view name) const { return FVariables.count(name) != 0; }
+  // Appends the expansion of text to out. A variable that refers to itself raises E1 at how.Where.
+  void Expand(std::string_view text, std::string& out, TExpansion& how);
+
+ private:
+  struct TVariable {
+    std::string_view Value;
+    std::string Cache;
+    uint32_t CacheGeneration = 0;  // the cache holds the value's expansion when equal to FGeneration
+    bool Expanding = false;
+  };
+  void Reference(std::string_view inner, std::string& out, TExpansion& how);
+  void Exist(std::string_view arguments, std::string& out, TExpansion& how);
+
+  std::unordered_map<std::string_view, TVariable> FVariables;
+  uint32_t FGeneration = 1;  // a definition makes every kept expansion stale
+};
+
+// The position of the ")" that closes the "(" at s[open], or npos. Parentheses nest; inside double quotes
+// they do not count; "$$" is skipped as a whole.
+size_t FindClosingParen(std::string_view s, size_t open);
+// Whether every "$(" of s is closed; errorPos receives the place of the first one that is not.
+bool ReferencesClosed(std::string_view s, size_t& errorPos);
+
+// Splits a list of names at blanks and tabs; double quotes group (and are dropped), so a quoted name may
+// hold blanks. Each name is passed to each(std::string_view); scratch holds names that lost their quotes.
+template <class F>
+void SplitNames(std::string_view text, std::string& scratch, F&& each) {
+  size_t i = 0, n = text.size();
+  while (true) {
+    while (i < n && (text[i] == ' ' || text[i] == '\t')) ++i;
+    if (i >= n) return;
+    size_t start = i;
+    bool quoted = false;
+    while (i < n && (quoted || (text[i] != ' ' && text[i] != '\t'))) {
+      if (text[i] == '"') quoted = !quoted;
+      ++i;
+    }
+    std::string_view word = text.substr(start, i - start);
+    if (word.find('"') == std::string_view::npos) {
+      each(word);
+    } else {
+      scratch.clear();
+      for (char c : word)
+        if (c != '"') scratch += c;
+      each(std::string_view(scratch));
+    }
+  }
+}
+
+// A file name as zvt keeps it: "\" read as "/", leading "./" dropped. Returns name itself when nothing
+// changes, otherwise a view into scratch.
+std::string_view NormalizeName(std::string_view name, std::string& scratch);
+
+// Appends a name as a command line needs it: in double quotes when it holds a blank or a tab.
+void AppendCommandForm(std::string& out, std::string_view name);
+
+}  // namespace zvt
