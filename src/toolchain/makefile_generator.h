@@ -22,6 +22,7 @@
 namespace toolchain {
 
 class TDependencyGenerator;
+class TEmbOptionsScriptor;
 class TPrinter;
 class TProject;
 class TTool;
@@ -78,6 +79,12 @@ class TMakefileGenerator : public classlib::TObject {
     std::string Raw;   // the file itself, to read and to look its options up; empty for generated names
   };
 
+  TEmbOptionsScriptor& Scriptor();
+  // Resets the script context and loads the defaults and the file's (or the project's) stored values.
+  void LoadOptionValues(const std::string& fileName);
+  // The tool's suffixes as the scripts of this makefile's evaluation left them.
+  const std::string& SrcSuffix(const TTool& tool);
+  const std::string& DestSuffix(const TTool& tool);
   bool CheckUserMakefile();
   void WriteHeader(const std::string& makerName);
   void WriteVariables();
@@ -105,7 +112,10 @@ class TMakefileGenerator : public classlib::TObject {
   TProject* FProject;
   TToolChain* FToolchain;
   TPrinter* FPrinter;
+  std::unique_ptr<TEmbOptionsScriptor> FScriptor;        // made at first use
   std::vector<std::unique_ptr<TKeyValue>> FToolOptions;  // project-level values
+  std::string FFileOptionsOf;                            // the file whose values FFileOptions holds
+  std::vector<std::unique_ptr<TKeyValue>> FFileOptions;  // its tool options that differ from the project's
   std::map<std::string, classlib::TStringList> FExtraDeps;  // by tool id
   std::unique_ptr<TDependencyGenerator> FDependencies;
   std::string FObjSuffix;
@@ -115,6 +125,7 @@ class TMakefileGenerator : public classlib::TObject {
   classlib::TStringList FLinkInputs;
   bool FEnabledKnown = false;
   std::vector<TTool*> FEnabledTools;
+  std::map<const TTool*, std::pair<std::string, std::string>> FSuffixes;  // source and destination
   std::set<std::string> FSharedStems;  // lower-cased names that more than one source carries
   std::map<std::string, std::string> FPrograms;  // "%exe(...)" names and where they were found
   bool FOutputFolderMade = false;
