@@ -155,28 +155,45 @@ void TMakefileGenerator::WrapRuleLine(std::string& line, const std::string& targ
 bool TMakefileGenerator::Write(const std::string& makerName, const classlib::TStrings& sourceFiles,
                                const classlib::TStrings& targetExtensions) {
   FProject->EnsureScriptContext();
-  struct TFreeContext {
-    TProject* Project;
-    ~TFreeContext() { Project->FreeScriptContext(); }
-  } freeContext{FProject};
+  // A file's own option values run the scripts again, and they may set the project's targets: the project
+  // is left with what its own values give.
+  struct TRestore {
+    TMakefileGenerator* Generator;
+    ~TRestore() {
+      TProject& project = *Generator->FProject;
+      if (Generator->FTargetsKnown) {
+        project.TargetExtensions.Assign(Generator->FTargetExtensions);
+        project.DisabledTargetExtensions.Assign(Generator->FDisabledTargets);
+      }
+      project.FreeScriptContext();
+    }
+  } restore{this};
 
   if (!CheckUserMakefile()) return false;
   WriteHeader(makerName);
   WriteVariables();
   EvaluateProjectOptions();
+  // The scripts have just set the targets (the list given is usually the project's own).
+  FTargetExtensions.Assign(targetExtensions);
+  FDisabledTargets.Assign(FProject->DisabledTargetExtensions);
+  FTargetsKnown = true;
   EvaluateToolOptions(FToolOptions);
   for (const auto& kv : FToolOptions) FPrinter->WriteLine(kv->Name + " = " + kv->Value);
   FPrinter->WriteLine("");
   TakeScriptAdditions(sourceFiles);
   KnowEnabledTools();
-  WriteAllRule(targetExtensions);
+  WriteAllRule();
   if (FBuildTargets.Count() > 0) WriteSubprojectRules();
-  if (targetExtensions.Count() > 0) {
-    WriteSourceRules(targetExtensions);
-    WriteLinkRules(targetExtensions);
+  if (FTargetExtensions.Count() > 0) {
+    WriteSourceRules();
+    WriteLinkRules();
     WriteCleanRule(FCleanList);
   }
   return true;
+}
+
+bool TMakefileGenerator::IsEnabledTarget(const std::string& extension) const {
+  return FTargetExtensions.IndexOf(extension) >= 0 && FDisabledTargets.IndexOf(extension) < 0;
 }
 
 bool TMakefileGenerator::CheckUserMakefile() {
@@ -241,7 +258,8 @@ void TMakefileGenerator::WriteVariables() {
   FPrinter->WriteLine("");
 }
 
-void TMakefileGenerator::WriteAllRule(const classlib::TStrings& targetExtensions) {
+void TMakefileGenerator::WriteAllRule() {
+  const classlib::TStrings& targetExtensions = FTargetExtensions;
   std::string line = "all :";
   bool named = false;
   if (FBuildTargets.Count() > 0) {
@@ -249,7 +267,7 @@ void TMakefileGenerator::WriteAllRule(const classlib::TStrings& targetExtensions
     named = true;
   }
   for (int i = 0; i < targetExtensions.Count(); ++i) {
-    if (!FProject->IsTargetExtensionEnabled(targetExtensions[i])) continue;
+    if (!IsEnabledTarget(targetExtensions[i])) continue;
     line += " " + FProject->OutDirRelative(FProject->ProjRelative(targetExtensions[i]));
     named = true;
     WrapRuleLine(line, "all");
@@ -289,7 +307,8 @@ void TMakefileGenerator::WriteSubprojectRules() {
   }
 }
 
-void TMakefileGenerator::WriteSourceRules(const classlib::TStrings& targetExtensions) {
+void TMakefileGenerator::WriteSourceRules() {
+  const classlib::TStrings& targetExtensions = FTargetExtensions;
   for (const TMakeFile& file : FFilesToMake) {
     if (HasSuffix(FObjSuffix, file.Text)) {
       FLinkInputs.Add(file.Text);
@@ -372,7 +391,8 @@ void TMakefileGenerator::WriteDirectRules(const TMakeFile& file, const std::vect
   }
 }
 
-void TMakefileGenerator::WriteLinkRules(const classlib::TStrings& targetExtensions) {
+void TMakefileGenerator::WriteLinkRules() {
+  const classlib::TStrings& targetExtensions = FTargetExtensions;
   TObjectList<TTool> gathered(false);
   for (int i = 0; i < targetExtensions.Count(); ++i)
     for (TTool* tool : FindToolPath(FObjSuffix, targetExtensions[i]))
@@ -589,8 +609,7 @@ void TMakefileGenerator::WriteToolCommands(TTool& tool, const std::string& targe
   const std::string expanded = ExpandedText(target);
   if (FProject->StageListener) {
     TellStage(tool, expanded);
-    bool isTarget = FProject->TargetExtensions.IndexOf(DestSuffix(tool)) >= 0 &&
-                    FProject->IsTargetExtensionEnabled(DestSuffix(tool));
+    bool isTarget = IsEnabledTarget(DestSuffix(tool));
     FProject->StageProgress(isTarget, tool.Id, expanded);
   }
   const bool stages = FProject->Session || FProject->DryRun;

@@ -91,12 +91,14 @@ class TMakefileGenerator : public classlib::TObject {
   void EvaluateProjectOptions();
   void EvaluateToolOptions(std::vector<std::unique_ptr<TKeyValue>>& into);
   void TakeScriptAdditions(const classlib::TStrings& sourceFiles);
-  void WriteAllRule(const classlib::TStrings& targetExtensions);
+  void WriteAllRule();
   void WriteSubprojectRules();
-  void WriteSourceRules(const classlib::TStrings& targetExtensions);
+  void WriteSourceRules();
   void WriteChainRules(const TMakeFile& file, const std::vector<TTool*>& chain);
   void WriteDirectRules(const TMakeFile& file, const std::vector<TTool*>& path);
-  void WriteLinkRules(const classlib::TStrings& targetExtensions);
+  void WriteLinkRules();
+  // One of the project's target extensions, and not switched off.
+  bool IsEnabledTarget(const std::string& extension) const;
   void AppendExtraDependencies(std::string& line, const TTool& tool, const std::string& target);
   void WriteToolCommands(TTool& tool, const std::string& target, const std::string& sourceText,
                          const std::string& fileText, const std::string& optionFile);
@@ -120,6 +122,8 @@ class TMakefileGenerator : public classlib::TObject {
   std::unique_ptr<TDependencyGenerator> FDependencies;
   std::string FObjSuffix;
   std::vector<TMakeFile> FFilesToMake;
+  classlib::TStringList FTargetExtensions, FDisabledTargets;  // as the project's own values give them
+  bool FTargetsKnown = false;
   classlib::TStringList FBuildTargets;
   classlib::TStringList FCleanList;
   classlib::TStringList FLinkInputs;

@@ -230,6 +230,39 @@ TEST_F(MakefileTest, SampleProductDemoGivesTheExpectedText) {
   EXPECT_EQ(MakefileText(dir.File("demo/out/demo_gnu.mak")), Golden("sample.mak", dir.File("demo"), product));
 }
 
+// A file's own values run the scripts again; what they do to the project's targets does not stay.
+TEST_F(MakefileTest, AFilesOwnValuesLeaveTheProjectsTargetsAlone) {
+  auto project = FixtureProject();
+  classlib::TStringList ids, values;
+  for (const char* id : {"C2S_Opt", "HexOutput"}) ids.Add(id);
+  for (const char* value : {"-O3", ""}) values.Add(value);
+  project->OptionStore->WriteOptions(ProjectDir + "/main.c", ids, values);
+  TMakefileGenerator::Generate(*project, true);
+  EXPECT_EQ(MakefileText(project->GetMakefilePath()), Golden("fixture.mak", ProjectDir, ProductDir));
+  EXPECT_EQ(project->TargetExtensions.ToVector(), (std::vector<std::string>{".abs", ".bin", ".hex"}));
+}
+
+// Two sources of one name write files of their own, named as the project names their object files.
+TEST_F(MakefileTest, SourcesOfOneNameGetTargetsOfTheirOwn) {
+  auto project = FixtureProject();
+  Dir.Write("project/a/x.c", "");
+  Dir.Write("project/b/x.c", "");
+  project->ExtraFiles.Clear();
+  project->ExtraFiles.Add(ProjectDir + "/a/x.c");
+  project->ExtraFiles.Add(ProjectDir + "/b/x.c");
+  TMakefileGenerator::Generate(*project, true);
+  const std::string text = MakefileText(project->GetMakefilePath());
+  std::vector<std::string> objects;
+  for (const char* source : {"/a/x.c", "/b/x.c"}) {
+    std::string object = project->GetObjectFileName(ProjectDir + source);  // out/x_<mark>.obj
+    ASSERT_EQ(object.rfind("out/x_", 0), 0u) << object;
+    std::string rule = "$(OUTDIR)/" + object.substr(4) + " : $(OUTDIR)/" + object.substr(4, object.size() - 8) + ".asm\n";
+    EXPECT_NE(text.find(rule), std::string::npos) << rule << text;
+    objects.push_back(object);
+  }
+  EXPECT_NE(objects[0], objects[1]);
+}
+
 TEST_F(MakefileTest, UnchangedTextKeepsTheTimeStamp) {
   auto project = FixtureProject();
   const std::string path = ProjectDir + "/out/demo_fx.mak";
@@ -345,8 +378,9 @@ TEST_F(MakefileTest, AllRuleWrapsAndNamesTheTargets) {
       if (lines.back().empty()) break;
     }
     EXPECT_EQ(lines, c.Lines) << c.Count;
-    if (c.Lines.size() > 3)
+    if (c.Lines.size() > 3) {
       for (size_t i = 0; i + 3 < lines.size(); ++i) EXPECT_GT(lines[i].size(), 70u) << lines[i];
+    }
   }
 }
 
