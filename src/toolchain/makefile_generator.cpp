@@ -74,7 +74,7 @@ TMakefileGenerator::TMakefileGenerator(TProject* project, TToolChain* toolchain,
       FDependencies(std::make_unique<TDependencyGenerator>(project)) {
   FObjSuffix = toolchain ? toolchain->ObjSuffix : std::string();
   FLineWidth = project ? project->LineWidth : 70;
-  if (project) FProjectDir = project->GetProjectDir();
+  if (project) FProjectDir = EscapeDollars(project->GetProjectDir());
 }
 
 TMakefileGenerator::~TMakefileGenerator() = default;
@@ -102,10 +102,7 @@ std::string TMakefileGenerator::LiteralName(const std::string& fileName) {
 }
 
 std::string TMakefileGenerator::ExpandedText(const std::string& text) {
-  if (text.find("$(") == std::string::npos) {
-    if (text.find("$$") == std::string::npos) return text;
-  }
-  if (!FProject) return text;
+  if (!FProject || text.find('$') == std::string::npos) return text;
   // "$$" stands for a "$" of the name itself: the pieces between are expanded on their own.
   std::string out;
   size_t from = 0;
@@ -129,7 +126,7 @@ std::string TMakefileGenerator::MakefileForm(const std::string& name) {
   std::string t = classlib::Trim(rtl::UnQuote(classlib::Trim(name)));
   if (t.find('"') != std::string::npos) return t;
   if (FProject && !FProject->Settings.AbsolutePathNames) {
-    const std::string folder = EscapeDollars(FProjectDir);
+    const std::string& folder = FProjectDir;
     if (!folder.empty() && t.size() > folder.size() && IsSeparator(t[folder.size()]) &&
         t.compare(0, folder.size(), folder) == 0)
       t.erase(0, folder.size() + 1);
@@ -362,7 +359,7 @@ void TMakefileGenerator::WriteChainRules(const TMakeFile& file, const std::vecto
     AppendExtraDependencies(line, tool, target);
     FPrinter->WriteLine(line);
     EnsureOutputFolder();
-    WriteToolCommands(tool, target, sourceForm, sourceForm, i == 0 ? (file.Raw.empty() ? unquoted : file.Raw) : "");
+    WriteToolCommands(tool, target, sourceForm, i == 0 ? (file.Raw.empty() ? unquoted : file.Raw) : "");
     FPrinter->WriteLine("");
   }
   QL_ASSERT(HasSuffix(FObjSuffix, target), "Assertion failure");
@@ -385,7 +382,7 @@ void TMakefileGenerator::WriteDirectRules(const TMakeFile& file, const std::vect
     FPrinter->WriteLine(line);
     EnsureOutputFolder();
     if (FProject->StageListener) TellStage(tool, ExpandedText(target));
-    WriteToolCommands(tool, target, sourceForm, sourceForm, i == 0 ? (file.Raw.empty() ? unquoted : file.Raw) : "");
+    WriteToolCommands(tool, target, sourceForm, i == 0 ? (file.Raw.empty() ? unquoted : file.Raw) : "");
     FPrinter->WriteLine("");
     previous = target;
   }
@@ -402,24 +399,22 @@ void TMakefileGenerator::WriteLinkRules() {
     const std::string target = FProject->OutDirRelative(FProject->ProjRelative(DestSuffix(tool)));
     FCleanList.Add(target);
     std::string line = MakefileForm(target) + " :";
-    std::string sourceText, fileText;
+    std::string fileText;
     if (HasSuffix(FObjSuffix, SrcSuffix(tool))) {
+      // A list of names stays a list: "%file" gets each input as an argument of its own.
       for (int k = 0; k < FLinkInputs.Count(); ++k) {
         if (k > 0) WrapRuleLine(line, target);
         const std::string form = MakefileForm(FLinkInputs[k]);
         line += " " + form;
-        sourceText += " " + form;
+        fileText += (k > 0 ? " " : "") + form;
       }
-      // A list of names stays a list: "%file" gets each input as an argument of its own.
-      fileText = classlib::Trim(sourceText);
     } else {
-      sourceText = MakefileForm(FProject->OutDirRelative(FProject->ProjRelative(SrcSuffix(tool))));
-      line += " " + sourceText;
-      fileText = sourceText;
+      fileText = MakefileForm(FProject->OutDirRelative(FProject->ProjRelative(SrcSuffix(tool))));
+      line += " " + fileText;
     }
     AppendExtraDependencies(line, tool, target);
     FPrinter->WriteLine(line);
-    WriteToolCommands(tool, target, sourceText, fileText, "");
+    WriteToolCommands(tool, target, fileText, "");
     FPrinter->WriteLine("");
   }
 }
@@ -448,7 +443,7 @@ void TMakefileGenerator::EnsureOutputFolder() {
   FOutputFolderMade = true;
   std::string out = FProject->ExpandMacros(FProject->GetOutputDir());
   if (out.empty()) return;
-  if (rtl::IsPathRelative(out)) out = rtl::AddSlash(FProjectDir) + out;
+  if (rtl::IsPathRelative(out)) out = rtl::AddSlash(FProject->GetProjectDir()) + out;
   // A folder that cannot be made is reported by the tool that writes into it.
   classlib::ForceDirectories(out);
 }
@@ -603,9 +598,8 @@ void TMakefileGenerator::TellStage(TTool& tool, const std::string& expandedTarge
   classlib::OleCheck(FProject->StageListener->StageCreated(tool.Id, tool.StageName, expandedTarget, tool.SuffixReports));
 }
 
-void TMakefileGenerator::WriteToolCommands(TTool& tool, const std::string& target, const std::string& sourceText,
-                                           const std::string& fileText, const std::string& optionFile) {
-  (void)sourceText;
+void TMakefileGenerator::WriteToolCommands(TTool& tool, const std::string& target, const std::string& fileText,
+                                           const std::string& optionFile) {
   const std::string expanded = ExpandedText(target);
   if (FProject->StageListener) {
     TellStage(tool, expanded);

@@ -100,8 +100,10 @@ class TMakefileGenerator : public classlib::TObject {
   // One of the project's target extensions, and not switched off.
   bool IsEnabledTarget(const std::string& extension) const;
   void AppendExtraDependencies(std::string& line, const TTool& tool, const std::string& target);
-  void WriteToolCommands(TTool& tool, const std::string& target, const std::string& sourceText,
-                         const std::string& fileText, const std::string& optionFile);
+  // The stage lines and the tool's actions for a rule: `fileText` is what "%file" becomes, `optionFile` the
+  // file whose own option values go in (none for a generated source).
+  void WriteToolCommands(TTool& tool, const std::string& target, const std::string& fileText,
+                         const std::string& optionFile);
   std::string PutInFileOptions(const std::string& command, const std::string& optionFile);
   void TellStage(TTool& tool, const std::string& expandedTarget);
   void EnsureOutputFolder();
@@ -133,7 +135,7 @@ class TMakefileGenerator : public classlib::TObject {
   std::set<std::string> FSharedStems;  // lower-cased names that more than one source carries
   std::map<std::string, std::string> FPrograms;  // "%exe(...)" names and where they were found
   bool FOutputFolderMade = false;
-  std::string FProjectDir;  // asked once per makefile
+  std::string FProjectDir;  // as make text; asked once per makefile
   int FLineWidth = 70;
 };
 
