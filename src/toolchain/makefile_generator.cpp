@@ -103,16 +103,24 @@ std::string TMakefileGenerator::LiteralName(const std::string& fileName) {
 
 std::string TMakefileGenerator::ExpandedText(const std::string& text) {
   if (!FProject || text.find('$') == std::string::npos) return text;
-  // "$$" stands for a "$" of the name itself: the pieces between are expanded on their own.
+  // "$$" stands for a "$" of the name itself; every reference is expanded on its own, once per makefile.
   std::string out;
-  size_t from = 0;
-  while (true) {
-    size_t p = text.find("$$", from);
-    std::string piece = text.substr(from, p == std::string::npos ? std::string::npos : p - from);
-    out += piece.find("$(") == std::string::npos ? piece : FProject->ExpandMacros(piece);
-    if (p == std::string::npos) break;
-    out += '$';
-    from = p + 2;
+  for (size_t i = 0; i < text.size();) {
+    if (text.compare(i, 2, "$$") == 0) {
+      out += '$';
+      i += 2;
+      continue;
+    }
+    size_t close = text.compare(i, 2, "$(") == 0 ? text.find(')', i) : std::string::npos;
+    if (close == std::string::npos) {
+      out += text[i++];
+      continue;
+    }
+    const std::string reference = text.substr(i, close + 1 - i);
+    auto it = FExpansions.find(reference);
+    if (it == FExpansions.end()) it = FExpansions.emplace(reference, FProject->ExpandMacros(reference)).first;
+    out += it->second;
+    i = close + 1;
   }
   return out;
 }
