@@ -1,6 +1,7 @@
 #include "classlib/classlib.h"
 
 #include "classlib/exception.h"
+#include "classlib/message_sources.h"
 #include "classlib/stream.h"
 #include "classlib/string_list.h"
 
@@ -21,6 +22,7 @@ void SetProcessMessagesHook(TProcessMessagesHook hook) { Pump() = std::move(hook
 
 void ProcessMessages() {
   if (Pump()) Pump()();
+  ProcessMessageSources();
 }
 
 void Initialize() {
@@ -33,6 +35,7 @@ void Initialize() {
 void Finalize() {
   Hook() = nullptr;
   Pump() = nullptr;
+  ClearMessageSources();
   ClearClassTable();
 }
 

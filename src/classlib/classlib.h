@@ -30,7 +30,8 @@ namespace classlib {
 
 // Processing of pending window messages. The host installs its pump (Qt's event processing in qhost); a
 // long-running loop on the main thread (a console tool's polling loop) calls ProcessMessages so that the
-// host stays responsive. Without a pump it does nothing.
+// host stays responsive. ProcessMessages runs the pump, then the registered message sources
+// (message_sources.h), which stand for the windows that would receive messages.
 using TProcessMessagesHook = std::function<void()>;
 void SetProcessMessagesHook(TProcessMessagesHook hook);
 void ProcessMessages();

@@ -3,8 +3,11 @@
 #include <cstddef>
 
 #include "classlib/classlib.h"
+#include "controls/controls.h"
 #include "platform/platform.h"
 #include "rtl/rtl.h"
+#include "script/script.h"
+#include "toolchain/toolchain.h"
 
 namespace module {
 
@@ -21,7 +24,10 @@ struct TLibrary {
 const TLibrary kLibraries[] = {
     {classlib::Initialize, classlib::Finalize},
     {platform::Initialize, platform::Finalize},
+    {script::Initialize, script::Finalize},
     {rtl::Initialize, rtl::Finalize},
+    {controls::Initialize, controls::Finalize},
+    {toolchain::Initialize, toolchain::Finalize},
 };
 constexpr size_t kCount = sizeof kLibraries / sizeof kLibraries[0];
 

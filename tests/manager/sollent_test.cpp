@@ -1,0 +1,142 @@
+// The stage-message client as the makefile runs it: a program of its own, against a live server.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ipc_test_support.h"
+#include "manager/ipc_server.h"
+#include "manager/stage_message.h"
+#include "platform/process.h"
+#include "rtl/console_app_wrapper.h"
+
+namespace {
+
+struct TRun {
+  int ExitCode = -1;
+  std::string Output;
+  bool Ended = false;
+};
+
+class SollentTest : public ipctest::RuntimeFolderTest {
+ protected:
+  void SetUp() override {
+    RuntimeFolderTest::SetUp();
+    FServer.SetSessionName(platform::cToolchainSessionName);
+    FServer.OnClientData = [this](const char* msg, uintptr_t) { FReceived.push_back(msg); };
+  }
+  void TearDown() override {
+    FServer.Close();
+    RuntimeFolderTest::TearDown();
+  }
+
+  // Runs Sollent, serving messages meanwhile when serve is set (the build's polling loop).
+  TRun Run(const std::vector<std::string>& args, bool serve = true) {
+    platform::TSpawnOptions o;
+    o.Program = QUILL_SOLLENT;
+    o.Arguments = args;
+    o.CaptureOutput = true;
+    auto p = platform::TProcess::Spawn(o);
+    TRun r;
+    char buffer[512];
+    for (int i = 0; i < 10000 && !p->HasEnded(); ++i) {
+      if (serve) classlib::ProcessMessages();
+      while (size_t n = p->ReadOutput(buffer, sizeof buffer)) r.Output.append(buffer, n);
+      ::usleep(1000);
+    }
+    r.Ended = p->WaitForEnd(0);
+    if (r.Ended) {
+      p->Reap();
+      r.ExitCode = p->ExitCode();
+    }
+    while (size_t n = p->ReadOutput(buffer, sizeof buffer)) r.Output.append(buffer, n);
+    return r;
+  }
+
+  manager::TIPCServer FServer;
+  std::vector<std::string> FReceived;
+};
+
+TEST_F(SollentTest, DeliversTheStageToTheListeningServer) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* text;
+  };
+  const Case cases[] = {
+      {{"START", "compile", "out/main.o"}, "START,compile,out/main.o"},
+      {{"END", "compile", "out/main.o"}, "END,compile,out/main.o"},
+      {{"end", "link", "/p/out/app.elf"}, "end,link,/p/out/app.elf"},
+      // a target with a blank arrives cut into arguments; it goes out whole, in quotes
+      {{"START", "compile", "/p/My", "Project/a.o"}, "START,compile,\"/p/My Project/a.o\""},
+  };
+  FServer.Open();
+  for (const Case& c : cases) {
+    FReceived.clear();
+    TRun r = Run(c.args);
+    ASSERT_TRUE(r.Ended);
+    EXPECT_EQ(r.ExitCode, 0) << c.text;
+    EXPECT_EQ(r.Output, "") << c.text;
+    ASSERT_EQ(FReceived.size(), 1u) << c.text;
+    EXPECT_EQ(FReceived[0], c.text);
+  }
+  // What the manager makes of the quoted target.
+  auto m = manager::ParseStageMessage(FReceived[0]);
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->First, "compile");
+  EXPECT_EQ(m->Second, "/p/My Project/a.o");
+}
+
+TEST_F(SollentTest, StagesArriveThroughTheBuildsPollingLoopBeforeTheToolEnds) {
+  // A make tool's rule, run the way the build executor runs it.
+  std::string sollent = std::string("'") + QUILL_SOLLENT + "'";
+  std::string script = sollent + " START compile out/a.o && " + sollent + " END compile out/a.o";
+  FServer.Open();
+  rtl::TConsoleAppWrapper tool("/bin/sh", "-c \"" + script + "\"", "", "", {}, {}, true, true);
+  EXPECT_EQ(tool.Run(30, false), 0);
+  EXPECT_EQ(FReceived, (std::vector<std::string>{"START,compile,out/a.o", "END,compile,out/a.o"}));
+}
+
+TEST_F(SollentTest, ExitsCleanlyWhenNobodyListens) {
+  // no folder yet; then a rendezvous left by a server that is gone
+  TRun r = Run({"START", "compile", "out/main.o"});
+  ASSERT_TRUE(r.Ended);
+  EXPECT_EQ(r.ExitCode, 0);
+  FServer.Open();
+  FServer.Close();
+  r = Run({"END", "compile", "out/main.o"});
+  ASSERT_TRUE(r.Ended);
+  EXPECT_EQ(r.ExitCode, 0);
+  EXPECT_EQ(r.Output, "");
+  EXPECT_TRUE(FReceived.empty());
+}
+
+TEST_F(SollentTest, DoesNotWaitForeverOnAServerThatIsNotServed) {
+  FServer.Open();
+  TRun r = Run({"START", "compile", "out/main.o"}, false);
+  ASSERT_TRUE(r.Ended);
+  EXPECT_EQ(r.ExitCode, 0);
+  EXPECT_TRUE(FReceived.empty());
+}
+
+TEST_F(SollentTest, ReportsANonPrivateFolderAndStillExitsCleanly) {
+  std::filesystem::create_directory(Folder());
+  ::chmod(Folder().c_str(), 0777);
+  TRun r = Run({"START", "compile", "out/main.o"});
+  ASSERT_TRUE(r.Ended);
+  EXPECT_EQ(r.ExitCode, 0);
+  EXPECT_EQ(r.Output, "Sollent: Cannot use the folder \"" + Folder() + "\": it is open to other users\n");
+}
+
+TEST_F(SollentTest, UsageErrors) {
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {}, {"START"}, {"START", "compile"}, {"BEGIN", "compile", "out/main.o"}}) {
+    TRun r = Run(args);
+    ASSERT_TRUE(r.Ended);
+    EXPECT_EQ(r.ExitCode, 2);
+    EXPECT_EQ(r.Output, "usage: Sollent START|END TOOL TARGET...\n");
+  }
+}
+
+}  // namespace
