@@ -1609,14 +1609,18 @@ int32_t THalCompiler::CompileIndexes(std::vector<int32_t>& slots, char closer) {
   return static_cast<int32_t>(slots.size());
 }
 
+int32_t THalCompiler::CompileReferenceArgument() {
+  // a plain variable travels as a reference, so that the callee can write it back
+  int32_t before = Here();
+  int32_t s = CompileExpressionSlot();
+  if (Here() - before == 1 && FCode.back().Opcode == opMove && FCode.back().A == s) FCode.back().Opcode = opMakeRef;
+  return s;
+}
+
 void THalCompiler::CompileValueArgs(std::vector<int32_t>& args) {
-  // a plain variable travels as a reference, so that a var parameter of the callee writes it back
   if (!IsSym(')')) {
     for (;;) {
-      int32_t before = Here();
-      int32_t s = CompileExpressionSlot();
-      if (Here() - before == 1 && FCode.back().Opcode == opMove && FCode.back().A == s) FCode.back().Opcode = opMakeRef;
-      args.push_back(s);
+      args.push_back(CompileReferenceArgument());
       if (IsSym(',')) {
         ReadToken();
         continue;
@@ -1755,10 +1759,7 @@ int32_t THalCompiler::CompileLateBoundCall(const std::string& firstName, bool me
       } else {
         for (;;) {
           if (args.size() >= 102) Error("Too many arguments");
-          int32_t before = Here();
-          int32_t s = CompileExpressionSlot();
-          if (Here() - before == 1 && FCode.back().Opcode == opMove && FCode.back().A == s) FCode.back().Opcode = opMakeRef;
-          args.push_back(s);
+          args.push_back(CompileReferenceArgument());
           if (IsSym(',')) {
             ReadToken();
             continue;

@@ -390,3 +390,31 @@ TEST(ExternalProcedures, CallsIntoALibrary) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Engine, ACompiledProgramSavedLoadedAndSavedAgainKeepsItsBytes) {
+  const char* text =
+      "const Greeting = 'h\xC3\xA9llo';\n"
+      "var Total: Integer; Big: Double;\n"
+      "function Twice(X: Integer): Integer; begin Result := X * 2; end;\n"
+      "begin Total := Twice(21); Big := 1.5; Writeln(Greeting, Total, Big); end.\n";
+  TDCScripter first;
+  first.SetLanguage("DelphiScript");
+  first.SetScriptText(text);
+  classlib::TMemoryStream a;
+  first.SaveCompiledToStream(a);
+  TDCScripter second;
+  second.SetLanguage("DelphiScript");
+  a.SetPosition(0);
+  second.LoadCompiledFromStream(a);
+  classlib::TMemoryStream b;
+  second.SaveCompiledToStream(b);
+  EXPECT_EQ(a.Bytes(), b.Bytes());
+  Variant r;
+  Variant arg(5);
+  second.CallFunctionEx("Twice", 1, r, &arg);
+  EXPECT_EQ(r.AsInteger(), 10);  // callable by name without compiling
+}
+
+}  // namespace
