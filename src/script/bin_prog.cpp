@@ -42,24 +42,7 @@ TValueStack::~TValueStack() {
 
 void TValueStack::Overflow() { throw classlib::Exception("Stack overflow"); }
 
-void TValueStack::Pop(Variant& into) {
-  if (FTop <= 0) throw classlib::Exception("Stack is empty");
-  Variant& v = FBase[--FTop];
-  if (&into == &v) {
-    Variant keep;
-    keep.MoveFrom(v);
-    return;
-  }
-  into.MoveFrom(v);
-}
-
-void TValueStack::CutTo(int32_t height) {
-  if (height < 0) throw classlib::Exception("Stack is empty");
-  if (height >= FTop) return;
-  // release what entries hold, then blank them all at once: blank bytes are Empty values
-  for (Variant* v = FBase + height; v < FBase + FTop; ++v) v->ClearFast();
-  FTop = height;
-}
+void TValueStack::Underflow() { throw classlib::Exception("Stack is empty"); }
 
 // ---------------------------------------------------------------- loading
 
@@ -322,6 +305,20 @@ void TBinProg::IndexPut(Variant& baseIn, const TSlotRef* idx, int32_t count, con
 }
 
 // ---------------------------------------------------------------- frames, jumps, errors
+
+[[gnu::always_inline]] inline void TBinProg::EnterFrame(const TDecoded& e) {
+  // the parameters are already on the stack; the frame's slots 0 .. A follow them
+  int32_t base = FStack.Height();
+  if (base - e.X - 1 < 0) throw classlib::Exception("Stack is empty");
+  int32_t c = e.X + e.A;
+  if (e.A > 0) {
+    FStack.PushEmpties(e.A + 1);
+    ++c;
+  }
+  FFrames.push_back({FFrameBase, c, static_cast<int32_t>(FPendings.size()), e.B});
+  FFrameBase = base;
+  FFrame = FStack.Base() + base;
+}
 
 void TBinProg::LeaveFrame() {
   if (FFrames.empty()) throw classlib::Exception("Stack is empty");
@@ -766,22 +763,22 @@ void TBinProg::Run() {
     }                                                                 \
     continue;                                                            \
   }
-            ARITH(opAdd, TVarOp::Add, a->SetInt(static_cast<int32_t>(static_cast<uint32_t>(x) + static_cast<uint32_t>(y))))
-            ARITH(opSubtract, TVarOp::Subtract, a->SetInt(static_cast<int32_t>(static_cast<uint32_t>(x) - static_cast<uint32_t>(y))))
-            ARITH(opMultiply, TVarOp::Multiply, a->SetInt(static_cast<int32_t>(static_cast<uint32_t>(x) * static_cast<uint32_t>(y))))
+            ARITH(opAdd, TVarOp::Add, a->SetIntSame(static_cast<int32_t>(static_cast<uint32_t>(x) + static_cast<uint32_t>(y))))
+            ARITH(opSubtract, TVarOp::Subtract, a->SetIntSame(static_cast<int32_t>(static_cast<uint32_t>(x) - static_cast<uint32_t>(y))))
+            ARITH(opMultiply, TVarOp::Multiply, a->SetIntSame(static_cast<int32_t>(static_cast<uint32_t>(x) * static_cast<uint32_t>(y))))
             ARITH(opIntDivide, TVarOp::IntDivide,
                   if (y == 0) throw classlib::EDivByZero("Division by zero");
-                  a->SetInt(y == -1 ? static_cast<int32_t>(0u - static_cast<uint32_t>(x)) : x / y))
+                  a->SetIntSame(y == -1 ? static_cast<int32_t>(0u - static_cast<uint32_t>(x)) : x / y))
             ARITH(opModulus, TVarOp::Modulus,
                   if (y == 0) throw classlib::EDivByZero("Division by zero");
-                  a->SetInt(y == -1 ? 0 : x % y))
-            ARITH(opShiftLeft, TVarOp::ShiftLeft, a->SetInt(static_cast<int32_t>(static_cast<uint32_t>(x) << (static_cast<uint32_t>(y) & 31))))
-            ARITH(opShiftRight, TVarOp::ShiftRight, a->SetInt(static_cast<int32_t>(static_cast<uint32_t>(x) >> (static_cast<uint32_t>(y) & 31))))
-            ARITH(opOr, TVarOp::Or, a->SetInt(x | y))
-            ARITH(opXor, TVarOp::Xor, a->SetInt(x ^ y))
-            ARITH(opAnd, TVarOp::And, a->SetInt(x & y))
-            ARITH(opAddTo, TVarOp::Add, a->SetInt(static_cast<int32_t>(static_cast<uint32_t>(x) + static_cast<uint32_t>(y))))
-            ARITH(opSubtractFrom, TVarOp::Subtract, a->SetInt(static_cast<int32_t>(static_cast<uint32_t>(x) - static_cast<uint32_t>(y))))
+                  a->SetIntSame(y == -1 ? 0 : x % y))
+            ARITH(opShiftLeft, TVarOp::ShiftLeft, a->SetIntSame(static_cast<int32_t>(static_cast<uint32_t>(x) << (static_cast<uint32_t>(y) & 31))))
+            ARITH(opShiftRight, TVarOp::ShiftRight, a->SetIntSame(static_cast<int32_t>(static_cast<uint32_t>(x) >> (static_cast<uint32_t>(y) & 31))))
+            ARITH(opOr, TVarOp::Or, a->SetIntSame(x | y))
+            ARITH(opXor, TVarOp::Xor, a->SetIntSame(x ^ y))
+            ARITH(opAnd, TVarOp::And, a->SetIntSame(x & y))
+            ARITH(opAddTo, TVarOp::Add, a->SetIntSame(static_cast<int32_t>(static_cast<uint32_t>(x) + static_cast<uint32_t>(y))))
+            ARITH(opSubtractFrom, TVarOp::Subtract, a->SetIntSame(static_cast<int32_t>(static_cast<uint32_t>(x) - static_cast<uint32_t>(y))))
 #undef ARITH
           L_2:
           L_3: {
@@ -815,30 +812,27 @@ void TBinProg::Run() {
               VarNot(*a);
             continue;
           }
+// r := the comparison of a and b, on the integer fast path when both are 32-bit integers
+#define COMPARE(TEST_INT, TEST_VAR)          \
+  bool r;                                    \
+  if (a->IsFastInt() && b->IsFastInt()) {    \
+    int32_t x = a->RawInt(), y = b->RawInt(); \
+    r = TEST_INT;                            \
+  } else {                                   \
+    r = TEST_VAR;                            \
+  }
 #define CMP(OPC, TEST_INT, TEST_VAR)                                   \
   L_##OPC: {                                                           \
     Variant* a = SLOT_A;                                               \
     const Variant* b = SLOT_B;                                         \
-    bool r;                                                            \
-    if (a->IsFastInt() && b->IsFastInt()) {                            \
-      int32_t x = a->RawInt(), y = b->RawInt();                        \
-      r = TEST_INT;                                                    \
-    } else {                                                           \
-      r = TEST_VAR;                                                    \
-    }                                                                  \
+    COMPARE(TEST_INT, TEST_VAR)                                        \
     a->SetBool(r);                                                     \
     continue;                                                          \
   }                                                                    \
   LC_##OPC: {                                                          \
     Variant* a = SLOT_A;                                               \
     const Variant* b = &FConsts[static_cast<size_t>(d.B)];            \
-    bool r;                                                            \
-    if (a->IsFastInt() && b->IsFastInt()) {                            \
-      int32_t x = a->RawInt(), y = b->RawInt();                        \
-      r = TEST_INT;                                                    \
-    } else {                                                           \
-      r = TEST_VAR;                                                    \
-    }                                                                  \
+    COMPARE(TEST_INT, TEST_VAR)                                        \
     a->SetBool(r);                                                     \
     continue;                                                          \
   }
@@ -853,26 +847,14 @@ void TBinProg::Run() {
   L_##OPC: {                                                           \
     Variant* a = SLOT_A;                                               \
     const Variant* b = SLOT_B;                                         \
-    bool r;                                                            \
-    if (a->IsFastInt() && b->IsFastInt()) {                            \
-      int32_t x = a->RawInt(), y = b->RawInt();                        \
-      r = TEST_INT;                                                    \
-    } else {                                                           \
-      r = TEST_VAR;                                                    \
-    }                                                                  \
+    COMPARE(TEST_INT, TEST_VAR)                                        \
     if (r) ++pc;                                                       \
     continue;                                                          \
   }                                                                    \
   LC_##OPC: {                                                          \
     Variant* a = SLOT_A;                                               \
     const Variant* b = &FConsts[static_cast<size_t>(d.B)];            \
-    bool r;                                                            \
-    if (a->IsFastInt() && b->IsFastInt()) {                            \
-      int32_t x = a->RawInt(), y = b->RawInt();                        \
-      r = TEST_INT;                                                    \
-    } else {                                                           \
-      r = TEST_VAR;                                                    \
-    }                                                                  \
+    COMPARE(TEST_INT, TEST_VAR)                                        \
     if (r) ++pc;                                                       \
     continue;                                                          \
   }
@@ -883,6 +865,7 @@ void TBinProg::Run() {
             SKIP(opSkipIfGT, x > y, Order(*a, *b) > 0)
             SKIP(opSkipIfLT, x < y, Order(*a, *b) < 0)
 #undef SKIP
+#undef COMPARE
           L_10: {
             Variant* a = SLOT_A;
             bool r = a->IsFastInt() ? a->RawInt() > d.B : Order(*a, Variant(d.B)) > 0;
@@ -967,16 +950,7 @@ void TBinProg::Run() {
             }
             // the call carries out the callee's entry itself and goes on behind it
             FCurrent = d.A;
-            int32_t base = FStack.Height();
-            if (base - e.X - 1 < 0) throw classlib::Exception("Stack is empty");
-            int32_t c = e.X + e.A;
-            if (e.A > 0) {
-              FStack.PushEmpties(e.A + 1);
-              ++c;
-            }
-            FFrames.push_back({FFrameBase, c, static_cast<int32_t>(FPendings.size()), e.B});
-            FFrameBase = base;
-            FFrame = FStack.Base() + base;
+            EnterFrame(e);
             fp = FFrame;
             pc = d.A + 1;
             continue;
@@ -988,12 +962,12 @@ void TBinProg::Run() {
               int32_t v = a->RawInt();
               if (d.Op == kOpForUp) {
                 if (v != INT32_MAX) {
-                  a->SetInt(v + 1);
+                  a->SetIntSame(v + 1);
                   if (v + 1 <= d.B) pc = d.X;
                   continue;
                 }
               } else if (v != INT32_MIN) {
-                a->SetInt(v - 1);
+                a->SetIntSame(v - 1);
                 if (v - 1 >= d.B) pc = d.X;
                 continue;
               }
@@ -1004,21 +978,10 @@ void TBinProg::Run() {
             if (!past) pc = d.X;
             continue;
           }
-          L_27: {
-            int32_t base = FStack.Height();
-            int32_t n = d.X;
-            if (base - n - 1 < 0) throw classlib::Exception("Stack is empty");
-            int32_t c = n + d.A;
-            if (d.A > 0) {
-              FStack.PushEmpties(d.A + 1);
-              ++c;
-            }
-            FFrames.push_back({FFrameBase, c, static_cast<int32_t>(FPendings.size()), d.B});
-            FFrameBase = base;
-            FFrame = FStack.Base() + base;
+          L_27:
+            EnterFrame(d);
             fp = FFrame;
             continue;
-          }
           L_28:
             if (!DoReturn(pc)) {
               FPC = -1;
