@@ -44,19 +44,29 @@ void TValueStack::Overflow() { throw classlib::Exception("Stack overflow"); }
 void TValueStack::Pop(Variant& into) {
   if (FTop <= 0) throw classlib::Exception("Stack is empty");
   Variant& v = FBase[--FTop];
-  into = std::move(v);
-  v.Clear();
+  if (&into == &v) {
+    Variant keep;
+    keep.MoveFrom(v);
+    return;
+  }
+  into.MoveFrom(v);
 }
 
 void TValueStack::CutTo(int32_t height) {
   if (height < 0) throw classlib::Exception("Stack is empty");
-  while (FTop > height) FBase[--FTop].Clear();
+  if (height >= FTop) return;
+  // release what entries hold, then blank them all at once: blank bytes are Empty values
+  for (Variant* v = FBase + height; v < FBase + FTop; ++v)
+    if (v->VType() >= varOleStr) v->Clear();
+  std::memset(static_cast<void*>(FBase + height), 0, static_cast<size_t>(FTop - height) * sizeof(Variant));
+  FTop = height;
 }
 
 // ---------------------------------------------------------------- loading
 
 namespace {
-constexpr uint8_t kOpSkipGTImm = 126, kOpSkipLTImm = 127, kOpConstBase = 128, kOpInvalid = 200, kOpRecord = 201;
+constexpr uint8_t kOpSkipGTImm = 126, kOpSkipLTImm = 127, kOpConstBase = 128, kOpInvalid = 200, kOpRecord = 201,
+                  kOpForUp = 202, kOpForDown = 203;
 
 uint8_t DecodedOp(int32_t opcode) {
   const TOpcodeInfo* info = OpcodeInfo(opcode);
@@ -143,6 +153,20 @@ void TBinProg::Decode() {
     d.Skip = static_cast<uint8_t>(std::min<size_t>(records, 255));
     for (size_t k = 1; k <= records && i + k < n; ++k) FCode[i + k].Op = kOpRecord;
     i += 1 + records;
+  }
+  // The back edge of a for loop (step, compare with the immediate limit, jump to the top) is one instruction;
+  // the compare and the jump keep their own decoded forms for the loop's first check, which jumps to them.
+  for (size_t k = 0; k + 2 < n; ++k) {
+    const TInstrRecord& step = FRaw[k];
+    const TInstrRecord& test = FRaw[k + 1];
+    const TInstrRecord& back = FRaw[k + 2];
+    bool up = step.Opcode == opIncrement && test.Opcode == opSkipIfGTImm;
+    bool down = step.Opcode == opDecrement && test.Opcode == opSkipIfLTImm;
+    if ((!up && !down) || back.Opcode != opJumpDirect || step.A != test.A) continue;
+    if (FCode[k + 1].Op == kOpRecord || FCode[k + 2].Op == kOpRecord) continue;
+    FCode[k].Op = up ? kOpForUp : kOpForDown;
+    FCode[k].B = test.B;
+    FCode[k].X = back.A;
   }
   // An element read copies the variable into a temporary first (opMove t, V ... opIndexGet.. B = t). Left
   // holding its share, the temporary would make the next element write copy the whole array or text; it is
@@ -305,6 +329,18 @@ void TBinProg::LeaveFrame() {
 }
 
 bool TBinProg::DoReturn(int32_t& pc) {
+  if (FTry.empty() && !FReturns.empty() && !FFrames.empty()) {
+    // the common case: no try block to run, a caller to return to
+    const TFrame& f = FFrames.back();
+    FStack.CutTo(FStack.Height() - f.Count);
+    FFrameBase = f.PrevBase;
+    FFrame = FStack.Base() + FFrameBase;
+    if (static_cast<int32_t>(FPendings.size()) > f.PendingDepth) FPendings.resize(static_cast<size_t>(f.PendingDepth));
+    FFrames.pop_back();
+    pc = FReturns.back();
+    FReturns.pop_back();
+    return true;
+  }
   for (;;) {
     int32_t r = FReturns.empty() ? static_cast<int32_t>(FRaw.size()) + 1 : FReturns.back();
     // a try block of this frame that encloses the current instruction and that the return leaves
@@ -440,18 +476,25 @@ void TBinProg::LateBound(const TDecoded& d, int32_t op, int32_t pc) {
         found = classlib::Succeeded(code);
       }
     }
+  } else if (!put && cache.Self && cache.Generation == FRunner->NamedObjectGeneration()) {
+    result = Variant(cache.Target.Get());
+    found = true;
   } else if (IDispatch* named = put ? nullptr : FRunner->FindNamedObject(name)) {
     result = Variant(named);
     found = true;
+    cache.Target = IPtr<IDispatch>(named);
+    cache.Self = true;
+    cache.Generation = FRunner->NamedObjectGeneration();
   } else {
     TLateBoundCache lc;
-    lc.Target = cache.Target;
+    if (!cache.Self) lc.Target = cache.Target;
     lc.Id = cache.Id;
     lc.Generation = cache.Generation;
     FRunner->CallLateBound(name, args, argc, flags, result, found, code, info, &lc);
     cache.Target = lc.Target;
     cache.Id = lc.Id;
     cache.Generation = lc.Generation;
+    cache.Self = false;
     invoked = found || classlib::Failed(code);
   }
   if (!FDestroying && !put) {
@@ -543,10 +586,138 @@ void TBinProg::CallRoutine(int32_t entry, Variant* args, int32_t count, int32_t 
   }
 }
 
+// A stop is asked for only from code the machine calls out to (the runner's error handling, host objects).
+#define CHECK_STOP            \
+  if (FStop) {                \
+    FPC = -1;                 \
+    return;                   \
+  }
 #define SLOT_A (d.KA == 0 ? fp + d.A : d.KA == 1 ? gp + d.A : (fp[d.A].IsRef() ? fp[d.A].RawRef() : fp + d.A))
 #define SLOT_B (d.KB == 0 ? fp + d.B : d.KB == 1 ? gp + d.B : (fp[d.B].IsRef() ? fp[d.B].RawRef() : fp + d.B))
 
 void TBinProg::Run() {
+  // Dispatch by a table of labels: each handler jumps to the next instruction's handler directly.
+  static void* kTable[256];
+  static bool kReady = false;
+  if (!kReady) {
+    for (auto& e : kTable) e = &&L_default;
+    kTable[opNop] = &&L_1;
+    kTable[opDivide] = &&L_2;
+    kTable[kOpConstBase + opDivide] = &&L_3;
+    kTable[opLike] = &&L_4;
+    kTable[kOpConstBase + opLike] = &&L_5;
+    kTable[opBetween] = &&L_6;
+    kTable[kOpConstBase + opBetween] = &&L_7;
+    kTable[opNot] = &&L_8;
+    kTable[kOpConstBase + opNot] = &&L_9;
+    kTable[kOpSkipGTImm] = &&L_10;
+    kTable[kOpSkipLTImm] = &&L_11;
+    kTable[opJumpIfFalse] = &&L_12;
+    kTable[opJumpIfTrueShort] = &&L_13;
+    kTable[opJumpIfFalseShort] = &&L_14;
+    kTable[opLoadConst] = &&L_15;
+    kTable[opMove] = &&L_16;
+    kTable[opLoadInt] = &&L_17;
+    kTable[opLoadBool] = &&L_18;
+    kTable[opIncrement] = &&L_19;
+    kTable[opDecrement] = &&L_20;
+    kTable[opNegate] = &&L_21;
+    kTable[opJump] = &&L_22;
+    kTable[opJumpDirect] = &&L_23;
+    kTable[opCall] = &&L_24;
+    kTable[kOpForUp] = &&L_25;
+    kTable[kOpForDown] = &&L_26;
+    kTable[opEnter] = &&L_27;
+    kTable[opReturn] = &&L_28;
+    kTable[opHalt] = &&L_29;
+    kTable[opPushEmpty] = &&L_30;
+    kTable[opPushValue] = &&L_31;
+    kTable[opPopValue] = &&L_32;
+    kTable[opPushRef] = &&L_33;
+    kTable[opPushConst] = &&L_34;
+    kTable[opMakeRef] = &&L_35;
+    kTable[opNewList] = &&L_36;
+    kTable[opSetListItem] = &&L_37;
+    kTable[opDimArray] = &&L_38;
+    kTable[opIndexGet] = &&L_39;
+    kTable[opIndexGetMulti] = &&L_40;
+    kTable[opIndexPut] = &&L_41;
+    kTable[opIndexPutMulti] = &&L_42;
+    kTable[opCallByName] = &&L_43;
+    kTable[opCallByNameNoArgs] = &&L_44;
+    kTable[opCallMember] = &&L_45;
+    kTable[opCallMemberNoArgs] = &&L_46;
+    kTable[opPutByName] = &&L_47;
+    kTable[opPushObject] = &&L_48;
+    kTable[opPopObject] = &&L_49;
+    kTable[opWithPush] = &&L_50;
+    kTable[opWithPop] = &&L_51;
+    kTable[opTry] = &&L_52;
+    kTable[opEndTry] = &&L_53;
+    kTable[opClearPending] = &&L_54;
+    kTable[opEndFinally] = &&L_55;
+    kTable[opRaise] = &&L_56;
+    kTable[opEvaluate] = &&L_57;
+    kTable[opUseUnit] = &&L_58;
+    kTable[opUnloadUnit] = &&L_59;
+    kTable[opCos] = &&L_60;
+    kTable[opSin] = &&L_61;
+    kTable[opExp] = &&L_62;
+    kTable[opLn] = &&L_63;
+    kTable[opArcTan] = &&L_64;
+    kTable[opSqr] = &&L_65;
+    kTable[opSqrt] = &&L_66;
+    kTable[opCallValue] = &&L_67;
+    kTable[opAdd] = &&L_opAdd;
+    kTable[kOpConstBase + opAdd] = &&LC_opAdd;
+    kTable[opSubtract] = &&L_opSubtract;
+    kTable[kOpConstBase + opSubtract] = &&LC_opSubtract;
+    kTable[opMultiply] = &&L_opMultiply;
+    kTable[kOpConstBase + opMultiply] = &&LC_opMultiply;
+    kTable[opIntDivide] = &&L_opIntDivide;
+    kTable[kOpConstBase + opIntDivide] = &&LC_opIntDivide;
+    kTable[opModulus] = &&L_opModulus;
+    kTable[kOpConstBase + opModulus] = &&LC_opModulus;
+    kTable[opShiftLeft] = &&L_opShiftLeft;
+    kTable[kOpConstBase + opShiftLeft] = &&LC_opShiftLeft;
+    kTable[opShiftRight] = &&L_opShiftRight;
+    kTable[kOpConstBase + opShiftRight] = &&LC_opShiftRight;
+    kTable[opOr] = &&L_opOr;
+    kTable[kOpConstBase + opOr] = &&LC_opOr;
+    kTable[opXor] = &&L_opXor;
+    kTable[kOpConstBase + opXor] = &&LC_opXor;
+    kTable[opAnd] = &&L_opAnd;
+    kTable[kOpConstBase + opAnd] = &&LC_opAnd;
+    kTable[opAddTo] = &&L_opAddTo;
+    kTable[kOpConstBase + opAddTo] = &&LC_opAddTo;
+    kTable[opSubtractFrom] = &&L_opSubtractFrom;
+    kTable[kOpConstBase + opSubtractFrom] = &&LC_opSubtractFrom;
+    kTable[opCmpGE] = &&L_opCmpGE;
+    kTable[kOpConstBase + opCmpGE] = &&LC_opCmpGE;
+    kTable[opCmpEQ] = &&L_opCmpEQ;
+    kTable[kOpConstBase + opCmpEQ] = &&LC_opCmpEQ;
+    kTable[opCmpLE] = &&L_opCmpLE;
+    kTable[kOpConstBase + opCmpLE] = &&LC_opCmpLE;
+    kTable[opCmpNE] = &&L_opCmpNE;
+    kTable[kOpConstBase + opCmpNE] = &&LC_opCmpNE;
+    kTable[opCmpGT] = &&L_opCmpGT;
+    kTable[kOpConstBase + opCmpGT] = &&LC_opCmpGT;
+    kTable[opCmpLT] = &&L_opCmpLT;
+    kTable[kOpConstBase + opCmpLT] = &&LC_opCmpLT;
+    kTable[opSkipIfLE] = &&L_opSkipIfLE;
+    kTable[kOpConstBase + opSkipIfLE] = &&LC_opSkipIfLE;
+    kTable[opSkipIfGE] = &&L_opSkipIfGE;
+    kTable[kOpConstBase + opSkipIfGE] = &&LC_opSkipIfGE;
+    kTable[opSkipIfEQ] = &&L_opSkipIfEQ;
+    kTable[kOpConstBase + opSkipIfEQ] = &&LC_opSkipIfEQ;
+    kTable[opSkipIfNE] = &&L_opSkipIfNE;
+    kTable[kOpConstBase + opSkipIfNE] = &&LC_opSkipIfNE;
+    kTable[opSkipIfGT] = &&L_opSkipIfGT;
+    kTable[kOpConstBase + opSkipIfGT] = &&LC_opSkipIfGT;
+    kTable[opSkipIfLT] = &&L_opSkipIfLT;
+    kTable[kOpConstBase + opSkipIfLT] = &&LC_opSkipIfLT;
+    kReady = true;
+  }
   ++FRunDepth;
   struct Depth {
     int32_t& D;
@@ -562,17 +733,13 @@ void TBinProg::Run() {
     try {
       Variant* fp = FFrame;
       for (;;) {
-        if (FStop) {
-          FPC = -1;
-          return;
-        }
         const TDecoded& d = code[pc];
         FCurrent = pc;
         pc += 1 + d.Skip;
-        switch (d.Op) {
-          case opNop: break;
+        goto *kTable[d.Op];
+          L_1: continue;
 #define ARITH(OPC, VOP, FAST)                                         \
-  case OPC: {                                                         \
+  L_##OPC: {                                                          \
     Variant* a = SLOT_A;                                              \
     Variant* b = SLOT_B;                                              \
     if (a->IsFastInt() && b->IsFastInt()) {                           \
@@ -581,9 +748,9 @@ void TBinProg::Run() {
     } else {                                                          \
       VarBinaryOp(*a, *b, VOP);                                       \
     }                                                                 \
-    break;                                                            \
+    continue;                                                            \
   }                                                                   \
-  case kOpConstBase + OPC: {                                          \
+  LC_##OPC: {                                                         \
     Variant* a = SLOT_A;                                              \
     const Variant* b = &FConsts[static_cast<size_t>(d.B)];           \
     if (a->IsFastInt() && b->IsFastInt()) {                           \
@@ -592,7 +759,7 @@ void TBinProg::Run() {
     } else {                                                          \
       VarBinaryOp(*a, *b, VOP);                                       \
     }                                                                 \
-    break;                                                            \
+    continue;                                                            \
   }
             ARITH(opAdd, TVarOp::Add, a->SetInt(static_cast<int32_t>(static_cast<uint32_t>(x) + static_cast<uint32_t>(y))))
             ARITH(opSubtract, TVarOp::Subtract, a->SetInt(static_cast<int32_t>(static_cast<uint32_t>(x) - static_cast<uint32_t>(y))))
@@ -611,41 +778,41 @@ void TBinProg::Run() {
             ARITH(opAddTo, TVarOp::Add, a->SetInt(static_cast<int32_t>(static_cast<uint32_t>(x) + static_cast<uint32_t>(y))))
             ARITH(opSubtractFrom, TVarOp::Subtract, a->SetInt(static_cast<int32_t>(static_cast<uint32_t>(x) - static_cast<uint32_t>(y))))
 #undef ARITH
-          case opDivide:
-          case kOpConstBase + opDivide: {
+          L_2:
+          L_3: {
             Variant* a = SLOT_A;
             const Variant* b = d.Op == opDivide ? SLOT_B : &FConsts[static_cast<size_t>(d.B)];
             VarBinaryOp(*a, *b, TVarOp::Divide);
-            break;
+            continue;
           }
-          case opLike:
-          case kOpConstBase + opLike: {
+          L_4:
+          L_5: {
             Variant* a = SLOT_A;
             const Variant* b = d.Op == opLike ? SLOT_B : &FConsts[static_cast<size_t>(d.B)];
             a->SetBool(LikeMatch(a->AsString(), b->AsString()));
-            break;
+            continue;
           }
-          case opBetween:
-          case kOpConstBase + opBetween: {
+          L_6:
+          L_7: {
             Variant* a = SLOT_A;
             const Variant* lo = d.Op == opBetween ? SLOT_B : &FConsts[static_cast<size_t>(d.B)];
             Variant* hi = Slot(FOperands[static_cast<size_t>(d.X)]);
             bool r = Order(*a, *lo) >= 0 && Order(*a, *hi) <= 0;
             a->SetBool(r);
-            break;
+            continue;
           }
-          case opNot:
-          case kOpConstBase + opNot: {
+          L_8:
+          L_9: {
             Variant* a = SLOT_A;
             if (a->IsFastInt())
               a->SetInt(~a->RawInt());
             else
               VarNot(*a);
-            break;
+            continue;
           }
 #define CMP(OPC, TEST_INT, TEST_VAR)                                   \
-  case OPC:                                                            \
-  case kOpConstBase + OPC: {                                           \
+  L_##OPC:                                                             \
+  LC_##OPC: {                                                          \
     Variant* a = SLOT_A;                                               \
     const Variant* b = d.Op == OPC ? SLOT_B : &FConsts[static_cast<size_t>(d.B)]; \
     bool r;                                                            \
@@ -656,7 +823,7 @@ void TBinProg::Run() {
       r = TEST_VAR;                                                    \
     }                                                                  \
     a->SetBool(r);                                                     \
-    break;                                                             \
+    continue;                                                             \
   }
             CMP(opCmpGE, x >= y, Order(*a, *b) >= 0)
             CMP(opCmpEQ, x == y, Equal(*a, *b))
@@ -666,8 +833,8 @@ void TBinProg::Run() {
             CMP(opCmpLT, x < y, Order(*a, *b) < 0)
 #undef CMP
 #define SKIP(OPC, TEST_INT, TEST_VAR)                                  \
-  case OPC:                                                            \
-  case kOpConstBase + OPC: {                                           \
+  L_##OPC:                                                             \
+  LC_##OPC: {                                                          \
     Variant* a = SLOT_A;                                               \
     const Variant* b = d.Op == OPC ? SLOT_B : &FConsts[static_cast<size_t>(d.B)]; \
     bool r;                                                            \
@@ -678,7 +845,7 @@ void TBinProg::Run() {
       r = TEST_VAR;                                                    \
     }                                                                  \
     if (r) ++pc;                                                       \
-    break;                                                             \
+    continue;                                                             \
   }
             SKIP(opSkipIfLE, x <= y, Order(*a, *b) <= 0)
             SKIP(opSkipIfGE, x >= y, Order(*a, *b) >= 0)
@@ -687,19 +854,19 @@ void TBinProg::Run() {
             SKIP(opSkipIfGT, x > y, Order(*a, *b) > 0)
             SKIP(opSkipIfLT, x < y, Order(*a, *b) < 0)
 #undef SKIP
-          case kOpSkipGTImm: {
+          L_10: {
             Variant* a = SLOT_A;
             bool r = a->IsFastInt() ? a->RawInt() > d.B : Order(*a, Variant(d.B)) > 0;
             if (r) ++pc;
-            break;
+            continue;
           }
-          case kOpSkipLTImm: {
+          L_11: {
             Variant* a = SLOT_A;
             bool r = a->IsFastInt() ? a->RawInt() < d.B : Order(*a, Variant(d.B)) < 0;
             if (r) ++pc;
-            break;
+            continue;
           }
-          case opJumpIfFalse: {
+          L_12: {
             Variant* a = SLOT_A;
             bool jump;
             if (a->IsBoolean()) {
@@ -711,117 +878,139 @@ void TBinProg::Run() {
               jump = t.AsBoolean();
             }
             if (jump) pc = d.B;
-            break;
+            continue;
           }
-          case opJumpIfTrueShort: {
+          L_13: {
             Variant* a = SLOT_A;
             if ((a->IsBoolean() && a->RawBool()) || (a->IsFastInt() && a->RawInt() == -1)) pc = d.B;
-            break;
+            continue;
           }
-          case opJumpIfFalseShort: {
+          L_14: {
             Variant* a = SLOT_A;
             if ((a->IsBoolean() && !a->RawBool()) || (a->IsFastInt() && a->RawInt() == 0)) pc = d.B;
-            break;
+            continue;
           }
-          case opLoadConst: SLOT_A->Assign(FConsts[static_cast<size_t>(d.B)]); break;
-          case opMove: {
+          L_15: SLOT_A->Assign(FConsts[static_cast<size_t>(d.B)]); continue;
+          L_16: {
             Variant* a = SLOT_A;
             Variant* b = SLOT_B;
             if (a != b) a->Assign(*b);
-            break;
+            continue;
           }
-          case opLoadInt: SLOT_A->SetInt(d.B); break;
-          case opLoadBool: SLOT_A->SetBool((d.B & 0xFFFF) != 0); break;
-          case opIncrement: {
+          L_17: SLOT_A->SetInt(d.B); continue;
+          L_18: SLOT_A->SetBool((d.B & 0xFFFF) != 0); continue;
+          L_19: {
             Variant* a = SLOT_A;
             if (a->IsFastInt())
               a->SetInt(static_cast<int32_t>(static_cast<uint32_t>(a->RawInt()) + 1u));
             else
               VarBinaryOp(*a, Variant(1), TVarOp::Add);
-            break;
+            continue;
           }
-          case opDecrement: {
+          L_20: {
             Variant* a = SLOT_A;
             if (a->IsFastInt())
               a->SetInt(static_cast<int32_t>(static_cast<uint32_t>(a->RawInt()) - 1u));
             else
               VarBinaryOp(*a, Variant(1), TVarOp::Subtract);
-            break;
+            continue;
           }
-          case opNegate: {
+          L_21: {
             Variant* a = SLOT_A;
             if (a->IsFastInt())
               a->SetInt(static_cast<int32_t>(0u - static_cast<uint32_t>(a->RawInt())));
             else
               VarNegate(*a);
-            break;
+            continue;
           }
-          case opJump:
+          L_22:
             DoJump(d.A, pc);
             fp = FFrame;
-            break;
-          case opJumpDirect: pc = d.A; break;
-          case opCall:
+            continue;
+          L_23: pc = d.A; continue;
+          L_24:
             if (FReturns.size() > (1u << 20)) throw classlib::Exception("Stack overflow");
             FReturns.push_back(pc);
             pc = d.A;
-            break;
-          case opEnter: {
+            continue;
+          L_25:
+          L_26: {
+            Variant* a = SLOT_A;
+            if (a->IsFastInt()) {
+              int32_t v = a->RawInt();
+              if (d.Op == kOpForUp) {
+                if (v != INT32_MAX) {
+                  a->SetInt(v + 1);
+                  if (v + 1 <= d.B) pc = d.X;
+                  continue;
+                }
+              } else if (v != INT32_MIN) {
+                a->SetInt(v - 1);
+                if (v - 1 >= d.B) pc = d.X;
+                continue;
+              }
+            }
+            // the general path: the three instructions one after the other
+            VarBinaryOp(*a, Variant(1), d.Op == kOpForUp ? TVarOp::Add : TVarOp::Subtract);
+            bool past = d.Op == kOpForUp ? Order(*a, Variant(d.B)) > 0 : Order(*a, Variant(d.B)) < 0;
+            if (!past) pc = d.X;
+            continue;
+          }
+          L_27: {
             int32_t base = FStack.Height();
             int32_t n = d.X;
             if (base - n - 1 < 0) throw classlib::Exception("Stack is empty");
             int32_t c = n + d.A;
             if (d.A > 0) {
-              FStack.Reserve(d.A + 1);
-              for (int32_t k = 0; k <= d.A; ++k) FStack.PushEmpty();
+              FStack.PushEmpties(d.A + 1);
               ++c;
             }
             FFrames.push_back({FFrameBase, c, static_cast<int32_t>(FPendings.size()), d.B});
             FFrameBase = base;
             FFrame = FStack.Base() + base;
             fp = FFrame;
-            break;
+            continue;
           }
-          case opReturn:
+          L_28:
             if (!DoReturn(pc)) {
               FPC = -1;
               return;
             }
             fp = FFrame;
-            break;
-          case opHalt:
+            continue;
+          L_29:
             if (pc <= codeCount && !FFrames.empty()) LeaveFrame();
             FPC = -1;
             return;
-          case opPushEmpty: FStack.PushEmpty(); break;
-          case opPushValue: {
+          L_30: FStack.PushEmpty(); continue;
+          L_31: {
             Variant* a = SLOT_A;
             FStack.PushEmpty()->Assign(*a);
-            break;
+            continue;
           }
-          case opPopValue: FStack.Pop(*SLOT_A); break;
-          case opPushRef: *FStack.PushEmpty() = Variant::Ref(SLOT_A); break;
-          case opPushConst: FStack.Push(FConsts[static_cast<size_t>(d.A)]); break;
-          case opMakeRef: {
+          L_32: FStack.Pop(*SLOT_A); continue;
+          L_33: *FStack.PushEmpty() = Variant::Ref(SLOT_A); continue;
+          L_34: FStack.Push(FConsts[static_cast<size_t>(d.A)]); continue;
+          L_35: {
             Variant* b = SLOT_B;
             *SLOT_A = Variant::Ref(b);
-            break;
+            continue;
           }
-          case opNewList: {
+          L_36: {
             TVarArray* arr = TVarArray::Create({{0, d.B}});
             *SLOT_A = Variant::Array(arr);
-            break;
+            continue;
           }
-          case opSetListItem: {
+          L_37: {
             Variant* arr = Slot(FOperands[static_cast<size_t>(d.X)]);
             TVarArray* a = UniqueArray(*arr);
             int32_t i = d.A;
             Variant* e = a ? a->Element(&i, 1) : nullptr;
             if (!e) IndexError();
             e->Assign(*SLOT_B);
-            break;
+            continue;
           }
-          case opDimArray: {
+          L_38: {
             std::vector<TVarBound> bounds;
             for (int32_t k = 0; k < d.B; ++k) {
               int32_t lo = FOperands[static_cast<size_t>(d.X + 2 * k)].Value;
@@ -834,12 +1023,13 @@ void TBinProg::Run() {
             } catch (const classlib::Exception&) {
               bool handled = false;
               FRunner->ReportRunError("Error creating variant or safe array", FCurrent, handled);
-              break;
+              CHECK_STOP;
+              continue;
             }
             *SLOT_A = Variant::Array(arr);
-            break;
+            continue;
           }
-          case opIndexGet: {
+          L_39: {
             Variant* idx = SLOT_A;
             TSlotRef ref{d.KA, d.A};
             Variant r;
@@ -847,53 +1037,55 @@ void TBinProg::Run() {
             IndexGet(*base, &ref, 1, r);
             if (d.KB == 4) base->Clear();
             *idx = std::move(r);
-            break;
+            continue;
           }
-          case opIndexGetMulti: {
+          L_40: {
             const TSlotRef* idx = &FOperands[static_cast<size_t>(d.X)];
             Variant r;
             Variant* base = d.KB == 4 ? fp + d.B : SLOT_B;
             IndexGet(*base, idx, d.A, r);
             if (d.KB == 4) base->Clear();
             *Slot(idx[0]) = std::move(r);
-            break;
+            continue;
           }
-          case opIndexPut: {
+          L_41: {
             TSlotRef ref{d.KA, d.A};
             IndexPut(*SLOT_B, &ref, 1, *Slot(FOperands[static_cast<size_t>(d.X)]));
-            break;
+            CHECK_STOP;
+            continue;
           }
-          case opIndexPutMulti: {
+          L_42: {
             const TSlotRef* idx = &FOperands[static_cast<size_t>(d.X)];
             IndexPut(*SLOT_B, idx, d.A, *Slot(idx[d.A]));
-            break;
+            continue;
           }
-          case opCallByName:
-          case opCallByNameNoArgs:
-          case opCallMember:
-          case opCallMemberNoArgs:
-          case opPutByName:
+          L_43:
+          L_44:
+          L_45:
+          L_46:
+          L_47:
             LateBound(d, FRaw[static_cast<size_t>(FCurrent)].Opcode, pc);
             fp = FFrame;
-            break;
-          case opPushObject: FObjects.push_back(SLOT_A->AsDispatch()); break;
-          case opPopObject:
+            CHECK_STOP;
+            continue;
+          L_48: FObjects.push_back(SLOT_A->AsDispatch()); continue;
+          L_49:
             if (!FObjects.empty()) FObjects.pop_back();
-            break;
-          case opWithPush: FWith.push_back(SLOT_A->AsDispatch()); break;
-          case opWithPop:
+            continue;
+          L_50: FWith.push_back(SLOT_A->AsDispatch()); continue;
+          L_51:
             if (!FWith.empty()) FWith.pop_back();
-            break;
-          case opTry:
+            continue;
+          L_52:
             FTry.push_back({pc, d.A, d.B == 0, static_cast<int32_t>(FReturns.size()), static_cast<int32_t>(FFrames.size()),
                             FStack.Height(), FFrameBase, static_cast<int32_t>(FObjects.size()),
                             static_cast<int32_t>(FWith.size()), static_cast<int32_t>(FPendings.size())});
-            break;
-          case opEndTry:
+            continue;
+          L_53:
             if (!FTry.empty()) FTry.pop_back();
-            break;
-          case opClearPending: FPendings.push_back({0, 0}); break;
-          case opEndFinally: {
+            continue;
+          L_54: FPendings.push_back({0, 0}); continue;
+          L_55: {
             TPending p{0, 0};
             int32_t floor = FFrames.empty() ? 0 : FFrames.back().PendingDepth;
             if (static_cast<int32_t>(FPendings.size()) > floor) {
@@ -911,22 +1103,23 @@ void TBinProg::Run() {
               RaiseCurrent();
             }
             fp = FFrame;
-            break;
+            continue;
           }
-          case opRaise:
+          L_56:
             if (d.A != -1 || d.KA != 3) FErrorText = SLOT_A->AsString();
             FErrorPos = -1;
             RaiseCurrent();
-          case opEvaluate: {
+          L_57: {
             Variant* a = SLOT_A;
             Variant r;
             FRunner->Evaluate(a->AsString(), r);
             *a = std::move(r);
             fp = FFrame;
-            break;
+            CHECK_STOP;
+            continue;
           }
-          case opUseUnit:
-          case opUnloadUnit: {
+          L_58:
+          L_59: {
             std::string unit = SLOT_A->AsString();
             if (TDCScripter* s = FRunner->Scripter()) {
               if (d.Op == opUseUnit)
@@ -935,23 +1128,24 @@ void TBinProg::Run() {
                 s->UnloadUnit(unit);
             }
             fp = FFrame;
-            break;
+            CHECK_STOP;
+            continue;
           }
-          case opCos:
-          case opSin:
-          case opExp:
-          case opLn:
-          case opArcTan:
-          case opSqr:
-          case opSqrt: {
+          L_60:
+          L_61:
+          L_62:
+          L_63:
+          L_64:
+          L_65:
+          L_66: {
             Variant* a = SLOT_A;
             double x = a->AsDouble();
             double r = d.Op == opCos ? std::cos(x) : d.Op == opSin ? std::sin(x) : d.Op == opExp ? std::exp(x)
                      : d.Op == opLn ? std::log(x) : d.Op == opArcTan ? std::atan(x) : d.Op == opSqr ? x * x : std::sqrt(x);
             a->SetDouble(r);
-            break;
+            continue;
           }
-          case opCallValue: {
+          L_67: {
             Variant* a = SLOT_A;
             TDCExternalProcLauncher* launcher =
                 a->IsDispatch() ? dynamic_cast<TDCExternalProcLauncher*>(DispatchToObject(a->RawDispatch())) : nullptr;
@@ -964,10 +1158,10 @@ void TBinProg::Run() {
               if (FStack.Height() > FFrameBase) *FStack.Top() = std::move(r);
             }
             fp = FFrame;
-            break;
+            CHECK_STOP;
+            continue;
           }
-          default: throw classlib::Exception("Invalid operation code");
-        }
+          L_default: throw classlib::Exception("Invalid operation code");
       }
     } catch (const EScriptAbort&) {
       FPC = -1;

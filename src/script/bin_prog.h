@@ -39,9 +39,14 @@ class TValueStack {
   void Reserve(int32_t n) {
     if (FCapacity - FTop < n) Overflow();
   }
+  // Entries above the top are always Empty (popping clears them), so pushing Empty entries only moves the top.
   Variant* PushEmpty() {
     if (FTop >= FCapacity) Overflow();
     return FBase + FTop++;
+  }
+  void PushEmpties(int32_t n) {
+    if (FCapacity - FTop < n) Overflow();
+    FTop += n;
   }
   void Push(const Variant& v) { PushEmpty()->Assign(v); }
   void Pop(Variant& into);

@@ -188,7 +188,9 @@ std::unique_ptr<TMethodInfo> ParseExternalDeclaration(const std::string& declara
     else if (p.IsKeyword(kwOf)) m->HasSelf = 1;
     p.NextNonComment();
   }
+  TParamType result = m->ResultType;
   m->Describe(nullptr, params, false);
+  m->ResultType = result;
   for (size_t i = 0; i < flags.size(); ++i) m->Params[i].Flags = static_cast<uint8_t>(m->Params[i].Flags | flags[i]);
   return m;
 }

@@ -897,17 +897,7 @@ void THalCompiler::CompileNameStatement() {
     if (IsSym('(')) {
       ReadToken();
       std::vector<int32_t> args;
-      if (!IsSym(')')) {
-        for (;;) {
-          args.push_back(CompileExpressionSlot());
-          if (IsSym(',')) {
-            ReadToken();
-            continue;
-          }
-          break;
-        }
-      }
-      ExpectSym(')', ")");
+      CompileValueArgs(args);
       Emit(opPushEmpty);
       Emit(opCallValue, id->Address, static_cast<int32_t>(args.size()));
       BeginOperands();
@@ -1619,8 +1609,43 @@ int32_t THalCompiler::CompileIndexes(std::vector<int32_t>& slots, char closer) {
   return static_cast<int32_t>(slots.size());
 }
 
+int32_t THalCompiler::CompileReferenceArgument() {
+  // a plain variable travels as a reference, so that the callee can write it back
+  int32_t before = Here();
+  int32_t s = CompileExpressionSlot();
+  if (Here() - before == 1 && FCode.back().Opcode == opMove && FCode.back().A == s) FCode.back().Opcode = opMakeRef;
+  return s;
+}
+
+void THalCompiler::CompileValueArgs(std::vector<int32_t>& args) {
+  if (!IsSym(')')) {
+    for (;;) {
+      args.push_back(CompileReferenceArgument());
+      if (IsSym(',')) {
+        ReadToken();
+        continue;
+      }
+      break;
+    }
+  }
+  ExpectSym(')', ")");
+}
+
 int32_t THalCompiler::CompilePostfixes(int32_t slot) {
   for (;;) {
+    if (IsSym('(')) {
+      // a callable value (an external procedure) called inside an expression gives its result
+      ReadToken();
+      std::vector<int32_t> args;
+      CompileValueArgs(args);
+      Emit(opPushEmpty);
+      Emit(opCallValue, slot, static_cast<int32_t>(args.size()));
+      BeginOperands();
+      for (int32_t a : args) EmitOperand(a);
+      slot = NewTemp();
+      Emit(opPopValue, slot);
+      continue;
+    }
     if (IsSym('.')) {
       Emit(opPushObject, slot);
       ReadToken();
@@ -1734,10 +1759,7 @@ int32_t THalCompiler::CompileLateBoundCall(const std::string& firstName, bool me
       } else {
         for (;;) {
           if (args.size() >= 102) Error("Too many arguments");
-          int32_t before = Here();
-          int32_t s = CompileExpressionSlot();
-          if (Here() - before == 1 && FCode.back().Opcode == opMove && FCode.back().A == s) FCode.back().Opcode = opMakeRef;
-          args.push_back(s);
+          args.push_back(CompileReferenceArgument());
           if (IsSym(',')) {
             ReadToken();
             continue;

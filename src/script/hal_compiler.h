@@ -175,6 +175,8 @@ class THalCompiler {
   int32_t CompileCall(TIdentItem* routine, bool wantResult);
   int32_t CompileLateBoundCall(const std::string& name, bool member, bool* wasPut = nullptr);
   int32_t CompilePostfixes(int32_t slot);
+  void CompileValueArgs(std::vector<int32_t>& args);
+  int32_t CompileReferenceArgument();
   int32_t CompileIndexes(std::vector<int32_t>& slots, char closer);
   int32_t CompileIdentFactor(const std::string& name, bool& isConst, Variant& value);
 

@@ -1,15 +1,19 @@
 #include "script/module_parser.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cctype>
 #include <fstream>
 #include <sstream>
 
+#include "classlib/file_sysutils.h"
 #include "classlib/stream.h"
 
 namespace script {
+
+using classlib::ChangeFileExt;
+using classlib::ExtractFileExt;
+using classlib::ExtractFilePath;
+using classlib::FileExists;
 
 QL_DEFINE_CLASS(TModuleParser, TCustomDCParser)
 QL_DEFINE_CLASS(TDCIncludeParser, TModuleParser)
@@ -18,29 +22,8 @@ namespace {
 const char* const kDirectiveNames[] = {"DEFINE", "UNDEF", "IFDEF", "IF", "IFNDEF", "IFOPT", "ELSE",
                                        "ENDIF", "IFEND", "I", "INCLUDE", "R", "RESOURCE"};
 
-bool FileExists(const std::string& name) {
-  struct stat st {};
-  return !name.empty() && ::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-std::string ExtractFilePath(const std::string& name) {
-  size_t p = name.find_last_of("/\\");
-  return p == std::string::npos ? std::string() : name.substr(0, p + 1);
-}
-
-// The extension with its dot, or empty (a dot inside a folder name is no extension).
-std::string ExtractFileExt(const std::string& name) {
-  size_t p = name.find_last_of("./\\");
-  if (p == std::string::npos || name[p] != '.') return {};
-  return name.substr(p);
-}
-
 bool StopsLineChar(char c) { return static_cast<unsigned char>(c) < 32 && c != '\t'; }
 
-std::string ChangeFileExt(const std::string& name, const std::string& ext) {
-  std::string e = ExtractFileExt(name);
-  return name.substr(0, name.size() - e.size()) + ext;
-}
 }  // namespace
 
 // ---------------------------------------------------------------- TModuleParser

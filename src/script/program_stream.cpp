@@ -173,28 +173,7 @@ void TValueWriter::WriteWideString(std::string_view s) {
   }
   PutTag(*this, vaWString);
   PutLE<int32_t>(*this, chars);
-  size_t i = 0;
-  while (i < s.size()) {
-    auto c = static_cast<unsigned char>(s[i]);
-    uint32_t cp = c;
-    size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
-    bool ok = len > 1 && i + len <= s.size();
-    for (size_t k = 1; ok && k < len; ++k) ok = (static_cast<unsigned char>(s[i + k]) >> 6) == 2;
-    if (ok) {
-      cp = c & (0x7F >> len);
-      for (size_t k = 1; k < len; ++k) cp = cp << 6 | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-    } else {
-      len = 1;
-    }
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      PutLE<uint16_t>(*this, static_cast<uint16_t>(0xD800 + (cp >> 10)));
-      PutLE<uint16_t>(*this, static_cast<uint16_t>(0xDC00 + (cp & 0x3FF)));
-    } else {
-      PutLE<uint16_t>(*this, static_cast<uint16_t>(cp));
-    }
-    i += len;
-  }
+  for (char16_t unit : Utf8ToUtf16(s)) PutLE<uint16_t>(*this, static_cast<uint16_t>(unit));
 }
 
 void TValueWriter::WriteValue(const Variant& vin) {
@@ -356,30 +335,7 @@ std::string TValueReader::ReadString() {
       CheckLength(static_cast<int64_t>(n) * 2, FStream);
       std::u16string w(static_cast<size_t>(n), u'\0');
       for (auto& c : w) c = static_cast<char16_t>(GetLE<uint16_t>(*this));
-      std::string out;
-      for (size_t i = 0; i < w.size(); ++i) {
-        uint32_t cp = w[i];
-        if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < w.size() && w[i + 1] >= 0xDC00 && w[i + 1] < 0xE000) {
-          cp = 0x10000 + ((cp - 0xD800) << 10) + (w[i + 1] - 0xDC00);
-          ++i;
-        }
-        if (cp < 0x80) {
-          out += static_cast<char>(cp);
-        } else if (cp < 0x800) {
-          out += static_cast<char>(0xC0 | (cp >> 6));
-          out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-          out += static_cast<char>(0xE0 | (cp >> 12));
-          out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-          out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-          out += static_cast<char>(0xF0 | (cp >> 18));
-          out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-          out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-          out += static_cast<char>(0x80 | (cp & 0x3F));
-        }
-      }
-      return out;
+      return Utf16ToUtf8(w);
     }
     default: Fail();
   }

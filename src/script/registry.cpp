@@ -243,22 +243,24 @@ static void SetEntry(TMethodInfo* m, int32_t entry) {
   }
 }
 
-TMethodInfo* RegisterScriptRoutine(const TClass* cls, const std::string& name, uint8_t kind,
-                                   const TTypeInfo* methodType, const std::vector<TParamType>& types,
-                                   int32_t highIndex, int32_t entry, uint8_t callConv, TNativeInvoker invoker) {
-  TRegisteredClassInfo* info = ClassEntry(cls, true);
-  std::string key = UpperCase(name);
-  if (info->Methods.count(key)) return nullptr;  // the first registration of a name wins
-  auto m = std::make_unique<TMethodInfo>();
+namespace {
+
+// Describes a routine record from its registration's arguments.
+void FillMethod(TMethodInfo& m, const std::string& name, uint8_t kind, const TTypeInfo* methodType,
+                const std::vector<TParamType>& types, int32_t highIndex, int32_t entry, uint8_t callConv,
+                TNativeInvoker invoker) {
   std::vector<TParamType> ts(types.begin(), types.begin() + std::min<size_t>(types.size(), static_cast<size_t>(highIndex + 1)));
-  m->Describe(methodType, ts, IsResultTypeFunction(methodType, types, highIndex) || kind == rkConstructor);
-  if (kind == rkConstructor && m->ResultType.IsNone()) m->ResultType = TParamType(types::TObject);
-  m->Name = name;
-  m->Kind = kind;
-  m->CallConv = callConv;
-  m->HasSelf = cls != nullptr;
-  m->Invoker = std::move(invoker);
-  SetEntry(m.get(), entry);
+  m.Describe(methodType, ts, IsResultTypeFunction(methodType, types, highIndex) || kind == rkConstructor);
+  if (kind == rkConstructor && m.ResultType.IsNone()) m.ResultType = TParamType(types::TObject);
+  m.Name = name;
+  m.Kind = kind;
+  m.CallConv = callConv;
+  m.Invoker = std::move(invoker);
+  SetEntry(&m, entry);
+}
+
+// Enters a routine record in a class's method list and the identity and name lists.
+TMethodInfo* AddRoutine(TRegisteredClassInfo* info, const std::string& key, std::unique_ptr<TMethodInfo> m) {
   TMethodInfo* raw = m.get();
   info->Methods.emplace(key, raw);
   auto& R = Regs();
@@ -267,6 +269,20 @@ TMethodInfo* RegisterScriptRoutine(const TClass* cls, const std::string& name, u
   R.Owned.push_back(std::move(m));
   AddMember(raw, TMemberKind::mkRoutine);
   return raw;
+}
+
+}  // namespace
+
+TMethodInfo* RegisterScriptRoutine(const TClass* cls, const std::string& name, uint8_t kind,
+                                   const TTypeInfo* methodType, const std::vector<TParamType>& types,
+                                   int32_t highIndex, int32_t entry, uint8_t callConv, TNativeInvoker invoker) {
+  TRegisteredClassInfo* info = ClassEntry(cls, true);
+  std::string key = UpperCase(name);
+  if (info->Methods.count(key)) return nullptr;  // the first registration of a name wins
+  auto m = std::make_unique<TMethodInfo>();
+  FillMethod(*m, name, kind, methodType, types, highIndex, entry, callConv, std::move(invoker));
+  m->HasSelf = cls != nullptr;
+  return AddRoutine(info, key, std::move(m));
 }
 
 TMethodInfo* RegisterScriptMethod(const TClass* cls, const std::string& name, const TTypeInfo* methodType,
@@ -284,22 +300,9 @@ TMethodInfo* RegisterRunnerRoutineEx(const TClass* runnerClass, const std::strin
   std::string key = UpperCase(name);
   if (info->Methods.count(key)) return nullptr;
   auto m = std::make_unique<TMethodInfo>();
-  std::vector<TParamType> ts(types.begin(), types.begin() + std::min<size_t>(types.size(), static_cast<size_t>(highIndex + 1)));
-  m->Describe(methodType, ts, IsResultTypeFunction(methodType, types, highIndex));
-  m->Name = name;
-  m->Kind = kind;
-  m->CallConv = callConv;
+  FillMethod(*m, name, kind, methodType, types, highIndex, entry, callConv, std::move(invoker));
   m->HasSelf = 0;
-  m->Invoker = std::move(invoker);
-  SetEntry(m.get(), entry);
-  TMethodInfo* raw = m.get();
-  info->Methods.emplace(key, raw);
-  auto& R = Regs();
-  R.RoutineIds.insert(raw);
-  R.RoutineNames.insert(key);
-  R.Owned.push_back(std::move(m));
-  AddMember(raw, TMemberKind::mkRoutine);
-  return raw;
+  return AddRoutine(info, key, std::move(m));
 }
 
 TMethodInfo* RegisterRunnerRoutine(const TClass* runnerClass, const std::string& name, const TTypeInfo* methodType,
@@ -381,16 +384,11 @@ TIntfMethodInfo* RegisterInterfaceMethod(const TGUID& guid, const std::string& n
   std::string key = UpperCase(name);
   if (e->Methods.count(key)) return nullptr;
   auto m = std::make_unique<TIntfMethodInfo>();
-  std::vector<TParamType> ts(types.begin(), types.begin() + std::min<size_t>(types.size(), static_cast<size_t>(highIndex + 1)));
-  m->Describe(methodType, ts, IsResultTypeFunction(methodType, types, highIndex));
+  FillMethod(*m, name, rkMethod, methodType, types, highIndex, 65535, callConv, std::move(invoker));
   m->Owner = e;
-  m->Name = name;
-  m->Kind = rkMethod;
   m->HasSelf = 1;
   m->IntfMethod = 1;
   m->Entry = slot;
-  m->CallConv = callConv;
-  m->Invoker = std::move(invoker);
   TIntfMethodInfo* raw = m.get();
   e->Methods.emplace(key, raw);
   Regs().RoutineIds.insert(raw);
@@ -817,58 +815,9 @@ int64_t ReadOrdinal(const TTypeInfo& i, const void* src) {
   }
 }
 
-std::u16string ToUtf16(std::string_view s) {
-  std::u16string out;
-  size_t i = 0;
-  while (i < s.size()) {
-    auto c = static_cast<unsigned char>(s[i]);
-    uint32_t cp = c;
-    size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
-    if (len > 1 && i + len <= s.size()) {
-      cp = c & (0x7F >> len);
-      for (size_t k = 1; k < len; ++k) cp = cp << 6 | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-    } else {
-      len = 1;
-    }
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out += static_cast<char16_t>(0xD800 + (cp >> 10));
-      out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-    } else {
-      out += static_cast<char16_t>(cp);
-    }
-    i += len;
-  }
-  return out;
-}
+std::u16string ToUtf16(std::string_view s) { return Utf8ToUtf16(s); }
 
-std::string FromUtf16(const char16_t* p) {
-  std::string out;
-  if (!p) return out;
-  for (; *p; ++p) {
-    uint32_t cp = *p;
-    if (cp >= 0xD800 && cp < 0xDC00 && p[1] >= 0xDC00 && p[1] < 0xE000) {
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (p[1] - 0xDC00);
-      ++p;
-    }
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (cp >> 18));
-      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-  }
-  return out;
-}
+std::string FromUtf16(const char16_t* p) { return p ? Utf16ToUtf8(std::u16string_view(p)) : std::string(); }
 
 }  // namespace
 

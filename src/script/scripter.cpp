@@ -1,11 +1,10 @@
 #include "script/scripter.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstring>
 
 #include "classlib/classlib.h"
+#include "classlib/file_sysutils.h"
 #include "classlib/sysutils.h"
 #include "script/comp_wrapper.h"
 #include "script/module_parser.h"
@@ -16,30 +15,14 @@ namespace script {
 
 QL_DEFINE_CLASS(TDCScripter, classlib::TComponent)
 
+using classlib::ExtractFileExt;
+using classlib::ExtractFileName;
+using classlib::ExtractFilePath;
+using classlib::FileExists;
+
 const char kCompiledMagic[9] = "DOzi3.11";
 
 namespace {
-
-bool FileExists(const std::string& name) {
-  struct stat st {};
-  return !name.empty() && ::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-std::string ExtractFilePath(const std::string& name) {
-  size_t p = name.find_last_of("/\\");
-  return p == std::string::npos ? std::string() : name.substr(0, p + 1);
-}
-
-std::string ExtractFileName(const std::string& name) {
-  size_t p = name.find_last_of("/\\");
-  return p == std::string::npos ? name : name.substr(p + 1);
-}
-
-std::string ExtractFileExt(const std::string& name) {
-  size_t p = name.find_last_of("./\\");
-  if (p == std::string::npos || name[p] != '.') return {};
-  return name.substr(p);
-}
 
 // The unit names of the uses clauses of a DelphiScript text, in order, each once.
 std::vector<std::string> UsedUnitNames(const classlib::TStrings& source) {

@@ -168,6 +168,15 @@ class Variant {
     FI64 = 0;
     FLen = 0;
   }
+  // Takes src's value, leaving src Empty (src must be another value).
+  void MoveFrom(Variant& src) noexcept {
+    if (OwnsHeap(FType)) ReleaseHeap();
+    FType = src.FType;
+    FLen = src.FLen;
+    FI64 = src.FI64;
+    src.FType = varEmpty;
+    src.FI64 = 0;
+  }
   // Copies o; a reference is followed, so that a copy never holds a reference (see Ref).
   void Assign(const Variant& o) {
     const Variant& s = o.Deref();
@@ -276,5 +285,8 @@ bool TryTextToNumber(std::string_view s, Variant& value);
 
 // Number of UTF-16 code units of a UTF-8 text (bytes that are no valid UTF-8 count one each).
 int32_t Utf16Length(std::string_view utf8);
+// Conversions between UTF-8 and UTF-16; a byte that is no valid UTF-8 stands for the code point of its value.
+std::u16string Utf8ToUtf16(std::string_view utf8);
+std::string Utf16ToUtf8(std::u16string_view utf16);
 
 }  // namespace script

@@ -1,0 +1,420 @@
+#include <gtest/gtest.h>
+
+#include "classlib/classlib.h"
+#include "script/binding.h"
+#include "script/delphi_runner.h"
+#include "script/external_proc.h"
+#include "script/hal_compiler.h"
+#include "script/scripter.h"
+
+using namespace script;
+
+namespace {
+
+// A scripter over a text; errors go to a list instead of a box.
+struct TScript {
+  explicit TScript(const std::string& text) {
+    S.SetLanguage("DelphiScript");
+    S.SetScriptText(text);
+    S.OnError = [this](TDCScripter*, const TExcepInfo& info, int32_t ch, int32_t line, bool& handled) {
+      Errors.push_back(info.Description);
+      Lines.push_back(line);
+      Chars.push_back(ch);
+      handled = false;
+    };
+  }
+  Variant Call(const std::string& name, std::vector<Variant> args = {}) {
+    std::reverse(args.begin(), args.end());  // dispatch order
+    Variant r;
+    S.CallFunctionEx(name, static_cast<int32_t>(args.size()), r, args.data());
+    return r;
+  }
+  Variant Eval(const std::string& text) {
+    Variant r;
+    S.Prepare();
+    S.GetRunner()->Evaluate(text, r);
+    return r;
+  }
+  TDCScripter S;
+  std::vector<std::string> Errors;
+  std::vector<int32_t> Lines, Chars;
+};
+
+std::string EvalError(TScript& s, const std::string& text) {
+  try {
+    s.Eval(text);
+  } catch (const classlib::Exception& e) {
+    return e.Message();
+  }
+  return "(no error)";
+}
+
+// ---------------------------------------------------------------- the compiler's output
+
+std::vector<int32_t> Opcodes(const std::string& text) {
+  THalCompiler c(text, "", nullptr);
+  c.Compile();
+  std::vector<int32_t> ops;
+  for (const auto& r : c.Image().Instructions) ops.push_back(r.Opcode);
+  return ops;
+}
+
+std::vector<TInstrRecord> MainBlock(const std::string& text) {
+  THalCompiler c(text, "", nullptr);
+  c.Compile();
+  const auto& ins = c.Image().Instructions;
+  std::vector<TInstrRecord> out;
+  size_t i = static_cast<size_t>(ins[0].Opcode == opJump ? ins[0].A : 1) + 1;
+  for (; i < ins.size() && ins[i].Opcode != opHalt; ++i) out.push_back(ins[i]);
+  return out;
+}
+
+TEST(Compiler, PeepholesOfTheCommonForms) {
+  auto inc = MainBlock("var X: Integer; begin X := X + 1; end.");
+  ASSERT_EQ(inc.size(), 1u);
+  EXPECT_EQ(inc[0].Opcode, opIncrement);
+  EXPECT_EQ(inc[0].A, kGlobalBase);
+  auto load = MainBlock("var X: Integer; begin X := 5; end.");
+  ASSERT_EQ(load.size(), 1u);
+  EXPECT_EQ(load[0].Opcode, opLoadInt);
+  EXPECT_EQ(load[0].B, 5);
+  auto cmp = MainBlock("var A, B: Integer; begin if A < B then A := 1; end.");
+  ASSERT_GE(cmp.size(), 2u);
+  EXPECT_EQ(cmp[0].Opcode, opSkipIfLT);
+  EXPECT_EQ(cmp[0].A, kGlobalBase);
+  EXPECT_EQ(cmp[1].Opcode, opJumpDirect);
+  auto forImm = MainBlock("var I: Integer; begin for I := 1 to 10 do ; end.");
+  bool immediate = false;
+  for (const auto& r : forImm)
+    if (r.Opcode == opSkipIfGTImm && r.B == 10) immediate = true;
+  EXPECT_TRUE(immediate);
+  auto div = MainBlock("var X: Double; begin X := X / 4; end.");
+  ASSERT_EQ(div.size(), 1u);
+  EXPECT_EQ(div[0].Opcode, opMultiply + kConstFormOffset);
+  auto fold = MainBlock("var X: Integer; begin X := 2 + 3 * 4; end.");
+  ASSERT_EQ(fold.size(), 1u);
+  EXPECT_EQ(fold[0].B, 14);
+  auto put = MainBlock("begin Foo := 3; end.");
+  ASSERT_EQ(put.size(), 3u);  // the value, the put, its one operand record
+  EXPECT_EQ(put[1].Opcode, opPutByName);
+  EXPECT_EQ(put[1].B, 1);
+  auto chain = Opcodes("var A: Variant; begin A.B.C; end.");
+  EXPECT_EQ(std::count(chain.begin(), chain.end(), opPushObject), 1);
+  EXPECT_EQ(std::count(chain.begin(), chain.end(), opCallMemberNoArgs), 2);
+  EXPECT_EQ(std::count(chain.begin(), chain.end(), opPopObject), 1);
+}
+
+TEST(Compiler, ProgramWithoutDeclarationsHasTheMainEntryAndTwoLabels) {
+  THalCompiler c("", "", nullptr);
+  c.Compile();
+  ASSERT_EQ(c.Tables().Idents.size(), 1u);
+  EXPECT_EQ(c.Tables().Idents[0].Name, "");
+  EXPECT_EQ(c.Tables().Idents[0].Address, 0);
+  EXPECT_EQ(c.Tables().Labels.size(), 2u);
+  EXPECT_EQ(c.Image().InitStart + 2, static_cast<int32_t>(c.Image().Instructions.size()));
+}
+
+struct CompileErrorCase {
+  const char* Text;
+  const char* Message;
+};
+
+TEST(Compiler, ErrorsNameTheProblem) {
+  const CompileErrorCase cases[] = {
+      {"begin break; end.", "Break outside of loop"},
+      {"var X: Double; begin X := X / 0; end.", "Division by zero"},
+      {"var X: Integer; begin X := 5 div 0; end.", "Operator not applicable to this operand type"},
+      {"function F(A: Integer): Integer; begin end; begin F; end.", "Bad parameters count"},
+      {"procedure P: Integer; begin end;", "Procedure can't have a result type"},
+      {"const C: Integer = 1;", "Typed constants aren't supported"},
+      {"procedure P; var V: Integer; procedure Q; begin V := 1; end; begin end;", "Can't access top level variable"},
+      {"procedure P; procedure Q; begin Q; end; begin end;", "Can't access top level variable"},
+      {"begin raise Exception.Create('x'); end.", "; expected"},
+      {"label L; begin goto L; end.", "Label declared and referenced, but not set"},
+      {"var X, X: Integer;", "Identifier redeclared: 'X'"},
+      {"begin X := 'abc; end.", "Unterminated string"},
+      {"begin X := 99999999999; end.", "Invalid constant"},
+      {"repeat", "Error in declaration block"},
+      {"procedure P; begin if 1 then P until end;", "Else expected"},
+      {"procedure P; begin P end", "; expected"},
+  };
+  for (const auto& c : cases) {
+    try {
+      Opcodes(c.Text);
+      ADD_FAILURE() << c.Text;
+    } catch (const ECompilerError& e) {
+      std::string m = e.Message();
+      EXPECT_NE(m.find(c.Message), std::string::npos) << c.Text << " -> " << m;
+      EXPECT_EQ(m.rfind("Error at Line: ", 0), 0u) << m;
+    }
+  }
+}
+
+// ---------------------------------------------------------------- running
+
+TEST(Engine, CallsByNameDefaultsAndUnknownNames) {
+  TScript s(
+      "function Add(A, B: Integer): Integer; begin Result := A + B; end;\n"
+      "function WithDefault(A: Integer; B: Integer = 5): Integer; begin Result := A * B; end;\n"
+      "procedure SetRef(var V: Integer); begin V := 42; end;\n");
+  EXPECT_EQ(s.Call("Add", {Variant(2), Variant(3)}).AsInteger(), 5);
+  EXPECT_EQ(s.Call("withdefault", {Variant(3)}).AsInteger(), 15);
+  Variant v(0);
+  Variant ref = Variant::Ref(&v);
+  Variant ignored;
+  s.S.CallFunctionEx("SetRef", 1, ignored, &ref);
+  EXPECT_EQ(v.AsInteger(), 42);
+  EXPECT_TRUE(s.Call("NoSuchRoutine").IsEmpty());
+  EXPECT_TRUE(s.Errors.empty());
+  // a call by name with too few arguments is refused by the program's dispatch interface, silently
+  EXPECT_TRUE(s.Call("Add", {Variant(1)}).IsEmpty());
+  EXPECT_TRUE(s.Errors.empty());
+}
+
+TEST(Engine, InitializationRunsOnceAndGlobalsKeepTheirValues) {
+  TScript s(
+      "var A: array[0..1] of Integer;\n"
+      "procedure Touch; begin A[0] := A[0] + 1; end;\n"
+      "function Get: Integer; begin Result := A[0]; end;\n");
+  s.Call("Touch");
+  s.Call("Touch");
+  EXPECT_EQ(s.Call("Get").AsInteger(), 2);
+}
+
+TEST(Engine, ChangingTheScriptRecompilesAndClearsTheUserVariables) {
+  TScript s("function V: Integer; begin Result := 1; end;");
+  int asked = 0;
+  s.S.OnGetUserVarID = [&](const std::string&, int32_t& id) {
+    ++asked;
+    id = 7;
+  };
+  s.S.OnGetUserVar = [](const std::string& name, int32_t id, Variant& value) { value = Variant(name + std::to_string(id)); };
+  EXPECT_EQ(s.Call("V").AsInteger(), 1);
+  s.S.SetScriptText("function V: String; begin Result := Magic + Magic; end;");
+  EXPECT_EQ(s.Call("V").AsString(), "Magic7Magic7");
+  EXPECT_EQ(asked, 1);  // the second use is answered from the cache
+  s.S.Reset();
+  s.Call("V");
+  EXPECT_EQ(asked, 2);
+}
+
+TEST(Engine, ErrorsCarryOneBasedPositionsAndSilentRunGoesOn) {
+  TScript s("procedure P;\nbegin\n  Missing;\n  Done := 1;\nend;\n");
+  s.Call("P");
+  ASSERT_EQ(s.Errors.size(), 1u);
+  EXPECT_EQ(s.Errors[0], "Undeclared identifier: Missing");
+  EXPECT_EQ(s.Lines[0], 3);
+  TDCScripter quiet;
+  quiet.SetLanguage("DelphiScript");
+  quiet.SilentRun = true;
+  int put = 0;
+  quiet.OnGetUserVarID = [](const std::string& n, int32_t& id) { id = n == "Done" ? 1 : -1; };
+  quiet.OnSetUserVar = [&](const std::string&, int32_t, const Variant& v) { put = v.AsInteger(); };
+  quiet.SetScriptText("procedure P;\nbegin\n  Missing;\n  Done := 1;\nend;\n");
+  Variant r;
+  quiet.CallFunction("P", r);
+  EXPECT_EQ(put, 1);  // the routine ran on after the error
+}
+
+TEST(Engine, UseExceptionsRaisesAndTheBoxAsksToContinue) {
+  TDCScripter s;
+  s.SetLanguage("DelphiScript");
+  s.UseExceptions = true;
+  s.SetScriptText("procedure P; begin Missing; end;");
+  Variant r;
+  EXPECT_THROW(s.CallFunction("P", r), classlib::Exception);
+  TDCScripter boxed;
+  boxed.SetLanguage("DelphiScript");
+  boxed.SetScriptText("procedure P; begin Missing; end;");
+  std::string shown;
+  classlib::SetMessageBoxHook([&](const std::string&, const std::string& text, classlib::TMsgDlgType, unsigned, int) {
+    shown = text;
+    return static_cast<int>(classlib::mrCancel);
+  });
+  boxed.CallFunction("P", r);
+  classlib::SetMessageBoxHook(nullptr);
+  EXPECT_NE(shown.find("Continue execution?"), std::string::npos);
+  EXPECT_TRUE(boxed.Stopped());
+}
+
+TEST(Engine, Evaluator) {
+  TScript s("const K = 4; var G: Integer; procedure P; begin end; function F(X: Integer): Integer; begin Result := X + 1; end;\nbegin G := 11; end.");
+  s.Call("");
+  EXPECT_EQ(s.Eval("1 + 2 * 3").AsInteger(), 7);
+  EXPECT_EQ(s.Eval("(1 + 2) * 3").AsInteger(), 9);
+  EXPECT_EQ(s.Eval("'a' + 'b'").AsString(), "ab");
+  EXPECT_TRUE(s.Eval("2 > 1").AsBoolean());
+  EXPECT_TRUE(s.Eval("2 > 1 < 0").AsBoolean());  // the rest of the text is ignored
+  EXPECT_EQ(s.Eval("G").AsInteger(), 11);
+  EXPECT_EQ(s.Eval("F(G) + K").AsInteger(), 16);
+  EXPECT_TRUE(s.Eval("'abc' like 'A*'").AsBoolean());
+  EXPECT_TRUE(s.Eval("").IsEmpty());
+  EXPECT_EQ(EvalError(s, "P"), "Can't evaluate : P");
+  EXPECT_EQ(EvalError(s, "F(1, 2)"), "Bad parameters count");
+  EXPECT_EQ(EvalError(s, "Nothing"), "Undeclared identifier: Nothing");
+  EXPECT_EQ(EvalError(s, "G.X"), "Object type required");
+}
+
+TEST(Engine, DispatchIdsOfTheProgram) {
+  TScript s("var G: Integer; function F: Integer; begin Result := 1; end;");
+  ASSERT_TRUE(s.S.Prepare());
+  IDispatch* d = s.S.GetRunner()->ProgramDispatch();
+  std::string name = "Nothing";
+  TDispID id = 0;
+  EXPECT_EQ(d->GetIDsOfNames(&name, 1, &id), classlib::DISP_E_UNKNOWNNAME);
+  EXPECT_EQ(id, DISPID_UNKNOWN);
+  name = "g";
+  ASSERT_EQ(d->GetIDsOfNames(&name, 1, &id), classlib::S_OK);
+  Variant args[1] = {Variant(5)};
+  TDispParams p;
+  p.Args = args;
+  p.ArgCount = 1;
+  EXPECT_EQ(d->Invoke(id, DISPATCH_PROPERTYPUT, p, nullptr, nullptr), classlib::S_OK);
+  Variant r;
+  p.ArgCount = 0;
+  EXPECT_EQ(d->Invoke(id, DISPATCH_PROPERTYGET, p, &r, nullptr), classlib::S_OK);
+  EXPECT_EQ(r.AsInteger(), 5);
+  name = "pi";
+  ASSERT_EQ(d->GetIDsOfNames(&name, 1, &id), classlib::S_OK);
+  EXPECT_GE(id, 65000);
+}
+
+// ---------------------------------------------------------------- host objects
+
+class TCounter : public classlib::TObject {
+  QL_DECLARE_CLASS(TCounter)
+ public:
+  int32_t Value = 0;
+  int32_t GetValue() const { return Value; }
+  void SetValue(int32_t v) { Value = v; }
+  int32_t Fail() const { throw classlib::Exception("counter failed"); }
+};
+QL_DEFINE_CLASS(TCounter, classlib::TObject)
+
+TEST(Engine, HostObjectsThroughNamedObjectsAndCaughtErrors) {
+  static bool registered = false;
+  if (!registered) {
+    registered = true;
+    bind::TClassBinding<TCounter>().Property("Value", &TCounter::GetValue, &TCounter::SetValue).Method("Fail", &TCounter::Fail);
+  }
+  TCounter a, b;
+  TScript s(
+      "procedure Run;\n"
+      "var I: Integer;\n"
+      "begin\n"
+      "  for I := 1 to 1000 do CounterA.Value := CounterA.Value + 1;\n"
+      "  try\n"
+      "    CounterA.Value := CounterA.Fail;\n"
+      "  except\n"
+      "  end;\n"
+      "  CounterB.Value := 7;\n"
+      "end;\n"
+      "function Same: Boolean; begin Result := (CounterA = CounterA) and (CounterA <> nil); end;\n");
+  s.S.AddNamedObject("CounterA", &a, true);
+  s.S.AddNamedObject("CounterB", &b, true);
+  s.Call("Run");
+  EXPECT_EQ(a.Value, 1000);
+  EXPECT_EQ(b.Value, 7);  // the write after the caught error reaches the right object
+  EXPECT_TRUE(s.Call("Same").AsBoolean());
+  EXPECT_TRUE(s.Errors.empty());
+}
+
+TEST(Engine, MemoryBlocksAreCheckedHandles) {
+  TScript s(
+      "function Run(Mode: Integer): Integer;\n"
+      "var P: Integer;\n"
+      "begin\n"
+      "  GetMem(P, 8);\n"
+      "  FillChar(P, 8, 65);\n"
+      "  if Mode = 1 then FillChar(P, 9, 0);\n"
+      "  FreeMem(P);\n"
+      "  if Mode = 2 then FreeMem(P);\n"
+      "  Result := 1;\n"
+      "end;\n");
+  EXPECT_EQ(s.Call("Run", {Variant(0)}).AsInteger(), 1);
+  s.Call("Run", {Variant(1)});
+  s.Call("Run", {Variant(2)});
+  ASSERT_EQ(s.Errors.size(), 2u);
+  EXPECT_NE(s.Errors[0].find("Range check error"), std::string::npos);
+  EXPECT_NE(s.Errors[1].find("Invalid pointer operation"), std::string::npos);
+}
+
+// ---------------------------------------------------------------- external procedures
+
+TEST(ExternalProcedures, DeclarationsParse) {
+  auto f = ParseExternalDeclaration("function : integer; stdcall");
+  EXPECT_EQ(f->ParamCount, 0);
+  EXPECT_EQ(f->ResultType.Info, &types::Integer);
+  EXPECT_EQ(f->CallConv, ccStdCall);
+  auto two = ParseExternalDeclaration("procedure (A, B: INTEGER; var C; const S: PChar); cdecl; stdcall");
+  ASSERT_EQ(two->ParamCount, 4);
+  EXPECT_EQ(two->Params[1].Type.Info, &types::Integer);
+  EXPECT_TRUE(two->Params[2].ByRef());
+  EXPECT_EQ(two->Params[2].Type.Code, tcUntyped);
+  EXPECT_EQ(two->Params[3].Type.Code, tcPChar);
+  EXPECT_EQ(two->CallConv, ccStdCall);  // the last one written counts
+  auto expectError = [](const std::string& text, const std::string& message) {
+    try {
+      ParseExternalDeclaration(text);
+      ADD_FAILURE() << text;
+    } catch (const classlib::Exception& e) {
+      EXPECT_EQ(e.Message().rfind(message, 0), 0u) << e.Message();
+    }
+  };
+  expectError("procedure (A: Integer): Integer", "Procedure can't have a result type");
+  expectError("function (A: Whatever): Integer", "Unknown type: Whatever");
+  expectError("function Named(A: Integer): Integer", "'(', ':' or ';' expected but Named found");
+  expectError("begin", "PROCEDURE or FUNCTION expected but begin found");
+}
+
+TEST(ExternalProcedures, CallsIntoALibrary) {
+  std::string lib = QUILL_TESTLIB;
+  TScript s(
+      "function Run(Which: Integer): Variant;\n"
+      "var H: Integer; F: Variant; V: Integer;\n"
+      "begin\n"
+      "  H := LoadLibrary('" + lib + "');\n"
+      "  case Which of\n"
+      "    1: begin F := LoadExternalProc(H, 'AddInts', 'function (A, B: Integer): Integer; cdecl'); Result := F(2, 40); end;\n"
+      "    2: begin F := LoadExternalProc(H, 'Half', 'function (X: Double): Double; cdecl'); Result := F(5.0); end;\n"
+      "    3: begin F := LoadExternalProc(H, 'TextLength', 'function (S: PChar): Integer; cdecl'); Result := F('abcd'); end;\n"
+      "    4: begin F := LoadExternalProc(H, 'Twice', 'procedure (var V: Integer); cdecl'); V := 21; F(V); Result := V; end;\n"
+      "  end;\n"
+      "  FreeLibrary(H);\n"
+      "end;\n");
+  EXPECT_EQ(s.Call("Run", {Variant(1)}).AsInteger(), 42);
+  EXPECT_DOUBLE_EQ(s.Call("Run", {Variant(2)}).AsDouble(), 2.5);
+  EXPECT_EQ(s.Call("Run", {Variant(3)}).AsInteger(), 4);
+  EXPECT_EQ(s.Call("Run", {Variant(4)}).AsInteger(), 42);
+  EXPECT_TRUE(s.Errors.empty()) << (s.Errors.empty() ? "" : s.Errors[0]);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Engine, ACompiledProgramSavedLoadedAndSavedAgainKeepsItsBytes) {
+  const char* text =
+      "const Greeting = 'h\xC3\xA9llo';\n"
+      "var Total: Integer; Big: Double;\n"
+      "function Twice(X: Integer): Integer; begin Result := X * 2; end;\n"
+      "begin Total := Twice(21); Big := 1.5; Writeln(Greeting, Total, Big); end.\n";
+  TDCScripter first;
+  first.SetLanguage("DelphiScript");
+  first.SetScriptText(text);
+  classlib::TMemoryStream a;
+  first.SaveCompiledToStream(a);
+  TDCScripter second;
+  second.SetLanguage("DelphiScript");
+  a.SetPosition(0);
+  second.LoadCompiledFromStream(a);
+  classlib::TMemoryStream b;
+  second.SaveCompiledToStream(b);
+  EXPECT_EQ(a.Bytes(), b.Bytes());
+  Variant r;
+  Variant arg(5);
+  second.CallFunctionEx("Twice", 1, r, &arg);
+  EXPECT_EQ(r.AsInteger(), 10);  // callable by name without compiling
+}
+
+}  // namespace
