@@ -1,0 +1,315 @@
+#include "toolchain/executor.h"
+
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "classlib/exception.h"
+#include "classlib/file_sysutils.h"
+#include "classlib/sysutils.h"
+#include "platform/process.h"
+#include "rtl/console_app_wrapper.h"
+#include "rtl/file_lock.h"
+#include "rtl/file_utils.h"
+#include "rtl/message_dialogs.h"
+#include "rtl/progress.h"
+#include "rtl/workspace.h"
+#include "toolchain/opm_generator.h"
+#include "toolchain/project.h"
+#include "toolchain/toolchain_routines.h"
+
+namespace toolchain {
+
+using classlib::IPtr;
+using classlib::OleCheck;
+
+QL_DEFINE_CLASS(TExecutor, classlib::TObject)
+
+namespace {
+
+// The tools' one-line diagnostic: tool name, message word and ":", optionally a file in single or double
+// quotes inside square brackets with a line and a column, then the text. Groups: 1 tool, 2 word, 5 file,
+// 7 line, 9 column, 10 text. A file name with a character outside its class (brackets, commas, letters
+// beyond ASCII, ...) leaves the bracket unmatched: the line then reads as a message without a place, with
+// the bracket in its text.
+constexpr char cDiagnosticPattern[] =
+    R"re((\w+)\s(\w+):(\s\[(['"])([\w\.\\\/\-\+\s\:]+)\4(\s(\d+)(/(\d+))?)?\])?\s(.*))re";
+
+// The expression, compiled once for the module (and for the machine where a JIT exists).
+class TDiagnosticPattern {
+ public:
+  TDiagnosticPattern() {
+    int error = 0;
+    PCRE2_SIZE offset = 0;
+    FCode = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(cDiagnosticPattern), PCRE2_ZERO_TERMINATED, 0, &error,
+                          &offset, nullptr);
+    QL_ASSERT(FCode != nullptr, "Unable to compile the diagnostic expression");
+    pcre2_jit_compile(FCode, PCRE2_JIT_COMPLETE);  // without a JIT the interpreter matches the same
+  }
+  ~TDiagnosticPattern() { pcre2_code_free(FCode); }
+  TDiagnosticPattern(const TDiagnosticPattern&) = delete;
+  TDiagnosticPattern& operator=(const TDiagnosticPattern&) = delete;
+
+  // The ten groups of the first match in the line (unset groups empty); false when nothing matches.
+  bool Match(const std::string& line, std::string (&groups)[11]) const {
+    std::unique_ptr<pcre2_match_data, decltype(&pcre2_match_data_free)> data(
+        pcre2_match_data_create_from_pattern(FCode, nullptr), &pcre2_match_data_free);
+    if (!data) throw classlib::EOutOfMemory("Out of memory");
+    int rc = pcre2_match(FCode, reinterpret_cast<PCRE2_SPTR>(line.data()), line.size(), 0, 0, data.get(), nullptr);
+    if (rc <= 0) return false;
+    PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data.get());
+    for (int g = 0; g <= 10; ++g) {
+      groups[g].clear();
+      if (g >= rc || ovector[2 * g] == PCRE2_UNSET) continue;
+      groups[g] = line.substr(ovector[2 * g], ovector[2 * g + 1] - ovector[2 * g]);
+    }
+    return true;
+  }
+
+ private:
+  pcre2_code* FCode = nullptr;
+};
+
+const TDiagnosticPattern& DiagnosticPattern() {
+  static const TDiagnosticPattern pattern;
+  return pattern;
+}
+
+int32_t KindOfWord(const std::string& word) {
+  switch (classlib::UpperCase(word.substr(0, 1))[0]) {
+    case 'F': return 3;
+    case 'I': return 0;
+    case 'R':
+    case 'W': return 1;
+    default: return 2;
+  }
+}
+
+int64_t NumberOrOne(const std::string& digits) {
+  int64_t n = 1;
+  if (digits.empty() || !classlib::TryStrToInt64(digits, n)) return 1;
+  return n;
+}
+
+const char* const cKindNames[] = {"Info", "Warning", "Error", "Fatal Error"};
+
+}  // namespace
+
+TExecutor::TExecutor(TProject* project) : FProject(project) {}
+
+TExecutor::~TExecutor() {
+  if (FRunner) FRunner->Terminate();
+}
+
+// ---- command lines ----
+
+std::string TExecutor::MakeToolPath() const {
+  std::string found = FProject->FindInBinDirs("zvt.exe");
+  if (!found.empty()) return classlib::ExpandFileName(FProject->ExpandMacros(found));
+  return rtl::AddSlash(FProject->ProductDir) + "bin/zvt.exe";
+}
+
+std::string TExecutor::OptionFileArgument() const { return QuoteArgument(TOpmGenerator(FProject).FileName()); }
+
+std::string TExecutor::NoDialogSuffix() const { return FProject->MakeToolDialog ? "" : " -h"; }
+
+bool TExecutor::Build() { return Run("Build", MakeToolPath(), "-m " + OptionFileArgument() + NoDialogSuffix()); }
+
+bool TExecutor::Rebuild() {
+  return Run("Rebuild", MakeToolPath(), "-a -m " + OptionFileArgument() + NoDialogSuffix());
+}
+
+bool TExecutor::Compile(const std::string& target) {
+  return Run("Compile " + target, MakeToolPath(),
+             "-a -m " + OptionFileArgument() + " " + QuoteArgument(target) + NoDialogSuffix());
+}
+
+bool TExecutor::Recompile(const std::string& target) {
+  DeleteTargetInProject(target);
+  return Run("Compile " + target, MakeToolPath(), "-h -m " + OptionFileArgument() + " " + QuoteArgument(target));
+}
+
+bool TExecutor::DryRun() { return Run("Dry run", MakeToolPath(), "-h -n -m " + OptionFileArgument()); }
+
+void TExecutor::DeleteTargetInProject(const std::string& target) const {
+  namespace fs = std::filesystem;
+  std::string dir = FProject->GetProjectDir();
+  std::string path = NormalizePath(classlib::IsAbsolutePath(target) ? target : rtl::AddSlash(dir) + target);
+  fs::path file(path);
+  fs::path name = file.filename();
+  if (dir.empty() || name.empty() || name == "." || name == "..") return;
+  // A target names a file of the build: whatever the text says, nothing outside the project folder goes.
+  // The folders are compared as the file system resolves them, links included; the file itself is not
+  // followed, so a link in the project loses only itself.
+  std::error_code ec;
+  fs::path root = fs::weakly_canonical(fs::path(dir), ec);
+  if (ec) return;
+  fs::path folder = fs::weakly_canonical(file.parent_path(), ec);
+  if (ec) return;
+  fs::path inside = folder.lexically_relative(root);
+  if (inside.empty() || *inside.begin() == "..") return;
+  ::unlink((folder / name).c_str());  // a missing target is as good as a deleted one
+}
+
+// ---- one run ----
+
+bool TExecutor::Run(const std::string& caption, const std::string& makeTool, const std::string& parameters) {
+  // The runner's wait processes the host's messages, so a second request can arrive in the middle of a
+  // run: it would pull the run's state from under it.
+  if (FInRun) return false;
+  FInRun = true;
+  FStopped = false;
+
+  struct TRunScope {
+    TExecutor& Self;
+    bool Progress = false;
+    ~TRunScope() {
+      Self.FRunner.reset();
+      Self.FOutput.reset();
+      Self.FWorkspace = nullptr;
+      Self.FInRun = false;
+      try {
+        if (Progress) rtl::EndProgress();
+      } catch (...) {
+        // The host's status bar is gone; the run's result stands.
+      }
+    }
+  } scope{*this};
+
+  FOutput = std::make_unique<classlib::TStringList>();
+  FWorkspace = rtl::GetWorkspace();
+  if (FWorkspace) OleCheck(FWorkspace->DM_ClearOutputLines());
+  FStepCounter = 0;
+  rtl::BeginProgress(caption, 100);
+  scope.Progress = true;
+
+  if (!TOpmGenerator(FProject).Generate()) {
+    rtl::ShowError("Unable to generate opm file");
+    return false;
+  }
+
+  // The prefix goes to the tool alone; this process's environment stays as it is.
+  std::vector<std::string> environment = platform::CurrentEnvironment();
+  platform::SetEnvironmentValue(environment, cProgressPrefixVariable, cProgressPrefix);
+  FRunner = std::make_unique<rtl::TConsoleAppWrapper>(
+      makeTool, parameters, rtl::MakeEnvironmentBlock(environment), std::string(),
+      [this](const std::string& line) { OnNewLine(line); },
+      [this](const std::string& piece) { OnContinuation(piece); }, true, true);
+  int32_t exitCode = FRunner->Run(rtl::TConsoleAppWrapper::cNoTimeout, false);
+  // A stopped tool may well answer its stop with 0; the build did not succeed all the same.
+  bool succeeded = exitCode == 0 && !FStopped;
+
+  std::string errFile = classlib::ChangeFileExt(FProject->GetMakefilePath(), ".err");
+  rtl::SaveStringListToFile(*FOutput, errFile);
+  if (!NoEcho) EchoOutputFile(errFile);
+  return succeeded;
+}
+
+void TExecutor::Stop() {
+  if (!FRunner || !FRunner->Running()) return;
+  FStopped = true;
+  FRunner->Close(cStopWaitMs);
+}
+
+bool TExecutor::Running() const { return FRunner && FRunner->Running(); }
+
+void TExecutor::EchoOutputFile(const std::string& fileName) {
+  try {
+    if (!classlib::FileExists(fileName) || !FWorkspace) return;
+    std::ifstream in(fileName, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    OleCheck(FWorkspace->DM_ClearOutputLines());
+    OleCheck(FWorkspace->DM_AddOutputLine(text, false));
+  } catch (...) {
+    // The lines went to the panel as they came; the file is there for whoever wants it.
+  }
+}
+
+// ---- the tool's output ----
+
+void TExecutor::OnNewLine(const std::string& line) {
+  if (!line.empty() && line[0] == cProgressPrefix[0]) {
+    OnProgressLine(line);
+    return;
+  }
+  if (FWorkspace) OleCheck(FWorkspace->DM_AddOutputLine(line, false));
+  FOutput->Add(line);
+  if (std::optional<TToolDiagnostic> diagnostic = ParseDiagnostic(line)) PostDiagnostic(*diagnostic);
+}
+
+void TExecutor::OnContinuation(const std::string& piece) {
+  if (FWorkspace) OleCheck(FWorkspace->DM_AddOutputLine(piece, false));
+  if (FOutput->Count() == 0)
+    FOutput->Add(piece);
+  else
+    FOutput->Put(FOutput->Count() - 1, FOutput->Get(FOutput->Count() - 1) + piece);
+}
+
+void TExecutor::OnProgressLine(const std::string& line) {
+  size_t colon = line.find(':', 1);
+  if (colon != std::string::npos) {
+    rtl::SetHostStatusBarState(3, line.substr(colon + 1));
+    return;
+  }
+  int32_t total = 0;
+  // Only a positive number of steps says how far the build is.
+  if (!classlib::TryStrToInt(classlib::Trim(line.substr(1)), total) || total <= 0) return;
+  if (FStepCounter == 0) FLastPercent = 0;
+  ++FStepCounter;
+  int32_t percent = static_cast<int32_t>(classlib::Round(FStepCounter * 100.0 / total));
+  if (percent > FLastPercent) rtl::StepProgressBy(percent - FLastPercent);
+  FLastPercent = percent;
+}
+
+std::optional<TToolDiagnostic> TExecutor::ParseDiagnostic(const std::string& line) const {
+  std::string groups[11];
+  if (!DiagnosticPattern().Match(line, groups)) return std::nullopt;
+  TToolDiagnostic d;
+  d.Tool = groups[1];
+  d.Word = groups[2];
+  d.Kind = KindOfWord(groups[2]);
+  const std::string& name = groups[5];
+  if (name.empty()) {
+    d.File = FProject->GetOutputName();
+  } else {
+    std::string dir = FProject->GetProjectDir();
+    std::string folder = classlib::ExtractFilePath(name);
+    if (folder.empty()) {
+      d.File = rtl::AddSlash(dir) + name;
+    } else {
+      std::string full = classlib::IsAbsolutePath(folder) ? folder : rtl::AddSlash(dir) + folder;
+      d.File = rtl::AddSlash(NormalizePath(full)) + classlib::ExtractFileName(name);
+    }
+  }
+  d.Line = NumberOrOne(groups[7]);
+  d.Column = NumberOrOne(groups[9]);
+  d.Text = groups[2] + ": " + groups[10];
+  return d;
+}
+
+void TExecutor::PostDiagnostic(const TToolDiagnostic& d) {
+  if (!FWorkspace) return;
+  IPtr<rtl::IMessagesManager> messages;
+  OleCheck(FWorkspace->DM_MessagesManager(messages));
+  if (!messages) return;
+  std::string messageClass = d.Kind == 0 ? std::string("[Info]") : std::string("[") + cKindNames[d.Kind] + "]";
+  std::string place = "FileName=" + d.File + "|X=" + classlib::IntToStr(d.Column - 1) +
+                      "|Y=" + classlib::IntToStr(d.Line - 1) + "|LineStyle=Error Line";
+  std::string moreProcess, moreParameters;
+  size_t colon = d.Text.find(':');
+  if (colon != std::string::npos) {
+    moreProcess = "Halvidor:MoreMessageInfo";
+    moreParameters = "Source=" + d.Tool + "|MessageCode=" + d.Text.substr(0, colon);
+  }
+  OleCheck(messages->AddMessage(messageClass, d.Text, d.Tool, d.File, "Brackwold:ViewSearchResult", place,
+                                71 + d.Kind, false, moreProcess, moreParameters));
+  // The device-chain workbench, whose running flow would keep the panel down, is not reachable here.
+  OleCheck(FWorkspace->DM_ShowMessageView());
+}
+
+}  // namespace toolchain

@@ -1,0 +1,94 @@
+#pragma once
+// TExecutor runs the toolchain's make tool for one project: it writes the make-option file, starts the tool
+// through the console runner with the progress prefix in the tool's environment, drives the host's
+// progress display and status bar from the tool's "#" lines, copies the other output to the host's output
+// panel, posts the lines that read as diagnostics to the host's messages panel, and keeps the whole output
+// as the project's ".err" file beside the makefile. Success is the tool's exit code 0 and no stop.
+//
+// Everything runs on the host's main thread: while the tool runs, the runner's wait processes the host's
+// pending messages, so the host may call Stop in the meantime.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "classlib/interfaces.h"
+#include "classlib/object.h"
+#include "classlib/string_list.h"
+#include "rtl/workspace_interfaces.h"
+
+namespace rtl {
+class TConsoleAppWrapper;
+}
+
+namespace toolchain {
+
+class TProject;
+
+// The environment variable that tells the make tool how to begin its progress lines, and the prefix.
+inline constexpr char cProgressPrefixVariable[] = "VXQ_PROGRESS_PFX";
+inline constexpr char cProgressPrefix[] = "#";
+
+// One tool line read as a diagnostic.
+struct TToolDiagnostic {
+  std::string Tool;      // the tool's name, the message's source
+  std::string Word;      // the message word, e.g. a severity letter and a number
+  int32_t Kind = 2;      // 0 information, 1 warning, 2 error, 3 fatal error
+  std::string File;      // the file the message points to
+  int64_t Line = 1;      // 1 when the line gives none
+  int64_t Column = 1;
+  std::string Text;      // the word, ": " and the tool's text
+};
+
+class TExecutor : public classlib::TObject {
+  QL_DECLARE_CLASS(TExecutor)
+ public:
+  static constexpr int cStopWaitMs = 3000;  // how long a stopped tool may take to end before it is killed
+
+  explicit TExecutor(TProject* project);
+  ~TExecutor() override;  // ends a tool that still runs
+
+  // The output panel keeps the lines as they came instead of the ".err" text (the dry run's executor).
+  bool NoEcho = false;
+
+  bool Build();
+  bool Rebuild();
+  bool Compile(const std::string& target);
+  // Deletes the target first (only a file inside the project folder), then makes it.
+  bool Recompile(const std::string& target);
+  bool DryRun();
+
+  // One run of the make tool; true when it ended with exit code 0 and was not stopped. Raises when the tool
+  // cannot be started. A run asked for while one is under way is refused (false) and starts nothing.
+  virtual bool Run(const std::string& caption, const std::string& makeTool, const std::string& parameters);
+  // Asks a running tool to end (it and what it started), killing it when it has not ended in cStopWaitMs.
+  void Stop();
+  bool Running() const;
+
+  // The make tool: "zvt.exe" from the project's binary folders, else in the product's bin folder.
+  std::string MakeToolPath() const;
+  // The diagnostic a tool line stands for; nullopt for a line of any other form.
+  std::optional<TToolDiagnostic> ParseDiagnostic(const std::string& line) const;
+
+ private:
+  std::string OptionFileArgument() const;
+  std::string NoDialogSuffix() const;
+  void DeleteTargetInProject(const std::string& target) const;
+  void OnNewLine(const std::string& line);
+  void OnContinuation(const std::string& piece);
+  void OnProgressLine(const std::string& line);
+  void PostDiagnostic(const TToolDiagnostic& diagnostic);
+  void EchoOutputFile(const std::string& fileName);
+
+  TProject* FProject;  // not owned
+  std::unique_ptr<rtl::TConsoleAppWrapper> FRunner;  // while a run lasts
+  std::unique_ptr<classlib::TStringList> FOutput;    // the output lines of the run
+  classlib::IPtr<rtl::IWorkspace> FWorkspace;        // the host's workspace during a run; nil without one
+  int32_t FStepCounter = 0;
+  int32_t FLastPercent = 0;
+  bool FInRun = false;
+  bool FStopped = false;
+};
+
+}  // namespace toolchain

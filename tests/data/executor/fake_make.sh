@@ -1,0 +1,21 @@
+#!/bin/sh
+# A stand-in for the make tool. It notes how it was called (args.txt: one argument a line; env.txt: the
+# progress prefix it was given, or "unset"), then follows script.txt beside it, one command a line:
+#   print TEXT   writes TEXT and a line feed
+#   exit N       ends with exit code N
+#   sleep        waits until it is stopped, and answers the stop with exit code 0
+# At the end of the script it exits with 0.
+here=$(dirname "$0")
+printf '%s\n' "$@" > "$here/args.txt"
+printf '%s' "${VXQ_PROGRESS_PFX-unset}" > "$here/env.txt"
+while IFS= read -r line; do
+  case "$line" in
+    "print "*) printf '%s\n' "${line#print }" ;;
+    "exit "*) exit "${line#exit }" ;;
+    sleep)
+      trap 'exit 0' TERM
+      while :; do sleep 0.05; done
+      ;;
+  esac
+done < "$here/script.txt"
+exit 0

@@ -1,0 +1,573 @@
+// The make-option file and the build executor: the option lines and when the file is written, the make
+// tool's command lines, what Recompile may delete, and whole runs of a fake make tool (and of zvt itself)
+// against the stand-in host: progress, status text, output, diagnostics as messages, the ".err" file, Stop.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+
+#include <cerrno>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+
+#include "../rtl/helper/host_in_process.h"
+#include "classlib/classlib.h"
+#include "host/stub/workspace.h"
+#include "platform/process.h"
+#include "rtl/progress.h"
+#include "test_support.h"
+#include "toolchain/executor.h"
+#include "toolchain/opm_generator.h"
+#include "toolchain/project.h"
+#include "toolchain/toolchain.h"
+
+using namespace toolchain;
+using classlib::IPtr;
+using toolchain_test::MessageRecorder;
+using toolchain_test::ReadFile;
+using toolchain_test::TempDir;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kFakeMake = std::string(QUILL_TEST_DATA) + "/executor/fake_make.sh";
+
+// A product with one toolchain (group "_f") and, when asked, a make tool in its bin folder; a host project
+// "demo" in proj/ whose output folder is proj/out. The makefile is proj/out/demo_f.mak.
+class ExecutorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    toolchain::Finalize();
+    toolchain::Initialize();
+    ::unsetenv(cProgressPrefixVariable);
+    Dir.Write("product/etc/fake.tcc",
+              "<tool_chain><name>Fake</name><group>_f</group><obj_suffix>.o</obj_suffix>"
+              "<tool_definitions><tool id=\"CC\"/></tool_definitions></tool_chain>");
+    fs::create_directories(Proj("out"));
+  }
+  void TearDown() override {
+    classlib::SetProcessMessagesHook(nullptr);
+    toolchain::Finalize();
+  }
+
+  std::string Product(const std::string& rel = "") const { return Dir.File("product") + (rel.empty() ? "" : "/" + rel); }
+  std::string Proj(const std::string& rel = "") const { return Dir.File("proj") + (rel.empty() ? "" : "/" + rel); }
+  std::string Makefile() const { return Proj("out/demo_f.mak"); }
+  std::string OptionFile() const { return Proj("out/demo_f.opm"); }
+  std::string ErrFile() const { return Proj("out/demo_f.err"); }
+
+  // The fake make tool as the product's "zvt", following the given script.
+  void InstallFakeMake(const std::string& script) {
+    fs::create_directories(Product("bin"));
+    fs::copy_file(kFakeMake, Product("bin/zvt"), fs::copy_options::overwrite_existing);
+    fs::permissions(Product("bin/zvt"), fs::perms::owner_all);
+    Dir.Write("product/bin/script.txt", script);
+  }
+  std::string FakeArgs() const { return ReadFile(Product("bin/args.txt")); }
+
+  std::unique_ptr<TProject> MakeProject() {
+    host::TProjectFile file;
+    file.OutputPath = "out";
+    HostProject = classlib::MakeInterfaced<host::TProject>(Proj("demo.qprj"), file);
+    auto project = TProject::Create(HostProject.Get(), Product(), "");
+    EXPECT_NE(project->CurrentToolchain, nullptr);
+    return project;
+  }
+
+  host::TWorkspace& Workspace() { return Host.Host.Workspace(); }
+  host::TGUIManager& GUI() { return Host.Host.Client().GUIManager(); }
+
+  hostinprocess::THostInProcess Host;
+  TempDir Dir;
+  IPtr<host::TProject> HostProject;
+};
+
+// Puts the placeholders {dir} (project folder), {mak} (makefile), {opm} (option file) and {product}.
+std::string Fill(std::string text, const std::map<std::string, std::string>& values) {
+  for (const auto& [key, value] : values)
+    for (size_t p; (p = text.find(key)) != std::string::npos;) text.replace(p, key.size(), value);
+  return text;
+}
+
+// ---- the make-option file ----
+
+TEST_F(ExecutorTest, OptionFileLines) {
+  struct Case {
+    const char* name;
+    std::function<void(TBuildSettings&)> set;
+    std::vector<std::string> lines;
+  };
+  const std::vector<Case> cases = {
+      {"defaults", [](TBuildSettings&) {}, {"-G \"{dir}\"", "-s", "-r", "-f \"{mak}\""}},
+      {"keep going, not silent, keep temporaries, extra option",
+       [](TBuildSettings& s) {
+         s.StopAfterError = false;
+         s.SilentMode = false;
+         s.KeepTmpFiles = true;
+         s.UseMakeOptions = true;
+         s.MakeOptions = "-j";
+       },
+       {"-G \"{dir}\"", "-k", "-K", "-r", "-f \"{mak}\"", "-j"}},
+      {"user makefile, stored unexpanded",
+       [](TBuildSettings& s) {
+         s.UserMakefile = true;
+         s.UserMakefileName = "$(PROJDIR)\\my.mak";
+       },
+       {"-G \"{dir}\"", "-s", "-f \"$(PROJDIR)\\my.mak\""}},
+      {"extra options on but empty", [](TBuildSettings& s) { s.UseMakeOptions = true; },
+       {"-G \"{dir}\"", "-s", "-r", "-f \"{mak}\""}},
+      {"extra options off", [](TBuildSettings& s) { s.MakeOptions = "-j 4"; },
+       {"-G \"{dir}\"", "-s", "-r", "-f \"{mak}\""}},
+      {"extra options as they stand",
+       [](TBuildSettings& s) {
+         s.UseMakeOptions = true;
+         s.MakeOptions = "-j 4 \"X=a b\"";
+       },
+       {"-G \"{dir}\"", "-s", "-r", "-f \"{mak}\"", "-j 4 \"X=a b\""}},
+      // The make tool reads quoted arguments by the command-line rules: a quote inside, and a backslash
+      // before the closing quote, are escaped so that the name reads back whole.
+      {"a quote and a trailing backslash in a name",
+       [](TBuildSettings& s) {
+         s.UserMakefile = true;
+         s.UserMakefileName = "a\"b\\";
+       },
+       {"-G \"{dir}\"", "-s", "-f \"a\\\"b\\\\\""}},
+  };
+  auto project = MakeProject();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    project->Settings.SetDefaults();
+    c.set(project->Settings);
+    TOpmGenerator opm(project.get());
+    EXPECT_EQ(opm.FileName(), OptionFile());
+    ASSERT_TRUE(opm.Generate());
+    std::string expected;
+    for (const std::string& line : c.lines) expected += Fill(line, {{"{dir}", Proj()}, {"{mak}", Makefile()}}) + "\r\n";
+    EXPECT_EQ(ReadFile(OptionFile()), expected);
+  }
+  // What the make tool reads back of the escaped name.
+  EXPECT_EQ(platform::SplitArguments("-f \"a\\\"b\\\\\""), (std::vector<std::string>{"-f", "a\"b\\"}));
+}
+
+TEST_F(ExecutorTest, AnUnchangedOptionFileKeepsItsTimeStamp) {
+  auto project = MakeProject();
+  TOpmGenerator opm(project.get());
+  ASSERT_TRUE(opm.Generate());
+  const auto old = fs::last_write_time(OptionFile()) - std::chrono::hours(1);
+  fs::last_write_time(OptionFile(), old);
+
+  ASSERT_TRUE(opm.Generate());
+  EXPECT_EQ(fs::last_write_time(OptionFile()), old);
+
+  // The text is compared line by line: the same lines ended by LF alone count as the same text.
+  Dir.Write("proj/out/demo_f.opm", Fill("-G \"{dir}\"\n-s\n-r\n-f \"{mak}\"\n", {{"{dir}", Proj()}, {"{mak}", Makefile()}}));
+  fs::last_write_time(OptionFile(), old);
+  ASSERT_TRUE(opm.Generate());
+  EXPECT_EQ(fs::last_write_time(OptionFile()), old);
+
+  // A change of letter case is a change.
+  project->Settings.UseMakeOptions = true;
+  project->Settings.MakeOptions = "-j";
+  ASSERT_TRUE(opm.Generate());
+  project->Settings.MakeOptions = "-J";
+  fs::last_write_time(OptionFile(), old);
+  ASSERT_TRUE(opm.Generate());
+  EXPECT_NE(fs::last_write_time(OptionFile()), old);
+  EXPECT_NE(ReadFile(OptionFile()).find("\r\n-J\r\n"), std::string::npos);
+}
+
+TEST_F(ExecutorTest, AnOptionFileThatCannotBeWrittenStopsTheRunBeforeTheTool) {
+  InstallFakeMake("print built\n");
+  auto project = MakeProject();
+  fs::remove_all(Proj("out"));  // the folder of the makefile is missing
+  MessageRecorder boxes;
+  TExecutor executor(project.get());
+  EXPECT_FALSE(executor.Build());
+  ASSERT_EQ(boxes.Boxes.size(), 1u);
+  EXPECT_EQ(boxes.Boxes[0].Text, "Unable to generate opm file");
+  EXPECT_FALSE(fs::exists(Product("bin/args.txt")));  // the tool never ran
+  EXPECT_FALSE(fs::exists(ErrFile()));
+  EXPECT_FALSE(rtl::ProgressActive());
+}
+
+// ---- command lines ----
+
+// Takes the command line of each operation instead of running it.
+class TRecordingExecutor : public TExecutor {
+ public:
+  using TExecutor::TExecutor;
+  bool Run(const std::string& caption, const std::string& makeTool, const std::string& parameters) override {
+    Caption = caption;
+    Tool = makeTool;
+    Parameters = parameters;
+    return true;
+  }
+  std::string Caption, Tool, Parameters;
+};
+
+TEST_F(ExecutorTest, CommandLines) {
+  struct Case {
+    const char* operation;
+    bool dialog;  // the make tool's own dialog is wanted
+    const char* caption;
+    const char* parameters;
+  };
+  const Case cases[] = {
+      {"Build", false, "Build", "-m \"{opm}\" -h"},
+      {"Build", true, "Build", "-m \"{opm}\""},
+      {"Rebuild", false, "Rebuild", "-a -m \"{opm}\" -h"},
+      {"Rebuild", true, "Rebuild", "-a -m \"{opm}\""},
+      {"Compile", false, "Compile out/main.o", "-a -m \"{opm}\" \"out/main.o\" -h"},
+      {"Compile", true, "Compile out/main.o", "-a -m \"{opm}\" \"out/main.o\""},
+      {"Recompile", false, "Compile out/main.o", "-h -m \"{opm}\" \"out/main.o\""},
+      {"Recompile", true, "Compile out/main.o", "-h -m \"{opm}\" \"out/main.o\""},
+      {"DryRun", false, "Dry run", "-h -n -m \"{opm}\""},
+      {"DryRun", true, "Dry run", "-h -n -m \"{opm}\""},
+  };
+  InstallFakeMake("");
+  auto project = MakeProject();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.operation) + (c.dialog ? " with dialog" : ""));
+    project->MakeToolDialog = c.dialog;
+    TRecordingExecutor executor(project.get());
+    std::string op = c.operation;
+    bool ok = op == "Build"     ? executor.Build()
+              : op == "Rebuild" ? executor.Rebuild()
+              : op == "Compile" ? executor.Compile("out/main.o")
+              : op == "Recompile" ? executor.Recompile("out/main.o")
+                                  : executor.DryRun();
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(executor.Caption, c.caption);
+    EXPECT_EQ(executor.Tool, Product("bin/zvt"));  // found in the binary folder, ".exe" dropped
+    EXPECT_EQ(executor.Parameters, Fill(c.parameters, {{"{opm}", OptionFile()}}));
+  }
+}
+
+TEST_F(ExecutorTest, WithoutAMakeToolInTheBinaryFoldersItIsExpectedInTheProductsBinFolder) {
+  auto project = MakeProject();
+  TRecordingExecutor executor(project.get());
+  executor.Build();
+  EXPECT_EQ(executor.Tool, Product("bin/zvt.exe"));
+}
+
+TEST_F(ExecutorTest, RecompileDeletesOnlyATargetInsideTheProjectFolder) {
+  struct Case {
+    const char* target;  // {dir}: the project folder, {top}: the folder above it
+    const char* file;    // the file the target names, relative to the folder above the project
+    bool deleted;
+  };
+  const Case cases[] = {
+      {"out/main.o", "proj/out/main.o", true},
+      {"{dir}/out/abs.o", "proj/out/abs.o", true},
+      {"out/sub/../folded.o", "proj/out/folded.o", true},
+      {"out\\back.o", "proj/out/back.o", true},
+      {"../outside.o", "outside.o", false},
+      {"out/../../up.o", "up.o", false},
+      {"{top}/other/abs.o", "other/abs.o", false},
+      {"link/through.o", "other/through.o", false},  // proj/link leads to other/
+  };
+  fs::create_directories(Dir.File("other"));
+  fs::create_directory_symlink(Dir.File("other"), Proj("link"));
+  auto project = MakeProject();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    Dir.Write(c.file, "object");
+    TRecordingExecutor executor(project.get());
+    executor.Recompile(Fill(c.target, {{"{dir}", Proj()}, {"{top}", Dir.Path()}}));
+    EXPECT_EQ(!fs::exists(Dir.File(c.file)), c.deleted);
+  }
+  // A link inside the project is removed itself; what it leads to stays.
+  Dir.Write("other/kept.o", "object");
+  fs::create_symlink(Dir.File("other/kept.o"), Proj("out/kept.o"));
+  TRecordingExecutor(project.get()).Recompile("out/kept.o");
+  EXPECT_FALSE(fs::is_symlink(Proj("out/kept.o")));
+  EXPECT_TRUE(fs::exists(Dir.File("other/kept.o")));
+}
+
+// ---- diagnostics ----
+
+TEST_F(ExecutorTest, DiagnosticLines) {
+  struct Case {
+    const char* line;
+    bool matches;
+    const char* tool;
+    const char* word;
+    int kind;
+    const char* file;  // {dir}: the project folder, {top}: the folder above it
+    int64_t lineNo, column;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"cc E123: [\"main.c\" 12/5] undefined symbol", true, "cc", "E123", 2, "{dir}/main.c", 12, 5,
+       "E123: undefined symbol"},
+      {"cc W7: [\"main.c\" 12/5] unused", true, "cc", "W7", 1, "{dir}/main.c", 12, 5, "W7: unused"},
+      {"cc I1: [\"main.c\" 12/5] note", true, "cc", "I1", 0, "{dir}/main.c", 12, 5, "I1: note"},
+      {"cc F2: [\"main.c\" 12/5] no memory", true, "cc", "F2", 3, "{dir}/main.c", 12, 5, "F2: no memory"},
+      {"cc R9: [\"main.c\" 1/1] remark", true, "cc", "R9", 1, "{dir}/main.c", 1, 1, "R9: remark"},
+      {"cc w3: [\"main.c\" 2] lower case", true, "cc", "w3", 1, "{dir}/main.c", 2, 1, "w3: lower case"},
+      {"cc 42: [\"main.c\" 2] a number", true, "cc", "42", 2, "{dir}/main.c", 2, 1, "42: a number"},
+      {"as E5: ['src/start.s' 30] single quotes, no column", true, "as", "E5", 2, "{dir}/src/start.s", 30, 1,
+       "E5: single quotes, no column"},
+      {"as E5: ['start.s'] no line", true, "as", "E5", 2, "{dir}/start.s", 1, 1, "E5: no line"},
+      {"cc E1: [\"../lib/x.h\" 3/1] above", true, "cc", "E1", 2, "{top}/lib/x.h", 3, 1, "E1: above"},
+      {"cc E1: [\"sub\\x.c\" 4/2] backslash", true, "cc", "E1", 2, "{dir}/sub/x.c", 4, 2, "E1: backslash"},
+      {"cc E1: [\"/usr/include/y.h\" 1/2] absolute", true, "cc", "E1", 2, "/usr/include/y.h", 1, 2, "E1: absolute"},
+      {"cc E1: [\"my file.c\" 2/3] blank", true, "cc", "E1", 2, "{dir}/my file.c", 2, 3, "E1: blank"},
+      {"ld E8: cannot open output", true, "ld", "E8", 2, "demo.qprj", 1, 1, "E8: cannot open output"},
+      // Quotes that do not pair, and names outside the file-name characters, leave the bracket unread: a
+      // message without a place that carries the bracket in its text.
+      {"cc E1: [\"main.c' 3] unpaired", true, "cc", "E1", 2, "demo.qprj", 1, 1, "E1: [\"main.c' 3] unpaired"},
+      {"cc E1: [\"my(1).c\" 3] parenthesis", true, "cc", "E1", 2, "demo.qprj", 1, 1,
+       "E1: [\"my(1).c\" 3] parenthesis"},
+      {"cc E1: [\"caf\xc3\xa9.c\" 3] accent", true, "cc", "E1", 2, "demo.qprj", 1, 1,
+       "E1: [\"caf\xc3\xa9.c\" 3] accent"},
+      {"gcc -c main.c -o main.o", false, "", "", 0, "", 0, 0, ""},
+      {"zvt: Nothing to be done for 'all'.", false, "", "", 0, "", 0, 0, ""},
+      {"cc E1:no blank after the colon", false, "", "", 0, "", 0, 0, ""},
+      {"", false, "", "", 0, "", 0, 0, ""},
+  };
+  auto project = MakeProject();
+  TExecutor executor(project.get());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    std::optional<TToolDiagnostic> d = executor.ParseDiagnostic(c.line);
+    ASSERT_EQ(d.has_value(), c.matches);
+    if (!d) continue;
+    EXPECT_EQ(d->Tool, c.tool);
+    EXPECT_EQ(d->Word, c.word);
+    EXPECT_EQ(d->Kind, c.kind);
+    EXPECT_EQ(d->File, Fill(c.file, {{"{dir}", Proj()}, {"{top}", Dir.Path()}}));
+    EXPECT_EQ(d->Line, c.lineNo);
+    EXPECT_EQ(d->Column, c.column);
+    EXPECT_EQ(d->Text, c.text);
+  }
+}
+
+// ---- runs of the fake make tool ----
+
+TEST_F(ExecutorTest, ProgressLinesMoveTheProgressDisplayAndTheStatusBar) {
+  InstallFakeMake(
+      "print #10\n"
+      "print #10\n"
+      "print #compiling: main.c\n"
+      "print #10\n"
+      "print # 10\n"
+      "print # 10\n"
+      "print #0\n"   // not a number of steps: ignored
+      "print #ten\n");
+  auto project = MakeProject();
+  TExecutor executor(project.get());
+  EXPECT_TRUE(executor.Build());
+  EXPECT_EQ(GUI().ProgressCaption(), "Build");
+  EXPECT_EQ(GUI().ProgressPercent(), 50);  // five steps of ten
+  EXPECT_FALSE(GUI().ProgressShown());     // ended with the run
+  int statusTexts = 0;
+  for (const auto& call : GUI().Calls())
+    if (call.Code == 3) {
+      ++statusTexts;
+      EXPECT_EQ(call.Text, " main.c");
+    }
+  EXPECT_EQ(statusTexts, 1);
+  // Progress lines go nowhere else.
+  EXPECT_EQ(ReadFile(ErrFile()), "\r\n");
+  EXPECT_TRUE(Workspace().Messages().Rows().empty());
+}
+
+TEST_F(ExecutorTest, TheToolGetsThePrefixAndTheOptionFileWhileTheModuleEnvironmentStaysAsItWas) {
+  InstallFakeMake("");
+  auto project = MakeProject();
+  TExecutor executor(project.get());
+  EXPECT_TRUE(executor.Build());
+  EXPECT_EQ(ReadFile(Product("bin/env.txt")), "#");
+  EXPECT_EQ(::getenv(cProgressPrefixVariable), nullptr);
+  EXPECT_EQ(FakeArgs(), Fill("-m\n{opm}\n-h\n", {{"{opm}", OptionFile()}}));
+  EXPECT_TRUE(fs::exists(OptionFile()));
+}
+
+TEST_F(ExecutorTest, DiagnosticsBecomeMessagesWithTheirCrossProbes) {
+  InstallFakeMake(
+      "print compiling main.c\n"
+      "print cc E123: [\"main.c\" 12/5] undefined symbol\n"
+      "print as W2: ['src/start.s' 30] odd alignment\n"
+      "print ld I4: done\n"
+      "print cc E9: [\"caf\xc3\xa9.c\" 3] a name beyond the file-name characters\n"
+      "exit 1\n");
+  auto project = MakeProject();
+  TExecutor executor(project.get());
+  EXPECT_FALSE(executor.Build());  // exit code 1
+  const auto& rows = Workspace().Messages().Rows();
+  ASSERT_EQ(rows.size(), 4u);
+  const std::string main = Proj("main.c"), start = Proj("src/start.s");
+  EXPECT_EQ(rows[0].Class, "[Error]");
+  EXPECT_EQ(rows[0].Text, "E123: undefined symbol");
+  EXPECT_EQ(rows[0].Source, "cc");
+  EXPECT_EQ(rows[0].Document, main);
+  EXPECT_EQ(rows[0].CallBackProcess, "Brackwold:ViewSearchResult");
+  EXPECT_EQ(rows[0].CallBackParameters, "FileName=" + main + "|X=4|Y=11|LineStyle=Error Line");
+  EXPECT_EQ(rows[0].ImageIndex, 73);
+  EXPECT_FALSE(rows[0].ReplaceLastMessageIfSameClass);
+  EXPECT_EQ(rows[0].CallBackProcess2, "Halvidor:MoreMessageInfo");
+  EXPECT_EQ(rows[0].CallBackParameters2, "Source=cc|MessageCode=E123");
+
+  EXPECT_EQ(rows[1].Class, "[Warning]");
+  EXPECT_EQ(rows[1].Text, "W2: odd alignment");
+  EXPECT_EQ(rows[1].Source, "as");
+  EXPECT_EQ(rows[1].Document, start);
+  EXPECT_EQ(rows[1].CallBackParameters, "FileName=" + start + "|X=0|Y=29|LineStyle=Error Line");
+  EXPECT_EQ(rows[1].ImageIndex, 72);
+  EXPECT_EQ(rows[1].CallBackParameters2, "Source=as|MessageCode=W2");
+
+  EXPECT_EQ(rows[2].Class, "[Info]");
+  EXPECT_EQ(rows[2].Document, "demo.qprj");  // no file: the project's output name
+  EXPECT_EQ(rows[2].CallBackParameters, "FileName=demo.qprj|X=0|Y=0|LineStyle=Error Line");
+  EXPECT_EQ(rows[2].ImageIndex, 71);
+
+  // The line still reaches the output; its message has no place.
+  EXPECT_EQ(rows[3].Text, "E9: [\"caf\xc3\xa9.c\" 3] a name beyond the file-name characters");
+  EXPECT_EQ(rows[3].Document, "demo.qprj");
+  EXPECT_NE(ReadFile(ErrFile()).find("\r\ncc E9: [\"caf\xc3\xa9.c\" 3] a name beyond the file-name characters\r\n"),
+            std::string::npos);
+  EXPECT_GE(Workspace().MessageViewShown(), 1);
+}
+
+TEST_F(ExecutorTest, TheOutputIsKeptAsTheErrFileAndReplacesThePanelText) {
+  InstallFakeMake(
+      "print alpha\n"
+      "print #1\n"
+      "print step 1\rstep 2\n"  // a carriage return alone: the next piece continues the line
+      "print beta\n"
+      "exit 3\n");
+  auto project = MakeProject();
+  Workspace().DM_AddOutputLine("left from before", false);
+  TExecutor executor(project.get());
+  EXPECT_FALSE(executor.Build());
+  // The tool's output ends with a line feed: the empty rest after it is the last line.
+  const std::string expected = "alpha\r\nstep 1step 2\r\nbeta\r\n\r\n";
+  EXPECT_EQ(ReadFile(ErrFile()), expected);
+  EXPECT_EQ(Workspace().OutputLines(), (std::vector<std::string>{expected}));
+}
+
+TEST_F(ExecutorTest, WithoutEchoThePanelKeepsTheLinesAsTheyCame) {
+  InstallFakeMake(
+      "print alpha\n"
+      "print step 1\rstep 2\n");
+  auto project = MakeProject();
+  TExecutor executor(project.get());
+  executor.NoEcho = true;
+  EXPECT_TRUE(executor.DryRun());
+  EXPECT_EQ(Workspace().OutputLines(), (std::vector<std::string>{"alpha", "step 1", "step 2", ""}));
+  EXPECT_EQ(ReadFile(ErrFile()), "alpha\r\nstep 1step 2\r\n\r\n");
+  EXPECT_EQ(FakeArgs(), Fill("-h\n-n\n-m\n{opm}\n", {{"{opm}", OptionFile()}}));
+}
+
+TEST_F(ExecutorTest, AStoppedBuildFailsEvenWhenTheToolAnswersWithSuccess) {
+  // The fake answers the stop with exit code 0.
+  InstallFakeMake(
+      "print waiting\n"
+      "sleep\n");
+  auto project = MakeProject();
+  TExecutor executor(project.get());
+  bool stopAsked = false, prefixSeen = false;
+  classlib::SetProcessMessagesHook([&] {
+    prefixSeen = prefixSeen || ::getenv(cProgressPrefixVariable) != nullptr;
+    const auto& lines = Workspace().OutputLines();
+    if (!stopAsked && std::find(lines.begin(), lines.end(), "waiting") != lines.end()) {
+      stopAsked = true;
+      EXPECT_TRUE(executor.Running());
+      executor.Stop();
+    }
+  });
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(executor.Build());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(TExecutor::cStopWaitMs / 1000 + 5));
+  EXPECT_TRUE(stopAsked);
+  EXPECT_FALSE(prefixSeen);
+  EXPECT_FALSE(executor.Running());
+  EXPECT_EQ(ReadFile(ErrFile()).rfind("waiting\r\n", 0), 0u);
+}
+
+TEST_F(ExecutorTest, ARunAskedForDuringARunIsRefused) {
+  InstallFakeMake("print once\n");
+  auto project = MakeProject();
+  TExecutor executor(project.get());
+  std::optional<bool> inner;
+  classlib::SetProcessMessagesHook([&] {
+    if (!inner) inner = executor.Rebuild();
+  });
+  EXPECT_TRUE(executor.Build());
+  ASSERT_TRUE(inner.has_value());
+  EXPECT_FALSE(*inner);
+  EXPECT_EQ(FakeArgs(), Fill("-m\n{opm}\n-h\n", {{"{opm}", OptionFile()}}));  // the first run's, only
+}
+
+TEST_F(ExecutorTest, AToolThatCannotBeStartedRaises) {
+  fs::create_directories(Product("bin"));
+  Dir.Write("product/bin/zvt", "not a program");  // found, but not executable
+  auto project = MakeProject();
+  TExecutor executor(project.get());
+  EXPECT_THROW(executor.Build(), classlib::EOSError);
+  EXPECT_FALSE(rtl::ProgressActive());
+  EXPECT_FALSE(executor.Running());
+}
+
+// ---- the real make tool ----
+
+TEST_F(ExecutorTest, ZvtBuildsATinyMakefile) {
+  fs::create_directories(Product("bin"));
+  fs::create_symlink(QUILL_ZVT, Product("bin/zvt"));
+  Dir.Write("proj/out/demo_f.mak",
+            "# a hand-written makefile\n"
+            "all : one two\n"
+            "\n"
+            "one :\n"
+            "    echo first\n"
+            "\n"
+            "two :\n"
+            "    echo cc W3: ['main.c' 7/2] unused variable\n");
+  auto project = MakeProject();
+  TExecutor executor(project.get());
+  EXPECT_TRUE(executor.Build());
+  EXPECT_EQ(GUI().ProgressPercent(), 100);  // two steps of two
+  const auto& rows = Workspace().Messages().Rows();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].Class, "[Warning]");
+  EXPECT_EQ(rows[0].Text, "W3: unused variable");
+  EXPECT_EQ(rows[0].Source, "cc");
+  EXPECT_EQ(rows[0].Document, Proj("main.c"));
+  EXPECT_EQ(rows[0].CallBackParameters, "FileName=" + Proj("main.c") + "|X=1|Y=6|LineStyle=Error Line");
+  const std::string err = ReadFile(ErrFile());
+  EXPECT_NE(err.find("first\r\n"), std::string::npos) << err;
+  EXPECT_EQ(err.find('#'), std::string::npos) << err;
+}
+
+TEST_F(ExecutorTest, StoppingZvtEndsTheCommandsItStarted) {
+  fs::create_directories(Product("bin"));
+  fs::create_symlink(QUILL_ZVT, Product("bin/zvt"));
+  // The command runs in a process group of zvt's making; its process id tells whether it is gone.
+  Dir.Write("proj/out/demo_f.mak",
+            "all :\n"
+            "    sh -c \"echo $$$$ > out/command.pid; exec sleep 30\"\n");
+  auto project = MakeProject();
+  TExecutor executor(project.get());
+  const std::string pidFile = Proj("out/command.pid");
+  bool stopAsked = false;
+  classlib::SetProcessMessagesHook([&] {
+    if (!stopAsked && ReadFile(pidFile).find('\n') != std::string::npos) {
+      stopAsked = true;
+      executor.Stop();
+    }
+  });
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(executor.Build());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+  ASSERT_TRUE(stopAsked);
+  pid_t command = static_cast<pid_t>(std::stol(ReadFile(pidFile)));
+  EXPECT_EQ(::kill(command, 0), -1);
+  EXPECT_EQ(errno, ESRCH);
+}
+
+}  // namespace
