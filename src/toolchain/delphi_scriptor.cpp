@@ -4,6 +4,7 @@
 #include "classlib/sysutils.h"
 #include "rtl/message_dialogs.h"
 #include "script/registry.h"
+#include "toolchain/script_cache.h"
 
 namespace toolchain {
 
@@ -166,7 +167,7 @@ void TDelphiScriptor::Evaluate(const std::string& expression, const std::string&
 void TDelphiScriptor::LoadCache(const std::string& cacheFile, const std::string& debugFile) {
   CacheFile = cacheFile;
   DebugFile = debugFile;
-  Scripter->LoadCompiledFromFile(cacheFile);
+  ReadCompiledCacheFile(*Scripter, cacheFile);
   CacheLoaded = true;
 }
 
@@ -176,7 +177,7 @@ void TDelphiScriptor::SaveCache(const std::string& cacheFile, const std::string&
     CacheFile = cacheFile;
     DebugFile = debugFile;
     Scripter->Script().SaveToFile(debugFile);
-    Scripter->SaveCompiledToFile(cacheFile);
+    WriteCompiledCacheFile(*Scripter, cacheFile);
   } catch (...) {
     rtl::ShowError("Unable to save cache files");
   }

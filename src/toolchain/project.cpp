@@ -10,6 +10,8 @@
 #include "rtl/string_utils.h"
 #include "rtl/workspace.h"
 #include "toolchain/build_listener.h"
+#include "toolchain/script_cache.h"
+#include "toolchain/script_interface.h"
 #include "toolchain/toolchain.h"
 #include "toolchain/toolchain_routines.h"
 #include "toolchain/toolchain_xml_parser.h"
@@ -41,9 +43,15 @@ classlib::TStringList& ToolchainCache() {
 
 void FreeToolchainCache() { CacheHolder().reset(); }
 
-void Initialize() { ToolchainCache(); }
+void Initialize() {
+  ToolchainCache();
+  RegisterScriptInterface();
+}
 
-void Finalize() { FreeToolchainCache(); }
+void Finalize() {
+  ForgetCachedRoutines();
+  FreeToolchainCache();
+}
 
 // ---- the store's view of a project ----
 
@@ -85,7 +93,7 @@ TProject::TProject(rtl::IProject* hostProject) : HostProject(hostProject) {
   LoadedToolchains.SetDuplicates(classlib::dupIgnore);
 }
 
-TProject::~TProject() = default;
+TProject::~TProject() { FreeScriptContext(); }
 
 std::unique_ptr<TProject> TProject::Create(rtl::IProject* hostProject, const std::string& productDir,
                                            const std::string& extraFiles) {
@@ -206,7 +214,7 @@ std::string TProject::GetToolTargetFileName(const std::string& sourceFile, const
   std::string dir = GetOutputDir();
   std::string prefix = dir.empty() ? std::string() : rtl::AddSlash(dir);
   std::string name = classlib::ExtractFileName(rtl::UnQuote(sourceFile));
-  const std::string& dest = tool->SuffixDest;
+  const std::string dest = ToolSuffixDest(*tool);
   if (name.size() >= dest.size() && name.compare(name.size() - dest.size(), dest.size(), dest) == 0)
     return prefix + name;
   return prefix + GetOutputStem(sourceFile) + dest;
@@ -429,6 +437,7 @@ void TProject::UpdateEffectiveDirs() {
 }
 
 void TProject::LoadOptions() {
+  LoadDefaultDirs();
   OptionStore->ReadBuildOptions(Settings);
   UpdateEffectiveDirs();
 }

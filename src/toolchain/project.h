@@ -16,6 +16,8 @@
 
 namespace toolchain {
 
+class TEmbOptionsScriptor;
+
 // The parsed definitions of the module: one entry per definition file path, its object the toolchain (owned
 // by the list). Projects only refer to them. Created by Initialize, emptied by Finalize.
 classlib::TStringList& ToolchainCache();
@@ -31,6 +33,7 @@ class TProject : public classlib::TObject {
   ~TProject() override;
 
   bool DryRun = false;                       // set by the manager's dry run, never cleared
+  TEmbOptionsScriptor* ScriptContext = nullptr;  // owned; made by EnsureScriptContext
   rtl::IProject* HostProject = nullptr;      // not counted; nil for a stand-alone project
   TToolChain* CurrentToolchain = nullptr;
   classlib::TStringList LoadedToolchains;    // name -> toolchain, sorted, case ignored, first of a name kept
@@ -90,6 +93,7 @@ class TProject : public classlib::TObject {
   // ---- settings and storage ----
   virtual void Init();
   virtual void SetDefaults();
+  virtual void LoadDefaultDirs();
   virtual void SaveOptions();
   virtual void LoadOptions();
   virtual classlib::IPtr<rtl::IOptionsStorage> GetOptionsStorage();
@@ -102,6 +106,25 @@ class TProject : public classlib::TObject {
   void CopyFileOptions(const std::string& sourceFile, const std::string& destFile);
   void DeleteFileOptions(const std::string& fileName);
   void RebaseFileOptions(const std::string& oldProjectPath, const std::string& newProjectPath);
+
+  // ---- build settings from the option scripts (project_settings.cpp) ----
+  // An option's default as text: its default script's value, or its default text. Unchanged without a
+  // current toolchain, a context or such an option.
+  void GetOptionDefault(const std::string& id, TEmbOptionsScriptor* context, std::string& text);
+  // Whether the option's default selects it (a choice: whether its parent's default selects it). Unchanged
+  // without such an option.
+  void GetOptionDefaultBool(const std::string& id, TEmbOptionsScriptor* context, bool& value);
+  // The file's effective option values, with every build setting that differs from its default.
+  void ReadFileOptions(const std::string& fileName, classlib::TStrings& ids, classlib::TStrings& values);
+  // Stores the values; for the project file they also become the build settings. Marks the makefile and a
+  // full rebuild, and tells the host that the options changed.
+  void StoreFileOptions(const std::string& fileName, const classlib::TStrings& ids, const classlib::TStrings& values);
+  void ApplyBuildOptions(const classlib::TStrings& ids, const classlib::TStrings& values);
+  void EnsureScriptContext();
+  void FreeScriptContext();
+  // A tool's suffixes as the project's script context sees them (scripts may set their own).
+  std::string ToolSuffixSrc(const TTool& tool) const;
+  std::string ToolSuffixDest(const TTool& tool) const;
 
   // ---- what scripts and the makefile generator ask ----
   void EnableTargetExtension(const std::string& extension, bool enable);

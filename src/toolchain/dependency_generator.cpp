@@ -1,0 +1,356 @@
+#include "toolchain/dependency_generator.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "classlib/exception.h"
+#include "rtl/file_utils.h"
+#include "rtl/string_utils.h"
+#include "toolchain/project.h"
+#include "toolchain/tool_chain.h"
+#include "toolchain/toolchain_routines.h"
+
+namespace toolchain {
+
+QL_DEFINE_CLASS(TCacheEntry, classlib::TObject)
+QL_DEFINE_CLASS(TDependencyGenerator, classlib::TObject)
+
+namespace {
+
+// Recogniser states; each recogniser uses the ones its dialect needs.
+enum : int {
+  sLineStart,
+  sAfterLead,  // after "#" (C) or "$" (first assembler form)
+  sMatch,      // inside the word "include"
+  sAfterKeyword,
+  sBeforeName,
+  sInName,
+  sAfterName,
+  sSkipLine,
+};
+
+constexpr char kKeyword[] = "include";
+constexpr int kKeywordLength = 7;
+constexpr size_t kChunk = 16384;
+
+inline bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+inline bool IsLineBreak(char c) { return c == '\r' || c == '\n'; }
+inline char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// The rest of a line is of no interest: straight to its end.
+inline const char* SkipToLineBreak(const char* p, const char* end) {
+  while (p < end && !IsLineBreak(*p)) ++p;
+  return p;
+}
+
+bool IsAbsoluteName(const std::string& name) {
+  return (!name.empty() && (name[0] == '/' || name[0] == '\\')) || (name.size() > 1 && name[1] == ':');
+}
+
+}  // namespace
+
+TDependencyGenerator::TDependencyGenerator(TProject* project) : FProject(project) {}
+
+TDependencyGenerator::~TDependencyGenerator() = default;
+
+void TDependencyGenerator::SelectRecogniser(int dependMethod) {
+  switch (dependMethod) {
+    case dmC:
+      FRecogniser = &TDependencyGenerator::RecogniseC;
+      break;
+    case dmAsm1:
+      FRecogniser = &TDependencyGenerator::RecogniseAsm1;
+      break;
+    case dmAsm2:
+      FRecogniser = &TDependencyGenerator::RecogniseAsm2;
+      break;
+    default:
+      QL_ASSERT(false, "Internal error: illegal dependmethod value");
+  }
+}
+
+std::unique_ptr<classlib::TStringList> TDependencyGenerator::GetDependencies(const std::string& fileName,
+                                                                             const TTool* tool) {
+  auto result = std::make_unique<classlib::TStringList>();
+  if (!tool || tool->DependMethod == dmNone) return result;
+  SelectRecogniser(tool->DependMethod);
+  TCacheEntry* root = Entry(NormalizePath(rtl::UnQuote(fileName)));
+  ReadReachable(root);
+
+  // The closure, depth first, each file once; the source is not a dependency of its own.
+  FSeen.resize(FCache.size(), 0);
+  const uint32_t request = ++FRequest;
+  FSeen[root->Number] = request;
+  struct TFrame {
+    const TCacheEntry* Entry;
+    size_t Next;
+  };
+  std::vector<TFrame> stack{{root, 0}};
+  while (!stack.empty()) {
+    TFrame& top = stack.back();
+    if (top.Next >= top.Entry->IncludeEntries.size()) {
+      stack.pop_back();
+      continue;
+    }
+    const TCacheEntry* next = top.Entry->IncludeEntries[top.Next++];
+    QL_ASSERT(next->Number < FSeen.size() && FCache[next->Number].get() == next,
+              "internal error: inconstitent data struct");
+    if (FSeen[next->Number] == request) continue;
+    FSeen[next->Number] = request;
+    result->Add(QuoteIfBlank(next->FileName));
+    stack.push_back({next, 0});
+  }
+  return result;
+}
+
+TCacheEntry* TDependencyGenerator::Entry(const std::string& path) {
+  auto it = FIndex.find(path);
+  if (it != FIndex.end()) return it->second;
+  auto entry = std::make_unique<TCacheEntry>(path);
+  entry->Number = static_cast<uint32_t>(FCache.size());
+  TCacheEntry* raw = entry.get();
+  FCache.push_back(std::move(entry));
+  FIndex.emplace(path, raw);
+  return raw;
+}
+
+void TDependencyGenerator::ReadReachable(TCacheEntry* root) {
+  std::vector<TCacheEntry*> toRead{root};
+  while (!toRead.empty()) {
+    TCacheEntry* e = toRead.back();
+    toRead.pop_back();
+    if (e->Read) continue;
+    ScanFile(*e);
+    for (auto it = e->IncludeEntries.rbegin(); it != e->IncludeEntries.rend(); ++it)
+      if (!(*it)->Read) toRead.push_back(*it);
+  }
+}
+
+void TDependencyGenerator::ScanFile(TCacheEntry& entry) {
+  entry.Read = true;
+  // Unreadable files are passed over without a word: they simply include nothing.
+  int fd = ::open(entry.FileName.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  FCurrent = &entry;
+  // Each file starts at the start of a line, whatever the previous one ended with.
+  FState = sLineStart;
+  FLetter = 0;
+  FName.clear();
+  char buffer[kChunk];
+  while (true) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    (this->*FRecogniser)(buffer, buffer + n);
+  }
+  ::close(fd);
+  FCurrent = nullptr;
+}
+
+void TDependencyGenerator::RecogniseC(const char* p, const char* end) {
+  int state = FState, letter = FLetter;
+  while (p < end) {
+    char c = *p++;
+    if (IsLineBreak(c)) {
+      state = sLineStart;
+      continue;
+    }
+    switch (state) {
+      case sLineStart:
+        if (!IsBlank(c)) state = c == '#' ? sAfterLead : sSkipLine;
+        break;
+      case sAfterLead:
+        if (IsBlank(c)) break;
+        state = c == 'i' ? sMatch : sSkipLine;
+        letter = 1;
+        break;
+      case sMatch:
+        if (c != kKeyword[letter])
+          state = sSkipLine;
+        else if (++letter == kKeywordLength)
+          state = sAfterKeyword;
+        break;
+      case sAfterKeyword:
+        if (IsBlank(c)) break;
+        state = c == '"' ? sInName : sSkipLine;
+        FName.clear();
+        break;
+      case sInName:
+        if (c == '"') {
+          Resolve(FName);
+          state = sSkipLine;
+        } else {
+          FName += c;
+        }
+        break;
+      case sSkipLine:
+        p = SkipToLineBreak(p, end);
+        break;
+      default:
+        QL_ASSERT(false, "Assertion failure");
+    }
+  }
+  FState = state;
+  FLetter = letter;
+}
+
+void TDependencyGenerator::RecogniseAsm1(const char* p, const char* end) {
+  static const std::string kNoFile = "_SFR_INC_";  // a placeholder of the device headers, no file
+  int state = FState, letter = FLetter;
+  while (p < end) {
+    char c = *p++;
+    if (IsLineBreak(c)) {
+      state = sLineStart;
+      continue;
+    }
+    switch (state) {
+      case sLineStart:
+        state = c == '$' ? sAfterLead : sSkipLine;
+        break;
+      case sAfterLead:
+        if (IsBlank(c)) break;
+        state = Lower(c) == 'i' ? sMatch : sSkipLine;
+        letter = 1;
+        break;
+      case sMatch:
+        if (Lower(c) != kKeyword[letter])
+          state = sSkipLine;
+        else if (++letter == kKeywordLength)
+          state = sAfterKeyword;
+        break;
+      case sAfterKeyword:
+        if (IsBlank(c)) break;
+        state = c == '(' ? sBeforeName : sSkipLine;
+        break;
+      case sBeforeName:
+        if (IsBlank(c)) break;
+        FName.assign(1, c);
+        state = sInName;
+        break;
+      case sInName:
+      case sAfterName:
+        if (IsBlank(c)) {
+          state = sAfterName;
+        } else if (c == ')') {
+          if (FName != kNoFile) Resolve(FName);
+          state = sSkipLine;
+        } else if (state == sInName) {
+          FName += c;
+        } else {
+          state = sSkipLine;
+        }
+        break;
+      case sSkipLine:
+        p = SkipToLineBreak(p, end);
+        break;
+      default:
+        QL_ASSERT(false, "Assertion failure");
+    }
+  }
+  FState = state;
+  FLetter = letter;
+}
+
+void TDependencyGenerator::RecogniseAsm2(const char* p, const char* end) {
+  int state = FState, letter = FLetter;
+  while (p < end) {
+    char c = *p++;
+    if (IsLineBreak(c)) {
+      state = sLineStart;
+      continue;
+    }
+    switch (state) {
+      case sLineStart:
+        if (IsBlank(c)) break;
+        state = Lower(c) == 'i' ? sMatch : sSkipLine;
+        letter = 1;
+        break;
+      case sMatch:
+        if (Lower(c) != kKeyword[letter])
+          state = sSkipLine;
+        else if (++letter == kKeywordLength)
+          state = sAfterKeyword;
+        break;
+      case sAfterKeyword:
+        if (IsBlank(c)) break;
+        state = c == '"' || c == '\'' ? sInName : sSkipLine;
+        FName.clear();
+        break;
+      case sInName:
+        if (c == '"' || c == '\'') {
+          Resolve(FName);
+          state = sSkipLine;
+        } else {
+          FName += c;
+        }
+        break;
+      case sSkipLine:
+        p = SkipToLineBreak(p, end);
+        break;
+      default:
+        QL_ASSERT(false, "Assertion failure");
+    }
+  }
+  FState = state;
+  FLetter = letter;
+}
+
+void TDependencyGenerator::KnowFolders() {
+  if (FFoldersKnown || !FProject) return;
+  FFoldersKnown = true;
+  for (int i = 0; i < FProject->EffIncDirs.Count(); ++i) FIncludeFolders.push_back(FProject->EffIncDirs[i]);
+  FDsfFolder = "$(PRODDIR)/dsf/";
+  FProjectDir = FProject->GetProjectDir();
+}
+
+std::string TDependencyGenerator::InFolder(const std::string& folder, const std::string& name) {
+  // The folders' macros are expanded once; a name that carries a macro of its own is expanded with them.
+  std::string joined = rtl::AddSlash(folder) + name;
+  if (!FProject) return NormalizePath(joined);
+  if (name.find("$(") != std::string::npos) return NormalizePath(FProject->ExpandMacros(joined));
+  auto it = FExpandedFolders.find(folder);
+  if (it == FExpandedFolders.end()) it = FExpandedFolders.emplace(folder, rtl::AddSlash(FProject->ExpandMacros(folder))).first;
+  return NormalizePath(it->second + name);
+}
+
+void TDependencyGenerator::Resolve(const std::string& name) {
+  if (name.empty()) return;  // names nothing
+  KnowFolders();
+  std::string path;
+  if (IsAbsoluteName(name)) {
+    path = NormalizePath(name);
+  } else {
+    path = CombineWithDirOf(name, FCurrent->FileName);
+    if (!Exists(path)) {
+      bool found = false;
+      for (const std::string& folder : FIncludeFolders) {
+        path = InFolder(folder, name);
+        if ((found = Exists(path))) break;
+      }
+      if (!found) path = InFolder(FDsfFolder, name);
+    }
+  }
+  if (!Exists(path)) {
+    if (FProjectDir.empty()) return;
+    path = NormalizePath(rtl::AddSlash(FProjectDir) + name);
+    if (!Exists(path)) return;
+  }
+  TCacheEntry* found = Entry(path);
+  for (TCacheEntry* e : FCurrent->IncludeEntries)
+    if (e == found) return;
+  FCurrent->IncludeEntries.push_back(found);
+  FCurrent->Includes.Add(path);
+}
+
+bool TDependencyGenerator::Exists(const std::string& path) {
+  auto it = FExists.find(path);
+  if (it != FExists.end()) return it->second;
+  struct stat st;
+  bool exists = ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+  FExists.emplace(path, exists);
+  return exists;
+}
+
+}  // namespace toolchain

@@ -1,0 +1,105 @@
+#pragma once
+// The passes over a toolchain's options: default values, the generate and freeze conditions, and the full
+// evaluation that runs each option's Selected or NotSelected script and so fills the script global object.
+//
+// A caller that needs the option values of a project or file resets a project-level context, walks the
+// options with TLoadDefaultOptionsVisitor, applies the stored values with SetVarState and walks them with
+// TScriptEvalVisitor; then it reads the global object (GetToolCmdOption, the makefile additions).
+//
+// Conditions are evaluated at most once per pass (table columns once per row). A condition that reads an
+// option the pass has not reached yet has that option's conditions evaluated first and is then evaluated
+// again.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "toolchain/option.h"
+#include "toolchain/visitable.h"
+
+namespace toolchain {
+
+class TEmbOptionsScriptor;
+class TOptionVariable;
+class TToolChain;
+
+class TOptionVisitor : public TSimpleVisitor {
+  QL_DECLARE_CLASS(TOptionVisitor)
+ public:
+  TOptionVisitor(TEmbOptionsScriptor* scriptor, TToolChain* toolchain);
+  TEmbOptionsScriptor* Scriptor;
+  TToolChain* Toolchain;
+  // Options only; bit-field lists and their bit fields are never walked.
+  bool CanVisit(TVisitable& node) override;
+};
+
+// Walks the options marked for the project (global pass) or for a file (local pass).
+class TOptionLGVisitor : public TOptionVisitor {
+  QL_DECLARE_CLASS(TOptionLGVisitor)
+ public:
+  TOptionLGVisitor(TEmbOptionsScriptor* scriptor, TToolChain* toolchain, bool isGlobalPass);
+  bool IsGlobalPass;
+  bool CanVisit(TVisitable& node) override;
+};
+
+// Every option with a value of its own takes its default, or its default script's value.
+class TLoadDefaultOptionsVisitor : public TOptionVisitor {
+  QL_DECLARE_CLASS(TLoadDefaultOptionsVisitor)
+ public:
+  using TOptionVisitor::TOptionVisitor;
+  void Visit(TVisitable& node) override;
+};
+
+class TBasicGenerateNFreezeVisitor : public TOptionVisitor {
+  QL_DECLARE_CLASS(TBasicGenerateNFreezeVisitor)
+ public:
+  // Starts a pass in the scriptor.
+  TBasicGenerateNFreezeVisitor(TEmbOptionsScriptor* scriptor, TToolChain* toolchain);
+  void Visit(TVisitable& node) override;
+
+  // The option's conditions, unless the pass evaluated them already. Always True.
+  virtual bool EvalScripts(TOption* option);
+  virtual void EvalOne(TOption* option, TOptionVariable* variable);
+  // Generate from the GenerateIf script; the answer is True without a script or when the value is no Boolean.
+  virtual bool EvalGenerate(TOption* option, TOptionVariable* variable);
+  // Every freeze condition in order; a true one forces its state, so the last true one wins.
+  virtual bool EvalFreeze(TOption* option, TOptionVariable* variable);
+  // The conditions of the variables read ahead of their turn, the last read first.
+  virtual void EvalForwardVars();
+  virtual TOption* GetOption(const std::string& id);
+
+ protected:
+  // The script's value; evaluated once more after the options it read ahead were evaluated.
+  script::Variant EvalCondition(TOptionScript& script);
+};
+
+class TToolIdInfo : public classlib::TObject {
+  QL_DECLARE_CLASS(TToolIdInfo)
+ public:
+  TToolIdInfo(const std::string& toolId, int32_t depth) : ToolId(toolId), Depth(depth) {}
+  std::string ToolId;
+  int32_t Depth;
+};
+
+class TScriptEvalVisitor : public TBasicGenerateNFreezeVisitor {
+  QL_DECLARE_CLASS(TScriptEvalVisitor)
+ public:
+  TScriptEvalVisitor(TEmbOptionsScriptor* scriptor, TToolChain* toolchain);
+  // Writes the files the scripts filled when CanWriteFiles is set.
+  ~TScriptEvalVisitor() override;
+
+  bool CanWriteFiles = true;
+  std::vector<std::unique_ptr<TToolIdInfo>> ToolIdStack;
+
+  bool CanVisit(TVisitable& node) override;
+  void Visit(TVisitable& node) override;
+  void LeaveChildren() override;
+
+  virtual void VisitingOptionStd(TOption* option);
+  virtual void VisitingOptionFileExists(TOptionFileExists* option);
+  virtual void VisitingOptionFileSuffixInProject(TOptionFileSuffixInProject* option);
+  // Walks the table's columns once per row with that row's values; always False.
+  virtual bool CanVisitTable(TOptionTableEdit* option);
+};
+
+}  // namespace toolchain

@@ -1,0 +1,411 @@
+#include "toolchain/script_cache.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+
+#include "classlib/exception.h"
+#include "classlib/file_sysutils.h"
+#include "classlib/stream.h"
+#include "classlib/sysutils.h"
+#include "platform/atomic_file.h"
+#include "platform/registry_ini_file.h"
+#include "rtl/client.h"
+#include "rtl/file_utils.h"
+#include "rtl/folders.h"
+#include "rtl/message_dialogs.h"
+#include "rtl/progress.h"
+#include "script/instructions.h"
+#include "toolchain/delphi_scriptor.h"
+#include "toolchain/option.h"
+#include "toolchain/project.h"
+#include "toolchain/tool_chain.h"
+#include "toolchain/toolchain_routines.h"
+
+namespace toolchain {
+
+QL_DEFINE_CLASS(TOptionsCacheVisitor, TSimpleVisitor)
+QL_DEFINE_CLASS(TQKScriptCacheBuilder, classlib::TObject)
+
+namespace {
+
+const char* const kGeneral = "General";
+const char* const kBuiltVersion = "CacheBuiltVersion";
+const char* const kOutputStamps = "Output Time Stamps";
+const char* const kToolchainStamps = "Toolchain Time Stamps";
+const char* const kHeaderMagic = "Quillmark compiled scripts ";
+
+uint64_t Fnv1a64(const std::string& s, uint64_t h = 14695981039346656037ull) {
+  for (unsigned char c : s) {
+    h ^= c;
+    h *= 1099511628211ull;
+  }
+  return h;
+}
+
+std::string Hex(uint64_t v, int digits) {
+  std::string s(static_cast<size_t>(digits), '0');
+  for (int i = digits - 1; i >= 0; --i, v >>= 4) s[static_cast<size_t>(i)] = "0123456789abcdef"[v & 15];
+  return s;
+}
+
+// The file's modification time as its record keeps it; false when the file cannot be reached.
+bool FileStamp(const std::string& fileName, std::string& stamp) {
+  struct stat st {};
+  if (fileName.empty() || ::stat(classlib::NativePath(fileName).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  char text[48];
+  std::snprintf(text, sizeof text, "%lld.%09ld", static_cast<long long>(st.st_mtim.tv_sec),
+                static_cast<long>(st.st_mtim.tv_nsec));
+  stamp = text;
+  return true;
+}
+
+std::string RequiredStamp(const std::string& fileName) {
+  std::string stamp;
+  if (!FileStamp(fileName, stamp)) throw classlib::Exception("Unable to read the time of " + fileName);
+  return stamp;
+}
+
+// An abbreviation comes from a definition file: only what a file name can safely hold is kept.
+std::string FileNamePart(const std::string& abbrev) {
+  std::string s = abbrev;
+  for (char& c : s)
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_')) c = '_';
+  return s;
+}
+
+std::string CacheBaseName(const TToolChain& toolchain) {
+  return rtl::AddSlash(ScriptCacheFolder()) + FileNamePart(toolchain.Abbrev) + "_" +
+         Hex(Fnv1a64(toolchain.SourceFile), 16);
+}
+
+std::string IncludeKey(const TToolChain& toolchain, const std::string& includePath) {
+  return toolchain.SourceFile + ">" + includePath;
+}
+
+// The includes of a toolchain as files: relative names in the definition's folder.
+std::vector<std::string> IncludePaths(const TToolChain& toolchain) {
+  std::vector<std::string> paths;
+  for (int i = 0; i < toolchain.Includes.Count(); ++i)
+    paths.push_back(toolchain.ResolveIncludePath(NormalizePath(toolchain.Includes[i])));
+  return paths;
+}
+
+void DisableCache(const std::string& message) {
+  SetScriptCacheEnabled(false);
+  rtl::ShowWarning("Embedded compiler optimization is disabled due to error: " + message);
+}
+
+// ---- progress through the host's progress display ----
+
+class THostCacheProgress : public TScriptCacheProgress {
+ public:
+  void Show() override {
+    rtl::BeginProgress("Building Embedded Compiler Cache", 100);
+    FPosition = 0;
+  }
+  void SetCaching(const std::string& caption) override { rtl::SetHostStatusBarState(1, "Caching " + caption); }
+  void SetPosition(int32_t percent) override {
+    if (percent > FPosition) rtl::StepProgressBy(percent - FPosition);
+    FPosition = std::max(FPosition, percent);
+  }
+  void Hide() override { rtl::EndProgress(); }
+
+ private:
+  int32_t FPosition = 0;
+};
+
+TScriptCacheProgressFactory& ProgressFactory() {
+  static TScriptCacheProgressFactory factory;
+  return factory;
+}
+
+std::unordered_map<const TToolChain*, std::unique_ptr<TCachedRoutines>>& RoutineTables() {
+  static std::unordered_map<const TToolChain*, std::unique_ptr<TCachedRoutines>> tables;
+  return tables;
+}
+
+}  // namespace
+
+// ---- routine names ----
+
+std::string TCachedRoutines::Add(const std::string& name, const std::string& text) {
+  std::vector<TEntry>& entries = FByName[classlib::UpperCase(name)];
+  for (const TEntry& e : entries)
+    if (e.Text == text) return {};
+  std::string routine = name;
+  for (int n = 1; FUsed.count(classlib::UpperCase(routine)); ++n) routine = name + "_" + classlib::IntToStr(n);
+  FUsed.insert(classlib::UpperCase(routine));
+  entries.push_back({text, routine});
+  return routine;
+}
+
+std::string TCachedRoutines::Find(const std::string& name, const std::string& text) const {
+  auto it = FByName.find(classlib::UpperCase(name));
+  if (it == FByName.end()) return name;
+  for (const TEntry& e : it->second)
+    if (e.Text == text) return e.Routine;
+  return name;
+}
+
+// ---- the script text ----
+
+void TOptionsCacheVisitor::AddText(const std::string& text) {
+  classlib::TStringList lines;
+  lines.SetText(text);
+  Lines.AddStrings(lines);
+}
+
+void TOptionsCacheVisitor::AddFunction(const TOptionScript* script) {
+  if (!script) return;
+  std::string routine = Routines.Add(script->Name, script->Text);
+  if (routine.empty()) return;
+  AddText("Function " + routine + " : Variant;\nBegin\n    Result := " + script->Text + ";\nEnd;");
+  Lines.Add("");
+}
+
+void TOptionsCacheVisitor::AddProcedure(const TOptionScript* script) {
+  if (!script) return;
+  std::string routine = Routines.Add(script->Name, script->Text);
+  if (routine.empty()) return;
+  AddText("Procedure " + routine + ";\nBegin\n" + script->Text + "\nEnd;");
+  Lines.Add("");
+}
+
+void TOptionsCacheVisitor::Visit(TVisitable& node) {
+  if (auto* tc = dynamic_cast<TToolChain*>(&node)) {
+    AddText(tc->GlobalScripts);
+  } else if (auto* tool = dynamic_cast<TTool*>(&node)) {
+    AddFunction(tool->EnableScript.get());
+  } else if (auto* option = dynamic_cast<TOption*>(&node)) {
+    for (const TOptionScript* s : {option->Selected.get(), option->NotSelected.get(), option->OnClick.get(),
+                                   option->OnChange.get(), option->OnClose.get()})
+      AddProcedure(s);
+    AddFunction(option->GenerateIf.get());
+    for (const TFreezeState* f : option->FreezeStates) AddFunction(f->Condition.get());
+  } else if (auto* macro = dynamic_cast<TMacroDef*>(&node)) {
+    AddFunction(macro->Value.get());
+  }
+}
+
+const TCachedRoutines& CachedRoutinesOf(const TToolChain& toolchain) {
+  auto& table = RoutineTables()[&toolchain];
+  if (!table) {
+    TOptionsCacheVisitor visitor;
+    const_cast<TToolChain&>(toolchain).Accept(visitor);
+    table = std::make_unique<TCachedRoutines>(std::move(visitor.Routines));
+  }
+  return *table;
+}
+
+void ForgetCachedRoutines() { RoutineTables().clear(); }
+
+// ---- files and record ----
+
+std::string ScriptCacheFolder() { return rtl::AddSlash(rtl::SpecialFolder_QuorinApplicationData()) + "Morvane/CompilerCache"; }
+
+std::string CacheFileName(const TToolChain& toolchain) { return CacheBaseName(toolchain) + ".tsc"; }
+
+std::string CacheDebugFileName(const TToolChain& toolchain) { return CacheBaseName(toolchain) + "_Debug.txt"; }
+
+std::string ScriptCacheIniName() { return rtl::SpecialKey_SoftwareQuorinAppQel() + "\\Embedded Compiler"; }
+
+std::string HostVersion() {
+  classlib::IPtr<rtl::IClient> client = rtl::Client();
+  if (!client) return {};
+  classlib::IPtr<rtl::IServerRecord> record;
+  classlib::OleCheck(client->GetServerRecordByName("Client", record));
+  if (!record) return {};
+  std::string version;
+  classlib::OleCheck(record->GetVersion(version));
+  return version;
+}
+
+std::string CompiledFormatVersion() {
+  // The container and symbol-table versions, and a mark of the instruction set: a program compiled by an
+  // engine with other instructions is never run.
+  static const std::string version = [] {
+    uint64_t h = Fnv1a64("DOzi3.11/3");
+    for (int32_t op = 0; op < 4096; ++op)
+      if (const script::TOpcodeInfo* info = script::OpcodeInfo(op)) {
+        h = Fnv1a64(classlib::IntToStr(op) + info->Name, h);
+        h = Fnv1a64(std::string{static_cast<char>('A' + static_cast<int>(info->A)), static_cast<char>('A' + static_cast<int>(info->B)),
+                                static_cast<char>('A' + static_cast<int>(info->Records))},
+                    h);
+      }
+    return "DOzi3.11-" + Hex(h, 16);
+  }();
+  return version;
+}
+
+namespace {
+
+std::string CacheHeader() { return kHeaderMagic + CompiledFormatVersion() + "\n"; }
+
+}  // namespace
+
+void WriteCompiledCacheFile(script::TDCScripter& scripter, const std::string& fileName) {
+  classlib::TMemoryStream program;
+  scripter.SaveCompiledToStream(program);
+  if (program.Size() == 0) throw classlib::Exception("The scripts did not compile");
+  std::string data = CacheHeader();
+  data.append(reinterpret_cast<const char*>(program.Memory()), static_cast<size_t>(program.Size()));
+  platform::WriteFileAtomically(classlib::NativePath(fileName), data);
+}
+
+void ReadCompiledCacheFile(script::TDCScripter& scripter, const std::string& fileName) {
+  classlib::TFileStream file(fileName, classlib::fmOpenRead | classlib::fmShareDenyWrite);
+  const std::string header = CacheHeader();
+  std::string head(header.size(), '\0');
+  if (file.Read(head.data(), static_cast<int64_t>(head.size())) != static_cast<int64_t>(head.size()) || head != header)
+    throw classlib::EReadError("Invalid stream format");
+  scripter.LoadCompiledFromStream(file);
+}
+
+bool HasCompiledCacheHeader(const std::string& fileName) {
+  try {
+    classlib::TFileStream file(fileName, classlib::fmOpenRead | classlib::fmShareDenyNone);
+    const std::string header = CacheHeader();
+    std::string head(header.size(), '\0');
+    return file.Read(head.data(), static_cast<int64_t>(head.size())) == static_cast<int64_t>(head.size()) &&
+           head == header;
+  } catch (const classlib::Exception&) {
+    return false;
+  }
+}
+
+void SetScriptCacheProgressFactory(TScriptCacheProgressFactory factory) { ProgressFactory() = std::move(factory); }
+
+// ---- the builder ----
+
+TQKScriptCacheBuilder::TQKScriptCacheBuilder(classlib::TComponent* owner, TProject* project, TToolChain* toolchain)
+    : FOwner(owner), FProject(project), FToolchain(toolchain) {
+  if (ProgressFactory()) FProgress = ProgressFactory()();
+  if (!FProgress) FProgress = std::make_unique<THostCacheProgress>();
+}
+
+TQKScriptCacheBuilder::~TQKScriptCacheBuilder() = default;
+
+std::vector<TToolChain*> TQKScriptCacheBuilder::Toolchains() const {
+  std::vector<TToolChain*> list;
+  if (FProject)
+    for (int i = 0; i < FProject->LoadedToolchains.Count(); ++i) {
+      auto* tc = static_cast<TToolChain*>(FProject->LoadedToolchains.Objects(i));
+      // A definition that is only ever included has no context of its own: its scripts are compiled with
+      // each toolchain that includes it.
+      if (!tc->IncludeOnly) list.push_back(tc);
+    }
+  if (FToolchain && std::find(list.begin(), list.end(), FToolchain) == list.end()) list.push_back(FToolchain);
+  return list;
+}
+
+bool TQKScriptCacheBuilder::IsFresh(const TToolChain& toolchain) const {
+  platform::TRegistryIniFile ini(ScriptCacheIniName());
+  std::string cacheFile = CacheFileName(toolchain), stamp;
+  if (!FileStamp(cacheFile, stamp) || classlib::FileSize(cacheFile) <= 0 || !HasCompiledCacheHeader(cacheFile) ||
+      ini.ReadString(kOutputStamps, toolchain.SourceFile, "") != stamp)
+    return false;
+  if (FileStamp(toolchain.SourceFile, stamp) && ini.ReadString(kToolchainStamps, toolchain.SourceFile, "") != stamp)
+    return false;
+  for (const std::string& include : IncludePaths(toolchain))
+    if (FileStamp(include, stamp) && ini.ReadString(kToolchainStamps, IncludeKey(toolchain, include), "") != stamp)
+      return false;
+  return true;
+}
+
+void TQKScriptCacheBuilder::CheckAndBuild(bool force) {
+  platform::TRegistryIniFile ini(ScriptCacheIniName());
+  const std::string version = HostVersion();
+  std::vector<TToolChain*> list;
+  if (!force) {
+    if (ini.ReadString(kGeneral, kBuiltVersion, "") == version) {
+      for (TToolChain* tc : Toolchains())
+        if (!IsFresh(*tc)) list.push_back(tc);
+      if (list.empty()) return;
+    }
+  }
+  ini.WriteString(kGeneral, kBuiltVersion, version);
+  FProgress->Show();
+  struct THide {
+    TScriptCacheProgress& P;
+    ~THide() { P.Hide(); }
+  } hide{*FProgress};
+  if (list.empty()) list = Toolchains();
+  const size_t n = list.size();
+  for (size_t i = 0; i < n; ++i) {
+    FProgress->SetCaching(list[i]->GetDisplayName());
+    FProgress->SetPosition(static_cast<int32_t>(classlib::Round(static_cast<double>(i) * 100.0 / static_cast<double>(n))));
+    BuildCache(*list[i]);
+  }
+  FProgress->SetPosition(100);
+}
+
+void TQKScriptCacheBuilder::BuildCache(TToolChain& toolchain) {
+  const std::string folder = ScriptCacheFolder();
+  if (!classlib::ForceDirectories(folder)) throw classlib::Exception("Unable to create the folder " + folder);
+  const std::string cacheFile = CacheFileName(toolchain), debugFile = CacheDebugFileName(toolchain);
+  // A cache that fails to build must not leave the old program to be taken for the new one.
+  classlib::DeleteFile(cacheFile);
+  classlib::DeleteFile(debugFile);
+  TDelphiScriptor context(FOwner);
+  TOptionsCacheVisitor visitor;
+  toolchain.Accept(visitor);
+  context.SetScript(visitor.Lines);
+  context.SaveCache(cacheFile, debugFile);
+  platform::TRegistryIniFile ini(ScriptCacheIniName());
+  ini.WriteString(kToolchainStamps, toolchain.SourceFile, RequiredStamp(toolchain.SourceFile));
+  std::string stamp;
+  for (const std::string& include : IncludePaths(toolchain))
+    if (FileStamp(include, stamp)) ini.WriteString(kToolchainStamps, IncludeKey(toolchain, include), stamp);
+  ini.WriteString(kOutputStamps, toolchain.SourceFile, RequiredStamp(cacheFile));
+}
+
+// ---- what the contexts and the manager call ----
+
+void UpdateCaches(TProject* project) {
+  if (!IsScriptCacheEnabled()) return;
+  try {
+    TQKScriptCacheBuilder builder(nullptr, project);
+    builder.CheckAndBuild(false);
+  } catch (...) {
+    DisableCache(classlib::CurrentExceptionMessage());
+  }
+}
+
+namespace {
+
+void LoadOne(const TToolChain& toolchain, TDelphiScriptor& context) {
+  if (IsScriptCacheEnabled()) context.LoadCache(CacheFileName(toolchain), CacheDebugFileName(toolchain));
+}
+
+void ClearScript(TDelphiScriptor& context) {
+  classlib::TStringList none;
+  context.SetScript(none);
+}
+
+}  // namespace
+
+bool LoadCachedScripts(classlib::TComponent* owner, TToolChain* toolchain, TDelphiScriptor* context, TProject* project) {
+  if (!toolchain || !context) return false;
+  if (!IsScriptCacheEnabled()) {
+    ClearScript(*context);
+    return false;
+  }
+  try {
+    TQKScriptCacheBuilder builder(owner, project, toolchain);
+    builder.CheckAndBuild(false);
+    try {
+      LoadOne(*toolchain, *context);
+    } catch (...) {
+      builder.CheckAndBuild(true);
+      LoadOne(*toolchain, *context);
+    }
+    return context->CacheLoaded;
+  } catch (...) {
+    DisableCache(classlib::CurrentExceptionMessage());
+    ClearScript(*context);
+    return false;
+  }
+}
+
+}  // namespace toolchain

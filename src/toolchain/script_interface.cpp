@@ -1,0 +1,306 @@
+#include "toolchain/script_interface.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+
+#include "classlib/component.h"
+#include "classlib/file_sysutils.h"
+#include "classlib/sysutils.h"
+#include "rtl/file_search.h"
+#include "rtl/host_interfaces.h"
+#include "rtl/workspace_interfaces.h"
+#include "script/binding.h"
+#include "script/delphi_runner.h"
+#include "script/handle_table.h"
+#include "toolchain/emb_options_scriptor.h"
+#include "toolchain/option_visitors.h"
+#include "toolchain/project.h"
+#include "toolchain/script_global_variable.h"
+#include "toolchain/tool_chain.h"
+
+namespace toolchain {
+
+using script::Variant;
+namespace bind = script::bind;
+
+namespace {
+
+// A property read (and written) through callables, for members that are no accessor functions.
+template <class T, class V, class G>
+void Prop(const std::string& name, G get) {
+  script::RegisterScriptProperty(
+      T::StaticClass(), name,
+      [get](classlib::TObject* obj, Variant*, int32_t, Variant& result) {
+        if (!obj) throw classlib::Exception("Object is nil");
+        result = bind::ToScript<V>(get(static_cast<T*>(obj)));
+      },
+      {}, bind::TypeOf<V>::Get().Info ? bind::TypeOf<V>::Get().Info->Name : "");
+}
+
+template <class T, class V, class G, class S>
+void Prop(const std::string& name, G get, S set) {
+  script::RegisterScriptProperty(
+      T::StaticClass(), name,
+      [get](classlib::TObject* obj, Variant*, int32_t, Variant& result) {
+        if (!obj) throw classlib::Exception("Object is nil");
+        result = bind::ToScript<V>(get(static_cast<T*>(obj)));
+      },
+      [set](classlib::TObject* obj, Variant* args, int32_t, script::TPropertyInfo*) {
+        if (!obj) throw classlib::Exception("Object is nil");
+        script::TMarshalScratch scratch;
+        set(static_cast<T*>(obj), bind::FromScript<V>(args[0], scratch));
+      },
+      bind::TypeOf<V>::Get().Info ? bind::TypeOf<V>::Get().Info->Name : "");
+}
+
+// A method of a host interface, called on whatever object of the script implements it.
+template <class I, class R, class... A, class F>
+void InterfaceMethod(const std::string& name, int32_t slot, F f) {
+  auto types = bind::detail::ParamTypes<R, A...>();
+  script::RegisterInterfaceMethod(
+      I::IID, name, bind::MethodTypeInfo(bind::detail::ParamDescs<A...>(), !std::is_void_v<R>), types,
+      static_cast<int32_t>(types.size()) - 1, slot, script::ccSafeCall,
+      [f](void* self, Variant* args, int32_t count, Variant& result) {
+        I* intf = static_cast<I*>(static_cast<classlib::IInterface*>(self));
+        bind::detail::Invoke<R, A...>([&](auto&&... a) -> R { return f(intf, a...); }, args, count, result,
+                                      std::index_sequence_for<A...>{});
+      });
+}
+
+void RegisterScriptorClass() {
+  bind::TClassBinding<TEmbOptionsScriptor>()
+      .Constructor("Create",
+                   [](classlib::TComponent* owner, TToolChain* toolchain, TProject* project, bool isGlobal,
+                      std::string document) -> TEmbOptionsScriptor* {
+                     return new TEmbOptionsScriptor(owner, toolchain, project, isGlobal, document);
+                   })
+      .Method("GetProject", &TEmbOptionsScriptor::GetProject)
+      .Method("ClearVarsFlag", &TEmbOptionsScriptor::ClearVarsFlag)
+      .Method("Prepare", &TEmbOptionsScriptor::Prepare)
+      .Method("WriteFiles", &TEmbOptionsScriptor::WriteFiles)
+      .Method("AddForwardVar", &TEmbOptionsScriptor::AddForwardVar)
+      .MethodFn("AddUpdatedVar", [](TEmbOptionsScriptor* s, TOptionVariable* v) { s->AddUpdatedVar(v); })
+      .Method("AddModifedVar", &TEmbOptionsScriptor::AddModifedVar)
+      .Method("RemoveUpdatedVar", &TEmbOptionsScriptor::RemoveUpdatedVar)
+      .Method("IsUpdated", &TEmbOptionsScriptor::IsUpdated)
+      .Method("GetOrCreateVariable", &TEmbOptionsScriptor::GetOrCreateVariable)
+      .Method("SetVarState", &TEmbOptionsScriptor::SetVarState)
+      .MethodFn("GetAdditionalDependencyForTool", [](TEmbOptionsScriptor* s, std::string toolId) -> classlib::TStrings* {
+        return s->GetAdditionalDependencyForTool(toolId);
+      });
+  using S = TEmbOptionsScriptor;
+  Prop<S, TScriptGlobalVariable*>("GlobalVar", [](S* s) { return s->GlobalVar.get(); });
+  Prop<S, classlib::TStrings*>("AdditionalFilesForMake", [](S* s) { return &s->GlobalVar->AdditionalFilesForMake; });
+  Prop<S, classlib::TStrings*>("AdditionalGeneratedFiles", [](S* s) { return &s->GlobalVar->AdditionalGeneratedFiles; });
+  Prop<S, classlib::TStrings*>("ExtraBuildTargets", [](S* s) { return &s->GlobalVar->ExtraBuildTargets; });
+  Prop<S, classlib::TStrings*>("ExtraDefs", [](S* s) { return &s->GlobalVar->ExtraDefs; });
+  Prop<S, classlib::TStrings*>("ExtraLines", [](S* s) { return &s->GlobalVar->ExtraLines; });
+  Prop<S, TOptionVariableList*>("ForwardVars", [](S* s) { return &s->ForwardVars; });
+  Prop<S, TOptionVariableList*>("UpdatedVars", [](S* s) { return &s->UpdatedVars; });
+  Prop<S, TOptionVariableList*>("ModifiedVars", [](S* s) { return &s->ModifiedVars; });
+  Prop<S, bool>("ShowWarnings", [](S* s) { return s->ShowWarnings; }, [](S* s, bool v) { s->ShowWarnings = v; });
+  Prop<S, bool>("ForwardEval", [](S* s) { return s->ForwardEval; }, [](S* s, bool v) { s->ForwardEval = v; });
+  Prop<S, TProject*>("Project", [](S* s) { return s->Project; });
+  Prop<S, std::string>("ObjectSuffix", [](S* s) { return s->GlobalVar->ObjSuffix; });
+
+  bind::TClassBinding<TOptionVariableList>()
+      .Property("Count", &TOptionVariableList::Count)
+      .IndexedProperty("Items", &TOptionVariableList::Get, nullptr, true);
+}
+
+void RegisterVariableClass() {
+  using V = TOptionVariable;
+  bind::TClassBinding<V>()
+      .Constructor("Create", [](std::string varName, TEmbOptionsScriptor* scriptor) -> V* { return new V(varName, scriptor); })
+      .Method("ClearFlag", &V::ClearFlag)
+      .Property("State", &V::GetState, &V::SetState)
+      .Property("Flag", &V::GetFlag, &V::SetFlag)
+      .Property("Selected", &V::Selected)
+      .Property("Changed", &V::Changed);
+  Prop<V, Variant>("OldState", [](V* v) { return v->OldState; }, [](V* v, Variant x) { v->OldState = x; });
+  Prop<V, bool>("Generate", [](V* v) { return v->Generate; }, [](V* v, bool x) { v->Generate = x; });
+  Prop<V, Variant>("FreezeState", [](V* v) { return v->FreezeState; }, [](V* v, Variant x) { v->FreezeState = x; });
+  Prop<V, std::string>("VarName", [](V* v) { return v->VarName; });
+}
+
+void RegisterVisitorClasses() {
+  bind::TClassBinding<TOptionVisitor>().Constructor(
+      "Create", [](TEmbOptionsScriptor* s, TToolChain* tc) -> TOptionVisitor* { return new TOptionVisitor(s, tc); });
+  bind::TClassBinding<TOptionLGVisitor>().Constructor(
+      "Create", [](TEmbOptionsScriptor* s, TToolChain* tc, bool isGlobal) -> TOptionLGVisitor* {
+        return new TOptionLGVisitor(s, tc, isGlobal);
+      });
+  bind::TClassBinding<TLoadDefaultOptionsVisitor>().Constructor(
+      "Create", [](TEmbOptionsScriptor* s, TToolChain* tc) -> TLoadDefaultOptionsVisitor* {
+        return new TLoadDefaultOptionsVisitor(s, tc);
+      });
+  // Virtual methods: a call reaches the override of the object's own class.
+  using B = TBasicGenerateNFreezeVisitor;
+  bind::TClassBinding<B>()
+      .Constructor("Create", [](TEmbOptionsScriptor* s, TToolChain* tc) -> B* { return new B(s, tc); })
+      .Method("EvalScripts", &B::EvalScripts)
+      .Method("EvalOne", &B::EvalOne)
+      .Method("EvalGenerate", &B::EvalGenerate)
+      .Method("EvalFreeze", &B::EvalFreeze)
+      .Method("EvalForwardVars", &B::EvalForwardVars)
+      .Method("GetOption", &B::GetOption);
+  using E = TScriptEvalVisitor;
+  bind::TClassBinding<E>()
+      .Constructor("Create", [](TEmbOptionsScriptor* s, TToolChain* tc) -> E* { return new E(s, tc); })
+      .Method("VisitingOptionStd", &E::VisitingOptionStd)
+      .Method("VisitingOptionFileExists", &E::VisitingOptionFileExists)
+      .Method("VisitingOptionFileSuffixInProject", &E::VisitingOptionFileSuffixInProject)
+      .Method("CanVisitTable", &E::CanVisitTable);
+  Prop<E, bool>("CanWriteFiles", [](E* e) { return e->CanWriteFiles; }, [](E* e, bool v) { e->CanWriteFiles = v; });
+
+  bind::TClassBinding<TToolIdInfo>().Constructor(
+      "Create", [](std::string toolId, int32_t depth) -> TToolIdInfo* { return new TToolIdInfo(toolId, depth); });
+  Prop<TToolIdInfo, std::string>("ToolId", [](TToolIdInfo* t) { return t->ToolId; });
+  Prop<TToolIdInfo, int32_t>("Depth", [](TToolIdInfo* t) { return t->Depth; });
+}
+
+void RegisterGlobalClasses() {
+  bind::TClassBinding<TToolOption>()
+      .Constructor("Create", []() -> TToolOption* { return new TToolOption; })
+      .Method("AddCmdOption", &TToolOption::AddCmdOption)
+      .Method("AddDep", &TToolOption::AddDep)
+      .Field("CmdOption", &TToolOption::CmdOption)
+      .Field("Exe", &TToolOption::Exe);
+  Prop<TToolOption, classlib::TStrings*>("ExtraDep", [](TToolOption* t) { return &t->ExtraDep; });
+
+  using G = TScriptGlobalVariable;
+  bind::TClassBinding<G>()
+      .Constructor("Create", [](TEmbOptionsScriptor* s) -> G* { return new G(s); })
+      .Method("Reset", &G::Reset)
+      .Method("AddFileToMake", &G::AddFileToMake)
+      .Method("AddToMakeFile", &G::AddToMakeFile)
+      .Method("AddLineToMakeFile", &G::AddLineToMakeFile)
+      .Method("WriteToFile", &G::WriteToFile)
+      .Method("AddGeneratedFile", &G::AddGeneratedFile)
+      .Method("AddBuildTarget", &G::AddBuildTarget)
+      .Method("GetExtOption", &G::GetExtOption)
+      .Method("ProjectName", &G::ProjectName)
+      .Method("ProjectDir", &G::ProjectDir)
+      .Method("OutDir", &G::OutDir)
+      .Method("IncDir", &G::IncDir)
+      .Method("LibDir", &G::LibDir)
+      .Method("ProdDir", &G::ProdDir)
+      .Method("ProjContainsSuffix", &G::ProjContainsSuffix)
+      .Method("Project", &G::Project)
+      .OpenMethod("SplitJoin",
+                  [](G*, int32_t count, Variant* args, Variant& result) {
+                    // Four or five arguments, the last first; the postfix may be left out.
+                    if (count < 4 || count > 5) throw classlib::Exception("Bad parameters count");
+                    auto arg = [&](int32_t i) -> const Variant& { return args[count - 1 - i].Deref(); };
+                    result = Variant(G::SplitJoin(VarText(arg(0)), script::VarToChar(arg(1)), script::VarToChar(arg(2)),
+                                                  VarText(arg(3)), count == 5 ? VarText(arg(4)) : std::string()));
+                  })
+      .Method("CreateNewDir", &G::CreateNewDir)
+      .Method("CreateNewFile", &G::CreateNewFile)
+      .Method("AddToolCmdOption", &G::AddToolCmdOption)
+      .Method("AddToolDependency", &G::AddToolDependency)
+      .Method("SetPrjTargetExt", &G::SetPrjTargetExt)
+      .Method("AddPrjTargetExt", &G::AddPrjTargetExt)
+      .Method("EnablePrjTargetExt", &G::EnablePrjTargetExt)
+      .Method("GetToolCmdOption", &G::GetToolCmdOption)
+      .Method("FileOpenDialog", &G::FileOpenDialog)
+      .Method("FileListDialog", &G::FileListDialog)
+      .Method("PathListDialog", &G::PathListDialog)
+      .Method("DirectoryDialog", &G::DirectoryDialog)
+      .Method("SetObjSuffix", &G::SetObjSuffix)
+      .Method("SetToolSuffixSrc", &G::SetToolSuffixSrc)
+      .Method("SetToolSuffixDest", &G::SetToolSuffixDest)
+      .Method("ProjectFiles", &G::ProjectFiles);
+}
+
+void RegisterHostRoutines() {
+  bind::RegisterRoutine("Obj2Int", [](classlib::TObject* instance) -> int32_t {
+    // Scripts hold objects as handles, never as addresses.
+    return instance ? script::Handles().HandleOf(script::THandleKind::hkObject, instance) : 0;
+  });
+  bind::RegisterRoutine("VFS_Assign", [](Variant& file, Variant name) {
+    // The host's file system is the machine's here: the engine's own file variable on that name.
+    script::TMethodInfo* assign = script::FindRunnerRoutine(script::TDelphiRunner::StaticClass(), "AssignFile");
+    if (!assign) throw classlib::Exception("AssignFile is not available");
+    Variant target;
+    Variant args[2] = {Variant(VarText(name)), Variant::Ref(&target)};
+    Variant ignored;
+    script::CallScriptMethod(nullptr, assign, 2, args, ignored);
+    file = target;
+  });
+  bind::RegisterRoutine("FindFiles", [](std::string path, std::string masks, int32_t attr, bool subFolders,
+                                        classlib::TStrings* list) {
+    if (!list) throw classlib::Exception("FindFiles needs a list");
+    FindFiles(path, masks, attr, subFolders, *list);
+  });
+  bind::RegisterRoutine("CopyFile", [](std::string existing, std::string target, bool failIfExists) {
+    std::error_code ec;
+    auto options = failIfExists ? std::filesystem::copy_options::none : std::filesystem::copy_options::overwrite_existing;
+    return std::filesystem::copy_file(classlib::NativePath(existing), classlib::NativePath(target), options, ec) && !ec;
+  });
+  bind::RegisterRoutine("GetEnvironmentVariable", [](std::string name) -> std::string {
+    const char* value = std::getenv(name.c_str());
+    return value ? value : "";
+  });
+  script::RegisterScriptConstant("cVarCurToolId", Variant("Qel_CurToolId"));
+
+  InterfaceMethod<rtl::IMessagesManager, void, std::string, std::string, std::string, std::string, std::string,
+                  std::string, int32_t, bool>(
+      "AddMessage", 3,
+      [](rtl::IMessagesManager* m, const std::string& cls, const std::string& text, const std::string& source,
+         const std::string& document, const std::string& process, const std::string& parameters, int32_t image,
+         bool replace) {
+        classlib::OleCheck(m->AddMessage(cls, text, source, document, process, parameters, image, replace, "", ""));
+      });
+  InterfaceMethod<rtl::IClient, bool, std::string, bool>(
+      "StopServer", 3, [](rtl::IClient* c, const std::string& module, bool unload) {
+        bool result = false;
+        classlib::OleCheck(c->StopServer(module, unload, result));
+        return result;
+      });
+}
+
+}  // namespace
+
+void FindFiles(const std::string& path, const std::string& fileMasks, int32_t attr, bool subFolders,
+               classlib::TStrings& fileList) {
+  std::vector<std::string> masks;
+  for (const std::string& m : classlib::SplitDelimited(fileMasks, ';'))
+    if (!classlib::Trim(m).empty()) masks.push_back(classlib::Trim(m));
+  if (masks.empty()) masks.push_back("*.*");
+  std::set<std::string> found;
+  const int special = classlib::faHidden | classlib::faSysFile | classlib::faDirectory;
+  std::vector<std::string> folders = {classlib::ExcludeTrailingPathDelimiter(path)};
+  while (!folders.empty()) {
+    std::string folder = folders.back();
+    folders.pop_back();
+    for (const classlib::TSearchRec& entry : classlib::ListFolder(folder)) {
+      std::string full = classlib::IncludeTrailingPathDelimiter(folder) + entry.Name;
+      bool isFolder = (entry.Attr & classlib::faDirectory) != 0;
+      if (isFolder && subFolders && !(entry.Attr & classlib::faSymLink)) folders.push_back(full);
+      if ((entry.Attr & special & ~attr) != 0) continue;
+      for (const std::string& mask : masks)
+        if (rtl::MatchesFileMask(mask, entry.Name)) {
+          found.insert(full);
+          break;
+        }
+    }
+  }
+  fileList.BeginUpdate();
+  fileList.Clear();
+  for (const std::string& f : found) fileList.Add(f);
+  fileList.EndUpdate();
+}
+
+void RegisterScriptInterface() {
+  // The engine keeps its registrations until it stops; a restarted engine is registered anew.
+  if (script::FindRegisteredClassByName("TScriptGlobalVariable")) return;
+  RegisterScriptorClass();
+  RegisterVariableClass();
+  RegisterVisitorClasses();
+  RegisterGlobalClasses();
+  RegisterHostRoutines();
+}
+
+}  // namespace toolchain
