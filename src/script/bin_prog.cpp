@@ -56,9 +56,7 @@ void TValueStack::CutTo(int32_t height) {
   if (height < 0) throw classlib::Exception("Stack is empty");
   if (height >= FTop) return;
   // release what entries hold, then blank them all at once: blank bytes are Empty values
-  for (Variant* v = FBase + height; v < FBase + FTop; ++v)
-    if (v->VType() >= varOleStr) v->Clear();
-  std::memset(static_cast<void*>(FBase + height), 0, static_cast<size_t>(FTop - height) * sizeof(Variant));
+  for (Variant* v = FBase + height; v < FBase + FTop; ++v) v->ClearFast();
   FTop = height;
 }
 
@@ -811,10 +809,9 @@ void TBinProg::Run() {
             continue;
           }
 #define CMP(OPC, TEST_INT, TEST_VAR)                                   \
-  L_##OPC:                                                             \
-  LC_##OPC: {                                                          \
+  L_##OPC: {                                                           \
     Variant* a = SLOT_A;                                               \
-    const Variant* b = d.Op == OPC ? SLOT_B : &FConsts[static_cast<size_t>(d.B)]; \
+    const Variant* b = SLOT_B;                                         \
     bool r;                                                            \
     if (a->IsFastInt() && b->IsFastInt()) {                            \
       int32_t x = a->RawInt(), y = b->RawInt();                        \
@@ -823,7 +820,20 @@ void TBinProg::Run() {
       r = TEST_VAR;                                                    \
     }                                                                  \
     a->SetBool(r);                                                     \
-    continue;                                                             \
+    continue;                                                          \
+  }                                                                    \
+  LC_##OPC: {                                                          \
+    Variant* a = SLOT_A;                                               \
+    const Variant* b = &FConsts[static_cast<size_t>(d.B)];            \
+    bool r;                                                            \
+    if (a->IsFastInt() && b->IsFastInt()) {                            \
+      int32_t x = a->RawInt(), y = b->RawInt();                        \
+      r = TEST_INT;                                                    \
+    } else {                                                           \
+      r = TEST_VAR;                                                    \
+    }                                                                  \
+    a->SetBool(r);                                                     \
+    continue;                                                          \
   }
             CMP(opCmpGE, x >= y, Order(*a, *b) >= 0)
             CMP(opCmpEQ, x == y, Equal(*a, *b))
@@ -833,10 +843,9 @@ void TBinProg::Run() {
             CMP(opCmpLT, x < y, Order(*a, *b) < 0)
 #undef CMP
 #define SKIP(OPC, TEST_INT, TEST_VAR)                                  \
-  L_##OPC:                                                             \
-  LC_##OPC: {                                                          \
+  L_##OPC: {                                                           \
     Variant* a = SLOT_A;                                               \
-    const Variant* b = d.Op == OPC ? SLOT_B : &FConsts[static_cast<size_t>(d.B)]; \
+    const Variant* b = SLOT_B;                                         \
     bool r;                                                            \
     if (a->IsFastInt() && b->IsFastInt()) {                            \
       int32_t x = a->RawInt(), y = b->RawInt();                        \
@@ -845,7 +854,20 @@ void TBinProg::Run() {
       r = TEST_VAR;                                                    \
     }                                                                  \
     if (r) ++pc;                                                       \
-    continue;                                                             \
+    continue;                                                          \
+  }                                                                    \
+  LC_##OPC: {                                                          \
+    Variant* a = SLOT_A;                                               \
+    const Variant* b = &FConsts[static_cast<size_t>(d.B)];            \
+    bool r;                                                            \
+    if (a->IsFastInt() && b->IsFastInt()) {                            \
+      int32_t x = a->RawInt(), y = b->RawInt();                        \
+      r = TEST_INT;                                                    \
+    } else {                                                           \
+      r = TEST_VAR;                                                    \
+    }                                                                  \
+    if (r) ++pc;                                                       \
+    continue;                                                          \
   }
             SKIP(opSkipIfLE, x <= y, Order(*a, *b) <= 0)
             SKIP(opSkipIfGE, x >= y, Order(*a, *b) >= 0)
@@ -928,11 +950,30 @@ void TBinProg::Run() {
             fp = FFrame;
             continue;
           L_23: pc = d.A; continue;
-          L_24:
+          L_24: {
             if (FReturns.size() > (1u << 20)) throw classlib::Exception("Stack overflow");
             FReturns.push_back(pc);
-            pc = d.A;
+            const TDecoded& e = code[d.A];
+            if (e.Op != opEnter) {
+              pc = d.A;
+              continue;
+            }
+            // the call carries out the callee's entry itself and goes on behind it
+            FCurrent = d.A;
+            int32_t base = FStack.Height();
+            if (base - e.X - 1 < 0) throw classlib::Exception("Stack is empty");
+            int32_t c = e.X + e.A;
+            if (e.A > 0) {
+              FStack.PushEmpties(e.A + 1);
+              ++c;
+            }
+            FFrames.push_back({FFrameBase, c, static_cast<int32_t>(FPendings.size()), e.B});
+            FFrameBase = base;
+            FFrame = FStack.Base() + base;
+            fp = FFrame;
+            pc = d.A + 1;
             continue;
+          }
           L_25:
           L_26: {
             Variant* a = SLOT_A;

@@ -11,6 +11,8 @@
 //       .Field("Limit", &TCounter::Limit);
 //   script::bind::RegisterRoutine("Twice", [](int32_t x) { return 2 * x; });
 
+#include <any>
+#include <array>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -20,6 +22,7 @@
 #include <utility>
 
 #include "script/comp_wrapper.h"
+#include "script/event_link.h"
 #include "script/registry.h"
 
 namespace script::bind {
@@ -196,6 +199,139 @@ TMethodInfo* RegisterRunnerRoutine(const TClass* runnerClass, const std::string&
   return RegisterRunnerRoutineEx(runnerClass, name, Ad::MethodType(), types, static_cast<int32_t>(types.size()) - 1,
                                  65535, ccRegister, rkGlobal, Ad::Make(f));
 }
+
+// The event type of a std::function signature: registered once, with the handler maker that calls a script.
+template <class F>
+struct EventTypeOf;
+template <class R, class... A>
+struct EventTypeOf<std::function<R(A...)>> {
+  using Handler = std::function<R(A...)>;
+  static const TEventType* Get() {
+    static const TEventType type = [] {
+      TEventType t;
+      static const TTypeInfo* methodType = MethodTypeInfo(detail::ParamDescs<A...>(), !std::is_void_v<R>);
+      auto types = detail::ParamTypes<R, A...>();
+      t.Info = RegisterEvent(methodType, types, static_cast<int32_t>(types.size()) - 1);
+      t.MakeHandler = [](std::shared_ptr<TEventLink> link) -> std::any {
+        return Handler([link](A... a) -> R { return Run(*link, a...); });
+      };
+      return t;
+    }();
+    return &type;
+  }
+
+ private:
+  static R Run(TEventLink& link, A&... a) {
+    constexpr size_t n = sizeof...(A);
+    // var parameters reach the script as references to copies, which are handed back afterwards
+    std::array<Variant, n + 1> copies;
+    std::array<Variant, n + 1> args;
+    size_t i = 0;
+    auto put = [&](auto& value) {
+      using V = std::decay_t<decltype(value)>;
+      copies[i] = ToScript<V>(value);
+      args[n - 1 - i] = Variant::Ref(&copies[i]);
+      ++i;
+    };
+    (put(a), ...);
+    Variant result;
+    if (link.Call) link.Call(link.Routine, static_cast<int32_t>(n), result, args.data());
+    i = 0;
+    TMarshalScratch scratch;
+    auto back = [&](auto& value) {
+      using V = std::decay_t<decltype(value)>;
+      if constexpr (!std::is_const_v<std::remove_reference_t<decltype(value)>>) value = FromScript<V>(copies[i], scratch);
+      ++i;
+    };
+    (void)back;
+    ((detail::IsVarParam<A> ? back(a) : (void)++i), ...);
+    if (link.CallExisting && link.Previous.has_value()) {
+      const Handler* previous = std::any_cast<Handler>(&link.Previous);
+      if (previous && *previous) return (*previous)(a...);
+    }
+    if constexpr (!std::is_void_v<R>) return FromScript<std::decay_t<R>>(result, scratch);
+  }
+};
+
+// An event property of a class: a public std::function member.
+template <class T, class F>
+void RegisterEvent(const std::string& name, F T::*member) {
+  auto prop = std::make_unique<TEventProperty>();
+  prop->Name = name;
+  prop->Type = EventTypeOf<F>::Get();
+  prop->Get = [member](classlib::TObject* o) -> std::any {
+    const F& f = static_cast<T*>(o)->*member;
+    return f ? std::any(f) : std::any();
+  };
+  prop->Set = [member](classlib::TObject* o, const std::any& h) {
+    const F* f = std::any_cast<F>(&h);
+    static_cast<T*>(o)->*member = f ? *f : F();
+  };
+  prop->Assigned = [](const std::any& h) { return h.has_value(); };
+  RegisterEventProperty(T::StaticClass(), std::move(prop));
+}
+
+// A record type: scripts make one with a factory routine named after the record and reach its fields as
+// properties of a wrapper class named "__<Name>__Wrapper".
+template <class R>
+class TRecordBinding {
+ public:
+  class TWrapper : public TDCRecordWrapper {
+   public:
+    static const classlib::TClass* StaticClass() { return Class(); }
+    const classlib::TClass* ClassType() const override { return Class(); }
+    void* GetRecordPointer() override { return &Value; }
+    R Value{};
+  };
+
+  explicit TRecordBinding(const std::string& name) {
+    Class()->Name = "__" + name + "__Wrapper";
+    Class()->Parent = TDCRecordWrapper::StaticClass();
+    Class()->Factory = [] { return new TWrapper; };
+    RegisterRecordFactory(name, [] {
+      IPtr<IDispatch> d = ObjectToDispatch(new TWrapper);
+      if (TDCompWrapper* w = DispatchToWrapper(d.Get())) w->TakeOwnership();
+      return d;
+    });
+  }
+  // A field of the record, read and written as a published property of the wrapper.
+  template <class V>
+  TRecordBinding& Field(const std::string& name, V R::*member) {
+    classlib::TPublishedMember m;
+    m.Name = name;
+    m.Kind = classlib::TMemberKind::mkProperty;
+    if constexpr (std::is_same_v<V, bool>) {
+      m.TypeName = "Boolean";
+      m.Get = [member](TObject* o) { return classlib::TPropValue(static_cast<TWrapper*>(o)->Value.*member); };
+      m.Set = [member](TObject* o, const classlib::TPropValue& v) { static_cast<TWrapper*>(o)->Value.*member = std::get<bool>(v); };
+    } else if constexpr (std::is_integral_v<V>) {
+      m.TypeName = "Integer";
+      m.Get = [member](TObject* o) { return classlib::TPropValue(static_cast<int64_t>(static_cast<TWrapper*>(o)->Value.*member)); };
+      m.Set = [member](TObject* o, const classlib::TPropValue& v) {
+        static_cast<TWrapper*>(o)->Value.*member = static_cast<V>(std::get<int64_t>(v));
+      };
+    } else if constexpr (std::is_floating_point_v<V>) {
+      m.TypeName = "Double";
+      m.Get = [member](TObject* o) { return classlib::TPropValue(static_cast<double>(static_cast<TWrapper*>(o)->Value.*member)); };
+      m.Set = [member](TObject* o, const classlib::TPropValue& v) {
+        static_cast<TWrapper*>(o)->Value.*member = static_cast<V>(std::get<double>(v));
+      };
+    } else {
+      static_assert(std::is_same_v<V, std::string>, "record fields are integers, floats, Booleans or texts");
+      m.TypeName = "String";
+      m.Get = [member](TObject* o) { return classlib::TPropValue(static_cast<TWrapper*>(o)->Value.*member); };
+      m.Set = [member](TObject* o, const classlib::TPropValue& v) { static_cast<TWrapper*>(o)->Value.*member = std::get<std::string>(v); };
+    }
+    Class()->Members.push_back(std::move(m));
+    return *this;
+  }
+
+ private:
+  static classlib::TClass* Class() {
+    static classlib::TClass* cls = new classlib::TClass;
+    return cls;
+  }
+};
 
 inline TRegisteredConstInfo* RegisterConstant(const std::string& name, const Variant& value) {
   return RegisterScriptConstant(name, value);

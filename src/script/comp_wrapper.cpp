@@ -603,6 +603,28 @@ IPtr<IDispatch> CreateRunnerScopeWrapper(TScriptRunner* runner) {
   return IPtr<IDispatch>(static_cast<IDispatch*>(w));
 }
 
+// ---------------------------------------------------------------- record wrappers
+
+const classlib::TClass* TDCRecordWrapper::StaticClass() {
+  static const classlib::TClass* cls = [] {
+    auto* c = new classlib::TClass;
+    c->Name = "TDCRecordWrapper";
+    c->Parent = classlib::TObject::StaticClass();
+    return c;
+  }();
+  return cls;
+}
+
+HRESULT TDCRecordWrapper::QueryInterface(const TGUID& iid, void** obj) {
+  if (!obj) return classlib::E_POINTER;
+  if (iid == IDCRecordWrapper::IID || iid == IInterface::IID) {
+    *obj = static_cast<IDCRecordWrapper*>(this);
+    return S_OK;
+  }
+  *obj = nullptr;
+  return E_NOINTERFACE;
+}
+
 // ---------------------------------------------------------------- sets
 
 namespace {

@@ -24,6 +24,27 @@ class IDCompWrapper : public IInterface {
   ~IDCompWrapper() = default;
 };
 
+// The record wrapper's interface: the address of the record bytes it keeps.
+class IDCRecordWrapper : public IInterface {
+ public:
+  QL_INTERFACE_ID("{7BF6F0A1-FCA0-11D3-AE7F-0000E8DC5099}")
+  virtual void* GetRecordPointer() = 0;
+
+ protected:
+  ~IDCRecordWrapper() = default;
+};
+
+// Base of the record wrappers the bindings make per record type: an object that keeps the record and
+// publishes one property per field. Its dispatch wrapper owns it, so it lives as long as script references.
+class TDCRecordWrapper : public classlib::TObject, public IDCRecordWrapper {
+ public:
+  static const classlib::TClass* StaticClass();
+  const classlib::TClass* ClassType() const override { return StaticClass(); }
+  HRESULT QueryInterface(const TGUID& iid, void** obj) override;
+  int32_t AddRef() override { return -1; }  // counted through its dispatch wrapper
+  int32_t Release() override { return -1; }
+};
+
 class TDCompWrapper;
 using TWrapperList = std::vector<TDCompWrapper*>;
 

@@ -7,6 +7,7 @@
 #include "classlib/file_sysutils.h"
 #include "classlib/sysutils.h"
 #include "script/comp_wrapper.h"
+#include "script/event_link.h"
 #include "script/module_parser.h"
 #include "script/program_stream.h"
 #include "script/registry.h"
@@ -61,6 +62,10 @@ TDCScripter::TDCScripter(classlib::TComponent* owner) : classlib::TComponent(own
 
 TDCScripter::~TDCScripter() {
   FDestroying = true;
+  for (auto& item : FEvents) {
+    UnlinkItem(*item);
+    if (item->Component) item->Component->RemoveDestroyNotification(item->DestroyHook);
+  }
   RemoveScripter(this);
   if (TScriptRunner* r = GetRunner()) r->Stop();
   Reset();
@@ -194,6 +199,7 @@ void TDCScripter::FreeRunInfo() {
   if (!FRunInfo) return;
   std::unique_ptr<TRunInfo> info = std::move(FRunInfo);
   if (TScriptRunner* r = info->Runner) {
+    UnlinkOwner(r);
     r->ReleaseNamedObjects();
     r->DropScopeWrapper();
     r->ForgetScripter();
@@ -500,6 +506,98 @@ void TDCScripter::LoadCompiledFromStream(classlib::TStream& stream) {
 void TDCScripter::LoadCompiledFromFile(const std::string& fileName) {
   classlib::TFileStream f(fileName, classlib::fmOpenRead | classlib::fmShareDenyWrite);
   LoadCompiledFromStream(f);
+}
+
+// ---------------------------------------------------------------- event items
+
+void TDCScripter::LinkItem(TEventItem& item) {
+  if (item.Linked || !item.Component || item.Event.empty() || item.ScriptMethod.empty() || !LinkEvents ||
+      FLinkSuspend > 0)
+    return;
+  TCallByName call = [this](const std::string& name, int32_t count, Variant& result, Variant* args) {
+    CallFunctionEx(name, count, result, args);
+  };
+  item.Linked = LinkEvent(item.Component, item.Event, item.CallExisting, item.ScriptMethod, call, this, true) != nullptr;
+}
+
+void TDCScripter::UnlinkItem(TEventItem& item) {
+  if (!item.Linked) return;
+  if (item.Component) UnlinkEvent(item.Component, item.Event, this, true);
+  item.Linked = false;
+}
+
+TEventItem* TDCScripter::AddEventLink(classlib::TObject* component, const std::string& event, bool callExisting,
+                                      const std::string& scriptMethod) {
+  for (auto& i : FEvents)
+    if (i->Component == component && classlib::SameText(i->Event, event) && classlib::SameText(i->ScriptMethod, scriptMethod))
+      return i.get();
+  auto item = std::make_unique<TEventItem>();
+  item->Component = component;
+  item->Event = event;
+  item->ScriptMethod = scriptMethod;
+  item->CallExisting = callExisting;
+  TEventItem* raw = item.get();
+  if (component)
+    raw->DestroyHook = component->AddDestroyNotification([raw](classlib::TObject*) {
+      raw->Component = nullptr;
+      raw->Linked = false;
+    });
+  FEvents.push_back(std::move(item));
+  LinkItem(*raw);
+  return raw;
+}
+
+void TDCScripter::RenameEventHandler(const std::string& oldName, const std::string& newName) {
+  for (size_t i = 0; i < FEvents.size();) {
+    TEventItem& item = *FEvents[i];
+    if (!classlib::SameText(item.ScriptMethod, oldName)) {
+      ++i;
+      continue;
+    }
+    UnlinkItem(item);
+    if (newName.empty()) {
+      if (item.Component) item.Component->RemoveDestroyNotification(item.DestroyHook);
+      FEvents.erase(FEvents.begin() + static_cast<long>(i));
+      continue;
+    }
+    item.ScriptMethod = newName;
+    LinkItem(item);
+    ++i;
+  }
+}
+
+void TDCScripter::PurgeEventLinks() {
+  for (size_t i = 0; i < FEvents.size();) {
+    TEventItem& item = *FEvents[i];
+    const TEventProperty* prop = item.Component ? FindEventProperty(item.Component->ClassType(), item.Event) : nullptr;
+    if (prop && prop->Assigned(prop->Get(item.Component))) {
+      ++i;
+      continue;
+    }
+    UnlinkItem(item);
+    if (item.Component) item.Component->RemoveDestroyNotification(item.DestroyHook);
+    FEvents.erase(FEvents.begin() + static_cast<long>(i));
+  }
+}
+
+void TDCScripter::DisableEventLinks() {
+  if (FLinkSuspend++ == 0)
+    for (auto& i : FEvents) UnlinkItem(*i);
+}
+
+void TDCScripter::EnableEventLinks() {
+  if (FLinkSuspend > 0 && --FLinkSuspend == 0)
+    for (auto& i : FEvents) LinkItem(*i);
+}
+
+void TDCScripter::SetLinkEvents(bool value) {
+  LinkEvents = value;
+  for (auto& i : FEvents) {
+    if (value)
+      LinkItem(*i);
+    else
+      UnlinkItem(*i);
+  }
 }
 
 bool IsRunnerSilent(TScriptRunner* runner) {

@@ -26,6 +26,16 @@ struct TRunInfo {
   bool Flag = false;
 };
 
+// An event item: a link from a component's event to a routine of the scripter's program.
+struct TEventItem {
+  classlib::TObject* Component = nullptr;
+  std::string Event;
+  std::string ScriptMethod;
+  bool CallExisting = true;
+  bool Linked = false;
+  int DestroyHook = 0;
+};
+
 // The container's magic.
 extern const char kCompiledMagic[9];  // "DOzi3.11"
 
@@ -96,6 +106,17 @@ class TDCScripter : public classlib::TComponent {
   virtual void HandleError(TScriptRunner* runner, const TExcepInfo& info, int32_t ch, int32_t line, bool& handled);
   const TRunnerEntry* GetRunnerClass() const;
   std::string FindUnitFile(const std::string& unitName, int32_t& filerId);
+  // ---- event items ----
+  // Adds a link unless one with the same component, event and routine exists (names without case).
+  TEventItem* AddEventLink(classlib::TObject* component, const std::string& event, bool callExisting,
+                           const std::string& scriptMethod);
+  void RenameEventHandler(const std::string& oldName, const std::string& newName);  // empty new name: delete
+  void PurgeEventLinks();  // deletes links whose event property is no longer assigned
+  void DisableEventLinks();
+  void EnableEventLinks();
+  void SetLinkEvents(bool value);
+  const std::vector<std::unique_ptr<TEventItem>>& Events() const { return FEvents; }
+
   // Named objects the scripter enters into every new runner.
   void AddNamedObject(const std::string& name, classlib::TObject* obj, bool global);
   void AddNamedDispatch(const std::string& name, IDispatch* d, bool global);
@@ -128,6 +149,10 @@ class TDCScripter : public classlib::TComponent {
   std::unique_ptr<TRunInfo> CreateRunInfo(const TRunnerEntry* entry);
   void FreeRunInfo();
   std::string ErrorText(const TExcepInfo& info, int32_t ch, int32_t line) const;
+  void LinkItem(TEventItem& item);
+  void UnlinkItem(TEventItem& item);
+  std::vector<std::unique_ptr<TEventItem>> FEvents;
+  int FLinkSuspend = 0;
 
   std::string FLanguage;
   classlib::TStringList FScript;

@@ -168,6 +168,11 @@ class Variant {
     FI64 = 0;
     FLen = 0;
   }
+  // Clear for the value stack: a plain value only loses its tag.
+  void ClearFast() {
+    if (OwnsHeap(FType)) ReleaseHeap();
+    FType = varEmpty;
+  }
   // Takes src's value, leaving src Empty (src must be another value).
   void MoveFrom(Variant& src) noexcept {
     if (OwnsHeap(FType)) ReleaseHeap();

@@ -307,7 +307,7 @@ void TScriptGlobalVariable::DirectoryDialog(TOptionVariable* resultField) {
   if (SameText(chosen, root))
     resultField->SetState(script::Variant(""));
   else
-    resultField->SetState(script::Variant(root.empty() ? chosen : ExtractRelativePath(root, chosen)));
+    resultField->SetState(script::Variant(root.empty() ? chosen : WithSlash(ExtractRelativePath(root, chosen))));
 }
 
 }  // namespace toolchain
