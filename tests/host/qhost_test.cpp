@@ -78,8 +78,11 @@ TEST(Qhost, WrongArgumentsPrintTheUsage) {
     const char* Problem;
   } cases[] = {
       {"", "qhost: no command\n"},
-      {"build x.qprj", "qhost: unknown command build\n"},
+      {"frobnicate x.qprj", "qhost: unknown command frobnicate\n"},
       {"info", "qhost: info takes one project file\n"},
+      {"build", "qhost: build takes one project file\n"},
+      {"dry-run a.qprj b.qprj", "qhost: dry-run takes one project file\n"},
+      {"compile a.qprj", "qhost: compile takes one project file and one source file\n"},
       {"info a.qprj b.qprj", "qhost: info takes one project file\n"},
       {"--maybe info a.qprj", "qhost: unknown option --maybe\n"},
       {"--yes --no info a.qprj", "qhost: --yes and --no exclude each other\n"},
