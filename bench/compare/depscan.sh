@@ -19,10 +19,9 @@ product="$root/examples/product"
 [ -x "$driver" ] || { echo "no driver at $driver (build first)" >&2; exit 1; }
 
 missing=()
-command -v hyperfine >/dev/null || missing+=(hyperfine)
-command -v gcc >/dev/null || missing+=(gcc)
-command -v makedepend >/dev/null || missing+=(xutils-dev)
-command -v python3 >/dev/null || missing+=(python3)
+for need in hyperfine:hyperfine gcc:gcc makedepend:xutils-dev python3:python3; do
+  command -v "${need%%:*}" >/dev/null || missing+=("${need#*:}")
+done
 if [ ${#missing[@]} -gt 0 ]; then
   apt-get update -qq
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null

@@ -149,152 +149,121 @@ void TDependencyGenerator::ScanFile(TCacheEntry& entry) {
   FCurrent = nullptr;
 }
 
-void TDependencyGenerator::RecogniseC(const char* p, const char* end) {
-  int state = FState, letter = FLetter;
+template <class Step>
+void TDependencyGenerator::Run(const char* p, const char* end, bool anyCase, Step step) {
+  // What every dialect shares: a line break starts a line, the rest of a skipped line is passed over, and
+  // the word "include" is matched letter by letter.
   while (p < end) {
     char c = *p++;
     if (IsLineBreak(c)) {
-      state = sLineStart;
-      continue;
+      FState = sLineStart;
+    } else if (FState == sSkipLine) {
+      p = SkipToLineBreak(p, end);
+    } else if (FState == sMatch) {
+      if ((anyCase ? Lower(c) : c) != kKeyword[FLetter])
+        FState = sSkipLine;
+      else if (++FLetter == kKeywordLength)
+        FState = sAfterKeyword;
+    } else {
+      step(c);
     }
-    switch (state) {
+  }
+}
+
+void TDependencyGenerator::StartKeyword(bool matches) {
+  FState = matches ? sMatch : sSkipLine;
+  FLetter = 1;
+}
+
+void TDependencyGenerator::OpenName(bool opens) {
+  FState = opens ? sInName : sSkipLine;
+  FName.clear();
+}
+
+void TDependencyGenerator::InQuotedName(char c, bool closes) {
+  if (!closes) {
+    FName += c;
+    return;
+  }
+  Resolve(FName);
+  FState = sSkipLine;
+}
+
+void TDependencyGenerator::RecogniseC(const char* p, const char* end) {
+  Run(p, end, false, [this](char c) {
+    switch (FState) {
       case sLineStart:
-        if (!IsBlank(c)) state = c == '#' ? sAfterLead : sSkipLine;
+        if (!IsBlank(c)) FState = c == '#' ? sAfterLead : sSkipLine;
         break;
       case sAfterLead:
-        if (IsBlank(c)) break;
-        state = c == 'i' ? sMatch : sSkipLine;
-        letter = 1;
-        break;
-      case sMatch:
-        if (c != kKeyword[letter])
-          state = sSkipLine;
-        else if (++letter == kKeywordLength)
-          state = sAfterKeyword;
+        if (!IsBlank(c)) StartKeyword(c == 'i');
         break;
       case sAfterKeyword:
-        if (IsBlank(c)) break;
-        state = c == '"' ? sInName : sSkipLine;
-        FName.clear();
+        if (!IsBlank(c)) OpenName(c == '"');
         break;
       case sInName:
-        if (c == '"') {
-          Resolve(FName);
-          state = sSkipLine;
-        } else {
-          FName += c;
-        }
-        break;
-      case sSkipLine:
-        p = SkipToLineBreak(p, end);
+        InQuotedName(c, c == '"');
         break;
       default:
         QL_ASSERT(false, "Assertion failure");
     }
-  }
-  FState = state;
-  FLetter = letter;
+  });
 }
 
 void TDependencyGenerator::RecogniseAsm1(const char* p, const char* end) {
   static const std::string kNoFile = "_SFR_INC_";  // a placeholder of the device headers, no file
-  int state = FState, letter = FLetter;
-  while (p < end) {
-    char c = *p++;
-    if (IsLineBreak(c)) {
-      state = sLineStart;
-      continue;
-    }
-    switch (state) {
+  Run(p, end, true, [this](char c) {
+    switch (FState) {
       case sLineStart:
-        state = c == '$' ? sAfterLead : sSkipLine;
+        FState = c == '$' ? sAfterLead : sSkipLine;
         break;
       case sAfterLead:
-        if (IsBlank(c)) break;
-        state = Lower(c) == 'i' ? sMatch : sSkipLine;
-        letter = 1;
-        break;
-      case sMatch:
-        if (Lower(c) != kKeyword[letter])
-          state = sSkipLine;
-        else if (++letter == kKeywordLength)
-          state = sAfterKeyword;
+        if (!IsBlank(c)) StartKeyword(Lower(c) == 'i');
         break;
       case sAfterKeyword:
-        if (IsBlank(c)) break;
-        state = c == '(' ? sBeforeName : sSkipLine;
+        if (!IsBlank(c)) FState = c == '(' ? sBeforeName : sSkipLine;
         break;
       case sBeforeName:
-        if (IsBlank(c)) break;
-        FName.assign(1, c);
-        state = sInName;
+        if (!IsBlank(c)) {
+          FName.assign(1, c);
+          FState = sInName;
+        }
         break;
       case sInName:
       case sAfterName:
         if (IsBlank(c)) {
-          state = sAfterName;
+          FState = sAfterName;
         } else if (c == ')') {
           if (FName != kNoFile) Resolve(FName);
-          state = sSkipLine;
-        } else if (state == sInName) {
+          FState = sSkipLine;
+        } else if (FState == sInName) {
           FName += c;
         } else {
-          state = sSkipLine;
+          FState = sSkipLine;
         }
-        break;
-      case sSkipLine:
-        p = SkipToLineBreak(p, end);
         break;
       default:
         QL_ASSERT(false, "Assertion failure");
     }
-  }
-  FState = state;
-  FLetter = letter;
+  });
 }
 
 void TDependencyGenerator::RecogniseAsm2(const char* p, const char* end) {
-  int state = FState, letter = FLetter;
-  while (p < end) {
-    char c = *p++;
-    if (IsLineBreak(c)) {
-      state = sLineStart;
-      continue;
-    }
-    switch (state) {
+  Run(p, end, true, [this](char c) {
+    switch (FState) {
       case sLineStart:
-        if (IsBlank(c)) break;
-        state = Lower(c) == 'i' ? sMatch : sSkipLine;
-        letter = 1;
-        break;
-      case sMatch:
-        if (Lower(c) != kKeyword[letter])
-          state = sSkipLine;
-        else if (++letter == kKeywordLength)
-          state = sAfterKeyword;
+        if (!IsBlank(c)) StartKeyword(Lower(c) == 'i');
         break;
       case sAfterKeyword:
-        if (IsBlank(c)) break;
-        state = c == '"' || c == '\'' ? sInName : sSkipLine;
-        FName.clear();
+        if (!IsBlank(c)) OpenName(c == '"' || c == '\'');
         break;
       case sInName:
-        if (c == '"' || c == '\'') {
-          Resolve(FName);
-          state = sSkipLine;
-        } else {
-          FName += c;
-        }
-        break;
-      case sSkipLine:
-        p = SkipToLineBreak(p, end);
+        InQuotedName(c, c == '"' || c == '\'');
         break;
       default:
         QL_ASSERT(false, "Assertion failure");
     }
-  }
-  FState = state;
-  FLetter = letter;
+  });
 }
 
 void TDependencyGenerator::KnowFolders() {

@@ -45,6 +45,12 @@ class TDependencyGenerator : public classlib::TObject {
   // Reads the file and every file it reaches that has not been read yet.
   void ReadReachable(TCacheEntry* root);
   void ScanFile(TCacheEntry& entry);
+  template <class Step>
+  void Run(const char* p, const char* end, bool anyCase, Step step);
+  void StartKeyword(bool matches);
+  void OpenName(bool opens);
+  // A character of a quoted name: the closing quote names the file, anything else belongs to the name.
+  void InQuotedName(char c, bool closes);
   void RecogniseC(const char* p, const char* end);
   void RecogniseAsm1(const char* p, const char* end);
   void RecogniseAsm2(const char* p, const char* end);

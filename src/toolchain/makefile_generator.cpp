@@ -14,8 +14,11 @@
 #include "rtl/message_dialogs.h"
 #include "rtl/string_utils.h"
 #include "toolchain/dependency_generator.h"
+#include "toolchain/emb_options_scriptor.h"
+#include "toolchain/option_visitors.h"
 #include "toolchain/printer.h"
 #include "toolchain/project.h"
+#include "toolchain/script_global_variable.h"
 #include "toolchain/tool_chain.h"
 #include "toolchain/toolchain_routines.h"
 
@@ -71,7 +74,7 @@ TMakefileGenerator::TMakefileGenerator(TProject* project, TToolChain* toolchain,
       FDependencies(std::make_unique<TDependencyGenerator>(project)) {
   FObjSuffix = toolchain ? toolchain->ObjSuffix : std::string();
   FLineWidth = project ? project->LineWidth : 70;
-  if (project) FProjectDir = project->GetProjectDir();
+  if (project) FProjectDir = EscapeDollars(project->GetProjectDir());
 }
 
 TMakefileGenerator::~TMakefileGenerator() = default;
@@ -99,20 +102,25 @@ std::string TMakefileGenerator::LiteralName(const std::string& fileName) {
 }
 
 std::string TMakefileGenerator::ExpandedText(const std::string& text) {
-  if (text.find("$(") == std::string::npos) {
-    if (text.find("$$") == std::string::npos) return text;
-  }
-  if (!FProject) return text;
-  // "$$" stands for a "$" of the name itself: the pieces between are expanded on their own.
+  if (!FProject || text.find('$') == std::string::npos) return text;
+  // "$$" stands for a "$" of the name itself; every reference is expanded on its own, once per makefile.
   std::string out;
-  size_t from = 0;
-  while (true) {
-    size_t p = text.find("$$", from);
-    std::string piece = text.substr(from, p == std::string::npos ? std::string::npos : p - from);
-    out += piece.find("$(") == std::string::npos ? piece : FProject->ExpandMacros(piece);
-    if (p == std::string::npos) break;
-    out += '$';
-    from = p + 2;
+  for (size_t i = 0; i < text.size();) {
+    if (text.compare(i, 2, "$$") == 0) {
+      out += '$';
+      i += 2;
+      continue;
+    }
+    size_t close = text.compare(i, 2, "$(") == 0 ? text.find(')', i) : std::string::npos;
+    if (close == std::string::npos) {
+      out += text[i++];
+      continue;
+    }
+    const std::string reference = text.substr(i, close + 1 - i);
+    auto it = FExpansions.find(reference);
+    if (it == FExpansions.end()) it = FExpansions.emplace(reference, FProject->ExpandMacros(reference)).first;
+    out += it->second;
+    i = close + 1;
   }
   return out;
 }
@@ -126,7 +134,7 @@ std::string TMakefileGenerator::MakefileForm(const std::string& name) {
   std::string t = classlib::Trim(rtl::UnQuote(classlib::Trim(name)));
   if (t.find('"') != std::string::npos) return t;
   if (FProject && !FProject->Settings.AbsolutePathNames) {
-    const std::string folder = EscapeDollars(FProjectDir);
+    const std::string& folder = FProjectDir;
     if (!folder.empty() && t.size() > folder.size() && IsSeparator(t[folder.size()]) &&
         t.compare(0, folder.size(), folder) == 0)
       t.erase(0, folder.size() + 1);
@@ -151,24 +159,46 @@ void TMakefileGenerator::WrapRuleLine(std::string& line, const std::string& targ
 
 bool TMakefileGenerator::Write(const std::string& makerName, const classlib::TStrings& sourceFiles,
                                const classlib::TStrings& targetExtensions) {
-  // PENDING-OPTIONS: the project's script context around the run.
+  FProject->EnsureScriptContext();
+  // A file's own option values run the scripts again, and they may set the project's targets: the project
+  // is left with what its own values give.
+  struct TRestore {
+    TMakefileGenerator* Generator;
+    ~TRestore() {
+      TProject& project = *Generator->FProject;
+      if (Generator->FTargetsKnown) {
+        project.TargetExtensions.Assign(Generator->FTargetExtensions);
+        project.DisabledTargetExtensions.Assign(Generator->FDisabledTargets);
+      }
+      project.FreeScriptContext();
+    }
+  } restore{this};
+
   if (!CheckUserMakefile()) return false;
   WriteHeader(makerName);
   WriteVariables();
   EvaluateProjectOptions();
+  // The scripts have just set the targets (the list given is usually the project's own).
+  FTargetExtensions.Assign(targetExtensions);
+  FDisabledTargets.Assign(FProject->DisabledTargetExtensions);
+  FTargetsKnown = true;
   EvaluateToolOptions(FToolOptions);
   for (const auto& kv : FToolOptions) FPrinter->WriteLine(kv->Name + " = " + kv->Value);
   FPrinter->WriteLine("");
   TakeScriptAdditions(sourceFiles);
   KnowEnabledTools();
-  WriteAllRule(targetExtensions);
+  WriteAllRule();
   if (FBuildTargets.Count() > 0) WriteSubprojectRules();
-  if (targetExtensions.Count() > 0) {
-    WriteSourceRules(targetExtensions);
-    WriteLinkRules(targetExtensions);
+  if (FTargetExtensions.Count() > 0) {
+    WriteSourceRules();
+    WriteLinkRules();
     WriteCleanRule(FCleanList);
   }
   return true;
+}
+
+bool TMakefileGenerator::IsEnabledTarget(const std::string& extension) const {
+  return FTargetExtensions.IndexOf(extension) >= 0 && FDisabledTargets.IndexOf(extension) < 0;
 }
 
 bool TMakefileGenerator::CheckUserMakefile() {
@@ -233,7 +263,8 @@ void TMakefileGenerator::WriteVariables() {
   FPrinter->WriteLine("");
 }
 
-void TMakefileGenerator::WriteAllRule(const classlib::TStrings& targetExtensions) {
+void TMakefileGenerator::WriteAllRule() {
+  const classlib::TStrings& targetExtensions = FTargetExtensions;
   std::string line = "all :";
   bool named = false;
   if (FBuildTargets.Count() > 0) {
@@ -241,7 +272,7 @@ void TMakefileGenerator::WriteAllRule(const classlib::TStrings& targetExtensions
     named = true;
   }
   for (int i = 0; i < targetExtensions.Count(); ++i) {
-    if (!FProject->IsTargetExtensionEnabled(targetExtensions[i])) continue;
+    if (!IsEnabledTarget(targetExtensions[i])) continue;
     line += " " + FProject->OutDirRelative(FProject->ProjRelative(targetExtensions[i]));
     named = true;
     WrapRuleLine(line, "all");
@@ -281,7 +312,8 @@ void TMakefileGenerator::WriteSubprojectRules() {
   }
 }
 
-void TMakefileGenerator::WriteSourceRules(const classlib::TStrings& targetExtensions) {
+void TMakefileGenerator::WriteSourceRules() {
+  const classlib::TStrings& targetExtensions = FTargetExtensions;
   for (const TMakeFile& file : FFilesToMake) {
     if (HasSuffix(FObjSuffix, file.Text)) {
       FLinkInputs.Add(file.Text);
@@ -313,15 +345,17 @@ std::string TMakefileGenerator::TargetWithBase(const TMakeFile& file, const std:
 void TMakefileGenerator::WriteChainRules(const TMakeFile& file, const std::vector<TTool*>& chain) {
   TTool& first = *chain.front();
   const std::string unquoted = rtl::UnQuote(classlib::Trim(file.Text));
-  const std::string base = first.StripSourceSuffix(unquoted);
+  const std::string& firstSuffix = SrcSuffix(first);
+  QL_ASSERT(unquoted.size() > firstSuffix.size(), "Assertion failure");
+  const std::string base = unquoted.substr(0, unquoted.size() - firstSuffix.size());
   std::unique_ptr<classlib::TStringList> deps =
       FDependencies->GetDependencies(file.Raw.empty() ? unquoted : file.Raw, &first);
   std::string target;
   for (size_t i = 0; i < chain.size(); ++i) {
     TTool& tool = *chain[i];
     // The first source is the file as it is named, whatever letter case the tool writes its suffix in.
-    const std::string source = i == 0 ? file.Text : TargetWithBase(file, base, tool.SuffixSrc);
-    target = TargetWithBase(file, base, tool.SuffixDest);
+    const std::string source = i == 0 ? file.Text : TargetWithBase(file, base, SrcSuffix(tool));
+    target = TargetWithBase(file, base, DestSuffix(tool));
     FCleanList.Add(target);
     const std::string sourceForm = MakefileForm(source);
     std::string line = MakefileForm(target) + " : " + sourceForm;
@@ -333,7 +367,7 @@ void TMakefileGenerator::WriteChainRules(const TMakeFile& file, const std::vecto
     AppendExtraDependencies(line, tool, target);
     FPrinter->WriteLine(line);
     EnsureOutputFolder();
-    WriteToolCommands(tool, target, sourceForm, sourceForm, i == 0 ? (file.Raw.empty() ? unquoted : file.Raw) : "");
+    WriteToolCommands(tool, target, sourceForm, i == 0 ? (file.Raw.empty() ? unquoted : file.Raw) : "");
     FPrinter->WriteLine("");
   }
   QL_ASSERT(HasSuffix(FObjSuffix, target), "Assertion failure");
@@ -348,7 +382,7 @@ void TMakefileGenerator::WriteDirectRules(const TMakeFile& file, const std::vect
     TTool& tool = *path[i];
     // Each later step reads what the step before it wrote.
     const std::string source = i == 0 ? file.Text : previous;
-    const std::string target = TargetWithBase(file, base, tool.SuffixDest);
+    const std::string target = TargetWithBase(file, base, DestSuffix(tool));
     FCleanList.Add(target);
     const std::string sourceForm = MakefileForm(source);
     std::string line = MakefileForm(target) + " : " + sourceForm;
@@ -356,40 +390,39 @@ void TMakefileGenerator::WriteDirectRules(const TMakeFile& file, const std::vect
     FPrinter->WriteLine(line);
     EnsureOutputFolder();
     if (FProject->StageListener) TellStage(tool, ExpandedText(target));
-    WriteToolCommands(tool, target, sourceForm, sourceForm, i == 0 ? (file.Raw.empty() ? unquoted : file.Raw) : "");
+    WriteToolCommands(tool, target, sourceForm, i == 0 ? (file.Raw.empty() ? unquoted : file.Raw) : "");
     FPrinter->WriteLine("");
     previous = target;
   }
 }
 
-void TMakefileGenerator::WriteLinkRules(const classlib::TStrings& targetExtensions) {
+void TMakefileGenerator::WriteLinkRules() {
+  const classlib::TStrings& targetExtensions = FTargetExtensions;
   TObjectList<TTool> gathered(false);
   for (int i = 0; i < targetExtensions.Count(); ++i)
     for (TTool* tool : FindToolPath(FObjSuffix, targetExtensions[i]))
       if (!ContainsToolId(*tool, gathered)) gathered.Add(tool);
   for (int g = 0; g < gathered.Count(); ++g) {
     TTool& tool = *gathered[g];
-    const std::string target = FProject->OutDirRelative(FProject->ProjRelative(tool.SuffixDest));
+    const std::string target = FProject->OutDirRelative(FProject->ProjRelative(DestSuffix(tool)));
     FCleanList.Add(target);
     std::string line = MakefileForm(target) + " :";
-    std::string sourceText, fileText;
-    if (HasSuffix(FObjSuffix, tool.SuffixSrc)) {
+    std::string fileText;
+    if (HasSuffix(FObjSuffix, SrcSuffix(tool))) {
+      // A list of names stays a list: "%file" gets each input as an argument of its own.
       for (int k = 0; k < FLinkInputs.Count(); ++k) {
         if (k > 0) WrapRuleLine(line, target);
         const std::string form = MakefileForm(FLinkInputs[k]);
         line += " " + form;
-        sourceText += " " + form;
+        fileText += (k > 0 ? " " : "") + form;
       }
-      // A list of names stays a list: "%file" gets each input as an argument of its own.
-      fileText = classlib::Trim(sourceText);
     } else {
-      sourceText = MakefileForm(FProject->OutDirRelative(FProject->ProjRelative(tool.SuffixSrc)));
-      line += " " + sourceText;
-      fileText = sourceText;
+      fileText = MakefileForm(FProject->OutDirRelative(FProject->ProjRelative(SrcSuffix(tool))));
+      line += " " + fileText;
     }
     AppendExtraDependencies(line, tool, target);
     FPrinter->WriteLine(line);
-    WriteToolCommands(tool, target, sourceText, fileText, "");
+    WriteToolCommands(tool, target, fileText, "");
     FPrinter->WriteLine("");
   }
 }
@@ -418,23 +451,53 @@ void TMakefileGenerator::EnsureOutputFolder() {
   FOutputFolderMade = true;
   std::string out = FProject->ExpandMacros(FProject->GetOutputDir());
   if (out.empty()) return;
-  if (rtl::IsPathRelative(out)) out = rtl::AddSlash(FProjectDir) + out;
+  if (rtl::IsPathRelative(out)) out = rtl::AddSlash(FProject->GetProjectDir()) + out;
   // A folder that cannot be made is reported by the tool that writes into it.
   classlib::ForceDirectories(out);
 }
 
 // ---- what the option scripts give ----
 
+TEmbOptionsScriptor& TMakefileGenerator::Scriptor() {
+  if (!FScriptor) FScriptor = std::make_unique<TEmbOptionsScriptor>(nullptr, FToolchain, FProject, true, "");
+  return *FScriptor;
+}
+
+void TMakefileGenerator::LoadOptionValues(const std::string& fileName) {
+  TEmbOptionsScriptor& scriptor = Scriptor();
+  scriptor.Reset();
+  TLoadDefaultOptionsVisitor defaults(&scriptor, FToolchain);
+  FToolchain->Options->VisitRoot->Accept(defaults);
+  classlib::TStringList ids, values;
+  FProject->ReadFileOptions(fileName, ids, values);
+  for (int i = 0; i < ids.Count(); ++i) scriptor.SetVarState(ids[i], values[i]);
+}
+
 void TMakefileGenerator::EvaluateProjectOptions() {
-  // PENDING-OPTIONS
+  LoadOptionValues(FProject->GetProjectFileName());
+  TScriptEvalVisitor evaluation(&Scriptor(), FToolchain);
+  evaluation.CanWriteFiles = true;
+  FToolchain->Options->VisitRoot->Accept(evaluation);
 }
 
 void TMakefileGenerator::EvaluateToolOptions(std::vector<std::unique_ptr<TKeyValue>>& into) {
-  (void)into;  // PENDING-OPTIONS
+  auto evaluate = [&](const TMacroDef& macro) {
+    script::Variant result;
+    if (macro.Value) macro.Value->Evaluate(Scriptor(), result);
+    into.push_back(std::make_unique<TKeyValue>(macro.Name, result.IsEmpty() ? std::string() : result.AsString()));
+  };
+  for (TMacroDef* macro : FToolchain->Tools->AllMacros) evaluate(*macro);
+  for (TTool* tool : FToolchain->Tools->AllTools)
+    for (int i = 0; i < tool->Macros.Count(); ++i) evaluate(*tool->Macros[i]);
 }
 
 void TMakefileGenerator::TakeScriptAdditions(const classlib::TStrings& sourceFiles) {
-  // PENDING-OPTIONS: the scripts' files first
+  TScriptGlobalVariable& global = *Scriptor().GlobalVar;
+  for (TTool* tool : FToolchain->Tools->AllTools)
+    if (TToolOption* option = global.FindToolOption(tool->Id)) FExtraDeps[tool->Id].Assign(option->ExtraDep);
+  FObjSuffix = global.ObjSuffix;
+  for (int i = 0; i < global.AdditionalFilesForMake.Count(); ++i)
+    FFilesToMake.push_back({global.AdditionalFilesForMake[i], std::string()});
   // The project's own files keep their letter case: the name is how the file system finds them.
   std::map<std::string, int> stems;
   for (int i = 0; i < sourceFiles.Count(); ++i) {
@@ -443,18 +506,66 @@ void TMakefileGenerator::TakeScriptAdditions(const classlib::TStrings& sourceFil
   }
   for (const auto& [stem, count] : stems)
     if (count > 1) FSharedStems.insert(stem);
+  FBuildTargets.Assign(global.ExtraBuildTargets);
+  FCleanList.Assign(global.AdditionalGeneratedFiles);
+  FCleanList.AddStrings(FBuildTargets);
+  for (int i = 0; i < global.ExtraDefs.Count(); ++i) FPrinter->WriteLine(PaddedName(global.ExtraDefs[i]) + "=");
+  FPrinter->WriteLine("");
 }
 
 void TMakefileGenerator::KnowEnabledTools() {
   if (FEnabledKnown) return;
   FEnabledKnown = true;
-  for (TTool* tool : FToolchain->Tools->AllTools)
-    if (!tool->EnableScript) FEnabledTools.push_back(tool);  // PENDING-OPTIONS: the enable conditions
+  // Decided once, with the project's option values: a file's own values later do not change the chains.
+  for (TTool* tool : FToolchain->Tools->AllTools) {
+    FSuffixes[tool] = {Scriptor().GlobalVar->ToolSuffixSrc(*tool), Scriptor().GlobalVar->ToolSuffixDest(*tool)};
+    bool enabled = true;
+    if (tool->EnableScript) {
+      script::Variant result;
+      tool->EnableScript->Evaluate(Scriptor(), result);
+      enabled = !result.IsEmpty() && result.AsBoolean();
+    }
+    if (enabled) FEnabledTools.push_back(tool);
+  }
+}
+
+const std::string& TMakefileGenerator::SrcSuffix(const TTool& tool) {
+  KnowEnabledTools();
+  return FSuffixes[&tool].first;
+}
+
+const std::string& TMakefileGenerator::DestSuffix(const TTool& tool) {
+  KnowEnabledTools();
+  return FSuffixes[&tool].second;
 }
 
 std::string TMakefileGenerator::PutInFileOptions(const std::string& command, const std::string& optionFile) {
-  (void)optionFile;  // PENDING-OPTIONS
-  return command;
+  if (optionFile.empty()) return command;
+  if (optionFile != FFileOptionsOf) {
+    FFileOptionsOf = optionFile;
+    FFileOptions.clear();
+    if (FProject->FileHasOptions(optionFile)) {
+      LoadOptionValues(optionFile);
+      {
+        TScriptEvalVisitor evaluation(&Scriptor(), FToolchain);
+        evaluation.CanWriteFiles = false;
+        FToolchain->Options->VisitRoot->Accept(evaluation);
+      }
+      std::vector<std::unique_ptr<TKeyValue>> values;
+      EvaluateToolOptions(values);
+      // Both lists come from the same macros in the same order.
+      for (size_t i = 0; i < values.size() && i < FToolOptions.size(); ++i)
+        if (values[i]->Name == FToolOptions[i]->Name && values[i]->Value != FToolOptions[i]->Value)
+          FFileOptions.push_back(std::move(values[i]));
+    }
+  }
+  std::string out = command;
+  for (const auto& kv : FFileOptions) {
+    out = classlib::StringReplace(out, "$(" + kv->Name + ")", kv->Value, classlib::rfReplaceAll);
+    if (kv->Name.find(' ') == std::string::npos)
+      out = classlib::StringReplace(out, "$" + kv->Name, kv->Value, classlib::rfReplaceAll);
+  }
+  return out;
 }
 
 // ---- tool paths ----
@@ -465,13 +576,13 @@ std::vector<TTool*> TMakefileGenerator::FindToolPath(const std::string& fileName
   // Depth first in the toolchain's order; a chain is only extended while it can still be the shortest.
   std::function<void()> extend = [&] {
     TTool* last = chain.back();
-    if (SameText(last->SuffixDest, suffix)) {
+    if (SameText(DestSuffix(*last), suffix)) {
       if (best.empty() || chain.size() < best.size()) best = chain;
       return;
     }
     if (!best.empty() && chain.size() + 1 >= best.size()) return;
     for (TTool* next : FEnabledTools) {
-      if (!SameText(next->SuffixSrc, last->SuffixDest)) continue;
+      if (!SameText(SrcSuffix(*next), DestSuffix(*last))) continue;
       bool used = false;
       for (TTool* t : chain) used = used || t->Id == next->Id;
       if (used) continue;
@@ -481,7 +592,7 @@ std::vector<TTool*> TMakefileGenerator::FindToolPath(const std::string& fileName
     }
   };
   for (TTool* start : FEnabledTools) {
-    if (!HasSuffix(start->SuffixSrc, fileName)) continue;
+    if (!HasSuffix(SrcSuffix(*start), fileName)) continue;
     if (!best.empty() && best.size() <= 1) break;
     chain.assign(1, start);
     extend();
@@ -495,14 +606,12 @@ void TMakefileGenerator::TellStage(TTool& tool, const std::string& expandedTarge
   classlib::OleCheck(FProject->StageListener->StageCreated(tool.Id, tool.StageName, expandedTarget, tool.SuffixReports));
 }
 
-void TMakefileGenerator::WriteToolCommands(TTool& tool, const std::string& target, const std::string& sourceText,
-                                           const std::string& fileText, const std::string& optionFile) {
-  (void)sourceText;
+void TMakefileGenerator::WriteToolCommands(TTool& tool, const std::string& target, const std::string& fileText,
+                                           const std::string& optionFile) {
   const std::string expanded = ExpandedText(target);
   if (FProject->StageListener) {
     TellStage(tool, expanded);
-    bool isTarget = FProject->TargetExtensions.IndexOf(tool.SuffixDest) >= 0 &&
-                    FProject->IsTargetExtensionEnabled(tool.SuffixDest);
+    bool isTarget = IsEnabledTarget(DestSuffix(tool));
     FProject->StageProgress(isTarget, tool.Id, expanded);
   }
   const bool stages = FProject->Session || FProject->DryRun;

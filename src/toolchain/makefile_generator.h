@@ -22,6 +22,7 @@
 namespace toolchain {
 
 class TDependencyGenerator;
+class TEmbOptionsScriptor;
 class TPrinter;
 class TProject;
 class TTool;
@@ -78,21 +79,31 @@ class TMakefileGenerator : public classlib::TObject {
     std::string Raw;   // the file itself, to read and to look its options up; empty for generated names
   };
 
+  TEmbOptionsScriptor& Scriptor();
+  // Resets the script context and loads the defaults and the file's (or the project's) stored values.
+  void LoadOptionValues(const std::string& fileName);
+  // The tool's suffixes as the scripts of this makefile's evaluation left them.
+  const std::string& SrcSuffix(const TTool& tool);
+  const std::string& DestSuffix(const TTool& tool);
   bool CheckUserMakefile();
   void WriteHeader(const std::string& makerName);
   void WriteVariables();
   void EvaluateProjectOptions();
   void EvaluateToolOptions(std::vector<std::unique_ptr<TKeyValue>>& into);
   void TakeScriptAdditions(const classlib::TStrings& sourceFiles);
-  void WriteAllRule(const classlib::TStrings& targetExtensions);
+  void WriteAllRule();
   void WriteSubprojectRules();
-  void WriteSourceRules(const classlib::TStrings& targetExtensions);
+  void WriteSourceRules();
   void WriteChainRules(const TMakeFile& file, const std::vector<TTool*>& chain);
   void WriteDirectRules(const TMakeFile& file, const std::vector<TTool*>& path);
-  void WriteLinkRules(const classlib::TStrings& targetExtensions);
+  void WriteLinkRules();
+  // One of the project's target extensions, and not switched off.
+  bool IsEnabledTarget(const std::string& extension) const;
   void AppendExtraDependencies(std::string& line, const TTool& tool, const std::string& target);
-  void WriteToolCommands(TTool& tool, const std::string& target, const std::string& sourceText,
-                         const std::string& fileText, const std::string& optionFile);
+  // The stage lines and the tool's actions for a rule: `fileText` is what "%file" becomes, `optionFile` the
+  // file whose own option values go in (none for a generated source).
+  void WriteToolCommands(TTool& tool, const std::string& target, const std::string& fileText,
+                         const std::string& optionFile);
   std::string PutInFileOptions(const std::string& command, const std::string& optionFile);
   void TellStage(TTool& tool, const std::string& expandedTarget);
   void EnsureOutputFolder();
@@ -105,20 +116,27 @@ class TMakefileGenerator : public classlib::TObject {
   TProject* FProject;
   TToolChain* FToolchain;
   TPrinter* FPrinter;
+  std::unique_ptr<TEmbOptionsScriptor> FScriptor;        // made at first use
   std::vector<std::unique_ptr<TKeyValue>> FToolOptions;  // project-level values
+  std::string FFileOptionsOf;                            // the file whose values FFileOptions holds
+  std::vector<std::unique_ptr<TKeyValue>> FFileOptions;  // its tool options that differ from the project's
   std::map<std::string, classlib::TStringList> FExtraDeps;  // by tool id
   std::unique_ptr<TDependencyGenerator> FDependencies;
   std::string FObjSuffix;
   std::vector<TMakeFile> FFilesToMake;
+  classlib::TStringList FTargetExtensions, FDisabledTargets;  // as the project's own values give them
+  bool FTargetsKnown = false;
   classlib::TStringList FBuildTargets;
   classlib::TStringList FCleanList;
   classlib::TStringList FLinkInputs;
   bool FEnabledKnown = false;
   std::vector<TTool*> FEnabledTools;
+  std::map<const TTool*, std::pair<std::string, std::string>> FSuffixes;  // source and destination
   std::set<std::string> FSharedStems;  // lower-cased names that more than one source carries
   std::map<std::string, std::string> FPrograms;  // "%exe(...)" names and where they were found
+  std::map<std::string, std::string> FExpansions;  // make macro references and what they stand for
   bool FOutputFolderMade = false;
-  std::string FProjectDir;  // asked once per makefile
+  std::string FProjectDir;  // as make text; asked once per makefile
   int FLineWidth = 70;
 };
 

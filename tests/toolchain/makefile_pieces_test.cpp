@@ -5,6 +5,7 @@
 #include "classlib/exception.h"
 #include "test_support.h"
 #include "toolchain/makefile_generator.h"
+#include "toolchain/option_script.h"
 #include "toolchain/printer.h"
 #include "toolchain/project_dummy.h"
 #include "toolchain/tool_chain.h"
@@ -197,6 +198,14 @@ TEST_F(MakefilePieces, ToolPathIsTheShortestFoundFirst) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(Ids(Generator().FindToolPath(c.File, c.Suffix)), c.Ids) << c.File << " to " << c.Suffix;
+}
+
+// A tool takes part when it has no enable condition or its condition is true.
+TEST_F(MakefilePieces, ToolPathOnlyOverEnabledTools) {
+  AddTool("OFF", ".c", ".o")->EnableScript = std::make_unique<TOptionScript>("OFF", "1 = 2", "test");
+  AddTool("ON", ".c", ".o")->EnableScript = std::make_unique<TOptionScript>("ON", "1 = 1", "test");
+  AddTool("CC", ".c", ".o");
+  EXPECT_EQ(Ids(Generator().FindToolPath("main.c", ".o")), std::vector<std::string>{"ON"});
 }
 
 }  // namespace
