@@ -136,6 +136,12 @@ class TStageListener : public classlib::TInterfacedObject, public toolchain::IBu
   qhost::TTerminalReport& FReport;
 };
 
+// The host's run of a build command, which the module keeps for the length of the build and hands to the
+// build listeners; while it is there, the makefile reports the build's stages.
+class TBuildSession : public classlib::TInterfacedObject, public classlib::IInterface {
+  QL_IMPLEMENT_IINTERFACE(classlib::TInterfacedObject, classlib::IInterface)
+};
+
 // ---- the module commands ----
 
 struct TCommandLine {
@@ -147,13 +153,14 @@ struct TCommandLine {
 int RunCommand(manager::IQuillmark& manager, const TCommandLine& c) {
   bool succeeded = false;
   HRESULT status = classlib::S_OK;
+  auto session = classlib::MakeInterfaced<TBuildSession>();
   gBuildRunning = 1;
   if (c.Command == "build")
-    status = manager.Build(nullptr, succeeded);
+    status = manager.Build(session.Get(), succeeded);
   else if (c.Command == "rebuild")
-    status = manager.Rebuild(nullptr, succeeded);
+    status = manager.Rebuild(session.Get(), succeeded);
   else if (c.Command == "compile")
-    status = manager.CompileFile(classlib::ExpandFileName(c.File), "", nullptr, succeeded);
+    status = manager.CompileFile(classlib::ExpandFileName(c.File), "", session.Get(), succeeded);
   gBuildRunning = 0;
   if (c.Command == "dry-run") {
     status = manager.DryRun();

@@ -68,12 +68,37 @@ void TTerminalReport::DrawBar() {
   FBarOnScreen = true;
 }
 
+void TTerminalReport::ShowProgress() {
+  if (!FProgressShown || FPercent == FPercentShown) return;
+  FPercentShown = FPercent;
+  if (FTerminal)
+    DrawBar();
+  else
+    FOut << FCaption << " " << FPercentShown << "%\n";
+}
+
 void TTerminalReport::Update() {
-  host::TGUIManager& gui = FHost.Client().GUIManager();
-  const auto& calls = gui.Calls();
+  // The status bar's calls in order: -5 begins the progress display, -7 moves it one per cent on, -6 ends
+  // it; a positive code sets a status text.
+  const auto& calls = FHost.Client().GUIManager().Calls();
   if (calls.size() < FCallsSeen) FCallsSeen = 0;
-  for (; FCallsSeen < calls.size(); ++FCallsSeen)
-    if (calls[FCallsSeen].Code > 0) FStatus = calls[FCallsSeen].Text;
+  for (; FCallsSeen < calls.size(); ++FCallsSeen) {
+    const host::TStatusCall& call = calls[FCallsSeen];
+    if (call.Code == -5) {
+      FProgressShown = true;
+      FCaption = call.Text;
+      FPercent = 0;
+      FPercentShown = -1;
+    } else if (call.Code == -7) {
+      if (FProgressShown && FPercent < 100) ++FPercent;
+    } else if (call.Code == -6) {
+      ShowProgress();
+      FProgressShown = false;
+      ClearBar();
+    } else if (call.Code > 0) {
+      FStatus = call.Text;
+    }
+  }
 
   const auto& rows = FHost.Workspace().Messages().Rows();
   if (rows.size() < FRowsShown) FRowsShown = 0;  // the panel was cleared
@@ -82,25 +107,15 @@ void TTerminalReport::Update() {
     for (; FRowsShown < rows.size(); ++FRowsShown) FOut << MessageLine(rows[FRowsShown]) << "\n";
   }
 
-  bool shown = gui.ProgressShown();
-  if (shown && (!FProgressShown || gui.ProgressCaption() != FCaption)) {
-    FCaption = gui.ProgressCaption();
-    FPercentShown = -1;
-  }
-  FProgressShown = shown;
-  bool changed = false;
-  if (shown && gui.ProgressPercent() != FPercentShown) {
-    FPercentShown = gui.ProgressPercent();
-    changed = true;
-  }
-  if (FTerminal) {
-    if (shown && (changed || !FBarOnScreen || FStage != FStageShown)) DrawBar();
-    if (!shown) ClearBar();
-  } else {
-    if (changed) FOut << FCaption << " " << FPercentShown << "%\n";
-    if (shown && FStage != FStageShown && !FStage.empty()) FOut << "  " << FStage << "\n";
+  ShowProgress();
+  if (FStage != FStageShown && FProgressShown) {
+    if (FTerminal)
+      DrawBar();
+    else if (!FStage.empty())
+      FOut << "  " << FStage << "\n";
   }
   FStageShown = FStage;
+  if (FTerminal && FProgressShown && !FBarOnScreen) DrawBar();
   FOut.flush();
 }
 

@@ -28,6 +28,7 @@ class TTerminalReport {
  private:
   void ClearBar();
   void DrawBar();
+  void ShowProgress();
 
   host::THost& FHost;
   std::ostream& FOut;
@@ -35,6 +36,7 @@ class TTerminalReport {
   size_t FRowsShown = 0;
   size_t FCallsSeen = 0;
   bool FProgressShown = false;
+  int FPercent = 0;
   int FPercentShown = -1;
   std::string FCaption, FStatus, FStage, FStageShown;
   bool FBarOnScreen = false;

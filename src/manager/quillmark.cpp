@@ -82,6 +82,9 @@ TQuillmark::TQuillmark(rtl::IProject* hostProject, const std::string& sourceFile
     FProject->ScriptVariables.Add(item);
 
   toolchain::UpdateCaches(FProject.get());
+  // A makefile left by an earlier manager may stand for other documents or options: the first session writes
+  // it again (an unchanged text leaves the file as it is).
+  FProject->MarkMakefileDirty(true);
 
   FIpcServer = std::make_unique<TIPCServer>();
   FIpcServer->SetSessionName(platform::cToolchainSessionName);

@@ -89,6 +89,7 @@ class MainJobTest : public ::testing::Test {
     for (const char* folder : {"config", "cache", "data", "registry", "run"}) fs::create_directories(FRoot + "/" + folder);
     fs::permissions(FRoot + "/run", fs::perms::owner_all);
     platform::SetEnvironmentValue(FEnvironment, "HOME", FRoot);
+    platform::SetEnvironmentValue(FEnvironment, "LC_ALL", "C");  // the compiler's quotes plain
     platform::SetEnvironmentValue(FEnvironment, "XDG_CONFIG_HOME", FRoot + "/config");
     platform::SetEnvironmentValue(FEnvironment, "XDG_CACHE_HOME", FRoot + "/cache");
     platform::SetEnvironmentValue(FEnvironment, "XDG_DATA_HOME", FRoot + "/data");
@@ -206,7 +207,7 @@ TEST_F(MainJobTest, AnUnchangedSecondBuildRunsNoCompiler) {
 TEST_F(MainJobTest, ADryRunBuildsNothing) {
   TRun run = Qhost({"dry-run", Demo("demo.qprj")});
   EXPECT_EQ(run.ExitCode, 0) << run.Output;
-  EXPECT_TRUE(fs::exists(Demo("out/demo.mak")));
+  EXPECT_TRUE(fs::exists(Demo("out/demo_gnu.mak")));
   EXPECT_FALSE(fs::exists(GccLog()));
   for (const char* built : {"out/main.o", "out/wave.o", "out/demo.elf"}) EXPECT_FALSE(fs::exists(Demo(built))) << built;
   EXPECT_FALSE(Contains(run.Output, "Build Successful")) << run.Output;
@@ -219,6 +220,26 @@ TEST_F(MainJobTest, CompileMakesTheObjectOfOneSource) {
   EXPECT_TRUE(fs::exists(Demo("out/main.o")));
   EXPECT_FALSE(fs::exists(Demo("out/filter.o")));
   EXPECT_FALSE(fs::exists(Demo("out/demo.elf")));
+}
+
+TEST_F(MainJobTest, TheModulesBoxesAnswerAsQhostIsTold) {
+  // A makefile of the user's own where the generated one goes: the module asks before it moves it aside.
+  const std::string own = "# my own makefile\nall :\n";
+  fs::create_directories(Demo("out"));
+  std::ofstream(Demo("out/demo_gnu.mak")) << own;
+  const std::string question = "A user-defined makefile, \"" + Demo("out/demo_gnu.mak") +
+                               "\", will be renamed to avoid overwriting. Continue?";
+
+  TRun kept = Qhost({"--no", "build", Demo("demo.qprj")});
+  EXPECT_TRUE(Contains(kept.Output, question + " [Cancel]\n")) << kept.Output;
+  EXPECT_EQ(ReadFile(Demo("out/demo_gnu.mak")), own);
+  EXPECT_FALSE(fs::exists(Demo("out/demo.elf")));
+
+  TRun moved = Qhost({"--yes", "build", Demo("demo.qprj")});
+  EXPECT_EQ(moved.ExitCode, 0) << moved.Output;
+  EXPECT_TRUE(Contains(moved.Output, question + " [OK]\n")) << moved.Output;
+  EXPECT_EQ(ReadFile(Demo("out/demo_gnu.BAK")), own);
+  EXPECT_TRUE(fs::exists(Demo("out/demo.elf")));
 }
 
 TEST_F(MainJobTest, CtrlCDuringALongBuildEndsTheMakeToolAndItsChildren) {

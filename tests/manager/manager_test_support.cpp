@@ -25,6 +25,8 @@ void ManagerTest::SetUp() {
     FBoxes.push_back({caption, text});
     return defaultButton;
   });
+  fs::copy(kProductSource, Product(), fs::copy_options::recursive);
+  fs::create_symlink(QUILL_SOLLENT, Product() + "/bin/Sollent");
   fs::create_directories(Proj("src"));
   std::ofstream(Proj("src/main.c")) << "int main(void) { return 0; }\n";
   std::ofstream(Proj("src/util.c")) << "int util;\n";
@@ -64,8 +66,8 @@ IPtr<host::TProject> ManagerTest::MakeHostProject(const std::vector<std::string>
 IPtr<manager::IQuillmark> ManagerTest::MakeManager(host::TProject* project, const std::string& productDir,
                                                    const std::string& sourceFiles) {
   manager::IQuillmark* made = nullptr;
-  HRESULT status = manager::CreateQuillmark(static_cast<rtl::IProject*>(project), sourceFiles, productDir,
-                                            "BOARD=demo", &made);
+  HRESULT status = manager::CreateQuillmark(static_cast<rtl::IProject*>(project), sourceFiles,
+                                            productDir.empty() ? Product() : productDir, "BOARD=demo", &made);
   EXPECT_EQ(status, classlib::S_OK);
   EXPECT_NE(made, nullptr);
   return IPtr<manager::IQuillmark>::Attach(made);

@@ -23,7 +23,8 @@ using classlib::HRESULT;
 using classlib::IInterface;
 using classlib::IPtr;
 
-const std::string kProduct = std::string(QUILL_TEST_DATA) + "/manager/product";
+// The test product: its definitions, and a stand-in make tool and the stage-message client in its bin.
+const std::string kProductSource = std::string(QUILL_TEST_DATA) + "/manager/product";
 
 struct TBox {
   std::string Caption, Text;
@@ -96,7 +97,8 @@ class ManagerTest : public ipctest::RuntimeFolderTest {
   // sections given as "section|key|value" before the manager is made.
   IPtr<host::TProject> MakeHostProject(const std::vector<std::string>& storage = {});
   // A manager over the host project (or none) and the product; fails the test when it cannot be made.
-  IPtr<manager::IQuillmark> MakeManager(host::TProject* project, const std::string& productDir = kProduct,
+  // A manager over the host project (or none) and the product (the test product when empty).
+  IPtr<manager::IQuillmark> MakeManager(host::TProject* project, const std::string& productDir = "",
                                         const std::string& sourceFiles = "");
   static manager::TQuillmark& Object(const IPtr<manager::IQuillmark>& m) {
     return *static_cast<manager::TQuillmark*>(m.Get());
@@ -104,6 +106,7 @@ class ManagerTest : public ipctest::RuntimeFolderTest {
   IPtr<TRecordingListener> AddListener(manager::IQuillmark& m, bool* destroyed = nullptr);
 
   std::string Proj(const std::string& relative = "") const;
+  std::string Product() const { return FTemp + "/product"; }
   // The rows of the messages panel as "class|text|document|image".
   std::vector<std::string> Messages() const;
   // The make tool's command lines so far, one per run.

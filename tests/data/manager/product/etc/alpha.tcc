@@ -3,6 +3,7 @@
      stand-in), two compiler options with their command-line scripts and the project's target. -->
 <tool_chain>
   <name>Alpha C</name>
+  <bin_dir>bin</bin_dir>
   <inc_dir>old</inc_dir>
   <obj_suffix>.o</obj_suffix>
   <tool_definitions>
