@@ -302,13 +302,17 @@ HRESULT TQuillmark::SetShowToolWindow(bool /*Show*/) {
   return S_OK;
 }
 
+bool TQuillmark::MayWriteMakefile() {
+  if (!FProject->CurrentToolchain) {
+    rtl::ShowError("Cannot generate makefile without a Toolchain");
+    return false;
+  }
+  return !FCommandRunning;  // during a command: nothing, and no box
+}
+
 HRESULT TQuillmark::GenerateMakefile() {
   return Call(this, [&] {
-    if (!FProject->CurrentToolchain) {
-      rtl::ShowError("Cannot generate makefile without a Toolchain");
-      return;
-    }
-    if (FCommandRunning) return;
+    if (!MayWriteMakefile()) return;
     TCommand command(*this);
     toolchain::TMakefileGenerator::Generate(*FProject, true);
   });
@@ -316,11 +320,7 @@ HRESULT TQuillmark::GenerateMakefile() {
 
 HRESULT TQuillmark::DryRun() {
   return Call(this, [&] {
-    if (!FProject->CurrentToolchain) {
-      rtl::ShowError("Cannot generate makefile without a Toolchain");
-      return;
-    }
-    if (FCommandRunning) return;
+    if (!MayWriteMakefile()) return;
     TCommand command(*this);
     FProject->DryRun = true;
     FProject->StageStatus(false, "", "");

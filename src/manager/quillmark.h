@@ -96,6 +96,7 @@ class TQuillmark : public classlib::TInterfacedObject, public IQuillmark {
   using TRunTool = std::function<bool()>;
 
   bool Refused(const char* noToolchainText);
+  bool MayWriteMakefile();
   bool RunSession(IInterface* session, const TRunTool& run, const char* successText, const char* failureText);
   void DoRebuild(IInterface* session, bool& succeeded);
   void DoCompile(const std::string& fileName, const std::string& toolId, IInterface* session, bool& succeeded,

@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 
+#include "helper/dynamic_symbols.h"
 #include "host/stub/host.h"
 
 namespace {
@@ -109,17 +110,7 @@ TEST(Qhost, ErrorsNameTheFileAndLine) {
 }
 
 TEST(Qhost, ExportsTheHostFunctionsAndNothingOfItsOwn) {
-  FILE* pipe = popen(("nm -D --defined-only " + cQhost).c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::set<std::string> exported;
-  char line[1024];
-  while (std::fgets(line, sizeof line, pipe)) {
-    std::string text(line);
-    std::string name = text.substr(text.rfind(' ') + 1);
-    name.pop_back();
-    exported.insert(name);
-  }
-  ASSERT_EQ(pclose(pipe), 0) << "nm is needed for this test";
+  std::set<std::string> exported = hosttest::DynamicSymbols(cQhost);
   std::set<std::string> expected;
   for (const auto& name : host::HostExportNames()) expected.insert(name);
   std::set<std::string> hostFunctions, ours;

@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "../../host/helper/dynamic_symbols.h"
 #include "classlib/classlib.h"
 #include "host/stub/host.h"
 #include "host/stub/workspace.h"
@@ -24,18 +25,7 @@
 namespace {
 
 TEST(ModuleLibrary, ExportsTheEntryPointAlone) {
-  FILE* pipe = popen("nm -D --defined-only " QUILL_MODULE, "r");
-  ASSERT_NE(pipe, nullptr);
-  std::set<std::string> exported;
-  char line[1024];
-  while (std::fgets(line, sizeof line, pipe)) {
-    std::string text(line);
-    std::string name = text.substr(text.rfind(' ') + 1);
-    name.pop_back();
-    exported.insert(name);
-  }
-  ASSERT_EQ(pclose(pipe), 0) << "nm is needed for this test";
-  EXPECT_EQ(exported, std::set<std::string>{"GetQuillmarkObj"});
+  EXPECT_EQ(hosttest::DynamicSymbols(QUILL_MODULE), std::set<std::string>{"GetQuillmarkObj"});
 }
 
 TEST(ModuleLibrary, AManagerIsServedFromTheHostsEventLoop) {
