@@ -190,6 +190,7 @@ int DriveModule(host::THost& h, const TCommandLine& c) {
   auto* getManager = module.Function<manager::TGetQuillmarkObj>(manager::cGetQuillmarkObjName);
 
   qhost::TTerminalReport report(h, std::cout, ::isatty(STDOUT_FILENO) == 1);
+  report.ShowOutput = c.Command == "dry-run";
   manager::IQuillmark* created = nullptr;
   HRESULT status = getManager(static_cast<rtl::IProject*>(project.Get()), "", project->ResolvedProductDir(),
                               project->Variables(), &created);

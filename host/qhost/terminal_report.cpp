@@ -43,6 +43,7 @@ std::string MessageLine(const host::TMessageRow& row) {
 TTerminalReport::TTerminalReport(host::THost& host, std::ostream& out, bool terminal)
     : FHost(host), FOut(out), FTerminal(terminal) {
   FRowsShown = host.Workspace().Messages().Rows().size();
+  FOutputShown = host.Workspace().OutputLines().size();
   FCallsSeen = host.Client().GUIManager().Calls().size();
 }
 
@@ -98,6 +99,13 @@ void TTerminalReport::Update() {
     } else if (call.Code > 0) {
       FStatus = call.Text;
     }
+  }
+
+  const auto& output = FHost.Workspace().OutputLines();
+  if (output.size() < FOutputShown) FOutputShown = 0;  // the panel was cleared
+  if (ShowOutput && FOutputShown < output.size()) {
+    ClearBar();
+    for (; FOutputShown < output.size(); ++FOutputShown) FOut << output[FOutputShown] << "\n";
   }
 
   const auto& rows = FHost.Workspace().Messages().Rows();

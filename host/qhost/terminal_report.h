@@ -1,7 +1,8 @@
 #pragma once
 // What qhost shows of a running command on the terminal: the host's progress display (a bar redrawn in
 // place when standard output is a terminal, a line per change otherwise), the build stage the module
-// reports, and every new row of the host's messages panel with its class, source, file, line and column.
+// reports, every new row of the host's messages panel with its class, source, file, line and column, and,
+// when asked, the lines of the host's output panel.
 
 #include <ostream>
 #include <string>
@@ -17,6 +18,9 @@ std::string MessageLine(const host::TMessageRow& row);
 class TTerminalReport {
  public:
   TTerminalReport(host::THost& host, std::ostream& out, bool terminal);
+
+  // The output panel's lines are shown too (what a dry run lists).
+  bool ShowOutput = false;
 
   // The stage a build listener was told of.
   void SetStage(const std::string& stage);
@@ -34,6 +38,7 @@ class TTerminalReport {
   std::ostream& FOut;
   bool FTerminal;
   size_t FRowsShown = 0;
+  size_t FOutputShown = 0;
   size_t FCallsSeen = 0;
   bool FProgressShown = false;
   int FPercent = 0;

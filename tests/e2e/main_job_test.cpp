@@ -211,6 +211,11 @@ TEST_F(MainJobTest, ADryRunBuildsNothing) {
   EXPECT_FALSE(fs::exists(GccLog()));
   for (const char* built : {"out/main.o", "out/wave.o", "out/demo.elf"}) EXPECT_FALSE(fs::exists(Demo(built))) << built;
   EXPECT_FALSE(Contains(run.Output, "Build Successful")) << run.Output;
+  // what a build would run is listed
+  EXPECT_TRUE(Contains(run.Output, "\nqgcc -O2 -std=c11 -Wall -I. -DFEATURE_WORD=0x5 -DHAVE_ASM_SOURCES -c src/main.c -o out/main.o\n"))
+      << run.Output;
+  EXPECT_TRUE(Contains(run.Output, "\nqgcc -o out/demo.elf out/main.o out/filter.o out/uart.o out/timer.o out/wave.o -lm\n"))
+      << run.Output;
 }
 
 TEST_F(MainJobTest, CompileMakesTheObjectOfOneSource) {
