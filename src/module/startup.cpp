@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "classlib/classlib.h"
+#include "controls/controls.h"
 #include "platform/platform.h"
 #include "rtl/rtl.h"
 #include "script/script.h"
@@ -25,6 +26,7 @@ const TLibrary kLibraries[] = {
     {platform::Initialize, platform::Finalize},
     {script::Initialize, script::Finalize},
     {rtl::Initialize, rtl::Finalize},
+    {controls::Initialize, controls::Finalize},
     {toolchain::Initialize, toolchain::Finalize},
 };
 constexpr size_t kCount = sizeof kLibraries / sizeof kLibraries[0];

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 
 #include "classlib/sysutils.h"
 #include "script/comp_wrapper.h"
@@ -171,6 +172,18 @@ void TBinProg::Decode() {
   // read by nothing else, so the element read lets go of it. Temporaries are the frame slots above the
   // routine's declared variables.
   const THalCompiler* c = FRunner->Compiler();
+  // The first temporary of each routine, found in one pass over the identifiers: a routine's own variables
+  // are named by the routine's name, a dot and a name without a dot.
+  std::unordered_map<std::string, int32_t> firstTemps;
+  if (c)
+    for (int32_t j = 0; j < c->IdentCount(); ++j) {
+      const TIdentItem& v = c->Ident(j);
+      if (v.Kind != 0 || v.Address < 0 || v.Address >= kByRefBase) continue;
+      size_t dot = v.Name.rfind('.');
+      if (dot == std::string::npos) continue;
+      int32_t& first = firstTemps[classlib::UpperCase(std::string_view(v.Name).substr(0, dot))];
+      first = std::max(first, v.Address + 1);
+    }
   int32_t firstTemp = 0;
   for (size_t k = 0; k < n; ++k) {
     TDecoded& d = FCode[k];
@@ -178,14 +191,8 @@ void TBinProg::Decode() {
       firstTemp = 0;
       int32_t ident = FRaw[k].B;
       if (c && ident > 0 && ident < c->IdentCount()) {
-        std::string prefix = classlib::UpperCase(c->Ident(ident).Name) + ".";
-        for (int32_t j = 0; j < c->IdentCount(); ++j) {
-          const TIdentItem& v = c->Ident(j);
-          if (v.Kind != 0 || v.Address < 0 || v.Address >= kByRefBase) continue;
-          std::string name = classlib::UpperCase(v.Name);
-          if (name.compare(0, prefix.size(), prefix) != 0 || name.find('.', prefix.size()) != std::string::npos) continue;
-          firstTemp = std::max(firstTemp, v.Address + 1);
-        }
+        auto it = firstTemps.find(classlib::UpperCase(c->Ident(ident).Name));
+        if (it != firstTemps.end()) firstTemp = it->second;
       }
       continue;
     }

@@ -1,6 +1,7 @@
 #include "toolchain/emb_options_scriptor.h"
 
 #include "classlib/exception.h"
+#include "classlib/sysutils.h"
 #include "script/comp_wrapper.h"
 #include "script/dispatch.h"
 #include "toolchain/project.h"
@@ -134,6 +135,7 @@ void TEmbOptionsScriptor::Prepare() {
   ForwardVars.Clear();
   for (TOptionVariable* v : UpdatedVars.Items) v->InUpdated = false;
   UpdatedVars.Clear();
+  for (TOptionVariable* v : ModifiedVars.Items) v->InModified = false;
   ModifiedVars.Clear();
   ForwardEval = false;
 }
@@ -148,6 +150,12 @@ void TEmbOptionsScriptor::AddForwardVar(const std::string& id) {
   ForwardVars.Add(v);
 }
 
+void TEmbOptionsScriptor::MarkUpdated(TOptionVariable* variable) {
+  if (!variable || variable->InUpdated) return;
+  variable->InUpdated = true;
+  UpdatedVars.Add(variable);
+}
+
 int32_t TEmbOptionsScriptor::AddUpdatedVar(TOptionVariable* variable) {
   if (!variable) return -1;
   if (variable->InUpdated) return UpdatedVars.IndexOf(variable);
@@ -156,7 +164,9 @@ int32_t TEmbOptionsScriptor::AddUpdatedVar(TOptionVariable* variable) {
 }
 
 void TEmbOptionsScriptor::AddModifedVar(TOptionVariable* variable) {
-  if (variable && ModifiedVars.IndexOf(variable) < 0) ModifiedVars.Add(variable);
+  if (!variable || variable->InModified) return;
+  variable->InModified = true;
+  ModifiedVars.Add(variable);
 }
 
 void TEmbOptionsScriptor::RemoveUpdatedVar(TOptionVariable* variable) {
@@ -180,17 +190,25 @@ void TEmbOptionsScriptor::GetUserVar(const std::string& name, int32_t id, script
   script::VarFromObject(v, value);
   if (!v->InUpdated) {
     // Read ahead of its turn: the pass evaluates its conditions, then the reading script again.
-    AddUpdatedVar(v);
+    MarkUpdated(v);
     ForwardVars.Add(v);
     ForwardEval = true;
   }
 }
 
 void TEmbOptionsScriptor::GetUserVarId(const std::string& name, int32_t& id) {
-  if (IsOptionId(name))
-    id = AddUserVar(name);
-  else
+  if (!IsOptionId(name)) {
     TDelphiScriptor::GetUserVarId(name, id);
+    return;
+  }
+  // Every option id is asked for at each place that names it: found by hash, not along the list.
+  auto [it, added] = FOptionVarIds.try_emplace(classlib::UpperCase(name), -1);
+  if (added) {
+    // Option ids reach the user variables only here: a new one is not listed yet.
+    it->second = UserVarNames.Add(name);
+    UserVarValues.resize(static_cast<size_t>(UserVarNames.Count()));
+  }
+  id = it->second;
 }
 
 void TEmbOptionsScriptor::SetUserVar(const std::string& name, int32_t id, const script::Variant& value) {
@@ -200,6 +218,7 @@ void TEmbOptionsScriptor::SetUserVar(const std::string& name, int32_t id, const 
 
 void TEmbOptionsScriptor::Reset() {
   TDelphiScriptor::Reset();
+  FOptionVarIds.clear();
   GlobalVar->Reset();
   InitGlobals();
 }

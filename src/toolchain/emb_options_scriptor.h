@@ -15,6 +15,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "classlib/component.h"
 #include "classlib/string_list.h"
@@ -65,6 +66,8 @@ class TEmbOptionsScriptor : public TDelphiScriptor {
   void WriteFiles();
   void AddForwardVar(const std::string& id);
   int32_t AddUpdatedVar(TOptionVariable* variable);
+  // The same without asking for the index.
+  void MarkUpdated(TOptionVariable* variable);
   void AddModifedVar(TOptionVariable* variable);
   void RemoveUpdatedVar(TOptionVariable* variable);
   bool IsUpdated(const TOptionVariable* variable) const;
@@ -89,6 +92,7 @@ class TEmbOptionsScriptor : public TDelphiScriptor {
   std::string CachedRoutine(const std::string& cachedName, const std::string& text) const;
 
   rtl::THashStringList FVariableIndex{false};  // option id (case ignored) to variable
+  std::unordered_map<std::string, int32_t> FOptionVarIds;  // option id upper-cased to its user-variable id
   std::vector<std::unique_ptr<TOptionVariable>> FVariables;
   const TCachedRoutines* FRoutines = nullptr;  // the loaded cache's routine names
   classlib::IPtr<script::IDispatch> FScope;    // the option ids as names of the scripts

@@ -41,8 +41,10 @@ class TOptionVariable : public classlib::TObject {
   // The stored value replaced without the choice and modification rules (a parent's list).
   void ReplaceStoredState(const script::Variant& value) { FState = value; }
 
-  // Kept by the scriptor: whether the variable is in its list of variables evaluated in this pass.
+  // Kept by the scriptor: whether the variable is in its list of variables evaluated in this pass, and in
+  // its list of variables written.
   bool InUpdated = false;
+  bool InModified = false;
 
  private:
   script::Variant FState;

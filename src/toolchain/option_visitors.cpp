@@ -84,7 +84,7 @@ bool TBasicGenerateNFreezeVisitor::EvalScripts(TOption* option) {
   if (!option->Id.empty()) {
     TOptionVariable* v = Scriptor->GetOrCreateVariable(option->Id);
     if (v && !Scriptor->IsUpdated(v)) {
-      Scriptor->AddUpdatedVar(v);
+      Scriptor->MarkUpdated(v);
       EvalOne(option, v);
     }
   } else if (Scriptor->ShowWarnings && option != Toolchain->Options->VisitRoot.get() && option->Kind != okColumn &&
@@ -168,7 +168,7 @@ bool TScriptEvalVisitor::CanVisit(TVisitable& node) {
   TBasicGenerateNFreezeVisitor::Visit(node);
   TOptionVariable* v = Scriptor->FindVariable(option->Id);
   if (v && !v->Generate) {
-    Scriptor->AddUpdatedVar(v);
+    Scriptor->MarkUpdated(v);
     return false;
   }
   if (answer && option->Kind == okTableEdit) return CanVisitTable(static_cast<TOptionTableEdit*>(option));
@@ -194,7 +194,7 @@ void TScriptEvalVisitor::VisitingOptionStd(TOption* option) {
   TOptionVariable* v = Scriptor->FindVariable(option->Id);
   if (!v) return;
   TOptionScript* script = v->Selected() ? option->Selected.get() : option->NotSelected.get();
-  Scriptor->AddUpdatedVar(v);
+  Scriptor->MarkUpdated(v);
   if (script) script->Execute(*Scriptor);
 }
 

@@ -10,6 +10,7 @@
 #include "classlib/sysutils.h"
 #include "platform/atomic_file.h"
 #include "platform/registry_ini_file.h"
+#include "platform/registry_store.h"
 #include "rtl/client.h"
 #include "rtl/file_utils.h"
 #include "rtl/folders.h"
@@ -91,6 +92,21 @@ std::vector<std::string> IncludePaths(const TToolChain& toolchain) {
   return paths;
 }
 
+// The cache's record as it stands in the registry store, read once for a whole check.
+class TCacheRecord {
+ public:
+  TCacheRecord() : FHive(platform::LoadRegistryHive(platform::HKEY_CURRENT_USER)) {}
+  // The text entry; empty when it is missing or no text.
+  std::string Read(const std::string& section, const std::string& entry) const {
+    const platform::TRegKey* key = FHive.FindKey(platform::NormalizeKeyPath(ScriptCacheIniName() + "\\" + section));
+    const platform::TRegValue* value = key ? key->FindValue(entry) : nullptr;
+    return value && value->DataType == platform::rdString ? value->Text : std::string();
+  }
+
+ private:
+  platform::TRegHive FHive;
+};
+
 void DisableCache(const std::string& message) {
   SetScriptCacheEnabled(false);
   rtl::ShowWarning("Embedded compiler optimization is disabled due to error: " + message);
@@ -137,10 +153,13 @@ std::string TCachedRoutines::Add(const std::string& name, const std::string& tex
   for (int n = 1; FUsed.count(classlib::UpperCase(routine)); ++n) routine = name + "_" + classlib::IntToStr(n);
   FUsed.insert(classlib::UpperCase(routine));
   entries.push_back({text, routine});
+  if (routine != name || entries.size() > 1) FShared.insert(name);
   return routine;
 }
 
 std::string TCachedRoutines::Find(const std::string& name, const std::string& text) const {
+  // Most names are carried by one script only.
+  if (FShared.empty() || !FShared.count(name)) return name;
   auto it = FByName.find(classlib::UpperCase(name));
   if (it == FByName.end()) return name;
   for (const TEntry& e : it->second)
@@ -209,6 +228,10 @@ std::string CacheFileName(const TToolChain& toolchain) { return CacheBaseName(to
 std::string CacheDebugFileName(const TToolChain& toolchain) { return CacheBaseName(toolchain) + "_Debug.txt"; }
 
 std::string ScriptCacheIniName() { return rtl::SpecialKey_SoftwareQuorinAppQel() + "\\Embedded Compiler"; }
+
+std::string ScriptCacheRecordValue(const std::string& section, const std::string& entry) {
+  return TCacheRecord().Read(section, entry);
+}
 
 std::string HostVersion() {
   classlib::IPtr<rtl::IClient> client = rtl::Client();
@@ -300,15 +323,15 @@ std::vector<TToolChain*> TQKScriptCacheBuilder::Toolchains() const {
 }
 
 bool TQKScriptCacheBuilder::IsFresh(const TToolChain& toolchain) const {
-  platform::TRegistryIniFile ini(ScriptCacheIniName());
+  TCacheRecord record;
   std::string cacheFile = CacheFileName(toolchain), stamp;
   if (!FileStamp(cacheFile, stamp) || classlib::FileSize(cacheFile) <= 0 || !HasCompiledCacheHeader(cacheFile) ||
-      ini.ReadString(kOutputStamps, toolchain.SourceFile, "") != stamp)
+      record.Read(kOutputStamps, toolchain.SourceFile) != stamp)
     return false;
-  if (FileStamp(toolchain.SourceFile, stamp) && ini.ReadString(kToolchainStamps, toolchain.SourceFile, "") != stamp)
+  if (FileStamp(toolchain.SourceFile, stamp) && record.Read(kToolchainStamps, toolchain.SourceFile) != stamp)
     return false;
   for (const std::string& include : IncludePaths(toolchain))
-    if (FileStamp(include, stamp) && ini.ReadString(kToolchainStamps, IncludeKey(toolchain, include), "") != stamp)
+    if (FileStamp(include, stamp) && record.Read(kToolchainStamps, IncludeKey(toolchain, include)) != stamp)
       return false;
   return true;
 }
@@ -318,7 +341,7 @@ void TQKScriptCacheBuilder::CheckAndBuild(bool force) {
   const std::string version = HostVersion();
   std::vector<TToolChain*> list;
   if (!force) {
-    if (ini.ReadString(kGeneral, kBuiltVersion, "") == version) {
+    if (TCacheRecord().Read(kGeneral, kBuiltVersion) == version) {
       for (TToolChain* tc : Toolchains())
         if (!IsFresh(*tc)) list.push_back(tc);
       if (list.empty()) return;

@@ -53,6 +53,7 @@ class TCachedRoutines {
   };
   std::unordered_map<std::string, std::vector<TEntry>> FByName;  // name upper-cased
   std::unordered_set<std::string> FUsed;                          // routine names upper-cased
+  std::unordered_set<std::string> FShared;                        // script names that more scripts carry
 };
 
 // Collects the script text of one toolchain: its global scripts, then one routine per script in the order
@@ -123,6 +124,8 @@ std::string ScriptCacheFolder();
 std::string CacheFileName(const TToolChain& toolchain);
 std::string CacheDebugFileName(const TToolChain& toolchain);
 std::string ScriptCacheIniName();
+// A text entry of the record; empty when there is none.
+std::string ScriptCacheRecordValue(const std::string& section, const std::string& entry);
 // The version of the host's "Client" server record; empty without a host.
 std::string HostVersion();
 // This engine's compiled-program format, as the cache files carry it.

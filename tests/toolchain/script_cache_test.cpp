@@ -132,14 +132,14 @@ TEST_F(ScriptCacheTest, ANewHostVersionRebuildsEveryCacheOnce) {
   platform::TRegistryIniFile ini(ScriptCacheIniName());
   ini.WriteString("General", "CacheBuiltVersion", "0.9");
   EXPECT_EQ(Update(), (Strings{"A", "B"}));
-  EXPECT_EQ(ini.ReadString("General", "CacheBuiltVersion", "?"), HostVersion());
+  EXPECT_EQ(ScriptCacheRecordValue("General", "CacheBuiltVersion"), HostVersion());
   EXPECT_EQ(Update(), Strings{});
   // With a host, its client's version is the one recorded.
   host::THost app;
   rtl::SetClient(app.ClientPtr().Get());
   EXPECT_EQ(HostVersion(), "1.0.0");
   EXPECT_EQ(Update(), (Strings{"A", "B"}));
-  EXPECT_EQ(ini.ReadString("General", "CacheBuiltVersion", "?"), "1.0.0");
+  EXPECT_EQ(ScriptCacheRecordValue("General", "CacheBuiltVersion"), "1.0.0");
   rtl::SetClient(nullptr);
 }
 
@@ -284,6 +284,6 @@ TEST(CachedRoutines, ALaterScriptOfATakenNameGetsANameOfItsOwn) {
     const char* Name;
     const char* Text;
     const char* Routine;
-  } finds[] = {{"s_0", "a", "s_0"}, {"s_0", "b", "S_0_1"}, {"s_0_1", "c", "s_0_1_1"}, {"other", "x", "other"}};
+  } finds[] = {{"s_0", "a", "s_0"}, {"S_0", "b", "S_0_1"}, {"s_0_1", "c", "s_0_1_1"}, {"other", "x", "other"}};
   for (const auto& f : finds) EXPECT_EQ(r.Find(f.Name, f.Text), f.Routine) << f.Name << " " << f.Text;
 }

@@ -359,3 +359,18 @@ TEST_F(ScriptInterfaceTest, TheToolchainClassesAreRegistered) {
   EXPECT_EQ(option->ExtraDep.ToVector(), Strings{"x"});
   delete option;
 }
+
+TEST_F(ScriptInterfaceTest, AVariableTellsWhetherItsStateChangedAndKeepsAFlag) {
+  MessageRecorder boxes;
+  S->SetVarState("V", "one");
+  EXPECT_EQ(Run("V.OldState := V.State; if not V.Changed then Gobal.AddLineToMakeFile('same');"
+                "V.State := 'two'; if V.Changed then Gobal.AddLineToMakeFile('changed');"
+                "V.Flag := 'seen'; V.Generate := False; if not V.Selected then Gobal.AddLineToMakeFile('off');"),
+            (Strings{"same", "changed", "off"}));
+  TOptionVariable* v = S->FindVariable("V");
+  EXPECT_EQ(VarText(v->GetFlag()), "seen");
+  EXPECT_EQ(S->ModifiedVars.Count(), 1);  // listed once however often it was written
+  S->ClearVarsFlag();
+  EXPECT_TRUE(v->GetFlag().IsEmpty());
+  EXPECT_TRUE(boxes.Boxes.empty()) << boxes.Boxes[0].Text;
+}

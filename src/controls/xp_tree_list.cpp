@@ -1,0 +1,303 @@
+#include "controls/xp_tree_list.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPainter>
+#include <QScrollBar>
+
+#include "controls/canvas.h"
+#include "controls/xp_control.h"
+
+namespace controls {
+
+// ---- item model ----
+
+TXPTreeItemModel::TXPTreeItemModel(TXPTreeListModel& data, QObject* parent) : QAbstractItemModel(parent), FData(data) {}
+
+TTreeListNode* TXPTreeItemModel::NodeOf(const QModelIndex& index) const {
+  return index.isValid() ? static_cast<TTreeListNode*>(index.internalPointer()) : nullptr;
+}
+
+QModelIndex TXPTreeItemModel::index(int row, int column, const QModelIndex& parent) const {
+  TTreeListNode* p = NodeOf(parent);
+  TTreeListNode* n = p ? (row >= 0 && row < p->Count() ? p->Child(row) : nullptr) : FData.Node(row);
+  return n && column >= 0 && column < FData.ColumnCount() ? createIndex(row, column, n) : QModelIndex();
+}
+
+QModelIndex TXPTreeItemModel::IndexOf(const TTreeListNode* node, int column) const {
+  if (!node) return {};
+  int row = node->Parent() ? node->Index() : -1;
+  if (!node->Parent())
+    for (int i = 0; i < FData.Count(); ++i)
+      if (FData.Node(i) == node) row = i;
+  return createIndex(row, column, const_cast<TTreeListNode*>(node));
+}
+
+QModelIndex TXPTreeItemModel::parent(const QModelIndex& child) const {
+  TTreeListNode* n = NodeOf(child);
+  return n && n->Parent() ? IndexOf(n->Parent(), 0) : QModelIndex();
+}
+
+int TXPTreeItemModel::rowCount(const QModelIndex& parent) const {
+  if (parent.isValid() && parent.column() != 0) return 0;
+  TTreeListNode* p = NodeOf(parent);
+  return p ? p->Count() : FData.Count();
+}
+
+int TXPTreeItemModel::columnCount(const QModelIndex&) const { return FData.ColumnCount(); }
+
+QVariant TXPTreeItemModel::data(const QModelIndex& index, int role) const {
+  TTreeListNode* n = NodeOf(index);
+  if (!n || (role != Qt::DisplayRole && role != Qt::EditRole)) return {};
+  return QString::fromStdString(n->Text(index.column()));
+}
+
+bool TXPTreeItemModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+  TTreeListNode* n = NodeOf(index);
+  if (!n || role != Qt::EditRole) return false;
+  n->SetText(index.column(), value.toString().toStdString());
+  emit dataChanged(index, index);
+  return true;
+}
+
+QVariant TXPTreeItemModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section < FHeaders.size()) return FHeaders[section];
+  return {};
+}
+
+Qt::ItemFlags TXPTreeItemModel::flags(const QModelIndex& index) const {
+  if (!index.isValid()) return Qt::NoItemFlags;
+  return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable;
+}
+
+void TXPTreeItemModel::Reset() {
+  beginResetModel();
+  endResetModel();
+}
+
+// ---- delegate ----
+
+TXPTreeListDelegate::TXPTreeListDelegate(TXPTreeList* list) : QStyledItemDelegate(list), FList(list) {}
+
+void TXPTreeListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  TXPTreeListModel& m = FList->Model();
+  TTreeListNode* node = FList->ItemModel().NodeOf(index);
+  int position = m.PositionOf(index.column());
+  TXPTreeListModel::TCellColors c = m.CellColors(node, position);
+  QStyleOptionViewItem opt(option);
+  initStyleOption(&opt, index);
+  opt.state &= ~QStyle::State_Selected;  // the block decides what shows selected
+  opt.state &= ~QStyle::State_HasFocus;
+  if (c.Background != rtl::clDefault) painter->fillRect(opt.rect, ToQColor(c.Background));
+  if (c.Text != rtl::clDefault) opt.palette.setColor(QPalette::Text, ToQColor(c.Text));
+  if (c.Background != rtl::clDefault) opt.backgroundBrush = Qt::NoBrush;
+  QStyledItemDelegate::paint(painter, opt, index);
+}
+
+QWidget* TXPTreeListDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                                           const QModelIndex& index) const {
+  FList->Model().BeginEdit();
+  return QStyledItemDelegate::createEditor(parent, option, index);
+}
+
+void TXPTreeListDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
+  QStyledItemDelegate::setModelData(editor, model, index);
+  FList->Model().EndEdit();
+}
+
+// ---- the view ----
+
+TXPTreeList::TXPTreeList(QWidget* parent) : QTreeView(parent), FItems(FData), FDelegate(this) {
+  setModel(&FItems);
+  setItemDelegate(&FDelegate);
+  setSelectionMode(QAbstractItemView::NoSelection);  // the block selection is ours
+  setRootIsDecorated(false);
+  setFrameShape(QFrame::NoFrame);
+  setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+  setMouseTracking(false);
+  FScrollTimer.setSingleShot(true);
+  connect(&FScrollTimer, &QTimer::timeout, this, [this] { DragAutoScroll(); });
+  connect(this, &QTreeView::expanded, this, [this](const QModelIndex& i) {
+    if (TTreeListNode* n = FItems.NodeOf(i)) n->Expanded = true;
+  });
+  connect(this, &QTreeView::collapsed, this, [this](const QModelIndex& i) {
+    if (TTreeListNode* n = FItems.NodeOf(i)) n->Expanded = false;
+  });
+}
+
+void TXPTreeList::SetColumns(const QStringList& headers) {
+  FData.SetColumns(static_cast<int>(headers.size()));
+  FItems.SetHeaders(headers);
+  FItems.Reset();
+}
+
+void TXPTreeList::NodesChanged() { FItems.Reset(); }
+
+void TXPTreeList::SetSelectionDrawStyle(TSelectionDrawStyle value) {
+  FData.SelectionDrawStyle = value;
+  viewport()->update();
+}
+
+void TXPTreeList::SetRectangularSelection(bool value) {
+  FData.RectangularSelection = value;
+  viewport()->update();
+}
+
+void TXPTreeList::SetBorderColor(TColor value) {
+  FData.BorderColor = value;
+  update();
+}
+
+void TXPTreeList::SetShowOddRowColor(bool value) {
+  FData.ShowOddRowColor = value;
+  viewport()->update();
+}
+
+void TXPTreeList::SetOddRowColor(TColor value) {
+  FData.OddRowColor = value;
+  viewport()->update();
+}
+
+int TXPTreeList::VisualColumnAt(int x) const {
+  int logical = header()->logicalIndexAt(x);
+  return FData.PositionOf(logical);
+}
+
+void TXPTreeList::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+  QTreeView::currentChanged(current, previous);
+  if (FSyncing) return;
+  bool shift = QGuiApplication::keyboardModifiers() & Qt::ShiftModifier;
+  TTreeListNode* node = FItems.NodeOf(current);
+  int position = current.isValid() ? FData.PositionOf(current.column()) : -1;
+  if (node != FItems.NodeOf(previous) || !previous.isValid()) FData.SetFocusedNode(node, shift);
+  if (!previous.isValid() || current.column() != previous.column()) FData.SetFocusedColumn(position, shift);
+  if (!shift && !FData.Dragging() && node) {
+    FData.ClearSelection();
+    FData.SetSelected(node, true);
+  } else if (shift && node) {
+    FData.SetSelected(node, true);
+  }
+  viewport()->update();
+}
+
+void TXPTreeList::mousePressEvent(QMouseEvent* event) {
+  QModelIndex index = indexAt(event->position().toPoint());
+  TTreeListNode* node = FItems.NodeOf(index);
+  int position = index.isValid() ? FData.PositionOf(index.column()) : -1;
+  auto button = event->button() == Qt::RightButton ? TXPTreeListModel::mbRight : TXPTreeListModel::mbLeft;
+  if (!FData.MouseDown(node, position, button, event->modifiers() & Qt::ShiftModifier,
+                       event->modifiers() & Qt::ControlModifier, false))
+    return;
+  QTreeView::mousePressEvent(event);
+  if (FData.Dragging()) grabMouse();
+}
+
+void TXPTreeList::mouseMoveEvent(QMouseEvent* event) {
+  if (!FData.Dragging()) {
+    QTreeView::mouseMoveEvent(event);
+    return;
+  }
+  QModelIndex index = indexAt(event->position().toPoint());
+  if (index.isValid()) {
+    FData.UpdateDragSelection(FItems.NodeOf(index), FData.PositionOf(index.column()));
+    FSyncing = true;
+    setCurrentIndex(index);
+    FSyncing = false;
+    viewport()->update();
+  }
+  DragAutoScroll();
+}
+
+void TXPTreeList::mouseReleaseEvent(QMouseEvent* event) {
+  if (!FData.Dragging()) {
+    QTreeView::mouseReleaseEvent(event);
+    return;
+  }
+  FScrollTimer.stop();
+  releaseMouse();
+  QModelIndex index = indexAt(event->position().toPoint());
+  bool changed = FData.MouseUp(FItems.NodeOf(index), index.isValid() ? FData.PositionOf(index.column()) : -1);
+  viewport()->update();
+  if (!changed) QTreeView::mouseReleaseEvent(event);
+}
+
+void TXPTreeList::DragAutoScroll() {
+  QPoint cursor = viewport()->mapFromGlobal(QCursor::pos());
+  TXPTreeListModel::TAutoScroll s = TXPTreeListModel::DragAutoScroll({cursor.x(), cursor.y()}, FromQRect(viewport()->rect()));
+  switch (s.Action) {
+    case TXPTreeListModel::TAutoScroll::asLeft: horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub); break;
+    case TXPTreeListModel::TAutoScroll::asRight: horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd); break;
+    case TXPTreeListModel::TAutoScroll::asUp: verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub); break;
+    case TXPTreeListModel::TAutoScroll::asDown: verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd); break;
+    default:
+      FScrollTimer.stop();
+      return;
+  }
+  FScrollTimer.start(std::max(1, s.Interval));
+}
+
+void TXPTreeList::keyPressEvent(QKeyEvent* event) {
+  bool editing = state() == QAbstractItemView::EditingState;
+  int vk = VirtualKeyFromQt(event->key());
+  TShiftState shift = ShiftFromQt(event->modifiers());
+  if (FData.KeyDownSwallowed(vk, shift, editing)) {
+    event->accept();
+    return;
+  }
+  if (!event->text().isEmpty() && FData.CharSwallowed(event->text()[0].unicode(), editing)) {
+    event->accept();
+    return;
+  }
+  if (event->matches(QKeySequence::SelectAll)) {
+    FData.SelectAll();
+    viewport()->update();
+    event->accept();
+    return;
+  }
+  QTreeView::keyPressEvent(event);
+}
+
+bool TXPTreeList::CopySelectionAsText() {
+  std::string text = FData.CopySelectionAsText();
+  if (text.empty()) return false;
+  QGuiApplication::clipboard()->setText(QString::fromStdString(text));
+  const QMimeData* m = QGuiApplication::clipboard()->mimeData();
+  return m && m->hasText();
+}
+
+void TXPTreeList::paintEvent(QPaintEvent* event) {
+  QTreeView::paintEvent(event);
+  if (FData.SelectionDrawStyle != sdsSpreadsheet || FData.SelectedCount() == 0 || FData.SelectedColumnCount() == 0) return;
+  std::vector<TTreeListNode*> rows = FData.SortedSelectedRows();
+  QRect first = visualRect(FItems.IndexOf(rows.front(), FData.SelectedColumn(0)));
+  QRect last = visualRect(FItems.IndexOf(rows.back(), FData.SelectedColumn(FData.SelectedColumnCount() - 1)));
+  QRect area = viewport()->rect();
+  // An edge whose cell is not displayed lies 3 pixels outside the data area.
+  int left = first.isValid() ? first.left() : area.left() - 3, top = first.isValid() ? first.top() : area.top() - 3;
+  int right = last.isValid() ? last.right() + 1 : area.right() + 4, bottom = last.isValid() ? last.bottom() + 1 : area.bottom() + 4;
+  QRect block(QPoint(left, top), QPoint(right - 1, bottom - 1));
+  if (!block.intersects(area)) return;
+  QPainter p(viewport());
+  p.setClipRect(area);
+  QColor bar = ToQColor(rtl::cl3DDkShadow);
+  p.fillRect(QRect(block.left(), block.top(), block.width(), 2), bar);
+  p.fillRect(QRect(block.left(), block.bottom() - 1, block.width(), 2), bar);
+  p.fillRect(QRect(block.left(), block.top(), 2, block.height()), bar);
+  p.fillRect(QRect(block.right() - 1, block.top(), 2, block.height()), bar);
+  // The inside tinted: the cells ANDed with the mix of highlight and the control colour.
+  p.setCompositionMode(QPainter::RasterOp_SourceAndDestination);
+  p.fillRect(block.adjusted(2, 2, -2, -2), ToQColor(rtl::MixColors(rtl::clHighlight, rtl::clWindow)));
+}
+
+QImage TXPTreeList::RenderToImage() {
+  QImage image(std::max(1, width()), std::max(1, height()), QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::white);
+  render(&image);
+  return image;
+}
+
+}  // namespace controls

@@ -1,0 +1,212 @@
+// Renders every control of the library in each of the three looks into PNG files, so that a person can
+// look at them: <build>/gallery/look-0.png, look-1.png, look-2.png, one sheet per look.
+// Usage: controls_gallery [output folder]
+
+#include <QApplication>
+#include <QDir>
+#include <QPainter>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+#include "controls/draw_utils.h"
+#include "controls/form.h"
+#include "controls/look.h"
+#include "controls/skins.h"
+#include "controls/smooth_text.h"
+#include "controls/theme_form.h"
+#include "controls/xp_buttons.h"
+#include "controls/xp_edit.h"
+#include "controls/xp_progress_bar.h"
+#include "controls/xp_tree_list.h"
+
+using namespace controls;
+
+namespace {
+
+class TGalleryButtonEdit : public TXPCustomButtonEdit {
+ public:
+  using TXPCustomButtonEdit::TXPCustomButtonEdit;
+  std::string Glyph = GetEllipsisGlyph();
+  QImage GetButtonGlyph(TXPEditButton*) const override { return SkinImage(Glyph); }
+};
+
+struct TSample {
+  QString Label;
+  QImage Image;
+};
+
+QImage WithButton(TXPCustomButtonEdit& e) {
+  QImage image = e.RenderToImage();
+  QPainter p(&image);
+  if (e.Button()->isVisibleTo(&e)) p.drawImage(e.Button()->pos(), e.Button()->RenderToImage());
+  return image;
+}
+
+std::vector<TSample> Samples(QWidget* host) {
+  std::vector<TSample> out;
+  auto add = [&](const char* label, QImage image) { out.push_back({label, std::move(image)}); };
+
+  auto* edit = new TCustomXPEdit(host);
+  edit->resize(150, edit->height());
+  edit->SetText("Owner-drawn edit");
+  add("edit", edit->RenderToImage());
+  edit->Model().SelectAll();
+  edit->Model().HideSelection = false;
+  add("edit, selected", edit->RenderToImage());
+  edit->SetReadOnly(true);
+  add("edit, read-only", edit->RenderToImage());
+  edit->setEnabled(false);
+  add("edit, disabled", edit->RenderToImage());
+
+  for (const char* glyph : {"XPELLIPSIS", "XPDIR", "XPFILENAME"}) {
+    auto* be = new TGalleryButtonEdit(host);
+    be->Glyph = glyph;
+    be->SetText(glyph);
+    add(glyph, WithButton(*be));
+  }
+  auto* combo = new TGalleryButtonEdit(host);
+  combo->Glyph = TXPCustomButtonEdit::GetComboGlyph();
+  combo->SetText("combo glyph");
+  add("combo glyph", WithButton(*combo));
+
+  for (TBitBtnKind kind : {bkOK, bkCancel, bkHelp, bkYes, bkNo, bkClose, bkAbort, bkRetry, bkIgnore, bkAll}) {
+    auto* b = new TXPBitBtn(host);
+    b->SetKind(kind);
+    add(BitBtnKindInfo(kind).Caption, b->RenderToImage());
+  }
+  auto* plain = new TXPBitBtn(host);
+  plain->SetCaption("&Plain");
+  add("push button", plain->RenderToImage());
+  plain->setEnabled(false);
+  add("push button, disabled", plain->RenderToImage());
+  auto* office = new TXPBitBtn(host);
+  office->SetCaption("Office style");
+  office->SetStyle(xpbsOffice);
+  office->resize(100, 25);
+  add("office style", office->RenderToImage());
+  auto* smooth = new TXPBitBtn(host);
+  smooth->SetCaption("Smooth text");
+  smooth->SetSmoothDraw(true);
+  smooth->resize(100, 25);
+  add("smooth caption", smooth->RenderToImage());
+
+  for (TCheckBoxState s : {cbUnchecked, cbChecked, cbGrayed}) {
+    auto* c = new TXPCheckBox(host);
+    c->SetAllowGrayed(true);
+    c->SetState(s);
+    c->SetCaption(s == cbUnchecked ? "Unchecked" : s == cbChecked ? "Checked" : "Grayed");
+    add("check box", c->RenderToImage());
+  }
+  auto* disabledCheck = new TXPCheckBox(host);
+  disabledCheck->SetChecked(true);
+  disabledCheck->SetCaption("Disabled");
+  disabledCheck->setEnabled(false);
+  add("check box, disabled", disabledCheck->RenderToImage());
+
+  auto* h = new TXPUpDown(host);
+  add("up-down", h->RenderToImage());
+  auto* v = new TXPUpDown(host);
+  v->SetKind(udkVertical);
+  add("up-down, vertical", v->RenderToImage());
+  auto* flat = new TXPUpDown(host);
+  flat->SetFlat(true);
+  add("up-down, flat", flat->RenderToImage());
+
+  QImage bar(150, 7, QImage::Format_ARGB32_Premultiplied);
+  bar.fill(Qt::white);
+  {
+    TCanvas c(bar);
+    PaintSplitterBar(c, {0, 0, 150, 7}, false, true, rtl::clBtnFace, true, true);
+  }
+  add("splitter", bar);
+
+  auto* progress = new TXPProgressBar(host);
+  progress->SetPosition(45);
+  add("progress 45%", progress->RenderToImage());
+  progress->SetSmooth(true);
+  add("progress, smooth", progress->RenderToImage());
+
+  auto* tree = new TXPTreeList(host);
+  tree->SetColumns({"Name", "Value", "Unit"});
+  TXPTreeListModel& m = tree->Model();
+  const char* rows[][3] = {{"Clock", "48", "MHz"}, {"Stack", "2048", "bytes"}, {"Heap", "4096", "bytes"}, {"Baud", "115200", ""}};
+  for (auto& r : rows) m.AddNode(nullptr, {r[0], r[1], r[2]});
+  tree->NodesChanged();
+  tree->resize(260, 120);
+  tree->show();
+  m.MouseDown(m.Node(1), 0, TXPTreeListModel::mbLeft, false, false, false);
+  m.MouseUp(m.Node(2), 1);
+  add("tree list", tree->RenderToImage());
+  tree->SetSelectionDrawStyle(sdsSpreadsheet);
+  add("tree list, spreadsheet", tree->RenderToImage());
+  tree->hide();
+
+  QImage text(160, 40, QImage::Format_ARGB32_Premultiplied);
+  text.fill(Qt::white);
+  {
+    TCanvas c(text);
+    TFont f{QFont("Sans"), rtl::clBlack};
+    f.Font.setPixelSize(13);
+    DrawControlText(c, {2, 2, 158, 38}, "Smooth &text, word wrapped on purpose", f, rtl::clDefault, taLeftJustify,
+                    tlTop, tfSmooth | tfWordWrap, elNone);
+  }
+  add("smooth text", text);
+
+  if (GetLookMode() == 1) {
+    auto* dialog = new TForm(host);
+    dialog->SetCaption("Themed dialog frame");
+    dialog->SetBorderStyle(bsSizeable);
+    dialog->SetBorderIcons(biSystemMenu | biMinimize | biMaximize);
+    dialog->resize(260, 60);
+    TThemeForm* frame = ApplyDialogTheme(dialog);
+    add("themed caption, active", frame->RenderCaptionBar(true));
+    add("themed caption, inactive", frame->RenderCaptionBar(false));
+  }
+  return out;
+}
+
+QImage Sheet(const std::vector<TSample>& samples, int look) {
+  const int labelWidth = 170, pad = 6;
+  int height = 30, width = 0;
+  for (const TSample& s : samples) {
+    height += std::max(s.Image.height(), 16) + pad;
+    width = std::max(width, s.Image.width());
+  }
+  QImage sheet(labelWidth + width + 2 * pad, height, QImage::Format_ARGB32_Premultiplied);
+  sheet.fill(QColor(236, 233, 216));
+  QPainter p(&sheet);
+  p.drawText(pad, 18, QString("Look mode %1").arg(look));
+  int y = 30;
+  for (const TSample& s : samples) {
+    p.drawText(QRect(pad, y, labelWidth - pad, std::max(s.Image.height(), 16)), Qt::AlignVCenter, s.Label);
+    p.drawImage(labelWidth, y, s.Image);
+    y += std::max(s.Image.height(), 16) + pad;
+  }
+  return sheet;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString(QUILL_BUILD_DIR "/gallery");
+  QDir().mkpath(folder);
+  for (int look = 0; look <= 2; ++look) {
+    TLookEnvironment env;
+    env.ThemesActive = look == 2;
+    SetUseXPStyle(look == 1);
+    SetLookEnvironment(env);
+    QWidget host;
+    host.resize(400, 300);
+    QImage sheet = Sheet(Samples(&host), look);
+    QString file = folder + QString("/look-%1.png").arg(look);
+    if (!sheet.save(file)) {
+      std::fprintf(stderr, "controls_gallery: cannot write %s\n", file.toLocal8Bit().constData());
+      return 1;
+    }
+    std::printf("%s\n", file.toLocal8Bit().constData());
+  }
+  return 0;
+}

@@ -1,0 +1,260 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QHeaderView>
+
+#include "controls/tree_list_model.h"
+#include "controls/xp_tree_list.h"
+#include "controls/edit_model.h"
+
+using namespace controls;
+using rtl::TColor;
+
+namespace {
+
+// Five top-level rows "rN cK" in three columns; row 1 has two children "kN cK".
+struct TreeFixture {
+  TXPTreeListModel m;
+  TTreeListNode* n[5];
+  TTreeListNode* kids[2];
+  TreeFixture() {
+    m.SetColumns(3);
+    for (int i = 0; i < 5; ++i) {
+      std::vector<std::string> t;
+      for (int c = 0; c < 3; ++c) t.push_back("r" + std::to_string(i) + " c" + std::to_string(c));
+      n[i] = m.AddNode(nullptr, t);
+    }
+    for (int i = 0; i < 2; ++i) {
+      std::vector<std::string> t;
+      for (int c = 0; c < 3; ++c) t.push_back("k" + std::to_string(i) + " c" + std::to_string(c));
+      kids[i] = m.AddNode(n[1], t);
+    }
+  }
+};
+
+TEST(TreeListModel, FocusBuildsTheBlockFromTheAnchor) {
+  TreeFixture f;
+  f.m.SetFocusedNode(f.n[2], false);
+  f.m.SetFocusedColumn(1, false);
+  EXPECT_EQ(f.m.AnchorRow(), 2);
+  EXPECT_EQ(f.m.AnchorColumn(), 1);
+  f.m.SetFocusedColumn(2, true);
+  EXPECT_EQ(f.m.FirstColumn(), 1);
+  EXPECT_EQ(f.m.LastColumn(), 2);
+  EXPECT_EQ(f.m.FirstColumnRow(), 2);
+  EXPECT_EQ(f.m.LastColumnRow(), 2);
+  f.m.SetFocusedNode(f.n[4], true);  // the focused column is the last one: its row end moves
+  EXPECT_EQ(f.m.FirstColumnRow(), 2);
+  EXPECT_EQ(f.m.LastColumnRow(), 4);
+  EXPECT_EQ(f.m.SelectedColumnCount(), 2);
+  f.m.SetFocusedColumn(0, true);  // past the anchor: the anchor's corner keeps the anchor row
+  EXPECT_EQ(f.m.FirstColumn(), 0);
+  EXPECT_EQ(f.m.LastColumn(), 1);
+  EXPECT_EQ(f.m.FirstColumnRow(), 4);
+  EXPECT_EQ(f.m.LastColumnRow(), 2);
+  f.m.SetFocusedNode(nullptr, false);
+  EXPECT_EQ(f.m.AnchorRow(), -1);
+  EXPECT_EQ(f.m.FirstColumnRow(), -1);
+}
+
+TEST(TreeListModel, DraggingSelectsExactlyTheRowsBetween) {
+  TreeFixture f;
+  EXPECT_TRUE(f.m.MouseDown(f.n[1], 0, TXPTreeListModel::mbLeft, false, false, false));
+  EXPECT_TRUE(f.m.Dragging());
+  f.m.UpdateDragSelection(f.n[3], 2);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(f.m.IsSelected(f.n[i]), i >= 1 && i <= 3) << i;
+  EXPECT_EQ(f.m.FirstColumn(), 0);
+  EXPECT_EQ(f.m.LastColumn(), 2);
+  f.m.UpdateDragSelection(f.n[0], 1);  // back past the anchor
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(f.m.IsSelected(f.n[i]), i <= 1) << i;
+  EXPECT_EQ(f.m.FirstColumnRow(), 1);
+  EXPECT_EQ(f.m.LastColumnRow(), 0);
+  EXPECT_EQ(f.m.FocusedNode(), f.n[0]);
+  EXPECT_EQ(f.m.AnchorRow(), -1);  // the focus moved without the focused-node rule
+  EXPECT_TRUE(f.m.MouseUp(f.n[0], 1));
+  EXPECT_FALSE(f.m.Dragging());
+  // A drag that stays in one cell changes nothing: the grid handles the release.
+  f.m.MouseDown(f.n[2], 1, TXPTreeListModel::mbLeft, false, false, false);
+  EXPECT_FALSE(f.m.MouseUp(f.n[2], 1));
+  // Shift, Ctrl or a double click do not start a drag.
+  f.m.MouseDown(f.n[2], 1, TXPTreeListModel::mbLeft, true, false, false);
+  EXPECT_FALSE(f.m.Dragging());
+}
+
+TEST(TreeListModel, RightClickInsideTheBlockIsIgnored) {
+  TreeFixture f;
+  f.m.MouseDown(f.n[0], 0, TXPTreeListModel::mbLeft, false, false, false);
+  f.m.MouseUp(f.n[1], 1);
+  EXPECT_FALSE(f.m.MouseDown(f.n[1], 1, TXPTreeListModel::mbRight, false, false, false));
+  EXPECT_TRUE(f.m.MouseDown(f.n[1], 2, TXPTreeListModel::mbRight, false, false, false));
+  EXPECT_TRUE(f.m.MouseDown(f.n[3], 0, TXPTreeListModel::mbRight, false, false, false));
+}
+
+TEST(TreeListModel, CellColoursByStyle) {
+  TreeFixture f;
+  f.m.MouseDown(f.n[0], 0, TXPTreeListModel::mbLeft, false, false, false);
+  f.m.MouseUp(f.n[1], 1);  // rows 0..1, columns 0..1
+  struct Case {
+    TSelectionDrawStyle style;
+    int node, col;
+    TColor bg, text;
+  } cases[] = {
+      {sdsRowColumn, 0, 0, rtl::clHotLight, rtl::clHighlightText},
+      {sdsRowColumn, 0, 2, 0xE8E8E8, rtl::clWindowText},
+      {sdsRowColumn, 3, 1, 0xE8E8E8, rtl::clWindowText},
+      {sdsRowColumn, 3, 2, rtl::clWindow, rtl::clWindowText},
+      {sdsCellsOnly, 0, 0, rtl::clHighlight, rtl::clHighlightText},
+      {sdsCellsOnly, 0, 2, rtl::clWindow, rtl::clWindowText},
+      {sdsSpreadsheet, 0, 0, rtl::clWindow, rtl::clWindowText},
+      {sdsDefault, 0, 0, rtl::clDefault, rtl::clDefault},
+  };
+  for (const Case& c : cases) {
+    f.m.SelectionDrawStyle = c.style;
+    TXPTreeListModel::TCellColors got = f.m.CellColors(f.n[c.node], c.col);
+    EXPECT_EQ(got.Background, c.bg) << c.style << " " << c.node << "," << c.col;
+    EXPECT_EQ(got.Text, c.text) << c.style << " " << c.node << "," << c.col;
+  }
+  f.m.SelectionDrawStyle = sdsRowColumn;
+  f.m.ShowOddRowColor = true;
+  EXPECT_EQ(f.m.CellColors(f.n[3], 2).Background, TColor(0xFAFAFA));  // displayed row 3 is odd
+  EXPECT_EQ(f.m.CellColors(f.n[2], 2).Background, rtl::clWindow);
+  f.m.Copying = true;
+  EXPECT_EQ(f.m.CellColors(f.n[0], 0).Background, rtl::clWindow);
+  EXPECT_EQ(f.m.CellColors(f.n[0], 0).Text, rtl::clDefault);
+}
+
+TEST(TreeListModel, TextRangeSelectionWhenNotRectangular) {
+  TreeFixture f;
+  f.m.SetFocusedNode(f.n[0], false);
+  f.m.SetFocusedColumn(1, false);
+  f.m.SetFocusedColumn(2, true);
+  f.m.SetFocusedNode(f.n[2], true);  // corners (row 0, column 1) and (row 2, column 2)
+  for (int i = 0; i <= 2; ++i) f.m.SetSelected(f.n[i], true);
+  EXPECT_FALSE(f.m.IsCellInTextRange(0, 0));
+  EXPECT_TRUE(f.m.IsCellInTextRange(1, 0));
+  EXPECT_TRUE(f.m.IsCellInTextRange(0, 1));
+  EXPECT_TRUE(f.m.IsCellInTextRange(2, 2));
+  EXPECT_FALSE(f.m.IsCellInTextRange(0, 3));
+  f.m.RectangularSelection = false;
+  EXPECT_EQ(f.m.CellColors(f.n[1], 0).Background, rtl::clHotLight);
+  EXPECT_EQ(f.m.CellColors(f.n[0], 0).Background, TColor(0xE8E8E8));
+}
+
+TEST(TreeListModel, CopiesTheBlockAsTabSeparatedText) {
+  TreeFixture f;
+  f.m.SetFocusedNode(f.n[0], false);
+  f.m.SetFocusedColumn(1, false);
+  f.m.SetFocusedColumn(2, true);
+  f.m.SetSelected(f.kids[0], true);
+  f.m.SetSelected(f.n[1], true);
+  f.m.SetSelected(f.n[0], true);
+  EXPECT_EQ(f.m.CopySelectionAsText(), "r0 c1\tr0 c2\nr1 c0\t\nk0 c1\tk0 c2\n");
+  EXPECT_EQ(f.m.GetSelectedCellText(1, 2), "k0 c2");
+  EXPECT_EQ(f.m.GetSelectedCellText(2, 0), "");
+  EXPECT_EQ(f.m.GetSelectedCellText(0, 3), "");
+  EXPECT_EQ(f.m.GetCellText(2, 4), "r4 c2");
+  EXPECT_EQ(f.m.GetCellText(3, 4), "");
+  EXPECT_EQ(f.m.GetCellText(0, 5), "");
+  f.m.SetCellText(0, 4, "new");
+  EXPECT_EQ(f.n[4]->Text(0), "new");
+  f.m.SetCellText(0, 9, "nothing");  // out of range: nothing happens
+  f.m.ClearSelection();
+  EXPECT_EQ(f.m.CopySelectionAsText(), "");
+}
+
+TEST(TreeListModel, KeyFilter) {
+  TXPTreeListModel m;
+  struct Case {
+    int key;
+    unsigned shift;
+    bool editing, swallowed;
+  } cases[] = {
+      {vkDelete, 0, false, true},  {'C', ssCtrl, false, true},     {'X', ssCtrl, false, true},
+      {'V', ssCtrl, false, true},  {vkInsert, ssShift, false, true}, {vkInsert, ssCtrl, false, true},
+      {vkInsert, 0, false, false}, {'C', 0, false, false},         {17, ssCtrl, false, false},
+      {vkDelete, 0, true, false},  {'C', ssCtrl, true, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(m.KeyDownSwallowed(c.key, c.shift, c.editing), c.swallowed) << c.key;
+  EXPECT_TRUE(m.CharSwallowed(3, false));
+  EXPECT_TRUE(m.CharSwallowed(22, false));
+  EXPECT_TRUE(m.CharSwallowed(24, false));
+  EXPECT_FALSE(m.CharSwallowed(u'a', false));
+  EXPECT_FALSE(m.CharSwallowed(3, true));
+}
+
+TEST(TreeListModel, EditedAndChangedOnlyWhenTheTextChanged) {
+  TreeFixture f;
+  int raised = 0;
+  TTreeListNode* got = nullptr;
+  f.m.OnEditedAndChanged = [&](TTreeListNode* node) {
+    ++raised;
+    got = node;
+  };
+  f.m.SetFocusedNode(f.n[2], false);
+  f.m.SetFocusedColumn(1, false);
+  f.m.BeginEdit();
+  EXPECT_FALSE(f.m.EndEdit());
+  EXPECT_EQ(raised, 0);
+  f.m.BeginEdit();
+  f.n[2]->SetText(1, "R2 C1");  // case matters
+  EXPECT_TRUE(f.m.EndEdit());
+  EXPECT_EQ(raised, 1);
+  EXPECT_EQ(got, f.n[2]);
+}
+
+TEST(TreeListModel, AutoScrollDirectionAndPace) {
+  TRect r{0, 0, 100, 100};
+  auto s = TXPTreeListModel::DragAutoScroll({-10, 50}, r);
+  EXPECT_EQ(s.Action, TXPTreeListModel::TAutoScroll::asLeft);
+  EXPECT_EQ(s.Interval, 150);
+  s = TXPTreeListModel::DragAutoScroll({150, 50}, r);
+  EXPECT_EQ(s.Action, TXPTreeListModel::TAutoScroll::asRight);
+  EXPECT_EQ(s.Interval, 0);
+  s = TXPTreeListModel::DragAutoScroll({50, -1}, r);
+  EXPECT_EQ(s.Action, TXPTreeListModel::TAutoScroll::asUp);
+  EXPECT_EQ(s.Interval, 195);
+  s = TXPTreeListModel::DragAutoScroll({50, 50}, r);
+  EXPECT_EQ(s.Action, TXPTreeListModel::TAutoScroll::asStop);
+}
+
+TEST(TreeListModel, SelectAllColumnRemovalAndAnchorDeletion) {
+  TreeFixture f;
+  f.m.SelectAll();
+  EXPECT_EQ(f.m.SelectedCount(), 7);
+  EXPECT_EQ(f.m.FirstColumn(), 0);
+  EXPECT_EQ(f.m.LastColumn(), 2);
+  f.m.RemoveColumn(1);
+  EXPECT_EQ(f.m.SelectedColumnCount(), 0);
+  EXPECT_EQ(f.m.VisibleColumnCount(), 2);
+  EXPECT_EQ(f.m.ColumnAt(1), 2);
+  f.m.MouseDown(f.n[3], 0, TXPTreeListModel::mbLeft, false, false, false);
+  f.m.DeleteNode(f.n[3]);
+  EXPECT_FALSE(f.m.Dragging());
+  EXPECT_EQ(f.m.Count(), 4);
+}
+
+TEST(TreeListWidget, MarkedCellsPaintInTheHotLightColour) {
+  TXPTreeList list;
+  list.SetColumns({"A", "B", "C"});
+  TXPTreeListModel& m = list.Model();
+  for (int i = 0; i < 3; ++i) m.AddNode(nullptr, {"a", "b", "c"});
+  list.NodesChanged();
+  list.resize(300, 150);
+  list.show();
+  m.MouseDown(m.Node(0), 0, TXPTreeListModel::mbLeft, false, false, false);
+  m.MouseUp(m.Node(1), 1);
+  QImage img = list.RenderToImage();
+  QRect marked = list.visualRect(list.ItemModel().IndexOf(m.Node(1), 1));
+  QRect plain = list.visualRect(list.ItemModel().IndexOf(m.Node(2), 2));
+  QPoint offset = list.viewport()->pos();
+  EXPECT_EQ(img.pixel(offset + QPoint(marked.right() - 2, marked.center().y())), qRgb(0, 0, 128));
+  EXPECT_EQ(img.pixel(offset + QPoint(plain.right() - 2, plain.center().y())), qRgb(255, 255, 255));
+  m.SetFocusedNode(m.Node(0), false);
+  m.SetFocusedColumn(0, false);
+  m.SetSelected(m.Node(0), true);
+  EXPECT_TRUE(list.CopySelectionAsText());
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "a\na\n");  // rows 0 and 1, column 0
+}
+
+}  // namespace
