@@ -766,22 +766,22 @@ void TBinProg::Run() {
     }                                                                 \
     continue;                                                            \
   }
-            ARITH(opAdd, TVarOp::Add, a->SetInt(static_cast<int32_t>(static_cast<uint32_t>(x) + static_cast<uint32_t>(y))))
-            ARITH(opSubtract, TVarOp::Subtract, a->SetInt(static_cast<int32_t>(static_cast<uint32_t>(x) - static_cast<uint32_t>(y))))
-            ARITH(opMultiply, TVarOp::Multiply, a->SetInt(static_cast<int32_t>(static_cast<uint32_t>(x) * static_cast<uint32_t>(y))))
+            ARITH(opAdd, TVarOp::Add, a->SetIntSame(static_cast<int32_t>(static_cast<uint32_t>(x) + static_cast<uint32_t>(y))))
+            ARITH(opSubtract, TVarOp::Subtract, a->SetIntSame(static_cast<int32_t>(static_cast<uint32_t>(x) - static_cast<uint32_t>(y))))
+            ARITH(opMultiply, TVarOp::Multiply, a->SetIntSame(static_cast<int32_t>(static_cast<uint32_t>(x) * static_cast<uint32_t>(y))))
             ARITH(opIntDivide, TVarOp::IntDivide,
                   if (y == 0) throw classlib::EDivByZero("Division by zero");
-                  a->SetInt(y == -1 ? static_cast<int32_t>(0u - static_cast<uint32_t>(x)) : x / y))
+                  a->SetIntSame(y == -1 ? static_cast<int32_t>(0u - static_cast<uint32_t>(x)) : x / y))
             ARITH(opModulus, TVarOp::Modulus,
                   if (y == 0) throw classlib::EDivByZero("Division by zero");
-                  a->SetInt(y == -1 ? 0 : x % y))
-            ARITH(opShiftLeft, TVarOp::ShiftLeft, a->SetInt(static_cast<int32_t>(static_cast<uint32_t>(x) << (static_cast<uint32_t>(y) & 31))))
-            ARITH(opShiftRight, TVarOp::ShiftRight, a->SetInt(static_cast<int32_t>(static_cast<uint32_t>(x) >> (static_cast<uint32_t>(y) & 31))))
-            ARITH(opOr, TVarOp::Or, a->SetInt(x | y))
-            ARITH(opXor, TVarOp::Xor, a->SetInt(x ^ y))
-            ARITH(opAnd, TVarOp::And, a->SetInt(x & y))
-            ARITH(opAddTo, TVarOp::Add, a->SetInt(static_cast<int32_t>(static_cast<uint32_t>(x) + static_cast<uint32_t>(y))))
-            ARITH(opSubtractFrom, TVarOp::Subtract, a->SetInt(static_cast<int32_t>(static_cast<uint32_t>(x) - static_cast<uint32_t>(y))))
+                  a->SetIntSame(y == -1 ? 0 : x % y))
+            ARITH(opShiftLeft, TVarOp::ShiftLeft, a->SetIntSame(static_cast<int32_t>(static_cast<uint32_t>(x) << (static_cast<uint32_t>(y) & 31))))
+            ARITH(opShiftRight, TVarOp::ShiftRight, a->SetIntSame(static_cast<int32_t>(static_cast<uint32_t>(x) >> (static_cast<uint32_t>(y) & 31))))
+            ARITH(opOr, TVarOp::Or, a->SetIntSame(x | y))
+            ARITH(opXor, TVarOp::Xor, a->SetIntSame(x ^ y))
+            ARITH(opAnd, TVarOp::And, a->SetIntSame(x & y))
+            ARITH(opAddTo, TVarOp::Add, a->SetIntSame(static_cast<int32_t>(static_cast<uint32_t>(x) + static_cast<uint32_t>(y))))
+            ARITH(opSubtractFrom, TVarOp::Subtract, a->SetIntSame(static_cast<int32_t>(static_cast<uint32_t>(x) - static_cast<uint32_t>(y))))
 #undef ARITH
           L_2:
           L_3: {
@@ -988,12 +988,12 @@ void TBinProg::Run() {
               int32_t v = a->RawInt();
               if (d.Op == kOpForUp) {
                 if (v != INT32_MAX) {
-                  a->SetInt(v + 1);
+                  a->SetIntSame(v + 1);
                   if (v + 1 <= d.B) pc = d.X;
                   continue;
                 }
               } else if (v != INT32_MIN) {
-                a->SetInt(v - 1);
+                a->SetIntSame(v - 1);
                 if (v - 1 >= d.B) pc = d.X;
                 continue;
               }

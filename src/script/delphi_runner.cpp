@@ -37,10 +37,15 @@ class TDelphiRunner::TDispatchFace final : public IDispatch {
   int32_t AddRef() override { return ++FCount; }
   int32_t Release() override {
     int32_t r = --FCount;
-    if (r == 0 && FRunner && FRunner->FReleased) {
+    if (r == 0) {
+      // the last reference: a runner its scripter let go of waited for this one
       TDelphiRunner* runner = FRunner;
       FRunner = nullptr;
-      delete runner;
+      if (runner && runner->FReleased) {
+        runner->FFace = nullptr;
+        delete runner;
+      }
+      delete this;
     }
     return r;
   }
@@ -77,8 +82,10 @@ TDelphiRunner::TDelphiRunner(TDCScripter* scripter, const std::string& unitName)
 TDelphiRunner::~TDelphiRunner() {
   FProgram.reset();
   FCompiler.reset();
-  FFace->Forget();
-  if (FFace->Count() > 0) FFace->Release();
+  if (FFace) {
+    FFace->Forget();
+    FFace->Release();  // the runner's own reference
+  }
 }
 
 IDispatch* TDelphiRunner::ProgramDispatch() { return FFace; }
@@ -91,8 +98,9 @@ void TDelphiRunner::Release() {
     return;
   }
   // others still hold the program's interface: the last release frees the runner
-  FFace->Release();
   FFreeWhenReleased = true;
+  TDispatchFace* face = FFace;
+  face->Release();
 }
 
 void TDelphiRunner::Stop() {

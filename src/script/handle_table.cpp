@@ -1,5 +1,6 @@
 #include "script/handle_table.h"
 
+#include <cstdlib>
 #include <unordered_map>
 
 #include "classlib/object.h"
@@ -102,8 +103,12 @@ void THandleTable::RemovePointer(THandleKind kind, void* ptr) {
 }
 
 void THandleTable::Clear() {
-  for (size_t i = 0; i < FEntries.size(); ++i)
-    if (FEntries[i].Kind != THandleKind::hkFree) Remove(MakeHandle(static_cast<int>(i), FEntries[i].Generation));
+  for (size_t i = 0; i < FEntries.size(); ++i) {
+    if (FEntries[i].Kind == THandleKind::hkFree) continue;
+    // memory blocks that scripts left behind go with the table
+    if (FEntries[i].Kind == THandleKind::hkMemory) std::free(FEntries[i].Ptr);
+    Remove(MakeHandle(static_cast<int>(i), FEntries[i].Generation));
+  }
   FEntries.clear();
   FFree.clear();
 }

@@ -26,7 +26,7 @@ class THandleTable {
   void SetEntry(int32_t handle, void* ptr, uint32_t size);
   void Remove(int32_t handle);
   void RemovePointer(THandleKind kind, void* ptr);
-  void Clear();
+  void Clear();  // frees the memory blocks still held (blocks are malloc'd)
 
   classlib::TObject* LookupObject(int32_t handle) const {
     return static_cast<classlib::TObject*>(Lookup(handle, THandleKind::hkObject));

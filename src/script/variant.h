@@ -151,6 +151,8 @@ class Variant {
     FI64 = 0;
     FI32 = v;
   }
+  // Replaces the number of a value that already is a 32-bit integer.
+  void SetIntSame(int32_t v) { FI32 = v; }
   void SetBool(bool v) {
     if (OwnsHeap(FType)) ReleaseHeap();
     FType = varBoolean;

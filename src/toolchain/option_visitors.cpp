@@ -47,25 +47,27 @@ bool TOptionLGVisitor::CanVisit(TVisitable& node) {
   return IsGlobalPass ? option->Global : option->Local;
 }
 
+bool EvaluateDefaultStateScript(TEmbOptionsScriptor& scriptor, const TOption& option, script::Variant& result) {
+  try {
+    scriptor.Evaluate(option.DefaultStateScript, "", result, "");
+    return true;
+  } catch (const classlib::EAbort&) {
+    return false;  // reported by the scriptor already
+  } catch (...) {
+    rtl::ShowError("Script Error:" + classlib::CurrentExceptionMessage() + kCrLf + "Source:" + option.DefaultStateScript);
+    return false;
+  }
+}
+
 void TLoadDefaultOptionsVisitor::Visit(TVisitable& node) {
   TOption* option = AsOption(node);
   if (!option || option->Id.empty() || option->ValueRole != vrOwn) return;
   TOptionVariable* v = Scriptor->GetOrCreateVariable(option->Id);
   if (!v) return;
   v->SetState(script::Variant(option->DefaultState));
-  if (option->DefaultStateScript.empty()) return;
+  // A default that cannot be had keeps the option at its default text.
   script::Variant result;
-  try {
-    Scriptor->Evaluate(option->DefaultStateScript, "", result, "");
-  } catch (const classlib::EAbort&) {
-    return;  // reported by the scriptor already
-  } catch (...) {
-    // A default that cannot be had must not end the pass: the option keeps its default text.
-    rtl::ShowError("Script Error:" + classlib::CurrentExceptionMessage() + kCrLf + "Source:" +
-                   option->DefaultStateScript);
-    return;
-  }
-  v->SetState(result);
+  if (!option->DefaultStateScript.empty() && EvaluateDefaultStateScript(*Scriptor, *option, result)) v->SetState(result);
 }
 
 // ---- conditions ----

@@ -23,6 +23,10 @@ class TEmbOptionsScriptor;
 class TOptionVariable;
 class TToolChain;
 
+// The option's default-state script evaluated in the context (no error location, no cached routine). False
+// when it gives nothing: a failure is reported and the pass goes on.
+bool EvaluateDefaultStateScript(TEmbOptionsScriptor& scriptor, const TOption& option, script::Variant& result);
+
 class TOptionVisitor : public TSimpleVisitor {
   QL_DECLARE_CLASS(TOptionVisitor)
  public:

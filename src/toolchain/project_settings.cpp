@@ -5,8 +5,8 @@
 #include "classlib/exception.h"
 #include "classlib/sysutils.h"
 #include "rtl/client.h"
-#include "rtl/message_dialogs.h"
 #include "toolchain/emb_options_scriptor.h"
+#include "toolchain/option_visitors.h"
 #include "toolchain/option_variable.h"
 #include "toolchain/project.h"
 #include "toolchain/script_global_variable.h"
@@ -74,15 +74,7 @@ void TProject::GetOptionDefault(const std::string& id, TEmbOptionsScriptor* cont
     return;
   }
   script::Variant result;
-  try {
-    context->Evaluate(option->DefaultStateScript, "", result, "");
-  } catch (const classlib::EAbort&) {
-    return;  // the context has reported it
-  } catch (...) {
-    rtl::ShowError("Script Error:" + classlib::CurrentExceptionMessage() + "\r\nSource:" + option->DefaultStateScript);
-    return;
-  }
-  text = VarText(result);
+  if (EvaluateDefaultStateScript(*context, *option, result)) text = VarText(result);
 }
 
 void TProject::GetOptionDefaultBool(const std::string& id, TEmbOptionsScriptor* context, bool& value) {

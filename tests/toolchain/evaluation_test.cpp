@@ -191,6 +191,16 @@ TEST_P(EvaluationTest, DefaultsComeFromTheStateOrTheDefaultScript) {
   EXPECT_TRUE(boxes.Boxes.empty()) << boxes.Boxes[0].Text;
 }
 
+TEST_P(EvaluationTest, ADefaultScriptThatFailsLeavesTheDefaultText) {
+  auto p = MakeProduct(R"tcc(<text id="Broken" state="kept" defaultState_script="Copy(1 div 0)"/>)tcc");
+  MessageRecorder boxes;
+  auto s = Context(*p);
+  EvaluateAll(*s);
+  EXPECT_EQ(State(*s, "Broken"), "kept");
+  ASSERT_EQ(boxes.Boxes.size(), 1u);
+  EXPECT_NE(boxes.Boxes[0].Text.find("Copy(1 div 0)"), std::string::npos) << boxes.Boxes[0].Text;
+}
+
 TEST_P(EvaluationTest, HostScriptVariablesPresetOptionsByIdOnly) {
   auto p = MakeProduct(R"tcc(<text id="A" state="d"/>)tcc");
   p->Project->ScriptVariables.Add("A=1");
