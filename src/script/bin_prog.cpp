@@ -42,24 +42,7 @@ TValueStack::~TValueStack() {
 
 void TValueStack::Overflow() { throw classlib::Exception("Stack overflow"); }
 
-void TValueStack::Pop(Variant& into) {
-  if (FTop <= 0) throw classlib::Exception("Stack is empty");
-  Variant& v = FBase[--FTop];
-  if (&into == &v) {
-    Variant keep;
-    keep.MoveFrom(v);
-    return;
-  }
-  into.MoveFrom(v);
-}
-
-void TValueStack::CutTo(int32_t height) {
-  if (height < 0) throw classlib::Exception("Stack is empty");
-  if (height >= FTop) return;
-  // release what entries hold, then blank them all at once: blank bytes are Empty values
-  for (Variant* v = FBase + height; v < FBase + FTop; ++v) v->ClearFast();
-  FTop = height;
-}
+void TValueStack::Underflow() { throw classlib::Exception("Stack is empty"); }
 
 // ---------------------------------------------------------------- loading
 

@@ -49,11 +49,26 @@ class TValueStack {
     FTop += n;
   }
   void Push(const Variant& v) { PushEmpty()->Assign(v); }
-  void Pop(Variant& into);
-  void CutTo(int32_t height);  // drops entries above height
+  void Pop(Variant& into) {
+    if (FTop <= 0) Underflow();
+    Variant& v = FBase[--FTop];
+    if (&into != &v) {
+      into.MoveFrom(v);
+    } else {
+      Variant keep;
+      keep.MoveFrom(v);
+    }
+  }
+  // Drops the entries above height.
+  void CutTo(int32_t height) {
+    if (height < 0) Underflow();
+    for (Variant* v = FBase + FTop - 1; v >= FBase + height; --v) v->ClearFast();
+    if (height < FTop) FTop = height;
+  }
 
  private:
   [[noreturn]] void Overflow();
+  [[noreturn]] static void Underflow();
   Variant* FBase = nullptr;
   int32_t FTop = 0;
   int32_t FCapacity = 0;
