@@ -496,3 +496,22 @@ TEST_F(ManagerTest, OfTwoManagersTheOneOpenedLastReceives) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ManagerTest, ReleasingTheManagerTellsItsClientsNothing) {
+  auto m = MakeManager(MakeHostProject().Get());
+  auto name = platform::ReadRendezvous(Folder(), platform::cToolchainMappingName);
+  ASSERT_TRUE(name);
+  auto client = platform::TLocalIpcClient::Connect(Folder() + "/" + *name);
+  ASSERT_TRUE(client);
+  client->Send({platform::ikConnectRequest, platform::cToolchainSessionName, 0, {}}, 1000);
+  Serve();
+  auto response = client->Receive(1000);
+  ASSERT_TRUE(response);
+  EXPECT_EQ(response->Kind, platform::ikConnectResponse);
+  m.Reset();
+  EXPECT_FALSE(client->Receive(500));
+}
+
+}  // namespace
