@@ -387,8 +387,10 @@ TEST_F(MakefileTest, AllRuleWrapsAndNamesTheTargets) {
 // The make tool takes the sample's makefile: a dry run lists the commands with every variable put in, and
 // file names with the make tool's own characters stay the files they are.
 TEST_F(MakefileTest, MakeToolReadsTheSamplesMakefile) {
-  const std::string zvt = std::string(QUILL_BUILD_DIR) + "/tools/zvt/zvt";
-  if (!fs::exists(zvt)) GTEST_SKIP() << "zvt is not built";
+#ifndef QUILL_ZVT
+  GTEST_SKIP() << "zvt is not part of this build";
+#else
+  const std::string zvt = QUILL_ZVT;
   TempDir dir;
   fs::copy(kData + "demo", dir.File("demo"), fs::copy_options::recursive);
   dir.Write("demo/src/odd $@ (1).c", "#include \"we$(ird) #h.h\"\n");
@@ -423,6 +425,7 @@ TEST_F(MakefileTest, MakeToolReadsTheSamplesMakefile) {
   EXPECT_NE(output.find("gcc -o out/demo.elf out/main.o out/util.o out/start.o \"out/odd $@ (1).o\" out/-dash.o -lm\n"),
             std::string::npos)
       << output;
+#endif
 }
 
 }  // namespace
