@@ -306,6 +306,20 @@ void TBinProg::IndexPut(Variant& baseIn, const TSlotRef* idx, int32_t count, con
 
 // ---------------------------------------------------------------- frames, jumps, errors
 
+[[gnu::always_inline]] inline void TBinProg::EnterFrame(const TDecoded& e) {
+  // the parameters are already on the stack; the frame's slots 0 .. A follow them
+  int32_t base = FStack.Height();
+  if (base - e.X - 1 < 0) throw classlib::Exception("Stack is empty");
+  int32_t c = e.X + e.A;
+  if (e.A > 0) {
+    FStack.PushEmpties(e.A + 1);
+    ++c;
+  }
+  FFrames.push_back({FFrameBase, c, static_cast<int32_t>(FPendings.size()), e.B});
+  FFrameBase = base;
+  FFrame = FStack.Base() + base;
+}
+
 void TBinProg::LeaveFrame() {
   if (FFrames.empty()) throw classlib::Exception("Stack is empty");
   TFrame f = FFrames.back();
@@ -798,30 +812,27 @@ void TBinProg::Run() {
               VarNot(*a);
             continue;
           }
+// r := the comparison of a and b, on the integer fast path when both are 32-bit integers
+#define COMPARE(TEST_INT, TEST_VAR)          \
+  bool r;                                    \
+  if (a->IsFastInt() && b->IsFastInt()) {    \
+    int32_t x = a->RawInt(), y = b->RawInt(); \
+    r = TEST_INT;                            \
+  } else {                                   \
+    r = TEST_VAR;                            \
+  }
 #define CMP(OPC, TEST_INT, TEST_VAR)                                   \
   L_##OPC: {                                                           \
     Variant* a = SLOT_A;                                               \
     const Variant* b = SLOT_B;                                         \
-    bool r;                                                            \
-    if (a->IsFastInt() && b->IsFastInt()) {                            \
-      int32_t x = a->RawInt(), y = b->RawInt();                        \
-      r = TEST_INT;                                                    \
-    } else {                                                           \
-      r = TEST_VAR;                                                    \
-    }                                                                  \
+    COMPARE(TEST_INT, TEST_VAR)                                        \
     a->SetBool(r);                                                     \
     continue;                                                          \
   }                                                                    \
   LC_##OPC: {                                                          \
     Variant* a = SLOT_A;                                               \
     const Variant* b = &FConsts[static_cast<size_t>(d.B)];            \
-    bool r;                                                            \
-    if (a->IsFastInt() && b->IsFastInt()) {                            \
-      int32_t x = a->RawInt(), y = b->RawInt();                        \
-      r = TEST_INT;                                                    \
-    } else {                                                           \
-      r = TEST_VAR;                                                    \
-    }                                                                  \
+    COMPARE(TEST_INT, TEST_VAR)                                        \
     a->SetBool(r);                                                     \
     continue;                                                          \
   }
@@ -836,26 +847,14 @@ void TBinProg::Run() {
   L_##OPC: {                                                           \
     Variant* a = SLOT_A;                                               \
     const Variant* b = SLOT_B;                                         \
-    bool r;                                                            \
-    if (a->IsFastInt() && b->IsFastInt()) {                            \
-      int32_t x = a->RawInt(), y = b->RawInt();                        \
-      r = TEST_INT;                                                    \
-    } else {                                                           \
-      r = TEST_VAR;                                                    \
-    }                                                                  \
+    COMPARE(TEST_INT, TEST_VAR)                                        \
     if (r) ++pc;                                                       \
     continue;                                                          \
   }                                                                    \
   LC_##OPC: {                                                          \
     Variant* a = SLOT_A;                                               \
     const Variant* b = &FConsts[static_cast<size_t>(d.B)];            \
-    bool r;                                                            \
-    if (a->IsFastInt() && b->IsFastInt()) {                            \
-      int32_t x = a->RawInt(), y = b->RawInt();                        \
-      r = TEST_INT;                                                    \
-    } else {                                                           \
-      r = TEST_VAR;                                                    \
-    }                                                                  \
+    COMPARE(TEST_INT, TEST_VAR)                                        \
     if (r) ++pc;                                                       \
     continue;                                                          \
   }
@@ -866,6 +865,7 @@ void TBinProg::Run() {
             SKIP(opSkipIfGT, x > y, Order(*a, *b) > 0)
             SKIP(opSkipIfLT, x < y, Order(*a, *b) < 0)
 #undef SKIP
+#undef COMPARE
           L_10: {
             Variant* a = SLOT_A;
             bool r = a->IsFastInt() ? a->RawInt() > d.B : Order(*a, Variant(d.B)) > 0;
@@ -950,16 +950,7 @@ void TBinProg::Run() {
             }
             // the call carries out the callee's entry itself and goes on behind it
             FCurrent = d.A;
-            int32_t base = FStack.Height();
-            if (base - e.X - 1 < 0) throw classlib::Exception("Stack is empty");
-            int32_t c = e.X + e.A;
-            if (e.A > 0) {
-              FStack.PushEmpties(e.A + 1);
-              ++c;
-            }
-            FFrames.push_back({FFrameBase, c, static_cast<int32_t>(FPendings.size()), e.B});
-            FFrameBase = base;
-            FFrame = FStack.Base() + base;
+            EnterFrame(e);
             fp = FFrame;
             pc = d.A + 1;
             continue;
@@ -987,21 +978,10 @@ void TBinProg::Run() {
             if (!past) pc = d.X;
             continue;
           }
-          L_27: {
-            int32_t base = FStack.Height();
-            int32_t n = d.X;
-            if (base - n - 1 < 0) throw classlib::Exception("Stack is empty");
-            int32_t c = n + d.A;
-            if (d.A > 0) {
-              FStack.PushEmpties(d.A + 1);
-              ++c;
-            }
-            FFrames.push_back({FFrameBase, c, static_cast<int32_t>(FPendings.size()), d.B});
-            FFrameBase = base;
-            FFrame = FStack.Base() + base;
+          L_27:
+            EnterFrame(d);
             fp = FFrame;
             continue;
-          }
           L_28:
             if (!DoReturn(pc)) {
               FPC = -1;

@@ -148,6 +148,7 @@ class TBinProg {
     return s.Kind == 2 && p->IsRef() ? p->RawRef() : p;
   }
   bool HandleError(const std::string& message);
+  void EnterFrame(const TDecoded& entry);
   void LeaveFrame();
   bool DoReturn(int32_t& pc);  // false: stop running
   void DoJump(int32_t target, int32_t& pc);
