@@ -100,7 +100,8 @@ bool TRegistry::ValueExists(const std::string& name) const {
 }
 
 TRegDataType TRegistry::GetDataType(const std::string& name) const {
-  const TRegValue* v = FindValue(LoadRegistryHive(FRootKey), name);
+  TRegHive hive = LoadRegistryHive(FRootKey);  // the value lives in the hive: keep it until read
+  const TRegValue* v = FindValue(hive, name);
   return v ? v->DataType : rdUnknown;
 }
 
