@@ -37,8 +37,9 @@ mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
 
 # The tree: HEADERS headers in folders of 100 (include/gNN/hNNNN.h), each folder in four levels (4, 12, 36
 # and 48 headers); a header includes three of the next level beside it, and the second level also one
-# header of another folder through "../gMM/". Every header has its guard and some code. Each source includes
-# four first-level headers of two folders through the include folder, and one system header.
+# header of the next folder through "../gMM/". Every header has its guard, forty register definitions and
+# some code, as a device header would. Each source includes four first-level headers of two neighbouring
+# folders (forty sources per folder) through the include folder, and one system header.
 python3 - "$tree" "$sources" "$headers" <<'PY'
 import os, sys
 tree, nsrc, nhdr = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
@@ -62,9 +63,12 @@ for g in range(groups):
                     k = starts[level + 1] + (j * 3 + t) % levels[level + 1]
                     lines.append(f'#include "{name(g, k)}"')
                 if level == 1:
-                    other = (g * 7 + j + 1) % groups
+                    other = (g + 1) % groups
                     k = starts[2] + (j * 5) % levels[2]
                     lines.append(f'#include "../g{other:02d}/{name(other, k)}"')
+            lines.append("")
+            for f in range(40):
+                lines.append(f"#define R{g * 100 + i:04d}_{f:02d} (0x{(g * 100 + i) * 64 + f:08x}UL) /* register {f} */")
             lines.append("")
             for f in range(12):
                 lines.append(f"static inline int f{g}_{i}_{f}(int x) {{ return x * {f + 1} + {i}; }}")
@@ -74,7 +78,8 @@ for g in range(groups):
 
 os.makedirs(f"{tree}/src", exist_ok=True)
 for s in range(nsrc):
-    g1, g2 = s % groups, (s * 7 + 3) % groups
+    g1 = (s // 40) % groups
+    g2 = (g1 + 1) % groups
     lines = ["#include <stddef.h>"]
     for g, j in ((g1, s % 4), (g1, (s + 1) % 4), (g2, (s + 2) % 4), (g2, (s + 3) % 4)):
         lines.append(f'#include "g{g:02d}/{name(g, j)}"')
@@ -91,7 +96,11 @@ ours="$driver $product $tree $sources"
 ours_subset="$driver $product $tree $subset"
 gcc_mm="sh -c 'gcc -MM -Iinclude src/*.c > /dev/null'"
 floor="sh -c 'cat src/*.c include/*/*.h > /dev/null'"
-mkdep="sh -c 'makedepend -f- -Iinclude -- \$(cat $work/subset.txt) > /dev/null 2>&1'"
+# makedepend warns of the system header it does not find and then exits with 1: timed whatever its exit code,
+# once it has shown that it takes the whole subset.
+mkdep="sh -c 'makedepend -f- -Iinclude -- \$(cat $work/subset.txt) > /dev/null 2>&1; true'"
+done_by_makedepend=$(makedepend -f- -Iinclude -- $(cat "$work/subset.txt") 2>/dev/null | grep -o '^src/s[0-9]*\.o:' | sort -u | wc -l)
+[ "$done_by_makedepend" -eq "$subset" ] || { echo "makedepend made $done_by_makedepend of $subset sources" >&2; exit 1; }
 
 echo "== $sources sources, $headers headers: ours, gcc -MM, cat"
 hyperfine --warmup 1 --runs "${RUNS:-10}" --export-json "$work/ours.json" -n ours "$ours" -n cat "$floor"
@@ -103,9 +112,9 @@ hyperfine --warmup 1 --runs "${RUNS:-10}" --export-json "$work/subset.json" -n o
 # Every include edge, ours against gcc's: the makefile's prerequisites of each object against gcc -MM's.
 makefile="$($driver "$product" "$tree" "$sources")"
 gcc -MM -Iinclude src/*.c > "$work/gcc.d"
-python3 - "$makefile" "$work/gcc.d" "$work" <<'PY'
+python3 - "$makefile" "$work/gcc.d" "$work" "$subset" <<'PY'
 import json, os, re, sys
-makefile, gccdeps, work = sys.argv[1:4]
+makefile, gccdeps, work, subset = sys.argv[1:5]
 
 ours = {}
 for line in open(makefile):
@@ -136,5 +145,5 @@ def mean(file, name):
 o, c, g = mean("ours.json", "ours"), mean("ours.json", "cat"), mean("gcc.json", "gcc -MM")
 os_, md = mean("subset.json", "ours"), mean("subset.json", "makedepend")
 print(f"== ratios: gcc -MM / ours = {g / o:.1f} (target >= 10); ours / cat = {o / c:.2f} (target <= 5); "
-      f"makedepend / ours on {os.path.basename(work)} subset = {md / os_:.1f} (target > 1)")
+      f"makedepend / ours on the first {subset} sources = {md / os_:.1f} (target > 1)")
 PY

@@ -45,6 +45,32 @@ inline const char* SkipToLineBreak(const char* p, const char* end) {
   return p;
 }
 
+// A path with "/" for "\\", without surrounding blanks, with "." and ".." folded: one name per file, so
+// that "./a.h" and "a.h" beside each other are one file.
+std::string Folded(const std::string& path) {
+  // Most names need nothing: no "\\", no "." or ".." part, no doubled separator, no surrounding blank.
+  bool plain = !path.empty() && path.find('\\') == std::string::npos &&
+               path.find("//") == std::string::npos && static_cast<unsigned char>(path.front()) > ' ' &&
+               static_cast<unsigned char>(path.back()) > ' ';
+  for (size_t p = 0; plain && (p = path.find('.', p)) != std::string::npos; ++p) {
+    size_t end = p;
+    while (end < path.size() && path[end] == '.') ++end;
+    bool alone = (p == 0 || path[p - 1] == '/') && (end == path.size() || path[end] == '/');
+    plain = !(alone && end - p <= 2);
+    p = end;
+  }
+  if (plain) return path;
+  std::string slashed = NormalizePath(path);
+  std::string kept = !slashed.empty() && slashed[0] == '/' ? "/" : "";
+  bool first = true;
+  for (const std::string& part : SplitPathComponents(slashed)) {
+    if (part == ".") continue;
+    kept += first ? part : "/" + part;
+    first = false;
+  }
+  return CollapseParentRefs(kept);
+}
+
 bool IsAbsoluteName(const std::string& name) {
   return (!name.empty() && (name[0] == '/' || name[0] == '\\')) || (name.size() > 1 && name[1] == ':');
 }
@@ -74,12 +100,18 @@ void TDependencyGenerator::SelectRecogniser(int dependMethod) {
 std::unique_ptr<classlib::TStringList> TDependencyGenerator::GetDependencies(const std::string& fileName,
                                                                              const TTool* tool) {
   auto result = std::make_unique<classlib::TStringList>();
-  if (!tool || tool->DependMethod == dmNone) return result;
+  for (const TCacheEntry* e : Closure(fileName, tool)) result->Add(QuoteIfBlank(e->FileName));
+  return result;
+}
+
+const std::vector<const TCacheEntry*>& TDependencyGenerator::Closure(const std::string& fileName, const TTool* tool) {
+  FClosure.clear();
+  if (!tool || tool->DependMethod == dmNone) return FClosure;
   SelectRecogniser(tool->DependMethod);
-  TCacheEntry* root = Entry(NormalizePath(rtl::UnQuote(fileName)));
+  TCacheEntry* root = Entry(Folded(rtl::UnQuote(fileName)));
   ReadReachable(root);
 
-  // The closure, depth first, each file once; the source is not a dependency of its own.
+  // Depth first, each file once; the source is not a dependency of its own.
   FSeen.resize(FCache.size(), 0);
   const uint32_t request = ++FRequest;
   FSeen[root->Number] = request;
@@ -99,10 +131,10 @@ std::unique_ptr<classlib::TStringList> TDependencyGenerator::GetDependencies(con
               "internal error: inconstitent data struct");
     if (FSeen[next->Number] == request) continue;
     FSeen[next->Number] = request;
-    result->Add(QuoteIfBlank(next->FileName));
+    FClosure.push_back(next);
     stack.push_back({next, 0});
   }
-  return result;
+  return FClosure;
 }
 
 TCacheEntry* TDependencyGenerator::Entry(const std::string& path) {
@@ -134,6 +166,7 @@ void TDependencyGenerator::ScanFile(TCacheEntry& entry) {
   int fd = ::open(entry.FileName.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return;
   FCurrent = &entry;
+  FCurrentDir = ExtractDirPart(entry.FileName);
   // Each file starts at the start of a line, whatever the previous one ended with.
   FState = sLineStart;
   FLetter = 0;
@@ -277,21 +310,33 @@ void TDependencyGenerator::KnowFolders() {
 std::string TDependencyGenerator::InFolder(const std::string& folder, const std::string& name) {
   // The folders' macros are expanded once; a name that carries a macro of its own is expanded with them.
   std::string joined = rtl::AddSlash(folder) + name;
-  if (!FProject) return NormalizePath(joined);
-  if (name.find("$(") != std::string::npos) return NormalizePath(FProject->ExpandMacros(joined));
+  if (!FProject) return Folded(joined);
+  if (name.find("$(") != std::string::npos) return Folded(FProject->ExpandMacros(joined));
   auto it = FExpandedFolders.find(folder);
   if (it == FExpandedFolders.end()) it = FExpandedFolders.emplace(folder, rtl::AddSlash(FProject->ExpandMacros(folder))).first;
-  return NormalizePath(it->second + name);
+  return Folded(it->second + name);
 }
 
 void TDependencyGenerator::Resolve(const std::string& name) {
   if (name.empty()) return;  // names nothing
+  // Files of one folder often name the same file: the answer depends on the folder and the name alone.
+  FResolveKey.assign(FCurrentDir).append(1, '\n').append(name);
+  auto known = FResolved.find(FResolveKey);
+  TCacheEntry* found = known != FResolved.end() ? known->second : FResolved[FResolveKey] = Find(name);
+  if (!found) return;
+  for (TCacheEntry* e : FCurrent->IncludeEntries)
+    if (e == found) return;
+  FCurrent->IncludeEntries.push_back(found);
+  FCurrent->Includes.Add(found->FileName);
+}
+
+TCacheEntry* TDependencyGenerator::Find(const std::string& name) {
   KnowFolders();
   std::string path;
   if (IsAbsoluteName(name)) {
-    path = NormalizePath(name);
+    path = Folded(name);
   } else {
-    path = CombineWithDirOf(name, FCurrent->FileName);
+    path = Folded(FCurrentDir + name);
     if (!Exists(path)) {
       bool found = false;
       for (const std::string& folder : FIncludeFolders) {
@@ -302,15 +347,11 @@ void TDependencyGenerator::Resolve(const std::string& name) {
     }
   }
   if (!Exists(path)) {
-    if (FProjectDir.empty()) return;
-    path = NormalizePath(rtl::AddSlash(FProjectDir) + name);
-    if (!Exists(path)) return;
+    if (FProjectDir.empty()) return nullptr;
+    path = Folded(rtl::AddSlash(FProjectDir) + name);
+    if (!Exists(path)) return nullptr;
   }
-  TCacheEntry* found = Entry(path);
-  for (TCacheEntry* e : FCurrent->IncludeEntries)
-    if (e == found) return;
-  FCurrent->IncludeEntries.push_back(found);
-  FCurrent->Includes.Add(path);
+  return Entry(path);
 }
 
 bool TDependencyGenerator::Exists(const std::string& path) {

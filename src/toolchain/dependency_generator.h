@@ -37,6 +37,8 @@ class TDependencyGenerator : public classlib::TObject {
   // The files that `fileName` includes, directly or not, in depth-first order, each once, quoted when it
   // holds a blank. Empty without a tool or when the tool scans nothing.
   std::unique_ptr<classlib::TStringList> GetDependencies(const std::string& fileName, const TTool* tool);
+  // The same files as the scan cache keeps them; valid until the next request.
+  const std::vector<const TCacheEntry*>& Closure(const std::string& fileName, const TTool* tool);
 
  private:
   using TRecogniser = void (TDependencyGenerator::*)(const char* p, const char* end);
@@ -59,6 +61,8 @@ class TDependencyGenerator : public classlib::TObject {
   // A folder (which may name make macros) and a name in it, expanded and normalised.
   std::string InFolder(const std::string& folder, const std::string& name);
   void Resolve(const std::string& name);
+  // The file a name stands for, seen from the file being read; nil when there is none.
+  TCacheEntry* Find(const std::string& name);
   bool Exists(const std::string& path);
 
   // Recogniser state.
@@ -72,6 +76,10 @@ class TDependencyGenerator : public classlib::TObject {
   std::unordered_map<std::string, TCacheEntry*> FIndex;
   std::unordered_map<std::string, bool> FExists;
   TCacheEntry* FCurrent = nullptr;  // the file being read
+  std::string FCurrentDir;          // its folder
+  std::unordered_map<std::string, TCacheEntry*> FResolved;  // folder and name to file, or nil
+  std::string FResolveKey;
+  std::vector<const TCacheEntry*> FClosure;
   // Folders that do not change during one generation, expanded once.
   bool FFoldersKnown = false;
   std::vector<std::string> FIncludeFolders;

@@ -151,7 +151,12 @@ std::string TMakefileGenerator::PaddedName(const std::string& name) {
 void TMakefileGenerator::WrapRuleLine(std::string& line, const std::string& target) {
   if (FLineWidth > 0 && static_cast<int>(line.size()) > FLineWidth) {
     FPrinter->WriteLine(line);
-    line = MakefileForm(target) + " :";
+    // A rule wraps many times over: its target's form is kept, and so is the line's room.
+    if (target != FWrapTarget) {
+      FWrapTarget = target;
+      FWrapTargetForm = MakefileForm(target);
+    }
+    line.assign(FWrapTargetForm).append(" :");
   }
 }
 
@@ -348,8 +353,7 @@ void TMakefileGenerator::WriteChainRules(const TMakeFile& file, const std::vecto
   const std::string& firstSuffix = SrcSuffix(first);
   QL_ASSERT(unquoted.size() > firstSuffix.size(), "Assertion failure");
   const std::string base = unquoted.substr(0, unquoted.size() - firstSuffix.size());
-  std::unique_ptr<classlib::TStringList> deps =
-      FDependencies->GetDependencies(file.Raw.empty() ? unquoted : file.Raw, &first);
+  const std::vector<const TCacheEntry*>& deps = FDependencies->Closure(file.Raw.empty() ? unquoted : file.Raw, &first);
   std::string target;
   for (size_t i = 0; i < chain.size(); ++i) {
     TTool& tool = *chain[i];
@@ -360,9 +364,10 @@ void TMakefileGenerator::WriteChainRules(const TMakeFile& file, const std::vecto
     const std::string sourceForm = MakefileForm(source);
     std::string line = MakefileForm(target) + " : " + sourceForm;
     if (i == 0)
-      for (int k = 0; k < deps->Count(); ++k) {
+      for (const TCacheEntry* dependency : deps) {
         WrapRuleLine(line, target);
-        line += " " + MakefileForm(LiteralName(rtl::UnQuote((*deps)[k])));
+        line += ' ';
+        line += DependencyForm(*dependency);
       }
     AppendExtraDependencies(line, tool, target);
     FPrinter->WriteLine(line);
@@ -372,6 +377,14 @@ void TMakefileGenerator::WriteChainRules(const TMakeFile& file, const std::vecto
   }
   QL_ASSERT(HasSuffix(FObjSuffix, target), "Assertion failure");
   FLinkInputs.Add(target);
+}
+
+const std::string& TMakefileGenerator::DependencyForm(const TCacheEntry& dependency) {
+  // A header is named by many sources: its form is worked out once.
+  if (FDependencyForms.size() <= dependency.Number) FDependencyForms.resize(dependency.Number + 1);
+  std::string& form = FDependencyForms[dependency.Number];
+  if (form.empty()) form = MakefileForm(LiteralName(dependency.FileName));
+  return form;
 }
 
 void TMakefileGenerator::WriteDirectRules(const TMakeFile& file, const std::vector<TTool*>& path) {

@@ -21,6 +21,7 @@
 
 namespace toolchain {
 
+class TCacheEntry;
 class TDependencyGenerator;
 class TEmbOptionsScriptor;
 class TPrinter;
@@ -95,6 +96,7 @@ class TMakefileGenerator : public classlib::TObject {
   void WriteSubprojectRules();
   void WriteSourceRules();
   void WriteChainRules(const TMakeFile& file, const std::vector<TTool*>& chain);
+  const std::string& DependencyForm(const TCacheEntry& dependency);
   void WriteDirectRules(const TMakeFile& file, const std::vector<TTool*>& path);
   void WriteLinkRules();
   // One of the project's target extensions, and not switched off.
@@ -122,6 +124,8 @@ class TMakefileGenerator : public classlib::TObject {
   std::vector<std::unique_ptr<TKeyValue>> FFileOptions;  // its tool options that differ from the project's
   std::map<std::string, classlib::TStringList> FExtraDeps;  // by tool id
   std::unique_ptr<TDependencyGenerator> FDependencies;
+  std::vector<std::string> FDependencyForms;  // by the scan cache's entry number
+  std::string FWrapTarget, FWrapTargetForm;   // the target last wrapped for, and its form
   std::string FObjSuffix;
   std::vector<TMakeFile> FFilesToMake;
   classlib::TStringList FTargetExtensions, FDisabledTargets;  // as the project's own values give them

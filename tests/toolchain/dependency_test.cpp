@@ -59,6 +59,7 @@ TEST_F(RecogniserTest, C) {
       {"#include \"missing.h\"\n#include \"\"\n", {}},
       {"#include \"b.h\"\n#include \"a.h\"\n#include \"b.h\"\n", {"b.h", "a.h"}},
       {"#include \"A.h\"\n#include \"a.h\"\n", {"A.h", "a.h"}},  // two files here, whatever the letter case
+      {"#include \"./a.h\"\n#include \"x/../a.h\"\n#include \"a.h\"\n#include \".\\\\b.h\"\n", {"a.h", "b.h"}},
   };
   for (const auto& c : cases) EXPECT_EQ(Scan(c.Text, dmC), Files(c.Found)) << c.Text;
   EXPECT_EQ(Scan("#include \"x y.h\"\n", dmC), std::vector<std::string>{'"' + Dir.File("x y.h") + '"'});
