@@ -19,7 +19,6 @@
 #include "toolchain/toolchain.h"
 
 using namespace toolchain;
-using classlib::IPtr;
 using toolchain_test::MessageRecorder;
 using toolchain_test::ReadFile;
 using toolchain_test::TempDir;
@@ -66,10 +65,13 @@ class MakefileTest : public ::testing::Test {
     toolchain::Finalize();
   }
 
-  // The fixture project copied into a temporary folder, over the fixture product (or a copy of it).
-  std::unique_ptr<TProjectDummy> FixtureProject(const std::string& product = kData + "product") {
-    fs::copy(kData + "project", Dir.File("project"), fs::copy_options::recursive);
-    ProjectDir = Dir.File("project");
+  // The fixture project copied into a temporary folder (the test's own by default), over the fixture
+  // product (or a copy of it).
+  std::unique_ptr<TProjectDummy> FixtureProject(const std::string& product = kData + "product",
+                                                const TempDir* dir = nullptr) {
+    if (!dir) dir = &Dir;
+    fs::copy(kData + "project", dir->File("project"), fs::copy_options::recursive);
+    ProjectDir = dir->File("project");
     ProductDir = Normal(product);
     auto project = TProjectDummy::Create();
     project->Folder = ProjectDir;
@@ -140,20 +142,12 @@ TEST_F(MakefileTest, StageLinesOnlyInASessionOrADryRun) {
   } cases[] = {{false, false, "fixture.mak"}, {true, false, "fixture_stages.mak"}, {false, true, "fixture_stages.mak"}};
   for (const auto& c : cases) {
     TempDir dir;
-    fs::copy(kData + "project", dir.File("project"), fs::copy_options::recursive);
-    auto project = TProjectDummy::Create();
-    project->Folder = dir.File("project");
-    project->Name = "demo";
-    for (const char* f : {"main.c", "my file.c", "start.asm", "boot.a51", "demo.cfg", "prebuilt.obj", "notes.txt"})
-      project->ExtraFiles.Add(dir.File("project/") + f);
-    project->SetProductDir(Normal(kData + "product"));
-    WriteOptions(*project, dir.File("project/main.c"), "C2S_Opt", "-O3");
+    auto project = FixtureProject(kData + "product", &dir);
     project->DryRun = c.DryRun;
     auto session = classlib::MakeInterfaced<StageRecorder>();
     if (c.Session) project->Session = static_cast<IBuildListener*>(session.Get());
     TMakefileGenerator::Generate(*project, true);
-    EXPECT_EQ(MakefileText(project->GetMakefilePath()),
-              Golden(c.Golden, dir.File("project"), Normal(kData + "product")))
+    EXPECT_EQ(MakefileText(project->GetMakefilePath()), Golden(c.Golden, ProjectDir, ProductDir))
         << c.Golden << (c.Session ? " in a session" : "");
   }
 }
