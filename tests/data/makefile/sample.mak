@@ -19,8 +19,8 @@ LIBDIR         = $(PRODDIR)/lib
 
 SWPLATFORM     = /inst/Library/Software Platform
 
-CC = gcc
-LD = gcc
+CC = qgcc
+LD = qgcc
 OBJCOPY = objcopy
 CC_OPTS = -O2 -std=c11 -Wall -DFEATURE_WORD=0x5 -DHAVE_ASM_SOURCES
 AS_OPTS = -Wa,--noexecstack
