@@ -13,6 +13,7 @@
 #include "module/console_dialogs.h"
 #include "module/host_events.h"
 #include "module/startup.h"
+#include "toolchain/forms/script_cache_progress_form.h"
 
 namespace {
 
@@ -27,6 +28,8 @@ void EnsureStarted() {
   module::StartUp();
   module::InstallMessagePump();
   module::InstallConsoleDialogs();
+  // The cache's progress form where the host runs a widget application; the host's display elsewhere.
+  toolchain::InstallScriptCacheProgressForm();
   // Runs when the process ends, or at unloading after the destructor function below.
   std::atexit(NoteProcessEnd);
   gStarted = true;
@@ -37,6 +40,7 @@ __attribute__((destructor)) void Unload() {
   gStarted = false;
   try {
     module::StopServingFromHostLoop();
+    toolchain::RemoveScriptCacheProgressForm();
     module::ShutDown();
   } catch (...) {
     // Unloading goes on whatever a library does on its way out.
