@@ -1,33 +1,63 @@
 // qhost: the stand-in host on the command line.
 //
-//   qhost [--yes | --no] info PROJECT.qprj   prints the project, its documents and its option storage
+//   qhost [--yes | --no] info PROJECT.qprj           prints the project, its documents and its option storage
+//   qhost [--yes | --no] build PROJECT.qprj          builds the project through the module, as the host does;
+//                        rebuild, dry-run, makefile  likewise
+//   qhost [--yes | --no] compile PROJECT.qprj FILE   compiles one source file of the project
 //
-// Wrong arguments print the usage and exit with 2; any other error prints one line naming the file (and the
-// line of a malformed project file) and exits with 2. Message boxes are written to standard error and
+// The module commands load the workspace module and libquillmark.so, make the manager with the project as
+// host project, show the host's progress display and messages on the terminal and exit with 0 on success,
+// 1 when the build fails, 2 for wrong arguments or a project the module cannot work with. Ctrl-C during a
+// build asks the module to stop it, which then fails. Message boxes are written to standard error and
 // answered with their default button, or with Yes/OK (--yes) or No/Cancel (--no).
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <csignal>
+#include <cstdlib>
+#include <functional>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "classlib/classlib.h"
 #include "classlib/exception.h"
+#include "classlib/file_sysutils.h"
+#include "host/qhost/loaded_module.h"
+#include "host/qhost/terminal_report.h"
 #include "host/stub/host.h"
 #include "host/stub/project_file.h"
+#include "manager/quillmark_interface.h"
 #include "platform/platform.h"
 #include "rtl/rtl.h"
+#include "toolchain/build_listener.h"
 
 namespace {
 
+using classlib::HRESULT;
+using classlib::IPtr;
+
 constexpr const char* cUsage =
     "usage: qhost [--yes | --no] info PROJECT.qprj\n"
-    "  info   print the project, its documents and its option storage\n"
-    "  --yes  answer message boxes with Yes (or OK)\n"
-    "  --no   answer message boxes with No (or Cancel)\n";
+    "       qhost [--yes | --no] build|rebuild|dry-run|makefile PROJECT.qprj\n"
+    "       qhost [--yes | --no] compile PROJECT.qprj FILE\n"
+    "  info      print the project, its documents and its option storage\n"
+    "  build     build the project (rebuild: everything anew)\n"
+    "  dry-run   list what a build would run, running nothing\n"
+    "  makefile  write the project's makefile\n"
+    "  compile   compile one source file of the project\n"
+    "  --yes     answer message boxes with Yes (or OK)\n"
+    "  --no      answer message boxes with No (or Cancel)\n";
+
+enum TExit { cSucceeded = 0, cFailed = 1, cProjectError = 2 };
 
 int Usage(const std::string& problem) {
   std::cerr << "qhost: " << problem << "\n" << cUsage;
-  return 2;
+  return cProjectError;
 }
 
 void Field(std::ostream& out, const std::string& name, const std::string& value) {
@@ -56,7 +86,161 @@ int Info(host::THost& h, const std::string& fileName) {
       out << "    " << host::EscapeProjectText(key.Name) << "=" << host::EscapeProjectText(key.Value) << "\n";
   }
   out.flush();
-  return out ? 0 : 2;
+  return out ? cSucceeded : cProjectError;
+}
+
+// ---- Ctrl-C ----
+
+// Set while a build command runs in the module: Ctrl-C then asks the module to stop it. At any other time
+// Ctrl-C ends qhost as usual.
+volatile std::sig_atomic_t gBuildRunning = 0;
+int gInterruptPipe[2] = {-1, -1};
+
+void OnInterrupt(int) {
+  if (!gBuildRunning) {
+    std::signal(SIGINT, SIG_DFL);
+    std::raise(SIGINT);
+    return;
+  }
+  char byte = 1;
+  ssize_t ignored = ::write(gInterruptPipe[1], &byte, 1);
+  (void)ignored;
+}
+
+// ---- the build listener: the stages the make tool reports ----
+
+class TStageListener : public classlib::TInterfacedObject, public toolchain::IBuildListener {
+  QL_IMPLEMENT_IINTERFACE(classlib::TInterfacedObject, toolchain::IBuildListener)
+ public:
+  explicit TStageListener(qhost::TTerminalReport& report) : FReport(report) {}
+  HRESULT StageStarted(const std::string& Stage, const std::string& Item, classlib::IInterface*) override {
+    FReport.SetStage(Stage + " " + Item);
+    return classlib::S_OK;
+  }
+  HRESULT StageEnded(const std::string&, const std::string&, classlib::IInterface*) override { return classlib::S_OK; }
+  HRESULT StageStatus(bool, const std::string&, const std::string&, classlib::IInterface*) override {
+    return classlib::S_OK;
+  }
+  HRESULT StageProgress(bool, const std::string&, const std::string&, classlib::IInterface*) override {
+    return classlib::S_OK;
+  }
+  HRESULT StageMessage(const std::string&, const std::string&, const std::string&, classlib::IInterface*) override {
+    return classlib::S_OK;
+  }
+  HRESULT HandleRequest(const std::string&, bool& Handled) override {
+    Handled = false;
+    return classlib::S_OK;
+  }
+
+ private:
+  qhost::TTerminalReport& FReport;
+};
+
+// The host's run of a build command, which the module keeps for the length of the build and hands to the
+// build listeners; while it is there, the makefile reports the build's stages.
+class TBuildSession : public classlib::TInterfacedObject, public classlib::IInterface {
+  QL_IMPLEMENT_IINTERFACE(classlib::TInterfacedObject, classlib::IInterface)
+};
+
+// ---- the module commands ----
+
+struct TCommandLine {
+  std::string Command;
+  std::string Project;
+  std::string File;  // compile only
+};
+
+int RunCommand(manager::IQuillmark& manager, const TCommandLine& c) {
+  bool succeeded = false;
+  HRESULT status = classlib::S_OK;
+  auto session = classlib::MakeInterfaced<TBuildSession>();
+  gBuildRunning = 1;
+  if (c.Command == "build")
+    status = manager.Build(session.Get(), succeeded);
+  else if (c.Command == "rebuild")
+    status = manager.Rebuild(session.Get(), succeeded);
+  else if (c.Command == "compile")
+    status = manager.CompileFile(classlib::ExpandFileName(c.File), "", session.Get(), succeeded);
+  gBuildRunning = 0;
+  if (c.Command == "dry-run") {
+    status = manager.DryRun();
+    succeeded = true;
+  } else if (c.Command == "makefile") {
+    status = manager.GenerateMakefile();
+    succeeded = true;
+  }
+  if (classlib::Failed(status)) {
+    std::cerr << "qhost: the module failed to " << c.Command << " " << c.Project << "\n";
+    return cFailed;
+  }
+  return succeeded ? cSucceeded : cFailed;
+}
+
+int DriveModule(host::THost& h, const TCommandLine& c) {
+  auto project = h.OpenProject(c.Project);
+  qhost::TLoadedModule workspaceModule(qhost::ModuleFile("Brackwold.so", QHOST_MODULE_DIR));
+  auto* setWorkspace = workspaceModule.Function<void(rtl::IWorkspace*)>("BrackwoldSetWorkspace");
+  setWorkspace(h.WorkspacePtr().Get());
+  struct TForgetWorkspace {
+    void (*Set)(rtl::IWorkspace*);
+    ~TForgetWorkspace() { Set(nullptr); }
+  } forgetWorkspace{setWorkspace};
+
+  qhost::TLoadedModule module(qhost::ModuleFile("libquillmark.so", QHOST_MODULE_DIR));
+  auto* getManager = module.Function<manager::TGetQuillmarkObj>(manager::cGetQuillmarkObjName);
+
+  qhost::TTerminalReport report(h, std::cout, ::isatty(STDOUT_FILENO) == 1);
+  report.ShowOutput = c.Command == "dry-run";
+  manager::IQuillmark* created = nullptr;
+  HRESULT status = getManager(static_cast<rtl::IProject*>(project.Get()), "", project->ResolvedProductDir(),
+                              project->Variables(), &created);
+  IPtr<manager::IQuillmark> manager = IPtr<manager::IQuillmark>::Attach(created);
+  if (classlib::Failed(status) || !manager) {
+    report.Finish();
+    std::cerr << "qhost: the module could not take on " << c.Project << "\n";
+    return cProjectError;
+  }
+  std::string toolchain;
+  manager->GetToolchainName(toolchain);
+  if (toolchain.empty()) {
+    report.Finish();
+    std::cerr << "qhost: " << c.Project << ": the product folder \"" << project->ResolvedProductDir()
+              << "\" offers no toolchain\n";
+    return cProjectError;
+  }
+  manager->AddBuildListener(static_cast<toolchain::IBuildListener*>(classlib::MakeInterfaced<TStageListener>(report).Get()));
+
+  QSocketNotifier interrupts(gInterruptPipe[0], QSocketNotifier::Read);
+  QObject::connect(&interrupts, &QSocketNotifier::activated, [&] {
+    char buffer[16];
+    while (::read(gInterruptPipe[0], buffer, sizeof buffer) > 0) {
+    }
+    if (!manager->IsBuilding()) return;
+    report.Finish();
+    std::cerr << "qhost: stopping the build" << std::endl;
+    manager->StopBuild();
+  });
+  // The host's screen follows the build while the module lets the host's events through.
+  QTimer refresh;
+  refresh.setInterval(100);
+  QObject::connect(&refresh, &QTimer::timeout, [&] { report.Update(); });
+  refresh.start();
+
+  int result = RunCommand(*manager, c);
+  report.Finish();
+  manager.Reset();
+  return result;
+}
+
+int Guarded(const std::string& fileName, const std::function<int()>& run) {
+  try {
+    return run();
+  } catch (const classlib::Exception& e) {
+    std::cerr << "qhost: " << e.Message() << "\n";
+  } catch (const std::exception& e) {
+    std::cerr << "qhost: " << fileName << ": " << e.what() << "\n";
+  }
+  return cProjectError;
 }
 
 }  // namespace
@@ -77,23 +261,41 @@ int main(int argc, char** argv) {
                                                              : "unknown option " + args[i]);
   }
   if (i == args.size()) return Usage("no command");
-  std::string command = args[i++];
+  TCommandLine c;
+  c.Command = args[i++];
   std::vector<std::string> rest(args.begin() + static_cast<long>(i), args.end());
-  if (command != "info") return Usage("unknown command " + command);
-  if (rest.size() != 1) return Usage("info takes one project file");
+  if (c.Command == "compile") {
+    if (rest.size() != 2) return Usage("compile takes one project file and one source file");
+    c.File = rest[1];
+  } else if (c.Command == "info" || c.Command == "build" || c.Command == "rebuild" || c.Command == "dry-run" ||
+             c.Command == "makefile") {
+    if (rest.size() != 1) return Usage(c.Command + " takes one project file");
+  } else {
+    return Usage("unknown command " + c.Command);
+  }
+  c.Project = rest[0];
 
+  // The module's own message boxes answer as ours do.
+  if (answer != host::TDialogAnswer::Default)
+    ::setenv("QUILLMARK_DIALOG_ANSWER", answer == host::TDialogAnswer::Yes ? "yes" : "no", 1);
+  if (::pipe2(gInterruptPipe, O_CLOEXEC | O_NONBLOCK) == 0) std::signal(SIGINT, OnInterrupt);
+
+  QCoreApplication app(argc, argv);
   classlib::Initialize();
   platform::Initialize();
-  int result = 2;
+  int result = cProjectError;
   {
     host::THost h;
     h.UseConsoleDialogs(answer, std::cerr);
-    try {
-      result = Info(h, rest[0]);
-    } catch (const classlib::Exception& e) {
-      std::cerr << "qhost: " << e.Message() << "\n";
-    } catch (const std::exception& e) {
-      std::cerr << "qhost: " << rest[0] << ": " << e.what() << "\n";
+    if (c.Command == "info") {
+      result = Guarded(c.Project, [&] { return Info(h, c.Project); });
+    } else {
+      // The command runs inside the host's event loop, as a host's menu command would.
+      QTimer::singleShot(0, [&] {
+        result = Guarded(c.Project, [&] { return DriveModule(h, c); });
+        QCoreApplication::exit(0);
+      });
+      QCoreApplication::exec();
     }
   }
   platform::Finalize();

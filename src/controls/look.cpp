@@ -29,6 +29,9 @@ ColorSetState& ColorSet() {
   return s;
 }
 
+// The widget application, when the host runs one: a host may run a plain Qt application, or none.
+bool HaveWidgetApplication() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
+
 TColor FromQColor(const QColor& c) { return rtl::RGBColor(c.red(), c.green(), c.blue()); }
 
 }  // namespace
@@ -72,7 +75,7 @@ void UpdateXPColors() {
     c.BtnHighlight = 15593969;
     c.GrayText = 9609633;
   } else {
-    c.ScrollBarSize = qApp ? QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 17;
+    c.ScrollBarSize = HaveWidgetApplication() ? QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 17;
     c.Window = rtl::clWindow;
     c.Face = rtl::clBtnFace;
     c.Highlight = rtl::clHighlight;
@@ -90,7 +93,7 @@ const TXPColors& XPColors() {
 }
 
 void GetThemedEditColors(bool enabled, bool readOnly, TColor& color, TColor& textColor) {
-  if (GetLookMode() != 2 || !qApp) return;
+  if (GetLookMode() != 2 || !HaveWidgetApplication()) return;
   // The style's palette stands for the theme's edit-text element: disabled, read-only or normal.
   QPalette pal = QApplication::palette();
   if (!enabled) {

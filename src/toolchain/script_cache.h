@@ -87,7 +87,8 @@ class TScriptCacheProgress {
   virtual void Hide() = 0;
 };
 using TScriptCacheProgressFactory = std::function<std::unique_ptr<TScriptCacheProgress>()>;
-// Installs the progress form's maker; an empty one restores the host's progress display.
+// Installs the progress form's maker; an empty one restores the host's progress display, and so does a
+// maker that gives nothing (no window can be shown).
 void SetScriptCacheProgressFactory(TScriptCacheProgressFactory factory);
 
 // Checks and rebuilds the caches of a project's toolchains (or of one toolchain without a project).

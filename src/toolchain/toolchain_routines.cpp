@@ -1,6 +1,8 @@
 #include "toolchain/toolchain_routines.h"
 
 #include <filesystem>
+#include <cstring>
+#include <fstream>
 
 #include "classlib/exception.h"
 #include "classlib/file_sysutils.h"
@@ -26,6 +28,32 @@ std::string Slashed(std::string s) {
 }
 
 bool gScriptCacheEnabled = true;
+
+// Whether the file holds exactly what the save would write (each line and CR LF), read piece by piece.
+bool FileHoldsLines(const std::string& fileName, const classlib::TStrings& lines) {
+  std::ifstream in(fileName, std::ios::binary);
+  if (!in) return false;
+  char buffer[65536];
+  size_t have = 0, at = 0;
+  auto matches = [&](std::string_view want) {
+    while (!want.empty()) {
+      if (at == have) {
+        in.read(buffer, sizeof buffer);
+        have = static_cast<size_t>(in.gcount());
+        at = 0;
+        if (have == 0) return false;
+      }
+      size_t n = std::min(want.size(), have - at);
+      if (std::memcmp(buffer + at, want.data(), n) != 0) return false;
+      at += n;
+      want.remove_prefix(n);
+    }
+    return true;
+  };
+  for (int i = 0; i < lines.Count(); ++i)
+    if (!matches(lines.Get(i)) || !matches("\r\n")) return false;
+  return at == have && !in.read(buffer, 1) && in.gcount() == 0;
+}
 
 }  // namespace
 
@@ -193,6 +221,8 @@ void SaveLinesIfChanged(const classlib::TStrings& lines, const std::string& file
   try {
     std::error_code ec;
     if (std::filesystem::is_regular_file(fileName, ec)) {
+      // Most often the file holds exactly what the save would write: one reading settles it.
+      if (FileHoldsLines(fileName, lines)) return;
       classlib::TStringList old;
       old.LoadFromFile(fileName);
       // Exact comparison: a change in letter case alone is a change worth writing.

@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 
+#include "helper/dynamic_symbols.h"
 #include "host/stub/host.h"
 
 namespace {
@@ -78,8 +79,11 @@ TEST(Qhost, WrongArgumentsPrintTheUsage) {
     const char* Problem;
   } cases[] = {
       {"", "qhost: no command\n"},
-      {"build x.qprj", "qhost: unknown command build\n"},
+      {"frobnicate x.qprj", "qhost: unknown command frobnicate\n"},
       {"info", "qhost: info takes one project file\n"},
+      {"build", "qhost: build takes one project file\n"},
+      {"dry-run a.qprj b.qprj", "qhost: dry-run takes one project file\n"},
+      {"compile a.qprj", "qhost: compile takes one project file and one source file\n"},
       {"info a.qprj b.qprj", "qhost: info takes one project file\n"},
       {"--maybe info a.qprj", "qhost: unknown option --maybe\n"},
       {"--yes --no info a.qprj", "qhost: --yes and --no exclude each other\n"},
@@ -106,17 +110,7 @@ TEST(Qhost, ErrorsNameTheFileAndLine) {
 }
 
 TEST(Qhost, ExportsTheHostFunctionsAndNothingOfItsOwn) {
-  FILE* pipe = popen(("nm -D --defined-only " + cQhost).c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::set<std::string> exported;
-  char line[1024];
-  while (std::fgets(line, sizeof line, pipe)) {
-    std::string text(line);
-    std::string name = text.substr(text.rfind(' ') + 1);
-    name.pop_back();
-    exported.insert(name);
-  }
-  ASSERT_EQ(pclose(pipe), 0) << "nm is needed for this test";
+  std::set<std::string> exported = hosttest::DynamicSymbols(cQhost);
   std::set<std::string> expected;
   for (const auto& name : host::HostExportNames()) expected.insert(name);
   std::set<std::string> hostFunctions, ours;

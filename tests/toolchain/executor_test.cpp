@@ -45,7 +45,7 @@ class ExecutorTest : public ::testing::Test {
     toolchain::Initialize();
     ::unsetenv(cProgressPrefixVariable);
     Dir.Write("product/etc/fake.tcc",
-              "<tool_chain><name>Fake</name><group>_f</group><obj_suffix>.o</obj_suffix>"
+              "<tool_chain><name>Fake</name><group>_f</group><obj_suffix>.o</obj_suffix><bin_dir>bin</bin_dir>"
               "<tool_definitions><tool id=\"CC\"/></tool_definitions></tool_chain>");
     fs::create_directories(Proj("out"));
   }

@@ -131,7 +131,7 @@ const TCase kCases[] = {
     {"AlwaysMakeRemakesAll", "uptodate.mak", kBuilt, {"-a"}, {}, 0, "touch out/main.o\ntouch app\n", {}, {}},
     {"DryRunPrintsAndRunsNothing", "uptodate.mak", kUnbuilt, {"-n"}, {}, 0, "touch out/main.o\ntouch app\n", {},
      {"app", "out/main.o"}},
-    {"DryRunPrintsSilentCommandsToo", "progress.mak", {}, {"-n"}, {}, 0, "touch a\ntouch b\ntouch c\n", {},
+    {"DryRunLeavesOutSilentCommands", "progress.mak", {}, {"-n"}, {}, 0, "touch a\ntouch b\n", {},
      {"a", "b", "c"}},
     {"TargetByName", "uptodate.mak", kUnbuilt, {"out/main.o"}, {}, 0, "touch out/main.o\n", {"out/main.o"},
      {"app"}},
@@ -178,6 +178,14 @@ const TCase kCases[] = {
      "zvt E1: [\"bad_reference.mak\" 1] Unterminated variable reference\n", {}, {}},
     {"VariableReferringToItself", "selfref.mak", {}, {}, {}, 2,
      "zvt E1: [\"selfref.mak\" 4] Variable 'LOOP' refers to itself\n", {}, {}},
+    // Values that double at each level: too long to expand, or expanded once however often they are named.
+    {"ExpansionTooLongInARule", "doubling.mak", {}, {}, {}, 2,
+     "zvt E1: [\"doubling.mak\" 43] Expansion longer than 16777216 bytes\n", {}, {}},
+    {"ExpansionTooLongInACommand", "doubling_command.mak", {}, {"long"}, {}, 2,
+     "zvt E1: [\"doubling_command.mak\" 88] Expansion longer than 16777216 bytes\n", {}, {}},
+    {"FileTestNamedOftenIsExpandedOnce", "doubling_command.mak", {}, {}, {}, 0, "echo done\ndone\n", {}, {}},
+    {"ReferencesNestedTooDeep", "chain.mak", {}, {}, {}, 2,
+     "zvt E1: [\"chain.mak\" 303] Variable references nested more than 256 deep\n", {}, {}},
     {"CircularDependency", "circular.mak", {}, {}, {}, 2,
      "zvt E4: [\"circular.mak\" 3] Circular dependency: 'a' -> 'b' -> 'c' -> 'a'\n", {}, {}},
     {"SecondCommandsReplaceTheFirst", "twice.mak", {}, {}, {}, 0,
@@ -211,6 +219,19 @@ TEST_P(ZvtCase, Runs) {
 
 INSTANTIATE_TEST_SUITE_P(Makefiles, ZvtCase, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+// A name made of references nested 100,000 deep: an error of its line, found at once, not a stack overflow.
+TEST(ZvtMakefile, DeeplyNestedReferencesAreAnError) {
+  TempFolder dir;
+  const size_t depth = 100000;
+  std::string line = "all : ";
+  for (size_t i = 0; i < depth; ++i) line += "$(";
+  line += "X" + std::string(depth, ')') + "\n";
+  std::ofstream(dir / "nested.mak") << line;
+  TRun run = RunZvt(dir.Path(), {"-f", "nested.mak"});
+  EXPECT_EQ(run.Output, "zvt E1: [\"nested.mak\" 1] Variable references nested more than 256 deep\n");
+  EXPECT_EQ(run.Code, 2);
+}
 
 // ---- diagnostics as the build executor reads them ----
 

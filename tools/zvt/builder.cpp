@@ -162,7 +162,9 @@ bool TBuilder::Advance(TJob& job) {
     }
     if (text.empty()) continue;
     job.Where = command.Where;
-    if (FOptions.DryRun || (!silent && !FOptions.Silent)) {
+    // A dry run lists what a build would show: "@" lines stay quiet there too, so that the stage status
+    // lines ("@echo QuillmarkStatus: ...") never reach the output as text that reads like a diagnostic.
+    if (!silent && (FOptions.DryRun || !FOptions.Silent)) {
       Print(job, text);
       Print(job, "\n");
     }

@@ -9,6 +9,12 @@ namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
+void CheckLength(const std::string& text, const TExpansion& how) {
+  if (text.size() > kMaxExpansionLength)
+    throw EZvtError(words::Syntax, "Expansion longer than " + std::to_string(kMaxExpansionLength) + " bytes",
+                    how.Where);
+}
+
 }  // namespace
 
 size_t FindClosingParen(std::string_view s, size_t open) {
@@ -31,7 +37,9 @@ size_t FindClosingParen(std::string_view s, size_t open) {
   return std::string_view::npos;
 }
 
-bool ReferencesClosed(std::string_view s, size_t& errorPos) {
+namespace {
+
+bool ClosedFrom(std::string_view s, size_t& errorPos, uint32_t depth) {
   size_t i = 0;
   while ((i = s.find('$', i)) != std::string_view::npos) {
     if (i + 1 >= s.size()) return true;
@@ -43,9 +51,10 @@ bool ReferencesClosed(std::string_view s, size_t& errorPos) {
         errorPos = i;
         return false;
       }
-      // The inner text is checked as well: a reference may hold references.
+      // The inner text is checked as well: a reference may hold references. Deeper than an expansion may
+      // go, the expansion reports it.
       size_t inner;
-      if (!ReferencesClosed(s.substr(i + 2, close - i - 2), inner)) {
+      if (depth < kMaxReferenceDepth && !ClosedFrom(s.substr(i + 2, close - i - 2), inner, depth + 1)) {
         errorPos = i + 2 + inner;
         return false;
       }
@@ -56,6 +65,10 @@ bool ReferencesClosed(std::string_view s, size_t& errorPos) {
   }
   return true;
 }
+
+}  // namespace
+
+bool ReferencesClosed(std::string_view s, size_t& errorPos) { return ClosedFrom(s, errorPos, 1); }
 
 std::string_view NormalizeName(std::string_view name, std::string& scratch) {
   bool backslash = name.find('\\') != std::string_view::npos;
@@ -91,11 +104,29 @@ void TVariables::Define(std::string_view name, std::string_view value) {
 }
 
 void TVariables::Expand(std::string_view s, std::string& out, TExpansion& how) {
+  if (FDepth >= kMaxReferenceDepth)
+    throw EZvtError(words::Syntax,
+                    "Variable references nested more than " + std::to_string(kMaxReferenceDepth) + " deep",
+                    how.Where);
+  if (FDepth == 0) ++FExpansion;
+  ++FDepth;
+  try {
+    ExpandText(s, out, how);
+  } catch (...) {
+    --FDepth;
+    throw;
+  }
+  --FDepth;
+}
+
+void TVariables::ExpandText(std::string_view s, std::string& out, TExpansion& how) {
   size_t i = 0;
   while (true) {
+    CheckLength(out, how);
     size_t d = s.find('$', i);
     if (d == std::string_view::npos) {
       out.append(s.substr(i));
+      CheckLength(out, how);
       return;
     }
     out.append(s.substr(i, d - i));
@@ -156,6 +187,11 @@ void TVariables::Reference(std::string_view inner, std::string& out, TExpansion&
     out += v.Cache;
     return;
   }
+  if (v.CacheExpansion == FExpansion) {
+    out += v.Cache;
+    how.Volatile = true;
+    return;
+  }
   if (v.Expanding)
     throw EZvtError(words::Syntax, "Variable " + Quoted(name) + " refers to itself", how.Where);
   v.Expanding = true;
@@ -169,10 +205,9 @@ void TVariables::Reference(std::string_view inner, std::string& out, TExpansion&
     throw;
   }
   v.Expanding = false;
-  if (!how.Volatile) {
-    v.Cache = value;
-    v.CacheGeneration = FGeneration;
-  }
+  v.Cache = value;
+  v.CacheGeneration = how.Volatile ? 0 : FGeneration;
+  v.CacheExpansion = how.Volatile ? FExpansion : 0;
   how.Volatile = how.Volatile || outerVolatile;
   out += value;
 }

@@ -28,12 +28,21 @@ struct TExpansion {
   bool Volatile = false;
 };
 
+// No expansion may grow longer than this: far beyond any command line a system runs, it stops values that
+// double at each level from taking all memory.
+inline constexpr size_t kMaxExpansionLength = 16 * 1024 * 1024;
+
+// References may nest this deep (a value naming a variable, a name made of references), far beyond any real
+// makefile; it bounds the stack and the time of text that nests without end.
+inline constexpr uint32_t kMaxReferenceDepth = 256;
+
 class TVariables {
  public:
   // The name and the value must outlive the table (they are views into the makefile text).
   void Define(std::string_view name, std::string_view value);
   bool IsDefined(std::string_view name) const { return FVariables.count(name) != 0; }
-  // Appends the expansion of text to out. A variable that refers to itself raises E1 at how.Where.
+  // Appends the expansion of text to out. A variable that refers to itself, or a result longer than
+  // kMaxExpansionLength, raises E1 at how.Where.
   void Expand(std::string_view text, std::string& out, TExpansion& how);
 
  private:
@@ -41,19 +50,26 @@ class TVariables {
     std::string_view Value;
     std::string Cache;
     uint32_t CacheGeneration = 0;  // the cache holds the value's expansion when equal to FGeneration
+    // A value that depends on files or automatic variables is kept only for the expansion under way (whose
+    // number this is), so that a variable used many times in it is still expanded once.
+    uint64_t CacheExpansion = 0;
     bool Expanding = false;
   };
+  void ExpandText(std::string_view text, std::string& out, TExpansion& how);
   void Reference(std::string_view inner, std::string& out, TExpansion& how);
   void Exist(std::string_view arguments, std::string& out, TExpansion& how);
 
   std::unordered_map<std::string_view, TVariable> FVariables;
   uint32_t FGeneration = 1;  // a definition makes every kept expansion stale
+  uint64_t FExpansion = 0;   // the number of the outermost expansion under way, or of the last one
+  uint32_t FDepth = 0;       // nested expansions under way
 };
 
 // The position of the ")" that closes the "(" at s[open], or npos. Parentheses nest; inside double quotes
 // they do not count; "$$" is skipped as a whole.
 size_t FindClosingParen(std::string_view s, size_t open);
-// Whether every "$(" of s is closed; errorPos receives the place of the first one that is not.
+// Whether every "$(" of s is closed; errorPos receives the place of the first one that is not. References
+// deeper than kMaxReferenceDepth are not looked into.
 bool ReferencesClosed(std::string_view s, size_t& errorPos);
 
 // Splits a list of names at blanks and tabs; double quotes group (and are dropped), so a quoted name may

@@ -2,7 +2,8 @@
 <!--
   The sample product's toolchain: the machine's GNU C compiler, assembler and linker, with an optional
   Intel HEX image from the shared definitions. Commands are make variables (CC, LD, OBJCOPY) so that a
-  product can put its own programs in their place.
+  product can put its own programs in their place: this product compiles and links through qgcc, its
+  driver in bin/, which runs gcc and writes gcc's diagnostics in the product's one-line form.
 -->
 <tool_chain>
   <name>GNU C for the host</name>
@@ -18,8 +19,8 @@
 
   <tool_definitions>
     <options>
-      <macro name="CC" value="'gcc'"/>
-      <macro name="LD" value="'gcc'"/>
+      <macro name="CC" value="'qgcc'"/>
+      <macro name="LD" value="'qgcc'"/>
     </options>
 
     <tool id="CC">

@@ -1,0 +1,2 @@
+# a command before any rule
+    touch x

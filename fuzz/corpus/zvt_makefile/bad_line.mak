@@ -1,0 +1,3 @@
+all : x
+
+this line is neither

@@ -1,0 +1,5 @@
+all : x
+
+# made on another system
+x :
+    @echo made

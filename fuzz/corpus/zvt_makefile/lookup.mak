@@ -1,0 +1,3 @@
+all :
+    hello.exe
+    nosuchprogram

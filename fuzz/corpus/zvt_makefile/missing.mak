@@ -1,0 +1,4 @@
+all : a.o
+
+a.o : a.c missing.h
+    touch $@

@@ -1,0 +1,5 @@
+all : made.txt
+
+made.txt :
+    echo making
+    touch made.txt

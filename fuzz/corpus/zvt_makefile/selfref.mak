@@ -1,0 +1,4 @@
+LOOP = a $(LOOP)
+
+all :
+    echo $(LOOP)

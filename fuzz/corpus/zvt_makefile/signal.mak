@@ -1,0 +1,2 @@
+all :
+    sh -c "sleep 30 & sleep 30"

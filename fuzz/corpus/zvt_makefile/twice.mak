@@ -1,0 +1,4 @@
+x :
+    echo first
+x :
+    echo second

@@ -1,0 +1,41 @@
+#include "host/qhost/loaded_module.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <climits>
+
+#include "classlib/exception.h"
+#include "classlib/file_sysutils.h"
+
+namespace qhost {
+
+std::string ModuleFile(const std::string& name, const std::string& builtFolder) {
+  char self[PATH_MAX];
+  ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n > 0) {
+    std::string beside = classlib::ExtractFilePath(std::string(self, static_cast<size_t>(n))) + name;
+    if (classlib::FileExists(beside)) return beside;
+  }
+  return classlib::IncludeTrailingPathDelimiter(builtFolder) + name;
+}
+
+TLoadedModule::TLoadedModule(const std::string& fileName) : FFileName(fileName) {
+  FHandle = ::dlopen(fileName.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!FHandle) {
+    const char* why = ::dlerror();
+    throw classlib::Exception("cannot load " + fileName + ": " + (why ? why : "unknown error"));
+  }
+}
+
+TLoadedModule::~TLoadedModule() {
+  if (FHandle) ::dlclose(FHandle);
+}
+
+void* TLoadedModule::Symbol(const char* name) const {
+  void* address = ::dlsym(FHandle, name);
+  if (!address) throw classlib::Exception(FFileName + " exports no " + name);
+  return address;
+}
+
+}  // namespace qhost

@@ -1,0 +1,136 @@
+#include "host/qhost/terminal_report.h"
+
+#include <vector>
+
+#include "classlib/sysutils.h"
+#include "rtl/parameter_list.h"
+
+namespace qhost {
+
+namespace {
+
+constexpr int cBarWidth = 30;
+
+// The place a cross-probe points at: its X and Y count from 0.
+bool PlaceOf(const host::TMessageRow& row, int64_t& line, int64_t& column) {
+  if (row.CallBackParameters.empty()) return false;
+  rtl::TParameterList parameters;
+  parameters.SetState_FromString(row.CallBackParameters);
+  std::string x, y;
+  if (!parameters.GetState_ParameterAsString("X", x) || !parameters.GetState_ParameterAsString("Y", y))
+    return false;
+  int64_t xValue = 0, yValue = 0;
+  if (!classlib::TryStrToInt64(x, xValue) || !classlib::TryStrToInt64(y, yValue)) return false;
+  line = yValue + 1;
+  column = xValue + 1;
+  return true;
+}
+
+}  // namespace
+
+std::string MessageLine(const host::TMessageRow& row) {
+  std::string line = row.Class;
+  if (!row.Source.empty()) line += " " + row.Source + ":";
+  if (!row.Document.empty()) {
+    line += " " + row.Document;
+    int64_t lineNumber = 0, column = 0;
+    if (PlaceOf(row, lineNumber, column)) line += ":" + std::to_string(lineNumber) + ":" + std::to_string(column);
+    line += ":";
+  }
+  return line + " " + row.Text;
+}
+
+TTerminalReport::TTerminalReport(host::THost& host, std::ostream& out, bool terminal)
+    : FHost(host), FOut(out), FTerminal(terminal) {
+  FRowsShown = host.Workspace().Messages().Rows().size();
+  FOutputShown = host.Workspace().OutputLines().size();
+  FCallsSeen = host.Client().GUIManager().Calls().size();
+}
+
+void TTerminalReport::SetStage(const std::string& stage) { FStage = stage; }
+
+void TTerminalReport::ClearBar() {
+  if (!FBarOnScreen) return;
+  FOut << "\r\x1b[K";
+  FBarOnScreen = false;
+}
+
+void TTerminalReport::DrawBar() {
+  int filled = FPercentShown * cBarWidth / 100;
+  std::string bar = "[" + std::string(static_cast<size_t>(filled), '#') +
+                    std::string(static_cast<size_t>(cBarWidth - filled), '.') + "] ";
+  std::string percent = std::to_string(FPercentShown);
+  bar += std::string(3 - std::min<size_t>(3, percent.size()), ' ') + percent + "% " + FCaption;
+  std::string detail = !FStage.empty() ? FStage : FStatus;
+  if (!detail.empty()) bar += "  " + detail;
+  // One line only: a bar that wraps could not be redrawn in place.
+  if (bar.size() > 100) bar = bar.substr(0, 97) + "...";
+  FOut << "\r\x1b[K" << bar;
+  FBarOnScreen = true;
+}
+
+void TTerminalReport::ShowProgress() {
+  if (!FProgressShown || FPercent == FPercentShown) return;
+  FPercentShown = FPercent;
+  if (FTerminal)
+    DrawBar();
+  else
+    FOut << FCaption << " " << FPercentShown << "%\n";
+}
+
+void TTerminalReport::Update() {
+  // The status bar's calls in order: -5 begins the progress display, -7 moves it one per cent on, -6 ends
+  // it; a positive code sets a status text.
+  const auto& calls = FHost.Client().GUIManager().Calls();
+  if (calls.size() < FCallsSeen) FCallsSeen = 0;
+  for (; FCallsSeen < calls.size(); ++FCallsSeen) {
+    const host::TStatusCall& call = calls[FCallsSeen];
+    if (call.Code == -5) {
+      FProgressShown = true;
+      FCaption = call.Text;
+      FPercent = 0;
+      FPercentShown = -1;
+    } else if (call.Code == -7) {
+      if (FProgressShown && FPercent < 100) ++FPercent;
+    } else if (call.Code == -6) {
+      ShowProgress();
+      FProgressShown = false;
+      ClearBar();
+    } else if (call.Code > 0) {
+      FStatus = call.Text;
+    }
+  }
+
+  const auto& output = FHost.Workspace().OutputLines();
+  if (output.size() < FOutputShown) FOutputShown = 0;  // the panel was cleared
+  if (ShowOutput && FOutputShown < output.size()) {
+    ClearBar();
+    for (; FOutputShown < output.size(); ++FOutputShown) FOut << output[FOutputShown] << "\n";
+  }
+
+  const auto& rows = FHost.Workspace().Messages().Rows();
+  if (rows.size() < FRowsShown) FRowsShown = 0;  // the panel was cleared
+  if (FRowsShown < rows.size()) {
+    ClearBar();
+    for (; FRowsShown < rows.size(); ++FRowsShown) FOut << MessageLine(rows[FRowsShown]) << "\n";
+  }
+
+  ShowProgress();
+  if (FStage != FStageShown && FProgressShown) {
+    if (FTerminal)
+      DrawBar();
+    else if (!FStage.empty())
+      FOut << "  " << FStage << "\n";
+  }
+  FStageShown = FStage;
+  if (FTerminal && FProgressShown && !FBarOnScreen) DrawBar();
+  FOut.flush();
+}
+
+void TTerminalReport::Finish() {
+  Update();
+  ClearBar();
+  FOut.flush();
+}
+
+}  // namespace qhost

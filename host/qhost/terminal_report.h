@@ -1,0 +1,50 @@
+#pragma once
+// What qhost shows of a running command on the terminal: the host's progress display (a bar redrawn in
+// place when standard output is a terminal, a line per change otherwise), the build stage the module
+// reports, every new row of the host's messages panel with its class, source, file, line and column, and,
+// when asked, the lines of the host's output panel.
+
+#include <ostream>
+#include <string>
+
+#include "host/stub/host.h"
+
+namespace qhost {
+
+// A row of the messages panel as one line: "<class> <source>: <file>:<line>:<column>: <text>"; the source
+// is left out when empty, line and column when the row points at no place in the file.
+std::string MessageLine(const host::TMessageRow& row);
+
+class TTerminalReport {
+ public:
+  TTerminalReport(host::THost& host, std::ostream& out, bool terminal);
+
+  // The output panel's lines are shown too (what a dry run lists).
+  bool ShowOutput = false;
+
+  // The stage a build listener was told of.
+  void SetStage(const std::string& stage);
+  // Shows what changed since the last call.
+  void Update();
+  // Shows what is left and takes the bar off the screen.
+  void Finish();
+
+ private:
+  void ClearBar();
+  void DrawBar();
+  void ShowProgress();
+
+  host::THost& FHost;
+  std::ostream& FOut;
+  bool FTerminal;
+  size_t FRowsShown = 0;
+  size_t FOutputShown = 0;
+  size_t FCallsSeen = 0;
+  bool FProgressShown = false;
+  int FPercent = 0;
+  int FPercentShown = -1;
+  std::string FCaption, FStatus, FStage, FStageShown;
+  bool FBarOnScreen = false;
+};
+
+}  // namespace qhost

@@ -1,0 +1,124 @@
+#pragma once
+// TQuillmark: the manager object behind IQuillmark, one per embedded project of the host. It owns the
+// project, the executor of builds and compiles, the executor of the dry run and the IPC server through
+// which the make tool's stage-message client reports build stages; those reports go to the host's build
+// listeners while a build session runs.
+//
+// A build blocks the host's main thread until the make tool ends, while the executor's polling loop lets
+// the host's events through: the host may ask to stop, ask whether a build runs, start another command
+// (refused while one is under way) or even release the manager (which then lives until the command
+// returns).
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "classlib/interfaces.h"
+#include "manager/ipc_server.h"
+#include "manager/quillmark_interface.h"
+
+namespace classlib {
+class TStringList;
+}
+namespace toolchain {
+class TExecutor;
+class TProject;
+class TToolChain;
+}  // namespace toolchain
+
+namespace manager {
+
+class TQuillmark : public classlib::TInterfacedObject, public IQuillmark {
+  QL_IMPLEMENT_IINTERFACE(classlib::TInterfacedObject, IQuillmark)
+ public:
+  // Makes the project (a stand-alone one without a host project), the executors, checks the compiled-script
+  // cache and opens the IPC server. Raises when any of it fails.
+  TQuillmark(rtl::IProject* hostProject, const std::string& sourceFiles, const std::string& productDir,
+             const std::string& scriptVariables);
+  ~TQuillmark() override;
+
+  // ---- IQuillmark ----
+  HRESULT CreateOptionsPage(const std::string& DocumentPath, const std::string& PageName,
+                            IPtr<IEmbeddedOptionsPage>& Form) override;
+  HRESULT CreateFilesWithOptionsView(IPtr<IFilesWithOptionsView>& Form) override;
+  HRESULT ShowOptionsDialog(const std::string& DocumentPath, const std::string& PageName) override;
+  HRESULT CompileFile(const std::string& FileName, const std::string& ToolId, IInterface* Session,
+                      bool& Succeeded) override;
+  HRESULT RecompileFile(const std::string& FileName, const std::string& ToolId, IInterface* Session,
+                        bool& Succeeded) override;
+  HRESULT Build(IInterface* Session, bool& Succeeded) override;
+  HRESULT Rebuild(IInterface* Session, bool& Succeeded) override;
+  HRESULT StopBuild() override;
+  bool IsBuilding() override;
+  HRESULT MarkMakefileDirty() override;
+  HRESULT RememberProjectPath() override;
+  HRESULT ProjectPathChanged() override;
+  HRESULT FileRenamed(const std::string& OldFileName, const std::string& NewFileName) override;
+  HRESULT Reserved1(int32_t Value) override;
+  HRESULT SetShowToolWindow(bool Show) override;
+  HRESULT GenerateMakefile() override;
+  HRESULT DryRun() override;
+  HRESULT AddBuildListener(IInterface* Listener) override;
+  HRESULT SetOutputSubFolder(const std::string& Folder) override;
+  HRESULT SetStageCreatedListener(toolchain::IStageCreatedListener* Listener) override;
+  HRESULT SelectToolchain(const std::string& Name) override;
+  HRESULT GetProductDir(std::string& Dir) override;
+  HRESULT GetBinDirs(std::string& Dirs) override;
+  HRESULT GetIncDirs(std::string& Dirs) override;
+  HRESULT GetLibDirs(std::string& Dirs) override;
+  HRESULT GetSoftwarePlatformDirs(std::string& Dirs) override;
+  HRESULT GetOptionValue(const std::string& OptionId, std::string& Value) override;
+  HRESULT ExpandMacros(const std::string& Text, std::string& Expanded) override;
+  HRESULT GetToolCommandLine(const std::string& ToolId, std::string& Options) override;
+  HRESULT GetToolchainName(std::string& Name) override;
+  HRESULT MarkRebuildNeeded() override;
+  HRESULT SetProjectNameOverride(const std::string& Name) override;
+  HRESULT SetOutputNameOverride(const std::string& Name) override;
+  HRESULT IncludeProjectDocuments(bool Include) override;
+
+  // ---- the manager's own operations ----
+  // Keeps the session in the project, writes the makefile when it is due (a failure there is posted and
+  // the build goes on with the old one) and takes the host's make-tool dialog preference.
+  void BeginSession(IInterface* Session);
+  void EndSession(IInterface* Session);
+  // "[Info]" and "[Error]" rows of the host's messages panel, for the project's output; nothing without a
+  // host workspace.
+  void PostInfoMessage(const std::string& Text);
+  void PostErrorMessage(const std::string& Text);
+  // A stage message of the make tool's client; only during a session, else ignored.
+  void HandleIpcMessage(const char* MsgPointer, uintptr_t AHwnd);
+
+  toolchain::TProject& Project() { return *FProject; }
+  TIPCServer& IpcServer() { return *FIpcServer; }
+
+ private:
+  class TCommand;
+  using TRunTool = std::function<bool()>;
+
+  bool Refused(const char* noToolchainText);
+  bool MayWriteMakefile();
+  bool RunSession(IInterface* session, const TRunTool& run, const char* successText, const char* failureText);
+  void DoRebuild(IInterface* session, bool& succeeded);
+  void DoCompile(const std::string& fileName, const std::string& toolId, IInterface* session, bool& succeeded,
+                 bool recompile);
+  std::string DirectoryText(const classlib::TStringList& list);
+  // Raises when the project has none.
+  toolchain::TToolChain& CurrentToolchain();
+  void PostMessage(const std::string& messageClass, int32_t imageIndex, const std::string& text);
+
+  // Declared so that what refers to the project goes before it: the executors, then the IPC server.
+  std::unique_ptr<toolchain::TProject> FProject;
+  std::unique_ptr<toolchain::TExecutor> FBuildExecutor;
+  std::unique_ptr<toolchain::TExecutor> FDryRunExecutor;
+  std::unique_ptr<TIPCServer> FIpcServer;
+  std::string FRememberedProjectPath;
+  bool FSession = false;
+  // A build session or a dry run is on the stack (its polling loop may let the host call again).
+  bool FCommandRunning = false;
+};
+
+// The manager for a project, as the entry point makes it.
+HRESULT CreateQuillmark(rtl::IProject* HostProject, const std::string& SourceFiles, const std::string& ProductDir,
+                        const std::string& ScriptVariables, IQuillmark** Manager) noexcept;
+
+}  // namespace manager

@@ -1,0 +1,366 @@
+#include "toolchain/dependency_generator.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "classlib/exception.h"
+#include "rtl/file_utils.h"
+#include "rtl/string_utils.h"
+#include "toolchain/project.h"
+#include "toolchain/tool_chain.h"
+#include "toolchain/toolchain_routines.h"
+
+namespace toolchain {
+
+QL_DEFINE_CLASS(TCacheEntry, classlib::TObject)
+QL_DEFINE_CLASS(TDependencyGenerator, classlib::TObject)
+
+namespace {
+
+// Recogniser states; each recogniser uses the ones its dialect needs.
+enum : int {
+  sLineStart,
+  sAfterLead,  // after "#" (C) or "$" (first assembler form)
+  sMatch,      // inside the word "include"
+  sAfterKeyword,
+  sBeforeName,
+  sInName,
+  sAfterName,
+  sSkipLine,
+};
+
+constexpr char kKeyword[] = "include";
+constexpr int kKeywordLength = 7;
+constexpr size_t kChunk = 16384;
+
+inline bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+inline bool IsLineBreak(char c) { return c == '\r' || c == '\n'; }
+inline char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// The rest of a line is of no interest: straight to its end.
+inline const char* SkipToLineBreak(const char* p, const char* end) {
+  while (p < end && !IsLineBreak(*p)) ++p;
+  return p;
+}
+
+// A path with "/" for "\\", without surrounding blanks, with "." and ".." folded: one name per file, so
+// that "./a.h" and "a.h" beside each other are one file.
+std::string Folded(const std::string& path) {
+  // Most names need nothing: no "\\", no "." or ".." part, no doubled separator, no surrounding blank.
+  bool plain = !path.empty() && path.find('\\') == std::string::npos &&
+               path.find("//") == std::string::npos && static_cast<unsigned char>(path.front()) > ' ' &&
+               static_cast<unsigned char>(path.back()) > ' ';
+  for (size_t p = 0; plain && (p = path.find('.', p)) != std::string::npos; ++p) {
+    size_t end = p;
+    while (end < path.size() && path[end] == '.') ++end;
+    bool alone = (p == 0 || path[p - 1] == '/') && (end == path.size() || path[end] == '/');
+    plain = !(alone && end - p <= 2);
+    p = end;
+  }
+  if (plain) return path;
+  std::string slashed = NormalizePath(path);
+  std::string kept = !slashed.empty() && slashed[0] == '/' ? "/" : "";
+  bool first = true;
+  for (const std::string& part : SplitPathComponents(slashed)) {
+    if (part == ".") continue;
+    kept += first ? part : "/" + part;
+    first = false;
+  }
+  return CollapseParentRefs(kept);
+}
+
+bool IsAbsoluteName(const std::string& name) {
+  return (!name.empty() && (name[0] == '/' || name[0] == '\\')) || (name.size() > 1 && name[1] == ':');
+}
+
+}  // namespace
+
+TDependencyGenerator::TDependencyGenerator(TProject* project) : FProject(project) {}
+
+TDependencyGenerator::~TDependencyGenerator() = default;
+
+void TDependencyGenerator::SelectRecogniser(int dependMethod) {
+  switch (dependMethod) {
+    case dmC:
+      FRecogniser = &TDependencyGenerator::RecogniseC;
+      break;
+    case dmAsm1:
+      FRecogniser = &TDependencyGenerator::RecogniseAsm1;
+      break;
+    case dmAsm2:
+      FRecogniser = &TDependencyGenerator::RecogniseAsm2;
+      break;
+    default:
+      QL_ASSERT(false, "Internal error: illegal dependmethod value");
+  }
+}
+
+std::unique_ptr<classlib::TStringList> TDependencyGenerator::GetDependencies(const std::string& fileName,
+                                                                             const TTool* tool) {
+  auto result = std::make_unique<classlib::TStringList>();
+  for (const TCacheEntry* e : Closure(fileName, tool)) result->Add(QuoteIfBlank(e->FileName));
+  return result;
+}
+
+const std::vector<const TCacheEntry*>& TDependencyGenerator::Closure(const std::string& fileName, const TTool* tool) {
+  FClosure.clear();
+  if (!tool || tool->DependMethod == dmNone) return FClosure;
+  SelectRecogniser(tool->DependMethod);
+  TCacheEntry* root = Entry(Folded(rtl::UnQuote(fileName)));
+  ReadReachable(root);
+
+  // Depth first, each file once; the source is not a dependency of its own.
+  FSeen.resize(FCache.size(), 0);
+  const uint32_t request = ++FRequest;
+  FSeen[root->Number] = request;
+  struct TFrame {
+    const TCacheEntry* Entry;
+    size_t Next;
+  };
+  std::vector<TFrame> stack{{root, 0}};
+  while (!stack.empty()) {
+    TFrame& top = stack.back();
+    if (top.Next >= top.Entry->IncludeEntries.size()) {
+      stack.pop_back();
+      continue;
+    }
+    const TCacheEntry* next = top.Entry->IncludeEntries[top.Next++];
+    QL_ASSERT(next->Number < FSeen.size() && FCache[next->Number].get() == next,
+              "internal error: inconstitent data struct");
+    if (FSeen[next->Number] == request) continue;
+    FSeen[next->Number] = request;
+    FClosure.push_back(next);
+    stack.push_back({next, 0});
+  }
+  return FClosure;
+}
+
+TCacheEntry* TDependencyGenerator::Entry(const std::string& path) {
+  auto it = FIndex.find(path);
+  if (it != FIndex.end()) return it->second;
+  auto entry = std::make_unique<TCacheEntry>(path);
+  entry->Number = static_cast<uint32_t>(FCache.size());
+  TCacheEntry* raw = entry.get();
+  FCache.push_back(std::move(entry));
+  FIndex.emplace(path, raw);
+  return raw;
+}
+
+void TDependencyGenerator::ReadReachable(TCacheEntry* root) {
+  std::vector<TCacheEntry*> toRead{root};
+  while (!toRead.empty()) {
+    TCacheEntry* e = toRead.back();
+    toRead.pop_back();
+    if (e->Read) continue;
+    ScanFile(*e);
+    for (auto it = e->IncludeEntries.rbegin(); it != e->IncludeEntries.rend(); ++it)
+      if (!(*it)->Read) toRead.push_back(*it);
+  }
+}
+
+void TDependencyGenerator::ScanFile(TCacheEntry& entry) {
+  entry.Read = true;
+  // Unreadable files are passed over without a word: they simply include nothing.
+  int fd = ::open(entry.FileName.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  FCurrent = &entry;
+  FCurrentDir = ExtractDirPart(entry.FileName);
+  // Each file starts at the start of a line, whatever the previous one ended with.
+  FState = sLineStart;
+  FLetter = 0;
+  FName.clear();
+  char buffer[kChunk];
+  while (true) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    (this->*FRecogniser)(buffer, buffer + n);
+  }
+  ::close(fd);
+  FCurrent = nullptr;
+}
+
+template <class Step>
+void TDependencyGenerator::Run(const char* p, const char* end, bool anyCase, Step step) {
+  // What every dialect shares: a line break starts a line, the rest of a skipped line is passed over, and
+  // the word "include" is matched letter by letter.
+  while (p < end) {
+    char c = *p++;
+    if (IsLineBreak(c)) {
+      FState = sLineStart;
+    } else if (FState == sSkipLine) {
+      p = SkipToLineBreak(p, end);
+    } else if (FState == sMatch) {
+      if ((anyCase ? Lower(c) : c) != kKeyword[FLetter])
+        FState = sSkipLine;
+      else if (++FLetter == kKeywordLength)
+        FState = sAfterKeyword;
+    } else {
+      step(c);
+    }
+  }
+}
+
+void TDependencyGenerator::StartKeyword(bool matches) {
+  FState = matches ? sMatch : sSkipLine;
+  FLetter = 1;
+}
+
+void TDependencyGenerator::OpenName(bool opens) {
+  FState = opens ? sInName : sSkipLine;
+  FName.clear();
+}
+
+void TDependencyGenerator::InQuotedName(char c, bool closes) {
+  if (!closes) {
+    FName += c;
+    return;
+  }
+  Resolve(FName);
+  FState = sSkipLine;
+}
+
+void TDependencyGenerator::RecogniseC(const char* p, const char* end) {
+  Run(p, end, false, [this](char c) {
+    switch (FState) {
+      case sLineStart:
+        if (!IsBlank(c)) FState = c == '#' ? sAfterLead : sSkipLine;
+        break;
+      case sAfterLead:
+        if (!IsBlank(c)) StartKeyword(c == 'i');
+        break;
+      case sAfterKeyword:
+        if (!IsBlank(c)) OpenName(c == '"');
+        break;
+      case sInName:
+        InQuotedName(c, c == '"');
+        break;
+      default:
+        QL_ASSERT(false, "Assertion failure");
+    }
+  });
+}
+
+void TDependencyGenerator::RecogniseAsm1(const char* p, const char* end) {
+  static const std::string kNoFile = "_SFR_INC_";  // a placeholder of the device headers, no file
+  Run(p, end, true, [this](char c) {
+    switch (FState) {
+      case sLineStart:
+        FState = c == '$' ? sAfterLead : sSkipLine;
+        break;
+      case sAfterLead:
+        if (!IsBlank(c)) StartKeyword(Lower(c) == 'i');
+        break;
+      case sAfterKeyword:
+        if (!IsBlank(c)) FState = c == '(' ? sBeforeName : sSkipLine;
+        break;
+      case sBeforeName:
+        if (!IsBlank(c)) {
+          FName.assign(1, c);
+          FState = sInName;
+        }
+        break;
+      case sInName:
+      case sAfterName:
+        if (IsBlank(c)) {
+          FState = sAfterName;
+        } else if (c == ')') {
+          if (FName != kNoFile) Resolve(FName);
+          FState = sSkipLine;
+        } else if (FState == sInName) {
+          FName += c;
+        } else {
+          FState = sSkipLine;
+        }
+        break;
+      default:
+        QL_ASSERT(false, "Assertion failure");
+    }
+  });
+}
+
+void TDependencyGenerator::RecogniseAsm2(const char* p, const char* end) {
+  Run(p, end, true, [this](char c) {
+    switch (FState) {
+      case sLineStart:
+        if (!IsBlank(c)) StartKeyword(Lower(c) == 'i');
+        break;
+      case sAfterKeyword:
+        if (!IsBlank(c)) OpenName(c == '"' || c == '\'');
+        break;
+      case sInName:
+        InQuotedName(c, c == '"' || c == '\'');
+        break;
+      default:
+        QL_ASSERT(false, "Assertion failure");
+    }
+  });
+}
+
+void TDependencyGenerator::KnowFolders() {
+  if (FFoldersKnown || !FProject) return;
+  FFoldersKnown = true;
+  for (int i = 0; i < FProject->EffIncDirs.Count(); ++i) FIncludeFolders.push_back(FProject->EffIncDirs[i]);
+  FDsfFolder = "$(PRODDIR)/dsf/";
+  FProjectDir = FProject->GetProjectDir();
+}
+
+std::string TDependencyGenerator::InFolder(const std::string& folder, const std::string& name) {
+  // The folders' macros are expanded once; a name that carries a macro of its own is expanded with them.
+  std::string joined = rtl::AddSlash(folder) + name;
+  if (!FProject) return Folded(joined);
+  if (name.find("$(") != std::string::npos) return Folded(FProject->ExpandMacros(joined));
+  auto it = FExpandedFolders.find(folder);
+  if (it == FExpandedFolders.end()) it = FExpandedFolders.emplace(folder, rtl::AddSlash(FProject->ExpandMacros(folder))).first;
+  return Folded(it->second + name);
+}
+
+void TDependencyGenerator::Resolve(const std::string& name) {
+  if (name.empty()) return;  // names nothing
+  // Files of one folder often name the same file: the answer depends on the folder and the name alone.
+  FResolveKey.assign(FCurrentDir).append(1, '\n').append(name);
+  auto known = FResolved.find(FResolveKey);
+  TCacheEntry* found = known != FResolved.end() ? known->second : FResolved[FResolveKey] = Find(name);
+  if (!found) return;
+  for (TCacheEntry* e : FCurrent->IncludeEntries)
+    if (e == found) return;
+  FCurrent->IncludeEntries.push_back(found);
+  FCurrent->Includes.Add(found->FileName);
+}
+
+TCacheEntry* TDependencyGenerator::Find(const std::string& name) {
+  KnowFolders();
+  std::string path;
+  if (IsAbsoluteName(name)) {
+    path = Folded(name);
+  } else {
+    path = Folded(FCurrentDir + name);
+    if (!Exists(path)) {
+      bool found = false;
+      for (const std::string& folder : FIncludeFolders) {
+        path = InFolder(folder, name);
+        if ((found = Exists(path))) break;
+      }
+      if (!found) path = InFolder(FDsfFolder, name);
+    }
+  }
+  if (!Exists(path)) {
+    if (FProjectDir.empty()) return nullptr;
+    path = Folded(rtl::AddSlash(FProjectDir) + name);
+    if (!Exists(path)) return nullptr;
+  }
+  return Entry(path);
+}
+
+bool TDependencyGenerator::Exists(const std::string& path) {
+  auto it = FExists.find(path);
+  if (it != FExists.end()) return it->second;
+  struct stat st;
+  bool exists = ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+  FExists.emplace(path, exists);
+  return exists;
+}
+
+}  // namespace toolchain

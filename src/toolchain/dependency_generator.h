@@ -1,0 +1,92 @@
+#pragma once
+// Finds the files that a source includes, directly and through the files it includes, with one of three
+// recognisers chosen by the tool's depend method: C's quoted #include, the assembler form
+// "$include(name)" and the assembler form "include 'name'". Each file is read once per generator; the
+// generator lives for one makefile generation.
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "classlib/string_list.h"
+
+namespace toolchain {
+
+class TProject;
+class TTool;
+
+// One scanned file and the files it includes directly, each a resolved path.
+class TCacheEntry : public classlib::TObject {
+  QL_DECLARE_CLASS(TCacheEntry)
+ public:
+  explicit TCacheEntry(std::string fileName) : FileName(std::move(fileName)) {}
+  std::string FileName;
+  classlib::TStringList Includes;
+  std::vector<TCacheEntry*> IncludeEntries;  // the same files, for the closure walk
+  uint32_t Number = 0;                       // its place in the cache
+  bool Read = false;
+};
+
+class TDependencyGenerator : public classlib::TObject {
+  QL_DECLARE_CLASS(TDependencyGenerator)
+ public:
+  explicit TDependencyGenerator(TProject* project);
+  ~TDependencyGenerator() override;
+
+  // The files that `fileName` includes, directly or not, in depth-first order, each once, quoted when it
+  // holds a blank. Empty without a tool or when the tool scans nothing.
+  std::unique_ptr<classlib::TStringList> GetDependencies(const std::string& fileName, const TTool* tool);
+  // The same files as the scan cache keeps them; valid until the next request.
+  const std::vector<const TCacheEntry*>& Closure(const std::string& fileName, const TTool* tool);
+
+ private:
+  using TRecogniser = void (TDependencyGenerator::*)(const char* p, const char* end);
+
+  TCacheEntry* Entry(const std::string& path);
+  // Reads the file and every file it reaches that has not been read yet.
+  void ReadReachable(TCacheEntry* root);
+  void ScanFile(TCacheEntry& entry);
+  template <class Step>
+  void Run(const char* p, const char* end, bool anyCase, Step step);
+  void StartKeyword(bool matches);
+  void OpenName(bool opens);
+  // A character of a quoted name: the closing quote names the file, anything else belongs to the name.
+  void InQuotedName(char c, bool closes);
+  void RecogniseC(const char* p, const char* end);
+  void RecogniseAsm1(const char* p, const char* end);
+  void RecogniseAsm2(const char* p, const char* end);
+  void SelectRecogniser(int dependMethod);
+  void KnowFolders();
+  // A folder (which may name make macros) and a name in it, expanded and normalised.
+  std::string InFolder(const std::string& folder, const std::string& name);
+  void Resolve(const std::string& name);
+  // The file a name stands for, seen from the file being read; nil when there is none.
+  TCacheEntry* Find(const std::string& name);
+  bool Exists(const std::string& path);
+
+  // Recogniser state.
+  int FState = 0;
+  int FLetter = 0;  // letters of "include" matched so far
+  std::string FName;
+  TRecogniser FRecogniser = nullptr;
+
+  TProject* FProject;
+  std::vector<std::unique_ptr<TCacheEntry>> FCache;
+  std::unordered_map<std::string, TCacheEntry*> FIndex;
+  std::unordered_map<std::string, bool> FExists;
+  TCacheEntry* FCurrent = nullptr;  // the file being read
+  std::string FCurrentDir;          // its folder
+  std::unordered_map<std::string, TCacheEntry*> FResolved;  // folder and name to file, or nil
+  std::string FResolveKey;
+  std::vector<const TCacheEntry*> FClosure;
+  // Folders that do not change during one generation, expanded once.
+  bool FFoldersKnown = false;
+  std::vector<std::string> FIncludeFolders;
+  std::string FDsfFolder, FProjectDir;
+  std::unordered_map<std::string, std::string> FExpandedFolders;
+  std::vector<uint32_t> FSeen;  // closure marks, by entry number
+  uint32_t FRequest = 0;
+};
+
+}  // namespace toolchain

@@ -1,0 +1,675 @@
+#include "toolchain/makefile_generator.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <unistd.h>
+
+#include "classlib/exception.h"
+#include "classlib/file_sysutils.h"
+#include "classlib/sysutils.h"
+#include "rtl/file_utils.h"
+#include "rtl/message_dialogs.h"
+#include "rtl/string_utils.h"
+#include "toolchain/dependency_generator.h"
+#include "toolchain/emb_options_scriptor.h"
+#include "toolchain/option_visitors.h"
+#include "toolchain/printer.h"
+#include "toolchain/project.h"
+#include "toolchain/script_global_variable.h"
+#include "toolchain/tool_chain.h"
+#include "toolchain/toolchain_routines.h"
+
+namespace toolchain {
+
+QL_DEFINE_CLASS(TKeyValue, classlib::TObject)
+QL_DEFINE_CLASS(TMakefileGenerator, classlib::TObject)
+
+using classlib::SameText;
+
+namespace {
+
+constexpr const char kGeneratedMark[] = "# This makefile has been generated";
+constexpr const char kNoTarget[] = "    @echo Error: No build target specified. Please select a build target first.";
+
+// The characters after "$" that the make tool expands; any other "$" stays as it is.
+bool ExpandsAfterDollar(char c) { return c == '(' || c == '$' || c == '@' || c == '<' || c == '^'; }
+
+std::string EscapeDollars(const std::string& text) {
+  if (text.find('$') == std::string::npos) return text;
+  std::string out;
+  out.reserve(text.size() + 4);
+  for (size_t i = 0; i < text.size(); ++i) {
+    out += text[i];
+    if (text[i] == '$' && i + 1 < text.size() && ExpandsAfterDollar(text[i + 1])) out += '$';
+  }
+  return out;
+}
+
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+std::string NameWithoutFolderAndExtension(const std::string& name) {
+  return classlib::ChangeFileExt(classlib::ExtractFileName(rtl::UnQuote(name)), "");
+}
+
+// Renames without ever replacing a file that is there already.
+bool MoveWithoutOverwrite(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // A file system without that kind of rename: a second name, then the first one dropped.
+  if (::link(from.c_str(), to.c_str()) != 0) return false;
+  return ::unlink(from.c_str()) == 0;
+}
+
+}  // namespace
+
+// ---- creation and the whole run ----
+
+TMakefileGenerator::TMakefileGenerator(TProject* project, TToolChain* toolchain, TPrinter* printer)
+    : FProject(project),
+      FToolchain(toolchain),
+      FPrinter(printer),
+      FDependencies(std::make_unique<TDependencyGenerator>(project)) {
+  FObjSuffix = toolchain ? toolchain->ObjSuffix : std::string();
+  FLineWidth = project ? project->LineWidth : 70;
+  if (project) FProjectDir = EscapeDollars(project->GetProjectDir());
+}
+
+TMakefileGenerator::~TMakefileGenerator() = default;
+
+void TMakefileGenerator::Generate(TProject& project, bool force) {
+  std::string path = project.GetMakefilePath();
+  if (!force && classlib::FileExists(path)) return;
+  QL_ASSERT(project.CurrentToolchain, "Assertion failure");
+  TPrinter printer;
+  TMakefileGenerator generator(&project, project.CurrentToolchain, &printer);
+  classlib::TStringList sources;
+  sources.Assign(project.GetSourceFiles());
+  if (!generator.Write("Quorin", sources, project.TargetExtensions)) return;
+  SaveLinesIfChanged(printer.Lines(), path);
+  project.MarkMakefileDirty(false);
+}
+
+// ---- names ----
+
+std::string TMakefileGenerator::LiteralName(const std::string& fileName) {
+  if (fileName.find_first_of("\"\r\n") != std::string::npos)
+    throw classlib::Exception("The file name " + fileName +
+                              " holds a double quote or a line break, which a makefile cannot carry.");
+  return EscapeDollars(fileName);
+}
+
+std::string TMakefileGenerator::ExpandedText(const std::string& text) {
+  if (!FProject || text.find('$') == std::string::npos) return text;
+  // "$$" stands for a "$" of the name itself; every reference is expanded on its own, once per makefile.
+  std::string out;
+  for (size_t i = 0; i < text.size();) {
+    if (text.compare(i, 2, "$$") == 0) {
+      out += '$';
+      i += 2;
+      continue;
+    }
+    size_t close = text.compare(i, 2, "$(") == 0 ? text.find(')', i) : std::string::npos;
+    if (close == std::string::npos) {
+      out += text[i++];
+      continue;
+    }
+    const std::string reference = text.substr(i, close + 1 - i);
+    auto it = FExpansions.find(reference);
+    if (it == FExpansions.end()) it = FExpansions.emplace(reference, FProject->ExpandMacros(reference)).first;
+    out += it->second;
+    i = close + 1;
+  }
+  return out;
+}
+
+bool TMakefileGenerator::NeedsQuotes(const std::string& text) {
+  // A blank splits names; the others are the make tool's syntax where a name stands.
+  return ExpandedText(text).find_first_of(" \t:=#()") != std::string::npos;
+}
+
+std::string TMakefileGenerator::MakefileForm(const std::string& name) {
+  std::string t = classlib::Trim(rtl::UnQuote(classlib::Trim(name)));
+  if (t.find('"') != std::string::npos) return t;
+  if (FProject && !FProject->Settings.AbsolutePathNames) {
+    const std::string& folder = FProjectDir;
+    if (!folder.empty() && t.size() > folder.size() && IsSeparator(t[folder.size()]) &&
+        t.compare(0, folder.size(), folder) == 0)
+      t.erase(0, folder.size() + 1);
+  }
+  if (!t.empty() && t[0] == '-') t = "./" + t;
+  return NeedsQuotes(t) ? '"' + t + '"' : t;
+}
+
+std::string TMakefileGenerator::PaddedName(const std::string& name) {
+  if (name.size() > 14) return name;
+  return name + std::string(std::min<size_t>(15 - name.size(), 11), ' ');
+}
+
+void TMakefileGenerator::WrapRuleLine(std::string& line, const std::string& target) {
+  if (FLineWidth > 0 && static_cast<int>(line.size()) > FLineWidth) {
+    FPrinter->WriteLine(line);
+    // A rule wraps many times over: its target's form is kept, and so is the line's room.
+    if (target != FWrapTarget) {
+      FWrapTarget = target;
+      FWrapTargetForm = MakefileForm(target);
+    }
+    line.assign(FWrapTargetForm).append(" :");
+  }
+}
+
+// ---- the makefile, part by part ----
+
+bool TMakefileGenerator::Write(const std::string& makerName, const classlib::TStrings& sourceFiles,
+                               const classlib::TStrings& targetExtensions) {
+  FProject->EnsureScriptContext();
+  // A file's own option values run the scripts again, and they may set the project's targets: the project
+  // is left with what its own values give.
+  struct TRestore {
+    TMakefileGenerator* Generator;
+    ~TRestore() {
+      TProject& project = *Generator->FProject;
+      if (Generator->FTargetsKnown) {
+        project.TargetExtensions.Assign(Generator->FTargetExtensions);
+        project.DisabledTargetExtensions.Assign(Generator->FDisabledTargets);
+      }
+      project.FreeScriptContext();
+    }
+  } restore{this};
+
+  if (!CheckUserMakefile()) return false;
+  WriteHeader(makerName);
+  WriteVariables();
+  EvaluateProjectOptions();
+  // The scripts have just set the targets (the list given is usually the project's own).
+  FTargetExtensions.Assign(targetExtensions);
+  FDisabledTargets.Assign(FProject->DisabledTargetExtensions);
+  FTargetsKnown = true;
+  EvaluateToolOptions(FToolOptions);
+  for (const auto& kv : FToolOptions) FPrinter->WriteLine(kv->Name + " = " + kv->Value);
+  FPrinter->WriteLine("");
+  TakeScriptAdditions(sourceFiles);
+  KnowEnabledTools();
+  WriteAllRule();
+  if (FBuildTargets.Count() > 0) WriteSubprojectRules();
+  if (FTargetExtensions.Count() > 0) {
+    WriteSourceRules();
+    WriteLinkRules();
+    WriteCleanRule(FCleanList);
+  }
+  return true;
+}
+
+bool TMakefileGenerator::IsEnabledTarget(const std::string& extension) const {
+  return FTargetExtensions.IndexOf(extension) >= 0 && FDisabledTargets.IndexOf(extension) < 0;
+}
+
+bool TMakefileGenerator::CheckUserMakefile() {
+  std::string path = FProject->GetMakefilePath();
+  if (!classlib::FileExists(path)) return true;
+  const size_t n = std::strlen(kGeneratedMark);
+  std::string head(n, '\0');
+  {
+    // A file that cannot be opened counts as one of ours: saving over it reports what is wrong.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return true;
+    size_t got = 0;
+    while (got < n) {
+      ssize_t r = ::read(fd, head.data() + got, n - got);
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) break;
+      got += static_cast<size_t>(r);
+    }
+    ::close(fd);
+    head.resize(got);
+  }
+  if (head == kGeneratedMark) return true;
+  if (!rtl::ConfirmOKCancel("A user-defined makefile, \"" + path + "\", will be renamed to avoid overwriting. Continue?"))
+    return false;
+  if (!MoveWithoutOverwrite(path, classlib::ChangeFileExt(path, ".BAK")))
+    throw classlib::Exception("Unable to create backup of makefile.");
+  return true;
+}
+
+void TMakefileGenerator::WriteHeader(const std::string& makerName) {
+  for (const std::string& line :
+       {std::string("# This makefile has been generated by the Morvane KYV"), std::string("#"),
+        std::string("# We strongly recommend you do not edit this file"), std::string("#"),
+        "# " + makerName + " Morvane KYV (Integrated Embedded Development Environment)", std::string("#"),
+        "# Toolchain: " + FToolchain->Name, std::string("#"), std::string()})
+    FPrinter->WriteLine(line);
+}
+
+void TMakefileGenerator::WriteVariables() {
+  auto variable = [&](const std::string& name, const std::string& value) {
+    FPrinter->WriteLine(PaddedName(name) + "= " + value);
+  };
+  // The project's own names are literal text; the folder lists are the user's settings, which may name
+  // make macros.
+  variable("PROJ", LiteralName(FProject->ExpandMacros("$(PROJ)")));
+  variable("PROJDIR", LiteralName(FProject->ExpandMacros("$(PROJDIR)")));
+  variable("PRODDIR", LiteralName(FProject->ExpandMacros("$(PRODDIR)")));
+  FPrinter->WriteLine("");
+  std::string out = FProject->GetOutputDir();
+  if (out.empty())
+    FPrinter->WriteLine(PaddedName("OUTDIR") + "= .");
+  else
+    variable("OUTDIR", out);
+  FPrinter->WriteLine("");
+  variable("BINDIR", FProject->EffBinDirs.DelimitedText());
+  variable("INCDIR", FProject->EffIncDirs.DelimitedText());
+  variable("LIBDIR", FProject->EffLibDirs.DelimitedText());
+  FPrinter->WriteLine("");
+  variable("SWPLATFORM", LiteralName(FProject->ExpandMacros("$(SWPLATFORM)")));
+  for (int i = 0; i < FProject->EffSwPlatformDirs.Count(); ++i)
+    variable("SWPLATFORMDIR" + classlib::IntToStr(i + 1), FProject->EffSwPlatformDirs[i]);
+  FPrinter->WriteLine("");
+}
+
+void TMakefileGenerator::WriteAllRule() {
+  const classlib::TStrings& targetExtensions = FTargetExtensions;
+  std::string line = "all :";
+  bool named = false;
+  if (FBuildTargets.Count() > 0) {
+    line += " subproj";
+    named = true;
+  }
+  for (int i = 0; i < targetExtensions.Count(); ++i) {
+    if (!IsEnabledTarget(targetExtensions[i])) continue;
+    line += " " + FProject->OutDirRelative(FProject->ProjRelative(targetExtensions[i]));
+    named = true;
+    WrapRuleLine(line, "all");
+  }
+  FPrinter->WriteLine(line);
+  // Judged on the whole rule: a wrap after the last target leaves a last line that names none.
+  if (!named) FPrinter->WriteLine(kNoTarget);
+  FPrinter->WriteLine("");
+}
+
+void TMakefileGenerator::WriteSubprojectRules() {
+  std::string line = "subproj :";
+  for (int i = 0; i < FBuildTargets.Count(); ++i) {
+    if (i > 0) WrapRuleLine(line, "subproj");
+    line += " " + MakefileForm(FBuildTargets[i]);
+  }
+  FPrinter->WriteLine(line);
+  FPrinter->WriteLine("");
+  for (int i = 0; i < FBuildTargets.Count(); ++i) {
+    const std::string target = FBuildTargets[i];
+    const std::string ext = classlib::ExtractFileExt(rtl::UnQuote(target));
+    const std::string name = NameWithoutFolderAndExtension(target);
+    for (const TMakeFile& f : FFilesToMake) {
+      if (!SameText(classlib::ExtractFileExt(rtl::UnQuote(f.Text)), ".SwPlatform") ||
+          !SameText(NameWithoutFolderAndExtension(f.Text), name))
+        continue;
+      std::vector<TTool*> path = FindToolPath(f.Text, ext);
+      if (path.empty()) continue;
+      WriteDirectRules(f, path);
+      return;
+    }
+    for (const TMakeFile& f : FFilesToMake) {
+      if (!SameText(NameWithoutFolderAndExtension(f.Text), name)) continue;
+      std::vector<TTool*> path = FindToolPath(f.Text, ext);
+      if (!path.empty()) WriteDirectRules(f, path);
+    }
+  }
+}
+
+void TMakefileGenerator::WriteSourceRules() {
+  const classlib::TStrings& targetExtensions = FTargetExtensions;
+  for (const TMakeFile& file : FFilesToMake) {
+    if (HasSuffix(FObjSuffix, file.Text)) {
+      FLinkInputs.Add(file.Text);
+      continue;
+    }
+    std::vector<TTool*> chain = FindToolPath(file.Text, FObjSuffix);
+    if (!chain.empty()) {
+      WriteChainRules(file, chain);
+      continue;
+    }
+    for (int i = 0; i < targetExtensions.Count(); ++i) {
+      std::vector<TTool*> path = FindToolPath(file.Text, targetExtensions[i]);
+      if (path.empty()) continue;
+      WriteDirectRules(file, path);
+      break;
+    }
+  }
+}
+
+std::string TMakefileGenerator::TargetWithBase(const TMakeFile& file, const std::string& base,
+                                               const std::string& suffix) {
+  // Sources of one name (a/x.c and b/x.c) are told apart by the project, so that each writes files of its
+  // own and the names match the project's own object and target names.
+  if (!file.Raw.empty() && FSharedStems.count(classlib::LowerCase(NameWithoutFolderAndExtension(file.Raw))))
+    return FProject->OutDirRelative(LiteralName(FProject->GetOutputStem(file.Raw)) + suffix);
+  return FProject->OutDirRelative(base + suffix);
+}
+
+void TMakefileGenerator::WriteChainRules(const TMakeFile& file, const std::vector<TTool*>& chain) {
+  TTool& first = *chain.front();
+  const std::string unquoted = rtl::UnQuote(classlib::Trim(file.Text));
+  const std::string& firstSuffix = SrcSuffix(first);
+  QL_ASSERT(unquoted.size() > firstSuffix.size(), "Assertion failure");
+  const std::string base = unquoted.substr(0, unquoted.size() - firstSuffix.size());
+  const std::vector<const TCacheEntry*>& deps = FDependencies->Closure(file.Raw.empty() ? unquoted : file.Raw, &first);
+  std::string target;
+  for (size_t i = 0; i < chain.size(); ++i) {
+    TTool& tool = *chain[i];
+    // The first source is the file as it is named, whatever letter case the tool writes its suffix in.
+    const std::string source = i == 0 ? file.Text : TargetWithBase(file, base, SrcSuffix(tool));
+    target = TargetWithBase(file, base, DestSuffix(tool));
+    FCleanList.Add(target);
+    const std::string sourceForm = MakefileForm(source);
+    std::string line = MakefileForm(target) + " : " + sourceForm;
+    if (i == 0)
+      for (const TCacheEntry* dependency : deps) {
+        WrapRuleLine(line, target);
+        line += ' ';
+        line += DependencyForm(*dependency);
+      }
+    AppendExtraDependencies(line, tool, target);
+    FPrinter->WriteLine(line);
+    EnsureOutputFolder();
+    WriteToolCommands(tool, target, sourceForm, i == 0 ? (file.Raw.empty() ? unquoted : file.Raw) : "");
+    FPrinter->WriteLine("");
+  }
+  QL_ASSERT(HasSuffix(FObjSuffix, target), "Assertion failure");
+  FLinkInputs.Add(target);
+}
+
+const std::string& TMakefileGenerator::DependencyForm(const TCacheEntry& dependency) {
+  // A header is named by many sources: its form is worked out once.
+  if (FDependencyForms.size() <= dependency.Number) FDependencyForms.resize(dependency.Number + 1);
+  std::string& form = FDependencyForms[dependency.Number];
+  if (form.empty()) form = MakefileForm(LiteralName(dependency.FileName));
+  return form;
+}
+
+void TMakefileGenerator::WriteDirectRules(const TMakeFile& file, const std::vector<TTool*>& path) {
+  const std::string unquoted = rtl::UnQuote(classlib::Trim(file.Text));
+  const std::string base = classlib::ChangeFileExt(unquoted, "");
+  std::string previous;
+  for (size_t i = 0; i < path.size(); ++i) {
+    TTool& tool = *path[i];
+    // Each later step reads what the step before it wrote.
+    const std::string source = i == 0 ? file.Text : previous;
+    const std::string target = TargetWithBase(file, base, DestSuffix(tool));
+    FCleanList.Add(target);
+    const std::string sourceForm = MakefileForm(source);
+    std::string line = MakefileForm(target) + " : " + sourceForm;
+    AppendExtraDependencies(line, tool, target);
+    FPrinter->WriteLine(line);
+    EnsureOutputFolder();
+    if (FProject->StageListener) TellStage(tool, ExpandedText(target));
+    WriteToolCommands(tool, target, sourceForm, i == 0 ? (file.Raw.empty() ? unquoted : file.Raw) : "");
+    FPrinter->WriteLine("");
+    previous = target;
+  }
+}
+
+void TMakefileGenerator::WriteLinkRules() {
+  const classlib::TStrings& targetExtensions = FTargetExtensions;
+  TObjectList<TTool> gathered(false);
+  for (int i = 0; i < targetExtensions.Count(); ++i)
+    for (TTool* tool : FindToolPath(FObjSuffix, targetExtensions[i]))
+      if (!ContainsToolId(*tool, gathered)) gathered.Add(tool);
+  for (int g = 0; g < gathered.Count(); ++g) {
+    TTool& tool = *gathered[g];
+    const std::string target = FProject->OutDirRelative(FProject->ProjRelative(DestSuffix(tool)));
+    FCleanList.Add(target);
+    std::string line = MakefileForm(target) + " :";
+    std::string fileText;
+    if (HasSuffix(FObjSuffix, SrcSuffix(tool))) {
+      // A list of names stays a list: "%file" gets each input as an argument of its own.
+      for (int k = 0; k < FLinkInputs.Count(); ++k) {
+        if (k > 0) WrapRuleLine(line, target);
+        const std::string form = MakefileForm(FLinkInputs[k]);
+        line += " " + form;
+        fileText += (k > 0 ? " " : "") + form;
+      }
+    } else {
+      fileText = MakefileForm(FProject->OutDirRelative(FProject->ProjRelative(SrcSuffix(tool))));
+      line += " " + fileText;
+    }
+    AppendExtraDependencies(line, tool, target);
+    FPrinter->WriteLine(line);
+    WriteToolCommands(tool, target, fileText, "");
+    FPrinter->WriteLine("");
+  }
+}
+
+void TMakefileGenerator::WriteCleanRule(const classlib::TStrings& names) {
+  if (names.Count() < 2) return;
+  FPrinter->WriteLine("clean :");
+  for (int i = 0; i < names.Count(); ++i) {
+    const std::string form = MakefileForm(names[i]);
+    FPrinter->WriteLine("\t$(exist " + form + " del " + form + ")");
+  }
+  FPrinter->WriteLine("");
+}
+
+void TMakefileGenerator::AppendExtraDependencies(std::string& line, const TTool& tool, const std::string& target) {
+  auto it = FExtraDeps.find(tool.Id);
+  if (it == FExtraDeps.end()) return;
+  for (int i = 0; i < it->second.Count(); ++i) {
+    WrapRuleLine(line, target);
+    line += " " + MakefileForm(it->second[i]);
+  }
+}
+
+void TMakefileGenerator::EnsureOutputFolder() {
+  if (FOutputFolderMade) return;
+  FOutputFolderMade = true;
+  std::string out = FProject->ExpandMacros(FProject->GetOutputDir());
+  if (out.empty()) return;
+  if (rtl::IsPathRelative(out)) out = rtl::AddSlash(FProject->GetProjectDir()) + out;
+  // A folder that cannot be made is reported by the tool that writes into it.
+  classlib::ForceDirectories(out);
+}
+
+// ---- what the option scripts give ----
+
+TEmbOptionsScriptor& TMakefileGenerator::Scriptor() {
+  if (!FScriptor) FScriptor = std::make_unique<TEmbOptionsScriptor>(nullptr, FToolchain, FProject, true, "");
+  return *FScriptor;
+}
+
+void TMakefileGenerator::LoadOptionValues(const std::string& fileName) {
+  TEmbOptionsScriptor& scriptor = Scriptor();
+  scriptor.Reset();
+  TLoadDefaultOptionsVisitor defaults(&scriptor, FToolchain);
+  FToolchain->Options->VisitRoot->Accept(defaults);
+  classlib::TStringList ids, values;
+  FProject->ReadFileOptions(fileName, ids, values);
+  for (int i = 0; i < ids.Count(); ++i) scriptor.SetVarState(ids[i], values[i]);
+}
+
+void TMakefileGenerator::EvaluateProjectOptions() {
+  LoadOptionValues(FProject->GetProjectFileName());
+  TScriptEvalVisitor evaluation(&Scriptor(), FToolchain);
+  evaluation.CanWriteFiles = true;
+  FToolchain->Options->VisitRoot->Accept(evaluation);
+}
+
+void TMakefileGenerator::EvaluateToolOptions(std::vector<std::unique_ptr<TKeyValue>>& into) {
+  auto evaluate = [&](const TMacroDef& macro) {
+    script::Variant result;
+    if (macro.Value) macro.Value->Evaluate(Scriptor(), result);
+    into.push_back(std::make_unique<TKeyValue>(macro.Name, result.IsEmpty() ? std::string() : result.AsString()));
+  };
+  for (TMacroDef* macro : FToolchain->Tools->AllMacros) evaluate(*macro);
+  for (TTool* tool : FToolchain->Tools->AllTools)
+    for (int i = 0; i < tool->Macros.Count(); ++i) evaluate(*tool->Macros[i]);
+}
+
+void TMakefileGenerator::TakeScriptAdditions(const classlib::TStrings& sourceFiles) {
+  TScriptGlobalVariable& global = *Scriptor().GlobalVar;
+  for (TTool* tool : FToolchain->Tools->AllTools)
+    if (TToolOption* option = global.FindToolOption(tool->Id)) FExtraDeps[tool->Id].Assign(option->ExtraDep);
+  FObjSuffix = global.ObjSuffix;
+  for (int i = 0; i < global.AdditionalFilesForMake.Count(); ++i)
+    FFilesToMake.push_back({global.AdditionalFilesForMake[i], std::string()});
+  // The project's own files keep their letter case: the name is how the file system finds them.
+  std::map<std::string, int> stems;
+  for (int i = 0; i < sourceFiles.Count(); ++i) {
+    FFilesToMake.push_back({LiteralName(sourceFiles[i]), sourceFiles[i]});
+    ++stems[classlib::LowerCase(NameWithoutFolderAndExtension(sourceFiles[i]))];
+  }
+  for (const auto& [stem, count] : stems)
+    if (count > 1) FSharedStems.insert(stem);
+  FBuildTargets.Assign(global.ExtraBuildTargets);
+  FCleanList.Assign(global.AdditionalGeneratedFiles);
+  FCleanList.AddStrings(FBuildTargets);
+  for (int i = 0; i < global.ExtraDefs.Count(); ++i) FPrinter->WriteLine(PaddedName(global.ExtraDefs[i]) + "=");
+  FPrinter->WriteLine("");
+}
+
+void TMakefileGenerator::KnowEnabledTools() {
+  if (FEnabledKnown) return;
+  FEnabledKnown = true;
+  // Decided once, with the project's option values: a file's own values later do not change the chains.
+  for (TTool* tool : FToolchain->Tools->AllTools) {
+    FSuffixes[tool] = {Scriptor().GlobalVar->ToolSuffixSrc(*tool), Scriptor().GlobalVar->ToolSuffixDest(*tool)};
+    bool enabled = true;
+    if (tool->EnableScript) {
+      script::Variant result;
+      tool->EnableScript->Evaluate(Scriptor(), result);
+      enabled = !result.IsEmpty() && result.AsBoolean();
+    }
+    if (enabled) FEnabledTools.push_back(tool);
+  }
+}
+
+const std::string& TMakefileGenerator::SrcSuffix(const TTool& tool) {
+  KnowEnabledTools();
+  return FSuffixes[&tool].first;
+}
+
+const std::string& TMakefileGenerator::DestSuffix(const TTool& tool) {
+  KnowEnabledTools();
+  return FSuffixes[&tool].second;
+}
+
+std::string TMakefileGenerator::PutInFileOptions(const std::string& command, const std::string& optionFile) {
+  if (optionFile.empty()) return command;
+  if (optionFile != FFileOptionsOf) {
+    FFileOptionsOf = optionFile;
+    FFileOptions.clear();
+    if (FProject->FileHasOptions(optionFile)) {
+      LoadOptionValues(optionFile);
+      {
+        TScriptEvalVisitor evaluation(&Scriptor(), FToolchain);
+        evaluation.CanWriteFiles = false;
+        FToolchain->Options->VisitRoot->Accept(evaluation);
+      }
+      std::vector<std::unique_ptr<TKeyValue>> values;
+      EvaluateToolOptions(values);
+      // Both lists come from the same macros in the same order.
+      for (size_t i = 0; i < values.size() && i < FToolOptions.size(); ++i)
+        if (values[i]->Name == FToolOptions[i]->Name && values[i]->Value != FToolOptions[i]->Value)
+          FFileOptions.push_back(std::move(values[i]));
+    }
+  }
+  std::string out = command;
+  for (const auto& kv : FFileOptions) {
+    out = classlib::StringReplace(out, "$(" + kv->Name + ")", kv->Value, classlib::rfReplaceAll);
+    if (kv->Name.find(' ') == std::string::npos)
+      out = classlib::StringReplace(out, "$" + kv->Name, kv->Value, classlib::rfReplaceAll);
+  }
+  return out;
+}
+
+// ---- tool paths ----
+
+std::vector<TTool*> TMakefileGenerator::FindToolPath(const std::string& fileName, const std::string& suffix) {
+  KnowEnabledTools();
+  std::vector<TTool*> best, chain;
+  // Depth first in the toolchain's order; a chain is only extended while it can still be the shortest.
+  std::function<void()> extend = [&] {
+    TTool* last = chain.back();
+    if (SameText(DestSuffix(*last), suffix)) {
+      if (best.empty() || chain.size() < best.size()) best = chain;
+      return;
+    }
+    if (!best.empty() && chain.size() + 1 >= best.size()) return;
+    for (TTool* next : FEnabledTools) {
+      if (!SameText(SrcSuffix(*next), DestSuffix(*last))) continue;
+      bool used = false;
+      for (TTool* t : chain) used = used || t->Id == next->Id;
+      if (used) continue;
+      chain.push_back(next);
+      extend();
+      chain.pop_back();
+    }
+  };
+  for (TTool* start : FEnabledTools) {
+    if (!HasSuffix(SrcSuffix(*start), fileName)) continue;
+    if (!best.empty() && best.size() <= 1) break;
+    chain.assign(1, start);
+    extend();
+  }
+  return best;
+}
+
+// ---- commands ----
+
+void TMakefileGenerator::TellStage(TTool& tool, const std::string& expandedTarget) {
+  classlib::OleCheck(FProject->StageListener->StageCreated(tool.Id, tool.StageName, expandedTarget, tool.SuffixReports));
+}
+
+void TMakefileGenerator::WriteToolCommands(TTool& tool, const std::string& target, const std::string& fileText,
+                                           const std::string& optionFile) {
+  const std::string expanded = ExpandedText(target);
+  if (FProject->StageListener) {
+    TellStage(tool, expanded);
+    bool isTarget = IsEnabledTarget(DestSuffix(tool));
+    FProject->StageProgress(isTarget, tool.Id, expanded);
+  }
+  const bool stages = FProject->Session || FProject->DryRun;
+  // The target as one argument of the stage lines, as the make tool reads it.
+  std::string argument = rtl::UnQuote(expanded);
+  argument = NeedsQuotes(EscapeDollars(argument)) ? '"' + EscapeDollars(argument) + '"' : EscapeDollars(argument);
+  if (stages) {
+    FPrinter->WriteLine("    @echo QuillmarkStatus: " + tool.Id + " " + argument);
+    FPrinter->WriteLine(SubstituteTemplate("    %exe(Sollent.exe) START " + tool.Id + " ", "") + argument);
+  }
+  for (int i = 0; i < tool.Actions.Count(); ++i)
+    FPrinter->WriteLine(SubstituteTemplate(PutInFileOptions(tool.Actions[i]->ActionText, optionFile), fileText));
+  if (stages) FPrinter->WriteLine(SubstituteTemplate("    %exe(Sollent.exe) END " + tool.Id + " ", "") + argument);
+}
+
+std::string TMakefileGenerator::SubstituteTemplate(const std::string& text, const std::string& fileText) {
+  // The file's name goes in last and is not read again: a name that holds "%pid" or "%exe" stays a name.
+  std::string out;
+  size_t from = 0;
+  while (true) {
+    size_t p = text.find("%file", from);
+    std::string piece = classlib::StringReplace(text.substr(from, p == std::string::npos ? std::string::npos : p - from),
+                                                "%pid", "0", classlib::rfReplaceAll);
+    size_t at = 0;
+    while ((at = piece.find("%exe", at)) != std::string::npos) {
+      if (piece.compare(at, 5, "%exe(") != 0) {
+        piece.replace(at, 4, "$(EXE)");
+        at += 6;
+        continue;
+      }
+      size_t close = piece.find(')', at + 5);
+      std::string name = piece.substr(at + 5, close == std::string::npos ? std::string::npos : close - at - 5);
+      auto found = FPrograms.find(name);
+      if (found == FPrograms.end()) found = FPrograms.emplace(name, FProject->FindInBinDirs(name)).first;
+      if (found->second.empty()) throw classlib::Exception(classlib::Format("Executable %s not found.", {name}));
+      std::string path = found->second.front() == '"' ? found->second : '"' + found->second + '"';
+      piece.replace(at, close == std::string::npos ? std::string::npos : close + 1 - at, path);
+      at += path.size();
+    }
+    out += piece;
+    if (p == std::string::npos) break;
+    out += fileText;
+    from = p + 5;
+  }
+  return out;
+}
+
+}  // namespace toolchain

@@ -1,0 +1,147 @@
+#pragma once
+// Writes a project's makefile from its current toolchain: the option scripts give each tool's command-line
+// options, the files to make, the build targets and the object suffix; each source gets the rules of the
+// shortest tool chain to an object file (with the files it includes as prerequisites) or straight to a target;
+// the link rules, the clean rule and, during a build session or dry run, the stage lines for the build's
+// progress follow. The text is saved only when it changed.
+//
+// Names in the makefile are written as the make tool reads them: file names of the project carry a "$" that
+// the make tool would expand as "$$", and a name is put in double quotes when it holds a blank or a character
+// the make tool reads as syntax (tab, ":", "=", "#", "(", ")"). A relative name that begins with "-" is
+// written behind "./", so that no tool takes it for an option.
+
+#include <map>
+#include <set>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "classlib/string_list.h"
+#include "toolchain/object_list.h"
+
+namespace toolchain {
+
+class TCacheEntry;
+class TDependencyGenerator;
+class TEmbOptionsScriptor;
+class TPrinter;
+class TProject;
+class TTool;
+class TToolChain;
+
+// One tool option of the makefile: the name of a macro of the tool definitions and its value.
+class TKeyValue : public classlib::TObject {
+  QL_DECLARE_CLASS(TKeyValue)
+ public:
+  TKeyValue(std::string name, std::string value) : Name(std::move(name)), Value(std::move(value)) {}
+  std::string Name, Value;
+};
+
+class TMakefileGenerator : public classlib::TObject {
+  QL_DECLARE_CLASS(TMakefileGenerator)
+ public:
+  // Writes the makefile of the project's current toolchain, unless `force` is off and the makefile exists.
+  // Failures of scripts, host calls, the backup of a user's makefile and a missing program raise; a file
+  // that cannot be saved is reported by a box and ends normally.
+  static void Generate(TProject& project, bool force);
+
+  TMakefileGenerator(TProject* project, TToolChain* toolchain, TPrinter* printer);
+  ~TMakefileGenerator() override;
+
+  // Writes the makefile's lines into the printer. False when the user chose to keep his own makefile.
+  bool Write(const std::string& makerName, const classlib::TStrings& sourceFiles,
+             const classlib::TStrings& targetExtensions);
+
+  // ---- the pieces, open to tests ----
+
+  // A name as the makefile writes it: one pair of enclosing quotes off, the project folder cut off the front
+  // (unless absolute names are wanted), quoted again when the make tool needs it.
+  std::string MakefileForm(const std::string& name);
+  // A file name of the project as make text: "$" escaped where the make tool would expand it. Raises for a
+  // name that no makefile can carry (a double quote or a line break in it).
+  static std::string LiteralName(const std::string& fileName);
+  // A variable name followed by blanks so that the "=" signs line up.
+  static std::string PaddedName(const std::string& name);
+  // When the line is longer than the project's line width, writes it and starts a new one for the target.
+  void WrapRuleLine(std::string& line, const std::string& target);
+  // The clean rule over the names; written only for two names or more.
+  void WriteCleanRule(const classlib::TStrings& names);
+  // "%file", "%pid" and "%exe(...)"/"%exe" put in; `fileText` is what "%file" becomes.
+  std::string SubstituteTemplate(const std::string& text, const std::string& fileText);
+  // The shortest chain of enabled tools from a file to a suffix; empty when there is none.
+  std::vector<TTool*> FindToolPath(const std::string& fileName, const std::string& suffix);
+
+  classlib::TStringList& CleanList() { return FCleanList; }
+  classlib::TStringList& LinkInputs() { return FLinkInputs; }
+
+ private:
+  struct TMakeFile {
+    std::string Text;  // as make text
+    std::string Raw;   // the file itself, to read and to look its options up; empty for generated names
+  };
+
+  TEmbOptionsScriptor& Scriptor();
+  // Resets the script context and loads the defaults and the file's (or the project's) stored values.
+  void LoadOptionValues(const std::string& fileName);
+  // The tool's suffixes as the scripts of this makefile's evaluation left them.
+  const std::string& SrcSuffix(const TTool& tool);
+  const std::string& DestSuffix(const TTool& tool);
+  bool CheckUserMakefile();
+  void WriteHeader(const std::string& makerName);
+  void WriteVariables();
+  void EvaluateProjectOptions();
+  void EvaluateToolOptions(std::vector<std::unique_ptr<TKeyValue>>& into);
+  void TakeScriptAdditions(const classlib::TStrings& sourceFiles);
+  void WriteAllRule();
+  void WriteSubprojectRules();
+  void WriteSourceRules();
+  void WriteChainRules(const TMakeFile& file, const std::vector<TTool*>& chain);
+  const std::string& DependencyForm(const TCacheEntry& dependency);
+  void WriteDirectRules(const TMakeFile& file, const std::vector<TTool*>& path);
+  void WriteLinkRules();
+  // One of the project's target extensions, and not switched off.
+  bool IsEnabledTarget(const std::string& extension) const;
+  void AppendExtraDependencies(std::string& line, const TTool& tool, const std::string& target);
+  // The stage lines and the tool's actions for a rule: `fileText` is what "%file" becomes, `optionFile` the
+  // file whose own option values go in (none for a generated source).
+  void WriteToolCommands(TTool& tool, const std::string& target, const std::string& fileText,
+                         const std::string& optionFile);
+  std::string PutInFileOptions(const std::string& command, const std::string& optionFile);
+  void TellStage(TTool& tool, const std::string& expandedTarget);
+  void EnsureOutputFolder();
+  // The text with the project's make macros put in, as the make tool would ("$$" stands for "$").
+  std::string ExpandedText(const std::string& text);
+  std::string TargetWithBase(const TMakeFile& file, const std::string& base, const std::string& suffix);
+  bool NeedsQuotes(const std::string& text);
+  void KnowEnabledTools();
+
+  TProject* FProject;
+  TToolChain* FToolchain;
+  TPrinter* FPrinter;
+  std::unique_ptr<TEmbOptionsScriptor> FScriptor;        // made at first use
+  std::vector<std::unique_ptr<TKeyValue>> FToolOptions;  // project-level values
+  std::string FFileOptionsOf;                            // the file whose values FFileOptions holds
+  std::vector<std::unique_ptr<TKeyValue>> FFileOptions;  // its tool options that differ from the project's
+  std::map<std::string, classlib::TStringList> FExtraDeps;  // by tool id
+  std::unique_ptr<TDependencyGenerator> FDependencies;
+  std::vector<std::string> FDependencyForms;  // by the scan cache's entry number
+  std::string FWrapTarget, FWrapTargetForm;   // the target last wrapped for, and its form
+  std::string FObjSuffix;
+  std::vector<TMakeFile> FFilesToMake;
+  classlib::TStringList FTargetExtensions, FDisabledTargets;  // as the project's own values give them
+  bool FTargetsKnown = false;
+  classlib::TStringList FBuildTargets;
+  classlib::TStringList FCleanList;
+  classlib::TStringList FLinkInputs;
+  bool FEnabledKnown = false;
+  std::vector<TTool*> FEnabledTools;
+  std::map<const TTool*, std::pair<std::string, std::string>> FSuffixes;  // source and destination
+  std::set<std::string> FSharedStems;  // lower-cased names that more than one source carries
+  std::map<std::string, std::string> FPrograms;  // "%exe(...)" names and where they were found
+  std::map<std::string, std::string> FExpansions;  // make macro references and what they stand for
+  bool FOutputFolderMade = false;
+  std::string FProjectDir;  // as make text; asked once per makefile
+  int FLineWidth = 70;
+};
+
+}  // namespace toolchain

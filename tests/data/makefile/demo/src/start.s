@@ -1,0 +1,4 @@
+    .text
+    .globl boot
+boot:
+    ret

@@ -1,0 +1,3 @@
+#include "util.h"
+
+int helper(void) { return CLOCK_MHZ; }

@@ -1,0 +1,2 @@
+$include(regs.inc)
+$INCLUDE ( _SFR_INC_ )

@@ -1,0 +1,1 @@
+#define FX_CLOCK 8000000

@@ -1,0 +1,2 @@
+#include "main.h"
+int helper(void) { return 1; }

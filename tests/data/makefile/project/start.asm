@@ -1,0 +1,3 @@
+; vectors first
+    include 'vectors.inc'
+    INCLUDE "hw.inc"

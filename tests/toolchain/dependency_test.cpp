@@ -1,0 +1,194 @@
+// Include scanning: the three recognisers, where an include name is looked for, and the closure over the
+// files a source reaches.
+#include <gtest/gtest.h>
+
+#include "classlib/exception.h"
+#include "test_support.h"
+#include "toolchain/dependency_generator.h"
+#include "toolchain/project_dummy.h"
+#include "toolchain/tool_chain.h"
+
+using namespace toolchain;
+using toolchain_test::TempDir;
+
+namespace {
+
+std::vector<std::string> Deps(TDependencyGenerator& gen, const std::string& file, int method) {
+  TTool tool;
+  tool.DependMethod = static_cast<uint8_t>(method);
+  return gen.GetDependencies(file, &tool)->ToVector();
+}
+
+// A folder of headers that the recogniser tables name; a file that is named but missing is dropped.
+class RecogniserTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* name : {"a.h", "b.h", "c.h", "A.h", "regs.inc", "_SFR_INC_", "x y.h"}) Dir.Write(name, "");
+  }
+  std::vector<std::string> Scan(const std::string& text, int method) {
+    Dir.Write("source", text);
+    TDependencyGenerator gen(nullptr);
+    return Deps(gen, Dir.File("source"), method);
+  }
+  std::vector<std::string> Files(std::initializer_list<const char*> names) {
+    std::vector<std::string> out;
+    for (const char* n : names) out.push_back(Dir.File(n));
+    return out;
+  }
+  TempDir Dir;
+};
+
+struct TRecogniserCase {
+  const char* Text;
+  std::initializer_list<const char*> Found;
+};
+
+TEST_F(RecogniserTest, C) {
+  const TRecogniserCase cases[] = {
+      {"#include \"a.h\"\n# include \"b.h\"\n#include <c.h>\n", {"a.h", "b.h"}},
+      {"#Include \"a.h\"\n", {}},
+      {"  \t#\tinclude\t\"a.h\"\n", {"a.h"}},
+      {"#include\"a.h\"", {"a.h"}},  // no blank before the name, no line break at the end
+      {"#includes \"a.h\"\n", {}},
+      {"x #include \"a.h\"\n", {}},
+      {"/* #include \"a.h\" */\n", {}},
+      {"#include 'a.h'\n", {}},
+      {"#include \"a.h\" /* \"b.h\" */\n", {"a.h"}},
+      {"#include \"a.h\"\r#include \"b.h\"\r", {"a.h", "b.h"}},  // CR alone ends a line too
+      {"#include \"a.h\r\"b.h\"\n", {}},                         // a line break drops the name
+      {"#include \"missing.h\"\n#include \"\"\n", {}},
+      {"#include \"b.h\"\n#include \"a.h\"\n#include \"b.h\"\n", {"b.h", "a.h"}},
+      {"#include \"A.h\"\n#include \"a.h\"\n", {"A.h", "a.h"}},  // two files here, whatever the letter case
+      {"#include \"./a.h\"\n#include \"x/../a.h\"\n#include \"a.h\"\n#include \".\\\\b.h\"\n", {"a.h", "b.h"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Scan(c.Text, dmC), Files(c.Found)) << c.Text;
+  EXPECT_EQ(Scan("#include \"x y.h\"\n", dmC), std::vector<std::string>{'"' + Dir.File("x y.h") + '"'});
+}
+
+TEST_F(RecogniserTest, FirstAssemblerForm) {
+  const TRecogniserCase cases[] = {
+      {"$include(regs.inc)\n", {"regs.inc"}},
+      {"$INCLUDE(  regs.inc\t)\n", {"regs.inc"}},
+      {"$ IncLude (regs.inc)", {"regs.inc"}},
+      {"$include(_SFR_INC_)\n$include( _SFR_INC_ )\n", {}},  // a placeholder, even where such a file exists
+      {" $include(regs.inc)\n", {}},                         // the dollar must open the line
+      {"$include(regs.inc x)\n", {}},
+      {"$include(regs.inc\n)\n", {}},
+      {"$if defined\n$includes(a.h)\n$include\"a.h\"\n", {}},
+      {"$include(a.h)\r\n$include(b.h)\r\n", {"a.h", "b.h"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Scan(c.Text, dmAsm1), Files(c.Found)) << c.Text;
+}
+
+TEST_F(RecogniserTest, SecondAssemblerForm) {
+  const TRecogniserCase cases[] = {
+      {"include 'regs.inc'\n", {"regs.inc"}},
+      {"  INCLUDE \"regs.inc\"\n", {"regs.inc"}},
+      {"\tInclude\t\"a.h'\n", {"a.h"}},  // either quote closes the name
+      {"#include \"a.h\"\n", {}},
+      {"include regs.inc\n", {}},
+      {"includes 'a.h'\n", {}},
+      {"label: include 'a.h'\n", {}},
+      {"include 'a.h\nb.h'\n", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Scan(c.Text, dmAsm2), Files(c.Found)) << c.Text;
+}
+
+TEST_F(RecogniserTest, NoToolOrNoMethodScansNothing) {
+  Dir.Write("source", "#include \"a.h\"\n");
+  TDependencyGenerator gen(nullptr);
+  EXPECT_TRUE(gen.GetDependencies(Dir.File("source"), nullptr)->ToVector().empty());
+  EXPECT_TRUE(Deps(gen, Dir.File("source"), dmNone).empty());
+  try {
+    Deps(gen, Dir.File("source"), 7);
+    FAIL() << "an unknown method was accepted";
+  } catch (const classlib::EAssertionFailed& e) {
+    EXPECT_EQ(e.Message().rfind("Internal error: illegal dependmethod value", 0), 0u) << e.Message();
+  }
+}
+
+// Where a relative name is looked for: beside the including file, then in the include folders in order,
+// then in the product's dsf folder, then in the project folder.
+TEST(DependencyResolution, Order) {
+  TempDir t;
+  auto project = TProjectDummy::Create();
+  project->Folder = t.File("proj");
+  project->Name = "demo";
+  project->ProductDir = t.File("prod");
+  project->EffIncDirs.Clear();
+  project->EffIncDirs.Add(t.File("inc1"));
+  project->EffIncDirs.Add("$(PRODDIR)/include");
+
+  t.Write("proj/src/main.c",
+          "#include \"own.h\"\n"
+          "#include \"inc.h\"\n"
+          "#include \"prod.h\"\n"
+          "#include \"dsf.h\"\n"
+          "#include \"top.h\"\n"
+          "#include \"..\\lib\\l.h\"\n"
+          "#include \"" + t.File("abs/../abs/x.h") + "\"\n"
+          "#include \"nowhere.h\"\n");
+  for (const char* f : {"proj/src/own.h", "inc1/own.h", "prod/include/own.h", "prod/dsf/own.h", "proj/own.h"})
+    t.Write(f, "");
+  for (const char* f : {"inc1/inc.h", "prod/include/inc.h", "prod/dsf/inc.h", "proj/inc.h"}) t.Write(f, "");
+  for (const char* f : {"prod/include/prod.h", "prod/dsf/prod.h", "proj/prod.h"}) t.Write(f, "");
+  for (const char* f : {"prod/dsf/dsf.h", "proj/dsf.h"}) t.Write(f, "");
+  t.Write("proj/top.h", "");
+  t.Write("proj/lib/l.h", "");
+  t.Write("abs/x.h", "");
+
+  TDependencyGenerator gen(project.get());
+  EXPECT_EQ(Deps(gen, t.File("proj/src/main.c"), dmC),
+            (std::vector<std::string>{t.File("proj/src/own.h"), t.File("inc1/inc.h"), t.File("prod/include/prod.h"),
+                                      t.File("prod/dsf/dsf.h"), t.File("proj/top.h"), t.File("proj/lib/l.h"),
+                                      t.File("abs/x.h")}));
+}
+
+// The closure: depth first, each file once, cycles closed, the source not its own dependency; nested names
+// are taken beside the file that names them.
+TEST(DependencyClosure, DepthFirstOnceEach) {
+  TempDir t;
+  t.Write("main.c", "#include \"a.h\"\n#include \"inc/b.h\"\n#include \"d.h\"\n");
+  t.Write("a.h", "#include \"inc/b.h\"\n#include \"c.h\"\n");
+  t.Write("inc/b.h", "#include \"../a.h\"\n#include \"e.h\"\n#include \"../main.c\"\n");  // back to its includer
+  t.Write("inc/e.h", "");
+  t.Write("c.h", "");
+  t.Write("d.h", "#include \"c.h\"\n");
+  TDependencyGenerator gen(nullptr);
+  EXPECT_EQ(Deps(gen, t.File("main.c"), dmC),
+            (std::vector<std::string>{t.File("a.h"), t.File("inc/b.h"), t.File("inc/e.h"), t.File("c.h"),
+                                      t.File("d.h")}));
+  EXPECT_EQ(Deps(gen, t.File("d.h"), dmC), std::vector<std::string>{t.File("c.h")});
+  EXPECT_TRUE(Deps(gen, t.File("missing.c"), dmC).empty());
+}
+
+// A header that ends in the middle of its last line does not hide the first line of the next file read.
+TEST(DependencyClosure, EachFileStartsAtALineStart) {
+  TempDir t;
+  t.Write("main.c", "#include \"x.h\"\n#include \"y.h\"\n");
+  t.Write("x.h", "#include \"a.h\"");
+  t.Write("y.h", "#include \"b.h\"\n");
+  t.Write("a.h", "#include \"c.h");  // an open name at the end of the file names nothing
+  t.Write("b.h", "");
+  t.Write("c.h", "");
+  TDependencyGenerator gen(nullptr);
+  EXPECT_EQ(Deps(gen, t.File("main.c"), dmC),
+            (std::vector<std::string>{t.File("x.h"), t.File("a.h"), t.File("y.h"), t.File("b.h")}));
+}
+
+// Every file is read once per generator: a change after the first reading is seen by the next generator.
+TEST(DependencyClosure, OneReadingPerGenerator) {
+  TempDir t;
+  t.Write("one.c", "#include \"a.h\"\n");
+  t.Write("two.c", "#include \"a.h\"\n");
+  t.Write("a.h", "");
+  t.Write("b.h", "");
+  TDependencyGenerator gen(nullptr);
+  EXPECT_EQ(Deps(gen, t.File("one.c"), dmC), std::vector<std::string>{t.File("a.h")});
+  t.Write("a.h", "#include \"b.h\"\n");
+  EXPECT_EQ(Deps(gen, t.File("two.c"), dmC), std::vector<std::string>{t.File("a.h")});
+  TDependencyGenerator fresh(nullptr);
+  EXPECT_EQ(Deps(fresh, t.File("two.c"), dmC), (std::vector<std::string>{t.File("a.h"), t.File("b.h")}));
+}
+
+}  // namespace

@@ -1,0 +1,425 @@
+// Whole makefiles: the sample product's demo and a fixture project give the expected text exactly; the
+// stage lines come only with a session or a dry run; the stage listener hears of every rule; a user's own
+// makefile is kept as a backup; an unchanged text is not written again; and the make tool reads the result.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <utime.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "classlib/exception.h"
+#include "host/stub/workspace.h"
+#include "rtl/folders.h"
+#include "test_support.h"
+#include "toolchain/build_listener.h"
+#include "toolchain/makefile_generator.h"
+#include "toolchain/project_dummy.h"
+#include "toolchain/toolchain.h"
+
+using namespace toolchain;
+using toolchain_test::MessageRecorder;
+using toolchain_test::ReadFile;
+using toolchain_test::TempDir;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kData = std::string(QUILL_TEST_DATA) + "/makefile/";
+
+std::string Normal(const std::string& path) { return fs::weakly_canonical(path).string(); }
+
+std::string Replace(std::string text, const std::string& from, const std::string& to) {
+  for (size_t p = 0; (p = text.find(from, p)) != std::string::npos; p += to.size()) text.replace(p, from.size(), to);
+  return text;
+}
+
+// The makefile as the make tool reads it: lines end with CR LF on disk.
+std::string MakefileText(const std::string& path) { return Replace(ReadFile(path), "\r\n", "\n"); }
+
+std::string Golden(const std::string& name, const std::string& projectDir, const std::string& productDir) {
+  return Replace(Replace(ReadFile(kData + name), "@PROJDIR@", projectDir), "@PRODDIR@", productDir);
+}
+
+time_t ModificationTime(const std::string& path) {
+  struct stat st {};
+  stat(path.c_str(), &st);
+  return st.st_mtime;
+}
+
+void SetOld(const std::string& path) {
+  struct utimbuf old {1000000000, 1000000000};
+  utime(path.c_str(), &old);
+}
+
+class MakefileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    toolchain::Finalize();
+    toolchain::Initialize();
+    rtl::SetInstallationFolder("/inst/");
+  }
+  void TearDown() override {
+    rtl::SetInstallationFolder("");
+    toolchain::Finalize();
+  }
+
+  // The fixture project copied into a temporary folder (the test's own by default), over the fixture
+  // product (or a copy of it).
+  std::unique_ptr<TProjectDummy> FixtureProject(const std::string& product = kData + "product",
+                                                const TempDir* dir = nullptr) {
+    if (!dir) dir = &Dir;
+    fs::copy(kData + "project", dir->File("project"), fs::copy_options::recursive);
+    ProjectDir = dir->File("project");
+    ProductDir = Normal(product);
+    auto project = TProjectDummy::Create();
+    project->Folder = ProjectDir;
+    project->Name = "demo";
+    for (const char* f : {"main.c", "my file.c", "start.asm", "boot.a51", "demo.cfg", "prebuilt.obj", "notes.txt"})
+      project->ExtraFiles.Add(ProjectDir + "/" + f);
+    project->SetProductDir(ProductDir);
+    EXPECT_NE(project->CurrentToolchain, nullptr);
+    WriteOptions(*project, ProjectDir + "/main.c", "C2S_Opt", "-O3");
+    return project;
+  }
+  static void WriteOptions(TProject& project, const std::string& file, const std::string& id, const std::string& value) {
+    classlib::TStringList ids, values;
+    ids.Add(id);
+    values.Add(value);
+    project.OptionStore->WriteOptions(file, ids, values);
+  }
+
+  TempDir Dir;
+  std::string ProjectDir, ProductDir;
+};
+
+class StageRecorder : public classlib::TInterfacedObject, public IStageCreatedListener, public IBuildListener {
+  QL_IMPLEMENT_IINTERFACE(classlib::TInterfacedObject, IStageCreatedListener, IBuildListener)
+ public:
+  std::vector<std::string> Created, Progress;
+  classlib::HRESULT StageCreated(const std::string& id, const std::string& stage, const std::string& target,
+                                 const std::string& reports) override {
+    Created.push_back(id + "|" + stage + "|" + target + "|" + reports);
+    return 0;
+  }
+  classlib::HRESULT StageProgress(bool flag, const std::string& id, const std::string& target,
+                                  classlib::IInterface*) override {
+    Progress.push_back(std::string(flag ? "1" : "0") + "|" + id + "|" + target);
+    return 0;
+  }
+  classlib::HRESULT StageStarted(const std::string&, const std::string&, classlib::IInterface*) override { return 0; }
+  classlib::HRESULT StageEnded(const std::string&, const std::string&, classlib::IInterface*) override { return 0; }
+  classlib::HRESULT StageStatus(bool, const std::string&, const std::string&, classlib::IInterface*) override {
+    return 0;
+  }
+  classlib::HRESULT StageMessage(const std::string&, const std::string&, const std::string&,
+                                 classlib::IInterface*) override {
+    return 0;
+  }
+  classlib::HRESULT HandleRequest(const std::string&, bool& handled) override {
+    handled = false;
+    return 0;
+  }
+};
+
+TEST_F(MakefileTest, FixtureProjectGivesTheExpectedText) {
+  auto project = FixtureProject();
+  MessageRecorder boxes;
+  TMakefileGenerator::Generate(*project, true);
+  EXPECT_TRUE(boxes.Boxes.empty()) << boxes.Boxes[0].Text;
+  const std::string path = project->GetMakefilePath();
+  EXPECT_EQ(path, ProjectDir + "/out/demo_fx.mak");
+  EXPECT_EQ(MakefileText(path), Golden("fixture.mak", ProjectDir, ProductDir));
+  EXPECT_TRUE(project->MakefileDirty);
+  EXPECT_TRUE(fs::is_directory(ProjectDir + "/out"));
+}
+
+TEST_F(MakefileTest, StageLinesOnlyInASessionOrADryRun) {
+  const struct {
+    bool DryRun, Session;
+    const char* Golden;
+  } cases[] = {{false, false, "fixture.mak"}, {true, false, "fixture_stages.mak"}, {false, true, "fixture_stages.mak"}};
+  for (const auto& c : cases) {
+    TempDir dir;
+    auto project = FixtureProject(kData + "product", &dir);
+    project->DryRun = c.DryRun;
+    auto session = classlib::MakeInterfaced<StageRecorder>();
+    if (c.Session) project->Session = static_cast<IBuildListener*>(session.Get());
+    TMakefileGenerator::Generate(*project, true);
+    EXPECT_EQ(MakefileText(project->GetMakefilePath()), Golden(c.Golden, ProjectDir, ProductDir))
+        << c.Golden << (c.Session ? " in a session" : "");
+  }
+}
+
+// The stage lines call the stage-message client, which must be found among the program folders.
+TEST_F(MakefileTest, MissingProgramEndsTheGeneration) {
+  fs::copy(kData + "product", Dir.File("product"), fs::copy_options::recursive);
+  fs::remove(Dir.File("product/bin/Sollent"));
+  auto project = FixtureProject(Dir.File("product"));
+  project->DryRun = true;
+  try {
+    TMakefileGenerator::Generate(*project, true);
+    FAIL() << "the generation went on without Sollent";
+  } catch (const classlib::Exception& e) {
+    EXPECT_EQ(e.Message(), "Executable Sollent.exe not found.");
+  }
+  EXPECT_FALSE(fs::exists(project->GetMakefilePath()));
+  // Without stage lines nothing asks for it.
+  project->DryRun = false;
+  EXPECT_NO_THROW(TMakefileGenerator::Generate(*project, true));
+}
+
+// Every rule is reported, with the expanded target; a direct rule is reported before its commands and by
+// them. The progress call says whether the rule makes one of the project's enabled targets.
+TEST_F(MakefileTest, StageListenerHearsOfEveryRule) {
+  auto project = FixtureProject();
+  auto recorder = classlib::MakeInterfaced<StageRecorder>();
+  project->StageListener = static_cast<IStageCreatedListener*>(recorder.Get());
+  project->AddListener(static_cast<IBuildListener*>(recorder.Get()));
+  TMakefileGenerator::Generate(*project, true);
+  EXPECT_EQ(recorder->Created, (std::vector<std::string>{
+                                   "LIB|Library|out/boot.lib|",
+                                   "LIB|Library|out/boot.lib|",
+                                   "C2S|Compile|out/main.asm|.lst",
+                                   "AS|Assemble|out/main.obj|",
+                                   "C2S|Compile|\"out/my file.asm\"|.lst",
+                                   "AS|Assemble|\"out/my file.obj\"|",
+                                   "AS|Assemble|out/start.obj|",
+                                   "A51|Assemble|out/boot.obj|",
+                                   "CFG|Configure|out/demo.raw|",
+                                   "CFG|Configure|out/demo.raw|",
+                                   "RAW|Image|out/demo.bin|",
+                                   "RAW|Image|out/demo.bin|",
+                                   "LK|Link|out/demo.abs|.map",
+                                   "HEX|Intel HEX|out/demo.hex|",
+                               }));
+  EXPECT_EQ(recorder->Progress,
+            (std::vector<std::string>{"0|LIB|out/boot.lib", "0|C2S|out/main.asm", "0|AS|out/main.obj",
+                                      "0|C2S|\"out/my file.asm\"", "0|AS|\"out/my file.obj\"", "0|AS|out/start.obj",
+                                      "0|A51|out/boot.obj", "0|CFG|out/demo.raw", "1|RAW|out/demo.bin",
+                                      "1|LK|out/demo.abs", "1|HEX|out/demo.hex"}));
+}
+
+TEST_F(MakefileTest, SampleProductDemoGivesTheExpectedText) {
+  TempDir dir;
+  fs::copy(kData + "demo", dir.File("demo"), fs::copy_options::recursive);
+  host::TProjectFile file;
+  file.OutputPath = "out";
+  file.Documents = {"src/main.c", "src/util.c", "src/start.s"};
+  auto host = classlib::MakeInterfaced<host::TProject>(dir.File("demo/demo.qprj"), file);
+  const std::string product = Normal(std::string(QUILL_TEST_DATA) + "/../../examples/product");
+  MessageRecorder boxes;
+  auto project = TProject::Create(host.Get(), product, "");
+  ASSERT_NE(project->CurrentToolchain, nullptr);
+  WriteOptions(*project, project->GetProjectFileName(), "HexOutput", "HexOutput_On");
+  classlib::TStringList ids, values;
+  ids.Add("CC_Optimize");
+  values.Add("CC_Os");
+  ids.Add("CC_FileOptions");
+  values.Add("-DUTIL");
+  project->OptionStore->WriteOptions(dir.File("demo/src/util.c"), ids, values);
+  TMakefileGenerator::Generate(*project, true);
+  EXPECT_TRUE(boxes.Boxes.empty()) << boxes.Boxes[0].Text;
+  EXPECT_EQ(MakefileText(dir.File("demo/out/demo_gnu.mak")), Golden("sample.mak", dir.File("demo"), product));
+}
+
+// A file's own values run the scripts again; what they do to the project's targets does not stay.
+TEST_F(MakefileTest, AFilesOwnValuesLeaveTheProjectsTargetsAlone) {
+  auto project = FixtureProject();
+  classlib::TStringList ids, values;
+  for (const char* id : {"C2S_Opt", "HexOutput"}) ids.Add(id);
+  for (const char* value : {"-O3", ""}) values.Add(value);
+  project->OptionStore->WriteOptions(ProjectDir + "/main.c", ids, values);
+  TMakefileGenerator::Generate(*project, true);
+  EXPECT_EQ(MakefileText(project->GetMakefilePath()), Golden("fixture.mak", ProjectDir, ProductDir));
+  EXPECT_EQ(project->TargetExtensions.ToVector(), (std::vector<std::string>{".abs", ".bin", ".hex"}));
+}
+
+// Two sources of one name write files of their own, named as the project names their object files.
+TEST_F(MakefileTest, SourcesOfOneNameGetTargetsOfTheirOwn) {
+  auto project = FixtureProject();
+  Dir.Write("project/a/x.c", "");
+  Dir.Write("project/b/x.c", "");
+  project->ExtraFiles.Clear();
+  project->ExtraFiles.Add(ProjectDir + "/a/x.c");
+  project->ExtraFiles.Add(ProjectDir + "/b/x.c");
+  TMakefileGenerator::Generate(*project, true);
+  const std::string text = MakefileText(project->GetMakefilePath());
+  std::vector<std::string> objects;
+  for (const char* source : {"/a/x.c", "/b/x.c"}) {
+    std::string object = project->GetObjectFileName(ProjectDir + source);  // out/x_<mark>.obj
+    ASSERT_EQ(object.rfind("out/x_", 0), 0u) << object;
+    std::string rule = "$(OUTDIR)/" + object.substr(4) + " : $(OUTDIR)/" + object.substr(4, object.size() - 8) + ".asm\n";
+    EXPECT_NE(text.find(rule), std::string::npos) << rule << text;
+    objects.push_back(object);
+  }
+  EXPECT_NE(objects[0], objects[1]);
+}
+
+TEST_F(MakefileTest, UnchangedTextKeepsTheTimeStamp) {
+  auto project = FixtureProject();
+  const std::string path = ProjectDir + "/out/demo_fx.mak";
+  TMakefileGenerator::Generate(*project, true);
+  SetOld(path);
+  TMakefileGenerator::Generate(*project, true);
+  EXPECT_EQ(ModificationTime(path), 1000000000);
+  // Not forced, an existing makefile is left alone, whatever changed.
+  WriteOptions(*project, project->GetProjectFileName(), "AS_Opt", "-g2");
+  TMakefileGenerator::Generate(*project, false);
+  EXPECT_EQ(ModificationTime(path), 1000000000);
+  TMakefileGenerator::Generate(*project, true);
+  EXPECT_NE(ModificationTime(path), 1000000000);
+  EXPECT_NE(MakefileText(path).find("AS_FLAGS = -g2\n"), std::string::npos);
+}
+
+// Answers every confirmation with the given button and records the texts.
+class Answer {
+ public:
+  explicit Answer(int result) {
+    classlib::SetMessageBoxHook([this, result](const std::string&, const std::string& text, classlib::TMsgDlgType,
+                                               unsigned, int) {
+      Texts.push_back(text);
+      return result;
+    });
+  }
+  ~Answer() { classlib::SetMessageBoxHook(nullptr); }
+  std::vector<std::string> Texts;
+};
+
+TEST_F(MakefileTest, UserMakefileIsKeptAsABackup) {
+  auto project = FixtureProject();
+  const std::string path = ProjectDir + "/out/demo_fx.mak", backup = ProjectDir + "/out/demo_fx.BAK";
+  const std::string question = "A user-defined makefile, \"" + path + "\", will be renamed to avoid overwriting. Continue?";
+  fs::create_directories(ProjectDir + "/out");
+
+  Dir.Write("project/out/demo_fx.mak", "# my own\nall :\n");
+  {
+    Answer cancel(classlib::mrCancel);
+    TMakefileGenerator::Generate(*project, true);
+    EXPECT_EQ(cancel.Texts, std::vector<std::string>{question});
+  }
+  EXPECT_EQ(ReadFile(path), "# my own\nall :\n");
+  EXPECT_FALSE(fs::exists(backup));
+
+  {
+    Answer ok(classlib::mrOk);
+    TMakefileGenerator::Generate(*project, true);
+    EXPECT_EQ(ok.Texts, std::vector<std::string>{question});
+  }
+  EXPECT_EQ(ReadFile(backup), "# my own\nall :\n");
+  EXPECT_EQ(MakefileText(path), Golden("fixture.mak", ProjectDir, ProductDir));
+
+  // Ours is overwritten without a question.
+  {
+    Answer none(classlib::mrCancel);
+    TMakefileGenerator::Generate(*project, true);
+    EXPECT_TRUE(none.Texts.empty());
+  }
+
+  // A backup that is there already is never replaced: the generation fails and nothing is written.
+  Dir.Write("project/out/demo_fx.mak", "# This makefile has been generate");  // one byte short of ours
+  {
+    Answer ok(classlib::mrOk);
+    try {
+      TMakefileGenerator::Generate(*project, true);
+      FAIL() << "the backup was replaced";
+    } catch (const classlib::Exception& e) {
+      EXPECT_EQ(e.Message(), "Unable to create backup of makefile.");
+    }
+    EXPECT_EQ(ok.Texts.size(), 1u);
+  }
+  EXPECT_EQ(ReadFile(path), "# This makefile has been generate");
+  EXPECT_EQ(ReadFile(backup), "# my own\nall :\n");
+}
+
+// The all rule over many target extensions: wrapped after the extension that takes the line past 70; a
+// disabled extension left out; the error line only when the rule names no target at all.
+TEST_F(MakefileTest, AllRuleWrapsAndNamesTheTargets) {
+  const std::string ext3 = " $(OUTDIR)/$(PROJ).e01 $(OUTDIR)/$(PROJ).e02 $(OUTDIR)/$(PROJ).e03";
+  auto three = [](int first) {
+    std::string s;
+    for (int i = first; i < first + 3; ++i) s += std::string(" $(OUTDIR)/$(PROJ).e") + (i < 10 ? "0" : "") + std::to_string(i);
+    return s;
+  };
+  const struct {
+    const char* Count;
+    std::vector<std::string> Lines;
+  } cases[] = {
+      {"20",
+       {"all :" + three(1), "all :" + three(4), "all :" + three(7), "all :" + three(10), "all :" + three(13),
+        "all :" + three(16), "all : $(OUTDIR)/$(PROJ).e19 $(OUTDIR)/$(PROJ).e20", ""}},
+      {"21",
+       {"all :" + three(1), "all :" + three(4), "all :" + three(7), "all :" + three(10), "all :" + three(13),
+        "all :" + three(16), "all :" + three(19), "all :", ""}},
+      {"0", {"all :", "    @echo Error: No build target specified. Please select a build target first.", ""}},
+  };
+  EXPECT_EQ(three(1), ext3);
+  for (const auto& c : cases) {
+    TempDir dir;
+    auto project = TProjectDummy::Create();
+    project->Folder = dir.File("p");
+    project->Name = "many";
+    project->SetProductDir(Normal(kData + "many"));
+    project->Settings.OutputDir = "out";
+    WriteOptions(*project, project->GetProjectFileName(), "Count", c.Count);
+    TMakefileGenerator::Generate(*project, true);
+    std::string text = MakefileText(project->GetMakefilePath());
+    std::vector<std::string> lines;
+    size_t at = text.find("\nall :") + 1;
+    for (size_t end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
+      lines.push_back(text.substr(at, end - at));
+      if (lines.back().empty()) break;
+    }
+    EXPECT_EQ(lines, c.Lines) << c.Count;
+    if (c.Lines.size() > 3) {
+      for (size_t i = 0; i + 3 < lines.size(); ++i) EXPECT_GT(lines[i].size(), 70u) << lines[i];
+    }
+  }
+}
+
+// The make tool takes the sample's makefile: a dry run lists the commands with every variable put in, and
+// file names with the make tool's own characters stay the files they are.
+TEST_F(MakefileTest, MakeToolReadsTheSamplesMakefile) {
+#ifndef QUILL_ZVT
+  GTEST_SKIP() << "zvt is not part of this build";
+#else
+  const std::string zvt = QUILL_ZVT;
+  TempDir dir;
+  fs::copy(kData + "demo", dir.File("demo"), fs::copy_options::recursive);
+  dir.Write("demo/src/odd $@ (1).c", "#include \"we$(ird) #h.h\"\n");
+  dir.Write("demo/src/we$(ird) #h.h", "");
+  dir.Write("demo/-dash.c", "#include \"src/util.h\"\n");
+  host::TProjectFile file;
+  file.OutputPath = "out";
+  file.Documents = {"src/main.c", "src/util.c", "src/start.s", "src/odd $@ (1).c", "-dash.c"};
+  auto host = classlib::MakeInterfaced<host::TProject>(dir.File("demo/demo.qprj"), file);
+  auto project = TProject::Create(host.Get(), Normal(std::string(QUILL_TEST_DATA) + "/../../examples/product"), "");
+  TMakefileGenerator::Generate(*project, true);
+  const std::string makefile = dir.File("demo/out/demo_gnu.mak");
+  const std::string text = MakefileText(makefile);
+  EXPECT_NE(text.find("\"$(OUTDIR)/odd $$@ (1).o\" : \"src/odd $$@ (1).c\" \"src/we$$(ird) #h.h\"\n"),
+            std::string::npos);
+  EXPECT_NE(text.find("$(OUTDIR)/-dash.o : ./-dash.c src/util.h config.h\n"), std::string::npos);
+
+  const std::string command = "'" + zvt + "' -n -G '" + dir.File("demo") + "' -f '" + makefile + "' 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string output;
+  char buffer[4096];
+  for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
+  EXPECT_EQ(pclose(pipe), 0) << output;
+  const std::string opts = "-O2 -std=c11 -Wall -DFEATURE_WORD=0x5 -DHAVE_ASM_SOURCES";
+  for (const std::string& line :
+       {"gcc " + opts + " -c src/main.c -o out/main.o",
+        "gcc " + opts + " -c \"src/odd $@ (1).c\" -o \"out/odd $@ (1).o\"",
+        "gcc " + opts + " -c ./-dash.c -o out/-dash.o",
+        std::string("gcc -Wa,--noexecstack -c src/start.s -o out/start.o")})
+    EXPECT_NE(output.find(line + "\n"), std::string::npos) << line << "\n" << output;
+  EXPECT_NE(output.find("gcc -o out/demo.elf out/main.o out/util.o out/start.o \"out/odd $@ (1).o\" out/-dash.o -lm\n"),
+            std::string::npos)
+      << output;
+#endif
+}
+
+}  // namespace
