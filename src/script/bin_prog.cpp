@@ -2,6 +2,8 @@
 
 #include <sys/mman.h>
 
+#include <mutex>
+
 #include <cmath>
 #include <algorithm>
 #include <cstring>
@@ -21,26 +23,73 @@ using classlib::Format;
 
 // ---------------------------------------------------------------- the value stack
 
+namespace {
+
+// Address space for value stacks, kept for the next program when a program goes: making a runner then costs
+// neither a mapping nor fresh pages (first touches of pages are slow on some machines). A region keeps its
+// first pages committed; what a deep recursion touched beyond them is given back.
+constexpr size_t kStackBytes = size_t{256} << 20;
+constexpr size_t kStackKeptBytes = size_t{1} << 20;
+constexpr size_t kKeptRegions = 4;
+
+struct TStackRegions {
+  std::mutex Lock;
+  std::vector<std::pair<void*, size_t>> Free;
+  ~TStackRegions() {
+    for (const auto& r : Free) ::munmap(r.first, r.second);
+  }
+};
+
+TStackRegions& StackRegions() {
+  static TStackRegions regions;
+  return regions;
+}
+
+}  // namespace
+
 TValueStack::TValueStack() {
-  // reserve address space once; pages are committed as the stack grows and zero pages are Empty values
-  for (size_t bytes = size_t{256} << 20; bytes >= (size_t{1} << 20); bytes /= 2) {
+  {
+    TStackRegions& pool = StackRegions();
+    std::lock_guard<std::mutex> guard(pool.Lock);
+    if (!pool.Free.empty()) {
+      FBase = static_cast<Variant*>(pool.Free.back().first);
+      FBytes = pool.Free.back().second;
+      pool.Free.pop_back();
+    }
+  }
+  // else reserve address space once; pages are committed as the stack grows and zero pages are Empty values
+  for (size_t bytes = kStackBytes; !FBase && bytes >= (size_t{1} << 20); bytes /= 2) {
     void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (p != MAP_FAILED) {
       FBase = static_cast<Variant*>(p);
       FBytes = bytes;
-      FCapacity = static_cast<int32_t>(bytes / sizeof(Variant));
-      return;
     }
   }
-  throw classlib::EOutOfMemory("Out of memory");
+  if (!FBase) throw classlib::EOutOfMemory("Out of memory");
+  // the first pages only, until the stack grows beyond them
+  FLimit = static_cast<int32_t>(FBytes / sizeof(Variant));
+  FCapacity = static_cast<int32_t>(std::min(FBytes, kStackKeptBytes) / sizeof(Variant));
 }
 
 TValueStack::~TValueStack() {
-  CutTo(0);
-  if (FBase) ::munmap(FBase, FBytes);
+  CutTo(0);  // every entry is Empty again
+  if (FCapacity > static_cast<int32_t>(kStackKeptBytes / sizeof(Variant)))
+    ::madvise(reinterpret_cast<char*>(FBase) + kStackKeptBytes, FBytes - kStackKeptBytes, MADV_DONTNEED);
+  TStackRegions& pool = StackRegions();
+  {
+    std::lock_guard<std::mutex> guard(pool.Lock);
+    if (pool.Free.size() < kKeptRegions) {
+      pool.Free.emplace_back(FBase, FBytes);
+      return;
+    }
+  }
+  ::munmap(FBase, FBytes);
 }
 
-void TValueStack::Overflow() { throw classlib::Exception("Stack overflow"); }
+void TValueStack::Grow(int32_t n) {
+  if (FLimit - FTop < n) throw classlib::Exception("Stack overflow");
+  FCapacity = FLimit;
+}
 
 void TValueStack::Underflow() { throw classlib::Exception("Stack is empty"); }
 
@@ -49,6 +98,30 @@ void TValueStack::Underflow() { throw classlib::Exception("Stack is empty"); }
 namespace {
 constexpr uint8_t kOpSkipGTImm = 126, kOpSkipLTImm = 127, kOpConstBase = 128, kOpInvalid = 200, kOpRecord = 201,
                   kOpForUp = 202, kOpForDown = 203;
+// Instructions fused with the ones after them (decoded forms only; a jump to a later member of the group runs
+// that member's own form). Each group has a slot form and a constant form (+1) per operation:
+//   opMove t, X; opOp t, Y                     -> t := X op Y (add, subtract, multiply, and, or, xor)
+//   opCmpCC t, Y; opJumpIfFalse t, L          -> compare and branch
+//   opMove t, X; opCmpCC t, Y; opJumpIfFalse t, L
+//   opSkipIfCC A, B; opJumpDirect L           -> branch unless A cc B
+constexpr uint8_t kOpMoveArith = 156;     // + 2 * (0 add, 1 subtract, 2 multiply, 3 and, 4 or, 5 xor) + const
+constexpr uint8_t kOpCmpJump = 168;       // + 2 * (0 GE, 1 EQ, 2 LE, 3 NE, 4 GT, 5 LT) + const
+constexpr uint8_t kOpMoveCmpJump = 180;   // as kOpCmpJump
+constexpr uint8_t kOpSkipJump = 204;      // + 2 * (0 LE, 1 GE, 2 EQ, 3 NE, 4 GT, 5 LT) + const
+constexpr uint8_t kOpPushCall = 216;      // opPushValue X; opCall R
+constexpr uint8_t kOpMoveIndexGet = 217;  // opMove t, V; opMove u, X; opIndexGetMulti 1, t [u] (t released after)
+
+// Routine names as keys, letters without case.
+struct TNoCaseHash {
+  size_t operator()(std::string_view s) const {
+    uint64_t h = 14695981039346656037u;
+    for (char c : s) h = (h ^ static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 32 : c)) * 1099511628211u;
+    return static_cast<size_t>(h);
+  }
+};
+struct TNoCaseEqual {
+  bool operator()(std::string_view a, std::string_view b) const { return a.size() == b.size() && classlib::SameText(a, b); }
+};
 
 uint8_t DecodedOp(int32_t opcode) {
   const TOpcodeInfo* info = OpcodeInfo(opcode);
@@ -60,8 +133,8 @@ uint8_t DecodedOp(int32_t opcode) {
 }
 }  // namespace
 
-TBinProg::TBinProg(const TProgramImage& image, const std::vector<uint8_t>& imageBytes, TDelphiRunner* runner)
-    : FRunner(runner), FConsts(image.Constants), FNames(image.Names), FRaw(image.Instructions), FImageBytes(imageBytes) {
+TBinProg::TBinProg(TProgramImage&& image, TDelphiRunner* runner)
+    : FRunner(runner), FConsts(std::move(image.Constants)), FNames(std::move(image.Names)), FRaw(std::move(image.Instructions)) {
   FGlobals.resize(static_cast<size_t>(image.GlobalCount) + 1);
   FGlobalBase = FGlobals.data();
   FInitStart = image.InitStart;
@@ -89,14 +162,32 @@ void TBinProg::Decode() {
   const size_t n = FRaw.size();
   FCode.assign(n + 2, TDecoded());
   FCaches.assign(n, TCache());
+  FOperands.reserve(n);
   // two end records: running off the end (or skipping past it) stops like opHalt
   FCode[n].Op = opHalt;
   FCode[n + 1].Op = opHalt;
+  // Each entry pushes the frame's slots 0 .. A; the compiler uses 0 .. A - 1, so the last slot is pushed only
+  // when the routine's code names it.
+  int32_t enter = -1, maxSlot = -1;
+  auto finishEnter = [&] {
+    if (enter < 0) return;
+    TDecoded& e = FCode[static_cast<size_t>(enter)];
+    e.A = e.A <= 0 ? 0 : maxSlot >= e.A ? e.A + 1 : e.A;
+  };
+  auto note = [&](const TSlotRef& s) {
+    if (s.Kind == 0 && s.Value > maxSlot) maxSlot = s.Value;
+    return s;
+  };
   size_t i = 0;
   while (i < n) {
     const TInstrRecord& r = FRaw[i];
     TDecoded& d = FCode[i];
     const TOpcodeInfo* info = OpcodeInfo(r.Opcode);
+    if (r.Opcode == opEnter) {
+      finishEnter();
+      enter = static_cast<int32_t>(i);
+      maxSlot = -1;
+    }
     d.Op = DecodedOp(r.Opcode);
     d.A = r.A;
     d.B = r.B;
@@ -105,12 +196,12 @@ void TBinProg::Decode() {
       continue;
     }
     if (info->A == TOperandKind::S && !(r.Opcode == opRaise && r.A == -1)) {
-      TSlotRef s = DecodeSlot(r.A);
+      TSlotRef s = note(DecodeSlot(r.A));
       d.KA = s.Kind;
       d.A = s.Value;
     }
     if (info->B == TOperandKind::S) {
-      TSlotRef s = DecodeSlot(r.B);
+      TSlotRef s = note(DecodeSlot(r.B));
       d.KB = s.Kind;
       d.B = s.Value;
     }
@@ -119,7 +210,7 @@ void TBinProg::Decode() {
     if (info->Records == TOperandRecords::ON) {
       records = 1;
       d.X = static_cast<int32_t>(FOperands.size());
-      FOperands.push_back(i + 1 < n ? DecodeSlot(FRaw[i + 1].A) : TSlotRef{3, 0});
+      FOperands.push_back(i + 1 < n ? note(DecodeSlot(FRaw[i + 1].A)) : TSlotRef{3, 0});
     } else if (info->Records != TOperandRecords::O0) {
       int32_t count = PackedOperandCount(*info, r.A, r.B);
       if (count < 0) count = 0;
@@ -129,13 +220,18 @@ void TBinProg::Decode() {
         size_t at = i + 1 + static_cast<size_t>(k / 3);
         int32_t v = at < n ? (k % 3 == 0 ? FRaw[at].Opcode : k % 3 == 1 ? FRaw[at].A : FRaw[at].B) : 0;
         bool plain = info->Records == TOperandRecords::ODIM || (info->Records == TOperandRecords::OCALL && k == 0);
-        FOperands.push_back(plain ? TSlotRef{3, v} : DecodeSlot(v));
+        FOperands.push_back(plain ? TSlotRef{3, v} : note(DecodeSlot(v)));
       }
     }
     d.Skip = static_cast<uint8_t>(std::min<size_t>(records, 255));
     for (size_t k = 1; k <= records && i + k < n; ++k) FCode[i + k].Op = kOpRecord;
     i += 1 + records;
   }
+  finishEnter();
+  // A call goes straight into its callee's entry, which it carries out itself.
+  for (size_t k = 0; k < n; ++k)
+    if (FCode[k].Op == opCall && (FCode[k].A < 0 || static_cast<size_t>(FCode[k].A) >= n || FCode[static_cast<size_t>(FCode[k].A)].Op != opEnter))
+      FCode[k].Op = kOpInvalid;
   // The back edge of a for loop (step, compare with the immediate limit, jump to the top) is one instruction;
   // the compare and the jump keep their own decoded forms for the loop's first check, which jumps to them.
   for (size_t k = 0; k + 2 < n; ++k) {
@@ -157,14 +253,15 @@ void TBinProg::Decode() {
   const THalCompiler* c = FRunner->Compiler();
   // The first temporary of each routine, found in one pass over the identifiers: a routine's own variables
   // are named by the routine's name, a dot and a name without a dot.
-  std::unordered_map<std::string, int32_t> firstTemps;
+  std::unordered_map<std::string_view, int32_t, TNoCaseHash, TNoCaseEqual> firstTemps;
+  if (c) firstTemps.reserve(static_cast<size_t>(c->IdentCount()));
   if (c)
     for (int32_t j = 0; j < c->IdentCount(); ++j) {
       const TIdentItem& v = c->Ident(j);
       if (v.Kind != 0 || v.Address < 0 || v.Address >= kByRefBase) continue;
       size_t dot = v.Name.rfind('.');
       if (dot == std::string::npos) continue;
-      int32_t& first = firstTemps[classlib::UpperCase(std::string_view(v.Name).substr(0, dot))];
+      int32_t& first = firstTemps[std::string_view(v.Name).substr(0, dot)];
       first = std::max(first, v.Address + 1);
     }
   int32_t firstTemp = 0;
@@ -174,7 +271,7 @@ void TBinProg::Decode() {
       firstTemp = 0;
       int32_t ident = FRaw[k].B;
       if (c && ident > 0 && ident < c->IdentCount()) {
-        auto it = firstTemps.find(classlib::UpperCase(c->Ident(ident).Name));
+        auto it = firstTemps.find(std::string_view(c->Ident(ident).Name));
         if (it != firstTemps.end()) firstTemp = it->second;
       }
       continue;
@@ -182,6 +279,67 @@ void TBinProg::Decode() {
     if ((d.Op == opIndexGet || d.Op == opIndexGetMulti) && d.KB == 0 && d.B >= firstTemp &&
         !(d.Op == opIndexGet && d.KA == 0 && d.A == d.B))
       d.KB = 4;  // a temporary base: released after the read
+  }
+  Fuse();
+}
+
+void TBinProg::Fuse() {
+  const size_t n = FRaw.size();
+  // an instruction that starts at j and is still in its own decoded form
+  auto plain = [&](size_t j) {
+    if (j >= n || FCode[j].Skip != 0) return false;
+    uint8_t op = FCode[j].Op;
+    return op != kOpRecord && op != kOpInvalid && op != kOpForUp && op != kOpForDown;
+  };
+  auto base = [&](size_t j) { return FRaw[j].Opcode > 2000 ? FRaw[j].Opcode - 2000 : FRaw[j].Opcode; };
+  auto isConst = [&](size_t j) { return FRaw[j].Opcode > 2000 ? 1 : 0; };
+  // the instruction at j works on frame slot t as its first operand, and its second operand is not t
+  auto onTemp = [&](size_t j, int32_t t) {
+    const TDecoded& e = FCode[j];
+    return e.KA == 0 && e.A == t && (isConst(j) || !(e.KB == 0 && e.B == t));
+  };
+  auto branchesOn = [&](size_t j, int32_t t) {
+    return plain(j) && FRaw[j].Opcode == opJumpIfFalse && FCode[j].KA == 0 && FCode[j].A == t;
+  };
+  auto arithIndex = [](int32_t op) {
+    switch (op) {
+      case opAdd: return 0;
+      case opSubtract: return 1;
+      case opMultiply: return 2;
+      case opAnd: return 3;
+      case opOr: return 4;
+      case opXor: return 5;
+      default: return -1;
+    }
+  };
+  // (opCmpGE .. opCmpLT and opSkipIfLE .. opSkipIfLT are consecutive)
+  auto cmpIndex = [](int32_t op) { return op >= opCmpGE && op <= opCmpLT ? op - opCmpGE : -1; };
+  auto skipIndex = [](int32_t op) { return op >= opSkipIfLE && op <= opSkipIfLT ? op - opSkipIfLE : -1; };
+  for (size_t k = 0; k < n; ++k) {
+    if (!plain(k)) continue;
+    TDecoded& d = FCode[k];
+    const int32_t op = base(k);
+    if (op == opMove && d.KA == 0 && plain(k + 1)) {
+      const int32_t t = d.A;
+      const int32_t next = base(k + 1);
+      if (arithIndex(next) >= 0 && onTemp(k + 1, t)) {
+        d.Op = static_cast<uint8_t>(kOpMoveArith + 2 * arithIndex(next) + isConst(k + 1));
+      } else if (cmpIndex(next) >= 0 && onTemp(k + 1, t) && branchesOn(k + 2, t)) {
+        d.Op = static_cast<uint8_t>(kOpMoveCmpJump + 2 * cmpIndex(next) + isConst(k + 1));
+      } else if (next == opMove && FCode[k + 1].KA == 0 && FCode[k + 1].A != t &&
+                 !(FCode[k + 1].KB == 0 && FCode[k + 1].B == t) && k + 2 < n &&
+                 FCode[k + 2].Op == opIndexGetMulti && FRaw[k + 2].Opcode == opIndexGetMulti && FRaw[k + 2].A == 1 &&
+                 FCode[k + 2].KB == 4 && FCode[k + 2].B == t) {
+        const TSlotRef& i = FOperands[static_cast<size_t>(FCode[k + 2].X)];
+        if (i.Kind == 0 && i.Value == FCode[k + 1].A) d.Op = kOpMoveIndexGet;
+      }
+    } else if (cmpIndex(op) >= 0 && d.KA == 0 && onTemp(k, d.A) && branchesOn(k + 1, d.A)) {
+      d.Op = static_cast<uint8_t>(kOpCmpJump + 2 * cmpIndex(op) + isConst(k));
+    } else if (skipIndex(op) >= 0 && plain(k + 1) && FRaw[k + 1].Opcode == opJumpDirect) {
+      d.Op = static_cast<uint8_t>(kOpSkipJump + 2 * skipIndex(op) + isConst(k));
+    } else if (op == opPushValue && plain(k + 1) && FRaw[k + 1].Opcode == opCall) {
+      d.Op = kOpPushCall;
+    }
   }
 }
 
@@ -235,6 +393,14 @@ int TBinProg::Order(const Variant& a, const Variant& b) {
 namespace {
 
 [[noreturn]] void RangeError() { throw classlib::ERangeError("Range check error"); }
+
+// The element of a one-dimensional array at a 32-bit integer index, or nullptr where the general element
+// access must decide (other values, shapes or index kinds, an index out of bounds).
+inline Variant* FastElement(Variant& baseIn, const Variant& index) {
+  Variant& b = baseIn.Deref();
+  if (b.VType() != (varArray | varVariant) || !index.IsFastInt() || !b.RawArray()) return nullptr;
+  return b.RawArray()->Element1(index.RawInt());
+}
 [[noreturn]] void IndexError() { throw EVariantError("Variant or safe array index out of bounds"); }
 
 }  // namespace
@@ -306,16 +472,14 @@ void TBinProg::IndexPut(Variant& baseIn, const TSlotRef* idx, int32_t count, con
 
 // ---------------------------------------------------------------- frames, jumps, errors
 
-[[gnu::always_inline]] inline void TBinProg::EnterFrame(const TDecoded& e) {
+[[gnu::always_inline]] inline void TBinProg::EnterFrame(const TDecoded& e, int32_t returnPC) {
   // the parameters are already on the stack; the frame's slots 0 .. A follow them
   int32_t base = FStack.Height();
   if (base - e.X - 1 < 0) throw classlib::Exception("Stack is empty");
+  // A holds the number of slots the frame pushes (decoded from the entry's frame size)
+  FStack.PushEmpties(e.A);
   int32_t c = e.X + e.A;
-  if (e.A > 0) {
-    FStack.PushEmpties(e.A + 1);
-    ++c;
-  }
-  FFrames.push_back({FFrameBase, c, static_cast<int32_t>(FPendings.size()), e.B});
+  FFrames.push_back({returnPC, FFrameBase, c, static_cast<int32_t>(FPendings.size()), e.B});
   FFrameBase = base;
   FFrame = FStack.Base() + base;
 }
@@ -331,27 +495,16 @@ void TBinProg::LeaveFrame() {
 }
 
 bool TBinProg::DoReturn(int32_t& pc) {
-  if (FTry.empty() && !FReturns.empty() && !FFrames.empty()) {
-    // the common case: no try block to run, a caller to return to
-    const TFrame& f = FFrames.back();
-    FStack.CutTo(FStack.Height() - f.Count);
-    FFrameBase = f.PrevBase;
-    FFrame = FStack.Base() + FFrameBase;
-    if (static_cast<int32_t>(FPendings.size()) > f.PendingDepth) FPendings.resize(static_cast<size_t>(f.PendingDepth));
-    FFrames.pop_back();
-    pc = FReturns.back();
-    FReturns.pop_back();
-    return true;
-  }
   for (;;) {
-    int32_t r = FReturns.empty() ? static_cast<int32_t>(FRaw.size()) + 1 : FReturns.back();
-    // a try block of this frame that encloses the current instruction and that the return leaves
+    if (FFrames.empty()) throw classlib::Exception("Stack is empty");
+    int32_t r = FFrames.back().ReturnPC;
+    // a try block of this frame that encloses the current instruction: a return leaves it, even when the
+    // caller's return address lies inside the same block (a recursive call)
     if (!FTry.empty()) {
       const TFinalInfo& t = FTry.back();
       bool ours = t.FrameDepth == static_cast<int32_t>(FFrames.size());
       bool encloses = FCurrent >= t.BodyStart && FCurrent < t.Handler;
-      bool leaves = r < t.BodyStart || r >= t.Handler;
-      if (ours && encloses && leaves) {
+      if (ours && encloses) {
         if (t.Finally) {
           FPendings.push_back({2, 0});
           pc = t.Handler;
@@ -362,8 +515,7 @@ bool TBinProg::DoReturn(int32_t& pc) {
       }
     }
     LeaveFrame();
-    if (FReturns.empty()) return false;
-    FReturns.pop_back();
+    if (r < 0) return false;
     pc = r;
     return true;
   }
@@ -394,7 +546,6 @@ bool TBinProg::HandleError(const std::string& message) {
   if (FTry.empty()) return false;
   TFinalInfo t = FTry.back();
   FTry.pop_back();
-  if (static_cast<int32_t>(FReturns.size()) > t.ReturnDepth) FReturns.resize(static_cast<size_t>(t.ReturnDepth));
   if (static_cast<int32_t>(FFrames.size()) > t.FrameDepth) FFrames.resize(static_cast<size_t>(t.FrameDepth));
   FStack.CutTo(t.StackHeight);
   FFrameBase = t.FrameBase;
@@ -414,8 +565,7 @@ bool TBinProg::HandleError(const std::string& message) {
 
 // ---------------------------------------------------------------- late-bound calls
 
-void TBinProg::LateBound(const TDecoded& d, int32_t op, int32_t pc) {
-  (void)pc;
+void TBinProg::LateBound(const TDecoded& d, int32_t op) {
   TCache& cache = FCaches[static_cast<size_t>(FCurrent)];
   int32_t nameIndex;
   int32_t argc = 0;
@@ -518,20 +668,18 @@ void TBinProg::LateBound(const TDecoded& d, int32_t op, int32_t pc) {
 
 void TBinProg::CallRoutine(int32_t entry, Variant* args, int32_t count, int32_t identIndex, Variant* result) {
   // the state of a call in progress is moved aside (a host object may call back into the program)
-  int32_t savedPC = FPC;
+  int32_t savedPC = FPC, savedCurrent = FCurrent;
   auto savedTry = std::move(FTry);
-  auto savedReturns = std::move(FReturns);
   auto savedPendings = std::move(FPendings);
   FTry.clear();
-  FReturns.clear();
   FPendings.clear();
   int32_t height = FStack.Height();
   size_t frames = FFrames.size(), objects = FObjects.size(), withs = FWith.size();
   int32_t frameBase = FFrameBase;
   auto restore = [&] {
     FPC = savedPC;
+    FCurrent = savedCurrent;
     FTry = std::move(savedTry);
-    FReturns = std::move(savedReturns);
     FPendings = std::move(savedPendings);
   };
   auto cut = [&] {
@@ -594,8 +742,21 @@ void TBinProg::CallRoutine(int32_t entry, Variant* args, int32_t count, int32_t 
     FPC = -1;                 \
     return;                   \
   }
-#define SLOT_A (d.KA == 0 ? fp + d.A : d.KA == 1 ? gp + d.A : (fp[d.A].IsRef() ? fp[d.A].RawRef() : fp + d.A))
-#define SLOT_B (d.KB == 0 ? fp + d.B : d.KB == 1 ? gp + d.B : (fp[d.B].IsRef() ? fp[d.B].RawRef() : fp + d.B))
+// The index of the instruction being run, for what may ask for it, and the index of the next one.
+#define SET_CURRENT FCurrent = static_cast<int32_t>(d - code)
+#define SYNC_PC \
+  SET_CURRENT;  \
+  int32_t pc = static_cast<int32_t>(ip - code)
+// Each handler ends by dispatching the next instruction itself.
+#define NEXT              \
+  do {                    \
+    d = ip++;             \
+    goto* kTable[d->Op];  \
+  } while (0)
+#define SLOT_A (d->KA == 0 ? fp + d->A : d->KA == 1 ? gp + d->A : (fp[d->A].IsRef() ? fp[d->A].RawRef() : fp + d->A))
+#define PSLOT_B(p) \
+  ((p).KB == 0 ? fp + (p).B : (p).KB == 1 ? gp + (p).B : (fp[(p).B].IsRef() ? fp[(p).B].RawRef() : fp + (p).B))
+#define SLOT_B (d->KB == 0 ? fp + d->B : d->KB == 1 ? gp + d->B : (fp[d->B].IsRef() ? fp[d->B].RawRef() : fp + d->B))
 
 void TBinProg::Run() {
   // Dispatch by a table of labels: each handler jumps to the next instruction's handler directly.
@@ -718,6 +879,19 @@ void TBinProg::Run() {
     kTable[kOpConstBase + opSkipIfGT] = &&LC_opSkipIfGT;
     kTable[opSkipIfLT] = &&L_opSkipIfLT;
     kTable[kOpConstBase + opSkipIfLT] = &&LC_opSkipIfLT;
+    void* const fused[] = {
+        &&LM_Add, &&LMC_Add, &&LM_Sub, &&LMC_Sub, &&LM_Mul, &&LMC_Mul, &&LM_And, &&LMC_And, &&LM_Or, &&LMC_Or, &&LM_Xor, &&LMC_Xor,
+        &&LJ_opCmpGE, &&LJC_opCmpGE, &&LJ_opCmpEQ, &&LJC_opCmpEQ, &&LJ_opCmpLE, &&LJC_opCmpLE,
+        &&LJ_opCmpNE, &&LJC_opCmpNE, &&LJ_opCmpGT, &&LJC_opCmpGT, &&LJ_opCmpLT, &&LJC_opCmpLT,
+        &&LMJ_opCmpGE, &&LMJC_opCmpGE, &&LMJ_opCmpEQ, &&LMJC_opCmpEQ, &&LMJ_opCmpLE, &&LMJC_opCmpLE,
+        &&LMJ_opCmpNE, &&LMJC_opCmpNE, &&LMJ_opCmpGT, &&LMJC_opCmpGT, &&LMJ_opCmpLT, &&LMJC_opCmpLT};
+    for (size_t k = 0; k < sizeof fused / sizeof fused[0]; ++k) kTable[kOpMoveArith + k] = fused[k];
+    void* const skips[] = {&&LS_opSkipIfLE, &&LSC_opSkipIfLE, &&LS_opSkipIfGE, &&LSC_opSkipIfGE,
+                           &&LS_opSkipIfEQ, &&LSC_opSkipIfEQ, &&LS_opSkipIfNE, &&LSC_opSkipIfNE,
+                           &&LS_opSkipIfGT, &&LSC_opSkipIfGT, &&LS_opSkipIfLT, &&LSC_opSkipIfLT};
+    for (size_t k = 0; k < sizeof skips / sizeof skips[0]; ++k) kTable[kOpSkipJump + k] = skips[k];
+    kTable[kOpPushCall] = &&L_PushCall;
+    kTable[kOpMoveIndexGet] = &&L_MoveIndexGet;
     kReady = true;
   }
   ++FRunDepth;
@@ -727,19 +901,19 @@ void TBinProg::Run() {
   } depth{FRunDepth};
   FStop = false;
   if (FPC < 0) FPC = 0;
-  int32_t pc = FPC;
-  const TDecoded* code = FCode.data();
+  const TDecoded* const code = FCode.data();
+  const TDecoded* ip = code + FPC;
+  // the instruction being run; FCurrent is brought up to date from it only where something may ask for it
+  const TDecoded* d = ip;
   Variant* const gp = FGlobalBase;
-  const int32_t codeCount = static_cast<int32_t>(FRaw.size());
+  const Variant* const kp = FConsts.data();
+  const TDecoded* const codeEnd = code + FRaw.size();
   for (;;) {
     try {
       Variant* fp = FFrame;
-      for (;;) {
-        const TDecoded& d = code[pc];
-        FCurrent = pc;
-        pc += 1 + d.Skip;
-        goto *kTable[d.Op];
-          L_1: continue;
+      NEXT;
+      {
+          L_1: NEXT;
 #define ARITH(OPC, VOP, FAST)                                         \
   L_##OPC: {                                                          \
     Variant* a = SLOT_A;                                              \
@@ -750,18 +924,18 @@ void TBinProg::Run() {
     } else {                                                          \
       VarBinaryOp(*a, *b, VOP);                                       \
     }                                                                 \
-    continue;                                                            \
+    NEXT;                                                            \
   }                                                                   \
   LC_##OPC: {                                                         \
     Variant* a = SLOT_A;                                              \
-    const Variant* b = &FConsts[static_cast<size_t>(d.B)];           \
+    const Variant* b = &FConsts[static_cast<size_t>(d->B)];           \
     if (a->IsFastInt() && b->IsFastInt()) {                           \
       int32_t x = a->RawInt(), y = b->RawInt();                       \
       FAST;                                                           \
     } else {                                                          \
       VarBinaryOp(*a, *b, VOP);                                       \
     }                                                                 \
-    continue;                                                            \
+    NEXT;                                                            \
   }
             ARITH(opAdd, TVarOp::Add, a->SetIntSame(static_cast<int32_t>(static_cast<uint32_t>(x) + static_cast<uint32_t>(y))))
             ARITH(opSubtract, TVarOp::Subtract, a->SetIntSame(static_cast<int32_t>(static_cast<uint32_t>(x) - static_cast<uint32_t>(y))))
@@ -783,25 +957,26 @@ void TBinProg::Run() {
           L_2:
           L_3: {
             Variant* a = SLOT_A;
-            const Variant* b = d.Op == opDivide ? SLOT_B : &FConsts[static_cast<size_t>(d.B)];
+            const Variant* b = d->Op == opDivide ? SLOT_B : &FConsts[static_cast<size_t>(d->B)];
             VarBinaryOp(*a, *b, TVarOp::Divide);
-            continue;
+            NEXT;
           }
           L_4:
           L_5: {
             Variant* a = SLOT_A;
-            const Variant* b = d.Op == opLike ? SLOT_B : &FConsts[static_cast<size_t>(d.B)];
+            const Variant* b = d->Op == opLike ? SLOT_B : &FConsts[static_cast<size_t>(d->B)];
             a->SetBool(LikeMatch(a->AsString(), b->AsString()));
-            continue;
+            NEXT;
           }
           L_6:
           L_7: {
+            ip += d->Skip;
             Variant* a = SLOT_A;
-            const Variant* lo = d.Op == opBetween ? SLOT_B : &FConsts[static_cast<size_t>(d.B)];
-            Variant* hi = Slot(FOperands[static_cast<size_t>(d.X)]);
+            const Variant* lo = d->Op == opBetween ? SLOT_B : &FConsts[static_cast<size_t>(d->B)];
+            Variant* hi = Slot(FOperands[static_cast<size_t>(d->X)]);
             bool r = Order(*a, *lo) >= 0 && Order(*a, *hi) <= 0;
             a->SetBool(r);
-            continue;
+            NEXT;
           }
           L_8:
           L_9: {
@@ -810,7 +985,7 @@ void TBinProg::Run() {
               a->SetInt(~a->RawInt());
             else
               VarNot(*a);
-            continue;
+            NEXT;
           }
 // r := the comparison of a and b, on the integer fast path when both are 32-bit integers
 #define COMPARE(TEST_INT, TEST_VAR)          \
@@ -827,14 +1002,14 @@ void TBinProg::Run() {
     const Variant* b = SLOT_B;                                         \
     COMPARE(TEST_INT, TEST_VAR)                                        \
     a->SetBool(r);                                                     \
-    continue;                                                          \
+    NEXT;                                                          \
   }                                                                    \
   LC_##OPC: {                                                          \
     Variant* a = SLOT_A;                                               \
-    const Variant* b = &FConsts[static_cast<size_t>(d.B)];            \
+    const Variant* b = &FConsts[static_cast<size_t>(d->B)];            \
     COMPARE(TEST_INT, TEST_VAR)                                        \
     a->SetBool(r);                                                     \
-    continue;                                                          \
+    NEXT;                                                          \
   }
             CMP(opCmpGE, x >= y, Order(*a, *b) >= 0)
             CMP(opCmpEQ, x == y, Equal(*a, *b))
@@ -848,15 +1023,15 @@ void TBinProg::Run() {
     Variant* a = SLOT_A;                                               \
     const Variant* b = SLOT_B;                                         \
     COMPARE(TEST_INT, TEST_VAR)                                        \
-    if (r) ++pc;                                                       \
-    continue;                                                          \
+    if (r) ++ip;                                                       \
+    NEXT;                                                          \
   }                                                                    \
   LC_##OPC: {                                                          \
     Variant* a = SLOT_A;                                               \
-    const Variant* b = &FConsts[static_cast<size_t>(d.B)];            \
+    const Variant* b = &FConsts[static_cast<size_t>(d->B)];            \
     COMPARE(TEST_INT, TEST_VAR)                                        \
-    if (r) ++pc;                                                       \
-    continue;                                                          \
+    if (r) ++ip;                                                       \
+    NEXT;                                                          \
   }
             SKIP(opSkipIfLE, x <= y, Order(*a, *b) <= 0)
             SKIP(opSkipIfGE, x >= y, Order(*a, *b) >= 0)
@@ -865,18 +1040,154 @@ void TBinProg::Run() {
             SKIP(opSkipIfGT, x > y, Order(*a, *b) > 0)
             SKIP(opSkipIfLT, x < y, Order(*a, *b) < 0)
 #undef SKIP
+// compare and branch: the compare's slot gets the Boolean, the jump goes when it is false
+#define CMP_JUMP(OPC, TEST_INT)                      \
+  LJ_##OPC: {                                        \
+    Variant* a = fp + d->A;                          \
+    const Variant* b = SLOT_B;                       \
+    if (a->IsFastInt() && b->IsFastInt()) {          \
+      int32_t x = a->RawInt(), y = b->RawInt();      \
+      bool r = TEST_INT;                             \
+      a->SetBool(r);                                 \
+      ip = r ? ip + 1 : code + ip->B;                \
+      NEXT;                                          \
+    }                                                \
+    goto L_##OPC;                                    \
+  }                                                  \
+  LJC_##OPC: {                                       \
+    Variant* a = fp + d->A;                          \
+    const Variant* b = kp + d->B;                    \
+    if (a->IsFastInt() && b->IsFastInt()) {          \
+      int32_t x = a->RawInt(), y = b->RawInt();      \
+      bool r = TEST_INT;                             \
+      a->SetBool(r);                                 \
+      ip = r ? ip + 1 : code + ip->B;                \
+      NEXT;                                          \
+    }                                                \
+    goto LC_##OPC;                                   \
+  }                                                  \
+  LMJ_##OPC: {                                       \
+    const Variant* xv = SLOT_B;                      \
+    const Variant* yv = PSLOT_B(*ip);                \
+    if (xv->IsFastInt() && yv->IsFastInt()) {        \
+      int32_t x = xv->RawInt(), y = yv->RawInt();    \
+      bool r = TEST_INT;                             \
+      fp[d->A].SetBool(r);                           \
+      ip = r ? ip + 2 : code + ip[1].B;              \
+      NEXT;                                          \
+    }                                                \
+    goto L_16;                                       \
+  }                                                  \
+  LMJC_##OPC: {                                      \
+    const Variant* xv = SLOT_B;                      \
+    const Variant* yv = kp + ip->B;                  \
+    if (xv->IsFastInt() && yv->IsFastInt()) {        \
+      int32_t x = xv->RawInt(), y = yv->RawInt();    \
+      bool r = TEST_INT;                             \
+      fp[d->A].SetBool(r);                           \
+      ip = r ? ip + 2 : code + ip[1].B;              \
+      NEXT;                                          \
+    }                                                \
+    goto L_16;                                       \
+  }
+            CMP_JUMP(opCmpGE, x >= y)
+            CMP_JUMP(opCmpEQ, x == y)
+            CMP_JUMP(opCmpLE, x <= y)
+            CMP_JUMP(opCmpNE, x != y)
+            CMP_JUMP(opCmpGT, x > y)
+            CMP_JUMP(opCmpLT, x < y)
+#undef CMP_JUMP
+// skip-if followed by a direct jump: go on behind the jump when the test holds, else jump
+#define SKIP_JUMP(OPC, TEST_INT)                     \
+  LS_##OPC: {                                        \
+    const Variant* a = SLOT_A;                       \
+    const Variant* b = SLOT_B;                       \
+    if (a->IsFastInt() && b->IsFastInt()) {          \
+      int32_t x = a->RawInt(), y = b->RawInt();      \
+      ip = (TEST_INT) ? ip + 1 : code + ip->A;       \
+      NEXT;                                          \
+    }                                                \
+    goto L_##OPC;                                    \
+  }                                                  \
+  LSC_##OPC: {                                       \
+    const Variant* a = SLOT_A;                       \
+    const Variant* b = kp + d->B;                    \
+    if (a->IsFastInt() && b->IsFastInt()) {          \
+      int32_t x = a->RawInt(), y = b->RawInt();      \
+      ip = (TEST_INT) ? ip + 1 : code + ip->A;       \
+      NEXT;                                          \
+    }                                                \
+    goto LC_##OPC;                                   \
+  }
+            SKIP_JUMP(opSkipIfLE, x <= y)
+            SKIP_JUMP(opSkipIfGE, x >= y)
+            SKIP_JUMP(opSkipIfEQ, x == y)
+            SKIP_JUMP(opSkipIfNE, x != y)
+            SKIP_JUMP(opSkipIfGT, x > y)
+            SKIP_JUMP(opSkipIfLT, x < y)
+#undef SKIP_JUMP
 #undef COMPARE
+// t := X op Y for a move into a temporary followed by an operation on it
+#define MOVE_ARITH(NAME, EXPR)                                   \
+  LM_##NAME: {                                                   \
+    const Variant* xv = SLOT_B;                                  \
+    const Variant* yv = PSLOT_B(*ip);                            \
+    if (xv->IsFastInt() && yv->IsFastInt()) {                    \
+      uint32_t x = static_cast<uint32_t>(xv->RawInt());          \
+      uint32_t y = static_cast<uint32_t>(yv->RawInt());          \
+      fp[d->A].SetInt(static_cast<int32_t>(EXPR));               \
+      ++ip;                                                      \
+      NEXT;                                                      \
+    }                                                            \
+    goto L_16;                                                   \
+  }                                                              \
+  LMC_##NAME: {                                                  \
+    const Variant* xv = SLOT_B;                                  \
+    const Variant* yv = kp + ip->B;                              \
+    if (xv->IsFastInt() && yv->IsFastInt()) {                    \
+      uint32_t x = static_cast<uint32_t>(xv->RawInt());          \
+      uint32_t y = static_cast<uint32_t>(yv->RawInt());          \
+      fp[d->A].SetInt(static_cast<int32_t>(EXPR));               \
+      ++ip;                                                      \
+      NEXT;                                                      \
+    }                                                            \
+    goto L_16;                                                   \
+  }
+            MOVE_ARITH(Add, x + y)
+            MOVE_ARITH(Sub, x - y)
+            MOVE_ARITH(Mul, x * y)
+            MOVE_ARITH(And, x & y)
+            MOVE_ARITH(Or, x | y)
+            MOVE_ARITH(Xor, x ^ y)
+#undef MOVE_ARITH
+          L_PushCall:
+            FStack.PushEmpty()->Assign(*SLOT_A);
+            d = ip++;
+            goto L_24;
+          L_MoveIndexGet: {
+            // u := V[X] read from the variable itself; the temporary t ends empty, as after the read
+            const TDecoded& m = ip[0];
+            if (Variant* e = FastElement(*SLOT_B, *PSLOT_B(m))) {
+              Variant r;
+              r.Assign(*e);
+              fp[d->A].Clear();
+              fp[m.A].MoveFrom(r);
+              ip += 2 + ip[1].Skip;
+              NEXT;
+            }
+            goto L_16;
+          }
           L_10: {
             Variant* a = SLOT_A;
-            bool r = a->IsFastInt() ? a->RawInt() > d.B : Order(*a, Variant(d.B)) > 0;
-            if (r) ++pc;
-            continue;
+            bool r = a->IsFastInt() ? a->RawInt() > d->B : Order(*a, Variant(d->B)) > 0;
+            if (r) ++ip;
+            NEXT;
           }
           L_11: {
             Variant* a = SLOT_A;
-            bool r = a->IsFastInt() ? a->RawInt() < d.B : Order(*a, Variant(d.B)) < 0;
-            if (r) ++pc;
-            continue;
+            bool r = a->IsFastInt() ? a->RawInt() < d->B : Order(*a, Variant(d->B)) < 0;
+            if (r) ++ip;
+            NEXT;
           }
           L_12: {
             Variant* a = SLOT_A;
@@ -889,35 +1200,35 @@ void TBinProg::Run() {
               VarNot(t);
               jump = t.AsBoolean();
             }
-            if (jump) pc = d.B;
-            continue;
+            if (jump) ip = code + d->B;
+            NEXT;
           }
           L_13: {
             Variant* a = SLOT_A;
-            if ((a->IsBoolean() && a->RawBool()) || (a->IsFastInt() && a->RawInt() == -1)) pc = d.B;
-            continue;
+            if ((a->IsBoolean() && a->RawBool()) || (a->IsFastInt() && a->RawInt() == -1)) ip = code + d->B;
+            NEXT;
           }
           L_14: {
             Variant* a = SLOT_A;
-            if ((a->IsBoolean() && !a->RawBool()) || (a->IsFastInt() && a->RawInt() == 0)) pc = d.B;
-            continue;
+            if ((a->IsBoolean() && !a->RawBool()) || (a->IsFastInt() && a->RawInt() == 0)) ip = code + d->B;
+            NEXT;
           }
-          L_15: SLOT_A->Assign(FConsts[static_cast<size_t>(d.B)]); continue;
+          L_15: SLOT_A->Assign(FConsts[static_cast<size_t>(d->B)]); NEXT;
           L_16: {
             Variant* a = SLOT_A;
             Variant* b = SLOT_B;
             if (a != b) a->Assign(*b);
-            continue;
+            NEXT;
           }
-          L_17: SLOT_A->SetInt(d.B); continue;
-          L_18: SLOT_A->SetBool((d.B & 0xFFFF) != 0); continue;
+          L_17: SLOT_A->SetInt(d->B); NEXT;
+          L_18: SLOT_A->SetBool((d->B & 0xFFFF) != 0); NEXT;
           L_19: {
             Variant* a = SLOT_A;
             if (a->IsFastInt())
               a->SetInt(static_cast<int32_t>(static_cast<uint32_t>(a->RawInt()) + 1u));
             else
               VarBinaryOp(*a, Variant(1), TVarOp::Add);
-            continue;
+            NEXT;
           }
           L_20: {
             Variant* a = SLOT_A;
@@ -925,7 +1236,7 @@ void TBinProg::Run() {
               a->SetInt(static_cast<int32_t>(static_cast<uint32_t>(a->RawInt()) - 1u));
             else
               VarBinaryOp(*a, Variant(1), TVarOp::Subtract);
-            continue;
+            NEXT;
           }
           L_21: {
             Variant* a = SLOT_A;
@@ -933,99 +1244,119 @@ void TBinProg::Run() {
               a->SetInt(static_cast<int32_t>(0u - static_cast<uint32_t>(a->RawInt())));
             else
               VarNegate(*a);
-            continue;
+            NEXT;
           }
-          L_22:
-            DoJump(d.A, pc);
-            fp = FFrame;
-            continue;
-          L_23: pc = d.A; continue;
-          L_24: {
-            if (FReturns.size() > (1u << 20)) throw classlib::Exception("Stack overflow");
-            FReturns.push_back(pc);
-            const TDecoded& e = code[d.A];
-            if (e.Op != opEnter) {
-              pc = d.A;
-              continue;
+          L_22: {
+            if (FTry.empty()) {
+              ip = code + d->A;
+              NEXT;
             }
-            // the call carries out the callee's entry itself and goes on behind it
-            FCurrent = d.A;
-            EnterFrame(e);
+            SYNC_PC;
+            DoJump(d->A, pc);
+            ip = code + pc;
             fp = FFrame;
-            pc = d.A + 1;
-            continue;
+            NEXT;
+          }
+          L_23: ip = code + d->A; NEXT;
+          L_24: {
+            // the call carries out the callee's entry itself and goes on behind it (the target is an entry)
+            const TDecoded& e = code[d->A];
+            EnterFrame(e, static_cast<int32_t>(ip - code));
+            fp = FFrame;
+            ip = code + d->A + 1;
+            NEXT;
           }
           L_25:
           L_26: {
             Variant* a = SLOT_A;
             if (a->IsFastInt()) {
               int32_t v = a->RawInt();
-              if (d.Op == kOpForUp) {
+              if (d->Op == kOpForUp) {
                 if (v != INT32_MAX) {
                   a->SetIntSame(v + 1);
-                  if (v + 1 <= d.B) pc = d.X;
-                  continue;
+                  if (v + 1 <= d->B) ip = code + d->X;
+                  NEXT;
                 }
               } else if (v != INT32_MIN) {
                 a->SetIntSame(v - 1);
-                if (v - 1 >= d.B) pc = d.X;
-                continue;
+                if (v - 1 >= d->B) ip = code + d->X;
+                NEXT;
               }
             }
             // the general path: the three instructions one after the other
-            VarBinaryOp(*a, Variant(1), d.Op == kOpForUp ? TVarOp::Add : TVarOp::Subtract);
-            bool past = d.Op == kOpForUp ? Order(*a, Variant(d.B)) > 0 : Order(*a, Variant(d.B)) < 0;
-            if (!past) pc = d.X;
-            continue;
+            VarBinaryOp(*a, Variant(1), d->Op == kOpForUp ? TVarOp::Add : TVarOp::Subtract);
+            bool past = d->Op == kOpForUp ? Order(*a, Variant(d->B)) > 0 : Order(*a, Variant(d->B)) < 0;
+            if (!past) ip = code + d->X;
+            NEXT;
           }
           L_27:
-            EnterFrame(d);
+            EnterFrame(*d, -1);
             fp = FFrame;
-            continue;
-          L_28:
+            NEXT;
+          L_28: {
+            // the common case: no try block of this frame to run, a caller to return to
+            if (!FFrames.empty() && (FTry.empty() || FTry.back().FrameDepth != static_cast<int32_t>(FFrames.size()))) {
+              const TFrame& f = FFrames.back();
+              if (f.ReturnPC >= 0 && f.Count <= FStack.Height()) {
+                FStack.ReleaseTo(FStack.Height() - f.Count);
+                FFrameBase = f.PrevBase;
+                fp = FFrame = FStack.Base() + FFrameBase;
+                if (static_cast<int32_t>(FPendings.size()) > f.PendingDepth)
+                  FPendings.resize(static_cast<size_t>(f.PendingDepth));
+                ip = code + f.ReturnPC;
+                FFrames.pop_back();
+                NEXT;
+              }
+            }
+            SYNC_PC;
             if (!DoReturn(pc)) {
               FPC = -1;
               return;
             }
+            ip = code + pc;
             fp = FFrame;
-            continue;
+            NEXT;
+          }
           L_29:
-            if (pc <= codeCount && !FFrames.empty()) LeaveFrame();
+            if (ip <= codeEnd && !FFrames.empty()) LeaveFrame();
             FPC = -1;
             return;
-          L_30: FStack.PushEmpty(); continue;
+          L_30: FStack.PushEmpty(); NEXT;
           L_31: {
             Variant* a = SLOT_A;
             FStack.PushEmpty()->Assign(*a);
-            continue;
+            NEXT;
           }
-          L_32: FStack.Pop(*SLOT_A); continue;
-          L_33: *FStack.PushEmpty() = Variant::Ref(SLOT_A); continue;
-          L_34: FStack.Push(FConsts[static_cast<size_t>(d.A)]); continue;
+          L_32: FStack.Pop(*SLOT_A); NEXT;
+          L_33: *FStack.PushEmpty() = Variant::Ref(SLOT_A); NEXT;
+          L_34: FStack.Push(FConsts[static_cast<size_t>(d->A)]); NEXT;
           L_35: {
             Variant* b = SLOT_B;
             *SLOT_A = Variant::Ref(b);
-            continue;
+            NEXT;
           }
           L_36: {
-            TVarArray* arr = TVarArray::Create({{0, d.B}});
+            TVarArray* arr = TVarArray::Create({{0, d->B}});
             *SLOT_A = Variant::Array(arr);
-            continue;
+            NEXT;
           }
           L_37: {
-            Variant* arr = Slot(FOperands[static_cast<size_t>(d.X)]);
+            ip += d->Skip;
+            Variant* arr = Slot(FOperands[static_cast<size_t>(d->X)]);
             TVarArray* a = UniqueArray(*arr);
-            int32_t i = d.A;
+            int32_t i = d->A;
             Variant* e = a ? a->Element(&i, 1) : nullptr;
             if (!e) IndexError();
             e->Assign(*SLOT_B);
-            continue;
+            NEXT;
           }
           L_38: {
+            ip += d->Skip;
+            SET_CURRENT;
             std::vector<TVarBound> bounds;
-            for (int32_t k = 0; k < d.B; ++k) {
-              int32_t lo = FOperands[static_cast<size_t>(d.X + 2 * k)].Value;
-              int32_t hi = FOperands[static_cast<size_t>(d.X + 2 * k + 1)].Value;
+            for (int32_t k = 0; k < d->B; ++k) {
+              int32_t lo = FOperands[static_cast<size_t>(d->X + 2 * k)].Value;
+              int32_t hi = FOperands[static_cast<size_t>(d->X + 2 * k + 1)].Value;
               bounds.push_back({lo, hi - lo + 1});
             }
             TVarArray* arr = nullptr;
@@ -1035,67 +1366,107 @@ void TBinProg::Run() {
               bool handled = false;
               FRunner->ReportRunError("Error creating variant or safe array", FCurrent, handled);
               CHECK_STOP;
-              continue;
+              NEXT;
             }
             *SLOT_A = Variant::Array(arr);
-            continue;
+            NEXT;
           }
           L_39: {
             Variant* idx = SLOT_A;
-            TSlotRef ref{d.KA, d.A};
+            Variant* base = d->KB == 4 ? fp + d->B : SLOT_B;
+            if (Variant* e = FastElement(*base, *idx)) {
+              Variant r;
+              r.Assign(*e);
+              if (d->KB == 4) base->Clear();
+              idx->MoveFrom(r);
+              NEXT;
+            }
+            SET_CURRENT;
+            TSlotRef ref{d->KA, d->A};
             Variant r;
-            Variant* base = d.KB == 4 ? fp + d.B : SLOT_B;
             IndexGet(*base, &ref, 1, r);
-            if (d.KB == 4) base->Clear();
+            if (d->KB == 4) base->Clear();
             *idx = std::move(r);
-            continue;
+            NEXT;
           }
           L_40: {
-            const TSlotRef* idx = &FOperands[static_cast<size_t>(d.X)];
+            ip += d->Skip;
+            const TSlotRef* idx = &FOperands[static_cast<size_t>(d->X)];
+            Variant* base = d->KB == 4 ? fp + d->B : SLOT_B;
+            if (d->A == 1) {
+              Variant* i = Slot(idx[0]);
+              if (Variant* e = FastElement(*base, *i)) {
+                Variant r;
+                r.Assign(*e);
+                if (d->KB == 4) base->Clear();
+                i->MoveFrom(r);
+                NEXT;
+              }
+            }
+            SET_CURRENT;
             Variant r;
-            Variant* base = d.KB == 4 ? fp + d.B : SLOT_B;
-            IndexGet(*base, idx, d.A, r);
-            if (d.KB == 4) base->Clear();
+            IndexGet(*base, idx, d->A, r);
+            if (d->KB == 4) base->Clear();
             *Slot(idx[0]) = std::move(r);
-            continue;
+            NEXT;
           }
           L_41: {
-            TSlotRef ref{d.KA, d.A};
-            IndexPut(*SLOT_B, &ref, 1, *Slot(FOperands[static_cast<size_t>(d.X)]));
+            ip += d->Skip;
+            Variant* base = SLOT_B;
+            const Variant* value = Slot(FOperands[static_cast<size_t>(d->X)]);
+            {
+              // an element of an unshared one-dimensional array, a value that is no array
+              Variant& b = base->Deref();
+              const Variant* i = SLOT_A;
+              if (b.VType() == (varArray | varVariant) && i->IsFastInt() && b.RawArray() && b.RawArray()->RefCount == 1 &&
+                  !value->Deref().IsArray()) {
+                if (Variant* e = b.RawArray()->Element1(i->RawInt())) {
+                  e->Assign(*value);
+                  NEXT;
+                }
+              }
+            }
+            SET_CURRENT;
+            TSlotRef ref{d->KA, d->A};
+            IndexPut(*base, &ref, 1, *value);
             CHECK_STOP;
-            continue;
+            NEXT;
           }
           L_42: {
-            const TSlotRef* idx = &FOperands[static_cast<size_t>(d.X)];
-            IndexPut(*SLOT_B, idx, d.A, *Slot(idx[d.A]));
-            continue;
+            ip += d->Skip;
+            SET_CURRENT;
+            const TSlotRef* idx = &FOperands[static_cast<size_t>(d->X)];
+            IndexPut(*SLOT_B, idx, d->A, *Slot(idx[d->A]));
+            NEXT;
           }
           L_43:
           L_44:
           L_45:
           L_46:
           L_47:
-            LateBound(d, FRaw[static_cast<size_t>(FCurrent)].Opcode, pc);
+            ip += d->Skip;
+            FCurrent = static_cast<int32_t>(d - code);
+            LateBound(*d, FRaw[static_cast<size_t>(FCurrent)].Opcode);
             fp = FFrame;
             CHECK_STOP;
-            continue;
-          L_48: FObjects.push_back(SLOT_A->AsDispatch()); continue;
+            NEXT;
+          L_48: FObjects.push_back(SLOT_A->AsDispatch()); NEXT;
           L_49:
             if (!FObjects.empty()) FObjects.pop_back();
-            continue;
-          L_50: FWith.push_back(SLOT_A->AsDispatch()); continue;
+            NEXT;
+          L_50: FWith.push_back(SLOT_A->AsDispatch()); NEXT;
           L_51:
             if (!FWith.empty()) FWith.pop_back();
-            continue;
+            NEXT;
           L_52:
-            FTry.push_back({pc, d.A, d.B == 0, static_cast<int32_t>(FReturns.size()), static_cast<int32_t>(FFrames.size()),
+            FTry.push_back({static_cast<int32_t>(ip - code), d->A, d->B == 0, static_cast<int32_t>(FFrames.size()),
                             FStack.Height(), FFrameBase, static_cast<int32_t>(FObjects.size()),
                             static_cast<int32_t>(FWith.size()), static_cast<int32_t>(FPendings.size())});
-            continue;
+            NEXT;
           L_53:
             if (!FTry.empty()) FTry.pop_back();
-            continue;
-          L_54: FPendings.push_back({0, 0}); continue;
+            NEXT;
+          L_54: FPendings.push_back({0, 0}); NEXT;
           L_55: {
             TPending p{0, 0};
             int32_t floor = FFrames.empty() ? 0 : FFrames.back().PendingDepth;
@@ -1103,6 +1474,7 @@ void TBinProg::Run() {
               p = FPendings.back();
               FPendings.pop_back();
             }
+            SYNC_PC;
             if (p.Action == 1) {
               DoJump(p.Target, pc);
             } else if (p.Action == 2) {
@@ -1113,34 +1485,37 @@ void TBinProg::Run() {
             } else if (p.Action == 3) {
               RaiseCurrent();
             }
+            ip = code + pc;
             fp = FFrame;
-            continue;
+            NEXT;
           }
           L_56:
-            if (d.A != -1 || d.KA != 3) FErrorText = SLOT_A->AsString();
+            if (d->A != -1 || d->KA != 3) FErrorText = SLOT_A->AsString();
             FErrorPos = -1;
             RaiseCurrent();
           L_57: {
+            SET_CURRENT;
             Variant* a = SLOT_A;
             Variant r;
             FRunner->Evaluate(a->AsString(), r);
             *a = std::move(r);
             fp = FFrame;
             CHECK_STOP;
-            continue;
+            NEXT;
           }
           L_58:
           L_59: {
+            SET_CURRENT;
             std::string unit = SLOT_A->AsString();
             if (TDCScripter* s = FRunner->Scripter()) {
-              if (d.Op == opUseUnit)
+              if (d->Op == opUseUnit)
                 s->LoadUnit(unit);
               else
                 s->UnloadUnit(unit);
             }
             fp = FFrame;
             CHECK_STOP;
-            continue;
+            NEXT;
           }
           L_60:
           L_61:
@@ -1151,26 +1526,28 @@ void TBinProg::Run() {
           L_66: {
             Variant* a = SLOT_A;
             double x = a->AsDouble();
-            double r = d.Op == opCos ? std::cos(x) : d.Op == opSin ? std::sin(x) : d.Op == opExp ? std::exp(x)
-                     : d.Op == opLn ? std::log(x) : d.Op == opArcTan ? std::atan(x) : d.Op == opSqr ? x * x : std::sqrt(x);
+            double r = d->Op == opCos ? std::cos(x) : d->Op == opSin ? std::sin(x) : d->Op == opExp ? std::exp(x)
+                     : d->Op == opLn ? std::log(x) : d->Op == opArcTan ? std::atan(x) : d->Op == opSqr ? x * x : std::sqrt(x);
             a->SetDouble(r);
-            continue;
+            NEXT;
           }
           L_67: {
+            ip += d->Skip;
+            SET_CURRENT;
             Variant* a = SLOT_A;
             TDCExternalProcLauncher* launcher =
                 a->IsDispatch() ? dynamic_cast<TDCExternalProcLauncher*>(DispatchToObject(a->RawDispatch())) : nullptr;
             if (launcher) {
-              std::vector<Variant> args(static_cast<size_t>(d.B));
-              for (int32_t k = 0; k < d.B; ++k) args[static_cast<size_t>(d.B - 1 - k)] = *Slot(FOperands[static_cast<size_t>(d.X + k)]);
+              std::vector<Variant> args(static_cast<size_t>(d->B));
+              for (int32_t k = 0; k < d->B; ++k) args[static_cast<size_t>(d->B - 1 - k)] = *Slot(FOperands[static_cast<size_t>(d->X + k)]);
               Variant r;
-              launcher->Call(d.B, args.data(), r);
+              launcher->Call(d->B, args.data(), r);
               // the result goes where the caller pushed its place
               if (FStack.Height() > FFrameBase) *FStack.Top() = std::move(r);
             }
             fp = FFrame;
             CHECK_STOP;
-            continue;
+            NEXT;
           }
           L_default: throw classlib::Exception("Invalid operation code");
       }
@@ -1179,12 +1556,13 @@ void TBinProg::Run() {
       throw;
     } catch (const std::exception& e) {
       std::string message = e.what();
+      FCurrent = static_cast<int32_t>(d - code);
       if (FErrorPos < 0) FErrorPos = FCurrent;
       if (!HandleError(message)) {
         FPC = -1;
         throw EScriptRunError(message);
       }
-      pc = FPC;
+      ip = code + FPC;
     }
   }
 }

@@ -26,7 +26,7 @@ class EScriptRunError : public classlib::Exception {
   using classlib::Exception::Exception;
 };
 
-// The value stack: entries never move while they are on it.
+// The value stack: one reserved region (reused from program to program); entries never move.
 class TValueStack {
  public:
   TValueStack();
@@ -37,15 +37,15 @@ class TValueStack {
   int32_t Height() const { return FTop; }
   Variant* Top() { return FBase + FTop - 1; }
   void Reserve(int32_t n) {
-    if (FCapacity - FTop < n) Overflow();
+    if (FCapacity - FTop < n) Grow(n);
   }
   // Entries above the top are always Empty (popping clears them), so pushing Empty entries only moves the top.
   Variant* PushEmpty() {
-    if (FTop >= FCapacity) Overflow();
+    if (FTop >= FCapacity) Grow(1);
     return FBase + FTop++;
   }
   void PushEmpties(int32_t n) {
-    if (FCapacity - FTop < n) Overflow();
+    if (FCapacity - FTop < n) Grow(n);
     FTop += n;
   }
   void Push(const Variant& v) { PushEmpty()->Assign(v); }
@@ -62,22 +62,59 @@ class TValueStack {
   // Drops the entries above height.
   void CutTo(int32_t height) {
     if (height < 0) Underflow();
-    for (Variant* v = FBase + FTop - 1; v >= FBase + height; --v) v->ClearFast();
-    if (height < FTop) FTop = height;
+    if (height < FTop) ReleaseTo(height);
+  }
+  // Drops the entries above height (0 <= height <= the height).
+  void ReleaseTo(int32_t height) {
+    Variant* stop = FBase + height;
+    for (Variant* v = FBase + FTop; v != stop;) (--v)->ClearFast();
+    FTop = height;
   }
 
  private:
-  [[noreturn]] void Overflow();
+  void Grow(int32_t n);  // "Stack overflow" when n more entries do not fit
   [[noreturn]] static void Underflow();
   Variant* FBase = nullptr;
   int32_t FTop = 0;
-  int32_t FCapacity = 0;
+  int32_t FCapacity = 0;  // the entries in use so far may grow to this without a check of the region
+  int32_t FLimit = 0;     // the entries the region holds
   size_t FBytes = 0;
+};
+
+// The routine-frame stack: a plain array that grows by doubling, up to a fixed depth ("Stack overflow").
+template <typename T>
+class TFrameStack {
+ public:
+  bool empty() const { return FSize == 0; }
+  size_t size() const { return FSize; }
+  T& back() { return FItems[FSize - 1]; }
+  const T& back() const { return FItems[FSize - 1]; }
+  void push_back(const T& v) {
+    if (FSize == FCapacity) Grow();
+    FItems[FSize++] = v;
+  }
+  void pop_back() { --FSize; }
+  void resize(size_t n) {  // shrinks only
+    if (n < FSize) FSize = n;
+  }
+
+ private:
+  void Grow() {
+    if (FCapacity >= kMaxDepth) throw classlib::Exception("Stack overflow");
+    size_t c = FCapacity ? FCapacity * 2 : 64;
+    std::unique_ptr<T[]> items(new T[c]);
+    for (size_t i = 0; i < FSize; ++i) items[i] = FItems[i];
+    FItems = std::move(items);
+    FCapacity = c;
+  }
+  static constexpr size_t kMaxDepth = size_t{1} << 20;
+  std::unique_ptr<T[]> FItems;
+  size_t FSize = 0, FCapacity = 0;
 };
 
 class TBinProg {
  public:
-  TBinProg(const TProgramImage& image, const std::vector<uint8_t>& imageBytes, TDelphiRunner* runner);
+  TBinProg(TProgramImage&& image, TDelphiRunner* runner);
   ~TBinProg();
 
   // Runs one routine for a caller outside the program (args last-first; result for functions).
@@ -89,7 +126,6 @@ class TBinProg {
   }
   void Terminate() { FStop = true; }
 
-  const std::vector<uint8_t>& ImageBytes() const { return FImageBytes; }
   const std::string& CurrentErrorText() const { return FErrorText; }
   int32_t ErrorPosition() const { return FErrorPos; }
   int32_t CurrentInstruction() const { return FCurrent; }
@@ -127,13 +163,15 @@ class TBinProg {
   struct TFinalInfo {
     int32_t BodyStart, Handler;
     bool Finally;
-    int32_t ReturnDepth, FrameDepth, StackHeight, FrameBase, ObjectDepth, WithDepth, PendingDepth;
+    int32_t FrameDepth, StackHeight, FrameBase, ObjectDepth, WithDepth, PendingDepth;
   };
   struct TPending {
     int32_t Action;  // 0 none, 1 jump, 2 return, 3 raise again
     int32_t Target;
   };
+  // A routine's frame; ReturnPC is -1 for a frame entered from outside (its return ends the run).
   struct TFrame {
+    int32_t ReturnPC;
     int32_t PrevBase;
     int32_t Count;
     int32_t PendingDepth;
@@ -142,18 +180,19 @@ class TBinProg {
 
  private:
   void Decode();
+  void Fuse();
   TSlotRef DecodeSlot(int32_t address) const;
   Variant* Slot(const TSlotRef& s) {
     Variant* p = s.Kind == 0 ? FFrame + s.Value : s.Kind == 1 ? FGlobalBase + s.Value : FFrame + s.Value;
     return s.Kind == 2 && p->IsRef() ? p->RawRef() : p;
   }
   bool HandleError(const std::string& message);
-  void EnterFrame(const TDecoded& entry);
+  void EnterFrame(const TDecoded& entry, int32_t returnPC);
   void LeaveFrame();
   bool DoReturn(int32_t& pc);  // false: stop running
   void DoJump(int32_t target, int32_t& pc);
   [[noreturn]] void RaiseCurrent();
-  void LateBound(const TDecoded& d, int32_t op, int32_t pc);
+  void LateBound(const TDecoded& d, int32_t op);
   bool Equal(const Variant& a, const Variant& b);
   int Order(const Variant& a, const Variant& b);
   void IndexGet(Variant& base, const TSlotRef* idx, int32_t count, Variant& result);
@@ -166,7 +205,6 @@ class TBinProg {
   std::vector<TDecoded> FCode;
   std::vector<TSlotRef> FOperands;
   std::vector<TCache> FCaches;
-  std::vector<uint8_t> FImageBytes;
   std::vector<Variant> FGlobals;
   Variant* FGlobalBase = nullptr;
   int32_t FInitStart = 0;
@@ -179,8 +217,7 @@ class TBinProg {
   Variant* FFrame = nullptr;
   int32_t FFrameBase = 0;
   std::vector<IPtr<IDispatch>> FObjects;
-  std::vector<int32_t> FReturns;
-  std::vector<TFrame> FFrames;
+  TFrameStack<TFrame> FFrames;
   std::vector<IPtr<IDispatch>> FWith;
   std::vector<TFinalInfo> FTry;
   std::vector<TPending> FPendings;

@@ -135,6 +135,7 @@ void TDelphiRunner::CheckProgram() const {
 bool TDelphiRunner::Compile(const classlib::TStrings& source, const std::string& fileName) {
   FProgram.reset();
   FCompiler.reset();
+  FLoaded = TLoadedProgram();
   FLastName.clear();
   FLastId = DISPID_UNKNOWN;
   std::string text = source.Text();
@@ -143,8 +144,7 @@ bool TDelphiRunner::Compile(const classlib::TStrings& source, const std::string&
   compiler->Compile();
   FCompiler = std::move(compiler);
   if (!SyntaxCheck) {
-    const TProgramImage& image = FCompiler->Image();
-    FProgram = std::make_unique<TBinProg>(image, image.ToBytes(), this);
+    FProgram = std::make_unique<TBinProg>(TProgramImage(FCompiler->Image()), this);
   }
   FSource = text;
   return true;
@@ -152,16 +152,15 @@ bool TDelphiRunner::Compile(const classlib::TStrings& source, const std::string&
 
 void TDelphiRunner::SaveToStream(classlib::TStream& stream) {
   if (!FCompiler || !FProgram) throw classlib::Exception("Script is not parsed");
-  TCompiledProgram p;
-  if (!FSource.empty()) {
-    THalCompiler fresh(FSource, FCompiler->FileName(), this);
-    fresh.Compile();
-    p.Tables = fresh.Tables();
-    p.ImageBytes = fresh.Image().ToBytes();
-  } else {
-    p.Tables = FCompiler->Tables();
-    p.ImageBytes = FProgram->ImageBytes();
+  if (FLoaded.Bytes) {  // a loaded program
+    FLoaded.SaveToStream(stream);
+    return;
   }
+  TCompiledProgram p;
+  THalCompiler fresh(FSource, FCompiler->FileName(), this);
+  fresh.Compile();
+  p.Tables = fresh.Tables();
+  p.ImageBytes = fresh.Image().ToBytes();
   p.SaveToStream(stream);
 }
 
@@ -170,11 +169,13 @@ void TDelphiRunner::LoadFromStream(classlib::TStream& stream) {
   FCompiler.reset();
   FLastName.clear();
   FLastId = DISPID_UNKNOWN;
-  TCompiledProgram p;
+  FLoaded = TLoadedProgram();
+  TLoadedProgram p;
   p.LoadFromStream(stream);
-  FCompiler = std::make_unique<THalCompiler>(p.Tables, this);
+  FCompiler = std::make_unique<THalCompiler>(std::move(p.Tables.Idents), p.Tables.FrameSize, this);
   FSource.clear();
-  FProgram = std::make_unique<TBinProg>(p.Image, p.ImageBytes, this);
+  FProgram = std::make_unique<TBinProg>(std::move(p.Image), this);
+  FLoaded = std::move(p);  // its bytes, for saving the program again
 }
 
 void TDelphiRunner::GetVariableNames(classlib::TStrings& names) {

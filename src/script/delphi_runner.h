@@ -55,6 +55,7 @@ class TDelphiRunner : public TScriptRunner {
   class TDispatchFace;
   void CheckProgram() const;
   TDispatchFace* FFace;
+  TLoadedProgram FLoaded;  // a loaded program as read (empty for a compiled one)
   std::unique_ptr<THalCompiler> FCompiler;
   std::unique_ptr<TBinProg> FProgram;
   std::string FSource;

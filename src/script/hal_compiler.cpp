@@ -89,24 +89,21 @@ THalCompiler::THalCompiler(const std::string& source, const std::string& fileNam
   FParser->SetSource(FSource.c_str());
 }
 
-THalCompiler::THalCompiler(const TSymbolTables& tables, TScriptRunner* runner) : FRunner(runner) {
-  FTables = tables;
-  FSlot = tables.FrameSize;
-  for (const auto& e : tables.LabelIdents) {
-    TIdentItem* i = FLabelIdents.Add(e.Name);
-    i->Address = e.Address;
+THalCompiler::THalCompiler(std::vector<TIdentEntry>&& idents, int32_t frameSize, TScriptRunner* runner)
+    : FRunner(runner), FSlot(frameSize) {
+  // a loaded program compiles nothing more: its identifiers serve the runner
+  FLoadedIdents.resize(idents.size());
+  FSorted.reserve(idents.size());
+  for (size_t k = 0; k < idents.size(); ++k) {
+    TIdentEntry& e = idents[k];
+    TIdentItem& i = FLoadedIdents[k];
+    i.Name = std::move(e.Name);
+    i.Address = e.Address;
+    i.Kind = e.Kind;
+    i.ParamNames = std::move(e.ParamNames);
+    i.ParamModes = std::move(e.ParamModes);
+    FSorted.push_back(&i);
   }
-  for (const auto& e : tables.Idents) {
-    TIdentItem* i = FIdents.Add(e.Name);
-    i->Address = e.Address;
-    i->Kind = e.Kind;
-    i->ParamNames = e.ParamNames;
-    i->ParamModes = e.ParamModes;
-    FSorted.push_back(i);
-  }
-  FConsts = tables.Constants;
-  FLabels = tables.Labels;
-  FCode = tables.Instructions;
 }
 
 THalCompiler::~THalCompiler() = default;

@@ -61,8 +61,8 @@ class THalCompiler {
  public:
   // Compiles `source` (named `fileName` for includes and errors) for the runner (may be nil).
   THalCompiler(const std::string& source, const std::string& fileName, TScriptRunner* runner);
-  // A compiler rebuilt from saved tables: identifiers, constants and the rest, without a tokenizer.
-  THalCompiler(const TSymbolTables& tables, TScriptRunner* runner);
+  // The symbol table of a loaded program, its identifiers for the runner; it compiles nothing.
+  THalCompiler(std::vector<TIdentEntry>&& idents, int32_t frameSize, TScriptRunner* runner);
   ~THalCompiler();
 
   // Compiles the whole text; raises ECompilerError (or a silent abort when the runner handled the error).
@@ -196,6 +196,7 @@ class THalCompiler {
   TIdentList FLabelIdents;
   TIdentList FIdents;
   std::vector<TIdentItem*> FSorted;
+  std::vector<TIdentItem> FLoadedIdents;  // the identifiers of a loaded program
   std::vector<Variant> FConsts;
   std::vector<TLabelEntry> FLabels;
   int32_t FBreak = -1, FContinue = -1;

@@ -1,7 +1,10 @@
 #include "script/program_stream.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "classlib/sysutils.h"
 
@@ -76,20 +79,28 @@ std::string JoinTextList(const std::vector<std::string>& lines) {
   return s;
 }
 
-std::vector<std::string> SplitTextList(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t i = 0, start = 0;
-  while (i < text.size()) {
-    char c = text[i];
-    if (c == '\r' || c == '\n') {
-      lines.push_back(text.substr(start, i - start));
-      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-      start = ++i;
-    } else {
-      ++i;
-    }
+namespace {
+// Calls line for each line of a text list: CR, LF and CR LF end a line; a last line may go without.
+template <class F>
+void ForEachLine(std::string_view text, F line) {
+  const char* p = text.data();
+  const char* end = p + text.size();
+  while (p < end) {
+    // the line ends at the first CR or LF
+    const char* e = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+    if (!e) e = end;
+    if (const char* cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<size_t>(e - p)))) e = cr;
+    line(std::string_view(p, static_cast<size_t>(e - p)));
+    if (e == end) return;
+    p = e + (*e == '\r' && e + 1 < end && e[1] == '\n' ? 2 : 1);
   }
-  if (start < text.size()) lines.push_back(text.substr(start));
+}
+}  // namespace
+
+std::vector<std::string> SplitTextList(std::string_view text, size_t expected) {
+  std::vector<std::string> lines;
+  lines.reserve(expected);
+  ForEachLine(text, [&](std::string_view l) { lines.emplace_back(l); });
   return lines;
 }
 
@@ -231,6 +242,250 @@ void TValueWriter::WriteTextList(const std::vector<std::string>& lines) { WriteS
 
 // ---------------------------------------------------------------- reader
 
+namespace {
+
+// Reads tagged values from bytes in memory; a wrong tag or an early end raises EReadError.
+class TByteReader {
+ public:
+  TByteReader(const uint8_t* data, size_t size) : FBegin(data), FPos(data), FEnd(data + size) {}
+  uint8_t ReadByte() {
+    if (FPos == FEnd) Fail();
+    return *FPos++;
+  }
+  uint8_t PeekTag() {
+    if (FPos == FEnd) Fail();
+    return *FPos;
+  }
+  void ReadRaw(void* p, size_t n) { std::memcpy(p, Take(n), n); }
+  const uint8_t* Take(size_t n) {
+    if (static_cast<size_t>(FEnd - FPos) < n) Fail();
+    const uint8_t* p = FPos;
+    FPos += n;
+    return p;
+  }
+  // A length must fit what is left: a damaged length never makes a huge allocation.
+  bool LengthFits(int64_t n) const { return n >= 0 && n <= FEnd - FPos; }
+  // Steps over count tagged integers.
+  void SkipIntegers(size_t count) {
+    // the bytes of an integer with its tag by the tag (0: no integer)
+    static constexpr std::array<uint8_t, 256> kSize = [] {
+      std::array<uint8_t, 256> a{};
+      a[vaInt8] = 2;
+      a[vaInt16] = 3;
+      a[vaInt32] = 5;
+      return a;
+    }();
+    const uint8_t* p = FPos;
+    while (count > 0) {
+      // as many as surely fit what is left need no check of the end
+      size_t batch = std::min(count, static_cast<size_t>(FEnd - p) / 5);
+      if (batch == 0) {
+        if (p == FEnd || kSize[*p] == 0 || static_cast<size_t>(FEnd - p) < kSize[*p]) Fail();
+        p += kSize[*p];
+        --count;
+        continue;
+      }
+      for (size_t k = 0; k < batch; ++k) {
+        size_t size = kSize[*p];
+        if (size == 0) Fail();
+        p += size;
+      }
+      count -= batch;
+    }
+    FPos = p;
+  }
+  size_t Consumed() const { return static_cast<size_t>(FPos - FBegin); }
+  size_t Left() const { return static_cast<size_t>(FEnd - FPos); }
+
+ private:
+  [[noreturn]] static void Fail() { throw EReadError("Stream read error"); }
+  const uint8_t* FBegin;
+  const uint8_t* FPos;
+  const uint8_t* FEnd;
+};
+
+// The decoding of tagged values, for the stream reader and the byte reader alike.
+template <class T, class R>
+T GetLE(R& r) {
+  uint8_t b[sizeof(T)];
+  r.ReadRaw(b, sizeof(T));
+  std::make_unsigned_t<T> u = 0;
+  for (size_t i = 0; i < sizeof(T); ++i) u |= static_cast<std::make_unsigned_t<T>>(static_cast<std::make_unsigned_t<T>>(b[i]) << (8 * i));
+  return static_cast<T>(u);
+}
+
+template <class R>
+[[noreturn]] void ReadFailure(R&) {
+  throw EReadError("Stream read error");
+}
+
+template <class R>
+[[gnu::always_inline]] inline int32_t DecodeInteger(R& r) {
+  switch (r.ReadByte()) {
+    case vaInt8: return GetLE<int8_t>(r);
+    case vaInt16: return GetLE<int16_t>(r);
+    case vaInt32: return GetLE<int32_t>(r);
+    default: ReadFailure(r);
+  }
+}
+
+template <class R>
+bool DecodeBoolean(R& r) {
+  switch (r.ReadByte()) {
+    case vaFalse: return false;
+    case vaTrue: return true;
+    default: ReadFailure(r);
+  }
+}
+
+// The bytes of an 8-bit or UTF-8 text (tag already read).
+template <class R>
+std::string DecodeBytes(R& r, uint8_t tag) {
+  int64_t n = tag == vaString ? r.ReadByte() : GetLE<int32_t>(r);
+  if (!r.LengthFits(n)) ReadFailure(r);
+  std::string s(static_cast<size_t>(n), '\0');
+  r.ReadRaw(s.data(), s.size());
+  return s;
+}
+
+template <class R>
+std::string DecodeString(R& r) {
+  uint8_t tag = r.ReadByte();
+  switch (tag) {
+    case vaString:
+    case vaLString:
+    case vaUTF8String: return DecodeBytes(r, tag);
+    case vaWString: {
+      int32_t n = GetLE<int32_t>(r);
+      if (!r.LengthFits(static_cast<int64_t>(n) * 2)) ReadFailure(r);
+      std::u16string w(static_cast<size_t>(n), u'\0');
+      for (auto& c : w) c = static_cast<char16_t>(GetLE<uint16_t>(r));
+      return Utf16ToUtf8(w);
+    }
+    default: ReadFailure(r);
+  }
+}
+
+template <class R>
+Variant DecodeValue(R& r) {
+  uint8_t tag = r.PeekTag();
+  switch (tag) {
+    case vaInt8: r.ReadByte(); return Variant(static_cast<int32_t>(GetLE<int8_t>(r)));
+    case vaInt16: r.ReadByte(); return Variant::Smallint(GetLE<int16_t>(r));
+    case vaInt32: r.ReadByte(); return Variant(GetLE<int32_t>(r));
+    case vaExtended: {
+      r.ReadByte();
+      uint8_t e[10];
+      r.ReadRaw(e, 10);
+      return Variant(ExtendedToDouble(e));
+    }
+    case vaSingle: {
+      r.ReadByte();
+      float f;
+      r.ReadRaw(&f, 4);
+      return Variant(static_cast<double>(f));
+    }
+    case vaString:
+    case vaLString:
+    case vaUTF8String: return Variant(DecodeString(r));
+    case vaWString: return Variant::OleStr(DecodeString(r));
+    case vaFalse: r.ReadByte(); return Variant(false);
+    case vaTrue: r.ReadByte(); return Variant(true);
+    case vaNil: r.ReadByte(); return Variant();
+    case vaNull: r.ReadByte(); return Variant::Null();
+    case vaCurrency: r.ReadByte(); return Variant::Currency(GetLE<int64_t>(r));
+    case vaDate: {
+      r.ReadByte();
+      double d;
+      r.ReadRaw(&d, 8);
+      return Variant::Date(d);
+    }
+    case vaInt64: r.ReadByte(); return Variant::Int64(GetLE<int64_t>(r));
+    default: ReadFailure(r);
+  }
+}
+
+// Skipping a value checks its tag and length as reading it would, and builds nothing.
+void SkipString(TByteReader& r) {
+  uint8_t tag = r.ReadByte();
+  int64_t n;
+  switch (tag) {
+    case vaString: n = r.ReadByte(); break;
+    case vaLString:
+    case vaUTF8String: n = GetLE<int32_t>(r); break;
+    case vaWString: n = static_cast<int64_t>(GetLE<int32_t>(r)) * 2; break;
+    default: ReadFailure(r);
+  }
+  if (!r.LengthFits(n)) ReadFailure(r);
+  r.Take(static_cast<size_t>(n));
+}
+
+void SkipValue(TByteReader& r) {
+  switch (r.PeekTag()) {
+    case vaString:
+    case vaLString:
+    case vaUTF8String:
+    case vaWString: SkipString(r); return;
+    case vaInt8: r.Take(2); return;
+    case vaInt16: r.Take(3); return;
+    case vaInt32:
+    case vaSingle: r.Take(5); return;
+    case vaExtended: r.Take(11); return;
+    case vaCurrency:
+    case vaDate:
+    case vaInt64: r.Take(9); return;
+    case vaFalse:
+    case vaTrue:
+    case vaNil:
+    case vaNull: r.Take(1); return;
+    default: ReadFailure(r);
+  }
+}
+
+// The text of an 8-bit or UTF-8 text value straight from the bytes; false (nothing read) for other tags.
+bool TakeText(TByteReader& r, std::string_view& text) {
+  uint8_t tag = r.PeekTag();
+  if (tag != vaString && tag != vaLString && tag != vaUTF8String) return false;
+  r.ReadByte();
+  int64_t n = tag == vaString ? r.ReadByte() : GetLE<int32_t>(r);
+  if (!r.LengthFits(n)) ReadFailure(r);
+  text = std::string_view(reinterpret_cast<const char*>(r.Take(static_cast<size_t>(n))), static_cast<size_t>(n));
+  return true;
+}
+
+// A text list straight from the bytes (the text is not built first); expected lines are made room for.
+std::vector<std::string> DecodeTextList(TByteReader& r, size_t expected) {
+  std::string_view text;
+  if (!TakeText(r, text)) return SplitTextList(DecodeString(r));
+  return SplitTextList(text, std::min(expected, text.size() + 1));
+}
+
+// The number of lines of a text list, as SplitTextList would count them.
+size_t CountTextList(TByteReader& r) {
+  std::string_view text;
+  if (!TakeText(r, text)) return SplitTextList(DecodeString(r)).size();
+  size_t lines = 0;
+  ForEachLine(text, [&](std::string_view) { ++lines; });
+  return lines;
+}
+
+// The bytes from the stream's position to its end.
+struct TBytes {
+  std::unique_ptr<uint8_t[]> Data;  // not cleared first: the read fills it
+  size_t Size = 0;
+};
+
+TBytes RestOf(classlib::TStream& stream, int64_t& start) {
+  start = stream.Position();
+  TBytes b;
+  b.Size = static_cast<size_t>(std::max<int64_t>(stream.Size() - start, 0));
+  b.Data.reset(new uint8_t[std::max<size_t>(b.Size, 1)]);
+  if (b.Size) stream.ReadBuffer(b.Data.get(), static_cast<int64_t>(b.Size));
+  return b;
+}
+
+}  // namespace
+
 TValueReader::~TValueReader() {
   try {
     Finish();
@@ -278,106 +533,15 @@ uint8_t TValueReader::PeekTag() {
   return t;
 }
 
-namespace {
-template <class T>
-T GetLE(TValueReader& r) {
-  uint8_t b[sizeof(T)];
-  r.ReadRaw(b, sizeof(T));
-  std::make_unsigned_t<T> u = 0;
-  for (size_t i = 0; i < sizeof(T); ++i) u |= static_cast<std::make_unsigned_t<T>>(static_cast<std::make_unsigned_t<T>>(b[i]) << (8 * i));
-  return static_cast<T>(u);
-}
-}  // namespace
+bool TValueReader::LengthFits(int64_t n) { return n >= 0 && n <= FStream.Size(); }
 
-int32_t TValueReader::ReadInteger() {
-  switch (ReadByte()) {
-    case vaInt8: return GetLE<int8_t>(*this);
-    case vaInt16: return GetLE<int16_t>(*this);
-    case vaInt32: return GetLE<int32_t>(*this);
-    default: Fail();
-  }
-}
+int32_t TValueReader::ReadInteger() { return DecodeInteger(*this); }
 
-bool TValueReader::ReadBoolean() {
-  switch (ReadByte()) {
-    case vaFalse: return false;
-    case vaTrue: return true;
-    default: Fail();
-  }
-}
+bool TValueReader::ReadBoolean() { return DecodeBoolean(*this); }
 
-namespace {
-// A length must fit what the stream still holds: a damaged length never makes a huge allocation.
-void CheckLength(int64_t n, classlib::TStream& s) {
-  if (n < 0 || n > s.Size()) throw EReadError("Stream read error");
-}
-}  // namespace
+std::string TValueReader::ReadString() { return DecodeString(*this); }
 
-std::string TValueReader::ReadString() {
-  uint8_t tag = ReadByte();
-  switch (tag) {
-    case vaString: {
-      uint8_t n = ReadByte();
-      std::string s(n, '\0');
-      ReadRaw(s.data(), n);
-      return s;
-    }
-    case vaLString:
-    case vaUTF8String: {
-      int32_t n = GetLE<int32_t>(*this);
-      CheckLength(n, FStream);
-      std::string s(static_cast<size_t>(n), '\0');
-      ReadRaw(s.data(), s.size());
-      return s;
-    }
-    case vaWString: {
-      int32_t n = GetLE<int32_t>(*this);
-      CheckLength(static_cast<int64_t>(n) * 2, FStream);
-      std::u16string w(static_cast<size_t>(n), u'\0');
-      for (auto& c : w) c = static_cast<char16_t>(GetLE<uint16_t>(*this));
-      return Utf16ToUtf8(w);
-    }
-    default: Fail();
-  }
-}
-
-Variant TValueReader::ReadValue() {
-  uint8_t tag = PeekTag();
-  switch (tag) {
-    case vaInt8: ReadByte(); return Variant(static_cast<int32_t>(GetLE<int8_t>(*this)));
-    case vaInt16: ReadByte(); return Variant::Smallint(GetLE<int16_t>(*this));
-    case vaInt32: ReadByte(); return Variant(GetLE<int32_t>(*this));
-    case vaExtended: {
-      ReadByte();
-      uint8_t e[10];
-      ReadRaw(e, 10);
-      return Variant(ExtendedToDouble(e));
-    }
-    case vaSingle: {
-      ReadByte();
-      float f;
-      ReadRaw(&f, 4);
-      return Variant(static_cast<double>(f));
-    }
-    case vaString:
-    case vaLString:
-    case vaUTF8String: return Variant(ReadString());
-    case vaWString: return Variant::OleStr(ReadString());
-    case vaFalse: ReadByte(); return Variant(false);
-    case vaTrue: ReadByte(); return Variant(true);
-    case vaNil: ReadByte(); return Variant();
-    case vaNull: ReadByte(); return Variant::Null();
-    case vaCurrency: ReadByte(); return Variant::Currency(GetLE<int64_t>(*this));
-    case vaDate: {
-      ReadByte();
-      double d;
-      ReadRaw(&d, 8);
-      return Variant::Date(d);
-    }
-    case vaInt64: ReadByte(); return Variant::Int64(GetLE<int64_t>(*this));
-    default: Fail();
-  }
-}
+Variant TValueReader::ReadValue() { return DecodeValue(*this); }
 
 std::vector<std::string> TValueReader::ReadTextList() { return SplitTextList(ReadString()); }
 
@@ -401,9 +565,21 @@ void WriteIdentList(TValueWriter& w, const std::vector<TIdentEntry>& list) {
 
 [[noreturn]] void Invalid() { throw EReadError("Invalid stream format"); }
 
-std::vector<TIdentEntry> ReadIdentList(TValueReader& r) {
-  int32_t count = r.ReadInteger();
-  std::vector<std::string> names = r.ReadTextList();
+// The label names only need to be stepped over for running a program.
+void SkipIdentList(TByteReader& r) {
+  int32_t count = DecodeInteger(r);
+  if (count < 0 || static_cast<size_t>(count) != CountTextList(r)) Invalid();
+  for (int32_t i = 0; i < count; ++i) {
+    r.SkipIntegers(2);
+    int32_t n = DecodeInteger(r);
+    if (n < 0 || static_cast<size_t>(n) != CountTextList(r)) Invalid();
+    r.SkipIntegers(static_cast<size_t>(n));
+  }
+}
+
+std::vector<TIdentEntry> ReadIdentList(TByteReader& r) {
+  int32_t count = DecodeInteger(r);
+  std::vector<std::string> names = DecodeTextList(r, static_cast<size_t>(std::max(count, 0)));
   if (count < 0 || static_cast<size_t>(count) != names.size()) {
     // an empty name list is written as an empty text; a single empty name as one line break
     Invalid();
@@ -411,15 +587,101 @@ std::vector<TIdentEntry> ReadIdentList(TValueReader& r) {
   std::vector<TIdentEntry> list(names.size());
   for (size_t i = 0; i < names.size(); ++i) {
     TIdentEntry& e = list[i];
-    e.Name = names[i];
-    e.Address = r.ReadInteger();
-    e.Kind = r.ReadInteger();
-    int32_t n = r.ReadInteger();
-    e.ParamNames = r.ReadTextList();
+    e.Name = std::move(names[i]);
+    e.Address = DecodeInteger(r);
+    e.Kind = DecodeInteger(r);
+    int32_t n = DecodeInteger(r);
+    e.ParamNames = DecodeTextList(r, static_cast<size_t>(std::max(n, 0)));
     if (n < 0 || static_cast<size_t>(n) != e.ParamNames.size()) Invalid();
-    for (int32_t k = 0; k < n; ++k) e.ParamModes.push_back(r.ReadInteger());
+    e.ParamModes.reserve(static_cast<size_t>(n));
+    for (int32_t k = 0; k < n; ++k) e.ParamModes.push_back(DecodeInteger(r));
   }
   return list;
+}
+
+// A count of items that take at least one byte each: more than the bytes left is a damaged count.
+size_t CountOf(TByteReader& r) {
+  int32_t n = DecodeInteger(r);
+  if (n < 0) Invalid();
+  if (static_cast<size_t>(n) > r.Left()) Invalid();
+  return static_cast<size_t>(n);
+}
+
+// Reads the symbol tables; with full false only what running and checking a program need (the frame size,
+// the identifiers and the labels): the label names, constants and instructions are stepped over.
+void ReadTables(TByteReader& r, TSymbolTables& t, bool full) {
+  int32_t first = DecodeInteger(r);
+  if (first == -1) {
+    t.Version = DecodeInteger(r);
+    t.FrameSize = DecodeInteger(r);
+  } else {
+    t.Version = 2;
+    t.FrameSize = first;
+  }
+  if (full)
+    t.LabelIdents = ReadIdentList(r);
+  else
+    SkipIdentList(r);
+  t.Idents = ReadIdentList(r);
+  size_t c = CountOf(r);
+  t.Constants.clear();
+  if (full) {
+    t.Constants.reserve(c);
+    for (size_t i = 0; i < c; ++i) t.Constants.push_back(DecodeValue(r));
+  } else {
+    for (size_t i = 0; i < c; ++i) SkipValue(r);
+  }
+  size_t l = CountOf(r);
+  t.Labels.resize(l);
+  for (TLabelEntry& e : t.Labels) {
+    e.Referenced = DecodeBoolean(r);
+    e.Placed = DecodeBoolean(r);
+    e.Address = DecodeInteger(r);
+  }
+  size_t n = CountOf(r);
+  t.Instructions.clear();
+  if (!full) {
+    r.SkipIntegers(5 * n);
+    return;
+  }
+  t.Instructions.resize(n);
+  for (TInstrRecord& rec : t.Instructions) {
+    rec.Opcode = DecodeInteger(r);
+    rec.A = DecodeInteger(r);
+    rec.B = DecodeInteger(r);
+    rec.Line = DecodeInteger(r);
+    rec.Char = DecodeInteger(r);
+  }
+}
+
+int32_t Int32At(const uint8_t* p) {
+  return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+                              static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
+}
+
+void ReadImage(TByteReader& r, TProgramImage& img) {
+  size_t c = CountOf(r);
+  img.Constants.clear();
+  img.Constants.reserve(c);
+  for (size_t i = 0; i < c; ++i) img.Constants.push_back(DecodeValue(r));
+  size_t m = CountOf(r);
+  img.Names.clear();
+  img.Names.reserve(m);
+  for (size_t i = 0; i < m; ++i) img.Names.push_back(DecodeString(r));
+  int32_t n = DecodeInteger(r);
+  if (n < 0 || static_cast<size_t>(n) > r.Left() / 20) Invalid();
+  const uint8_t* p = r.Take(static_cast<size_t>(n) * 20);
+  img.Instructions.resize(static_cast<size_t>(n));
+  for (TInstrRecord& rec : img.Instructions) {
+    rec.A = Int32At(p);
+    rec.B = Int32At(p + 4);
+    rec.Opcode = Int32At(p + 8);
+    rec.Line = Int32At(p + 12);
+    rec.Char = Int32At(p + 16);
+    p += 20;
+  }
+  img.GlobalCount = DecodeInteger(r);
+  img.InitStart = DecodeInteger(r);
 }
 
 }  // namespace
@@ -451,44 +713,11 @@ void TSymbolTables::Write(classlib::TStream& stream) const {
 }
 
 void TSymbolTables::Read(classlib::TStream& stream) {
-  TValueReader r(stream);
-  int32_t first = r.ReadInteger();
-  if (first == -1) {
-    Version = r.ReadInteger();
-    FrameSize = r.ReadInteger();
-  } else {
-    Version = 2;
-    FrameSize = first;
-  }
-  LabelIdents = ReadIdentList(r);
-  Idents = ReadIdentList(r);
-  int32_t c = r.ReadInteger();
-  if (c < 0) Invalid();
-  Constants.clear();
-  for (int32_t i = 0; i < c; ++i) Constants.push_back(r.ReadValue());
-  int32_t l = r.ReadInteger();
-  if (l < 0) Invalid();
-  Labels.clear();
-  for (int32_t i = 0; i < l; ++i) {
-    TLabelEntry e;
-    e.Referenced = r.ReadBoolean();
-    e.Placed = r.ReadBoolean();
-    e.Address = r.ReadInteger();
-    Labels.push_back(e);
-  }
-  int32_t n = r.ReadInteger();
-  if (n < 0) Invalid();
-  Instructions.clear();
-  for (int32_t i = 0; i < n; ++i) {
-    TInstrRecord rec;
-    rec.Opcode = r.ReadInteger();
-    rec.A = r.ReadInteger();
-    rec.B = r.ReadInteger();
-    rec.Line = r.ReadInteger();
-    rec.Char = r.ReadInteger();
-    Instructions.push_back(rec);
-  }
-  r.Finish();
+  int64_t start;
+  TBytes bytes = RestOf(stream, start);
+  TByteReader r(bytes.Data.get(), bytes.Size);
+  ReadTables(r, *this, true);
+  stream.Seek(start + static_cast<int64_t>(r.Consumed()), classlib::soBeginning);
 }
 
 // ---------------------------------------------------------------- image
@@ -509,28 +738,11 @@ void TProgramImage::Write(classlib::TStream& stream) const {
 }
 
 void TProgramImage::Read(classlib::TStream& stream) {
-  TValueReader r(stream);
-  int32_t c = r.ReadInteger();
-  if (c < 0) Invalid();
-  Constants.clear();
-  for (int32_t i = 0; i < c; ++i) Constants.push_back(r.ReadValue());
-  int32_t m = r.ReadInteger();
-  if (m < 0) Invalid();
-  Names.clear();
-  for (int32_t i = 0; i < m; ++i) Names.push_back(r.ReadString());
-  int32_t n = r.ReadInteger();
-  if (n < 0 || static_cast<int64_t>(n) * 20 > stream.Size()) Invalid();
-  Instructions.assign(static_cast<size_t>(n), TInstrRecord());
-  for (auto& rec : Instructions) {
-    rec.A = GetLE<int32_t>(r);
-    rec.B = GetLE<int32_t>(r);
-    rec.Opcode = GetLE<int32_t>(r);
-    rec.Line = GetLE<int32_t>(r);
-    rec.Char = GetLE<int32_t>(r);
-  }
-  GlobalCount = r.ReadInteger();
-  InitStart = r.ReadInteger();
-  r.Finish();
+  int64_t start;
+  TBytes bytes = RestOf(stream, start);
+  TByteReader r(bytes.Data.get(), bytes.Size);
+  ReadImage(r, *this);
+  stream.Seek(start + static_cast<int64_t>(r.Consumed()), classlib::soBeginning);
 }
 
 std::vector<uint8_t> TProgramImage::ToBytes() const {
@@ -540,12 +752,10 @@ std::vector<uint8_t> TProgramImage::ToBytes() const {
 }
 
 TProgramImage TProgramImage::FromBytes(const std::vector<uint8_t>& bytes) {
-  classlib::TMemoryStream ms;
-  if (!bytes.empty()) ms.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
-  ms.SetPosition(0);
   TProgramImage img;
-  img.Read(ms);
-  if (ms.Position() != ms.Size()) Invalid();
+  TByteReader r(bytes.data(), bytes.size());
+  ReadImage(r, img);
+  if (r.Left() != 0) Invalid();
   return img;
 }
 
@@ -560,82 +770,58 @@ void TCompiledProgram::SaveToStream(classlib::TStream& stream) const {
   if (n) stream.WriteBuffer(ImageBytes.data(), n);
 }
 
-void TCompiledProgram::LoadFromStream(classlib::TStream& stream) {
+namespace {
+
+// Reads a program's tables and image from the program's bytes (the whole rest of the stream, read in one
+// piece); the stream is left just behind the program. Any error of the format is "Invalid stream format".
+// Gives the end of the tables and the image's place in the bytes.
+void ReadProgram(classlib::TStream& stream, TBytes& bytes, TSymbolTables& tables, bool full, TProgramImage& image,
+                 size_t& tablesSize, size_t& imageOffset, size_t& imageSize) {
   try {
-    Tables.Read(stream);
-    uint8_t b[4];
-    stream.ReadBuffer(b, 4);
-    uint32_t n = static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 | static_cast<uint32_t>(b[2]) << 16 |
-                 static_cast<uint32_t>(b[3]) << 24;
-    if (static_cast<int64_t>(n) > stream.Size() - stream.Position()) Invalid();
-    ImageBytes.assign(n, 0);
-    if (n) stream.ReadBuffer(ImageBytes.data(), n);
-    Image = TProgramImage::FromBytes(ImageBytes);
+    int64_t start;
+    bytes = RestOf(stream, start);
+    TByteReader r(bytes.Data.get(), bytes.Size);
+    ReadTables(r, tables, full);
+    tablesSize = r.Consumed();
+    uint32_t n = static_cast<uint32_t>(Int32At(r.Take(4)));
+    if (n > r.Left()) Invalid();
+    imageOffset = r.Consumed();
+    imageSize = n;
+    TByteReader ir(r.Take(n), n);
+    ReadImage(ir, image);
+    if (ir.Left() != 0) Invalid();
+    stream.Seek(start + static_cast<int64_t>(r.Consumed()), classlib::soBeginning);
   } catch (const classlib::EStreamError&) {
     Invalid();
   }
-  ValidateProgram(Tables, Image);
-}
-
-// ---------------------------------------------------------------- checks
-
-namespace {
-
-struct TWalk {
-  std::vector<uint8_t> IsStart;  // instruction starts (not operand records)
-  std::vector<int32_t> Enters;
-};
-
-TWalk WalkInstructions(const TProgramImage& image) {
-  TWalk w;
-  const auto& ins = image.Instructions;
-  w.IsStart.assign(ins.size(), 0);
-  size_t i = 0;
-  while (i < ins.size()) {
-    w.IsStart[i] = 1;
-    const TInstrRecord& r = ins[i];
-    const TOpcodeInfo* info = OpcodeInfo(r.Opcode);
-    if (r.Opcode == opEnter) w.Enters.push_back(static_cast<int32_t>(i));
-    int64_t records = 0;
-    if (info) {
-      if (info->Records == TOperandRecords::ON) {
-        records = 1;
-      } else if (info->Records == TOperandRecords::ORUN) {
-        Invalid();  // routines of the scripter's fast table cannot travel in a saved program
-      } else {
-        int32_t n = PackedOperandCount(*info, r.A, r.B);
-        if (n < 0 || n > 765) Invalid();  // at most 255 operand records follow an instruction
-        records = OperandRecordCount(n);
-      }
-    }
-    if (static_cast<int64_t>(i) + 1 + records > static_cast<int64_t>(ins.size())) Invalid();
-    i += 1 + static_cast<size_t>(records);
-  }
-  return w;
 }
 
 }  // namespace
 
-std::vector<TRoutineSpan> RoutineSpans(const TSymbolTables& tables, const TProgramImage& image) {
-  TWalk w = WalkInstructions(image);
-  std::vector<TRoutineSpan> spans;
-  // the code before the first entry (the jump to the main block) has no frame of its own
-  TRoutineSpan prologue;
-  prologue.Enter = -1;
-  prologue.End = w.Enters.empty() ? static_cast<int32_t>(image.Instructions.size()) : w.Enters.front();
-  spans.push_back(prologue);
-  for (size_t k = 0; k < w.Enters.size(); ++k) {
-    TRoutineSpan s;
-    s.Enter = w.Enters[k];
-    s.End = k + 1 < w.Enters.size() ? w.Enters[k + 1] : static_cast<int32_t>(image.Instructions.size());
-    const TInstrRecord& e = image.Instructions[static_cast<size_t>(s.Enter)];
-    s.MaxLocal = e.A > 0 ? e.A : -1;
-    if (e.B >= 0 && static_cast<size_t>(e.B) < tables.Idents.size())
-      s.ParamCount = static_cast<int32_t>(tables.Idents[static_cast<size_t>(e.B)].ParamNames.size());
-    spans.push_back(s);
-  }
-  return spans;
+void TCompiledProgram::LoadFromStream(classlib::TStream& stream) {
+  TBytes bytes;
+  size_t tablesSize, imageOffset, imageSize;
+  ReadProgram(stream, bytes, Tables, true, Image, tablesSize, imageOffset, imageSize);
+  ImageBytes.assign(bytes.Data.get() + imageOffset, bytes.Data.get() + imageOffset + imageSize);
+  ValidateProgram(Tables, Image);
 }
+
+void TLoadedProgram::LoadFromStream(classlib::TStream& stream) {
+  TBytes bytes;
+  ReadProgram(stream, bytes, Tables, false, Image, TablesSize, ImageOffset, ImageSize);
+  Bytes = std::move(bytes.Data);
+  ValidateProgram(Tables, Image);
+}
+
+void TLoadedProgram::SaveToStream(classlib::TStream& stream) const {
+  TCompiledProgram p;
+  TByteReader r(Bytes.get(), TablesSize);
+  ReadTables(r, p.Tables, true);
+  p.ImageBytes.assign(Bytes.get() + ImageOffset, Bytes.get() + ImageOffset + ImageSize);
+  p.SaveToStream(stream);
+}
+
+// ---------------------------------------------------------------- checks
 
 void ValidateProgram(const TSymbolTables& tables, const TProgramImage& image) {
   const auto& ins = image.Instructions;
@@ -643,19 +829,14 @@ void ValidateProgram(const TSymbolTables& tables, const TProgramImage& image) {
   if (count == 0) Invalid();
   if (image.GlobalCount < 0 || image.GlobalCount >= kByRefBase) Invalid();
   if (image.InitStart < 0 || image.InitStart >= count) Invalid();
-  TWalk walk = WalkInstructions(image);
-  if (!walk.IsStart[static_cast<size_t>(image.InitStart)]) Invalid();
-  std::vector<uint8_t> isEnter(ins.size(), 0);
-  for (int32_t e : walk.Enters) isEnter[static_cast<size_t>(e)] = 1;
 
-  // identifiers
+  // identifiers (their routine addresses are checked once the entries are known)
   for (const auto& id : tables.Idents) {
     if (id.ParamModes.size() != id.ParamNames.size()) Invalid();
     for (int32_t m : id.ParamModes)
       if (m < 0 || m > 2) Invalid();
     if (id.Kind == 1 || id.Kind == 2) {
-      if (id.Address != 0 && (id.Address < 0 || id.Address >= count || !isEnter[static_cast<size_t>(id.Address)]))
-        Invalid();
+      if (id.Address != 0 && (id.Address < 0 || id.Address >= count)) Invalid();
     } else if (id.Kind != 0) {
       Invalid();
     }
@@ -663,73 +844,106 @@ void ValidateProgram(const TSymbolTables& tables, const TProgramImage& image) {
   for (const auto& l : tables.Labels)
     if (l.Address < 0 || l.Address > count) Invalid();
 
-  std::vector<TRoutineSpan> spans = RoutineSpans(tables, image);
-  for (const TRoutineSpan& s : spans) {
-    if (s.Enter >= 0) {
-      const TInstrRecord& e = ins[static_cast<size_t>(s.Enter)];
-      if (e.A < 0 || e.A >= kByRefBase) Invalid();
-      if (e.B < -1 || e.B >= static_cast<int32_t>(tables.Idents.size())) Invalid();
-      if (e.B >= 0 && tables.Idents[static_cast<size_t>(e.B)].Kind == 0) Invalid();
+  // One walk over the instructions: instruction starts (operand records follow their instruction), the
+  // routines (each runs from its opEnter to the next one; the code before the first has no frame), and every
+  // operand. Jump and call targets are checked after the walk, when all starts and routine ends are known.
+  enum : uint8_t { kStart = 1, kEntry = 2 };
+  std::vector<uint8_t> marks(ins.size(), 0);
+  struct TSpan {
+    int32_t Enter, End, MaxLocal, ParamCount;
+  };
+  std::vector<TSpan> spans{{-1, count, -1, 0}};
+  struct TTarget {
+    int32_t Target;
+    uint32_t Span;
+    uint8_t Kind;  // 0 inside the routine, 1 a jump of the prologue (also to an entry), 2 a call (an entry)
+  };
+  std::vector<TTarget> targets;
+  targets.reserve(ins.size() / 4);
+  int32_t i = 0;
+  while (i < count) {
+    const TInstrRecord& r = ins[static_cast<size_t>(i)];
+    const TOpcodeInfo* info = OpcodeInfo(r.Opcode);
+    marks[static_cast<size_t>(i)] |= kStart;
+    if (r.Opcode == opEnter) {
+      marks[static_cast<size_t>(i)] |= kEntry;
+      spans.back().End = i;
+      if (r.A < 0 || r.A >= kByRefBase) Invalid();
+      if (r.B < -1 || r.B >= static_cast<int32_t>(tables.Idents.size())) Invalid();
+      TSpan s{i, count, r.A > 0 ? r.A : -1, 0};
+      if (r.B >= 0) {
+        const TIdentEntry& id = tables.Idents[static_cast<size_t>(r.B)];
+        if (id.Kind == 0) Invalid();
+        s.ParamCount = static_cast<int32_t>(id.ParamNames.size());
+      }
+      spans.push_back(s);
     }
-    auto slotOk = [&](int32_t a) {
+    if (!info) {  // refused when it runs, not here
+      ++i;
+      continue;
+    }
+    const TSpan& s = spans.back();
+    const uint32_t span = static_cast<uint32_t>(spans.size() - 1);
+    auto slotOk = [&](int32_t a) __attribute__((always_inline)) {
       if (a >= kGlobalBase) return a - kGlobalBase < image.GlobalCount;
       if (a >= kByRefBase) return a - kByRefBase >= 1 && a - kByRefBase <= s.ParamCount;
       return a >= -(s.ParamCount + 1) && a <= s.MaxLocal;
     };
-    auto targetOk = [&](int32_t t, bool fromPrologueToEntry) {
-      if (t < 0 || t >= count || !walk.IsStart[static_cast<size_t>(t)]) return false;
-      if (s.Enter < 0) return fromPrologueToEntry ? isEnter[static_cast<size_t>(t)] != 0 || t < s.End : t < s.End;
-      return t >= s.Enter && t < s.End;
-    };
-    auto check = [&](TOperandKind k, int32_t v, int32_t opcode) {
+    auto check = [&](TOperandKind k, int32_t v) __attribute__((always_inline)) {
       switch (k) {
         case TOperandKind::S:
-          if (opcode == opRaise && v == -1) return true;
+          if (r.Opcode == opRaise && v == -1) return true;
           return slotOk(v);
         case TOperandKind::C: return v >= 0 && static_cast<size_t>(v) < image.Constants.size();
         case TOperandKind::T:
-          if (opcode == opCall) return v >= 0 && v < count && isEnter[static_cast<size_t>(v)] != 0;
-          return targetOk(v, opcode == opJump || opcode == opJumpDirect);
+          if (v < 0 || v >= count) return false;
+          targets.push_back({v, span, static_cast<uint8_t>(r.Opcode == opCall ? 2 : s.Enter < 0 && (r.Opcode == opJump || r.Opcode == opJumpDirect) ? 1 : 0)});
+          return true;
         case TOperandKind::K: return v >= 0 && v <= 100000;
         case TOperandKind::M: return v >= 0 && static_cast<size_t>(v) < image.Names.size();
         case TOperandKind::R: return false;
         default: return true;
       }
     };
-    int32_t i = s.Enter < 0 ? 0 : s.Enter;
-    while (i < s.End) {
-      const TInstrRecord& r = ins[static_cast<size_t>(i)];
-      const TOpcodeInfo* info = OpcodeInfo(r.Opcode);
-      if (!info) {  // refused when it runs, not here
-        ++i;
-        continue;
+    if (info->Number != opEnter && (!check(info->A, r.A) || !check(info->B, r.B))) Invalid();
+    // a reference may live only in a slot of the frame that it cannot outlive
+    if (info->Number == opMakeRef && (r.A < 0 || r.A > s.MaxLocal)) Invalid();
+    int32_t records = 0;
+    if (info->Records == TOperandRecords::ON) {
+      records = 1;
+      if (i + 1 >= count || !slotOk(ins[static_cast<size_t>(i) + 1].A)) Invalid();
+    } else if (info->Records == TOperandRecords::ORUN) {
+      Invalid();  // routines of the scripter's fast table cannot travel in a saved program
+    } else {
+      int32_t n = PackedOperandCount(*info, r.A, r.B);
+      if (n < 0 || n > 765) Invalid();  // at most 255 operand records follow an instruction
+      records = OperandRecordCount(n);
+      if (static_cast<int64_t>(i) + 1 + records > count) Invalid();
+      for (int32_t k = 0; k < n; ++k) {
+        const TInstrRecord& rec = ins[static_cast<size_t>(i + 1 + k / 3)];
+        int32_t v = k % 3 == 0 ? rec.Opcode : k % 3 == 1 ? rec.A : rec.B;
+        bool ok;
+        if (info->Records == TOperandRecords::ODIM) ok = true;
+        else if (info->Records == TOperandRecords::OCALL && k == 0) ok = v >= 0 && static_cast<size_t>(v) < image.Names.size();
+        else ok = slotOk(v);
+        if (!ok) Invalid();
       }
-      if (info->Number != opEnter) {
-        if (!check(info->A, r.A, info->Number)) Invalid();
-        if (!check(info->B, r.B, info->Number)) Invalid();
-      }
-      // a reference may live only in a slot of the frame that it cannot outlive
-      if (info->Number == opMakeRef && (r.A < 0 || r.A > s.MaxLocal)) Invalid();
-      int32_t records = 0;
-      if (info->Records == TOperandRecords::ON) {
-        records = 1;
-        if (i + 1 >= s.End || !slotOk(ins[static_cast<size_t>(i) + 1].A)) Invalid();
-      } else {
-        int32_t n = PackedOperandCount(*info, r.A, r.B);
-        records = OperandRecordCount(n);
-        for (int32_t k = 0; k < n; ++k) {
-          const TInstrRecord& rec = ins[static_cast<size_t>(i + 1 + k / 3)];
-          int32_t v = k % 3 == 0 ? rec.Opcode : k % 3 == 1 ? rec.A : rec.B;
-          bool ok;
-          if (info->Records == TOperandRecords::ODIM) ok = true;
-          else if (info->Records == TOperandRecords::OCALL && k == 0) ok = v >= 0 && static_cast<size_t>(v) < image.Names.size();
-          else ok = slotOk(v);
-          if (!ok) Invalid();
-        }
-      }
-      if (i + records >= s.End && records > 0) Invalid();
-      i += 1 + records;
     }
+    i += 1 + records;
+  }
+
+  auto is = [&](int32_t at, uint8_t mark) { return (marks[static_cast<size_t>(at)] & mark) != 0; };
+  if (!is(image.InitStart, kStart)) Invalid();
+  for (const auto& id : tables.Idents)
+    if ((id.Kind == 1 || id.Kind == 2) && id.Address != 0 && !is(id.Address, kEntry)) Invalid();
+  for (const TTarget& t : targets) {
+    const TSpan& s = spans[t.Span];
+    bool ok;
+    if (t.Kind == 2) ok = is(t.Target, kEntry);
+    else if (!is(t.Target, kStart)) ok = false;
+    else if (s.Enter < 0) ok = t.Target < s.End || (t.Kind == 1 && is(t.Target, kEntry));
+    else ok = t.Target >= s.Enter && t.Target < s.End;
+    if (!ok) Invalid();
   }
 }
 

@@ -4,6 +4,7 @@
 // the interpreter loads, and the checks a program read from a stream must pass before it may run.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -73,10 +74,11 @@ class TValueReader {
   Variant ReadValue();
   std::vector<std::string> ReadTextList();
   void ReadRaw(void* p, size_t n);
+  uint8_t ReadByte();
+  bool LengthFits(int64_t n);  // a length the stream can hold
   void Finish();
 
  private:
-  uint8_t ReadByte();
   [[noreturn]] void Fail() const;
   classlib::TStream& FStream;
   uint8_t FBuffer[4096];
@@ -85,7 +87,7 @@ class TValueReader {
 };
 
 // Splits a text list written by WriteTextList (lines each followed by CR LF) back into its lines.
-std::vector<std::string> SplitTextList(const std::string& text);
+std::vector<std::string> SplitTextList(std::string_view text, size_t expected = 0);  // room for expected lines
 std::string JoinTextList(const std::vector<std::string>& lines);
 
 struct TIdentEntry {
@@ -145,19 +147,24 @@ struct TCompiledProgram {
   void LoadFromStream(classlib::TStream& stream);
 };
 
+// A compiled program read for running: the program's bytes are read in one piece and kept as read; of the
+// symbol tables only the frame size, the identifiers and the labels are decoded (what running and the checks
+// need). Reads and checks as TCompiledProgram does.
+struct TLoadedProgram {
+  TSymbolTables Tables;  // FrameSize, Version, Idents and Labels
+  TProgramImage Image;
+  std::unique_ptr<uint8_t[]> Bytes;  // the symbol tables, the image's length and the image
+  size_t TablesSize = 0, ImageOffset = 0, ImageSize = 0;
+
+  void LoadFromStream(classlib::TStream& stream);
+  // Writes the program again as TCompiledProgram would after loading it: the symbol tables decoded in full
+  // and written, the image's bytes as read.
+  void SaveToStream(classlib::TStream& stream) const;
+};
+
 // The checks a program read from outside must pass before it runs: counts, slot addresses within their
 // frames and the globals, jump and call targets, constant, name and identifier indexes, operand records.
 // Raises EReadError "Invalid stream format" naming nothing more.
 void ValidateProgram(const TSymbolTables& tables, const TProgramImage& image);
-
-// The highest frame slot a routine's code may use: the entry's frame size A gives slots 0 .. A.
-struct TRoutineSpan {
-  int32_t Enter = 0;   // index of the opEnter
-  int32_t End = 0;     // one past the last instruction of the routine's code
-  int32_t MaxLocal = -1;
-  int32_t ParamCount = 0;
-};
-// The routines of an image: each runs from its opEnter to the next opEnter (or the end).
-std::vector<TRoutineSpan> RoutineSpans(const TSymbolTables& tables, const TProgramImage& image);
 
 }  // namespace script

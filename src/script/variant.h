@@ -266,6 +266,12 @@ struct TVarArray {
   int DimCount() const { return static_cast<int>(Bounds.size()); }
   // The element at the indexes, or nullptr when an index is out of bounds.
   Variant* Element(const int32_t* indexes, int count);
+  // The element at one index of a one-dimensional array; nullptr for other shapes or an index out of bounds.
+  Variant* Element1(int32_t index) {
+    if (Bounds.size() != 1) return nullptr;
+    uint64_t k = static_cast<uint64_t>(static_cast<int64_t>(index) - Bounds[0].Low);
+    return k < static_cast<uint64_t>(Bounds[0].Count) ? &Data[static_cast<size_t>(k)] : nullptr;
+  }
 };
 
 // Makes the array held by v its own (copying a shared one) and returns it; nullptr when v is no array.

@@ -393,6 +393,20 @@ TEST(ExternalProcedures, CallsIntoALibrary) {
 
 namespace {
 
+TEST(Engine, ARunnerStartsOnEmptyValuesAfterAnEarlierRunnerGoes) {
+  // the second runner may get the first one's value-stack space (here after a recursion deep enough to
+  // reach beyond its first pages): its locals still start empty
+  const char* text =
+      "function Deep(N: Integer): String; var S: String; begin S := S + 'y'; "
+      "if N > 0 then Result := Deep(N - 1) + S else Result := S; end;";
+  {
+    TScript first(text);
+    EXPECT_EQ(first.Call("Deep", {Variant(20000)}).AsString(), std::string(20001, 'y'));
+  }
+  TScript second(text);
+  EXPECT_EQ(second.Call("Deep", {Variant(300)}).AsString(), std::string(301, 'y'));
+}
+
 TEST(Engine, ACompiledProgramSavedLoadedAndSavedAgainKeepsItsBytes) {
   const char* text =
       "const Greeting = 'h\xC3\xA9llo';\n"

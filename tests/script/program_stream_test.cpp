@@ -157,6 +157,26 @@ TEST(Extended, WiderValuesRoundToTheNearestDouble) {
   EXPECT_TRUE(std::isinf(ExtendedToDouble(big.data())));
 }
 
+TEST(ValueFormat, TextListsSplitAtEachLineEnd) {
+  struct Case {
+    const char* Text;
+    std::vector<std::string> Lines;
+  };
+  const Case cases[] = {
+      {"", {}},
+      {"a", {"a"}},
+      {"a\r\n", {"a"}},
+      {"a\r\nb", {"a", "b"}},
+      {"a\rb", {"a", "b"}},
+      {"a\nb", {"a", "b"}},
+      {"\r\n\r\n", {"", ""}},
+      {"\n\r", {"", ""}},
+      {"a\r\n\n", {"a", ""}},
+      {"a\n\r\nb", {"a", "", "b"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SplitTextList(c.Text), c.Lines) << c.Text;
+}
+
 // ---------------------------------------------------------------- symbol tables
 
 TEST(SymbolTables, VersionTwoHasNoMarkerAndStartsWithTheFrameSize) {
