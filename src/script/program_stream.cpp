@@ -265,30 +265,30 @@ class TByteReader {
   }
   // A length must fit what is left: a damaged length never makes a huge allocation.
   bool LengthFits(int64_t n) const { return n >= 0 && n <= FEnd - FPos; }
-  // Steps over count tagged integers.
+  // Steps over count tagged integers. Branches on the tag rather than looking its size up: the tags of a
+  // table follow a pattern the processor predicts, so the next tag is read before this one is known.
   void SkipIntegers(size_t count) {
-    // the bytes of an integer with its tag by the tag (0: no integer)
-    static constexpr std::array<uint8_t, 256> kSize = [] {
-      std::array<uint8_t, 256> a{};
-      a[vaInt8] = 2;
-      a[vaInt16] = 3;
-      a[vaInt32] = 5;
-      return a;
-    }();
     const uint8_t* p = FPos;
     while (count > 0) {
       // as many as surely fit what is left need no check of the end
       size_t batch = std::min(count, static_cast<size_t>(FEnd - p) / 5);
       if (batch == 0) {
-        if (p == FEnd || kSize[*p] == 0 || static_cast<size_t>(FEnd - p) < kSize[*p]) Fail();
-        p += kSize[*p];
+        if (p == FEnd) Fail();
+        size_t size = *p == vaInt8 ? 2 : *p == vaInt16 ? 3 : *p == vaInt32 ? 5 : 0;
+        if (size == 0 || static_cast<size_t>(FEnd - p) < size) Fail();
+        p += size;
         --count;
         continue;
       }
       for (size_t k = 0; k < batch; ++k) {
-        size_t size = kSize[*p];
-        if (size == 0) Fail();
-        p += size;
+        if (*p == vaInt8)
+          p += 2;
+        else if (*p == vaInt16)
+          p += 3;
+        else if (*p == vaInt32)
+          p += 5;
+        else
+          Fail();
       }
       count -= batch;
     }
