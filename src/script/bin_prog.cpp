@@ -753,6 +753,9 @@ void TBinProg::CallRoutine(int32_t entry, Variant* args, int32_t count, int32_t 
     d = ip++;             \
     goto* kTable[d->Op];  \
   } while (0)
+// From inside a block whose locals have destructors, or from a handler: the indirect jump would leave
+// them without running the destructors (or without ending the handled exception), so leave the block first.
+#define NEXT_OUT goto L_next
 #define SLOT_A (d->KA == 0 ? fp + d->A : d->KA == 1 ? gp + d->A : (fp[d->A].IsRef() ? fp[d->A].RawRef() : fp + d->A))
 #define PSLOT_B(p) \
   ((p).KB == 0 ? fp + (p).B : (p).KB == 1 ? gp + (p).B : (fp[(p).B].IsRef() ? fp[(p).B].RawRef() : fp + (p).B))
@@ -1173,7 +1176,7 @@ void TBinProg::Run() {
               fp[d->A].Clear();
               fp[m.A].MoveFrom(r);
               ip += 2 + ip[1].Skip;
-              NEXT;
+              NEXT_OUT;
             }
             goto L_16;
           }
@@ -1366,10 +1369,10 @@ void TBinProg::Run() {
               bool handled = false;
               FRunner->ReportRunError("Error creating variant or safe array", FCurrent, handled);
               CHECK_STOP;
-              NEXT;
+              NEXT_OUT;
             }
             *SLOT_A = Variant::Array(arr);
-            NEXT;
+            NEXT_OUT;
           }
           L_39: {
             Variant* idx = SLOT_A;
@@ -1379,7 +1382,7 @@ void TBinProg::Run() {
               r.Assign(*e);
               if (d->KB == 4) base->Clear();
               idx->MoveFrom(r);
-              NEXT;
+              NEXT_OUT;
             }
             SET_CURRENT;
             TSlotRef ref{d->KA, d->A};
@@ -1387,7 +1390,7 @@ void TBinProg::Run() {
             IndexGet(*base, &ref, 1, r);
             if (d->KB == 4) base->Clear();
             *idx = std::move(r);
-            NEXT;
+            NEXT_OUT;
           }
           L_40: {
             ip += d->Skip;
@@ -1400,7 +1403,7 @@ void TBinProg::Run() {
                 r.Assign(*e);
                 if (d->KB == 4) base->Clear();
                 i->MoveFrom(r);
-                NEXT;
+                NEXT_OUT;
               }
             }
             SET_CURRENT;
@@ -1408,7 +1411,7 @@ void TBinProg::Run() {
             IndexGet(*base, idx, d->A, r);
             if (d->KB == 4) base->Clear();
             *Slot(idx[0]) = std::move(r);
-            NEXT;
+            NEXT_OUT;
           }
           L_41: {
             ip += d->Skip;
@@ -1501,7 +1504,7 @@ void TBinProg::Run() {
             *a = std::move(r);
             fp = FFrame;
             CHECK_STOP;
-            NEXT;
+            NEXT_OUT;
           }
           L_58:
           L_59: {
@@ -1515,7 +1518,7 @@ void TBinProg::Run() {
             }
             fp = FFrame;
             CHECK_STOP;
-            NEXT;
+            NEXT_OUT;
           }
           L_60:
           L_61:
@@ -1549,6 +1552,8 @@ void TBinProg::Run() {
             CHECK_STOP;
             NEXT;
           }
+          L_next:
+            NEXT;
           L_default: throw classlib::Exception("Invalid operation code");
       }
     } catch (const EScriptAbort&) {
