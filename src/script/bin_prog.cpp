@@ -1043,56 +1043,26 @@ void TBinProg::Run() {
             SKIP(opSkipIfGT, x > y, Order(*a, *b) > 0)
             SKIP(opSkipIfLT, x < y, Order(*a, *b) < 0)
 #undef SKIP
-// compare and branch: the compare's slot gets the Boolean, the jump goes when it is false
-#define CMP_JUMP(OPC, TEST_INT)                      \
-  LJ_##OPC: {                                        \
-    Variant* a = fp + d->A;                          \
-    const Variant* b = SLOT_B;                       \
-    if (a->IsFastInt() && b->IsFastInt()) {          \
-      int32_t x = a->RawInt(), y = b->RawInt();      \
-      bool r = TEST_INT;                             \
-      a->SetBool(r);                                 \
-      ip = r ? ip + 1 : code + ip->B;                \
-      NEXT;                                          \
-    }                                                \
-    goto L_##OPC;                                    \
-  }                                                  \
-  LJC_##OPC: {                                       \
-    Variant* a = fp + d->A;                          \
-    const Variant* b = kp + d->B;                    \
-    if (a->IsFastInt() && b->IsFastInt()) {          \
-      int32_t x = a->RawInt(), y = b->RawInt();      \
-      bool r = TEST_INT;                             \
-      a->SetBool(r);                                 \
-      ip = r ? ip + 1 : code + ip->B;                \
-      NEXT;                                          \
-    }                                                \
-    goto LC_##OPC;                                   \
-  }                                                  \
-  LMJ_##OPC: {                                       \
-    const Variant* xv = SLOT_B;                      \
-    const Variant* yv = PSLOT_B(*ip);                \
-    if (xv->IsFastInt() && yv->IsFastInt()) {        \
-      int32_t x = xv->RawInt(), y = yv->RawInt();    \
-      bool r = TEST_INT;                             \
-      fp[d->A].SetBool(r);                           \
-      ip = r ? ip + 2 : code + ip[1].B;              \
-      NEXT;                                          \
-    }                                                \
-    goto L_16;                                       \
-  }                                                  \
-  LMJC_##OPC: {                                      \
-    const Variant* xv = SLOT_B;                      \
-    const Variant* yv = kp + ip->B;                  \
-    if (xv->IsFastInt() && yv->IsFastInt()) {        \
-      int32_t x = xv->RawInt(), y = yv->RawInt();    \
-      bool r = TEST_INT;                             \
-      fp[d->A].SetBool(r);                           \
-      ip = r ? ip + 2 : code + ip[1].B;              \
-      NEXT;                                          \
-    }                                                \
-    goto L_16;                                       \
+// compare and branch: the compare's slot gets the Boolean, the jump goes when it is false. One handler per
+// form of the pair: compare in place or moved to a temporary first (M), right side a slot or a constant (C).
+#define CMP_JUMP_FORM(LABEL, X, Y, JUMP, TEST_INT, SLOW) \
+  LABEL: {                                                   \
+    const Variant* xv = X;                                   \
+    const Variant* yv = Y;                                   \
+    if (xv->IsFastInt() && yv->IsFastInt()) {                \
+      int32_t x = xv->RawInt(), y = yv->RawInt();            \
+      bool r = TEST_INT;                                     \
+      fp[d->A].SetBool(r);                                   \
+      ip = r ? ip + JUMP + 1 : code + ip[JUMP].B;            \
+      NEXT;                                                  \
+    }                                                        \
+    goto SLOW;                                               \
   }
+#define CMP_JUMP(OPC, TEST_INT)                                                         \
+  CMP_JUMP_FORM(LJ_##OPC, fp + d->A, SLOT_B, 0, TEST_INT, L_##OPC)            \
+  CMP_JUMP_FORM(LJC_##OPC, fp + d->A, kp + d->B, 0, TEST_INT, LC_##OPC)       \
+  CMP_JUMP_FORM(LMJ_##OPC, SLOT_B, PSLOT_B(*ip), 1, TEST_INT, L_16)           \
+  CMP_JUMP_FORM(LMJC_##OPC, SLOT_B, kp + ip->B, 1, TEST_INT, L_16)
             CMP_JUMP(opCmpGE, x >= y)
             CMP_JUMP(opCmpEQ, x == y)
             CMP_JUMP(opCmpLE, x <= y)
@@ -1100,28 +1070,22 @@ void TBinProg::Run() {
             CMP_JUMP(opCmpGT, x > y)
             CMP_JUMP(opCmpLT, x < y)
 #undef CMP_JUMP
+#undef CMP_JUMP_FORM
 // skip-if followed by a direct jump: go on behind the jump when the test holds, else jump
-#define SKIP_JUMP(OPC, TEST_INT)                     \
-  LS_##OPC: {                                        \
+#define SKIP_JUMP_FORM(LABEL, Y, TEST_INT, SLOW)      \
+  LABEL: {                                           \
     const Variant* a = SLOT_A;                       \
-    const Variant* b = SLOT_B;                       \
+    const Variant* b = Y;                            \
     if (a->IsFastInt() && b->IsFastInt()) {          \
       int32_t x = a->RawInt(), y = b->RawInt();      \
       ip = (TEST_INT) ? ip + 1 : code + ip->A;       \
       NEXT;                                          \
     }                                                \
-    goto L_##OPC;                                    \
-  }                                                  \
-  LSC_##OPC: {                                       \
-    const Variant* a = SLOT_A;                       \
-    const Variant* b = kp + d->B;                    \
-    if (a->IsFastInt() && b->IsFastInt()) {          \
-      int32_t x = a->RawInt(), y = b->RawInt();      \
-      ip = (TEST_INT) ? ip + 1 : code + ip->A;       \
-      NEXT;                                          \
-    }                                                \
-    goto LC_##OPC;                                   \
+    goto SLOW;                                       \
   }
+#define SKIP_JUMP(OPC, TEST_INT)                          \
+  SKIP_JUMP_FORM(LS_##OPC, SLOT_B, TEST_INT, L_##OPC)     \
+  SKIP_JUMP_FORM(LSC_##OPC, kp + d->B, TEST_INT, LC_##OPC)
             SKIP_JUMP(opSkipIfLE, x <= y)
             SKIP_JUMP(opSkipIfGE, x >= y)
             SKIP_JUMP(opSkipIfEQ, x == y)
@@ -1129,24 +1093,13 @@ void TBinProg::Run() {
             SKIP_JUMP(opSkipIfGT, x > y)
             SKIP_JUMP(opSkipIfLT, x < y)
 #undef SKIP_JUMP
+#undef SKIP_JUMP_FORM
 #undef COMPARE
 // t := X op Y for a move into a temporary followed by an operation on it
-#define MOVE_ARITH(NAME, EXPR)                                   \
-  LM_##NAME: {                                                   \
+#define MOVE_ARITH_FORM(LABEL, Y, EXPR)                          \
+  LABEL: {                                                       \
     const Variant* xv = SLOT_B;                                  \
-    const Variant* yv = PSLOT_B(*ip);                            \
-    if (xv->IsFastInt() && yv->IsFastInt()) {                    \
-      uint32_t x = static_cast<uint32_t>(xv->RawInt());          \
-      uint32_t y = static_cast<uint32_t>(yv->RawInt());          \
-      fp[d->A].SetInt(static_cast<int32_t>(EXPR));               \
-      ++ip;                                                      \
-      NEXT;                                                      \
-    }                                                            \
-    goto L_16;                                                   \
-  }                                                              \
-  LMC_##NAME: {                                                  \
-    const Variant* xv = SLOT_B;                                  \
-    const Variant* yv = kp + ip->B;                              \
+    const Variant* yv = Y;                                       \
     if (xv->IsFastInt() && yv->IsFastInt()) {                    \
       uint32_t x = static_cast<uint32_t>(xv->RawInt());          \
       uint32_t y = static_cast<uint32_t>(yv->RawInt());          \
@@ -1156,6 +1109,9 @@ void TBinProg::Run() {
     }                                                            \
     goto L_16;                                                   \
   }
+#define MOVE_ARITH(NAME, EXPR)                       \
+  MOVE_ARITH_FORM(LM_##NAME, PSLOT_B(*ip), EXPR)     \
+  MOVE_ARITH_FORM(LMC_##NAME, kp + ip->B, EXPR)
             MOVE_ARITH(Add, x + y)
             MOVE_ARITH(Sub, x - y)
             MOVE_ARITH(Mul, x * y)
@@ -1163,6 +1119,7 @@ void TBinProg::Run() {
             MOVE_ARITH(Or, x | y)
             MOVE_ARITH(Xor, x ^ y)
 #undef MOVE_ARITH
+#undef MOVE_ARITH_FORM
           L_PushCall:
             FStack.PushEmpty()->Assign(*SLOT_A);
             d = ip++;
