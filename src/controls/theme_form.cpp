@@ -205,7 +205,8 @@ class TThemeFrameWidget : public QWidget {
 
 // ---- TThemeForm ----
 
-TThemeForm::TThemeForm(TForm* form, TFormThemeData* data) : QObject(form), FForm(form), FData(data) {
+TThemeForm::TThemeForm(TForm* form, TFormThemeData* data)
+    : QObject(form), FForm(form), FWatched(form), FData(data) {
   const int c = data->Metric(tmCaptionHeight), f = data->Metric(tmFrameWidth);
   const int clientW = form->width(), clientH = form->height();
   form->setWindowFlag(Qt::FramelessWindowHint, true);
@@ -295,7 +296,9 @@ void TThemeForm::ExecuteCommand(TSysCommand command) {
 }
 
 bool TThemeForm::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == FForm) {
+  // Compared as objects: while the form is being destroyed it is no longer a TForm, and the guarded pointer
+  // would cast it to one.
+  if (watched == FWatched) {
     switch (event->type()) {
       case QEvent::Resize:
       case QEvent::WindowStateChange:

@@ -93,6 +93,7 @@ class TThemeForm : public QObject {
  private:
   void Place();
   QPointer<TForm> FForm;
+  QObject* FWatched;  // the form as the object whose events are filtered (compared, never used)
   TFormThemeData* FData;
   TCaptionButtonTracker FButtons;
   TThemeFrameWidget* FCaptionBar;

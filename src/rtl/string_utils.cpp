@@ -106,7 +106,7 @@ std::unique_ptr<char[]> TrimPChar(std::unique_ptr<char[]> P) {
   size_t last = s.find_last_not_of(' ');
   s = last == std::string_view::npos ? std::string_view() : s.substr(0, last + 1);
   auto result = std::make_unique<char[]>(s.size() + 1);
-  std::memcpy(result.get(), s.data(), s.size());
+  if (!s.empty()) std::memcpy(result.get(), s.data(), s.size());
   result[s.size()] = '\0';
   return result;
 }

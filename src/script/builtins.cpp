@@ -286,7 +286,8 @@ void RegisterPascalBuiltins() {
   OpenRoutine("LoadExternalProc", LoadExternalProcRoutine);
   // ---- files ----
   bind::RegisterRunnerRoutine(r, "AssignFile", [](Variant& f, std::string name) {
-    f = Variant::Unknown(static_cast<IFileVariant*>(new TFileVariant(name)));
+    auto file = classlib::MakeInterfaced<TFileVariant>(name);  // the variable's reference is the only one
+    f = Variant::Unknown(static_cast<IFileVariant*>(file.Get()));
   });
   bind::RegisterRunnerRoutine(r, "Append", [](Variant f) {
     TFileVariant* fv = RequireFile(f);

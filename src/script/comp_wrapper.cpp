@@ -115,7 +115,15 @@ int32_t TDCompWrapper::AddRef() { return ++FRefCount; }
 
 int32_t TDCompWrapper::Release() {
   int32_t r = --FRefCount;
-  if (r == 0) delete this;
+  if (r == 0) {
+    delete this;
+  } else if (r == 1 && FHooked && !FOwnsObject && FStandsFor) {
+    // Only the destroy hook holds the wrapper now, so no script can reach the interface it stands for. Holding
+    // it would keep the object alive, and with it the hook and this wrapper: let it go. Its going may destroy
+    // the object, whose hook then releases this wrapper, so nothing of this is touched after.
+    IPtr<IInterface> held = std::move(FStandsFor);
+    held.Reset();
+  }
   return r;
 }
 

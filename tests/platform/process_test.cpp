@@ -262,12 +262,16 @@ TEST_F(ProcessTest, DetachedChildIsCollectedLater) {
   pid_t pid = p->Pid();
   p->Detach();
   p.reset();  // a detached child is not stopped
-  // It ends by itself; the next start collects it, so it stays no zombie.
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  auto q = TProcess::Spawn(Tool({"exit", "0"}));
-  EXPECT_TRUE(q->WaitForEnd(5000));
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  EXPECT_FALSE(stat.good());
+  // It ends by itself; a later start collects it, so it stays no zombie. How soon it ends depends on the
+  // machine's load, so starts are tried until it is gone (or 10 s have passed).
+  bool gone = false;
+  for (int i = 0; i < 200 && !gone; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    auto q = TProcess::Spawn(Tool({"exit", "0"}));
+    EXPECT_TRUE(q->WaitForEnd(5000));
+    gone = !std::ifstream("/proc/" + std::to_string(pid) + "/stat").good();
+  }
+  EXPECT_TRUE(gone);
 }
 
 }  // namespace

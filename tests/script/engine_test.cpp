@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 #include "classlib/classlib.h"
 #include "script/binding.h"
 #include "script/delphi_runner.h"
@@ -337,6 +343,36 @@ TEST(Engine, MemoryBlocksAreCheckedHandles) {
   ASSERT_EQ(s.Errors.size(), 2u);
   EXPECT_NE(s.Errors[0].find("Range check error"), std::string::npos);
   EXPECT_NE(s.Errors[1].find("Invalid pointer operation"), std::string::npos);
+}
+
+// The descriptors the process has open.
+size_t OpenDescriptors() {
+  size_t n = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+  return n;
+}
+
+TEST(Engine, AFileVariableThatGoesClosesItsFile) {
+  // Written and never closed by the script: the file is closed once the local variable holding it goes, not
+  // at the end of the process, and what was written is there.
+  std::string path = (std::filesystem::temp_directory_path() / ("quill-file-var-" + std::to_string(getpid()))).string();
+  TScript s(
+      "procedure Write3(Name: String);\n"
+      "var F;\n"
+      "begin\n"
+      "  AssignFile(F, Name);\n"
+      "  Rewrite(F);\n"
+      "  Write(F, 'abc');\n"
+      "end;\n");
+  s.S.Prepare();
+  size_t before = OpenDescriptors();
+  s.Call("Write3", {Variant(path)});
+  EXPECT_TRUE(s.Errors.empty());
+  EXPECT_EQ(OpenDescriptors(), before);
+  std::ifstream in(path);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "abc");
+  std::filesystem::remove(path);
 }
 
 // ---------------------------------------------------------------- external procedures

@@ -231,6 +231,36 @@ TEST_F(Wrappers, SameObjectSameWrapperAndDestroyedObjectsAreForgotten) {
   EXPECT_EQ(ObjectToDispatch(nullptr).Get(), GlobalWrapper().Get());
 }
 
+// A counted object that says when it goes.
+class TCountedGreeter : public classlib::TInterfacedObject, public IGreeter {
+  QL_DECLARE_CLASS(TCountedGreeter)
+  QL_IMPLEMENT_IINTERFACE(classlib::TInterfacedObject, IGreeter)
+ public:
+  explicit TCountedGreeter(bool* gone) : FGone(gone) {}
+  ~TCountedGreeter() override { *FGone = true; }
+  std::string Greet() override { return "hi"; }
+  std::string Mood() override { return "counted"; }
+
+ private:
+  bool* FGone;
+};
+QL_DEFINE_CLASS(TCountedGreeter, classlib::TInterfacedObject)
+
+TEST_F(Wrappers, ACountedObjectLivesWhileAScriptHoldsItAndGoesAfter) {
+  bool gone = false;
+  auto greeter = classlib::MakeInterfaced<TCountedGreeter>(&gone);
+  Variant held;
+  VarFromInterface(static_cast<IGreeter*>(greeter.Get()), held);  // what a script keeps in a variable
+  greeter.Reset();
+  EXPECT_FALSE(gone);
+  IPtr<IGreeter> back = classlib::Supports<IGreeter>(held.RawDispatch());  // the wrapper still answers it
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->Mood(), "counted");
+  back.Reset();
+  held.Clear();  // the script lets go: the wrapper must not keep the object
+  EXPECT_TRUE(gone);
+}
+
 TEST_F(Wrappers, TypeCastTakesAnObjectHandleNeverAnAddress) {
   Variant cast = Get(Disp.Get(), "TWidget", {Variant(0x1234)});
   EXPECT_TRUE(cast.IsNull());  // an unknown handle gives nil

@@ -316,7 +316,8 @@ TEST_F(ProjectTest, OutputAndProjectRelativeNames) {
   EXPECT_EQ(project->ProjRelative(".hex"), "$(PROJ).hex");
   EXPECT_EQ(project->OutDirRelative(project->ProjRelative(".elf")), "$(OUTDIR)/$(PROJ).elf");
 
-  auto bare = TProject::Create(HostProject("/w/p/demo.qprj").Get(), kProducts + "pair", "");
+  auto bareHost = HostProject("/w/p/demo.qprj");  // the project does not count its host
+  auto bare = TProject::Create(bareHost.Get(), kProducts + "pair", "");
   EXPECT_EQ(bare->OutDirRelative("src/main.c"), "main.c");
 }
 

@@ -8,6 +8,7 @@
 #include "host/stub/workspace.h"
 #include "script/comp_wrapper.h"
 #include "script/registry.h"
+#include "toolchain/option_visitors.h"
 #include "toolchain/script_dialogs.h"
 #include "toolchain/script_global_variable.h"
 #include "toolchain/script_interface.h"
@@ -358,6 +359,9 @@ TEST_F(ScriptInterfaceTest, TheToolchainClassesAreRegistered) {
   ASSERT_NE(option, nullptr);
   EXPECT_EQ(option->ExtraDep.ToVector(), Strings{"x"});
   delete option;
+  script::Variant i;  // what a script creates is the script's to free
+  S->Evaluate("I", "", i, "");
+  delete dynamic_cast<TToolIdInfo*>(script::VarToObject(i));
 }
 
 TEST_F(ScriptInterfaceTest, AVariableTellsWhetherItsStateChangedAndKeepsAFlag) {
