@@ -322,10 +322,13 @@ std::vector<TToolChain*> TQKScriptCacheBuilder::Toolchains() const {
   return list;
 }
 
-bool TQKScriptCacheBuilder::IsFresh(const TToolChain& toolchain) const {
-  TCacheRecord record;
+namespace {
+
+// Whether the toolchain's cache may be loaded as it is: the file carries our header (so it is not empty) and
+// its time and those of the definition and its includes are the recorded ones.
+bool IsFresh(const TToolChain& toolchain, const TCacheRecord& record) {
   std::string cacheFile = CacheFileName(toolchain), stamp;
-  if (!FileStamp(cacheFile, stamp) || classlib::FileSize(cacheFile) <= 0 || !HasCompiledCacheHeader(cacheFile) ||
+  if (!FileStamp(cacheFile, stamp) || !HasCompiledCacheHeader(cacheFile) ||
       record.Read(kOutputStamps, toolchain.SourceFile) != stamp)
     return false;
   if (FileStamp(toolchain.SourceFile, stamp) && record.Read(kToolchainStamps, toolchain.SourceFile) != stamp)
@@ -336,14 +339,17 @@ bool TQKScriptCacheBuilder::IsFresh(const TToolChain& toolchain) const {
   return true;
 }
 
+}  // namespace
+
 void TQKScriptCacheBuilder::CheckAndBuild(bool force) {
   platform::TRegistryIniFile ini(ScriptCacheIniName());
   const std::string version = HostVersion();
   std::vector<TToolChain*> list;
   if (!force) {
-    if (TCacheRecord().Read(kGeneral, kBuiltVersion) == version) {
+    const TCacheRecord record;  // read once for the whole check
+    if (record.Read(kGeneral, kBuiltVersion) == version) {
       for (TToolChain* tc : Toolchains())
-        if (!IsFresh(*tc)) list.push_back(tc);
+        if (!IsFresh(*tc, record)) list.push_back(tc);
       if (list.empty()) return;
     }
   }

@@ -102,7 +102,6 @@ class TQKScriptCacheBuilder : public classlib::TObject {
   void CheckAndBuild(bool force);
   // The toolchains whose caches are kept: those of the project that are no mere includes.
   std::vector<TToolChain*> Toolchains() const;
-  bool IsFresh(const TToolChain& toolchain) const;
   void BuildCache(TToolChain& toolchain);
 
  private:
