@@ -401,9 +401,29 @@ inline Variant* FastElement(Variant& baseIn, const Variant& index) {
   if (b.VType() != (varArray | varVariant) || !index.IsFastInt() || !b.RawArray()) return nullptr;
   return b.RawArray()->Element1(index.RawInt());
 }
+
+// Reads base[index] into target where FastElement reaches the element, then clears `clear` (a temporary that
+// held the array) when given. The element is copied first: target or the cleared slot may be the array or
+// the index. False, touching nothing, where the general element access must decide.
+inline bool ReadFastElement(Variant& base, const Variant& index, Variant* clear, Variant& target) {
+  Variant* e = FastElement(base, index);
+  if (!e) return false;
+  Variant r;
+  r.Assign(*e);
+  if (clear) clear->Clear();
+  target.MoveFrom(r);
+  return true;
+}
 [[noreturn]] void IndexError() { throw EVariantError("Variant or safe array index out of bounds"); }
 
 }  // namespace
+
+void TBinProg::ReadElement(Variant& base, const TSlotRef* idx, int32_t count, bool clearBase, Variant& target) {
+  Variant r;
+  IndexGet(base, idx, count, r);
+  if (clearBase) base.Clear();
+  target = std::move(r);
+}
 
 void TBinProg::IndexGet(Variant& baseIn, const TSlotRef* idx, int32_t count, Variant& result) {
   Variant& base = baseIn.Deref();
@@ -1127,13 +1147,9 @@ void TBinProg::Run() {
           L_MoveIndexGet: {
             // u := V[X] read from the variable itself; the temporary t ends empty, as after the read
             const TDecoded& m = ip[0];
-            if (Variant* e = FastElement(*SLOT_B, *PSLOT_B(m))) {
-              Variant r;
-              r.Assign(*e);
-              fp[d->A].Clear();
-              fp[m.A].MoveFrom(r);
+            if (ReadFastElement(*SLOT_B, *PSLOT_B(m), &fp[d->A], fp[m.A])) {
               ip += 2 + ip[1].Skip;
-              NEXT_OUT;
+              NEXT;
             }
             goto L_16;
           }
@@ -1333,42 +1349,26 @@ void TBinProg::Run() {
           }
           L_39: {
             Variant* idx = SLOT_A;
-            Variant* base = d->KB == 4 ? fp + d->B : SLOT_B;
-            if (Variant* e = FastElement(*base, *idx)) {
-              Variant r;
-              r.Assign(*e);
-              if (d->KB == 4) base->Clear();
-              idx->MoveFrom(r);
-              NEXT_OUT;
+            const bool temporary = d->KB == 4;
+            Variant* base = temporary ? fp + d->B : SLOT_B;
+            if (!ReadFastElement(*base, *idx, temporary ? base : nullptr, *idx)) {
+              SET_CURRENT;
+              const TSlotRef ref{d->KA, d->A};
+              ReadElement(*base, &ref, 1, temporary, *idx);
             }
-            SET_CURRENT;
-            TSlotRef ref{d->KA, d->A};
-            Variant r;
-            IndexGet(*base, &ref, 1, r);
-            if (d->KB == 4) base->Clear();
-            *idx = std::move(r);
-            NEXT_OUT;
+            NEXT;
           }
           L_40: {
             ip += d->Skip;
             const TSlotRef* idx = &FOperands[static_cast<size_t>(d->X)];
-            Variant* base = d->KB == 4 ? fp + d->B : SLOT_B;
-            if (d->A == 1) {
-              Variant* i = Slot(idx[0]);
-              if (Variant* e = FastElement(*base, *i)) {
-                Variant r;
-                r.Assign(*e);
-                if (d->KB == 4) base->Clear();
-                i->MoveFrom(r);
-                NEXT_OUT;
-              }
+            const bool temporary = d->KB == 4;
+            Variant* base = temporary ? fp + d->B : SLOT_B;
+            Variant* first = Slot(idx[0]);  // the first index's slot takes the element
+            if (d->A != 1 || !ReadFastElement(*base, *first, temporary ? base : nullptr, *first)) {
+              SET_CURRENT;
+              ReadElement(*base, idx, d->A, temporary, *first);
             }
-            SET_CURRENT;
-            Variant r;
-            IndexGet(*base, idx, d->A, r);
-            if (d->KB == 4) base->Clear();
-            *Slot(idx[0]) = std::move(r);
-            NEXT_OUT;
+            NEXT;
           }
           L_41: {
             ip += d->Skip;

@@ -196,6 +196,8 @@ class TBinProg {
   bool Equal(const Variant& a, const Variant& b);
   int Order(const Variant& a, const Variant& b);
   void IndexGet(Variant& base, const TSlotRef* idx, int32_t count, Variant& result);
+  // IndexGet into target, then clears base when it was a temporary that held the array.
+  void ReadElement(Variant& base, const TSlotRef* idx, int32_t count, bool clearBase, Variant& target);
   void IndexPut(Variant& base, const TSlotRef* idx, int32_t count, const Variant& value);
 
   TDelphiRunner* FRunner;
