@@ -1,22 +1,16 @@
 #include "host/qhost/loaded_module.h"
 
 #include <dlfcn.h>
-#include <unistd.h>
-
-#include <climits>
 
 #include "classlib/exception.h"
 #include "classlib/file_sysutils.h"
+#include "rtl/folders.h"
 
 namespace qhost {
 
 std::string ModuleFile(const std::string& name, const std::string& builtFolder) {
-  char self[PATH_MAX];
-  ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n > 0) {
-    std::string beside = classlib::ExtractFilePath(std::string(self, static_cast<size_t>(n))) + name;
-    if (classlib::FileExists(beside)) return beside;
-  }
+  std::string beside = rtl::SpecialFolder_QuorinCorvantis() + name;  // qhost's own folder
+  if (classlib::FileExists(beside)) return beside;
   return classlib::IncludeTrailingPathDelimiter(builtFolder) + name;
 }
 

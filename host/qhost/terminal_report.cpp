@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "classlib/sysutils.h"
 #include "rtl/parameter_list.h"
 
 namespace qhost {
@@ -16,13 +15,11 @@ bool PlaceOf(const host::TMessageRow& row, int64_t& line, int64_t& column) {
   if (row.CallBackParameters.empty()) return false;
   rtl::TParameterList parameters;
   parameters.SetState_FromString(row.CallBackParameters);
-  std::string x, y;
-  if (!parameters.GetState_ParameterAsString("X", x) || !parameters.GetState_ParameterAsString("Y", y))
+  int32_t x = 0, y = 0;
+  if (!parameters.GetState_ParameterAsInteger("X", x) || !parameters.GetState_ParameterAsInteger("Y", y))
     return false;
-  int64_t xValue = 0, yValue = 0;
-  if (!classlib::TryStrToInt64(x, xValue) || !classlib::TryStrToInt64(y, yValue)) return false;
-  line = yValue + 1;
-  column = xValue + 1;
+  line = int64_t{y} + 1;
+  column = int64_t{x} + 1;
   return true;
 }
 

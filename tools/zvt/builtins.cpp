@@ -5,18 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "classlib/file_sysutils.h"
 #include "diagnostics.h"
 
 namespace zvt {
 
 namespace {
-
-std::string Path(const std::string& arg) {
-  std::string p = arg;
-  for (char& c : p)
-    if (c == '\\') c = '/';
-  return p;
-}
 
 int Echo(const std::vector<std::string>& args, std::string& output) {
   for (size_t i = 1; i < args.size(); ++i) {
@@ -30,7 +24,7 @@ int Echo(const std::vector<std::string>& args, std::string& output) {
 int Del(const std::vector<std::string>& args, std::string& output) {
   int code = 0;
   for (size_t i = 1; i < args.size(); ++i) {
-    std::string path = Path(args[i]);
+    std::string path = classlib::NativePath(args[i]);
     if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
       output += "del: cannot remove " + Quoted(args[i]) + ": " + std::strerror(errno) + "\n";
       code = 1;
@@ -59,7 +53,7 @@ int MkDir(const std::vector<std::string>& args, std::string& output) {
   }
   int code = 0;
   for (size_t i = 1; i < args.size(); ++i) {
-    std::string path = Path(args[i]);
+    std::string path = classlib::NativePath(args[i]);
     while (path.size() > 1 && path.back() == '/') path.pop_back();
     int error = 0;
     if (!MakeFolder(path, error)) {

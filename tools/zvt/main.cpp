@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "builder.h"
+#include "classlib/file_sysutils.h"
 #include "diagnostics.h"
 #include "makefile.h"
 #include "options.h"
@@ -28,20 +29,13 @@ bool FileExists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0;
 }
 
-std::string CurrentFolder() {
-  char buf[4096];
-  return ::getcwd(buf, sizeof buf) ? std::string(buf) : std::string();
-}
-
 // A target named on the command line: as the makefile names it, or as a full path inside the folder zvt
 // works in.
 uint32_t FindTarget(const TMakefile& makefile, const std::string& name) {
   uint32_t n = makefile.Find(name);
   if (n != kNone || name.empty() || (name[0] != '/' && name[0] != '\\')) return n;
-  std::string cwd = CurrentFolder();
-  std::string path = name;
-  for (char& c : path)
-    if (c == '\\') c = '/';
+  std::string cwd = classlib::GetCurrentDir();
+  std::string path = classlib::NativePath(name);
   if (!cwd.empty() && path.size() > cwd.size() + 1 && path.compare(0, cwd.size(), cwd) == 0 &&
       path[cwd.size()] == '/')
     return makefile.Find(path.substr(cwd.size() + 1));

@@ -10,16 +10,8 @@ namespace zvt {
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
 // Other makes' assignments (:=, +=, ?=, !=) would otherwise read as a rule or a variable with an odd name.
 constexpr const char* kOnlyPlainAssignment = "Variables are defined as NAME = value only";
-
-std::string_view TrimBlanks(std::string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-  return s;
-}
 
 // Finds the character that makes a line a variable ("=") or a rule (":"): the first of them outside double
 // quotes and outside references. end receives where a comment begins (a "#" at the start of a word outside

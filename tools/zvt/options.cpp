@@ -3,22 +3,15 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 #include <unistd.h>
 
+#include "classlib/file_sysutils.h"
 #include "diagnostics.h"
 #include "platform/process.h"
 
 namespace zvt {
 
 namespace {
-
-// Option files name folders and files as the project stores them; "\" is read as "/".
-std::string PathArgument(std::string s) {
-  for (char& c : s)
-    if (c == '\\') c = '/';
-  return s;
-}
 
 int ProcessorCount() {
   long n = ::sysconf(_SC_NPROCESSORS_ONLN);
@@ -57,13 +50,14 @@ class TParser {
       }
       switch (a[1]) {
         case 'm': {
-          std::string file = PathArgument(value("a file name"));
+          // Option files name folders and files as the project stores them; "\" is read as "/".
+          std::string file = classlib::NativePath(value("a file name"));
           if (depth >= 8) throw EZvtError(words::Usage, "Option files nested too deeply at " + Quoted(file));
           Parse(ReadOptionFile(file), depth + 1);
           continue;
         }
         case 'G': {
-          std::string dir = PathArgument(value("a folder"));
+          std::string dir = classlib::NativePath(value("a folder"));
           if (dir.empty() || dir[0] == '/' || FOptions.Directory.empty())
             FOptions.Directory = dir;
           else
@@ -71,7 +65,7 @@ class TParser {
           continue;
         }
         case 'f':
-          FOptions.Makefiles.push_back(PathArgument(value("a file name")));
+          FOptions.Makefiles.push_back(classlib::NativePath(value("a file name")));
           continue;
         case 'j':
           if (a.size() > 2) {

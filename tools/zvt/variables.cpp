@@ -7,8 +7,6 @@ namespace zvt {
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
 void CheckLength(const std::string& text, const TExpansion& how) {
   if (text.size() > kMaxExpansionLength)
     throw EZvtError(words::Syntax, "Expansion longer than " + std::to_string(kMaxExpansionLength) + " bytes",

@@ -40,7 +40,6 @@ class TVariables {
  public:
   // The name and the value must outlive the table (they are views into the makefile text).
   void Define(std::string_view name, std::string_view value);
-  bool IsDefined(std::string_view name) const { return FVariables.count(name) != 0; }
   // Appends the expansion of text to out. A variable that refers to itself, or a result longer than
   // kMaxExpansionLength, raises E1 at how.Where.
   void Expand(std::string_view text, std::string& out, TExpansion& how);
@@ -72,13 +71,21 @@ size_t FindClosingParen(std::string_view s, size_t open);
 // deeper than kMaxReferenceDepth are not looked into.
 bool ReferencesClosed(std::string_view s, size_t& errorPos);
 
+// The blanks of the dialect: spaces and tabs (other control characters are text).
+inline bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+inline std::string_view TrimBlanks(std::string_view s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
 // Splits a list of names at blanks and tabs; double quotes group (and are dropped), so a quoted name may
 // hold blanks. Each name is passed to each(std::string_view); scratch holds names that lost their quotes.
 template <class F>
 void SplitNames(std::string_view text, std::string& scratch, F&& each) {
   size_t i = 0, n = text.size();
   while (true) {
-    while (i < n && (text[i] == ' ' || text[i] == '\t')) ++i;
+    while (i < n && IsBlank(text[i])) ++i;
     if (i >= n) return;
     size_t start = i;
     bool quoted = false;
