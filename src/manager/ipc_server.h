@@ -43,7 +43,6 @@ class TIPCServer : public classlib::TComponent {
 
   TOnClientData OnClientData;
   TOnConnect OnConnect;
-  TOnConnect OnDisconnect;  // nothing raises it
   TNotifyEvent OnAfterOpen;
   TNotifyEvent OnAfterClose;
 

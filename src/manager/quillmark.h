@@ -89,7 +89,6 @@ class TQuillmark : public classlib::TInterfacedObject, public IQuillmark {
   void HandleIpcMessage(const char* MsgPointer, uintptr_t AHwnd);
 
   toolchain::TProject& Project() { return *FProject; }
-  TIPCServer& IpcServer() { return *FIpcServer; }
 
  private:
   class TCommand;

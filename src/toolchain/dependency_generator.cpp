@@ -327,7 +327,6 @@ void TDependencyGenerator::Resolve(const std::string& name) {
   for (TCacheEntry* e : FCurrent->IncludeEntries)
     if (e == found) return;
   FCurrent->IncludeEntries.push_back(found);
-  FCurrent->Includes.Add(found->FileName);
 }
 
 TCacheEntry* TDependencyGenerator::Find(const std::string& name) {

@@ -22,8 +22,7 @@ class TCacheEntry : public classlib::TObject {
  public:
   explicit TCacheEntry(std::string fileName) : FileName(std::move(fileName)) {}
   std::string FileName;
-  classlib::TStringList Includes;
-  std::vector<TCacheEntry*> IncludeEntries;  // the same files, for the closure walk
+  std::vector<TCacheEntry*> IncludeEntries;  // the files it includes, for the closure walk
   uint32_t Number = 0;                       // its place in the cache
   bool Read = false;
 };

@@ -85,7 +85,6 @@ class TEmbOptionsScriptor : public TDelphiScriptor {
   void LoadCache(const std::string& cacheFile, const std::string& debugFile) override;
 
   // The variables made so far, in order of making.
-  const std::vector<std::unique_ptr<TOptionVariable>>& AllVariables() const { return FVariables; }
 
  private:
   bool IsOptionId(const std::string& name) const;

@@ -50,19 +50,21 @@ class TDiagnosticPattern {
                           &offset, nullptr);
     QL_ASSERT(FCode != nullptr, "Unable to compile the diagnostic expression");
     pcre2_jit_compile(FCode, PCRE2_JIT_COMPLETE);  // without a JIT the interpreter matches the same
+    FData = pcre2_match_data_create_from_pattern(FCode, nullptr);
+    if (!FData) throw classlib::EOutOfMemory("Out of memory");
   }
-  ~TDiagnosticPattern() { pcre2_code_free(FCode); }
+  ~TDiagnosticPattern() {
+    pcre2_match_data_free(FData);
+    pcre2_code_free(FCode);
+  }
   TDiagnosticPattern(const TDiagnosticPattern&) = delete;
   TDiagnosticPattern& operator=(const TDiagnosticPattern&) = delete;
 
   // The ten groups of the first match in the line (unset groups empty); false when nothing matches.
   bool Match(const std::string& line, std::string (&groups)[11]) const {
-    std::unique_ptr<pcre2_match_data, decltype(&pcre2_match_data_free)> data(
-        pcre2_match_data_create_from_pattern(FCode, nullptr), &pcre2_match_data_free);
-    if (!data) throw classlib::EOutOfMemory("Out of memory");
-    int rc = pcre2_match(FCode, reinterpret_cast<PCRE2_SPTR>(line.data()), line.size(), 0, 0, data.get(), nullptr);
+    int rc = pcre2_match(FCode, reinterpret_cast<PCRE2_SPTR>(line.data()), line.size(), 0, 0, FData, nullptr);
     if (rc <= 0) return false;
-    PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data.get());
+    PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(FData);
     for (int g = 0; g <= 10; ++g) {
       groups[g].clear();
       if (g >= rc || ovector[2 * g] == PCRE2_UNSET) continue;
@@ -73,6 +75,7 @@ class TDiagnosticPattern {
 
  private:
   pcre2_code* FCode = nullptr;
+  pcre2_match_data* FData = nullptr;  // reused line after line: the build is read on one thread
 };
 
 const TDiagnosticPattern& DiagnosticPattern() {
@@ -297,7 +300,7 @@ void TExecutor::PostDiagnostic(const TToolDiagnostic& d) {
   IPtr<rtl::IMessagesManager> messages;
   OleCheck(FWorkspace->DM_MessagesManager(messages));
   if (!messages) return;
-  std::string messageClass = d.Kind == 0 ? std::string("[Info]") : std::string("[") + cKindNames[d.Kind] + "]";
+  std::string messageClass = std::string("[") + cKindNames[d.Kind] + "]";
   std::string place = "FileName=" + d.File + "|X=" + classlib::IntToStr(d.Column - 1) +
                       "|Y=" + classlib::IntToStr(d.Line - 1) + "|LineStyle=Error Line";
   std::string moreProcess, moreParameters;

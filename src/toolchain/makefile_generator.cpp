@@ -209,23 +209,9 @@ bool TMakefileGenerator::IsEnabledTarget(const std::string& extension) const {
 bool TMakefileGenerator::CheckUserMakefile() {
   std::string path = FProject->GetMakefilePath();
   if (!classlib::FileExists(path)) return true;
-  const size_t n = std::strlen(kGeneratedMark);
-  std::string head(n, '\0');
-  {
-    // A file that cannot be opened counts as one of ours: saving over it reports what is wrong.
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return true;
-    size_t got = 0;
-    while (got < n) {
-      ssize_t r = ::read(fd, head.data() + got, n - got);
-      if (r < 0 && errno == EINTR) continue;
-      if (r <= 0) break;
-      got += static_cast<size_t>(r);
-    }
-    ::close(fd);
-    head.resize(got);
-  }
-  if (head == kGeneratedMark) return true;
+  // A file that cannot be opened counts as one of ours: saving over it reports what is wrong.
+  std::string head;
+  if (!ReadFileHead(path, std::strlen(kGeneratedMark), head) || head == kGeneratedMark) return true;
   if (!rtl::ConfirmOKCancel("A user-defined makefile, \"" + path + "\", will be renamed to avoid overwriting. Continue?"))
     return false;
   if (!MoveWithoutOverwrite(path, classlib::ChangeFileExt(path, ".BAK")))
@@ -629,8 +615,8 @@ void TMakefileGenerator::WriteToolCommands(TTool& tool, const std::string& targe
   }
   const bool stages = FProject->Session || FProject->DryRun;
   // The target as one argument of the stage lines, as the make tool reads it.
-  std::string argument = rtl::UnQuote(expanded);
-  argument = NeedsQuotes(EscapeDollars(argument)) ? '"' + EscapeDollars(argument) + '"' : EscapeDollars(argument);
+  std::string argument = EscapeDollars(rtl::UnQuote(expanded));
+  if (NeedsQuotes(argument)) argument = '"' + argument + '"';
   if (stages) {
     FPrinter->WriteLine("    @echo QuillmarkStatus: " + tool.Id + " " + argument);
     FPrinter->WriteLine(SubstituteTemplate("    %exe(Sollent.exe) START " + tool.Id + " ", "") + argument);

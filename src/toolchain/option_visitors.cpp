@@ -154,9 +154,7 @@ TOption* TBasicGenerateNFreezeVisitor::GetOption(const std::string& id) { return
 // ---- the full evaluation ----
 
 TScriptEvalVisitor::TScriptEvalVisitor(TEmbOptionsScriptor* scriptor, TToolChain* toolchain)
-    : TBasicGenerateNFreezeVisitor(scriptor, toolchain) {
-  Scriptor->Prepare();
-}
+    : TBasicGenerateNFreezeVisitor(scriptor, toolchain) {}
 
 TScriptEvalVisitor::~TScriptEvalVisitor() {
   if (CanWriteFiles) Scriptor->WriteFiles();

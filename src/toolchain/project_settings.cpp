@@ -88,7 +88,7 @@ void TProject::GetOptionDefaultBool(const std::string& id, TEmbOptionsScriptor* 
     return;
   }
   GetOptionDefault(id, context, text);
-  value = classlib::SameText(text, "1");
+  value = DigitToBool(text);
 }
 
 void TProject::LoadDefaultDirs() {
@@ -171,7 +171,7 @@ void TProject::ApplyBuildOptions(const classlib::TStrings& ids, const classlib::
     for (const TSetting& s : kSettings) {
       if (!classlib::SameText(ids[i], s.Id)) continue;
       switch (s.Kind) {
-        case TSettingKind::Bool: Settings.*s.Flag = classlib::SameText(values[i], "1"); break;
+        case TSettingKind::Bool: Settings.*s.Flag = DigitToBool(values[i]); break;
         case TSettingKind::Text: Settings.*s.Text = values[i]; break;
         case TSettingKind::List: (Settings.*s.List).SetDelimitedText(values[i]); break;
       }

@@ -286,15 +286,9 @@ void ReadCompiledCacheFile(script::TDCScripter& scripter, const std::string& fil
 }
 
 bool HasCompiledCacheHeader(const std::string& fileName) {
-  try {
-    classlib::TFileStream file(fileName, classlib::fmOpenRead | classlib::fmShareDenyNone);
-    const std::string header = CacheHeader();
-    std::string head(header.size(), '\0');
-    return file.Read(head.data(), static_cast<int64_t>(head.size())) == static_cast<int64_t>(head.size()) &&
-           head == header;
-  } catch (const classlib::Exception&) {
-    return false;
-  }
+  const std::string header = CacheHeader();
+  std::string head;
+  return ReadFileHead(fileName, header.size(), head) && head == header;
 }
 
 void SetScriptCacheProgressFactory(TScriptCacheProgressFactory factory) { ProgressFactory() = std::move(factory); }

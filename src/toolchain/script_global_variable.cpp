@@ -62,12 +62,6 @@ TToolOption* TScriptGlobalVariable::GetToolOption(const std::string& toolId) {
   return t;
 }
 
-std::vector<std::string> TScriptGlobalVariable::ToolOptionIds() const {
-  std::vector<std::string> ids;
-  for (const auto& entry : FToolOptions) ids.push_back(entry.first);
-  return ids;
-}
-
 void TScriptGlobalVariable::AddToolCmdOption(const std::string& value) {
   GetToolOption(CurrentToolId)->AddCmdOption(value);
 }
@@ -144,8 +138,6 @@ void TScriptGlobalVariable::WriteFiles() {
 
 namespace {
 
-std::string WithSlash(const std::string& dir) { return dir.empty() ? dir : rtl::AddSlash(dir); }
-
 bool EndsWithLonger(const std::string& text, const std::string& suffix) {
   return text.size() > suffix.size() && classlib::EndsText(suffix, text);
 }
@@ -161,11 +153,11 @@ std::string TScriptGlobalVariable::ProjectName() const {
 }
 
 std::string TScriptGlobalVariable::ProjectDir() const {
-  return Scriptor && Scriptor->Project ? WithSlash(Scriptor->Project->GetProjectDir()) : std::string();
+  return Scriptor && Scriptor->Project ? rtl::AddPathSeparator(Scriptor->Project->GetProjectDir()) : std::string();
 }
 
 std::string TScriptGlobalVariable::OutDir() const {
-  return Scriptor && Scriptor->Project ? WithSlash(Scriptor->Project->GetOutputDir()) : std::string();
+  return Scriptor && Scriptor->Project ? rtl::AddPathSeparator(Scriptor->Project->GetOutputDir()) : std::string();
 }
 
 std::string TScriptGlobalVariable::IncDir() const {
@@ -178,7 +170,7 @@ std::string TScriptGlobalVariable::LibDir() const {
 }
 
 std::string TScriptGlobalVariable::ProdDir() const {
-  return Scriptor && Scriptor->Project ? WithSlash(Scriptor->Project->ProductDir) : std::string();
+  return Scriptor && Scriptor->Project ? rtl::AddPathSeparator(Scriptor->Project->ProductDir) : std::string();
 }
 
 bool TScriptGlobalVariable::ProjContainsSuffix(const std::string& suffix) const {
@@ -303,11 +295,11 @@ void TScriptGlobalVariable::DirectoryDialog(TOptionVariable* resultField) {
   std::string root = ProjectDir();
   std::string folder = VarText(resultField->GetState());
   if (!ScriptDialogs().SelectDirectory("Select Directory", root, folder)) return;
-  std::string chosen = WithSlash(folder);
+  std::string chosen = rtl::AddPathSeparator(folder);
   if (SameText(chosen, root))
     resultField->SetState(script::Variant(""));
   else
-    resultField->SetState(script::Variant(root.empty() ? chosen : WithSlash(ExtractRelativePath(root, chosen))));
+    resultField->SetState(script::Variant(root.empty() ? chosen : rtl::AddPathSeparator(ExtractRelativePath(root, chosen))));
 }
 
 }  // namespace toolchain

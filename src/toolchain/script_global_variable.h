@@ -57,7 +57,6 @@ class TScriptGlobalVariable : public classlib::TObject {
   // The entry when there is one; nil otherwise.
   TToolOption* FindToolOption(const std::string& toolId) const;
   // Tool ids in the order their entries were made.
-  std::vector<std::string> ToolOptionIds() const;
   void AddToolCmdOption(const std::string& value);
   void AddToolDependency(const std::string& value, const std::string& toolId);
   // The tool's collected options; for "CC" and "LK" the host's extra compiler or linker options go first.

@@ -9,6 +9,7 @@
 #include "classlib/sysutils.h"
 #include "rtl/file_search.h"
 #include "rtl/host_interfaces.h"
+#include "rtl/system_utils.h"
 #include "rtl/workspace_interfaces.h"
 #include "script/binding.h"
 #include "script/delphi_runner.h"
@@ -239,10 +240,7 @@ void RegisterHostRoutines() {
     auto options = failIfExists ? std::filesystem::copy_options::none : std::filesystem::copy_options::overwrite_existing;
     return std::filesystem::copy_file(classlib::NativePath(existing), classlib::NativePath(target), options, ec) && !ec;
   });
-  bind::RegisterRoutine("GetEnvironmentVariable", [](std::string name) -> std::string {
-    const char* value = std::getenv(name.c_str());
-    return value ? value : "";
-  });
+  bind::RegisterRoutine("GetEnvironmentVariable", [](std::string name) { return rtl::GetEnvVar(name); });
   script::RegisterScriptConstant("cVarCurToolId", Variant("Qel_CurToolId"));
 
   InterfaceMethod<rtl::IMessagesManager, void, std::string, std::string, std::string, std::string, std::string,

@@ -1,11 +1,13 @@
 #include "toolchain/toolchain_routines.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <cstring>
 #include <fstream>
 
 #include "classlib/exception.h"
 #include "classlib/file_sysutils.h"
+#include "classlib/stream.h"
 #include "classlib/sysutils.h"
 #include "rtl/file_lock.h"
 #include "rtl/file_utils.h"
@@ -203,6 +205,17 @@ void MergeNamedValues(const classlib::TStrings& names, const classlib::TStrings&
 std::string BoolToDigit(bool b) { return b ? "1" : "0"; }
 
 bool DigitToBool(const std::string& text) { return text == "1"; }
+
+bool ReadFileHead(const std::string& fileName, size_t n, std::string& head) {
+  try {
+    classlib::TFileStream file(fileName, classlib::fmOpenRead | classlib::fmShareDenyNone);
+    head.assign(n, '\0');
+    head.resize(static_cast<size_t>(std::max<int64_t>(0, file.Read(head.data(), static_cast<int64_t>(n)))));
+    return true;
+  } catch (const classlib::Exception&) {
+    return false;
+  }
+}
 
 void FreeListObjects(classlib::TStrings& list) {
   for (int i = 0; i < list.Count(); ++i) {

@@ -46,6 +46,8 @@ void MergeNamedValues(const classlib::TStrings& names, const classlib::TStrings&
                       classlib::TStrings& targetValues);
 std::string BoolToDigit(bool b);
 bool DigitToBool(const std::string& text);
+// The first n bytes of a file (fewer when it is shorter); false when it cannot be opened.
+bool ReadFileHead(const std::string& fileName, size_t n, std::string& head);
 // Frees the object of every item and clears its slot.
 void FreeListObjects(classlib::TStrings& list);
 
