@@ -422,12 +422,6 @@ HRESULT TQuillmark::GetToolCommandLine(const std::string& ToolId, std::string& O
   return Call(this, [&] {
     toolchain::TToolChain& toolchain = CurrentToolchain();
     toolchain::TEmbOptionsScriptor context(nullptr, &toolchain, FProject.get(), true, "");
-    context.Reset();
-    {
-      toolchain::TLoadDefaultOptionsVisitor defaults(&context, &toolchain);
-      toolchain.Options->VisitRoot->Accept(defaults);
-    }
-    classlib::TStringList ids, values;
     {
       // The stored values are read against the defaults of the project's own context.
       bool ownContext = !FProject->ScriptContext;
@@ -439,9 +433,8 @@ HRESULT TQuillmark::GetToolCommandLine(const std::string& ToolId, std::string& O
           if (Own) Project.FreeScriptContext();
         }
       } freeContext{*FProject, ownContext};
-      FProject->ReadFileOptions(FProject->GetProjectFileName(), ids, values);
+      toolchain::LoadOptionValues(context, toolchain, *FProject, FProject->GetProjectFileName());
     }
-    for (int i = 0; i < ids.Count() && i < values.Count(); ++i) context.SetVarState(ids[i], values[i]);
     toolchain::TScriptEvalVisitor evaluation(&context, &toolchain);
     evaluation.CanWriteFiles = false;
     toolchain.Options->VisitRoot->Accept(evaluation);

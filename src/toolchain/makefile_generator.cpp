@@ -463,13 +463,7 @@ TEmbOptionsScriptor& TMakefileGenerator::Scriptor() {
 }
 
 void TMakefileGenerator::LoadOptionValues(const std::string& fileName) {
-  TEmbOptionsScriptor& scriptor = Scriptor();
-  scriptor.Reset();
-  TLoadDefaultOptionsVisitor defaults(&scriptor, FToolchain);
-  FToolchain->Options->VisitRoot->Accept(defaults);
-  classlib::TStringList ids, values;
-  FProject->ReadFileOptions(fileName, ids, values);
-  for (int i = 0; i < ids.Count(); ++i) scriptor.SetVarState(ids[i], values[i]);
+  toolchain::LoadOptionValues(Scriptor(), *FToolchain, *FProject, fileName);
 }
 
 void TMakefileGenerator::EvaluateProjectOptions() {

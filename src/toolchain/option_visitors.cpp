@@ -70,6 +70,18 @@ void TLoadDefaultOptionsVisitor::Visit(TVisitable& node) {
   if (!option->DefaultStateScript.empty() && EvaluateDefaultStateScript(*Scriptor, *option, result)) v->SetState(result);
 }
 
+void LoadOptionValues(TEmbOptionsScriptor& scriptor, TToolChain& toolchain, TProject& project,
+                      const std::string& fileName) {
+  scriptor.Reset();
+  {
+    TLoadDefaultOptionsVisitor defaults(&scriptor, &toolchain);
+    toolchain.Options->VisitRoot->Accept(defaults);
+  }
+  classlib::TStringList ids, values;
+  project.ReadFileOptions(fileName, ids, values);
+  for (int i = 0; i < ids.Count() && i < values.Count(); ++i) scriptor.SetVarState(ids[i], values[i]);
+}
+
 // ---- conditions ----
 
 TBasicGenerateNFreezeVisitor::TBasicGenerateNFreezeVisitor(TEmbOptionsScriptor* scriptor, TToolChain* toolchain)

@@ -21,11 +21,15 @@ namespace toolchain {
 
 class TEmbOptionsScriptor;
 class TOptionVariable;
+class TProject;
 class TToolChain;
 
 // The option's default-state script evaluated in the context (no error location, no cached routine). False
 // when it gives nothing: a failure is reported and the pass goes on.
 bool EvaluateDefaultStateScript(TEmbOptionsScriptor& scriptor, const TOption& option, script::Variant& result);
+// Resets the context and gives every option its default, then the value stored for the file (or project).
+void LoadOptionValues(TEmbOptionsScriptor& scriptor, TToolChain& toolchain, TProject& project,
+                      const std::string& fileName);
 
 class TOptionVisitor : public TSimpleVisitor {
   QL_DECLARE_CLASS(TOptionVisitor)
