@@ -613,12 +613,7 @@ void TBinProg::LateBound(const TDecoded& d, int32_t op) {
     argVec.resize(static_cast<size_t>(argc));
     args = argVec.data();
   }
-  for (int32_t k = 0; k < argc; ++k) {
-    const TSlotRef& s = ops[k];
-    Variant* p = s.Kind == 1 ? FGlobalBase + s.Value : FFrame + s.Value;
-    if (s.Kind == 2 && p->IsRef()) p = p->RawRef();
-    args[argc - 1 - k] = *p;  // copies a reference as a reference
-  }
+  for (int32_t k = 0; k < argc; ++k) args[argc - 1 - k] = *Slot(ops[k]);  // copies a reference as a reference
   // a put's value is its last operand, so it arrives first, as a dispatch put expects
   uint16_t flags = put ? DISPATCH_PROPERTYPUT : static_cast<uint16_t>(DISPATCH_METHOD | DISPATCH_PROPERTYGET);
   Variant result;

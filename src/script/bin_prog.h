@@ -133,11 +133,8 @@ class TBinProg {
     return i >= 0 && static_cast<size_t>(i) < FRaw.size() ? &FRaw[static_cast<size_t>(i)] : nullptr;
   }
   bool InTryBlock() const { return !FTry.empty(); }
-  bool Running() const { return FRunDepth > 0; }
   // The value of a variable by slot address (globals, and frame slots while a routine runs).
   Variant* VariableSlot(int32_t address);
-  const std::string& Name(int32_t i) const { return FNames[static_cast<size_t>(i)]; }
-  const Variant& Constant(int32_t i) const { return FConsts[static_cast<size_t>(i)]; }
   int32_t WithCount() const { return static_cast<int32_t>(FWith.size()); }
   IDispatch* WithObject(int32_t i) const { return FWith[static_cast<size_t>(i)].Get(); }
   // The identifier index of the routine being run (-1 at unit level).
@@ -183,7 +180,7 @@ class TBinProg {
   void Fuse();
   TSlotRef DecodeSlot(int32_t address) const;
   Variant* Slot(const TSlotRef& s) {
-    Variant* p = s.Kind == 0 ? FFrame + s.Value : s.Kind == 1 ? FGlobalBase + s.Value : FFrame + s.Value;
+    Variant* p = s.Kind == 1 ? FGlobalBase + s.Value : FFrame + s.Value;
     return s.Kind == 2 && p->IsRef() ? p->RawRef() : p;
   }
   bool HandleError(const std::string& message);

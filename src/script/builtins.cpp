@@ -11,6 +11,7 @@
 #include <cstring>
 #include <random>
 
+#include "classlib/file_sysutils.h"
 #include "classlib/sysutils.h"
 #include "script/binding.h"
 #include "script/delphi_runner.h"
@@ -198,13 +199,12 @@ void RegisterPascalBuiltins() {
   bind::RegisterRunnerRoutine(r, "MkDir", [](std::string path) { IOCheck(::mkdir(path.c_str(), 0777)); });
   bind::RegisterRunnerRoutine(r, "RmDir", [](std::string path) { IOCheck(::rmdir(path.c_str())); });
   bind::RegisterRunnerRoutine(r, "GetDir", [](uint8_t, std::string& dir) {
-    char buf[4096];
-    if (!::getcwd(buf, sizeof(buf))) IOError(errno);
-    dir = buf;
+    dir = classlib::GetCurrentDir();
+    if (dir.empty()) IOError(errno);
   });
   // ---- numbers ----
-  bind::RegisterRunnerRoutine(r, "Int", [](double x) { return std::trunc(x); });
-  bind::RegisterRunnerRoutine(r, "Frac", [](double x) { return x - std::trunc(x); });
+  bind::RegisterRunnerRoutine(r, "Int", [](double x) { return classlib::Int(x); });
+  bind::RegisterRunnerRoutine(r, "Frac", [](double x) { return classlib::Frac(x); });
   bind::RegisterRunnerRoutine(r, "Abs", [](double x) { return std::fabs(x); });
   bind::RegisterRunnerRoutine(r, "Round", [](double x) { return static_cast<int32_t>(classlib::Round(x)); });
   bind::RegisterRunnerRoutine(r, "Trunc", [](double x) { return static_cast<int32_t>(classlib::Trunc(x)); });

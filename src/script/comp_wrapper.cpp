@@ -613,15 +613,7 @@ IPtr<IDispatch> CreateRunnerScopeWrapper(TScriptRunner* runner) {
 
 // ---------------------------------------------------------------- record wrappers
 
-const classlib::TClass* TDCRecordWrapper::StaticClass() {
-  static const classlib::TClass* cls = [] {
-    auto* c = new classlib::TClass;
-    c->Name = "TDCRecordWrapper";
-    c->Parent = classlib::TObject::StaticClass();
-    return c;
-  }();
-  return cls;
-}
+QL_DEFINE_CLASS(TDCRecordWrapper, classlib::TObject)
 
 HRESULT TDCRecordWrapper::QueryInterface(const TGUID& iid, void** obj) {
   if (!obj) return classlib::E_POINTER;

@@ -37,9 +37,8 @@ class IDCRecordWrapper : public IInterface {
 // Base of the record wrappers the bindings make per record type: an object that keeps the record and
 // publishes one property per field. Its dispatch wrapper owns it, so it lives as long as script references.
 class TDCRecordWrapper : public classlib::TObject, public IDCRecordWrapper {
+  QL_DECLARE_CLASS(TDCRecordWrapper)
  public:
-  static const classlib::TClass* StaticClass();
-  const classlib::TClass* ClassType() const override { return StaticClass(); }
   HRESULT QueryInterface(const TGUID& iid, void** obj) override;
   int32_t AddRef() override { return -1; }  // counted through its dispatch wrapper
   int32_t Release() override { return -1; }

@@ -3,7 +3,6 @@
 #include <atomic>
 
 #include "classlib/sysutils.h"
-#include "script/builtins.h"
 #include "script/comp_wrapper.h"
 #include "script/registry.h"
 #include "script/scripter.h"
@@ -98,7 +97,6 @@ void TDelphiRunner::Release() {
     return;
   }
   // others still hold the program's interface: the last release frees the runner
-  FFreeWhenReleased = true;
   TDispatchFace* face = FFace;
   face->Release();
 }

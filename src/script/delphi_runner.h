@@ -61,7 +61,6 @@ class TDelphiRunner : public TScriptRunner {
   std::string FSource;
   std::string FLastName;
   TDispID FLastId = DISPID_UNKNOWN;
-  bool FFreeWhenReleased = false;
   bool FReleased = false;
 };
 

@@ -1,6 +1,7 @@
 #include "script/hal_compiler.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <cmath>
 
 #include "classlib/sysutils.h"
@@ -15,34 +16,30 @@ using classlib::Format;
 using classlib::SameText;
 using classlib::UpperCase;
 
-const classlib::TClass* ECompilerError::StaticClass() {
-  static const classlib::TClass* cls = [] {
-    auto* c = new classlib::TClass;
-    c->Name = "ECompilerError";
-    c->Parent = classlib::Exception::StaticClass();
-    return c;
-  }();
-  return cls;
-}
+QL_DEFINE_CLASS(ECompilerError, classlib::Exception)
 
 // ---------------------------------------------------------------- declared constants
 
 TDeclConstList::TDeclConstList() { Add("pi", Variant(3.1415926535897932385)); }
 
+namespace {
+
+bool NameBefore(const std::pair<std::string, Variant>& item, const std::string& name) {
+  return classlib::CompareText(item.first, name) < 0;
+}
+
+}  // namespace
+
 bool TDeclConstList::Add(const std::string& scopedName, const Variant& value) {
-  std::string key = UpperCase(scopedName);
-  auto it = std::lower_bound(FItems.begin(), FItems.end(), key,
-                             [](const auto& a, const std::string& k) { return UpperCase(a.first) < k; });
-  if (it != FItems.end() && UpperCase(it->first) == key) return false;  // the first declaration stays
+  auto it = std::lower_bound(FItems.begin(), FItems.end(), scopedName, NameBefore);
+  if (it != FItems.end() && classlib::SameText(it->first, scopedName)) return false;  // the first declaration stays
   FItems.insert(it, {scopedName, value});
   return true;
 }
 
 int32_t TDeclConstList::IndexOf(const std::string& scopedName) const {
-  std::string key = UpperCase(scopedName);
-  auto it = std::lower_bound(FItems.begin(), FItems.end(), key,
-                             [](const auto& a, const std::string& k) { return UpperCase(a.first) < k; });
-  if (it != FItems.end() && UpperCase(it->first) == key) return static_cast<int32_t>(it - FItems.begin());
+  auto it = std::lower_bound(FItems.begin(), FItems.end(), scopedName, NameBefore);
+  if (it != FItems.end() && classlib::SameText(it->first, scopedName)) return static_cast<int32_t>(it - FItems.begin());
   return -1;
 }
 
@@ -1516,7 +1513,6 @@ int32_t THalCompiler::CompileIdentFactor(const std::string& name, bool& isConst,
     ReadToken();
     int32_t t = NewTemp();
     Emit(opMove, t, id->Address);
-    FPlainVar = true;
     return CompilePostfixes(t);
   }
   if (id && id->Kind == 2) {
@@ -1741,7 +1737,7 @@ int32_t THalCompiler::CompileCall(TIdentItem* routine, bool wantResult) {
   return t;
 }
 
-int32_t THalCompiler::CompileLateBoundCall(const std::string& firstName, bool member, bool* wasPut) {
+int32_t THalCompiler::CompileLateBoundCall(const std::string& firstName, bool member) {
   std::string name = firstName;
   int32_t result = -1;
   for (;;) {
@@ -1778,7 +1774,6 @@ int32_t THalCompiler::CompileLateBoundCall(const std::string& firstName, bool me
       BeginOperands();
       for (int32_t a : args) EmitOperand(a);
       EmitOperand(v);
-      if (wasPut) *wasPut = true;
       return -1;
     }
     result = NewTemp();
@@ -1811,11 +1806,11 @@ void THalCompiler::BuildSorted() {
 void THalCompiler::Finish() {
   BuildSorted();
   // 1. each routine's entry names its final identifier index (recorded as -2 - its creation position)
+  std::unordered_map<const TIdentItem*, int32_t> sortedIndex;
+  sortedIndex.reserve(FSorted.size());
+  for (size_t i = 0; i < FSorted.size(); ++i) sortedIndex.emplace(FSorted[i], static_cast<int32_t>(i));
   std::vector<int32_t> finalIndex(FIdents.Items.size());
-  for (size_t i = 0; i < FSorted.size(); ++i) {
-    auto it = std::find_if(FIdents.Items.begin(), FIdents.Items.end(), [&](const auto& p) { return p.get() == FSorted[i]; });
-    finalIndex[static_cast<size_t>(it - FIdents.Items.begin())] = static_cast<int32_t>(i);
-  }
+  for (size_t i = 0; i < FIdents.Items.size(); ++i) finalIndex[i] = sortedIndex.at(FIdents.Items[i].get());
   for (auto& r : FCode)
     if (r.Opcode == opEnter && r.B <= -2) r.B = finalIndex[static_cast<size_t>(-2 - r.B)];
   // 2. labels become addresses

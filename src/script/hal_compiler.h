@@ -173,7 +173,7 @@ class THalCompiler {
   bool Fold(Variant& left, const Variant& right, int32_t op);
   TOperand CompileListConstructor();
   int32_t CompileCall(TIdentItem* routine, bool wantResult);
-  int32_t CompileLateBoundCall(const std::string& name, bool member, bool* wasPut = nullptr);
+  int32_t CompileLateBoundCall(const std::string& name, bool member);
   int32_t CompilePostfixes(int32_t slot);
   void CompileValueArgs(std::vector<int32_t>& args);
   int32_t CompileReferenceArgument();
@@ -216,7 +216,6 @@ class THalCompiler {
   int32_t FGlobalCount = 0;
   int32_t FInitStart = 0;
   bool FInRoutine = false;
-  bool FPlainVar = false;
   bool FCaseLabel = false;
   int FPack = 0;
   int32_t FMainLabel = -1;

@@ -751,13 +751,6 @@ std::vector<uint8_t> TProgramImage::ToBytes() const {
   return ms.Bytes();
 }
 
-TProgramImage TProgramImage::FromBytes(const std::vector<uint8_t>& bytes) {
-  TProgramImage img;
-  TByteReader r(bytes.data(), bytes.size());
-  ReadImage(r, img);
-  if (r.Left() != 0) Invalid();
-  return img;
-}
 
 // ---------------------------------------------------------------- the container's program part
 

@@ -132,7 +132,6 @@ struct TProgramImage {
   void Read(classlib::TStream& stream);
   // The image as bytes, and back.
   std::vector<uint8_t> ToBytes() const;
-  static TProgramImage FromBytes(const std::vector<uint8_t>& bytes);
 };
 
 // A compiled program as the DelphiScript runner saves it: the symbol tables, a raw 32-bit length and the
