@@ -8,6 +8,7 @@
 
 #include "classlib/sysutils.h"
 #include "rtl/stream_adapter.h"
+#include "controls/bitmap_utils.h"
 #include "controls/draw_utils.h"
 #include "controls/hsl.h"
 #include "controls/skins.h"
@@ -176,13 +177,7 @@ void TAlphaImage::LoadFromStream(classlib::TStream& stream) {
 }
 
 void TAlphaImage::ReplaceColor(TAlphaImage& image, TColor fromColor, TColor toColor) {
-  uint32_t from = ColorToPixel(fromColor) & 0xFFFFFF, to = ColorToPixel(toColor) & 0xFFFFFF;
-  QImage& img = image.FBits;
-  for (int y = 0; y < img.height(); ++y) {
-    uint32_t* line = reinterpret_cast<uint32_t*>(img.scanLine(y));
-    for (int x = 0; x < img.width(); ++x)
-      if ((line[x] & 0xFFFFFF) == from) line[x] = (line[x] & 0xFF000000u) | to;
-  }
+  ChangeBitmapColor(image.FBits, fromColor, toColor);  // keeps each pixel's alpha
 }
 
 void RecolorAlphaImage(TAlphaImage& image, const std::string& resourceName) {

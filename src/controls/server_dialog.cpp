@@ -301,9 +301,7 @@ void TServerDialog::CentreOnActiveMonitor() {
   QWidget* active = QApplication::activeWindow();
   if (!active || active == this) return;
   QRect g = active->frameGeometry();
-  TRect monitor = GetMonitorRectAt({g.center().x(), g.center().y()});
-  if (monitor.IsEmpty()) return;
-  move((monitor.Left + monitor.Right - width()) / 2, (monitor.Top + monitor.Bottom - height()) / 2);
+  CentreWindowOnMonitor(this, GetMonitorRectAt({g.center().x(), g.center().y()}));
 }
 
 void TServerDialog::showEvent(QShowEvent* event) {
@@ -380,7 +378,7 @@ std::string TranslateStreamedText(const std::string& context, const std::string&
 void TranslateFormTexts(TForm* form) {
   IPtr<rtl::ITranslationManager> manager = rtl::GetTranslationManager();
   if (!manager) return;
-  std::string formContext = form->FormClassName().substr(form->FormClassName().empty() ? 0 : 1);
+  std::string formContext = WithoutFirst(form->FormClassName());
   manager->SetComponentToTranslate(formContext);
   auto translate = [&](QWidget* w, const std::string& context, const QString& text, auto setter) {
     std::string result = TranslateStreamedText(context, "Caption", text.toStdString(), w);

@@ -446,6 +446,14 @@ QImage SkinImage(const std::string& name) {
   return cache.emplace(name, m->second()).first->second;
 }
 
+const QImage& PremultipliedSkin(const std::string& name) {
+  static std::map<std::string, QImage> cache;
+  auto it = cache.find(name);
+  if (it == cache.end())
+    it = cache.emplace(name, SkinImage(name).convertToFormat(QImage::Format_ARGB32_Premultiplied)).first;
+  return it->second;
+}
+
 std::vector<std::string> SkinNames() {
   std::vector<std::string> names;
   for (const auto& [name, maker] : Makers()) names.push_back(name);

@@ -10,6 +10,8 @@
 namespace controls {
 
 QImage SkinImage(const std::string& name);  // a null image for an unknown name
+// The same skin premultiplied, as the canvas draws it; converted once and kept.
+const QImage& PremultipliedSkin(const std::string& name);
 std::vector<std::string> SkinNames();
 
 }  // namespace controls

@@ -243,17 +243,26 @@ int SmoothLineWidth(TSmoothSymbolSet& set, const QString& line) {
   return w;
 }
 
-int SmoothTextWidth(const QFont& font, const QString& text, const TRect& rect, uint8_t flags) {
-  TSmoothSymbolSet& set = SmoothSymbolCache().SetFor(font);
-  int width = (flags & tfVertical) ? rect.Height() : rect.Width();
-  std::vector<TTextLine> lines;
+namespace {
+
+// The lines of the text: wrapped to the available width when asked, else the text as one line.
+std::vector<TTextLine> LayOutLines(const QString& text, int available, uint8_t flags, TSmoothSymbolSet& set) {
   if (flags & tfWordWrap)
-    lines = SmoothWrapText(text, width, [&set](const QString& s) { return SmoothLineWidth(set, s); });
-  else
-    lines.push_back({0, static_cast<int>(text.size())});
+    return SmoothWrapText(text, available, [&set](const QString& s) { return SmoothLineWidth(set, s); });
+  return {{0, static_cast<int>(text.size())}};
+}
+
+int WidestLine(const QString& text, const std::vector<TTextLine>& lines, TSmoothSymbolSet& set) {
   int widest = 0;
   for (const TTextLine& l : lines) widest = std::max(widest, SmoothLineWidth(set, text.mid(l.Start, l.Length)));
   return widest;
+}
+
+}  // namespace
+
+int SmoothTextWidth(const QFont& font, const QString& text, const TRect& rect, uint8_t flags) {
+  TSmoothSymbolSet& set = SmoothSymbolCache().SetFor(font);
+  return WidestLine(text, LayOutLines(text, (flags & tfVertical) ? rect.Height() : rect.Width(), flags, set), set);
 }
 
 int SmoothTextHeight(const QFont& font, const QString& text, const TRect& rect, uint8_t flags) {
@@ -292,17 +301,14 @@ void SmoothTextOutOnce(TCanvas& canvas, const TRect& rect, const QString& source
   int available = vertical ? rect.Height() : rect.Width();
   auto lineWidth = [&set](const QString& s) { return SmoothLineWidth(set, s); };
 
-  int width = SmoothTextWidth(font.Font, text, rect, flags);
+  std::vector<TTextLine> lines = LayOutLines(text, available, flags, set);
+  int width = WidestLine(text, lines, set);
   if (width > available && ellipsis != elNone) {
     text = FitWithEllipsis(text, ellipsis, available, lineWidth);
     accel = 0;
-    width = SmoothTextWidth(font.Font, text, rect, flags);
+    lines = LayOutLines(text, available, flags, set);
+    width = WidestLine(text, lines, set);
   }
-  std::vector<TTextLine> lines;
-  if (flags & tfWordWrap)
-    lines = SmoothWrapText(text, available, lineWidth);
-  else
-    lines.push_back({0, static_cast<int>(text.size())});
   int lineHeight = text.isEmpty() ? 0 : SmoothTextHeight(font.Font, text, rect, flags & ~tfWordWrap);
   int height = lineHeight * static_cast<int>(lines.size());
   if (width <= 0 || height <= 0) return;

@@ -175,7 +175,6 @@ void TXPTreeListModel::SetFocusedColumn(int position, bool shift) {
 }
 
 void TXPTreeListModel::SelectAll() {
-  std::vector<TTreeListNode*> all;
   std::function<void(const std::vector<std::unique_ptr<TTreeListNode>>&)> walk = [&](const auto& nodes) {
     for (const auto& n : nodes) {
       FSelected.insert(n.get());
@@ -347,7 +346,8 @@ std::string TXPTreeListModel::CopySelectionAsText() const {
     } else {
       for (int i = 0; i < SelectedColumnCount(); ++i) {
         if (i) text += "\t";
-        text += GetSelectedCellText(i, static_cast<int>(j));
+        int column = SelectedColumn(i);
+        if (column >= 0) text += rows[j]->Text(column);
       }
     }
     text += "\n";

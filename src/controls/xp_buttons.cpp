@@ -18,15 +18,6 @@ namespace controls {
 
 namespace {
 
-const QImage& Skin(const char* name) {
-  // Shared alpha images, premultiplied once.
-  static std::map<std::string, QImage> images;
-  auto it = images.find(name);
-  if (it == images.end())
-    it = images.emplace(name, SkinImage(name).convertToFormat(QImage::Format_ARGB32_Premultiplied)).first;
-  return it->second;
-}
-
 uint8_t SmoothFlag(bool smooth) { return smooth ? tfSmooth : 0; }
 
 }  // namespace
@@ -217,7 +208,7 @@ void TWinXPCustomButton::DrawButtonFace(TCanvas& canvas, TColor textColor, const
     case 1: {
       PaintParentBackgroundEx(this, canvas);
       int row = GetDrawState(enabled, down, hot) - 2;
-      DrawNineGrid(rect, {8, 8, 11, 14}, Bounds(0, 23 * row, 20, 23), canvas, Skin("XPPUSHBUTTON"), true);
+      DrawNineGrid(rect, {8, 8, 11, 14}, Bounds(0, 23 * row, 20, 23), canvas, PremultipliedSkin("XPPUSHBUTTON"), true);
       break;
     }
     default: {
@@ -395,7 +386,7 @@ void TXPCheckControl::Paint(TCanvas& canvas) {
   if (look == 0) {
     DrawClassicCheckBox(canvas, box, state - 15 >= 4, Grayed(), !isEnabled(), Down());
   } else if (look == 1) {
-    AlphaBlit(canvas, box.Left, box.Top, 13, 13, Skin(GetSkinImage().c_str()), 0, 13 * (state - GetBaseThemeState()));
+    AlphaBlit(canvas, box.Left, box.Top, 13, 13, PremultipliedSkin(GetSkinImage()), 0, 13 * (state - GetBaseThemeState()));
   } else {
     QStyleOptionButton opt;
     opt.initFrom(this);
@@ -531,8 +522,8 @@ void TXPUpDown::DrawButton(TCanvas& canvas, const TRect& rect, bool pressed, boo
     case 1: {
       static const char* faces[4] = {"XPSPINBTNUP", "XPSPINBTNDOWN", "XPSPINBTNLEFT", "XPSPINBTNRIGHT"};
       static const char* glyphs[4] = {"XPSPINGLYPHUP", "XPSPINGLYPHDOWN", "XPSPINGLYPHLEFT", "XPSPINGLYPHRIGHT"};
-      DrawNineGrid(rect, {4, 4, 11, 12}, Bounds(0, 16 * state, 15, 16), canvas, Skin(faces[dir]), true);
-      const QImage& g = Skin(glyphs[dir]);
+      DrawNineGrid(rect, {4, 4, 11, 12}, Bounds(0, 16 * state, 15, 16), canvas, PremultipliedSkin(faces[dir]), true);
+      const QImage& g = PremultipliedSkin(glyphs[dir]);
       int gh = g.height() / 4;
       AlphaBlit(canvas, (rect.Left + rect.Right - g.width()) / 2, (rect.Top + rect.Bottom - gh) / 2, g.width(), gh, g, 0,
                 state * gh);

@@ -44,7 +44,7 @@ TQtClipboard& SharedClipboard() {
 
 // ---- TCustomXPEdit ----
 
-TCustomXPEdit::TCustomXPEdit(QWidget* parent) : TXPCustomControl(parent) {
+TCustomXPEdit::TCustomXPEdit(QWidget* parent) : TXPCustomControl(parent), FMetrics(font()) {
   resize(121, 21);
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_InputMethodEnabled);
@@ -53,7 +53,7 @@ TCustomXPEdit::TCustomXPEdit(QWidget* parent) : TXPCustomControl(parent) {
   SetColor(rtl::clWindow);
   FModel.Clipboard = &SharedClipboard();
   FModel.MeasureWidth = [this](std::u16string_view s) {
-    return QFontMetrics(font()).horizontalAdvance(QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size())));
+    return FMetrics.horizontalAdvance(QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size())));
   };
   FModel.OnRepaint = [this] { update(); };
   FModel.OnChange = [this] {
@@ -359,6 +359,7 @@ void TCustomXPEdit::leaveEvent(QEvent* event) {
 void TCustomXPEdit::changeEvent(QEvent* event) {
   TXPCustomControl::changeEvent(event);
   if (event->type() == QEvent::FontChange) {
+    FMetrics = QFontMetrics(font());
     UpdateView();
     if (FAutoSize || height() < AutoHeight()) resize(width(), AutoHeight());
   }

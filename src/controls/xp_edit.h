@@ -2,6 +2,7 @@
 // TCustomXPEdit: the owner-drawn single-line edit (behaviour in TXPEditModel); TXPCustomButtonEdit adds an
 // embedded button at its right edge, whose glyph each descendant supplies.
 
+#include <QFontMetrics>
 #include <QImage>
 #include <functional>
 #include <memory>
@@ -89,6 +90,7 @@ class TCustomXPEdit : public TXPCustomControl {
  private:
   void UpdateView();
   TXPEditModel FModel;
+  QFontMetrics FMetrics;  // of the current font: the model measures text with it character by character
   bool FAutoSize = true;
   TBorderStyle FBorderStyle = bsSingle;
   bool FTransparent = false;

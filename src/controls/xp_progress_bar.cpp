@@ -10,15 +10,6 @@
 
 namespace controls {
 
-namespace {
-const QImage& Part(const char* name) {
-  static std::map<std::string, QImage> parts;
-  auto it = parts.find(name);
-  if (it == parts.end()) it = parts.emplace(name, SkinImage(name).convertToFormat(QImage::Format_ARGB32_Premultiplied)).first;
-  return it->second;
-}
-}  // namespace
-
 TXPProgressBar::TXPProgressBar(QWidget* parent) : TXPCustomControl(parent) {
   resize(150, XPColors().ScrollBarSize);
   SetColor(XPColors().Window);
@@ -95,10 +86,10 @@ void TXPProgressBar::Paint(TCanvas& canvas) {
   }
   PaintParentBackgroundEx(this, canvas);
   if (look == 1) {
-    const QImage& bar = Part(vertical ? "XPPROGRESSBARVERT" : "XPPROGRESSBARHORZ");
+    const QImage& bar = PremultipliedSkin(vertical ? "XPPROGRESSBARVERT" : "XPPROGRESSBARHORZ");
     DrawNineGrid(client, {m.MarginX, m.MarginY, bar.width() - m.MarginX, bar.height() - m.MarginY},
                  {0, 0, bar.width(), bar.height()}, canvas, bar, true);
-    const QImage& chunk = Part(vertical ? "XPPROGRESSCHUNKVERT" : "XPPROGRESSCHUNKHORZ");
+    const QImage& chunk = PremultipliedSkin(vertical ? "XPPROGRESSCHUNKVERT" : "XPPROGRESSCHUNKHORZ");
     TRect splits = vertical ? TRect{6, 0, 7, 10} : TRect{0, 6, 10, 7};
     TClipGuard clip(canvas, inner);
     for (int i = 0; i < n; ++i)
