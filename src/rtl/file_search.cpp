@@ -1,13 +1,12 @@
 #include "rtl/file_search.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstdlib>
-#include <set>
 
 #include "classlib/file_sysutils.h"
 #include "classlib/sysutils.h"
 #include "rtl/file_utils.h"
+#include "rtl/folder_walk.h"
 #include "rtl/host_api.h"
 #include "rtl/message_dialogs.h"
 #include "rtl/folders.h"
@@ -41,18 +40,11 @@ bool Glob(std::string_view mask, std::string_view name) {
 
 bool ExistsByHost(const std::string& candidate) { return !candidate.empty() && ExistSpecific(candidate); }
 
-// A folder reached again through a link is walked once.
-bool FirstVisit(const std::string& folder, std::set<std::string>& visited) {
-  char resolved[PATH_MAX];
-  std::string key = ::realpath(classlib::NativePath(folder).c_str(), resolved) ? resolved : folder;
-  return visited.insert(key).second;
-}
-
 // A callback that refuses a file ends the walk of this folder (its sub-folders included).
 void WalkFolder(const std::string& folder, std::string_view mask, bool recurse, const TFileCallback& callback,
-                std::set<std::string>& visited) {
+                TFolderWalk& walk) {
   std::string dir = classlib::IncludeTrailingPathDelimiter(folder);
-  if (!FirstVisit(dir, visited)) return;
+  if (!walk.Enter(dir)) return;
   auto entries = classlib::ListFolder(dir);
   for (const auto& e : entries) {
     if ((e.Attr & classlib::faDirectory) || !MatchesFileMask(mask, e.Name)) continue;
@@ -63,13 +55,13 @@ void WalkFolder(const std::string& folder, std::string_view mask, bool recurse, 
   }
   if (!recurse) return;
   for (const auto& e : entries)
-    if (e.Attr & classlib::faDirectory) WalkFolder(dir + e.Name, mask, recurse, callback, visited);
+    if (e.Attr & classlib::faDirectory) WalkFolder(dir + e.Name, mask, recurse, callback, walk);
 }
 
 void CollectFolder(classlib::TStrings& list, const std::string& folder, std::string_view mask, bool recurse,
-                   std::set<std::string>& visited) {
+                   TFolderWalk& walk) {
   std::string dir = classlib::IncludeTrailingPathDelimiter(folder);
-  if (!FirstVisit(dir, visited)) return;
+  if (!walk.Enter(dir)) return;
   auto entries = classlib::ListFolder(dir);
   std::vector<std::string> folders;
   for (const auto& e : entries) {
@@ -79,7 +71,7 @@ void CollectFolder(classlib::TStrings& list, const std::string& folder, std::str
       list.Add(dir + e.Name);
     }
   }
-  for (const auto& f : folders) CollectFolder(list, f, mask, recurse, visited);
+  for (const auto& f : folders) CollectFolder(list, f, mask, recurse, walk);
 }
 
 }  // namespace
@@ -199,14 +191,14 @@ std::string GetMacroDescription(const std::string& FileName) {
 }
 
 void ForEachFileInFolder(std::string_view Mask, std::string_view Folder, bool Recurse, const TFileCallback& Callback) {
-  std::set<std::string> visited;
-  WalkFolder(std::string(Folder), Mask, Recurse, Callback, visited);
+  TFolderWalk walk;
+  WalkFolder(std::string(Folder), Mask, Recurse, Callback, walk);
 }
 
 void GetAllFilePathsMatchingMask(classlib::TStrings& List, std::string_view Folder, std::string_view Mask,
                                  bool Recurse) {
-  std::set<std::string> visited;
-  CollectFolder(List, std::string(Folder), Mask, Recurse, visited);
+  TFolderWalk walk;
+  CollectFolder(List, std::string(Folder), Mask, Recurse, walk);
 }
 
 }  // namespace rtl

@@ -7,12 +7,12 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
-#include <set>
 #include <utility>
 
 #include "classlib/file_sysutils.h"
 #include "classlib/string_list.h"
 #include "classlib/sysutils.h"
+#include "rtl/folder_walk.h"
 #include "rtl/system_utils.h"
 
 namespace rtl {
@@ -379,19 +379,6 @@ void ReadTextFromFile(std::string_view Path, classlib::TStrings& TextLines) {
 // ---------------------------------------------------------------- folder searches
 
 namespace {
-
-// Remembers the folders a walk has entered, by device and inode, so that no folder is searched twice.
-class TFolderWalk {
- public:
-  bool Enter(const std::string& folder) {
-    struct stat st {};
-    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-    return FSeen.insert({st.st_dev, st.st_ino}).second;
-  }
-
- private:
-  std::set<std::pair<dev_t, ino_t>> FSeen;
-};
 
 bool IsFolder(const classlib::TSearchRec& e) { return e.Attr & classlib::faDirectory; }
 
