@@ -3,6 +3,7 @@
 #include "classlib/file_sysutils.h"
 #include "rtl/file_lock.h"
 #include "toolchain/project.h"
+#include "toolchain/toolchain_routines.h"
 
 namespace toolchain {
 
@@ -55,12 +56,7 @@ bool TOpmGenerator::Generate() {
     classlib::TStringList lines;
     GetLines(lines);
     std::string name = FileName();
-    if (classlib::FileExists(name)) {
-      // Compared line by line, case kept: the line ends as they stand in the file do not count.
-      classlib::TStringList old;
-      old.LoadFromFile(name);
-      if (old.Text() == lines.Text()) return true;
-    }
+    if (classlib::FileExists(name) && FileHoldsText(name, lines)) return true;
     return rtl::SaveStringListToFile(lines, name);
   } catch (...) {
     return false;

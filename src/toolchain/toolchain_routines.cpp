@@ -23,12 +23,6 @@ namespace {
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
-std::string Slashed(std::string s) {
-  for (char& c : s)
-    if (c == '\\') c = '/';
-  return s;
-}
-
 bool gScriptCacheEnabled = true;
 
 // Whether the file holds exactly what the save would write (each line and CR LF), read piece by piece.
@@ -59,6 +53,15 @@ bool FileHoldsLines(const std::string& fileName, const classlib::TStrings& lines
 
 }  // namespace
 
+bool FileHoldsText(const std::string& fileName, const classlib::TStrings& lines) {
+  // Most often the file holds exactly what the save would write: one reading settles it.
+  if (FileHoldsLines(fileName, lines)) return true;
+  classlib::TStringList old;
+  old.LoadFromFile(fileName);
+  // Exact comparison: a change in letter case alone is a change worth writing.
+  return old.Text() == lines.Text();
+}
+
 std::string IndentText(int n) {
   std::string s;
   for (int i = 0; i < n; ++i) s += "        ";
@@ -82,7 +85,7 @@ void NextToken(std::string& text, const std::string& separators, std::string& to
 
 std::string ExtractFileNamePart(const std::string& path) { return classlib::ExtractFileName(path); }
 
-std::string ExtractDirPart(const std::string& path) { return Slashed(classlib::ExtractFilePath(path)); }
+std::string ExtractDirPart(const std::string& path) { return classlib::NativePath(classlib::ExtractFilePath(path)); }
 
 std::string CombineWithDirOf(const std::string& name, const std::string& base) {
   QL_ASSERT(!name.empty(), "Assertion failure");
@@ -129,7 +132,7 @@ std::string CollapseParentRefs(const std::string& path) {
   return out;
 }
 
-std::string NormalizePath(const std::string& path) { return CollapseParentRefs(Trim(Slashed(path))); }
+std::string NormalizePath(const std::string& path) { return CollapseParentRefs(Trim(classlib::NativePath(path))); }
 
 std::string ExtractRelativePath(const std::string& baseName, const std::string& destName) {
   std::string base = NormalizePath(baseName);
@@ -234,12 +237,7 @@ void SaveLinesIfChanged(const classlib::TStrings& lines, const std::string& file
   try {
     std::error_code ec;
     if (std::filesystem::is_regular_file(fileName, ec)) {
-      // Most often the file holds exactly what the save would write: one reading settles it.
-      if (FileHoldsLines(fileName, lines)) return;
-      classlib::TStringList old;
-      old.LoadFromFile(fileName);
-      // Exact comparison: a change in letter case alone is a change worth writing.
-      if (old.Text() == lines.Text()) return;
+      if (FileHoldsText(fileName, lines)) return;
     }
     std::filesystem::path folder = std::filesystem::path(fileName).parent_path();
     if (!folder.empty()) std::filesystem::create_directories(folder);
