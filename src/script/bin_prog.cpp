@@ -653,15 +653,11 @@ void TBinProg::LateBound(const TDecoded& d, int32_t op) {
     cache.Self = true;
     cache.Generation = FRunner->NamedObjectGeneration();
   } else {
-    TLateBoundCache lc;
-    if (!cache.Self) lc.Target = cache.Target;
-    lc.Id = cache.Id;
-    lc.Generation = cache.Generation;
-    FRunner->CallLateBound(name, args, argc, flags, result, found, code, info, &lc);
-    cache.Target = lc.Target;
-    cache.Id = lc.Id;
-    cache.Generation = lc.Generation;
-    cache.Self = false;
+    if (cache.Self) {  // a named object's entry is no place of a global name
+      cache.Target.Reset();
+      cache.Self = false;
+    }
+    FRunner->CallLateBound(name, args, argc, flags, result, found, code, info, &cache);
     invoked = found || classlib::Failed(code);
   }
   if (!FDestroying && !put) {

@@ -112,6 +112,13 @@ class TFrameStack {
   size_t FSize = 0, FCapacity = 0;
 };
 
+// A cache of where a global late-bound name was found.
+struct TLateBoundCache {
+  IPtr<IDispatch> Target;
+  TDispID Id = DISPID_UNKNOWN;
+  uint64_t Generation = 0;
+};
+
 class TBinProg {
  public:
   TBinProg(TProgramImage&& image, TDelphiRunner* runner);
@@ -151,10 +158,7 @@ class TBinProg {
     int32_t A = 0, B = 0;
     int32_t X = 0;  // first unpacked operand, a parameter count, or a cache index
   };
-  struct TCache {
-    IPtr<IDispatch> Target;
-    TDispID Id = DISPID_UNKNOWN;
-    uint64_t Generation = 0;
+  struct TCache : TLateBoundCache {
     bool Self = false;  // the name is the target itself (a named object)
   };
   struct TFinalInfo {

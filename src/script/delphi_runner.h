@@ -42,7 +42,7 @@ class TDelphiRunner : public TScriptRunner {
   void ReportDispatchError(const std::string& name, HRESULT code, TExcepInfo& info);
   // Tries the name on the with objects (innermost first) and the global named objects (last added first).
   void CallLateBound(const std::string& name, Variant* args, int32_t count, uint16_t flags, Variant& result,
-                     bool& found, HRESULT& code, TExcepInfo& info, struct TLateBoundCache* cache);
+                     bool& found, HRESULT& code, TExcepInfo& info, TLateBoundCache* cache);
   // Reports an error of the running program at an instruction (line and char of its record).
   void ReportRunError(const std::string& message, int32_t instruction, bool& handled);
   int32_t ParamCount(int32_t identIndex) const;
@@ -62,13 +62,6 @@ class TDelphiRunner : public TScriptRunner {
   std::string FLastName;
   TDispID FLastId = DISPID_UNKNOWN;
   bool FReleased = false;
-};
-
-// A cache of where a global late-bound name was found.
-struct TLateBoundCache {
-  IPtr<IDispatch> Target;
-  TDispID Id = DISPID_UNKNOWN;
-  uint64_t Generation = 0;
 };
 
 // Registers TDelphiRunner for "pas" and "scrpas" under the language "DelphiScript".
