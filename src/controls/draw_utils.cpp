@@ -328,16 +328,24 @@ void DrawControlText(TCanvas& canvas, const TRect& rect, const QString& text, co
     DrawTextGDI(canvas, rect, text, font, color, alignment, layout, flags, ellipsis);
 }
 
+QString StripAccelerator(const QString& text, int* marked) {
+  std::u16string s = text.toStdU16String();
+  int place = StripAcceleratorInPlaceW(s);
+  if (marked) *marked = place;
+  return QString::fromStdU16String(s);
+}
+
+bool IsAccelerator(const QString& caption, QChar ch) {
+  int place = 0;
+  QString stripped = StripAccelerator(caption, &place);
+  return place > 0 && stripped[place - 1].toUpper() == ch.toUpper();
+}
+
 TSize MeasureControlText(TCanvas&, const TRect& rect, const QString& text, const TFont& font, uint8_t flags,
                          int ellipsis) {
   if (!(flags & tfSmooth)) return MeasureTextGDI(rect, text, font, flags, ellipsis);
-  QString shown = text;
-  if (!(flags & tfNoPrefix)) {
-    // Accelerator markers take no room.
-    std::u16string s = text.toStdU16String();
-    StripAcceleratorInPlaceW(s);
-    shown = QString::fromStdU16String(s);
-  }
+  // Accelerator markers take no room.
+  QString shown = flags & tfNoPrefix ? text : StripAccelerator(text);
   int w = SmoothTextWidth(font.Font, shown, rect, flags);
   int h = shown.isEmpty() ? 0 : SmoothTextHeight(font.Font, shown, rect, flags);
   if (flags & tfVertical) return {h, w};

@@ -60,6 +60,10 @@ void PaintParentBackgroundEx(const QWidget* control, TCanvas& canvas, const TRec
 void PaintParentBackground(const QWidget* control, TCanvas& canvas);
 
 // ---- text ----
+// The text without its accelerator markers; marked gets the 1-based place of the marked character (0: none).
+QString StripAccelerator(const QString& text, int* marked = nullptr);
+// Whether ch (in either case) is the accelerator the caption marks.
+bool IsAccelerator(const QString& caption, QChar ch);
 void DrawControlText(TCanvas& canvas, const TRect& rect, const QString& text, const TFont& font, TColor color,
                      int alignment, int layout, uint8_t flags, int ellipsis);
 TSize MeasureControlText(TCanvas& canvas, const TRect& rect, const QString& text, const TFont& font,

@@ -6,7 +6,6 @@
 #include <cmath>
 
 #include "controls/draw_utils.h"
-#include "controls/text_utils.h"
 
 namespace controls {
 
@@ -288,13 +287,8 @@ void SmoothTextOutOnce(TCanvas& canvas, const TRect& rect, const QString& source
                        int alignment, int layout, uint8_t flags, int ellipsis) {
   TClipGuard clip(canvas, rect.Inflated(1, 1));
   TSmoothSymbolSet& set = SmoothSymbolCache().SetFor(font.Font);
-  QString text = source;
   int accel = 0;
-  if (!(flags & tfNoPrefix)) {
-    std::u16string s(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size()));
-    accel = StripAcceleratorInPlaceW(s);
-    text = QString::fromStdU16String(s);
-  }
+  QString text = flags & tfNoPrefix ? source : StripAccelerator(source, &accel);
   int blockAlign = alignment, blockLayout = layout;
   VerticalPlacement(flags, blockAlign, blockLayout);
   bool vertical = flags & tfVertical;

@@ -12,7 +12,6 @@
 #include "controls/form.h"
 #include "controls/look.h"
 #include "controls/skins.h"
-#include "controls/text_utils.h"
 
 namespace controls {
 
@@ -47,9 +46,7 @@ void TWinXPCustomButtonControl::Click() {
 }
 
 bool TWinXPCustomButtonControl::HandleAccelerator(QChar ch) {
-  std::u16string caption = FCaption.toStdU16String();
-  int pos = StripAcceleratorInPlaceW(caption);
-  if (pos <= 0 || QChar(caption[static_cast<size_t>(pos - 1)]).toUpper() != ch.toUpper()) return false;
+  if (!IsAccelerator(FCaption, ch)) return false;
   if (focusPolicy() != Qt::NoFocus) setFocus(Qt::ShortcutFocusReason);
   Click();
   return true;
@@ -357,9 +354,7 @@ void TXPCheckControl::SetDrawFocusRect(bool value) {
 }
 
 bool TXPCheckControl::HandleAccelerator(QChar ch) {
-  std::u16string caption = Caption().toStdU16String();
-  int pos = StripAcceleratorInPlaceW(caption);
-  if (pos <= 0 || QChar(caption[static_cast<size_t>(pos - 1)]).toUpper() != ch.toUpper()) return false;
+  if (!IsAccelerator(Caption(), ch)) return false;
   setFocus(Qt::ShortcutFocusReason);
   Click();
   return true;
@@ -416,9 +411,7 @@ void TXPCheckControl::DrawCaption(TCanvas& canvas, TColor, TColor textColor) {
 void TXPCheckControl::changeEvent(QEvent* event) {
   TWinXPCustomButtonControl::changeEvent(event);
   if (event->type() == QEvent::FontChange) {
-    std::u16string caption = Caption().toStdU16String();
-    StripAcceleratorInPlaceW(caption);
-    int need = QFontMetrics(font()).boundingRect(QString::fromStdU16String(caption)).height() + 2;
+    int need = QFontMetrics(font()).boundingRect(StripAccelerator(Caption())).height() + 2;
     if (height() < need) resize(width(), need);
   }
 }
