@@ -451,9 +451,7 @@ void HandleApplicationException(const std::exception& e) {
 void InitializeDialogBases() {
   if (State().InitCount++ > 0) return;
   // Loaded into another program, the module takes the host's choice of the XP style.
-  char exe[4096] = {};
-  ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
-  std::string self = n > 0 ? std::string(exe, static_cast<size_t>(n)) : std::string();
+  std::string self = rtl::ApplicationFileName();
   if (!self.empty() && self != rtl::GetServerFileName()) SetUseXPStyle(rtl::ClientAPI_GetPrefUseLuna());
   SetFormSettingsKey(rtl::SpecialKey_SoftwareQuorinAppQel() + "\\Forms");
   SetApplicationHelpHandler([](int context) { CallHtmlHelp(FormHelpFileName(), 15, classlib::IntToStr(context)); });

@@ -170,10 +170,8 @@ int32_t LanguageFolderNumber() {
 
 std::string InstallationFolder() {
   if (!gInstallationFolder.empty()) return classlib::IncludeTrailingPathDelimiter(gInstallationFolder);
-  char buffer[4096];
-  ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-  if (n <= 0) return "/";
-  return classlib::ExtractFilePath(std::string(buffer, static_cast<size_t>(n)));
+  std::string self = ApplicationFileName();
+  return self.empty() ? "/" : classlib::ExtractFilePath(self);
 }
 
 std::string BaseFolder(const char* Base) {

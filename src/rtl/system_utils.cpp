@@ -49,6 +49,12 @@ std::string GetServerFileName() {
   return name;
 }
 
+std::string ApplicationFileName() {
+  char buffer[4096];
+  ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
+}
+
 std::string GetServerName() { return classlib::ChangeFileExt(classlib::ExtractFileName(GetServerFileName()), ""); }
 
 std::string ComputerName() {

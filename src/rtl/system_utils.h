@@ -32,6 +32,8 @@ bool Under64bitOS();
 // The host executable's module handle (the main program's), and the file of this module.
 uintptr_t GetClientModuleHandle();
 std::string GetServerFileName();
+// The running program's file (the host's, when the module runs in one); empty when it cannot be told.
+std::string ApplicationFileName();
 std::string GetServerName();  // without folder and extension
 std::string ComputerName();   // at most 255 characters
 std::string GetLocalComputerName();
