@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "classlib/file_sysutils.h"
@@ -33,19 +32,6 @@ int Del(const std::vector<std::string>& args, std::string& output) {
   return code;
 }
 
-bool MakeFolder(const std::string& path, int& error) {
-  struct stat st;
-  if (::stat(path.c_str(), &st) == 0) {
-    error = ENOTDIR;
-    return S_ISDIR(st.st_mode);
-  }
-  size_t slash = path.find_last_of('/');
-  if (slash != std::string::npos && slash > 0 && !MakeFolder(path.substr(0, slash), error)) return false;
-  if (::mkdir(path.c_str(), 0777) == 0 || errno == EEXIST) return true;
-  error = errno;
-  return false;
-}
-
 int MkDir(const std::vector<std::string>& args, std::string& output) {
   if (args.size() < 2) {
     output += "mkdir: no folder named\n";
@@ -53,10 +39,9 @@ int MkDir(const std::vector<std::string>& args, std::string& output) {
   }
   int code = 0;
   for (size_t i = 1; i < args.size(); ++i) {
-    std::string path = classlib::NativePath(args[i]);
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
-    int error = 0;
-    if (!MakeFolder(path, error)) {
+    if (!classlib::ForceDirectories(args[i])) {
+      // A file in the way leaves errno at EEXIST, which would read as success.
+      int error = classlib::FileExists(args[i]) ? ENOTDIR : errno;
       output += "mkdir: cannot make " + Quoted(args[i]) + ": " + std::strerror(error) + "\n";
       code = 1;
     }
