@@ -222,8 +222,9 @@ QString FitWithEllipsis(const QString& text, int ellipsis, int available, const 
 void DrawFocusRect(TCanvas& canvas, const TRect& rect) {
   if (rect.IsEmpty()) return;
   QImage& img = canvas.Image();
+  const QRegion visible = canvas.Visible(rect);  // the image and the clip, worked out once
   auto invert = [&](int x, int y) {
-    if (!canvas.Visible(Bounds(x, y, 1, 1)).isEmpty()) {
+    if (visible.contains(QPoint(x, y))) {
       QRgb* p = reinterpret_cast<QRgb*>(img.scanLine(y)) + x;
       *p ^= 0x00FFFFFFu;
     }
