@@ -18,14 +18,7 @@ subset="${SUBSET:-300}"
 product="$root/examples/product"
 [ -x "$driver" ] || { echo "no driver at $driver (build first)" >&2; exit 1; }
 
-missing=()
-for need in hyperfine:hyperfine gcc:gcc makedepend:xutils-dev python3:python3; do
-  command -v "${need%%:*}" >/dev/null || missing+=("${need#*:}")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
-fi
+"$root/scripts/install-deps" hyperfine gcc xutils-dev python3
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT

@@ -13,15 +13,7 @@ zvt="$(realpath "${1:-$root/build/tools/zvt/zvt}")"
 count="${2:-10000}"
 [ -x "$zvt" ] || { echo "no zvt at $zvt (build first)" >&2; exit 1; }
 
-missing=()
-command -v hyperfine >/dev/null || missing+=(hyperfine)
-command -v ninja >/dev/null || missing+=(ninja-build)
-command -v make >/dev/null || missing+=(make)
-command -v python3 >/dev/null || missing+=(python3)
-if [ ${#missing[@]} -gt 0 ]; then
-  apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
-fi
+"$root/scripts/install-deps" hyperfine ninja-build make python3
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT

@@ -7,12 +7,7 @@ root="$(cd "$here/../.." && pwd)"
 build="${1:-$root/build}"
 dsrun="$build/tools/dsrun/dsrun"
 [ -x "$dsrun" ] || { echo "dsrun not built: $dsrun" >&2; exit 1; }
-missing=()
-command -v lua5.4 >/dev/null || missing+=(lua5.4)
-command -v hyperfine >/dev/null || missing+=(hyperfine)
-if [ ${#missing[@]} -gt 0 ]; then
-  apt-get update -qq && apt-get install -y -qq "${missing[@]}"
-fi
+"$root/scripts/install-deps" lua5.4 hyperfine python3
 out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
 printf '%-10s %12s %12s %8s\n' program "dsrun (s)" "lua5.4 (s)" ratio
