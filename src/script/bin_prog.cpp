@@ -928,29 +928,22 @@ void TBinProg::Run() {
       NEXT;
       {
           L_1: NEXT;
-#define ARITH(OPC, VOP, FAST)                                         \
-  L_##OPC: {                                                          \
+// a := a op b, on the integer fast path when both are 32-bit integers; b a slot or a constant (C)
+#define ARITH_FORM(LABEL, Y, VOP, FAST)                                \
+  LABEL: {                                                            \
     Variant* a = SLOT_A;                                              \
-    Variant* b = SLOT_B;                                              \
+    const Variant* b = Y;                                             \
     if (a->IsFastInt() && b->IsFastInt()) {                           \
       int32_t x = a->RawInt(), y = b->RawInt();                       \
       FAST;                                                           \
     } else {                                                          \
       VarBinaryOp(*a, *b, VOP);                                       \
     }                                                                 \
-    NEXT;                                                            \
-  }                                                                   \
-  LC_##OPC: {                                                         \
-    Variant* a = SLOT_A;                                              \
-    const Variant* b = &FConsts[static_cast<size_t>(d->B)];           \
-    if (a->IsFastInt() && b->IsFastInt()) {                           \
-      int32_t x = a->RawInt(), y = b->RawInt();                       \
-      FAST;                                                           \
-    } else {                                                          \
-      VarBinaryOp(*a, *b, VOP);                                       \
-    }                                                                 \
-    NEXT;                                                            \
+    NEXT;                                                             \
   }
+#define ARITH(OPC, VOP, FAST)                                              \
+  ARITH_FORM(L_##OPC, SLOT_B, VOP, FAST)                                   \
+  ARITH_FORM(LC_##OPC, &FConsts[static_cast<size_t>(d->B)], VOP, FAST)
             ARITH(opAdd, TVarOp::Add, a->SetIntSame(static_cast<int32_t>(static_cast<uint32_t>(x) + static_cast<uint32_t>(y))))
             ARITH(opSubtract, TVarOp::Subtract, a->SetIntSame(static_cast<int32_t>(static_cast<uint32_t>(x) - static_cast<uint32_t>(y))))
             ARITH(opMultiply, TVarOp::Multiply, a->SetIntSame(static_cast<int32_t>(static_cast<uint32_t>(x) * static_cast<uint32_t>(y))))
@@ -968,6 +961,7 @@ void TBinProg::Run() {
             ARITH(opAddTo, TVarOp::Add, a->SetIntSame(static_cast<int32_t>(static_cast<uint32_t>(x) + static_cast<uint32_t>(y))))
             ARITH(opSubtractFrom, TVarOp::Subtract, a->SetIntSame(static_cast<int32_t>(static_cast<uint32_t>(x) - static_cast<uint32_t>(y))))
 #undef ARITH
+#undef ARITH_FORM
           L_2:
           L_3: {
             Variant* a = SLOT_A;
@@ -1010,21 +1004,17 @@ void TBinProg::Run() {
   } else {                                   \
     r = TEST_VAR;                            \
   }
-#define CMP(OPC, TEST_INT, TEST_VAR)                                   \
-  L_##OPC: {                                                           \
-    Variant* a = SLOT_A;                                               \
-    const Variant* b = SLOT_B;                                         \
-    COMPARE(TEST_INT, TEST_VAR)                                        \
-    a->SetBool(r);                                                     \
-    NEXT;                                                          \
-  }                                                                    \
-  LC_##OPC: {                                                          \
-    Variant* a = SLOT_A;                                               \
-    const Variant* b = &FConsts[static_cast<size_t>(d->B)];            \
-    COMPARE(TEST_INT, TEST_VAR)                                        \
-    a->SetBool(r);                                                     \
-    NEXT;                                                          \
+#define CMP_FORM(LABEL, Y, TEST_INT, TEST_VAR) \
+  LABEL: {                                     \
+    Variant* a = SLOT_A;                       \
+    const Variant* b = Y;                      \
+    COMPARE(TEST_INT, TEST_VAR)                \
+    a->SetBool(r);                             \
+    NEXT;                                      \
   }
+#define CMP(OPC, TEST_INT, TEST_VAR)                                           \
+  CMP_FORM(L_##OPC, SLOT_B, TEST_INT, TEST_VAR)                                \
+  CMP_FORM(LC_##OPC, &FConsts[static_cast<size_t>(d->B)], TEST_INT, TEST_VAR)
             CMP(opCmpGE, x >= y, Order(*a, *b) >= 0)
             CMP(opCmpEQ, x == y, Equal(*a, *b))
             CMP(opCmpLE, x <= y, Order(*a, *b) <= 0)
@@ -1032,21 +1022,18 @@ void TBinProg::Run() {
             CMP(opCmpGT, x > y, Order(*a, *b) > 0)
             CMP(opCmpLT, x < y, Order(*a, *b) < 0)
 #undef CMP
-#define SKIP(OPC, TEST_INT, TEST_VAR)                                  \
-  L_##OPC: {                                                           \
-    Variant* a = SLOT_A;                                               \
-    const Variant* b = SLOT_B;                                         \
-    COMPARE(TEST_INT, TEST_VAR)                                        \
-    if (r) ++ip;                                                       \
-    NEXT;                                                          \
-  }                                                                    \
-  LC_##OPC: {                                                          \
-    Variant* a = SLOT_A;                                               \
-    const Variant* b = &FConsts[static_cast<size_t>(d->B)];            \
-    COMPARE(TEST_INT, TEST_VAR)                                        \
-    if (r) ++ip;                                                       \
-    NEXT;                                                          \
+#undef CMP_FORM
+#define SKIP_FORM(LABEL, Y, TEST_INT, TEST_VAR) \
+  LABEL: {                                      \
+    Variant* a = SLOT_A;                        \
+    const Variant* b = Y;                       \
+    COMPARE(TEST_INT, TEST_VAR)                 \
+    if (r) ++ip;                                \
+    NEXT;                                       \
   }
+#define SKIP(OPC, TEST_INT, TEST_VAR)                                           \
+  SKIP_FORM(L_##OPC, SLOT_B, TEST_INT, TEST_VAR)                                \
+  SKIP_FORM(LC_##OPC, &FConsts[static_cast<size_t>(d->B)], TEST_INT, TEST_VAR)
             SKIP(opSkipIfLE, x <= y, Order(*a, *b) <= 0)
             SKIP(opSkipIfGE, x >= y, Order(*a, *b) >= 0)
             SKIP(opSkipIfEQ, x == y, Equal(*a, *b))
@@ -1054,6 +1041,7 @@ void TBinProg::Run() {
             SKIP(opSkipIfGT, x > y, Order(*a, *b) > 0)
             SKIP(opSkipIfLT, x < y, Order(*a, *b) < 0)
 #undef SKIP
+#undef SKIP_FORM
 // compare and branch: the compare's slot gets the Boolean, the jump goes when it is false. One handler per
 // form of the pair: compare in place or moved to a temporary first (M), right side a slot or a constant (C).
 #define CMP_JUMP_FORM(LABEL, X, Y, JUMP, TEST_INT, SLOW) \
