@@ -1,6 +1,5 @@
 #include "host/qhost/terminal_report.h"
 
-#include <vector>
 
 #include "rtl/parameter_list.h"
 

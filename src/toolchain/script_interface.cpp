@@ -1,6 +1,5 @@
 #include "toolchain/script_interface.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <set>
 

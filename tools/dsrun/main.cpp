@@ -3,7 +3,6 @@
 // output. A compile error prints "Error at Line: L  Char: C" and its text on standard error and exits with 2,
 // a run error the same with 1; success exits with 0.
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "classlib/classlib.h"
