@@ -6,6 +6,7 @@
 #include "classlib/sysutils.h"
 #include "manager/stage_message.h"
 #include "platform/local_ipc.h"
+#include "platform/stop_request.h"
 #include "rtl/client.h"
 #include "rtl/message_dialogs.h"
 #include "rtl/workspace.h"
@@ -44,8 +45,17 @@ HRESULT Call(IQuillmark* self, F&& body) {
 // loop is refused; the mark goes whatever way the command ends.
 class TQuillmark::TCommand {
  public:
-  explicit TCommand(TQuillmark& owner) : FOwner(owner) { owner.FCommandRunning = true; }
-  ~TCommand() { FOwner.FCommandRunning = false; }
+  // A stop request belongs to the command it was made for.
+  explicit TCommand(TQuillmark& owner) : FOwner(owner) {
+    std::lock_guard<std::mutex> lock(owner.FStopLock);
+    platform::ClearStopRequest();
+    owner.FCommandRunning = true;
+  }
+  ~TCommand() {
+    std::lock_guard<std::mutex> lock(FOwner.FStopLock);
+    FOwner.FCommandRunning = false;
+    platform::ClearStopRequest();
+  }
   TCommand(const TCommand&) = delete;
   TCommand& operator=(const TCommand&) = delete;
 
@@ -90,6 +100,8 @@ TQuillmark::TQuillmark(rtl::IProject* hostProject, const std::string& sourceFile
   FIpcServer->SetSessionName(platform::cToolchainSessionName);
   FIpcServer->OnClientData = [this](const char* msg, uintptr_t hwnd) { HandleIpcMessage(msg, hwnd); };
   FIpcServer->Open();
+  FBuildExecutor->StageServer = FIpcServer->SocketName();
+  FDryRunExecutor->StageServer = FIpcServer->SocketName();
 }
 
 TQuillmark::~TQuillmark() {
@@ -265,6 +277,12 @@ HRESULT TQuillmark::Rebuild(IInterface* Session, bool& Succeeded) {
 }
 
 HRESULT TQuillmark::StopBuild() {
+  {
+    std::lock_guard<std::mutex> lock(FStopLock);
+    if (FCommandRunning) platform::RequestStop();
+  }
+  // The make tool's runner lives on the main thread; from there it is stopped at once.
+  if (std::this_thread::get_id() != FOwnerThread) return S_OK;
   return Call(this, [&] {
     if (FSession) FBuildExecutor->Stop();
   });

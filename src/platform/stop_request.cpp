@@ -1,5 +1,7 @@
 #include "platform/stop_request.h"
 
+#include "classlib/exception.h"
+
 namespace platform {
 
 namespace detail {
@@ -10,5 +12,9 @@ static_assert(std::atomic<bool>::is_always_lock_free, "the request is set from s
 void RequestStop() { detail::gStopRequested.store(true, std::memory_order_relaxed); }
 
 void ClearStopRequest() { detail::gStopRequested.store(false, std::memory_order_relaxed); }
+
+void CheckStopRequest() {
+  if (StopRequested()) throw classlib::EAbort(cStoppedText);
+}
 
 }  // namespace platform

@@ -16,4 +16,8 @@ inline bool StopRequested() { return detail::gStopRequested.load(std::memory_ord
 void RequestStop();
 void ClearStopRequest();
 
+inline constexpr char cStoppedText[] = "Stopped on request";
+// Raises classlib::EAbort with cStoppedText when a stop is requested.
+void CheckStopRequest();
+
 }  // namespace platform
