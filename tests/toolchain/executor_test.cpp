@@ -17,7 +17,9 @@
 #include "../rtl/helper/host_in_process.h"
 #include "classlib/classlib.h"
 #include "host/stub/workspace.h"
+#include "platform/local_ipc.h"
 #include "platform/process.h"
+#include "platform/stop_request.h"
 #include "rtl/progress.h"
 #include "test_support.h"
 #include "toolchain/executor.h"
@@ -568,6 +570,35 @@ TEST_F(ExecutorTest, StoppingZvtEndsTheCommandsItStarted) {
   pid_t command = static_cast<pid_t>(std::stol(ReadFile(pidFile)));
   EXPECT_EQ(::kill(command, 0), -1);
   EXPECT_EQ(errno, ESRCH);
+}
+
+// The manager's stage server goes to the tool (and so to its stage client); a name inherited from a build
+// that started this process is not passed on.
+TEST_F(ExecutorTest, TheToolIsToldItsManagersStageServerAndNoOther) {
+  InstallFakeMake("");
+  auto project = MakeProject();
+  ::setenv(platform::cStageServerVariable, "server-1-1", 1);
+  for (const char* server : {"server-42-3", ""}) {
+    TExecutor executor(project.get());
+    executor.StageServer = server;
+    EXPECT_TRUE(executor.Build()) << server;
+    EXPECT_EQ(ReadFile(Product("bin/server.txt")), *server ? server : "unset");
+  }
+  EXPECT_STREQ(::getenv(platform::cStageServerVariable), "server-1-1");
+  ::unsetenv(platform::cStageServerVariable);
+}
+
+// A stop asked for while the makefile was written: the tool is not started at all.
+TEST_F(ExecutorTest, AStopRequestedBeforeTheRunStartsNoTool) {
+  InstallFakeMake("");
+  auto project = MakeProject();
+  TExecutor executor(project.get());
+  platform::RequestStop();
+  EXPECT_FALSE(executor.Build());
+  platform::ClearStopRequest();
+  EXPECT_FALSE(fs::exists(Product("bin/args.txt")));
+  EXPECT_TRUE(executor.Build());
+  EXPECT_TRUE(fs::exists(Product("bin/args.txt")));
 }
 
 }  // namespace
