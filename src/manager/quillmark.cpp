@@ -1,5 +1,7 @@
 #include "manager/quillmark.h"
 
+#include <iostream>
+
 #include "classlib/exception.h"
 #include "classlib/file_sysutils.h"
 #include "classlib/string_list.h"
@@ -204,14 +206,24 @@ void TQuillmark::DoCompile(const std::string& fileName, const std::string& toolI
 
 // ---- result messages ----
 
-void TQuillmark::PostMessage(const std::string& messageClass, int32_t imageIndex, const std::string& text) {
+namespace {
+
+// A line of the host's messages panel; false when there is no host workspace to take it.
+bool AddHostMessage(const std::string& messageClass, int32_t imageIndex, const std::string& document,
+                    const std::string& text) {
   IPtr<rtl::IWorkspace> workspace = rtl::GetWorkspace();
-  if (!workspace) return;
+  if (!workspace) return false;
   IPtr<rtl::IMessagesManager> messages;
   OleCheck(workspace->DM_MessagesManager(messages));
-  if (!messages) return;
-  OleCheck(messages->AddMessage(messageClass, text, "", FProject->GetOutputName(), "", "", imageIndex, false, "",
-                                ""));
+  if (!messages) return false;
+  OleCheck(messages->AddMessage(messageClass, text, "", document, "", "", imageIndex, false, "", ""));
+  return true;
+}
+
+}  // namespace
+
+void TQuillmark::PostMessage(const std::string& messageClass, int32_t imageIndex, const std::string& text) {
+  AddHostMessage(messageClass, imageIndex, FProject->GetOutputName(), text);
 }
 
 void TQuillmark::PostInfoMessage(const std::string& Text) { PostMessage("[Info]", cInfoImageIndex, Text); }
@@ -500,8 +512,25 @@ HRESULT CreateQuillmark(rtl::IProject* HostProject, const std::string& SourceFil
     *Manager = manager.Detach();
     return S_OK;
   } catch (...) {
+    ReportCreateFailure(HostProject, classlib::CurrentExceptionMessage());
     return classlib::E_UNEXPECTED;
   }
+}
+
+void ReportCreateFailure(rtl::IProject* HostProject, const std::string& reason, bool hostReachable) noexcept {
+  // Only the failure status would reach the host: the user would never learn that, say, a registry file
+  // is malformed or the IPC folder is open to others, nor where.
+  std::string text = "Unable to take on the project. " + reason;
+  if (hostReachable) {
+    try {
+      std::string document;
+      if (HostProject) HostProject->DM_ProjectFileName(document);
+      if (AddHostMessage("[Error]", cErrorImageIndex, document, text)) return;
+    } catch (...) {
+      // The host's panel is out of reach; the text goes where a box without a window goes.
+    }
+  }
+  std::cerr << "Error: " << text << std::endl;
 }
 
 }  // namespace manager

@@ -123,8 +123,13 @@ class TQuillmark : public classlib::TInterfacedObject, public IQuillmark {
   std::thread::id FOwnerThread = std::this_thread::get_id();  // the host's main thread
 };
 
-// The manager for a project, as the entry point makes it.
+// The manager for a project, as the entry point makes it. When it cannot be made, the reason is reported
+// (ReportCreateFailure) before the failure status is answered.
 HRESULT CreateQuillmark(rtl::IProject* HostProject, const std::string& SourceFiles, const std::string& ProductDir,
                         const std::string& ScriptVariables, IQuillmark** Manager) noexcept;
+// Tells the user why no manager could be made for the project: an error line in the host's messages panel
+// (the project's file as its document), or on standard error when the host has no panel to take it or
+// cannot be asked (hostReachable False: the host client layer is not running).
+void ReportCreateFailure(rtl::IProject* HostProject, const std::string& reason, bool hostReachable = true) noexcept;
 
 }  // namespace manager
