@@ -40,6 +40,7 @@
 #include "host/stub/project_file.h"
 #include "manager/quillmark_interface.h"
 #include "platform/platform.h"
+#include "platform/process.h"
 #include "rtl/rtl.h"
 #include "toolchain/build_listener.h"
 
@@ -117,25 +118,13 @@ sigset_t StopSignalSet() {
   return set;
 }
 
-[[noreturn]] void DieBy(int signal) {
-  struct sigaction byDefault {};
-  byDefault.sa_handler = SIG_DFL;
-  ::sigaction(signal, &byDefault, nullptr);
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, signal);
-  ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
-  ::raise(signal);
-  std::_Exit(128 + signal);
-}
-
 void WatchSignals() {
   const sigset_t set = StopSignalSet();
   for (;;) {
     int signal = 0;
     if (::sigwait(&set, &signal) != 0) continue;
     std::lock_guard<std::mutex> lock(gBuildLock);
-    if (!gBuildManager || gStopSignal != 0) DieBy(signal);
+    if (!gBuildManager || gStopSignal != 0) platform::EndBySignal(signal);
     gStopSignal = signal;
     static const char kStopping[] = "qhost: stopping the build\n";
     ssize_t ignored = ::write(STDERR_FILENO, kStopping, sizeof kStopping - 1);
@@ -364,6 +353,6 @@ int main(int argc, char** argv) {
   classlib::Finalize();
   std::cout.flush();
   std::cerr.flush();
-  if (int signal = gStopSignal) DieBy(signal);
+  if (int signal = gStopSignal) platform::EndBySignal(signal);
   return result;
 }

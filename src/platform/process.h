@@ -102,4 +102,8 @@ class TProcess {
   int FExitCode = -1;
 };
 
+// Ends this process by signal, as if its default action had run (a parent sees the signal, not an exit
+// code), whatever handling or blocking this thread had for it.
+[[noreturn]] void EndBySignal(int signal);
+
 }  // namespace platform

@@ -195,18 +195,29 @@ TEST_F(ProcessTest, BareNameIsFoundAlongTheChildsPath) {
 }
 
 TEST_F(ProcessTest, StartFailuresNameTheProgram) {
-  TSpawnOptions o;
-  o.Program = FTemp + "/no-such-tool";
-  try {
-    TProcess::Spawn(o);
-    FAIL() << "no exception";
-  } catch (const classlib::EOSError& e) {
-    EXPECT_NE(e.Message().find("no-such-tool"), std::string::npos) << e.Message();
-    EXPECT_EQ(e.ErrorCode(), ENOENT);
+  // alike on both roads to the child: with and without a signal at the parent's end
+  for (int deathSignal : {0, SIGTERM}) {
+    TSpawnOptions o;
+    o.Program = FTemp + "/no-such-tool";
+    o.ParentDeathSignal = deathSignal;
+    try {
+      TProcess::Spawn(o);
+      FAIL() << "no exception";
+    } catch (const classlib::EOSError& e) {
+      EXPECT_NE(e.Message().find("no-such-tool"), std::string::npos) << e.Message();
+      EXPECT_EQ(e.ErrorCode(), ENOENT);
+    }
+    o = Tool({"pwd"});
+    o.WorkingDirectory = FTemp + "/no-such-folder";
+    o.ParentDeathSignal = deathSignal;
+    try {
+      TProcess::Spawn(o);
+      FAIL() << "no exception";
+    } catch (const classlib::EOSError& e) {
+      EXPECT_NE(e.Message().find(o.Program), std::string::npos) << e.Message();
+      EXPECT_EQ(e.ErrorCode(), ENOENT);
+    }
   }
-  o = Tool({"pwd"});
-  o.WorkingDirectory = FTemp + "/no-such-folder";
-  EXPECT_THROW(TProcess::Spawn(o), classlib::EOSError);
 }
 
 TEST_F(ProcessTest, ExitCodesAndSignals) {
@@ -313,26 +324,6 @@ TEST_F(ProcessTest, AChildThatDiesWithItsParentStartsAsAnyOther) {
   family->Stop(100);
   EXPECT_EQ(family->ExitCode(), 128 + SIGTERM);
   EXPECT_TRUE(childprobe::ProcessGoneSoon(grandchild));
-
-  // start failures as before: the program named, the system's code kept
-  TSpawnOptions missing = withDeathSignal(Tool({}));
-  missing.Program = FTemp + "/no-such-tool";
-  try {
-    TProcess::Spawn(missing);
-    FAIL() << "no exception";
-  } catch (const classlib::EOSError& x) {
-    EXPECT_NE(x.Message().find("no-such-tool"), std::string::npos) << x.Message();
-    EXPECT_EQ(x.ErrorCode(), ENOENT);
-  }
-  auto badFolder = withDeathSignal(Tool({"pwd"}));
-  badFolder.WorkingDirectory = FTemp + "/no-such-folder";
-  try {
-    TProcess::Spawn(badFolder);
-    FAIL() << "no exception";
-  } catch (const classlib::EOSError& x) {
-    EXPECT_NE(x.Message().find("child_tool"), std::string::npos) << x.Message();
-    EXPECT_EQ(x.ErrorCode(), ENOENT);
-  }
 }
 
 TEST_F(ProcessTest, AChildAskedToDieWithItsParentGetsTheSignalWhenTheStartingThreadEnds) {
