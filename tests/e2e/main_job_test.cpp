@@ -323,6 +323,23 @@ TEST_F(MainJobTest, AStopSignalDuringALongBuildEndsTheMakeToolAndItsChildren) {
   }
 }
 
+// A second stop signal ends qhost at once: it does not wait for the stopped build to fail. The two come
+// back to back, far quicker than any build can stop; whichever the watcher takes second ends qhost.
+TEST_F(MainJobTest, ASecondStopSignalEndsQhostAtOnce) {
+  const std::string sleeper = "sleep 29.75";
+  platform::SetEnvironmentValue(FEnvironment, "E2E_GCC_SLEEP", "29.75");
+  auto qhost = Start({"build", Demo("demo.qprj")});
+  std::string output;
+  ASSERT_TRUE(WaitFor(*qhost, output, [&] { return ProcessRuns(sleeper); })) << output;
+  ASSERT_EQ(::kill(qhost->Pid(), SIGINT), 0);
+  ASSERT_EQ(::kill(qhost->Pid(), SIGTERM), 0);
+  TRun run = Finish(*qhost, output, 30);
+  EXPECT_TRUE(run.ExitCode == 128 + SIGINT || run.ExitCode == 128 + SIGTERM) << run.ExitCode << "\n" << run.Output;
+  EXPECT_FALSE(Contains(run.Output, "Build Failed")) << run.Output;
+  // the make tool and its commands went with qhost
+  EXPECT_EQ(Joined(LeftWorkingIn(FRoot)), "");
+}
+
 // A host killed outright takes its make tool with it, and the make tool its commands: nothing builds on
 // unseen beside the next build.
 TEST_F(MainJobTest, KillingQhostEndsTheMakeToolAndItsCommands) {
