@@ -758,9 +758,9 @@ void TBinProg::CallRoutine(int32_t entry, Variant* args, int32_t count, int32_t 
 // call: every loop and every recursion passes one. It costs one load where the jump goes back; the run
 // ends with a script error no try block of the script can catch.
 #define CHECK_STOP_REQUEST \
-  if (platform::StopRequested()) goto L_stop_requested
+  if (__builtin_expect(stopRequested->load(std::memory_order_relaxed), 0)) goto L_stop_requested
 #define CHECK_STOP_REQUEST_BACK \
-  if (ip <= d && platform::StopRequested()) goto L_stop_requested
+  if (ip <= d) CHECK_STOP_REQUEST
 // The index of the instruction being run, for what may ask for it, and the index of the next one.
 #define SET_CURRENT FCurrent = static_cast<int32_t>(d - code)
 #define SYNC_PC \
@@ -930,6 +930,7 @@ void TBinProg::Run() {
   Variant* const gp = FGlobalBase;
   const Variant* const kp = FConsts.data();
   const TDecoded* const codeEnd = code + FRaw.size();
+  const std::atomic<bool>* const stopRequested = &platform::detail::gStopRequested;
   for (;;) {
     try {
       Variant* fp = FFrame;
@@ -1248,14 +1249,18 @@ void TBinProg::Run() {
               if (d->Op == kOpForUp) {
                 if (v != INT32_MAX) {
                   a->SetIntSame(v + 1);
-                  if (v + 1 <= d->B) ip = code + d->X;
-                  CHECK_STOP_REQUEST_BACK;
+                  if (v + 1 <= d->B) {
+                    ip = code + d->X;  // the body lies before the step: always back
+                    CHECK_STOP_REQUEST;
+                  }
                   NEXT;
                 }
               } else if (v != INT32_MIN) {
                 a->SetIntSame(v - 1);
-                if (v - 1 >= d->B) ip = code + d->X;
-                CHECK_STOP_REQUEST_BACK;
+                if (v - 1 >= d->B) {
+                  ip = code + d->X;
+                  CHECK_STOP_REQUEST;
+                }
                 NEXT;
               }
             }
