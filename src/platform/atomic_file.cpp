@@ -33,10 +33,18 @@ bool IsTemporaryOf(const std::string& entry, const std::string& base) {
   return true;
 }
 
+std::string LinkTarget(const std::string& fileName) {
+  char resolved[PATH_MAX];
+  struct stat st {};
+  if (::lstat(fileName.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && ::realpath(fileName.c_str(), resolved))
+    return resolved;
+  return fileName;
+}
+
 // A save holds a lock on its temporary file from its making to its renaming, so a temporary of the target
 // that nobody holds was left by a save that died (kill -9, a crash, a power cut): it goes. Only regular
 // files of our own are touched.
-void RemoveStaleTemporaries(const std::string& fileName) {
+void RemoveTemporariesNobodyHolds(const std::string& fileName) {
   size_t slash = fileName.rfind('/');
   std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : fileName.substr(0, slash);
   std::string base = slash == std::string::npos ? fileName : fileName.substr(slash + 1);
@@ -59,14 +67,9 @@ void RemoveStaleTemporaries(const std::string& fileName) {
 
 }  // namespace
 
-TAtomicFile::TAtomicFile(const std::string& fileName, bool followLink) : FFileName(fileName) {
-  if (followLink) {
-    char resolved[PATH_MAX];
-    struct stat st {};
-    if (::lstat(fileName.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && ::realpath(fileName.c_str(), resolved))
-      FFileName = resolved;
-  }
-  RemoveStaleTemporaries(FFileName);
+TAtomicFile::TAtomicFile(const std::string& fileName, bool followLink)
+    : FFileName(followLink ? LinkTarget(fileName) : fileName) {
+  RemoveTemporariesNobodyHolds(FFileName);
   // Created with the usual permissions (the umask applies), under a name nobody else uses, and locked
   // until it is renamed, so that no other save takes it for a stale one.
   static std::atomic<unsigned> counter{0};
@@ -131,6 +134,8 @@ void TAtomicFile::Commit() {
   FTemp.clear();
   ::close(std::exchange(FFd, -1));
 }
+
+void RemoveStaleTemporaries(const std::string& fileName) { RemoveTemporariesNobodyHolds(LinkTarget(fileName)); }
 
 void WriteFileAtomically(const std::string& fileName, std::string_view data) {
   TAtomicFile file(fileName, true);

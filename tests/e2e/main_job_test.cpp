@@ -341,8 +341,9 @@ TEST_F(MainJobTest, ASecondStopSignalEndsQhostAtOnce) {
 }
 
 // A host killed outright takes its make tool with it, and the make tool its commands: nothing builds on
-// unseen beside the next build.
-TEST_F(MainJobTest, KillingQhostEndsTheMakeToolAndItsCommands) {
+// unseen beside the next build. What it could not clear away (its server's socket; a save's temporary
+// file, had it died in the middle of one) the next build clears.
+TEST_F(MainJobTest, KillingQhostLeavesNothingRunningAndTheNextBuildClearsWhatItLeft) {
   const std::string sleeper = "sleep 29.75";
   platform::SetEnvironmentValue(FEnvironment, "E2E_GCC_SLEEP", "29.75");
   auto qhost = Start({"build", Demo("demo.qprj")});
@@ -350,8 +351,19 @@ TEST_F(MainJobTest, KillingQhostEndsTheMakeToolAndItsCommands) {
   ASSERT_TRUE(WaitFor(*qhost, output, [&] { return ProcessRuns(sleeper); })) << output;
   ASSERT_EQ(::kill(qhost->Pid(), SIGKILL), 0);
   ASSERT_TRUE(qhost->WaitForEnd(20000));
+  qhost->Reap();  // as a shell collects it: until then its pid stands for a process
   EXPECT_EQ(Joined(LeftWorkingIn(FRoot)), "");
   EXPECT_FALSE(ProcessRuns(sleeper));
+
+  const std::string socket = FRoot + "/run/quillmark/server-" + std::to_string(qhost->Pid()) + "-1";
+  EXPECT_TRUE(fs::is_socket(socket));
+  const std::string temporary = Demo("out/demo_gnu.mak.00c0ffee0123~");
+  std::ofstream(temporary) << "# This makefile has been generated, half of it";
+  platform::SetEnvironmentValue(FEnvironment, "E2E_GCC_SLEEP", "");
+  TRun next = Qhost({"build", Demo("demo.qprj")});
+  EXPECT_EQ(next.ExitCode, 0) << next.Output;
+  EXPECT_FALSE(fs::exists(fs::symlink_status(socket)));
+  EXPECT_FALSE(fs::exists(temporary));
 }
 
 // An option script that never ends, and Ctrl-C while it runs: nothing lets the host's events through
