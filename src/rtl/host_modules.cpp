@@ -210,28 +210,27 @@ bool RunUSBDriverAction(TUSBDriverActionExport*& bound, const char* name, TUSBDr
 
 // ---------------------------------------------------------------- accessors
 
-HRESULT GetConfiguratorManager(IPtr<IConfiguratorManager>& Result) {
+namespace {
+// A module found in the process or loaded from the System folder, and its getter export.
+template <class I>
+HRESULT SystemFolderGetter(TModuleSlot& slot, const char* exportName, bool checkStatus, IPtr<I>& Result) {
   return StatusCall([&] {
-    if (!gConfigurator.FindOrLoad()) return;
-    auto* getter = ExportOf<TGetConfiguratorManagerExport>(gConfigurator, "GetConfiguratorManager");
-    if (getter) Result = CallGetter(getter, true);
+    if (!slot.FindOrLoad()) return;
+    if (auto* getter = ExportOf<HRESULT(I**)>(slot, exportName)) Result = CallGetter(getter, checkStatus);
   });
+}
+}  // namespace
+
+HRESULT GetConfiguratorManager(IPtr<IConfiguratorManager>& Result) {
+  return SystemFolderGetter(gConfigurator, "GetConfiguratorManager", true, Result);
 }
 
 HRESULT GetDeviceManager(IPtr<IDeviceManager>& Result) {
-  return StatusCall([&] {
-    if (!gDeviceManager.FindOrLoad()) return;
-    auto* getter = ExportOf<TGetDeviceManagerExport>(gDeviceManager, "GetDeviceManager");
-    if (getter) Result = CallGetter(getter, false);
-  });
+  return SystemFolderGetter(gDeviceManager, "GetDeviceManager", false, Result);
 }
 
 HRESULT GetCoreGenerator(IPtr<ICoreGenerator>& Result) {
-  return StatusCall([&] {
-    if (!gCoreGenerator.FindOrLoad()) return;
-    auto* getter = ExportOf<TGetCoreGeneratorExport>(gCoreGenerator, "GetCoreGenerator");
-    if (getter) Result = CallGetter(getter, false);
-  });
+  return SystemFolderGetter(gCoreGenerator, "GetCoreGenerator", false, Result);
 }
 
 HRESULT GetOrlixWorkbench(IPtr<IOrlixWorkbench>& Result) {

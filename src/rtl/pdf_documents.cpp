@@ -36,23 +36,8 @@ std::string RegisteredCommand() {
   return classlib::StringReplace(command, "%1", "", classlib::rfReplaceAll);
 }
 
-// One argument as the command-line rules read it back.
-std::string QuotedArgument(const std::string& arg) {
-  if (!arg.empty() && arg.find_first_of(" \t\"") == std::string::npos) return arg;
-  std::string out = "\"";
-  size_t backslashes = 0;
-  for (char c : arg) {
-    if (c == '\\') {
-      ++backslashes;
-      continue;
-    }
-    out.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
-    backslashes = 0;
-    out += c;
-  }
-  out.append(2 * backslashes, '\\');
-  return out + "\"";
-}
+// "/u" only where it stands as an argument of its own: a path such as /usr/bin/reader keeps its letters.
+bool IsUnregisterSwitch(const std::string& arg) { return classlib::SameText(arg, "/u"); }
 
 bool Start(std::vector<std::string> argv, std::initializer_list<std::string> more) {
   argv.insert(argv.end(), more);
@@ -69,16 +54,26 @@ std::string InHelpFolder(const std::string& fileName) {
 
 std::vector<std::string> GetPDFReaderArguments() {
   std::vector<std::string> argv = platform::SplitCommandLine(RegisteredCommand());
-  // "/u" goes only as an argument of its own: a path such as /usr/bin/reader keeps its letters.
-  std::erase_if(argv, [](const std::string& a) { return classlib::SameText(a, "/u"); });
+  std::erase_if(argv, IsUnregisterSwitch);
   if (!argv.empty() && argv[0].empty()) argv.clear();
   return argv;
 }
 
 std::string GetPDFReaderCommand() {
-  std::string command;
-  for (const auto& arg : GetPDFReaderArguments()) command += (command.empty() ? "" : " ") + QuotedArgument(arg);
-  return command;
+  // The registered text without the blank-separated words "/u".
+  std::string command = RegisteredCommand(), result;
+  for (size_t i = 0; i < command.size();) {
+    size_t end = command.find_first_of(" \t", i);
+    if (end == std::string::npos) end = command.size();
+    if (end == i) {
+      result += command[i++];
+      continue;
+    }
+    std::string word = command.substr(i, end - i);
+    if (!IsUnregisterSwitch(word)) result += word;
+    i = end;
+  }
+  return classlib::Trim(result);
 }
 
 int32_t GetPDFReaderVersion(const std::string& ReaderCommand) {

@@ -118,11 +118,19 @@ std::string FindFileInFolder(const std::string& Folder, const std::string& Name)
 
 // ---------------------------------------------------------------- Xilinx and Altera
 
+namespace {
+// Below the folder named by the variable: the 64-bit folder first where the system runs 64-bit programs.
+std::string FindVendorExecutable(const char* variable, const char* folder64, const char* folder,
+                                 const std::string& toolName) {
+  std::string root = classlib::ExcludeTrailingPathDelimiter(GetEnvVar(variable));
+  std::string name = classlib::ChangeFileExt(toolName, ".Exe");
+  if (Under64bitOS()) return FindInToolFolders(root, {folder64, folder}, name);
+  return FindInToolFolders(root, {folder}, name);
+}
+}  // namespace
+
 std::string FindXilinxExecutable(const std::string& ToolName) {
-  std::string root = classlib::ExcludeTrailingPathDelimiter(GetEnvVar("XILINX"));
-  std::string name = classlib::ChangeFileExt(ToolName, ".Exe");
-  if (Under64bitOS()) return FindInToolFolders(root, {"bin/nt64", "bin/nt"}, name);
-  return FindInToolFolders(root, {"bin/nt"}, name);
+  return FindVendorExecutable("XILINX", "bin/nt64", "bin/nt", ToolName);
 }
 
 std::string FindXilinxSPICoreFile(const std::string& TargetFamilyName, const std::string& TargetFileName) {
@@ -133,10 +141,7 @@ std::string FindXilinxSPICoreFile(const std::string& TargetFamilyName, const std
 }
 
 std::string FindAlteraExecutable(const std::string& ToolName) {
-  std::string root = classlib::ExcludeTrailingPathDelimiter(GetEnvVar("QUARTUS_ROOTDIR"));
-  std::string name = classlib::ChangeFileExt(ToolName, ".Exe");
-  if (Under64bitOS()) return FindInToolFolders(root, {"bin64", "bin"}, name);
-  return FindInToolFolders(root, {"bin"}, name);
+  return FindVendorExecutable("QUARTUS_ROOTDIR", "bin64", "bin", ToolName);
 }
 
 // ---------------------------------------------------------------- Actel

@@ -80,23 +80,30 @@ class SiblingModules : public ::testing::Test {
     fs::copy_file(kModules + "/" + name + ".so", FRoot / "System" / ((as.empty() ? name : as) + ".so"),
                   fs::copy_options::overwrite_existing);
   }
+  // The three getters of the System folder's modules all succeed; each gives an interface or none.
+  static void ExpectGetters(bool present) {
+    IPtr<IConfiguratorManager> configurators;
+    IPtr<IDeviceManager> devices;
+    IPtr<ICoreGenerator> cores;
+    EXPECT_EQ(GetConfiguratorManager(configurators), classlib::S_OK);
+    EXPECT_EQ(GetDeviceManager(devices), classlib::S_OK);
+    EXPECT_EQ(GetCoreGenerator(cores), classlib::S_OK);
+    EXPECT_EQ(bool(configurators), present);
+    EXPECT_EQ(bool(devices), present);
+    EXPECT_EQ(bool(cores), present);
+  }
   fs::path FRoot, FCwd;
 };
 
 }  // namespace
 
 TEST_F(SiblingModules, WithoutModulesEveryAccessorIsNeutral) {
-  IPtr<IConfiguratorManager> configurators;
-  IPtr<IDeviceManager> devices;
-  IPtr<ICoreGenerator> cores;
+  ExpectGetters(false);
   IPtr<IOrlixWorkbench> workbench;
   IPtr<IJtagPort> port;
   int32_t count = 7;
-  EXPECT_EQ(GetConfiguratorManager(configurators), classlib::S_OK);
-  EXPECT_EQ(GetDeviceManager(devices), classlib::S_OK);
-  EXPECT_EQ(GetCoreGenerator(cores), classlib::S_OK);
   EXPECT_EQ(GetOrlixWorkbench(workbench), classlib::S_OK);
-  EXPECT_FALSE(configurators || devices || cores || workbench);
+  EXPECT_FALSE(workbench);
   EXPECT_FALSE(GetVHDLSynthesizer() || GetVHDLPreferences());
   EXPECT_FALSE(VHDLAnalyzer() || VHDLElaborator() || VHDLGenerator() || VHDLSimulator());
   EXPECT_FALSE(LoadVHDLSynthesis());
@@ -127,13 +134,7 @@ TEST_F(SiblingModules, WithoutModulesEveryAccessorIsNeutral) {
 TEST_F(SiblingModules, ModulesInTheSystemFolderAreLoadedAndAsked) {
   for (const char* name : {"Thimbledon", "OrlixManager", "Ashcombe", "Oxbane", "Pilcrest", "Dunmere", "Harrowick"})
     Install(name);
-  IPtr<IConfiguratorManager> configurators;
-  IPtr<IDeviceManager> devices;
-  IPtr<ICoreGenerator> cores;
-  EXPECT_EQ(GetConfiguratorManager(configurators), classlib::S_OK);
-  EXPECT_EQ(GetDeviceManager(devices), classlib::S_OK);
-  EXPECT_EQ(GetCoreGenerator(cores), classlib::S_OK);
-  EXPECT_TRUE(configurators && devices && cores);
+  ExpectGetters(true);
   EXPECT_TRUE(VHDLAnalyzer() && VHDLElaborator() && VHDLGenerator() && VHDLSimulator());
   EXPECT_EQ(LogOf("Thimbledon.so"), "GetConfiguratorManager;");
   EXPECT_EQ(LogOf("Ashcombe.so"), "GetCoreGenerator;");
@@ -141,7 +142,7 @@ TEST_F(SiblingModules, ModulesInTheSystemFolderAreLoadedAndAsked) {
 
   // A module that is held is not looked for again.
   fs::remove(FRoot / "System" / "OrlixManager.so");
-  devices = nullptr;
+  IPtr<IDeviceManager> devices;
   EXPECT_EQ(GetDeviceManager(devices), classlib::S_OK);
   EXPECT_TRUE(devices);
   EXPECT_EQ(LogOf("OrlixManager.so"), "GetDeviceManager;GetDeviceManager;");
@@ -150,14 +151,8 @@ TEST_F(SiblingModules, ModulesInTheSystemFolderAreLoadedAndAsked) {
 TEST_F(SiblingModules, AModuleWithoutTheExportsGivesNothing) {
   for (const char* name : {"Thimbledon", "OrlixManager", "Ashcombe", "Bramwick", "Oxbane", "Stavemoor"})
     Install("Hollow", name);
-  IPtr<IConfiguratorManager> configurators;
-  IPtr<IDeviceManager> devices;
-  IPtr<ICoreGenerator> cores;
+  ExpectGetters(false);
   int32_t count = 0;
-  EXPECT_EQ(GetConfiguratorManager(configurators), classlib::S_OK);
-  EXPECT_EQ(GetDeviceManager(devices), classlib::S_OK);
-  EXPECT_EQ(GetCoreGenerator(cores), classlib::S_OK);
-  EXPECT_FALSE(configurators || devices || cores);
   EXPECT_EQ(GetJTagPortCount(count), classlib::S_OK);
   EXPECT_EQ(count, 0);
   EXPECT_FALSE(InstallLatestQuorinUSBJTAGDriver());

@@ -99,7 +99,7 @@ TEST_F(PdfDocuments, TheReaderCommandFromTheRegistry) {
   Classes("[.PDF]\n@=AcroExch.Document\n[AcroExch.Document\\Shell\\Open\\Command]\n"
           "@=/usr/local/bin/reader -n /U %1 /unique\n");
   EXPECT_EQ(GetPDFReaderArguments(), (TArgv{"/usr/local/bin/reader", "-n", "/unique"}));
-  EXPECT_EQ(GetPDFReaderCommand(), "/usr/local/bin/reader -n /unique");
+  EXPECT_EQ(GetPDFReaderCommand(), "/usr/local/bin/reader -n   /unique");
 }
 
 TEST_F(PdfDocuments, VersionsFromTheRegisteredControls) {

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "ensure_application.h"
 #include "platform/registry_store.h"
 #include "rtl/pdf_documents.h"
 
@@ -22,14 +23,6 @@ using namespace rtl;
 namespace fs = std::filesystem;
 
 namespace {
-
-void EnsureApplication() {
-  static int argc = 1;
-  static char name[] = "test_rtl_forms";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = QApplication::instance() ? nullptr : new QApplication(argc, argv);
-  (void)app;
-}
 
 QStringList Texts(QWidget* form) {
   QStringList texts;
