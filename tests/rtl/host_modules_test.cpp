@@ -447,3 +447,20 @@ TEST_F(SiblingModules, ProcessorDevicesAndTheirMemory) {
   MakeFail("OrlixManager.so", "IDriverManager");
   EXPECT_THROW(GetDeviceMemoryInfoForProcessor(configured.Get()), classlib::EInvalidCast);
 }
+
+TEST_F(SiblingModules, TheStandInHostStartsAndStopsSiblingServers) {
+  hostinprocess::THostInProcess host;
+  Install("Rookwain");
+  bool started = false, stopped = false;
+  EXPECT_EQ(host.Host.Client().StartServer("ROOKWAIN", started), classlib::S_OK);  // the name's case ignored
+  EXPECT_TRUE(started);
+  EXPECT_TRUE(Loaded("Rookwain.so"));
+  EXPECT_EQ(host.Host.Client().StopServer("Rookwain", false, stopped), classlib::S_OK);
+  EXPECT_TRUE(stopped);
+  EXPECT_TRUE(Loaded("Rookwain.so"));
+  EXPECT_EQ(host.Host.Client().StopServer("rookwain", true, stopped), classlib::S_OK);
+  EXPECT_TRUE(stopped);
+  EXPECT_FALSE(Loaded("Rookwain.so"));
+  EXPECT_EQ(host.Host.Client().StartServer("Pennick", started), classlib::S_OK);
+  EXPECT_FALSE(started);
+}
