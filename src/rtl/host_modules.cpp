@@ -214,6 +214,7 @@ namespace {
 // A module found in the process or loaded from the System folder, and its getter export.
 template <class I>
 HRESULT SystemFolderGetter(TModuleSlot& slot, const char* exportName, bool checkStatus, IPtr<I>& Result) {
+  Result = nullptr;
   return StatusCall([&] {
     if (!slot.FindOrLoad()) return;
     if (auto* getter = ExportOf<HRESULT(I**)>(slot, exportName)) Result = CallGetter(getter, checkStatus);
@@ -234,6 +235,7 @@ HRESULT GetCoreGenerator(IPtr<ICoreGenerator>& Result) {
 }
 
 HRESULT GetOrlixWorkbench(IPtr<IOrlixWorkbench>& Result) {
+  Result = nullptr;
   return StatusCall([&] {
     if (!gGetOrlixWorkspace) {
       if (Client()) StartServer(cWorkbenchServerName);
@@ -278,6 +280,7 @@ void* HDLSynthesisExport(TSynthesisExport Index) { return SynthesisExport(gHDLSy
 // ---------------------------------------------------------------- JTAG ports
 
 HRESULT GetJTagPortCount(int32_t& Result) {
+  Result = 0;
   return StatusCall([&] {
     if (auto* count = DeviceManagerExport<TGetJTagPortCountExport>("GetJTagPortCount")) Result = count();
   });
@@ -296,6 +299,7 @@ HRESULT ReleaseJtagPorts() {
 }
 
 HRESULT GetJTagPort(int32_t AIndex, IPtr<IJtagPort>& Result) {
+  Result = nullptr;
   return StatusCall([&] {
     auto* get = DeviceManagerExport<TGetJTagPortExport>("GetJTagPort");
     if (!get) return;

@@ -95,6 +95,11 @@ class SiblingModules : public ::testing::Test {
   fs::path FRoot, FCwd;
 };
 
+// A port of nobody's chain.
+class TStrayPort : public classlib::TInterfacedObject, public IJtagPort {
+  QL_IMPLEMENT_IINTERFACE(classlib::TInterfacedObject, IJtagPort)
+};
+
 }  // namespace
 
 TEST_F(SiblingModules, WithoutModulesEveryAccessorIsNeutral) {
@@ -112,11 +117,14 @@ TEST_F(SiblingModules, WithoutModulesEveryAccessorIsNeutral) {
   EXPECT_FALSE(GetCurrentDevicesView());
 
   EXPECT_EQ(GetJTagPortCount(count), classlib::S_OK);
-  EXPECT_EQ(count, 7);  // unchanged: no module gave a count
+  EXPECT_EQ(count, 0);
   EXPECT_EQ(ScanJTagPorts(), classlib::S_OK);
   EXPECT_EQ(ReleaseJtagPorts(), classlib::S_OK);
   EXPECT_EQ(GetJTagPort(0, port), classlib::S_OK);
   EXPECT_FALSE(port);
+  int32_t index = 5;
+  EXPECT_EQ(GetJTagPortIndex(classlib::MakeInterfaced<TStrayPort>().Get(), index), classlib::S_OK);
+  EXPECT_EQ(index, -1);
   EXPECT_EQ(SetJTagTicks(10), classlib::S_OK);
   EXPECT_NO_THROW(BeginDebugTrace());
   EXPECT_NO_THROW(AddDebugTraceMessage("x"));
@@ -152,7 +160,7 @@ TEST_F(SiblingModules, AModuleWithoutTheExportsGivesNothing) {
   for (const char* name : {"Thimbledon", "OrlixManager", "Ashcombe", "Bramwick", "Oxbane", "Stavemoor"})
     Install("Hollow", name);
   ExpectGetters(false);
-  int32_t count = 0;
+  int32_t count = 7;
   EXPECT_EQ(GetJTagPortCount(count), classlib::S_OK);
   EXPECT_EQ(count, 0);
   EXPECT_FALSE(InstallLatestQuorinUSBJTAGDriver());
