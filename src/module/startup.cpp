@@ -6,6 +6,7 @@
 #include "classlib/exception.h"
 #include "controls/controls.h"
 #include "platform/platform.h"
+#include "rtl/forms/acrobat_reader_warning.h"
 #include "rtl/rtl.h"
 #include "script/script.h"
 #include "toolchain/toolchain.h"
@@ -27,6 +28,7 @@ const TLibrary kLibraries[] = {
     {platform::Initialize, platform::Finalize},
     {script::Initialize, script::Finalize},
     {rtl::Initialize, rtl::Finalize},
+    {rtl::InstallAcrobatReaderWarning, rtl::RemoveAcrobatReaderWarning},  // rtl's forms, where windows are
     {controls::Initialize, controls::Finalize},
     {toolchain::Initialize, toolchain::Finalize},
 };
