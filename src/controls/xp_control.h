@@ -34,7 +34,7 @@ class TXPCustomControl : public QWidget {
   void SetFontColor(TColor color);
   TFont ControlFont() const { return {font(), FFontColor}; }
   TColor Color() const { return FColor; }
-  void SetColor(TColor color);
+  virtual void SetColor(TColor color);
 
   // The class library's loading state: on for a control made inside a form that has not finished
   // loading, until the form's Loaded() reaches the control.
