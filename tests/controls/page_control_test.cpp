@@ -456,3 +456,86 @@ TEST(PageControl, HelpStandsForTheActivePage) {
 }
 
 }  // namespace
+
+namespace {
+
+QRgb Px(const QImage& img, int x, int y) { return img.pixel(x, y) | 0xFF000000u; }
+
+TEST(PageControlPainting, ClassicTabCorners) {
+  TPages p;
+  test::TLookGuard look(0);
+  p.pc.RecalcLayout();
+  ASSERT_EQ(p.pc.CurrentTab(), 0);
+  const TRect r = p.pc.TabRect(0);
+  ASSERT_EQ(r.Left, 0);
+  QImage img = p.pc.RenderToImage();
+  // The corners away from the pane: outer pixels in the face colour, the inner one highlight (left) or
+  // dark shadow (right).
+  const QRgb face = ColorToPixel(rtl::clBtnFace);
+  EXPECT_EQ(Px(img, 0, 0), face);
+  EXPECT_EQ(Px(img, 1, 0), face);
+  EXPECT_EQ(Px(img, 0, 1), face);
+  EXPECT_EQ(Px(img, 1, 1), ColorToPixel(rtl::clBtnHighlight));
+  EXPECT_EQ(Px(img, r.Right - 1, 0), face);
+  EXPECT_EQ(Px(img, r.Right - 2, 0), face);
+  EXPECT_EQ(Px(img, r.Right - 1, 1), face);
+  EXPECT_EQ(Px(img, r.Right - 2, 1), ColorToPixel(rtl::cl3DDkShadow));
+  EXPECT_EQ(Px(img, 0, 5), ColorToPixel(rtl::clBtnHighlight));  // the soft raised edge on the left
+}
+
+TEST(PageControlPainting, EmulatedSkinAndTabsBelowMirrored) {
+  TPages p;
+  const QRgb border = qRgb(145, 155, 156), accent = qRgb(230, 151, 0);
+  p.pc.Model().SetHotTab(2);
+  QImage img = p.pc.RenderToImage();
+  const TRect page = p.pc.Model().PageRect();
+  EXPECT_EQ(Px(img, 0, page.Top), border);
+  EXPECT_EQ(Px(img, page.Right - 2, page.Top + 10), qRgb(208, 206, 191));
+  const TRect current = p.pc.TabRect(0), normal = p.pc.TabRect(1), hot = p.pc.TabRect(2);
+  EXPECT_EQ(Px(img, current.Left + 8, current.Top), accent);
+  EXPECT_EQ(Px(img, normal.Left + 8, normal.Top), border);
+  EXPECT_EQ(Px(img, hot.Left + 8, hot.Top), accent);
+
+  p.pc.SetTabPosition(tpBottom);
+  img = p.pc.RenderToImage();
+  const TRect below = p.pc.TabRect(0), normalBelow = p.pc.TabRect(1);
+  EXPECT_EQ(below.Bottom, p.pc.height());
+  EXPECT_EQ(Px(img, below.Left + 8, below.Bottom - 1), accent);
+  EXPECT_EQ(Px(img, normalBelow.Left + 8, normalBelow.Bottom - 1), border);
+}
+
+TEST(PageControlPainting, TabsStayOffTheUpDown) {
+  TPages p;
+  for (const char* caption : {"Fourth", "Fifth", "Sixth", "Seventh", "Eighth"}) p.pc.AddPage(caption);
+  ASSERT_TRUE(p.pc.Model().UpDownVisible());
+  ASSERT_TRUE(p.pc.UpDown()->isVisibleTo(&p.pc));
+  const TRect ud = p.pc.Model().UpDownRect();
+  EXPECT_EQ(p.pc.UpDown()->geometry(), ToQRect(ud));
+  QImage img = p.pc.RenderToImage();
+  const QRgb border = qRgb(145, 155, 156);
+  for (int x = ud.Left; x < ud.Right; ++x) EXPECT_NE(Px(img, x, 2), border) << x;
+  // The up-down scrolls the tabs.
+  p.pc.UpDown()->OnDownClick();
+  EXPECT_EQ(p.pc.Model().FirstVisibleTab(), 1);
+  p.pc.UpDown()->OnUpClick();
+  EXPECT_EQ(p.pc.Model().FirstVisibleTab(), 0);
+}
+
+TEST(TabControl, TabStringsRecomputeTheTabs) {
+  test::TLookGuard look(1);
+  TWinXPCustomTabControl tabs;
+  int changes = 0;
+  tabs.OnChange = [&](QObject*) { ++changes; };
+  tabs.Tabs().Add("One");
+  EXPECT_EQ(tabs.CurrentTab(), 0);
+  tabs.Tabs().Add("Two");
+  EXPECT_GT(tabs.TabRect(1).Left, tabs.TabRect(0).Left);
+  Key(&tabs, Qt::Key_Right);
+  EXPECT_EQ(tabs.CurrentTab(), 1);
+  EXPECT_EQ(changes, 2);
+  // Only its own up-down goes on a plain tab control; even a tab sheet does not.
+  TWinXPTabSheet sheet;
+  EXPECT_THROW(tabs.InsertControl(&sheet), classlib::EInvalidOperation);
+}
+
+}  // namespace
