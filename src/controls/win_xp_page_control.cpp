@@ -118,7 +118,7 @@ void TPageControlStrings::PutObject(int index, classlib::TObject* obj) {
 void TPageControlStrings::Insert(int index, const std::string& s) {
   FControl->Model().BeginUpdate();
   try {
-    auto* page = new TWinXPTabSheet(FControl);
+    auto* page = new TWinXPTabSheet;
     page->SetCaption(QString::fromStdString(s));
     FControl->InsertPage(page, index);
   } catch (...) {
@@ -696,6 +696,8 @@ TWinXPTabSheet::TWinXPTabSheet(QWidget* parent) : TXPCustomControl(parent) {
   setFocusPolicy(Qt::NoFocus);
   setAttribute(Qt::WA_NoSystemBackground);
   hide();
+  // Made on a page control, as a form would read it there, the sheet joins it.
+  if (parent) SetParentControl(parent);
 }
 
 TWinXPTabSheet::~TWinXPTabSheet() {

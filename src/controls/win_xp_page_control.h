@@ -173,6 +173,7 @@ class TWinXPPageControl : public TWinXPCustomTabControl {
 class TWinXPTabSheet : public TXPCustomControl {
   Q_OBJECT
  public:
+  // A parent must be a page control (EInvalidOperation otherwise); the sheet then joins it.
   explicit TWinXPTabSheet(QWidget* parent = nullptr);
   ~TWinXPTabSheet() override;
 

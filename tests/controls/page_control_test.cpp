@@ -388,11 +388,16 @@ TEST(PageControl, InsertionRules) {
   } catch (const classlib::EInvalidOperation& e) {
     EXPECT_EQ(e.Message(), "TWinXPTabSheet can be inserted only in TWinXPPageControl.");
   }
+  EXPECT_THROW(TWinXPTabSheet{&plain}, classlib::EInvalidOperation);
   auto* moved = new TWinXPTabSheet;
   p.pc.InsertControl(moved);
   EXPECT_EQ(moved->PageControl(), &p.pc);
   EXPECT_EQ(moved->PageIndex(), 3);
   EXPECT_EQ(moved->parentWidget(), &p.pc);
+  // Made on the page control, a sheet joins it at the end.
+  auto* made = new TWinXPTabSheet(&p.pc);
+  EXPECT_EQ(made->PageIndex(), 4);
+  EXPECT_EQ(p.pc.PageCount(), 5);
 }
 
 TEST(PageControl, ShowAndHideEventsOfSheets) {
