@@ -87,6 +87,13 @@ QImage PaneSkin() {
   return img;
 }
 
+// The first control inside w that takes the focus by Tab, or nil.
+QWidget* FirstTabStop(QWidget* w) {
+  for (QWidget* child : w->findChildren<QWidget*>())
+    if ((child->focusPolicy() & Qt::TabFocus) && child->isEnabled()) return child;
+  return nullptr;
+}
+
 }  // namespace
 
 // ---- tab lists ----
@@ -383,15 +390,14 @@ void TWinXPCustomTabControl::DrawTab(TCanvas& canvas, int index, const TRect& ta
       rect.Bottom += 1;
     else
       rect.Top -= 1;
-    bool first = true, last = true;
-    for (int k = 0; k < index; ++k) first = first && !IsTabVisible(k);
-    for (int k = index + 1; k < FTabs->Count(); ++k) last = last && !IsTabVisible(k);
+    bool first, last;
+    TabEnds(index, first, last);
     if (last && !first) {
       focus.Right -= 2;
       if (rect.Right < width() - 2) rect.Right -= 2;
     }
   }
-  DrawTabFace(canvas, index, rect, false);
+  DrawTabFace(canvas, index, rect);
   TRect text = tabRect;
   text.Left += current ? 8 : 6;
   if (current) text.Bottom -= 2;
@@ -409,12 +415,17 @@ void TWinXPCustomTabControl::DrawTab(TCanvas& canvas, int index, const TRect& ta
   }
 }
 
-void TWinXPCustomTabControl::DrawTabFace(TCanvas& canvas, int index, const TRect& rect, bool) {
-  if (rect.IsEmpty()) return;
-  const bool top = FModel.TabPosition == tpTop;
-  bool first = true, last = true;
+void TWinXPCustomTabControl::TabEnds(int index, bool& first, bool& last) const {
+  first = last = true;
   for (int k = 0; k < index; ++k) first = first && !IsTabVisible(k);
   for (int k = index + 1; k < FTabs->Count(); ++k) last = last && !IsTabVisible(k);
+}
+
+void TWinXPCustomTabControl::DrawTabFace(TCanvas& canvas, int index, const TRect& rect) {
+  if (rect.IsEmpty()) return;
+  const bool top = FModel.TabPosition == tpTop;
+  bool first, last;
+  TabEnds(index, first, last);
   const int state = index == FModel.CurrentTab() ? 2 : index == FModel.HotTab() ? 1 : 0;
   const int look = GetLookMode();
   if (look == 0) {
@@ -604,13 +615,8 @@ void TWinXPPageControl::FocusAfterTabClick() {
     setFocus(Qt::MouseFocusReason);
     return;
   }
-  for (QWidget* w : FActivePage->findChildren<QWidget*>()) {
-    if (w->focusPolicy() & Qt::TabFocus && w->isEnabled()) {
-      w->setFocus(Qt::MouseFocusReason);
-      return;
-    }
-  }
-  FActivePage->setFocus(Qt::MouseFocusReason);
+  QWidget* first = FirstTabStop(FActivePage);
+  (first ? first : FActivePage)->setFocus(Qt::MouseFocusReason);
 }
 
 void TWinXPPageControl::SetActivePage(TWinXPTabSheet* page) {
@@ -650,12 +656,7 @@ void TWinXPPageControl::ChangeActivePage(TWinXPTabSheet* page) {
   if (old) old->hide();
   FActivePage = page;
   if (page && QApplication::focusWidget() == page) {
-    for (QWidget* w : page->findChildren<QWidget*>()) {
-      if (w->focusPolicy() & Qt::TabFocus && w->isEnabled()) {
-        w->setFocus();
-        break;
-      }
-    }
+    if (QWidget* first = FirstTabStop(page)) first->setFocus();
   }
 }
 

@@ -125,7 +125,9 @@ class TWinXPCustomTabControl : public TXPCustomControl {
   void SmoothDrawChanged() override;
 
  private:
-  void DrawTabFace(TCanvas& canvas, int index, const TRect& rect, bool focusedCurrent);
+  void DrawTabFace(TCanvas& canvas, int index, const TRect& rect);
+  // No visible tab before it (first), none after it (last).
+  void TabEnds(int index, bool& first, bool& last) const;
   TTabControlModel FModel;
   std::unique_ptr<classlib::TStrings> FTabs;
   TXPUpDown* FUpDown;
