@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QVariant>
 
+#include "controls/win_xp_page_control.h"
 #include "controls/xp_buttons.h"
 
 namespace controls {
@@ -106,6 +107,10 @@ bool TForm::DialogChar(QChar ch) {
   for (TWinXPCustomButtonControl* b : findChildren<TWinXPCustomButtonControl*>()) {
     if (b->window() != this || !b->isVisible() || !b->isEnabled()) continue;
     if (b->HandleAccelerator(ch)) return true;
+  }
+  for (TWinXPCustomTabControl* t : findChildren<TWinXPCustomTabControl*>()) {
+    if (t->window() != this || !t->isVisible()) continue;
+    if (t->HandleAccelerator(ch)) return true;
   }
   return false;
 }

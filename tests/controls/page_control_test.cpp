@@ -344,6 +344,48 @@ TEST(PageControl, OnChangingFalseKeepsThePage) {
   EXPECT_EQ(p.pc.ActivePage(), p.c);
 }
 
+TEST(PageControl, KeysFromTheFormAndFromChildren) {
+  test::TLookGuard look(1);
+  TForm form;
+  auto* pc = new TWinXPPageControl(&form);
+  TWinXPTabSheet* a = pc->AddPage("&Alpha");
+  TWinXPTabSheet* b = pc->AddPage("&Beta");
+  auto* check = new TXPCheckBox(a);
+  form.Loaded();
+  form.show();
+  // Ctrl+Tab at a control on the page reaches the page control.
+  Key(check, Qt::Key_Tab, Qt::ControlModifier);
+  EXPECT_EQ(pc->ActivePage(), b);
+  // An accelerator typed anywhere on the form.
+  EXPECT_TRUE(form.DialogChar('a'));
+  EXPECT_EQ(pc->ActivePage(), a);
+  EXPECT_FALSE(form.DialogChar('z'));
+}
+
+TEST(PageControl, TheFocusFollowsToTheNewPage) {
+  test::TLookGuard look(1);
+  TForm form;
+  auto* pc = new TWinXPPageControl(&form);
+  TWinXPTabSheet* a = pc->AddPage("A");
+  TWinXPTabSheet* b = pc->AddPage("B");
+  auto* onA = new TXPCheckBox(a);
+  auto* onB = new TXPCheckBox(b);
+  form.Loaded();
+  form.show();
+  QApplication::setActiveWindow(&form);
+  onA->setFocus();
+  ASSERT_EQ(QApplication::focusWidget(), onA);
+  pc->SetActivePage(b);
+  EXPECT_EQ(QApplication::focusWidget(), onB);
+  // A click on a tab focuses the page control, or with PassFocusOnChange the page's first control.
+  Click(pc, Centre(pc->TabRect(0)));
+  EXPECT_EQ(pc->ActivePage(), a);
+  EXPECT_EQ(QApplication::focusWidget(), pc);
+  pc->PassFocusOnChange = true;
+  Click(pc, Centre(pc->TabRect(1)));
+  EXPECT_EQ(QApplication::focusWidget(), onB);
+}
+
 TEST(PageControl, ActivePageSetWhileLoadingAppliesWithoutEvents) {
   test::TLookGuard look(1);
   TForm form;
