@@ -102,7 +102,8 @@ void TXPTreeListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
   }
   // Wide-string cells draw their text themselves; the cell under an open editor only its background.
   opt.text.clear();
-  QStyledItemDelegate::paint(painter, opt, index);
+  QStyle* style = opt.widget ? opt.widget->style() : QApplication::style();
+  style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
   if (FList->indexWidget(index)) return;
   TWideCellViewData view;
   view.Font = opt.font;
