@@ -70,6 +70,8 @@ class TCustomXPEdit : public TXPCustomControl {
   void Paint(TCanvas& canvas) override;
   virtual void DrawEditText(TCanvas& canvas, const TRect& rect, const TEditColors& colors);
   virtual void HotTrackChanged(bool entering);
+  // The look that decides sizes and frame (the grid's editors keep the classic one in every look).
+  virtual int FrameLookMode() const;
   // The client area inside the classic look's sunken frame.
   TRect ClientRect() const;
 

@@ -15,8 +15,11 @@
 #include "controls/skins.h"
 #include "controls/smooth_text.h"
 #include "controls/theme_form.h"
+#include "controls/win_xp_page_control.h"
 #include "controls/xp_buttons.h"
+#include "controls/xp_dx_edit.h"
 #include "controls/xp_edit.h"
+#include "controls/xp_ext_panel.h"
 #include "controls/xp_progress_bar.h"
 #include "controls/xp_tree_list.h"
 
@@ -41,6 +44,105 @@ QImage WithButton(TXPCustomButtonEdit& e) {
   QPainter p(&image);
   if (e.Button()->isVisibleTo(&e)) p.drawImage(e.Button()->pos(), e.Button()->RenderToImage());
   return image;
+}
+
+// Page controls, extended panels and the tree list's wide-string editor.
+void PageAndPanelSamples(QWidget* host, const std::function<void(const char*, QImage)>& add) {
+  static TImageList images(16, 16);
+  if (images.Count() == 0) {
+    for (QColor c : {QColor(200, 40, 40), QColor(40, 140, 40), QColor(40, 70, 200)}) {
+      QImage cell(16, 16, QImage::Format_RGB32);
+      cell.fill(Qt::magenta);
+      QPainter p(&cell);
+      p.setBrush(c);
+      p.setPen(Qt::black);
+      p.drawEllipse(2, 2, 11, 11);
+      p.end();
+      images.AddMasked(cell, rtl::clFuchsia);
+    }
+  }
+  auto pages = [&](TWinXPTabPosition position, int count, int width) {
+    auto* pc = new TWinXPPageControl(host);
+    pc->resize(width, 110);
+    pc->SetTabPosition(position);
+    pc->SetImages(&images);
+    const char* captions[] = {"&General", "&Options", "&Disabled", "&Fourth", "F&ifth", "Si&xth", "Se&venth"};
+    for (int i = 0; i < count; ++i) {
+      TWinXPTabSheet* sheet = pc->AddPage(captions[i % 7]);
+      sheet->SetImageIndex(i < 3 ? i : -1);
+      auto* check = new TXPCheckBox(sheet);
+      check->SetCaption(QString("Check box on page %1").arg(i + 1));
+      check->move(8, 8);
+      check->resize(180, 17);
+      if (i == 2) sheet->setEnabled(false);
+    }
+    pc->show();
+    return pc;
+  };
+  TWinXPPageControl* top = pages(tpTop, 3, 300);
+  // The focus rectangle needs an active window.
+  host->show();
+  host->activateWindow();
+  QApplication::setActiveWindow(host);
+  top->setFocus();
+  top->Model().SetHotTab(1);
+  add("page control, focused", top->grab().toImage());
+  top->SetActivePage(top->GetPage(2));
+  top->Model().SetHotTab(0);
+  add("page control, disabled page", top->grab().toImage());
+  top->hide();
+  TWinXPPageControl* below = pages(tpBottom, 3, 300);
+  below->SetActivePage(below->GetPage(1));
+  add("page control, tabs below", below->grab().toImage());
+  below->hide();
+  TWinXPPageControl* many = pages(tpTop, 7, 300);
+  many->SetActivePage(many->GetPage(5));
+  add("page control, up-down", many->grab().toImage());
+  many->hide();
+
+  const char* kinds[] = {"epkBackground", "epkBitmap",  "epkGradient",           "epkSimple",
+                         "epkMSMoney",    "epkWavy",    "epkGradientWithBitmap", "epkVerticalWavy"};
+  QImage bitmap(24, 24, QImage::Format_RGB32);
+  bitmap.fill(Qt::white);
+  {
+    QPainter p(&bitmap);
+    p.setBrush(QColor(0, 120, 200));
+    p.drawEllipse(2, 2, 19, 19);
+  }
+  for (int k = epkBackground; k <= epkVerticalWavy; ++k) {
+    auto* panel = new TXPExtPanel(host);
+    panel->resize(220, 50);
+    panel->SetKind(static_cast<TXPExtPanelKind>(k));
+    panel->SetCaption("Captioned panel");
+    panel->SetBitmap(bitmap);
+    panel->SetBitmapTransparent(true);
+    panel->SetAlignment(taRightJustify);
+    panel->SetLayout(tlBottom);
+    panel->SetTransparent(false);
+    panel->SetShowBorder(true);
+    panel->SetShowLeft(false);
+    panel->SetShowRight(false);
+    if (k == epkGradient) panel->SetGradientStyle(gsLeftToRight);
+    if (k == epkWavy || k == epkVerticalWavy || k == epkMSMoney) panel->SetColor(rtl::RGBColor(150, 180, 220));
+    add(kinds[k], panel->grab().toImage());
+  }
+
+  auto* grid = new TXPTreeList(host);
+  grid->SetColumns({"Name", "Value"});
+  grid->SetWideStrings(true);
+  grid->Model().AddNode(nullptr, {"item10", "ten"});
+  grid->Model().AddNode(nullptr, {"item2", "two"});
+  grid->Model().AddNode(nullptr, {"item1", "one"});
+  grid->NodesChanged();
+  grid->resize(260, 100);
+  grid->show();
+  grid->SortByColumn(0, false);
+  QModelIndex index = grid->ItemModel().index(1, 1);
+  grid->setCurrentIndex(index);
+  grid->edit(index);
+  if (auto* editor = qobject_cast<TCustomXPDXEdit*>(grid->indexWidget(index))) editor->SetTextW("edited");
+  add("tree list, editing a cell", grid->grab().toImage());
+  grid->hide();
 }
 
 std::vector<TSample> Samples(QWidget* host) {
@@ -163,6 +265,7 @@ std::vector<TSample> Samples(QWidget* host) {
     add("themed caption, active", frame->RenderCaptionBar(true));
     add("themed caption, inactive", frame->RenderCaptionBar(false));
   }
+  PageAndPanelSamples(host, add);
   return out;
 }
 
