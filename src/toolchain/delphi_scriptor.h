@@ -61,10 +61,16 @@ class TDelphiScriptor : public classlib::TObject {
   int AddUserVar(const std::string& name);
   void SetVariable(const std::string& name, const script::Variant& value);
   void ClearErrorInfo();
+  // A user variable that nothing has given a value: a name the scripts use without anything declaring it.
+  virtual bool IsUnassignedUserVar(const std::string& name) const;
 
  private:
+  // The engine names the member when the object before it holds nothing ("X.State" gives "State"); when
+  // X is a name that nothing gave a value, the report names X, the word that is wrong.
+  std::string ReasonOf(const std::string& description) const;
   void Hook(script::TDCScripter& scripter);
   std::unique_ptr<script::TDCScripter> FOwnedScripter, FOwnedScratch;
+  std::string FCallText;  // the statements or expression of the call in progress
 };
 
 }  // namespace toolchain

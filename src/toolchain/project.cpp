@@ -385,6 +385,7 @@ void TProject::MergeIncludes() {
 void TProject::MergeIncludesOf(TToolChain& tc) {
   TOptionGroup& root = *tc.Options->VisitRoot;
   root.Children.Clear();
+  tc.MissingIncludes.Clear();
   for (int i = 0; i < tc.Includes.Count(); ++i) {
     const std::string text = tc.Includes[i];
     TToolChain* inc = FindToolchainByFile(&tc, text);
@@ -392,7 +393,11 @@ void TProject::MergeIncludesOf(TToolChain& tc) {
       AddToolchainFile(tc.ResolveIncludePath(NormalizePath(text)));
       inc = FindToolchainByFile(&tc, text);
     }
-    if (!inc) continue;
+    if (!inc) {
+      // Already reported as it failed to load; what depends on it must not build as if it were whole.
+      tc.MissingIncludes.Add(text);
+      continue;
+    }
     for (TOption* o : inc->Options->OwnRoot->Children) root.Children.Add(o);
     for (TTool* t : inc->Tools->OwnTools) tc.Tools->AllTools.Add(t);
     for (TMacroDef* m : inc->Tools->OwnMacros) tc.Tools->AllMacros.Add(m);

@@ -122,6 +122,8 @@ class TToolChain : public TVisitable {
   bool IncludeOnly = false;
   bool HideDialog = false;
   bool Merged = false;
+  // Include texts that named no definition that loaded: the toolchain lacks part of itself.
+  classlib::TStringList MissingIncludes;
 
   void Accept(TSimpleVisitor& visitor) override;
   void Print(classlib::TStrings& lines) override;
@@ -132,6 +134,9 @@ class TToolChain : public TVisitable {
   std::string GetDisplayName() const;
   // A relative include name taken in the folder of the definition file.
   std::string ResolveIncludePath(const std::string& name) const;
+  // When an include did not load, the failure naming it and this definition (nothing may be built from
+  // the rest); else empty.
+  std::string MissingIncludeMessage() const;
   // Indexes every option reachable from the visiting root; a second option with a known id is reported and
   // left out.
   void BuildOptionIndex();

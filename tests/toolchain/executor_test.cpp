@@ -21,6 +21,7 @@
 #include "rtl/progress.h"
 #include "test_support.h"
 #include "toolchain/executor.h"
+#include "toolchain/makefile_generator.h"
 #include "toolchain/opm_generator.h"
 #include "toolchain/project.h"
 #include "toolchain/toolchain.h"
@@ -192,6 +193,54 @@ TEST_F(ExecutorTest, AnOptionFileThatCannotBeWrittenStopsTheRunBeforeTheTool) {
   EXPECT_FALSE(fs::exists(Product("bin/args.txt")));  // the tool never ran
   EXPECT_FALSE(fs::exists(ErrFile()));
   EXPECT_FALSE(rtl::ProgressActive());
+}
+
+TEST_F(ExecutorTest, AToolchainWhoseIncludeDidNotLoadNeitherBuildsNorWritesAMakefile) {
+  struct Case {
+    const char* what;
+    const char* include;  // the included file's text; nullptr: no such file
+    bool builds;
+  } cases[] = {
+      {"missing", nullptr, false},
+      {"malformed", "<tool_chain><include_only/><options>", false},
+      {"refused", "<tool_chain><include_only/><colour/></tool_chain>", false},
+      {"whole", "<tool_chain><include_only/></tool_chain>", true},
+  };
+  for (const auto& c : cases) {
+    toolchain::Finalize();
+    toolchain::Initialize();
+    fs::remove_all(Product());
+    fs::create_directories(Proj("out"));
+    Dir.Write("product/etc/fake.tcc",
+              "<tool_chain><name>Fake</name><group>_f</group><obj_suffix>.o</obj_suffix><bin_dir>bin</bin_dir>"
+              "<include>../shared/inc.tcc</include><tool_definitions><tool id=\"CC\"/></tool_definitions></tool_chain>");
+    if (c.include) Dir.Write("product/shared/inc.tcc", c.include);
+    InstallFakeMake("print built\n");
+    MessageRecorder boxes;
+    auto project = MakeProject();
+    TExecutor executor(project.get());
+    EXPECT_EQ(executor.Build(), c.builds) << c.what;
+    EXPECT_EQ(fs::exists(Product("bin/args.txt")), c.builds) << c.what;  // the tool ran
+    const std::string failure = "The toolchain definition \"../shared/inc.tcc\" included by " +
+                                Product("etc/fake.tcc") + " could not be loaded";
+    if (c.builds) {
+      EXPECT_TRUE(boxes.Boxes.empty()) << c.what << ": " << boxes.Boxes[0].Text;
+      EXPECT_NO_THROW(TMakefileGenerator::Generate(*project, true)) << c.what;
+      continue;
+    }
+    // The load failure was reported as it happened; the build says which include it lacks.
+    ASSERT_EQ(boxes.Boxes.size(), 2u) << c.what;
+    EXPECT_EQ(boxes.Boxes[0].Caption, "Warning") << c.what;
+    EXPECT_EQ(boxes.Boxes[1].Caption, "Error") << c.what;
+    EXPECT_EQ(boxes.Boxes[1].Text, failure) << c.what;
+    try {
+      TMakefileGenerator::Generate(*project, true);
+      ADD_FAILURE() << c.what << ": a makefile was written";
+    } catch (const classlib::Exception& e) {
+      EXPECT_EQ(e.Message(), failure) << c.what;
+    }
+    EXPECT_FALSE(fs::exists(Makefile())) << c.what;
+  }
 }
 
 // ---- command lines ----
