@@ -130,16 +130,19 @@ bool TDelphiScriptor::IsUnassignedUserVar(const std::string& name) const {
 
 std::string TDelphiScriptor::ReasonOf(const std::string& description) const {
   static const std::string kUndeclared = "Undeclared identifier: ";
-  if (description.rfind(kUndeclared, 0) != 0) return description;
-  const std::string member = description.substr(kUndeclared.size());
+  std::string member;  // empty: any member
+  if (description.rfind(kUndeclared, 0) == 0)
+    member = description.substr(kUndeclared.size());
+  else if (description != "Object type required")
+    return description;
   auto isWordChar = [](char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
   };
   const std::string& t = FCallText;
   for (size_t dot = t.find('.'); dot != std::string::npos; dot = t.find('.', dot + 1)) {
     size_t end = dot + 1 + member.size();
-    if (member.empty() || !classlib::SameText(t.substr(dot + 1, member.size()), member) ||
-        (end < t.size() && isWordChar(t[end])))
+    if (!member.empty() && (!classlib::SameText(t.substr(dot + 1, member.size()), member) ||
+                            (end < t.size() && isWordChar(t[end]))))
       continue;
     size_t start = dot;
     while (start > 0 && isWordChar(t[start - 1])) --start;

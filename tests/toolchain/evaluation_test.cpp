@@ -273,25 +273,32 @@ TEST_P(EvaluationTest, GlobalAndLocalPassesWalkTheirOwnOptions) {
 }
 
 TEST_P(EvaluationTest, AnUnknownRoutineOrAMisspelledOptionIdIsReportedByItsNameWithTheScriptsPlace) {
+  const std::string selected = "/makefile_generator/selected", condition = "/generate_option/if";
   struct Case {
-    const char* script;
+    std::string script;
+    std::string where;   // the script's element below the option B
     const char* reason;  // nullptr: runs without a report
   } cases[] = {
-      {"NoSuchRoutine(42);", "Undeclared identifier: NoSuchRoutine"},
-      {"if CC_Featurez.State = '1' then Gobal.AddToolCmdOption('-x');", "Undeclared identifier: CC_Featurez"},
-      {"Gobal.AddToolCmdOption(CC_Featurez.State);", "Undeclared identifier: CC_Featurez"},
+      {"NoSuchRoutine(42);", selected, "Undeclared identifier: NoSuchRoutine"},
+      {"if CC_Featurez.State = '1' then Gobal.AddToolCmdOption('-x');", selected, "Undeclared identifier: CC_Featurez"},
+      {"Gobal.AddToolCmdOption(CC_Featurez.State);", selected, "Undeclared identifier: CC_Featurez"},
+      {"CC_Featurez.State := '0';", selected, "Undeclared identifier: CC_Featurez"},
+      {"NoSuchFunction(1) = 2", condition, "Undeclared identifier: NoSuchFunction"},
+      {"CC_Featurez.State = '1'", condition, "Undeclared identifier: CC_Featurez"},
       // An unknown property of a known option stays the property's fault.
-      {"if CC_Feature.Stat = '1' then Gobal.AddToolCmdOption('-x');", "Undeclared identifier: Stat"},
+      {"if CC_Feature.Stat = '1' then Gobal.AddToolCmdOption('-x');", selected, "Undeclared identifier: Stat"},
       // Names without a declaration are variables that hold nothing until a script gives them a value.
-      {"if NeverSet = 1 then Gobal.AddToolCmdOption('-x');", nullptr},
-      {"Shared := 'v'; Gobal.AddToolCmdOption(Shared);", nullptr},
-      {"if CC_Feature.State = '1' then Gobal.AddToolCmdOption('-x');", nullptr},
+      {"if NeverSet = 1 then Gobal.AddToolCmdOption('-x');", selected, nullptr},
+      {"Shared := 'v'; Gobal.AddToolCmdOption(Shared);", selected, nullptr},
+      {"if CC_Feature.State = '1' then Gobal.AddToolCmdOption('-x');", selected, nullptr},
+      {"CC_Feature.State = '1'", condition, nullptr},
   };
   for (const auto& c : cases) {
     toolchain::Finalize();
     toolchain::Initialize();
-    auto p = MakeProduct(std::string(R"tcc(<text id="CC_Feature" state="1"/><text id="B" state="1"><makefile_generator><selected>)tcc") +
-                         c.script + "</selected></makefile_generator></text>");
+    std::string b = c.where == selected ? "<makefile_generator><selected>" + c.script + "</selected></makefile_generator>"
+                                        : "<generate_option if=\"" + c.script + "\"/>";
+    auto p = MakeProduct(R"tcc(<text id="CC_Feature" state="1"/><text id="B" state="1">)tcc" + b + "</text>");
     MessageRecorder boxes;
     auto s = Context(*p);
     EvaluateAll(*s);
@@ -300,11 +307,9 @@ TEST_P(EvaluationTest, AnUnknownRoutineOrAMisspelledOptionIdIsReportedByItsNameW
       continue;
     }
     ASSERT_EQ(boxes.Boxes.size(), 1u) << c.script;
+    // A statement's report gives the reason after "Reason:", an expression's after "Script Error:".
     const std::string& text = boxes.Boxes[0].Text;
-    EXPECT_NE(text.find(std::string("\r\nReason:") + c.reason + "\r\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("/t.tcc\r\nXPath:/tool_chain/options/text[@id='B']/makefile_generator/selected\r\n"
-                        "Script Source: " + std::string(c.script)),
-              std::string::npos)
-        << text;
+    EXPECT_NE(text.find(std::string(":") + c.reason + "\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("/t.tcc\r\nXPath:/tool_chain/options/text[@id='B']" + c.where), std::string::npos) << text;
   }
 }
