@@ -165,11 +165,9 @@ bool TExecutor::Run(const std::string& caption, const std::string& makeTool, con
   // The runner's wait processes the host's messages, so a second request can arrive in the middle of a
   // run: it would pull the run's state from under it.
   if (FInRun) return false;
-  if (TToolChain* tc = FProject->CurrentToolchain) {
-    if (std::string missing = tc->MissingIncludeMessage(); !missing.empty()) {
-      rtl::ShowError(missing);
-      return false;
-    }
+  if (FProject->CurrentToolchain && !FProject->CurrentToolchain->Unusable.empty()) {
+    rtl::ShowError(FProject->CurrentToolchain->Unusable);
+    return false;
   }
   FInRun = true;
   FStopped = false;

@@ -150,11 +150,6 @@ std::string TToolChain::GetToolTip(const std::string& id) const {
 
 std::string TToolChain::GetDisplayName() const { return Caption.empty() ? Name : Caption; }
 
-std::string TToolChain::MissingIncludeMessage() const {
-  if (MissingIncludes.Count() == 0) return {};
-  return "The toolchain definition \"" + MissingIncludes[0] + "\" included by " + SourceFile + " could not be loaded";
-}
-
 std::string TToolChain::ResolveIncludePath(const std::string& name) const {
   if (!rtl::IsPathRelative(name)) return name;
   return classlib::ExpandFileName(rtl::AddPathSeparator(ExtractDirPart(SourceFile)) + name);

@@ -202,12 +202,15 @@ std::unique_ptr<TToolChain> TToolchainXmlParser::ReadToolchain(const TXmlDocumen
 }
 
 void TToolchainXmlParser::CheckToolReferences() const {
-  // A file that includes others, or is itself included, may name the tools of another file; those are
-  // only known once the project merged them.
-  if (FToolchain->IncludeOnly || FToolchain->Includes.Count() > 0) return;
+  // A file that includes others, or is itself included, may name the tools of another file: the project
+  // checks those once it merged the files.
+  bool selfContained = !FToolchain->IncludeOnly && FToolchain->Includes.Count() == 0;
   for (const xml_node& ref : FToolReferences) {
     std::string id = ref.attribute("id_ref").value();
-    if (!id.empty() && !FToolchain->Tools->FindTool(id)) Fail(ref, "No tool has the id " + Quoted(id), false);
+    if (id.empty()) continue;
+    if (selfContained && !FToolchain->Tools->FindTool(id)) Fail(ref, "No tool has the id " + Quoted(id), false);
+    FToolchain->ToolReferences.push_back(
+        {id, FDocument->FileName() + ", line " + classlib::IntToStr(FDocument->LineOf(ref))});
   }
 }
 
