@@ -168,6 +168,10 @@ bool TExecutor::Run(const std::string& caption, const std::string& makeTool, con
   // The runner's wait processes the host's messages, so a second request can arrive in the middle of a
   // run: it would pull the run's state from under it.
   if (FInRun) return false;
+  if (FProject->CurrentToolchain && !FProject->CurrentToolchain->Unusable.empty()) {
+    rtl::ShowError(FProject->CurrentToolchain->Unusable);
+    return false;
+  }
   // A stop asked for while the makefile was being written (option scripts, include scanning) ends the
   // build before the tool starts on a makefile that may be old or not there.
   if (platform::StopRequested()) return false;

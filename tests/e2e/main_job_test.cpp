@@ -465,4 +465,32 @@ TEST_F(MainJobTest, TwoBuildsAtOnceEachShowTheirOwnStages) {
   EXPECT_TRUE(Contains(otherRun.Output, "  CC out/extra.o\n")) << otherRun.Output;
 }
 
+TEST_F(MainJobTest, AToolchainWhoseIncludeDidNotLoadFailsTheBuildNamingTheInclude) {
+  struct Case {
+    const char* what;
+    const char* common;  // the included definition's text; nullptr: the file is missing
+  } cases[] = {{"missing", nullptr}, {"malformed", "<tool_chain><include_only/>\n<options>\n"}};
+  for (const auto& c : cases) {
+    const std::string product = FRoot + "/product-" + c.what;
+    fs::copy(kBuild + "/product", product, fs::copy_options::recursive);
+    if (c.common)
+      std::ofstream(product + "/etc/gnu_common.tcc", std::ios::trunc) << c.common;
+    else
+      fs::remove(product + "/etc/gnu_common.tcc");
+    std::string project = ReadFile(Demo("demo.qprj"));
+    size_t at = project.find("ProductDir=");
+    project.replace(at, project.find('\n', at) - at, "ProductDir=" + product);
+    std::ofstream(Demo("demo.qprj"), std::ios::trunc) << project;
+
+    TRun run = Qhost({"build", Demo("demo.qprj")});
+    EXPECT_EQ(run.ExitCode, 1) << c.what << "\n" << run.Output;
+    EXPECT_TRUE(Contains(run.Output, "The toolchain definition \"gnu_common.tcc\" included by " + product +
+                                         "/etc/gnu_c.tcc could not be loaded"))
+        << c.what << "\n" << run.Output;
+    EXPECT_TRUE(Contains(run.Output, "[Error] demo.qprj: Build Failed\n")) << c.what << "\n" << run.Output;
+    EXPECT_FALSE(Contains(run.Output, "Build Successful")) << c.what;
+    EXPECT_FALSE(fs::exists(GccLog())) << c.what;  // nothing was compiled
+  }
+}
+
 }  // namespace
