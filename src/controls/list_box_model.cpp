@@ -38,6 +38,39 @@ std::string Utf16ToUtf8(std::u16string_view text) {
   return out;
 }
 
+std::u16string Utf8ToUtf16(std::string_view text) {
+  std::u16string out;
+  for (size_t i = 0; i < text.size();) {
+    const unsigned char b = static_cast<unsigned char>(text[i]);
+    const int extra = b < 0x80 ? 0 : (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : -1;
+    uint32_t c = extra == 0 ? b : extra == 1 ? (b & 0x1F) : extra == 2 ? (b & 0x0F) : (b & 0x07);
+    bool ok = extra >= 0;
+    for (int k = 1; ok && k <= extra; ++k) {
+      if (i + static_cast<size_t>(k) >= text.size()) {
+        ok = false;
+        break;
+      }
+      const unsigned char n = static_cast<unsigned char>(text[i + static_cast<size_t>(k)]);
+      if ((n & 0xC0) != 0x80) ok = false;
+      c = (c << 6) | (n & 0x3F);
+    }
+    if (!ok) {
+      out += u'\xFFFD';
+      ++i;
+      continue;
+    }
+    i += static_cast<size_t>(extra) + 1;
+    if (c >= 0x10000) {
+      c -= 0x10000;
+      out += static_cast<char16_t>(0xD800 + (c >> 10));
+      out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+    } else {
+      out += static_cast<char16_t>(c);
+    }
+  }
+  return out;
+}
+
 namespace {
 
 char FoldAZ(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -367,15 +400,14 @@ void TXPListBoxModel::SetTopIndex(int value) {
   Repaint();
 }
 
-int TXPListBoxModel::FindItemByPrefix(const std::u16string& prefix, bool shorten) const {
+int TXPListBoxModel::FindItemByPrefix(const std::u16string& prefix, bool shorten, int after) const {
   std::u16string p = prefix;
   const int n = Count();
   while (!p.empty()) {
     const std::string key = Utf16ToUtf8(p);
     for (int k = 0; k < n; ++k) {
       // After the current item first, then from the first item up to the current one.
-      int i = (FItemIndex + 1 + k) % n;
-      if (FItemIndex < 0) i = k;
+      int i = after < 0 ? k : (after + 1 + k) % n;
       if (StartsWithFolded(FItems.Get(i), key)) return i;
     }
     if (!shorten) break;

@@ -157,7 +157,8 @@ class TXPListBoxModel : public IListBoxItemsOwner {
   // The type-ahead search: the items after the current one, then from the first up to the current one,
   // whose first characters equal prefix with A-Z folded; shortening drops the prefix's last character
   // until something matches.
-  int FindItemByPrefix(const std::u16string& prefix, bool shorten) const;
+  int FindItemByPrefix(const std::u16string& prefix, bool shorten) const { return FindItemByPrefix(prefix, shorten, FItemIndex); }
+  int FindItemByPrefix(const std::u16string& prefix, bool shorten, int after) const;  // after -1: from the first
   const std::u16string& TypedPrefix() const { return FPrefix; }
 
   // ---- geometry (relative to the item area) ----
@@ -243,7 +244,8 @@ class TXPListBoxModel : public IListBoxItemsOwner {
   TListBarParams FVBar, FHBar;
 };
 
-// UTF-16 text as UTF-8 (unpaired surrogates become U+FFFD).
+// UTF-16 text as UTF-8 and back (unpaired surrogates and broken sequences become U+FFFD).
 std::string Utf16ToUtf8(std::u16string_view text);
+std::u16string Utf8ToUtf16(std::string_view text);
 
 }  // namespace controls

@@ -401,7 +401,7 @@ void TXPEditButton::mouseReleaseEvent(QMouseEvent* event) {
   if (!FDown) return;
   FDown = false;
   update();
-  if (rect().contains(event->position().toPoint())) FEdit->ButtonClicked();
+  if (rect().contains(event->position().toPoint())) FEdit->EditButtonClicked(this);
 }
 
 void TXPEditButton::enterEvent(QEnterEvent*) {

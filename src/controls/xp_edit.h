@@ -148,6 +148,8 @@ class TXPCustomButtonEdit : public TCustomXPEdit {
   virtual QImage GetButtonGlyph(TXPEditButton* button) const = 0;
   virtual void UpdateButtonVisibility();
   void ButtonClicked();  // the button was clicked
+  // Which button was clicked, for edits with more than one; the one button by default.
+  virtual void EditButtonClicked(TXPEditButton* /*button*/) { ButtonClicked(); }
 
   // Glyph names for the descendants.
   static std::string GetComboGlyph();

@@ -152,18 +152,7 @@ void TCustomXPListBox::ApplyScrollBars() {
 
 void TCustomXPListBox::Paint(TCanvas& canvas) {
   SyncSize();
-  const int look = GetLookMode();
-  const TRect whole{0, 0, width(), height()};
-  if (FBorderStyle == bsSingle) {
-    if (look == 0) {
-      DrawSunkenEdge(canvas, whole);
-    } else {
-      TColor outer = BorderColor(), inner = XPColors().Window;
-      if (look == 2) GetThemedEditColors(true, false, inner, outer);
-      canvas.FrameRect(whole, outer);
-      canvas.FrameRect(whole.Inflated(-1, -1), inner);
-    }
-  }
+  PaintFrame(canvas);
   const TRect area = ItemArea();
   const TRect visible = Bounds(area.Left, area.Top, FModel.VisibleWidth(), FModel.VisibleHeight());
   TClipGuard clip(canvas, visible);
@@ -178,6 +167,20 @@ void TCustomXPListBox::Paint(TCanvas& canvas) {
     else
       DrawItem(canvas, i, row);
   }
+}
+
+void TCustomXPListBox::PaintFrame(TCanvas& canvas) {
+  if (FBorderStyle != bsSingle) return;
+  const int look = GetLookMode();
+  const TRect whole{0, 0, width(), height()};
+  if (look == 0) {
+    DrawSunkenEdge(canvas, whole);
+    return;
+  }
+  TColor outer = BorderColor(), inner = XPColors().Window;
+  if (look == 2) GetThemedEditColors(true, false, inner, outer);
+  canvas.FrameRect(whole, outer);
+  canvas.FrameRect(whole.Inflated(-1, -1), inner);
 }
 
 void TCustomXPListBox::PaintBackground(TCanvas& canvas, int /*lastDrawn*/) {

@@ -47,7 +47,7 @@ class TCustomXPListBox : public TXPCustomControl {
 
   TBorderStyle BorderStyle() const { return FBorderStyle; }
   void SetBorderStyle(TBorderStyle value);
-  int FrameWidth() const;
+  virtual int FrameWidth() const;
   TRect ItemArea() const;  // client coordinates of the item area (inside the frame, bars included)
 
   // The current item's text; writing selects the item with that text.
@@ -65,6 +65,7 @@ class TCustomXPListBox : public TXPCustomControl {
 
  protected:
   virtual TColor BorderColor() const { return 12164479; }  // 0xB99D7F
+  virtual void PaintFrame(TCanvas& canvas);
   virtual void PaintBackground(TCanvas& canvas, int lastDrawn);
   virtual void DrawCheckBox(TCanvas& canvas, int index, const TRect& rowRect);
   virtual void DrawItem(TCanvas& canvas, int index, const TRect& rowRect);
