@@ -55,8 +55,7 @@ void TXPPopupListBox::PrepareShow() {
 void TXPPopupListBox::ShowAt(const TRect& screenBounds) {
   setGeometry(ToQRect(screenBounds));
   LayoutChildren();
-  show();
-  raise();
+  show();  // a tool window that stays on top: no raise needed
 }
 
 TRect TXPPopupListBox::ScreenRect() const { return isVisible() ? ScreenRectOf(this) : TRect{}; }

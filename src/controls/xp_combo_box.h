@@ -83,6 +83,7 @@ class TXPCustomComboBox : public TXPCustomButtonEdit {
   bool eventFilter(QObject* watched, QEvent* event) override;
   void DrawEditText(TCanvas& canvas, const TRect& rect, const TEditColors& colors) override;
   void HotTrackChanged(bool entering) override;
+  bool ShowEditCaret() const override { return FCombo->Style() == csDropDown; }
   void keyPressEvent(QKeyEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;

@@ -192,7 +192,7 @@ void TCustomXPEdit::Paint(TCanvas& canvas) {
     canvas.FillRect({tr.Left, tr.Bottom, tr.Right, tr.Bottom + (look != 0 ? 2 : 0)}, colors.Background);
   }
   DrawEditText(canvas, GetTextRect(), colors);
-  if (hasFocus() && isEnabled()) {
+  if (hasFocus() && isEnabled() && ShowEditCaret()) {
     TRect tr = GetTextRect();
     int x = FModel.CaretX();
     canvas.FillRect({x, tr.Top, x + 1, tr.Bottom}, colors.Text);

@@ -70,6 +70,8 @@ class TCustomXPEdit : public TXPCustomControl {
   void Paint(TCanvas& canvas) override;
   virtual void DrawEditText(TCanvas& canvas, const TRect& rect, const TEditColors& colors);
   virtual void HotTrackChanged(bool entering);
+  // Whether the focused edit shows its caret (a combo box in a list style shows none).
+  virtual bool ShowEditCaret() const { return true; }
   // The client area inside the classic look's sunken frame.
   TRect ClientRect() const;
 

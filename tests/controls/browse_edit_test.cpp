@@ -170,4 +170,18 @@ TEST(BrowseEdits, DroppedLocalFilesFireOnDropFiles) {
   EXPECT_EQ(drops, 1);
 }
 
+TEST(BrowseEdits, Screenshots) {
+  for (int mode = 0; mode <= 2; ++mode) {
+    test::TLookGuard look(mode);
+    TXPDirectoryEdit dir;
+    dir.SetText("/usr/include;/usr/local/include");
+    test::SaveScreenshot(dir.grab().toImage(), QString("directory_edit_look%1").arg(mode));
+    TXPFileNameEdit file;
+    file.SetText("/home/user/main.c");
+    QImage img = file.grab().toImage();
+    EXPECT_EQ(img.size(), file.size());
+    test::SaveScreenshot(img, QString("file_name_edit_look%1").arg(mode));
+  }
+}
+
 }  // namespace

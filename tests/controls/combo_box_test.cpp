@@ -342,4 +342,22 @@ TEST(ComboBoxWidget, ListStyleDropsDownOnAClickAndTheListChoosesOnRelease) {
   EXPECT_EQ(selects, 1);
 }
 
+TEST(ComboBoxWidget, Screenshots) {
+  for (int mode = 0; mode <= 2; ++mode) {
+    test::TLookGuard look(mode);
+    QWidget form;
+    form.resize(300, 200);
+    auto* combo = new TXPComboBox(&form);
+    for (const char* s : {"Alpha", "Beta", "Gamma"}) combo->Items().Add(s);
+    combo->SetItemIndex(1);
+    combo->SetShowButton2(true);
+    form.show();
+    combo->Combo().DropDownRequest();
+    ASSERT_TRUE(combo->PopupList()->isVisible());
+    test::SaveScreenshot(combo->grab().toImage(), QString("combo_box_look%1").arg(mode));
+    test::SaveScreenshot(combo->PopupList()->grab().toImage(), QString("combo_box_list_look%1").arg(mode));
+    combo->Combo().CloseUp(false);
+  }
+}
+
 }  // namespace
