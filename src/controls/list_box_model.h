@@ -9,11 +9,15 @@
 #include <string>
 
 #include "classlib/string_list.h"
+#include "classlib/utf16.h"
 #include "controls/button_model.h"
 #include "controls/edit_model.h"
 #include "controls/geometry.h"
 
 namespace controls {
+
+using classlib::Utf16ToUtf8;
+using classlib::Utf8ToUtf16;
 
 class TXPListBoxStrings;
 
@@ -243,9 +247,5 @@ class TXPListBoxModel : public IListBoxItemsOwner {
   int FTimerInterval = 0;
   TListBarParams FVBar, FHBar;
 };
-
-// UTF-16 text as UTF-8 and back (unpaired surrogates and broken sequences become U+FFFD).
-std::string Utf16ToUtf8(std::u16string_view text);
-std::u16string Utf8ToUtf16(std::string_view text);
 
 }  // namespace controls

@@ -31,6 +31,9 @@ TXPPopupListBox::TXPPopupListBox(TXPCustomComboBox* combo) : TCustomXPListBox(co
   setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus);
   setAttribute(Qt::WA_ShowWithoutActivating);
   setFocusPolicy(Qt::NoFocus);
+  // A click on the list's bars must not move the focus away from the combo box: that would close the list.
+  VerticalBar()->FocusOwner = combo;
+  HorizontalBar()->FocusOwner = combo;
   hide();
 }
 
@@ -317,6 +320,7 @@ void TXPCustomComboBox::keyPressEvent(QKeyEvent* event) {
     }
   }
   if (shift == ssCtrl && FCombo->Style() == csDropDown) {
+    if (event->key() == Qt::Key_V) FCombo->SetItemIndex(-1);  // a paste replaces the item's text
     TXPCustomButtonEdit::keyPressEvent(event);  // clipboard keys
     return;
   }
@@ -345,6 +349,11 @@ void TXPCustomComboBox::mouseReleaseEvent(QMouseEvent* event) {
     return;
   }
   TXPCustomButtonEdit::mouseReleaseEvent(event);
+}
+
+void TXPCustomComboBox::contextMenuEvent(QContextMenuEvent* event) {
+  if (FCombo->IsListStyle()) return;  // a list style has no edit menu
+  TXPCustomButtonEdit::contextMenuEvent(event);
 }
 
 void TXPCustomComboBox::mouseDoubleClickEvent(QMouseEvent* event) {

@@ -88,7 +88,6 @@ class TCustomXPListBox : public TXPCustomControl {
   void focusOutEvent(QFocusEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void changeEvent(QEvent* event) override;
-  bool focusNextPrevChild(bool) override { return false; }
 
   TPoint AreaPoint(const QPointF& p) const;
 
