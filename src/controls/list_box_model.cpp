@@ -414,14 +414,16 @@ void TXPListBoxModel::UpdateWidestText() {
     FWidestText = ColumnWidth();
   } else {
     int widest = 0;
-    for (int i = 0; i < Count(); ++i) {
-      std::string s = FItems.Get(i);
-      if (s.empty()) continue;
-      widest = std::max(widest, MeasureText ? MeasureText(s) : 8 * static_cast<int>(s.size()));
-    }
+    for (int i = 0; i < Count(); ++i) widest = std::max(widest, ItemTextWidth(i));
     FWidestText = widest + 4 + CheckColumnWidth();
   }
   UpdateScrollBars();
+}
+
+int TXPListBoxModel::ItemTextWidth(int index) const {
+  const std::string s = FItems.Get(index);
+  if (s.empty()) return 0;
+  return MeasureText ? MeasureText(s) : 8 * static_cast<int>(s.size());
 }
 
 TRect TXPListBoxModel::RowRect(int index) const {
@@ -720,7 +722,13 @@ void TXPListBoxModel::ItemsChanged(TListChange change, int index1, int index2) {
     case lcAdded:
     case lcInserted:
       if (FItemIndex >= 0 && index1 <= FItemIndex) ++FItemIndex;
-      UpdateWidestText();
+      if (IsColumnMode()) {
+        UpdateWidestText();
+      } else {
+        // Only the new item is measured: adding many items stays linear.
+        FWidestText = std::max(FWidestText, ItemTextWidth(index1) + 4 + CheckColumnWidth());
+        UpdateScrollBars();
+      }
       if (change == lcAdded && FItemIndex < 0) {
         ++ClickSuppression;
         SetItemIndex(0);

@@ -219,6 +219,7 @@ class TXPListBoxModel : public IListBoxItemsOwner {
   void Click() {
     if (OnClick) OnClick();
   }
+  int ItemTextWidth(int index) const;  // 0 for an empty text
   void ExtendSelectionTo(int index);
   void SelectRange(int from, int to, bool value);
   void UnselectAllBut(int index);

@@ -27,7 +27,8 @@ TPoint GlobalPoint(const QPointF& p) { return {static_cast<int>(p.x()), static_c
 
 // ---- TXPPopupListBox ----
 
-TXPPopupListBox::TXPPopupListBox(TXPCustomComboBox* combo) : TCustomXPListBox(combo), FCombo(combo) {
+TXPPopupListBox::TXPPopupListBox(TXPCustomComboBox* combo, bool tallerFrame)
+    : TCustomXPListBox(combo), FCombo(combo), FTallerFrame(tallerFrame) {
   setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus);
   setAttribute(Qt::WA_ShowWithoutActivating);
   setFocusPolicy(Qt::NoFocus);
@@ -38,7 +39,7 @@ TXPPopupListBox::TXPPopupListBox(TXPCustomComboBox* combo) : TCustomXPListBox(co
 }
 
 int TXPPopupListBox::FrameWidth() const {
-  return SystemBorderWidth + (GetLookMode() != 0 && FCombo->Combo().Variant().XPLooksTallerFrame ? 1 : 0);
+  return SystemBorderWidth + (GetLookMode() != 0 && FTallerFrame ? 1 : 0);
 }
 
 void TXPPopupListBox::PaintFrame(TCanvas& canvas) {
@@ -87,7 +88,7 @@ void TXPPopupListBox::mouseReleaseEvent(QMouseEvent* event) {
 
 TXPCustomComboBox::TXPCustomComboBox(QWidget* parent, TComboBoxVariant variant)
     : TXPCustomButtonEdit(parent), FButton2(new TXPEditButton(this)) {
-  FPopup = new TXPPopupListBox(this);
+  FPopup = new TXPPopupListBox(this, variant.XPLooksTallerFrame);
   FCombo = std::make_unique<TXPComboBoxModel>(Model(), *FPopup, variant);
   TXPComboBoxModel& m = *FCombo;
   m.ComboScreenRect = [this] { return ScreenRectOf(this); };

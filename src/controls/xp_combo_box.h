@@ -19,7 +19,8 @@ class TXPCustomComboBox;
 class TXPPopupListBox : public TCustomXPListBox, public IComboPopup {
   Q_OBJECT
  public:
-  explicit TXPPopupListBox(TXPCustomComboBox* combo);
+  // tallerFrame: 2 pixels of frame in the XP looks (the form combo's list), else 1.
+  TXPPopupListBox(TXPCustomComboBox* combo, bool tallerFrame);
 
   // ---- IComboPopup ----
   TXPListBoxModel& List() override { return Model(); }
@@ -39,6 +40,7 @@ class TXPPopupListBox : public TCustomXPListBox, public IComboPopup {
 
  private:
   TXPCustomComboBox* FCombo;
+  bool FTallerFrame;
 };
 
 class TXPCustomComboBox : public TXPCustomButtonEdit {

@@ -67,6 +67,13 @@ struct ComboFixture {
 };
 
 TEST(ComboBoxModel, TypeAheadInTheDropDownStyle) {
+  for (bool grid : {false, true}) {
+    ComboFixture f({"Alpha", "Beta"}, 1, grid ? TComboBoxVariant::Grid() : TComboBoxVariant::Standard());
+    EXPECT_TRUE(f.m.KeyPress(u"b"));
+    EXPECT_EQ(f.Text(), "beta") << grid;
+    EXPECT_EQ(f.edit.SelStart(), 1) << grid;
+    EXPECT_EQ(f.edit.SelLength(), 3) << grid;
+  }
   ComboFixture f({"Alpha", "Beta"});
   EXPECT_TRUE(f.m.KeyPress(u"b"));
   EXPECT_EQ(f.Text(), "beta");  // the typed b, then eta from the item

@@ -267,6 +267,23 @@ TEST(ListBoxModel, ScrollBarParameters) {
   EXPECT_EQ(f.m.HorizontalOffset(), 0);
 }
 
+TEST(ListBoxModel, WidestTextFollowsTheItems) {
+  ListFixture f({"abc"});
+  EXPECT_EQ(f.m.WidestText(), 3 * 8 + 4);
+  f.m.Items().Add("abcdefgh");
+  EXPECT_EQ(f.m.WidestText(), 8 * 8 + 4);
+  f.m.Items().Insert(0, "");  // empty texts do not count
+  EXPECT_EQ(f.m.WidestText(), 8 * 8 + 4);
+  f.m.Items().Delete(2);
+  EXPECT_EQ(f.m.WidestText(), 3 * 8 + 4);
+  f.m.Items().Put(1, "abcdef");
+  EXPECT_EQ(f.m.WidestText(), 6 * 8 + 4);
+  f.m.SetUseCheckBoxes(true);  // plus the check column
+  EXPECT_EQ(f.m.WidestText(), 6 * 8 + 4 + 15);
+  f.m.Clear();
+  EXPECT_EQ(f.m.WidestText(), 4 + 15);
+}
+
 TEST(ListBoxModel, ColumnMode) {
   // Two columns of 58 in 117 pixels, 5 rows in 93; 11 items need 3 columns: the horizontal bar shows and
   // leaves 76 pixels, 4 rows, still 3 columns.
