@@ -25,6 +25,12 @@ TXPComboBoxModel::TXPComboBoxModel(TXPEditModel& edit, IComboPopup& popup, TComb
 
 int TXPComboBoxModel::Look() const { return LookMode ? LookMode() : GetLookMode(); }
 
+void TXPComboBoxModel::SetEditText(const std::u16string& text) {
+  FEdit.SetTextW(text);
+  // The drop-down-list style has no caret of its own: its text always shows from the start.
+  if (FStyle == csDropDownList) FEdit.SetSelStart(0);
+}
+
 void TXPComboBoxModel::FireChange() {
   if (!Loading && FEdit.OnChange) FEdit.OnChange();
 }
@@ -38,7 +44,7 @@ void TXPComboBoxModel::SetStyle(TXPComboBoxStyle value) {
   List().SetStyle(value == csOwnerDrawFixed ? lbOwnerDrawFixed : lbStandard);
   if (IsListStyle()) {
     SelectListItemByText();
-    if (List().ItemIndex() < 0) FEdit.SetTextW(u"");
+    if (List().ItemIndex() < 0) SetEditText(u"");
   }
   if (Repaint) Repaint();
 }
@@ -60,7 +66,7 @@ void TXPComboBoxModel::SelectListItemByText() { SetListIndexQuietly(Items().Inde
 void TXPComboBoxModel::SetItemIndex(int value) {
   SetListIndexQuietly(value);
   const int i = List().ItemIndex();
-  FEdit.SetTextW(i >= 0 ? Utf8ToUtf16(Items().Get(i)) : std::u16string());
+  SetEditText(i >= 0 ? Utf8ToUtf16(Items().Get(i)) : std::u16string());
 }
 
 void TXPComboBoxModel::SetText(const std::u16string& value) {
@@ -74,7 +80,7 @@ void TXPComboBoxModel::SetText(const std::u16string& value) {
 bool TXPComboBoxModel::SetTextMessage(const std::u16string& value) {
   if (FSetTextGuard > 0) return true;
   if (!(Loading || FStyle == csDropDown || value.empty()) && Items().IndexOf(Utf16ToUtf8(value)) < 0) return false;
-  FEdit.SetTextW(value);
+  SetEditText(value);
   if (FEdit.ChangeLock == 0) {
     ++FSetTextGuard;
     SelectListItemByText();
@@ -84,7 +90,7 @@ bool TXPComboBoxModel::SetTextMessage(const std::u16string& value) {
 }
 
 void TXPComboBoxModel::Clear() {
-  FEdit.SetTextW(u"");
+  SetEditText(u"");
   Items().Clear();
 }
 
@@ -177,7 +183,7 @@ void TXPComboBoxModel::CloseUp(bool accept) {
   if (OnCloseUp) OnCloseUp();
   if (accept) {
     const int i = List().ItemIndex();
-    if (i >= 0) FEdit.SetTextW(Utf8ToUtf16(Items().Get(i)));
+    if (i >= 0) SetEditText(Utf8ToUtf16(Items().Get(i)));
     if (FStyle == csDropDown) FEdit.SelectAll();
   } else {
     ++FEdit.ChangeLock;
@@ -191,7 +197,7 @@ void TXPComboBoxModel::ListClicked() {
   const int i = List().ItemIndex();
   if (!FDropped || i < 0) return;
   ++FEdit.ChangeLock;
-  FEdit.SetTextW(Utf8ToUtf16(Items().Get(i)));
+  SetEditText(Utf8ToUtf16(Items().Get(i)));
   --FEdit.ChangeLock;
   FireChange();
   if (OnSelect) OnSelect();
@@ -351,9 +357,9 @@ bool TXPComboBoxModel::Match(const std::u16string& candidate) {
   const std::u16string item = Utf8ToUtf16(Items().Get(found));
   if (IsListStyle()) {
     FTyped = candidate;
-    FEdit.SetTextW(item);
+    SetEditText(item);
   } else {
-    FEdit.SetTextW(candidate + item.substr(std::min(candidate.size(), item.size())));
+    SetEditText(candidate + item.substr(std::min(candidate.size(), item.size())));
     FEdit.SetSelStart(static_cast<int>(candidate.size()));
     FEdit.SetSelLength(static_cast<int>(item.size()) - static_cast<int>(candidate.size()));
   }

@@ -134,6 +134,7 @@ class TXPComboBoxModel {
   void EditInsert(std::u16string_view chars);
   int Look() const;
   void FireChange();  // the edit's change notification, where the model held it back
+  void SetEditText(const std::u16string& text);
 
   TXPEditModel& FEdit;
   IComboPopup& FPopup;

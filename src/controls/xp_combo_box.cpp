@@ -142,6 +142,10 @@ int TXPCustomComboBox::GetItemWidth(int index) const {
   return s.empty() ? 0 : QFontMetrics(font()).horizontalAdvance(QString::fromStdString(s));
 }
 
+int TXPCustomComboBox::GetPreferredWidth() const {
+  return TXPCustomButtonEdit::GetPreferredWidth() + (FButton2->isVisibleTo(this) ? FButton2->width() : 0);
+}
+
 // ---- buttons ----
 
 void TXPCustomComboBox::PlaceButtons() {
@@ -350,6 +354,14 @@ void TXPCustomComboBox::mouseReleaseEvent(QMouseEvent* event) {
     return;
   }
   TXPCustomButtonEdit::mouseReleaseEvent(event);
+}
+
+void TXPCustomComboBox::mouseMoveEvent(QMouseEvent* event) {
+  if (FCombo->IsListStyle()) {
+    setCursor(Qt::ArrowCursor);  // nothing to select in a list style
+    return;
+  }
+  TXPCustomButtonEdit::mouseMoveEvent(event);
 }
 
 void TXPCustomComboBox::contextMenuEvent(QContextMenuEvent* event) {

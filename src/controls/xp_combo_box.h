@@ -69,6 +69,8 @@ class TXPCustomComboBox : public TXPCustomButtonEdit {
 
   std::function<void()>& OnButton2Click() { return FCombo->OnButton2Click; }
   int GetItemWidth(int index) const;
+  // The edit's preferred width, and the second button's while it shows.
+  int GetPreferredWidth() const;
 
   TRect GetTextRect() const override;
   TRect GetButtonRect() const override;
@@ -89,6 +91,7 @@ class TXPCustomComboBox : public TXPCustomButtonEdit {
   void keyPressEvent(QKeyEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;

@@ -113,6 +113,7 @@ TEST(ComboBoxModel, TypeAheadInAListStyle) {
     EXPECT_TRUE(f.m.KeyPress(s.key));
     EXPECT_EQ(f.m.ItemIndex(), s.index) << s.time;
     EXPECT_EQ(f.Text(), s.text) << s.time;
+    EXPECT_EQ(f.edit.Caret(), 0) << s.time;  // the item shows from its start
   }
   EXPECT_EQ(f.m.TypedText(), u"b");
 }
