@@ -108,6 +108,8 @@ class TXPComboBoxModel {
   bool DroppedDown() const { return FDropped; }
   bool ClosedByClick() const { return FClosedByClick; }
   bool RefuseNext() const { return FRefuseNext; }
+  // A click that closed the list and ended in the edit, not on the drop button, asks for nothing more.
+  void ForgetClosedByClick() { FClosedByClick = false; }
   void DropDownRequest();    // the drop button's action
   void ClickDropButton();    // OnButtonClick when assigned, else the request
   void ClickButton2();       // OnButton2Click when assigned, else Button2Action

@@ -353,6 +353,7 @@ void TXPCustomComboBox::mouseReleaseEvent(QMouseEvent* event) {
     if (rect().contains(event->position().toPoint())) FCombo->DropDownRequest();
     return;
   }
+  if (event->button() == Qt::LeftButton) FCombo->ForgetClosedByClick();
   TXPCustomButtonEdit::mouseReleaseEvent(event);
 }
 

@@ -304,6 +304,10 @@ TEST(ComboBoxWidget, DropButtonClickedWhileDownClosesWithoutReopening) {
   EXPECT_FALSE(combo->PopupList()->isVisible());
   Click(button, middle);  // a later click opens it again
   EXPECT_TRUE(combo->DroppedDown());
+  Click(combo, QPoint(5, 5));  // a click in the text closes it; the drop button then opens it at once
+  EXPECT_FALSE(combo->DroppedDown());
+  Click(button, middle);
+  EXPECT_TRUE(combo->DroppedDown());
   QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
   QApplication::sendEvent(combo, &down);
   QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
