@@ -253,9 +253,16 @@ void TXPCustomComboBox::HotTrackChanged(bool entering) {
 bool TXPCustomComboBox::event(QEvent* event) {
   if (FCombo && FCombo->DroppedDown()) {
     switch (event->type()) {
-      case QEvent::KeyPress:
-        KeyWhileDown(static_cast<QKeyEvent*>(event));
+      case QEvent::KeyPress: {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+          // The focus moves on, which closes the list: Tab stays the form's.
+          FCombo->CloseUp(false);
+          break;
+        }
+        KeyWhileDown(key);
         return true;
+      }
       case QEvent::ShortcutOverride:
         event->accept();  // Enter and Escape belong to the list, not to the form's buttons
         return true;

@@ -352,6 +352,12 @@ TEST(ComboBoxWidget, ListStyleDropsDownOnAClickAndTheListChoosesOnRelease) {
   EXPECT_EQ(combo->Text(), "three");
   EXPECT_EQ(combo->ItemIndex(), 2);
   EXPECT_EQ(selects, 1);
+  Click(combo, QPoint(10, 5));
+  ASSERT_TRUE(combo->DroppedDown());
+  QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+  QApplication::sendEvent(combo, &tab);  // Tab is the form's: the list closes, nothing is chosen
+  EXPECT_FALSE(combo->DroppedDown());
+  EXPECT_EQ(combo->ItemIndex(), 2);
 }
 
 TEST(ComboBoxWidget, Screenshots) {
