@@ -115,7 +115,6 @@ TXPCustomComboBox::TXPCustomComboBox(QWidget* parent, TComboBoxVariant variant)
   m.HotTrackOff = [this] { TCustomXPEdit::HotTrackChanged(false); };
   m.Repaint = [this] { update(); };
   FPopup->OnClick = [this] { FCombo->ListClicked(); };
-  FPopup->OnDrawItem = nullptr;
   FButton2->hide();
   PlaceButtons();
 }
