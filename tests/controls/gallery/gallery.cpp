@@ -147,6 +147,7 @@ void PageAndPanelSamples(QWidget* host, const std::function<void(const char*, QI
   if (auto* editor = qobject_cast<TCustomXPDXEdit*>(grid->indexWidget(index))) editor->SetTextW("edited");
   add("tree list, editing a cell", grid->grab().toImage());
   grid->hide();
+}
 
 // A control with its child widgets (embedded bars, buttons), as the screen shows it.
 QImage WithChildren(QWidget* w) { return w->grab().toImage(); }
