@@ -1237,8 +1237,8 @@ void TBinProg::Run() {
             }
             // the general path: the three instructions one after the other
             VarBinaryOp(*a, Variant(1), d->Op == kOpForUp ? TVarOp::Add : TVarOp::Subtract);
-            const Variant l = limit ? *limit : Variant(d->B);
-            bool past = d->Op == kOpForUp ? Order(*a, l) > 0 : Order(*a, l) < 0;
+            int order = limit ? Order(*a, *limit) : Order(*a, Variant(d->B));
+            bool past = d->Op == kOpForUp ? order > 0 : order < 0;
             ip = past ? ip + 2 : code + d->X;
             NEXT;
           }
