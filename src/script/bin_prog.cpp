@@ -233,18 +233,19 @@ void TBinProg::Decode() {
   for (size_t k = 0; k < n; ++k)
     if (FCode[k].Op == opCall && (FCode[k].A < 0 || static_cast<size_t>(FCode[k].A) >= n || FCode[static_cast<size_t>(FCode[k].A)].Op != opEnter))
       FCode[k].Op = kOpInvalid;
-  // The back edge of a for loop (step, compare with the immediate limit, jump to the top) is one instruction;
+  // The back edge of a for loop (step, compare with the limit, jump to the top) is one instruction;
   // the compare and the jump keep their own decoded forms for the loop's first check, which jumps to them.
   for (size_t k = 0; k + 2 < n; ++k) {
     const TInstrRecord& step = FRaw[k];
     const TInstrRecord& test = FRaw[k + 1];
     const TInstrRecord& back = FRaw[k + 2];
-    bool up = step.Opcode == opIncrement && test.Opcode == opSkipIfGTImm;
-    bool down = step.Opcode == opDecrement && test.Opcode == opSkipIfLTImm;
+    bool up = step.Opcode == opIncrement && (test.Opcode == opSkipIfGTImm || test.Opcode == opSkipIfGT);
+    bool down = step.Opcode == opDecrement && (test.Opcode == opSkipIfLTImm || test.Opcode == opSkipIfLT);
     if ((!up && !down) || back.Opcode != opJumpDirect || step.A != test.A) continue;
     if (FCode[k + 1].Op == kOpRecord || FCode[k + 2].Op == kOpRecord) continue;
     FCode[k].Op = up ? kOpForUp : kOpForDown;
-    FCode[k].B = test.B;
+    FCode[k].KB = FCode[k + 1].KB;  // 3 for an immediate limit
+    FCode[k].B = FCode[k + 1].B;
     FCode[k].X = back.A;
   }
   // An element read copies the variable into a temporary first (opMove t, V ... opIndexGet.. B = t). Left
@@ -1243,31 +1244,27 @@ void TBinProg::Run() {
           }
           L_25:
           L_26: {
+            // The loop goes on while the value just done is short of the limit, so a loop that reaches
+            // MaxInt (MinInt going down) ends there; the step wraps as every 32-bit step does.
             Variant* a = SLOT_A;
-            if (a->IsFastInt()) {
-              int32_t v = a->RawInt();
-              if (d->Op == kOpForUp) {
-                if (v != INT32_MAX) {
-                  a->SetIntSame(v + 1);
-                  if (v + 1 <= d->B) {
-                    ip = code + d->X;  // the body lies before the step: always back
-                    CHECK_STOP_REQUEST;
-                  }
-                  NEXT;
-                }
-              } else if (v != INT32_MIN) {
-                a->SetIntSame(v - 1);
-                if (v - 1 >= d->B) {
-                  ip = code + d->X;
-                  CHECK_STOP_REQUEST;
-                }
-                NEXT;
+            const Variant* limit = d->KB == 3 ? nullptr : SLOT_B;  // nil: the limit is B itself
+            if (a->IsFastInt() && (!limit || limit->IsFastInt())) {
+              int32_t v = a->RawInt(), l = limit ? limit->RawInt() : d->B;
+              bool more = d->Op == kOpForUp ? v < l : v > l;
+              a->SetIntSame(static_cast<int32_t>(static_cast<uint32_t>(v) + (d->Op == kOpForUp ? 1u : ~0u)));
+              if (more) {
+                ip = code + d->X;  // the body lies before the step: always back
+                CHECK_STOP_REQUEST;
+              } else {
+                ip = ip + 2;  // done: past the compare and the jump back
               }
+              NEXT;
             }
             // the general path: the three instructions one after the other
             VarBinaryOp(*a, Variant(1), d->Op == kOpForUp ? TVarOp::Add : TVarOp::Subtract);
-            bool past = d->Op == kOpForUp ? Order(*a, Variant(d->B)) > 0 : Order(*a, Variant(d->B)) < 0;
-            if (!past) ip = code + d->X;
+            int order = limit ? Order(*a, *limit) : Order(*a, Variant(d->B));
+            bool past = d->Op == kOpForUp ? order > 0 : order < 0;
+            ip = past ? ip + 2 : code + d->X;
             CHECK_STOP_REQUEST_BACK;
             NEXT;
           }
@@ -1339,17 +1336,12 @@ void TBinProg::Run() {
             for (int32_t k = 0; k < d->B; ++k) {
               int32_t lo = FOperands[static_cast<size_t>(d->X + 2 * k)].Value;
               int32_t hi = FOperands[static_cast<size_t>(d->X + 2 * k + 1)].Value;
-              bounds.push_back({lo, hi - lo + 1});
+              int64_t count = static_cast<int64_t>(hi) - lo + 1;
+              if (count > INT32_MAX) throw EVariantError("Error creating variant or safe array");
+              bounds.push_back({lo, static_cast<int32_t>(count)});
             }
-            TVarArray* arr = nullptr;
-            try {
-              arr = TVarArray::Create(bounds);
-            } catch (const classlib::Exception&) {
-              bool handled = false;
-              FRunner->ReportRunError("Error creating variant or safe array", FCurrent, handled);
-              CHECK_STOP;
-              NEXT_OUT;
-            }
+            // a failure raises like any instruction's error, so that the script's try blocks see it
+            TVarArray* arr = TVarArray::Create(bounds);
             *SLOT_A = Variant::Array(arr);
             NEXT_OUT;
           }

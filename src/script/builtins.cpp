@@ -1,5 +1,6 @@
 #include "script/builtins.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,6 +31,12 @@ const TClass* Runner() { return TDelphiRunner::StaticClass(); }
   throw classlib::EInOutError(Format("I/O error %d: %s", {code, std::string(std::strerror(code))}));
 }
 
+// The runtime's own codes, for misuse of a file variable rather than a failure of the system.
+[[noreturn]] void FileStateError(int code) {
+  const char* text = code == 103 ? "File not open" : code == 104 ? "File not open for input" : "File not open for output";
+  throw classlib::EInOutError(Format("I/O error %d: %s", {code, std::string(text)}));
+}
+
 void IOCheck(int result) {
   if (result != 0) IOError(errno);
 }
@@ -57,6 +64,7 @@ int32_t NewBlock(int32_t size) {
 }
 
 void FreeBlock(int32_t handle) {
+  if (handle == 0) return;  // the block of 0 bytes that New and GetMem(P, 0) hand out
   uint32_t size;
   uint8_t* p = Block(handle, size);
   Handles().Remove(handle);
@@ -79,15 +87,22 @@ class TFileVariant : public classlib::TInterfacedObject, public IFileVariant {
  public:
   QL_IMPLEMENT_IINTERFACE(classlib::TInterfacedObject, IFileVariant)
   explicit TFileVariant(std::string name) : Name(std::move(name)) {}
-  ~TFileVariant() override { Close(); }
+  ~TFileVariant() override {
+    if (File) std::fclose(File);
+  }
   bool TextMode() const override { return FText; }
   void SetTextMode(bool text) override { FText = text; }
+  // Closes the record; what the system could not write by then is an I/O error.
   void Close() {
-    if (File) std::fclose(File);
+    if (!File) FileStateError(103);
+    FILE* f = File;
     File = nullptr;
+    if (std::fclose(f) != 0) IOError(errno);
   }
   std::string Name;
   FILE* File = nullptr;
+  bool Opened = false;  // a mode was chosen by Reset, Rewrite or Append
+  bool CanRead = false, CanWrite = false;
   int32_t RecordSize = 128;
   bool FText = false;
 };
@@ -105,17 +120,69 @@ TFileVariant* RequireFile(const Variant& v) {
   return f;
 }
 
-void OpenFile(TFileVariant* f, const char* mode) {
-  f->Close();
-  f->File = std::fopen(f->Name.c_str(), mode);
-  if (!f->File) IOError(errno);
+enum class TAccess { Any, Input, Output };
+
+// The record a routine of one mode works on: nil when the file is in the other mode (the routine then does
+// nothing). A file never opened has no mode yet, so every routine finds it not open.
+FILE* RecordOf(TFileVariant* f, bool text, TAccess access) {
+  if (f->Opened && f->TextMode() != text) return nullptr;
+  if (!f->File) FileStateError(103);
+  if (access == TAccess::Input && !f->CanRead) FileStateError(104);
+  if (access == TAccess::Output && !f->CanWrite) FileStateError(105);
+  return f->File;
+}
+
+void OpenFile(TFileVariant* f, bool text, const char* mode) {
+  if (f->File) f->Close();  // reopening closes the old record first, as the runtime does
+  f->SetTextMode(text);
+  f->Opened = true;
+  f->CanRead = mode[0] == 'r' || std::strchr(mode, '+');
+  f->CanWrite = mode[0] != 'r' || std::strchr(mode, '+');
+  if (mode[0] == 'a') {
+    // appending needs the file: the system's open creates none
+    int fd = ::open(f->Name.c_str(), O_WRONLY | O_APPEND);
+    if (fd < 0) IOError(errno);
+    f->File = ::fdopen(fd, "a");
+    if (!f->File) {
+      int e = errno;
+      ::close(fd);
+      IOError(e);
+    }
+  } else {
+    f->File = std::fopen(f->Name.c_str(), mode);
+    if (!f->File) IOError(errno);
+  }
+  struct stat st {};
+  if (::fstat(::fileno(f->File), &st) == 0 && S_ISDIR(st.st_mode)) {
+    std::fclose(f->File);
+    f->File = nullptr;
+    IOError(EISDIR);
+  }
+}
+
+void CheckRead(FILE* in) {
+  if (std::ferror(in)) {
+    int e = errno ? errno : EIO;
+    std::clearerr(in);
+    IOError(e);
+  }
+}
+
+void CheckWrite(FILE* out, bool ok) {
+  if (!ok || std::fflush(out) != 0) {
+    int e = errno ? errno : EIO;
+    std::clearerr(out);
+    IOError(e);
+  }
 }
 
 std::string ReadLine(FILE* in, bool& eof) {
   std::string line;
   int c;
   eof = false;
+  errno = 0;
   while ((c = std::fgetc(in)) != EOF && c != '\n') line += static_cast<char>(c);
+  CheckRead(in);
   if (c == EOF && line.empty()) eof = true;
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return line;
@@ -124,12 +191,14 @@ std::string ReadLine(FILE* in, bool& eof) {
 std::string ReadWord(FILE* in) {
   std::string w;
   int c;
+  errno = 0;
   while ((c = std::fgetc(in)) != EOF && (c == ' ' || c == '\t' || c == '\r' || c == '\n')) {
   }
   while (c != EOF && c != ' ' && c != '\t' && c != '\r' && c != '\n') {
     w += static_cast<char>(c);
     c = std::fgetc(in);
   }
+  CheckRead(in);
   if (c != EOF) std::ungetc(c, in);
   return w;
 }
@@ -150,17 +219,17 @@ void WriteValues(int32_t count, Variant* args, bool line) {
   int32_t first = f ? count - 2 : count - 1;
   FILE* out = stdout;
   if (f) {
-    if (!f->TextMode() || !f->File) return;  // an untyped file takes no text
-    out = f->File;
+    out = RecordOf(f, true, TAccess::Output);
+    if (!out) return;  // an untyped file takes no text
   }
   for (int32_t i = first; i >= 0; --i) {
     std::string s = TextOf(args[i]);
-    std::fwrite(s.data(), 1, s.size(), out);
-    std::fflush(out);
+    errno = 0;
+    CheckWrite(out, std::fwrite(s.data(), 1, s.size(), out) == s.size());
   }
   if (line) {
-    std::fputc('\n', out);
-    std::fflush(out);
+    errno = 0;
+    CheckWrite(out, std::fputc('\n', out) != EOF);
   }
 }
 
@@ -169,8 +238,8 @@ void ReadValues(int32_t count, Variant* args, bool line) {
   int32_t first = f ? count - 2 : count - 1;
   FILE* in = stdin;
   if (f) {
-    if (!f->TextMode() || !f->File) return;
-    in = f->File;
+    in = RecordOf(f, true, TAccess::Input);
+    if (!in) return;
   }
   if (line && first < 0) {
     bool eof;
@@ -289,22 +358,16 @@ void RegisterPascalBuiltins() {
     auto file = classlib::MakeInterfaced<TFileVariant>(name);  // the variable's reference is the only one
     f = Variant::Unknown(static_cast<IFileVariant*>(file.Get()));
   });
-  bind::RegisterRunnerRoutine(r, "Append", [](Variant f) {
-    TFileVariant* fv = RequireFile(f);
-    fv->SetTextMode(true);
-    OpenFile(fv, "a");
-  });
+  bind::RegisterRunnerRoutine(r, "Append", [](Variant f) { OpenFile(RequireFile(f), true, "a"); });
   auto open = [](bool create) {
     return [create](int32_t count, Variant* args, Variant&) {
       if (count < 1) throw classlib::Exception(" Wrong  number of params");
       TFileVariant* fv = RequireFile(args[count - 1]);
       if (count == 1) {
-        fv->SetTextMode(true);
-        OpenFile(fv, create ? "w" : "r");
+        OpenFile(fv, true, create ? "w" : "r");
       } else {
-        fv->SetTextMode(false);
         fv->RecordSize = std::max(1, args[count - 2].Deref().AsInteger());
-        OpenFile(fv, create ? "w+b" : "r+b");
+        OpenFile(fv, false, create ? "w+b" : "r+b");
       }
     };
   };
@@ -313,10 +376,12 @@ void RegisterPascalBuiltins() {
   bind::RegisterRunnerRoutine(r, "CloseFile", [](Variant f) { RequireFile(f)->Close(); });
   bind::RegisterRunnerRoutine(r, "Eof", [](Variant f) {
     TFileVariant* fv = RequireFile(f);
-    if (!fv->File) return true;
-    int c = std::fgetc(fv->File);
+    FILE* in = RecordOf(fv, fv->TextMode(), fv->TextMode() ? TAccess::Input : TAccess::Any);
+    errno = 0;
+    int c = std::fgetc(in);
+    CheckRead(in);
     if (c == EOF) return true;
-    std::ungetc(c, fv->File);
+    std::ungetc(c, in);
     return false;
   });
   bind::RegisterRunnerRoutine(r, "Erase", [](Variant f) { IOCheck(std::remove(RequireFile(f)->Name.c_str())); });
@@ -327,37 +392,53 @@ void RegisterPascalBuiltins() {
   });
   bind::RegisterRunnerRoutine(r, "FilePos", [](Variant f) {
     TFileVariant* fv = RequireFile(f);
-    long pos = fv->File ? std::ftell(fv->File) : 0;
+    long pos = std::ftell(RecordOf(fv, fv->TextMode(), TAccess::Any));
+    if (pos < 0) IOError(errno);
     return static_cast<int32_t>(fv->TextMode() ? pos : pos / fv->RecordSize);
   });
   OpenRoutine("FileSize", [](int32_t count, Variant* args, Variant& result) {
     TFileVariant* fv = RequireFile(args[count - 1]);
-    if (fv->TextMode()) return;
+    FILE* file = RecordOf(fv, false, TAccess::Any);
+    if (!file) return;
+    // what was written counts, buffered or not
+    errno = 0;
+    CheckWrite(file, true);
     struct stat st {};
-    if (::stat(fv->Name.c_str(), &st) != 0) IOError(errno);
+    if (::fstat(::fileno(file), &st) != 0) IOError(errno);
     result = Variant(static_cast<int32_t>(st.st_size / fv->RecordSize));
   });
   bind::RegisterRunnerRoutine(r, "Seek", [](Variant f, int32_t position) {
     TFileVariant* fv = RequireFile(f);
-    if (!fv->TextMode() && fv->File) IOCheck(std::fseek(fv->File, static_cast<long>(position) * fv->RecordSize, SEEK_SET));
+    if (FILE* file = RecordOf(fv, false, TAccess::Any))
+      IOCheck(std::fseek(file, static_cast<long>(position) * fv->RecordSize, SEEK_SET));
   });
   bind::RegisterRunnerRoutine(r, "Truncate", [](Variant f) {
     TFileVariant* fv = RequireFile(f);
-    if (!fv->TextMode() && fv->File) IOCheck(::ftruncate(::fileno(fv->File), std::ftell(fv->File)));
+    if (FILE* file = RecordOf(fv, false, TAccess::Any)) {
+      errno = 0;
+      CheckWrite(file, true);
+      IOCheck(::ftruncate(::fileno(file), std::ftell(file)));
+    }
   });
   bind::RegisterRunnerRoutine(r, "Flush", [](Variant f) {
     TFileVariant* fv = RequireFile(f);
-    if (fv->TextMode() && fv->File) std::fflush(fv->File);
+    if (FILE* out = RecordOf(fv, true, TAccess::Output)) {
+      errno = 0;
+      CheckWrite(out, true);
+    }
   });
   auto seekEof = [](bool lineEnd) {
     return [lineEnd](int32_t count, Variant* args, Variant& result) {
       TFileVariant* fv = RequireFile(args[count - 1]);
-      if (!fv->TextMode() || !fv->File) return;
+      FILE* in = RecordOf(fv, true, TAccess::Input);
+      if (!in) return;
       int c;
-      while ((c = std::fgetc(fv->File)) == ' ' || c == '\t' || (!lineEnd && (c == '\r' || c == '\n'))) {
+      errno = 0;
+      while ((c = std::fgetc(in)) == ' ' || c == '\t' || (!lineEnd && (c == '\r' || c == '\n'))) {
       }
+      CheckRead(in);
       bool at = c == EOF || (lineEnd && (c == '\r' || c == '\n'));
-      if (c != EOF) std::ungetc(c, fv->File);
+      if (c != EOF) std::ungetc(c, in);
       result = Variant(at);
     };
   };
@@ -367,14 +448,21 @@ void RegisterPascalBuiltins() {
     return [write](int32_t count, Variant* args, Variant&) {
       if (count < 3) throw classlib::Exception(" Wrong  number of params");
       TFileVariant* fv = RequireFile(args[count - 1]);
-      if (fv->TextMode() || !fv->File) return;
+      FILE* file = RecordOf(fv, false, write ? TAccess::Output : TAccess::Input);
+      if (!file) return;
       uint32_t size;
       uint8_t* buffer = Block(args[count - 2].Deref().AsInteger(), size);
       int64_t records = args[count - 3].Deref().AsInteger();
       int64_t bytes = records * fv->RecordSize;
       if (records < 0 || bytes > static_cast<int64_t>(size)) throw classlib::ERangeError("Range check error");
-      size_t done = write ? std::fwrite(buffer, static_cast<size_t>(fv->RecordSize), static_cast<size_t>(records), fv->File)
-                          : std::fread(buffer, static_cast<size_t>(fv->RecordSize), static_cast<size_t>(records), fv->File);
+      errno = 0;
+      size_t done = write ? std::fwrite(buffer, static_cast<size_t>(fv->RecordSize), static_cast<size_t>(records), file)
+                          : std::fread(buffer, static_cast<size_t>(fv->RecordSize), static_cast<size_t>(records), file);
+      // a failing system call is an error even where a count of records done is asked for
+      if (write)
+        CheckWrite(file, !std::ferror(file));
+      else
+        CheckRead(file);
       if (count >= 4) SetRef(args[count - 4], Variant(static_cast<int32_t>(done)));
       else if (done != static_cast<size_t>(records)) IOError(EIO);
     };

@@ -341,14 +341,6 @@ HRESULT TDelphiRunner::Invoke(TDispID id, uint16_t flags, TDispParams& params, V
   }
 }
 
-void TDelphiRunner::ReportRunError(const std::string& message, int32_t instruction, bool& handled) {
-  TExcepInfo info;
-  info.Description = message;
-  const TInstrRecord* r = FProgram ? FProgram->Record(instruction) : nullptr;
-  ReportError(info, r ? r->Char : 0, r ? r->Line : 0, handled);
-  if (!handled && FProgram) FProgram->Stop();
-}
-
 void TDelphiRunner::ReportDispatchError(const std::string& name, HRESULT code, TExcepInfo& info) {
   if (code != DISP_E_EXCEPTION) {
     info.Description = DispatchErrorText(code);

@@ -43,8 +43,6 @@ class TDelphiRunner : public TScriptRunner {
   // Tries the name on the with objects (innermost first) and the global named objects (last added first).
   void CallLateBound(const std::string& name, Variant* args, int32_t count, uint16_t flags, Variant& result,
                      bool& found, HRESULT& code, TExcepInfo& info, TLateBoundCache* cache);
-  // Reports an error of the running program at an instruction (line and char of its record).
-  void ReportRunError(const std::string& message, int32_t instruction, bool& handled);
   int32_t ParamCount(int32_t identIndex) const;
   THalCompiler* Compiler() const { return FCompiler.get(); }
   TBinProg* Program() const { return FProgram.get(); }

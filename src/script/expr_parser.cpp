@@ -131,6 +131,13 @@ class TExprParser : public TCustomDCParser {
   }
 
   Variant Factor() {
+    // every nesting of the grammar passes here: bounded, so that no text runs the evaluator out of stack
+    if (FDepth >= kMaxDepth) Fail("Expression nested too deeply");
+    ++FDepth;
+    struct TLeave {
+      int32_t& Depth;
+      ~TLeave() { --Depth; }
+    } leave{FDepth};
     Variant v;
     switch (Kind()) {
       case ttString: {
@@ -318,6 +325,8 @@ class TExprParser : public TCustomDCParser {
     Fail(Format("Undeclared identifier: %s", {name}));
   }
 
+  static constexpr int32_t kMaxDepth = 500;
+  int32_t FDepth = 0;
   TDelphiRunner* FRunner;
   std::string FText;
 };

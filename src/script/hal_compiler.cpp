@@ -125,10 +125,15 @@ void THalCompiler::Error(const std::string& message) {
   throw ECompilerError(Format("Error at Line: %d  Char: %d\r\n%s", {FTok.Line + 1, FTok.Char + 1, message}));
 }
 
+THalCompiler::TNesting::TNesting(THalCompiler& c, int32_t& depth, const char* what) : FDepth(depth) {
+  if (FDepth >= kMaxNesting) c.Error(Format("%s nested too deeply", {std::string(what)}));
+  ++FDepth;
+}
+
 void THalCompiler::Expected(const std::string& what) { Error(Format("%s expected", {what})); }
 
 void THalCompiler::ExpectedFound(const std::string& what) {
-  Error(Format("%s expected but %s found", {what, FTok.Code == kEnd ? std::string("end of file") : FTok.Text}));
+  Error(Format("%s expected but %s found", {what, FTok.Text}));
 }
 
 void THalCompiler::ExpectSym(char c, const char* what) {
@@ -139,7 +144,7 @@ void THalCompiler::ExpectSym(char c, const char* what) {
 void THalCompiler::ReadToken() {
   int k = FParser->NextNonComment();
   FTok.Line = FParser->Line();
-  FTok.Char = FParser->TokenColumn();
+  FTok.Char = FParser->ScanColumn();
   FTok.Text = FParser->TokenText();
   switch (k) {
     case ttEndOfText:
@@ -428,7 +433,7 @@ void THalCompiler::CompileConstSection() {
 
 void THalCompiler::CompileLabelSection() {
   for (;;) {
-    if (!IsIdent() && FTok.Code != kInteger) Expected("Label name");
+    if (!IsIdent()) Expected("Label name");
     if (FLabelIdents.Find(FTok.Text)) Error(Format("Label <%s> already defined", {FTok.Text}));
     TIdentItem* l = FLabelIdents.Add(FTok.Text);
     l->Address = NewLabel(false);
@@ -528,7 +533,7 @@ void THalCompiler::CompileVarSection(const std::string& classPrefix, bool classF
 
 void THalCompiler::CompileTypeSection() {
   do {
-    if (!IsIdent()) ExpectedFound("Identifier");
+    if (!IsIdent()) FParser->ParseError("%s expected but %s found", {"Identifier", FTok.Text});
     std::string name = FTok.Text;
     ReadToken();
     if (!IsSym('=')) Error(Format("%s declaration  error", {name}));
@@ -692,6 +697,7 @@ void THalCompiler::CompileParameters(TIdentItem* routine, bool declare) {
 }
 
 void THalCompiler::CompileRoutine(int kind) {
+  TNesting nesting(*this, FRoutineDepth, "Routines");
   TIdentItem* routine = CompileRoutineHeading(kind, "");
   if (IsKw(kwForward)) {
     ReadToken();
@@ -760,6 +766,7 @@ void THalCompiler::CompileStatementList(bool stopAtUntil) {
 }
 
 void THalCompiler::CompileStatement() {
+  TNesting nesting(*this, FStatementDepth, "Statements");
   switch (FTok.Code) {
     case kwBegin: CompileCompound(); return;
     case kwIf: CompileIf(); return;
@@ -771,7 +778,7 @@ void THalCompiler::CompileStatement() {
     case kwTry: CompileTry(); return;
     case kwGoto: {
       ReadToken();
-      if (!IsIdent() && FTok.Code != kInteger) Expected("Label name");
+      if (!IsIdent()) Expected("Label name");
       TIdentItem* l = FLabelIdents.Find(FTok.Text);
       if (!l) Error(Format("Label <%s> not defined", {FTok.Text}));
       FLabels[static_cast<size_t>(l->Address)].Referenced = true;
@@ -831,7 +838,7 @@ void THalCompiler::CompileStatement() {
 
 void THalCompiler::CompileNameStatement() {
   std::string name = FTok.Text;
-  if ((SameText(name, "Inc") || SameText(name, "Dec")) && !FIdents.Find(name) && FParser->PeekNonCommentText() == "(") {
+  if ((SameText(name, "Inc") || SameText(name, "Dec")) && !FIdents.Find(name)) {
     CompileIncDec(SameText(name, "Inc"));
     return;
   }
@@ -1424,6 +1431,7 @@ void THalCompiler::EmitShortCircuit(TOperand& left, bool isAnd, TOperand (THalCo
 }
 
 THalCompiler::TOperand THalCompiler::CompileFactor() {
+  TNesting nesting(*this, FExpressionDepth, "Expression");
   TOperand o;
   switch (FTok.Code) {
     case kInteger:

@@ -100,6 +100,21 @@ class THalCompiler {
     TIdentItem* Add(const std::string& name);
   };
 
+  // The recursive parts of the grammar (routines in routines, statements in statements, factors in factors)
+  // count their depth, so that no text can run the compiler out of stack.
+  static constexpr int32_t kMaxNesting = 500;
+  class TNesting {
+   public:
+    TNesting(THalCompiler& c, int32_t& depth, const char* what);
+    ~TNesting() { --FDepth; }
+    TNesting(const TNesting&) = delete;
+    TNesting& operator=(const TNesting&) = delete;
+
+   private:
+    int32_t& FDepth;
+  };
+  int32_t FRoutineDepth = 0, FStatementDepth = 0, FExpressionDepth = 0;
+
   // tokens
   void ReadToken();
   void ApplyConstantSuffix();

@@ -244,6 +244,8 @@ void TDCIncludeParser::IncludeFile(const std::string& name, bool include) {
     return;
   }
   if (!include) return;  // a resource file is only looked for
+  // a file that includes itself, directly or not, would read on until memory runs out
+  if (FBuffers.size() >= kMaxIncludeNesting) ParseErrorText("Include files nested too deeply");
   std::ifstream in(found, std::ios::binary);
   if (!in) FileNotFound(name);
   std::ostringstream ss;

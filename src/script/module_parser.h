@@ -80,6 +80,7 @@ class TDCIncludeParser : public TModuleParser {
   std::string FMainFileName;
   std::vector<std::string> FSearchFolders;
   std::vector<std::shared_ptr<std::string>> FBuffers;
+  static constexpr size_t kMaxIncludeNesting = 32;
 };
 
 }  // namespace script

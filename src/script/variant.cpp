@@ -307,11 +307,15 @@ TVarArray* TVarArray::Create(const std::vector<TVarBound>& bounds) {
     total *= static_cast<uint64_t>(b.Count);
     if (total > (1u << 26)) throw EVariantError("Error creating variant or safe array");
   }
-  auto* a = new TVarArray;
+  auto a = std::make_unique<TVarArray>();
   a->RefCount = 0;  // Variant::Array takes the first share
   a->Bounds = bounds;
-  a->Data.resize(bounds.empty() ? 0 : static_cast<size_t>(total));
-  return a;
+  try {
+    a->Data.resize(bounds.empty() ? 0 : static_cast<size_t>(total));
+  } catch (const std::bad_alloc&) {
+    throw EVariantError("Error creating variant or safe array");
+  }
+  return a.release();
 }
 
 TVarArray* TVarArray::Clone() const {
@@ -658,6 +662,20 @@ bool IsIntegerKind(uint16_t t) {
   }
 }
 
+// Integers of 32 bits or fewer. Arithmetic on two of them wraps around in 32 bits, as the interpreter's
+// integer fast path does, so a small integer (a constant of a loaded program, a host's result) computes
+// exactly as an integer would.
+bool IsInt32Kind(uint16_t t) {
+  switch (t) {
+    case varSmallint:
+    case varInteger:
+    case varShortInt:
+    case varByte:
+    case varWord: return true;
+    default: return false;
+  }
+}
+
 void CheckOperand(const Variant& v) {
   if (v.IsArray() || v.IsInterface() || v.VType() == varError || v.IsByRef()) VarInvalidOp();
 }
@@ -702,6 +720,25 @@ void VarBinaryOp(Variant& leftSlot, const Variant& rightIn, TVarOp op) {
     int64_t a = NumInt(ToNum(left)), b = NumInt(ToNum(right));
     int64_t r = op == TVarOp::And ? (a & b) : op == TVarOp::Or ? (a | b) : (a ^ b);
     left = IntResult(r);
+    return;
+  }
+  if (IsInt32Kind(left.VType()) && IsInt32Kind(right.VType()) &&
+      (op == TVarOp::Add || op == TVarOp::Subtract || op == TVarOp::Multiply || op == TVarOp::IntDivide ||
+       op == TVarOp::Modulus)) {
+    auto x = static_cast<uint32_t>(left.AsInteger()), y = static_cast<uint32_t>(right.AsInteger());
+    auto sx = static_cast<int32_t>(x), sy = static_cast<int32_t>(y);
+    uint32_t r;
+    switch (op) {
+      case TVarOp::Add: r = x + y; break;
+      case TVarOp::Subtract: r = x - y; break;
+      case TVarOp::Multiply: r = x * y; break;
+      default:
+        if (sy == 0) throw classlib::EDivByZero("Division by zero");
+        if (sy == -1) r = op == TVarOp::IntDivide ? 0u - x : 0u;
+        else r = static_cast<uint32_t>(op == TVarOp::IntDivide ? sx / sy : sx % sy);
+        break;
+    }
+    left = Variant(static_cast<int32_t>(r));
     return;
   }
   TNum a = ToNum(left), b = ToNum(right);
@@ -781,6 +818,10 @@ void VarNegate(Variant& slot) {
   Variant& v = slot.Deref();
   if (v.IsNull()) return;
   CheckOperand(v);
+  if (IsInt32Kind(v.VType())) {
+    v = Variant(static_cast<int32_t>(0u - static_cast<uint32_t>(v.AsInteger())));
+    return;
+  }
   TNum n = ToNum(v);
   switch (n.Cls) {
     case TNumClass::Int: v = n.I == INT64_MIN ? Variant(-static_cast<double>(n.I)) : IntResult(-n.I); return;

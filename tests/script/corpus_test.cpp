@@ -1,5 +1,6 @@
 // The script corpus: each script runs through dsrun twice, freshly compiled and saved then loaded, and
-// must print what its .out file says (and, with an .exit file, exit with that code and message).
+// must print what its .out file says (and, with an .exit file, exit with that code and message). dsrun runs in
+// a folder of the test's own, where scripts may write their files.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -25,7 +26,7 @@ struct TRun {
 
 TRun Dsrun(const std::string& args, const fs::path& dir) {
   fs::path out = dir / "stdout.txt", err = dir / "stderr.txt";
-  std::string cmd = std::string(QUILL_DSRUN) + " " + args + " >" + out.string() + " 2>" + err.string() + " </dev/null";
+  std::string cmd = "cd '" + dir.string() + "' && " + std::string(QUILL_DSRUN) + " " + args + " >" + out.string() + " 2>" + err.string() + " </dev/null";
   int status = std::system(cmd.c_str());
   TRun r;
   r.Exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -58,13 +59,14 @@ class Corpus : public ::testing::TestWithParam<std::string> {
 };
 
 TEST_P(Corpus, FreshAndSavedThenLoaded) {
-  fs::path script = fs::path(QUILL_TEST_DATA) / "scripts" / (GetParam() + ".pas");
-  Check(Dsrun(script.string(), Dir), "fresh");
-  fs::path saved = Dir / "saved.tsc";
-  TRun save = Dsrun("--syntax --save " + saved.string() + " " + script.string(), Dir);
+  // the script runs by its bare name from the test's folder, so that messages naming it can be expected
+  std::string script = GetParam() + ".pas";
+  fs::copy_file(fs::path(QUILL_TEST_DATA) / "scripts" / script, Dir / script);
+  Check(Dsrun(script, Dir), "fresh");
+  TRun save = Dsrun("--syntax --save saved.tsc " + script, Dir);
   if (save.Exit == 2) return;  // a script that does not compile has nothing to save
   ASSERT_EQ(save.Exit, 0) << save.Err;
-  Check(Dsrun("--load " + saved.string(), Dir), "loaded");
+  Check(Dsrun("--load saved.tsc", Dir), "loaded");
 }
 
 std::vector<std::string> Scripts() {
@@ -84,10 +86,11 @@ TEST(Dsrun, UsageAndMissingFiles) {
   EXPECT_EQ(Dsrun("", dir).Exit, 64);
   TRun missing = Dsrun((dir / "nothere.pas").string(), dir);
   EXPECT_EQ(missing.Exit, 2);
+  EXPECT_NE(missing.Err.find("nothere.pas"), std::string::npos) << missing.Err;
   std::ofstream(dir / "bad.tsc") << "DOzi3.10 garbage";
   TRun bad = Dsrun("--load " + (dir / "bad.tsc").string(), dir);
   EXPECT_EQ(bad.Exit, 2);
-  EXPECT_NE(bad.Err.find("Invalid stream format"), std::string::npos);
+  EXPECT_EQ(bad.Err, (dir / "bad.tsc").string() + ": Invalid stream format\n");
   fs::remove_all(dir);
 }
 

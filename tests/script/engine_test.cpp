@@ -137,6 +137,11 @@ TEST(Compiler, ErrorsNameTheProblem) {
       {"procedure P; procedure Q; begin Q; end; begin end;", "Can't access top level variable"},
       {"begin raise Exception.Create('x'); end.", "; expected"},
       {"label L; begin goto L; end.", "Label declared and referenced, but not set"},
+      {"label 10; begin end.", "Label name expected"},
+      {"label L; begin goto 10; end.", "Label name expected"},
+      {"var I: Integer; begin Inc I; end.", "( expected"},
+      {"var I: Integer; begin Dec I; end.", "( expected"},
+      {"var X: Integer; begin X := ", "Expression expected but  found"},
       {"var X, X: Integer;", "Identifier redeclared: 'X'"},
       {"begin X := 'abc; end.", "Unterminated string"},
       {"begin X := 99999999999; end.", "Invalid constant"},
@@ -152,6 +157,40 @@ TEST(Compiler, ErrorsNameTheProblem) {
       std::string m = e.Message();
       EXPECT_NE(m.find(c.Message), std::string::npos) << c.Text << " -> " << m;
       EXPECT_EQ(m.rfind("Error at Line: ", 0), 0u) << m;
+    }
+  }
+}
+
+std::string Repeat(const std::string& s, int n) {
+  std::string r;
+  for (int i = 0; i < n; ++i) r += s;
+  return r;
+}
+
+TEST(Compiler, NestingIsBoundedAtFiveHundredLevels) {
+  // Each text nests its construct to the given depth, counted as the compiler counts it.
+  struct {
+    const char* What;
+    std::string (*Text)(int);
+  } cases[] = {
+      {"Expression", [](int n) { return "var X; begin X := " + Repeat("(", n - 1) + "1" + Repeat(")", n - 1) + "; end."; }},
+      {"Expression", [](int n) { return "var X; begin X := " + Repeat("-", n - 1) + "1; end."; }},
+      {"Expression", [](int n) { return "var X; begin X := " + Repeat("not ", n - 1) + "X; end."; }},
+      {"Statements", [](int n) { return "begin " + Repeat("begin ", n) + Repeat("end; ", n) + "end."; }},
+      {"Statements", [](int n) { return "var X; begin " + Repeat("if X then ", n - 1) + "X := 1; end."; }},
+      {"Routines", [](int n) { return Repeat("procedure P; ", n) + Repeat("begin end; ", n); }},
+  };
+  for (const auto& c : cases) {
+    EXPECT_NO_THROW(Opcodes(c.Text(500))) << c.What;
+    for (int depth : {501, 100000}) {
+      try {
+        Opcodes(c.Text(depth));
+        ADD_FAILURE() << c.What << " " << depth;
+      } catch (const ECompilerError& e) {
+        std::string m = e.Message();
+        EXPECT_EQ(m.rfind("Error at Line: 1  Char: ", 0), 0u) << m;
+        EXPECT_EQ(m.substr(m.find('\n') + 1), std::string(c.What) + " nested too deeply");
+      }
     }
   }
 }
@@ -259,6 +298,9 @@ TEST(Engine, Evaluator) {
   EXPECT_EQ(EvalError(s, "F(1, 2)"), "Bad parameters count");
   EXPECT_EQ(EvalError(s, "Nothing"), "Undeclared identifier: Nothing");
   EXPECT_EQ(EvalError(s, "G.X"), "Object type required");
+  EXPECT_EQ(s.Eval(Repeat("(", 499) + "2" + Repeat(")", 499)).AsInteger(), 2);
+  EXPECT_EQ(EvalError(s, Repeat("(", 500) + "2" + Repeat(")", 500)), "Expression nested too deeply");
+  EXPECT_EQ(EvalError(s, Repeat("-", 200000) + "2"), "Expression nested too deeply");
 }
 
 TEST(Engine, DispatchIdsOfTheProgram) {

@@ -336,6 +336,22 @@ TEST_F(IncludeFiles, MissingIncludeIsRefusedMissingResourceIsNot) {
   EXPECT_EQ(Read("{$R missing} {$I+} {$I-} a", q), (std::vector<std::string>{"a"}));
 }
 
+TEST_F(IncludeFiles, NestingStopsAtThirtyTwoOpenFiles) {
+  // a chain of 32 files nests fine; a file that includes itself stops at the 33rd level, in its own text
+  for (int i = 1; i < 32; ++i) Write("c" + std::to_string(i) + ".pas", "{$I c" + std::to_string(i + 1) + "}");
+  Write("c32.pas", "deep");
+  TDCIncludeParser chain;
+  EXPECT_EQ(Read("{$I c1} end", chain), (std::vector<std::string>{"deep", "end"}));
+  Write("self.pas", "x {$I self}");
+  TDCIncludeParser p;
+  try {
+    Read("{$I self}", p);
+    FAIL();
+  } catch (const classlib::Exception& e) {
+    EXPECT_EQ(e.Message(), "Include files nested too deeply at Line:1, Char:3. ");
+  }
+}
+
 TEST_F(IncludeFiles, SearchFoldersServeBareNames) {
   std::filesystem::create_directories(Dir / "lib");
   Write("lib/util.pas", "found");

@@ -48,9 +48,30 @@ TEST(Variant, ArithmeticRules) {
   EXPECT_EQ(Op(-1, 28, TVarOp::ShiftRight).AsInteger(), 15);
   EXPECT_EQ(Op(true, 0, TVarOp::Add).AsInteger(), -1);  // True is -1
   EXPECT_TRUE(Op(Variant::Null(), 1, TVarOp::Add).IsNull());
-  Variant big = Op(2147483647, 1, TVarOp::Add);  // the general path widens; the interpreter's fast path wraps
+  // Integers of 32 bits or fewer wrap around in 32 bits, as the interpreter's fast path does; wider kinds widen.
+  struct {
+    Variant A, B;
+    TVarOp Op;
+    int32_t Wrapped;
+  } wraps[] = {{Variant(2147483647), Variant(1), TVarOp::Add, -2147483647 - 1},
+               {Variant(2147483000), Variant::Smallint(1000), TVarOp::Add, -2147483296},
+               {Variant::Smallint(-2), Variant(2147483647), TVarOp::Subtract, 2147483647},
+               {Variant(65536), Variant::Word(65535), TVarOp::Multiply, -65536},
+               {Variant(-2147483647 - 1), Variant::ShortInt(-1), TVarOp::IntDivide, -2147483647 - 1},
+               {Variant(-2147483647 - 1), Variant::Smallint(-1), TVarOp::Modulus, 0}};
+  for (const auto& w : wraps) {
+    Variant r = Op(w.A, w.B, w.Op);
+    EXPECT_EQ(r.VType(), varInteger) << w.Wrapped;
+    EXPECT_EQ(r.AsInteger(), w.Wrapped);
+  }
+  Variant big = Op(Variant::Int64(2147483647), 1, TVarOp::Add);
   EXPECT_EQ(big.VType(), varInt64);
   EXPECT_EQ(big.AsInt64(), 2147483648LL);
+  Variant unsignedSum = Op(Variant::LongWord(4294967295u), 1, TVarOp::Add);
+  EXPECT_EQ(unsignedSum.AsInt64(), 4294967296LL);
+  Variant lowest(-2147483647 - 1);
+  VarNegate(lowest);
+  EXPECT_EQ(lowest.AsInteger(), -2147483647 - 1);
   Variant logic = Op(true, false, TVarOp::Or);
   EXPECT_EQ(logic.VType(), varBoolean);
   EXPECT_TRUE(logic.AsBoolean());

@@ -1,7 +1,8 @@
 // dsrun [--save FILE] [--load FILE] [--syntax] SCRIPT
 // Compiles the script (or loads a saved program) and runs its main block; Write and Writeln go to standard
 // output. A compile error prints "Error at Line: L  Char: C" and its text on standard error and exits with 2,
-// a run error the same with 1; success exits with 0.
+// a run error the same with 1; success exits with 0. A script or saved program that cannot be read or loaded
+// prints the reason after the file's name and exits with 2.
 #include <cstdio>
 #include <string>
 
@@ -24,7 +25,9 @@ struct TFailure {
 };
 
 void Print(const TFailure& f) {
-  std::string message = classlib::Format("Error at Line: %d  Char: %d\n", {f.Line, f.Char}) + f.Text + "\n";
+  // an error without a place in the script (a file that cannot be read) carries its own words
+  std::string message = f.Line > 0 ? classlib::Format("Error at Line: %d  Char: %d\n", {f.Line, f.Char}) : std::string();
+  message += f.Text + "\n";
   std::fwrite(message.data(), 1, message.size(), stderr);
 }
 
@@ -72,6 +75,9 @@ int main(int argc, char** argv) {
       if (!failure.Set) {
         failure.Set = true;
         failure.Text = e.what();
+        // name the file the message is about
+        const std::string& file = load.empty() ? script : load;
+        if (failure.Text.find(file) == std::string::npos) failure.Text = file + ": " + failure.Text;
       }
       Print(failure);
       exitCode = 2;
