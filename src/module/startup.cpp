@@ -2,8 +2,10 @@
 
 #include <cstddef>
 
+#include "bindings/bindings.h"
 #include "classlib/classlib.h"
 #include "controls/controls.h"
+#include "design/design.h"
 #include "platform/platform.h"
 #include "rtl/rtl.h"
 #include "script/script.h"
@@ -28,6 +30,9 @@ const TLibrary kLibraries[] = {
     {rtl::Initialize, rtl::Finalize},
     {controls::Initialize, controls::Finalize},
     {toolchain::Initialize, toolchain::Finalize},
+    {design::Initialize, design::Finalize},
+    // the script bindings come after every library they bind
+    {bindings::Initialize, bindings::Finalize},
 };
 constexpr size_t kCount = sizeof kLibraries / sizeof kLibraries[0];
 

@@ -5,8 +5,12 @@
 #include <cstdio>
 #include <string>
 
+#include "bindings/bindings.h"
 #include "classlib/classlib.h"
 #include "classlib/sysutils.h"
+#include "design/design.h"
+#include "platform/platform.h"
+#include "rtl/rtl.h"
 #include "script/script.h"
 #include "script/scripter.h"
 
@@ -44,8 +48,13 @@ int main(int argc, char** argv) {
   }
   if (script.empty() && load.empty()) return Usage();
 
+  // the module's start-up order, without the libraries that need Qt
   classlib::Initialize();
+  platform::Initialize();
   script::Initialize();
+  rtl::Initialize();
+  design::Initialize();
+  bindings::Initialize();
   int exitCode = 0;
   {
     script::TDCScripter s;
@@ -101,7 +110,11 @@ int main(int argc, char** argv) {
       }
     }
   }
+  bindings::Finalize();
+  design::Finalize();
+  rtl::Finalize();
   script::Finalize();
+  platform::Finalize();
   classlib::Finalize();
   return exitCode;
 }

@@ -1,0 +1,11 @@
+#pragma once
+// Registers with the script engine what scripts see of the libraries below the module that need no Qt
+// (the design-data library so far). Called after the libraries it binds have started; a name registered
+// twice keeps its first registration.
+
+namespace bindings {
+
+void Initialize();
+void Finalize();
+
+}  // namespace bindings
