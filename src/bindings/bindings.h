@@ -3,9 +3,15 @@
 // (the design-data library so far). Called after the libraries it binds have started; a name registered
 // twice keeps its first registration.
 
+#include <string>
+#include <vector>
+
 namespace bindings {
 
 void Initialize();
 void Finalize();
+
+// The global names that were registered a second time and kept their first registration.
+const std::vector<std::string>& NamesRegisteredTwice();
 
 }  // namespace bindings

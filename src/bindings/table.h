@@ -14,9 +14,15 @@
 
 #include "script/binding.h"
 
+namespace bindings {
+// Notes a global name whose registration found it taken (the first registration stays).
+void NoteTwice(const std::string& Name, const void* Registered);
+}  // namespace bindings
 
-#define QB_CONSTANT(Name, Value) ::script::bind::RegisterConstant(#Name, ::script::Variant(Value));
-#define QB_ROUTINE(Name, ...) ::script::bind::RegisterRoutine(#Name, __VA_ARGS__);
+
+#define QB_CONSTANT(Name, Value) \
+  ::bindings::NoteTwice(#Name, ::script::bind::RegisterConstant(#Name, ::script::Variant(Value)));
+#define QB_ROUTINE(Name, ...) ::bindings::NoteTwice(#Name, ::script::bind::RegisterRoutine(#Name, __VA_ARGS__));
 #define QB_CONSTRUCTOR(Class, Name, ...) ::script::bind::TClassBinding<Class>().Constructor(#Name, __VA_ARGS__);
 #define QB_CLASS_FUNCTION(Class, Name, ...) ::script::bind::TClassBinding<Class>().ClassMethod(#Name, __VA_ARGS__);
 #define QB_METHOD(Class, Name, ...) ::script::bind::TClassBinding<Class>().MethodFn(#Name, __VA_ARGS__);

@@ -147,6 +147,9 @@ TEST(DesignBindings, BoardObjectsThroughTheServer) {
   rtl::SetClient(nullptr);
 }
 
+// Global names that more than one registration claims; the first stays. None so far.
+TEST(DesignBindings, NamesRegisteredTwice) { EXPECT_EQ(bindings::NamesRegisteredTwice(), std::vector<std::string>{}); }
+
 TEST(DesignBindings, CompactSetConstants) {
   EXPECT_EQ(bindings::CompactSetConstant({}).AsInteger(), 0);
   EXPECT_EQ(bindings::CompactSetConstant({0, 31}).AsInteger(), static_cast<int32_t>(0x80000001));

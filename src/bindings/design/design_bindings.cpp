@@ -85,7 +85,9 @@ void RegisterLayerRecord() {
                 [=](L& l, int64_t v) { bits(l.ID, 8, 0xFFFF, v); });
 }
 
-void Constant(const std::string& name, int32_t value) { script::bind::RegisterConstant(name, script::Variant(value)); }
+void Constant(const std::string& name, const script::Variant& value) {
+  NoteTwice(name, script::bind::RegisterConstant(name, value));
+}
 
 void RegisterLayerConstants() {
   static const char* const partitions[design::cPartitionCount] = {
@@ -95,7 +97,7 @@ void RegisterLayerConstants() {
       "eV7_BackGroundLayer", "eV7_DRCErrorLayer", "eV7_HighlightLayer", "eV7_GridColor1", "eV7_GridColor10",
       "eV7_PadHoleLayer", "eV7_ViaHoleLayer", "eV7_TopPadMasterPlot", "eV7_BottomPadMasterPlot",
       "eV7_DRCDetailLayer"};
-  for (int32_t p = 0; p < design::cPartitionCount; ++p) Constant(partitions[p], p);
+  for (int32_t p = 0; p < design::cPartitionCount; ++p) Constant(partitions[p], script::Variant(p));
 
   static const struct {
     const char* Name;
@@ -111,16 +113,16 @@ void RegisterLayerConstants() {
                {"cBottomPadMasterPlot", 86}, {"cV7_MidLayers", 87},    {"cAllLayers", 88},
                {"cSignalLayers", 89},     {"cInternalPlaneLayers", 90}, {"cElectricalLayers", 91},
                {"cMechanicalLayers", 92}};
-  for (const auto& c : codes) Constant(c.Name, c.Code);
+  for (const auto& c : codes) Constant(c.Name, script::Variant(c.Code));
   for (int32_t i = 1; i <= 30; ++i) {
-    Constant("cMidLayer" + std::to_string(i), design::cMidLayer1 + i - 1);
-    Constant("eV7_MidLayer" + std::to_string(i), design::cMidLayer1 + i - 1);
+    Constant("cMidLayer" + std::to_string(i), script::Variant(design::cMidLayer1 + i - 1));
+    Constant("eV7_MidLayer" + std::to_string(i), script::Variant(design::cMidLayer1 + i - 1));
   }
   for (int32_t i = 1; i <= 16; ++i) {
-    Constant("cInternalPlane" + std::to_string(i), design::cInternalPlane1 + i - 1);
-    Constant("eV7_InternalPlane" + std::to_string(i), design::cInternalPlane1 + i - 1);
-    Constant("cMechanical" + std::to_string(i), design::cMechanical1 + i - 1);
-    Constant("eV7_Mechanical" + std::to_string(i), design::cMechanical1 + i - 1);
+    Constant("cInternalPlane" + std::to_string(i), script::Variant(design::cInternalPlane1 + i - 1));
+    Constant("eV7_InternalPlane" + std::to_string(i), script::Variant(design::cInternalPlane1 + i - 1));
+    Constant("cMechanical" + std::to_string(i), script::Variant(design::cMechanical1 + i - 1));
+    Constant("eV7_Mechanical" + std::to_string(i), script::Variant(design::cMechanical1 + i - 1));
   }
 
   static const char* const objects[design::cObjectKindCount] = {
@@ -129,19 +131,19 @@ void RegisterLayerConstants() {
       "eComponentBodyObject", "eDimensionObject", "eCoordinateObject", "eClassObject", "eRuleObject",
       "eFromToObject", "eDifferentialPairObject", "eViolationObject", "eEmbeddedObject", "eEmbeddedBoardObject",
       "eSplitPlaneObject", "eTraceObject", "eSpareViaObject", "eBoardObject", "eBoardOutlineObject"};
-  for (int32_t k = 0; k < design::cObjectKindCount; ++k) Constant(objects[k], k);
+  for (int32_t k = 0; k < design::cObjectKindCount; ++k) Constant(objects[k], script::Variant(k));
   static const char* const dimensions[] = {
       "eNoDimension", "eLinearDimension", "eAngularDimension", "eRadialDimension", "eLeaderDimension",
       "eDatumDimension", "eBaselineDimension", "eCenterDimension", "eOriginalDimension",
       "eLinearDiameterDimension", "eRadialDiameterDimension"};
-  for (int32_t k = 0; k < 11; ++k) Constant(dimensions[k], k);
+  for (int32_t k = 0; k < 11; ++k) Constant(dimensions[k], script::Variant(k));
 
   for (int32_t i = 0; i < design::cPartitionSetConstantCount; ++i) {
     const design::TNamedPartitionSet& c = design::cPartitionSetConstants[i];
     std::vector<int32_t> members;
     for (int32_t p = 0; p < 32; ++p)
       if (c.Members & (1u << p)) members.push_back(p);
-    script::bind::RegisterConstant(c.Name, CompactSetConstant(members));
+    Constant(c.Name, CompactSetConstant(members));
   }
   // legacy constants: as declared and without their "V6_"
   for (int32_t i = 0; i < design::cLegacyConstantCount; ++i) {
@@ -156,8 +158,8 @@ void RegisterLayerConstants() {
     }
     const std::string name = c.Name;
     const size_t at = name.find("V6_");
-    script::bind::RegisterConstant(name, value);
-    script::bind::RegisterConstant(name.substr(0, at) + name.substr(at + 3), value);
+    Constant(name, value);
+    Constant(name.substr(0, at) + name.substr(at + 3), value);
   }
 }
 
