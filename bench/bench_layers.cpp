@@ -16,14 +16,15 @@ namespace {
 using classlib::IPtr;
 using design::TV7_Layer;
 
-// Keys: layers (standard first, then extended signal layers) or addresses 16 bytes apart.
+// Keys: layers (standard first, then extended signal layers and internal planes) or addresses 16 bytes apart.
 std::vector<uintptr_t> Keys(int64_t n, bool layers) {
   std::vector<uintptr_t> keys;
   static std::vector<std::array<char, 16>> blocks(100000);
   for (int64_t i = 0; i < n; ++i) {
     if (!layers) keys.push_back(reinterpret_cast<uintptr_t>(&blocks[static_cast<size_t>(i)]));
     else if (i < 82) keys.push_back(static_cast<uintptr_t>(i + 1));
-    else keys.push_back(design::SignalLayer(i - 82 + 32).ID);
+    else if (i - 82 < 65503) keys.push_back(design::SignalLayer(i - 82 + 32).ID);
+    else keys.push_back(design::InternalPlaneLayer(i - 82 - 65503 + 17).ID);
   }
   return keys;
 }

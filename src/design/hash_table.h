@@ -127,7 +127,25 @@ class TCustomPointerBucketList : public THashTableBase {
 
   static int32_t RoundBucketCount(int32_t Demand);
 
+  // Visits the items in walk order, Visit(key, value), without an iterator; Visit must not change the table.
+  template <class F>
+  void VisitItems(F Visit) const {
+    for (const TBucket& b : FBuckets)
+      for (int32_t i = 0; i < b.Count; ++i) Visit(b.Items[static_cast<size_t>(i)].Key, b.Items[static_cast<size_t>(i)].Value);
+  }
+
  protected:
+  // The item of Key in a bucket by identity, for descendants whose key hooks are final; nullptr when absent.
+  TBucketItem* ItemIn(int32_t Bucket, uintptr_t Key) {
+    TBucket& b = FBuckets[static_cast<size_t>(Bucket)];
+    for (int32_t i = 0; i < b.Count; ++i)
+      if (b.Items[static_cast<size_t>(i)].Key == Key) return &b.Items[static_cast<size_t>(i)];
+    return nullptr;
+  }
+  int32_t IndexOf(int32_t Bucket, const TBucketItem* Item) const {
+    return static_cast<int32_t>(Item - FBuckets[static_cast<size_t>(Bucket)].Items.data());
+  }
+
   uintptr_t FDefaultValue = 0;
 
  private:

@@ -124,29 +124,6 @@ TV7_Layer FromV6Layer(TV6_Layer L) {
 
 // ---------------------------------------------------------------- queries
 
-bool IsLayerGroup(TV7_Layer L) { return L.Species() == 0 && L.ID != 0; }
-
-bool IsSignalLayer(TV7_Layer L) {
-  if (IsLayerGroup(L)) return false;
-  return L.Flags() == SIGNAL_LAYER_FLAGS || (L.Flags() == 0 && InRange(L.DEBUG_V6_LAYER(), 1, 32));
-}
-
-bool IsInternalPlaneLayer(TV7_Layer L) {
-  if (IsLayerGroup(L)) return false;
-  return L.Flags() == INTERNAL_PLANE_LAYER_FLAGS || (L.Flags() == 0 && InRange(L.DEBUG_V6_LAYER(), 39, 54));
-}
-
-bool IsMechanicalLayer(TV7_Layer L) {
-  if (IsLayerGroup(L)) return false;
-  return L.Flags() == MECHANICAL_LAYER_FLAGS || (L.Flags() == 0 && InRange(L.DEBUG_V6_LAYER(), 57, 72));
-}
-
-bool IsElectricalLayer(TV7_Layer L) { return IsSignalLayer(L) || IsInternalPlaneLayer(L); }
-
-bool IsMidLayer(TV7_Layer L) { return IsSignalLayer(L) && L.ID != 1 && L.ID != 32; }
-
-bool IsStandardLayer(TV7_Layer L) { return L.Family() == 0; }
-
 TLayerPartition Partition(TV7_Layer L) {
   if (IsSignalLayer(L)) return L.ID == 1 ? eV7_TopLayer : L.ID == 32 ? eV7_BottomLayer : eMidLayers;
   if (IsInternalPlaneLayer(L)) return eInternalPlaneLayers;

@@ -109,14 +109,23 @@ TV7_Layer PartitionLayer(int32_t P);
 TV7_Layer LayerFromConstant(int32_t Code);
 TV7_Layer FromV6Layer(TV6_Layer L);
 
-// ---- queries ----
-bool IsLayerGroup(TV7_Layer L);
-bool IsSignalLayer(TV7_Layer L);
-bool IsInternalPlaneLayer(TV7_Layer L);
-bool IsMechanicalLayer(TV7_Layer L);
-bool IsElectricalLayer(TV7_Layer L);
-bool IsMidLayer(TV7_Layer L);
-bool IsStandardLayer(TV7_Layer L);
+// ---- queries (inline: the layer sets and hashes ask them for every layer they touch) ----
+constexpr bool IsLayerGroup(TV7_Layer L) { return L.Species() == 0 && L.ID != 0; }
+constexpr bool IsSignalLayer(TV7_Layer L) {
+  return !IsLayerGroup(L) && (L.Flags() == SIGNAL_LAYER_FLAGS ||
+                              (L.Flags() == 0 && L.DEBUG_V6_LAYER() >= 1 && L.DEBUG_V6_LAYER() <= 32));
+}
+constexpr bool IsInternalPlaneLayer(TV7_Layer L) {
+  return !IsLayerGroup(L) && (L.Flags() == INTERNAL_PLANE_LAYER_FLAGS ||
+                              (L.Flags() == 0 && L.DEBUG_V6_LAYER() >= 39 && L.DEBUG_V6_LAYER() <= 54));
+}
+constexpr bool IsMechanicalLayer(TV7_Layer L) {
+  return !IsLayerGroup(L) && (L.Flags() == MECHANICAL_LAYER_FLAGS ||
+                              (L.Flags() == 0 && L.DEBUG_V6_LAYER() >= 57 && L.DEBUG_V6_LAYER() <= 72));
+}
+constexpr bool IsElectricalLayer(TV7_Layer L) { return IsSignalLayer(L) || IsInternalPlaneLayer(L); }
+constexpr bool IsMidLayer(TV7_Layer L) { return IsSignalLayer(L) && L.ID != 1 && L.ID != 32; }
+constexpr bool IsStandardLayer(TV7_Layer L) { return L.Family() == 0; }
 TLayerPartition Partition(TV7_Layer L);
 int32_t PartitionIndex(TV7_Layer L);
 bool IsValidV6Layer(TV7_Layer L);

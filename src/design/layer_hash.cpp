@@ -1,7 +1,5 @@
 #include "design/layer_hash.h"
 
-#include <bit>
-
 #include "design/layer_set.h"
 
 namespace design {
@@ -24,11 +22,29 @@ TCustomLayerHash::TCustomLayerHash(bool InheritFromParent, int32_t Capacity, uin
 
 TCustomLayerHash::~TCustomLayerHash() = default;
 
-int32_t TCustomLayerHash::HashKey(uintptr_t Key) {
-  // Fibonacci hashing: the top bits of the product pick the bucket
-  const uint32_t product = static_cast<uint32_t>(Key) * 0x9E3779B1u;
-  const int shift = 32 - std::countr_zero(static_cast<uint32_t>(BucketCount()));
-  return shift >= 32 ? 0 : static_cast<int32_t>(product >> shift);
+bool TCustomLayerHash::FindItem(uintptr_t Key, int32_t& Bucket, int32_t& Index) {
+  Bucket = LayerBucket(Key);
+  const TBucketItem* item = ItemIn(Bucket, Key);
+  Index = item ? IndexOf(Bucket, item) : -1;
+  return item != nullptr;
+}
+
+uintptr_t TCustomLayerHash::MissingValue() const {
+  if (HasDefault()) return FDefaultValue;
+  throw EListError("GetValue for missing Key");
+}
+
+void TCustomLayerHash::SetValue(uintptr_t Key, uintptr_t Value) {
+  const bool omit = !FInheritFromParent && HasDefault() && Value == FDefaultValue;
+  const int32_t bucket = LayerBucket(Key);
+  if (TBucketItem* item = ItemIn(bucket, Key)) {
+    if (omit)
+      DeleteItem(bucket, IndexOf(bucket, item));
+    else
+      item->Value = Value;
+    return;
+  }
+  if (!omit) AddItem(bucket, Key, Value);
 }
 
 uintptr_t TCustomLayerHash::GetLayerValue(TV7_Layer L) {
@@ -45,11 +61,9 @@ uintptr_t TCustomLayerHash::GetLayerValue(TV7_Layer L) {
 
 void TCustomLayerHash::CopyTo(TCustomLayerHash& Target, IPCB_LayerSet* Filter) {
   Target.Resize(Count());
-  std::unique_ptr<TBucketListIterator> it = CreateIterator();
-  while (it->MoveNext()) {
-    const TV7_Layer layer(static_cast<uint32_t>(it->GetKey()));
-    if (!Filter || Filter->Contains(layer)) Target.SetValue(layer.ID, it->GetData());
-  }
+  VisitItems([&](uintptr_t key, uintptr_t value) {
+    if (!Filter || Filter->Contains(TV7_Layer(static_cast<uint32_t>(key)))) Target.SetValue(key, value);
+  });
 }
 
 void TCustomLayerHash::FreeValuesBy(const std::function<classlib::TObject*(uintptr_t)>& Resolve) {

@@ -4,6 +4,7 @@
 // iterators over layer hashes, layer sets and layer lists, the layer-utility object, and the routines
 // scripts use with layer hashes.
 
+#include <bit>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -21,9 +22,26 @@ class TCustomLayerHash : public classlib::TObject, public TCustomPointerBucketLi
   ~TCustomLayerHash() override;
 
   // A table that inherits keeps explicit default values: they override a parent's value.
-  bool OmitDefaults() override { return !FInheritFromParent; }
+  bool OmitDefaults() final { return !FInheritFromParent; }
   // Spreads the layer values over the buckets, so that the standard layers do not share one.
-  int32_t HashKey(uintptr_t Key) override;
+  int32_t HashKey(uintptr_t Key) final { return LayerBucket(Key); }
+  // Keys are layer values and values plain numbers: nothing to compare but identity, nothing to release.
+  // With these hooks fixed the lookups below run without calling them.
+  bool KeysEqual(uintptr_t A, uintptr_t B) final { return A == B; }
+  void ReleaseKey(uintptr_t) final {}
+  void ReleaseValue(uintptr_t) final {}
+  uintptr_t DefaultValue(uintptr_t) final { return FDefaultValue; }
+  bool FindItem(uintptr_t Key, int32_t& Bucket, int32_t& Index) final;
+  uintptr_t GetValue(uintptr_t Key) final {
+    if (const TBucketItem* item = ItemIn(LayerBucket(Key), Key)) return item->Value;
+    return MissingValue();
+  }
+  bool Find(uintptr_t Key, uintptr_t& Value) final {
+    const TBucketItem* item = ItemIn(LayerBucket(Key), Key);
+    if (item) Value = item->Value;
+    return item != nullptr;
+  }
+  void SetValue(uintptr_t Key, uintptr_t Value) final;
   // Copies the entries whose layer Filter contains (all without a filter), with set-value semantics.
   virtual void CopyTo(TCustomLayerHash& Target, IPCB_LayerSet* Filter);
   // Frees every value as an object and sets it to nil.
@@ -31,7 +49,7 @@ class TCustomLayerHash : public classlib::TObject, public TCustomPointerBucketLi
   // The same for values that Resolve turns into an object; the others stay as they are.
   void FreeValuesBy(const std::function<classlib::TObject*(uintptr_t)>& Resolve);
 
-  bool Exists(TV7_Layer L) { return TCustomPointerBucketList::Exists(L.ID); }
+  bool Exists(TV7_Layer L) { return ItemIn(LayerBucket(L.ID), L.ID) != nullptr; }
   uintptr_t GetLayerValue(TV7_Layer L);
   void SetLayerValue(TV7_Layer L, uintptr_t V) { SetValue(L.ID, V); }
   void RemoveLayer(TV7_Layer L) { Remove(L.ID); }
@@ -41,6 +59,13 @@ class TCustomLayerHash : public classlib::TObject, public TCustomPointerBucketLi
   uintptr_t GetDefaultValue() const { return FDefaultValue; }
 
  private:
+  // Fibonacci hashing: the top bits of the product pick the bucket.
+  int32_t LayerBucket(uintptr_t Key) const {
+    const uint32_t product = static_cast<uint32_t>(Key) * 0x9E3779B1u;
+    const int shift = 32 - std::countr_zero(static_cast<uint32_t>(BucketCount()));
+    return shift >= 32 ? 0 : static_cast<int32_t>(product >> shift);
+  }
+  uintptr_t MissingValue() const;
   bool FInheritFromParent;
 };
 

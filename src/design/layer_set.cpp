@@ -25,16 +25,20 @@ std::unique_ptr<TLayerHash> NewHash() { return std::make_unique<TLayerHash>(fals
 
 std::vector<TV7_Layer> Keys(const TLayerHash* hash) {
   std::vector<TV7_Layer> keys;
-  if (!hash) return keys;
-  std::unique_ptr<TBucketListIterator> it = const_cast<TLayerHash*>(hash)->CreateIterator();
-  while (it->MoveNext()) keys.push_back(TV7_Layer(static_cast<uint32_t>(it->GetKey())));
+  if (hash) hash->VisitItems([&](uintptr_t key, uintptr_t) { keys.push_back(TV7_Layer(static_cast<uint32_t>(key))); });
   return keys;
+}
+
+// Visit(layer) for each key of a hash that may be missing.
+template <class F>
+void VisitLayers(const TLayerHash* hash, F Visit) {
+  if (hash) hash->VisitItems([&](uintptr_t key, uintptr_t) { Visit(TV7_Layer(static_cast<uint32_t>(key))); });
 }
 
 bool Has(const TLayerHash* hash, TV7_Layer L) { return hash && const_cast<TLayerHash*>(hash)->Exists(L); }
 
 // A decimal integer of 32 bits (signed or unsigned), optionally signed.
-bool TryDecimal(const std::string& text, int64_t& value) {
+bool TryDecimal(std::string_view text, int64_t& value) {
   if (text.empty()) return false;
   size_t i = (text[0] == '-' || text[0] == '+') ? 1 : 0;
   if (i == text.size() || text.size() - i > 10) return false;
@@ -49,7 +53,7 @@ bool TryDecimal(const std::string& text, int64_t& value) {
   return true;
 }
 
-bool TryBoolean(const std::string& text, bool& value) {
+bool TryBoolean(std::string_view text, bool& value) {
   int64_t n = 0;
   if (TryDecimal(text, n)) {
     value = n != 0;
@@ -62,24 +66,46 @@ bool TryBoolean(const std::string& text, bool& value) {
   return false;
 }
 
-// Items of a stored list as name and value, split at the first separator.
-std::vector<std::pair<std::string, std::string>> SplitPairs(const std::string& text, char delimiter, char separator) {
-  std::vector<std::pair<std::string, std::string>> items;
-  for (const std::string& item : classlib::SplitDelimited(text, delimiter)) {
-    const size_t at = item.find(separator);
-    if (at == std::string::npos)
-      items.emplace_back(item, "");
-    else
-      items.emplace_back(item.substr(0, at), item.substr(at + 1));
-  }
-  return items;
-}
+// The items of a stored list as name and value, split at the first separator. A text without quotes and
+// blanks (the form this unit writes) is cut in place; any other goes through the delimited-text rule,
+// whose items the list keeps.
+struct TPairList {
+  std::vector<std::string> Unquoted;
+  std::vector<std::pair<std::string_view, std::string_view>> Items;
 
-const std::string* ValueOf(const std::vector<std::pair<std::string, std::string>>& items, const std::string& name) {
-  for (const auto& item : items)
-    if (classlib::SameText(item.first, name)) return &item.second;
-  return nullptr;
-}
+  TPairList(std::string_view text, char delimiter, char separator) {
+    std::vector<std::string_view> items;
+    const bool plain = !text.empty() && std::none_of(text.begin(), text.end(), [](char c) {
+      return c == '"' || static_cast<unsigned char>(c) <= 32;
+    });
+    if (plain) {
+      size_t start = 0;
+      for (size_t at = text.find(delimiter); at != std::string_view::npos; at = text.find(delimiter, start)) {
+        items.push_back(text.substr(start, at - start));
+        start = at + 1;
+      }
+      items.push_back(text.substr(start));
+    } else {
+      Unquoted = classlib::SplitDelimited(text, delimiter);
+      items.assign(Unquoted.begin(), Unquoted.end());
+    }
+    for (std::string_view item : items) {
+      const size_t at = item.find(separator);
+      if (at == std::string_view::npos)
+        Items.emplace_back(item, std::string_view());
+      else
+        Items.emplace_back(item.substr(0, at), item.substr(at + 1));
+    }
+  }
+  TPairList(const TPairList&) = delete;
+
+  // The value of the first item of that name (case ignored); nullptr when there is none.
+  const std::string_view* ValueOf(std::string_view name) const {
+    for (const auto& item : Items)
+      if (classlib::SameText(item.first, name)) return &item.second;
+    return nullptr;
+  }
+};
 
 enum class TSetOp { Union, Intersection, Complement };
 
@@ -93,16 +119,9 @@ bool Apply(TSetOp op, bool a, bool b) {
 
 // One partition of op(A, B): the include-all flag follows the operation, and every layer either operand
 // names is decided by membership, so that the result agrees with Contains whatever the operands hold.
-std::unique_ptr<TSetPartition> Combine(TSetOp op, const TSetPartition& a, const TSetPartition* b) {
-  auto r = std::make_unique<TSetPartition>();
+void Combine(TSetOp op, const TSetPartition& a, const TSetPartition* b, TSetPartition* r) {
   r->IncludeAll = Apply(op, a.IncludeAll, b && b->IncludeAll);
-  std::vector<TV7_Layer> candidates = Keys(a.Included.get());
-  for (TV7_Layer L : Keys(a.Excluded.get())) candidates.push_back(L);
-  if (b) {
-    for (TV7_Layer L : Keys(b->Included.get())) candidates.push_back(L);
-    for (TV7_Layer L : Keys(b->Excluded.get())) candidates.push_back(L);
-  }
-  for (TV7_Layer L : candidates) {
+  auto decide = [&](TV7_Layer L) {
     const bool member = Apply(op, a.Contains(L), b && b->Contains(L));
     if (member && !r->IncludeAll) {
       if (!r->Included) r->Included = NewHash();
@@ -111,19 +130,33 @@ std::unique_ptr<TSetPartition> Combine(TSetOp op, const TSetPartition& a, const 
       if (!r->Excluded) r->Excluded = NewHash();
       r->Excluded->SetLayerValue(L, 1);
     }
+  };
+  VisitLayers(a.Included.get(), decide);
+  VisitLayers(a.Excluded.get(), decide);
+  if (b) {
+    VisitLayers(b->Included.get(), decide);
+    VisitLayers(b->Excluded.get(), decide);
   }
-  return r;
+}
+
+// Whether two partitions hold the same layers: the same include-all flag and the same answer for every
+// layer either one names.
+bool SameMembers(const TSetPartition& a, const TSetPartition& b) {
+  if (a.IncludeAll != b.IncludeAll) return false;
+  bool same = true;
+  auto check = [&](TV7_Layer L) { same = same && a.Contains(L) == b.Contains(L); };
+  VisitLayers(a.Included.get(), check);
+  VisitLayers(a.Excluded.get(), check);
+  VisitLayers(b.Included.get(), check);
+  VisitLayers(b.Excluded.get(), check);
+  return same;
 }
 
 IPtr<IPCB_LayerSet> Combine(TSetOp op, TPCB_LayerSetBase& a, TPCB_LayerSetBase* b) {
   IPtr<TPCB_LayerSetBase> r = TPCB_LayerSetBase::New();
   for (int32_t k = 0; k < cSetPartitionCount; ++k) {
     const auto kind = static_cast<TSetPartitionKind>(k);
-    std::unique_ptr<TSetPartition> p = Combine(op, a.PartitionOf(kind), b ? &b->PartitionOf(kind) : nullptr);
-    TSetPartition& target = r->PartitionOf(kind);
-    target.IncludeAll = p->IncludeAll;
-    target.Included = std::move(p->Included);
-    target.Excluded = std::move(p->Excluded);
+    Combine(op, a.PartitionOf(kind), b ? &b->PartitionOf(kind) : nullptr, &r->PartitionOf(kind));
   }
   return IPtr<IPCB_LayerSet>(r.Get());
 }
@@ -146,16 +179,28 @@ HRESULT Guarded(IPtr<IPCB_LayerSet>& Result, F f) {
 
 std::unique_ptr<TSetPartition> TSetPartition::Replicate() const {
   auto r = std::make_unique<TSetPartition>();
-  r->IncludeAll = IncludeAll;
-  if (Included) {
-    r->Included = NewHash();
-    Included->CopyTo(*r->Included, nullptr);
-  }
-  if (Excluded) {
-    r->Excluded = NewHash();
-    Excluded->CopyTo(*r->Excluded, nullptr);
-  }
+  r->CopyFrom(*this);
   return r;
+}
+
+void TSetPartition::CopyFrom(const TSetPartition& Other) {
+  IncludeAll = Other.IncludeAll;
+  Included.reset();
+  Excluded.reset();
+  if (Other.Included) {
+    Included = NewHash();
+    Other.Included->CopyTo(*Included, nullptr);
+  }
+  if (Other.Excluded) {
+    Excluded = NewHash();
+    Other.Excluded->CopyTo(*Excluded, nullptr);
+  }
+}
+
+void TSetPartition::TakeFrom(TSetPartition& Other) {
+  IncludeAll = Other.IncludeAll;
+  Included = std::move(Other.Included);
+  Excluded = std::move(Other.Excluded);
 }
 
 bool TSetPartition::Contains(TV7_Layer L) const {
@@ -166,12 +211,18 @@ bool TSetPartition::Contains(TV7_Layer L) const {
 
 std::vector<TV7_Layer> TSetPartition::EffectiveExclusions() const {
   std::vector<TV7_Layer> out;
-  for (TV7_Layer L : Keys(Excluded.get()))
+  VisitLayers(Excluded.get(), [&](TV7_Layer L) {
     if (!Has(Included.get(), L)) out.push_back(L);
+  });
   return out;
 }
 
-bool TSetPartition::IsFull() const { return IncludeAll && EffectiveExclusions().empty(); }
+bool TSetPartition::IsFull() const {
+  if (!IncludeAll) return false;
+  bool full = true;
+  VisitLayers(Excluded.get(), [&](TV7_Layer L) { full = full && Has(Included.get(), L); });
+  return full;
+}
 
 void TSetPartition::Reset(bool All) {
   IncludeAll = All;
@@ -196,9 +247,7 @@ TPCB_LayerSetBase* SetObject(IPCB_LayerSet* S) {
 
 // ---------------------------------------------------------------- the set
 
-TPCB_LayerSetBase::TPCB_LayerSetBase() {
-  for (auto& p : FPartitions) p = std::make_unique<TSetPartition>();
-}
+TPCB_LayerSetBase::TPCB_LayerSetBase() = default;
 
 TSetPartition& TPCB_LayerSetBase::PartitionFor(TV7_Layer L) { return PartitionOf(SetPartitionKind(L)); }
 
@@ -294,14 +343,14 @@ IPtr<IPCB_LayerSet> TPCB_LayerSetBase::IncludeA(const std::vector<TV7_Layer>& La
 IPtr<IPCB_LayerSet> TPCB_LayerSetBase::Include(IPCB_LayerSet* Other) {
   IPtr<IPCB_LayerSet> u = Union(Other);
   TPCB_LayerSetBase* r = SetObject(u.Get());
-  for (size_t k = 0; k < FPartitions.size(); ++k) FPartitions[k] = std::move(r->FPartitions[k]);
+  for (size_t k = 0; k < FPartitions.size(); ++k) FPartitions[k].TakeFrom(r->FPartitions[k]);
   return Self();
 }
 
 IPtr<IPCB_LayerSet> TPCB_LayerSetBase::Exclude(TV7_Layer L) {
   if (L == cGroup_All) {
     // the whole set goes
-    for (auto& p : FPartitions) p->Reset(false);
+    for (auto& p : FPartitions) p.Reset(false);
     return Self();
   }
   if (L == cGroup_Electrical) {
@@ -345,13 +394,13 @@ IPtr<IPCB_LayerSet> TPCB_LayerSetBase::Exclude(TLayerPartitionSet P) {
 IPtr<IPCB_LayerSet> TPCB_LayerSetBase::ExcludeAllLayers() { return Exclude(PartitionRange(1, 16)); }
 
 bool TPCB_LayerSetBase::IsFinite() {
-  return std::none_of(FPartitions.begin(), FPartitions.end(), [](const auto& p) { return p->IncludeAll; });
+  return std::none_of(FPartitions.begin(), FPartitions.end(), [](const auto& p) { return p.IncludeAll; });
 }
 
 IPtr<IPCB_LayerIterator> TPCB_LayerSetBase::LayerIterator() {
   if (!IsFinite()) throw EPCB_LayerSetException("Iterating an infinite layer set");
   std::vector<TCustomLayerHash*> hashes;
-  for (auto& p : FPartitions) hashes.push_back(p->Included.get());
+  for (auto& p : FPartitions) hashes.push_back(p.Included.get());
   return IPtr<IPCB_LayerIterator>(
       MakeInterfaced<TLayerSetIterator>(std::move(hashes), IPtr<IInterface>(static_cast<IPCB_LayerSet*>(this))).Get());
 }
@@ -380,7 +429,7 @@ TV7_Layer TPCB_LayerSetBase::GetFirstLayer() {
       if (Contains(PartitionLayer(p))) return PartitionLayer(p);
     }
   for (auto& p : FPartitions)
-    if (!p->IncludeAll && p->IncludedCount() > 0) return Keys(p->Included.get()).front();
+    if (!p.IncludeAll && p.IncludedCount() > 0) return Keys(p.Included.get()).front();
   return cV7_NoLayer;
 }
 
@@ -443,24 +492,24 @@ IPtr<IPCB_LayerSet> TPCB_LayerSetBase::Union(IPCB_LayerSet* Other) {
 }
 
 bool TPCB_LayerSetBase::IsAllLayers() {
-  return std::all_of(FPartitions.begin(), FPartitions.end(), [](const auto& p) { return p->IsFull(); });
+  return std::all_of(FPartitions.begin(), FPartitions.end(), [](const auto& p) { return p.IsFull(); });
 }
 
 bool TPCB_LayerSetBase::IsEmpty() {
   return std::all_of(FPartitions.begin(), FPartitions.end(),
-                     [](const auto& p) { return !p->IncludeAll && p->IncludedCount() == 0; });
+                     [](const auto& p) { return !p.IncludeAll && p.IncludedCount() == 0; });
 }
 
 IPtr<IPCB_LayerSet> TPCB_LayerSetBase::Replicate() {
   IPtr<TPCB_LayerSetBase> r = New();
-  for (size_t k = 0; k < FPartitions.size(); ++k) r->FPartitions[k] = FPartitions[k]->Replicate();
+  for (size_t k = 0; k < FPartitions.size(); ++k) r->FPartitions[k].CopyFrom(FPartitions[k]);
   return IPtr<IPCB_LayerSet>(r.Get());
 }
 
 std::string TPCB_LayerSetBase::ToString() {
   std::string out;
   for (int32_t k = 0; k < cSetPartitionCount; ++k) {
-    const TSetPartition& p = *FPartitions[static_cast<size_t>(k)];
+    const TSetPartition& p = FPartitions[static_cast<size_t>(k)];
     out += std::string(kReadableNames[k]) + (p.IncludeAll ? " Include All : Exceptions" : " Exclude All : Exceptions") +
            "\r\n";
     for (TV7_Layer L : Keys(p.Included.get())) out += " + " + LayerName(L) + "\r\n";
@@ -469,12 +518,14 @@ std::string TPCB_LayerSetBase::ToString() {
   return out;
 }
 
+// This ∩ ¬Other and Other ∩ ¬This both empty: partition by partition, the same include-all flag and the
+// same answer for every layer that either names.
 bool TPCB_LayerSetBase::EqualTo(IPCB_LayerSet* Other) {
-  IPtr<IPCB_LayerSet> notOther = TPCB_LayerSetBase::Complement(Other);
-  if (!SetObject(Intersection(notOther.Get()).Get())->IsEmpty()) return false;
-  IPtr<IPCB_LayerSet> notThis = Complement();
-  IPtr<IPCB_LayerSet> rest = TPCB_LayerSetBase::Intersection(Other, notThis.Get());
-  return SetObject(rest.Get())->IsEmpty();
+  TPCB_LayerSetBase* b = SetObject(Other);
+  if (!b) return IsAllLayers();
+  for (size_t k = 0; k < FPartitions.size(); ++k)
+    if (!SameMembers(FPartitions[k], b->FPartitions[k])) return false;
+  return true;
 }
 
 bool TPCB_LayerSetBase::EqualTo(TLayerPartitionSet P) {
@@ -482,25 +533,30 @@ bool TPCB_LayerSetBase::EqualTo(TLayerPartitionSet P) {
   return EqualTo(other.Get());
 }
 
+// Written straight out: the items hold digits, names and "=", "~", "," and ".", nothing that the quoting
+// rule would quote.
 std::string SerializeLayerHash(TCustomLayerHash& Hash, const std::string& ClassName) {
-  std::vector<std::string> items = {"SerializeLayerHash.Version=2", "ClassName=" + ClassName};
-  std::unique_ptr<TBucketListIterator> it = Hash.CreateIterator();
-  while (it->MoveNext())
-    items.push_back(classlib::UIntToStr(ToInteger_ForSave(TV7_Layer(static_cast<uint32_t>(it->GetKey())))) + "=" +
-                    classlib::IntToStr(static_cast<int32_t>(it->GetData())));
-  return classlib::JoinDelimited(items, ',');
+  std::string out = "SerializeLayerHash.Version=2,ClassName=" + ClassName;
+  Hash.VisitItems([&](uintptr_t key, uintptr_t value) {
+    out += ',';
+    out += std::to_string(ToInteger_ForSave(TV7_Layer(static_cast<uint32_t>(key))));
+    out += '=';
+    out += std::to_string(static_cast<int32_t>(value));
+  });
+  return out;
 }
 
 std::string TPCB_LayerSetBase::SerializeToString() {
-  std::vector<std::string> items;
+  std::string out;
   for (int32_t k = 0; k < cSetPartitionCount; ++k) {
-    const TSetPartition& p = *FPartitions[static_cast<size_t>(k)];
-    const std::string name = kStoredNames[k];
-    items.push_back(name + ".All~" + (p.IncludeAll ? "-1" : "0"));
-    if (p.Included) items.push_back(name + ".Include~" + SerializeLayerHash(*p.Included, "TLayerHash"));
-    if (p.Excluded) items.push_back(name + ".Exclude~" + SerializeLayerHash(*p.Excluded, "TLayerHash"));
+    const TSetPartition& p = FPartitions[static_cast<size_t>(k)];
+    const char* name = kStoredNames[k];
+    if (k) out += '_';
+    ((out += name) += ".All~") += p.IncludeAll ? "-1" : "0";
+    if (p.Included) ((out += '_') += name) += ".Include~" + SerializeLayerHash(*p.Included, "TLayerHash");
+    if (p.Excluded) ((out += '_') += name) += ".Exclude~" + SerializeLayerHash(*p.Excluded, "TLayerHash");
   }
-  return classlib::JoinDelimited(items, '_');
+  return out;
 }
 
 IPtr<IPCB_LayerSet> TPCB_LayerSetBase::Include(const TV6_LayerSet& S) {
@@ -514,12 +570,12 @@ IPtr<IPCB_LayerSet> TPCB_LayerSetBase::IncludeV6(TV6_Layer L) { return Include(F
 namespace {
 
 // Reads one stored hash into Target, keeping only layers of the given set partition.
-void ReadHash(const std::string& text, TSetPartitionKind kind, std::unique_ptr<TLayerHash>& target) {
-  const auto entries = SplitPairs(text, ',', '=');
-  const std::string* names = ValueOf(entries, "Text");
+void ReadHash(std::string_view text, TSetPartitionKind kind, std::unique_ptr<TLayerHash>& target) {
+  const TPairList entries(text, ',', '=');
+  const std::string_view* names = entries.ValueOf("Text");
   const bool byName = names && !names->empty();
   target = NewHash();
-  for (const auto& [name, valueText] : entries) {
+  for (const auto& [name, valueText] : entries.Items) {
     int64_t value = 0;
     if (!TryDecimal(valueText, value)) continue;
     TV7_Layer layer;
@@ -537,25 +593,27 @@ void ReadHash(const std::string& text, TSetPartitionKind kind, std::unique_ptr<T
   }
 }
 
-}  // namespace
-
-void TPCB_LayerSetBase::ReadPartition(TSetPartitionKind K, const std::vector<std::pair<std::string, std::string>>& Items) {
-  const std::string name = kStoredNames[K];
-  const std::string* all = ValueOf(Items, name + ".All");
+void ReadPartition(TSetPartition& p, TSetPartitionKind kind, const TPairList& items) {
+  const std::string name = kStoredNames[kind];
+  const std::string_view* all = items.ValueOf(name + ".All");
   bool includeAll = false;
   if (!all || !TryBoolean(*all, includeAll)) return;
-  TSetPartition& p = PartitionOf(K);
   p.IncludeAll = includeAll;
-  const std::string* include = ValueOf(Items, name + ".Include");
-  if (include && !include->empty()) ReadHash(*include, K, p.Included);
-  const std::string* exclude = ValueOf(Items, name + ".Exclude");
-  if (exclude && !exclude->empty()) ReadHash(*exclude, K, p.Excluded);
+  const std::string_view* include = items.ValueOf(name + ".Include");
+  if (include && !include->empty()) ReadHash(*include, kind, p.Included);
+  const std::string_view* exclude = items.ValueOf(name + ".Exclude");
+  if (exclude && !exclude->empty()) ReadHash(*exclude, kind, p.Excluded);
 }
+
+}  // namespace
 
 IPtr<IPCB_LayerSet> TPCB_LayerSetBase::DeserializeFromString(const std::string& S) {
   IPtr<TPCB_LayerSetBase> set = New();
-  const auto items = SplitPairs(S, '_', '~');
-  for (int32_t k = 0; k < cSetPartitionCount; ++k) set->ReadPartition(static_cast<TSetPartitionKind>(k), items);
+  const TPairList items(S, '_', '~');
+  for (int32_t k = 0; k < cSetPartitionCount; ++k) {
+    const auto kind = static_cast<TSetPartitionKind>(k);
+    ReadPartition(set->PartitionOf(kind), kind, items);
+  }
   return IPtr<IPCB_LayerSet>(set.Get());
 }
 

@@ -27,6 +27,9 @@ class TSetPartition : public classlib::TObject {
   std::unique_ptr<TLayerHash> Excluded;
 
   std::unique_ptr<TSetPartition> Replicate() const;
+  // Takes over Other's flag and hashes (Other keeps none); copies them.
+  void TakeFrom(TSetPartition& Other);
+  void CopyFrom(const TSetPartition& Other);
   bool Contains(TV7_Layer L) const;
   // IncludeAll without a layer that is excluded and not included.
   bool IsFull() const;
@@ -90,16 +93,15 @@ class TPCB_LayerSetBase : public classlib::TInterfacedObject, public IPCB_LayerS
   IPtr<IPCB_LayerSet> Include(const TV6_LayerSet& S) override;
   IPtr<IPCB_LayerSet> IncludeV6(TV6_Layer L) override;
 
-  TSetPartition& PartitionOf(TSetPartitionKind K) { return *FPartitions[static_cast<size_t>(K)]; }
+  TSetPartition& PartitionOf(TSetPartitionKind K) { return FPartitions[static_cast<size_t>(K)]; }
 
  private:
   IPtr<IPCB_LayerSet> Self() { return IPtr<IPCB_LayerSet>(static_cast<IPCB_LayerSet*>(this)); }
   TSetPartition& PartitionFor(TV7_Layer L);
   void IncludeFamily(TSetPartitionKind K);
   void ExcludeFamily(TSetPartitionKind K);
-  void ReadPartition(TSetPartitionKind K, const std::vector<std::pair<std::string, std::string>>& Items);
 
-  std::array<std::unique_ptr<TSetPartition>, cSetPartitionCount> FPartitions;
+  std::array<TSetPartition, cSetPartitionCount> FPartitions;
 };
 
 // The set behind an interface, nil for nil; an interface of another kind fails with "Assertion failure".

@@ -245,7 +245,9 @@ class TModelRun {
     bool midOnly = m.Parts[0].All;
     for (uint32_t x : m.Parts[0].Except) midOnly = midOnly && (x == 1 || x == 32);
     ASSERT_EQ(s->Contains(cGroup_Mid), midOnly) << where;
-    if (!s->IsEmpty()) ASSERT_TRUE(s->Contains(s->GetFirstLayer())) << where;
+    if (!s->IsEmpty()) {
+      ASSERT_TRUE(s->Contains(s->GetFirstLayer())) << where;
+    }
     ASSERT_TRUE(s->EqualTo(s->Replicate().Get())) << where;
     IPtr<IPCB_LayerSet> back = LayerSetUtils()->DeserializeFromString(s->SerializeToString());
     for (TV7_Layer L : FUniverse) ASSERT_EQ(back->Contains(L), m.Has(L)) << where << " read " << LayerName(L);
