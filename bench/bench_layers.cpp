@@ -214,7 +214,8 @@ std::vector<TV7_Layer> SetLayers(int64_t n) {
 }
 
 IPtr<design::IPCB_LayerSet> MakeSet(const std::vector<TV7_Layer>& layers) {
-  auto s = design::LayerSetUtils()->CreateLayerSet()->IncludeSignalLayers();
+  IPtr<design::IPCB_LayerSet> s = design::LayerSetUtils()->CreateLayerSet();
+  s->IncludeSignalLayers();
   for (size_t i = 0; i < layers.size(); ++i) i % 2 ? s->Include(layers[i]) : s->Exclude(layers[i]);
   return s;
 }

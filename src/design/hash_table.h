@@ -138,8 +138,17 @@ class TCustomPointerBucketList : public THashTableBase {
   // The item of Key in a bucket by identity, for descendants whose key hooks are final; nullptr when absent.
   TBucketItem* ItemIn(int32_t Bucket, uintptr_t Key) {
     TBucket& b = FBuckets[static_cast<size_t>(Bucket)];
-    for (int32_t i = 0; i < b.Count; ++i)
-      if (b.Items[static_cast<size_t>(i)].Key == Key) return &b.Items[static_cast<size_t>(i)];
+    TBucketItem* item = b.Items.data();
+    TBucketItem* const end = item + b.Count;
+    // four at a time: long buckets are the rule below the rebuild limit
+    for (; end - item >= 4; item += 4) {
+      if (item[0].Key == Key) return item;
+      if (item[1].Key == Key) return item + 1;
+      if (item[2].Key == Key) return item + 2;
+      if (item[3].Key == Key) return item + 3;
+    }
+    for (; item < end; ++item)
+      if (item->Key == Key) return item;
     return nullptr;
   }
   int32_t IndexOf(int32_t Bucket, const TBucketItem* Item) const {

@@ -295,13 +295,13 @@ bool TPCB_LayerSetBase::Contains(TV7_Layer L) {
   return PartitionFor(L).Contains(L);
 }
 
-IPtr<IPCB_LayerSet> TPCB_LayerSetBase::Include(IPCB_LayerIterator* I) {
+IPCB_LayerSet* TPCB_LayerSetBase::Include(IPCB_LayerIterator* I) {
   if (I)
     while (I->Next()) Include(I->Layer());
   return Self();
 }
 
-IPtr<IPCB_LayerSet> TPCB_LayerSetBase::Include(TV7_Layer L) {
+IPCB_LayerSet* TPCB_LayerSetBase::Include(TV7_Layer L) {
   if (L == cGroup_All) return IncludeAllLayers();
   if (L == cGroup_Electrical) {
     IncludeSignalLayers();
@@ -326,7 +326,7 @@ IPtr<IPCB_LayerSet> TPCB_LayerSetBase::Include(TV7_Layer L) {
   return Self();
 }
 
-IPtr<IPCB_LayerSet> TPCB_LayerSetBase::Include(TLayerPartitionSet P) {
+IPCB_LayerSet* TPCB_LayerSetBase::Include(TLayerPartitionSet P) {
   for (uint32_t i = 0; i < 32; ++i)
     if (P & (1u << i)) {
       QL_ASSERT(i < static_cast<uint32_t>(cPartitionCount), "");
@@ -335,19 +335,19 @@ IPtr<IPCB_LayerSet> TPCB_LayerSetBase::Include(TLayerPartitionSet P) {
   return Self();
 }
 
-IPtr<IPCB_LayerSet> TPCB_LayerSetBase::IncludeA(const std::vector<TV7_Layer>& Layers) {
+IPCB_LayerSet* TPCB_LayerSetBase::IncludeA(const std::vector<TV7_Layer>& Layers) {
   for (TV7_Layer L : Layers) Include(L);
   return Self();
 }
 
-IPtr<IPCB_LayerSet> TPCB_LayerSetBase::Include(IPCB_LayerSet* Other) {
+IPCB_LayerSet* TPCB_LayerSetBase::Include(IPCB_LayerSet* Other) {
   IPtr<IPCB_LayerSet> u = Union(Other);
   TPCB_LayerSetBase* r = SetObject(u.Get());
   for (size_t k = 0; k < FPartitions.size(); ++k) FPartitions[k].TakeFrom(r->FPartitions[k]);
   return Self();
 }
 
-IPtr<IPCB_LayerSet> TPCB_LayerSetBase::Exclude(TV7_Layer L) {
+IPCB_LayerSet* TPCB_LayerSetBase::Exclude(TV7_Layer L) {
   if (L == cGroup_All) {
     // the whole set goes
     for (auto& p : FPartitions) p.Reset(false);
@@ -377,12 +377,12 @@ IPtr<IPCB_LayerSet> TPCB_LayerSetBase::Exclude(TV7_Layer L) {
   return Self();
 }
 
-IPtr<IPCB_LayerSet> TPCB_LayerSetBase::ExcludeA(const std::vector<TV7_Layer>& Layers) {
+IPCB_LayerSet* TPCB_LayerSetBase::ExcludeA(const std::vector<TV7_Layer>& Layers) {
   for (TV7_Layer L : Layers) Exclude(L);
   return Self();
 }
 
-IPtr<IPCB_LayerSet> TPCB_LayerSetBase::Exclude(TLayerPartitionSet P) {
+IPCB_LayerSet* TPCB_LayerSetBase::Exclude(TLayerPartitionSet P) {
   for (uint32_t i = 0; i < 32; ++i)
     if (P & (1u << i)) {
       QL_ASSERT(i < static_cast<uint32_t>(cPartitionCount), "");
@@ -391,7 +391,7 @@ IPtr<IPCB_LayerSet> TPCB_LayerSetBase::Exclude(TLayerPartitionSet P) {
   return Self();
 }
 
-IPtr<IPCB_LayerSet> TPCB_LayerSetBase::ExcludeAllLayers() { return Exclude(PartitionRange(1, 16)); }
+IPCB_LayerSet* TPCB_LayerSetBase::ExcludeAllLayers() { return Exclude(PartitionRange(1, 16)); }
 
 bool TPCB_LayerSetBase::IsFinite() {
   return std::none_of(FPartitions.begin(), FPartitions.end(), [](const auto& p) { return p.IncludeAll; });
@@ -436,36 +436,36 @@ TV7_Layer TPCB_LayerSetBase::GetFirstLayer() {
 void TPCB_LayerSetBase::IncludeFamily(TSetPartitionKind K) { PartitionOf(K).Reset(true); }
 void TPCB_LayerSetBase::ExcludeFamily(TSetPartitionKind K) { PartitionOf(K).Reset(false); }
 
-IPtr<IPCB_LayerSet> TPCB_LayerSetBase::ExcludeSignalLayers() {
+IPCB_LayerSet* TPCB_LayerSetBase::ExcludeSignalLayers() {
   ExcludeFamily(spSignal);
   return Self();
 }
-IPtr<IPCB_LayerSet> TPCB_LayerSetBase::ExcludeMechanicalLayers() {
+IPCB_LayerSet* TPCB_LayerSetBase::ExcludeMechanicalLayers() {
   ExcludeFamily(spMechanical);
   return Self();
 }
-IPtr<IPCB_LayerSet> TPCB_LayerSetBase::ExcludeInternalPlaneLayers() {
+IPCB_LayerSet* TPCB_LayerSetBase::ExcludeInternalPlaneLayers() {
   ExcludeFamily(spInternal);
   return Self();
 }
-IPtr<IPCB_LayerSet> TPCB_LayerSetBase::IncludeSignalLayers() {
+IPCB_LayerSet* TPCB_LayerSetBase::IncludeSignalLayers() {
   IncludeFamily(spSignal);
   return Self();
 }
-IPtr<IPCB_LayerSet> TPCB_LayerSetBase::IncludeMiscLayers() { return IncludeStandardLayers(); }
-IPtr<IPCB_LayerSet> TPCB_LayerSetBase::IncludeMechanicalLayers() {
+IPCB_LayerSet* TPCB_LayerSetBase::IncludeMiscLayers() { return IncludeStandardLayers(); }
+IPCB_LayerSet* TPCB_LayerSetBase::IncludeMechanicalLayers() {
   IncludeFamily(spMechanical);
   return Self();
 }
-IPtr<IPCB_LayerSet> TPCB_LayerSetBase::IncludeInternalPlaneLayers() {
+IPCB_LayerSet* TPCB_LayerSetBase::IncludeInternalPlaneLayers() {
   IncludeFamily(spInternal);
   return Self();
 }
-IPtr<IPCB_LayerSet> TPCB_LayerSetBase::IncludeStandardLayers() {
+IPCB_LayerSet* TPCB_LayerSetBase::IncludeStandardLayers() {
   IncludeFamily(spStandard);
   return Self();
 }
-IPtr<IPCB_LayerSet> TPCB_LayerSetBase::IncludeAllLayers() {
+IPCB_LayerSet* TPCB_LayerSetBase::IncludeAllLayers() {
   IncludeStandardLayers();
   IncludeInternalPlaneLayers();
   IncludeMechanicalLayers();
@@ -559,13 +559,13 @@ std::string TPCB_LayerSetBase::SerializeToString() {
   return out;
 }
 
-IPtr<IPCB_LayerSet> TPCB_LayerSetBase::Include(const TV6_LayerSet& S) {
+IPCB_LayerSet* TPCB_LayerSetBase::Include(const TV6_LayerSet& S) {
   for (int32_t c = 0; c < cV6_LayerCount; ++c)
     if (S.test(static_cast<size_t>(c))) Include(FromV6Layer(c));
   return Self();
 }
 
-IPtr<IPCB_LayerSet> TPCB_LayerSetBase::IncludeV6(TV6_Layer L) { return Include(FromV6Layer(L)); }
+IPCB_LayerSet* TPCB_LayerSetBase::IncludeV6(TV6_Layer L) { return Include(FromV6Layer(L)); }
 
 namespace {
 

@@ -58,27 +58,27 @@ class TPCB_LayerSetBase : public classlib::TInterfacedObject, public IPCB_LayerS
 
   // IPCB_LayerSet
   bool Contains(TV7_Layer L) override;
-  IPtr<IPCB_LayerSet> Include(IPCB_LayerIterator* I) override;
-  IPtr<IPCB_LayerSet> Include(TV7_Layer L) override;
-  IPtr<IPCB_LayerSet> Include(TLayerPartitionSet P) override;
-  IPtr<IPCB_LayerSet> IncludeA(const std::vector<TV7_Layer>& Layers) override;
-  IPtr<IPCB_LayerSet> Include(IPCB_LayerSet* Other) override;
-  IPtr<IPCB_LayerSet> Exclude(TV7_Layer L) override;
-  IPtr<IPCB_LayerSet> ExcludeA(const std::vector<TV7_Layer>& Layers) override;
-  IPtr<IPCB_LayerSet> Exclude(TLayerPartitionSet P) override;
-  IPtr<IPCB_LayerSet> ExcludeAllLayers() override;
+  IPCB_LayerSet* Include(IPCB_LayerIterator* I) override;
+  IPCB_LayerSet* Include(TV7_Layer L) override;
+  IPCB_LayerSet* Include(TLayerPartitionSet P) override;
+  IPCB_LayerSet* IncludeA(const std::vector<TV7_Layer>& Layers) override;
+  IPCB_LayerSet* Include(IPCB_LayerSet* Other) override;
+  IPCB_LayerSet* Exclude(TV7_Layer L) override;
+  IPCB_LayerSet* ExcludeA(const std::vector<TV7_Layer>& Layers) override;
+  IPCB_LayerSet* Exclude(TLayerPartitionSet P) override;
+  IPCB_LayerSet* ExcludeAllLayers() override;
   bool IsFinite() override;
   IPtr<IPCB_LayerIterator> LayerIterator() override;
   TV7_Layer GetFirstLayer() override;
-  IPtr<IPCB_LayerSet> ExcludeSignalLayers() override;
-  IPtr<IPCB_LayerSet> ExcludeMechanicalLayers() override;
-  IPtr<IPCB_LayerSet> ExcludeInternalPlaneLayers() override;
-  IPtr<IPCB_LayerSet> IncludeSignalLayers() override;
-  IPtr<IPCB_LayerSet> IncludeMiscLayers() override;
-  IPtr<IPCB_LayerSet> IncludeMechanicalLayers() override;
-  IPtr<IPCB_LayerSet> IncludeInternalPlaneLayers() override;
-  IPtr<IPCB_LayerSet> IncludeStandardLayers() override;
-  IPtr<IPCB_LayerSet> IncludeAllLayers() override;
+  IPCB_LayerSet* ExcludeSignalLayers() override;
+  IPCB_LayerSet* ExcludeMechanicalLayers() override;
+  IPCB_LayerSet* ExcludeInternalPlaneLayers() override;
+  IPCB_LayerSet* IncludeSignalLayers() override;
+  IPCB_LayerSet* IncludeMiscLayers() override;
+  IPCB_LayerSet* IncludeMechanicalLayers() override;
+  IPCB_LayerSet* IncludeInternalPlaneLayers() override;
+  IPCB_LayerSet* IncludeStandardLayers() override;
+  IPCB_LayerSet* IncludeAllLayers() override;
   bool ContainsInternalPlaneLayers() override;
   IPtr<IPCB_LayerSet> Complement() override;
   IPtr<IPCB_LayerSet> Intersection(IPCB_LayerSet* Other) override;
@@ -90,13 +90,13 @@ class TPCB_LayerSetBase : public classlib::TInterfacedObject, public IPCB_LayerS
   bool EqualTo(IPCB_LayerSet* Other) override;
   bool EqualTo(TLayerPartitionSet P) override;
   std::string SerializeToString() override;
-  IPtr<IPCB_LayerSet> Include(const TV6_LayerSet& S) override;
-  IPtr<IPCB_LayerSet> IncludeV6(TV6_Layer L) override;
+  IPCB_LayerSet* Include(const TV6_LayerSet& S) override;
+  IPCB_LayerSet* IncludeV6(TV6_Layer L) override;
 
   TSetPartition& PartitionOf(TSetPartitionKind K) { return FPartitions[static_cast<size_t>(K)]; }
 
  private:
-  IPtr<IPCB_LayerSet> Self() { return IPtr<IPCB_LayerSet>(static_cast<IPCB_LayerSet*>(this)); }
+  IPCB_LayerSet* Self() { return this; }
   TSetPartition& PartitionFor(TV7_Layer L);
   void IncludeFamily(TSetPartitionKind K);
   void ExcludeFamily(TSetPartitionKind K);

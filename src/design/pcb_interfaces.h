@@ -68,31 +68,33 @@ class ILayerSetObject : public IInterface {
   virtual TPCB_LayerSetBase* GetObject() = 0;
 };
 
+// The operations that change the set return the set itself, without a reference of their own: the caller
+// holds one already.
 class IPCB_LayerSet : public IInterface {
  public:
   QL_INTERFACE_ID("{FDEB86B7-224D-4616-800C-D661E169A09E}")
   virtual bool Contains(TV7_Layer L) = 0;
-  virtual IPtr<IPCB_LayerSet> Include(IPCB_LayerIterator* I) = 0;
-  virtual IPtr<IPCB_LayerSet> Include(TV7_Layer L) = 0;
-  virtual IPtr<IPCB_LayerSet> Include(TLayerPartitionSet P) = 0;
-  virtual IPtr<IPCB_LayerSet> IncludeA(const std::vector<TV7_Layer>& Layers) = 0;
-  virtual IPtr<IPCB_LayerSet> Include(IPCB_LayerSet* Other) = 0;
-  virtual IPtr<IPCB_LayerSet> Exclude(TV7_Layer L) = 0;
-  virtual IPtr<IPCB_LayerSet> ExcludeA(const std::vector<TV7_Layer>& Layers) = 0;
-  virtual IPtr<IPCB_LayerSet> Exclude(TLayerPartitionSet P) = 0;
-  virtual IPtr<IPCB_LayerSet> ExcludeAllLayers() = 0;
+  virtual IPCB_LayerSet* Include(IPCB_LayerIterator* I) = 0;
+  virtual IPCB_LayerSet* Include(TV7_Layer L) = 0;
+  virtual IPCB_LayerSet* Include(TLayerPartitionSet P) = 0;
+  virtual IPCB_LayerSet* IncludeA(const std::vector<TV7_Layer>& Layers) = 0;
+  virtual IPCB_LayerSet* Include(IPCB_LayerSet* Other) = 0;
+  virtual IPCB_LayerSet* Exclude(TV7_Layer L) = 0;
+  virtual IPCB_LayerSet* ExcludeA(const std::vector<TV7_Layer>& Layers) = 0;
+  virtual IPCB_LayerSet* Exclude(TLayerPartitionSet P) = 0;
+  virtual IPCB_LayerSet* ExcludeAllLayers() = 0;
   virtual bool IsFinite() = 0;
   virtual IPtr<IPCB_LayerIterator> LayerIterator() = 0;
   virtual TV7_Layer GetFirstLayer() = 0;
-  virtual IPtr<IPCB_LayerSet> ExcludeSignalLayers() = 0;
-  virtual IPtr<IPCB_LayerSet> ExcludeMechanicalLayers() = 0;
-  virtual IPtr<IPCB_LayerSet> ExcludeInternalPlaneLayers() = 0;
-  virtual IPtr<IPCB_LayerSet> IncludeSignalLayers() = 0;
-  virtual IPtr<IPCB_LayerSet> IncludeMiscLayers() = 0;
-  virtual IPtr<IPCB_LayerSet> IncludeMechanicalLayers() = 0;
-  virtual IPtr<IPCB_LayerSet> IncludeInternalPlaneLayers() = 0;
-  virtual IPtr<IPCB_LayerSet> IncludeStandardLayers() = 0;
-  virtual IPtr<IPCB_LayerSet> IncludeAllLayers() = 0;
+  virtual IPCB_LayerSet* ExcludeSignalLayers() = 0;
+  virtual IPCB_LayerSet* ExcludeMechanicalLayers() = 0;
+  virtual IPCB_LayerSet* ExcludeInternalPlaneLayers() = 0;
+  virtual IPCB_LayerSet* IncludeSignalLayers() = 0;
+  virtual IPCB_LayerSet* IncludeMiscLayers() = 0;
+  virtual IPCB_LayerSet* IncludeMechanicalLayers() = 0;
+  virtual IPCB_LayerSet* IncludeInternalPlaneLayers() = 0;
+  virtual IPCB_LayerSet* IncludeStandardLayers() = 0;
+  virtual IPCB_LayerSet* IncludeAllLayers() = 0;
   virtual bool ContainsInternalPlaneLayers() = 0;
   virtual IPtr<IPCB_LayerSet> Complement() = 0;
   virtual IPtr<IPCB_LayerSet> Intersection(IPCB_LayerSet* Other) = 0;
@@ -104,8 +106,8 @@ class IPCB_LayerSet : public IInterface {
   virtual bool EqualTo(IPCB_LayerSet* Other) = 0;
   virtual bool EqualTo(TLayerPartitionSet P) = 0;
   virtual std::string SerializeToString() = 0;
-  virtual IPtr<IPCB_LayerSet> Include(const TV6_LayerSet& S) = 0;
-  virtual IPtr<IPCB_LayerSet> IncludeV6(TV6_Layer L) = 0;
+  virtual IPCB_LayerSet* Include(const TV6_LayerSet& S) = 0;
+  virtual IPCB_LayerSet* IncludeV6(TV6_Layer L) = 0;
 };
 
 class IPCB_LayerSetUtils : public IInterface {
