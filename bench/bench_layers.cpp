@@ -75,8 +75,8 @@ void WalkPointerTable(benchmark::State& state) {
   Fill(t, keys);
   for (auto _ : state) {
     uintptr_t sum = 0;
-    auto it = t.CreateIterator();
-    while (it->MoveNext()) sum += it->GetData();
+    design::TBucketListIterator it(&t);
+    while (it.MoveNext()) sum += it.GetData();
     benchmark::DoNotOptimize(sum);
   }
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(keys.size()));

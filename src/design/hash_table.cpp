@@ -15,65 +15,6 @@ void THashTableIterator::Restart() {
   MoveNext();
 }
 
-TBucketListIterator::TBucketListIterator(TCustomPointerBucketList* List) : FList(List) { Reset(); }
-
-void TBucketListIterator::Reset() {
-  FBucket = -1;
-  FItem = -1;
-  FVisited = 0;
-  FStamp = FList->Stamp();
-}
-
-void TBucketListIterator::CheckUnchanged() const {
-  if (FStamp != FList->Stamp()) throw EListError("Hash table changed during iteration");
-}
-
-TBucketItem* TBucketListIterator::Current() const {
-  if (FItem < 0) return nullptr;
-  CheckUnchanged();
-  return &FList->FBuckets[static_cast<size_t>(FBucket)].Items[static_cast<size_t>(FItem)];
-}
-
-bool TBucketListIterator::Next() {
-  CheckUnchanged();
-  const int32_t buckets = FList->BucketCount();
-  while (FBucket < buckets) {
-    if (FBucket < 0) FBucket = 0;
-    ++FItem;
-    if (FItem < FList->FBuckets[static_cast<size_t>(FBucket)].Count) {
-      ++FVisited;
-      return true;
-    }
-    ++FBucket;
-    FItem = -1;
-  }
-  FItem = -1;
-  return false;
-}
-
-bool TBucketListIterator::First() {
-  Reset();
-  return Next();
-}
-
-bool TBucketListIterator::MoveNext() {
-  if (FStartOver) {
-    FStartOver = false;
-    return First();
-  }
-  return Next();
-}
-
-uintptr_t TBucketListIterator::GetKey() {
-  TBucketItem* item = Current();
-  return item ? item->Key : 0;
-}
-
-uintptr_t TBucketListIterator::GetData() {
-  TBucketItem* item = Current();
-  return item ? item->Value : 0;
-}
-
 void TBucketListIterator::SetData(uintptr_t Value) {
   TBucketItem* item = Current();
   if (!item) throw EEOFException("");

@@ -46,7 +46,7 @@ class THashTableIterator {
 
 // Visits the items bucket by bucket, each bucket in insertion order. A table whose entries are added or
 // removed during a walk ends the walk with EListError instead of reading a stale place.
-class TBucketListIterator : public THashTableIterator {
+class TBucketListIterator final : public THashTableIterator {
  public:
   explicit TBucketListIterator(TCustomPointerBucketList* List);
   uintptr_t GetData() override;
@@ -168,5 +168,66 @@ class TCustomPointerBucketList : public THashTableBase {
   bool FHasDefault = true;
   uint64_t FStamp = 0;
 };
+
+// ---- the iterator's steps, inline: a walk makes one call per item ----
+
+inline TBucketListIterator::TBucketListIterator(TCustomPointerBucketList* List) : FList(List) { Reset(); }
+
+inline void TBucketListIterator::Reset() {
+  FBucket = -1;
+  FItem = -1;
+  FVisited = 0;
+  FStamp = FList->Stamp();
+}
+
+inline void TBucketListIterator::CheckUnchanged() const {
+  if (FStamp != FList->Stamp()) throw classlib::EListError("Hash table changed during iteration");
+}
+
+inline TBucketItem* TBucketListIterator::Current() const {
+  if (FItem < 0) return nullptr;
+  CheckUnchanged();
+  return &FList->FBuckets[static_cast<size_t>(FBucket)].Items[static_cast<size_t>(FItem)];
+}
+
+inline bool TBucketListIterator::Next() {
+  CheckUnchanged();
+  const int32_t buckets = FList->BucketCount();
+  while (FBucket < buckets) {
+    if (FBucket < 0) FBucket = 0;
+    ++FItem;
+    if (FItem < FList->FBuckets[static_cast<size_t>(FBucket)].Count) {
+      ++FVisited;
+      return true;
+    }
+    ++FBucket;
+    FItem = -1;
+  }
+  FItem = -1;
+  return false;
+}
+
+inline bool TBucketListIterator::First() {
+  Reset();
+  return Next();
+}
+
+inline bool TBucketListIterator::MoveNext() {
+  if (FStartOver) {
+    FStartOver = false;
+    return First();
+  }
+  return Next();
+}
+
+inline uintptr_t TBucketListIterator::GetKey() {
+  TBucketItem* item = Current();
+  return item ? item->Key : 0;
+}
+
+inline uintptr_t TBucketListIterator::GetData() {
+  TBucketItem* item = Current();
+  return item ? item->Value : 0;
+}
 
 }  // namespace design

@@ -34,17 +34,11 @@ uintptr_t TCustomLayerHash::MissingValue() const {
   throw EListError("GetValue for missing Key");
 }
 
-void TCustomLayerHash::SetValue(uintptr_t Key, uintptr_t Value) {
-  const bool omit = !FInheritFromParent && HasDefault() && Value == FDefaultValue;
-  const int32_t bucket = LayerBucket(Key);
-  if (TBucketItem* item = ItemIn(bucket, Key)) {
-    if (omit)
-      DeleteItem(bucket, IndexOf(bucket, item));
-    else
-      item->Value = Value;
-    return;
-  }
-  if (!omit) AddItem(bucket, Key, Value);
+void TCustomLayerHash::AddOrDelete(int32_t Bucket, uintptr_t Key, uintptr_t Value, TBucketItem* Item, bool Omit) {
+  if (Item)
+    DeleteItem(Bucket, IndexOf(Bucket, Item));  // set to the default: the entry goes
+  else if (!Omit)
+    AddItem(Bucket, Key, Value);
 }
 
 uintptr_t TCustomLayerHash::GetLayerValue(TV7_Layer L) {

@@ -41,7 +41,15 @@ class TCustomLayerHash : public classlib::TObject, public TCustomPointerBucketLi
     if (item) Value = item->Value;
     return item != nullptr;
   }
-  void SetValue(uintptr_t Key, uintptr_t Value) final;
+  void SetValue(uintptr_t Key, uintptr_t Value) final {
+    const bool omit = !FInheritFromParent && HasDefault() && Value == FDefaultValue;
+    const int32_t bucket = LayerBucket(Key);
+    TBucketItem* item = ItemIn(bucket, Key);
+    if (item && !omit)
+      item->Value = Value;
+    else
+      AddOrDelete(bucket, Key, Value, item, omit);
+  }
   // Copies the entries whose layer Filter contains (all without a filter), with set-value semantics.
   virtual void CopyTo(TCustomLayerHash& Target, IPCB_LayerSet* Filter);
   // Frees every value as an object and sets it to nil.
@@ -66,6 +74,7 @@ class TCustomLayerHash : public classlib::TObject, public TCustomPointerBucketLi
     return shift >= 32 ? 0 : static_cast<int32_t>(product >> shift);
   }
   uintptr_t MissingValue() const;
+  void AddOrDelete(int32_t Bucket, uintptr_t Key, uintptr_t Value, TBucketItem* Item, bool Omit);
   bool FInheritFromParent;
 };
 
