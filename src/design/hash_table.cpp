@@ -65,7 +65,8 @@ void TCustomPointerBucketList::Resize(int32_t Capacity) {
 }
 
 bool TCustomPointerBucketList::NeedsRebuild() const {
-  return BucketCount() < cMaxBuckets && static_cast<double>(FCount) / BucketCount() > 230.4;
+  // entries / buckets > 230.4, in integers
+  return BucketCount() < cMaxBuckets && int64_t{FCount} * 10 > int64_t{BucketCount()} * 2304;
 }
 
 void TCustomPointerBucketList::CheckRebuild() {

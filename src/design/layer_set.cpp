@@ -1,6 +1,7 @@
 #include "design/layer_set.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include "classlib/string_list.h"
 #include "classlib/sysutils.h"
@@ -53,14 +54,26 @@ bool TryDecimal(std::string_view text, int64_t& value) {
   return true;
 }
 
+// SameText for the reader's inner loop (case ignored: ASCII letters folded), without a call per character.
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const char x = a[i], y = b[i];
+    if (x == y) continue;
+    const char lx = static_cast<char>(x | 0x20);
+    if (lx != static_cast<char>(y | 0x20) || lx < 'a' || lx > 'z') return false;
+  }
+  return true;
+}
+
 bool TryBoolean(std::string_view text, bool& value) {
   int64_t n = 0;
   if (TryDecimal(text, n)) {
     value = n != 0;
     return true;
   }
-  if (classlib::SameText(text, "True") || classlib::SameText(text, "False")) {
-    value = classlib::SameText(text, "True");
+  if (SameName(text, "True") || SameName(text, "False")) {
+    value = SameName(text, "True");
     return true;
   }
   return false;
@@ -75,6 +88,7 @@ struct TPairList {
 
   TPairList(std::string_view text, char delimiter, char separator) {
     std::vector<std::string_view> items;
+    items.reserve(8);
     const bool plain = !text.empty() && std::none_of(text.begin(), text.end(), [](char c) {
       return c == '"' || static_cast<unsigned char>(c) <= 32;
     });
@@ -102,7 +116,7 @@ struct TPairList {
   // The value of the first item of that name (case ignored); nullptr when there is none.
   const std::string_view* ValueOf(std::string_view name) const {
     for (const auto& item : Items)
-      if (classlib::SameText(item.first, name)) return &item.second;
+      if (SameName(item.first, name)) return &item.second;
     return nullptr;
   }
 };
@@ -535,26 +549,40 @@ bool TPCB_LayerSetBase::EqualTo(TLayerPartitionSet P) {
 
 // Written straight out: the items hold digits, names and "=", "~", "," and ".", nothing that the quoting
 // rule would quote.
-std::string SerializeLayerHash(TCustomLayerHash& Hash, const std::string& ClassName) {
-  std::string out = "SerializeLayerHash.Version=2,ClassName=" + ClassName;
+void AppendLayerHash(std::string& out, TCustomLayerHash& Hash, const std::string& ClassName) {
+  (out += "SerializeLayerHash.Version=2,ClassName=") += ClassName;
+  char digits[16];
   Hash.VisitItems([&](uintptr_t key, uintptr_t value) {
     out += ',';
-    out += std::to_string(ToInteger_ForSave(TV7_Layer(static_cast<uint32_t>(key))));
+    out.append(digits, std::to_chars(digits, digits + sizeof digits, ToInteger_ForSave(TV7_Layer(static_cast<uint32_t>(key)))).ptr);
     out += '=';
-    out += std::to_string(static_cast<int32_t>(value));
+    out.append(digits, std::to_chars(digits, digits + sizeof digits, static_cast<int32_t>(value)).ptr);
   });
+}
+
+std::string SerializeLayerHash(TCustomLayerHash& Hash, const std::string& ClassName) {
+  std::string out;
+  AppendLayerHash(out, Hash, ClassName);
   return out;
 }
 
 std::string TPCB_LayerSetBase::SerializeToString() {
+  static const std::string kClass = "TLayerHash";
   std::string out;
+  out.reserve(128);
   for (int32_t k = 0; k < cSetPartitionCount; ++k) {
     const TSetPartition& p = FPartitions[static_cast<size_t>(k)];
     const char* name = kStoredNames[k];
     if (k) out += '_';
     ((out += name) += ".All~") += p.IncludeAll ? "-1" : "0";
-    if (p.Included) ((out += '_') += name) += ".Include~" + SerializeLayerHash(*p.Included, "TLayerHash");
-    if (p.Excluded) ((out += '_') += name) += ".Exclude~" + SerializeLayerHash(*p.Excluded, "TLayerHash");
+    if (p.Included) {
+      ((out += '_') += name) += ".Include~";
+      AppendLayerHash(out, *p.Included, kClass);
+    }
+    if (p.Excluded) {
+      ((out += '_') += name) += ".Exclude~";
+      AppendLayerHash(out, *p.Excluded, kClass);
+    }
   }
   return out;
 }
@@ -594,14 +622,16 @@ void ReadHash(std::string_view text, TSetPartitionKind kind, std::unique_ptr<TLa
 }
 
 void ReadPartition(TSetPartition& p, TSetPartitionKind kind, const TPairList& items) {
-  const std::string name = kStoredNames[kind];
-  const std::string_view* all = items.ValueOf(name + ".All");
+  static const std::string kAll[] = {"Signal.All", "Mechanical.All", "Internal.All", "Standard.All"};
+  static const std::string kInclude[] = {"Signal.Include", "Mechanical.Include", "Internal.Include", "Standard.Include"};
+  static const std::string kExclude[] = {"Signal.Exclude", "Mechanical.Exclude", "Internal.Exclude", "Standard.Exclude"};
+  const std::string_view* all = items.ValueOf(kAll[kind]);
   bool includeAll = false;
   if (!all || !TryBoolean(*all, includeAll)) return;
   p.IncludeAll = includeAll;
-  const std::string_view* include = items.ValueOf(name + ".Include");
+  const std::string_view* include = items.ValueOf(kInclude[kind]);
   if (include && !include->empty()) ReadHash(*include, kind, p.Included);
-  const std::string_view* exclude = items.ValueOf(name + ".Exclude");
+  const std::string_view* exclude = items.ValueOf(kExclude[kind]);
   if (exclude && !exclude->empty()) ReadHash(*exclude, kind, p.Excluded);
 }
 
