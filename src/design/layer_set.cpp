@@ -87,32 +87,44 @@ struct TPairList {
   std::vector<std::pair<std::string_view, std::string_view>> Items;
 
   TPairList(std::string_view text, char delimiter, char separator) {
-    std::vector<std::string_view> items;
-    items.reserve(8);
-    const bool plain = !text.empty() && std::none_of(text.begin(), text.end(), [](char c) {
-      return c == '"' || static_cast<unsigned char>(c) <= 32;
-    });
-    if (plain) {
-      size_t start = 0;
-      for (size_t at = text.find(delimiter); at != std::string_view::npos; at = text.find(delimiter, start)) {
-        items.push_back(text.substr(start, at - start));
-        start = at + 1;
-      }
-      items.push_back(text.substr(start));
-    } else {
-      Unquoted = classlib::SplitDelimited(text, delimiter);
-      items.assign(Unquoted.begin(), Unquoted.end());
-    }
-    for (std::string_view item : items) {
-      const size_t at = item.find(separator);
-      if (at == std::string_view::npos)
-        Items.emplace_back(item, std::string_view());
-      else
-        Items.emplace_back(item.substr(0, at), item.substr(at + 1));
-    }
+    Items.reserve(8);
+    if (!text.empty() && CutPlain(text, delimiter, separator)) return;
+    Items.clear();
+    Unquoted = classlib::SplitDelimited(text, delimiter);
+    for (std::string_view item : Unquoted) Add(item, separator);
   }
   TPairList(const TPairList&) = delete;
 
+ private:
+  void Add(std::string_view item, char separator) {
+    const size_t at = item.find(separator);
+    if (at == std::string_view::npos)
+      Items.emplace_back(item, std::string_view());
+    else
+      Items.emplace_back(item.substr(0, at), item.substr(at + 1));
+  }
+  // One pass over a text without quotes and blanks; False at the first character that needs the rule.
+  bool CutPlain(std::string_view text, char delimiter, char separator) {
+    size_t start = 0, split = std::string_view::npos;
+    for (size_t i = 0; i <= text.size(); ++i) {
+      if (i == text.size() || text[i] == delimiter) {
+        std::string_view item = text.substr(start, i - start);
+        if (split == std::string_view::npos)
+          Items.emplace_back(item, std::string_view());
+        else
+          Items.emplace_back(item.substr(0, split - start), item.substr(split - start + 1));
+        start = i + 1;
+        split = std::string_view::npos;
+        continue;
+      }
+      const char c = text[i];
+      if (c == '"' || static_cast<unsigned char>(c) <= 32) return false;
+      if (c == separator && split == std::string_view::npos) split = i;
+    }
+    return true;
+  }
+
+ public:
   // The value of the first item of that name (case ignored); nullptr when there is none.
   const std::string_view* ValueOf(std::string_view name) const {
     for (const auto& item : Items)
