@@ -147,6 +147,22 @@ TEST(DesignBindings, BoardObjectsThroughTheServer) {
   rtl::SetClient(nullptr);
 }
 
+// A script's values stand for objects only as handles: FreeValues frees what the handle table knows and
+// leaves other numbers alone.
+TEST(DesignBindings, FreeValuesFromAScriptFreesHandlesOnly) {
+  const std::string source =
+      "function Main; var H, M; begin\n"
+      "  H := TLayerHash.Create(False, 8, 0);\n"
+      "  M := TLayerToLayer.Create(False, 8, 0);\n"
+      "  H.SetLayerValue(1, Obj2Int(M));\n"
+      "  H.SetLayerValue(2, -7);\n"
+      "  H.FreeValues;\n"
+      "  Result := H.Count * 1000 + H.GetLayerValue(1) * 100 + H.GetLayerValue(2);\n"
+      "  H.Free;\n"
+      "end;";
+  EXPECT_EQ(RunMain(source).AsInteger(), 2 * 1000 + 0 - 7);
+}
+
 // Global names that more than one registration claims; the first stays. None so far.
 TEST(DesignBindings, NamesRegisteredTwice) { EXPECT_EQ(bindings::NamesRegisteredTwice(), std::vector<std::string>{}); }
 
