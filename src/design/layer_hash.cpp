@@ -168,6 +168,21 @@ void THashLayerIterator<I>::SetValue(uintptr_t V) {
 template class THashLayerIterator<IPCB_LayerIterator>;
 template class THashLayerIterator<ILayerValueIterator>;
 
+TLayerSetIterator::TLayerSetIterator(std::vector<TCustomLayerHash*> Hashes, IPtr<IInterface> Owner)
+    : FHashes(std::move(Hashes)), FNotifications(FHashes.size(), 0), FOwner(std::move(Owner)) {
+  for (size_t i = 0; i < FHashes.size(); ++i)
+    if (FHashes[i])
+      FNotifications[i] = FHashes[i]->AddDestroyNotification([this, i](classlib::TObject*) {
+        FHashes[i] = nullptr;
+        if (FIndex == static_cast<int32_t>(i)) FCurrent.reset();
+      });
+}
+
+TLayerSetIterator::~TLayerSetIterator() {
+  for (size_t i = 0; i < FHashes.size(); ++i)
+    if (FHashes[i]) FHashes[i]->RemoveDestroyNotification(FNotifications[i]);
+}
+
 bool TLayerSetIterator::Next() {
   if (FRestart) {
     FRestart = false;

@@ -146,17 +146,19 @@ class TLayerValueIterator : public THashLayerIterator<ILayerValueIterator> {
   using THashLayerIterator::THashLayerIterator;
 };
 
-// The keys of several hashes (nil ones skipped), array order then hash order. Owner keeps the hashes alive.
+// The keys of several hashes (nil ones skipped), array order then hash order. Owner (the set) stays alive
+// as long as the iterator; a hash that its set drops meanwhile counts as walked.
 class TLayerSetIterator : public TLayerIteratorBase<IPCB_LayerIterator> {
   QL_IMPLEMENT_IINTERFACE(classlib::TInterfacedObject, IPCB_LayerIterator)
  public:
-  TLayerSetIterator(std::vector<TCustomLayerHash*> Hashes, IPtr<IInterface> Owner)
-      : FHashes(std::move(Hashes)), FOwner(std::move(Owner)) {}
+  TLayerSetIterator(std::vector<TCustomLayerHash*> Hashes, IPtr<IInterface> Owner);
+  ~TLayerSetIterator() override;
   bool Next() override;
   TV7_Layer Layer() override;
 
  private:
   std::vector<TCustomLayerHash*> FHashes;
+  std::vector<int> FNotifications;
   IPtr<IInterface> FOwner;
   int32_t FIndex = -1;
   std::unique_ptr<TBucketListIterator> FCurrent;

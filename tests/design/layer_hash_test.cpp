@@ -153,6 +153,18 @@ TEST(LayerIterators, SetIteratorVisitsPartitionsInOrder) {
   ASSERT_TRUE(held->Next());
   EXPECT_EQ(held->Layer().ID, 32u);
   EXPECT_TRUE(LayerSetUtils()->FromLayerIterator(s->LayerIterator().Get())->EqualTo(s.Get()));
+
+  // the set drops the hash being walked: the walk goes on with the next partition
+  IPtr<IPCB_LayerSet> two = LayerSetUtils()->FromLayerArray({cV7_TopLayer, MechanicalLayer(1)});
+  IPtr<IPCB_LayerIterator> walk = two->LayerIterator();
+  ASSERT_TRUE(walk->Next());
+  EXPECT_EQ(walk->Layer().ID, 1u);
+  two->ExcludeSignalLayers();
+  ASSERT_TRUE(walk->Next());
+  EXPECT_EQ(walk->Layer().ID, MechanicalLayer(1).ID);
+  // and a hash that grows meanwhile ends the walk
+  two->Include(MechanicalLayer(2));
+  EXPECT_THROW(walk->Next(), classlib::EListError);
 }
 
 TEST(LayerIterators, ListOfPossibleLayers) {
