@@ -29,13 +29,9 @@ namespace design {
 
 TCustomPointerBucketList::TCustomPointerBucketList(int32_t Capacity) { Resize(Capacity); }
 
-TCustomPointerBucketList::~TCustomPointerBucketList() {
-  try {
-    Clear();
-  } catch (...) {
-    // a release hook that fails must not escape a destructor
-  }
-}
+// Clearing here could only reach this class's own release hooks, which do nothing (a descendant's are gone
+// by now): a descendant whose keys or values need releasing clears the table in its own destructor.
+TCustomPointerBucketList::~TCustomPointerBucketList() = default;
 
 int32_t TCustomPointerBucketList::RoundBucketCount(int32_t Demand) {
   if (Demand < 1) Demand = 1;
@@ -64,14 +60,6 @@ void TCustomPointerBucketList::Resize(int32_t Capacity) {
   QL_ASSERT(FCount == before, "");
 }
 
-bool TCustomPointerBucketList::NeedsRebuild() const {
-  // entries / buckets > 230.4, in integers
-  return BucketCount() < cMaxBuckets && int64_t{FCount} * 10 > int64_t{BucketCount()} * 2304;
-}
-
-void TCustomPointerBucketList::CheckRebuild() {
-  if (NeedsRebuild()) Resize(-1);
-}
 
 int32_t TCustomPointerBucketList::HashKey(uintptr_t Key) {
   return static_cast<int32_t>((static_cast<uint32_t>(Key) >> 8) & static_cast<uint32_t>(BucketCount() - 1));

@@ -159,8 +159,13 @@ class TCustomPointerBucketList : public THashTableBase {
 
  private:
   friend class TBucketListIterator;
-  bool NeedsRebuild() const;
-  void CheckRebuild();
+  // entries / buckets > 230.4, in integers
+  bool NeedsRebuild() const {
+    return BucketCount() < cMaxBuckets && int64_t{FCount} * 10 > int64_t{BucketCount()} * 2304;
+  }
+  void CheckRebuild() {
+    if (NeedsRebuild()) Resize(-1);
+  }
 
   int32_t FCount = 0;
   TBucketArray FBuckets;

@@ -60,7 +60,9 @@ class TCustomLayerHash : public classlib::TObject, public TCustomPointerBucketLi
   bool Exists(TV7_Layer L) { return ItemIn(LayerBucket(L.ID), L.ID) != nullptr; }
   uintptr_t GetLayerValue(TV7_Layer L);
   void SetLayerValue(TV7_Layer L, uintptr_t V) { SetValue(L.ID, V); }
-  void RemoveLayer(TV7_Layer L) { Remove(L.ID); }
+  void RemoveLayer(TV7_Layer L) {
+    if (ItemIn(LayerBucket(L.ID), L.ID)) Remove(L.ID);
+  }
   IPtr<ILayerValueIterator> LayerIterator();
 
   bool InheritFromParent() const { return FInheritFromParent; }
