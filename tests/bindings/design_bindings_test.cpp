@@ -183,13 +183,12 @@ TEST(DesignBindings, ScriptFileThroughDsrun) {
   auto child = platform::TProcess::Spawn(options);
   std::string output;
   char buffer[4096];
-  while (!child->OutputEnded()) {
-    size_t n = child->ReadOutput(buffer, sizeof buffer);
+  for (bool ended = false;;) {
+    const size_t n = child->ReadOutput(buffer, sizeof buffer);
     output.append(buffer, n);
-    if (n == 0 && child->HasEnded()) {
-      while ((n = child->ReadOutput(buffer, sizeof buffer)) > 0) output.append(buffer, n);
-      break;
-    }
+    if (n > 0) continue;
+    if (ended || child->OutputEnded()) break;
+    ended = child->WaitForEnd(10);  // then one more read takes what is left
   }
   child->Reap();
   std::ifstream in(data + "/design/layers.out", std::ios::binary);
