@@ -347,8 +347,15 @@ TClient::~TClient() {
   for (auto& loaded : FLoadedServers) ::dlclose(loaded.second);
 }
 
+void TClient::InstallModule(const std::string& Name, TModuleFactory Factory) {
+  FInstalledModules.push_back(Name);
+  FModuleFactories[classlib::UpperCase(Name)] = std::move(Factory);
+}
+
 IPtr<TServerModule> TClient::AddModule(const std::string& Name) {
-  auto module = MakeInterfaced<TServerModule>(this, Name);
+  auto factory = FModuleFactories.find(classlib::UpperCase(Name));
+  IPtr<TServerModule> module =
+      factory != FModuleFactories.end() ? factory->second(this) : MakeInterfaced<TServerModule>(this, Name);
   FModules.push_back(module);
   return module;
 }

@@ -2,6 +2,7 @@
 // The stand-in host's client: its server modules with their open documents, the status bar and progress
 // display, the host processes the module sends, notifications and the preference store.
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -220,6 +221,11 @@ class TClient : public classlib::TInterfacedObject, public TClientBase, public T
   TOptionsManager& OptionsManager() { return *FOptionsManager; }
   TServerModule* FindModule(const std::string& Name) const;
   const std::vector<IPtr<TServerModule>>& Modules() const { return FModules; }
+  // A module of a sibling's own class, running from now on.
+  void AddServerModule(const IPtr<TServerModule>& Module) { FModules.push_back(Module); }
+  // An installed module that StartServer (or opening one of its documents) makes with Factory.
+  using TModuleFactory = std::function<IPtr<TServerModule>(TClient* Client)>;
+  void InstallModule(const std::string& Name, TModuleFactory Factory);
   const std::vector<TReceivedNotification>& Notifications() const { return FNotifications; }
   // Every process sent, as "Process|Parameters".
   const std::vector<std::string>& Processes() const { return FProcesses; }
@@ -239,6 +245,7 @@ class TClient : public classlib::TInterfacedObject, public TClientBase, public T
 
   std::vector<IPtr<TServerModule>> FModules;       // the running ones
   std::vector<std::string> FInstalledModules;      // those that StartServer can start
+  std::map<std::string, TModuleFactory> FModuleFactories;  // by name upper-cased
   IPtr<TGUIManager> FGUIManager;
   IPtr<TOptionsManager> FOptionsManager;
   std::vector<TReceivedNotification> FNotifications;

@@ -219,7 +219,10 @@ class TNonCountedInterfacedObject : public TObject {
     return ::classlib::detail::QueryList<__VA_ARGS__>(this, iid, obj);                    \
   }                                                                                       \
   int32_t AddRef() override { return Base::DoAddRef(); }                                  \
-  int32_t Release() override { return Base::DoRelease(); }
+  int32_t Release() override { return Base::DoRelease(); }                                \
+  bool GetInterface(const ::classlib::TGUID& iid, void** obj) override {                  \
+    return QueryInterface(iid, obj) == ::classlib::S_OK;                                  \
+  }
 
 namespace detail {
 template <class... Is, class Self>

@@ -47,6 +47,11 @@ bool TObject::InheritsFromName(const std::string& className) const {
   return false;
 }
 
+bool TObject::GetInterface(const TGUID&, void** obj) {
+  if (obj) *obj = nullptr;
+  return false;
+}
+
 int TObject::AddDestroyNotification(TDestroyNotification fn) {
   if (!FNotifications) FNotifications = std::make_unique<std::vector<Notification>>();
   int id = FNextNotificationId++;

@@ -11,6 +11,8 @@
 
 namespace classlib {
 
+struct TGUID;
+
 class TObject;
 struct TClass;
 
@@ -54,6 +56,11 @@ class TObject {
   bool InheritsFrom(const TClass* cls) const { return ClassType()->InheritsFrom(cls); }
   // True when this object's class or an ancestor carries the name (case ignored).
   bool InheritsFromName(const std::string& className) const;
+
+  // The object's own implementation of interface iid with a reference taken, for objects that implement
+  // interfaces; False (and nil) for the rest. Reaches the interfaces of an object that implements several,
+  // where a cast to the common interface base would be ambiguous.
+  virtual bool GetInterface(const TGUID& iid, void** obj);
 
   // Called with this object when it is destroyed, before its members go. Returns an id for removal.
   int AddDestroyNotification(TDestroyNotification fn);

@@ -2,9 +2,11 @@
 
 #include <cstddef>
 
+#include "bindings/bindings.h"
 #include "classlib/classlib.h"
 #include "classlib/exception.h"
 #include "controls/controls.h"
+#include "design/design.h"
 #include "platform/platform.h"
 #include "rtl/forms/acrobat_reader_warning.h"
 #include "rtl/rtl.h"
@@ -31,6 +33,9 @@ const TLibrary kLibraries[] = {
     {rtl::InstallAcrobatReaderWarning, rtl::RemoveAcrobatReaderWarning},  // rtl's forms, where windows are
     {controls::Initialize, controls::Finalize},
     {toolchain::Initialize, toolchain::Finalize},
+    {design::Initialize, design::Finalize},
+    // the script bindings come after every library they bind
+    {bindings::Initialize, bindings::Finalize},
 };
 constexpr size_t kCount = sizeof kLibraries / sizeof kLibraries[0];
 

@@ -36,6 +36,21 @@ enum TFileOwnershipWarningLevel : int32_t {
   eFileOwnershipWarningLevel_None, eFileOwnershipWarningLevel_Message, eFileOwnershipWarningLevel_Dialog
 };
 
+// The board editor's object kinds and dimension kinds, as its server's object factory takes them.
+enum TObjectId : int32_t {
+  eNoObject, eArcObject, ePadObject, eViaObject, eTrackObject, eTextObject, eFillObject, eConnectionObject,
+  eNetObject, eComponentObject, ePolyObject, eRegionObject, eComponentBodyObject, eDimensionObject,
+  eCoordinateObject, eClassObject, eRuleObject, eFromToObject, eDifferentialPairObject, eViolationObject,
+  eEmbeddedObject, eEmbeddedBoardObject, eSplitPlaneObject, eTraceObject, eSpareViaObject, eBoardObject,
+  eBoardOutlineObject
+};
+enum TDimensionKind : int32_t {
+  eNoDimension, eLinearDimension, eAngularDimension, eRadialDimension, eLeaderDimension, eDatumDimension,
+  eBaselineDimension, eCenterDimension, eOriginalDimension, eLinearDiameterDimension, eRadialDiameterDimension
+};
+// The factory's creation mode is passed through to the board editor as it comes.
+using TObjectCreationMode = int32_t;
+
 // Font description as the host's system-font query hands it out.
 using TColor = int32_t;           // 0x00BBGGRR
 using TFontCharset = uint8_t;
@@ -431,6 +446,18 @@ constexpr TFontStyles fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8
   M(AddFirmwareVersion, (const std::string& Value))
 
 // The host's extra option texts of an embedded project's stack, for the compiler ("CC") and the linker ("LK").
+// The board editor's server and its objects: the factory, the lookup of an object by handle and the
+// current board (which the caller asks for the board interface of the design library).
+#define QL_IPCB_Primitive_METHODS(M) \
+  M(GetState_ObjectId, (TObjectId& Result)) \
+  M(GetState_Handle, (uintptr_t& Result))
+
+#define QL_IPCB_ServerInterface_METHODS(M) \
+  M(PCBObjectFactory, (TObjectId AObjectId, TDimensionKind ADimensionKind, TObjectCreationMode ACreationMode, \
+                       IPtr<IPCB_Primitive>& Result)) \
+  M(GetObjectByHandle, (uintptr_t AHandle, IPtr<IPCB_Primitive>& Result)) \
+  M(GetCurrentPCBBoard, (IPtr<IInterface>& Result))
+
 #define QL_IEmbeddedStack_METHODS(M) \
   M(GetExtraCompilerOptions, (std::string& Result)) \
   M(GetExtraLinkerOptions, (std::string& Result))

@@ -180,6 +180,34 @@ struct FreeAdapter<R, std::tuple<A...>> {
 
 }  // namespace detail
 
+namespace detail {
+template <class I, class R, class Tuple>
+struct IntfAdapter;
+template <class I, class R, class Self, class... A>
+struct IntfAdapter<I, R, std::tuple<Self, A...>> {
+  template <class F>
+  static TIntfMethodInfo* Register(const std::string& name, int32_t slot, F f) {
+    auto types = ParamTypes<R, A...>();
+    return RegisterInterfaceMethod(
+        I::IID, name, MethodTypeInfo(ParamDescs<A...>(), !std::is_void_v<R>), types,
+        static_cast<int32_t>(types.size()) - 1, slot, ccSafeCall,
+        [f](void* self, Variant* args, int32_t count, Variant& result) {
+          I* intf = static_cast<I*>(static_cast<classlib::IInterface*>(self));
+          Invoke<R, A...>([&](auto&&... a) -> R { return f(intf, a...); }, args, count, result,
+                          std::index_sequence_for<A...>{});
+        });
+  }
+};
+}  // namespace detail
+
+// A method of an interface at its slot (3 is the first after IInterface's three), called on whatever
+// object of the script implements the interface: the callable's first parameter is the interface.
+template <class I, class F>
+TIntfMethodInfo* RegisterInterfaceMethodFn(const std::string& name, int32_t slot, F f) {
+  using Tr = detail::FnTraits<F>;
+  return detail::IntfAdapter<I, typename Tr::Result, typename Tr::Args>::Register(name, slot, f);
+}
+
 // A global routine (kind 0) from any callable.
 template <class F>
 TMethodInfo* RegisterRoutine(const std::string& name, F f) {
@@ -322,6 +350,18 @@ class TRecordBinding {
       m.Get = [member](TObject* o) { return classlib::TPropValue(static_cast<TWrapper*>(o)->Value.*member); };
       m.Set = [member](TObject* o, const classlib::TPropValue& v) { static_cast<TWrapper*>(o)->Value.*member = std::get<std::string>(v); };
     }
+    Class()->Members.push_back(std::move(m));
+    return *this;
+  }
+  // An integer field computed from the record (fields that overlay others): get(record), set(record, value).
+  template <class G, class S>
+  TRecordBinding& Accessor(const std::string& name, G get, S set) {
+    classlib::TPublishedMember m;
+    m.Name = name;
+    m.Kind = classlib::TMemberKind::mkProperty;
+    m.TypeName = "Integer";
+    m.Get = [get](TObject* o) { return classlib::TPropValue(static_cast<int64_t>(get(static_cast<TWrapper*>(o)->Value))); };
+    m.Set = [set](TObject* o, const classlib::TPropValue& v) { set(static_cast<TWrapper*>(o)->Value, std::get<int64_t>(v)); };
     Class()->Members.push_back(std::move(m));
     return *this;
   }

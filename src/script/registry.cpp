@@ -602,9 +602,12 @@ TIntfMethodInfo* FindInterfaceMethod(TRegisteredIntfInfo* intf, const std::strin
 
 IPtr<IInterface> GetObjectInterface(TObject* obj, const TGUID& guid) {
   if (!obj) return {};
+  void* out = nullptr;
+  // the object's own answer first: a cast to IInterface is ambiguous for one that implements several
+  if (obj->GetInterface(guid, &out) && out) return IPtr<IInterface>::Attach(static_cast<IInterface*>(out));
   auto* unk = dynamic_cast<classlib::IInterface*>(obj);
   if (!unk) return {};
-  void* out = nullptr;
+  out = nullptr;
   if (classlib::Failed(unk->QueryInterface(guid, &out)) || !out) return {};
   return IPtr<IInterface>::Attach(static_cast<IInterface*>(out));
 }

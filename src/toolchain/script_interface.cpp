@@ -54,20 +54,6 @@ void Prop(const std::string& name, G get, S set) {
       bind::TypeOf<V>::Get().Info ? bind::TypeOf<V>::Get().Info->Name : "");
 }
 
-// A method of a host interface, called on whatever object of the script implements it.
-template <class I, class R, class... A, class F>
-void InterfaceMethod(const std::string& name, int32_t slot, F f) {
-  auto types = bind::detail::ParamTypes<R, A...>();
-  script::RegisterInterfaceMethod(
-      I::IID, name, bind::MethodTypeInfo(bind::detail::ParamDescs<A...>(), !std::is_void_v<R>), types,
-      static_cast<int32_t>(types.size()) - 1, slot, script::ccSafeCall,
-      [f](void* self, Variant* args, int32_t count, Variant& result) {
-        I* intf = static_cast<I*>(static_cast<classlib::IInterface*>(self));
-        bind::detail::Invoke<R, A...>([&](auto&&... a) -> R { return f(intf, a...); }, args, count, result,
-                                      std::index_sequence_for<A...>{});
-      });
-}
-
 void RegisterScriptorClass() {
   bind::TClassBinding<TEmbOptionsScriptor>()
       .Constructor("Create",
@@ -242,19 +228,28 @@ void RegisterHostRoutines() {
   bind::RegisterRoutine("GetEnvironmentVariable", [](std::string name) { return rtl::GetEnvVar(name); });
   script::RegisterScriptConstant("cVarCurToolId", Variant("Qel_CurToolId"));
 
-  InterfaceMethod<rtl::IMessagesManager, void, std::string, std::string, std::string, std::string, std::string,
-                  std::string, int32_t, bool>(
+  bind::RegisterInterfaceMethodFn<rtl::IMessagesManager>(
       "AddMessage", 3,
       [](rtl::IMessagesManager* m, const std::string& cls, const std::string& text, const std::string& source,
          const std::string& document, const std::string& process, const std::string& parameters, int32_t image,
          bool replace) {
         classlib::OleCheck(m->AddMessage(cls, text, source, document, process, parameters, image, replace, "", ""));
       });
-  InterfaceMethod<rtl::IClient, bool, std::string, bool>(
+  bind::RegisterInterfaceMethodFn<rtl::IClient>(
       "StopServer", 3, [](rtl::IClient* c, const std::string& module, bool unload) {
         bool result = false;
         classlib::OleCheck(c->StopServer(module, unload, result));
         return result;
+      });
+  // The board editor's object factory; the design library's bindings bring the rest of its interfaces.
+  bind::RegisterInterfaceMethodFn<rtl::IPCB_ServerInterface>(
+      "PCBObjectFactory", 3,
+      [](rtl::IPCB_ServerInterface* server, int32_t objectId, int32_t dimensionKind, int32_t creationMode) {
+        classlib::IPtr<rtl::IPCB_Primitive> primitive;
+        // the status is not examined: a failing factory gives nil
+        server->PCBObjectFactory(static_cast<rtl::TObjectId>(objectId), static_cast<rtl::TDimensionKind>(dimensionKind),
+                                 creationMode, primitive);
+        return primitive;
       });
 }
 

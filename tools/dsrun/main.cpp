@@ -6,8 +6,12 @@
 #include <cstdio>
 #include <string>
 
+#include "bindings/bindings.h"
 #include "classlib/classlib.h"
 #include "classlib/sysutils.h"
+#include "design/design.h"
+#include "platform/platform.h"
+#include "rtl/rtl.h"
 #include "script/script.h"
 #include "script/scripter.h"
 
@@ -47,8 +51,13 @@ int main(int argc, char** argv) {
   }
   if (script.empty() && load.empty()) return Usage();
 
+  // the module's start-up order, without the libraries that need Qt
   classlib::Initialize();
+  platform::Initialize();
   script::Initialize();
+  rtl::Initialize();
+  design::Initialize();
+  bindings::Initialize();
   int exitCode = 0;
   {
     script::TDCScripter s;
@@ -107,7 +116,11 @@ int main(int argc, char** argv) {
       }
     }
   }
+  bindings::Finalize();
+  design::Finalize();
+  rtl::Finalize();
   script::Finalize();
+  platform::Finalize();
   classlib::Finalize();
   return exitCode;
 }

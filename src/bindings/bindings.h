@@ -1,0 +1,17 @@
+#pragma once
+// Registers with the script engine what scripts see of the libraries below the module that need no Qt
+// (the design-data library so far). Called after the libraries it binds have started; a name registered
+// twice keeps its first registration.
+
+#include <string>
+#include <vector>
+
+namespace bindings {
+
+void Initialize();
+void Finalize();
+
+// The global names that were registered a second time and kept their first registration.
+const std::vector<std::string>& NamesRegisteredTwice();
+
+}  // namespace bindings

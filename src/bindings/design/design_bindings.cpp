@@ -1,0 +1,193 @@
+#include "bindings/design/design_bindings.h"
+
+#include <type_traits>
+
+#include "bindings/design/layer_types.h"
+#include "bindings/table.h"
+#include "design/layer_set.h"
+#include "design/pcb_server.h"
+#include "script/handle_table.h"
+
+namespace bindings {
+
+namespace {
+
+using classlib::IInterface;
+using classlib::IPtr;
+using design::IPCB_Factory;
+using design::IPCB_LayerIterator;
+using design::IPCB_LayerListIterator;
+using design::IPCB_LayerSet;
+using design::IPCB_LayerSetUtils;
+using design::IPCB_LayerUtils;
+using design::ILayerValueIterator;
+using design::TCustomLayerHash;
+using design::TLayerHash;
+using design::TLayerToLayer;
+using design::TPCB_LayerSetBase;
+using design::TSetPartition;
+using design::TV7_Layer;
+using LayerSetRef = IPtr<IPCB_LayerSet>;
+
+// Scripts hold 32-bit integers; a table holds words.
+uintptr_t ToValue(int32_t V) { return static_cast<uintptr_t>(static_cast<intptr_t>(V)); }
+int32_t FromValue(uintptr_t V) { return static_cast<int32_t>(V); }
+
+// A script's values stand for objects only through the engine's handle table.
+void FreeScriptValues(TCustomLayerHash& Hash) {
+  Hash.FreeValuesBy([](uintptr_t v) { return script::Handles().LookupObject(FromValue(v)); });
+}
+
+void ForEachCallback(void (*Fn)(intptr_t&, uintptr_t, uintptr_t&, bool&), int32_t& AInfo, int32_t AKey,
+                     int32_t& AData, bool& AContinue) {
+  intptr_t info = AInfo;
+  uintptr_t data = ToValue(AData);
+  Fn(info, ToValue(AKey), data, AContinue);
+  AInfo = static_cast<int32_t>(info);
+  AData = FromValue(data);
+}
+
+// A method that answers a status and its result last, called as a function whose status is not examined.
+template <class I, class R>
+R Out(I* Obj, classlib::HRESULT (I::*Method)(R&)) {
+  R result{};
+  (Obj->*Method)(result);
+  return result;
+}
+template <class I, class P, class R>
+R Out(I* Obj, classlib::HRESULT (I::*Method)(P, R&), std::type_identity_t<std::decay_t<P>> Arg) {
+  R result{};
+  (Obj->*Method)(Arg, result);
+  return result;
+}
+
+void RegisterTables() {
+#include "bindings/design/rt_pcb.def"
+#include "bindings/design/rt_pcbprocs.def"
+}
+
+void RegisterLayerRecord() {
+  using L = TV7_Layer;
+  auto bits = [](uint32_t& id, int shift, uint32_t mask, int64_t v) {
+    id = (id & ~(mask << shift)) | ((static_cast<uint32_t>(v) & mask) << shift);
+  };
+  TLayerRecord("TV7_Layer")
+      .Field("ID", &L::ID)
+      .Accessor("Ord", [](const L& l) { return l.Ord(); }, [](L& l, int64_t v) { l.ID = static_cast<uint32_t>(v); })
+      .Accessor("Species", [](const L& l) { return l.Species(); }, [=](L& l, int64_t v) { bits(l.ID, 0, 0xFFFF, v); })
+      .Accessor("N", [](const L& l) { return l.N(); }, [=](L& l, int64_t v) { bits(l.ID, 0, 0xFFFF, v); })
+      .Accessor("Genus", [](const L& l) { return l.Genus(); }, [=](L& l, int64_t v) { bits(l.ID, 16, 0xFF, v); })
+      .Accessor("Family", [](const L& l) { return l.Family(); }, [=](L& l, int64_t v) { bits(l.ID, 24, 0xFF, v); })
+      .Accessor("Flags", [](const L& l) { return l.Flags(); }, [=](L& l, int64_t v) { bits(l.ID, 16, 0xFFFF, v); })
+      .Accessor("DEBUG_V6_LAYER", [](const L& l) { return l.DEBUG_V6_LAYER(); },
+                [=](L& l, int64_t v) { bits(l.ID, 0, 0xFF, v); })
+      .Accessor("DEBUG_V6_LAYER_VALID_IF_ZERO", [](const L& l) { return l.DEBUG_V6_LAYER_VALID_IF_ZERO(); },
+                [=](L& l, int64_t v) { bits(l.ID, 8, 0xFFFF, v); });
+}
+
+void Constant(const std::string& name, const script::Variant& value) {
+  NoteTwice(name, script::bind::RegisterConstant(name, value));
+}
+
+void RegisterLayerConstants() {
+  static const char* const partitions[design::cPartitionCount] = {
+      "eV7_NoLayer", "eV7_TopLayer", "eMidLayers", "eV7_BottomLayer", "eInternalPlaneLayers", "eMechanicalLayers",
+      "eV7_TopOverlay", "eV7_BottomOverlay", "eV7_TopPaste", "eV7_BottomPaste", "eV7_TopSolder", "eV7_BottomSolder",
+      "eV7_DrillGuide", "eV7_KeepOutLayer", "eV7_DrillDrawing", "eV7_MultiLayer", "eV7_ConnectLayer",
+      "eV7_BackGroundLayer", "eV7_DRCErrorLayer", "eV7_HighlightLayer", "eV7_GridColor1", "eV7_GridColor10",
+      "eV7_PadHoleLayer", "eV7_ViaHoleLayer", "eV7_TopPadMasterPlot", "eV7_BottomPadMasterPlot",
+      "eV7_DRCDetailLayer"};
+  for (int32_t p = 0; p < design::cPartitionCount; ++p) Constant(partitions[p], script::Variant(p));
+
+  static const struct {
+    const char* Name;
+    int32_t Code;
+  } codes[] = {{"cNoLayer", 0},           {"cIgnoreLayer", 1},         {"cTopLayer", 2},
+               {"cBottomLayer", 33},      {"cTopOverlay", 34},         {"cBottomOverlay", 35},
+               {"cTopPaste", 36},         {"cBottomPaste", 37},        {"cTopSolder", 38},
+               {"cBottomSolder", 39},     {"cDrillGuide", 56},         {"cKeepOutLayer", 57},
+               {"cDrillDrawing", 74},     {"cMultiLayer", 75},         {"cConnectLayer", 76},
+               {"cBackGroundLayer", 77},  {"cDRCErrorLayer", 78},      {"cDRCDetailLayer", 79},
+               {"cHighlightLayer", 80},   {"cGridColor1", 81},         {"cGridColor10", 82},
+               {"cPadHoleLayer", 83},     {"cViaHoleLayer", 84},       {"cTopPadMasterPlot", 85},
+               {"cBottomPadMasterPlot", 86}, {"cV7_MidLayers", 87},    {"cAllLayers", 88},
+               {"cSignalLayers", 89},     {"cInternalPlaneLayers", 90}, {"cElectricalLayers", 91},
+               {"cMechanicalLayers", 92}};
+  for (const auto& c : codes) Constant(c.Name, script::Variant(c.Code));
+  for (int32_t i = 1; i <= 30; ++i) {
+    Constant("cMidLayer" + std::to_string(i), script::Variant(design::cMidLayer1 + i - 1));
+    Constant("eV7_MidLayer" + std::to_string(i), script::Variant(design::cMidLayer1 + i - 1));
+  }
+  for (int32_t i = 1; i <= 16; ++i) {
+    Constant("cInternalPlane" + std::to_string(i), script::Variant(design::cInternalPlane1 + i - 1));
+    Constant("eV7_InternalPlane" + std::to_string(i), script::Variant(design::cInternalPlane1 + i - 1));
+    Constant("cMechanical" + std::to_string(i), script::Variant(design::cMechanical1 + i - 1));
+    Constant("eV7_Mechanical" + std::to_string(i), script::Variant(design::cMechanical1 + i - 1));
+  }
+
+  static const char* const objects[design::cObjectKindCount] = {
+      "eNoObject", "eArcObject", "ePadObject", "eViaObject", "eTrackObject", "eTextObject", "eFillObject",
+      "eConnectionObject", "eNetObject", "eComponentObject", "ePolyObject", "eRegionObject",
+      "eComponentBodyObject", "eDimensionObject", "eCoordinateObject", "eClassObject", "eRuleObject",
+      "eFromToObject", "eDifferentialPairObject", "eViolationObject", "eEmbeddedObject", "eEmbeddedBoardObject",
+      "eSplitPlaneObject", "eTraceObject", "eSpareViaObject", "eBoardObject", "eBoardOutlineObject"};
+  for (int32_t k = 0; k < design::cObjectKindCount; ++k) Constant(objects[k], script::Variant(k));
+  static const char* const dimensions[] = {
+      "eNoDimension", "eLinearDimension", "eAngularDimension", "eRadialDimension", "eLeaderDimension",
+      "eDatumDimension", "eBaselineDimension", "eCenterDimension", "eOriginalDimension",
+      "eLinearDiameterDimension", "eRadialDiameterDimension"};
+  for (int32_t k = 0; k < 11; ++k) Constant(dimensions[k], script::Variant(k));
+
+  for (int32_t i = 0; i < design::cPartitionSetConstantCount; ++i) {
+    const design::TNamedPartitionSet& c = design::cPartitionSetConstants[i];
+    std::vector<int32_t> members;
+    for (int32_t p = 0; p < 32; ++p)
+      if (c.Members & (1u << p)) members.push_back(p);
+    Constant(c.Name, CompactSetConstant(members));
+  }
+  // legacy constants: as declared and without their "V6_"
+  for (int32_t i = 0; i < design::cLegacyConstantCount; ++i) {
+    const design::TLegacyConstant& c = design::cLegacyConstants[i];
+    script::Variant value(c.Value);
+    if (c.Last >= 0) {
+      std::vector<int32_t> members;
+      const design::TV6_LayerSet set = design::LegacySet(c);
+      for (int32_t m = 0; m < design::cV6_LayerCount; ++m)
+        if (set.test(static_cast<size_t>(m))) members.push_back(m);
+      value = CompactSetConstant(members);
+    }
+    const std::string name = c.Name;
+    const size_t at = name.find("V6_");
+    Constant(name, value);
+    Constant(name.substr(0, at) + name.substr(at + 3), value);
+  }
+}
+
+}  // namespace
+
+script::Variant CompactSetConstant(const std::vector<int32_t>& Members) {
+  if (Members.empty()) return script::Variant(0);
+  const int32_t firstByte = Members.front() / 8, lastByte = Members.back() / 8;
+  const int32_t size = lastByte - firstByte + 1;
+  std::vector<uint8_t> bytes(static_cast<size_t>(size), 0);
+  for (int32_t m : Members) {
+    const int32_t bit = m - firstByte * 8;
+    bytes[static_cast<size_t>(bit / 8)] = static_cast<uint8_t>(bytes[static_cast<size_t>(bit / 8)] | (1u << (bit % 8)));
+  }
+  if (size <= 4) {
+    uint32_t word = 0;
+    for (int32_t k = size - 1; k >= 0; --k) word = (word << 8) | bytes[static_cast<size_t>(k)];
+    return script::Variant(static_cast<int32_t>(word));
+  }
+  script::Variant text;
+  script::VarFromSet(bytes.data(), size, text);
+  return text;
+}
+
+void RegisterDesignBindings() {
+  RegisterLayerRecord();
+  RegisterLayerConstants();
+  RegisterTables();
+}
+
+}  // namespace bindings

@@ -1,0 +1,175 @@
+#include "design/hash_table.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace design {
+namespace {
+
+using classlib::EListError;
+
+class TTable : public TCustomPointerBucketList {
+ public:
+  using TCustomPointerBucketList::TCustomPointerBucketList;
+  using TCustomPointerBucketList::FDefaultValue;
+  void ReleaseKey(uintptr_t Key) override { ReleasedKeys.push_back(Key); }
+  void ReleaseValue(uintptr_t Value) override { ReleasedValues.push_back(Value); }
+  std::vector<uintptr_t> ReleasedKeys, ReleasedValues;
+};
+
+TEST(PointerTable, CreateChoosesBucketCountForCapacity) {
+  struct {
+    int32_t Capacity, Buckets;
+  } cases[] = {{0, 8}, {895, 8}, {896, 8}, {2000, 16}, {100000, 1024}};
+  for (const auto& c : cases) {
+    TTable t(c.Capacity);
+    EXPECT_EQ(t.BucketCount(), c.Buckets) << c.Capacity;
+  }
+  EXPECT_EQ(TCustomPointerBucketList::RoundBucketCount(8), 8);
+  EXPECT_EQ(TCustomPointerBucketList::RoundBucketCount(11), 8);
+  EXPECT_EQ(TCustomPointerBucketList::RoundBucketCount(12), 16);
+  EXPECT_EQ(TCustomPointerBucketList::RoundBucketCount(1000), 1024);
+  EXPECT_EQ(TCustomPointerBucketList::RoundBucketCount(100000), 4096);
+}
+
+TEST(PointerTable, RebuildsWhenAverageBucketPassesLimit) {
+  TTable t(0);
+  // entry count at which the table must have grown: 8 x 230.4 = 1843.2, then 3686.4, 7372.8
+  struct {
+    int32_t Entries, Buckets;
+  } steps[] = {{1843, 8}, {1844, 16}, {3686, 16}, {3687, 32}, {7372, 32}, {7373, 64}};
+  uintptr_t next = 1;
+  for (const auto& s : steps) {
+    for (; t.Count() < s.Entries; ++next) ASSERT_TRUE(t.Add(next * 97, next));
+    EXPECT_EQ(t.BucketCount(), s.Buckets) << s.Entries;
+  }
+  for (uintptr_t k = 1; k < next; ++k) {
+    uintptr_t v = 0;
+    ASSERT_TRUE(t.Find(k * 97, v)) << k;
+    EXPECT_EQ(v, k);
+  }
+}
+
+TEST(PointerTable, KeysShareBucketsByBitsAboveTheLowByte) {
+  TTable t(2000);  // 16 buckets
+  EXPECT_EQ(t.HashKey(0x00), 0);
+  EXPECT_EQ(t.HashKey(0xFF), 0);
+  EXPECT_EQ(t.HashKey(0x1000), t.HashKey(0x10FF));
+  EXPECT_EQ(t.HashKey(0x1100), t.HashKey(0x1000) + 1);
+}
+
+TEST(PointerTable, WalksBucketByBucketInInsertionOrder) {
+  TTable t(0);
+  for (uintptr_t k : {0x300u, 0x100u, 0x101u, 0x200u, 0x102u}) t.Add(k, k + 1);
+  t.Remove(0x101);
+  std::vector<uintptr_t> keys;
+  auto it = t.CreateIterator();
+  while (it->MoveNext()) {
+    keys.push_back(it->GetKey());
+    EXPECT_EQ(it->GetData(), it->GetKey() + 1);
+  }
+  EXPECT_EQ(keys, (std::vector<uintptr_t>{0x100, 0x102, 0x200, 0x300}));
+}
+
+TEST(PointerTable, DefaultValueIsNeverStored) {
+  TTable t(0);
+  t.SetValue(5, 7);
+  t.SetValue(5, 0);  // the default: removes
+  EXPECT_FALSE(t.Exists(5));
+  EXPECT_EQ(t.GetValue(5), 0u);
+  EXPECT_EQ(t.ReleasedValues, std::vector<uintptr_t>{7});
+  t.SetValue(6, 0);  // absent and default: nothing stored, both released
+  EXPECT_EQ(t.Count(), 0);
+  EXPECT_EQ(t.ReleasedValues, (std::vector<uintptr_t>{7, 0}));
+
+  t.FDefaultValue = 9;
+  uintptr_t v = 1;
+  EXPECT_FALSE(t.TryGetValue(4, v));
+  EXPECT_EQ(v, 9u);
+  v = 1;
+  EXPECT_FALSE(t.Find(4, v));
+  EXPECT_EQ(v, 1u);
+}
+
+TEST(PointerTable, WithoutDefaultMissingKeyRaisesAndDefaultsAreStored) {
+  TTable t(0);
+  t.SetHasDefault(false);
+  try {
+    t.GetValue(3);
+    FAIL() << "no exception";
+  } catch (const EListError& e) {
+    EXPECT_STREQ(e.what(), "GetValue for missing Key");
+  }
+  t.SetValue(3, 0);
+  EXPECT_TRUE(t.Exists(3));
+  EXPECT_EQ(t.GetValue(3), 0u);
+}
+
+TEST(PointerTable, AddSetRemoveAndTheirReleases) {
+  TTable t(0);
+  EXPECT_TRUE(t.Add(0x4000, 1));
+  EXPECT_FALSE(t.Add(0x4000, 2));
+  EXPECT_EQ(t.GetValue(0x4000), 1u);
+  t.ReleasedKeys.clear();
+  t.SetValue(0x4000, 3);  // replace: old value released, then the key
+  EXPECT_EQ(t.GetValue(0x4000), 3u);
+  EXPECT_EQ(t.ReleasedValues, std::vector<uintptr_t>{1});
+  EXPECT_EQ(t.ReleasedKeys, (std::vector<uintptr_t>{0x4000, 0x4000}));  // SetValue, GetValue
+  EXPECT_EQ(t.Remove(0x5000), 0u);
+  EXPECT_EQ(t.Count(), 1);
+  EXPECT_EQ(t.Remove(0x4000), 3u);
+  EXPECT_EQ(t.Count(), 0);
+  t.Add(1, 1);
+  t.Add(2, 2);
+  t.Clear();
+  EXPECT_EQ(t.Count(), 0);
+  EXPECT_FALSE(t.Exists(1));
+  EXPECT_EQ(t.BucketCount(), 8);
+}
+
+TEST(PointerTable, ForEachWritesBackAndStops) {
+  TTable t(0);
+  for (uintptr_t k = 1; k <= 3; ++k) t.Add(k << 8, k);
+  intptr_t visits = 0;
+  EXPECT_TRUE(t.ForEach([](intptr_t& n, uintptr_t, uintptr_t& v, bool&) { ++n, v *= 10; }, visits));
+  EXPECT_EQ(visits, 3);
+  EXPECT_EQ(t.GetValue(2 << 8), 20u);
+  visits = 0;
+  EXPECT_FALSE(t.ForEach([](intptr_t& n, uintptr_t, uintptr_t&, bool& go) { ++n, go = false; }, visits));
+  EXPECT_EQ(visits, 1);
+}
+
+TEST(PointerTable, IteratorOverEmptyTableAndAfterTheEnd) {
+  TTable t(0);
+  auto it = t.CreateIterator();
+  EXPECT_FALSE(it->MoveNext());
+  EXPECT_EQ(it->GetKey(), 0u);
+  EXPECT_EQ(it->GetData(), 0u);
+  EXPECT_THROW(it->SetData(1), EEOFException);
+  t.Add(1, 1);
+  it->Restart();  // starts over and finds the new entry
+  EXPECT_EQ(it->GetKey(), 1u);
+  EXPECT_FALSE(it->MoveNext());
+  EXPECT_FALSE(it->MoveNext());
+}
+
+TEST(PointerTable, WalkOverChangedTableEndsWithListError) {
+  TTable t(0);
+  for (uintptr_t k = 1; k <= 4; ++k) t.Add(k, k);
+  auto it = t.CreateIterator();
+  ASSERT_TRUE(it->MoveNext());
+  t.Remove(it->GetKey());
+  EXPECT_THROW(it->GetKey(), EListError);
+  EXPECT_THROW(it->MoveNext(), EListError);
+
+  // a value replaced in place changes no position
+  auto again = t.CreateIterator();
+  ASSERT_TRUE(again->MoveNext());
+  t.SetValue(again->GetKey(), 99);
+  EXPECT_EQ(again->GetData(), 99u);
+  EXPECT_TRUE(again->MoveNext());
+}
+
+}  // namespace
+}  // namespace design
