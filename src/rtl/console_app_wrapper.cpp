@@ -156,7 +156,8 @@ int32_t TConsoleAppWrapper::Run(int32_t timeout, bool resetTimeoutOnOutput) {
       classlib::MessageSourceDescriptors(sourceDescriptors);
       for (int d : sourceDescriptors) waitFor.push_back({d, POLLIN, 0});
     }
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(nextTick - Clock::now()).count();
+    // Rounded up, so the last fraction of a millisecond is slept rather than spun.
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(nextTick - Clock::now()).count();
     if (left < 0) left = 0;
     // Without an end descriptor the end is only seen by asking: ask often.
     if (end < 0 && left > cNoEndDescriptorSliceMs) left = cNoEndDescriptorSliceMs;
