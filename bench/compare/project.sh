@@ -8,9 +8,10 @@
 # compiler driver included), and once more with ninja running plain `gcc -c` with the same flags. It
 # prints each time and the ratios, and what one Sollent call costs inside qhost's build and without a
 # server.
-# BUILD names the build folder (default build/ of this checkout). FULL_RUNS (default 1), TOUCH_RUNS
-# (default 3) and NOOP_RUNS (default 10) set how often each build is timed; JOBS (default: the
-# processors) the peers' parallel jobs, which is what the sample product's -j gives zvt. Needs hyperfine,
+# BUILD names the build folder (default build/ of this checkout). ROUNDS (default 3) sets how often the
+# tools take turns; in each round a first build is timed once, TOUCH_RUNS (default 3) touch builds and
+# NOOP_RUNS (default 10) no-op builds; JOBS (default: the processors) sets the peers' parallel jobs, which
+# is what the sample product's -j gives zvt. Needs hyperfine,
 # ninja, GNU make, python3 and gcc; installs what is missing with apt-get.
 set -euo pipefail
 
@@ -163,22 +164,27 @@ EOF
 printf '#!/bin/sh\ntouch "%s"\n' "$header" > "$work/touch"
 chmod +x "$work/clean" "$work/touch"
 
-# One tool's three builds: first (from nothing), no-op, after touching the header.
+# One tool's three builds: first (from nothing), no-op, after touching the header. The tools take turns,
+# round after round, so that a load that comes and goes on the machine falls on all of them alike; each
+# figure is the median of the rounds.
 time_tool() {
-  local name="$1" command="$2"
-  hyperfine -N --runs "${FULL_RUNS:-1}" --prepare "$work/clean" --export-json "$work/$name-first.json" \
+  local name="$1" command="$2" round="$3"
+  hyperfine -N --runs 1 --prepare "$work/clean" --export-json "$work/$name-first-$round.json" \
     -n "$name first" "$command"
-  hyperfine -N --warmup 1 --runs "${NOOP_RUNS:-10}" --export-json "$work/$name-noop.json" \
+  hyperfine -N --warmup 1 --runs "${NOOP_RUNS:-10}" --export-json "$work/$name-noop-$round.json" \
     -n "$name no-op" "$command"
-  hyperfine -N --runs "${TOUCH_RUNS:-3}" --prepare "$work/touch" --export-json "$work/$name-touch.json" \
+  hyperfine -N --runs "${TOUCH_RUNS:-3}" --prepare "$work/touch" --export-json "$work/$name-touch-$round.json" \
     -n "$name touch" "$command"
 }
 
-echo "== $count sources, peers at -j$jobs"
-time_tool qhost "$qhost build $proj/proj.qprj"
-time_tool ninja "ninja -C $proj -f $peer/same.ninja -j$jobs"
-time_tool make "make -s -r -R -C $proj -f $peer/same.mk -j$jobs"
-time_tool gcc "ninja -C $proj -f $peer/plain.ninja -j$jobs"
+rounds="${ROUNDS:-3}"
+echo "== $count sources, peers at -j$jobs, $rounds rounds"
+for round in $(seq 1 "$rounds"); do
+  time_tool qhost "$qhost build $proj/proj.qprj" "$round"
+  time_tool ninja "ninja -C $proj -f $peer/same.ninja -j$jobs" "$round"
+  time_tool make "make -s -r -R -C $proj -f $peer/same.mk -j$jobs" "$round"
+  time_tool gcc "ninja -C $proj -f $peer/plain.ninja -j$jobs" "$round"
+done
 
 # One Sollent call: inside qhost's build (a product copy whose Sollent notes how long each call took) and
 # with nobody listening (the peers' case).
@@ -205,28 +211,30 @@ for _ in $(seq 1 50); do
   echo $((t1 - t0)) >> "$work/sollent-alone.ns"
 done
 
-python3 - "$work" "$count" <<'PY'
+python3 - "$work" "$count" "$rounds" <<'PY'
 import json, statistics, sys
-work, n = sys.argv[1], sys.argv[2]
+work, n, rounds = sys.argv[1], sys.argv[2], int(sys.argv[3])
 tools = [("qhost", "qhost (zvt, Sollent, qgcc)"), ("ninja", "ninja, same command lines"),
          ("make", "GNU make, same command lines"), ("gcc", "ninja, plain gcc -c")]
 kinds = ["first", "noop", "touch"]
 t = {}
 for tool, _ in tools:
     for kind in kinds:
-        t[tool, kind] = json.load(open(f"{work}/{tool}-{kind}.json"))["results"][0]["mean"]
-print(f"\n{n} sources                          first      no-op      touch")
+        t[tool, kind] = statistics.median(
+            json.load(open(f"{work}/{tool}-{kind}-{r}.json"))["results"][0]["mean"] for r in range(1, rounds + 1))
+head = "".join(f"{k:>11}" for k in ("first", "no-op", "touch"))
+print(f"\n{n + ' sources, median of ' + str(rounds) + ' rounds':34}{head}")
 for tool, label in tools:
-    print(f"{label:30} " + " ".join(f"{t[tool, k]:9.3f}s" for k in kinds))
+    print(f"{label:34}" + "".join(f"{t[tool, k]:10.3f}s" for k in kinds))
 def ratio(a, b, kind):
     return t[a, kind] / t[b, kind]
-print("\nratios                          first      no-op      touch")
+print(f"\n{'ratios':34}{head}")
 for peer, label in (("ninja", "qhost / ninja same"), ("make", "qhost / make same"), ("gcc", "qhost / ninja gcc")):
-    print(f"{label:30} " + " ".join(f"{ratio('qhost', peer, k):9.2f}x" for k in kinds))
+    print(f"{label:34}" + "".join(f"{ratio('qhost', peer, k):10.2f}x" for k in kinds))
 def ms(file):
     values = [int(l) / 1e6 for l in open(f"{work}/{file}") if l.strip()]
     return statistics.median(values), statistics.mean(values), len(values)
 for file, label in (("sollent.ns", "Sollent call inside qhost's build"), ("sollent-alone.ns", "Sollent call, nobody listening")):
     med, mean, count = ms(file)
-    print(f"{label:36} median {med:6.1f} ms  mean {mean:6.1f} ms  ({count} calls)")
+    print(f"{label:34} median {med:6.1f} ms  mean {mean:6.1f} ms  ({count} calls)")
 PY
