@@ -166,7 +166,7 @@ chmod +x "$work/clean" "$work/touch"
 
 # One tool's three builds: first (from nothing), no-op, after touching the header. The tools take turns,
 # round after round, so that a load that comes and goes on the machine falls on all of them alike; each
-# figure is the median of the rounds.
+# figure is the best of the rounds, since other work on the machine can only lengthen a build.
 time_tool() {
   local name="$1" command="$2" round="$3"
   hyperfine -N --runs 1 --prepare "$work/clean" --export-json "$work/$name-first-$round.json" \
@@ -220,10 +220,10 @@ kinds = ["first", "noop", "touch"]
 t = {}
 for tool, _ in tools:
     for kind in kinds:
-        t[tool, kind] = statistics.median(
+        t[tool, kind] = min(
             json.load(open(f"{work}/{tool}-{kind}-{r}.json"))["results"][0]["mean"] for r in range(1, rounds + 1))
 head = "".join(f"{k:>11}" for k in ("first", "no-op", "touch"))
-print(f"\n{n + ' sources, median of ' + str(rounds) + ' rounds':34}{head}")
+print(f"\n{n + ' sources, best of ' + str(rounds) + ' rounds':34}{head}")
 for tool, label in tools:
     print(f"{label:34}" + "".join(f"{t[tool, k]:10.3f}s" for k in kinds))
 def ratio(a, b, kind):
