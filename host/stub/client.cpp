@@ -1,12 +1,16 @@
 #include "host/stub/client.h"
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cstring>
 
 #include "classlib/file_sysutils.h"
 #include "classlib/sysutils.h"
 #include "host/stub/workspace.h"
+#include "rtl/folders.h"
 #include "rtl/parameter_list.h"
+#include "rtl/tool_locators.h"
 
 namespace host {
 
@@ -340,6 +344,7 @@ TClient::TClient()
 
 TClient::~TClient() {
   for (auto& module : FModules) module->DetachClient();
+  for (auto& loaded : FLoadedServers) ::dlclose(loaded.second);
 }
 
 IPtr<TServerModule> TClient::AddModule(const std::string& Name) {
@@ -475,7 +480,22 @@ HRESULT TClient::OpenDocument(const std::string& AKind, const std::string& AFile
 }
 HRESULT TClient::StartServer(const std::string& AModuleName, bool& Result) {
   Result = false;
+  FServerRequests.push_back(AModuleName);
   return SafeCall([&] {
+    // A sibling module of the installation: <System>/<Name>.so, its name matched with case ignored.
+    for (const auto& loaded : FLoadedServers)
+      if (SameText(loaded.first, AModuleName)) {
+        Result = true;
+        return;
+      }
+    std::string file = rtl::FindFileInFolder(rtl::SpecialFolder_QuorinSystem(), AModuleName + ".so");
+    if (!file.empty() && classlib::IsAbsolutePath(file)) {
+      if (void* handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+        FLoadedServers.emplace_back(AModuleName, handle);
+        Result = true;
+        return;
+      }
+    }
     if (FindModule(AModuleName)) {
       Result = true;
       return;
@@ -487,8 +507,17 @@ HRESULT TClient::StartServer(const std::string& AModuleName, bool& Result) {
       }
   });
 }
-HRESULT TClient::StopServer(const std::string& AModuleName, bool /*UnloadDLL*/, bool& Result) {
+HRESULT TClient::StopServer(const std::string& AModuleName, bool UnloadDLL, bool& Result) {
   Result = false;
+  for (auto it = FLoadedServers.begin(); it != FLoadedServers.end(); ++it)
+    if (SameText(it->first, AModuleName)) {
+      if (UnloadDLL) {
+        ::dlclose(it->second);
+        FLoadedServers.erase(it);
+      }
+      Result = true;
+      return S_OK;
+    }
   for (auto it = FModules.begin(); it != FModules.end(); ++it)
     if (SameText((*it)->Name(), AModuleName) && (*it)->Name() != "Brackwold") {
       (*it)->DetachClient();

@@ -224,6 +224,8 @@ class TClient : public classlib::TInterfacedObject, public TClientBase, public T
   // Every process sent, as "Process|Parameters".
   const std::vector<std::string>& Processes() const { return FProcesses; }
   const std::vector<std::string>& Exceptions() const { return FExceptions; }
+  // Every server asked for through StartServer, in order.
+  const std::vector<std::string>& ServerRequests() const { return FServerRequests; }
   void SetQuitting(bool Value) { FQuitting = Value; }
   void SetSystemFont(bool Use, const std::string& Name, int32_t Size) {
     FUseSystemFont = Use;
@@ -240,7 +242,9 @@ class TClient : public classlib::TInterfacedObject, public TClientBase, public T
   IPtr<TGUIManager> FGUIManager;
   IPtr<TOptionsManager> FOptionsManager;
   std::vector<TReceivedNotification> FNotifications;
-  std::vector<std::string> FProcesses, FExceptions;
+  std::vector<std::string> FProcesses, FExceptions, FServerRequests;
+  // Sibling modules started from the System folder: server name (as asked) and the library's handle.
+  std::vector<std::pair<std::string, void*>> FLoadedServers;
   bool FQuitting = false;
   bool FUseSystemFont = false;
   std::string FFontName = "Sans";

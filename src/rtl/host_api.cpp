@@ -51,14 +51,22 @@ void* DefaultResolve(const std::string& Module, const std::string& Name) {
     void* self = reinterpret_cast<void*>(GetClientModuleHandle());
     return self ? dlsym(self, Name.c_str()) : nullptr;
   }
-  std::string file = Module;
-  if (classlib::EndsText(".DLL", file)) file = file.substr(0, file.size() - 4) + ".so";
+  std::string file = ModuleFileName(Module);
   void* handle = dlopen(file.c_str(), RTLD_LAZY | RTLD_NOLOAD);
   if (!handle) return nullptr;
   void* address = dlsym(handle, Name.c_str());
   dlclose(handle);  // drops the count that the lookup took; the module's owner keeps it loaded
   return address;
 }
+
+}  // namespace
+
+std::string ModuleFileName(const std::string& Module) {
+  if (classlib::EndsText(".DLL", Module)) return Module.substr(0, Module.size() - 4) + ".so";
+  return Module;
+}
+
+namespace {
 
 void BindFamily(TFamily family) {
   for (int i = 0; i < hxCount; ++i)

@@ -50,6 +50,8 @@ using TExportResolver = std::function<void*(const std::string& Module, const std
 // Replaces the resolver; an empty one restores the default (dlsym on the executable, dlopen with
 // RTLD_NOLOAD for a module, whose ".DLL" name is looked up as ".so").
 void SetExportResolver(TExportResolver resolver);
+// The file of a host module here: a ".DLL" name (case ignored) is looked up as ".so".
+std::string ModuleFileName(const std::string& Module);
 void* ResolveExport(const std::string& Module, const std::string& Name);
 
 // An export of a sibling module: looked up again on every use until the module is found loaded, then kept

@@ -1,6 +1,7 @@
 #include "rtl/rtl.h"
 
 #include "rtl/client.h"
+#include "rtl/device_routines.h"
 #include "rtl/host_api.h"
 #include "rtl/message_dialogs.h"
 #include "rtl/parameter_list.h"
@@ -18,6 +19,7 @@ void Finalize() {
   FinalizeUtilities();
   FinalizeHostApi();
   ClearParameterCache();
+  FreeProcessorCoreLists();
 }
 
 }  // namespace rtl

@@ -31,7 +31,12 @@ QL_DEFINE_CLASS(TNonRefCountedInterfacedObject, classlib::TNonCountedInterfacedO
 bool UnderWin2000() { return false; }
 bool UnderXP() { return true; }
 bool UnderVista() { return true; }
-bool Under64bitOS() { return false; }
+namespace {
+TUnder64bitOSQuery gUnder64bitOS;
+}
+
+bool Under64bitOS() { return gUnder64bitOS ? gUnder64bitOS() : true; }
+void SetUnder64bitOSQuery(TUnder64bitOSQuery Query) { gUnder64bitOS = std::move(Query); }
 
 uintptr_t GetClientModuleHandle() {
   void* main = ::dlopen(nullptr, RTLD_LAZY);
@@ -251,10 +256,16 @@ bool RunSystemCommandInSystemDirectory(const std::string& CommandLine) {
   return StartDetached(CommandLine, "/usr/local/bin:/usr/bin:/bin");
 }
 
-bool OpenWithDesktopHandler(const std::string& Target) {
+namespace {
+TProgramLauncher gLauncher;
+}
+
+bool LaunchProgram(const std::vector<std::string>& Argv) {
+  if (gLauncher) return gLauncher(Argv);
+  if (Argv.empty() || Argv[0].empty()) return false;
   platform::TSpawnOptions options;
-  options.Program = "xdg-open";
-  options.Arguments = {Target};
+  options.Program = Argv[0];
+  options.Arguments.assign(Argv.begin() + 1, Argv.end());
   try {
     platform::TProcess::Spawn(options)->Detach();
     return true;
@@ -262,6 +273,10 @@ bool OpenWithDesktopHandler(const std::string& Target) {
     return false;
   }
 }
+
+void SetProgramLauncher(TProgramLauncher Launcher) { gLauncher = std::move(Launcher); }
+
+bool OpenWithDesktopHandler(const std::string& Target) { return LaunchProgram({"xdg-open", Target}); }
 
 void LowLevelRunTextEditorWithFile(const std::string& FileName) { OpenWithDesktopHandler(FileName); }
 

@@ -4,7 +4,9 @@
 // GetFileVersion raises.
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "classlib/interface_list.h"
 #include "classlib/interfaces.h"
@@ -23,12 +25,14 @@ class TNonRefCountedInterfacedObject : public classlib::TNonCountedInterfacedObj
 
 // ---- the system ----
 
-// The system is taken as a current one: not Windows 2000, XP or later, Vista or later, and the process is
-// not a 32-bit one on a 64-bit system.
+// The system is taken as a current one: not Windows 2000, XP or later, Vista or later.
 bool UnderWin2000();
 bool UnderXP();
 bool UnderVista();
+// Whether the system runs 64-bit programs: True unless a query is installed (tests).
 bool Under64bitOS();
+using TUnder64bitOSQuery = std::function<bool()>;
+void SetUnder64bitOSQuery(TUnder64bitOSQuery Query);  // empty: the default
 // The host executable's module handle (the main program's), and the file of this module.
 uintptr_t GetClientModuleHandle();
 std::string GetServerFileName();
@@ -72,6 +76,12 @@ uint64_t GetFileVersion(const std::string& FileName);
 bool RunSystemCommand(const std::string& CommandLine);
 // The same with the program looked up only in the system's program folders.
 bool RunSystemCommandInSystemDirectory(const std::string& CommandLine);
+// Starts a program on its own, without a shell: Argv[0] is the program (looked up in PATH), the rest its
+// arguments, each passed as it is. True when it started. Every program that the module opens for the user
+// (readers, the desktop's handler, the mail composer) starts here; tests install a launcher of their own.
+using TProgramLauncher = std::function<bool(const std::vector<std::string>& Argv)>;
+bool LaunchProgram(const std::vector<std::string>& Argv);
+void SetProgramLauncher(TProgramLauncher Launcher);  // empty: a detached child process
 // Hands a file or folder to the desktop's handler for it (xdg-open, the file as one argument); True when
 // the handler started.
 bool OpenWithDesktopHandler(const std::string& Target);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "helper/child_run.h"
 #include "platform/registry_store.h"
 
 using namespace rtl;
@@ -51,27 +52,7 @@ class Dialogs : public ::testing::Test {
   }
 
   // Runs the routine in a child process; answers its standard output and exit code.
-  std::pair<std::string, int> InChild(const std::function<void()>& routine) {
-    int pipeFds[2];
-    EXPECT_EQ(pipe(pipeFds), 0);
-    fflush(stdout);
-    pid_t child = fork();
-    if (child == 0) {
-      dup2(pipeFds[1], STDOUT_FILENO);
-      close(pipeFds[0]);
-      routine();
-      _exit(99);  // the routine did not end the process
-    }
-    close(pipeFds[1]);
-    std::string output;
-    char buffer[256];
-    ssize_t n;
-    while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0) output.append(buffer, static_cast<size_t>(n));
-    close(pipeFds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    return {output, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
-  }
+  std::pair<std::string, int> InChild(const std::function<void()>& routine) { return childrun::RunInChild(routine); }
 
   std::vector<TShown> Shown;
   int Answer = 0;

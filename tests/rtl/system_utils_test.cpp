@@ -109,7 +109,11 @@ TEST(SystemQueries, FixedAnswers) {
   EXPECT_FALSE(UnderWin2000());
   EXPECT_TRUE(UnderXP());
   EXPECT_TRUE(UnderVista());
+  EXPECT_TRUE(Under64bitOS());
+  SetUnder64bitOSQuery([] { return false; });
   EXPECT_FALSE(Under64bitOS());
+  SetUnder64bitOSQuery({});
+  EXPECT_TRUE(Under64bitOS());
   EXPECT_FALSE(SystemUsesDoubleCharacters());
   EXPECT_EQ(SystemResurcesPercent(), "100.00%");
   EXPECT_FALSE(RunRegEdit("/s x.reg"));

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "ensure_application.h"
 #include "host/stub/host.h"
 #include "rtl/client.h"
 #include "rtl/forms/window_handles.h"
@@ -18,14 +19,6 @@ using namespace rtl;
 using classlib::HRESULT;
 
 namespace {
-
-void EnsureApplication() {
-  static int argc = 1;
-  static char name[] = "test_rtl_forms";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = QApplication::instance() ? nullptr : new QApplication(argc, argv);
-  (void)app;
-}
 
 // The host's holder of an embedded form: a panel that does not count references.
 class THolder : public classlib::TNonCountedInterfacedObject, public IExternalFormHolder {

@@ -1,0 +1,69 @@
+#pragma once
+// The interfaces of the host's sibling modules as far as the module calls them. Same calling form and
+// declaration scheme as host_interfaces.h; the interface table is device_interfaces.def.
+
+#include <cstdint>
+#include <string>
+
+#include "rtl/host_interfaces.h"
+
+// clang-format off
+// Texts of a device, shared by drivers and devices.
+#define QL_IDeviceInformation_METHODS(M) \
+  M(GetDeviceIdCode, (std::string& Result)) \
+  M(GetDeviceName, (std::string& Result)) \
+  M(GetDeviceDescription, (std::string& Result)) \
+  M(GetFamilyName, (std::string& Result)) \
+  M(GetBaseName, (std::string& Result)) \
+  M(GetPackageId, (std::string& Result)) \
+  M(GetPackageName, (std::string& Result)) \
+  M(GetSpeedGradeId, (std::string& Result)) \
+  M(GetSpeedGradeName, (std::string& Result)) \
+  M(GetVendorName, (std::string& Result)) \
+  M(GetDeviceDisplayName, (std::string& Result)) \
+  M(GetDownloadFileExtensions, (std::string& Result))
+
+// Supports answers whether the driver handles a kind of device ("FPGA", "CPLD", ...).
+#define QL_IOrlixDriver_METHODS(M) \
+  M(Supports, (const std::string& AKind, bool& Result)) \
+  M(GetOrlixDevice, (IPtr<IOrlixDevice>& Result)) \
+  M(GetDriverDeviceState, (int32_t& Result)) \
+  M(GetDeviceParameter, (const std::string& AName, std::string& Result))
+
+#define QL_IOrlixDevice_METHODS(M) \
+  M(GetIdCode, (uint32_t& Result)) \
+  M(ResetDevice, (bool& Result)) \
+  M(GetDeviceState, (int32_t& Result)) \
+  M(ProgramDevice, (const std::string& AFileName, int32_t& Result)) \
+  M(JTagIndex, (int32_t& Result)) \
+  M(OrlixDriver, (IPtr<IOrlixDriver>& Result))
+
+// GetDevice hands out a device that the caller gives back with ReleaseDevice.
+#define QL_IDeviceManager_METHODS(M) \
+  M(GetDevice, (const std::string& ALibraryReference, IPtr<IOrlixDevice>& Result)) \
+  M(ReleaseDevice, (IOrlixDevice* ADevice)) \
+  M(CompareIdCodes, (uint32_t AIdCodeA, uint32_t AIdCodeB, bool& Result))
+
+#define QL_IDriverManager_METHODS(M) \
+  M(GetDeviceInterface, (const std::string& ADeviceName, IPtr<IOrlixDevice>& Result))
+
+#define QL_IConfiguratorManager_METHODS(M) \
+  M(GetConfigurator, (const std::string& AConfiguratorName, IPtr<IInterface>& Result))
+
+// AParameters is the component's parameter string.
+#define QL_IOrlixDeviceConfigurator_METHODS(M) \
+  M(GetDeviceName, (const std::string& AParameters, std::string& Result))
+
+#define QL_ISch_Component_METHODS(M) \
+  M(GetState_ConfiguratorName, (std::string& Result)) \
+  M(GetParameters, (std::string& Result)) \
+  M(GetState_DesignItemId, (std::string& Result))
+
+#define QL_IOrlixWorkbench_METHODS(M) \
+  M(GetOrlixPortCount, (int32_t& Result)) \
+  M(GetOrlixPort, (int32_t Index, IPtr<IOrlixPort>& Result))
+// clang-format on
+
+#define QL_INTERFACE_TABLE "rtl/device_interfaces.def"
+#include "rtl/declare_interfaces.inc"
+#undef QL_INTERFACE_TABLE
