@@ -11,6 +11,7 @@ namespace {
 struct TEntry {
   int Id;
   std::shared_ptr<TMessageSource> Source;  // shared, so that a source can remove itself while it runs
+  TMessageSourceDescriptors Descriptors;
 };
 
 struct TSources {
@@ -32,10 +33,10 @@ bool Registered(int id) {
 
 }  // namespace
 
-int AddMessageSource(TMessageSource source) {
+int AddMessageSource(TMessageSource source, TMessageSourceDescriptors descriptors) {
   TSources& s = Sources();
   int id = s.NextId++;
-  s.Entries.push_back({id, std::make_shared<TMessageSource>(std::move(source))});
+  s.Entries.push_back({id, std::make_shared<TMessageSource>(std::move(source)), std::move(descriptors)});
   return id;
 }
 
@@ -60,6 +61,13 @@ void ProcessMessageSources() {
   std::vector<TEntry> snapshot = s.Entries;
   for (const TEntry& e : snapshot)
     if (Registered(e.Id) && *e.Source) (*e.Source)();
+}
+
+void MessageSourceDescriptors(std::vector<int>& descriptors) {
+  const TSources& s = Sources();
+  if (s.Running) return;
+  for (const TEntry& e : s.Entries)
+    if (e.Descriptors) e.Descriptors(descriptors);
 }
 
 void ClearMessageSources() { Sources().Entries.clear(); }

@@ -46,7 +46,12 @@ void TIPCServer::Open() {
     // The reason goes with it: the user can mend a folder that is not private.
     throw classlib::Exception("Cannot Allocate Window Handle. " + e.Message());
   }
-  FSourceId = classlib::AddMessageSource([this] { Poll(); });
+  // A build's polling loop waits on the server's sockets too, so a stage message is answered the moment it
+  // arrives: the make tool waits for that answer before it goes on.
+  FSourceId = classlib::AddMessageSource([this] { Poll(); },
+                                         [this](std::vector<int>& descriptors) {
+                                           if (FWindow) FWindow->Descriptors(descriptors);
+                                         });
   FActive = true;
   if (OnAfterOpen) OnAfterOpen(this);
   if (FWindow) platform::WriteRendezvous(folder, platform::cToolchainMappingName, FWindow->Name());

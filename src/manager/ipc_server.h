@@ -1,9 +1,9 @@
 #pragma once
 // TIPCServer: the server through which the make tool's stage-message client reaches the manager while a
 // build runs. It listens on a local IPC socket of its own (what a hidden window is elsewhere), serves it
-// whenever the main thread processes messages (a message source), and names itself in the rendezvous
-// that clients look up; the server opened last owns the rendezvous. Only peers of our uid get through,
-// and only messages addressed to its session.
+// whenever the main thread processes messages (a message source whose sockets a waiting loop watches), and
+// names itself in the rendezvous that clients look up; the server opened last owns the rendezvous. Only
+// peers of our uid get through, and only messages addressed to its session.
 
 #include <cstdint>
 #include <functional>

@@ -252,6 +252,12 @@ void TLocalIpcListener::SendToAll(const TIpcFrame& frame) {
   for (auto& c : FConnections) c->Send(frame);
 }
 
+void TLocalIpcListener::Descriptors(std::vector<int>& descriptors) const {
+  descriptors.push_back(FSocket);
+  for (const auto& c : FConnections)
+    if (!c->Closed()) descriptors.push_back(c->FSocket);
+}
+
 // ---- Client side ----------------------------------------------------------------------------------------
 
 std::unique_ptr<TLocalIpcClient> TLocalIpcClient::Connect(const std::string& path, TPeerCredentialSource credentials) {

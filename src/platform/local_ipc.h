@@ -120,6 +120,9 @@ class TLocalIpcListener {
   void Poll(const TFrameHandler& handler);
   // Sends a frame to every open connection.
   void SendToAll(const TIpcFrame& frame);
+  // Appends the descriptors on which Poll would find something: the listening socket and every open
+  // connection.
+  void Descriptors(std::vector<int>& descriptors) const;
   size_t ConnectionCount() const { return FConnections.size(); }
 
  private:

@@ -69,6 +69,11 @@ class TProcess {
   // Up to count bytes of what the pipe holds now; 0 when nothing is there yet or the output has ended.
   size_t ReadOutput(char* buffer, size_t count);
   bool OutputEnded() const { return FOutput < 0; }
+  // For a caller that waits on several things at once: readable when output (or its end) is there; -1
+  // once the output has ended or when it is not captured.
+  int OutputDescriptor() const { return FOutput; }
+  // Readable once the child has ended; -1 where the kernel offers no such descriptor (then ask HasEnded).
+  int EndDescriptor() const { return FPidFd; }
   void CloseOutput();
 
   // Whether the child has ended, without blocking and without reaping it (its group stays addressable).

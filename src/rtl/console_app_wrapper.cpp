@@ -1,11 +1,14 @@
 #include "rtl/console_app_wrapper.h"
 
+#include <poll.h>
 #include <sched.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
 #include "classlib/classlib.h"
+#include "classlib/message_sources.h"
 #include "classlib/sysutils.h"
 #include "platform/process.h"
 #include "rtl/console_output_splitter.h"
@@ -133,13 +136,47 @@ int32_t TConsoleAppWrapper::Run(int32_t timeout, bool resetTimeoutOnOutput) {
     }
   };
 
+  // One poll waits for whatever comes first: output, the tool's end, a message for one of the sources, or
+  // the end of the period. Each period still processes pending messages (the host's own events and a stop
+  // request), but nothing that arrives waits for it.
+  using Clock = std::chrono::steady_clock;
+  const auto period = std::chrono::milliseconds(FPollMs);
+  auto nextTick = Clock::now() + period;
+  std::vector<pollfd> waitFor;
+  std::vector<int> sourceDescriptors;
   bool timedOut = false;
-  while (!process.WaitForEnd(cPollMs)) {
+  while (!process.HasEnded()) {
+    waitFor.clear();
+    int output = process.OutputDescriptor();
+    if (output >= 0) waitFor.push_back({output, POLLIN, 0});
+    int end = process.EndDescriptor();
+    if (end >= 0) waitFor.push_back({end, POLLIN, 0});
+    size_t firstSource = waitFor.size();
+    if (FProcessMessages) {
+      sourceDescriptors.clear();
+      classlib::MessageSourceDescriptors(sourceDescriptors);
+      for (int d : sourceDescriptors) waitFor.push_back({d, POLLIN, 0});
+    }
+    // Rounded up, so the last fraction of a millisecond is slept rather than spun.
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(nextTick - Clock::now()).count();
+    if (left < 0) left = 0;
+    // Without an end descriptor the end is only seen by asking: ask often.
+    if (end < 0 && left > cNoEndDescriptorSliceMs) left = cNoEndDescriptorSliceMs;
+    int ready = ::poll(waitFor.data(), waitFor.size(), static_cast<int>(left));
+    if (ready > 0) {
+      // Output first: what the tool wrote before it sent a message is delivered before the message.
+      if (output >= 0 && waitFor[0].revents) readAvailable();
+      bool sourceReady = false;
+      for (size_t i = firstSource; i < waitFor.size(); ++i) sourceReady = sourceReady || waitFor[i].revents;
+      if (sourceReady) classlib::ProcessMessageSources();
+    }
+    if (Clock::now() < nextTick) continue;
+    nextTick = Clock::now() + period;
     Pump();
     readAvailable();
     ++ticks;
     // 64-bit: the no-time-out value times 1000 does not fit 32 bits.
-    if (ticks * cPollMs > static_cast<int64_t>(timeout) * 1000) {
+    if (ticks * FPollMs > static_cast<int64_t>(timeout) * 1000) {
       timedOut = true;
       break;
     }

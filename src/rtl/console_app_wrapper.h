@@ -1,7 +1,9 @@
 #pragma once
 // TConsoleAppWrapper runs one console tool as a child process, hands its output (standard output and
 // standard error on one pipe) line by line to two handlers as it arrives, and keeps the host responsive
-// meanwhile: it polls every 100 ms and processes pending messages between polls and after every line.
+// meanwhile: it processes pending messages every 100 ms and after every line. It waits on the tool's
+// output, the tool's end and the descriptors of the message sources at once, so output and messages for
+// the sources (a stage message for the IPC server) are handled when they arrive, not at the next period.
 //
 // The child runs in a process group of its own, which stands for a job: Terminate and Close end the whole
 // group, so a tool's own children go with it. The child's environment and working folder are built for
@@ -33,6 +35,8 @@ class TConsoleAppWrapper {
   // The result of Run while a run is already under way: nothing was started.
   static constexpr int32_t cNotStartedExitCode = -1;
   static constexpr int cPollMs = 100;
+  // How often the tool's end is asked for where the kernel gives no descriptor to wait on.
+  static constexpr int cNoEndDescriptorSliceMs = 10;
   static constexpr int cTerminateGraceMs = 100;  // between the request to end and the kill
 
   // environment: NAME=value entries, each ended by a zero character, the block ended by an empty entry;
@@ -58,6 +62,10 @@ class TConsoleAppWrapper {
   // Asks the tool to end, waits up to milliseconds for it, then ends what is left of its group.
   void Close(int milliseconds);
 
+  // The period of pending-message processing and of the time-out count (tests lengthen it to show that
+  // nothing else waits for it).
+  void SetPollPeriod(int milliseconds) { FPollMs = milliseconds > 0 ? milliseconds : cPollMs; }
+
   bool Running() const { return FRunning; }
   pid_t ProcessId() const;  // 0 when no tool runs
 
@@ -77,6 +85,7 @@ class TConsoleAppWrapper {
   bool FRedirectOutput;
   bool FWaitForExit;
   bool FProcessMessages;
+  int FPollMs = cPollMs;
 
   bool FRunning = false;
   bool FInRun = false;   // Run is on the stack (Running may already be cleared by Terminate)

@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "classlib/classlib.h"
 
@@ -75,6 +76,26 @@ TEST_F(MessageSourcesTest, AFailingSourceLeavesTheRegistryUsable) {
   EXPECT_THROW(ProcessMessageSources(), std::runtime_error);
   EXPECT_THROW(ProcessMessageSources(), std::runtime_error);  // still served: the guard was released
   EXPECT_EQ(FLog, "x x ");
+}
+
+TEST_F(MessageSourcesTest, DescriptorsAreTheRegisteredSourcesOnesExceptWhileTheyRun) {
+  std::vector<int> seen;
+  AddMessageSource([] {}, [](std::vector<int>& d) { d.insert(d.end(), {7, 9}); });
+  AddMessageSource([] {});  // a source that has nothing to wait on
+  int third = AddMessageSource([&] { MessageSourceDescriptors(seen); },
+                               [](std::vector<int>& d) { d.push_back(4); });
+  std::vector<int> all{1};  // appended to, not replaced
+  MessageSourceDescriptors(all);
+  EXPECT_EQ(all, (std::vector<int>{1, 7, 9, 4}));
+
+  // Inside a source the sources cannot be served, so a waiter there must not wake on their descriptors.
+  ProcessMessageSources();
+  EXPECT_TRUE(seen.empty());
+
+  RemoveMessageSource(third);
+  all.clear();
+  MessageSourceDescriptors(all);
+  EXPECT_EQ(all, (std::vector<int>{7, 9}));
 }
 
 TEST_F(MessageSourcesTest, FinalizeForgetsTheSources) {

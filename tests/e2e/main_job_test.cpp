@@ -122,6 +122,12 @@ class MainJobTest : public ::testing::Test {
     std::ofstream(FRoot + "/bin/gcc") << "#!/bin/sh\n"
                                          "printf '%s\\n' \"$*\" >> '" + GccLog() + "'\n"
                                          "[ -n \"$E2E_GCC_SLEEP\" ] && sleep \"$E2E_GCC_SLEEP\"\n"
+                                         // notes when each call begins and ends, and holds it a second
+                                         "if [ -n \"$E2E_GCC_TRACE\" ]; then\n"
+                                         "  echo begin >> \"$E2E_GCC_TRACE\"; sleep 1\n"
+                                         "  '" + realGcc + "' \"$@\"; rc=$?\n"
+                                         "  echo end >> \"$E2E_GCC_TRACE\"; exit $rc\n"
+                                         "fi\n"
                                          "exec '" + realGcc + "' \"$@\"\n";
     fs::permissions(FRoot + "/bin/gcc", fs::perms::owner_all);
 
@@ -197,6 +203,18 @@ class MainJobTest : public ::testing::Test {
   std::vector<std::string> FEnvironment;
 };
 
+const char kDemoOutput[] =
+    "demo: board ZX-100 firmware 1.2\n"
+    "tick 1: sample 512 filtered 512\n"
+    "tick 2: sample 590 filtered 551\n"
+    "tick 3: sample 650 filtered 584\n"
+    "tick 4: sample 620 filtered 593\n"
+    "tick 5: sample 540 filtered 600\n"
+    "tick 6: sample 470 filtered 570\n"
+    "tick 7: sample 430 filtered 515\n"
+    "tick 8: sample 460 filtered 475\n"
+    "demo: 8 samples, average 534\n";
+
 TEST_F(MainJobTest, TheDemoBuildsAndItsProgramRuns) {
   TRun run = Qhost({"build", Demo("demo.qprj")});
   EXPECT_EQ(run.ExitCode, 0) << run.Output;
@@ -212,17 +230,42 @@ TEST_F(MainJobTest, TheDemoBuildsAndItsProgramRuns) {
   auto program = platform::TProcess::Spawn(o);
   TRun ran = Finish(*program);
   EXPECT_EQ(ran.ExitCode, 0);
-  EXPECT_EQ(ran.Output,
-            "demo: board ZX-100 firmware 1.2\n"
-            "tick 1: sample 512 filtered 512\n"
-            "tick 2: sample 590 filtered 551\n"
-            "tick 3: sample 650 filtered 584\n"
-            "tick 4: sample 620 filtered 593\n"
-            "tick 5: sample 540 filtered 600\n"
-            "tick 6: sample 470 filtered 570\n"
-            "tick 7: sample 430 filtered 515\n"
-            "tick 8: sample 460 filtered 475\n"
-            "demo: 8 samples, average 534\n");
+  EXPECT_EQ(ran.Output, kDemoOutput);
+}
+
+TEST_F(MainJobTest, TheDemoBuildsInParallelUnlessItsProjectTurnsItOff) {
+  struct {
+    const char* name;
+    const char* options;  // added to the project's stored options, as the option page stores them
+    bool parallel;
+  } cases[] = {{"the product's default", "", true}, {"extra make options off", "UseMakeOptions=0\n[KYV_gnu]\nUseMakeOptions=False\n", false}};
+  if (::sysconf(_SC_NPROCESSORS_ONLN) < 2) GTEST_SKIP() << "one processor: -j runs one job";
+  const std::string project = ReadFile(Demo("demo.qprj"));
+  for (const auto& c : cases) {
+    fs::remove_all(Demo("out"));
+    std::ofstream(Demo("demo.qprj")) << project << c.options;
+    const std::string trace = FRoot + "/trace-" + (c.parallel ? "parallel" : "serial");
+    platform::SetEnvironmentValue(FEnvironment, "E2E_GCC_TRACE", trace);
+    TRun run = Qhost({"build", Demo("demo.qprj")});
+    ASSERT_EQ(run.ExitCode, 0) << c.name << "\n" << run.Output;
+
+    EXPECT_EQ(Contains(ReadFile(Demo("out/demo_gnu.opm")), "\r\n-j\r\n"), c.parallel) << c.name;
+    std::vector<std::string> calls = Lines(trace);
+    ASSERT_EQ(calls.size(), 12u) << c.name;  // five sources and the link
+    if (c.parallel) {
+      EXPECT_EQ(calls[1], "begin") << c.name << ": the second compile began while the first ran";
+    } else {
+      for (size_t i = 0; i < calls.size(); ++i) EXPECT_EQ(calls[i], i % 2 ? "end" : "begin") << c.name << " " << i;
+    }
+
+    platform::TSpawnOptions o;
+    o.Program = Demo("out/demo.elf");
+    o.CaptureOutput = true;
+    auto program = platform::TProcess::Spawn(o);
+    TRun ran = Finish(*program);
+    EXPECT_EQ(ran.ExitCode, 0) << c.name;
+    EXPECT_EQ(ran.Output, kDemoOutput) << c.name;
+  }
 }
 
 TEST_F(MainJobTest, AnErrorInASourceFailsTheBuildWithAMessageAtItsPlace) {

@@ -101,6 +101,25 @@ TEST_F(SollentTest, StagesArriveThroughTheBuildsPollingLoopBeforeTheToolEnds) {
   EXPECT_EQ(FReceived, (std::vector<std::string>{"START,compile,out/a.o", "END,compile,out/a.o"}));
 }
 
+TEST_F(SollentTest, AStageMessageIsAnsweredAtOnceNotAtTheLoopsPeriod) {
+  // Each line of the tool reaches the handler before its next stage message is sent, and each message is
+  // handled before the tool goes on: the order shows that neither waited for the 10 s period (Sollent
+  // would give up after its own bound and the messages would arrive after the tool ended, or never).
+  std::vector<std::string> events;
+  FServer.OnClientData = [&](const char* msg, uintptr_t) { events.push_back(std::string("message ") + msg); };
+  std::string sollent = std::string("'") + QUILL_SOLLENT + "'";
+  std::string script = "echo before; " + sollent + " START cc main.c; echo between; " + sollent +
+                       " END cc main.c; echo after";
+  FServer.Open();
+  rtl::TConsoleAppWrapper tool(
+      "/bin/sh", "-c \"" + script + "\"", "", "",
+      [&](const std::string& l) { events.push_back("line " + l); }, {}, true, true);
+  tool.SetPollPeriod(10000);
+  EXPECT_EQ(tool.Run(rtl::TConsoleAppWrapper::cNoTimeout, false), 0);
+  EXPECT_EQ(events, (std::vector<std::string>{"line before", "message START,cc,main.c", "line between",
+                                              "message END,cc,main.c", "line after", "line "}));
+}
+
 TEST_F(SollentTest, ExitsCleanlyWhenNobodyListens) {
   // no folder yet; then a rendezvous left by a server that is gone
   TRun r = Run({"START", "compile", "out/main.o"});

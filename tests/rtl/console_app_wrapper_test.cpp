@@ -1,15 +1,21 @@
 #include "rtl/console_app_wrapper.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <stdexcept>
 
 #include "../platform/helper/child_probe.h"
 #include "classlib/classlib.h"
 #include "classlib/exception.h"
+#include "classlib/message_sources.h"
 
 using rtl::TConsoleAppWrapper;
 
@@ -208,6 +214,97 @@ TEST_F(ConsoleAppWrapperTest, RunWhileRunningStartsNothing) {
   EXPECT_EQ(w->Run(10, false), 0);
   EXPECT_TRUE(asked);
   EXPECT_EQ(inner, TConsoleAppWrapper::cNotStartedExitCode);
+}
+
+// A message source fed through a named pipe, as the IPC server is fed through its sockets: the runner
+// must wait on its descriptor.
+class TFifoSource {
+ public:
+  TFifoSource(const std::string& path, std::function<void(const std::string&)> onMessage) {
+    ::mkfifo(path.c_str(), 0600);
+    FRead = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    // Held open so that the pipe never reads as hung up between the tool's writes.
+    FKeep = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    FId = classlib::AddMessageSource(
+        [this, onMessage] {
+          char buffer[256];
+          ssize_t n;
+          while ((n = ::read(FRead, buffer, sizeof buffer)) > 0) {
+            FText.append(buffer, static_cast<size_t>(n));
+            for (size_t nl; (nl = FText.find('\n')) != std::string::npos; FText.erase(0, nl + 1))
+              onMessage(FText.substr(0, nl));
+          }
+        },
+        [this](std::vector<int>& d) { d.push_back(FRead); });
+  }
+  ~TFifoSource() {
+    classlib::RemoveMessageSource(FId);
+    ::close(FRead);
+    ::close(FKeep);
+  }
+
+ private:
+  int FRead, FKeep, FId;
+  std::string FText;
+};
+
+// A tool written as a shell script that runs in the test's folder. AWAIT(name) waits until the test made
+// that file, and gives up (exit code 3) after some seconds: far less than the runner's period in the tests
+// below, far more than a prompt answer takes.
+std::string ShellTool(const std::string& folder, const std::string& body) {
+  std::string path = folder + "/tool.sh";
+  std::ofstream(path) << "await() { n=0; while [ ! -e \"$1\" ]; do n=$((n+1)); [ $n -gt 400 ] && exit 3; "
+                         "sleep 0.01; done; }\n"
+                      << body;
+  return path;
+}
+
+TEST_F(ConsoleAppWrapperTest, WakesOnOutputAndOnMessagesNotOnItsPeriod) {
+  std::vector<std::string> events;
+  auto touch = [this](const std::string& name) { std::ofstream(FTemp + "/" + name) << ""; };
+  TFifoSource source(FTemp + "/fifo", [&](const std::string& m) {
+    events.push_back("message " + m);
+    touch("answered");
+  });
+  std::string tool = ShellTool(FTemp,
+                               "echo one\n"
+                               "await seen-one\n"
+                               "echo ping > fifo\n"
+                               "await answered\n"
+                               "printf 'hal'\n"
+                               "sleep 0.2\n"
+                               "printf 'f line\\n'\n"
+                               "await seen-half\n"
+                               "echo two\n");
+  TConsoleAppWrapper w(
+      "/bin/sh", tool, {}, FTemp,
+      [&](const std::string& l) {
+        events.push_back("line " + l);
+        if (l == "one") touch("seen-one");
+        if (l == "half line") touch("seen-half");
+      },
+      [&](const std::string& l) { events.push_back("continued " + l); }, true, true);
+  // Were anything waiting for the period, the tool would give up long before it ends.
+  w.SetPollPeriod(10000);
+  EXPECT_EQ(w.Run(TConsoleAppWrapper::cNoTimeout, false), 0);
+  EXPECT_EQ(events, (std::vector<std::string>{"line one", "message ping", "line half line", "line two", "line "}));
+}
+
+TEST_F(ConsoleAppWrapperTest, AStopRequestDuringASilentToolIsSeenAtThePeriod) {
+  // Nothing arrives on the tool's output or the source, yet the host's messages are processed.
+  TFifoSource source(FTemp + "/fifo", [](const std::string&) {});
+  auto w = Tool("sleep 20000");
+  pid_t pid = 0;
+  classlib::SetProcessMessagesHook([&] {
+    if (pid) return;
+    pid = w->ProcessId();
+    w->Terminate();
+  });
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(w->Run(TConsoleAppWrapper::cNoTimeout, false), TConsoleAppWrapper::cStoppedExitCode);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  ASSERT_GT(pid, 0);
+  EXPECT_TRUE(childprobe::ProcessGone(pid));
 }
 
 TEST_F(ConsoleAppWrapperTest, WithoutWaitingRunReturnsAtOnce) {

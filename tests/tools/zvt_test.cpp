@@ -350,6 +350,23 @@ TEST(ZvtJobs, OutputOfParallelCommandsIsNotInterleaved) {
   EXPECT_NE(lines[1][0], lines[5][0]);
 }
 
+TEST(ZvtJobs, ParallelCommandsWritingMoreThanAPipeHoldsFinishWhole) {
+  // 250 000 bytes each: a command blocks on its full pipe until zvt reads it, which zvt does while it
+  // waits for the commands.
+  TempFolder dir;
+  fs::copy_file(kData + "bigoutput.mak", dir / "bigoutput.mak");
+  TRun run = RunZvt(dir.Path(), {"-f", "bigoutput.mak", "-j2"});
+  ASSERT_EQ(run.Code, 0) << run.Output.substr(0, 200);
+  std::vector<std::string> lines = Lines(run.Output);
+  ASSERT_EQ(lines.size(), 100002u);
+  for (size_t block : {0u, 50001u}) {
+    ASSERT_EQ(lines[block].rfind("sh -c ", 0), 0u) << lines[block];
+    std::string expected = lines[block].find("yes aaaa") != std::string::npos ? "aaaa" : "bbbb";
+    for (size_t k = 1; k <= 50000; ++k) ASSERT_EQ(lines[block + k], expected) << "line " << block + k;
+  }
+  EXPECT_NE(lines[1], lines[50002]);
+}
+
 // ---- stop by a signal ----
 
 struct TProcInfo {

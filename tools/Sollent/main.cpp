@@ -19,8 +19,8 @@
 
 namespace {
 
-// Long enough for a main thread that serves the server every 100 ms, short enough that a stopped host
-// cannot hold up the build.
+// The manager answers as soon as its listeners have taken the message; the bound only keeps a host that
+// is stopped or stuck in a dialog from holding up the build.
 constexpr int cReplyTimeoutMs = 2000;
 
 }  // namespace

@@ -21,10 +21,6 @@ constexpr std::string_view kProgressVariable = "VXQ_PROGRESS_PFX";
 // How long the commands get to end after SIGTERM before their groups are killed.
 constexpr int kStopGraceMs = 1000;
 
-// While output is collected, how often the pipes are read even when no command ended: a command that
-// writes more than a pipe holds waits until then.
-constexpr int kCollectIntervalMs = 10;
-
 std::string ProgramFolder() {
   char buf[PATH_MAX];
   ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
@@ -231,8 +227,14 @@ void TBuilder::Finish(uint32_t n, TResult result) {
 }
 
 void TBuilder::WaitAndCollect() {
-  pollfd pfd{SignalDescriptor(), POLLIN, 0};
-  if (::poll(&pfd, 1, FCollect ? kCollectIntervalMs : -1) > 0) DrainSignals();
+  // One wait for whatever comes first: a signal (a command ended, or a stop) or output of a command whose
+  // output is collected, so a command that writes more than its pipe holds is read at once.
+  FWaitFor.clear();
+  FWaitFor.push_back({SignalDescriptor(), POLLIN, 0});
+  if (FCollect)
+    for (const auto& job : FRunning)
+      if (int d = job->Process->OutputDescriptor(); d >= 0) FWaitFor.push_back({d, POLLIN, 0});
+  if (::poll(FWaitFor.data(), FWaitFor.size(), -1) > 0 && FWaitFor[0].revents) DrainSignals();
   if (StopSignal()) return;
   char buffer[16384];
   for (size_t i = 0; i < FRunning.size();) {

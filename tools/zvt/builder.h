@@ -3,6 +3,8 @@
 // write straight to zvt's output; with more, each command's output is collected and printed whole, after
 // its command line, when it ends, so that the output of parallel commands never mixes.
 
+#include <poll.h>
+
 #include <functional>
 #include <queue>
 #include <memory>
@@ -62,6 +64,7 @@ class TBuilder {
   platform::TSpawnOptions FSpawn;
   std::string FSearchPath;
   std::unordered_map<std::string, std::string> FPrograms;
+  std::vector<pollfd> FWaitFor;
 };
 
 }  // namespace zvt

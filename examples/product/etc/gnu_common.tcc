@@ -43,7 +43,9 @@ end;
     <group id="BuildSettings" caption="Build settings">
       <global/>
       <tool_tip id_ref="tip_build_settings"/>
-      <choices id="BuildFlags" caption="Make tool" state="StopAfterError,SilentMode">
+      <!-- Builds run in parallel unless a project says otherwise: zvt's -j without a number runs as many
+           commands at once as there are processors. Turning the extra options off (or -j1) builds serially. -->
+      <choices id="BuildFlags" caption="Make tool" state="StopAfterError,SilentMode,UseMakeOptions">
         <choice id="StopAfterError" caption="Stop after the first error"/>
         <choice id="SilentMode" caption="Silent mode"/>
         <choice id="KeepTmpFiles" caption="Keep temporary files"/>
@@ -51,7 +53,7 @@ end;
         <choice id="UseMakeOptions" caption="Pass extra options to the make tool"/>
         <choice id="UserMakefile" caption="Use my own makefile"/>
       </choices>
-      <text id="MakeOptions" caption="Extra make-tool options" state="-j4">
+      <text id="MakeOptions" caption="Extra make-tool options" state="-j">
         <freeze_state if="not UseMakeOptions.Selected" state=""/>
       </text>
       <text id="UserMakefileName" caption="Own makefile">

@@ -1,0 +1,240 @@
+#!/usr/bin/env bash
+# Times the main job on a generated project against ninja and GNU make running the same command lines.
+#   bench/compare/project.sh [N]
+# The project has N C sources (default 2000) in 20 folders; each source includes its folder's header,
+# which includes a common one. In one run it times, through qhost, the first build, a no-op build and a
+# build after touching one folder header; then the same three with ninja and with GNU make over build
+# files that run exactly the command lines of our makefile (as `zvt -n` lists them, Sollent and the
+# compiler driver included), and once more with ninja running plain `gcc -c` with the same flags. It
+# prints each time and the ratios, and what one Sollent call costs inside qhost's build and without a
+# server.
+# BUILD names the build folder (default build/ of this checkout). ROUNDS (default 3) sets how often the
+# tools take turns; in each round a first build is timed once, TOUCH_RUNS (default 3) touch builds and
+# NOOP_RUNS (default 10) no-op builds; JOBS (default: the processors) sets the peers' parallel jobs, which
+# is what the sample product's -j gives zvt. Needs hyperfine,
+# ninja, GNU make, python3 and gcc; installs what is missing with apt-get.
+set -euo pipefail
+
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+build="$(realpath "${BUILD:-$root/build}")"
+count="${1:-2000}"
+jobs="${JOBS:-$(nproc)}"
+qhost="$build/host/qhost"
+product="$build/product"
+for f in "$qhost" "$product/bin/zvt" "$product/bin/Sollent" "$product/bin/qgcc"; do
+  [ -x "$f" ] || { echo "no $f (build first)" >&2; exit 1; }
+done
+[[ "$count" =~ ^[0-9]+$ ]] && [ "$count" -ge 20 ] || { echo "N must be a number of at least 20" >&2; exit 1; }
+
+"$root/scripts/install-deps" hyperfine ninja-build make python3 gcc
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+proj="$work/proj"
+peer="$work/peer"
+mkdir -p "$proj" "$peer" "$work/home" "$work/config" "$work/cache" "$work/data" "$work/registry"
+mkdir -m 700 "$work/run"
+# Per-user state (registry, caches, the IPC folder) stays inside the run.
+export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache"
+export XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/run" QUILLMARK_REGISTRY="$work/registry"
+export LC_ALL=C
+# The peers find the compiler driver where zvt finds it: in the product's bin folder.
+export PATH="$product/bin:$PATH"
+
+python3 - "$proj" "$count" "$product" <<'PY'
+import os, sys
+proj, n, product = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+folders = 20
+open(f"{proj}/common.h", "w").write(
+    "#ifndef COMMON_H\n#define COMMON_H\n"
+    "static inline int common_mix(int x, int k) { return (x * 31 + k) ^ (x >> 3); }\n"
+    "#endif\n")
+docs = []
+for d in range(folders):
+    os.makedirs(f"{proj}/d{d:02}")
+    open(f"{proj}/d{d:02}/d{d:02}.h", "w").write(
+        f"#ifndef D{d:02}_H\n#define D{d:02}_H\n#include \"common.h\"\n#define FOLDER_KEY {d + 1}\n#endif\n")
+for i in range(n):
+    d = i % folders
+    name = f"d{d:02}/s{i:05}.c"
+    body = (f"#include \"d{d:02}.h\"\n"
+            f"int f{i}(int x) {{\n"
+            f"  int s = 0;\n"
+            f"  for (int k = 0; k < x; ++k) s += common_mix(k, FOLDER_KEY + {i});\n"
+            f"  return s;\n"
+            f"}}\n")
+    if i == 0:
+        body += "int main(void) { return f0(3) == 0; }\n"
+    open(f"{proj}/{name}", "w").write(body)
+    docs.append(name)
+with open(f"{proj}/proj.qprj", "w") as q:
+    q.write(f"[Project]\nProductDir={product}\nVariables=\nOutputPath=out\n[Documents]\n")
+    for k, name in enumerate(docs, 1):
+        q.write(f"{k}={name}\n")
+    q.write("[DefaultOptions_gnu]\nCC_Include=.\n")
+PY
+
+# A dry run before anything is timed makes the script cache, the makefile and the make-option file; then
+# the makefile's command lines are listed and written out for the peers.
+"$qhost" dry-run "$proj/proj.qprj" > "$work/makefile.log" 2>&1 || { cat "$work/makefile.log"; exit 1; }
+opm="$proj/out/proj_gnu.opm"
+mak="$proj/out/proj_gnu.mak"
+[ -f "$opm" ] && [ -f "$mak" ] || { echo "qhost wrote no makefile" >&2; cat "$work/makefile.log"; exit 1; }
+(cd "$proj" && "$product/bin/zvt" -a -n -m "$opm") > "$work/commands.txt"
+
+python3 - "$mak" "$work/commands.txt" "$peer" "$proj" <<'PY'
+import re, shlex, sys
+mak, listing, peer, proj = sys.argv[1:]
+
+# Variables and rules of our makefile (the generated form: "NAME = value", "target : prerequisites").
+variables, prereqs, order = {}, {}, []
+def expand(text):
+    for _ in range(10):
+        new = re.sub(r"\$\((\w+)\)", lambda m: variables.get(m.group(1), ""), text)
+        if new == text:
+            break
+        text = new
+    return text
+for raw in open(mak, encoding="utf-8"):
+    line = raw.rstrip("\r\n")
+    if not line or line[0] in " \t#":
+        continue
+    m = re.match(r"^(\w+)\s+=\s?(.*)$", line)
+    if m:
+        variables[m.group(1)] = m.group(2)
+        continue
+    if " : " in line:
+        target, _, rest = line.partition(" : ")
+        target = expand(target.strip())
+        if target not in prereqs:
+            prereqs[target] = []
+            order.append(target)
+        prereqs[target] += expand(rest).split()
+
+# Each target's command lines, as zvt -n lists them: from the stage's START to its END.
+commands, current = {}, None
+for line in open(listing, encoding="utf-8"):
+    line = line.rstrip("\n")
+    words = shlex.split(line) if line else []
+    if len(words) == 4 and words[0].endswith("/Sollent") and words[1] == "START":
+        current = words[3]
+        commands[current] = []
+    if current is not None:
+        commands[current].append(line)
+    if len(words) == 4 and words[0].endswith("/Sollent") and words[1] == "END":
+        current = None
+targets = [t for t in order if t in commands]
+if not targets:
+    sys.exit("no command lines in the dry run's listing")
+final = targets[-1]  # the link comes last
+missing = [t for t in commands if t not in prereqs]
+if missing:
+    sys.exit(f"targets without a rule in the makefile: {missing[:3]}")
+
+def ninja_escape(text):
+    return text.replace("$", "$$")
+
+def plain(lines):
+    # The compiler driver's own line with gcc in its place: the compile or link without stage messages.
+    tool = [l for l in lines if not shlex.split(l)[0].endswith("/Sollent")]
+    return [re.sub(r"^qgcc\b", "gcc", l) for l in tool]
+
+for name, pick in (("same", lambda ls: ls), ("plain", plain)):
+    out = [f"builddir = {peer}/ninja-{name}", "rule run", "  command = $cmd", "  description = $out", ""]
+    for t in targets:
+        out.append(f"build {t}: run " + " ".join(prereqs[t]))
+        out.append("  cmd = " + ninja_escape(" && ".join(pick(commands[t]))))
+    out += [f"default {final}", ""]
+    open(f"{peer}/{name}.ninja", "w").write("\n".join(out))
+
+out = [f".PHONY: all", f"all: {final}", ""]
+for t in targets:
+    out.append(f"{t}: " + " ".join(prereqs[t]))
+    out += ["\t" + l.replace("$", "$$") for l in commands[t]]
+    out.append("")
+open(f"{peer}/same.mk", "w").write("\n".join(out))
+print(f"{len(targets)} targets, {sum(len(c) for c in commands.values())} command lines")
+PY
+
+header="$proj/d07/d07.h"
+cat > "$work/clean" <<EOF
+#!/bin/sh
+rm -rf "$proj/out"/*.o "$proj/out"/*.elf "$proj/out"/*.hex "$peer"/ninja-*
+EOF
+printf '#!/bin/sh\ntouch "%s"\n' "$header" > "$work/touch"
+chmod +x "$work/clean" "$work/touch"
+
+# One tool's three builds: first (from nothing), no-op, after touching the header. The tools take turns,
+# round after round, so that a load that comes and goes on the machine falls on all of them alike; each
+# figure is the best of the rounds, since other work on the machine can only lengthen a build.
+time_tool() {
+  local name="$1" command="$2" round="$3"
+  hyperfine -N --runs 1 --prepare "$work/clean" --export-json "$work/$name-first-$round.json" \
+    -n "$name first" "$command"
+  hyperfine -N --warmup 1 --runs "${NOOP_RUNS:-10}" --export-json "$work/$name-noop-$round.json" \
+    -n "$name no-op" "$command"
+  hyperfine -N --runs "${TOUCH_RUNS:-3}" --prepare "$work/touch" --export-json "$work/$name-touch-$round.json" \
+    -n "$name touch" "$command"
+}
+
+rounds="${ROUNDS:-3}"
+echo "== $count sources, peers at -j$jobs, $rounds rounds"
+for round in $(seq 1 "$rounds"); do
+  time_tool qhost "$qhost build $proj/proj.qprj" "$round"
+  time_tool ninja "ninja -C $proj -f $peer/same.ninja -j$jobs" "$round"
+  time_tool make "make -s -r -R -C $proj -f $peer/same.mk -j$jobs" "$round"
+  time_tool gcc "ninja -C $proj -f $peer/plain.ninja -j$jobs" "$round"
+done
+
+# One Sollent call: inside qhost's build (a product copy whose Sollent notes how long each call took) and
+# with nobody listening (the peers' case).
+cp -r "$product" "$work/timed-product"
+mv "$work/timed-product/bin/Sollent" "$work/timed-product/bin/Sollent.real"
+cat > "$work/timed-product/bin/Sollent" <<EOF
+#!/bin/sh
+t0=\$(date +%s%N)
+"$work/timed-product/bin/Sollent.real" "\$@"
+t1=\$(date +%s%N)
+echo \$((t1 - t0)) >> "$work/sollent.ns"
+EOF
+chmod +x "$work/timed-product/bin/Sollent"
+sed "s|^ProductDir=.*|ProductDir=$work/timed-product|" "$proj/proj.qprj" > "$proj/timed.qprj"
+"$work/touch"
+"$qhost" build "$proj/timed.qprj" > "$work/timed.log" 2>&1 || { tail "$work/timed.log"; exit 1; }
+"$work/touch"
+: > "$work/sollent-alone.ns"
+rm -f "$work/run/quillmark/"*  # nobody listens now: the rendezvous goes with the last server
+for _ in $(seq 1 50); do
+  t0=$(date +%s%N)
+  "$product/bin/Sollent" START CC out/x.o
+  t1=$(date +%s%N)
+  echo $((t1 - t0)) >> "$work/sollent-alone.ns"
+done
+
+python3 - "$work" "$count" "$rounds" <<'PY'
+import json, statistics, sys
+work, n, rounds = sys.argv[1], sys.argv[2], int(sys.argv[3])
+tools = [("qhost", "qhost (zvt, Sollent, qgcc)"), ("ninja", "ninja, same command lines"),
+         ("make", "GNU make, same command lines"), ("gcc", "ninja, plain gcc -c")]
+kinds = ["first", "noop", "touch"]
+t = {}
+for tool, _ in tools:
+    for kind in kinds:
+        t[tool, kind] = min(
+            json.load(open(f"{work}/{tool}-{kind}-{r}.json"))["results"][0]["mean"] for r in range(1, rounds + 1))
+head = "".join(f"{k:>11}" for k in ("first", "no-op", "touch"))
+print(f"\n{n + ' sources, best of ' + str(rounds) + ' rounds':34}{head}")
+for tool, label in tools:
+    print(f"{label:34}" + "".join(f"{t[tool, k]:10.3f}s" for k in kinds))
+def ratio(a, b, kind):
+    return t[a, kind] / t[b, kind]
+print(f"\n{'ratios':34}{head}")
+for peer, label in (("ninja", "qhost / ninja same"), ("make", "qhost / make same"), ("gcc", "qhost / ninja gcc")):
+    print(f"{label:34}" + "".join(f"{ratio('qhost', peer, k):10.2f}x" for k in kinds))
+def ms(file):
+    values = [int(l) / 1e6 for l in open(f"{work}/{file}") if l.strip()]
+    return statistics.median(values), statistics.mean(values), len(values)
+for file, label in (("sollent.ns", "Sollent call inside qhost's build"), ("sollent-alone.ns", "Sollent call, nobody listening")):
+    med, mean, count = ms(file)
+    print(f"{label:34} median {med:6.1f} ms  mean {mean:6.1f} ms  ({count} calls)")
+PY
