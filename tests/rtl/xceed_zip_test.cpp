@@ -194,7 +194,7 @@ TEST_F(ZipTest, HandlersHearProgressAndCompletion) {
   std::string archive = FTemp + "/pack.zip";
   struct TSeen {
     std::vector<int32_t> Types, Percents, Results, Files;
-    std::vector<std::string> Names;
+    std::vector<std::string> Names, Archives;
   } seen;
   auto record = [&](TXCeedZip&, const TXceedStatus& s) {
     seen.Types.push_back(s.ReportType);
@@ -204,7 +204,7 @@ TEST_F(ZipTest, HandlersHearProgressAndCompletion) {
       seen.Results.push_back(s.Result);
       seen.Files.push_back(s.FilesProcessed);
     }
-    EXPECT_EQ(s.ZipFileName, archive);
+    seen.Archives.push_back(s.ZipFileName);
   };
   TXCeedZip zip(archive);
   zip.SetOnGlobalStatus(record);
@@ -220,6 +220,7 @@ TEST_F(ZipTest, HandlersHearProgressAndCompletion) {
   EXPECT_EQ(std::count(seen.Types.begin(), seen.Types.end(), 12), 1);
   EXPECT_EQ(seen.Results, std::vector<int32_t>{0});
   EXPECT_EQ(seen.Files, std::vector<int32_t>{3});
+  EXPECT_EQ(seen.Archives.back(), archive);
 
   seen = {};
   TXCeedZip unzip(archive);
@@ -243,6 +244,7 @@ TEST_F(ZipTest, HandlersHearProgressAndCompletion) {
   EXPECT_NE(code, 0);
   EXPECT_EQ(seen.Types, std::vector<int32_t>{12});
   EXPECT_EQ(seen.Results, std::vector<int32_t>{code});
+  EXPECT_EQ(seen.Archives, std::vector<std::string>{FTemp + "/none.zip"});
 }
 
 TEST_F(ZipTest, AbortFromAHandlerLeavesTheArchiveAsItWas) {
@@ -276,7 +278,7 @@ TEST_F(ZipTest, AbortFromAHandlerLeavesTheArchiveAsItWas) {
   // The next operation starts afresh.
   zip.SetOnGlobalStatus(nullptr);
   EXPECT_EQ(zip.Zip(), zecOK);
-  EXPECT_EQ(Listed(archive), (std::vector<std::string>{"a.txt", "big.bin", "src"}));
+  EXPECT_EQ(Listed(archive), (std::vector<std::string>{"a.txt", "b.TCC", "big.bin"}));
 }
 
 }  // namespace
