@@ -5,6 +5,7 @@
 #include <map>
 
 #include "classlib/sysutils.h"
+#include "script/array_marshal.h"
 #include "script/comp_wrapper.h"
 #include "script/custom_dc_parser.h"
 #include "script/handle_table.h"
@@ -109,6 +110,11 @@ std::unique_ptr<TMethodInfo> ParseExternalDeclaration(const std::string& declara
         if (haveType) {
           TParamType t;
           if (!FindExternalType(typeName, t)) Fail(classlib::Format("Unknown type: %s", {typeName}));
+          if (modifier & 4) {
+            // An open array of a type that an array may hold.
+            if (!t.Info || ArrayElementSize(*t.Info) == 0) Fail(classlib::Format("Unknown type: array of %s", {typeName}));
+            t = TParamType(OpenArrayTypeCode(t.Info));
+          }
           params.push_back(t);
           flags.push_back(static_cast<uint8_t>((modifier & 1) || (modifier & 32) ? 1 : 0));
         } else {

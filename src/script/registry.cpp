@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "classlib/sysutils.h"
+#include "script/array_marshal.h"
 #include "script/comp_wrapper.h"
 #include "script/handle_table.h"
 
@@ -877,7 +878,10 @@ void ScriptToNative(const TParamType& t, const Variant& vin, void* dst, TMarshal
         *static_cast<void**>(dst) = p;
         return;
       }
-      default: return;  // open and dynamic arrays are converted by the typed adapters
+      default:
+        if (t.Code == tcArrayOfConst || IsOpenArrayCode(t.Code) || IsDynArrayCode(t.Code))
+          ArrayToNative(t, v, dst, scratch);
+        return;
     }
   }
   const TTypeInfo& i = *t.Info;
