@@ -16,6 +16,7 @@
 
 #include "classlib/exception.h"
 #include "classlib/interfaces.h"
+#include "classlib/sysutils.h"
 
 namespace script {
 
@@ -296,10 +297,8 @@ bool TryTextToBool(std::string_view s, bool& value);
 // A text that reads as a number, with "." as decimal separator: integer when it has no fraction or exponent.
 bool TryTextToNumber(std::string_view s, Variant& value);
 
-// Number of UTF-16 code units of a UTF-8 text (bytes that are no valid UTF-8 count one each).
-int32_t Utf16Length(std::string_view utf8);
-// Conversions between UTF-8 and UTF-16; a byte that is no valid UTF-8 stands for the code point of its value.
-std::u16string Utf8ToUtf16(std::string_view utf8);
-std::string Utf16ToUtf8(std::u16string_view utf16);
+using classlib::Utf16Length;
+using classlib::Utf16ToUtf8;
+using classlib::Utf8ToUtf16;
 
 }  // namespace script
