@@ -43,7 +43,9 @@ TEST(HostFonts, TheRecordOfAFont) {
   EXPECT_EQ(r.lfPitchAndFamily & 3, 1);
 
   // A long face keeps 31 bytes and no broken character: 30 ASCII bytes and a two-byte letter make 32.
-  QFont longName(QString::fromUtf8(std::string(30, 'a') + "\xC3\xA9"));
+  std::string face(30, 'a');
+  face.append("\xC3\xA9");
+  QFont longName(QString::fromStdString(face));
   r = LogFontFromFont(longName);
   EXPECT_EQ(std::string(r.lfFaceName), std::string(30, 'a'));
   EXPECT_EQ(r.lfFaceName[31], '\0');
