@@ -146,12 +146,17 @@ std::vector<TXCeedZip::TEntry> TXCeedZip::SelectedEntries(void* archive) const {
   return entries;
 }
 
+TXceedStatus TXCeedZip::Status(int32_t reportType) const {
+  TXceedStatus status;
+  status.ReportType = reportType;
+  status.ZipFileName = FZipFileName;
+  status.FilesProcessed = FFilesProcessed;
+  return status;
+}
+
 int32_t TXCeedZip::Completed(int32_t result) {
   if (FOnProcessCompleted) {
-    TXceedStatus status;
-    status.ReportType = xrtProcessCompleted;
-    status.ZipFileName = FZipFileName;
-    status.FilesProcessed = FFilesProcessed;
+    TXceedStatus status = Status(xrtProcessCompleted);
     status.Result = result;
     FOnProcessCompleted(*this, status);
   }
@@ -162,12 +167,9 @@ bool TXCeedZip::GlobalStatus(int32_t percent, const std::string& currentFile) {
   // libzip reports in fine steps; a handler hears each percentage once.
   if (FOnGlobalStatus && percent != FLastPercent) {
     FLastPercent = percent;
-    TXceedStatus status;
-    status.ReportType = xrtGlobalStatus;
-    status.ZipFileName = FZipFileName;
+    TXceedStatus status = Status(xrtGlobalStatus);
     status.CurrentFile = currentFile;
     status.Percent = percent;
-    status.FilesProcessed = FFilesProcessed;
     FOnGlobalStatus(*this, status);
   }
   return FAbortRequested;

@@ -111,6 +111,7 @@ class TXCeedZip {
   int32_t DoZip();
   int32_t DoUnZip();
   int32_t DoList();
+  TXceedStatus Status(int32_t reportType) const;
   int32_t Completed(int32_t result);
   // Reports progress; true when the operation is to stop.
   bool GlobalStatus(int32_t percent, const std::string& currentFile);
