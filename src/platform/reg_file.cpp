@@ -76,6 +76,8 @@ std::vector<TRegFileAction> ParseRegFile(std::string_view content, const std::st
     ++lineNo;
     std::string_view line = Trimmed(raw);
     if (line.empty() || line.front() == ';') continue;
+    // The store keeps one line per value: a carriage return inside a line cannot be kept.
+    if (line.find('\r') != std::string_view::npos) fail("a carriage return inside a line");
     if (!headerSeen) {
       if (line != "REGEDIT4" && line != "Windows Registry Editor Version 5.00") fail("not a registry import file");
       headerSeen = true;

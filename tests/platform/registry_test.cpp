@@ -431,6 +431,7 @@ TEST(RegFile, FaultsNameTheFileAndLine) {
       {"REGEDIT4\n[HKEY_CURRENT_USER\\x]\n\"a\"=hex:01,02\n", 3, "unsupported value data"},
       {"REGEDIT4\n[HKEY_CURRENT_USER\\x]\n\"a\"=\"dword:1\"\n", 3, "cannot be stored"},
       {"REGEDIT4\n[-HKEY_CURRENT_USER\\x]\n\"a\"=\"b\"\n", 3, "a value outside a key"},
+      {"REGEDIT4\n[HKEY_CURRENT_USER\\x]\n\"a\"=\"b\rc\"\n", 3, "carriage return"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Text);
