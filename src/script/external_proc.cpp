@@ -70,10 +70,38 @@ const std::map<std::string, TParamType>& TypeTable() {
 
 [[noreturn]] void Fail(const std::string& message) { throw classlib::Exception(message); }
 
+
+// The dynamic-array types of the run-time library's Types unit, by their element type. Their codes are
+// looked up at each use: a registry started afresh numbers them anew.
+const std::map<std::string, const TTypeInfo*>& DynArrayTable() {
+  static const std::map<std::string, const TTypeInfo*> table = [] {
+    std::map<std::string, const TTypeInfo*> t;
+    auto add = [&](const char* name, const TTypeInfo& element) { t[classlib::UpperCase(name)] = &element; };
+    add("TByteDynArray", types::Byte);
+    add("TShortIntDynArray", types::ShortInt);
+    add("TWordDynArray", types::Word);
+    add("TSmallIntDynArray", types::SmallInt);
+    add("TIntegerDynArray", types::Integer);
+    add("TCardinalDynArray", types::Cardinal);
+    add("TBooleanDynArray", types::Boolean);
+    add("TSingleDynArray", types::Single);
+    add("TDoubleDynArray", types::Double);
+    add("TStringDynArray", types::String);
+    add("TWideStringDynArray", types::WideString);
+    return t;
+  }();
+  return table;
+}
+
 }  // namespace
 
 bool FindExternalType(const std::string& name, TParamType& type) {
-  auto it = TypeTable().find(classlib::UpperCase(name));
+  std::string key = classlib::UpperCase(name);
+  if (auto d = DynArrayTable().find(key); d != DynArrayTable().end()) {
+    type = TParamType(DynArrayTypeCode(d->second));
+    return true;
+  }
+  auto it = TypeTable().find(key);
   if (it == TypeTable().end()) return false;
   type = it->second;
   return true;

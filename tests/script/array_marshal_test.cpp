@@ -46,6 +46,11 @@ TEST(ArrayMarshalling, DeclarationsNameOpenArraysAndArraysOfConst) {
   EXPECT_EQ(m->Params[1].Type.Code, tcArrayOfConst);
   EXPECT_EQ(m->Params[2].Type.Code, OpenArrayTypeCode(&types::Double));
   EXPECT_FALSE(m->Params[2].ByRef());
+  auto dyn = ParseExternalDeclaration("function (var A: TIntegerDynArray; B: tstringdynarray): Integer; cdecl");
+  ASSERT_EQ(dyn->ParamCount, 2);
+  EXPECT_EQ(dyn->Params[0].Type.Code, DynArrayTypeCode(&types::Integer));
+  EXPECT_TRUE(dyn->Params[0].ByRef());
+  EXPECT_EQ(dyn->Params[1].Type.Code, DynArrayTypeCode(&types::String));
   for (const char* text : {"procedure (A: array of PChar)", "procedure (A: array of Variant)"}) {
     try {
       ParseExternalDeclaration(text);
@@ -86,6 +91,9 @@ TEST(ArrayMarshalling, ExternalProceduresTakeOpenArraysAndArraysOfConst) {
       "         Result := F(C, 0) * 1000000 + F(C, 1) * 10000 + F(C, 2) * 100 + F(C, 3); end;\n"
       "    7: begin F := LoadExternalProc(H, 'HighOf', 'function (A: array of Integer): Integer; cdecl'); Result := F(A); end;\n"
       "    8: begin F := LoadExternalProc(H, 'SumInts', 'function (A: array of Integer): Integer; cdecl'); Result := F(5); end;\n"
+      "    9: begin F := LoadExternalProc(H, 'DynSum', 'function (A: TIntegerDynArray): Integer; cdecl'); Result := F(A); end;\n"
+      "    10: begin F := LoadExternalProc(H, 'DynNegate', 'procedure (var A: TIntegerDynArray); cdecl'); F(A);\n"
+      "         Result := A[0] + A[3] * 10; end;\n"
       "  end;\n"
       "  FreeLibrary(H);\n"
       "end;\n");
@@ -101,6 +109,8 @@ TEST(ArrayMarshalling, ExternalProceduresTakeOpenArraysAndArraysOfConst) {
   EXPECT_DOUBLE_EQ(run(5).AsDouble(), 7 + 1 + 2.5 + 4);            // integer, Boolean, extended, text length
   EXPECT_EQ(run(6).AsInteger(), 0 * 1000000 + 1 * 10000 + 3 * 100 + 11);  // vtInteger, vtBoolean, vtExtended, vtAnsiString
   EXPECT_EQ(run(7).AsInteger(), 3);
+  EXPECT_EQ(run(9).AsInteger(), 10);
+  EXPECT_EQ(run(10).AsInteger(), -1 + -4 * 10);  // negated in place, written back
   EXPECT_TRUE(errors.empty()) << errors[0];
   run(8);
   ASSERT_EQ(errors.size(), 1u);
