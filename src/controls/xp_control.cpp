@@ -74,6 +74,8 @@ int VirtualKeyFromQt(int qtKey) {
     case Qt::Key_Enter: return vkReturn;
     case Qt::Key_Escape: return vkEscape;
     case Qt::Key_Space: return vkSpace;
+    case Qt::Key_PageUp: return vkPrior;
+    case Qt::Key_PageDown: return vkNext;
     case Qt::Key_End: return vkEnd;
     case Qt::Key_Home: return vkHome;
     case Qt::Key_Left: return vkLeft;

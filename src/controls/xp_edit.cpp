@@ -194,7 +194,7 @@ void TCustomXPEdit::Paint(TCanvas& canvas) {
     canvas.FillRect({tr.Left, tr.Bottom, tr.Right, tr.Bottom + (look != 0 ? 2 : 0)}, colors.Background);
   }
   DrawEditText(canvas, GetTextRect(), colors);
-  if (hasFocus() && isEnabled()) {
+  if (hasFocus() && isEnabled() && ShowEditCaret()) {
     TRect tr = GetTextRect();
     int x = FModel.CaretX();
     canvas.FillRect({x, tr.Top, x + 1, tr.Bottom}, colors.Text);
@@ -403,7 +403,7 @@ void TXPEditButton::mouseReleaseEvent(QMouseEvent* event) {
   if (!FDown) return;
   FDown = false;
   update();
-  if (rect().contains(event->position().toPoint())) FEdit->ButtonClicked();
+  if (rect().contains(event->position().toPoint())) FEdit->EditButtonClicked(this);
 }
 
 void TXPEditButton::enterEvent(QEnterEvent*) {

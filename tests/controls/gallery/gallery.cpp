@@ -16,11 +16,15 @@
 #include "controls/smooth_text.h"
 #include "controls/theme_form.h"
 #include "controls/win_xp_page_control.h"
+#include "controls/xp_button_edits.h"
 #include "controls/xp_buttons.h"
+#include "controls/xp_combo_box.h"
 #include "controls/xp_dx_edit.h"
 #include "controls/xp_edit.h"
 #include "controls/xp_ext_panel.h"
+#include "controls/xp_list_box.h"
 #include "controls/xp_progress_bar.h"
+#include "controls/xp_scroll_bar.h"
 #include "controls/xp_tree_list.h"
 
 using namespace controls;
@@ -145,6 +149,118 @@ void PageAndPanelSamples(QWidget* host, const std::function<void(const char*, QI
   grid->hide();
 }
 
+// A control with its child widgets (embedded bars, buttons), as the screen shows it.
+QImage WithChildren(QWidget* w) { return w->grab().toImage(); }
+
+template <typename Add>
+void ScrollListComboSamples(QWidget* host, Add add) {
+  // ---- scroll bars ----
+  auto bar = [&](TScrollBarKind kind, int w, int h) {
+    auto* b = new TCustomXPScrollBar(host);
+    b->SetKind(kind);
+    b->resize(w, h);
+    b->SetPageSize(20);
+    b->SetPosition(30);
+    return b;
+  };
+  add("scroll bar", bar(sbHorizontal, 160, 17)->RenderToImage());
+  add("scroll bar, vertical", bar(sbVertical, 17, 90)->RenderToImage());
+  auto* hot = bar(sbHorizontal, 160, 17);
+  hot->Model().MouseEnterLeave({150, 8});
+  add("scroll bar, hot arrow", hot->RenderToImage());
+  auto* thumb = bar(sbHorizontal, 160, 17);
+  TRect t = thumb->Model().PartRect(spThumb);
+  thumb->Model().MouseDown({(t.Left + t.Right) / 2, 8});
+  add("scroll bar, pressed thumb", thumb->RenderToImage());
+  auto* arrow = bar(sbHorizontal, 160, 17);
+  arrow->Model().MouseDown({5, 8});
+  arrow->Model().MouseMove({-1, -1});  // keep it pressed, stop the repeat
+  add("scroll bar, pressed arrow", arrow->RenderToImage());
+  auto* off = bar(sbHorizontal, 160, 17);
+  off->setEnabled(false);
+  add("scroll bar, disabled", off->RenderToImage());
+
+  // ---- list boxes ----
+  const char* names[] = {"Alpha", "Beta", "Gamma", "Delta", "Epsilon", "Zeta", "Eta", "Theta", "Iota"};
+  auto list = [&](int count) {
+    auto* l = new TXPListBox(host);
+    for (int i = 0; i < count; ++i) l->Items().Add(names[i]);
+    l->resize(140, 97);
+    return l;
+  };
+  add("list box", WithChildren(list(3)));
+  auto* checks = list(3);
+  checks->Model().SetUseCheckBoxes(true);
+  checks->Model().AllowGrayed = true;
+  checks->Model().SetState(1, cbChecked);
+  checks->Model().SetState(2, cbGrayed);
+  add("list box, check boxes", WithChildren(checks));
+  auto* multi = list(9);
+  multi->Model().SetMultiSelect(true);
+  for (int i : {1, 2, 4}) multi->Model().SetSelected(i, true);
+  add("list box, multi-select, bar", WithChildren(multi));
+  auto* focused = list(5);
+  focused->Model().SetItemIndex(2);
+  focused->show();
+  focused->setFocus();
+  add("list box, focused", WithChildren(focused));
+  auto* columns = list(9);
+  columns->resize(200, 60);
+  columns->Model().SetColumns(2);
+  add("list box, columns", WithChildren(columns));
+  auto* disabledList = list(3);
+  disabledList->setEnabled(false);
+  add("list box, disabled", WithChildren(disabledList));
+
+  // ---- combo boxes ----
+  auto combo = [&](TXPComboBoxStyle style) {
+    auto* c = new TXPComboBox(host);
+    c->SetStyle(style);
+    for (int i = 0; i < 5; ++i) c->Items().Add(names[i]);
+    c->resize(140, c->height());
+    c->SetItemIndex(1);
+    return c;
+  };
+  add("combo, drop-down", WithChildren(combo(csDropDown)));
+  add("combo, drop-down list", WithChildren(combo(csDropDownList)));
+  auto* focusedCombo = combo(csDropDownList);
+  focusedCombo->show();
+  focusedCombo->setFocus();
+  add("combo, list style focused", WithChildren(focusedCombo));
+  auto* second = combo(csDropDown);
+  second->SetShowButton2(true);
+  add("combo, second button", WithChildren(second));
+  auto* disabledCombo = combo(csDropDown);
+  disabledCombo->setEnabled(false);
+  add("combo, disabled", WithChildren(disabledCombo));
+  auto* dropped = combo(csDropDown);
+  dropped->show();
+  dropped->Combo().DropDownRequest();
+  QImage face = WithChildren(dropped);
+  QImage listImage = WithChildren(dropped->PopupList());
+  QImage both(std::max(face.width(), listImage.width()), face.height() + listImage.height(),
+              QImage::Format_ARGB32_Premultiplied);
+  both.fill(Qt::transparent);
+  {
+    QPainter p(&both);
+    p.drawImage(0, 0, face);
+    p.drawImage(dropped->PopupList()->x() - dropped->mapToGlobal(QPoint(0, 0)).x(), face.height(), listImage);
+  }
+  dropped->Combo().CloseUp(false);
+  add("combo, dropped down", both);
+
+  // ---- browse edits ----
+  auto* plainEdit = new TXPButtonEdit(host);
+  plainEdit->SetText("button edit");
+  add("button edit", WithChildren(plainEdit));
+  auto* dirEdit = new TXPDirectoryEdit(host);
+  dirEdit->SetText("/usr/include;/usr/local/include");
+  add("directory edit", WithChildren(dirEdit));
+  auto* fileEdit = new TXPFileNameEdit(host);
+  fileEdit->SetText("/home/user/main.c");
+  add("file-name edit", WithChildren(fileEdit));
+}
+
 std::vector<TSample> Samples(QWidget* host) {
   std::vector<TSample> out;
   auto add = [&](const char* label, QImage image) { out.push_back({label, std::move(image)}); };
@@ -266,6 +382,7 @@ std::vector<TSample> Samples(QWidget* host) {
     add("themed caption, inactive", frame->RenderCaptionBar(false));
   }
   PageAndPanelSamples(host, add);
+  ScrollListComboSamples(host, add);
   return out;
 }
 
@@ -303,6 +420,9 @@ int main(int argc, char** argv) {
     SetLookEnvironment(env);
     QWidget host;
     host.resize(400, 300);
+    host.show();  // shown and active, so that the focused samples get the focus
+    host.activateWindow();
+    QApplication::processEvents();
     QImage sheet = Sheet(Samples(&host), look);
     QString file = folder + QString("/look-%1.png").arg(look);
     if (!sheet.save(file)) {
