@@ -702,7 +702,7 @@ size_t DecodeUtf8(std::string_view s, size_t i, uint32_t& cp) {
 }
 }  // namespace
 
-int32_t Utf16Length(std::string_view s) {
+int32_t LenientUtf16Length(std::string_view s) {
   int32_t n = 0;
   for (size_t i = 0; i < s.size();) {
     uint32_t cp;
@@ -712,7 +712,7 @@ int32_t Utf16Length(std::string_view s) {
   return n;
 }
 
-std::u16string Utf8ToUtf16(std::string_view s) {
+std::u16string LenientUtf8ToUtf16(std::string_view s) {
   std::u16string out;
   for (size_t i = 0; i < s.size();) {
     uint32_t cp;
@@ -728,7 +728,7 @@ std::u16string Utf8ToUtf16(std::string_view s) {
   return out;
 }
 
-std::string Utf16ToUtf8(std::u16string_view w) {
+std::string LenientUtf16ToUtf8(std::u16string_view w) {
   std::string out;
   for (size_t i = 0; i < w.size(); ++i) {
     uint32_t cp = w[i];

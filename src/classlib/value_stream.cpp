@@ -140,14 +140,14 @@ void TValueWriter::WriteString(std::string_view s) {
 }
 
 void TValueWriter::WriteWideString(std::string_view s) {
-  int32_t chars = Utf16Length(s);
+  int32_t chars = LenientUtf16Length(s);
   if (static_cast<int64_t>(s.size()) < 2 * static_cast<int64_t>(chars)) {
     WriteString(s);
     return;
   }
   WriteTag(vaWString);
   WriteLE<int32_t>(chars);
-  for (char16_t unit : Utf8ToUtf16(s)) WriteLE<uint16_t>(static_cast<uint16_t>(unit));
+  for (char16_t unit : LenientUtf8ToUtf16(s)) WriteLE<uint16_t>(static_cast<uint16_t>(unit));
 }
 
 void TValueWriter::WriteTextList(const std::vector<std::string>& lines) { WriteString(JoinTextList(lines)); }

@@ -177,7 +177,7 @@ std::string DecodeString(R& r) {
       if (!r.LengthFits(static_cast<int64_t>(n) * 2)) ReadFailure(r);
       std::u16string w(static_cast<size_t>(n), u'\0');
       for (auto& c : w) c = static_cast<char16_t>(GetLE<uint16_t>(r));
-      return Utf16ToUtf8(w);
+      return LenientUtf16ToUtf8(w);
     }
     default: ReadFailure(r);
   }

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "classlib/sysutils.h"
+#include "classlib/utf16.h"
 
 namespace platform {
 

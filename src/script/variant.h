@@ -297,8 +297,9 @@ bool TryTextToBool(std::string_view s, bool& value);
 // A text that reads as a number, with "." as decimal separator: integer when it has no fraction or exponent.
 bool TryTextToNumber(std::string_view s, Variant& value);
 
-using classlib::Utf16Length;
-using classlib::Utf16ToUtf8;
-using classlib::Utf8ToUtf16;
+// Texts cross to UTF-16 and back without loss (classlib's lenient conversions).
+inline int32_t Utf16Length(std::string_view utf8) { return classlib::LenientUtf16Length(utf8); }
+inline std::u16string Utf8ToUtf16(std::string_view utf8) { return classlib::LenientUtf8ToUtf16(utf8); }
+inline std::string Utf16ToUtf8(std::u16string_view utf16) { return classlib::LenientUtf16ToUtf8(utf16); }
 
 }  // namespace script
