@@ -136,11 +136,4 @@ class TFormatArg {
 std::string Format(std::string_view format, std::initializer_list<TFormatArg> args);
 std::string FormatV(std::string_view format, const std::vector<TFormatArg>& args);
 
-// Lenient conversions between UTF-8 and UTF-16, as the script engine and its stored programs have them: a
-// byte that is no valid UTF-8 stands for the code point of its value (as Latin-1 would), and a lone
-// surrogate is written as its three bytes. utf16.h replaces both with U+FFFD instead.
-int32_t LenientUtf16Length(std::string_view utf8);  // bytes that are no valid UTF-8 count one unit each
-std::u16string LenientUtf8ToUtf16(std::string_view utf8);
-std::string LenientUtf16ToUtf8(std::u16string_view utf16);
-
 }  // namespace classlib

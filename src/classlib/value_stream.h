@@ -12,7 +12,7 @@
 
 #include "classlib/exception.h"
 #include "classlib/stream.h"
-#include "classlib/sysutils.h"
+#include "classlib/utf16.h"
 
 namespace classlib {
 

@@ -16,7 +16,7 @@
 
 #include "classlib/exception.h"
 #include "classlib/interfaces.h"
-#include "classlib/sysutils.h"
+#include "classlib/utf16.h"
 
 namespace script {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "classlib/sysutils.h"
+#include "classlib/utf16.h"
 
 using namespace classlib;
 
