@@ -56,6 +56,18 @@ uint32_t CodePointAt(std::u16string_view text, size_t& i) {
   return c;
 }
 
+// A byte that starts no valid sequence becomes U+FFFD, or (lenient) the code point of its value.
+std::u16string ToUtf16(std::string_view text, bool lenient) {
+  std::u16string out;
+  for (size_t i = 0; i < text.size();) {
+    uint32_t c;
+    size_t len = DecodeUtf8(text, i, c);
+    AppendUtf16(out, len ? c : lenient ? static_cast<unsigned char>(text[i]) : 0xFFFD);
+    i += len ? len : 1;
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string Utf16ToUtf8(std::u16string_view text) {
@@ -67,16 +79,7 @@ std::string Utf16ToUtf8(std::u16string_view text) {
   return out;
 }
 
-std::u16string Utf8ToUtf16(std::string_view text) {
-  std::u16string out;
-  for (size_t i = 0; i < text.size();) {
-    uint32_t c;
-    size_t len = DecodeUtf8(text, i, c);
-    AppendUtf16(out, len ? c : 0xFFFD);
-    i += len ? len : 1;
-  }
-  return out;
-}
+std::u16string Utf8ToUtf16(std::string_view text) { return ToUtf16(text, false); }
 
 std::string LenientUtf16ToUtf8(std::u16string_view text) {
   std::string out;
@@ -84,16 +87,7 @@ std::string LenientUtf16ToUtf8(std::u16string_view text) {
   return out;
 }
 
-std::u16string LenientUtf8ToUtf16(std::string_view text) {
-  std::u16string out;
-  for (size_t i = 0; i < text.size();) {
-    uint32_t c;
-    size_t len = DecodeUtf8(text, i, c);
-    AppendUtf16(out, len ? c : static_cast<unsigned char>(text[i]));
-    i += len ? len : 1;
-  }
-  return out;
-}
+std::u16string LenientUtf8ToUtf16(std::string_view text) { return ToUtf16(text, true); }
 
 int32_t LenientUtf16Length(std::string_view text) {
   int32_t n = 0;
