@@ -160,6 +160,7 @@ size_t ArrayElementSize(const TTypeInfo& e) {
     case TTypeKind::tkClass:
     case TTypeKind::tkInterface: return sizeof(void*);
     case TTypeKind::tkSet: return e.IsSmallSet() ? static_cast<size_t>(e.SetSize()) : 0;
+    case TTypeKind::tkVariant: return sizeof(Variant);
     default: return 0;
   }
 }
@@ -175,6 +176,14 @@ void ArrayToNative(const TParamType& t, const Variant& v, void* dst, TMarshalScr
   }
   const TTypeInfo& e = ElementOf(t);
   const size_t size = ArrayElementSize(e);
+  if (IsOpenArrayCode(t.Code) && e.Kind == TTypeKind::tkVariant) {
+    // Values are objects of their own: the block holds copies, made and ended as values.
+    std::vector<Variant>& values = scratch.NewVariants(count);
+    for (size_t k = 0; k < count; ++k) values[k] = a.Data[k].Deref();
+    *static_cast<TOpenArrayArg*>(dst) = {count ? values.data() : nullptr, static_cast<int32_t>(count) - 1};
+    return;
+  }
+  if (e.Kind == TTypeKind::tkVariant) Mismatch();  // a dynamic array of values has no block form
   if (IsOpenArrayCode(t.Code)) {
     uint8_t* block = scratch.NewBlock(count * size).data();
     for (size_t k = 0; k < count; ++k) ElementToNative(e, a.Data[k], block + k * size, scratch);

@@ -7,7 +7,8 @@
 //  - an array of const (tcArrayOfConst): a block of TVarRec cells and the high index, as an open array.
 // Element C forms: ordinals, chars and small sets by their width, Boolean one byte 0/1, Single float,
 // Double and TDateTime double, Extended long double, Currency and Comp int64, texts const char* (a copy
-// held for the call), classes TObject*, interfaces IInterface*. Every block is owned by the call's
+// held for the call), classes TObject*, interfaces IInterface*; an open array of Variant holds copies of
+// the values (no dynamic array does). Every block is owned by the call's
 // scratch and sized from the script's array, so nothing outlives the call or lies past the high index.
 
 #include <cstdint>

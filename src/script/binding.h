@@ -125,9 +125,8 @@ struct Native<std::vector<T>> {
         std::memcpy(&text, p + static_cast<size_t>(k) * sizeof text, sizeof text);
         out.emplace_back(text ? text : "");
       } else {
-        typename Native<T>::Type n;
-        std::memcpy(&n, p + static_cast<size_t>(k) * sizeof n, sizeof n);
-        out.push_back(Native<T>::From(n));
+        using N = typename Native<T>::Type;
+        out.push_back(Native<T>::From(reinterpret_cast<const N*>(p)[k]));
       }
     }
     return out;

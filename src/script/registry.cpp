@@ -732,6 +732,10 @@ std::u16string& TMarshalScratch::NewWideText() {
   FWideTexts.push_back(std::make_unique<std::u16string>());
   return *FWideTexts.back();
 }
+std::vector<Variant>& TMarshalScratch::NewVariants(size_t count) {
+  FVariants.push_back(std::make_unique<std::vector<Variant>>(count));
+  return *FVariants.back();
+}
 std::vector<uint8_t>& TMarshalScratch::NewBlock(size_t size) {
   FBlocks.push_back(std::make_unique<std::vector<uint8_t>>(size, 0));
   return *FBlocks.back();

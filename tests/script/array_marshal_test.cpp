@@ -51,7 +51,7 @@ TEST(ArrayMarshalling, DeclarationsNameOpenArraysAndArraysOfConst) {
   EXPECT_EQ(dyn->Params[0].Type.Code, DynArrayTypeCode(&types::Integer));
   EXPECT_TRUE(dyn->Params[0].ByRef());
   EXPECT_EQ(dyn->Params[1].Type.Code, DynArrayTypeCode(&types::String));
-  for (const char* text : {"procedure (A: array of PChar)", "procedure (A: array of Variant)"}) {
+  for (const char* text : {"procedure (A: array of PChar)", "procedure (A: array of LONGLONG)"}) {
     try {
       ParseExternalDeclaration(text);
       ADD_FAILURE() << text;
@@ -209,6 +209,26 @@ TEST(ArrayMarshalling, TypedRoutinesTakeVectorsAndCells) {
 
   EXPECT_EQ(Call(kinds, {ArrayOf({Variant("xy"), Variant(1), Variant(2.0), Variant(), Variant::Int64(1)})}).AsString(),
             "11;0;3;5;16;xy");
+
+  // Values stay values: copies for the call, written back through a var parameter.
+  TMethodInfo* tagged = bind::RegisterRoutine("ArrTagged", [](std::vector<Variant>& v) {
+    std::string seen;
+    for (Variant& x : v) {
+      seen += std::to_string(x.VType()) + ";";
+      x = Variant(x.AsString() + "!");
+    }
+    return seen;
+  });
+  ASSERT_NE(tagged, nullptr);
+  Variant mixed = ArrayOf({Variant("a"), Variant(2), Variant(true)});
+  Variant mixedRef = Variant::Ref(&mixed);
+  Variant seen;
+  CallScriptMethod(nullptr, tagged, 1, &mixedRef, seen);
+  EXPECT_EQ(seen.AsString(), "256;3;11;");  // varString, varInteger, varBoolean
+  ASSERT_EQ(mixed.RawArray()->Data.size(), 3u);
+  EXPECT_EQ(mixed.RawArray()->Data[0].AsString(), "a!");
+  EXPECT_EQ(mixed.RawArray()->Data[1].AsString(), "2!");
+
   EXPECT_EQ(MismatchOf([&] { Call(total, {Variant(3)}); }), "Parameter type mismatch");
 }
 
