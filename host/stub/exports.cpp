@@ -203,7 +203,14 @@ void ClientAPI_GetOptionsManager(rtl::IOptionsManager** Result) {
   }
 }
 
-bool ClientAPI_UpdateFont(rtl::IInterface* /*Font*/) { return false; }
+// The host may rewrite a font the module shows; here a test names the face it is to get.
+bool ClientAPI_UpdateFont(rtl::TLogFont* Font) {
+  if (!Font || !H() || H()->FontFaceForUpdate.empty()) return false;
+  size_t n = std::min(H()->FontFaceForUpdate.size(), sizeof Font->lfFaceName - 1);
+  std::memset(Font->lfFaceName, 0, sizeof Font->lfFaceName);
+  std::memcpy(Font->lfFaceName, H()->FontFaceForUpdate.data(), n);
+  return true;
+}
 
 // ---- error reports ----
 

@@ -64,6 +64,7 @@ class THost {
   std::vector<IPtr<IThreadSynchronize>> PendingWork;
   int CheckSynchronizeCalls = 0;
   std::map<std::string, std::string> FileEditors;
+  std::string FontFaceForUpdate;  // when set, the font update answers True with this face
   struct {
     std::string Address, NetworkPath, DownloadPath;
     bool UseNetworkPath = false;

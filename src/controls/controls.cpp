@@ -4,6 +4,7 @@
 #include "controls/look.h"
 #include "controls/server_dialog.h"
 #include "controls/smooth_text.h"
+#include "controls/sys_color_listener.h"
 
 namespace controls {
 
@@ -11,9 +12,11 @@ void Initialize() {
   UpdateXPColors();
   RegisterPictureFormats();
   InitializeDialogBases();
+  InstallSysColorListener();
 }
 
 void Finalize() {
+  RemoveSysColorListener();
   FinalizeDialogBases();
   UnregisterPictureFormats();
   SmoothSymbolCache().Clear();

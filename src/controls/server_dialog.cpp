@@ -15,6 +15,7 @@
 #include "classlib/sysutils.h"
 #include "controls/external_form_component.h"
 #include "controls/form_placement.h"
+#include "controls/host_fonts.h"
 #include "controls/look.h"
 #include "controls/theme_form.h"
 #include "controls/win_xp_page_control.h"
@@ -238,6 +239,9 @@ bool TFormWithHelp::eventFilter(QObject* watched, QEvent* event) {
       child->installEventFilter(this);
       WatchChildren(child);
       ApplyHostFontToTree(static_cast<QWidget*>(child));
+      // With the host's translation in use and no host font, the host may rewrite the control's fonts.
+      if (HostHasTranslationData() && FTranslationEnabled && !FHostFontInUse)
+        UpdateFontsThroughHost(static_cast<QWidget*>(child));
     }
   }
   return TForm::eventFilter(watched, event);

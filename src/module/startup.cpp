@@ -9,6 +9,7 @@
 #include "design/design.h"
 #include "platform/platform.h"
 #include "rtl/forms/acrobat_reader_warning.h"
+#include "rtl/forms/image_list_form.h"
 #include "rtl/rtl.h"
 #include "script/script.h"
 #include "toolchain/toolchain.h"
@@ -31,6 +32,7 @@ const TLibrary kLibraries[] = {
     {script::Initialize, script::Finalize},
     {rtl::Initialize, rtl::Finalize},
     {rtl::InstallAcrobatReaderWarning, rtl::RemoveAcrobatReaderWarning},  // rtl's forms, where windows are
+    {[] {}, rtl::FreeImageListForm},  // the shared image list is made on demand and goes at unload
     {controls::Initialize, controls::Finalize},
     {toolchain::Initialize, toolchain::Finalize},
     {design::Initialize, design::Finalize},

@@ -41,6 +41,25 @@ struct TThumbnailSize {
   int32_t Height = 0;
 };
 
+// A font as the host's font update reads and rewrites it: the 60-byte logical-font record.
+struct TLogFont {
+  int32_t lfHeight = 0;  // negative: the character height in pixels; positive: the cell height
+  int32_t lfWidth = 0;
+  int32_t lfEscapement = 0;
+  int32_t lfOrientation = 0;
+  int32_t lfWeight = 0;  // 400 normal, 700 bold
+  uint8_t lfItalic = 0;
+  uint8_t lfUnderline = 0;
+  uint8_t lfStrikeOut = 0;
+  uint8_t lfCharSet = 0;
+  uint8_t lfOutPrecision = 0;
+  uint8_t lfClipPrecision = 0;
+  uint8_t lfQuality = 0;
+  uint8_t lfPitchAndFamily = 0;
+  char lfFaceName[32] = {};  // UTF-8, NUL-terminated
+};
+static_assert(sizeof(TLogFont) == 60, "the host reads a 60-byte record");
+
 // ---- finding the host's exports ----
 
 // Answers the address of an export, or nullptr when it is missing. Module empty: the host executable;

@@ -129,4 +129,20 @@ bool DecompressStream(classlib::TMemoryStream& AStream, int64_t AEstimatedSize, 
   }
 }
 
+TStreamRect ReadRect(classlib::TValueReader& Reader) {
+  TStreamRect r;
+  r.Left = Reader.ReadInteger();
+  r.Top = Reader.ReadInteger();
+  r.Right = Reader.ReadInteger();
+  r.Bottom = Reader.ReadInteger();
+  return r;
+}
+
+void WriteRect(classlib::TValueWriter& Writer, const TStreamRect& Rect) {
+  Writer.WriteInteger(Rect.Left);
+  Writer.WriteInteger(Rect.Top);
+  Writer.WriteInteger(Rect.Right);
+  Writer.WriteInteger(Rect.Bottom);
+}
+
 }  // namespace rtl

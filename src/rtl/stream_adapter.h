@@ -7,6 +7,7 @@
 
 #include "classlib/com_stream.h"
 #include "classlib/stream.h"
+#include "classlib/value_stream.h"
 
 namespace rtl {
 
@@ -40,5 +41,14 @@ bool CompressStream(classlib::TMemoryStream& AStream);
 // AMaxSize.
 bool DecompressStream(classlib::TMemoryStream& AStream, int64_t AEstimatedSize,
                       int64_t AMaxSize = cMaxDecompressedSize);
+
+// A rectangle as component properties stream it: four tagged integers, Left, Top, Right, Bottom.
+struct TStreamRect {
+  int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;
+  friend bool operator==(const TStreamRect&, const TStreamRect&) = default;
+};
+// Raises EReadError "Stream read error" for a value that is no integer or a stream that ends early.
+TStreamRect ReadRect(classlib::TValueReader& Reader);
+void WriteRect(classlib::TValueWriter& Writer, const TStreamRect& Rect);
 
 }  // namespace rtl

@@ -18,6 +18,7 @@
 #include "classlib/file_sysutils.h"
 #include "classlib/sysutils.h"
 #include "platform/process.h"
+#include "platform/reg_file.h"
 #include "platform/registry.h"
 #include "rtl/message_dialogs.h"
 #include "rtl/number_format.h"
@@ -280,7 +281,16 @@ bool OpenWithDesktopHandler(const std::string& Target) { return LaunchProgram({"
 
 void LowLevelRunTextEditorWithFile(const std::string& FileName) { OpenWithDesktopHandler(FileName); }
 
-bool RunRegEdit(const std::string& /*AParameters*/) { return false; }
+bool RunRegEdit(const std::string& AParameters) {
+  std::vector<std::string> args = platform::SplitCommandLine(AParameters);
+  if (args.size() != 2 || !classlib::SameText(args[0], "/s") || args[1].empty()) return false;
+  try {
+    platform::ImportRegFile(classlib::NativePath(args[1]));
+    return true;
+  } catch (const classlib::Exception&) {
+    return false;
+  }
+}
 
 void UnloadDll(const std::string& DllName) {
   if (DllName.empty()) return;

@@ -87,7 +87,10 @@ void SetProgramLauncher(TProgramLauncher Launcher);  // empty: a detached child 
 bool OpenWithDesktopHandler(const std::string& Target);
 // Opens the file with the desktop's handler for it.
 void LowLevelRunTextEditorWithFile(const std::string& FileName);
-// There is no registry editor program: the registry store is text files. Always False.
+// The registry editor's silent import, "/s FILE.reg", done here into the registry store (there is no
+// editor program; the import runs at once instead of within the editor's five seconds). True when the
+// whole file was imported; a file that cannot be read or parsed changes nothing and answers False, as
+// does any other parameter text.
 bool RunRegEdit(const std::string& AParameters);
 // Frees a loaded module once and reports it in the host's shut-down messages; a module that is not
 // loaded is left alone.

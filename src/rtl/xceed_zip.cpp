@@ -146,7 +146,63 @@ std::vector<TXCeedZip::TEntry> TXCeedZip::SelectedEntries(void* archive) const {
   return entries;
 }
 
+TXceedStatus TXCeedZip::Status(int32_t reportType) const {
+  TXceedStatus status;
+  status.ReportType = reportType;
+  status.ZipFileName = FZipFileName;
+  status.FilesProcessed = FFilesProcessed;
+  return status;
+}
+
+int32_t TXCeedZip::Completed(int32_t result) {
+  if (FOnProcessCompleted) {
+    TXceedStatus status = Status(xrtProcessCompleted);
+    status.Result = result;
+    FOnProcessCompleted(*this, status);
+  }
+  return result;
+}
+
+bool TXCeedZip::GlobalStatus(int32_t percent, const std::string& currentFile) {
+  // libzip reports in fine steps; a handler hears each percentage once.
+  if (FOnGlobalStatus && percent != FLastPercent) {
+    FLastPercent = percent;
+    TXceedStatus status = Status(xrtGlobalStatus);
+    status.CurrentFile = currentFile;
+    status.Percent = percent;
+    FOnGlobalStatus(*this, status);
+  }
+  return FAbortRequested;
+}
+
+void TXCeedZip::ZipProgress(zip_t* /*za*/, double progress, void* self) {
+  int percent = static_cast<int>(progress * 100.0 + 0.5);
+  static_cast<TXCeedZip*>(self)->GlobalStatus(percent < 0 ? 0 : percent > 100 ? 100 : percent, {});
+}
+
+int TXCeedZip::ZipCancel(zip_t* /*za*/, void* self) { return static_cast<TXCeedZip*>(self)->FAbortRequested ? 1 : 0; }
+
 int32_t TXCeedZip::List() {
+  FAbortRequested = false;
+  FFilesProcessed = 0;
+  return Completed(DoList());
+}
+
+int32_t TXCeedZip::UnZip() {
+  FAbortRequested = false;
+  FFilesProcessed = 0;
+  FLastPercent = -1;
+  return Completed(DoUnZip());
+}
+
+int32_t TXCeedZip::Zip() {
+  FAbortRequested = false;
+  FFilesProcessed = 0;
+  FLastPercent = -1;
+  return Completed(DoZip());
+}
+
+int32_t TXCeedZip::DoList() {
   FErrorDetail.clear();
   FListResults.Clear();
   int error = 0;
@@ -156,7 +212,7 @@ int32_t TXCeedZip::List() {
   return zecOK;
 }
 
-int32_t TXCeedZip::UnZip() {
+int32_t TXCeedZip::DoUnZip() {
   FErrorDetail.clear();
   int error = 0;
   TArchive za(zip_open(FZipFileName.c_str(), ZIP_RDONLY, &error));
@@ -175,7 +231,9 @@ int32_t TXCeedZip::UnZip() {
   fs::path realTarget = fs::canonical(target, ec);
   if (ec) return Fail(zecFileError, target.string() + " (" + ec.message() + ")");
 
-  for (const auto& e : entries) {
+  for (size_t n = 0; n < entries.size(); ++n) {
+    const TEntry& e = entries[n];
+    if (GlobalStatus(static_cast<int32_t>(n * 100 / entries.size()), e.Name)) return Fail(ZIP_ER_CANCELLED, {});
     bool folderEntry = e.Normalized.back() == '/';
     if (folderEntry && !FPreservePaths) continue;
     fs::path out = realTarget / (FPreservePaths ? e.Normalized : LastComponent(e.Normalized));
@@ -215,11 +273,13 @@ int32_t TXCeedZip::UnZip() {
     }
     zip_fclose(zf);
     if (readCode != 0) return Fail(readCode, e.Name);
+    ++FFilesProcessed;
   }
+  GlobalStatus(100, {});
   return zecOK;
 }
 
-int32_t TXCeedZip::Zip() {
+int32_t TXCeedZip::DoZip() {
   FErrorDetail.clear();
   fs::path base = FBasePath.empty() ? fs::path() : fs::path(Slashed(FBasePath));
   std::error_code ec;
@@ -249,6 +309,9 @@ int32_t TXCeedZip::Zip() {
   int error = 0;
   TArchive za(zip_open(FZipFileName.c_str(), ZIP_CREATE, &error));
   if (!za) return Fail(error, FZipFileName);
+  // Progress comes while the archive is written at the close; a cancel there drops the new copy.
+  zip_register_progress_callback_with_state(za.get(), 0.01, &TXCeedZip::ZipProgress, nullptr, this);
+  zip_register_cancel_callback_with_state(za.get(), &TXCeedZip::ZipCancel, nullptr, this);
   fs::path absBase = base.empty() ? fs::path() : fs::absolute(base, ec).lexically_normal();
   int added = 0;
   for (const auto& f : chosen) {
@@ -279,7 +342,11 @@ int32_t TXCeedZip::Zip() {
     ++added;
   }
   if (added == 0) return Fail(zecNothingToDo, {});
-  if (zip_close(za.get()) != 0) return Fail(LibzipCode(za.get()), FZipFileName);
+  FFilesProcessed = added;
+  if (zip_close(za.get()) != 0) {
+    FFilesProcessed = 0;
+    return Fail(LibzipCode(za.get()), FZipFileName);
+  }
   za.release();  // closed
   return zecOK;
 }

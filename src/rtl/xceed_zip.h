@@ -5,10 +5,13 @@
 // entry with an absolute name or a ".." step is refused as a whole, and the entry is named in the error.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "classlib/string_list.h"
+
+typedef struct zip zip_t;
 
 namespace rtl {
 
@@ -21,9 +24,36 @@ enum : int32_t {
   zecFileError = 1002,        // a file or folder on disk could not be read or written
 };
 
+// Report types handed to the notification handlers.
+enum : int32_t {
+  xrtGlobalStatus = 10,     // progress of a whole operation
+  xrtProcessCompleted = 12,  // an operation ended
+};
+
+// What a notification handler receives.
+struct TXceedStatus {
+  int32_t ReportType = 0;      // xrtGlobalStatus or xrtProcessCompleted
+  std::string ZipFileName;     // the archive
+  std::string CurrentFile;     // global status of an unzip: the entry about to be written; else empty
+  int32_t Percent = 0;         // global status: 0 to 100 of the operation done
+  int32_t FilesProcessed = 0;  // files written so far (into the archive, or out of it)
+  int32_t Result = 0;          // process completed: the operation's result code
+};
+
+class TXCeedZip;
+using TXceedStatusHandler = std::function<void(TXCeedZip& sender, const TXceedStatus& status)>;
+
 class TXCeedZip {
  public:
   explicit TXCeedZip(std::string zipFileName);
+
+  // The handlers of global-status reports (progress while zipping and unzipping) and of process-completed
+  // reports (once at the end of Zip, UnZip and List, with their result). A handler may call Abort.
+  void SetOnGlobalStatus(TXceedStatusHandler handler) { FOnGlobalStatus = std::move(handler); }
+  void SetOnProcessCompleted(TXceedStatusHandler handler) { FOnProcessCompleted = std::move(handler); }
+  // Stops the running Zip or UnZip at its next report; it then answers ZIP_ER_CANCELLED. An aborted Zip
+  // leaves the archive as it was; an aborted UnZip keeps the files written before the abort.
+  void Abort() { FAbortRequested = true; }
 
   // File patterns: a path whose file-name part may hold "*" and "?" (a folder stands for all its
   // files). When zipping they name files on disk (relative ones against BasePath, else the current
@@ -78,6 +108,15 @@ class TXCeedZip {
   bool Selected(const std::string& normalized) const;
   std::vector<TEntry> SelectedEntries(void* archive) const;
   int32_t Fail(int32_t code, std::string detail) const;
+  int32_t DoZip();
+  int32_t DoUnZip();
+  int32_t DoList();
+  TXceedStatus Status(int32_t reportType) const;
+  int32_t Completed(int32_t result);
+  // Reports progress; true when the operation is to stop.
+  bool GlobalStatus(int32_t percent, const std::string& currentFile);
+  static void ZipProgress(zip_t* za, double progress, void* self);
+  static int ZipCancel(zip_t* za, void* self);
 
   std::string FZipFileName;
   std::vector<std::string> FFilesToProcess;
@@ -92,6 +131,11 @@ class TXCeedZip {
   bool FSkipIfNotExisting = false;
   int FCompressionLevel = 6;
   mutable std::string FErrorDetail;  // what the last failure was about
+  TXceedStatusHandler FOnGlobalStatus;
+  TXceedStatusHandler FOnProcessCompleted;
+  bool FAbortRequested = false;
+  int32_t FFilesProcessed = 0;
+  int32_t FLastPercent = -1;
 };
 
 // The archive routines. Each works on its own TXCeedZip and reports success only by its result.

@@ -13,6 +13,7 @@
 
 #include <any>
 #include <array>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -20,7 +21,9 @@
 #include <tuple>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
+#include "script/array_marshal.h"
 #include "script/comp_wrapper.h"
 #include "script/event_link.h"
 #include "script/registry.h"
@@ -57,6 +60,21 @@ struct TypeOf<IPtr<I>> {
   static TParamType Get() { return InterfaceTypeInfo(I::IID, "interface"); }
 };
 
+// An array of const as a routine receives it: the script array's values as tagged cells, valid during the call.
+struct TArrayOfConst {
+  const TVarRec* Cells = nullptr;
+  int32_t High = -1;
+  size_t size() const { return static_cast<size_t>(High + 1); }
+  const TVarRec& operator[](size_t i) const { return Cells[i]; }
+};
+template <> struct TypeOf<TArrayOfConst> { static TParamType Get() { return TParamType(tcArrayOfConst); } };
+// std::vector<T> is an open array of T; as a var parameter (std::vector<T>&) the script's array becomes
+// the vector as the routine left it.
+template <class T>
+struct TypeOf<std::vector<T>> {
+  static TParamType Get() { return TParamType(OpenArrayTypeCode(TypeOf<T>::Get().Info)); }
+};
+
 // The C++ form of each type as the marshalling table holds it.
 template <class T, class = void>
 struct Native {
@@ -83,6 +101,38 @@ struct Native<bool> {
   static Type To(bool v) { return v ? 1 : 0; }
 };
 
+template <>
+struct Native<TArrayOfConst> {
+  using Type = TOpenArrayArg;
+  static TArrayOfConst From(Type v) { return {static_cast<const TVarRec*>(v.Data), v.High}; }
+  static Type To(const TArrayOfConst& v) { return {const_cast<TVarRec*>(v.Cells), v.High}; }
+};
+
+template <class T>
+Variant ToScript(const T& value);
+
+// An open array's block holds texts as const char*, every other element in its native form.
+template <class T>
+struct Native<std::vector<T>> {
+  using Type = TOpenArrayArg;
+  static std::vector<T> From(Type v) {
+    std::vector<T> out;
+    out.reserve(static_cast<size_t>(v.High + 1));
+    const auto* p = static_cast<const uint8_t*>(v.Data);
+    for (int32_t k = 0; k <= v.High; ++k) {
+      if constexpr (std::is_same_v<T, std::string>) {
+        const char* text;
+        std::memcpy(&text, p + static_cast<size_t>(k) * sizeof text, sizeof text);
+        out.emplace_back(text ? text : "");
+      } else {
+        using N = typename Native<T>::Type;
+        out.push_back(Native<T>::From(reinterpret_cast<const N*>(p)[k]));
+      }
+    }
+    return out;
+  }
+};
+
 template <class T>
 T FromScript(const Variant& v, TMarshalScratch& scratch) {
   using N = typename Native<T>::Type;
@@ -92,10 +142,23 @@ T FromScript(const Variant& v, TMarshalScratch& scratch) {
 }
 
 template <class T>
+struct IsVector : std::false_type {};
+template <class T>
+struct IsVector<std::vector<T>> : std::true_type {};
+
+template <class T>
 Variant ToScript(const T& value) {
-  using N = typename Native<T>::Type;
-  N n = Native<T>::To(value);
-  return NativeToScript(TypeOf<T>::Get(), &n);
+  if constexpr (IsVector<T>::value) {
+    // a var open array comes back as a new array from 0
+    TVarArray* a = TVarArray::Create({{0, static_cast<int32_t>(value.size())}});
+    Variant r = Variant::Array(a);
+    for (size_t k = 0; k < value.size(); ++k) a->Data[k] = ToScript<typename T::value_type>(value[k]);
+    return r;
+  } else {
+    using N = typename Native<T>::Type;
+    N n = Native<T>::To(value);
+    return NativeToScript(TypeOf<T>::Get(), &n);
+  }
 }
 
 // ---- adapters ----

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "classlib/sysutils.h"
+#include "script/array_marshal.h"
 #include "script/comp_wrapper.h"
 #include "script/custom_dc_parser.h"
 #include "script/handle_table.h"
@@ -69,10 +70,38 @@ const std::map<std::string, TParamType>& TypeTable() {
 
 [[noreturn]] void Fail(const std::string& message) { throw classlib::Exception(message); }
 
+
+// The dynamic-array types of the run-time library's Types unit, by their element type. Their codes are
+// looked up at each use: a registry started afresh numbers them anew.
+const std::map<std::string, const TTypeInfo*>& DynArrayTable() {
+  static const std::map<std::string, const TTypeInfo*> table = [] {
+    std::map<std::string, const TTypeInfo*> t;
+    auto add = [&](const char* name, const TTypeInfo& element) { t[classlib::UpperCase(name)] = &element; };
+    add("TByteDynArray", types::Byte);
+    add("TShortIntDynArray", types::ShortInt);
+    add("TWordDynArray", types::Word);
+    add("TSmallIntDynArray", types::SmallInt);
+    add("TIntegerDynArray", types::Integer);
+    add("TCardinalDynArray", types::Cardinal);
+    add("TBooleanDynArray", types::Boolean);
+    add("TSingleDynArray", types::Single);
+    add("TDoubleDynArray", types::Double);
+    add("TStringDynArray", types::String);
+    add("TWideStringDynArray", types::WideString);
+    return t;
+  }();
+  return table;
+}
+
 }  // namespace
 
 bool FindExternalType(const std::string& name, TParamType& type) {
-  auto it = TypeTable().find(classlib::UpperCase(name));
+  std::string key = classlib::UpperCase(name);
+  if (auto d = DynArrayTable().find(key); d != DynArrayTable().end()) {
+    type = TParamType(DynArrayTypeCode(d->second));
+    return true;
+  }
+  auto it = TypeTable().find(key);
   if (it == TypeTable().end()) return false;
   type = it->second;
   return true;
@@ -109,6 +138,11 @@ std::unique_ptr<TMethodInfo> ParseExternalDeclaration(const std::string& declara
         if (haveType) {
           TParamType t;
           if (!FindExternalType(typeName, t)) Fail(classlib::Format("Unknown type: %s", {typeName}));
+          if (modifier & 4) {
+            // An open array of a type that an array may hold.
+            if (!t.Info || ArrayElementSize(*t.Info) == 0) Fail(classlib::Format("Unknown type: array of %s", {typeName}));
+            t = TParamType(OpenArrayTypeCode(t.Info));
+          }
           params.push_back(t);
           flags.push_back(static_cast<uint8_t>((modifier & 1) || (modifier & 32) ? 1 : 0));
         } else {

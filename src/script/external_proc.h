@@ -12,7 +12,8 @@ namespace script {
 
 // Parses a routine heading without name ("function (a: Integer): Integer; cdecl") into a routine record.
 std::unique_ptr<TMethodInfo> ParseExternalDeclaration(const std::string& declaration);
-// The type of an external-declaration type name (case ignored); none when unknown.
+// The type of an external-declaration type name (case ignored); none when unknown. Besides the system's
+// type names, the Types unit's dynamic-array names (TIntegerDynArray and the like) name dynamic arrays.
 bool FindExternalType(const std::string& name, TParamType& type);
 
 class TDCExternalProcLauncher : public classlib::TObject {

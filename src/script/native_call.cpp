@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 
+#include "script/array_marshal.h"
 #include "script/registry.h"
 
 namespace script {
@@ -72,9 +73,13 @@ struct TSlot {
 
 void CallNativeAddress(TMethodInfo* m, int32_t count, Variant* args, Variant& result) {
   const size_t n = m->Params.size();
-  std::vector<ffi_type*> types(n);
-  std::vector<void*> values(n);
+  // An open array or array of const takes two C arguments: its block and its high index.
+  std::vector<ffi_type*> types;
+  std::vector<void*> values;
+  types.reserve(2 * n);
+  values.reserve(2 * n);
   std::vector<std::unique_ptr<TSlot>> slots(n);
+  // Array blocks, cells and text copies live here until the call is over.
   TMarshalScratch scratch;
   for (size_t i = 0; i < n; ++i) {
     const TParamDesc& d = m->Params[i];
@@ -83,6 +88,21 @@ void CallNativeAddress(TMethodInfo* m, int32_t count, Variant* args, Variant& re
     bool supplied = static_cast<int32_t>(i) < count;
     const Variant empty;
     const Variant& arg = supplied ? args[count - 1 - static_cast<int32_t>(i)] : empty;
+    if (TravelsAsBlockAndHigh(d.Type)) {
+      ArrayToNative(d.Type, arg, s.Value, scratch);
+      auto* block = reinterpret_cast<TOpenArrayArg*>(s.Value);
+      types.push_back(&ffi_type_pointer);
+      values.push_back(&block->Data);
+      types.push_back(&ffi_type_sint32);
+      values.push_back(&block->High);
+      continue;
+    }
+    if (IsDynArrayCode(d.Type.Code) && !d.Type.Info) {
+      ArrayToNative(d.Type, arg, s.Value, scratch);
+      types.push_back(&ffi_type_pointer);
+      values.push_back(s.Value);
+      continue;
+    }
     ffi_type* ft = FfiTypeOf(d.Type);
     if (!ft && !d.ByRef()) throw classlib::Exception("Parameter type mismatch");
     if (IsText(d.Type)) {
@@ -98,17 +118,17 @@ void CallNativeAddress(TMethodInfo* m, int32_t count, Variant* args, Variant& re
     }
     if (d.ByRef() || (d.Type.Info && d.Type.Info->Kind == TTypeKind::tkVariant)) {
       s.Pointer = IsText(d.Type) ? static_cast<void*>(&s.TextPtr) : static_cast<void*>(s.Value);
-      types[i] = &ffi_type_pointer;
-      values[i] = &s.Pointer;
+      types.push_back(&ffi_type_pointer);
+      values.push_back(&s.Pointer);
     } else {
-      types[i] = ft;
-      values[i] = s.Value;
+      types.push_back(ft);
+      values.push_back(s.Value);
     }
   }
   ffi_type* rtype = m->ResultType.IsNone() ? &ffi_type_void : FfiTypeOf(m->ResultType);
   if (!rtype) rtype = &ffi_type_void;
   ffi_cif cif;
-  if (ffi_prep_cif(&cif, FFI_DEFAULT_ABI, static_cast<unsigned>(n), rtype, types.data()) != FFI_OK)
+  if (ffi_prep_cif(&cif, FFI_DEFAULT_ABI, static_cast<unsigned>(types.size()), rtype, types.data()) != FFI_OK)
     throw classlib::Exception("Parameter type mismatch");
   alignas(16) uint8_t ret[32] = {};
   ffi_call(&cif, reinterpret_cast<void (*)()>(m->CodeAddress), ret, values.data());
@@ -138,6 +158,14 @@ void CallNativeAddress(TMethodInfo* m, int32_t count, Variant* args, Variant& re
     const TParamDesc& d = m->Params[i];
     TSlot& s = *slots[i];
     bool isVariant = d.Type.Info && d.Type.Info->Kind == TTypeKind::tkVariant;
+    if (!d.Type.Info && (TravelsAsBlockAndHigh(d.Type) || IsDynArrayCode(d.Type.Code))) {
+      // A var array gets its elements back; the block itself goes with the scratch.
+      if (d.ByRef() && static_cast<int32_t>(i) < count) {
+        Variant& arg = args[count - 1 - static_cast<int32_t>(i)];
+        if (arg.IsRef()) ArrayBack(d.Type, s.Value, *arg.RawRef());
+      }
+      continue;
+    }
     if (d.ByRef() && static_cast<int32_t>(i) < count) {
       Variant& arg = args[count - 1 - static_cast<int32_t>(i)];
       if (arg.IsRef()) {

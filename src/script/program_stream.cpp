@@ -13,209 +13,51 @@ namespace script {
 using classlib::EReadError;
 using classlib::EWriteError;
 
-// ---------------------------------------------------------------- 80-bit extended
-
-void DoubleToExtended(double d, uint8_t out[10]) {
-  uint64_t bits;
-  std::memcpy(&bits, &d, 8);
-  uint32_t sign = static_cast<uint32_t>(bits >> 63);
-  int32_t exp = static_cast<int32_t>((bits >> 52) & 0x7FF);
-  uint64_t frac = bits & ((uint64_t{1} << 52) - 1);
-  uint64_t mant = 0;
-  uint32_t e = 0;
-  if (exp == 0 && frac == 0) {
-    // zero keeps only its sign
-  } else if (exp == 0x7FF) {
-    e = 0x7FFF;
-    mant = (uint64_t{1} << 63) | (frac << 11);
-    if (frac != 0) mant |= uint64_t{1} << 62;  // a quiet NaN
-  } else if (exp == 0) {
-    // a denormal double is a normal extended
-    int32_t x = 1 - 1023;
-    uint64_t m = frac;
-    while (!(m & (uint64_t{1} << 52))) {
-      m <<= 1;
-      --x;
-    }
-    e = static_cast<uint32_t>(x + 16383);
-    mant = m << 11;
-  } else {
-    e = static_cast<uint32_t>(exp - 1023 + 16383);
-    mant = (uint64_t{1} << 63) | (frac << 11);
-  }
-  for (int i = 0; i < 8; ++i) out[i] = static_cast<uint8_t>(mant >> (8 * i));
-  uint32_t se = (sign << 15) | e;
-  out[8] = static_cast<uint8_t>(se);
-  out[9] = static_cast<uint8_t>(se >> 8);
-}
-
-double ExtendedToDouble(const uint8_t in[10]) {
-  uint64_t mant = 0;
-  for (int i = 0; i < 8; ++i) mant |= static_cast<uint64_t>(in[i]) << (8 * i);
-  uint32_t se = static_cast<uint32_t>(in[8]) | static_cast<uint32_t>(in[9]) << 8;
-  bool negative = (se >> 15) != 0;
-  int32_t e = static_cast<int32_t>(se & 0x7FFF);
-  double r;
-  if (e == 0x7FFF) {
-    r = (mant & ~(uint64_t{1} << 63)) == 0 ? HUGE_VAL : std::nan("");
-  } else if (mant == 0) {
-    r = 0.0;
-  } else {
-    // value = mant * 2^(e - 16383 - 63); the integer conversion rounds to 53 bits, half to even
-    int32_t shift = (e == 0 ? 1 : e) - 16383 - 63;
-    r = std::ldexp(static_cast<double>(mant), shift);
-  }
-  return negative ? -r : r;
-}
-
-// ---------------------------------------------------------------- text lists
-
-std::string JoinTextList(const std::vector<std::string>& lines) {
-  std::string s;
-  for (const auto& l : lines) {
-    s += l;
-    s += "\r\n";
-  }
-  return s;
-}
-
 namespace {
-// Calls line for each line of a text list: CR, LF and CR LF end a line; a last line may go without.
-template <class F>
-void ForEachLine(std::string_view text, F line) {
-  const char* p = text.data();
-  const char* end = p + text.size();
-  while (p < end) {
-    // the line ends at the first CR or LF
-    const char* e = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
-    if (!e) e = end;
-    if (const char* cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<size_t>(e - p)))) e = cr;
-    line(std::string_view(p, static_cast<size_t>(e - p)));
-    if (e == end) return;
-    p = e + (*e == '\r' && e + 1 < end && e[1] == '\n' ? 2 : 1);
-  }
+using classlib::ForEachTextLine;
+using classlib::valuecodec::DecodeBoolean;
+using classlib::valuecodec::DecodeInteger;
+using classlib::valuecodec::DecodeString;
+using classlib::valuecodec::GetLE;
+using classlib::valuecodec::ReadFailure;
+
+template <class T>
+void PutLE(classlib::TValueWriter& w, T v) {
+  w.WriteLE<T>(v);
 }
 }  // namespace
-
-std::vector<std::string> SplitTextList(std::string_view text, size_t expected) {
-  std::vector<std::string> lines;
-  lines.reserve(expected);
-  ForEachLine(text, [&](std::string_view l) { lines.emplace_back(l); });
-  return lines;
-}
 
 // ---------------------------------------------------------------- writer
-
-TValueWriter::~TValueWriter() {
-  try {
-    Flush();
-  } catch (...) {
-  }
-}
-
-void TValueWriter::Flush() {
-  if (FUsed) FStream.WriteBuffer(FBuffer, static_cast<int64_t>(FUsed));
-  FUsed = 0;
-}
-
-void TValueWriter::WriteRaw(const void* p, size_t n) {
-  const auto* b = static_cast<const uint8_t*>(p);
-  while (n > 0) {
-    if (FUsed == sizeof(FBuffer)) Flush();
-    size_t k = std::min(n, sizeof(FBuffer) - FUsed);
-    std::memcpy(FBuffer + FUsed, b, k);
-    FUsed += k;
-    b += k;
-    n -= k;
-  }
-}
-
-namespace {
-template <class T>
-void PutLE(TValueWriter& w, T v) {
-  uint8_t b[sizeof(T)];
-  auto u = static_cast<std::make_unsigned_t<T>>(v);
-  for (size_t i = 0; i < sizeof(T); ++i) b[i] = static_cast<uint8_t>(u >> (8 * i));
-  w.WriteRaw(b, sizeof(T));
-}
-void PutTag(TValueWriter& w, uint8_t tag) { w.WriteRaw(&tag, 1); }
-}  // namespace
-
-void TValueWriter::WriteInteger(int64_t v) {
-  if (v >= -128 && v <= 127) {
-    PutTag(*this, vaInt8);
-    PutLE<int8_t>(*this, static_cast<int8_t>(v));
-  } else if (v >= -32768 && v <= 32767) {
-    PutTag(*this, vaInt16);
-    PutLE<int16_t>(*this, static_cast<int16_t>(v));
-  } else if (v >= INT32_MIN && v <= INT32_MAX) {
-    PutTag(*this, vaInt32);
-    PutLE<int32_t>(*this, static_cast<int32_t>(v));
-  } else {
-    PutTag(*this, vaInt64);
-    PutLE<int64_t>(*this, v);
-  }
-}
-
-void TValueWriter::WriteBoolean(bool b) { PutTag(*this, b ? vaTrue : vaFalse); }
-
-void TValueWriter::WriteString(std::string_view s) {
-  bool ascii = true;
-  for (char c : s)
-    if (static_cast<unsigned char>(c) > 127) ascii = false;
-  if (!ascii) {
-    PutTag(*this, vaUTF8String);
-    PutLE<int32_t>(*this, static_cast<int32_t>(s.size()));
-  } else if (s.size() <= 255) {
-    PutTag(*this, vaString);
-    PutLE<uint8_t>(*this, static_cast<uint8_t>(s.size()));
-  } else {
-    PutTag(*this, vaLString);
-    PutLE<int32_t>(*this, static_cast<int32_t>(s.size()));
-  }
-  WriteRaw(s.data(), s.size());
-}
-
-void TValueWriter::WriteWideString(std::string_view s) {
-  int32_t chars = Utf16Length(s);
-  if (static_cast<int64_t>(s.size()) < 2 * static_cast<int64_t>(chars)) {
-    WriteString(s);
-    return;
-  }
-  PutTag(*this, vaWString);
-  PutLE<int32_t>(*this, chars);
-  for (char16_t unit : Utf8ToUtf16(s)) PutLE<uint16_t>(*this, static_cast<uint16_t>(unit));
-}
 
 void TValueWriter::WriteValue(const Variant& vin) {
   const Variant& v = vin.Deref();
   switch (v.VType()) {
-    case varEmpty: PutTag(*this, vaNil); return;
-    case varNull: PutTag(*this, vaNull); return;
+    case varEmpty: WriteTag(vaNil); return;
+    case varNull: WriteTag(vaNull); return;
     case varSmallint:
     case varInteger:
     case varShortInt:
     case varByte:
     case varWord: WriteInteger(v.AsInt64()); return;
     case varSingle: {
-      PutTag(*this, vaSingle);
+      WriteTag(vaSingle);
       float f = v.RawSingle();
       WriteRaw(&f, 4);
       return;
     }
     case varDouble: {
-      PutTag(*this, vaExtended);
+      WriteTag(vaExtended);
       uint8_t e[10];
       DoubleToExtended(v.RawDouble(), e);
       WriteRaw(e, 10);
       return;
     }
     case varCurrency:
-      PutTag(*this, vaCurrency);
-      PutLE<int64_t>(*this, v.RawInt64());
+      WriteTag(vaCurrency);
+      WriteLE<int64_t>(v.RawInt64());
       return;
     case varDate: {
-      PutTag(*this, vaDate);
+      WriteTag(vaDate);
       double d = v.RawDouble();
       WriteRaw(&d, 8);
       return;
@@ -227,8 +69,8 @@ void TValueWriter::WriteValue(const Variant& vin) {
       if (x >= INT32_MIN && x <= INT32_MAX) {
         WriteInteger(x);
       } else {
-        PutTag(*this, vaInt64);
-        PutLE<int64_t>(*this, x);
+        WriteTag(vaInt64);
+        WriteLE<int64_t>(x);
       }
       return;
     }
@@ -238,7 +80,6 @@ void TValueWriter::WriteValue(const Variant& vin) {
   }
 }
 
-void TValueWriter::WriteTextList(const std::vector<std::string>& lines) { WriteString(JoinTextList(lines)); }
 
 // ---------------------------------------------------------------- reader
 
@@ -303,68 +144,6 @@ class TByteReader {
   const uint8_t* FPos;
   const uint8_t* FEnd;
 };
-
-// The decoding of tagged values, for the stream reader and the byte reader alike.
-template <class T, class R>
-T GetLE(R& r) {
-  uint8_t b[sizeof(T)];
-  r.ReadRaw(b, sizeof(T));
-  std::make_unsigned_t<T> u = 0;
-  for (size_t i = 0; i < sizeof(T); ++i) u |= static_cast<std::make_unsigned_t<T>>(static_cast<std::make_unsigned_t<T>>(b[i]) << (8 * i));
-  return static_cast<T>(u);
-}
-
-template <class R>
-[[noreturn]] void ReadFailure(R&) {
-  throw EReadError("Stream read error");
-}
-
-template <class R>
-[[gnu::always_inline]] inline int32_t DecodeInteger(R& r) {
-  switch (r.ReadByte()) {
-    case vaInt8: return GetLE<int8_t>(r);
-    case vaInt16: return GetLE<int16_t>(r);
-    case vaInt32: return GetLE<int32_t>(r);
-    default: ReadFailure(r);
-  }
-}
-
-template <class R>
-bool DecodeBoolean(R& r) {
-  switch (r.ReadByte()) {
-    case vaFalse: return false;
-    case vaTrue: return true;
-    default: ReadFailure(r);
-  }
-}
-
-// The bytes of an 8-bit or UTF-8 text (tag already read).
-template <class R>
-std::string DecodeBytes(R& r, uint8_t tag) {
-  int64_t n = tag == vaString ? r.ReadByte() : GetLE<int32_t>(r);
-  if (!r.LengthFits(n)) ReadFailure(r);
-  std::string s(static_cast<size_t>(n), '\0');
-  r.ReadRaw(s.data(), s.size());
-  return s;
-}
-
-template <class R>
-std::string DecodeString(R& r) {
-  uint8_t tag = r.ReadByte();
-  switch (tag) {
-    case vaString:
-    case vaLString:
-    case vaUTF8String: return DecodeBytes(r, tag);
-    case vaWString: {
-      int32_t n = GetLE<int32_t>(r);
-      if (!r.LengthFits(static_cast<int64_t>(n) * 2)) ReadFailure(r);
-      std::u16string w(static_cast<size_t>(n), u'\0');
-      for (auto& c : w) c = static_cast<char16_t>(GetLE<uint16_t>(r));
-      return Utf16ToUtf8(w);
-    }
-    default: ReadFailure(r);
-  }
-}
 
 template <class R>
 Variant DecodeValue(R& r) {
@@ -465,7 +244,7 @@ size_t CountTextList(TByteReader& r) {
   std::string_view text;
   if (!TakeText(r, text)) return SplitTextList(DecodeString(r)).size();
   size_t lines = 0;
-  ForEachLine(text, [&](std::string_view) { ++lines; });
+  ForEachTextLine(text, [&](std::string_view) { ++lines; });
   return lines;
 }
 
@@ -486,64 +265,8 @@ TBytes RestOf(classlib::TStream& stream, int64_t& start) {
 
 }  // namespace
 
-TValueReader::~TValueReader() {
-  try {
-    Finish();
-  } catch (...) {
-  }
-}
-
-void TValueReader::Finish() {
-  if (FFinished) return;
-  FFinished = true;
-  if (FEnd > FPos) FStream.Seek(-static_cast<int64_t>(FEnd - FPos), classlib::soCurrent);
-  FPos = FEnd = 0;
-}
-
-void TValueReader::Fail() const { throw EReadError("Stream read error"); }
-
-uint8_t TValueReader::ReadByte() {
-  if (FPos == FEnd) {
-    FPos = 0;
-    FEnd = static_cast<size_t>(FStream.Read(FBuffer, sizeof(FBuffer)));
-    if (FEnd == 0) Fail();
-  }
-  return FBuffer[FPos++];
-}
-
-void TValueReader::ReadRaw(void* p, size_t n) {
-  auto* b = static_cast<uint8_t*>(p);
-  while (n > 0) {
-    if (FPos == FEnd) {
-      FPos = 0;
-      FEnd = static_cast<size_t>(FStream.Read(FBuffer, sizeof(FBuffer)));
-      if (FEnd == 0) Fail();
-    }
-    size_t k = std::min(n, FEnd - FPos);
-    std::memcpy(b, FBuffer + FPos, k);
-    FPos += k;
-    b += k;
-    n -= k;
-  }
-}
-
-uint8_t TValueReader::PeekTag() {
-  uint8_t t = ReadByte();
-  --FPos;
-  return t;
-}
-
-bool TValueReader::LengthFits(int64_t n) { return n >= 0 && n <= FStream.Size(); }
-
-int32_t TValueReader::ReadInteger() { return DecodeInteger(*this); }
-
-bool TValueReader::ReadBoolean() { return DecodeBoolean(*this); }
-
-std::string TValueReader::ReadString() { return DecodeString(*this); }
-
 Variant TValueReader::ReadValue() { return DecodeValue(*this); }
 
-std::vector<std::string> TValueReader::ReadTextList() { return SplitTextList(ReadString()); }
 
 // ---------------------------------------------------------------- symbol tables
 

@@ -10,85 +10,32 @@
 
 #include "classlib/exception.h"
 #include "classlib/stream.h"
+#include "classlib/value_stream.h"
 #include "script/instructions.h"
 #include "script/variant.h"
 
 namespace script {
 
-// Value tags.
-enum TValueTag : uint8_t {
-  vaNull = 0x00,
-  vaInt8 = 0x02,
-  vaInt16 = 0x03,
-  vaInt32 = 0x04,
-  vaExtended = 0x05,
-  vaString = 0x06,
-  vaFalse = 0x08,
-  vaTrue = 0x09,
-  vaLString = 0x0C,
-  vaNil = 0x0D,
-  vaSingle = 0x0F,
-  vaCurrency = 0x10,
-  vaDate = 0x11,
-  vaWString = 0x12,
-  vaInt64 = 0x13,
-  vaUTF8String = 0x14,
+// The tagged values of the class library, with the script's values on top.
+using enum classlib::TValueTag;
+using classlib::DoubleToExtended;
+using classlib::ExtendedToDouble;
+using classlib::JoinTextList;
+using classlib::SplitTextList;
+using classlib::TValueTag;
+
+class TValueWriter : public classlib::TValueWriter {
+ public:
+  using classlib::TValueWriter::TValueWriter;
+  void WriteValue(const Variant& v);  // "Stream write error" for arrays and objects
 };
 
-// 80-bit extended floats, converted by hand (the platform's long double is not assumed to be one).
-void DoubleToExtended(double d, uint8_t out[10]);
-double ExtendedToDouble(const uint8_t in[10]);
-
-// Writes tagged values through a 4096-byte buffer; Flush (or destruction) leaves the stream just behind
-// what was written.
-class TValueWriter {
+class TValueReader : public classlib::TValueReader {
  public:
-  explicit TValueWriter(classlib::TStream& stream) : FStream(stream) {}
-  ~TValueWriter();
-  void WriteInteger(int64_t v);  // the smallest of int8, int16, int32 (int64 beyond)
-  void WriteBoolean(bool b);
-  void WriteString(std::string_view s);      // an 8-bit text
-  void WriteWideString(std::string_view s);  // a wide text (held as UTF-8)
-  void WriteValue(const Variant& v);         // "Stream write error" for arrays and objects
-  void WriteTextList(const std::vector<std::string>& lines);
-  void WriteRaw(const void* p, size_t n);
-  void Flush();
-
- private:
-  classlib::TStream& FStream;
-  uint8_t FBuffer[4096];
-  size_t FUsed = 0;
-};
-
-// Reads tagged values through a 4096-byte buffer; Finish (or destruction) puts the stream just behind what
-// was read. A wrong tag or an early end raises EReadError.
-class TValueReader {
- public:
-  explicit TValueReader(classlib::TStream& stream) : FStream(stream) {}
-  ~TValueReader();
-  uint8_t PeekTag();
-  int32_t ReadInteger();
-  bool ReadBoolean();
-  std::string ReadString();
+  using classlib::TValueReader::TValueReader;
   // A constant: int8 reads as an Integer, UTF-8 as an 8-bit text, every other tag by the generic reader.
   Variant ReadValue();
-  std::vector<std::string> ReadTextList();
-  void ReadRaw(void* p, size_t n);
-  uint8_t ReadByte();
-  bool LengthFits(int64_t n);  // a length the stream can hold
-  void Finish();
-
- private:
-  [[noreturn]] void Fail() const;
-  classlib::TStream& FStream;
-  uint8_t FBuffer[4096];
-  size_t FPos = 0, FEnd = 0;
-  bool FFinished = false;
 };
-
-// Splits a text list written by WriteTextList (lines each followed by CR LF) back into its lines.
-std::vector<std::string> SplitTextList(std::string_view text, size_t expected = 0);  // room for expected lines
-std::string JoinTextList(const std::vector<std::string>& lines);
 
 struct TIdentEntry {
   std::string Name;

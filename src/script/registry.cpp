@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "classlib/sysutils.h"
+#include "script/array_marshal.h"
 #include "script/comp_wrapper.h"
 #include "script/handle_table.h"
 
@@ -734,6 +735,10 @@ std::u16string& TMarshalScratch::NewWideText() {
   FWideTexts.push_back(std::make_unique<std::u16string>());
   return *FWideTexts.back();
 }
+std::vector<Variant>& TMarshalScratch::NewVariants(size_t count) {
+  FVariants.push_back(std::make_unique<std::vector<Variant>>(count));
+  return *FVariants.back();
+}
 std::vector<uint8_t>& TMarshalScratch::NewBlock(size_t size) {
   FBlocks.push_back(std::make_unique<std::vector<uint8_t>>(size, 0));
   return *FBlocks.back();
@@ -880,7 +885,10 @@ void ScriptToNative(const TParamType& t, const Variant& vin, void* dst, TMarshal
         *static_cast<void**>(dst) = p;
         return;
       }
-      default: return;  // open and dynamic arrays are converted by the typed adapters
+      default:
+        if (t.Code == tcArrayOfConst || IsOpenArrayCode(t.Code) || IsDynArrayCode(t.Code))
+          ArrayToNative(t, v, dst, scratch);
+        return;
     }
   }
   const TTypeInfo& i = *t.Info;

@@ -281,9 +281,11 @@ class TMarshalScratch {
   std::string& NewText();
   std::u16string& NewWideText();
   std::vector<uint8_t>& NewBlock(size_t size);
+  std::vector<Variant>& NewVariants(size_t count);  // a block of empty values
   void HoldInterface(IInterface* i);
 
  private:
+  std::vector<std::unique_ptr<std::vector<Variant>>> FVariants;
   std::vector<std::unique_ptr<std::string>> FTexts;
   std::vector<std::unique_ptr<std::u16string>> FWideTexts;
   std::vector<std::unique_ptr<std::vector<uint8_t>>> FBlocks;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "classlib/string_list.h"
+#include "platform/reg_file.h"
 #include "platform/registry.h"
 #include "platform/registry_ini_file.h"
 #include "platform/registry_store.h"
@@ -346,4 +347,101 @@ TEST_F(RegistryTest, IniFileKeepsSectionsAsSubKeys) {
   EXPECT_FALSE(ini.SectionExists("Forms"));
   EXPECT_EQ(Get("HKEY_CURRENT_USER"),
             "[Software\\QuorinTarv\\Corvantis\\Embedded Compiler\\General]\nCacheBuiltVersion=1.2\n");
+}
+
+TEST(RegFile, ReadsKeysValuesAndDeletions) {
+  auto actions = ParseRegFile(
+      "Windows Registry Editor Version 5.00\r\n"
+      "\r\n"
+      "; a comment\r\n"
+      "[HKEY_CURRENT_USER\\Software\\Quorin\\X]\r\n"
+      "@=\"the default\"\r\n"
+      "\"Path\"=\"C:\\\\tools\\\\bin\"\r\n"
+      "\"Say \\\"hi\\\"\"=\"a \\\"quoted\\\" word\"\r\n"
+      "\"Count\"=dword:0000001f\r\n"
+      "\"All\"=dword:FFFFFFFF\r\n"
+      "\"Gone\"=-\r\n"
+      "[-hkey_local_machine\\Software\\Old]\r\n",
+      "x.reg");
+  ASSERT_EQ(actions.size(), 8u);
+  using A = TRegFileAction;
+  const struct {
+    A::TKind Kind;
+    TRootKey Root;
+    const char* Key;
+    const char* Name;
+    TRegDataType Type;
+    const char* Text;
+    int32_t Int;
+  } expected[] = {
+      {A::akCreateKey, HKEY_CURRENT_USER, "Software\\Quorin\\X", "", rdString, "", 0},
+      {A::akSetValue, HKEY_CURRENT_USER, "Software\\Quorin\\X", "", rdString, "the default", 0},
+      {A::akSetValue, HKEY_CURRENT_USER, "Software\\Quorin\\X", "Path", rdString, "C:\\tools\\bin", 0},
+      {A::akSetValue, HKEY_CURRENT_USER, "Software\\Quorin\\X", "Say \"hi\"", rdString, "a \"quoted\" word", 0},
+      {A::akSetValue, HKEY_CURRENT_USER, "Software\\Quorin\\X", "Count", rdInteger, "", 31},
+      {A::akSetValue, HKEY_CURRENT_USER, "Software\\Quorin\\X", "All", rdInteger, "", -1},
+      {A::akDeleteValue, HKEY_CURRENT_USER, "Software\\Quorin\\X", "Gone", rdString, "", 0},
+      {A::akDeleteKey, HKEY_LOCAL_MACHINE, "Software\\Old", "", rdString, "", 0},
+  };
+  for (size_t i = 0; i < actions.size(); ++i) {
+    SCOPED_TRACE(i);
+    const auto& a = actions[i];
+    const auto& e = expected[i];
+    EXPECT_EQ(a.Kind, e.Kind);
+    EXPECT_EQ(a.Root, e.Root);
+    EXPECT_EQ(a.Key, e.Key);
+    EXPECT_EQ(a.Value.Name, e.Name);
+    if (a.Kind != A::akSetValue) continue;
+    EXPECT_EQ(a.Value.DataType, e.Type);
+    EXPECT_EQ(a.Value.Text, e.Text);
+    EXPECT_EQ(a.Value.Integer, e.Int);
+  }
+
+  // The editor's own UTF-16 files, mark first; the older header reads too.
+  std::string wide;
+  for (char c : std::string("REGEDIT4\r\n[HKEY_CLASSES_ROOT\\.q]\r\n@=\"\xC3\xA9\"\r\n")) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if (u == 0xC3) continue;  // the two bytes of U+00E9 become one 16-bit unit
+    wide += static_cast<char>(u == 0xA9 ? 0xE9 : u);
+    wide += '\0';
+  }
+  auto fromWide = ParseRegFile("\xFF\xFE" + wide, "w.reg");
+  ASSERT_EQ(fromWide.size(), 2u);
+  EXPECT_EQ(fromWide[1].Root, HKEY_CLASSES_ROOT);
+  EXPECT_EQ(fromWide[1].Value.Text, "\xC3\xA9");
+}
+
+TEST(RegFile, FaultsNameTheFileAndLine) {
+  const struct {
+    const char* Text;
+    int Line;
+    const char* What;
+  } cases[] = {
+      {"", 1, "not a registry import file"},
+      {"REGEDIT5\n", 1, "not a registry import file"},
+      {"REGEDIT4\n\"a\"=\"b\"\n", 2, "a value outside a key"},
+      {"REGEDIT4\n[HKEY_USERS\\x]\n", 2, "unknown root key"},
+      {"REGEDIT4\n[HKEY_CURRENT_USER\\x\n", 2, "must end with"},
+      {"REGEDIT4\n[HKEY_CURRENT_USER]\n", 2, "a root key itself"},
+      {"REGEDIT4\n[HKEY_CURRENT_USER\\x]\nname=\"b\"\n", 3, "must be @ or quoted"},
+      {"REGEDIT4\n[HKEY_CURRENT_USER\\x]\n\"a\"\"b\"\n", 3, "\"=\" expected"},
+      {"REGEDIT4\n[HKEY_CURRENT_USER\\x]\n\"a\"=\"open\n", 3, "unterminated"},
+      {"REGEDIT4\n[HKEY_CURRENT_USER\\x]\n\"a\"=dword:123456789\n", 3, "eight hexadecimal"},
+      {"REGEDIT4\n[HKEY_CURRENT_USER\\x]\n\"a\"=dword:12g4\n", 3, "eight hexadecimal"},
+      {"REGEDIT4\n[HKEY_CURRENT_USER\\x]\n\"a\"=hex:01,02\n", 3, "unsupported value data"},
+      {"REGEDIT4\n[HKEY_CURRENT_USER\\x]\n\"a\"=\"dword:1\"\n", 3, "cannot be stored"},
+      {"REGEDIT4\n[-HKEY_CURRENT_USER\\x]\n\"a\"=\"b\"\n", 3, "a value outside a key"},
+      {"REGEDIT4\n[HKEY_CURRENT_USER\\x]\n\"a\"=\"b\rc\"\n", 3, "carriage return"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Text);
+    try {
+      ParseRegFile(c.Text, "bad.reg");
+      ADD_FAILURE() << "no error";
+    } catch (const ERegistryException& e) {
+      std::string prefix = "Malformed registry import file \"bad.reg\", line " + std::to_string(c.Line) + ": ";
+      EXPECT_EQ(e.Message().rfind(prefix, 0), 0u) << e.Message();
+      EXPECT_NE(e.Message().find(c.What), std::string::npos) << e.Message();
+    }
+  }
 }

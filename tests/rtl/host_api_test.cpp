@@ -87,7 +87,7 @@ TEST_F(HostApi, NeutralValuesOfAHostThatExportsNothing) {
       {"GetGroupingInDocumentsBar", [] { return std::to_string(ClientAPI_GetGroupingInDocumentsBar()); }, "1"},
       {"GetReloadDocumentsModifiedOutside",
        [] { return std::to_string(ClientAPI_GetReloadDocumentsModifiedOutside()); }, "1"},
-      {"UpdateFont", [] { return Bool(ClientAPI_UpdateFont(nullptr)); }, "False"},
+      {"UpdateFont", [] { TLogFont f; return Bool(ClientAPI_UpdateFont(f)); }, "False"},
       {"GetOptionsManager", [] { return Bool(GetOptionsManager() != nullptr); }, "False"},
       {"GetTranslationManager", [] { return Bool(GetTranslationManager() != nullptr); }, "False"},
       {"GetFavoritesThumbnailSize",
@@ -236,6 +236,7 @@ TEST_F(HostApi, WrappersPassTextAndBuffersWithTheirCapacity) {
   static_assert(std::is_same_v<T_VFSAPI_VFS_FileExists, bool(const char*)>);
   static_assert(std::is_same_v<T_VFSAPI_VFS_ExtractFileName, void(const char*, char*, int32_t)>);
   static_assert(std::is_same_v<T_VFSAPI_VFSBlockRead, void(TVFSFileRec*, void*, int32_t, int32_t*)>);
+  static_assert(std::is_same_v<T_ClientAPI_UpdateFont, bool(TLogFont*)>);  // the 60-byte record, rewritten in place
   gCalls.clear();
   UseExports({{"VFSAPI_VFS_FileExists", reinterpret_cast<void*>(&FakeFileExists)},
               {"VFSAPI_VFS_ExtractFileName", reinterpret_cast<void*>(&FakeExtractFileName)},

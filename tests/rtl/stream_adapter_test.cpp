@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "classlib/exception.h"
 
@@ -151,3 +152,47 @@ TEST(Compression, OutputIsCapped) {
   EXPECT_TRUE(DecompressStream(m, 10, 1 << 20));  // exactly the cap, grown from a small guess
   EXPECT_EQ(m.Size(), 1 << 20);
 }
+
+namespace {
+
+std::vector<uint8_t> Bytes(classlib::TMemoryStream& s) {
+  std::vector<uint8_t> b(static_cast<size_t>(s.Size()));
+  s.SetPosition(0);
+  if (!b.empty()) s.ReadBuffer(b.data(), static_cast<int64_t>(b.size()));
+  return b;
+}
+
+TEST(RectValues, FourTaggedIntegersInTheirSmallestForm) {
+  classlib::TMemoryStream s;
+  {
+    classlib::TValueWriter w(s);
+    WriteRect(w, {1, -2, 300, 70000});
+  }
+  // int8 1, int8 -2, int16 300, int32 70000 (0x00011170)
+  EXPECT_EQ(Bytes(s), (std::vector<uint8_t>{0x02, 0x01, 0x02, 0xFE, 0x03, 0x2C, 0x01, 0x04, 0x70, 0x11, 0x01, 0x00}));
+
+  s.WriteString("tail");
+  s.SetPosition(0);
+  {
+    classlib::TValueReader r(s);
+    EXPECT_EQ(ReadRect(r), (TStreamRect{1, -2, 300, 70000}));
+  }
+  EXPECT_EQ(s.Position(), 12);  // just behind the rectangle
+}
+
+TEST(RectValues, AnythingButFourIntegersIsAReadError) {
+  const std::vector<std::vector<uint8_t>> bad = {
+      {0x02, 0x01, 0x02, 0x02, 0x02, 0x03},                    // three values only
+      {0x02, 0x01, 0x06, 0x01, 0x41, 0x02, 0x03, 0x02, 0x04},  // a text in the second place
+      {0x02, 0x01, 0x02, 0x02, 0x02, 0x03, 0x04, 0x01, 0x00},  // a 32-bit value cut short
+  };
+  for (const auto& bytes : bad) {
+    classlib::TMemoryStream s;
+    s.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+    s.SetPosition(0);
+    classlib::TValueReader r(s);
+    EXPECT_THROW(ReadRect(r), classlib::EReadError);
+  }
+}
+
+}  // namespace

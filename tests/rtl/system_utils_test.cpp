@@ -10,12 +10,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "classlib/date_time.h"
 #include "classlib/exception.h"
+#include "platform/registry.h"
 #include "platform/registry_store.h"
 #include "rtl/file_utils.h"
 #include "rtl/host_api.h"
@@ -361,4 +363,54 @@ TEST(Times, WaitBlocksForTheDelay) {
   TDateRecord today;
   GetCurrentDate(today);
   EXPECT_GE(today.Year, 2024);
+}
+
+TEST(Processes, RunRegEditImportsSilentlyIntoTheStore) {
+  std::string dir = TempDir();
+  TEnv env("QUILLMARK_REGISTRY", dir.c_str());
+  platform::ClearRegistryCache();
+  std::ofstream(dir + "/HKEY_CURRENT_USER.ini") << "[Software\\Quorin\\Old]\nx=1\n[Software\\Quorin\\Keep]\nGone=bye\nStay=here\n";
+  std::ofstream(dir + "/in.reg") << "REGEDIT4\n\n"
+                                    "[HKEY_CURRENT_USER\\Software\\Quorin\\New]\n"
+                                    "@=\"default\"\n"
+                                    "\"Folder\"=\"C:\\\\Quorin\\\\Bin\"\n"
+                                    "\"Level\"=dword:0000000a\n"
+                                    "[-HKEY_CURRENT_USER\\Software\\Quorin\\Old]\n"
+                                    "[HKEY_CURRENT_USER\\Software\\Quorin\\Keep]\n"
+                                    "\"Gone\"=-\n"
+                                    "[HKEY_LOCAL_MACHINE\\Software\\Quorin]\n"
+                                    "\"Owner\"=\"Ada\"\n";
+  ASSERT_TRUE(RunRegEdit("/s \"" + dir + "/in.reg\""));
+
+  platform::TRegistry reg;
+  ASSERT_TRUE(reg.OpenKeyReadOnly("Software\\Quorin\\New"));
+  EXPECT_EQ(reg.ReadString(""), "default");
+  EXPECT_EQ(reg.ReadString("Folder"), "C:\\Quorin\\Bin");
+  EXPECT_EQ(reg.ReadInteger("Level"), 10);
+  EXPECT_FALSE(reg.KeyExists("\\Software\\Quorin\\Old"));
+  ASSERT_TRUE(reg.OpenKeyReadOnly("\\Software\\Quorin\\Keep"));
+  EXPECT_FALSE(reg.ValueExists("Gone"));
+  EXPECT_EQ(reg.ReadString("Stay"), "here");
+  platform::TRegistry machine(platform::HKEY_LOCAL_MACHINE);
+  ASSERT_TRUE(machine.OpenKeyReadOnly("Software\\Quorin"));
+  EXPECT_EQ(machine.ReadString("Owner"), "Ada");
+
+  // A fault on the last line: nothing of the file is stored.
+  auto storeText = [&] {
+    std::ifstream in(dir + "/HKEY_CURRENT_USER.ini", std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  };
+  std::string before = storeText();
+  std::ofstream(dir + "/bad.reg") << "REGEDIT4\n[HKEY_CURRENT_USER\\Software\\Quorin\\New]\n\"Level\"=dword:1\n"
+                                     "[-HKEY_CURRENT_USER\\Software\\Quorin\\Keep]\n\"x\"=hex:00\n";
+  EXPECT_FALSE(RunRegEdit("/s " + dir + "/bad.reg"));
+  EXPECT_EQ(storeText(), before);
+
+  for (const std::string& params : {std::string(""), dir + "/in.reg", "/e " + dir + "/out.reg",
+                                    "/s " + dir + "/missing.reg", "/s " + dir + "/in.reg extra"})
+    EXPECT_FALSE(RunRegEdit(params)) << params;
+  platform::ClearRegistryCache();
+  fs::remove_all(dir);
 }

@@ -190,4 +190,95 @@ TEST_F(ZipTest, EntriesLeadingOutsideTheTargetAreRefused) {
   EXPECT_FALSE(Exists("elsewhere/x.txt"));
 }
 
+TEST_F(ZipTest, HandlersHearProgressAndCompletion) {
+  std::string archive = FTemp + "/pack.zip";
+  struct TSeen {
+    std::vector<int32_t> Types, Percents, Results, Files;
+    std::vector<std::string> Names, Archives;
+  } seen;
+  auto record = [&](TXCeedZip&, const TXceedStatus& s) {
+    seen.Types.push_back(s.ReportType);
+    if (s.ReportType == 10) seen.Percents.push_back(s.Percent);
+    if (s.ReportType == 10 && !s.CurrentFile.empty()) seen.Names.push_back(s.CurrentFile);
+    if (s.ReportType == 12) {
+      seen.Results.push_back(s.Result);
+      seen.Files.push_back(s.FilesProcessed);
+    }
+    seen.Archives.push_back(s.ZipFileName);
+  };
+  TXCeedZip zip(archive);
+  zip.SetOnGlobalStatus(record);
+  zip.SetOnProcessCompleted(record);
+  zip.SetBasePath(FTemp + "/src");
+  zip.SetProcessSubfolders(true);
+  zip.AddFilesToProcess("*");
+  ASSERT_EQ(zip.Zip(), zecOK);
+  ASSERT_GE(seen.Percents.size(), 1u);
+  EXPECT_EQ(seen.Percents.back(), 100);
+  EXPECT_TRUE(std::is_sorted(seen.Percents.begin(), seen.Percents.end()));
+  EXPECT_EQ(seen.Types.back(), 12);  // completion comes last, once
+  EXPECT_EQ(std::count(seen.Types.begin(), seen.Types.end(), 12), 1);
+  EXPECT_EQ(seen.Results, std::vector<int32_t>{0});
+  EXPECT_EQ(seen.Files, std::vector<int32_t>{3});
+  EXPECT_EQ(seen.Archives.back(), archive);
+
+  seen = {};
+  TXCeedZip unzip(archive);
+  unzip.SetOnGlobalStatus(record);
+  unzip.SetOnProcessCompleted(record);
+  unzip.SetUnzipToFolder(FTemp + "/x");
+  unzip.SetProcessSubfolders(true);
+  ASSERT_EQ(unzip.UnZip(), zecOK);
+  // One report per entry (0, 33, 66 of three), then the end.
+  EXPECT_EQ(seen.Percents, (std::vector<int32_t>{0, 33, 66, 100}));
+  EXPECT_EQ(seen.Names, (std::vector<std::string>{"a.txt", "b.TCC", "sub/c.txt"}));
+  EXPECT_EQ(seen.Results, std::vector<int32_t>{0});
+  EXPECT_EQ(seen.Files, std::vector<int32_t>{3});
+
+  // A failing operation completes too, with its code; listing reports only its completion.
+  seen = {};
+  TXCeedZip missing(FTemp + "/none.zip");
+  missing.SetOnGlobalStatus(record);
+  missing.SetOnProcessCompleted(record);
+  int32_t code = missing.List();
+  EXPECT_NE(code, 0);
+  EXPECT_EQ(seen.Types, std::vector<int32_t>{12});
+  EXPECT_EQ(seen.Results, std::vector<int32_t>{code});
+  EXPECT_EQ(seen.Archives, std::vector<std::string>{FTemp + "/none.zip"});
+}
+
+TEST_F(ZipTest, AbortFromAHandlerLeavesTheArchiveAsItWas) {
+  std::string archive = FTemp + "/pack.zip";
+  ASSERT_TRUE(AddFilesToArchive(archive, FTemp + "/src/a.txt"));
+  std::string before = Read("pack.zip");
+  ASSERT_FALSE(before.empty());
+
+  Write("src/big.bin", std::string(1 << 20, 'z'));
+  TXCeedZip zip(archive);
+  int32_t completed = -1;
+  zip.SetOnGlobalStatus([](TXCeedZip& sender, const TXceedStatus&) { sender.Abort(); });
+  zip.SetOnProcessCompleted([&](TXCeedZip&, const TXceedStatus& s) { completed = s.Result; });
+  zip.SetPreservePaths(false);
+  zip.AddFilesToProcess(FTemp + "/src/*");
+  EXPECT_EQ(zip.Zip(), ZIP_ER_CANCELLED);
+  EXPECT_EQ(completed, ZIP_ER_CANCELLED);
+  EXPECT_EQ(Read("pack.zip"), before);
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(FTemp)) left.push_back(e.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"pack.zip", "src"}));  // no temporary copy stays behind
+
+  // An unzip stops before its next entry.
+  TXCeedZip unzip(archive);
+  unzip.SetUnzipToFolder(FTemp + "/x");
+  unzip.SetOnGlobalStatus([](TXCeedZip& sender, const TXceedStatus&) { sender.Abort(); });
+  EXPECT_EQ(unzip.UnZip(), ZIP_ER_CANCELLED);
+  EXPECT_FALSE(Exists("x/a.txt"));
+
+  // The next operation starts afresh.
+  zip.SetOnGlobalStatus(nullptr);
+  EXPECT_EQ(zip.Zip(), zecOK);
+  EXPECT_EQ(Listed(archive), (std::vector<std::string>{"a.txt", "b.TCC", "big.bin"}));
+}
+
 }  // namespace
