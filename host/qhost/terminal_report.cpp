@@ -43,7 +43,11 @@ TTerminalReport::TTerminalReport(host::THost& host, std::ostream& out, bool term
   FCallsSeen = host.Client().GUIManager().Calls().size();
 }
 
-void TTerminalReport::SetStage(const std::string& stage) { FStage = stage; }
+void TTerminalReport::SetStage(const std::string& stage) {
+  FStage = stage;
+  // Stages of a parallel build arrive several between two updates: a log shows every one of them.
+  if (!FTerminal) FPendingStages.push_back(stage);
+}
 
 void TTerminalReport::ClearBar() {
   if (!FBarOnScreen) return;
@@ -112,11 +116,11 @@ void TTerminalReport::Update() {
   }
 
   ShowProgress();
-  if (FStage != FStageShown && FProgressShown) {
-    if (FTerminal)
-      DrawBar();
-    else if (!FStage.empty())
-      FOut << "  " << FStage << "\n";
+  if (FProgressShown) {
+    if (FTerminal && FStage != FStageShown) DrawBar();
+    for (const std::string& stage : FPendingStages)
+      if (!stage.empty()) FOut << "  " << stage << "\n";
+    FPendingStages.clear();
   }
   FStageShown = FStage;
   if (FTerminal && FProgressShown && !FBarOnScreen) DrawBar();

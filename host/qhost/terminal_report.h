@@ -6,6 +6,7 @@
 
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "host/stub/host.h"
 
@@ -44,6 +45,7 @@ class TTerminalReport {
   int FPercent = 0;
   int FPercentShown = -1;
   std::string FCaption, FStatus, FStage, FStageShown;
+  std::vector<std::string> FPendingStages;  // stages not written yet (not on a terminal)
   bool FBarOnScreen = false;
 };
 
