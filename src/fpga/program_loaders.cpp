@@ -19,7 +19,8 @@ namespace {
 // An open file descriptor, closed on every way out.
 struct TFd {
   int Fd;
-  explicit TFd(const std::string& FileName) : Fd(::open(FileName.c_str(), O_RDONLY | O_CLOEXEC)) {}
+  // Non-blocking, so that a pipe or a device name cannot hold the load up.
+  explicit TFd(const std::string& FileName) : Fd(::open(FileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {}
   ~TFd() {
     if (Fd >= 0) ::close(Fd);
   }
