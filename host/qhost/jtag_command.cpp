@@ -1,5 +1,6 @@
 #include "host/qhost/jtag_command.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <fstream>
@@ -53,10 +54,15 @@ int32_t DeviceIndex(const std::vector<host::TChainDeviceSpec>& Chain, const std:
 
 bool WriteBytes(const std::string& FileName, const fpga::TDynamicLongWordArray& Values, size_t Count,
                 std::ostream& Err) {
-  std::string bytes(Count, '\0');
-  for (size_t i = 0; i < Count; ++i) bytes[i] = static_cast<char>(Values[i]);
   std::ofstream out(FileName, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  // In pieces, so that a large image needs no second copy in memory.
+  char piece[1 << 16];
+  for (size_t done = 0; done < Count && out;) {
+    size_t n = std::min(Count - done, sizeof piece);
+    for (size_t i = 0; i < n; ++i) piece[i] = static_cast<char>(Values[done + i]);
+    out.write(piece, static_cast<std::streamsize>(n));
+    done += n;
+  }
   out.close();
   if (!out) Err << "qhost: " << FileName << ": cannot be written\n";
   return static_cast<bool>(out);

@@ -4,7 +4,8 @@
 #include <cstring>
 
 #include "classlib/file_sysutils.h"
-#include "classlib/stream.h"
+#include "classlib/exception.h"
+#include "fpga/mapped_file.h"
 #include "classlib/sysutils.h"
 #include "rtl/message_dialogs.h"
 
@@ -44,12 +45,13 @@ bool TElfFile::Invalid() const {
 
 bool TElfFile::Load() {
   if (!classlib::FileExists(FFileName)) return false;
-  std::string bytes;
-  {
-    classlib::TFileStream stream(FFileName, classlib::fmOpenRead);
-    bytes = stream.ReadString(stream.Size());
+  try {
+    TMappedFile file(FFileName);
+    return LoadFromBytes(file.Bytes());
+  } catch (const classlib::EFOpenError& e) {
+    rtl::ShowError(e.Message());
+    return false;
   }
-  return LoadFromBytes(bytes);
 }
 
 bool TElfFile::LoadFromBytes(std::string_view Bytes) {

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "classlib/file_sysutils.h"
-#include "classlib/stream.h"
+#include "classlib/exception.h"
 #include "rtl/message_dialogs.h"
 
 namespace fpga {
@@ -16,20 +16,29 @@ constexpr int64_t cAddressLimit = int64_t(1) << 32;
 constexpr size_t cChunkBufferSize = 66048;
 constexpr int64_t cNoLowest = 2147483647;
 
-struct THexDigits {
-  int8_t Value[256];
-  constexpr THexDigits() : Value() {
-    for (int i = 0; i < 256; ++i) Value[i] = -1;
-    for (int i = 0; i < 10; ++i) Value['0' + i] = static_cast<int8_t>(i);
-    for (int i = 0; i < 6; ++i) Value['a' + i] = Value['A' + i] = static_cast<int8_t>(10 + i);
+// The value of every pair of characters read as two hexadecimal digits, -1 for a pair that is not; one
+// lookup a byte keeps the parser quick on files of tens of megabytes.
+struct THexPairs {
+  int16_t Value[65536];
+  THexPairs() {
+    auto digit = [](int c) {
+      return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    };
+    for (int a = 0; a < 256; ++a)
+      for (int b = 0; b < 256; ++b) {
+        int hi = digit(a), lo = digit(b);
+        Value[a | b << 8] = static_cast<int16_t>((hi | lo) < 0 ? -1 : hi * 16 + lo);
+      }
   }
 };
-constexpr THexDigits cHex;
+const THexPairs& HexPairs() {
+  static const THexPairs pairs;
+  return pairs;
+}
 
 // Two hexadecimal digits at p; -1 when either is missing or no digit.
-inline int HexByte(const char* p) {
-  int hi = cHex.Value[static_cast<unsigned char>(p[0])], lo = cHex.Value[static_cast<unsigned char>(p[1])];
-  return (hi | lo) < 0 ? -1 : hi * 16 + lo;
+inline int HexByte(const int16_t* Pairs, const char* p) {
+  return Pairs[static_cast<unsigned char>(p[0]) | static_cast<unsigned char>(p[1]) << 8];
 }
 
 // The new base of an address record; False for a record of another shape.
@@ -48,8 +57,9 @@ bool THexRecord::Parse(std::string_view Line) {
   RecordType = 5;
   while (!Line.empty() && (Line.back() == '\r' || Line.back() == ' ' || Line.back() == '\t')) Line.remove_suffix(1);
   if (Line.size() < 11 || Line[0] != ':') return false;
+  const int16_t* pairs = HexPairs().Value;
   const char* p = Line.data() + 1;
-  int count = HexByte(p), hi = HexByte(p + 2), lo = HexByte(p + 4), type = HexByte(p + 6);
+  int count = HexByte(pairs, p), hi = HexByte(pairs, p + 2), lo = HexByte(pairs, p + 4), type = HexByte(pairs, p + 6);
   if ((count | hi | lo | type) < 0) return false;
   if (Line.size() != 11 + 2 * static_cast<size_t>(count)) return false;
   ByteCount = static_cast<uint32_t>(count);
@@ -58,12 +68,12 @@ bool THexRecord::Parse(std::string_view Line) {
   unsigned sum = static_cast<unsigned>(count + hi + lo + type);
   p += 8;
   for (int i = 0; i < count; ++i, p += 2) {
-    int b = HexByte(p);
+    int b = HexByte(pairs, p);
     if (b < 0) return false;
     Data[i] = static_cast<uint8_t>(b);
     sum += static_cast<unsigned>(b);
   }
-  int check = HexByte(p);
+  int check = HexByte(pairs, p);
   if (check < 0) return false;
   Checksum = static_cast<uint8_t>(check);
   return ((sum + Checksum) & 0xFF) == 0;
@@ -75,14 +85,17 @@ THexLoader::THexLoader(const std::string& FileName, TDynamicLongWordArray* Image
 THexLoader::THexLoader(const std::string& FileName, TChunkHandler Handler)
     : FFileName(FileName), FHandler(std::move(Handler)) {}
 
-bool THexLoader::ReadFile(std::string& Text) {
+std::unique_ptr<TMappedFile> THexLoader::ReadFile() {
   if (!classlib::FileExists(FFileName)) {
     rtl::ShowError("File " + FFileName + " Not Found");
-    return false;
+    return nullptr;
   }
-  classlib::TFileStream stream(FFileName, classlib::fmOpenRead);
-  Text = stream.ReadString(stream.Size());
-  return true;
+  try {
+    return std::make_unique<TMappedFile>(FFileName);
+  } catch (const classlib::EFOpenError& e) {
+    rtl::ShowError(e.Message());
+    return nullptr;
+  }
 }
 
 void THexLoader::BadLine(int64_t LineNumber) {
@@ -112,9 +125,8 @@ bool THexLoader::WalkRecords(std::string_view Text, Visit&& Visit_) {
 bool THexLoader::LoadIntoImage(bool SizeOnly) {
   FSize = 0;
   FErrorCount = 0;
-  std::string text;
-  if (!ReadFile(text)) return false;
-  return LoadIntoImageFromText(text, SizeOnly);
+  auto file = ReadFile();
+  return file && LoadIntoImageFromText(file->Bytes(), SizeOnly);
 }
 
 bool THexLoader::LoadIntoImageFromText(std::string_view Text, bool SizeOnly) {
@@ -142,9 +154,8 @@ bool THexLoader::LoadIntoImageFromText(std::string_view Text, bool SizeOnly) {
 bool THexLoader::LoadInChunks() {
   FErrorCount = 0;
   if (!FHandler) return false;
-  std::string text;
-  if (!ReadFile(text)) return false;
-  return LoadInChunksFromText(text);
+  auto file = ReadFile();
+  return file && LoadInChunksFromText(file->Bytes());
 }
 
 bool THexLoader::LoadInChunksFromText(std::string_view Text) {

@@ -2,10 +2,12 @@
 // Intel HEX records and the streaming HEX loader.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "classlib/object.h"
+#include "fpga/mapped_file.h"
 #include "fpga/program_loaders.h"
 
 namespace fpga {
@@ -41,7 +43,8 @@ class THexLoader : public classlib::TObject {
   int32_t ErrorCount() const { return FErrorCount; }
 
  private:
-  bool ReadFile(std::string& Text);
+  // The file mapped; nil (after an error box) when it is missing or cannot be read.
+  std::unique_ptr<TMappedFile> ReadFile();
   // Counts a bad line; the first is named in an error box.
   void BadLine(int64_t LineNumber);
   // Calls Visit(record, lineNumber) for every valid record; False when a line was bad.
