@@ -116,7 +116,8 @@ void TChainDevice::Clock(bool Tms, bool Tdi) {
     Capture();
   } else if ((FState == SHIFT_DR || FState == SHIFT_IR) && !FRing.empty()) {
     FRing[FHead] = Tdi;
-    FHead = (FHead + 1) % FRing.size();
+    if (++FHead == FRing.size()) FHead = 0;
+    if (!Tms) return;  // the shift goes on: no state to enter
   }
   Enter(fpga::NextTapState(FState, Tms));
 }
@@ -127,10 +128,10 @@ TSimChain::TSimChain(const std::vector<TChainDeviceSpec>& Devices) : FSpecs(Devi
   for (const auto& spec : Devices) FDevices.emplace_back(spec);
 }
 
-void TSimChain::Clock(bool Tms, bool Tdi) {
+void TSimChain::Step(bool Tms, bool Tdi) {
   ++FClocks;
-  // Every device's output is taken before any of them shifts.
   bool in = Tdi;
+  // Every device's output is taken before any of them shifts.
   for (auto& d : FDevices) {
     bool out = d.Tdo();
     d.Clock(Tms, in);
@@ -387,17 +388,20 @@ class TSimJTagChannel final : public classlib::TInterfacedObject, public IJTagCh
     for (const TPinStep& s : FBuffer) Pulse(s.Tms, s.Tdi, nullptr);
     FBuffer.clear();
   }
+  static void Check(HRESULT hr) {
+    if (hr < 0) classlib::OleCheck(hr);
+  }
   void Pulse(bool Tms, bool Tdi, bool* Tdo) {
-    classlib::OleCheck(FPins->SetTMS(Tms));
-    classlib::OleCheck(FPins->SetTDI(Tdi));
+    Check(FPins->SetTMS(Tms));
+    Check(FPins->SetTDI(Tdi));
     if (Tdo) {
-      classlib::OleCheck(FPins->Read());
-      classlib::OleCheck(FPins->GetTDO(*Tdo));
+      Check(FPins->Read());
+      Check(FPins->GetTDO(*Tdo));
     }
-    classlib::OleCheck(FPins->SetTCK(true));
-    classlib::OleCheck(FPins->Write());
-    classlib::OleCheck(FPins->SetTCK(false));
-    classlib::OleCheck(FPins->Write());
+    Check(FPins->SetTCK(true));
+    Check(FPins->Write());
+    Check(FPins->SetTCK(false));
+    Check(FPins->Write());
   }
   // Clocks the bits of Stream in time order (its first character first); the last with LastTms. Returns
   // TDO of each clock in time order when captured.
@@ -417,7 +421,7 @@ class TSimJTagChannel final : public classlib::TInterfacedObject, public IJTagCh
       } else {
         FBuffer.push_back({tms, tdi});
       }
-      FState = fpga::NextTapState(FState, tms);
+      if (tms || (FState != SHIFT_DR && FState != SHIFT_IR)) FState = fpga::NextTapState(FState, tms);
     }
     if (FBuffer.size() >= 65536) Flush();
     return out;

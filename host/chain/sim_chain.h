@@ -38,6 +38,14 @@ class TChainDevice {
   bool Tdo() const;
   // One rising TCK edge: the action of the current state (capture, shift in Tdi), then the next state.
   void Clock(bool Tms, bool Tdi);
+  bool Shifting() const { return (FState == rtl::SHIFT_DR || FState == rtl::SHIFT_IR) && !FRing.empty(); }
+  // A rising edge in SHIFT-xR with TMS low: Tdi goes in, the bit that left is the answer.
+  bool Shift(bool Tdi) {
+    bool out = FRing[FHead];
+    FRing[FHead] = Tdi;
+    if (++FHead == FRing.size()) FHead = 0;
+    return out;
+  }
   // "IR <bits>" and "DR <opcode hex> <bits>" for every update, bits MSB first.
   const std::vector<std::string>& Updates() const { return FUpdates; }
   int32_t CaptureCount(uint32_t Opcode) const;
@@ -65,10 +73,20 @@ class TSimChain {
   TChainDevice& Device(int32_t Index) { return FDevices.at(static_cast<size_t>(Index)); }
   const std::vector<TChainDeviceSpec>& Specs() const { return FSpecs; }
   bool Tdo() const { return FDevices.empty() ? false : FDevices.back().Tdo(); }
-  void Clock(bool Tms, bool Tdi);
+  void Clock(bool Tms, bool Tdi) {
+    // All devices share TMS and so their state: a shift goes through the chain in one pass.
+    if (!Tms && !FDevices.empty() && FDevices.front().Shifting()) {
+      ++FClocks;
+      for (auto& d : FDevices) Tdi = d.Shift(Tdi);
+      return;
+    }
+    Step(Tms, Tdi);
+  }
   int64_t ClockCount() const { return FClocks; }
 
  private:
+  void Step(bool Tms, bool Tdi);
+
   std::vector<TChainDeviceSpec> FSpecs;
   std::vector<TChainDevice> FDevices;
   int64_t FClocks = 0;

@@ -112,10 +112,15 @@ THighResTimer::THighResTimer(classlib::TComponent* AOwner) : classlib::TComponen
   FTSC = ProcessorHasTSC();
   FUseTSC = FTSC;
   SelectCounter();
-  Calibrate(100);
+  FResolutionTicks = Counts(FResolution * 1000);
+  // A calibration takes a tenth of a second, most of it asleep: it need not hold the creator up.
+  if (FUseTSC) FCalibration = std::thread([this] { DoCalibrate(100); });
 }
 
-THighResTimer::~THighResTimer() { SetEnabled(false); }
+THighResTimer::~THighResTimer() {
+  Calibrated();
+  SetEnabled(false);
+}
 
 void THighResTimer::SelectCounter() {
 #ifdef QL_HAVE_TSC
@@ -126,6 +131,11 @@ void THighResTimer::SelectCounter() {
 }
 
 void THighResTimer::Calibrate(uint32_t Milliseconds) {
+  Calibrated();
+  DoCalibrate(Milliseconds);
+}
+
+void THighResTimer::DoCalibrate(uint32_t Milliseconds) {
   FCountSpeed = cMonotonicPerMicrosecond;
   if (FUseTSC) {
     // The process's priority is left alone: raising it needs privileges a user seldom has here.
@@ -138,11 +148,16 @@ void THighResTimer::Calibrate(uint32_t Milliseconds) {
     double elapsed = static_cast<double>(p1 - p0) / cMonotonicPerMicrosecond;
     if (elapsed > 0) FCountSpeed = static_cast<double>(t1 - t0) / elapsed;
   }
-  FResolutionTicks = MicrosecondsToCounts(FResolution * 1000);
+  FResolutionTicks = Counts(FResolution * 1000);
+}
+
+int64_t THighResTimer::Counts(uint32_t Microseconds) const {
+  return std::llround(static_cast<double>(Microseconds) * FCountSpeed);
 }
 
 int64_t THighResTimer::MicrosecondsToCounts(uint32_t Microseconds) const {
-  return std::llround(static_cast<double>(Microseconds) * FCountSpeed);
+  Calibrated();
+  return Counts(Microseconds);
 }
 
 void THighResTimer::SetAccuracy(uint32_t Value) {
@@ -151,12 +166,14 @@ void THighResTimer::SetAccuracy(uint32_t Value) {
 }
 
 void THighResTimer::SetResolution(uint32_t Value) {
+  Calibrated();
   FResolution = Value ? Value : 1;
   FResolutionTicks = MicrosecondsToCounts(FResolution * 1000);
   if (FThread) FThread->SetPeriod(FResolution);
 }
 
 void THighResTimer::SetUseTSC(bool Value) {
+  Calibrated();
   if (Value != FUseTSC && FTSC && !FThread) {
     FUseTSC = Value;
     SelectCounter();
@@ -178,6 +195,7 @@ void THighResTimer::SetEnabled(bool Value) {
 }
 
 void THighResTimer::WaitMicroseconds(uint32_t Microseconds) {
+  Calibrated();
   int64_t start = Counter();
   if (!FThread) return;
   int64_t target = start + MicrosecondsToCounts(Microseconds);

@@ -61,7 +61,10 @@ class THighResTimer : public classlib::TComponent {
 
   uint32_t Accuracy() const { return FAccuracy; }
   void SetAccuracy(uint32_t Value);
-  double CountSpeed() const { return FCountSpeed; }
+  double CountSpeed() const {
+    Calibrated();
+    return FCountSpeed;
+  }
   bool Enabled() const { return FThread != nullptr; }
   void SetEnabled(bool Value);
   uint32_t MinAccuracy() const { return FMinAccuracy; }
@@ -85,6 +88,12 @@ class THighResTimer : public classlib::TComponent {
 
  private:
   void SelectCounter();
+  void DoCalibrate(uint32_t Milliseconds);
+  int64_t Counts(uint32_t Microseconds) const;
+  // The calibration of the construction runs beside the caller; whatever needs its result waits for it.
+  void Calibrated() const {
+    if (FCalibration.joinable()) FCalibration.join();
+  }
 
   uint32_t FAccuracy = 0;
   double FCountSpeed = 1000.0;
@@ -98,6 +107,7 @@ class THighResTimer : public classlib::TComponent {
   bool FTSC = false;
   TCounterFunction FCounter = nullptr;
   std::unique_ptr<TMMTimerThread> FThread;
+  mutable std::thread FCalibration;
 };
 
 // Whether CPUID reports a time-stamp counter.

@@ -119,7 +119,17 @@ bool TSerialVectorProcessor::ReadStatement(classlib::TStream& Stream, std::strin
   std::string comment;
   int depth = 0;
   unsigned char prev = 0, c = 0;
-  while (Stream.Read(&c, 1) == 1) {
+  // Bytes are taken from the stream a block at a time; what the statement did not use is given back at
+  // the end, so that the stream stands just behind the statement.
+  unsigned char block[4096];
+  int64_t have = 0, used = 0;
+  for (;;) {
+    if (used == have) {
+      have = Stream.Read(block, sizeof block);
+      used = 0;
+      if (have <= 0) break;
+    }
+    c = block[used++];
     readAny = true;
     if (c == '\n' || c == '\r') {
       if (inComment) {
@@ -158,6 +168,7 @@ bool TSerialVectorProcessor::ReadStatement(classlib::TStream& Stream, std::strin
     }
     prev = c;
   }
+  if (have > used) Stream.Seek(used - have, classlib::soCurrent);
   return readAny;
 }
 
@@ -222,6 +233,10 @@ int32_t TSerialVectorProcessor::Play(const classlib::TStrings& Records) {
   FSdrMask.clear();
   FSdrSMask.clear();
   FBitCount = 0;
+  if (!FTimer && !FWaitHook) {
+    FTimer = std::make_unique<THighResTimer>();
+    FTimer->SetEnabled(true);
+  }
   bool opened = false;
   OleCheck(FChannel->OpenChannel(opened));
   bool progress = false;
@@ -373,7 +388,7 @@ void TSerialVectorProcessor::RunTestWait() {
     FWaitHook(microseconds);
     return;
   }
-  if (!FTimer) {
+  if (!FTimer) {  // a record run outside a play
     FTimer = std::make_unique<THighResTimer>();
     FTimer->SetEnabled(true);
   }

@@ -92,7 +92,7 @@ class TSerialVectorProcessor : public classlib::TObject {
   bool FSkipSiliconId;
   bool FStopOnError;
   bool FArmed = false, FSkipping = false;  // the silicon-ID skip, across statements
-  std::unique_ptr<THighResTimer> FTimer;  // made at the first wait
+  std::unique_ptr<THighResTimer> FTimer;  // made by a play
   TWaitHook FWaitHook;
   int32_t FErrorCount = 0;
 };
