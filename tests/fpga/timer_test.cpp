@@ -61,6 +61,8 @@ TEST(HighResTimer, ALongWaitSleepsMostOfTheTime) {
 TEST(HighResTimer, DisablingJoinsTheThread) {
   size_t before = ThreadCount();
   THighResTimer timer;
+  timer.CountSpeed();  // waits for the calibration of the construction
+  EXPECT_EQ(ThreadCount(), before);
   timer.SetEnabled(true);
   EXPECT_EQ(ThreadCount(), before + 1);
   ASSERT_NE(timer.Thread(), nullptr);
