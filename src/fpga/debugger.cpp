@@ -264,29 +264,26 @@ HRESULT TDebugger::BreakPoint_At(int32_t anIndex, IPtr<IBreakpoint>& Result) {
   });
 }
 
+std::vector<IBreakpoint*> TDebugger::BreakpointsOfFile(const std::string& aFileName) const {
+  std::vector<IBreakpoint*> found;
+  for (const auto& b : FBreakpoints) {
+    std::string name;
+    OleCheck(b->GetFileName(name));
+    if (SameText(name, aFileName)) found.push_back(b.Get());
+  }
+  return found;
+}
+
 HRESULT TDebugger::BreakPoint_CountForFile(const std::string& aFileName, int32_t& Result) {
   Result = 0;
-  return SafeCall([&] {
-    for (const auto& b : FBreakpoints) {
-      std::string name;
-      OleCheck(b->GetFileName(name));
-      if (SameText(name, aFileName)) ++Result;
-    }
-  });
+  return SafeCall([&] { Result = static_cast<int32_t>(BreakpointsOfFile(aFileName).size()); });
 }
 
 HRESULT TDebugger::BreakPoint_AtForFile(const std::string& aFileName, int32_t anIndex, IPtr<IBreakpoint>& Result) {
   Result = nullptr;
   return SafeCall([&] {
-    int32_t n = 0;
-    for (const auto& b : FBreakpoints) {
-      std::string name;
-      OleCheck(b->GetFileName(name));
-      if (SameText(name, aFileName) && n++ == anIndex) {
-        Result = b;
-        return;
-      }
-    }
+    auto found = BreakpointsOfFile(aFileName);
+    if (anIndex >= 0 && anIndex < static_cast<int32_t>(found.size())) Result = found[static_cast<size_t>(anIndex)];
   });
 }
 

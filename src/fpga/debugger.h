@@ -152,6 +152,7 @@ class TDebugger : public classlib::TInterfacedObject, public IDebugger {
     std::unique_ptr<TWatchWrapper> Wrapper;
   };
   IBreakpoint* FindBreakpoint(const std::string& aFileName, int32_t aLine) const;
+  std::vector<IBreakpoint*> BreakpointsOfFile(const std::string& aFileName) const;
   TWatchEntry* FindWatch(const std::string& aExpression);
   IPtr<IWatch> AddWatch(const std::string& aExpression, const std::function<IPtr<TWatch>()>& Create);
   template <class Call>
