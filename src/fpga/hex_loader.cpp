@@ -173,7 +173,8 @@ bool THexLoader::LoadInChunksFromText(std::string_view Text) {
   int64_t lowest = cNoLowest, highest = 0;
   base = 0;
   auto deliver = [&] {
-    if (highest != 0) {
+    // Records of no bytes make no chunk.
+    if (highest > lowest) {
       FHandler(buffer.data() + lowest, highest - lowest, base + lowest);
       std::fill(buffer.begin() + lowest, buffer.begin() + highest, 0u);
     }

@@ -172,6 +172,11 @@ TEST_F(Loaders, HexChunksFollowTheSegments) {
   // A gap inside a segment reads 0; a last address record delivers no empty chunk.
   std::string file = Write("gap.hex", ":0100000041BE\n:0100030044B8\n:020000040001F9\n");
   EXPECT_EQ(ChunksOf(LoadHexFileInChunks, file), (std::vector<TChunk>{{0, std::string("A\0\0D", 4)}}));
+  // A data record of no bytes makes no chunk.
+  std::string empty = Write("empty.hex", ":00000100FF\n:00000001FF\n");
+  bool delivered = false;
+  EXPECT_TRUE(ChunksOf(LoadHexFileInChunks, empty, &delivered).empty());
+  EXPECT_TRUE(delivered);
   // A bad line delivers nothing.
   std::string bad = Write("bad.hex", ":0100000041BE\n:0100030044B9\n");
   bool ok = true;
