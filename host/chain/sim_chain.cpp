@@ -392,7 +392,12 @@ class TSimJTagChannel final : public classlib::TInterfacedObject, public IJTagCh
     if (hr < 0) classlib::OleCheck(hr);
   }
   void Pulse(bool Tms, bool Tdi, bool* Tdo) {
-    Check(FPins->SetTMS(Tms));
+    // The pins keep their levels: TMS, low through every shift, is set when it changes.
+    if (Tms != FTms || !FTmsKnown) {
+      Check(FPins->SetTMS(Tms));
+      FTms = Tms;
+      FTmsKnown = true;
+    }
     Check(FPins->SetTDI(Tdi));
     if (Tdo) {
       Check(FPins->Read());
@@ -411,6 +416,8 @@ class TSimJTagChannel final : public classlib::TInterfacedObject, public IJTagCh
       Flush();
       out.resize(Stream.size());
     }
+    const size_t base = FBuffer.size();
+    if (!Capture) FBuffer.resize(base + Stream.size());
     for (size_t i = 0; i < Stream.size(); ++i) {
       bool tms = i + 1 == Stream.size() ? LastTms : false;
       bool tdi = Stream[i] == '1';
@@ -419,7 +426,7 @@ class TSimJTagChannel final : public classlib::TInterfacedObject, public IJTagCh
         Pulse(tms, tdi, &tdo);
         out[i] = tdo ? '1' : '0';
       } else {
-        FBuffer.push_back({tms, tdi});
+        FBuffer[base + i] = {tms, tdi};
       }
       if (tms || (FState != SHIFT_DR && FState != SHIFT_IR)) FState = fpga::NextTapState(FState, tms);
     }
@@ -487,6 +494,7 @@ class TSimJTagChannel final : public classlib::TInterfacedObject, public IJTagCh
   std::vector<TPinStep> FBuffer;
   TTapState FState = TapState_Undefined;
   bool FOpen = false;
+  bool FTms = false, FTmsKnown = false;
 };
 
 IPtr<IJTagChannel> MakeJTagChannel(IBitLevelJTagChannel* BitLevel, const std::vector<TChainDeviceSpec>& Devices) {

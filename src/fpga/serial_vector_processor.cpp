@@ -83,6 +83,16 @@ bool IsHexValue(std::string_view S) {
   return true;
 }
 
+// Bytes the reader passes on as they are: all but line ends, comment starts, statement ends, TAB and the
+// bytes 0 to 3.
+struct TPlainBytes {
+  bool Plain[256];
+  constexpr TPlainBytes() : Plain() {
+    for (int c = 4; c < 256; ++c) Plain[c] = c != '\n' && c != '\r' && c != '!' && c != '/' && c != ';' && c != '\t';
+  }
+};
+constexpr TPlainBytes cPlainByte;
+
 // Whatever breaks the line of a statement outside parentheses separates tokens; inside a value it is
 // dropped, so a value may run over several lines.
 void JoinBlank(std::string& Statement, int Depth) {
@@ -129,8 +139,23 @@ bool TSerialVectorProcessor::ReadStatement(classlib::TStream& Stream, std::strin
       used = 0;
       if (have <= 0) break;
     }
-    c = block[used++];
     readAny = true;
+    // The bulk of a file is data: runs of bytes with no meaning to the reader go in at once.
+    if (!inComment && !FSkipping && !FArmed) {
+      int64_t run = used;
+      while (run < have && cPlainByte.Plain[block[run]]) {
+        if (block[run] == '(') ++depth;
+        if (block[run] == ')' && depth > 0) --depth;
+        ++run;
+      }
+      if (run > used) {
+        Statement.append(reinterpret_cast<const char*>(block + used), static_cast<size_t>(run - used));
+        prev = block[run - 1];
+        used = run;
+        if (used == have) continue;
+      }
+    }
+    c = block[used++];
     if (c == '\n' || c == '\r') {
       if (inComment) {
         inComment = false;
@@ -245,9 +270,10 @@ int32_t TSerialVectorProcessor::Play(const classlib::TStrings& Records) {
     int32_t count = Records.Count();
     BeginProgress("Programming Device Via JTAG...", count);
     progress = true;
+    std::string next = count > 0 ? classlib::UpperCase(Records[0]) : std::string();
     for (int32_t i = 0; i < count; ++i) {
-      std::string record = classlib::UpperCase(Records[i]);
-      std::string next = i + 1 < count ? classlib::UpperCase(Records[i + 1]) : std::string();
+      std::string record = std::move(next);
+      next = i + 1 < count ? classlib::UpperCase(Records[i + 1]) : std::string();
       if (!ProcessRecord(i, record, next) && FStopOnError) {
         FBitCount = 0;
         break;
