@@ -451,6 +451,20 @@ class TSimJTagChannel final : public classlib::TInterfacedObject, public IJTagCh
       if (static_cast<int32_t>(i) > Index) after += static_cast<size_t>(Lengths[i]);
       else if (static_cast<int32_t>(i) < Index) before += static_cast<size_t>(Lengths[i]);
     // Time order: the pad of the devices nearest TDO first, then the bits least significant first.
+    if (!Capture) {
+      // Straight into the buffer: a shift from SHIFT-xR stays there until its last clock.
+      const size_t total = after + Bits.size() + before, base = FBuffer.size();
+      FBuffer.resize(base + total);
+      TPinStep* step = FBuffer.data() + base;
+      const bool pad = Pad == '1';
+      for (size_t i = 0; i < after; ++i) *step++ = {false, pad};
+      for (auto it = Bits.rbegin(); it != Bits.rend(); ++it) *step++ = {false, *it == '1'};
+      for (size_t i = 0; i < before; ++i) *step++ = {false, pad};
+      FBuffer.back().Tms = true;
+      FState = fpga::NextTapState(FState, true);
+      if (FBuffer.size() >= 65536) Flush();
+      return {};
+    }
     std::string stream(after, Pad);
     stream.append(Bits.rbegin(), Bits.rend());
     stream.append(before, Pad);
