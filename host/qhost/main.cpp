@@ -9,21 +9,28 @@
 //
 // The module commands load the workspace module and libquillmark.so, make the manager with the project as
 // host project, show the host's progress display and messages on the terminal and exit with 0 on success,
-// 1 when the build fails, 2 for wrong arguments or a project the module cannot work with. Ctrl-C during a
-// build asks the module to stop it, which then fails. Message boxes are written to standard error and
-// answered with their default button, or with Yes/OK (--yes) or No/Cancel (--no).
+// 1 when the build fails, 2 for wrong arguments or a project the module cannot work with. Ctrl-C (or
+// SIGTERM, SIGHUP) during a build asks the module to stop it; once the build has failed, qhost ends by that
+// signal. A second one, or one outside a build, ends qhost at once. Message boxes are written to standard
+// error and answered with their default button, or with Yes/OK (--yes) or No/Cancel (--no).
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
 #include <QTimer>
-#include <csignal>
+#include <atomic>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <iostream>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "classlib/classlib.h"
@@ -36,6 +43,7 @@
 #include "host/stub/project_file.h"
 #include "manager/quillmark_interface.h"
 #include "platform/platform.h"
+#include "platform/process.h"
 #include "rtl/rtl.h"
 #include "toolchain/build_listener.h"
 
@@ -96,23 +104,58 @@ int Info(host::THost& h, const std::string& fileName) {
   return out ? cSucceeded : cProjectError;
 }
 
-// ---- Ctrl-C ----
+// ---- Ctrl-C, SIGTERM, SIGHUP ----
 
-// Set while a build command runs in the module: Ctrl-C then asks the module to stop it. At any other time
-// Ctrl-C ends qhost as usual.
-volatile std::sig_atomic_t gBuildRunning = 0;
+// The three are blocked in every thread and taken by one watcher thread, so that nothing runs inside a
+// signal handler. While a build command runs, the first asks the module to stop: from the watcher, which
+// reaches option scripts and the include scanner (nothing lets the host's events through there), and
+// through the interrupt pipe on the main thread, which stops a running make tool when the module next lets
+// events through. qhost keeps the signal and ends by it once the build has failed. A second signal, or one
+// at any other time, ends qhost at once; the make tool dies with it (it gets SIGTERM when we go).
+const int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+std::mutex gBuildLock;                             // guards gBuildManager against the watcher
+manager::IQuillmark* gBuildManager = nullptr;      // the manager while a build command runs
+std::atomic<int> gStopSignal{0};                   // the signal that stopped the build
 int gInterruptPipe[2] = {-1, -1};
 
-void OnInterrupt(int) {
-  if (!gBuildRunning) {
-    std::signal(SIGINT, SIG_DFL);
-    std::raise(SIGINT);
-    return;
-  }
-  char byte = 1;
-  ssize_t ignored = ::write(gInterruptPipe[1], &byte, 1);
-  (void)ignored;
+sigset_t StopSignalSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signal : kStopSignals) sigaddset(&set, signal);
+  return set;
 }
+
+void WatchSignals() {
+  const sigset_t set = StopSignalSet();
+  for (;;) {
+    int signal = 0;
+    if (::sigwait(&set, &signal) != 0) continue;
+    std::lock_guard<std::mutex> lock(gBuildLock);
+    if (!gBuildManager || gStopSignal != 0) platform::EndBySignal(signal);
+    gStopSignal = signal;
+    static const char kStopping[] = "qhost: stopping the build\n";
+    ssize_t ignored = ::write(STDERR_FILENO, kStopping, sizeof kStopping - 1);
+    gBuildManager->StopBuild();
+    char byte = 1;
+    ignored = ::write(gInterruptPipe[1], &byte, 1);
+    (void)ignored;
+  }
+}
+
+// Marks the manager as running a build command for the watcher, for the length of the command.
+class TBuildWatch {
+ public:
+  explicit TBuildWatch(manager::IQuillmark& manager) {
+    std::lock_guard<std::mutex> lock(gBuildLock);
+    gBuildManager = &manager;
+  }
+  ~TBuildWatch() {
+    std::lock_guard<std::mutex> lock(gBuildLock);
+    gBuildManager = nullptr;
+  }
+  TBuildWatch(const TBuildWatch&) = delete;
+  TBuildWatch& operator=(const TBuildWatch&) = delete;
+};
 
 // ---- the build listener: the stages the make tool reports ----
 
@@ -161,14 +204,15 @@ int RunCommand(manager::IQuillmark& manager, const TCommandLine& c) {
   bool succeeded = false;
   HRESULT status = classlib::S_OK;
   auto session = classlib::MakeInterfaced<TBuildSession>();
-  gBuildRunning = 1;
-  if (c.Command == "build")
-    status = manager.Build(session.Get(), succeeded);
-  else if (c.Command == "rebuild")
-    status = manager.Rebuild(session.Get(), succeeded);
-  else if (c.Command == "compile")
-    status = manager.CompileFile(classlib::ExpandFileName(c.File), "", session.Get(), succeeded);
-  gBuildRunning = 0;
+  {
+    TBuildWatch watch(manager);
+    if (c.Command == "build")
+      status = manager.Build(session.Get(), succeeded);
+    else if (c.Command == "rebuild")
+      status = manager.Rebuild(session.Get(), succeeded);
+    else if (c.Command == "compile")
+      status = manager.CompileFile(classlib::ExpandFileName(c.File), "", session.Get(), succeeded);
+  }
   if (c.Command == "dry-run") {
     status = manager.DryRun();
     succeeded = true;
@@ -224,7 +268,6 @@ int DriveModule(host::THost& h, const TCommandLine& c) {
     }
     if (!manager->IsBuilding()) return;
     report.Finish();
-    std::cerr << "qhost: stopping the build" << std::endl;
     manager->StopBuild();
   });
   // The host's screen follows the build while the module lets the host's events through.
@@ -253,6 +296,11 @@ int Guarded(const std::string& fileName, const std::function<int()>& run) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before any thread exists, so that every thread inherits the block and only the watcher takes them.
+  const sigset_t stopSignals = StopSignalSet();
+  ::pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+  std::thread(WatchSignals).detach();
+
   std::vector<std::string> args(argv + 1, argv + argc);
   host::TDialogAnswer answer = host::TDialogAnswer::Default;
   size_t i = 0;
@@ -299,7 +347,10 @@ int main(int argc, char** argv) {
   // The module's own message boxes answer as ours do.
   if (answer != host::TDialogAnswer::Default)
     ::setenv("QUILLMARK_DIALOG_ANSWER", answer == host::TDialogAnswer::Yes ? "yes" : "no", 1);
-  if (::pipe2(gInterruptPipe, O_CLOEXEC | O_NONBLOCK) == 0) std::signal(SIGINT, OnInterrupt);
+  if (::pipe2(gInterruptPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    std::cerr << "qhost: " << std::strerror(errno) << "\n";
+    return cProjectError;
+  }
 
   QCoreApplication app(argc, argv);
   classlib::Initialize();
@@ -321,5 +372,8 @@ int main(int argc, char** argv) {
   }
   platform::Finalize();
   classlib::Finalize();
+  std::cout.flush();
+  std::cerr.flush();
+  if (int signal = gStopSignal) platform::EndBySignal(signal);
   return result;
 }

@@ -61,4 +61,43 @@ void DrawClassicCheckBox(TCanvas& canvas, const TRect& rect, bool checked, bool 
   for (int i = 0; i < 7; ++i) canvas.FillRect({x0 + i, y0 + drop[i], x0 + i + 1, y0 + drop[i] + 3}, ink);
 }
 
+namespace {
+
+// A filled triangle whose base is size pixels wide (odd), centred on (cx, cy).
+void FillArrow(TCanvas& canvas, int cx, int cy, int size, TScrollArrowDirection direction, TColor color) {
+  const int rows = size / 2 + 1;
+  for (int r = 0; r < rows; ++r) {
+    int half = (direction == sadUp || direction == sadLeft) ? r : rows - 1 - r;
+    int along = r - rows / 2;
+    if (direction == sadUp || direction == sadDown)
+      canvas.FillRect({cx - half, cy + along, cx + half + 1, cy + along + 1}, color);
+    else
+      canvas.FillRect({cx + along, cy - half, cx + along + 1, cy + half + 1}, color);
+  }
+}
+
+}  // namespace
+
+void DrawClassicScrollArrow(TCanvas& canvas, const TRect& rect, TScrollArrowDirection direction, bool pushed,
+                            bool inactive) {
+  if (rect.IsEmpty()) return;
+  canvas.FillRect(rect, clBtnFace);
+  if (pushed) {
+    canvas.FrameRect(rect, clBtnShadow);
+  } else {
+    DrawEdgeRing(canvas, rect, ekRaisedOuter, false);
+    DrawEdgeRing(canvas, rect.Inflated(-1, -1), ekRaisedInner, false);
+  }
+  // The arrow's base is a little under half the smaller side, at least 3 pixels, always odd.
+  int size = std::max(3, std::min(rect.Width(), rect.Height()) / 2 - 1) | 1;
+  int cx = (rect.Left + rect.Right - 1) / 2, cy = (rect.Top + rect.Bottom - 1) / 2;
+  if (pushed) ++cx, ++cy;
+  if (inactive) {
+    FillArrow(canvas, cx + 1, cy + 1, size, direction, clBtnHighlight);
+    FillArrow(canvas, cx, cy, size, direction, clBtnShadow);
+  } else {
+    FillArrow(canvas, cx, cy, size, direction, clBtnText);
+  }
+}
+
 }  // namespace controls

@@ -15,7 +15,7 @@ namespace controls {
 
 // Virtual-key codes and shift-state bits as the key handlers see them.
 enum TVirtualKey : int {
-  vkBack = 8, vkTab = 9, vkReturn = 13, vkEscape = 27, vkSpace = 32, vkEnd = 35, vkHome = 36, vkLeft = 37,
+  vkBack = 8, vkTab = 9, vkReturn = 13, vkEscape = 27, vkSpace = 32, vkPrior = 33, vkNext = 34, vkEnd = 35, vkHome = 36, vkLeft = 37,
   vkUp = 38, vkRight = 39, vkDown = 40, vkInsert = 45, vkDelete = 46, vkF1 = 0x70
 };
 using TShiftState = unsigned;

@@ -4,9 +4,8 @@
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QVariant>
-#include <cxxabi.h>
-#include <typeinfo>
 
+#include "controls/win_xp_page_control.h"
 #include "controls/xp_buttons.h"
 
 namespace controls {
@@ -33,14 +32,12 @@ void ApplicationHelpContext(int context) {
 
 TForm::TForm(QWidget* parent) : QWidget(parent) {}
 
-std::string TForm::FormClassName() const {
-  const char* mangled = typeid(*this).name();
-  int status = 0;
-  char* demangled = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
-  std::string name = status == 0 && demangled ? demangled : mangled;
-  std::free(demangled);
-  size_t colon = name.rfind("::");
-  return colon == std::string::npos ? name : name.substr(colon + 2);
+std::string TForm::FormClassName() const { return ControlClassName(this); }
+
+void TForm::Loaded() {
+  FLoaded = true;
+  for (TXPCustomControl* control : findChildren<TXPCustomControl*>())
+    if (control->Loading()) control->Loaded();
 }
 
 TForm::~TForm() {
@@ -110,6 +107,10 @@ bool TForm::DialogChar(QChar ch) {
   for (TWinXPCustomButtonControl* b : findChildren<TWinXPCustomButtonControl*>()) {
     if (b->window() != this || !b->isVisible() || !b->isEnabled()) continue;
     if (b->HandleAccelerator(ch)) return true;
+  }
+  for (TWinXPCustomTabControl* t : findChildren<TWinXPCustomTabControl*>()) {
+    if (t->window() != this || !t->isVisible()) continue;
+    if (t->HandleAccelerator(ch)) return true;
   }
   return false;
 }

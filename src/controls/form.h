@@ -38,6 +38,9 @@ class TForm : public QWidget {
   TBorderIcons BorderIcons() const { return FBorderIcons; }
   virtual void SetBorderIcons(TBorderIcons value) { FBorderIcons = value; }
   bool Maximized() const { return isMaximized(); }
+  // Forms are built in code; Loaded() finishes them and ends their controls' loading state.
+  virtual void Loaded();
+  bool IsLoaded() const { return FLoaded; }
 
   int ModalResult() const { return FModalResult; }
   void SetModalResult(int value);
@@ -60,6 +63,7 @@ class TForm : public QWidget {
   TBorderIcons FBorderIcons = biSystemMenu | biMinimize | biMaximize;
   int FModalResult = 0;
   QEventLoop* FLoop = nullptr;
+  bool FLoaded = false;
 };
 
 // The form a control sits on, or nullptr.

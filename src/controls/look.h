@@ -45,6 +45,10 @@ void GetThemedEditColors(bool enabled, bool readOnly, TColor& color, TColor& tex
 
 TPoint GetCheckGlyphSize();
 
+// The window system's border and edge widths, as the drop-down lists' placement formulas use them.
+constexpr int SystemBorderWidth = 1;
+constexpr int SystemEdgeWidth = 2;
+
 // The system colours or the look environment changed: the colour set is refilled and every system-coloured
 // image recoloured (the listener of the system's colour-change message).
 void SysColorsChanged();

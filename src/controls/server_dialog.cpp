@@ -17,6 +17,7 @@
 #include "controls/form_placement.h"
 #include "controls/look.h"
 #include "controls/theme_form.h"
+#include "controls/win_xp_page_control.h"
 #include "controls/xp_buttons.h"
 #include "rtl/client.h"
 #include "rtl/folders.h"
@@ -39,15 +40,17 @@ TDialogBasesState& State() {
   return state;
 }
 
-// Help containers: forms, and the pages of tabbed controls (a tab control stands for its active page).
+// Help containers: forms, tab sheets (a QTabWidget's pages count as plain tab sheets) and page controls,
+// which stand for their active page.
 bool IsHelpContainer(QWidget* w) {
-  if (qobject_cast<TForm*>(w) || qobject_cast<QTabWidget*>(w)) return true;
+  if (qobject_cast<TForm*>(w) || qobject_cast<TWinXPTabSheet*>(w) || qobject_cast<TWinXPPageControl*>(w)) return true;
   QWidget* stack = w->parentWidget();
   return stack && qobject_cast<QTabWidget*>(stack->parentWidget());
 }
 
 QWidget* ActivePageOf(QWidget* w) {
-  if (auto* tabs = qobject_cast<QTabWidget*>(w)) return tabs->currentWidget();
+  if (auto* pages = qobject_cast<TWinXPPageControl*>(w))
+    return pages->GetActivePageIndex() < 0 ? nullptr : pages->GetPage(pages->GetActivePageIndex());
   return w;
 }
 
@@ -122,6 +125,7 @@ void TFormWithHelp::Loaded() {
   TranslateFormTexts(this);
   ApplyHostFontToTree(this);
   WatchChildren(this);
+  TForm::Loaded();
 }
 
 int TFormWithHelp::ShowModal() {

@@ -32,7 +32,7 @@ class TFormWithHelp : public TForm {
   virtual bool HostFontEnabled();
   virtual bool TranslationEnabled();
   virtual void ApplyHostFont(QFont& font);
-  virtual void Loaded();
+  void Loaded() override;
   int ShowModal() override;
 
   bool HelpKeysEnabled = true;

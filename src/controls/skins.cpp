@@ -5,6 +5,8 @@
 #include <functional>
 #include <map>
 
+#include "controls/scroll_skins.h"
+
 namespace controls {
 
 namespace {
@@ -431,6 +433,15 @@ const std::map<std::string, Maker>& Makers() {
       {"BBRETRY", [] { return KindGlyph("BBRETRY"); }},
       {"BBIGNORE", [] { return KindGlyph("BBIGNORE"); }},
       {"BBALL", [] { return KindGlyph("BBALL"); }},
+      {"SCROLLARROWS", [] { return MakeScrollSkin("SCROLLARROWS"); }},
+      {"SCROLLARROWGLYPHS", [] { return MakeScrollSkin("SCROLLARROWGLYPHS"); }},
+      {"SCROLLSHAFTHORIZONTAL", [] { return MakeScrollSkin("SCROLLSHAFTHORIZONTAL"); }},
+      {"SCROLLSHAFTVERTICAL", [] { return MakeScrollSkin("SCROLLSHAFTVERTICAL"); }},
+      {"SCROLLTHUMBHORIZONTAL", [] { return MakeScrollSkin("SCROLLTHUMBHORIZONTAL"); }},
+      {"SCROLLTHUMBVERTICAL", [] { return MakeScrollSkin("SCROLLTHUMBVERTICAL"); }},
+      {"SCROLLTHUMBGRIPPERHORIZONTAL", [] { return MakeScrollSkin("SCROLLTHUMBGRIPPERHORIZONTAL"); }},
+      {"SCROLLTHUMBGRIPPERVERTICAL", [] { return MakeScrollSkin("SCROLLTHUMBGRIPPERVERTICAL"); }},
+      {"STDSCROLLPATTERN", [] { return MakeScrollSkin("STDSCROLLPATTERN"); }},
   };
   return makers;
 }

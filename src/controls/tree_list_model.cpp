@@ -44,9 +44,19 @@ TTreeListNode* TXPTreeListModel::AddNode(TTreeListNode* parent, std::vector<std:
   auto node = std::make_unique<TTreeListNode>();
   node->FParent = parent;
   node->FTexts = std::move(texts);
+  node->FSerial = FNextSerial++;
   TTreeListNode* raw = node.get();
   (parent ? parent->FChildren : FRoots).push_back(std::move(node));
   return raw;
+}
+
+void TXPTreeListModel::SortNodes(const std::function<bool(const TTreeListNode*, const TTreeListNode*)>& less) {
+  std::function<void(std::vector<std::unique_ptr<TTreeListNode>>&)> sortLevel =
+      [&](std::vector<std::unique_ptr<TTreeListNode>>& nodes) {
+        std::stable_sort(nodes.begin(), nodes.end(), [&](const auto& a, const auto& b) { return less(a.get(), b.get()); });
+        for (auto& n : nodes) sortLevel(n->FChildren);
+      };
+  sortLevel(FRoots);
 }
 
 void TXPTreeListModel::ForgetNode(const TTreeListNode* node) {

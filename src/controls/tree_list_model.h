@@ -27,6 +27,8 @@ class TTreeListNode {
   TTreeListNode* Child(int i) const { return FChildren.at(static_cast<size_t>(i)).get(); }
   std::string Text(int column) const;
   void SetText(int column, const std::string& text);
+  int ValueCount() const { return static_cast<int>(FTexts.size()); }
+  int Serial() const { return FSerial; }  // creation order within its model
   bool Expanded = false;
 
  private:
@@ -34,6 +36,7 @@ class TTreeListNode {
   TTreeListNode* FParent = nullptr;
   std::vector<std::string> FTexts;
   std::vector<std::unique_ptr<TTreeListNode>> FChildren;
+  int FSerial = 0;
 };
 
 class TXPTreeListModel {
@@ -42,6 +45,8 @@ class TXPTreeListModel {
   TTreeListNode* AddNode(TTreeListNode* parent, std::vector<std::string> texts);  // parent nil: top level
   void DeleteNode(TTreeListNode* node);
   void Clear();
+  // Orders the siblings of every level (stable).
+  void SortNodes(const std::function<bool(const TTreeListNode*, const TTreeListNode*)>& less);
   int Count() const { return static_cast<int>(FRoots.size()); }
   TTreeListNode* Node(int i) const;  // top-level node i, or nil
   std::vector<TTreeListNode*> DisplayedNodes() const;  // the rows shown, expanded children included
@@ -130,6 +135,7 @@ class TXPTreeListModel {
   void ForgetNode(const TTreeListNode* node);
   void SpanColumns(int anchorColumn, int anchorRow, int column, int row);
   std::vector<std::unique_ptr<TTreeListNode>> FRoots;
+  int FNextSerial = 0;
   int FColumnCount = 0;
   std::vector<int> FVisible;  // visible position -> column index
   std::set<const TTreeListNode*> FSelected;

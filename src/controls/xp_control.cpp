@@ -2,10 +2,29 @@
 
 #include <QPaintEvent>
 #include <QPainter>
+#include <cxxabi.h>
+#include <cstdlib>
+#include <typeinfo>
+
+#include "controls/form.h"
 
 namespace controls {
 
-TXPCustomControl::TXPCustomControl(QWidget* parent) : QWidget(parent) {}
+TXPCustomControl::TXPCustomControl(QWidget* parent) : QWidget(parent) {
+  TForm* form = qobject_cast<TForm*>(parent);
+  if (!form) form = ParentForm(parent);
+  FLoading = form && !form->IsLoaded();
+}
+
+std::string ControlClassName(const QObject* object) {
+  const char* mangled = typeid(*object).name();
+  int status = 0;
+  char* demangled = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+  std::string name = status == 0 && demangled ? demangled : mangled;
+  std::free(demangled);
+  size_t colon = name.rfind("::");
+  return colon == std::string::npos ? name : name.substr(colon + 2);
+}
 
 void TXPCustomControl::SetSmoothDraw(bool value) {
   if (value == FSmoothDraw) return;
@@ -55,6 +74,8 @@ int VirtualKeyFromQt(int qtKey) {
     case Qt::Key_Enter: return vkReturn;
     case Qt::Key_Escape: return vkEscape;
     case Qt::Key_Space: return vkSpace;
+    case Qt::Key_PageUp: return vkPrior;
+    case Qt::Key_PageDown: return vkNext;
     case Qt::Key_End: return vkEnd;
     case Qt::Key_Home: return vkHome;
     case Qt::Key_Left: return vkLeft;

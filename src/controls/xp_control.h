@@ -34,7 +34,13 @@ class TXPCustomControl : public QWidget {
   void SetFontColor(TColor color);
   TFont ControlFont() const { return {font(), FFontColor}; }
   TColor Color() const { return FColor; }
-  void SetColor(TColor color);
+  virtual void SetColor(TColor color);
+
+  // The class library's loading state: on for a control made inside a form that has not finished
+  // loading, until the form's Loaded() reaches the control.
+  bool Loading() const { return FLoading; }
+  void SetLoading(bool value) { FLoading = value; }
+  virtual void Loaded() { FLoading = false; }
 
   // The control as it paints itself, into an image of its size (used by paintEvent, tests and the gallery).
   QImage RenderToImage();
@@ -48,7 +54,11 @@ class TXPCustomControl : public QWidget {
   bool FSmoothDraw = false;
   TColor FFontColor = rtl::clWindowText;
   TColor FColor = rtl::clBtnFace;
+  bool FLoading = false;
 };
+
+// The class name of an object's dynamic type, without namespaces, as the class library names classes.
+std::string ControlClassName(const QObject* object);
 
 // Sends the value-snapshot message to a control of the library; 0 for any other widget.
 int SendValueSnapshot(QWidget* widget, int wparam);

@@ -93,26 +93,28 @@ void TCustomXPEdit::SetTransparent(bool value) {
   update();
 }
 
-int TCustomXPEdit::BorderWidth() const { return GetLookMode() == 0 ? 0 : 1; }
-int TCustomXPEdit::InnerMargin() const { return GetLookMode() == 0 ? 1 : 2; }
+int TCustomXPEdit::FrameLookMode() const { return GetLookMode(); }
+
+int TCustomXPEdit::BorderWidth() const { return FrameLookMode() == 0 ? 0 : 1; }
+int TCustomXPEdit::InnerMargin() const { return FrameLookMode() == 0 ? 1 : 2; }
 
 TRect TCustomXPEdit::ClientRect() const {
   TRect r{0, 0, width(), height()};
   // The classic look has the sunken window edge outside the client area.
-  if (GetLookMode() == 0 && FBorderStyle == bsSingle && !FTransparent) r = r.Inflated(-2, -2);
+  if (FrameLookMode() == 0 && FBorderStyle == bsSingle && !FTransparent) r = r.Inflated(-2, -2);
   return r;
 }
 
 TRect TCustomXPEdit::GetTextRect() const {
   int d = BorderWidth() + InnerMargin();
   TRect r = ClientRect().Inflated(-d, -d);
-  if (GetLookMode() != 0) r.Bottom -= 2;
+  if (FrameLookMode() != 0) r.Bottom -= 2;
   return r;
 }
 
 int TCustomXPEdit::AutoHeight() const {
   int h = 2 * (BorderWidth() + InnerMargin()) + QFontMetrics(font()).height() + 2;
-  if (GetLookMode() == 0 && !FTransparent && FBorderStyle == bsSingle) h += 4;
+  if (FrameLookMode() == 0 && !FTransparent && FBorderStyle == bsSingle) h += 4;
   return h;
 }
 
@@ -167,7 +169,7 @@ TCustomXPEdit::TEditColors TCustomXPEdit::GetEditColors() const {
 
 void TCustomXPEdit::Paint(TCanvas& canvas) {
   UpdateView();
-  const int look = GetLookMode();
+  const int look = FrameLookMode();
   TEditColors colors = GetEditColors();
   TRect client = ClientRect();
   if (FTransparent) {
@@ -192,7 +194,7 @@ void TCustomXPEdit::Paint(TCanvas& canvas) {
     canvas.FillRect({tr.Left, tr.Bottom, tr.Right, tr.Bottom + (look != 0 ? 2 : 0)}, colors.Background);
   }
   DrawEditText(canvas, GetTextRect(), colors);
-  if (hasFocus() && isEnabled()) {
+  if (hasFocus() && isEnabled() && ShowEditCaret()) {
     TRect tr = GetTextRect();
     int x = FModel.CaretX();
     canvas.FillRect({x, tr.Top, x + 1, tr.Bottom}, colors.Text);
@@ -401,7 +403,7 @@ void TXPEditButton::mouseReleaseEvent(QMouseEvent* event) {
   if (!FDown) return;
   FDown = false;
   update();
-  if (rect().contains(event->position().toPoint())) FEdit->ButtonClicked();
+  if (rect().contains(event->position().toPoint())) FEdit->EditButtonClicked(this);
 }
 
 void TXPEditButton::enterEvent(QEnterEvent*) {
@@ -505,13 +507,13 @@ void TXPCustomButtonEdit::DrawButtonGlyph(TCanvas& canvas, TXPEditButton* button
   if (glyph.isNull()) return;
   int gw = glyph.width() / 2, gh = glyph.height();
   int x = (rect.Left + rect.Right - gw) / 2, y = (rect.Top + rect.Bottom - gh) / 2;
-  if (button->DrawState() == 3 && GetLookMode() == 0) ++x, ++y;
+  if (button->DrawState() == 3 && FrameLookMode() == 0) ++x, ++y;
   TColor key = PixelToColor(glyph.pixel(0, gh - 1));
   TransparentBlit(canvas, x, y, gw, gh, glyph, button->isEnabled() ? 0 : gw, 0, key);
 }
 
 void TXPCustomButtonEdit::Paint(TCanvas& canvas) {
-  if (!Transparent() && FShowButton && GetLookMode() != 2) {
+  if (!Transparent() && FShowButton && FrameLookMode() != 2) {
     // The inner margin just left of the button, from the top border to the bottom border.
     TRect client = ClientRect();
     int bw = BorderWidth(), im = InnerMargin();

@@ -70,6 +70,10 @@ class TCustomXPEdit : public TXPCustomControl {
   void Paint(TCanvas& canvas) override;
   virtual void DrawEditText(TCanvas& canvas, const TRect& rect, const TEditColors& colors);
   virtual void HotTrackChanged(bool entering);
+  // The look that decides sizes and frame (the grid's editors keep the classic one in every look).
+  virtual int FrameLookMode() const;
+  // Whether the focused edit shows its caret (a combo box in a list style shows none).
+  virtual bool ShowEditCaret() const { return true; }
   // The client area inside the classic look's sunken frame.
   TRect ClientRect() const;
 
@@ -148,6 +152,8 @@ class TXPCustomButtonEdit : public TCustomXPEdit {
   virtual QImage GetButtonGlyph(TXPEditButton* button) const = 0;
   virtual void UpdateButtonVisibility();
   void ButtonClicked();  // the button was clicked
+  // Which button was clicked, for edits with more than one; the one button by default.
+  virtual void EditButtonClicked(TXPEditButton* /*button*/) { ButtonClicked(); }
 
   // Glyph names for the descendants.
   static std::string GetComboGlyph();

@@ -11,6 +11,7 @@
 
 #include "controls/canvas.h"
 #include "controls/xp_control.h"
+#include "controls/xp_dx_edit.h"
 
 namespace controls {
 
@@ -95,17 +96,56 @@ void TXPTreeListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
   if (c.Background != rtl::clDefault) painter->fillRect(opt.rect, ToQColor(c.Background));
   if (c.Text != rtl::clDefault) opt.palette.setColor(QPalette::Text, ToQColor(c.Text));
   if (c.Background != rtl::clDefault) opt.backgroundBrush = Qt::NoBrush;
-  QStyledItemDelegate::paint(painter, opt, index);
+  if (!FList->WideStrings()) {
+    QStyledItemDelegate::paint(painter, opt, index);
+    return;
+  }
+  // Wide-string cells draw their text themselves; the cell under an open editor only its background.
+  opt.text.clear();
+  QStyle* style = opt.widget ? opt.widget->style() : QApplication::style();
+  style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
+  if (FList->indexWidget(index)) return;
+  TWideCellViewData view;
+  view.Font = opt.font;
+  view.TextColor = c.Text != rtl::clDefault ? c.Text : PixelToColor(opt.palette.color(QPalette::Text).rgb());
+  view.EndEllipsis = true;
+  DrawWideCellText(*painter, opt.rect, index.data(Qt::DisplayRole).toString(), false, view);
 }
 
 QWidget* TXPTreeListDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                                            const QModelIndex& index) const {
   FList->Model().BeginEdit();
-  return QStyledItemDelegate::createEditor(parent, option, index);
+  const TTreeListColumnSettings& settings = FList->ColumnSettings(index.column());
+  if (!FList->WideStrings()) {
+    QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+    if (auto* line = qobject_cast<QLineEdit*>(editor)) line->setReadOnly(settings.ReadOnly);
+    return editor;
+  }
+  auto* editor = new TdxInplaceTreeListTextEditW(parent);
+  editor->Model().SetCharCase(settings.CharCase);
+  editor->Model().MaxLength = settings.MaxLength;
+  editor->SetOEMConvert(settings.OEMConvert);
+  editor->SetReadOnly(settings.ReadOnly);
+  editor->Model().ClearUndo();
+  return editor;
+}
+
+void TXPTreeListDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
+  if (auto* edit = qobject_cast<TCustomXPDXEdit*>(editor)) {
+    edit->SetEditorText(index.data(Qt::EditRole).toString());
+    edit->Model().SelectAll();
+    return;
+  }
+  QStyledItemDelegate::setEditorData(editor, index);
 }
 
 void TXPTreeListDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
-  QStyledItemDelegate::setModelData(editor, model, index);
+  if (auto* edit = qobject_cast<TCustomXPDXEdit*>(editor)) {
+    // Written back exactly when the text differs from the one the editor was given.
+    if (edit->EditorModified()) model->setData(index, edit->TextW(), Qt::EditRole);
+  } else {
+    QStyledItemDelegate::setModelData(editor, model, index);
+  }
   FList->Model().EndEdit();
 }
 
@@ -127,6 +167,45 @@ TXPTreeList::TXPTreeList(QWidget* parent) : QTreeView(parent), FItems(FData), FD
   connect(this, &QTreeView::collapsed, this, [this](const QModelIndex& i) {
     if (TTreeListNode* n = FItems.NodeOf(i)) n->Expanded = false;
   });
+  header()->setSectionsClickable(true);
+  connect(header(), &QHeaderView::sectionClicked, this, [this](int section) {
+    SortByColumn(section, QGuiApplication::keyboardModifiers() & Qt::ShiftModifier);
+  });
+}
+
+const TTreeListColumnSettings& TXPTreeList::ColumnSettings(int column) const {
+  static const TTreeListColumnSettings defaults;
+  return column >= 0 && column < static_cast<int>(FColumnSettings.size()) ? FColumnSettings[static_cast<size_t>(column)]
+                                                                          : defaults;
+}
+
+void TXPTreeList::SetColumnSettings(int column, const TTreeListColumnSettings& settings) {
+  if (column < 0) return;
+  if (column >= static_cast<int>(FColumnSettings.size())) FColumnSettings.resize(static_cast<size_t>(column) + 1);
+  FColumnSettings[static_cast<size_t>(column)] = settings;
+}
+
+void TXPTreeList::SortByColumn(int column, bool shift) {
+  if (column < 0 || column >= FData.ColumnCount()) return;
+  ClickSortColumn(FSortColumns, column, shift);
+  header()->setSortIndicatorShown(true);
+  header()->setSortIndicator(FSortColumns.front().Column,
+                             FSortColumns.front().Descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+  Sort();
+}
+
+void TXPTreeList::Sort() {
+  if (FSortColumns.empty()) return;
+  SortTreeListNodes(FData, FSortColumns);
+  FItems.Reset();
+  RestoreExpansion();
+}
+
+void TXPTreeList::RestoreExpansion() {
+  FSyncing = true;
+  for (TTreeListNode* n : FData.DisplayedNodes())
+    if (n->Expanded) setExpanded(FItems.IndexOf(n, 0), true);
+  FSyncing = false;
 }
 
 void TXPTreeList::SetColumns(const QStringList& headers) {

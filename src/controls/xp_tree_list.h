@@ -7,7 +7,9 @@
 #include <QTimer>
 #include <QTreeView>
 
+#include "controls/edit_model.h"
 #include "controls/tree_list_model.h"
+#include "controls/tree_list_sort.h"
 
 namespace controls {
 
@@ -44,10 +46,20 @@ class TXPTreeListDelegate : public QStyledItemDelegate {
   explicit TXPTreeListDelegate(TXPTreeList* list);
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  void setEditorData(QWidget* editor, const QModelIndex& index) const override;
   void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
 
  private:
   TXPTreeList* FList;
+};
+
+// A text column's settings that its editor takes.
+struct TTreeListColumnSettings {
+  TEditCharCase CharCase = ecNormal;
+  int MaxLength = 0;
+  bool OEMConvert = false;
+  // The editor opens read-only: its text can be selected and copied, not changed.
+  bool ReadOnly = false;
 };
 
 class TXPTreeList : public QTreeView {
@@ -70,6 +82,17 @@ class TXPTreeList : public QTreeView {
   void SetShowOddRowColor(bool value);
   void SetOddRowColor(TColor value);
 
+  // Columns edited through the wide-string editors (on) or the view's plain line edit (off).
+  bool WideStrings() const { return FWideStrings; }
+  void SetWideStrings(bool value) { FWideStrings = value; }
+  const TTreeListColumnSettings& ColumnSettings(int column) const;
+  void SetColumnSettings(int column, const TTreeListColumnSettings& settings);
+
+  // Sorting: a header click sorts by its column (again: the other way round), Shift+click adds a column.
+  const std::vector<TSortColumn>& SortColumns() const { return FSortColumns; }
+  void SortByColumn(int column, bool shift);
+  void Sort();
+
   // The grid's copy of the selected nodes: the block as tab-separated text on the clipboard.
   bool CopySelectionAsText();
   QImage RenderToImage();
@@ -86,8 +109,12 @@ class TXPTreeList : public QTreeView {
   void SyncSelectionToView();
   void DragAutoScroll();
   int VisualColumnAt(int x) const;
+  void RestoreExpansion();
   TXPTreeListModel FData;
   TXPTreeItemModel FItems;
+  bool FWideStrings = false;
+  std::vector<TTreeListColumnSettings> FColumnSettings;
+  std::vector<TSortColumn> FSortColumns;
   TXPTreeListDelegate FDelegate;
   QTimer FScrollTimer;
   bool FSyncing = false;

@@ -1,9 +1,5 @@
 #include "manager/ipc_server.h"
 
-#include <unistd.h>
-
-#include <atomic>
-
 #include "classlib/exception.h"
 #include "classlib/message_sources.h"
 #include "classlib/sysutils.h"
@@ -24,16 +20,6 @@ QL_DEFINE_CLASS(TIPCServer, classlib::TComponent, [](classlib::TClass& c) {
        }});
 })
 
-namespace {
-
-// Each server of the process listens under a name of its own.
-std::string NewSocketName() {
-  static std::atomic<unsigned> counter{0};
-  return "server-" + classlib::IntToStr(::getpid()) + "-" + classlib::UIntToStr(++counter);
-}
-
-}  // namespace
-
 TIPCServer::TIPCServer(classlib::TComponent* owner) : classlib::TComponent(owner) {}
 
 TIPCServer::~TIPCServer() {
@@ -53,9 +39,12 @@ void TIPCServer::Open() {
   std::string folder = platform::LocalIpcFolderPath();
   try {
     platform::CheckPrivateFolder(folder, true);
-    FWindow = std::make_unique<platform::TLocalIpcListener>(folder, NewSocketName(), FCredentials);
-  } catch (const classlib::Exception&) {
-    throw classlib::Exception("Cannot Allocate Window Handle");
+    // Servers killed without closing leave their sockets; they would pile up in the folder.
+    platform::RemoveDeadServerSockets(folder);
+    FWindow = std::make_unique<platform::TLocalIpcListener>(folder, platform::NewServerSocketName(), FCredentials);
+  } catch (const classlib::Exception& e) {
+    // The reason goes with it: the user can mend a folder that is not private.
+    throw classlib::Exception("Cannot Allocate Window Handle. " + e.Message());
   }
   FSourceId = classlib::AddMessageSource([this] { Poll(); });
   FActive = true;

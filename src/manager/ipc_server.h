@@ -28,13 +28,16 @@ class TIPCServer : public classlib::TComponent {
   // A server still open tells its connected clients that it goes, without OnAfterClose.
   ~TIPCServer() override;
 
-  // Starts listening and writes the rendezvous; nothing when already open. Raises "Cannot Allocate
-  // Window Handle" when it cannot listen (the private folder is not usable, or the socket fails).
+  // Starts listening and writes the rendezvous; nothing when already open. Removes the sockets of servers
+  // whose process is gone. Raises "Cannot Allocate Window Handle" followed by the reason when it cannot
+  // listen (the private folder is not usable, or the socket fails).
   void Open();
   // Stops listening and raises OnAfterClose; nothing when not open.
   void Close();
 
   bool Active() const { return FActive; }
+  // The name of the socket it listens on in the private folder; empty when closed.
+  std::string SocketName() const { return FWindow ? FWindow->Name() : std::string(); }
   const std::string& SessionName() const { return FSessionName; }
   void SetSessionName(const std::string& name) { FSessionName = name; }
 

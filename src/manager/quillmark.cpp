@@ -1,11 +1,14 @@
 #include "manager/quillmark.h"
 
+#include <iostream>
+
 #include "classlib/exception.h"
 #include "classlib/file_sysutils.h"
 #include "classlib/string_list.h"
 #include "classlib/sysutils.h"
 #include "manager/stage_message.h"
 #include "platform/local_ipc.h"
+#include "platform/stop_request.h"
 #include "rtl/client.h"
 #include "rtl/message_dialogs.h"
 #include "rtl/workspace.h"
@@ -44,8 +47,17 @@ HRESULT Call(IQuillmark* self, F&& body) {
 // loop is refused; the mark goes whatever way the command ends.
 class TQuillmark::TCommand {
  public:
-  explicit TCommand(TQuillmark& owner) : FOwner(owner) { owner.FCommandRunning = true; }
-  ~TCommand() { FOwner.FCommandRunning = false; }
+  // A stop request belongs to the command it was made for.
+  explicit TCommand(TQuillmark& owner) : FOwner(owner) {
+    std::lock_guard<std::mutex> lock(owner.FStopLock);
+    platform::ClearStopRequest();
+    owner.FCommandRunning = true;
+  }
+  ~TCommand() {
+    std::lock_guard<std::mutex> lock(FOwner.FStopLock);
+    FOwner.FCommandRunning = false;
+    platform::ClearStopRequest();
+  }
   TCommand(const TCommand&) = delete;
   TCommand& operator=(const TCommand&) = delete;
 
@@ -90,6 +102,8 @@ TQuillmark::TQuillmark(rtl::IProject* hostProject, const std::string& sourceFile
   FIpcServer->SetSessionName(platform::cToolchainSessionName);
   FIpcServer->OnClientData = [this](const char* msg, uintptr_t hwnd) { HandleIpcMessage(msg, hwnd); };
   FIpcServer->Open();
+  FBuildExecutor->StageServer = FIpcServer->SocketName();
+  FDryRunExecutor->StageServer = FIpcServer->SocketName();
 }
 
 TQuillmark::~TQuillmark() {
@@ -192,14 +206,24 @@ void TQuillmark::DoCompile(const std::string& fileName, const std::string& toolI
 
 // ---- result messages ----
 
-void TQuillmark::PostMessage(const std::string& messageClass, int32_t imageIndex, const std::string& text) {
+namespace {
+
+// A line of the host's messages panel; false when there is no host workspace to take it.
+bool AddHostMessage(const std::string& messageClass, int32_t imageIndex, const std::string& document,
+                    const std::string& text) {
   IPtr<rtl::IWorkspace> workspace = rtl::GetWorkspace();
-  if (!workspace) return;
+  if (!workspace) return false;
   IPtr<rtl::IMessagesManager> messages;
   OleCheck(workspace->DM_MessagesManager(messages));
-  if (!messages) return;
-  OleCheck(messages->AddMessage(messageClass, text, "", FProject->GetOutputName(), "", "", imageIndex, false, "",
-                                ""));
+  if (!messages) return false;
+  OleCheck(messages->AddMessage(messageClass, text, "", document, "", "", imageIndex, false, "", ""));
+  return true;
+}
+
+}  // namespace
+
+void TQuillmark::PostMessage(const std::string& messageClass, int32_t imageIndex, const std::string& text) {
+  AddHostMessage(messageClass, imageIndex, FProject->GetOutputName(), text);
 }
 
 void TQuillmark::PostInfoMessage(const std::string& Text) { PostMessage("[Info]", cInfoImageIndex, Text); }
@@ -265,6 +289,12 @@ HRESULT TQuillmark::Rebuild(IInterface* Session, bool& Succeeded) {
 }
 
 HRESULT TQuillmark::StopBuild() {
+  {
+    std::lock_guard<std::mutex> lock(FStopLock);
+    if (FCommandRunning) platform::RequestStop();
+  }
+  // The make tool's runner lives on the main thread; from there it is stopped at once.
+  if (std::this_thread::get_id() != FOwnerThread) return S_OK;
   return Call(this, [&] {
     if (FSession) FBuildExecutor->Stop();
   });
@@ -482,8 +512,25 @@ HRESULT CreateQuillmark(rtl::IProject* HostProject, const std::string& SourceFil
     *Manager = manager.Detach();
     return S_OK;
   } catch (...) {
+    ReportCreateFailure(HostProject, classlib::CurrentExceptionMessage());
     return classlib::E_UNEXPECTED;
   }
+}
+
+void ReportCreateFailure(rtl::IProject* HostProject, const std::string& reason, bool hostReachable) noexcept {
+  // Only the failure status would reach the host: the user would never learn that, say, a registry file
+  // is malformed or the IPC folder is open to others, nor where.
+  std::string text = "Unable to take on the project. " + reason;
+  if (hostReachable) {
+    try {
+      std::string document;
+      if (HostProject) HostProject->DM_ProjectFileName(document);
+      if (AddHostMessage("[Error]", cErrorImageIndex, document, text)) return;
+    } catch (...) {
+      // The host's panel is out of reach; the text goes where a box without a window goes.
+    }
+  }
+  std::cerr << "Error: " << text << std::endl;
 }
 
 }  // namespace manager

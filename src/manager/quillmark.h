@@ -7,11 +7,15 @@
 // A build blocks the host's main thread until the make tool ends, while the executor's polling loop lets
 // the host's events through: the host may ask to stop, ask whether a build runs, start another command
 // (refused while one is under way) or even release the manager (which then lives until the command
-// returns).
+// returns). Before the make tool runs, nothing lets events through (option scripts, include scanning):
+// a host may then ask to stop from another thread (a signal watcher); StopBuild is the one method that
+// may be called so, and it then only leaves a stop request that that work checks.
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "classlib/interfaces.h"
 #include "manager/ipc_server.h"
@@ -112,12 +116,20 @@ class TQuillmark : public classlib::TInterfacedObject, public IQuillmark {
   std::unique_ptr<TIPCServer> FIpcServer;
   std::string FRememberedProjectPath;
   bool FSession = false;
-  // A build session or a dry run is on the stack (its polling loop may let the host call again).
+  // A build session or a dry run is on the stack (its polling loop may let the host call again). Guarded
+  // by FStopLock where a stop request is set or cleared, so that no request outlives its command.
   bool FCommandRunning = false;
+  std::mutex FStopLock;
+  std::thread::id FOwnerThread = std::this_thread::get_id();  // the host's main thread
 };
 
-// The manager for a project, as the entry point makes it.
+// The manager for a project, as the entry point makes it. When it cannot be made, the reason is reported
+// (ReportCreateFailure) before the failure status is answered.
 HRESULT CreateQuillmark(rtl::IProject* HostProject, const std::string& SourceFiles, const std::string& ProductDir,
                         const std::string& ScriptVariables, IQuillmark** Manager) noexcept;
+// Tells the user why no manager could be made for the project: an error line in the host's messages panel
+// (the project's file as its document), or on standard error when the host has no panel to take it or
+// cannot be asked (hostReachable False: the host client layer is not running).
+void ReportCreateFailure(rtl::IProject* HostProject, const std::string& reason, bool hostReachable = true) noexcept;
 
 }  // namespace manager

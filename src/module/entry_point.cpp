@@ -22,10 +22,13 @@ bool gProcessEnding = false;
 
 void NoteProcessEnd() { gProcessEnding = true; }
 
-// Raises when a library fails to start; the next call tries again.
-void EnsureStarted() {
+// Raises when a library fails to start (the reason told to the host where its client layer ran); the next
+// call tries again.
+void EnsureStarted(rtl::IProject* hostProject) {
   if (gStarted) return;
-  module::StartUp();
+  module::StartUp([hostProject](const std::string& reason, bool hostClientRunning) {
+    manager::ReportCreateFailure(hostProject, reason, hostClientRunning);
+  });
   module::InstallMessagePump();
   module::InstallConsoleDialogs();
   // The cache's progress form where the host runs a widget application; the host's display elsewhere.
@@ -55,7 +58,7 @@ extern "C" __attribute__((visibility("default"))) classlib::HRESULT GetQuillmark
   static_assert(std::is_same_v<decltype(GetQuillmarkObj), manager::TGetQuillmarkObj>);
   if (Manager) *Manager = nullptr;
   try {
-    EnsureStarted();
+    EnsureStarted(HostProject);
     module::ServeFromHostLoop();
   } catch (...) {
     return classlib::E_UNEXPECTED;

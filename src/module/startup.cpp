@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "classlib/classlib.h"
+#include "classlib/exception.h"
 #include "controls/controls.h"
 #include "platform/platform.h"
 #include "rtl/forms/acrobat_reader_warning.h"
@@ -49,12 +50,21 @@ void StopFrom(size_t count) {
 
 }  // namespace
 
-void StartUp() {
+void StartUp(const TStartFailureReport& reportFailure) {
   if (gStartedUp) return;
   gStarted = 0;
   try {
     for (; gStarted < kCount; ++gStarted) kLibraries[gStarted].Initialize();
   } catch (...) {
+    if (reportFailure) {
+      bool hostClientRunning = false;
+      for (size_t i = 0; i < gStarted; ++i) hostClientRunning |= kLibraries[i].Initialize == rtl::Initialize;
+      try {
+        reportFailure(classlib::CurrentExceptionMessage(), hostClientRunning);
+      } catch (...) {
+        // Telling the host is a courtesy; the failure itself goes on to the caller.
+      }
+    }
     StopFrom(gStarted);
     gStarted = 0;
     throw;

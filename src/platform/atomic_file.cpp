@@ -1,6 +1,8 @@
 #include "platform/atomic_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,19 +13,65 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <cctype>
+#include <utility>
 
 #include "classlib/exception.h"
 
 namespace platform {
 
-TAtomicFile::TAtomicFile(const std::string& fileName, bool followLink) : FFileName(fileName) {
-  if (followLink) {
-    char resolved[PATH_MAX];
-    struct stat st {};
-    if (::lstat(fileName.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && ::realpath(fileName.c_str(), resolved))
-      FFileName = resolved;
+namespace {
+
+constexpr size_t kTempDigits = 12;
+
+bool IsTemporaryOf(const std::string& entry, const std::string& base) {
+  if (entry.size() != base.size() + 1 + kTempDigits + 1 || entry.compare(0, base.size(), base) != 0 ||
+      entry[base.size()] != '.' || entry.back() != '~')
+    return false;
+  for (size_t i = base.size() + 1; i < entry.size() - 1; ++i)
+    if (!std::isxdigit(static_cast<unsigned char>(entry[i]))) return false;
+  return true;
+}
+
+std::string LinkTarget(const std::string& fileName) {
+  char resolved[PATH_MAX];
+  struct stat st {};
+  if (::lstat(fileName.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && ::realpath(fileName.c_str(), resolved))
+    return resolved;
+  return fileName;
+}
+
+// A save holds a lock on its temporary file from its making to its renaming, so a temporary of the target
+// that nobody holds was left by a save that died (kill -9, a crash, a power cut): it goes. Only regular
+// files of our own are touched.
+void RemoveTemporariesNobodyHolds(const std::string& fileName) {
+  size_t slash = fileName.rfind('/');
+  std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : fileName.substr(0, slash);
+  std::string base = slash == std::string::npos ? fileName : fileName.substr(slash + 1);
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return;
+  while (dirent* e = ::readdir(dir)) {
+    if (!IsTemporaryOf(e->d_name, base)) continue;
+    std::string path = folder + "/" + e->d_name;
+    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat held {}, named {};
+    if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::geteuid() &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
+        named.st_ino == held.st_ino)
+      ::unlink(path.c_str());
+    ::close(fd);
   }
-  // Created with the usual permissions (the umask applies), under a name nobody else uses.
+  ::closedir(dir);
+}
+
+}  // namespace
+
+TAtomicFile::TAtomicFile(const std::string& fileName, bool followLink)
+    : FFileName(followLink ? LinkTarget(fileName) : fileName) {
+  RemoveTemporariesNobodyHolds(FFileName);
+  // Created with the usual permissions (the umask applies), under a name nobody else uses, and locked
+  // until it is renamed, so that no other save takes it for a stale one.
   static std::atomic<unsigned> counter{0};
   std::random_device random;
   for (int attempt = 0; attempt < 100 && FFd < 0; ++attempt) {
@@ -31,7 +79,18 @@ TAtomicFile::TAtomicFile(const std::string& fileName, bool followLink) : FFileNa
     std::snprintf(suffix, sizeof suffix, ".%08x%04x~", random(), counter++ & 0xFFFF);
     FTemp = FFileName + suffix;
     FFd = ::open(FTemp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (FFd < 0 && errno != EEXIST) break;
+    if (FFd < 0) {
+      if (errno != EEXIST) break;
+      continue;
+    }
+    struct stat st {};
+    int locked;
+    do locked = ::flock(FFd, LOCK_EX);
+    while (locked != 0 && errno == EINTR);
+    if (locked == 0 && ::fstat(FFd, &st) == 0 && st.st_nlink > 0) break;
+    // Another save removed it between its making and its locking: take another name.
+    ::close(FFd);
+    FFd = -1;
   }
   if (FFd < 0) {
     int error = errno;
@@ -70,12 +129,13 @@ void TAtomicFile::Commit() {
   struct stat old {};
   if (::lstat(FFileName.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(FFd, old.st_mode & 07777);
   if (::fsync(FFd) != 0) Fail(errno);
-  int fd = FFd;
-  FFd = -1;
-  if (::close(fd) != 0) Fail(errno);
+  // Renamed while still locked; once synced, closing cannot lose what was written.
   if (::rename(FTemp.c_str(), FFileName.c_str()) != 0) Fail(errno);
   FTemp.clear();
+  ::close(std::exchange(FFd, -1));
 }
+
+void RemoveStaleTemporaries(const std::string& fileName) { RemoveTemporariesNobodyHolds(LinkTarget(fileName)); }
 
 void WriteFileAtomically(const std::string& fileName, std::string_view data) {
   TAtomicFile file(fileName, true);

@@ -1,6 +1,7 @@
 #pragma once
 // A file replaced as a whole: the new content goes to a temporary file beside it, which is renamed over
-// the old one only when everything was written. A failed write leaves the old file as it was.
+// the old one only when everything was written. A failed write leaves the old file as it was; a save that
+// dies (kill -9) leaves its temporary, which the next save of the same file removes.
 
 #include <cstddef>
 #include <string>
@@ -29,6 +30,10 @@ class TAtomicFile {
   std::string FTemp;
   int FFd = -1;
 };
+
+// Removes the temporary files that saves of fileName (followed when a link) left when they died; every
+// TAtomicFile does so before it makes its own. For a save that finds nothing to write.
+void RemoveStaleTemporaries(const std::string& fileName);
 
 // Replaces fileName by data through a TAtomicFile that follows links.
 void WriteFileAtomically(const std::string& fileName, std::string_view data);

@@ -1,6 +1,8 @@
 #include "platform/local_ipc.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -311,6 +313,47 @@ std::optional<TIpcFrame> TLocalIpcClient::Receive(int timeoutMs) {
   }
 }
 
+// ---- Server sockets ------------------------------------------------------------------------------------
+
+namespace {
+
+constexpr char kServerPrefix[] = "server-";
+
+// The pid in a name of NewServerSocketName's form; 0 for any other name.
+pid_t ServerPid(const std::string& name) {
+  size_t prefix = sizeof kServerPrefix - 1;
+  if (name.compare(0, prefix, kServerPrefix) != 0) return 0;
+  size_t dash = name.find('-', prefix);
+  if (dash == std::string::npos || dash == prefix || dash + 1 == name.size() || dash - prefix > 9) return 0;
+  auto digits = [&](size_t from, size_t to) {
+    for (size_t i = from; i < to; ++i)
+      if (name[i] < '0' || name[i] > '9') return false;
+    return true;
+  };
+  if (!digits(prefix, dash) || !digits(dash + 1, name.size())) return 0;
+  return static_cast<pid_t>(std::strtol(name.c_str() + prefix, nullptr, 10));
+}
+
+}  // namespace
+
+std::string NewServerSocketName() {
+  static std::atomic<unsigned> counter{0};
+  return kServerPrefix + classlib::IntToStr(::getpid()) + "-" + classlib::UIntToStr(++counter);
+}
+
+void RemoveDeadServerSockets(const std::string& folder) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return;
+  while (dirent* e = ::readdir(dir)) {
+    pid_t pid = ServerPid(e->d_name);
+    if (pid <= 0 || ::kill(pid, 0) == 0 || errno != ESRCH) continue;  // alive, or not ours to ask
+    std::string path = folder + "/" + e->d_name;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_uid == ::geteuid()) ::unlink(path.c_str());
+  }
+  ::closedir(dir);
+}
+
 // ---- Rendezvous ---------------------------------------------------------------------------------------
 
 void WriteRendezvous(const std::string& folder, const std::string& mappingName, const std::string& socketName) {
@@ -332,11 +375,12 @@ std::optional<std::string> ReadRendezvous(const std::string& folder, const std::
 }
 
 bool SendCopyData(const std::string& mappingName, const std::string& sessionName, uint32_t userValue,
-                  std::string_view text, int timeoutMs, TPeerCredentialSource credentials) {
+                  std::string_view text, int timeoutMs, TPeerCredentialSource credentials,
+                  const std::string& serverName) {
   std::string folder = LocalIpcFolderPath();
   if (!CheckPrivateFolder(folder, false)) return false;
-  std::optional<std::string> server = ReadRendezvous(folder, mappingName);
-  if (!server) return false;
+  std::optional<std::string> server = serverName.empty() ? ReadRendezvous(folder, mappingName) : serverName;
+  if (!server || !PlainName(*server)) return false;
   auto client = TLocalIpcClient::Connect(folder + "/" + *server, std::move(credentials));
   if (!client) return false;
   auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);

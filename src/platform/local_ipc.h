@@ -156,6 +156,14 @@ class TLocalIpcClient {
   TIpcFrameReader FReader;
 };
 
+// ---- Server sockets ------------------------------------------------------------------------------------
+
+// A name for a new server socket of this process: "server-<pid>-<n>", n counting the servers it opened.
+std::string NewServerSocketName();
+// Removes the server sockets in folder whose process is gone, told by the pid in their name. Only sockets
+// of our own uid are touched; a name of any other form, and every other kind of file, is left alone.
+void RemoveDeadServerSockets(const std::string& folder);
+
 // ---- Rendezvous ---------------------------------------------------------------------------------------
 
 // The rendezvous file folder/mappingName names the socket of the server opened last; it is replaced as a
@@ -169,6 +177,9 @@ std::optional<std::string> ReadRendezvous(const std::string& folder, const std::
 // the session the manager opens it for.
 inline constexpr char cToolchainMappingName[] = "QelToolchainMapping-4E126C3D-9BDA-4FB2-807C-76BF30E9966F";
 inline constexpr char cToolchainSessionName[] = "QelToolchain-4E126C3D-9BDA-4FB2-807C-76BF30E9966F";
+// The environment variable in which a manager hands the tools it starts the socket name of its own server,
+// so that a tool reaches that server and not the one opened last by another manager.
+inline constexpr char cStageServerVariable[] = "QUILLMARK_STAGE_SERVER";
 
 // Message kinds of the server protocol (each stands for one window message).
 enum TIpcMessageKind : uint8_t {
@@ -182,9 +193,12 @@ enum TIpcMessageKind : uint8_t {
 // What a client does to reach the server opened last under mappingName (WM_COPYDATA sent to the window
 // the mapping names): reads the rendezvous in the private folder, connects, asks for the connection of
 // sessionName, sends text as copy data (zero-ended) with userValue, and waits until the server has handled
-// it. Returns false when no server listens, when it refuses, or when it has not answered within
-// timeoutMs. Raises EOSError naming the folder only when the folder is not private.
+// it. A serverName (a socket name in the private folder) names the server to reach instead of the
+// rendezvous. Returns false when no server listens, when it refuses, when serverName is not a plain name,
+// or when it has not answered within timeoutMs. Raises EOSError naming the folder only when the folder is
+// not private.
 bool SendCopyData(const std::string& mappingName, const std::string& sessionName, uint32_t userValue,
-                  std::string_view text, int timeoutMs, TPeerCredentialSource credentials = {});
+                  std::string_view text, int timeoutMs, TPeerCredentialSource credentials = {},
+                  const std::string& serverName = {});
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -11,6 +12,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <chrono>
 #include <cstring>
 #include <mutex>
@@ -151,6 +153,65 @@ struct TSpawnResources {
       error);
 }
 
+// What posix_spawn does for Spawn, by fork and exec, with one step it cannot take: the child asks the
+// kernel for deathSignal when this thread ends, so that it does not outlive us (kill -9 included). Between
+// fork and exec the child calls only what is safe after a fork in a process with threads. Returns the
+// child's pid, or the errno of what failed (the child is then collected) as a negative number.
+pid_t ForkWithDeathSignal(const std::string& path, char* const* argv, char* const* envp,
+                          const std::string& workingDirectory, int outputPipe, int deathSignal) {
+  int status[2];
+  if (::pipe2(status, O_CLOEXEC) != 0) return -errno;
+  // Nothing is delivered to the child before it has put back the default handling of every signal.
+  sigset_t all, saved;
+  sigfillset(&all);
+  ::pthread_sigmask(SIG_SETMASK, &all, &saved);
+  const pid_t parent = ::getpid();
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    auto fail = [&](int error) {
+      [[maybe_unused]] ssize_t n = ::write(status[1], &error, sizeof error);
+      ::_exit(127);
+    };
+    ::close(status[0]);
+    ::setpgid(0, 0);
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    for (int s = 1; s < NSIG; ++s)
+      if (s != SIGKILL && s != SIGSTOP) ::sigaction(s, &dfl, nullptr);
+    if (::prctl(PR_SET_PDEATHSIG, deathSignal) != 0) fail(errno);
+    // The parent may have gone before the request was in place.
+    if (::getppid() != parent) ::_exit(128 + deathSignal);
+    if (!workingDirectory.empty() && ::chdir(workingDirectory.c_str()) != 0) fail(errno);
+    if (outputPipe >= 0) {
+      int in = ::open("/dev/null", O_RDONLY);
+      if (in < 0 || ::dup2(in, 0) < 0 || ::dup2(outputPipe, 1) < 0 || ::dup2(outputPipe, 2) < 0) fail(errno);
+      if (in > 2) ::close(in);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::execve(path.c_str(), argv, envp);
+    fail(errno);
+  }
+  int forkError = errno;
+  ::pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+  ::close(status[1]);
+  if (pid < 0) {
+    ::close(status[0]);
+    return -forkError;
+  }
+  int error = 0;
+  ssize_t n;
+  do n = ::read(status[0], &error, sizeof error);
+  while (n < 0 && errno == EINTR);
+  ::close(status[0]);
+  if (n <= 0) return pid;  // the exec closed the pipe: the program runs
+  int ignored = 0;
+  while (::waitpid(pid, &ignored, 0) < 0 && errno == EINTR) {
+  }
+  return -(error ? error : EIO);
+}
+
 }  // namespace
 
 std::vector<std::string> SplitArguments(std::string_view text) {
@@ -277,8 +338,14 @@ std::unique_ptr<TProcess> TProcess::Spawn(const TSpawnOptions& options) {
   envp.push_back(nullptr);
 
   pid_t pid = -1;
-  int rc = posix_spawn(&pid, path.c_str(), &res.Actions, &res.Attr, argv.data(), envp.data());
-  if (rc != 0) RaiseSpawnError(options.Program, rc);
+  if (options.ParentDeathSignal > 0) {
+    pid = ForkWithDeathSignal(path, argv.data(), envp.data(), options.WorkingDirectory,
+                              options.CaptureOutput ? res.Pipe[1] : -1, options.ParentDeathSignal);
+    if (pid < 0) RaiseSpawnError(options.Program, static_cast<int>(-pid));
+  } else {
+    int rc = posix_spawn(&pid, path.c_str(), &res.Actions, &res.Attr, argv.data(), envp.data());
+    if (rc != 0) RaiseSpawnError(options.Program, rc);
+  }
 
   std::unique_ptr<TProcess> p(new TProcess);
   p->FPid = pid;
@@ -397,6 +464,19 @@ void TProcess::Detach() {
     DetachedChildren().push_back(FPid);
   }
   ReapDetached();
+}
+
+void EndBySignal(int signal) {
+  struct sigaction byDefault {};
+  byDefault.sa_handler = SIG_DFL;
+  sigemptyset(&byDefault.sa_mask);
+  ::sigaction(signal, &byDefault, nullptr);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, signal);
+  ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+  ::raise(signal);
+  std::_Exit(128 + signal);  // a signal whose default is not to end the process
 }
 
 }  // namespace platform

@@ -48,6 +48,9 @@ struct TSpawnOptions {
   // Standard output and standard error on one pipe that ReadOutput reads; standard input from /dev/null
   // (a child in a group of its own must never read the terminal: it would be stopped).
   bool CaptureOutput = false;
+  // Not 0: the child gets this signal when the thread that started it ends, however it ends (a tool
+  // must not outlive the host that waits for it).
+  int ParentDeathSignal = 0;
 };
 
 class TProcess {
@@ -98,5 +101,9 @@ class TProcess {
   bool FDetached = false;
   int FExitCode = -1;
 };
+
+// Ends this process by signal, as if its default action had run (a parent sees the signal, not an exit
+// code), whatever handling or blocking this thread had for it.
+[[noreturn]] void EndBySignal(int signal);
 
 }  // namespace platform

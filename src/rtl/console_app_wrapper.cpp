@@ -94,6 +94,7 @@ int32_t TConsoleAppWrapper::Run(int32_t timeout, bool resetTimeoutOnOutput) {
   }
   options.WorkingDirectory = FCurrentDirectory;
   options.CaptureOutput = FRedirectOutput;
+  options.ParentDeathSignal = ParentDeathSignal;
 
   // Whatever way Run is left, no tool stays behind under this object: a live one is ended with its group.
   struct TRunScope {

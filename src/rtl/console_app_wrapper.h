@@ -61,6 +61,9 @@ class TConsoleAppWrapper {
   bool Running() const { return FRunning; }
   pid_t ProcessId() const;  // 0 when no tool runs
 
+  // Not 0: the tool gets this signal when the thread that ran it ends (set between construction and Run).
+  int ParentDeathSignal = 0;
+
  private:
   void Pump() const;
   void StopTool(int graceMs);

@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "classlib/sysutils.h"
+#include "platform/stop_request.h"
 #include "script/comp_wrapper.h"
 #include "script/delphi_runner.h"
 #include "script/external_proc.h"
@@ -753,6 +754,13 @@ void TBinProg::CallRoutine(int32_t entry, Variant* args, int32_t count, int32_t 
     FPC = -1;                 \
     return;                   \
   }
+// A stop the host asked for (from another thread, or a signal's) ends the run at the next backward jump or
+// call: every loop and every recursion passes one. It costs one load where the jump goes back; the run
+// ends with a script error no try block of the script can catch.
+#define CHECK_STOP_REQUEST \
+  if (__builtin_expect(stopRequested->load(std::memory_order_relaxed), 0)) goto L_stop_requested
+#define CHECK_STOP_REQUEST_BACK \
+  if (ip <= d) CHECK_STOP_REQUEST
 // The index of the instruction being run, for what may ask for it, and the index of the next one.
 #define SET_CURRENT FCurrent = static_cast<int32_t>(d - code)
 #define SYNC_PC \
@@ -922,6 +930,7 @@ void TBinProg::Run() {
   Variant* const gp = FGlobalBase;
   const Variant* const kp = FConsts.data();
   const TDecoded* const codeEnd = code + FRaw.size();
+  const std::atomic<bool>* const stopRequested = &platform::detail::gStopRequested;
   for (;;) {
     try {
       Variant* fp = FFrame;
@@ -1053,6 +1062,7 @@ void TBinProg::Run() {
       bool r = TEST_INT;                                     \
       fp[d->A].SetBool(r);                                   \
       ip = r ? ip + JUMP + 1 : code + ip[JUMP].B;            \
+      CHECK_STOP_REQUEST_BACK;                               \
       NEXT;                                                  \
     }                                                        \
     goto SLOW;                                               \
@@ -1078,6 +1088,7 @@ void TBinProg::Run() {
     if (a->IsFastInt() && b->IsFastInt()) {          \
       int32_t x = a->RawInt(), y = b->RawInt();      \
       ip = (TEST_INT) ? ip + 1 : code + ip->A;       \
+      CHECK_STOP_REQUEST_BACK;                       \
       NEXT;                                          \
     }                                                \
     goto SLOW;                                       \
@@ -1156,16 +1167,19 @@ void TBinProg::Run() {
               jump = t.AsBoolean();
             }
             if (jump) ip = code + d->B;
+            CHECK_STOP_REQUEST_BACK;
             NEXT;
           }
           L_13: {
             Variant* a = SLOT_A;
             if ((a->IsBoolean() && a->RawBool()) || (a->IsFastInt() && a->RawInt() == -1)) ip = code + d->B;
+            CHECK_STOP_REQUEST_BACK;
             NEXT;
           }
           L_14: {
             Variant* a = SLOT_A;
             if ((a->IsBoolean() && !a->RawBool()) || (a->IsFastInt() && a->RawInt() == 0)) ip = code + d->B;
+            CHECK_STOP_REQUEST_BACK;
             NEXT;
           }
           L_15: SLOT_A->Assign(FConsts[static_cast<size_t>(d->B)]); NEXT;
@@ -1204,16 +1218,22 @@ void TBinProg::Run() {
           L_22: {
             if (FTry.empty()) {
               ip = code + d->A;
+              CHECK_STOP_REQUEST_BACK;
               NEXT;
             }
             SYNC_PC;
             DoJump(d->A, pc);
             ip = code + pc;
             fp = FFrame;
+            CHECK_STOP_REQUEST_BACK;
             NEXT;
           }
-          L_23: ip = code + d->A; NEXT;
+          L_23:
+            ip = code + d->A;
+            CHECK_STOP_REQUEST_BACK;
+            NEXT;
           L_24: {
+            CHECK_STOP_REQUEST;
             // the call carries out the callee's entry itself and goes on behind it (the target is an entry)
             const TDecoded& e = code[d->A];
             EnterFrame(e, static_cast<int32_t>(ip - code));
@@ -1229,12 +1249,18 @@ void TBinProg::Run() {
               if (d->Op == kOpForUp) {
                 if (v != INT32_MAX) {
                   a->SetIntSame(v + 1);
-                  if (v + 1 <= d->B) ip = code + d->X;
+                  if (v + 1 <= d->B) {
+                    ip = code + d->X;  // the body lies before the step: always back
+                    CHECK_STOP_REQUEST;
+                  }
                   NEXT;
                 }
               } else if (v != INT32_MIN) {
                 a->SetIntSame(v - 1);
-                if (v - 1 >= d->B) ip = code + d->X;
+                if (v - 1 >= d->B) {
+                  ip = code + d->X;
+                  CHECK_STOP_REQUEST;
+                }
                 NEXT;
               }
             }
@@ -1242,6 +1268,7 @@ void TBinProg::Run() {
             VarBinaryOp(*a, Variant(1), d->Op == kOpForUp ? TVarOp::Add : TVarOp::Subtract);
             bool past = d->Op == kOpForUp ? Order(*a, Variant(d->B)) > 0 : Order(*a, Variant(d->B)) < 0;
             if (!past) ip = code + d->X;
+            CHECK_STOP_REQUEST_BACK;
             NEXT;
           }
           L_27:
@@ -1385,6 +1412,7 @@ void TBinProg::Run() {
           L_47:
             ip += d->Skip;
             FCurrent = static_cast<int32_t>(d - code);
+            CHECK_STOP_REQUEST;
             LateBound(*d, FRaw[static_cast<size_t>(FCurrent)].Opcode);
             fp = FFrame;
             CHECK_STOP;
@@ -1506,6 +1534,12 @@ void TBinProg::Run() {
       ip = code + FPC;
     }
   }
+L_stop_requested:
+  FCurrent = static_cast<int32_t>(d - code);
+  FErrorPos = FCurrent;
+  FErrorText = "Script stopped";
+  FPC = -1;
+  throw EScriptRunError(FErrorText);
 }
 
 }  // namespace script

@@ -378,6 +378,8 @@ HRESULT TDCompWrapper::DoInvoke(TDispID id, bool put, TDispParams& params, Varia
     int32_t n = -2 - id;
     TDCScripter* s = FRunner ? FRunner->Scripter() : nullptr;
     if (!put) {
+      // A variable takes no arguments: this is the call of a routine that nothing declares.
+      if (count > 0) return classlib::DISP_E_UNKNOWNNAME;
       if (s)
         s->GetUserVar(n, result);
       else

@@ -116,11 +116,42 @@ void TDelphiScriptor::HandleScriptError(script::TDCScripter*, const script::TExc
     show = !GlobalErrorShown;
     GlobalErrorShown = true;
   }
-  text += std::string(kCrLf) + "Reason:" + info.Description;
+  text += std::string(kCrLf) + "Reason:" + ReasonOf(info.Description);
   text += std::string(kCrLf) + "Line:" + classlib::IntToStr(line);
   text += std::string(kCrLf) + "Char:" + classlib::IntToStr(charNo);
   if (!Context.empty()) text += kCrLf + Context;
   if (show) rtl::ShowWarning(text);
+}
+
+bool TDelphiScriptor::IsUnassignedUserVar(const std::string& name) const {
+  int id = UserVarNames.IndexOf(name);
+  return id >= 0 && static_cast<size_t>(id) < UserVarValues.size() && UserVarValues[static_cast<size_t>(id)].IsEmpty();
+}
+
+std::string TDelphiScriptor::ReasonOf(const std::string& description) const {
+  static const std::string kUndeclared = "Undeclared identifier: ";
+  std::string member;  // empty: any member
+  if (description.rfind(kUndeclared, 0) == 0)
+    member = description.substr(kUndeclared.size());
+  else if (description != "Object type required")
+    return description;
+  auto isWordChar = [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+  };
+  const std::string& t = FCallText;
+  for (size_t dot = t.find('.'); dot != std::string::npos; dot = t.find('.', dot + 1)) {
+    size_t end = dot + 1 + member.size();
+    if (!member.empty() && (!classlib::SameText(t.substr(dot + 1, member.size()), member) ||
+                            (end < t.size() && isWordChar(t[end]))))
+      continue;
+    size_t start = dot;
+    while (start > 0 && isWordChar(t[start - 1])) --start;
+    // A member of a member is no name of the scripts.
+    if (start == dot || (start > 0 && t[start - 1] == '.') || (t[start] >= '0' && t[start] <= '9')) continue;
+    const std::string name = t.substr(start, dot - start);
+    if (IsUnassignedUserVar(name)) return kUndeclared + name;
+  }
+  return description;
 }
 
 void TDelphiScriptor::Reset() {
@@ -136,6 +167,7 @@ void TDelphiScriptor::Execute(const std::string& code, const std::string& errorC
   Context = errorContext;
   RunningCached = CacheLoaded && !cachedName.empty();
   ExtraLineOffset = 3;
+  FCallText = code;
   script::Variant result;
   if (RunningCached) {
     Scripter->CallFunction(cachedName, result);
@@ -155,6 +187,7 @@ void TDelphiScriptor::Evaluate(const std::string& expression, const std::string&
   Context = errorContext;
   RunningCached = CacheLoaded && !cachedName.empty();
   ExtraLineOffset = 0;
+  FCallText = expression;
   if (RunningCached) {
     Scripter->CallFunction(cachedName, result);
     return;

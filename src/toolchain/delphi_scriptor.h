@@ -61,10 +61,17 @@ class TDelphiScriptor : public classlib::TObject {
   int AddUserVar(const std::string& name);
   void SetVariable(const std::string& name, const script::Variant& value);
   void ClearErrorInfo();
+  // A user variable that nothing has given a value: a name the scripts use without anything declaring it.
+  virtual bool IsUnassignedUserVar(const std::string& name) const;
+  // The engine names the member when the object before it holds nothing ("X.State" gives "Undeclared
+  // identifier: State", or "Object type required" from an expression); when X in the call's text is a name
+  // that nothing gave a value, the reason names X, the word that is wrong. Other reasons stay as they are.
+  std::string ReasonOf(const std::string& description) const;
 
  private:
   void Hook(script::TDCScripter& scripter);
   std::unique_ptr<script::TDCScripter> FOwnedScripter, FOwnedScratch;
+  std::string FCallText;  // the statements or expression of the call in progress
 };
 
 }  // namespace toolchain

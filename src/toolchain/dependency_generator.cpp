@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "classlib/exception.h"
+#include "platform/stop_request.h"
 #include "rtl/file_utils.h"
 #include "rtl/string_utils.h"
 #include "toolchain/project.h"
@@ -161,10 +162,19 @@ void TDependencyGenerator::ReadReachable(TCacheEntry* root) {
 }
 
 void TDependencyGenerator::ScanFile(TCacheEntry& entry) {
+  platform::CheckStopRequest();
   entry.Read = true;
-  // Unreadable files are passed over without a word: they simply include nothing.
-  int fd = ::open(entry.FileName.c_str(), O_RDONLY | O_CLOEXEC);
+  // Unreadable files are passed over without a word: they simply include nothing. Opened without
+  // waiting, as a FIFO would have the open wait for a writer.
+  int fd = ::open(entry.FileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return;
+  // Only a regular file has an end: a FIFO, a device (a link to /dev/zero) or a folder in its place is
+  // the user's mistake, which would otherwise hang or silently include nothing.
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    throw classlib::EFOpenError("Cannot read \"" + entry.FileName + "\" for its includes: not a regular file");
+  }
   FCurrent = &entry;
   FCurrentDir = ExtractDirPart(entry.FileName);
   // Each file starts at the start of a line, whatever the previous one ended with.
@@ -173,6 +183,10 @@ void TDependencyGenerator::ScanFile(TCacheEntry& entry) {
   FName.clear();
   char buffer[kChunk];
   while (true) {
+    if (platform::StopRequested()) {
+      ::close(fd);
+      platform::CheckStopRequest();
+    }
     ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;

@@ -242,6 +242,10 @@ void TEmbOptionsScriptor::LoadCache(const std::string& cacheFile, const std::str
   FRoutines = Toolchain ? &CachedRoutinesOf(*Toolchain) : nullptr;
 }
 
+bool TEmbOptionsScriptor::IsUnassignedUserVar(const std::string& name) const {
+  return !IsOptionId(name) && TDelphiScriptor::IsUnassignedUserVar(name);
+}
+
 std::string TEmbOptionsScriptor::CachedRoutine(const std::string& cachedName, const std::string& text) const {
   if (!FRoutines || cachedName.empty()) return cachedName;
   return FRoutines->Find(cachedName, text);

@@ -83,6 +83,8 @@ class TEmbOptionsScriptor : public TDelphiScriptor {
   void Evaluate(const std::string& expression, const std::string& errorContext, script::Variant& result,
                 const std::string& cachedName) override;
   void LoadCache(const std::string& cacheFile, const std::string& debugFile) override;
+  // Option ids are served as their variables, never as values of their own.
+  bool IsUnassignedUserVar(const std::string& name) const override;
 
   // The variables made so far, in order of making.
 

@@ -2,6 +2,7 @@
 
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -12,7 +13,9 @@
 #include "classlib/exception.h"
 #include "classlib/file_sysutils.h"
 #include "classlib/sysutils.h"
+#include "platform/local_ipc.h"
 #include "platform/process.h"
+#include "platform/stop_request.h"
 #include "rtl/console_app_wrapper.h"
 #include "rtl/file_lock.h"
 #include "rtl/file_utils.h"
@@ -165,6 +168,13 @@ bool TExecutor::Run(const std::string& caption, const std::string& makeTool, con
   // The runner's wait processes the host's messages, so a second request can arrive in the middle of a
   // run: it would pull the run's state from under it.
   if (FInRun) return false;
+  if (FProject->CurrentToolchain && !FProject->CurrentToolchain->Unusable.empty()) {
+    rtl::ShowError(FProject->CurrentToolchain->Unusable);
+    return false;
+  }
+  // A stop asked for while the makefile was being written (option scripts, include scanning) ends the
+  // build before the tool starts on a makefile that may be old or not there.
+  if (platform::StopRequested()) return false;
   FInRun = true;
   FStopped = false;
 
@@ -196,13 +206,19 @@ bool TExecutor::Run(const std::string& caption, const std::string& makeTool, con
     return false;
   }
 
-  // The prefix goes to the tool alone; this process's environment stays as it is.
+  // The prefix and the server go to the tool alone; this process's environment stays as it is. A server
+  // name inherited from a build that started us is not ours.
   std::vector<std::string> environment = platform::CurrentEnvironment();
   platform::SetEnvironmentValue(environment, cProgressPrefixVariable, cProgressPrefix);
+  const std::string serverEntry = std::string(platform::cStageServerVariable) + "=";
+  std::erase_if(environment, [&](const std::string& e) { return e.rfind(serverEntry, 0) == 0; });
+  if (!StageServer.empty()) platform::SetEnvironmentValue(environment, platform::cStageServerVariable, StageServer);
   FRunner = std::make_unique<rtl::TConsoleAppWrapper>(
       makeTool, parameters, rtl::MakeEnvironmentBlock(environment), std::string(),
       [this](const std::string& line) { OnNewLine(line); },
       [this](const std::string& piece) { OnContinuation(piece); }, true, true);
+  // The make tool and what it runs go when the host goes, even by kill -9: it forwards the signal.
+  FRunner->ParentDeathSignal = SIGTERM;
   int32_t exitCode = FRunner->Run(rtl::TConsoleAppWrapper::cNoTimeout, false);
   // A stopped tool may well answer its stop with 0; the build did not succeed all the same.
   bool succeeded = exitCode == 0 && !FStopped;

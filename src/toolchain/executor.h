@@ -51,6 +51,9 @@ class TExecutor : public classlib::TObject {
 
   // The output panel keeps the lines as they came instead of the ".err" text (the dry run's executor).
   bool NoEcho = false;
+  // The socket name of the manager's stage server, handed to the make tool (and so to the stage-message
+  // client) so that two builds at once each report to their own manager; empty: none.
+  std::string StageServer;
 
   bool Build();
   bool Rebuild();

@@ -83,6 +83,7 @@ void TMakefileGenerator::Generate(TProject& project, bool force) {
   std::string path = project.GetMakefilePath();
   if (!force && classlib::FileExists(path)) return;
   QL_ASSERT(project.CurrentToolchain, "Assertion failure");
+  if (!project.CurrentToolchain->Unusable.empty()) throw classlib::Exception(project.CurrentToolchain->Unusable);
   TPrinter printer;
   TMakefileGenerator generator(&project, project.CurrentToolchain, &printer);
   classlib::TStringList sources;

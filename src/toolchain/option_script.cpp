@@ -18,9 +18,9 @@ std::string TOptionScript::ErrorContext() const {
   return "TCC file error location: " + Location + "\r\n" + "Script Source: " + Text;
 }
 
-void TOptionScript::ShowFailure(const std::string& message) const {
+void TOptionScript::ShowFailure(const TDelphiScriptor& scriptor, const std::string& message) const {
   if (message.empty()) return;
-  rtl::ShowError("Script Error:" + message + "\r\n" + "Source:" + Text + "\r\n" + Location);
+  rtl::ShowError("Script Error:" + scriptor.ReasonOf(message) + "\r\n" + "Source:" + Text + "\r\n" + Location);
 }
 
 void TOptionScript::Execute(TDelphiScriptor& scriptor) {
@@ -28,7 +28,7 @@ void TOptionScript::Execute(TDelphiScriptor& scriptor) {
     scriptor.Execute(Text, ErrorContext(), Name);
   } catch (const classlib::EAbort&) {
   } catch (...) {
-    ShowFailure(classlib::CurrentExceptionMessage());
+    ShowFailure(scriptor, classlib::CurrentExceptionMessage());
   }
 }
 
@@ -39,7 +39,7 @@ void TOptionScript::Evaluate(TDelphiScriptor& scriptor, script::Variant& result)
     result.Clear();
   } catch (...) {
     result.Clear();
-    ShowFailure(classlib::CurrentExceptionMessage());
+    ShowFailure(scriptor, classlib::CurrentExceptionMessage());
   }
 }
 

@@ -29,7 +29,7 @@ class TOptionScript : public classlib::TObject {
 
  private:
   std::string ErrorContext() const;
-  void ShowFailure(const std::string& message) const;
+  void ShowFailure(const TDelphiScriptor& scriptor, const std::string& message) const;
 };
 
 }  // namespace toolchain

@@ -3,6 +3,7 @@
 #include "classlib/exception.h"
 #include "classlib/file_sysutils.h"
 #include "classlib/sysutils.h"
+#include "platform/stop_request.h"
 #include "rtl/file_utils.h"
 #include "rtl/message_dialogs.h"
 #include "toolchain/emb_options_scriptor.h"
@@ -90,6 +91,8 @@ TBasicGenerateNFreezeVisitor::TBasicGenerateNFreezeVisitor(TEmbOptionsScriptor* 
 }
 
 void TBasicGenerateNFreezeVisitor::Visit(TVisitable& node) {
+  // A stop ends the pass here; a script that runs on without end ends at its next loop or call.
+  platform::CheckStopRequest();
   TOptionVisitor::Visit(node);
   if (TOption* option = AsOption(node)) EvalScripts(option);
 }
@@ -188,6 +191,7 @@ bool TScriptEvalVisitor::CanVisit(TVisitable& node) {
 }
 
 void TScriptEvalVisitor::Visit(TVisitable& node) {
+  platform::CheckStopRequest();
   TOption* option = AsOption(node);
   if (!option) return;
   if (option->Kind == okFileExists)

@@ -385,6 +385,8 @@ void TProject::MergeIncludes() {
 void TProject::MergeIncludesOf(TToolChain& tc) {
   TOptionGroup& root = *tc.Options->VisitRoot;
   root.Children.Clear();
+  tc.Unusable.clear();
+  std::vector<TToolReference> references = tc.ToolReferences;
   for (int i = 0; i < tc.Includes.Count(); ++i) {
     const std::string text = tc.Includes[i];
     TToolChain* inc = FindToolchainByFile(&tc, text);
@@ -392,7 +394,14 @@ void TProject::MergeIncludesOf(TToolChain& tc) {
       AddToolchainFile(tc.ResolveIncludePath(NormalizePath(text)));
       inc = FindToolchainByFile(&tc, text);
     }
-    if (!inc) continue;
+    if (!inc) {
+      // Already reported as it failed to load; what depends on it must not build as if it were whole.
+      if (tc.Unusable.empty())
+        tc.Unusable = "The toolchain definition \"" + text + "\" included by " + tc.SourceFile + " could not be loaded";
+      continue;
+    }
+    // A mere include names the tools of the files that include it; a whole toolchain was checked on its own.
+    if (inc->IncludeOnly) references.insert(references.end(), inc->ToolReferences.begin(), inc->ToolReferences.end());
     for (TOption* o : inc->Options->OwnRoot->Children) root.Children.Add(o);
     for (TTool* t : inc->Tools->OwnTools) tc.Tools->AllTools.Add(t);
     for (TMacroDef* m : inc->Tools->OwnMacros) tc.Tools->AllMacros.Add(m);
@@ -405,6 +414,8 @@ void TProject::MergeIncludesOf(TToolChain& tc) {
     tc.GlobalTooltips->AddIndexFrom(*inc->GlobalTooltips);
   }
   for (TOption* o : tc.Options->OwnRoot->Children) root.Children.Add(o);
+  for (const TToolReference& r : references)
+    if (tc.Unusable.empty() && !tc.Tools->FindTool(r.Id)) tc.Unusable = "No tool has the id \"" + r.Id + "\" (" + r.Place + ")";
   tc.BuildOptionIndex();
   tc.Merged = true;
 }

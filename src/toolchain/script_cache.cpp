@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include <zlib.h>
+
 #include "classlib/exception.h"
 #include "classlib/file_sysutils.h"
 #include "classlib/stream.h"
@@ -221,7 +223,12 @@ void ForgetCachedRoutines() { RoutineTables().clear(); }
 
 // ---- files and record ----
 
-std::string ScriptCacheFolder() { return rtl::AddSlash(rtl::SpecialFolder_QuorinApplicationData()) + "Morvane/CompilerCache"; }
+std::string ScriptCacheFolder() {
+  // The programs can always be made again from the definitions: they belong with the user's disposable
+  // files ($XDG_CACHE_HOME), under the product's application location.
+  return classlib::NativePath(rtl::SpecialFolder_InternetTemporaryFiles() + rtl::PreferenceLocation(rtl::plApplication)) +
+         "/Morvane/CompilerCache";
+}
 
 std::string CacheFileName(const TToolChain& toolchain) { return CacheBaseName(toolchain) + ".tsc"; }
 
@@ -263,7 +270,32 @@ std::string CompiledFormatVersion() {
 
 namespace {
 
-std::string CacheHeader() { return kHeaderMagic + CompiledFormatVersion() + "\n"; }
+// The header line: our mark, the engine's format and the CRC-32 of the program behind it, so that a
+// program damaged on disk is never run.
+std::string CacheHeaderStart() { return kHeaderMagic + CompiledFormatVersion() + " "; }
+
+uint32_t Crc32(const std::string& data) {
+  return static_cast<uint32_t>(::crc32(::crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(data.data()),
+                                       static_cast<uInt>(data.size())));
+}
+
+// The program of an intact cache file; false for a file that cannot be read, another format or a body
+// that does not match its checksum.
+bool ReadCacheBody(const std::string& fileName, std::string& body) {
+  std::string data;
+  try {
+    classlib::TFileStream file(fileName, classlib::fmOpenRead | classlib::fmShareDenyWrite);
+    data = file.ReadString(file.Size());
+  } catch (const classlib::Exception&) {
+    return false;
+  }
+  const std::string start = CacheHeaderStart();
+  const size_t bodyStart = start.size() + 9;  // eight hex digits and the line feed
+  if (data.size() < bodyStart || data.compare(0, start.size(), start) != 0 || data[bodyStart - 1] != '\n')
+    return false;
+  body = data.substr(bodyStart);
+  return data.compare(start.size(), 8, Hex(Crc32(body), 8)) == 0;
+}
 
 }  // namespace
 
@@ -271,24 +303,22 @@ void WriteCompiledCacheFile(script::TDCScripter& scripter, const std::string& fi
   classlib::TMemoryStream program;
   scripter.SaveCompiledToStream(program);
   if (program.Size() == 0) throw classlib::Exception("The scripts did not compile");
-  std::string data = CacheHeader();
-  data.append(reinterpret_cast<const char*>(program.Memory()), static_cast<size_t>(program.Size()));
-  platform::WriteFileAtomically(classlib::NativePath(fileName), data);
+  std::string body(reinterpret_cast<const char*>(program.Memory()), static_cast<size_t>(program.Size()));
+  platform::WriteFileAtomically(classlib::NativePath(fileName), CacheHeaderStart() + Hex(Crc32(body), 8) + "\n" + body);
 }
 
 void ReadCompiledCacheFile(script::TDCScripter& scripter, const std::string& fileName) {
-  classlib::TFileStream file(fileName, classlib::fmOpenRead | classlib::fmShareDenyWrite);
-  const std::string header = CacheHeader();
-  std::string head(header.size(), '\0');
-  if (file.Read(head.data(), static_cast<int64_t>(head.size())) != static_cast<int64_t>(head.size()) || head != header)
-    throw classlib::EReadError("Invalid stream format");
-  scripter.LoadCompiledFromStream(file);
+  std::string body;
+  if (!ReadCacheBody(fileName, body)) throw classlib::EReadError("Invalid stream format");
+  classlib::TMemoryStream program;
+  program.Write(body.data(), static_cast<int64_t>(body.size()));
+  program.Seek(0, classlib::soBeginning);
+  scripter.LoadCompiledFromStream(program);
 }
 
-bool HasCompiledCacheHeader(const std::string& fileName) {
-  const std::string header = CacheHeader();
-  std::string head;
-  return ReadFileHead(fileName, header.size(), head) && head == header;
+bool IsIntactCacheFile(const std::string& fileName) {
+  std::string body;
+  return ReadCacheBody(fileName, body);
 }
 
 void SetScriptCacheProgressFactory(TScriptCacheProgressFactory factory) { ProgressFactory() = std::move(factory); }
@@ -318,11 +348,12 @@ std::vector<TToolChain*> TQKScriptCacheBuilder::Toolchains() const {
 
 namespace {
 
-// Whether the toolchain's cache may be loaded as it is: the file carries our header (so it is not empty) and
-// its time and those of the definition and its includes are the recorded ones.
+// Whether the toolchain's cache may be loaded as it is: the file carries our header and a body that matches
+// its checksum (so it is not empty), and its time and those of the definition and its includes are the
+// recorded ones.
 bool IsFresh(const TToolChain& toolchain, const TCacheRecord& record) {
   std::string cacheFile = CacheFileName(toolchain), stamp;
-  if (!FileStamp(cacheFile, stamp) || !HasCompiledCacheHeader(cacheFile) ||
+  if (!FileStamp(cacheFile, stamp) || !IsIntactCacheFile(cacheFile) ||
       record.Read(kOutputStamps, toolchain.SourceFile) != stamp)
     return false;
   if (FileStamp(toolchain.SourceFile, stamp) && record.Read(kToolchainStamps, toolchain.SourceFile) != stamp)

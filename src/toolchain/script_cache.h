@@ -2,8 +2,9 @@
 // The compiled-script cache: the scripts of each toolchain are compiled once into one program per toolchain
 // and loaded from there into every script context, so that each script is a routine called by name.
 //
-// Files, in the per-user folder <application data>/Morvane/CompilerCache:
-//   <abbrev>_<path mark>.tsc        a header naming this engine's compiled-program format, then the program
+// Files, in the per-user folder $XDG_CACHE_HOME/<application location>/Morvane/CompilerCache:
+//   <abbrev>_<path mark>.tsc        a header line naming this engine's compiled-program format and the
+//                                   CRC-32 of the program (eight hex digits), then the program
 //   <abbrev>_<path mark>_Debug.txt  the script text that was compiled (cached errors refer to its lines)
 // The path mark is made from the definition file's full path, so that two toolchains never share a file,
 // whatever their abbreviations; characters of the abbreviation that have no place in a file name become '_'.
@@ -16,8 +17,8 @@
 // Times are written as seconds and nanoseconds since the epoch ("1712345678.123456789").
 //
 // A cache is fresh when the host's version is the recorded one, its .tsc exists, carries this engine's
-// format, is not empty and has the recorded time, and the definition and each include that exists have
-// their recorded times. Any failure switches the cache off for the rest of the process; the scripts then
+// format and a program that matches its checksum, and has the recorded time, and the definition and each
+// include that exists have their recorded times. Any failure switches the cache off for the rest of the process; the scripts then
 // compile in each context.
 
 #include <functional>
@@ -133,8 +134,10 @@ std::string CompiledFormatVersion();
 // Writes the scripter's program (compiling it when needed) behind the header; raises when it does not
 // compile or cannot be written.
 void WriteCompiledCacheFile(script::TDCScripter& scripter, const std::string& fileName);
-// Loads a program written by WriteCompiledCacheFile; EReadError "Invalid stream format" for any other file.
+// Loads a program written by WriteCompiledCacheFile; EReadError "Invalid stream format" for any other file
+// and for one whose program does not match its checksum.
 void ReadCompiledCacheFile(script::TDCScripter& scripter, const std::string& fileName);
-bool HasCompiledCacheHeader(const std::string& fileName);
+// The file carries our header and a program that matches its checksum.
+bool IsIntactCacheFile(const std::string& fileName);
 
 }  // namespace toolchain

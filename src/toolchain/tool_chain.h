@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "classlib/string_list.h"
 #include "rtl/hash_string_list.h"
@@ -105,6 +106,11 @@ class TGlobalTooltips : public classlib::TObject {
   void AddIndexFrom(const TGlobalTooltips& other);
 };
 
+// An option's tool id and where it stands ("file, line N").
+struct TToolReference {
+  std::string Id, Place;
+};
+
 class TToolChain : public TVisitable {
   QL_DECLARE_CLASS(TToolChain)
  public:
@@ -122,6 +128,11 @@ class TToolChain : public TVisitable {
   bool IncludeOnly = false;
   bool HideDialog = false;
   bool Merged = false;
+  // The options' references to tools, checked once the tools of the includes are known.
+  std::vector<TToolReference> ToolReferences;
+  // Why nothing may be built from this toolchain once its includes are merged (an include that did not
+  // load, a reference to a tool that none of the files defines); empty when it is whole.
+  std::string Unusable;
 
   void Accept(TSimpleVisitor& visitor) override;
   void Print(classlib::TStrings& lines) override;

@@ -9,6 +9,7 @@
 #include "classlib/file_sysutils.h"
 #include "classlib/stream.h"
 #include "classlib/sysutils.h"
+#include "platform/atomic_file.h"
 #include "rtl/file_lock.h"
 #include "rtl/file_utils.h"
 #include "rtl/message_dialogs.h"
@@ -237,7 +238,11 @@ void SaveLinesIfChanged(const classlib::TStrings& lines, const std::string& file
   try {
     std::error_code ec;
     if (std::filesystem::is_regular_file(fileName, ec)) {
-      if (FileHoldsText(fileName, lines)) return;
+      if (FileHoldsText(fileName, lines)) {
+        // Nothing to write; what a save that died left beside the file goes all the same.
+        platform::RemoveStaleTemporaries(fileName);
+        return;
+      }
     }
     std::filesystem::path folder = std::filesystem::path(fileName).parent_path();
     if (!folder.empty()) std::filesystem::create_directories(folder);

@@ -185,6 +185,7 @@ std::unique_ptr<TToolChain> TToolchainXmlParser::ReadToolchain(const TXmlDocumen
   auto toolchain = std::make_unique<TToolChain>();
   FDocument = &document;
   FToolchain = toolchain.get();
+  FToolReferences.clear();
   xml_node root = document.DocumentElement();
   if (Is(root, "tool_chain"))
     for (xml_node child : root.children()) {
@@ -195,8 +196,22 @@ std::unique_ptr<TToolChain> TToolchainXmlParser::ReadToolchain(const TXmlDocumen
   toolchain->BuildOptionIndex();
   bool complete = (!toolchain->Tools->AllTools.Empty() && !toolchain->ObjSuffix.empty()) || toolchain->IncludeOnly;
   if (!complete) throw classlib::Exception("The tool-chain definition is incomplete.");
+  CheckToolReferences();
   FToolchain = nullptr;
   return toolchain;
+}
+
+void TToolchainXmlParser::CheckToolReferences() const {
+  // A file that includes others, or is itself included, may name the tools of another file: the project
+  // checks those once it merged the files.
+  bool selfContained = !FToolchain->IncludeOnly && FToolchain->Includes.Count() == 0;
+  for (const xml_node& ref : FToolReferences) {
+    std::string id = ref.attribute("id_ref").value();
+    if (id.empty()) continue;
+    if (selfContained && !FToolchain->Tools->FindTool(id)) Fail(ref, "No tool has the id " + Quoted(id), false);
+    FToolchain->ToolReferences.push_back(
+        {id, FDocument->FileName() + ", line " + classlib::IntToStr(FDocument->LineOf(ref))});
+  }
 }
 
 void TToolchainXmlParser::ReadRootChild(const xml_node& el) {
@@ -249,9 +264,12 @@ void TToolchainXmlParser::ReadToolDefinitions(const xml_node& el) {
   int firstMacro = tools.OwnMacros.Count();
   for (xml_node child : el.children()) {
     if (child.type() == pugi::node_comment) continue;
-    if (child.type() == pugi::node_element && Is(child, "tool"))
-      ReadTool(child, *tools.AddTool());
-    else if (child.type() == pugi::node_element && Is(child, "options"))
+    if (child.type() == pugi::node_element && Is(child, "tool")) {
+      TTool& tool = *tools.AddTool();
+      ReadTool(child, tool);
+      // Rules, macros and command-line options all reach a tool by its id.
+      if (tool.Id.empty()) Fail(child, "The tool has no id", false);
+    } else if (child.type() == pugi::node_element && Is(child, "options"))
       ReadMacros(child, tools.OwnMacros);
     else
       Fail(child, "new tag " + Quoted(DomName(child)) + " in tools");
@@ -299,6 +317,7 @@ void TToolchainXmlParser::ReadMacros(const xml_node& el, TObjectList<TMacroDef>&
     if (c.type() != pugi::node_element || !Is(c, "macro"))
       Fail(c, "new tag " + Quoted(DomName(c)) + " in options " + ErrorLocation(c));
     std::string name = AttributeNoCase(c, "name").value();
+    if (name.empty()) Fail(c, "The macro has no name", false);
     std::string text = ScriptText(c, "value");
     macros.Add(new TMacroDef(name, MakeScript("macro", "", text, ErrorLocation(c))));
   }
@@ -504,8 +523,10 @@ bool TToolchainXmlParser::ReadCommonElement(const xml_node& el, TOption& option)
   else if (Is(el, "global")) option.Global = true, option.Local = false;
   else if (Is(el, "local")) option.Local = true, option.Global = false;
   else if (Is(el, "invisible")) option.Visible = false;
-  else if (Is(el, "tool_id")) option.ToolId = el.attribute("id_ref").value();
-  else if (Is(el, "tool_tip")) option.ToolTip = NodeText(el), option.ToolTipRef = el.attribute("id_ref").value();
+  else if (Is(el, "tool_id")) {
+    option.ToolId = el.attribute("id_ref").value();
+    FToolReferences.push_back(el);
+  } else if (Is(el, "tool_tip")) option.ToolTip = NodeText(el), option.ToolTipRef = el.attribute("id_ref").value();
   else if (Is(el, "script")) {
   } else if (Is(el, "button")) {
     ReadOption(el, *option.AddChild(okButton));

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <pugixml.hpp>
 
@@ -50,8 +51,12 @@ class TToolchainXmlParser : public classlib::TObject {
   std::string ElementPath(const pugi::xml_node& el) const;
   [[noreturn]] void Fail(const pugi::xml_node& at, const std::string& message, bool assertion = true) const;
 
+  // Tools are known only at the end of the file: the options' tool references wait there to be checked.
+  void CheckToolReferences() const;
+
   const TXmlDocument* FDocument = nullptr;
   TToolChain* FToolchain = nullptr;
+  std::vector<pugi::xml_node> FToolReferences;
 };
 
 }  // namespace toolchain

@@ -22,6 +22,28 @@ void LineAndColumn(const std::string& text, ptrdiff_t offset, int& line, int& co
   column = static_cast<int>(end - lineStart) + 1;
 }
 
+// The first element deeper than the limit, or an empty node. Walked without recursion: the depth is what
+// is being checked.
+pugi::xml_node TooDeep(const pugi::xml_document& doc) {
+  int depth = 0;
+  pugi::xml_node n = doc.first_child();
+  while (n) {
+    if (n.type() == pugi::node_element && depth + 1 > kMaxXmlDepth) return n;
+    if (n.first_child()) {
+      n = n.first_child();
+      ++depth;
+      continue;
+    }
+    while (n && !n.next_sibling()) {
+      n = n.parent();
+      --depth;
+      if (n == doc) return {};
+    }
+    if (n) n = n.next_sibling();
+  }
+  return {};
+}
+
 }  // namespace
 
 int TXmlDocument::LineOf(const pugi::xml_node& node) const {
@@ -42,6 +64,14 @@ std::unique_ptr<TXmlDocument> LoadXmlText(const std::string& text, const std::st
     LineAndColumn(text, r.offset, line, column);
     throw classlib::Exception(classlib::Format("%s (%s, line %d, column %d)",
                                                {r.description(), fileName, line, column}));
+  }
+  // Every reader of a definition walks its elements recursively: the depth is bounded here, once, so that
+  // no file can exhaust the stack.
+  if (pugi::xml_node deep = TooDeep(doc->FDoc)) {
+    int line = 0, column = 0;
+    LineAndColumn(text, deep.offset_debug(), line, column);
+    throw classlib::Exception(classlib::Format("Elements nested too deeply (more than %d levels) (%s, line %d, column %d)",
+                                               {kMaxXmlDepth, fileName, line, column}));
   }
   int roots = 0;
   for (pugi::xml_node n : doc->FDoc.children())

@@ -8,6 +8,9 @@
 
 namespace toolchain {
 
+// The deepest nesting of elements a document may have (the document element is at level 1).
+constexpr int kMaxXmlDepth = 1000;
+
 class TXmlDocument {
  public:
   const std::string& FileName() const { return FFileName; }
@@ -22,8 +25,8 @@ class TXmlDocument {
   std::string FText;
 };
 
-// Parses the text; a syntax error raises an exception naming the file, the line and the column. Entities of
-// a document type are never expanded.
+// Parses the text; a syntax error, or elements nested deeper than kMaxXmlDepth, raises an exception naming
+// the file, the line and the column. Entities of a document type are never expanded.
 std::unique_ptr<TXmlDocument> LoadXmlText(const std::string& text, const std::string& fileName);
 // Reads the file and parses it as LoadXmlText does.
 std::unique_ptr<TXmlDocument> LoadXmlDocument(const std::string& fileName);

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -58,6 +61,43 @@ bool ProcessRuns(const std::string& commandLine) {
     if (ReadFile(entry.path() / "cmdline") == wanted) return true;
   }
   return false;
+}
+
+// The processes (not yet ended) whose working folder lies in folder: what a build there started (the make
+// tool, the compiler driver, the compiler and what they run) and left behind.
+std::vector<std::string> ProcessesWorkingIn(const std::string& folder) {
+  std::vector<std::string> found;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::error_code ec;
+    fs::path cwd = fs::read_symlink(entry.path() / "cwd", ec);
+    if (ec || cwd.string().rfind(folder, 0) != 0) continue;
+    std::string status = ReadFile(entry.path() / "stat");
+    if (status.empty() || status.find(") Z ") != std::string::npos) continue;
+    std::string commandLine = ReadFile(entry.path() / "cmdline");
+    for (char& c : commandLine)
+      if (c == '\0') c = ' ';
+    found.push_back(name + ": " + commandLine);
+  }
+  return found;
+}
+
+// Waits (generously: the machine is shared) until no process works in folder; what is left, if any.
+std::vector<std::string> LeftWorkingIn(const std::string& folder, int seconds = 20) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  std::vector<std::string> left = ProcessesWorkingIn(folder);
+  while (!left.empty() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    left = ProcessesWorkingIn(folder);
+  }
+  return left;
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const auto& line : lines) text += line + "\n";
+  return text;
 }
 
 // A copy of the demo in a private folder, its .qprj naming the built product; per-user state, the IPC
@@ -134,6 +174,18 @@ class MainJobTest : public ::testing::Test {
     }
     run.Output = output;
     return run;
+  }
+
+  // Reads qhost's output until done() holds (true) or qhost ends or a minute has passed (false).
+  static bool WaitFor(platform::TProcess& qhost, std::string& output, const std::function<bool()>& done) {
+    char buffer[4096];
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done()) {
+      while (size_t n = qhost.ReadOutput(buffer, sizeof buffer)) output.append(buffer, n);
+      if (qhost.HasEnded() || std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
   }
 
   TRun Qhost(const std::vector<std::string>& arguments) {
@@ -247,29 +299,198 @@ TEST_F(MainJobTest, TheModulesBoxesAnswerAsQhostIsTold) {
   EXPECT_TRUE(fs::exists(Demo("out/demo.elf")));
 }
 
-TEST_F(MainJobTest, CtrlCDuringALongBuildEndsTheMakeToolAndItsChildren) {
+// Ctrl-C, and SIGTERM and SIGHUP as a session's end or a service manager sends them: the build stops with
+// everything it started, fails, and qhost ends by the signal it got.
+TEST_F(MainJobTest, AStopSignalDuringALongBuildEndsTheMakeToolAndItsChildren) {
+  const std::string sleeper = "sleep 29.75";
+  platform::SetEnvironmentValue(FEnvironment, "E2E_GCC_SLEEP", "29.75");
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(::strsignal(signal));
+    auto qhost = Start({"build", Demo("demo.qprj")});
+    std::string output;
+    ASSERT_TRUE(WaitFor(*qhost, output, [&] { return ProcessRuns(sleeper); })) << output;
+    auto interrupted = std::chrono::steady_clock::now();
+    ASSERT_EQ(::kill(qhost->Pid(), signal), 0);
+    TRun run = Finish(*qhost, output, 30);
+    EXPECT_EQ(run.ExitCode, 128 + signal) << run.Output;
+    EXPECT_LT(std::chrono::steady_clock::now() - interrupted, std::chrono::seconds(10));
+    EXPECT_TRUE(Contains(run.Output, "qhost: stopping the build\n")) << run.Output;
+    EXPECT_TRUE(Contains(run.Output, "[Error] demo.qprj: Build Failed\n")) << run.Output;
+    EXPECT_FALSE(Contains(run.Output, "Build Successful")) << run.Output;
+    EXPECT_EQ(Joined(LeftWorkingIn(FRoot)), "");
+    EXPECT_FALSE(ProcessRuns(sleeper));
+    EXPECT_FALSE(fs::exists(Demo("out/demo.elf")));
+  }
+}
+
+// A second stop signal ends qhost at once: it does not wait for the stopped build to fail. The two come
+// back to back, far quicker than any build can stop; whichever the watcher takes second ends qhost.
+TEST_F(MainJobTest, ASecondStopSignalEndsQhostAtOnce) {
   const std::string sleeper = "sleep 29.75";
   platform::SetEnvironmentValue(FEnvironment, "E2E_GCC_SLEEP", "29.75");
   auto qhost = Start({"build", Demo("demo.qprj")});
   std::string output;
-  char buffer[4096];
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!ProcessRuns(sleeper) && std::chrono::steady_clock::now() < deadline) {
-    while (size_t n = qhost->ReadOutput(buffer, sizeof buffer)) output.append(buffer, n);
-    ASSERT_FALSE(qhost->HasEnded()) << output;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  ASSERT_TRUE(ProcessRuns(sleeper)) << output;
+  ASSERT_TRUE(WaitFor(*qhost, output, [&] { return ProcessRuns(sleeper); })) << output;
+  ASSERT_EQ(::kill(qhost->Pid(), SIGINT), 0);
+  ASSERT_EQ(::kill(qhost->Pid(), SIGTERM), 0);
+  TRun run = Finish(*qhost, output, 30);
+  EXPECT_TRUE(run.ExitCode == 128 + SIGINT || run.ExitCode == 128 + SIGTERM) << run.ExitCode << "\n" << run.Output;
+  EXPECT_FALSE(Contains(run.Output, "Build Failed")) << run.Output;
+  // the make tool and its commands went with qhost
+  EXPECT_EQ(Joined(LeftWorkingIn(FRoot)), "");
+}
+
+// A host killed outright takes its make tool with it, and the make tool its commands: nothing builds on
+// unseen beside the next build. What it could not clear away (its server's socket; a save's temporary
+// file, had it died in the middle of one) the next build clears.
+TEST_F(MainJobTest, KillingQhostLeavesNothingRunningAndTheNextBuildClearsWhatItLeft) {
+  const std::string sleeper = "sleep 29.75";
+  platform::SetEnvironmentValue(FEnvironment, "E2E_GCC_SLEEP", "29.75");
+  auto qhost = Start({"build", Demo("demo.qprj")});
+  std::string output;
+  ASSERT_TRUE(WaitFor(*qhost, output, [&] { return ProcessRuns(sleeper); })) << output;
+  ASSERT_EQ(::kill(qhost->Pid(), SIGKILL), 0);
+  ASSERT_TRUE(qhost->WaitForEnd(20000));
+  qhost->Reap();  // as a shell collects it: until then its pid stands for a process
+  EXPECT_EQ(Joined(LeftWorkingIn(FRoot)), "");
+  EXPECT_FALSE(ProcessRuns(sleeper));
+
+  const std::string socket = FRoot + "/run/quillmark/server-" + std::to_string(qhost->Pid()) + "-1";
+  EXPECT_TRUE(fs::is_socket(socket));
+  const std::string temporary = Demo("out/demo_gnu.mak.00c0ffee0123~");
+  std::ofstream(temporary) << "# This makefile has been generated, half of it";
+  platform::SetEnvironmentValue(FEnvironment, "E2E_GCC_SLEEP", "");
+  TRun next = Qhost({"build", Demo("demo.qprj")});
+  EXPECT_EQ(next.ExitCode, 0) << next.Output;
+  EXPECT_FALSE(fs::exists(fs::symlink_status(socket)));
+  EXPECT_FALSE(fs::exists(temporary));
+}
+
+// An option script that never ends, and Ctrl-C while it runs: nothing lets the host's events through
+// there, yet the script stops with a script error, the build fails and qhost ends by the signal.
+TEST_F(MainJobTest, CtrlCStopsAnEndlessOptionScript) {
+  fs::copy(kBuild + "/product", FRoot + "/product", fs::copy_options::recursive);
+  const std::string tcc = FRoot + "/product/etc/gnu_c.tcc";
+  std::string definitions = ReadFile(tcc);
+  const std::string wall = "Gobal.AddToolCmdOption('-Wall');";
+  size_t at = definitions.find(wall);
+  ASSERT_NE(at, std::string::npos);
+  const std::string marker = FRoot + "/looping";
+  definitions.replace(at, wall.size(),
+                      "MkDir('" + marker + "'); while True do X := 1;");
+  std::ofstream(tcc) << definitions;
+  std::string project = ReadFile(Demo("demo.qprj"));
+  at = project.find("ProductDir=" + kBuild + "/product");
+  ASSERT_NE(at, std::string::npos);
+  project.replace(at, 11 + kBuild.size() + 8, "ProductDir=" + FRoot + "/product");
+  std::ofstream(Demo("demo.qprj")) << project;
+
+  auto qhost = Start({"build", Demo("demo.qprj")});
+  std::string output;
+  ASSERT_TRUE(WaitFor(*qhost, output, [&] { return fs::exists(marker); })) << output;
   auto interrupted = std::chrono::steady_clock::now();
   ASSERT_EQ(::kill(qhost->Pid(), SIGINT), 0);
   TRun run = Finish(*qhost, output, 30);
-  EXPECT_EQ(run.ExitCode, 1) << run.Output;
+  EXPECT_EQ(run.ExitCode, 128 + SIGINT) << run.Output;
   EXPECT_LT(std::chrono::steady_clock::now() - interrupted, std::chrono::seconds(10));
-  EXPECT_TRUE(Contains(run.Output, "qhost: stopping the build\n")) << run.Output;
+  EXPECT_TRUE(Contains(run.Output, "Reason:Script stopped")) << run.Output;
   EXPECT_TRUE(Contains(run.Output, "[Error] demo.qprj: Build Failed\n")) << run.Output;
-  EXPECT_FALSE(Contains(run.Output, "Build Successful")) << run.Output;
-  EXPECT_FALSE(ProcessRuns(sleeper));
-  EXPECT_FALSE(fs::exists(Demo("out/demo.elf")));
+  EXPECT_FALSE(fs::exists(GccLog()));
+}
+
+// A source that is a FIFO or a link to a device would hang the include scan (nothing ends it): it is an
+// error naming the file, and the build fails at once.
+TEST_F(MainJobTest, ASourceThatIsNoRegularFileFailsTheBuildWithItsName) {
+  for (const char* kind : {"fifo", "device"}) {
+    SCOPED_TRACE(kind);
+    fs::remove(Demo("src/filter.c"));
+    if (std::string(kind) == "fifo")
+      ASSERT_EQ(::mkfifo(Demo("src/filter.c").c_str(), 0600), 0);
+    else
+      fs::create_symlink("/dev/zero", Demo("src/filter.c"));
+    TRun run = Qhost({"build", Demo("demo.qprj")});
+    EXPECT_EQ(run.ExitCode, 1) << run.Output;
+    EXPECT_TRUE(Contains(run.Output, "Cannot read \"" + Demo("src/filter.c") + "\" for its includes: not a regular file"))
+        << run.Output;
+    EXPECT_TRUE(Contains(run.Output, "[Error] demo.qprj: Build Failed\n")) << run.Output;
+  }
+}
+
+// What keeps the module from taking on a project reaches the user, with its file and place.
+TEST_F(MainJobTest, WhyTheModuleCannotTakeOnTheProjectIsShown) {
+  const std::string registry = FRoot + "/registry/HKEY_CURRENT_USER.ini";
+  std::ofstream(registry) << "[Software\\Quorin\nName=1\n";
+  TRun malformed = Qhost({"build", Demo("demo.qprj")});
+  EXPECT_EQ(malformed.ExitCode, 2) << malformed.Output;
+  EXPECT_TRUE(Contains(malformed.Output, "[Error] demo.qprj: Unable to take on the project. Malformed registry file \"" +
+                                             registry + "\", line 1"))
+      << malformed.Output;
+  fs::remove(registry);
+
+  fs::create_directories(FRoot + "/run/quillmark");
+  fs::permissions(FRoot + "/run/quillmark", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+  TRun open = Qhost({"build", Demo("demo.qprj")});
+  EXPECT_EQ(open.ExitCode, 2) << open.Output;
+  EXPECT_TRUE(Contains(open.Output, "[Error] demo.qprj: Unable to take on the project. Cannot Allocate Window Handle. "
+                                    "Cannot use the folder \"" + FRoot + "/run/quillmark\": it is open to other users\n"))
+      << open.Output;
+}
+
+// Two projects of the same name built at once: each build's stages reach its own qhost, although the
+// second opened its manager's server last.
+TEST_F(MainJobTest, TwoBuildsAtOnceEachShowTheirOwnStages) {
+  platform::SetEnvironmentValue(FEnvironment, "E2E_GCC_SLEEP", "1");
+  fs::create_directories(FRoot + "/second/demo");
+  fs::copy(Demo(), FRoot + "/second/demo", fs::copy_options::recursive);
+  const std::string second = FRoot + "/second/demo";
+  std::ofstream(second + "/src/extra.c") << "int extra_value(void) { return 2; }\n";
+  std::string project = ReadFile(second + "/demo.qprj");
+  size_t at = project.find("5=drivers/wave.s\n");
+  ASSERT_NE(at, std::string::npos);
+  project.insert(at + 17, "6=src/extra.c\n");
+  std::ofstream(second + "/demo.qprj") << project;
+
+  auto first = Start({"build", Demo("demo.qprj")});
+  std::string firstOutput;
+  ASSERT_TRUE(WaitFor(*first, firstOutput, [&] { return Contains(firstOutput, "  CC out/main.o\n"); }))
+      << firstOutput;
+  auto other = Start({"build", second + "/demo.qprj"});
+  TRun otherRun = Finish(*other);
+  TRun firstRun = Finish(*first, firstOutput);
+  EXPECT_EQ(firstRun.ExitCode, 0) << firstRun.Output;
+  EXPECT_EQ(otherRun.ExitCode, 0) << otherRun.Output;
+  // the first build's last stage came after the second server opened; the second's own file is its alone
+  EXPECT_TRUE(Contains(firstRun.Output, "  LK out/demo.elf\n")) << firstRun.Output;
+  EXPECT_FALSE(Contains(firstRun.Output, "extra")) << firstRun.Output;
+  EXPECT_TRUE(Contains(otherRun.Output, "  CC out/extra.o\n")) << otherRun.Output;
+}
+
+TEST_F(MainJobTest, AToolchainWhoseIncludeDidNotLoadFailsTheBuildNamingTheInclude) {
+  struct Case {
+    const char* what;
+    const char* common;  // the included definition's text; nullptr: the file is missing
+  } cases[] = {{"missing", nullptr}, {"malformed", "<tool_chain><include_only/>\n<options>\n"}};
+  for (const auto& c : cases) {
+    const std::string product = FRoot + "/product-" + c.what;
+    fs::copy(kBuild + "/product", product, fs::copy_options::recursive);
+    if (c.common)
+      std::ofstream(product + "/etc/gnu_common.tcc", std::ios::trunc) << c.common;
+    else
+      fs::remove(product + "/etc/gnu_common.tcc");
+    std::string project = ReadFile(Demo("demo.qprj"));
+    size_t at = project.find("ProductDir=");
+    project.replace(at, project.find('\n', at) - at, "ProductDir=" + product);
+    std::ofstream(Demo("demo.qprj"), std::ios::trunc) << project;
+
+    TRun run = Qhost({"build", Demo("demo.qprj")});
+    EXPECT_EQ(run.ExitCode, 1) << c.what << "\n" << run.Output;
+    EXPECT_TRUE(Contains(run.Output, "The toolchain definition \"gnu_common.tcc\" included by " + product +
+                                         "/etc/gnu_c.tcc could not be loaded"))
+        << c.what << "\n" << run.Output;
+    EXPECT_TRUE(Contains(run.Output, "[Error] demo.qprj: Build Failed\n")) << c.what << "\n" << run.Output;
+    EXPECT_FALSE(Contains(run.Output, "Build Successful")) << c.what;
+    EXPECT_FALSE(fs::exists(GccLog())) << c.what;  // nothing was compiled
+  }
 }
 
 }  // namespace

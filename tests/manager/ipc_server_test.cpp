@@ -4,6 +4,10 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include <filesystem>
 #include <memory>
@@ -247,10 +251,35 @@ TEST_F(IPCServerTest, OpenFailsWhenThePrivateFolderIsNotPrivate) {
     server.Open();
     FAIL() << "opened";
   } catch (const classlib::Exception& e) {
-    EXPECT_EQ(e.Message(), "Cannot Allocate Window Handle");
+    // the failure as the host knows it, and why, so that the user can mend the folder
+    EXPECT_EQ(e.Message(), "Cannot Allocate Window Handle. Cannot use the folder \"" + Folder() +
+                               "\": it is open to other users");
   }
   EXPECT_FALSE(server.Active());
   EXPECT_FALSE(opened);
+}
+
+// A server killed with -9 leaves its socket; the next server to open clears it away, and only it.
+TEST_F(IPCServerTest, OpenRemovesTheSocketsOfDeadServers) {
+  pid_t dead = ::fork();
+  if (dead == 0) ::_exit(0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(dead, &status, 0), dead);
+  auto live = NewServer(FReceived);
+  live->Open();  // makes the folder; a server of a live process
+  std::string left = Folder() + "/server-" + std::to_string(dead) + "-1";
+  int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un a{};
+  a.sun_family = AF_UNIX;
+  std::snprintf(a.sun_path, sizeof a.sun_path, "%s", left.c_str());
+  ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ::close(s);
+
+  auto next = NewServer(FReceived);
+  next->Open();
+  EXPECT_FALSE(fs::exists(fs::symlink_status(left)));
+  EXPECT_TRUE(fs::is_socket(Folder() + "/" + live->SocketName()));
+  EXPECT_TRUE(fs::is_socket(Folder() + "/" + next->SocketName()));
 }
 
 }  // namespace

@@ -32,12 +32,15 @@ class SollentTest : public ipctest::RuntimeFolderTest {
     RuntimeFolderTest::TearDown();
   }
 
-  // Runs Sollent, serving messages meanwhile when serve is set (the build's polling loop).
-  TRun Run(const std::vector<std::string>& args, bool serve = true) {
+  // Runs Sollent, serving messages meanwhile when serve is set (the build's polling loop); server: the
+  // stage server a build names to it, if any.
+  TRun Run(const std::vector<std::string>& args, bool serve = true, const char* server = nullptr) {
     platform::TSpawnOptions o;
     o.Program = QUILL_SOLLENT;
     o.Arguments = args;
     o.CaptureOutput = true;
+    o.Environment = platform::CurrentEnvironment();
+    if (server) platform::SetEnvironmentValue(*o.Environment, platform::cStageServerVariable, server);
     auto p = platform::TProcess::Spawn(o);
     TRun r;
     char buffer[512];
@@ -137,6 +140,40 @@ TEST_F(SollentTest, UsageErrors) {
     EXPECT_EQ(r.ExitCode, 2);
     EXPECT_EQ(r.Output, "usage: Sollent START|END TOOL TARGET...\n");
   }
+}
+
+// Two managers at once (two builds): each build's client reaches the server its manager named, whichever
+// opened last; without a name the rendezvous decides, and a named server that is gone gets nothing.
+TEST_F(SollentTest, TheServerNamedByTheBuildGetsTheStageWhoeverOpenedLast) {
+  manager::TIPCServer other;
+  std::vector<std::string> otherReceived;
+  other.SetSessionName(platform::cToolchainSessionName);
+  other.OnClientData = [&](const char* msg, uintptr_t) { otherReceived.push_back(msg); };
+  FServer.Open();
+  other.Open();  // the rendezvous names this one now
+  ASSERT_NE(FServer.SocketName(), other.SocketName());
+
+  TRun named = Run({"START", "compile", "a.o"}, true, FServer.SocketName().c_str());
+  EXPECT_EQ(named.ExitCode, 0);
+  EXPECT_EQ(FReceived, std::vector<std::string>{"START,compile,a.o"});
+  EXPECT_TRUE(otherReceived.empty());
+
+  TRun unnamed = Run({"END", "compile", "a.o"});
+  EXPECT_EQ(unnamed.ExitCode, 0);
+  EXPECT_EQ(otherReceived, std::vector<std::string>{"END,compile,a.o"});
+
+  std::string gone = FServer.SocketName();
+  FServer.Close();
+  FReceived.clear();
+  otherReceived.clear();
+  for (const char* server : {gone.c_str(), "../elsewhere"}) {
+    TRun r = Run({"START", "link", "app.elf"}, true, server);
+    EXPECT_EQ(r.ExitCode, 0) << server;
+    EXPECT_EQ(r.Output, "") << server;
+  }
+  EXPECT_TRUE(FReceived.empty());
+  EXPECT_TRUE(otherReceived.empty());
+  other.Close();
 }
 
 }  // namespace

@@ -78,4 +78,29 @@ TEST_F(AtomicFileTest, LinksAreFollowedOnlyWhenAsked) {
   EXPECT_EQ(Read(target), "through the link");
 }
 
+// A save that died (kill -9) leaves its temporary beside the target; the next save of the same target
+// clears it away, and touches nothing else: not another target's, not a live save's, not other names.
+TEST_F(AtomicFileTest, StaleTemporariesOfTheTargetGoAtTheNextSave) {
+  std::string file = FTemp + "/demo_gnu.mak";
+  const char* stale[] = {"demo_gnu.mak.0123abcd4567~", "demo_gnu.mak.FFFFFFFF0000~"};
+  const char* kept[] = {"other.mak.0123abcd4567~",   "demo_gnu.mak.0123abcd456~",  "demo_gnu.mak.0123abcd45678~",
+                        "demo_gnu.mak.0123abcd456g~", "demo_gnu.mak.0123abcd4567",  "xdemo_gnu.mak.0123abcd4567~",
+                        "demo_gnu.mak~"};
+  for (const char* name : stale) std::ofstream(FTemp + "/" + name) << "half a makefile";
+  for (const char* name : kept) std::ofstream(FTemp + "/" + name) << "not ours to remove";
+  fs::create_directory(FTemp + "/demo_gnu.mak.00000000aaaa~");  // a folder is never a temporary
+
+  TAtomicFile live(file, true);  // a save under way holds its temporary
+  live.Write("live", 4);
+  platform::WriteFileAtomically(file, "new");
+  EXPECT_EQ(Read(file), "new");
+  for (const char* name : stale) EXPECT_FALSE(fs::exists(FTemp + "/" + name)) << name;
+  for (const char* name : kept) EXPECT_EQ(Read(FTemp + "/" + name), "not ours to remove") << name;
+  EXPECT_TRUE(fs::is_directory(FTemp + "/demo_gnu.mak.00000000aaaa~"));
+  // the live save finishes as if nothing happened
+  live.Commit();
+  EXPECT_EQ(Read(file), "live");
+  EXPECT_EQ(EntryCount(), 1 + std::size(kept) + 1);
+}
+
 }  // namespace

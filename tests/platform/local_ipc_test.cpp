@@ -4,8 +4,10 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -383,6 +385,43 @@ TEST_F(LocalIpcTest, AStaleSocketIsReplaced) {
   client->Send({3, "", 0, "x"}, 1000);
   PollUntil(l, [&] { return !FSeen.empty(); });
   EXPECT_EQ(FSeen.size(), 1u);
+}
+
+// A socket file left behind, as a server killed with -9 leaves it.
+void LeaveSocket(const std::string& path) {
+  int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un a{};
+  a.sun_family = AF_UNIX;
+  std::snprintf(a.sun_path, sizeof a.sun_path, "%s", path.c_str());
+  ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0) << path;
+  ::close(s);
+}
+
+TEST_F(LocalIpcTest, SocketsOfDeadServersAreRemovedByThePidInTheirName) {
+  // a pid that is surely gone: a child of ours, ended and collected
+  pid_t dead = ::fork();
+  if (dead == 0) ::_exit(0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(dead, &status, 0), dead);
+  const std::string d = std::to_string(dead), alive = std::to_string(::getpid());
+
+  const std::string gone[] = {"server-" + d + "-1", "server-" + d + "-27"};
+  const std::string kept[] = {"server-" + alive + "-1", "server-1-1" /* init: alive, not ours to ask */,
+                              "other-" + d + "-1", "server-" + d, "server-" + d + "-", "server-" + d + "-1x",
+                              "server--1", "server-" + d + "-1-2"};
+  for (const auto& name : gone) LeaveSocket(FFolder + "/" + name);
+  for (const auto& name : kept) LeaveSocket(FFolder + "/" + name);
+  std::ofstream(FFolder + "/server-" + d + "-2") << "a file, not a socket";
+
+  RemoveDeadServerSockets(FFolder);
+  for (const auto& name : gone) EXPECT_FALSE(fs::exists(fs::symlink_status(FFolder + "/" + name))) << name;
+  for (const auto& name : kept) EXPECT_TRUE(fs::is_socket(FFolder + "/" + name)) << name;
+  EXPECT_TRUE(fs::is_regular_file(FFolder + "/server-" + d + "-2"));
+
+  // names of the form the sweep knows
+  std::string first = NewServerSocketName(), second = NewServerSocketName();
+  EXPECT_EQ(first.rfind("server-" + alive + "-", 0), 0u) << first;
+  EXPECT_NE(first, second);
 }
 
 TEST_F(LocalIpcTest, SendCopyDataWithoutAServerGivesUpAtOnce) {

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "classlib/exception.h"
 #include "helper/child_probe.h"
@@ -194,18 +195,29 @@ TEST_F(ProcessTest, BareNameIsFoundAlongTheChildsPath) {
 }
 
 TEST_F(ProcessTest, StartFailuresNameTheProgram) {
-  TSpawnOptions o;
-  o.Program = FTemp + "/no-such-tool";
-  try {
-    TProcess::Spawn(o);
-    FAIL() << "no exception";
-  } catch (const classlib::EOSError& e) {
-    EXPECT_NE(e.Message().find("no-such-tool"), std::string::npos) << e.Message();
-    EXPECT_EQ(e.ErrorCode(), ENOENT);
+  // alike on both roads to the child: with and without a signal at the parent's end
+  for (int deathSignal : {0, SIGTERM}) {
+    TSpawnOptions o;
+    o.Program = FTemp + "/no-such-tool";
+    o.ParentDeathSignal = deathSignal;
+    try {
+      TProcess::Spawn(o);
+      FAIL() << "no exception";
+    } catch (const classlib::EOSError& e) {
+      EXPECT_NE(e.Message().find("no-such-tool"), std::string::npos) << e.Message();
+      EXPECT_EQ(e.ErrorCode(), ENOENT);
+    }
+    o = Tool({"pwd"});
+    o.WorkingDirectory = FTemp + "/no-such-folder";
+    o.ParentDeathSignal = deathSignal;
+    try {
+      TProcess::Spawn(o);
+      FAIL() << "no exception";
+    } catch (const classlib::EOSError& e) {
+      EXPECT_NE(e.Message().find(o.Program), std::string::npos) << e.Message();
+      EXPECT_EQ(e.ErrorCode(), ENOENT);
+    }
   }
-  o = Tool({"pwd"});
-  o.WorkingDirectory = FTemp + "/no-such-folder";
-  EXPECT_THROW(TProcess::Spawn(o), classlib::EOSError);
 }
 
 TEST_F(ProcessTest, ExitCodesAndSignals) {
@@ -272,6 +284,68 @@ TEST_F(ProcessTest, DetachedChildIsCollectedLater) {
     gone = !std::ifstream("/proc/" + std::to_string(pid) + "/stat").good();
   }
   EXPECT_TRUE(gone);
+}
+
+// The start that asks for a signal at the parent's end takes another road to the child; what the child
+// gets must be the same.
+TEST_F(ProcessTest, AChildThatDiesWithItsParentStartsAsAnyOther) {
+  auto withDeathSignal = [](TSpawnOptions o) {
+    o.ParentDeathSignal = SIGTERM;
+    return o;
+  };
+  auto args = TProcess::Spawn(withDeathSignal(Tool(SplitArguments("args \"a b\" $HOME ''"))));
+  EXPECT_EQ(RunToEnd(*args), "[a b]\n[$HOME]\n['']\n");
+  EXPECT_EQ(args->ExitCode(), 0);
+  auto in = TProcess::Spawn(withDeathSignal(Tool({"stdin"})));
+  EXPECT_EQ(RunToEnd(*in), "read 0");
+  auto err = TProcess::Spawn(withDeathSignal(Tool({"stderr", "oops\\n"})));
+  EXPECT_EQ(RunToEnd(*err), "oops\n");
+
+  auto e = withDeathSignal(Tool({"env", "QUILL_PROBE"}));
+  e.Environment = std::vector<std::string>{"QUILL_PROBE=given"};
+  e.WorkingDirectory = FTemp;
+  auto env = TProcess::Spawn(e);
+  EXPECT_EQ(RunToEnd(*env), "given");
+  auto w = withDeathSignal(Tool({"pwd"}));
+  w.WorkingDirectory = FTemp;
+  auto pwd = TProcess::Spawn(w);
+  EXPECT_EQ(RunToEnd(*pwd), std::filesystem::canonical(FTemp).string());
+
+  auto exit7 = TProcess::Spawn(withDeathSignal(Tool({"exit", "7"})));
+  EXPECT_TRUE(exit7->WaitForEnd(5000));
+  EXPECT_EQ(exit7->ExitCode(), 7);
+
+  // its own group, which a stop ends as a whole
+  std::string file = FTemp + "/family";
+  auto family = TProcess::Spawn(withDeathSignal(Tool({"family", file, "10000"})));
+  auto [child, grandchild] = childprobe::ReadFamily(file);
+  ASSERT_EQ(child, family->Pid());
+  EXPECT_EQ(::getpgid(child), child);
+  family->Stop(100);
+  EXPECT_EQ(family->ExitCode(), 128 + SIGTERM);
+  EXPECT_TRUE(childprobe::ProcessGoneSoon(grandchild));
+}
+
+TEST_F(ProcessTest, AChildAskedToDieWithItsParentGetsTheSignalWhenTheStartingThreadEnds) {
+  // The kernel ties the request to the thread that started the child: a thread of ours that ends stands
+  // for a host that dies, and the child stays ours to look at.
+  for (int signal : {SIGTERM, 0}) {
+    std::unique_ptr<TProcess> p;
+    std::thread starter([&] {
+      TSpawnOptions o = Tool({"sleep", "20000"});
+      o.ParentDeathSignal = signal;
+      p = TProcess::Spawn(o);
+    });
+    starter.join();
+    ASSERT_TRUE(p);
+    if (signal) {
+      EXPECT_TRUE(p->WaitForEnd(20000));
+      EXPECT_EQ(p->ExitCode(), 128 + signal);
+    } else {
+      EXPECT_FALSE(p->WaitForEnd(300));  // without the request it runs on
+      p->Stop(100);
+    }
+  }
 }
 
 }  // namespace

@@ -1,8 +1,12 @@
 // Include scanning: the three recognisers, where an include name is looked for, and the closure over the
 // files a source reaches.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
 
 #include "classlib/exception.h"
+#include "platform/stop_request.h"
 #include "test_support.h"
 #include "toolchain/dependency_generator.h"
 #include "toolchain/project_dummy.h"
@@ -189,6 +193,48 @@ TEST(DependencyClosure, OneReadingPerGenerator) {
   EXPECT_EQ(Deps(gen, t.File("two.c"), dmC), std::vector<std::string>{t.File("a.h")});
   TDependencyGenerator fresh(nullptr);
   EXPECT_EQ(Deps(fresh, t.File("two.c"), dmC), (std::vector<std::string>{t.File("a.h"), t.File("b.h")}));
+}
+
+// Only regular files are read: a FIFO would hang the scan and a link to a device would never end; a folder
+// named as a source is a mistake too. Each is an error naming it, as source or as included file.
+TEST(DependencyClosure, WhatIsNoRegularFileIsAnErrorNamingIt) {
+  TempDir t;
+  ASSERT_EQ(::mkfifo(t.File("pipe.c").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", t.File("zero.c"));
+  std::filesystem::create_directories(t.File("folder.c"));
+  ASSERT_EQ(::mkfifo(t.File("pipe.h").c_str(), 0600), 0);
+  t.Write("main.c", "#include \"pipe.h\"\n");
+  struct {
+    const char* Source;
+    const char* Named;
+  } const cases[] = {{"pipe.c", "pipe.c"}, {"zero.c", "zero.c"}, {"folder.c", "folder.c"}, {"main.c", "pipe.h"}};
+  for (const auto& c : cases) {
+    TDependencyGenerator gen(nullptr);
+    try {
+      Deps(gen, t.File(c.Source), dmC);
+      ADD_FAILURE() << c.Source << " was read";
+    } catch (const classlib::EFOpenError& e) {
+      EXPECT_EQ(e.Message(), "Cannot read \"" + t.File(c.Named) + "\" for its includes: not a regular file");
+    }
+  }
+}
+
+// A stop asked for by the host ends the scan at the next file.
+TEST(DependencyClosure, AStopRequestEndsTheScan) {
+  TempDir t;
+  t.Write("main.c", "#include \"a.h\"\n");
+  t.Write("a.h", "");
+  TDependencyGenerator gen(nullptr);
+  platform::RequestStop();
+  try {
+    Deps(gen, t.File("main.c"), dmC);
+    ADD_FAILURE() << "scanned on";
+  } catch (const classlib::EAbort& e) {
+    EXPECT_EQ(e.Message(), "Stopped on request");
+  }
+  platform::ClearStopRequest();
+  TDependencyGenerator again(nullptr);
+  EXPECT_EQ(Deps(again, t.File("main.c"), dmC), std::vector<std::string>{t.File("a.h")});
 }
 
 }  // namespace

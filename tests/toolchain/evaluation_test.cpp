@@ -168,7 +168,8 @@ TEST_P(EvaluationTest, AToolIdStaysCurrentUntilTheWalkLeavesItsParentsChildren) 
       </group>
       <text id="c" state="x"><makefile_generator><selected>Gobal.AddToolCmdOption('-c');</selected></makefile_generator></text>
     </group>
-    <text id="d" state="x"><makefile_generator><selected>Gobal.AddToolCmdOption('-d');</selected></makefile_generator></text>)tcc");
+    <text id="d" state="x"><makefile_generator><selected>Gobal.AddToolCmdOption('-d');</selected></makefile_generator></text>)tcc",
+                       toolchain_test::kSeenScript, {}, R"tcc(<tool id="CC"/><tool id="LK"/>)tcc");
   auto s = Context(*p);
   EvaluateAll(*s);
   // LK was pushed inside G1's children and stays until the walk leaves them; then CC is current again.
@@ -269,4 +270,46 @@ TEST_P(EvaluationTest, GlobalAndLocalPassesWalkTheirOwnOptions) {
   root.Accept(local);
   EXPECT_EQ(global.Seen, (Strings{"", "Both", "ProjectOnly"}));
   EXPECT_EQ(local.Seen, (Strings{"", "Both", "FileGroup", "Inner"}));
+}
+
+TEST_P(EvaluationTest, AnUnknownRoutineOrAMisspelledOptionIdIsReportedByItsNameWithTheScriptsPlace) {
+  const std::string selected = "/makefile_generator/selected", condition = "/generate_option/if";
+  struct Case {
+    std::string script;
+    std::string where;   // the script's element below the option B
+    const char* reason;  // nullptr: runs without a report
+  } cases[] = {
+      {"NoSuchRoutine(42);", selected, "Undeclared identifier: NoSuchRoutine"},
+      {"if CC_Featurez.State = '1' then Gobal.AddToolCmdOption('-x');", selected, "Undeclared identifier: CC_Featurez"},
+      {"Gobal.AddToolCmdOption(CC_Featurez.State);", selected, "Undeclared identifier: CC_Featurez"},
+      {"CC_Featurez.State := '0';", selected, "Undeclared identifier: CC_Featurez"},
+      {"NoSuchFunction(1) = 2", condition, "Undeclared identifier: NoSuchFunction"},
+      {"CC_Featurez.State = '1'", condition, "Undeclared identifier: CC_Featurez"},
+      // An unknown property of a known option stays the property's fault.
+      {"if CC_Feature.Stat = '1' then Gobal.AddToolCmdOption('-x');", selected, "Undeclared identifier: Stat"},
+      // Names without a declaration are variables that hold nothing until a script gives them a value.
+      {"if NeverSet = 1 then Gobal.AddToolCmdOption('-x');", selected, nullptr},
+      {"Shared := 'v'; Gobal.AddToolCmdOption(Shared);", selected, nullptr},
+      {"if CC_Feature.State = '1' then Gobal.AddToolCmdOption('-x');", selected, nullptr},
+      {"CC_Feature.State = '1'", condition, nullptr},
+  };
+  for (const auto& c : cases) {
+    toolchain::Finalize();
+    toolchain::Initialize();
+    std::string b = c.where == selected ? "<makefile_generator><selected>" + c.script + "</selected></makefile_generator>"
+                                        : "<generate_option if=\"" + c.script + "\"/>";
+    auto p = MakeProduct(R"tcc(<text id="CC_Feature" state="1"/><text id="B" state="1">)tcc" + b + "</text>");
+    MessageRecorder boxes;
+    auto s = Context(*p);
+    EvaluateAll(*s);
+    if (!c.reason) {
+      EXPECT_TRUE(boxes.Boxes.empty()) << c.script << ": " << boxes.Boxes[0].Text;
+      continue;
+    }
+    ASSERT_EQ(boxes.Boxes.size(), 1u) << c.script;
+    // A statement's report gives the reason after "Reason:", an expression's after "Script Error:".
+    const std::string& text = boxes.Boxes[0].Text;
+    EXPECT_NE(text.find(std::string(":") + c.reason + "\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("/t.tcc\r\nXPath:/tool_chain/options/text[@id='B']" + c.where), std::string::npos) << text;
+  }
 }

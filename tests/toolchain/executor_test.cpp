@@ -17,10 +17,13 @@
 #include "../rtl/helper/host_in_process.h"
 #include "classlib/classlib.h"
 #include "host/stub/workspace.h"
+#include "platform/local_ipc.h"
 #include "platform/process.h"
+#include "platform/stop_request.h"
 #include "rtl/progress.h"
 #include "test_support.h"
 #include "toolchain/executor.h"
+#include "toolchain/makefile_generator.h"
 #include "toolchain/opm_generator.h"
 #include "toolchain/project.h"
 #include "toolchain/toolchain.h"
@@ -192,6 +195,71 @@ TEST_F(ExecutorTest, AnOptionFileThatCannotBeWrittenStopsTheRunBeforeTheTool) {
   EXPECT_FALSE(fs::exists(Product("bin/args.txt")));  // the tool never ran
   EXPECT_FALSE(fs::exists(ErrFile()));
   EXPECT_FALSE(rtl::ProgressActive());
+}
+
+TEST_F(ExecutorTest, AToolchainThatIsNotWholeNeitherBuildsNorWritesAMakefile) {
+  const std::string missing = "The toolchain definition \"../shared/inc.tcc\" included by {etc}/fake.tcc could not be loaded";
+  struct Case {
+    const char* what;
+    const char* include;  // the included file's text; nullptr: no such file
+    const char* own;      // the including file's options
+    std::string failure;  // empty: it builds
+    bool warned;          // the include's failure was reported as it loaded
+  } cases[] = {
+      {"missing include", nullptr, "", missing, true},
+      {"malformed include", "<tool_chain><include_only/><options>", "", missing, true},
+      {"refused include", "<tool_chain><include_only/><colour/></tool_chain>", "", missing, true},
+      {"whole", "<tool_chain><include_only/></tool_chain>", "", "", false},
+      // Tool references across the files are checked once they are merged.
+      {"include names a tool of the includer",
+       "<tool_chain><include_only/><options><text id=\"i\"><tool_id id_ref=\"CC\"/></text></options></tool_chain>", "",
+       "", false},
+      {"includer names a tool of the include",
+       "<tool_chain><include_only/><tool_definitions><tool id=\"HEX\"/></tool_definitions></tool_chain>",
+       "<text id=\"o\"><tool_id id_ref=\"HEX\"/></text>", "", false},
+      {"include names no tool",
+       "<tool_chain><include_only/><options>\n<text id=\"i\">\n<tool_id id_ref=\"XX\"/></text></options></tool_chain>", "",
+       "No tool has the id \"XX\" ({shared}/inc.tcc, line 3)", false},
+      {"includer names no tool", "<tool_chain><include_only/></tool_chain>",
+       "\n<text id=\"o\"><tool_id id_ref=\"YY\"/></text>", "No tool has the id \"YY\" ({etc}/fake.tcc, line 2)", false},
+  };
+  for (const auto& c : cases) {
+    toolchain::Finalize();
+    toolchain::Initialize();
+    fs::remove_all(Product());
+    fs::remove_all(Proj());
+    fs::create_directories(Proj("out"));
+    Dir.Write("product/etc/fake.tcc",
+              std::string("<tool_chain><name>Fake</name><group>_f</group><obj_suffix>.o</obj_suffix><bin_dir>bin</bin_dir>"
+                          "<include>../shared/inc.tcc</include><tool_definitions><tool id=\"CC\"/></tool_definitions><options>") +
+                  c.own + "</options></tool_chain>");
+    if (c.include) Dir.Write("product/shared/inc.tcc", c.include);
+    InstallFakeMake("print built\n");
+    MessageRecorder boxes;
+    auto project = MakeProject();
+    TExecutor executor(project.get());
+    const bool builds = c.failure.empty();
+    EXPECT_EQ(executor.Build(), builds) << c.what;
+    EXPECT_EQ(fs::exists(Product("bin/args.txt")), builds) << c.what;  // the tool ran
+    if (builds) {
+      EXPECT_TRUE(boxes.Boxes.empty()) << c.what << ": " << boxes.Boxes[0].Text;
+      EXPECT_NO_THROW(TMakefileGenerator::Generate(*project, true)) << c.what;
+      continue;
+    }
+    const std::string failure = Fill(c.failure, {{"{etc}", Product("etc")}, {"{shared}", Product("shared")}});
+    // A file that failed to load was reported as it happened; the build says what the toolchain lacks.
+    ASSERT_EQ(boxes.Boxes.size(), c.warned ? 2u : 1u) << c.what;
+    if (c.warned) EXPECT_EQ(boxes.Boxes[0].Caption, "Warning") << c.what;
+    EXPECT_EQ(boxes.Boxes.back().Caption, "Error") << c.what;
+    EXPECT_EQ(boxes.Boxes.back().Text, failure) << c.what;
+    try {
+      TMakefileGenerator::Generate(*project, true);
+      ADD_FAILURE() << c.what << ": a makefile was written";
+    } catch (const classlib::Exception& e) {
+      EXPECT_EQ(e.Message(), failure) << c.what;
+    }
+    EXPECT_FALSE(fs::exists(Makefile())) << c.what;
+  }
 }
 
 // ---- command lines ----
@@ -568,6 +636,35 @@ TEST_F(ExecutorTest, StoppingZvtEndsTheCommandsItStarted) {
   pid_t command = static_cast<pid_t>(std::stol(ReadFile(pidFile)));
   EXPECT_EQ(::kill(command, 0), -1);
   EXPECT_EQ(errno, ESRCH);
+}
+
+// The manager's stage server goes to the tool (and so to its stage client); a name inherited from a build
+// that started this process is not passed on.
+TEST_F(ExecutorTest, TheToolIsToldItsManagersStageServerAndNoOther) {
+  InstallFakeMake("");
+  auto project = MakeProject();
+  ::setenv(platform::cStageServerVariable, "server-1-1", 1);
+  for (const char* server : {"server-42-3", ""}) {
+    TExecutor executor(project.get());
+    executor.StageServer = server;
+    EXPECT_TRUE(executor.Build()) << server;
+    EXPECT_EQ(ReadFile(Product("bin/server.txt")), *server ? server : "unset");
+  }
+  EXPECT_STREQ(::getenv(platform::cStageServerVariable), "server-1-1");
+  ::unsetenv(platform::cStageServerVariable);
+}
+
+// A stop asked for while the makefile was written: the tool is not started at all.
+TEST_F(ExecutorTest, AStopRequestedBeforeTheRunStartsNoTool) {
+  InstallFakeMake("");
+  auto project = MakeProject();
+  TExecutor executor(project.get());
+  platform::RequestStop();
+  EXPECT_FALSE(executor.Build());
+  platform::ClearStopRequest();
+  EXPECT_FALSE(fs::exists(Product("bin/args.txt")));
+  EXPECT_TRUE(executor.Build());
+  EXPECT_TRUE(fs::exists(Product("bin/args.txt")));
 }
 
 }  // namespace

@@ -436,6 +436,88 @@ TEST(Reader, ScriptCounterStartsAtZeroForEveryReader) {
   EXPECT_EQ(Top(*Read(xml), 0)->OnClick->Name, "tOnClick" + kMarker + "0");
 }
 
+// Each element on a line of its own: the root and <options> on line 1, the n-th nested element on line
+// n + 1 at level n + 2.
+std::string Nested(const std::string& element, int n) {
+  std::string xml = "<tool_chain><obj_suffix>.o</obj_suffix><tool_definitions><tool id=\"A\"/></tool_definitions>";
+  std::string open = "<" + element + ">", close = "</" + element + ">";
+  xml += element == "b" ? "<name>" : "<options>";
+  for (int i = 0; i < n; ++i) xml += "\n" + open;
+  for (int i = 0; i < n; ++i) xml += close;
+  return xml + (element == "b" ? "</name>" : "</options>") + "</tool_chain>";
+}
+
+TEST(Reader, NestingIsBoundedAtAThousandLevels) {
+  const std::string tooDeep = "Elements nested too deeply (more than 1000 levels) (t.tcc, line 1000, column 2)";
+  struct Case {
+    const char* element;
+    int n;
+    std::string message;
+  } cases[] = {
+      {"subgroup", 998, "(read without error)"},  // deepest subgroup at level 1000
+      {"subgroup", 999, tooDeep},
+      {"subgroup", 50000, tooDeep},
+      // Plain text of an element is gathered through its children as deeply.
+      {"b", 998, "(read without error)"},
+      {"b", 999, tooDeep},
+      {"b", 200000, tooDeep},
+  };
+  for (const auto& c : cases) {
+    bool assertion = true;
+    EXPECT_EQ(Message(Nested(c.element, c.n), assertion), c.message) << c.element << " " << c.n;
+    if (c.message == tooDeep) EXPECT_FALSE(assertion);
+  }
+  // Just under the limit the whole chain is there.
+  auto tc = Read(Nested("subgroup", 998));
+  int depth = 0;
+  for (TOption* o = Top(*tc, 0); o; o = o->Children.Empty() ? nullptr : o->Children[0]) ++depth;
+  EXPECT_EQ(depth, 998);
+}
+
+TEST(Reader, RefusesToolsWithoutIdMacrosWithoutNameAndUnknownToolReferences) {
+  struct Case {
+    std::string xml;
+    std::string message;  // empty: read without error
+  } cases[] = {
+      {"<tool_chain><obj_suffix>.o</obj_suffix>\n<tool_definitions>\n<tool><suffix_src value=\".c\"/></tool>"
+       "</tool_definitions></tool_chain>",
+       "The tool has no id (t.tcc, line 3)\r\nXPath:/tool_chain/tool_definitions/tool"},
+      // An id that is not written exactly so is no id.
+      {"<tool_chain><obj_suffix>.o</obj_suffix><tool_definitions>\n<tool ID=\"CC\"/></tool_definitions></tool_chain>",
+       "The tool has no id (t.tcc, line 2)"},
+      {"<tool_chain><obj_suffix>.o</obj_suffix><tool_definitions>\n<tool><tool_id id=\"\"/></tool>"
+       "</tool_definitions></tool_chain>",
+       "The tool has no id (t.tcc, line 2)"},
+      {"<tool_chain><obj_suffix>.o</obj_suffix><tool_definitions><tool><tool_id id=\"CC\"/></tool>"
+       "</tool_definitions></tool_chain>",
+       ""},
+      {Wrap("<tool_definitions><options>\n\n<macro value=\"'x'\"/></options></tool_definitions>"),
+       "The macro has no name (t.tcc, line 3)\r\nXPath:/tool_chain/tool_definitions/options/macro"},
+      {Wrap("<tool_definitions><tool id=\"LK\"><options><macro name=\"\" value=\"'x'\"/></options></tool>"
+            "</tool_definitions>"),
+       "The macro has no name (t.tcc, line 1)"},
+      {Wrap("<options>\n<text id=\"t\">\n<tool_id id_ref=\"CX\"/></text></options>"),
+       "No tool has the id \"CX\" (t.tcc, line 3)\r\nXPath:/tool_chain/options/text[@id='t']/tool_id"},
+      {Wrap("<options><text id=\"t\"><tool_id id_ref=\"CC\"/></text><text id=\"u\"><tool_id/></text></options>"), ""},
+      // Tool ids are compared exactly.
+      {Wrap("<options>\n<text id=\"t\"><tool_id id_ref=\"cc\"/></text></options>"),
+       "No tool has the id \"cc\" (t.tcc, line 2)"},
+      // The tools may come from the including or an included file: only the project can tell.
+      {"<tool_chain><include_only/><options><text id=\"t\"><tool_id id_ref=\"CX\"/></text></options></tool_chain>", ""},
+      {Wrap("<include>other.tcc</include><options><text id=\"t\"><tool_id id_ref=\"CX\"/></text></options>"), ""},
+  };
+  for (const auto& c : cases) {
+    bool assertion = true;
+    std::string message = Message(c.xml, assertion);
+    if (c.message.empty()) {
+      EXPECT_EQ(message, "(read without error)") << c.xml;
+    } else {
+      EXPECT_EQ(message.substr(0, c.message.size()), c.message) << c.xml;
+      EXPECT_FALSE(assertion) << c.xml;
+    }
+  }
+}
+
 TEST(SampleProduct, EveryDefinitionReadsWithoutAMessage) {
   const std::string etc = std::string(QUILL_TEST_DATA) + "/../../examples/product/etc/";
   MessageRecorder boxes;

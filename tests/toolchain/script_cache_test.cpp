@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 
 #include "evaluation_support.h"
@@ -67,6 +70,22 @@ end;
 </global_scripts>
 <tool_definitions><options><macro name="FROM_C" value="'from c'"/></options></tool_definitions>
 </tool_chain>)tcc";
+
+// CRC-32 (the reflected polynomial 0xEDB88320, as zip and PNG use it), bit by bit.
+uint32_t Crc32(const std::string& data) {
+  uint32_t crc = 0xFFFFFFFFu;
+  for (unsigned char c : data) {
+    crc ^= c;
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+std::string Hex8(uint32_t v) {
+  char text[9];
+  std::snprintf(text, sizeof text, "%08x", v);
+  return text;
+}
 
 class ScriptCacheTest : public ::testing::Test {
  protected:
@@ -178,10 +197,11 @@ TEST_F(ScriptCacheTest, AnEmptyForeignOrMissingCacheFileIsRebuilt) {
 
 TEST_F(ScriptCacheTest, AProgramThatFailsToLoadIsRebuiltOnce) {
   Open();
-  // The header is right and the time matches the record: only loading finds the damage.
+  // The header and its checksum are right and the time matches the record: only loading finds the damage.
   const std::string file = CacheFileName(*Toolchain("A"));
-  std::string header = toolchain_test::ReadFile(file).substr(0, toolchain_test::ReadFile(file).find('\n') + 1);
-  Replace(file, header + "DOzi3.11 broken");
+  const std::string text = toolchain_test::ReadFile(file);
+  const std::string format = text.substr(0, text.find('\n') - 8);
+  Replace(file, format + Hex8(Crc32("DOzi3.11 broken")) + "\nDOzi3.11 broken");
   Log = {};
   MessageRecorder boxes;
   TEmbOptionsScriptor s(nullptr, Toolchain("A"), Project.get(), true, "");
@@ -217,6 +237,61 @@ TEST_F(ScriptCacheTest, AFailureSwitchesTheCacheOffForTheRestOfTheProcess) {
   EXPECT_EQ(s.GlobalVar->GetToolCmdOption(""), "-a");
   EXPECT_EQ(Log.Shown, 0);
   EXPECT_TRUE(boxes.Boxes.empty()) << boxes.Boxes[0].Text;
+}
+
+TEST_F(ScriptCacheTest, TheHeaderCarriesTheCrc32OfTheProgram) {
+  Open();
+  const std::string text = toolchain_test::ReadFile(CacheFileName(*Toolchain("A")));
+  const size_t end = text.find('\n');
+  ASSERT_NE(end, std::string::npos);
+  EXPECT_EQ(text.substr(0, end), "Quillmark compiled scripts " + CompiledFormatVersion() + " " + Hex8(Crc32(text.substr(end + 1))));
+}
+
+TEST_F(ScriptCacheTest, AProgramThatDoesNotMatchItsChecksumIsRebuilt) {
+  Open();
+  const std::string file = CacheFileName(*Toolchain("A"));
+  const std::string intact = toolchain_test::ReadFile(file);
+  const size_t body = intact.find('\n') + 1;
+  ASSERT_GT(intact.size(), body + 16);
+  struct {
+    const char* What;
+    std::function<void(std::string&)> Damage;
+  } cases[] = {
+      {"one bit of the program", [&](std::string& t) { t[body + 9] ^= 0x01; }},
+      {"four bytes of the program",
+       [&](std::string& t) {
+         for (size_t i : {body, body + 3, t.size() / 2, t.size() - 1}) t[i] ^= 0x5a;
+       }},
+      {"the last byte cut", [](std::string& t) { t.pop_back(); }},
+      {"a byte added", [](std::string& t) { t += '\0'; }},
+      {"a digit of the checksum", [&](std::string& t) { t[body - 2] = t[body - 2] == '0' ? '1' : '0'; }},
+  };
+  for (const auto& c : cases) {
+    std::string damaged = intact;
+    c.Damage(damaged);
+    Replace(file, damaged);  // the recorded time is kept: only the content tells
+    EXPECT_EQ(Update(), Strings{"A"}) << c.What;
+    EXPECT_EQ(Update(), Strings{}) << c.What;
+  }
+  // Whatever was damaged, the context runs the rebuilt program and nothing is reported.
+  Replace(file, intact.substr(0, body) + std::string(intact.size() - body, 'x'));
+  Log = {};
+  MessageRecorder boxes;
+  TEmbOptionsScriptor s(nullptr, Toolchain("A"), Project.get(), true, "");
+  EXPECT_TRUE(s.UsesCache);
+  EXPECT_EQ(Log.Built, Strings{"A"});
+  toolchain_test::EvaluateAll(s);
+  EXPECT_EQ(s.GlobalVar->GetToolCmdOption(""), "-a");
+  EXPECT_TRUE(boxes.Boxes.empty()) << boxes.Boxes[0].Text;
+}
+
+TEST_F(ScriptCacheTest, TheCacheLivesWithTheUsersDisposableFiles) {
+  const char* cache = std::getenv("XDG_CACHE_HOME");
+  ASSERT_NE(cache, nullptr);
+  EXPECT_EQ(ScriptCacheFolder(), std::string(cache) + "/QuorinTarv/Morvane/CompilerCache");
+  Open();
+  EXPECT_TRUE(fs::exists(std::string(cache) + "/QuorinTarv/Morvane/CompilerCache"));
+  EXPECT_FALSE(fs::exists(std::string(std::getenv("XDG_CONFIG_HOME")) + "/QuorinTarv/Morvane/CompilerCache"));
 }
 
 TEST_F(ScriptCacheTest, ScriptsOfTheSameNameFromTwoFilesEachKeepTheirRoutine) {

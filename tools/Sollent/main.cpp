@@ -1,12 +1,14 @@
 // Sollent START|END TOOL TARGET...
 // Tells the manager that a build stage starts or ends. The text "START,tool,target" (or "END,...") goes
-// to the IPC server opened last; a target that holds a blank, a comma or a double quote is written in
+// to the IPC server that QUILLMARK_STAGE_SERVER names (the manager whose build runs us puts it there), else
+// to the one opened last; a target that holds a blank, a comma or a double quote is written in
 // double quotes, so that it arrives whole. It returns promptly and always with exit code 0 when called
 // as above: a build never fails because nobody listens.
 
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -32,9 +34,10 @@ int main(int argc, char** argv) {
   std::string target = argv[3];
   for (int i = 4; i < argc; ++i) target += std::string(" ") + argv[i];
   std::string text = classlib::JoinDelimited({argv[1], argv[2], target}, ',');
+  const char* server = std::getenv(platform::cStageServerVariable);
   try {
     platform::SendCopyData(platform::cToolchainMappingName, platform::cToolchainSessionName,
-                           static_cast<uint32_t>(::getpid()), text, cReplyTimeoutMs);
+                           static_cast<uint32_t>(::getpid()), text, cReplyTimeoutMs, {}, server ? server : "");
   } catch (const classlib::Exception& e) {
     std::fprintf(stderr, "Sollent: %s\n", e.Message().c_str());
   }

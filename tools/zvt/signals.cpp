@@ -7,6 +7,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "platform/process.h"
+
 namespace zvt {
 
 namespace {
@@ -43,17 +45,6 @@ void DrainSignals() {
 
 int StopSignal() { return gStopSignal; }
 
-void DieBySignal(int signal) {
-  struct sigaction sa {};
-  sa.sa_handler = SIG_DFL;
-  sigemptyset(&sa.sa_mask);
-  ::sigaction(signal, &sa, nullptr);
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, signal);
-  ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
-  ::raise(signal);
-  std::_Exit(128 + signal);
-}
+void DieBySignal(int signal) { platform::EndBySignal(signal); }
 
 }  // namespace zvt

@@ -15,9 +15,16 @@
 #include "controls/skins.h"
 #include "controls/smooth_text.h"
 #include "controls/theme_form.h"
+#include "controls/win_xp_page_control.h"
+#include "controls/xp_button_edits.h"
 #include "controls/xp_buttons.h"
+#include "controls/xp_combo_box.h"
+#include "controls/xp_dx_edit.h"
 #include "controls/xp_edit.h"
+#include "controls/xp_ext_panel.h"
+#include "controls/xp_list_box.h"
 #include "controls/xp_progress_bar.h"
+#include "controls/xp_scroll_bar.h"
 #include "controls/xp_tree_list.h"
 
 using namespace controls;
@@ -41,6 +48,217 @@ QImage WithButton(TXPCustomButtonEdit& e) {
   QPainter p(&image);
   if (e.Button()->isVisibleTo(&e)) p.drawImage(e.Button()->pos(), e.Button()->RenderToImage());
   return image;
+}
+
+// Page controls, extended panels and the tree list's wide-string editor.
+void PageAndPanelSamples(QWidget* host, const std::function<void(const char*, QImage)>& add) {
+  static TImageList images(16, 16);
+  if (images.Count() == 0) {
+    for (QColor c : {QColor(200, 40, 40), QColor(40, 140, 40), QColor(40, 70, 200)}) {
+      QImage cell(16, 16, QImage::Format_RGB32);
+      cell.fill(Qt::magenta);
+      QPainter p(&cell);
+      p.setBrush(c);
+      p.setPen(Qt::black);
+      p.drawEllipse(2, 2, 11, 11);
+      p.end();
+      images.AddMasked(cell, rtl::clFuchsia);
+    }
+  }
+  auto pages = [&](TWinXPTabPosition position, int count, int width) {
+    auto* pc = new TWinXPPageControl(host);
+    pc->resize(width, 110);
+    pc->SetTabPosition(position);
+    pc->SetImages(&images);
+    const char* captions[] = {"&General", "&Options", "&Disabled", "&Fourth", "F&ifth", "Si&xth", "Se&venth"};
+    for (int i = 0; i < count; ++i) {
+      TWinXPTabSheet* sheet = pc->AddPage(captions[i % 7]);
+      sheet->SetImageIndex(i < 3 ? i : -1);
+      auto* check = new TXPCheckBox(sheet);
+      check->SetCaption(QString("Check box on page %1").arg(i + 1));
+      check->move(8, 8);
+      check->resize(180, 17);
+      if (i == 2) sheet->setEnabled(false);
+    }
+    pc->show();
+    return pc;
+  };
+  TWinXPPageControl* top = pages(tpTop, 3, 300);
+  // The focus rectangle needs an active window.
+  host->show();
+  host->activateWindow();
+  QApplication::setActiveWindow(host);
+  top->setFocus();
+  top->Model().SetHotTab(1);
+  add("page control, focused", top->grab().toImage());
+  top->SetActivePage(top->GetPage(2));
+  top->Model().SetHotTab(0);
+  add("page control, disabled page", top->grab().toImage());
+  top->hide();
+  TWinXPPageControl* below = pages(tpBottom, 3, 300);
+  below->SetActivePage(below->GetPage(1));
+  add("page control, tabs below", below->grab().toImage());
+  below->hide();
+  TWinXPPageControl* many = pages(tpTop, 7, 300);
+  many->SetActivePage(many->GetPage(5));
+  add("page control, up-down", many->grab().toImage());
+  many->hide();
+
+  const char* kinds[] = {"epkBackground", "epkBitmap",  "epkGradient",           "epkSimple",
+                         "epkMSMoney",    "epkWavy",    "epkGradientWithBitmap", "epkVerticalWavy"};
+  QImage bitmap(24, 24, QImage::Format_RGB32);
+  bitmap.fill(Qt::white);
+  {
+    QPainter p(&bitmap);
+    p.setBrush(QColor(0, 120, 200));
+    p.drawEllipse(2, 2, 19, 19);
+  }
+  for (int k = epkBackground; k <= epkVerticalWavy; ++k) {
+    auto* panel = new TXPExtPanel(host);
+    panel->resize(220, 50);
+    panel->SetKind(static_cast<TXPExtPanelKind>(k));
+    panel->SetCaption("Captioned panel");
+    panel->SetBitmap(bitmap);
+    panel->SetBitmapTransparent(true);
+    panel->SetAlignment(taRightJustify);
+    panel->SetLayout(tlBottom);
+    panel->SetTransparent(false);
+    panel->SetShowBorder(true);
+    panel->SetShowLeft(false);
+    panel->SetShowRight(false);
+    if (k == epkGradient) panel->SetGradientStyle(gsLeftToRight);
+    if (k == epkWavy || k == epkVerticalWavy || k == epkMSMoney) panel->SetColor(rtl::RGBColor(150, 180, 220));
+    add(kinds[k], panel->grab().toImage());
+  }
+
+  auto* grid = new TXPTreeList(host);
+  grid->SetColumns({"Name", "Value"});
+  grid->SetWideStrings(true);
+  grid->Model().AddNode(nullptr, {"item10", "ten"});
+  grid->Model().AddNode(nullptr, {"item2", "two"});
+  grid->Model().AddNode(nullptr, {"item1", "one"});
+  grid->NodesChanged();
+  grid->resize(260, 100);
+  grid->show();
+  grid->SortByColumn(0, false);
+  QModelIndex index = grid->ItemModel().index(1, 1);
+  grid->setCurrentIndex(index);
+  grid->edit(index);
+  if (auto* editor = qobject_cast<TCustomXPDXEdit*>(grid->indexWidget(index))) editor->SetTextW("edited");
+  add("tree list, editing a cell", grid->grab().toImage());
+  grid->hide();
+}
+
+// A control with its child widgets (embedded bars, buttons), as the screen shows it.
+QImage WithChildren(QWidget* w) { return w->grab().toImage(); }
+
+template <typename Add>
+void ScrollListComboSamples(QWidget* host, Add add) {
+  // ---- scroll bars ----
+  auto bar = [&](TScrollBarKind kind, int w, int h) {
+    auto* b = new TCustomXPScrollBar(host);
+    b->SetKind(kind);
+    b->resize(w, h);
+    b->SetPageSize(20);
+    b->SetPosition(30);
+    return b;
+  };
+  add("scroll bar", bar(sbHorizontal, 160, 17)->RenderToImage());
+  add("scroll bar, vertical", bar(sbVertical, 17, 90)->RenderToImage());
+  auto* hot = bar(sbHorizontal, 160, 17);
+  hot->Model().MouseEnterLeave({150, 8});
+  add("scroll bar, hot arrow", hot->RenderToImage());
+  auto* thumb = bar(sbHorizontal, 160, 17);
+  TRect t = thumb->Model().PartRect(spThumb);
+  thumb->Model().MouseDown({(t.Left + t.Right) / 2, 8});
+  add("scroll bar, pressed thumb", thumb->RenderToImage());
+  auto* arrow = bar(sbHorizontal, 160, 17);
+  arrow->Model().MouseDown({5, 8});
+  arrow->Model().MouseMove({-1, -1});  // keep it pressed, stop the repeat
+  add("scroll bar, pressed arrow", arrow->RenderToImage());
+  auto* off = bar(sbHorizontal, 160, 17);
+  off->setEnabled(false);
+  add("scroll bar, disabled", off->RenderToImage());
+
+  // ---- list boxes ----
+  const char* names[] = {"Alpha", "Beta", "Gamma", "Delta", "Epsilon", "Zeta", "Eta", "Theta", "Iota"};
+  auto list = [&](int count) {
+    auto* l = new TXPListBox(host);
+    for (int i = 0; i < count; ++i) l->Items().Add(names[i]);
+    l->resize(140, 97);
+    return l;
+  };
+  add("list box", WithChildren(list(3)));
+  auto* checks = list(3);
+  checks->Model().SetUseCheckBoxes(true);
+  checks->Model().AllowGrayed = true;
+  checks->Model().SetState(1, cbChecked);
+  checks->Model().SetState(2, cbGrayed);
+  add("list box, check boxes", WithChildren(checks));
+  auto* multi = list(9);
+  multi->Model().SetMultiSelect(true);
+  for (int i : {1, 2, 4}) multi->Model().SetSelected(i, true);
+  add("list box, multi-select, bar", WithChildren(multi));
+  auto* focused = list(5);
+  focused->Model().SetItemIndex(2);
+  focused->show();
+  focused->setFocus();
+  add("list box, focused", WithChildren(focused));
+  auto* columns = list(9);
+  columns->resize(200, 60);
+  columns->Model().SetColumns(2);
+  add("list box, columns", WithChildren(columns));
+  auto* disabledList = list(3);
+  disabledList->setEnabled(false);
+  add("list box, disabled", WithChildren(disabledList));
+
+  // ---- combo boxes ----
+  auto combo = [&](TXPComboBoxStyle style) {
+    auto* c = new TXPComboBox(host);
+    c->SetStyle(style);
+    for (int i = 0; i < 5; ++i) c->Items().Add(names[i]);
+    c->resize(140, c->height());
+    c->SetItemIndex(1);
+    return c;
+  };
+  add("combo, drop-down", WithChildren(combo(csDropDown)));
+  add("combo, drop-down list", WithChildren(combo(csDropDownList)));
+  auto* focusedCombo = combo(csDropDownList);
+  focusedCombo->show();
+  focusedCombo->setFocus();
+  add("combo, list style focused", WithChildren(focusedCombo));
+  auto* second = combo(csDropDown);
+  second->SetShowButton2(true);
+  add("combo, second button", WithChildren(second));
+  auto* disabledCombo = combo(csDropDown);
+  disabledCombo->setEnabled(false);
+  add("combo, disabled", WithChildren(disabledCombo));
+  auto* dropped = combo(csDropDown);
+  dropped->show();
+  dropped->Combo().DropDownRequest();
+  QImage face = WithChildren(dropped);
+  QImage listImage = WithChildren(dropped->PopupList());
+  QImage both(std::max(face.width(), listImage.width()), face.height() + listImage.height(),
+              QImage::Format_ARGB32_Premultiplied);
+  both.fill(Qt::transparent);
+  {
+    QPainter p(&both);
+    p.drawImage(0, 0, face);
+    p.drawImage(dropped->PopupList()->x() - dropped->mapToGlobal(QPoint(0, 0)).x(), face.height(), listImage);
+  }
+  dropped->Combo().CloseUp(false);
+  add("combo, dropped down", both);
+
+  // ---- browse edits ----
+  auto* plainEdit = new TXPButtonEdit(host);
+  plainEdit->SetText("button edit");
+  add("button edit", WithChildren(plainEdit));
+  auto* dirEdit = new TXPDirectoryEdit(host);
+  dirEdit->SetText("/usr/include;/usr/local/include");
+  add("directory edit", WithChildren(dirEdit));
+  auto* fileEdit = new TXPFileNameEdit(host);
+  fileEdit->SetText("/home/user/main.c");
+  add("file-name edit", WithChildren(fileEdit));
 }
 
 std::vector<TSample> Samples(QWidget* host) {
@@ -163,6 +381,8 @@ std::vector<TSample> Samples(QWidget* host) {
     add("themed caption, active", frame->RenderCaptionBar(true));
     add("themed caption, inactive", frame->RenderCaptionBar(false));
   }
+  PageAndPanelSamples(host, add);
+  ScrollListComboSamples(host, add);
   return out;
 }
 
@@ -200,6 +420,9 @@ int main(int argc, char** argv) {
     SetLookEnvironment(env);
     QWidget host;
     host.resize(400, 300);
+    host.show();  // shown and active, so that the focused samples get the focus
+    host.activateWindow();
+    QApplication::processEvents();
     QImage sheet = Sheet(Samples(&host), look);
     QString file = folder + QString("/look-%1.png").arg(look);
     if (!sheet.save(file)) {

@@ -1,6 +1,7 @@
 #!/bin/sh
 # A stand-in for the make tool. It notes how it was called (args.txt: one argument a line; env.txt: the
-# progress prefix it was given, or "unset"), then follows script.txt beside it, one command a line:
+# progress prefix it was given, or "unset"; server.txt: the stage server it was named, or "unset"), then
+# follows script.txt beside it, one command a line:
 #   print TEXT   writes TEXT and a line feed
 #   exit N       ends with exit code N
 #   sleep        waits until it is stopped, and answers the stop with exit code 0
@@ -8,6 +9,7 @@
 here=$(dirname "$0")
 printf '%s\n' "$@" > "$here/args.txt"
 printf '%s' "${VXQ_PROGRESS_PFX-unset}" > "$here/env.txt"
+printf '%s' "${QUILLMARK_STAGE_SERVER-unset}" > "$here/server.txt"
 while IFS= read -r line; do
   case "$line" in
     "print "*) printf '%s\n' "${line#print }" ;;

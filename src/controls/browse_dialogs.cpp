@@ -1,0 +1,90 @@
+#include "controls/browse_dialogs.h"
+
+#include <QFileDialog>
+#include <QStringList>
+#include <algorithm>
+
+
+namespace controls {
+
+std::vector<std::string> NameFiltersFromFilter(const std::string& filter) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (start <= filter.size()) {
+    size_t bar = filter.find('|', start);
+    if (bar == std::string::npos) bar = filter.size();
+    parts.push_back(filter.substr(start, bar - start));
+    start = bar + 1;
+  }
+  std::vector<std::string> out;
+  for (size_t i = 0; i + 1 < parts.size(); i += 2) {
+    std::string masks = parts[i + 1];
+    for (char& c : masks)
+      if (c == ';') c = ' ';
+    out.push_back(parts[i] + " (" + masks + ")");
+  }
+  return out;
+}
+
+namespace {
+
+class TQtFileDialog : public IFileDialog {
+ public:
+  TQtFileDialog(QWidget* owner, bool save) : FDialog(owner), FSave(save) {
+    FDialog.setOption(QFileDialog::DontUseNativeDialog);
+    FDialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  }
+  bool IsSaveDialog() const override { return FSave; }
+  bool Execute(TFileDialogSettings& s) override {
+    FDialog.setDefaultSuffix(QString::fromStdString(s.DefaultExt));
+    FDialog.setDirectory(QString::fromStdString(s.InitialDir));
+    FDialog.selectFile(QString::fromStdString(s.FileName));
+    QStringList filters;
+    for (const std::string& f : NameFiltersFromFilter(s.Filter)) filters << QString::fromStdString(f);
+    FDialog.setNameFilters(filters);
+    if (!filters.isEmpty()) FDialog.selectNameFilter(filters.value(std::max(1, s.FilterIndex) - 1, filters.front()));
+    FDialog.setFileMode(!FSave && (s.Options & ofFileMustExist) ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    FDialog.setOption(QFileDialog::DontConfirmOverwrite, !(s.Options & ofOverwritePrompt));
+    FDialog.setWindowTitle(QString::fromStdString(s.Title));
+    FDialog.setSizeGripEnabled(s.Options & ofEnableSizing);
+    if (FDialog.exec() != QDialog::Accepted || FDialog.selectedFiles().isEmpty()) return false;
+    s.FileName = FDialog.selectedFiles().front().toStdString();
+    if (!filters.isEmpty()) s.FilterIndex = static_cast<int>(filters.indexOf(FDialog.selectedNameFilter())) + 1;
+    return true;
+  }
+
+ private:
+  QFileDialog FDialog;
+  bool FSave;
+};
+
+class TQtBrowseDialogs : public IBrowseDialogs {
+ public:
+  std::unique_ptr<IFileDialog> CreateFileDialog(QWidget* owner, bool save) override {
+    return std::make_unique<TQtFileDialog>(owner, save);
+  }
+  bool BrowseForFolder(QWidget* owner, const std::string& caption, const std::string& startFolder,
+                       std::string& folder) override {
+    QFileDialog dialog(owner, QString::fromStdString(caption), QString::fromStdString(startFolder));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setOption(QFileDialog::ReadOnly);  // a browser, not a place to make folders
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+    folder = dialog.selectedFiles().front().toStdString();
+    return true;
+  }
+};
+
+IBrowseDialogs* gInstalled = nullptr;
+
+}  // namespace
+
+IBrowseDialogs& BrowseDialogs() {
+  static TQtBrowseDialogs qtDialogs;
+  return gInstalled ? *gInstalled : qtDialogs;
+}
+
+void SetBrowseDialogs(IBrowseDialogs* dialogs) { gInstalled = dialogs; }
+
+}  // namespace controls
