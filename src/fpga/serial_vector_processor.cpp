@@ -9,6 +9,7 @@
 #include "classlib/string_list.h"
 #include "classlib/sysutils.h"
 #include "fpga/high_res_timer.h"
+#include "fpga/mapped_file.h"
 #include "fpga/tap_state.h"
 #include "rtl/file_lock.h"
 #include "rtl/message_dialogs.h"
@@ -233,8 +234,16 @@ bool TSerialVectorProcessor::LoadFromFile(const std::string& FileName, classlib:
   bool result = false;
   try {
     classlib::TMemoryStream stream;
-    stream.LoadFromFile(FileName);
+    {
+      // Mapped, so that a name that is no regular file (a pipe) is refused instead of waited on.
+      TMappedFile file(FileName);
+      stream.WriteBuffer(file.Bytes().data(), static_cast<int64_t>(file.Bytes().size()));
+    }
+    stream.SetPosition(0);
     result = LoadFromStream(stream, Records);
+  } catch (const classlib::EFOpenError& e) {
+    ShowError(e.Message());
+    result = false;
   } catch (...) {
     SaveStringListToFile(Records, classlib::ChangeFileExt(FileName, ".SVFOUT"));
     throw;

@@ -2,6 +2,7 @@
 // between stable states. Expected bit strings and call logs are worked out by hand from the SVF fixtures.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <memory>
 #include <string>
@@ -102,6 +103,13 @@ TEST_F(SvfFiles, ReportsMissingFilesAndBadStatements) {
   EXPECT_EQ(Boxes, std::vector<std::string>{
                        "Errors Found When Loading Serial Vector File: bad.svf\r\r     Lines With Errors: 2"});
   EXPECT_EQ(fpgatest::ReadText(Dir / "bad.SVFOUT"), "SIR 8 TDI (01)\r\n");
+
+  // A name that is there but no file to read is refused, not waited on.
+  Boxes.clear();
+  ASSERT_EQ(mkfifo((Dir / "pipe.svf").c_str(), 0600), 0);
+  EXPECT_FALSE(fpga::LoadSerialVectorFile((Dir / "pipe.svf").string(), records, true));
+  ASSERT_EQ(Boxes.size(), 2u);
+  EXPECT_EQ(Boxes[0].rfind("Cannot open file \"" + (Dir / "pipe.svf").string() + "\"", 0), 0u) << Boxes[0];
 }
 
 // A player on a simulated chain with its waits recorded.
