@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "fpga/debugger.h"
+#include "host/halvidor/halvidor.h"
+#include "rtl/client.h"
 
 using namespace fpga;
 using classlib::IPtr;
@@ -207,6 +209,19 @@ TEST_F(DebuggerTest, HeldBreakpointsAndWatchesOutliveTheDebugger) {
 TEST(EmbeddedDebugger, IsNoneWithoutTheEditorServer) {
   EXPECT_FALSE(GetEmbeddedDebugger());
   EXPECT_FALSE(GetEmbeddedDebugConsole());
+}
+
+TEST(EmbeddedDebugger, IsTheOneTheEditorServerOffers) {
+  auto client = classlib::MakeInterfaced<host::TClient>();
+  rtl::SetClient(client.Get());
+  EXPECT_FALSE(GetEmbeddedDebugger()) << "no editor server running";
+  IPtr<halvidor::TServer> editor = halvidor::AddEmbeddedEditor(*client);
+  EXPECT_FALSE(GetEmbeddedDebugger()) << "an editor without a debugger";
+  auto debugger = classlib::MakeInterfaced<TDebugger>();
+  editor->SetDebugger(debugger.Get());
+  EXPECT_EQ(GetEmbeddedDebugger().Get(), static_cast<IDebugger*>(debugger.Get()));
+  EXPECT_FALSE(GetEmbeddedDebugConsole()) << "the base debugger has no console";
+  rtl::SetClient(nullptr);
 }
 
 }  // namespace
