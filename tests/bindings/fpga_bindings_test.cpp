@@ -8,6 +8,7 @@
 #include "fpga/debugger.h"
 #include "host/halvidor/halvidor.h"
 #include "rtl/client.h"
+#include "script/registry.h"
 #include "tests/bindings/script_runs.h"
 
 namespace {
@@ -154,6 +155,18 @@ TEST_F(EmbeddedEditor, AScriptsBreakpointOutlivesItsDebugger) {
   EXPECT_EQ(breakpoint->SetLine(9), S_OK);
   EXPECT_EQ(Log.Heard.size(), 1u);
   EXPECT_EQ(dynamic_cast<fpga::TBreakpoint*>(breakpoint.Get())->Manager(), nullptr);
+}
+
+// An object that implements only the extended interface still answers the methods of its parent.
+TEST(FpgaBindings, ExtendedInterfacesReachTheirParentsMethods) {
+  script::TRegisteredIntfInfo* embedded = script::FindRegisteredInterface(fpga::IEmbeddedDebugger::IID);
+  ASSERT_TRUE(embedded);
+  EXPECT_TRUE(script::FindInterfaceMethod(embedded, "Session_IsDebugging"));
+  EXPECT_TRUE(script::FindInterfaceMethod(embedded, "Watch_ClearAll"));
+  EXPECT_FALSE(script::FindInterfaceMethod(script::FindRegisteredInterface(fpga::IDebugger::IID), "Session_IsDebugging"));
+  script::TRegisteredIntfInfo* moduleInfo = script::FindRegisteredInterface(fpga::IModuleInfo::IID);
+  ASSERT_TRUE(moduleInfo && moduleInfo->ParentType);
+  EXPECT_EQ(moduleInfo->ParentType->Guid, fpga::ISymbolList::IID);
 }
 
 #ifdef QUILL_DSRUN

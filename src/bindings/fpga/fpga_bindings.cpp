@@ -1,11 +1,14 @@
 #include "bindings/fpga/fpga_bindings.h"
 
+#include <memory>
 #include <type_traits>
 #include <utility>
 
 #include "bindings/table.h"
 #include "classlib/interfaces.h"
 #include "fpga/debugger.h"
+#include "script/registry.h"
+#include "script/type_info.h"
 
 namespace bindings {
 
@@ -66,15 +69,27 @@ void RegisterTables() {
 #include "bindings/fpga/rt_debugger.def"
 }
 
+// An interface that extends another: its entry names the parent, so that an object implementing only the
+// extension still answers the parent's methods.
+template <class Child, class Parent>
+void RegisterExtension(const char* ChildName, const char* ParentName) {
+  static script::TTypeInfo type = [&] {
+    script::TTypeInfo t = *script::bind::InterfaceTypeInfo(Child::IID, ChildName);
+    t.ParentInterface = script::bind::InterfaceTypeInfo(Parent::IID, ParentName);
+    return t;
+  }();
+  script::RegisterScriptInterface(Child::IID, &type);
+}
+
 }  // namespace
 
 void RegisterFpgaBindings() {
+  RegisterTables();
+  RegisterExtension<IEmbeddedDebugger, IDebugger>("IEmbeddedDebugger", "IDebugger");
   // declared for scripts; their operations belong to the module that implements them
   script::RegisterScriptInterface(fpga::ISymbolList::IID,
                                   script::bind::InterfaceTypeInfo(fpga::ISymbolList::IID, "ISymbolList"));
-  script::RegisterScriptInterface(fpga::IModuleInfo::IID,
-                                  script::bind::InterfaceTypeInfo(fpga::IModuleInfo::IID, "IModuleInfo"));
-  RegisterTables();
+  RegisterExtension<fpga::IModuleInfo, fpga::ISymbolList>("IModuleInfo", "ISymbolList");
 }
 
 }  // namespace bindings
