@@ -10,6 +10,7 @@
 #include "rtl/client.h"
 #include "script/registry.h"
 #include "tests/bindings/script_runs.h"
+#include "tests/fpga/debugger_monitor.h"
 
 namespace {
 
@@ -21,34 +22,6 @@ using classlib::S_OK;
 using fpga::IBreakpoint;
 using fpga::TDebugger;
 using script::Variant;
-
-// Writes what it hears; owned by the test (not counted). A failing monitor answers a failure status.
-class TBreakpointLog : public fpga::IBreakpointMonitor {
- public:
-  HRESULT QueryInterface(const classlib::TGUID&, void**) override { return classlib::E_NOINTERFACE; }
-  int32_t AddRef() override { return 1; }
-  int32_t Release() override { return 1; }
-  HRESULT Add(IBreakpoint* b) override { return Note("Add", b); }
-  HRESULT Remove(IBreakpoint* b) override { return Note("Remove", b); }
-  HRESULT Moved(IBreakpoint* b, const std::string&, int32_t) override { return Note("Moved", b); }
-  HRESULT EnabledChanged(IBreakpoint* b) override { return Note("EnabledChanged", b); }
-  HRESULT ValidChanged(IBreakpoint* b) override { return Note("ValidChanged", b); }
-  HRESULT Focused(IBreakpoint* b) override { return Note("Focused", b); }
-  HRESULT Changed(IBreakpoint* b) override { return Note("Changed", b); }
-
-  std::vector<std::string> Heard;
-  bool Fail = false;
-
- private:
-  HRESULT Note(const std::string& what, IBreakpoint* b) {
-    std::string file;
-    int32_t line = 0;
-    b->GetFileName(file);
-    b->GetLine(line);
-    Heard.push_back(what + " " + file + ":" + std::to_string(line));
-    return Fail ? classlib::E_FAIL : S_OK;
-  }
-};
 
 // A debugger whose session offers a console, as a real embedded debugger does.
 class TConsoleDebugger : public TDebugger, public fpga::IEmbeddedDebugConsole {
@@ -83,7 +56,7 @@ class EmbeddedEditor : public ::testing::Test {
   IPtr<host::TClient> Client = MakeInterfaced<host::TClient>();
   IPtr<TDebugger> Debugger = MakeInterfaced<TDebugger>();
   IPtr<halvidor::TServer> Editor;
-  TBreakpointLog Log;
+  fpga_test::TMonitor Log;
 };
 
 TEST(FpgaBindings, NoEmbeddedDebuggerWithoutOne) {
