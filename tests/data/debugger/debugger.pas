@@ -1,5 +1,6 @@
 // A script driving the debugger base: its answers to execution questions, breakpoints matched with case
-// ignored, watches with the bulk add, items made for the debugger, and a failing operation at the end.
+// ignored, watches with the bulk add, items made for the debugger or for none, and a failing operation at
+// the end.
 var
   D, B, W, I, F, L;
 begin
@@ -67,6 +68,9 @@ begin
   Writeln(I.GetFileName, ':', I.GetLine, ' ', D.BreakPoint_Count);
   Writeln(D.CreateBreakpoint('x.c', 1).GetLine, ' ', D.BreakPoint_Count);
   Writeln(D.CreateWatchExt('y', 'p.c', 9).GetLineNumber, ' ', D.Watch_Count);
+  I := TBreakpoint.Create('a.c', 1, nil);
+  I.SetEnabled(False);
+  Writeln(I.GetFileName, ' ', I.GetEnabled);
   Writeln('last');
   D.BreakPoint_At(2);
   Writeln('not reached');
