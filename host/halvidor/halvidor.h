@@ -17,7 +17,9 @@ class TServer : public host::TServerModule, public fpga::IDebuggable {
   HRESULT QueryInterface(const classlib::TGUID& iid, void** obj) override;
   int32_t AddRef() override { return DoAddRef(); }
   int32_t Release() override { return DoRelease(); }
-  bool GetInterface(const classlib::TGUID& iid, void** obj) override { return QueryInterface(iid, obj) == classlib::S_OK; }
+  bool GetInterface(const classlib::TGUID& iid, void** obj) override {
+    return QueryInterface(iid, obj) == classlib::S_OK;
+  }
 
   HRESULT GetDebugger(IPtr<fpga::IDebugger>& Result) override;
 

@@ -114,7 +114,8 @@ TEST_F(EmbeddedEditor, TheConsoleOfADebuggerThatOffersOne) {
 
 // A breakpoint a script makes for a debugger reports to it, and stops when the debugger is gone.
 TEST_F(EmbeddedEditor, AScriptsBreakpointOutlivesItsDebugger) {
-  const Variant made = RunMain("function Main; begin Result := TBreakpoint.Create('lib.c', 8, GetEmbeddedDebugger); end;");
+  const Variant made =
+      RunMain("function Main; begin Result := TBreakpoint.Create('lib.c', 8, GetEmbeddedDebugger); end;");
   auto breakpoint = classlib::Supports<IBreakpoint>(made.AsUnknown());
   ASSERT_TRUE(breakpoint);
   EXPECT_EQ(breakpoint->SetEnabled(false), S_OK);
@@ -136,7 +137,8 @@ TEST(FpgaBindings, ExtendedInterfacesReachTheirParentsMethods) {
   ASSERT_TRUE(embedded);
   EXPECT_TRUE(script::FindInterfaceMethod(embedded, "Session_IsDebugging"));
   EXPECT_TRUE(script::FindInterfaceMethod(embedded, "Watch_ClearAll"));
-  EXPECT_FALSE(script::FindInterfaceMethod(script::FindRegisteredInterface(fpga::IDebugger::IID), "Session_IsDebugging"));
+  script::TRegisteredIntfInfo* debugger = script::FindRegisteredInterface(fpga::IDebugger::IID);
+  EXPECT_FALSE(script::FindInterfaceMethod(debugger, "Session_IsDebugging"));
   script::TRegisteredIntfInfo* moduleInfo = script::FindRegisteredInterface(fpga::IModuleInfo::IID);
   ASSERT_TRUE(moduleInfo && moduleInfo->ParentType);
   EXPECT_EQ(moduleInfo->ParentType->Guid, fpga::ISymbolList::IID);
