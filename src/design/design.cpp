@@ -1,12 +1,13 @@
 #include "design/design.h"
 
+#include "design/board_units.h"
 #include "design/layer_hash.h"
 #include "design/layer_set.h"
 
 namespace design {
 
-// Nothing to bind yet: the factory objects are made on first use.
-void Initialize() {}
+// The factory objects are made on first use; only the unit digits are read now.
+void Initialize() { LoadFractionalDigits(); }
 
 void Finalize() {
   FinalizeLayerSets();
