@@ -3,13 +3,21 @@
 #include "design/board_units.h"
 #include "design/layer_hash.h"
 #include "design/layer_set.h"
+#include "design/recent_expressions.h"
 
 namespace design {
 
-// The factory objects are made on first use; only the unit digits are read now.
-void Initialize() { LoadFractionalDigits(); }
+// The factory objects are made on first use; the unit digits are read now, and the host side gets the
+// hooks that make and free the filter-expression lists.
+void Initialize() {
+  LoadFractionalDigits();
+  CreateExpressionListsProc = CreateExpressionLists;
+  FreeExpressionListsProc = FreeExpressionLists;
+}
 
 void Finalize() {
+  CreateExpressionListsProc = nullptr;
+  FreeExpressionListsProc = nullptr;
   FinalizeLayerSets();
   FinalizeLayerUtils();
 }
