@@ -121,12 +121,14 @@ std::string FixedTrimmed(double v, int Decimals) {
   return s;
 }
 
-std::string ShortText(std::string s) {
+std::string CutChars(std::string s, size_t Count) {
   size_t i = 0;
-  for (int k = 0; k < 255 && i < s.size(); ++k) i += CharLength(s, i);
+  for (size_t k = 0; k < Count && i < s.size(); ++k) i += CharLength(s, i);
   s.resize(i);
   return s;
 }
+
+std::string ShortText(std::string s) { return CutChars(std::move(s), 255); }
 
 // ---------------------------------------------------------------- settings
 
@@ -200,10 +202,9 @@ void NormalizeAngle(double& Angle) {
   Angle = a;
 }
 
-void RotateCoordsAroundXY(int32_t& x, int32_t& y, int32_t Xr, int32_t Yr, double Angle) {
+void RotateAround(int64_t& x, int64_t& y, int64_t Xr, int64_t Yr, double Angle) {
   NormalizeAngle(Angle);
-  int64_t dx = static_cast<int64_t>(x) - Xr;
-  int64_t dy = static_cast<int64_t>(y) - Yr;
+  const int64_t dx = x - Xr, dy = y - Yr;
   int64_t rx, ry;
   if (Angle == 0 || Angle == 360) {
     rx = dx;
@@ -223,10 +224,19 @@ void RotateCoordsAroundXY(int32_t& x, int32_t& y, int32_t Xr, int32_t Yr, double
     rx = classlib::Round(static_cast<double>(dx) * c - static_cast<double>(dy) * s);
     ry = classlib::Round(static_cast<double>(dx) * s + static_cast<double>(dy) * c);
   }
-  int32_t nx = Int64ToCoord(rx + Xr);
-  int32_t ny = Int64ToCoord(ry + Yr);
-  x = nx;
-  y = ny;
+  x = rx + Xr;
+  y = ry + Yr;
+}
+
+int32_t CheckedCoord(int64_t v) { return Int64ToCoord(v); }
+
+void RotateCoordsAroundXY(int32_t& x, int32_t& y, int32_t Xr, int32_t Yr, double Angle) {
+  int64_t nx = x, ny = y;
+  RotateAround(nx, ny, Xr, Yr, Angle);
+  int32_t cx = Int64ToCoord(nx);
+  int32_t cy = Int64ToCoord(ny);
+  x = cx;
+  y = cy;
 }
 
 bool CoordsEqual(double c1, double c2) { return std::fabs(c1 - c2) <= 0.0001; }

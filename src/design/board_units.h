@@ -55,7 +55,8 @@ double RoundToFractionalDigits(double v, int D);
 // Fixed-point text of v with Decimals decimals and "."; trailing zeros and a bare trailing "." removed.
 // With no decimals there is no point and nothing is stripped.
 std::string FixedTrimmed(double v, int Decimals);
-// Cut at 255 characters.
+// Cut at Count characters; ShortText at 255.
+std::string CutChars(std::string s, size_t Count);
 std::string ShortText(std::string s);
 
 // ---- settings ----
@@ -80,6 +81,10 @@ double Degrees2Radians(double Angle);
 void NormalizeAngle(double& Angle);
 void RotateCoordsAroundXY(int32_t& x, int32_t& y, int32_t Xr, int32_t Yr, double Angle);
 bool CoordsEqual(double c1, double c2);
+// The rotation on 64-bit coordinates, for callers whose points may lie beyond the board before turning.
+void RotateAround(int64_t& x, int64_t& y, int64_t Xr, int64_t Yr, double Angle);
+// v as a coordinate; ERangeError "Range check error" when it does not fit 32 bits.
+int32_t CheckedCoord(int64_t v);
 
 // ---- text forms ----
 std::string CoordUnitToString(int32_t C, TUnit U);
