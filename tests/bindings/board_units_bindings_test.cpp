@@ -5,6 +5,9 @@
 #include <string>
 
 #include "classlib/exception.h"
+#include "classlib/interfaces.h"
+#include "host/kelvra/kelvra.h"
+#include "rtl/client.h"
 #include "script/scripter.h"
 
 namespace {
@@ -75,6 +78,25 @@ TEST(BoardUnitsBindings, RoutinesVarParametersRecordAndEnumerations) {
 TEST(BoardUnitsBindings, ErrorsReachTheScript) {
   EXPECT_THROW(Text("Result := MilsToCoord(1e300);"), classlib::Exception);
   EXPECT_THROW(Text("Result := ConvertEncodedText2WideString('55357');"), classlib::Exception);
+}
+
+TEST(BoardUnitsBindings, BoardObjectsAndRecords) {
+  auto client = classlib::MakeInterfaced<host::TClient>();
+  rtl::SetClient(client.Get());
+  auto pcb = kelvra::AddBoardEditor(*client);
+  uintptr_t fill;
+  pcb->Board().AddRectangle(rtl::eFillObject, 0, 0, 100, 50, 90)->GetState_Handle(fill);
+  const std::string h = std::to_string(fill);
+  EXPECT_EQ(Text("Result := GetFillBLX(" + h + ", 10) * 1000 + GetFillBLY(" + h + ", 10);"), "84965");  // 85, -35
+  EXPECT_EQ(Text("Result := GetFillTRX(" + h + ", 10);"), "15");
+  EXPECT_EQ(Text("Result := Board_IsEmbeddedArray(" + std::to_string(kelvra::TBoard::cHandle) + ");"), "False");
+  // Without the workspace module there is no workspace: the zoom rectangle stays as it was.
+  EXPECT_EQ(Text("R := TCoordRect; C := TCoordRect; A := TCoordRect; A.Left := 7; FindZoomRect(R, C, A); "
+                 "Result := A.Left;"),
+            "7");
+  EXPECT_THROW(Text("R := TCoordRect; FindZoomRect(R, R, 5);"), classlib::Exception);
+  EXPECT_EQ(Text("Result := GetLocalizedFontName('');"), "");
+  rtl::SetClient(nullptr);
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 
 #include "bindings/design/layer_types.h"
 #include "bindings/table.h"
+#include "design/board_objects.h"
 #include "design/board_units.h"
+#include "script/registry.h"
 #include "design/layer_set.h"
 #include "design/pcb_server.h"
 #include "script/handle_table.h"
@@ -64,6 +66,18 @@ R Out(I* Obj, classlib::HRESULT (I::*Method)(P, R&), std::type_identity_t<std::d
 
 // A unit as scripts pass it: any value other than metric counts as imperial.
 design::TUnit Unit(int32_t U) { return U == design::eMetric ? design::eMetric : design::eImperial; }
+
+// The board editor's handles reach scripts as the integers the editor gave them.
+uintptr_t Handle(int32_t P) { return static_cast<uintptr_t>(static_cast<uint32_t>(P)); }
+
+using TCoordRectRecord = script::bind::TRecordBinding<design::TCoordRect>;
+
+// The TCoordRect record a script passes; anything else is an error naming the parameter.
+design::TCoordRect& CoordRect(const script::Variant& V, const char* Name) {
+  auto* record = dynamic_cast<TCoordRectRecord::TWrapper*>(script::VarToObject(V.Deref()));
+  if (!record) throw classlib::EConvertError(std::string(Name) + " is not a TCoordRect");
+  return record->Value;
+}
 
 void RegisterTables() {
 #include "bindings/design/rt_pcb.def"
@@ -190,7 +204,7 @@ script::Variant CompactSetConstant(const std::vector<int32_t>& Members) {
 }
 
 void RegisterBoardUnitTypes() {
-  script::bind::TRecordBinding<design::TCoordRect>("TCoordRect")
+  TCoordRectRecord("TCoordRect")
       .Field("Left", &design::TCoordRect::Left)
       .Field("Bottom", &design::TCoordRect::Bottom)
       .Field("Right", &design::TCoordRect::Right)
