@@ -17,6 +17,8 @@
 #include "host/stub/workspace.h"
 #include "rtl/client.h"
 
+#include "error_of.h"
+
 namespace design {
 namespace {
 
@@ -24,14 +26,7 @@ namespace fs = std::filesystem;
 using classlib::IPtr;
 using classlib::MakeInterfaced;
 
-std::string ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const classlib::Exception& e) {
-    return e.ClassName() + ": " + e.Message();
-  }
-  return "";
-}
+using design_test::ErrorOf;
 
 class BoardObjects : public ::testing::Test {
  protected:

@@ -12,20 +12,15 @@
 #include "rtl/client.h"
 #include "rtl/folders.h"
 
+#include "error_of.h"
+
 namespace design {
 namespace {
 
 using classlib::IPtr;
 using classlib::MakeInterfaced;
 
-std::string ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const classlib::Exception& e) {
-    return e.ClassName() + ": " + e.Message();
-  }
-  return "";
-}
+using design_test::ErrorOf;
 
 // Every test starts from the start-up digits and the English locale, and leaves them so.
 class BoardUnits : public ::testing::Test {
