@@ -1,0 +1,50 @@
+#pragma once
+// The schematic routines that go through the host's schematic server and its objects: iteration over a
+// container, finds by designator and name, object destruction, harness entries of pins and the on-chip bus
+// system's ports and pin groups. Failing host calls raise, as host calls do.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "design/sch_interfaces.h"
+
+namespace design::sch {
+
+// The host client's "SCH" module as a schematic server; nil without a client or such a module.
+IPtr<ISch_ServerInterface> SchServer();
+
+// Lists of objects hold each object's own address.
+using TObjectList = std::vector<uintptr_t>;
+
+TObjectList GetState_AllImplementations(ISch_Component* ASchComponent);
+TObjectList GetState_PinsForCurrentMode(ISch_Component* ASchComponent);
+TObjectList GetState_AllPins(ISch_Component* ASchComponent);
+TObjectList GetState_AllComponents(ISch_Lib* ASchLib);
+TObjectList GetState_AllParameters(ISch_BasicContainer* ASchObject);
+void FindAllObjectsByID(ISch_BasicContainer* ASchObject, int32_t ASchObjectID, TObjectList& AResult);
+void FindAllObjectsByIDAndDepth(ISch_BasicContainer* ASchObject, int32_t ASchObjectID, int32_t ADepth,
+                                TObjectList& AResult);
+IPtr<ISch_Pin> FindPinByDesignator(ISch_Component* ASchComponent, const std::string& APinDesignator);
+IPtr<ISch_Parameter> FindParameterByName(ISch_BasicContainer* ASchObject, const std::string& AName);
+
+// The caller's reference goes first, then the server destroys the object. Without a server the reference
+// is dropped and Exception "No schematic server is running" is raised.
+void DestroySchComponent(IPtr<ISch_Component>& A);
+void DestroySchImplementation(IPtr<ISch_Implementation>& A);
+void DestroySchParameter(IPtr<ISch_Parameter>& A);
+
+int32_t GetPellivarPortKind(IPellivar_Port* APort);
+IPtr<IPellivar_Port> GetLinkedPellivarPort(IPellivar_Port* APort);
+enum TPellivarFindPortOption : int32_t { pvfpStopAtArbiter, pvfpIgnorePeripherals };
+using TPellivarFindPortOptions = uint32_t;  // bit per option
+// Each port is visited once, so a ring of connectors ends.
+IPtr<IPellivar_Port> FindTerminalPellivarPort(IPellivar_Port* APort, TPellivarFindPortOptions AOptions);
+IPtr<IPellivar_Component> FindTerminalPellivarComponent(IPellivar_Port* APort, TPellivarFindPortOptions AOptions);
+
+std::string GetState_PellivarPin_HarnessEntry(ISch_Pin* APin);
+void SetState_PellivarPin_HarnessEntry(ISch_Pin* APin, const std::string& AHarnessEntryName);
+std::string GetPellivarPinGroup_PortName(IPellivar_PinGroup* APinGroup);
+std::string GetPellivarPinGroup_HarnessType(IPellivar_PinGroup* APinGroup);
+
+}  // namespace design::sch

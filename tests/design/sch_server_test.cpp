@@ -1,0 +1,245 @@
+#include "design/sch_server.h"
+
+#include <gtest/gtest.h>
+
+#include <type_traits>
+
+#include "host/sch/sch_editor.h"
+#include "rtl/client.h"
+
+#include "error_of.h"
+
+namespace design::sch {
+namespace {
+
+using classlib::MakeInterfaced;
+using design_test::ErrorOf;
+using namespace schhost;
+
+template <class T>
+uintptr_t Addr(const IPtr<T>& O) {
+  if (!O) return 0;
+  if constexpr (std::is_base_of_v<TObjectData, T>)
+    return reinterpret_cast<uintptr_t>(static_cast<TObjectData*>(O.Get()));
+  else
+    return reinterpret_cast<uintptr_t>(DataOf(O.Get()));
+}
+
+// A sheet with a component U1 (display mode 0) and a library with two components.
+class SchServerRoutines : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    rtl::SetClient(FClient.Get());
+    FServer = AddSchematicEditor(*FClient);
+    FSheet = MakeInterfaced<TContainer>(eSheet, "Sheet1");
+    FU1 = Add(FSheet, MakeInterfaced<TComponent>("U1"));
+    FPin1 = Add(FU1, MakeInterfaced<TPin>("1", 0));
+    FValue = Add(FU1, MakeInterfaced<TParameter>("Value", "10k"));
+    FPin2 = Add(FU1, MakeInterfaced<TPin>("2", 1));
+    FImpl = Add(FU1, MakeInterfaced<TImplementation>("RES0603", "PCBLIB"));
+    FPinA3 = Add(FU1, MakeInterfaced<TPin>("A3"));
+    FComment = Add(FU1, MakeInterfaced<TParameter>("Comment", "R"));
+    IteratorCounts() = {};
+  }
+  void TearDown() override {
+    EXPECT_EQ(IteratorCounts().Created, IteratorCounts().Destroyed) << "every iterator goes back";
+    rtl::SetClient(nullptr);
+  }
+
+  IPtr<host::TClient> FClient = MakeInterfaced<host::TClient>();
+  IPtr<TServer> FServer;
+  IPtr<TContainer> FSheet;
+  IPtr<TComponent> FU1;
+  IPtr<TPin> FPin1, FPin2, FPinA3;
+  IPtr<TParameter> FValue, FComment;
+  IPtr<TImplementation> FImpl;
+};
+
+TEST_F(SchServerRoutines, IterationByKindAndDisplayMode) {
+  EXPECT_EQ(GetState_AllPins(FU1.Get()), (TObjectList{Addr(FPin1), Addr(FPin2), Addr(FPinA3)}));
+  EXPECT_EQ(GetState_PinsForCurrentMode(FU1.Get()), (TObjectList{Addr(FPin1), Addr(FPinA3)}));
+  FU1->DisplayMode = 1;
+  EXPECT_EQ(GetState_PinsForCurrentMode(FU1.Get()), (TObjectList{Addr(FPin2), Addr(FPinA3)}));
+  EXPECT_EQ(GetState_AllParameters(FU1.Get()), (TObjectList{Addr(FValue), Addr(FComment)}));
+  EXPECT_EQ(GetState_AllImplementations(FU1.Get()), (TObjectList{Addr(FImpl)}));
+  EXPECT_TRUE(GetState_AllPins(nullptr).empty());
+
+  auto lib = MakeInterfaced<TLib>("Lib1");
+  auto r1 = Add(lib, MakeInterfaced<TComponent>("R?"));
+  auto c1 = Add(lib, MakeInterfaced<TComponent>("C?"));
+  EXPECT_EQ(GetState_AllComponents(lib.Get()), (TObjectList{Addr(r1), Addr(c1)}));
+
+  // The Find routines append and take every object of the kind; the first level stops at U1.
+  TObjectList found{7};
+  FindAllObjectsByID(FU1.Get(), eParameter, found);
+  EXPECT_EQ(found, (TObjectList{7, Addr(FValue), Addr(FComment)}));
+  TObjectList none;
+  FindAllObjectsByID(FSheet.Get(), ePin, none);
+  EXPECT_TRUE(none.empty());
+  TObjectList deep;
+  FindAllObjectsByIDAndDepth(FSheet.Get(), ePin, eIterateAllLevels, deep);
+  EXPECT_EQ(deep, (TObjectList{Addr(FPin1), Addr(FPin2), Addr(FPinA3)}));
+  FindAllObjectsByID(nullptr, ePin, deep);
+  EXPECT_EQ(deep.size(), 3u);
+}
+
+TEST_F(SchServerRoutines, ListsStopAtAnObjectWithoutTheKindsInterface) {
+  // A pin-kind object that is no pin ends the list; the Find routines still take it.
+  auto odd = Add(FU1, MakeInterfaced<TContainer>(ePin, "odd"));
+  auto late = Add(FU1, MakeInterfaced<TPin>("9"));
+  EXPECT_EQ(GetState_AllPins(FU1.Get()), (TObjectList{Addr(FPin1), Addr(FPin2), Addr(FPinA3)}));
+  EXPECT_EQ(FindPinByDesignator(FU1.Get(), "9"), nullptr);
+  TObjectList all;
+  FindAllObjectsByID(FU1.Get(), ePin, all);
+  EXPECT_EQ(all, (TObjectList{Addr(FPin1), Addr(FPin2), Addr(FPinA3), Addr(odd), Addr(late)}));
+}
+
+TEST_F(SchServerRoutines, FindsIgnoreCase) {
+  EXPECT_EQ(Addr(FindPinByDesignator(FU1.Get(), "a3")), Addr(FPinA3));
+  EXPECT_EQ(FindPinByDesignator(FU1.Get(), "A"), nullptr);
+  EXPECT_EQ(FindPinByDesignator(nullptr, "1"), nullptr);
+  EXPECT_EQ(Addr(FindParameterByName(FU1.Get(), "COMMENT")), Addr(FComment));
+  EXPECT_EQ(FindParameterByName(FU1.Get(), "Comment "), nullptr);
+  EXPECT_EQ(FindParameterByName(FPin1.Get(), "Value"), nullptr);
+}
+
+TEST_F(SchServerRoutines, HarnessEntriesOfPins) {
+  EXPECT_EQ(GetState_PellivarPin_HarnessEntry(nullptr), "");
+  EXPECT_EQ(GetState_PellivarPin_HarnessEntry(FPin1.Get()), "1");
+  SetState_PellivarPin_HarnessEntry(FPin1.Get(), "DAT_O");
+  EXPECT_EQ(GetState_PellivarPin_HarnessEntry(FPin1.Get()), "DAT_O");
+  IPtr<ISch_Parameter> p = FindParameterByName(FPin1.Get(), "pellivar~harnessentry");
+  ASSERT_TRUE(p);
+  auto* made = static_cast<TParameter*>(p.Get());
+  EXPECT_EQ(made->Name, "PELLIVAR~HarnessEntry");
+  EXPECT_EQ(made->ReadOnlyState, eReadOnly_Name);
+  EXPECT_EQ(made->ParamType, eParameterType_String);
+  EXPECT_TRUE(made->IsHidden);
+  // The second write reuses the parameter; an empty entry shows the designator again.
+  SetState_PellivarPin_HarnessEntry(FPin1.Get(), "");
+  EXPECT_EQ(GetState_AllParameters(FPin1.Get()).size(), 1u);
+  EXPECT_EQ(GetState_PellivarPin_HarnessEntry(FPin1.Get()), "1");
+  SetState_PellivarPin_HarnessEntry(nullptr, "x");
+
+  rtl::SetClient(nullptr);
+  SetState_PellivarPin_HarnessEntry(FPin1.Get(), "ADR_O");  // the parameter exists: no server needed
+  EXPECT_EQ(GetState_PellivarPin_HarnessEntry(FPin1.Get()), "ADR_O");
+  EXPECT_EQ(ErrorOf([&] { SetState_PellivarPin_HarnessEntry(FPin2.Get(), "x"); }),
+            "Exception: No schematic server is running");
+}
+
+TEST_F(SchServerRoutines, DestroyDropsTheCallersReferenceFirst) {
+  IPtr<ISch_Parameter> p = FValue.Get();
+  FValue = nullptr;
+  DestroySchParameter(p);
+  EXPECT_EQ(p, nullptr);
+  EXPECT_EQ(FServer->Destroyed(), (std::vector<std::string>{"25:10k"}));
+  EXPECT_EQ(GetState_AllParameters(FU1.Get()), (TObjectList{Addr(FComment)}));
+
+  rtl::SetClient(nullptr);
+  IPtr<ISch_Implementation> i = FImpl.Get();
+  EXPECT_EQ(ErrorOf([&] { DestroySchImplementation(i); }), "Exception: No schematic server is running");
+  EXPECT_EQ(i, nullptr);
+}
+
+// Bus components on a sheet; links join an out port to an in port.
+class BusPorts : public ::testing::Test {
+ protected:
+  IPtr<TBusComponent> Component(const char* Designator, int32_t Kind) {
+    return Add(FSheet, MakeInterfaced<TBusComponent>(Designator, Kind));
+  }
+  void Link(const IPtr<TBusPort>& In, const IPtr<TBusPort>& Out) {
+    Add(FSheet, MakeInterfaced<TBusLink>(In.Get(), Out.Get()));
+  }
+  IPtr<TContainer> FSheet = MakeInterfaced<TContainer>(eSheet, "Sheet1");
+};
+
+TEST_F(BusPorts, KindsLinksAndTerminals) {
+  auto cpu = Component("U1", pvckProcessor);
+  auto m = cpu->AddPort(pvptMaster);
+  auto j = Component("J1", pvckConnector);
+  auto j1 = j->AddPort(pvptSlave);
+  auto j2 = j->AddPort(pvptMaster);
+  auto per = Component("U2", pvckPeripheral);
+  auto s = per->AddPort(pvptSlave);
+  auto lone = per->AddPort(pvptSlave);
+  Link(m, j1);
+  Link(j2, s);
+
+  EXPECT_EQ(GetPellivarPortKind(m.Get()), pvpkPeripheralMaster);
+  EXPECT_EQ(GetPellivarPortKind(j1.Get()), pvpkConnectorSlave);
+  EXPECT_EQ(GetPellivarPortKind(j2.Get()), pvpkConnectorMaster);
+  EXPECT_EQ(GetPellivarPortKind(s.Get()), pvpkPeripheralSlave);
+  EXPECT_EQ(Addr(GetLinkedPellivarPort(m.Get())), Addr(j1));
+  EXPECT_EQ(Addr(GetLinkedPellivarPort(j1.Get())), Addr(m));
+  EXPECT_EQ(GetLinkedPellivarPort(lone.Get()), nullptr);
+
+  EXPECT_EQ(Addr(FindTerminalPellivarPort(m.Get(), 0)), Addr(s));
+  EXPECT_EQ(Addr(FindTerminalPellivarComponent(m.Get(), 0)), Addr(per));
+  EXPECT_EQ(FindTerminalPellivarPort(m.Get(), 1u << pvfpIgnorePeripherals), nullptr);
+  EXPECT_EQ(FindTerminalPellivarComponent(m.Get(), 1u << pvfpIgnorePeripherals), nullptr);
+  EXPECT_EQ(Addr(FindTerminalPellivarPort(lone.Get(), 0)), Addr(lone));
+
+  auto arb = Component("A1", pvckArbiter);
+  auto a1 = arb->AddPort(pvptSlave);
+  auto a2 = arb->AddPort(pvptMaster);
+  auto mem = Component("M1", pvckMemory);
+  auto ms = mem->AddPort(pvptSlave);
+  auto cpu2 = Component("U3", pvckProcessor);
+  auto m2 = cpu2->AddPort(pvptMaster);
+  Link(m2, a1);
+  Link(a2, ms);
+  EXPECT_EQ(GetPellivarPortKind(a1.Get()), pvpkArbiterSlave);
+  EXPECT_EQ(GetPellivarPortKind(a2.Get()), pvpkArbiterMaster);
+  EXPECT_EQ(Addr(FindTerminalPellivarPort(m2.Get(), 0)), Addr(ms));
+  EXPECT_EQ(Addr(FindTerminalPellivarPort(m2.Get(), 1u << pvfpStopAtArbiter)), Addr(a1));
+}
+
+TEST_F(BusPorts, ARingOfConnectorsEnds) {
+  auto cpu = Component("U1", pvckProcessor);
+  auto p = cpu->AddPort(pvptMaster);
+  auto x = Component("J1", pvckConnector);
+  auto x1 = x->AddPort(pvptSlave);
+  auto x2 = x->AddPort(pvptMaster);
+  auto x3 = x->AddPort(pvptSlave);
+  auto y = Component("J2", pvckConnector);
+  auto y1 = y->AddPort(pvptSlave);
+  auto y2 = y->AddPort(pvptMaster);
+  Link(p, x1);
+  Link(x2, y1);
+  Link(y2, x3);
+  // p -> x1, on through x2 -> y1, on through y2 -> x3; from x3 only x2 (already visited) would go on.
+  EXPECT_EQ(Addr(FindTerminalPellivarPort(p.Get(), 0)), Addr(x3));
+}
+
+TEST_F(BusPorts, PinGroupNames) {
+  auto bus = Component("U5", pvckPeripheral);
+  auto g1 = Add(bus, MakeInterfaced<TPinGroup>("M0", ""));
+  auto g2 = Add(g1, MakeInterfaced<TPinGroup>("", ""));
+  auto g3 = Add(g2, MakeInterfaced<TPinGroup>("S", "WB"));
+  auto plain = Add(bus, MakeInterfaced<TPinGroup>("", ""));
+  auto stray = Add(FSheet, MakeInterfaced<TPinGroup>("X", ""));
+  EXPECT_EQ(GetPellivarPinGroup_PortName(g1.Get()), "U5_M0");
+  EXPECT_EQ(GetPellivarPinGroup_PortName(plain.Get()), "U5");
+  EXPECT_EQ(GetPellivarPinGroup_PortName(g2.Get()), "");
+  EXPECT_EQ(GetPellivarPinGroup_PortName(stray.Get()), "");
+  EXPECT_EQ(GetPellivarPinGroup_PortName(nullptr), "");
+  EXPECT_EQ(GetPellivarPinGroup_HarnessType(g3.Get()), "WB");
+  EXPECT_EQ(GetPellivarPinGroup_HarnessType(g2.Get()), "U5");
+  EXPECT_EQ(GetPellivarPinGroup_HarnessType(stray.Get()), "");
+  EXPECT_EQ(GetPellivarPinGroup_HarnessType(nullptr), "");
+}
+
+TEST(SchServer, NilWithoutClientOrModule) {
+  rtl::SetClient(nullptr);
+  EXPECT_EQ(SchServer(), nullptr);
+  auto client = MakeInterfaced<host::TClient>();
+  rtl::SetClient(client.Get());
+  EXPECT_EQ(SchServer(), nullptr);
+  AddSchematicEditor(*client);
+  EXPECT_NE(SchServer(), nullptr);
+  rtl::SetClient(nullptr);
+}
+
+}  // namespace
+}  // namespace design::sch
