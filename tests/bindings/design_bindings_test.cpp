@@ -153,8 +153,41 @@ TEST(DesignBindings, FreeValuesFromAScriptFreesHandlesOnly) {
   EXPECT_EQ(RunMain(source).AsInteger(), 2 * 1000 + 0 - 7);
 }
 
-// Global names that more than one registration claims; the first stays. None so far.
-TEST(DesignBindings, NamesRegisteredTwice) { EXPECT_EQ(bindings::NamesRegisteredTwice(), std::vector<std::string>{}); }
+// Global names that more than one registration claims; the first stays. The board units come before the
+// schematic routines, so scripts see the board's unit constants (eMetric 0, eImperial 1) and its
+// conversions and unit texts under these names.
+TEST(DesignBindings, NamesRegisteredTwice) {
+  EXPECT_EQ(bindings::NamesRegisteredTwice(),
+            (std::vector<std::string>{"eImperial", "eMetric", "CoordToMils", "MilsToCoord", "CoordToMMs", "MMsToCoord",
+                                      "MetricString", "ImperialString", "StringToCoordUnit", "CoordUnitToString"}));
+}
+
+TEST(DesignBindings, SchematicRoutinesFromAScript) {
+  auto text = [](const std::string& expression) {
+    return RunMain("function Main; begin Result := " + expression + "; end;").AsString();
+  };
+  EXPECT_EQ(text("CoordUnitToStringWithAccuracy(1000000, eMil, 0, 0)"), "100mil");
+  EXPECT_EQ(text("CoordUnitToStringNoUnit(5000000, eAutoImperial)"), "0.5");
+  EXPECT_EQ(text("CoordUnitToStringFixedDecimals(10000, eAutoMetric, 2)"), "0.03mm");
+  EXPECT_EQ(text("GetStateString_DisplayMode(2)"), "Alternate 2");
+  EXPECT_EQ(text("GetStateString_ObjectIdPlural(eBusEntry)"), "Bus Entries");
+  EXPECT_EQ(text("cPellivarPin_HarnessEntry_ParameterName"), "PELLIVAR~HarnessEntry");
+  // The board's routine has the name: 2.54 mil written in millimetres at five decimals.
+  EXPECT_EQ(text("CoordUnitToString(25400, eMil)"), "0.06452mm");
+  EXPECT_EQ(IntegerOf("StringToSize('large')"), 3);
+  EXPECT_EQ(IntegerOf("AlignToGridIncrease(-12, 5)"), -15);
+  EXPECT_EQ(IntegerOf("InchesToCoord(0.5)"), 5000000);
+  EXPECT_EQ(RunMain("function Main; var W, F; begin\n"
+                    "  GetWholeAndFractionalPart_QelTarvSP2_To_QelTarvSP1(-150000, W, F);\n"
+                    "  Result := W * 1000000 + F;\n"
+                    "end;").AsInteger(),
+            -1 * 1000000 - 50000);
+  const std::string extract = "function Main; var V, U, Found; begin\n"
+                              "  Found := ExtractValueAndUnitFromString('3cm', eMil, V, U);\n";
+  EXPECT_EQ(RunMain(extract + "  Result := Found; end;").AsBoolean(), true);
+  EXPECT_EQ(RunMain(extract + "  Result := V; end;").AsString(), "3");
+  EXPECT_EQ(RunMain(extract + "  Result := U; end;").AsInteger(), 3);  // eCM
+}
 
 TEST(DesignBindings, CompactSetConstants) {
   EXPECT_EQ(bindings::CompactSetConstant({}).AsInteger(), 0);

@@ -6,6 +6,7 @@
 #include "bindings/table.h"
 #include "design/board_objects.h"
 #include "design/board_units.h"
+#include "design/sch_routines.h"
 #include "script/registry.h"
 #include "design/layer_set.h"
 #include "design/pcb_server.h"
@@ -83,6 +84,7 @@ void RegisterTables() {
 #include "bindings/design/rt_pcb.def"
 #include "bindings/design/rt_pcbprocs.def"
 #include "bindings/design/board_units.def"
+#include "bindings/design/sch_routines.def"
 }
 
 void RegisterLayerRecord() {
