@@ -5,6 +5,7 @@
 
 #include "classlib/exception.h"
 #include "classlib/sysutils.h"
+#include "design/library_accessors.h"
 #include "rtl/client.h"
 
 namespace design::sch {
@@ -230,6 +231,29 @@ IPtr<IPellivar_Port> FindTerminalPellivarPort(IPellivar_Port* APort, TPellivarFi
 IPtr<IPellivar_Component> FindTerminalPellivarComponent(IPellivar_Port* APort, TPellivarFindPortOptions AOptions) {
   IPtr<IPellivar_Port> p = FindTerminalPellivarPort(APort, AOptions);
   return p ? OwnerComponent(p.Get()) : IPtr<IPellivar_Component>();
+}
+
+std::string ConvertSheetFileNameToFullPath_DeviceSheet(const std::string& ASheetFileName) {
+  IPtr<IDeviceSheetManager> manager = DeviceSheetManager();
+  if (!manager) return ASheetFileName;
+  std::string path;
+  OleCheck(manager->FindDeviceSheetPath(ASheetFileName, path));
+  return path;
+}
+
+std::string GetDeviceSheetFullPath_DesignItem(const std::string& ADesignItemID, const std::string& ALibraryIdentifier,
+                                              int32_t ALibIdentifierKind) {
+  IPtr<IQuorinLibraryManager> manager = QuorinLibraryManager();
+  if (!manager) return "";
+  IPtr<IDItemRevision> revision;
+  OleCheck(manager->GetDItemRevisionByDesignItemId(ALibIdentifierKind, ALibraryIdentifier, ADesignItemID, revision));
+  if (!revision) return "";
+  IPtr<IDeviceSheet> sheet;
+  OleCheck(revision->GetState_DeviceSheet(sheet));
+  if (!sheet) return "";
+  std::string path;
+  OleCheck(sheet->Get_FilePath(path));
+  return path;
 }
 
 std::string GetState_PellivarPin_HarnessEntry(ISch_Pin* APin) {

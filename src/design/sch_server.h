@@ -42,6 +42,12 @@ using TPellivarFindPortOptions = uint32_t;  // bit per option
 IPtr<IPellivar_Port> FindTerminalPellivarPort(IPellivar_Port* APort, TPellivarFindPortOptions AOptions);
 IPtr<IPellivar_Component> FindTerminalPellivarComponent(IPellivar_Port* APort, TPellivarFindPortOptions AOptions);
 
+// The device-sheet manager's path for the name; the name itself without the library module.
+std::string ConvertSheetFileNameToFullPath_DeviceSheet(const std::string& ASheetFileName);
+// The file path of the design item's device sheet; empty without the library module or such a sheet.
+std::string GetDeviceSheetFullPath_DesignItem(const std::string& ADesignItemID, const std::string& ALibraryIdentifier,
+                                              int32_t ALibIdentifierKind);
+
 std::string GetState_PellivarPin_HarnessEntry(ISch_Pin* APin);
 void SetState_PellivarPin_HarnessEntry(ISch_Pin* APin, const std::string& AHarnessEntryName);
 std::string GetPellivarPinGroup_PortName(IPellivar_PinGroup* APinGroup);

@@ -1,0 +1,91 @@
+#include "design/library_accessors.h"
+
+#include "classlib/exception.h"
+#include "rtl/host_api.h"
+
+namespace design {
+
+using classlib::S_OK;
+
+namespace {
+
+// Looked up afresh at every call: the library module may be loaded or unloaded between two calls.
+template <class I>
+IPtr<I> Manager(const char* EntryPoint) {
+  auto* fn = reinterpret_cast<TLibApiGetter*>(rtl::ResolveExport(cLibraryModuleName, EntryPoint));
+  if (!fn) return {};
+  IInterface* result = nullptr;
+  HRESULT hr = fn(&result);
+  IPtr<IInterface> taken = IPtr<IInterface>::Attach(result);
+  if (classlib::Failed(hr)) return {};
+  return classlib::Supports<I>(taken);
+}
+
+const std::string& At(const std::vector<std::string>& List, int32_t Index) {
+  if (Index < 0 || static_cast<size_t>(Index) >= List.size())
+    throw classlib::EListError("List index out of bounds (" + std::to_string(Index) + ")");
+  return List[static_cast<size_t>(Index)];
+}
+
+}  // namespace
+
+IPtr<IQuorinLibraryManager> QuorinLibraryManager() {
+  return Manager<IQuorinLibraryManager>("LibApi_GetQuorinLibraryManager");
+}
+IPtr<IModelTypeManager> ModelTypeManager() { return Manager<IModelTypeManager>("LibApi_GetModelTypeManager"); }
+IPtr<IIntegratedLibraryManager> IntegratedLibraryManager() {
+  return Manager<IIntegratedLibraryManager>("LibApi_GetLibraryManager");
+}
+IPtr<IDeviceSheetManager> DeviceSheetManager() {
+  return Manager<IDeviceSheetManager>("LibApi_GetDeviceSheetManager");
+}
+
+HRESULT TModelDatafile::FullPath(std::string& Path) {
+  Path = FFullPath;
+  return S_OK;
+}
+
+HRESULT TModelDatafile::EntityCount(int32_t& Count) {
+  Count = static_cast<int32_t>(FEntities.size());
+  return S_OK;
+}
+
+HRESULT TModelDatafile::EntityName(int32_t Index, std::string& Name) {
+  Name.clear();
+  return classlib::SafeCall([&] { Name = At(FEntities, Index); });
+}
+
+HRESULT TModelDatafile::AddEntity(const std::string& Name) {
+  return classlib::SafeCall([&] { FEntities.push_back(Name); });
+}
+
+HRESULT TServerModel::GetName(const char*& Name) {
+  Name = FName.c_str();
+  return S_OK;
+}
+
+HRESULT TServerModel::PortCount(int32_t& Count) {
+  Count = static_cast<int32_t>(FPorts.size());
+  return S_OK;
+}
+
+HRESULT TServerModel::PortName(int32_t Index, const char*& Name) {
+  Name = nullptr;
+  return classlib::SafeCall([&] { Name = At(FPorts, Index).c_str(); });
+}
+
+HRESULT TServerModel::AddPort(const char* Name) {
+  return classlib::SafeCall([&] { FPorts.push_back(Name ? Name : ""); });
+}
+
+HRESULT TServerModel::CheckSchPins(bool& B) {
+  B = FCheckSchPins;
+  return S_OK;
+}
+
+HRESULT TServerModel::CheckModelPins(bool& B) {
+  B = FCheckModelPins;
+  return S_OK;
+}
+
+}  // namespace design
