@@ -175,6 +175,12 @@ TEST(DesignBindings, SchematicRoutinesFromAScript) {
   // The board's routine has the name: 2.54 mil written in millimetres at five decimals.
   EXPECT_EQ(text("CoordUnitToString(25400, eMil)"), "0.06452mm");
   EXPECT_EQ(IntegerOf("StringToSize('large')"), 3);
+  // No library module and no host in this process.
+  EXPECT_EQ(text("ConvertSheetFileNameToFullPath_DeviceSheet('Power.qsch')"), "Power.qsch");
+  for (const char* accessor : {"QuorinLibraryManager", "DeviceSheetManager", "SchServer"}) {
+    script::Variant v = RunMain(std::string("function Main; begin Result := ") + accessor + "; end;");
+    EXPECT_TRUE(v.IsInterface() && !v.RawUnknown()) << accessor;
+  }
   EXPECT_EQ(IntegerOf("AlignToGridIncrease(-12, 5)"), -15);
   EXPECT_EQ(IntegerOf("InchesToCoord(0.5)"), 5000000);
   EXPECT_EQ(RunMain("function Main; var W, F; begin\n"
