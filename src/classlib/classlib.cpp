@@ -2,6 +2,7 @@
 
 #include "classlib/exception.h"
 #include "classlib/message_sources.h"
+#include "classlib/thread.h"
 #include "classlib/stream.h"
 #include "classlib/string_list.h"
 
@@ -23,6 +24,8 @@ void SetProcessMessagesHook(TProcessMessagesHook hook) { Pump() = std::move(hook
 void ProcessMessages() {
   if (Pump()) Pump()();
   ProcessMessageSources();
+  // Messages for the windows of this thread (a worker's posts and sends to the main thread).
+  DispatchWindowMessages();
 }
 
 void Initialize() {
