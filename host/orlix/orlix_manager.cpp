@@ -13,7 +13,7 @@ using TCatalogue = std::shared_ptr<const TDeviceCatalogue>;
 class TCatalogueDriver;
 
 // The texts every device-information object answers from its catalogue entry.
-#define QH_DEVICE_TEXTS                                                                             \
+#define QH_DEVICE_TEXTS                                                                            \
   HRESULT GetDeviceIdCode(std::string& R) override { return R.clear(), S_OK; }                     \
   HRESULT GetDeviceName(std::string& R) override { return R = FDevice->Name, S_OK; }               \
   HRESULT GetDeviceDescription(std::string& R) override { return R = FDevice->DisplayName, S_OK; } \

@@ -13,8 +13,7 @@ namespace {
 using classlib::IPtr;
 
 void Check(classlib::HRESULT status, const char* call) {
-  if (status != classlib::S_OK)
-    throw classlib::Exception(std::string("The device manager failed in ") + call);
+  if (status != classlib::S_OK) throw classlib::Exception(std::string("The device manager failed in ") + call);
 }
 
 // The child of that text (case ignored), made when missing.

@@ -45,8 +45,8 @@ class TDeviceSelector {
   // FindToolchainByName and, when found, the choice shows it and the page switches to it; false when none.
   std::function<bool(const std::string& toolchain)> SelectToolchain;
   std::function<void(const std::string& name, const std::string& value)> SetVariable;
-  std::function<void(const TDeviceFacts& facts)> ShowLabels;  // then the focused group is shown again
-  std::function<void()> ShowFocusedNodeText;                  // choiceDevice shows the focused tree node; popup closes
+  std::function<void(const TDeviceFacts& facts)> ShowLabels;   // then the focused group is shown again
+  std::function<void()> ShowFocusedNodeText;                   // choiceDevice shows the focused tree node; popup closes
   std::function<void(const std::string& id)> FocusDeviceNode;  // the first node captioned id
   std::function<void(const std::string& text)> ShowDeviceText;
   std::function<void(const std::string& id)> SetProjectDevice;

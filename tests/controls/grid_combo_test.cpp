@@ -67,13 +67,26 @@ TEST(GridCombo, ButtonFace) {
     std::vector<TPoint> arrow, face, light, dark;
   } cases[] = {
       // inner 2..16 x 1..19: c = 7, x = 5, y = (1 + 19 - 3) / 2 = 8
-      {{0, 0, 17, 20}, false, {{5, 8}, {11, 8}, {6, 9}, {10, 9}, {7, 10}, {9, 10}, {8, 11}},
-       {{0, 10}, {4, 8}, {12, 8}, {8, 7}, {7, 11}, {9, 11}, {8, 12}, {3, 3}}, {{1, 5}, {5, 0}}, {{16, 5}, {5, 19}}},
+      {{0, 0, 17, 20},
+       false,
+       {{5, 8}, {11, 8}, {6, 9}, {10, 9}, {7, 10}, {9, 10}, {8, 11}},
+       {{0, 10}, {4, 8}, {12, 8}, {8, 7}, {7, 11}, {9, 11}, {8, 12}, {3, 3}},
+       {{1, 5}, {5, 0}},
+       {{16, 5}, {5, 19}}},
       // pressed, inner 2..15 x 1..18: c = 6 + 1 = 7, x = 5, y = 8 - 1 (odd height) = 7, then one right and down
-      {{0, 0, 16, 19}, true, {{6, 8}, {12, 8}, {9, 11}}, {{0, 5}, {5, 8}, {13, 8}, {9, 12}, {8, 11}}, {{15, 5}, {5, 18}},
+      {{0, 0, 16, 19},
+       true,
+       {{6, 8}, {12, 8}, {9, 11}},
+       {{0, 5}, {5, 8}, {13, 8}, {9, 12}, {8, 11}},
+       {{15, 5}, {5, 18}},
        {{1, 5}, {5, 0}}},
       // inner 2..7 x 1..9: c = 2 + 1 = 3, x = 3, y = (1 + 9 - 1) / 2 = 4
-      {{0, 0, 8, 10}, false, {{3, 4}, {4, 4}, {5, 4}, {4, 5}}, {{2, 4}, {6, 4}, {3, 5}, {5, 5}, {4, 6}, {4, 3}}, {}, {}},
+      {{0, 0, 8, 10},
+       false,
+       {{3, 4}, {4, 4}, {5, 4}, {4, 5}},
+       {{2, 4}, {6, 4}, {3, 5}, {5, 5}, {4, 6}, {4, 3}},
+       {},
+       {}},
   };
   for (const auto& c : cases) {
     QImage image(c.rect.Right, c.rect.Bottom, QImage::Format_ARGB32_Premultiplied);
@@ -174,7 +187,7 @@ TEST(GridCombo, PickColumnHandsItsItemsAndDroppingDownKeepsTheEdit) {
   ed->Combo().DropDownRequest();
   ASSERT_TRUE(ed->DroppedDown());
   EXPECT_TRUE(g.Editing(1));
-  Key(ed, Qt::Key_Down);  // Beta -> Delta in the list
+  Key(ed, Qt::Key_Down);    // Beta -> Delta in the list
   Key(ed, Qt::Key_Return);  // closes the list and takes the item; the edit goes on
   EXPECT_FALSE(ed->DroppedDown());
   ASSERT_TRUE(g.Editing(1));

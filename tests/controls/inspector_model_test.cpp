@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "controls/inspector_model.h"
+
+#include <gtest/gtest.h>
 
 using namespace controls;
 
@@ -18,7 +18,9 @@ struct TInspector {
     general = m.AddRow(nullptr, irkCategory, "General");
     text = m.AddRow(general, irkText, "Defines");
     text->ButtonCount = 2;
-    text->OnButtonClick = [this](TInspectorRow& r, int n) { log.push_back(r.Caption + " button " + std::to_string(n)); };
+    text->OnButtonClick = [this](TInspectorRow& r, int n) {
+      log.push_back(r.Caption + " button " + std::to_string(n));
+    };
     memo = m.AddRow(general, irkMemo, "Command line");
     memo->SetReadOnly(true);
     pick = m.AddRow(general, irkPick, "Level");

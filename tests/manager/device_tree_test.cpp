@@ -56,7 +56,9 @@ struct TSelection {
       return t == "Morvane 3000";
     };
     s.SetVariable = [this](const std::string& n, const std::string& v) { log.push_back("var " + n + "=" + v); };
-    s.ShowLabels = [this](const TDeviceFacts& f) { log.push_back("labels " + f.Toolchain + "/" + f.Vendor + "/" + f.Family); };
+    s.ShowLabels = [this](const TDeviceFacts& f) {
+      log.push_back("labels " + f.Toolchain + "/" + f.Vendor + "/" + f.Family);
+    };
     s.ShowFocusedNodeText = [this] { log.push_back("node text"); };
     s.FocusDeviceNode = [this](const std::string& id) { log.push_back("focus " + id); };
     s.ShowDeviceText = [this](const std::string& t) { log.push_back("text " + t); };
@@ -79,8 +81,9 @@ TEST(DeviceTree, DeviceSelected) {
       {"MV3000",
        {"toolchain Morvane 3000", "var Processor=Proc3000", "labels Morvane 3000/Morvane/MV Series", "node text"}},
       // A toolchain that is not loaded: no variable, no labels; still the project's device.
-      {"ACME1", {"toolchain Unknown chain", "node text", "focus ACME1", "text Acme One", "project ACME1",
-                 "DeviceChanged ACME1"}},
+      {"ACME1",
+       {"toolchain Unknown chain", "node text", "focus ACME1", "text Acme One", "project ACME1",
+        "DeviceChanged ACME1"}},
       // No processor information: no toolchain at all.
       {"MV10", {"focus MV10", "text MV10", "project MV10", "DeviceChanged MV10"}},
   };

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "manager/html_tokenizer.h"
+
+#include <gtest/gtest.h>
 
 using namespace manager;
 

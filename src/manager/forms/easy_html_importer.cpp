@@ -5,6 +5,9 @@
 #include <QTextDocument>
 #include <QTextList>
 #include <QUrl>
+#include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <filesystem>
 
 #include "classlib/sysutils.h"
@@ -16,14 +19,15 @@ namespace manager {
 namespace {
 
 // Tag codes, in the order of the table of handled tags.
+// clang-format off
 enum {
   tgA, tgB, tgBig, tgBody, tgBr, tgEm, tgFont, tgH1, tgH2, tgH3, tgH4, tgH5, tgH6, tgHead, tgHtml, tgI, tgImg,
   tgLi, tgOl, tgP, tgPre, tgSmall, tgSpan, tgStrike, tgStrong, tgSub, tgSup, tgTable, tgTd, tgTitle, tgTr, tgU, tgUl
 };
-const char* const kTags[] = {"a",  "b",      "big",   "body",   "br",    "em", "font", "h1",    "h2",
-                             "h3", "h4",     "h5",    "h6",     "head",  "html", "i",  "img",   "li",
-                             "ol", "p",      "pre",   "small",  "span",  "strike", "strong", "sub", "sup",
-                             "table", "td",  "title", "tr",     "u",     "ul"};
+// clang-format on
+const char* const kTags[] = {"a",    "b",      "big",    "body", "br",  "em",    "font", "h1",    "h2", "h3",  "h4",
+                             "h5",   "h6",     "head",   "html", "i",   "img",   "li",   "ol",    "p",  "pre", "small",
+                             "span", "strike", "strong", "sub",  "sup", "table", "td",   "title", "tr", "u",   "ul"};
 
 int TagCode(std::string name) {
   name = classlib::Trim(name);
@@ -46,13 +50,6 @@ std::string Unquoted(std::string s) {
   return r;
 }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 }  // namespace
 
 TEasyHtmlImporter::TEasyHtmlImporter(const QFont& defaultFont) : FDefaultFont(defaultFont) {}
@@ -61,24 +58,37 @@ TEasyHtmlImporter::~TEasyHtmlImporter() = default;
 int TEasyHtmlImporter::SizeLevelPoints(int level) {
   switch (level) {
     case 1:
-    case -1: return 8;
-    case 2: return 10;
-    case 3: return 12;
-    case 4: return 14;
-    case 5: return 18;
-    case 6: return 24;
-    case 7: return 36;
-    default: return 48;
+    case -1:
+      return 8;
+    case 2:
+      return 10;
+    case 3:
+      return 12;
+    case 4:
+      return 14;
+    case 5:
+      return 18;
+    case 6:
+      return 24;
+    case 7:
+      return 36;
+    default:
+      return 48;
   }
 }
 
 int TEasyHtmlImporter::HeadingPoints(int heading) {
   switch (heading) {
-    case 2: return 18;
-    case 3: return 14;
-    case 5: return 10;
-    case 6: return 8;
-    default: return 12;
+    case 2:
+      return 18;
+    case 3:
+      return 14;
+    case 5:
+      return 10;
+    case 6:
+      return 8;
+    default:
+      return 12;
   }
 }
 
@@ -88,11 +98,12 @@ bool TEasyHtmlImporter::ParseColor(std::string_view value, QColor& color) {
     return true;
   }
   if (value[0] == '#') value.remove_prefix(1);
-  if (value.size() != 6) return false;
-  int v[6];
-  for (int i = 0; i < 6; ++i)
-    if ((v[i] = HexDigit(value[static_cast<size_t>(i)])) < 0) return false;
-  color = QColor(v[0] * 16 + v[1], v[2] * 16 + v[3], v[4] * 16 + v[5]);
+  if (value.size() != 6 ||
+      !std::all_of(value.begin(), value.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); }))
+    return false;
+  int rgb[3] = {};
+  for (size_t i = 0; i < 3; ++i) std::from_chars(value.data() + 2 * i, value.data() + 2 * i + 2, rgb[i], 16);
+  color = QColor(rgb[0], rgb[1], rgb[2]);
   return true;
 }
 
@@ -301,27 +312,42 @@ void TEasyHtmlImporter::OpenTag(int code, const THtmlToken& tag) {
       }
       break;
     case tgB:
-    case tgStrong: top.Bold = true; break;
-    case tgBig: SetSizeLevel(FSizeLevel + 1, true); break;
+    case tgStrong:
+      top.Bold = true;
+      break;
+    case tgBig:
+      SetSizeLevel(FSizeLevel + 1, true);
+      break;
     case tgBody:
       if (const THtmlAttribute* link = tag.Attribute("link")) ParseColor(link->Value, FLinkColor);
       break;
-    case tgBr: LineBreak(); break;
+    case tgBr:
+      LineBreak();
+      break;
     case tgEm:
-    case tgI: top.Italic = true; break;
+    case tgI:
+      top.Italic = true;
+      break;
     case tgFont:
       if (const THtmlAttribute* c = tag.Attribute("color")) ParseColor(c->Value, top.Color);
       if (const THtmlAttribute* face = tag.Attribute("face")) top.Family = QString::fromStdString(face->Value);
-      if (const THtmlAttribute* size = tag.Attribute("size")) SetSizeLevel(classlib::StrToIntDef(size->Value, 1), false);
+      if (const THtmlAttribute* size = tag.Attribute("size"))
+        SetSizeLevel(classlib::StrToIntDef(size->Value, 1), false);
       break;
     case tgH1:
     case tgH2:
     case tgH3:
     case tgH4:
     case tgH5:
-    case tgH6: Heading(HeadingPoints(code - tgH1 + 1)); break;
-    case tgHead: FSkipUntil = "head"; break;
-    case tgImg: AddPicture(tag); break;
+    case tgH6:
+      Heading(HeadingPoints(code - tgH1 + 1));
+      break;
+    case tgHead:
+      FSkipUntil = "head";
+      break;
+    case tgImg:
+      AddPicture(tag);
+      break;
     case tgLi:
       FPendingParagraph = true;
       FNumbering = FListKinds.empty() ? 1 : FListKinds.back();
@@ -340,15 +366,32 @@ void TEasyHtmlImporter::OpenTag(int code, const THtmlToken& tag) {
       }
       classAttribute();
       break;
-    case tgPre: ++FPreDepth; break;
-    case tgSmall: SetSizeLevel(FSizeLevel - 1, true); break;
-    case tgSpan: classAttribute(); break;
-    case tgStrike: top.Strike = true; break;
-    case tgSub: top.VerticalAlignment = QTextCharFormat::AlignSubScript; break;
-    case tgSup: top.VerticalAlignment = QTextCharFormat::AlignSuperScript; break;
-    case tgTr: FPendingParagraph = true; break;
-    case tgU: top.Underline = true; break;
-    default: break;  // html, table, td, title
+    case tgPre:
+      ++FPreDepth;
+      break;
+    case tgSmall:
+      SetSizeLevel(FSizeLevel - 1, true);
+      break;
+    case tgSpan:
+      classAttribute();
+      break;
+    case tgStrike:
+      top.Strike = true;
+      break;
+    case tgSub:
+      top.VerticalAlignment = QTextCharFormat::AlignSubScript;
+      break;
+    case tgSup:
+      top.VerticalAlignment = QTextCharFormat::AlignSuperScript;
+      break;
+    case tgTr:
+      FPendingParagraph = true;
+      break;
+    case tgU:
+      top.Underline = true;
+      break;
+    default:
+      break;  // html, table, td, title
   }
 }
 
@@ -359,15 +402,21 @@ void TEasyHtmlImporter::CloseTag(int code) {
       break;
     }
   switch (code) {
-    case tgA: FLink.clear(); break;
-    case tgBig: --FSizeLevel; break;
+    case tgA:
+      FLink.clear();
+      break;
+    case tgBig:
+      --FSizeLevel;
+      break;
     case tgBody:
     case tgH1:
     case tgH2:
     case tgH3:
     case tgH4:
     case tgH5:
-    case tgH6: LineBreak(); break;
+    case tgH6:
+      LineBreak();
+      break;
     case tgLi:
       AddText(" ");
       FNumbering = 0;
@@ -381,13 +430,20 @@ void TEasyHtmlImporter::CloseTag(int code) {
       FPendingParagraph = true;
       FNumbering = 0;
       break;
-    case tgPre: FPreDepth = std::max(0, FPreDepth - 1); break;
-    case tgSmall: ++FSizeLevel; break;
+    case tgPre:
+      FPreDepth = std::max(0, FPreDepth - 1);
+      break;
+    case tgSmall:
+      ++FSizeLevel;
+      break;
     case tgSpan:
       if (classlib::SameText(FCurrentClass, "PageSubTitleColor")) LineBreak();
       break;
-    case tgTd: AddText("\t"); break;
-    default: break;
+    case tgTd:
+      AddText("\t");
+      break;
+    default:
+      break;
   }
 }
 

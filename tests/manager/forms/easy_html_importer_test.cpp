@@ -1,3 +1,5 @@
+#include "manager/forms/easy_html_importer.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -9,7 +11,6 @@
 #include <QTextList>
 #include <filesystem>
 
-#include "manager/forms/easy_html_importer.h"
 #include "rtl/colors.h"
 
 using manager::TEasyHtmlImporter;
@@ -112,13 +113,13 @@ TEST(EasyHtmlImporter, Runs) {
   } runs[] = {
       {"x", 10, false, true, false, windowText},
       {"y", 10, true, true, false, windowText},
-      {"z", 10, false, true, false, windowText},  // closing b ends bold only
+      {"z", 10, false, true, false, windowText},   // closing b ends bold only
       {"wv", 10, false, false, true, windowText},  // an unopened </b> changes nothing
       {"o", 10, false, false, false, QColor(255, 128, 0)},
       {"k", 10, false, false, false, QColor(0, 255, 0)},  // not six digits: the colour stays
       {"e", 10, false, false, false, QColor(0, 0, 0)},    // empty: black
       {"c", 18, false, false, false, windowText},
-      {"d", 8, false, false, false, windowText},  // not a number: level 1
+      {"d", 8, false, false, false, windowText},   // not a number: level 1
       {"n", 48, false, false, false, windowText},  // level 0 has no size of its own
       {"N", 8, false, false, false, windowText},   // level 0 + 1
       {"B", 10, false, false, false, windowText},
@@ -149,8 +150,9 @@ TEST(EasyHtmlImporter, Runs) {
 
 TEST(EasyHtmlImporter, Links) {
   const rtl::TColor hl = rtl::ColorToRGB(rtl::clHighlight);
-  TImport t("<a href=\"x.htm\">L</a>n<a href=\"#\" onclick=\"jump('topic.htm')\" style=\"s\">M</a>"
-            "<body link=\"00FF00\"><a href=x>G</a>");
+  TImport t(
+      "<a href=\"x.htm\">L</a>n<a href=\"#\" onclick=\"jump('topic.htm')\" style=\"s\">M</a>"
+      "<body link=\"00FF00\"><a href=x>G</a>");
   QTextCharFormat l = t.Run("L");
   EXPECT_TRUE(l.isAnchor());
   EXPECT_EQ(l.anchorHref(), "x.htm");
@@ -177,12 +179,9 @@ TEST(EasyHtmlImporter, ParagraphsAndLists) {
     QTextListFormat::Style style;  // 0: not in a list
     const char* number;
   } items[] = {
-      {0, QTextListFormat::Style(0), ""},
-      {1, QTextListFormat::ListDecimal, "1."},
-      {2, QTextListFormat::ListDecimal, "2."},
-      {3, QTextListFormat::ListDisc, ""},
-      {4, QTextListFormat::Style(0), ""},
-      {5, QTextListFormat::Style(0), ""},
+      {0, QTextListFormat::Style(0), ""},      {1, QTextListFormat::ListDecimal, "1."},
+      {2, QTextListFormat::ListDecimal, "2."}, {3, QTextListFormat::ListDisc, ""},
+      {4, QTextListFormat::Style(0), ""},      {5, QTextListFormat::Style(0), ""},
       {6, QTextListFormat::ListDecimal, "1."},  // a list of its own counts from 1
       {7, QTextListFormat::Style(0), ""},
   };
