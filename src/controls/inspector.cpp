@@ -209,7 +209,8 @@ void TInspectorDelegate::setModelData(QWidget* editor, QAbstractItemModel*, cons
 
 // ---- the view ----
 
-TInspector::TInspector(QWidget* parent) : QTreeView(parent), FItems(FRows), FDelegate(this) {
+TInspector::TInspector(QWidget* parent, TInspectorModel* rows)
+    : QTreeView(parent), FRows(rows ? *rows : FOwnRows), FItems(FRows), FDelegate(this) {
   setModel(&FItems);
   setItemDelegate(&FDelegate);
   setUniformRowHeights(false);
@@ -221,8 +222,21 @@ TInspector::TInspector(QWidget* parent) : QTreeView(parent), FItems(FRows), FDel
   connect(header(), &QHeaderView::sectionResized, this, [this](int section, int, int size) {
     if (section == 0) FRows.DividerPos = size;
   });
-  // Text changes repaint; structural changes come through RowsChanged.
-  FRows.OnChanged = [this] { viewport()->update(); };
+  // Text changes repaint; new or deleted rows rebuild the view (after an open edit has ended).
+  FRows.OnChanged = [this] {
+    if (FRows.StructureSerial() == FSeenSerial) {
+      viewport()->update();
+    } else if (state() == QAbstractItemView::EditingState) {
+      QMetaObject::invokeMethod(
+          this,
+          [this] {
+            if (FRows.StructureSerial() != FSeenSerial) RowsChanged();
+          },
+          Qt::QueuedConnection);
+    } else {
+      RowsChanged();
+    }
+  };
   connect(&FDelegate, &QAbstractItemDelegate::closeEditor, this, [this] { FRows.CancelEdit(); });
   connect(this, &QTreeView::expanded, this, [this](const QModelIndex& i) {
     if (!FSyncing)
@@ -234,7 +248,11 @@ TInspector::TInspector(QWidget* parent) : QTreeView(parent), FItems(FRows), FDel
   });
 }
 
+// Rows that outlive the view tell it nothing more.
+TInspector::~TInspector() { FRows.OnChanged = nullptr; }
+
 void TInspector::RowsChanged() {
+  FSeenSerial = FRows.StructureSerial();
   FItems.Reset();
   FSyncing = true;
   for (TInspectorRow* r : FRows.AllRows())
@@ -252,6 +270,13 @@ TInspectorRowStyle TInspector::RowStyle(const TInspectorRow& row) const {
 }
 
 int TInspector::DefaultRowHeight() const { return fontMetrics().height() + 6; }
+
+void TInspector::CommitEdit() {
+  if (QWidget* editor = indexWidget(currentIndex())) {
+    commitData(editor);
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
+  }
+}
 
 void TInspector::ShowPopup(TInspectorRow* row) {
   if (!row || row->Kind() != irkPopup || !row->PopupControl) return;

@@ -77,13 +77,17 @@ struct TInspectorRowStyle {
 class TInspector : public QTreeView {
   Q_OBJECT
  public:
-  explicit TInspector(QWidget* parent = nullptr);
+  // rows: the rows to show when they belong to somebody else (an option page's logic); else its own.
+  explicit TInspector(QWidget* parent = nullptr, TInspectorModel* rows = nullptr);
+  ~TInspector() override;
   TInspectorModel& Model() { return FRows; }
   TInspectorItemModel& ItemModel() { return FItems; }
   // The rows changed in the model: the view follows (expansion as the rows say).
   void RowsChanged();
   std::function<TInspectorRowStyle(const TInspectorRow& row)> OnRowStyle;
   TInspectorRowStyle RowStyle(const TInspectorRow& row) const;
+  // An open in-place edit: its text into the row (the model's OnEdited), and the edit closed.
+  void CommitEdit();
   // Opens a popup row's control below the row (nothing for other rows).
   void ShowPopup(TInspectorRow* row);
   int DefaultRowHeight() const;
@@ -93,10 +97,12 @@ class TInspector : public QTreeView {
   void mousePressEvent(QMouseEvent* event) override;
 
  private:
-  TInspectorModel FRows;
+  TInspectorModel FOwnRows;
+  TInspectorModel& FRows;
   TInspectorItemModel FItems;
   TInspectorDelegate FDelegate;
   bool FSyncing = false;
+  int FSeenSerial = -1;
 };
 
 }  // namespace controls

@@ -27,6 +27,7 @@ TInspectorRow* TInspectorModel::AddRow(TInspectorRow* parent, TInspectorRowKind 
   row->Caption = caption;
   TInspectorRow* r = row.get();
   (parent ? parent->FChildren : FRows).push_back(std::move(row));
+  ++FStructureSerial;
   Changed();
   return r;
 }
@@ -40,12 +41,14 @@ void TInspectorModel::DeleteRow(TInspectorRow* row) {
   for (TInspectorRow* r = FEditing; r; r = r->FParent)
     if (r == row) FEditing = nullptr;
   siblings.erase(it);
+  ++FStructureSerial;
   Changed();
 }
 
 void TInspectorModel::Clear() {
   FEditing = nullptr;
   FRows.clear();
+  ++FStructureSerial;
   Changed();
 }
 

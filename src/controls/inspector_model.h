@@ -84,6 +84,8 @@ class TInspectorModel {
   void BeginUpdate() { ++FUpdateCount; }
   void EndUpdate();
   std::function<void()> OnChanged;
+  // Counts the changes of the rows themselves (added, deleted, cleared), so that a view knows when to rebuild.
+  int StructureSerial() const { return FStructureSerial; }
 
   // ---- editing ----
   std::function<void(TInspectorRow& row)> OnEditing;  // an in-place edit starts
@@ -111,6 +113,7 @@ class TInspectorModel {
   TInspectorRow* FEditing = nullptr;
   int FUpdateCount = 0;
   bool FChangedInUpdate = false;
+  int FStructureSerial = 0;
 };
 
 }  // namespace controls

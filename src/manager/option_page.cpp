@@ -198,6 +198,8 @@ void TOptionPage::Populate(toolchain::TProject* project, rtl::IDeviceManager* de
   Project = project;
   FDeviceManager = devices;
   classlib::IPtr<rtl::IOptionsStorage> storage = project->GetOptionsStorage();
+  if (!project->HostProject || !storage)
+    throw classlib::Exception("The option page needs a host project with option storage");
   project->DeviceName = StorageValue(storage.Get(), "DeviceName", project->DeviceName);
   TToolChain* current = project->CurrentToolchain;
   if (!current) current = FindToolchainByName(StorageValue(storage.Get(), "ToolchainName", ""));

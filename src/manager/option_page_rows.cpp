@@ -41,7 +41,11 @@ void TObserver::ShowToolTip(controls::TInspectorRow& row) {
   }
 }
 
-void TObserver::SetReadOnly(bool readOnly) { Row->SetReadOnly(readOnly); }
+void TObserver::SetReadOnly(bool readOnly) {
+  // A text the definition marks read-only stays so whatever the states say.
+  auto* text = dynamic_cast<toolchain::TOptionText*>(Option);
+  Row->SetReadOnly(readOnly || (text && text->ReadOnly));
+}
 
 bool TObserver::IsModified(const controls::TInspectorRow& row, bool& modified) {
   if (&row != Row) return false;
@@ -82,6 +86,9 @@ bool TObserverText::StoreValue() { return StoreState(Option->Id, Row->Text()); }
 void TObserverText::ShowValue(const std::string& text) { Row->SetText(text); }
 
 void TObserverCmdOptions::ShowValue(const std::string& text) { Row->SetText(text); }
+
+// The command line is shown, never edited.
+void TObserverCmdOptions::SetReadOnly(bool) { Row->SetReadOnly(true); }
 
 TObserverButton::TObserverButton(TOptionPage& page, toolchain::TOption* option, controls::TInspectorRow* row)
     : TObserver(page, option, row) {

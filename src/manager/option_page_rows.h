@@ -53,6 +53,7 @@ class TObserverCmdOptions : public TObserver {
   using TObserver::TObserver;
   bool StoreValue() override { return false; }
   void ShowValue(const std::string& text) override;
+  void SetReadOnly(bool readOnly) override;
 };
 
 class TObserverButton : public TObserver {

@@ -202,7 +202,7 @@ TEST_F(OptionPageTest, RowsOfAGroup) {
   TOptionPage& p = Morvane();
   p.FocusNode(NodeNamed(p, "Compiler"));
   EXPECT_EQ(Captions(p.Inspector.DisplayedRows()),
-            (Strings{"General", "Defines", "Level", "Depends", "Optimization", "All", "Extra", "Path"}));
+            (Strings{"General", "Defines", "Level", "Depends", "Optimization", "All", "Extra", "Path", "Fixed"}));
   TInspectorRow* opt = RowNamed(p, "Optimization");
   ASSERT_NE(opt, nullptr);
   EXPECT_EQ(opt->Kind(), controls::irkPick);
@@ -211,7 +211,9 @@ TEST_F(OptionPageTest, RowsOfAGroup) {
   EXPECT_EQ(RowNamed(p, "All")->Text(), "True");
   EXPECT_EQ(RowNamed(p, "Extra")->Text(), "False");
   EXPECT_EQ(RowNamed(p, "Path")->ButtonCount, 2);
-  EXPECT_EQ(RowNamed(p, "Level")->Text(), "2");  // the default script's value
+  EXPECT_EQ(RowNamed(p, "Level")->Text(), "2");   // the default script's value
+  EXPECT_TRUE(RowNamed(p, "Fixed")->ReadOnly());  // marked so in the definition, whatever the states say
+  EXPECT_FALSE(RowNamed(p, "Defines")->ReadOnly());
   // A frozen group's rows are read-only.
   p.FocusNode(NodeNamed(p, "Frozen"));
   EXPECT_TRUE(RowNamed(p, "Frozen text")->ReadOnly());

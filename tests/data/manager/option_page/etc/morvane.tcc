@@ -34,6 +34,7 @@
       <text id="Count" caption="Count" state="" invisible="1"/>
       <text id="Clicked" caption="Clicked" state="" invisible="1"/>
       <text id="Processor" caption="Processor" state="" invisible="1"/>
+      <text id="Fixed" caption="Fixed" state="f"><read_only/></text>
     </group>
     <group id="GExtras" caption="Extras">
       <group id="GMore" caption="More"><text id="MoreText" caption="More" state="m"/></group>

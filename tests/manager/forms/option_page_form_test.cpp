@@ -1,0 +1,85 @@
+// The option page as a form, on a copy of the demo project and the sample product as the build assembled
+// them; screenshots under <build>/screenshots.
+#include "manager/forms/option_page_form.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <filesystem>
+
+#include "host/orlix/orlix_manager.h"
+#include "host/stub/workspace.h"
+#include "test_support.h"
+#include "toolchain/tool_chain.h"
+
+using namespace manager;
+namespace fs = std::filesystem;
+
+namespace {
+
+void Save(QWidget* w, const QString& name) {
+  const QString folder = QStringLiteral(QUILL_BUILD_DIR "/screenshots");
+  QDir().mkpath(folder);
+  w->grab().toImage().save(folder + "/" + name + ".png");
+}
+
+struct TDemo {
+  toolchain_test::TempDir Dir;
+  classlib::IPtr<host::TProject> Host;
+  std::unique_ptr<toolchain::TProject> Project;
+  TDemo() {
+    fs::copy(QUILL_BUILD_DIR "/demo", Dir.File("demo"), fs::copy_options::recursive);
+    fs::copy(QUILL_BUILD_DIR "/product", Dir.File("product"), fs::copy_options::recursive);
+    Host = host::TProject::Load(Dir.File("demo/demo.qprj"));
+    Project = toolchain::TProject::Create(Host.Get(), Dir.File("product"), "");
+  }
+};
+
+TEST(OptionPageForm, ProjectAndFileLevel) {
+  TDemo demo;
+  ASSERT_NE(demo.Project->CurrentToolchain, nullptr);
+  for (bool isProject : {true, false}) {
+    const std::string doc = isProject ? demo.Project->GetProjectFileName() : demo.Dir.File("demo/src/main.c");
+    TQKFormEmbOptions form(nullptr, doc, isProject);
+    form.Populate(demo.Project.get(), nullptr);
+    form.SelectPage("CC");
+    form.resize(720, 480);
+    form.show();
+    QApplication::processEvents();
+    EXPECT_EQ(form.Choice_Toolchain->Text(), "GNU C for the host");
+    EXPECT_EQ(form.choiceDevice->Text(), "UNKNOWN");
+    for (const char* name :
+         {"Panel1", "XPSplitter1", "Tree_Group", "Panel_Detail", "XPSplitter2", "Inspector", "Panel2", "Label2",
+          "EasyRichEdit", "Panel3", "Label4", "Image1", "Label3", "labelDeviceToolChain", "labelDeviceVendor",
+          "labelDeviceFamily", "Choice_Toolchain", "choiceDevice", "treeviewDeviceTree"})
+      EXPECT_NE(form.findChild<QObject*>(name), nullptr) << name;
+    EXPECT_GT(form.Page().Inspector.AllRows().size(), 1u);
+    Save(&form, isProject ? "option-page-project" : "option-page-file");
+  }
+}
+
+TEST(OptionPageForm, DescriptionAndDeviceDropDown) {
+  TDemo demo;
+  auto catalogue = std::make_shared<host::TDeviceCatalogue>();
+  catalogue->Load(QUILL_TEST_DATA "/devices/catalogue.ini");
+  auto devices = host::MakeCatalogueDeviceManager(catalogue);
+  TQKFormEmbOptions form(nullptr, demo.Project->GetProjectFileName(), true);
+  form.Populate(demo.Project.get(), devices.Get());
+  form.resize(720, 480);
+  form.show();
+  form.Page().ShowDescription(
+      "<span class=\"PageSubTitleColor\">Include folders</span>\n<p>Folders the compiler searches for "
+      "<b>#include</b> files:</p><ul><li>the project's own</li><li>the product's <i>include</i></li></ul>");
+  QApplication::processEvents();
+  EXPECT_TRUE(form.EasyRichEdit->toPlainText().contains("Include folders"));
+  Save(&form, "option-page-description");
+  form.OpenDeviceTree();
+  QApplication::processEvents();
+  ASSERT_TRUE(form.DeviceDropDown->isVisible());
+  EXPECT_TRUE(form.DeviceDropDown->windowFlags() & Qt::WindowStaysOnTopHint);
+  Save(form.DeviceDropDown, "option-page-device-drop-down");
+  form.CloseDeviceTree();
+}
+
+}  // namespace
