@@ -8,8 +8,10 @@
 #include <QDir>
 #include <filesystem>
 
+#include "../../rtl/helper/host_in_process.h"
 #include "host/orlix/orlix_manager.h"
 #include "host/stub/workspace.h"
+#include "manager/quillmark.h"
 #include "test_support.h"
 #include "toolchain/tool_chain.h"
 
@@ -80,6 +82,50 @@ TEST(OptionPageForm, DescriptionAndDeviceDropDown) {
   EXPECT_TRUE(form.DeviceDropDown->windowFlags() & Qt::WindowStaysOnTopHint);
   Save(form.DeviceDropDown, "option-page-device-drop-down");
   form.CloseDeviceTree();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(OptionPageForm, TheManagerHandsOutThePage) {
+  TDemo demo;
+  hostinprocess::THostInProcess host;
+  // The manager's stage-message server wants a private runtime folder.
+  const fs::path run = std::getenv("XDG_RUNTIME_DIR");
+  fs::create_directories(run);
+  fs::permissions(run, fs::perms::owner_all, fs::perm_options::replace);
+  manager::InstallOptionPageForms();
+  IQuillmark* raw = nullptr;
+  ASSERT_EQ(CreateQuillmark(static_cast<rtl::IProject*>(demo.Host.Get()), "", demo.Dir.File("product"), "", &raw),
+            classlib::S_OK);
+  classlib::IPtr<IQuillmark> m(raw);
+  raw->Release();
+  std::string projectFile;
+  ASSERT_EQ(demo.Host->DM_ProjectFullPath(projectFile), classlib::S_OK);
+  std::string upper = projectFile;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  struct {
+    std::string document;
+    bool project;
+  } cases[] = {{"", true}, {upper, true}, {demo.Dir.File("demo/src/main.c"), false}};
+  for (const auto& c : cases) {
+    classlib::IPtr<IEmbeddedOptionsPage> page;
+    ASSERT_EQ(m->CreateOptionsPage(c.document, "nothing", page), classlib::S_OK) << c.document;
+    ASSERT_TRUE(page);
+    auto* wrapper = dynamic_cast<TEmbeddedOptionWrapper*>(page.Get());
+    ASSERT_NE(wrapper, nullptr);
+    EXPECT_EQ(wrapper->Form()->Page().IsProject, c.project) << c.document;
+    // An unknown page name leaves the first group focused.
+    EXPECT_EQ(wrapper->Form()->Page().FocusedNode(), wrapper->Form()->Page().Tree.Node(0));
+    std::string value;
+    EXPECT_EQ(page->GetOptionValue("CC_Include", value), classlib::S_OK);
+    EXPECT_EQ(value, ".");
+  }
+  manager::RemoveOptionPageForms();
+  classlib::IPtr<IEmbeddedOptionsPage> none;
+  EXPECT_EQ(m->CreateOptionsPage("", "CC", none), classlib::E_UNEXPECTED);
+  EXPECT_FALSE(none);
 }
 
 }  // namespace
