@@ -221,6 +221,8 @@ class TClient : public classlib::TInterfacedObject, public TClientBase, public T
   TServerModule* FindModule(const std::string& Name) const;
   const std::vector<IPtr<TServerModule>>& Modules() const { return FModules; }
   const std::vector<TReceivedNotification>& Notifications() const { return FNotifications; }
+  // Drops the notifications received: they may be objects of a module that is about to be unloaded.
+  void ClearNotifications() { FNotifications.clear(); }
   // Every process sent, as "Process|Parameters".
   const std::vector<std::string>& Processes() const { return FProcesses; }
   const std::vector<std::string>& Exceptions() const { return FExceptions; }
