@@ -296,6 +296,30 @@ TEST_F(OptionPageTest, ApplyStoresWhatDiffersExactlyAndShowsItBold) {
   EXPECT_EQ(Project->CurrentToolchain->Name, "Morvane 3000");
 }
 
+TEST_F(OptionPageTest, TheChosenToolchainIsTheProjectsWhenItOpensAgain) {
+  Open();
+  {
+    TOptionPage& p = Page();
+    EXPECT_EQ(p.ShownToolchain(), "Alpha chain");
+    p.ChooseToolchain("Morvane 3000");
+    p.Apply();
+  }
+  EXPECT_EQ(Stored("KYV_al", "ToolchainName"), "<none>");
+  EXPECT_EQ(Stored("KYV_mv", "ToolchainName"), "Morvane 3000");
+  // The same host project opened again.
+  Project = toolchain::TProject::Create(Host.Get(), (FDir / "product").string(), "");
+  ASSERT_NE(Project->CurrentToolchain, nullptr);
+  EXPECT_EQ(Project->CurrentToolchain->Name, "Morvane 3000");
+  // A choice in the first toolchain's own section still comes first.
+  Open({"KYV_al|ToolchainName|Alpha chain", "KYV_mv|ToolchainName|Morvane 3000"});
+  EXPECT_EQ(Project->CurrentToolchain->Name, "Alpha chain");
+  // A name stored in another group's section that is no toolchain of that group is not a choice.
+  Open({"KYV_mv|ToolchainName|Alpha chain"});
+  EXPECT_EQ(Project->CurrentToolchain->Name, "Alpha chain");
+  Open({"KYV_hd|ToolchainName|Morvane 3000"});
+  EXPECT_EQ(Project->CurrentToolchain->Name, "Alpha chain");
+}
+
 TEST_F(OptionPageTest, AFilePageComparesWithTheProjectsValues) {
   Open();
   {
