@@ -4,6 +4,7 @@
 // The option page: one row changed on the generated toolchain (its change script, then the conditions
 // again), which should cost no more than 1.5 full passes: rows are updated in place, never rebuilt.
 #include <benchmark/benchmark.h>
+
 #include <stdlib.h>
 
 #include <filesystem>
@@ -29,20 +30,19 @@ using namespace toolchain;
 
 namespace {
 
-std::string gHome;       // private per-user folders: the registry and the cache files
-std::string gGenerated;  // the product folder of the generated toolchain
+std::string gHome;         // private per-user folders: the registry and the cache files
+std::string gGenerated;    // the product folder of the generated toolchain
 const std::string kSample = QUILL_SOURCE_DIR "/examples/product";
 
 // 20 groups of 50 options: texts adding to their tool's command line, choices, conditions that read an
 // earlier option, some that read a later one, and freeze conditions.
 std::string GeneratedDefinition() {
-  std::string x =
-      "<?xml version=\"1.0\"?>\n<tool_chain><name>Generated</name><abbrev>GEN</abbrev>"
-      "<obj_suffix>.o</obj_suffix>\n<global_scripts>function Flag(S: String): String;\nbegin\n"
-      "  Result := '-' + S;\nend;\n</global_scripts>\n<tool_definitions>"
-      "<tool id=\"CC\"><suffix_src value=\".c\"/><suffix_dest value=\".o\"/></tool>"
-      "<tool id=\"LK\"><suffix_src value=\".o\"/><suffix_dest value=\".elf\"/></tool>"
-      "</tool_definitions>\n<options>\n";
+  std::string x = "<?xml version=\"1.0\"?>\n<tool_chain><name>Generated</name><abbrev>GEN</abbrev>"
+                  "<obj_suffix>.o</obj_suffix>\n<global_scripts>function Flag(S: String): String;\nbegin\n"
+                  "  Result := '-' + S;\nend;\n</global_scripts>\n<tool_definitions>"
+                  "<tool id=\"CC\"><suffix_src value=\".c\"/><suffix_dest value=\".o\"/></tool>"
+                  "<tool id=\"LK\"><suffix_src value=\".o\"/><suffix_dest value=\".elf\"/></tool>"
+                  "</tool_definitions>\n<options>\n";
   int n = 0;
   for (int g = 0; g < 20; ++g) {
     x += "<group id=\"G" + std::to_string(g) + "\"><tool_id id_ref=\"" + (g % 2 ? "LK" : "CC") + "\"/>\n";
@@ -184,9 +184,9 @@ int main(int argc, char** argv) {
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("FullEvaluation/generated_1000/no_cache", BM_FullEvaluation, Generated(), false)
       ->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("OptionPage/generated_1000/row_change", BM_PageRowChange)->Unit(benchmark::kMillisecond);
-  for (const auto& [name, dir] :
-       {std::pair<std::string, const std::string*>{"sample", Sample()}, {"generated_1000", Generated()}}) {
+  benchmark::RegisterBenchmark("OptionPage/generated_1000/row_change", BM_PageRowChange)
+      ->Unit(benchmark::kMillisecond);
+  for (const auto& [name, dir] : {std::pair<std::string, const std::string*>{"sample", Sample()}, {"generated_1000", Generated()}}) {
     benchmark::RegisterBenchmark(("Context/" + name + "/warm_cache").c_str(), BM_ContextFromWarmCache, dir)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("Context/" + name + "/cold_cache").c_str(), BM_ContextFromColdCache, dir)
