@@ -6,6 +6,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextList>
 #include <filesystem>
 
 #include "../../rtl/helper/host_in_process.h"
@@ -126,6 +129,38 @@ TEST(OptionPageForm, TheManagerHandsOutThePage) {
   classlib::IPtr<IEmbeddedOptionsPage> none;
   EXPECT_EQ(m->CreateOptionsPage("", "CC", none), classlib::E_UNEXPECTED);
   EXPECT_FALSE(none);
+}
+
+}  // namespace
+
+namespace {
+
+// The sample product's tool tips are written as the help pages are: a heading, a list and a picture.
+TEST(OptionPageForm, TheSampleProductsToolTipAsRichText) {
+  TDemo demo;
+  TQKFormEmbOptions form(nullptr, demo.Project->GetProjectFileName(), true);
+  form.Populate(demo.Project.get(), nullptr);
+  form.SelectPage("CC");
+  form.resize(720, 480);
+  form.show();
+  controls::TInspectorRow* row = nullptr;
+  for (controls::TInspectorRow* r : form.Page().Inspector.AllRows())
+    if (r->Caption == "Optimisation") row = r;
+  ASSERT_NE(row, nullptr);
+  ASSERT_TRUE(form.Page().Inspector.BeginEdit(row));  // editing a row shows its tool tip
+  form.Page().Inspector.CancelEdit();
+  QTextDocument* doc = form.EasyRichEdit->document();
+  EXPECT_TRUE(doc->toPlainText().startsWith("Optimisation")) << doc->toPlainText().toStdString();
+  int listed = 0, pictures = 0;
+  for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+    if (b.textList()) ++listed;
+    for (auto it = b.begin(); !it.atEnd(); ++it)
+      if (it.fragment().charFormat().isImageFormat()) ++pictures;
+  }
+  EXPECT_EQ(listed, 3);
+  EXPECT_EQ(pictures, 1);
+  QApplication::processEvents();
+  Save(&form, "option-page-sample-tool-tip");
 }
 
 }  // namespace
