@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -253,6 +254,9 @@ TInspector::~TInspector() { FRows.OnChanged = nullptr; }
 
 void TInspector::RowsChanged() {
   FSeenSerial = FRows.StructureSerial();
+  // Rows went: an open popup closes without telling a row that may be gone.
+  FPopupRow = nullptr;
+  if (FPopup) FPopup->hide();
   FItems.Reset();
   FSyncing = true;
   for (TInspectorRow* r : FRows.AllRows())
@@ -279,13 +283,36 @@ void TInspector::CommitEdit() {
 }
 
 void TInspector::ShowPopup(TInspectorRow* row) {
-  if (!row || row->Kind() != irkPopup || !row->PopupControl) return;
+  if (!row || row->Kind() != irkPopup) return;
+  // The owner may make the control now.
+  if (FRows.OnPopup) FRows.OnPopup(*row);
+  if (!row->PopupControl) return;
   auto* popup = static_cast<QWidget*>(row->PopupControl);
   const QRect cell = visualRect(FItems.IndexOf(row, 1));
   popup->setParent(this, Qt::Popup);
   popup->resize(std::max({row->PopupMinWidth, popup->width(), cell.width()}), popup->height());
   popup->move(viewport()->mapToGlobal(cell.bottomLeft()));
+  FPopupRow = row;
+  FPopup = popup;
+  popup->installEventFilter(this);
   popup->show();
+}
+
+bool TInspector::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Hide && FPopupRow && watched == FPopup.data()) {
+    TInspectorRow* row = FPopupRow;
+    FPopupRow = nullptr;
+    watched->removeEventFilter(this);
+    if (FRows.OnPopupClosed) FRows.OnPopupClosed(*row);
+    viewport()->update();
+  }
+  if (event->type() == QEvent::KeyPress && watched == FPopup.data() &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+    static_cast<QWidget*>(watched)->hide();
+    setFocus(Qt::OtherFocusReason);
+    return true;
+  }
+  return QTreeView::eventFilter(watched, event);
 }
 
 void TInspector::mousePressEvent(QMouseEvent* event) {

@@ -7,6 +7,7 @@
 // is bold or silver through OnRowStyle.
 
 #include <QAbstractItemModel>
+#include <QPointer>
 #include <QStyledItemDelegate>
 #include <QTreeView>
 #include <functional>
@@ -95,8 +96,12 @@ class TInspector : public QTreeView {
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
+  // The open popup going away closes it for its row; Escape in it closes it.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  TInspectorRow* FPopupRow = nullptr;
+  QPointer<QWidget> FPopup;
   TInspectorModel FOwnRows;
   TInspectorModel& FRows;
   TInspectorItemModel FItems;

@@ -90,6 +90,8 @@ class TInspectorModel {
   // ---- editing ----
   std::function<void(TInspectorRow& row)> OnEditing;  // an in-place edit starts
   std::function<void(TInspectorRow& row)> OnEdited;   // its text went into the row
+  // A popup row's control is about to show, and has gone.
+  std::function<void(TInspectorRow&row)> OnPopup, OnPopupClosed;
   // Starts editing the row with its text; false on a category, a read-only row or a disabled inspector.
   bool BeginEdit(TInspectorRow* row);
   TInspectorRow* EditingRow() const { return FEditing; }

@@ -178,7 +178,8 @@ bool TXPTreeListDelegate::eventFilter(QObject* watched, QEvent* event) {
 
 // ---- the view ----
 
-TXPTreeList::TXPTreeList(QWidget* parent) : QTreeView(parent), FItems(FData), FDelegate(this) {
+TXPTreeList::TXPTreeList(QWidget* parent, TXPTreeListModel* data)
+    : QTreeView(parent), FData(data ? *data : FOwnData), FItems(FData), FDelegate(this) {
   setModel(&FItems);
   setItemDelegate(&FDelegate);
   setSelectionMode(QAbstractItemView::NoSelection);  // the block selection is ours

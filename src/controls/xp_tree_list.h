@@ -78,7 +78,8 @@ struct TTreeListColumnSettings {
 class TXPTreeList : public QTreeView {
   Q_OBJECT
  public:
-  explicit TXPTreeList(QWidget* parent = nullptr);
+  // data: nodes that belong to somebody else (shown and edited here); else its own.
+  explicit TXPTreeList(QWidget* parent = nullptr, TXPTreeListModel* data = nullptr);
 
   TXPTreeListModel& Model() { return FData; }
   TXPTreeItemModel& ItemModel() { return FItems; }
@@ -123,7 +124,8 @@ class TXPTreeList : public QTreeView {
   void DragAutoScroll();
   int VisualColumnAt(int x) const;
   void RestoreExpansion();
-  TXPTreeListModel FData;
+  TXPTreeListModel FOwnData;
+  TXPTreeListModel& FData;
   TXPTreeItemModel FItems;
   bool FWideStrings = false;
   std::vector<TTreeListColumnSettings> FColumnSettings;

@@ -190,8 +190,15 @@ TOptionPage::TOptionPage(const std::string& documentName, bool isProject)
 
 TOptionPage::~TOptionPage() {
   // Observers and rows first: they point into the contexts' toolchains.
-  FRowObservers.clear();
+  ClearRowObservers();
   Inspector.Clear();
+}
+
+void TOptionPage::AddRowObserver(std::unique_ptr<TObserver> observer) { FRowObservers.push_back(std::move(observer)); }
+
+void TOptionPage::ClearRowObservers() {
+  if (OnObserversGoing) OnObserversGoing();
+  FRowObservers.clear();
 }
 
 void TOptionPage::Populate(toolchain::TProject* project, rtl::IDeviceManager* devices) {
@@ -269,7 +276,7 @@ void TOptionPage::RebuildTree() {
 void TOptionPage::BuildGroupTree() {
   FFocused = nullptr;
   FShownGroup = nullptr;
-  FRowObservers.clear();
+  ClearRowObservers();
   Inspector.Clear();
   Tree.Clear();
   FNodeData.clear();

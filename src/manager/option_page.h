@@ -79,7 +79,10 @@ class TOptionPage {
   // ---- inspector ----
   controls::TInspectorModel Inspector;
   const std::vector<std::unique_ptr<TObserver>>& RowObservers() const { return FRowObservers; }
-  std::vector<std::unique_ptr<TObserver>>& MutableRowObservers() { return FRowObservers; }
+  // The row observers go (OnObserversGoing first: views of them must go before them).
+  void ClearRowObservers();
+  std::function<void()> OnObserversGoing;
+  void AddRowObserver(std::unique_ptr<TObserver> observer);
   // An edit of the inspector ended with its text in the row.
   void RowEdited(controls::TInspectorRow& row);
   // Bold rows: an observer reports the row modified.

@@ -4,6 +4,7 @@
 
 #include "classlib/sysutils.h"
 #include "manager/option_page.h"
+#include "rtl/message_dialogs.h"
 #include "toolchain/emb_options_scriptor.h"
 #include "toolchain/option_variable.h"
 #include "toolchain/tool_chain.h"
@@ -215,12 +216,131 @@ void TObserverChoiceCheck::ReadOnlyChanged(const std::string& id, bool readOnly)
   }
 }
 
+// ---- tables ----
+
+TObserverTable::TObserverTable(TOptionPage& page, toolchain::TOptionTableEdit* option, controls::TInspectorRow* row)
+    : TObserver(page, option, row) {
+  for (TOption* c : option->Children) {
+    if (!dynamic_cast<toolchain::TOptionColumn*>(c) || c->Children.Count() == 0) continue;
+    TOption* o = c->Children[0];
+    TColumn column{o, ckText, {}};
+    if (auto* choices = dynamic_cast<TOptionChoices*>(o)) {
+      const int kind = choices->GetDisplayKind();
+      column.Kind = kind == 2 ? ckCheck : ckPick;
+      if (kind == 2)
+        column.Items = {"True", "False"};
+      else
+        for (TOptionChoice* choice : ChoicesOf(choices)) column.Items.push_back(choice->Caption);
+    }
+    FColumns.push_back(std::move(column));
+  }
+  FTree.SetColumns(static_cast<int>(FColumns.size()));
+  row->SetReadOnly(true);
+}
+
+toolchain::TOptionTableEdit* TObserverTable::Table() const { return static_cast<toolchain::TOptionTableEdit*>(Option); }
+
+std::vector<std::string> TObserverTable::DefaultCells() const {
+  std::vector<std::string> cells;
+  for (const TColumn& c : FColumns) {
+    if (c.Kind == ckText) {
+      cells.push_back(c.Option->DefaultState);
+    } else if (c.Kind == ckPick) {
+      cells.push_back(static_cast<TOptionChoices*>(c.Option)->GetChoiceCaption(c.Option->DefaultState));
+    } else {
+      TOptionChoice* first = static_cast<TOptionChoices*>(c.Option)->GetFirstChoice();
+      cells.push_back(first && first->Id == c.Option->DefaultState ? "True" : "False");
+    }
+  }
+  return cells;
+}
+
+void TObserverTable::AddDefaultRow() { FTree.AddNode(nullptr, DefaultCells()); }
+
+bool TObserverTable::IsEmptyRow(const controls::TTreeListNode* node) const {
+  for (size_t k = 0; k < FColumns.size(); ++k) {
+    const std::string cell = node->Text(static_cast<int>(k));
+    if (FColumns[k].Kind == ckText && !cell.empty()) return false;
+    if (FColumns[k].Kind == ckCheck && cell == "True") return false;
+  }
+  return true;
+}
+
+void TObserverTable::OpenPopup() {
+  FTree.Clear();
+  toolchain::TOptionVariable* v = Page.Scriptor ? Page.Scriptor->GetOrCreateVariable(Option->Id) : nullptr;
+  const std::string state = v ? toolchain::VarText(v->GetState()) : Row->Text();
+  for (const std::vector<std::string>& cells : Table()->StateToRows(state)) {
+    std::vector<std::string> shown;
+    for (size_t k = 0; k < FColumns.size(); ++k) {
+      std::string cell = k < cells.size() ? cells[k] : std::string();
+      if (FColumns[k].Kind == ckPick) cell = static_cast<TOptionChoices*>(FColumns[k].Option)->GetChoiceCaption(cell);
+      shown.push_back(cell);
+    }
+    FTree.AddNode(nullptr, std::move(shown));
+  }
+  AddDefaultRow();
+}
+
+void TObserverTable::RowsEdited(controls::TTreeListNode* current) {
+  if (FTree.Count() == 0) return;
+  if (current && current == FTree.Node(FTree.Count() - 1)) AddDefaultRow();
+  for (int i = FTree.Count() - 2; i >= 0; --i) {
+    controls::TTreeListNode* n = FTree.Node(i);
+    if (n != current && IsEmptyRow(n)) FTree.DeleteNode(n);
+  }
+}
+
+void TObserverTable::DeleteRow(controls::TTreeListNode* row) {
+  if (row && FTree.Count() > 0 && row != FTree.Node(FTree.Count() - 1)) FTree.DeleteNode(row);
+}
+
+void TObserverTable::ClosePopup() {
+  // The new row nobody touched is no row of the table, even where the defaults are not blank (else each
+  // opening would add one).
+  const std::vector<std::string> defaults = DefaultCells();
+  for (int i = FTree.Count() - 1; i >= 0; --i) {
+    controls::TTreeListNode* n = FTree.Node(i);
+    bool blank = true, untouched = i == FTree.Count() - 1;
+    for (size_t k = 0; k < FColumns.size(); ++k) {
+      const std::string cell = n->Text(static_cast<int>(k));
+      if (!classlib::Trim(cell).empty()) blank = false;
+      if (cell != defaults[k]) untouched = false;
+    }
+    if (!blank && !untouched) break;
+    FTree.DeleteNode(n);
+  }
+  toolchain::TTableArray table;
+  for (int i = 0; i < FTree.Count(); ++i) {
+    std::vector<std::string> cells;
+    for (size_t k = 0; k < FColumns.size(); ++k) {
+      std::string cell = FTree.Node(i)->Text(static_cast<int>(k));
+      if (FColumns[k].Kind == ckPick) cell = static_cast<TOptionChoices*>(FColumns[k].Option)->GetChoiceId(cell);
+      cells.push_back(cell);
+    }
+    table.push_back(std::move(cells));
+  }
+  const std::string text = Table()->RowsToState(table);
+  Row->SetText(text);
+  StoreState(Option->Id, text);
+}
+
+void TObserverTable::ColumnButtonClick(int column) {
+  if (column < 0 || column >= static_cast<int>(FColumns.size())) return;
+  rtl::ShowWarning("Table button click not supported: " + FColumns[column].Option->ClassName());
+}
+
+void TObserverTable::SetReadOnly(bool readOnly) {
+  Row->SetReadOnly(true);
+  TreeEnabled = !readOnly;
+}
+
 // ---- building the rows ----
 
 TCreateInspectorVisitor::TCreateInspectorVisitor(TOptionPage& page, toolchain::TOptionGroup* group)
     : TOptionVisitor(page.Scriptor, page.Toolchain), FPage(page), FGroup(group) {
+  page.ClearRowObservers();
   page.Inspector.Clear();
-  page.MutableRowObservers().clear();
   FGeneralRow = page.Inspector.AddRow(nullptr, controls::irkCategory, "General");
 }
 
@@ -250,7 +370,7 @@ template <class T, class... A>
 T* TCreateInspectorVisitor::Attach(A&&... args) {
   auto observer = std::make_unique<T>(FPage, std::forward<A>(args)...);
   T* o = observer.get();
-  FPage.MutableRowObservers().push_back(std::move(observer));
+  FPage.AddRowObserver(std::move(observer));
   return o;
 }
 
@@ -302,10 +422,9 @@ void TCreateInspectorVisitor::Visit(toolchain::TVisitable& node) {
         Attach<TObserverChoiceCheck>(c, row);
       }
     }
-  } else if (dynamic_cast<toolchain::TOptionTableEdit*>(option)) {
-    TInspectorRow* row = AddRow(controls::irkPopup, option->Caption);
-    row->SetReadOnly(true);
-    Attach<TObserverText>(option, row);
+  } else if (auto* table = dynamic_cast<toolchain::TOptionTableEdit*>(option)) {
+    TInspectorRow* row = AddRow(controls::irkPopup, table->Caption);
+    Attach<TObserverTable>(table, row);
   } else if (dynamic_cast<toolchain::TOptionColumn*>(option)) {
     FPendingColumn = true;
   } else if (dynamic_cast<toolchain::TOptionSubGroup*>(option)) {

@@ -2,11 +2,11 @@
 // The option page's inspector rows and their observers: one pass over the shown group makes the rows, and
 // each row (or choice) gets an observer that carries values between the row and the option's variable.
 // Every change of a value or read-only state goes to all observers; each reacts to its own option id.
-// Tables show their value text read-only (their popup editor is not built yet).
 
 #include <string>
 
 #include "controls/inspector_model.h"
+#include "controls/tree_list_model.h"
 #include "toolchain/option.h"
 #include "toolchain/option_visitors.h"
 
@@ -98,6 +98,48 @@ class TObserverChoiceCheck : public TObserver {
   void ReadOnlyChanged(const std::string& id, bool readOnly) override;
   void ShowCheck(bool checked);
   bool StoreCheck(bool checked);
+};
+
+// A table row: its value is edited in a popup tree of rows, one column per column option of the table (a
+// text column, a pick column of the choice captions, or a check column of "True" and "False"); the row
+// itself is read-only. There is always one new row at the end, filled with the columns' defaults.
+class TObserverTable : public TObserver {
+ public:
+  TObserverTable(TOptionPage& page, toolchain::TOptionTableEdit* option, controls::TInspectorRow* row);
+  enum TColumnKind { ckText, ckPick, ckCheck };
+  struct TColumn {
+    toolchain::TOption* Option;
+    TColumnKind Kind;
+    std::vector<std::string> Items;  // a pick column's captions
+  };
+  const std::vector<TColumn>& Columns() const { return FColumns; }
+  controls::TXPTreeListModel& Tree() { return FTree; }
+  bool TreeEnabled = true;
+  int PopupMinWidth = 0;
+
+  // The variable's rows into the tree, then a new row of defaults.
+  void OpenPopup();
+  // The focus moved to a row, or a cell changed: a new row follows the last, and emptied rows go.
+  void RowsEdited(controls::TTreeListNode* current);
+  // Blank rows from the end up go; the rest becomes the row's text and the variable's value.
+  void ClosePopup();
+  // "&Delete Row": the row goes unless it is the new last one.
+  void DeleteRow(controls::TTreeListNode* row);
+  // A column whose text option has buttons reports that they are not supported.
+  void ColumnButtonClick(int column);
+
+  bool StoreValue() override { return false; }
+  void ShowValue(const std::string& text) override { Row->SetText(text); }
+  void SetReadOnly(bool readOnly) override;
+  void SetPopupWidth(int width) override { PopupMinWidth = width; }
+
+ private:
+  std::vector<std::string> DefaultCells() const;
+  void AddDefaultRow();
+  bool IsEmptyRow(const controls::TTreeListNode* node) const;
+  toolchain::TOptionTableEdit* Table() const;
+  std::vector<TColumn> FColumns;
+  controls::TXPTreeListModel FTree;
 };
 
 // Builds the rows of one group.

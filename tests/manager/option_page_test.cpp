@@ -163,7 +163,7 @@ TEST_F(OptionPageTest, GroupTreeAndRedirects) {
   TOptionPage& p = Morvane();
   std::vector<std::string> top;
   for (int i = 0; i < p.Tree.Count(); ++i) top.push_back(p.Tree.Node(i)->Text(0));
-  EXPECT_EQ(top, (Strings{"Output", "Compiler", "Extras", "Frozen"}));
+  EXPECT_EQ(top, (Strings{"Output", "Compiler", "Extras", "Frozen", "Tables"}));
   EXPECT_EQ(NodeNamed(p, "Output")->Count(), 2);
   // The first node has no options of its own: its first child is shown.
   EXPECT_EQ(Focused(p), "Hex");
@@ -257,6 +257,59 @@ TEST_F(OptionPageTest, ObserversCarryValues) {
   p.SetOptionText("Level", "7");
   EXPECT_EQ(RowNamed(p, "Level")->Text(), "7");
   EXPECT_TRUE(Boxes.empty()) << Boxes[0];
+}
+
+Strings TableRows(TObserverTable& t) {
+  Strings rows;
+  for (int i = 0; i < t.Tree().Count(); ++i) {
+    std::string r;
+    for (int k = 0; k < 4; ++k) r += (k ? "|" : "") + t.Tree().Node(i)->Text(k);
+    rows.push_back(r);
+  }
+  return rows;
+}
+
+TEST_F(OptionPageTest, TheTableEditor) {
+  TOptionPage& p = Morvane();
+  p.SetOptionText("Macros", "MName,A,B,MValue,1,,MKind,K2,K1,MOn,True,False");
+  p.FocusNode(NodeNamed(p, "Tables"));
+  TObserverTable* table = nullptr;
+  for (const auto& o : p.RowObservers())
+    if (auto* t = dynamic_cast<TObserverTable*>(o.get())) table = t;
+  ASSERT_NE(table, nullptr);
+  EXPECT_TRUE(table->Row->ReadOnly());
+  EXPECT_EQ(table->Row->Kind(), controls::irkPopup);
+  // Choice ids shown as captions, and a new row of defaults at the end.
+  table->OpenPopup();
+  EXPECT_EQ(TableRows(*table), (Strings{"A|1|String|True", "B||Plain|False", "|1|Plain|True"}));
+  table->ClosePopup();  // nothing changed: the same value, the untouched new row left out
+  EXPECT_EQ(p.GetOptionValue("Macros"), "MName,A,B,MValue,1,,MKind,K2,K1,MOn,True,False");
+
+  table->OpenPopup();
+  controls::TTreeListNode* last = table->Tree().Node(2);
+  last->SetText(0, "C");
+  table->RowsEdited(last);  // the last row taken: a new one follows
+  EXPECT_EQ(table->Tree().Count(), 4);
+  controls::TTreeListNode* b = table->Tree().Node(1);
+  b->SetText(0, "");
+  table->RowsEdited(table->Tree().Node(0));  // B is empty now and goes
+  EXPECT_EQ(TableRows(*table), (Strings{"A|1|String|True", "C|1|Plain|True", "|1|Plain|True"}));
+  table->DeleteRow(table->Tree().Node(2));  // the new last row stays
+  EXPECT_EQ(table->Tree().Count(), 3);
+  table->ClosePopup();
+  EXPECT_EQ(p.GetOptionValue("Macros"), "MName,A,C,MValue,1,1,MKind,K2,K1,MOn,True,True");
+  EXPECT_EQ(table->Row->Text(), "MName,A,C,MValue,1,1,MKind,K2,K1,MOn,True,True");
+
+  // An empty table stores an empty text.
+  table->OpenPopup();
+  table->DeleteRow(table->Tree().Node(0));
+  table->DeleteRow(table->Tree().Node(0));
+  table->ClosePopup();
+  EXPECT_EQ(p.GetOptionValue("Macros"), "");
+
+  table->ColumnButtonClick(0);
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(Boxes[0], "Table button click not supported: TOptionText");
 }
 
 TEST_F(OptionPageTest, ValuesAreKeptAcrossAToolchainSwitch) {

@@ -1,5 +1,6 @@
 #include "manager/forms/option_page_form.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -131,6 +132,22 @@ TQKFormEmbOptions::TQKFormEmbOptions(QWidget* owner, const std::string& document
     s.Bold = row.IsCategory() || (!s.Silver && FPage.IsRowModified(row));
     return s;
   };
+  FPage.OnObserversGoing = [this] { FTableViews.clear(); };
+  FPage.Inspector.OnPopup = [this](controls::TInspectorRow& row) {
+    for (const auto& o : FPage.RowObservers())
+      if (auto* table = dynamic_cast<TObserverTable*>(o.get()); table && table->Row == &row) {
+        controls::TXPTreeList* view = TableView(*table);
+        table->OpenPopup();
+        view->NodesChanged();
+        view->setEnabled(table->TreeEnabled);
+        view->setMinimumWidth(table->PopupMinWidth);
+        row.PopupControl = view;
+      }
+  };
+  FPage.Inspector.OnPopupClosed = [this](controls::TInspectorRow& row) {
+    for (const auto& o : FPage.RowObservers())
+      if (auto* table = dynamic_cast<TObserverTable*>(o.get()); table && table->Row == &row) table->ClosePopup();
+  };
   connect(Tree_Group->selectionModel(), &QItemSelectionModel::currentChanged, this,
           [this](const QModelIndex&, const QModelIndex&) { TreeCurrentChanged(); });
   Choice_Toolchain->OnChange = [this] {
@@ -146,6 +163,8 @@ TQKFormEmbOptions::TQKFormEmbOptions(QWidget* owner, const std::string& document
 TQKFormEmbOptions::~TQKFormEmbOptions() {
   // The views go before the rows and tree they show.
   FPage.OnShowDescription = nullptr;
+  FPage.OnObserversGoing = nullptr;
+  FTableViews.clear();
   delete Inspector;
   Inspector = nullptr;
 }
@@ -229,6 +248,48 @@ void TQKFormEmbOptions::TreeCurrentChanged() {
 bool TQKFormEmbOptions::eventFilter(QObject* watched, QEvent* event) {
   if (watched == Tree_Group && event->type() == QEvent::KeyPress) FPage.TreeKeyDown();
   return controls::TForm::eventFilter(watched, event);
+}
+
+// ---- tables ----
+
+controls::TXPTreeList* TQKFormEmbOptions::TableView(TObserverTable& table) {
+  auto& view = FTableViews[&table];
+  if (view) return view.get();
+  view = std::make_unique<controls::TXPTreeList>(nullptr, &table.Tree());
+  controls::TXPTreeList* tree = view.get();
+  QStringList headers;
+  for (const auto& c : table.Columns()) headers << QString::fromStdString(c.Option->Caption);
+  tree->ItemModel().SetHeaders(headers);
+  tree->SetWideStrings(true);
+  tree->setRootIsDecorated(false);
+  tree->resize(360, 160);
+  for (size_t k = 0; k < table.Columns().size(); ++k) {
+    const auto& c = table.Columns()[k];
+    controls::TTreeListColumnSettings settings;
+    if (c.Kind != TObserverTable::ckText) {
+      settings.Kind = controls::tckPick;
+      settings.Items = c.Items;
+    } else if (auto* text = dynamic_cast<toolchain::TOptionText*>(c.Option)) {
+      settings.ReadOnly = text->ReadOnly;
+    }
+    tree->SetColumnSettings(static_cast<int>(k), settings);
+  }
+  // Keep one new row at the end and no emptied rows between.
+  auto tidy = [this, &table, tree] {
+    const int before = table.Tree().Count();
+    table.RowsEdited(tree->ItemModel().NodeOf(tree->currentIndex()));
+    if (table.Tree().Count() != before) tree->NodesChanged();
+  };
+  connect(tree->selectionModel(), &QItemSelectionModel::currentChanged, tree, [tidy] { tidy(); });
+  connect(&tree->ItemModel(), &QAbstractItemModel::dataChanged, tree, [tidy] { tidy(); });
+  tree->setContextMenuPolicy(Qt::ActionsContextMenu);
+  auto* remove = new QAction("&Delete Row", tree);
+  connect(remove, &QAction::triggered, tree, [&table, tree] {
+    table.DeleteRow(tree->ItemModel().NodeOf(tree->currentIndex()));
+    tree->NodesChanged();
+  });
+  tree->addAction(remove);
+  return tree;
 }
 
 // ---- devices ----

@@ -71,6 +71,9 @@ class TQKFormEmbOptions : public controls::TForm {
   std::map<const controls::TTreeListNode*, controls::TTreeListNode*> FViewToPage;
   std::map<const controls::TTreeListNode*, TDeviceTreeNode*> FDeviceNodes;
   bool FSyncing = false;
+  // The popup trees of the shown table rows, made when a popup first opens.
+  std::map<const TObserver*, std::unique_ptr<controls::TXPTreeList>> FTableViews;
+  controls::TXPTreeList* TableView(class TObserverTable& table);
 };
 
 class TEmbeddedOptionWrapper : public rtl::TExternalForm, public IEmbeddedOptionsPage {

@@ -164,3 +164,36 @@ TEST(OptionPageForm, TheSampleProductsToolTipAsRichText) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(OptionPageForm, ATablePopsUpItsRows) {
+  TDemo demo;
+  TQKFormEmbOptions form(nullptr, demo.Project->GetProjectFileName(), true);
+  form.Populate(demo.Project.get(), nullptr);
+  form.SelectPage("CC");
+  form.resize(720, 480);
+  form.show();
+  controls::TInspectorRow* row = nullptr;
+  for (controls::TInspectorRow* r : form.Page().Inspector.AllRows())
+    if (r->Caption == "Defines") row = r;
+  ASSERT_NE(row, nullptr);
+  form.Inspector->ShowPopup(row);
+  auto* tree = static_cast<controls::TXPTreeList*>(row->PopupControl);
+  ASSERT_NE(tree, nullptr);
+  ASSERT_TRUE(tree->isVisible());
+  ASSERT_EQ(tree->Model().Count(), 1);  // the new row
+  QAbstractItemModel& cells = tree->ItemModel();
+  tree->setCurrentIndex(cells.index(0, 0));
+  cells.setData(cells.index(0, 0), "DEBUG", Qt::EditRole);
+  cells.setData(cells.index(0, 1), "1", Qt::EditRole);
+  EXPECT_EQ(tree->Model().Count(), 2);  // a new row follows the one taken
+  QApplication::processEvents();
+  const QString folder = QStringLiteral(QUILL_BUILD_DIR "/screenshots");
+  tree->grab().toImage().save(folder + "/option-page-table-popup.png");
+  tree->hide();
+  EXPECT_EQ(form.Page().GetOptionValue("CC_Defines"), "DEBUG=1");
+  EXPECT_EQ(row->Text(), "DEBUG=1");
+}
+
+}  // namespace

@@ -44,5 +44,15 @@
       <text id="FrozenText" caption="Frozen text" state="f"/>
       <group id="GInner" caption="Inner"><text id="InnerText" caption="Inner text" state="i"/></group>
     </group>
+    <group id="GTables" caption="Tables">
+      <table_edit id="Macros" caption="Macros" state="">
+        <column><text id="MName" caption="Name" state=""><button caption="..." on_click="Clicked.State := 'T';"/></text></column>
+        <column><text id="MValue" caption="Value" state="1"/></column>
+        <column>
+          <choices id="MKind" caption="Kind" state="K1"><single/><choice id="K1" caption="Plain"/><choice id="K2" caption="String"/></choices>
+        </column>
+        <column><choices id="MOn" caption="On" state="ON"><choice id="ON" caption="On"/></choices></column>
+      </table_edit>
+    </group>
   </options>
 </tool_chain>
