@@ -41,6 +41,22 @@ struct TDemo {
   }
 };
 
+// The project's page at the C compiler's group, shown.
+std::unique_ptr<TQKFormEmbOptions> ShowCompilerPage(TDemo& demo) {
+  auto form = std::make_unique<TQKFormEmbOptions>(nullptr, demo.Project->GetProjectFileName(), true);
+  form->Populate(demo.Project.get(), nullptr);
+  form->SelectPage("CC");
+  form->resize(720, 480);
+  form->show();
+  return form;
+}
+
+controls::TInspectorRow* RowCaptioned(TQKFormEmbOptions& form, const std::string& caption) {
+  for (controls::TInspectorRow* r : form.Page().Inspector.AllRows())
+    if (r->Caption == caption) return r;
+  return nullptr;
+}
+
 TEST(OptionPageForm, ProjectAndFileLevel) {
   TDemo demo;
   ASSERT_NE(demo.Project->CurrentToolchain, nullptr);
@@ -87,9 +103,6 @@ TEST(OptionPageForm, DescriptionAndDeviceDropDown) {
   form.CloseDeviceTree();
 }
 
-}  // namespace
-
-namespace {
 
 TEST(OptionPageForm, TheManagerHandsOutThePage) {
   TDemo demo;
@@ -131,21 +144,13 @@ TEST(OptionPageForm, TheManagerHandsOutThePage) {
   EXPECT_FALSE(none);
 }
 
-}  // namespace
-
-namespace {
 
 // The sample product's tool tips are written as the help pages are: a heading, a list and a picture.
 TEST(OptionPageForm, TheSampleProductsToolTipAsRichText) {
   TDemo demo;
-  TQKFormEmbOptions form(nullptr, demo.Project->GetProjectFileName(), true);
-  form.Populate(demo.Project.get(), nullptr);
-  form.SelectPage("CC");
-  form.resize(720, 480);
-  form.show();
-  controls::TInspectorRow* row = nullptr;
-  for (controls::TInspectorRow* r : form.Page().Inspector.AllRows())
-    if (r->Caption == "Optimisation") row = r;
+  auto shown = ShowCompilerPage(demo);
+  TQKFormEmbOptions& form = *shown;
+  controls::TInspectorRow* row = RowCaptioned(form, "Optimisation");
   ASSERT_NE(row, nullptr);
   ASSERT_TRUE(form.Page().Inspector.BeginEdit(row));  // editing a row shows its tool tip
   form.Page().Inspector.CancelEdit();
@@ -163,20 +168,12 @@ TEST(OptionPageForm, TheSampleProductsToolTipAsRichText) {
   Save(&form, "option-page-sample-tool-tip");
 }
 
-}  // namespace
-
-namespace {
 
 TEST(OptionPageForm, ATablePopsUpItsRows) {
   TDemo demo;
-  TQKFormEmbOptions form(nullptr, demo.Project->GetProjectFileName(), true);
-  form.Populate(demo.Project.get(), nullptr);
-  form.SelectPage("CC");
-  form.resize(720, 480);
-  form.show();
-  controls::TInspectorRow* row = nullptr;
-  for (controls::TInspectorRow* r : form.Page().Inspector.AllRows())
-    if (r->Caption == "Defines") row = r;
+  auto shown = ShowCompilerPage(demo);
+  TQKFormEmbOptions& form = *shown;
+  controls::TInspectorRow* row = RowCaptioned(form, "Defines");
   ASSERT_NE(row, nullptr);
   form.Inspector->ShowPopup(row);
   auto* tree = static_cast<controls::TXPTreeList*>(row->PopupControl);
