@@ -333,6 +333,16 @@ void TInspector::mousePressEvent(QMouseEvent* event) {
   QTreeView::mousePressEvent(event);
 }
 
+void TInspector::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+  const bool tab = hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::EditPreviousItem;
+  if (!tab || !OnTab) {
+    QTreeView::closeEditor(editor, hint);
+    return;
+  }
+  QTreeView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+  OnTab();
+}
+
 QImage TInspector::RenderToImage() { return grab().toImage(); }
 
 }  // namespace controls

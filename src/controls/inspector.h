@@ -86,6 +86,9 @@ class TInspector : public QTreeView {
   // The rows changed in the model: the view follows (expansion as the rows say).
   void RowsChanged();
   std::function<TInspectorRowStyle(const TInspectorRow& row)> OnRowStyle;
+  // Tab in an open edit: its text goes into the row and, when this is set, this runs instead of the edit
+  // moving on to the next row (the option page puts the focus on its group tree).
+  std::function<void()> OnTab;
   TInspectorRowStyle RowStyle(const TInspectorRow& row) const;
   // An open in-place edit: its text into the row (the model's OnEdited), and the edit closed.
   void CommitEdit();
@@ -96,6 +99,7 @@ class TInspector : public QTreeView {
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
+  void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
   // The open popup going away closes it for its row; Escape in it closes it.
   bool eventFilter(QObject* watched, QEvent* event) override;
 

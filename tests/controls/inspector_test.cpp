@@ -139,3 +139,22 @@ TEST(Inspector, Screenshots) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Inspector, TabPutsTheTextIntoTheRowAndLeaves) {
+  TView v;
+  bool tabbed = false;
+  v.view.OnTab = [&] { tabbed = true; };
+  auto* text = qobject_cast<TInspectorTextEdit*>(v.Open(v.text));
+  ASSERT_NE(text, nullptr);
+  text->SetTextW("TABBED");
+  QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+  QApplication::sendEvent(text, &tab);
+  EXPECT_TRUE(tabbed);
+  EXPECT_EQ(v.text->Text(), "TABBED");
+  EXPECT_EQ(v.log, (std::vector<std::string>{"edited Defines=TABBED"}));
+  EXPECT_EQ(v.view.indexWidget(v.view.ItemModel().IndexOf(v.pick, 1)), nullptr);  // no edit opened on the next row
+}
+
+}  // namespace

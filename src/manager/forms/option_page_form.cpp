@@ -61,6 +61,7 @@ TQKFormEmbOptions::TQKFormEmbOptions(QWidget* owner, const std::string& document
   detailLayout->addWidget(XPSplitter2);
   Inspector = new controls::TInspector(XPSplitter2, &FPage.Inspector);
   Inspector->setObjectName("Inspector");
+  Inspector->installEventFilter(this);
   Panel2 = Panel(XPSplitter2, "Panel2");
   auto* panel2Layout = new QVBoxLayout(Panel2);
   panel2Layout->setContentsMargins(4, 2, 4, 4);
@@ -133,6 +134,12 @@ TQKFormEmbOptions::TQKFormEmbOptions(QWidget* owner, const std::string& document
     return s;
   };
   FPage.OnObserversGoing = [this] { FTableViews.clear(); };
+  // A frozen group, and everything below it, is drawn silver.
+  Tree_Group->Model().OnCustomDrawCell = [this](const TTreeListNode* node, int,
+                                                controls::TXPTreeListModel::TCellColors& colors) {
+    auto it = FViewToPage.find(node);
+    if (it != FViewToPage.end() && FPage.IsNodeDisabled(it->second)) colors.Text = rtl::clSilver;
+  };
   FPage.Inspector.OnPopup = [this](controls::TInspectorRow& row) {
     for (const auto& o : FPage.RowObservers())
       if (auto* table = dynamic_cast<TObserverTable*>(o.get()); table && table->Row == &row) {
@@ -156,6 +163,7 @@ TQKFormEmbOptions::TQKFormEmbOptions(QWidget* owner, const std::string& document
     SyncFromPage();
   };
   choiceDevice->OnButtonClick = [this] { OpenDeviceTree(); };
+  Inspector->OnTab = [this] { Tree_Group->setFocus(Qt::TabFocusReason); };
   connect(treeviewDeviceTree, &QAbstractItemView::clicked, this, [this](const QModelIndex&) { DeviceTreeClicked(); });
   Loaded();
 }
@@ -247,6 +255,11 @@ void TQKFormEmbOptions::TreeCurrentChanged() {
 
 bool TQKFormEmbOptions::eventFilter(QObject* watched, QEvent* event) {
   if (watched == Tree_Group && event->type() == QEvent::KeyPress) FPage.TreeKeyDown();
+  // The table popups are as wide as the values' column.
+  if (watched == Inspector && event->type() == QEvent::Resize) {
+    FPage.PopupWidth = std::max(0, Inspector->width() - FPage.Inspector.DividerPos);
+    for (const auto& o : FPage.RowObservers()) o->SetPopupWidth(FPage.PopupWidth);
+  }
   return controls::TForm::eventFilter(watched, event);
 }
 
