@@ -6,6 +6,16 @@
 
 namespace script {
 
+namespace {
+classlib::TPublishedMember IntField(const char* name, int32_t TCustomForm::*field) {
+  return {name, classlib::TMemberKind::mkProperty, "Integer",
+          [field](classlib::TObject* o) { return classlib::TPropValue(int64_t{static_cast<TCustomForm*>(o)->*field}); },
+          [field](classlib::TObject* o, const classlib::TPropValue& v) {
+            static_cast<TCustomForm*>(o)->*field = static_cast<int32_t>(std::get<int64_t>(v));
+          }};
+}
+}  // namespace
+
 QL_DEFINE_CLASS(TDataModule, classlib::TComponent, [](classlib::TClass& c) {
   c.Members = {
       {"OnCreate", classlib::TMemberKind::mkEvent, "TNotifyEvent", {}, {}},
@@ -24,6 +34,12 @@ QL_DEFINE_CLASS(TCustomForm, classlib::TComponent, [](classlib::TClass& c) {
        [](classlib::TObject* o, const classlib::TPropValue& v) {
          static_cast<TCustomForm*>(o)->ModalResult = static_cast<int32_t>(std::get<int64_t>(v));
        }},
+      IntField("Left", &TCustomForm::Left),
+      IntField("Top", &TCustomForm::Top),
+      IntField("Width", &TCustomForm::Width),
+      IntField("Height", &TCustomForm::Height),
+      IntField("ClientWidth", &TCustomForm::ClientWidth),
+      IntField("ClientHeight", &TCustomForm::ClientHeight),
       {"OnCreate", classlib::TMemberKind::mkEvent, "TNotifyEvent", {}, {}},
       {"OnDestroy", classlib::TMemberKind::mkEvent, "TNotifyEvent", {}, {}},
       {"OnClose", classlib::TMemberKind::mkEvent, "TCloseEvent", {}, {}},
@@ -78,6 +94,12 @@ TCloseAction TCustomForm::Close() {
 void TCustomForm::Loaded() {
   classlib::TComponent::Loaded();
   if (!FWindow && WindowFactory()) FWindow = WindowFactory()(this);
+  if (FWindow) FWindow->Loaded();
+}
+
+TCustomForm::TWindow* TCustomForm::EnsureWindow() {
+  if (!FWindow && WindowFactory()) FWindow = WindowFactory()(this);
+  return FWindow.get();
 }
 
 TScriptUnitForm::~TScriptUnitForm() { DetachInstance(this, FUnitClass); }

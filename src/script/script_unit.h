@@ -40,6 +40,7 @@ class TCustomForm : public classlib::TComponent {
   std::function<void(classlib::TObject*, int32_t& action)> OnClose;
   std::string Caption;
   int32_t ModalResult = 0;
+  int32_t Left = 0, Top = 0, Width = 0, Height = 0, ClientWidth = 0, ClientHeight = 0;
   // Any close other than caNone frees the form (a script's own module form).
   bool FreeOnClose = false;
   // The window behind the form (installed by the control library); nullptr where there is none.
@@ -48,8 +49,11 @@ class TCustomForm : public classlib::TComponent {
     virtual int32_t ShowModal() = 0;
     virtual void Show() = 0;
     virtual void Hide() = 0;
+    virtual void Loaded() {}
   };
   TWindow* Window() const { return FWindow.get(); }
+  // The window, made through the hook when there is none yet (controls read from the file go on it).
+  TWindow* EnsureWindow();
   void SetWindow(std::unique_ptr<TWindow> window) { FWindow = std::move(window); }
   int32_t ShowModal();  // 0 (mrNone) without a window
   // The close of the form's window: the close handler, then what the action says (caFree frees the form).

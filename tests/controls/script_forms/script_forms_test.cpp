@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "../test_support.h"
+#include "controls/script_forms/script_forms.h"
+#include "controls/win_xp_page_control.h"
+#include "controls/xp_buttons.h"
+#include "controls/xp_edit.h"
+#include "script/script_unit.h"
+#include "script/scripter.h"
+
+using namespace controls;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kUnit = std::string(QUILL_TEST_DATA) + "/script_forms/Unit1.pas";
+
+class ScriptForms : public ::testing::Test {
+ protected:
+  void SetUp() override { RegisterScriptForms(); }
+  void TearDown() override {
+    SetScriptFormModalAnswer(0);
+    UnregisterScriptForms();
+  }
+  static script::Variant Call(script::TDCScripter& s, const std::string& name) {
+    script::Variant r;
+    s.CallFunction(name, r);
+    return r;
+  }
+  template <class W>
+  static W* Control(script::TDCScripter& s, const char* name) {
+    return qobject_cast<W*>(WidgetOf(s.Module()->FindComponent(name)));
+  }
+};
+
+void Click(QWidget* w) {
+  QPointF at(w->width() / 2.0, w->height() / 2.0);
+  QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
+  QApplication::sendEvent(w, &press);
+  QApplication::sendEvent(w, &release);
+}
+
+TEST_F(ScriptForms, TheFormIsBuiltAndItsButtonRunsTheScript) {
+  script::TDCScripter s;
+  s.SetScriptFile(kUnit);
+  EXPECT_EQ(Call(s, "ButtonCaption").AsString(), "Press");
+  EXPECT_EQ(Call(s, "CreatedCount").AsInteger(), 1);
+  ASSERT_NE(s.Module(), nullptr);
+  QWidget* form = WidgetOf(s.Module());
+  ASSERT_NE(form, nullptr);
+  EXPECT_EQ(form->windowTitle(), "Script form");
+  EXPECT_EQ(form->size(), QSize(320, 220));
+
+  auto* button = Control<TXPBitBtn>(s, "Button1");
+  auto* edit = Control<TCustomXPEdit>(s, "Edit1");
+  auto* check = Control<TXPCheckBox>(s, "CheckBox1");
+  auto* pages = Control<TWinXPPageControl>(s, "PageControl1");
+  ASSERT_TRUE(button && edit && check && pages);
+  EXPECT_EQ(button->parentWidget(), form);
+  EXPECT_EQ(button->geometry(), QRect(16, 16, 90, 25));
+  EXPECT_EQ(edit->Text(), "untouched");
+  EXPECT_TRUE(check->GetChecked());
+  // both sheets joined the page control; the second, named by ActivePage, is shown
+  ASSERT_EQ(pages->PageCount(), 2);
+  EXPECT_EQ(pages->GetPage(0)->Caption(), "General");
+  EXPECT_EQ(pages->ActivePage(), pages->GetPage(1));
+  EXPECT_EQ(pages->ActivePage()->objectName(), "TabSheet2");
+  EXPECT_EQ(pages->GetPage(1)->findChild<QLabel*>("Label2")->text(), "Second page");
+
+  Click(button);
+  EXPECT_EQ(edit->Text(), "clicked Press");
+  EXPECT_EQ(Call(s, "CreatedCount").AsInteger(), 1);  // once only
+
+  for (int look = 0; look <= 2; ++look) {
+    test::TLookGuard guard(look);
+    QImage shot = form->grab().toImage();
+    EXPECT_EQ(shot.size(), QSize(320, 220));
+    test::SaveScreenshot(shot, QString("script_form_look%1").arg(look));
+  }
+}
+
+TEST_F(ScriptForms, RefusedAutoCreationLeavesNoWindow) {
+  int before = static_cast<int>(QApplication::topLevelWidgets().size());
+  script::TDCScripter s;
+  s.SetScriptFile(kUnit);
+  s.OnAutoCreateForm = [](script::TDCScripter*, const std::string&, const std::string&, bool& create) {
+    create = false;
+  };
+  EXPECT_EQ(Call(s, "CreatedCount").AsInteger(), 0);
+  EXPECT_EQ(s.Module(), nullptr);
+  EXPECT_EQ(static_cast<int>(QApplication::topLevelWidgets().size()), before);
+}
+
+TEST_F(ScriptForms, AModalRunIsAnsweredWithoutAPerson) {
+  SetScriptFormModalAnswer(2);
+  script::TDCScripter s;
+  s.SetScriptFile(kUnit);
+  s.ModalRun = true;
+  Call(s, "");
+  auto* form = dynamic_cast<script::TCustomForm*>(s.Module());
+  ASSERT_NE(form, nullptr);
+  EXPECT_EQ(form->ModalResult, 2);
+}
+
+// The test-mode line, in a child process: this binary again, with only the child test.
+TEST(ScriptFormTestMode, ChildRunsTheFormModally) {
+  if (!std::getenv("QUILL_MODAL_CHILD")) GTEST_SKIP() << "runs only as the child of ModalRunPrintsItsLine";
+  RegisterScriptForms();
+  script::TDCScripter s;
+  s.SetScriptFile(kUnit);
+  s.ModalRun = true;
+  script::Variant r;
+  s.CallFunction("", r);
+  std::printf("still running\n");
+}
+
+TEST(ScriptFormTestMode, ModalRunPrintsItsLine) {
+  char folder[] = "/tmp/quill_script_forms_XXXXXX";
+  ASSERT_NE(::mkdtemp(folder), nullptr);
+  std::ofstream(fs::path(folder) / "HKEY_LOCAL_MACHINE.ini") << "[Software\\Quorin\\TestMode]\n";
+  char self[4096] = {};
+  ASSERT_GT(::readlink("/proc/self/exe", self, sizeof self - 1), 0);
+  std::string command = std::string("QUILL_MODAL_CHILD=1 QT_QPA_PLATFORM=offscreen QUILLMARK_REGISTRY='") + folder +
+                        "' '" + self + "' --gtest_filter=ScriptFormTestMode.ChildRunsTheFormModally 2>/dev/null";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string output;
+  char buf[512];
+  while (size_t n = std::fread(buf, 1, sizeof buf, pipe)) output.append(buf, n);
+  int status = ::pclose(pipe);
+  fs::remove_all(folder);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  std::vector<std::string> modalLines;
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("Running modal dialog", 0) == 0) modalLines.push_back(line);
+  EXPECT_EQ(modalLines, std::vector<std::string>{"Running modal dialog TForm1 Script form"});
+  EXPECT_EQ(output.find("still running"), std::string::npos);
+}
+
+}  // namespace
