@@ -43,6 +43,7 @@
 #include "platform/process.h"
 #include "rtl/rtl.h"
 #include "toolchain/build_listener.h"
+#include "script_command.h"
 
 namespace {
 
@@ -53,11 +54,13 @@ constexpr const char* cUsage =
     "usage: qhost [--yes | --no] info PROJECT.qprj\n"
     "       qhost [--yes | --no] build|rebuild|dry-run|makefile PROJECT.qprj\n"
     "       qhost [--yes | --no] compile PROJECT.qprj FILE\n"
+    "       qhost script FILE.pas [--modal-answer ok|cancel]\n"
     "  info      print the project, its documents and its option storage\n"
     "  build     build the project (rebuild: everything anew)\n"
     "  dry-run   list what a build would run, running nothing\n"
     "  makefile  write the project's makefile\n"
     "  compile   compile one source file of the project\n"
+    "  script    run a script; its form (FILE.dfm beside it) is shown modally after the main block\n"
     "  --yes     answer message boxes with Yes (or OK)\n"
     "  --no      answer message boxes with No (or Cancel)\n";
 
@@ -312,6 +315,7 @@ int main(int argc, char** argv) {
   TCommandLine c;
   c.Command = args[i++];
   std::vector<std::string> rest(args.begin() + static_cast<long>(i), args.end());
+  if (c.Command == "script") return RunScriptCommand(rest, argc, argv);
   if (c.Command == "compile") {
     if (rest.size() != 2) return Usage("compile takes one project file and one source file");
     c.File = rest[1];

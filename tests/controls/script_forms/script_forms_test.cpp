@@ -152,3 +152,53 @@ TEST(ScriptFormTestMode, ModalRunPrintsItsLine) {
 }
 
 }  // namespace
+
+namespace {
+
+struct TRun {
+  int Exit = -1;
+  std::string Out;
+};
+
+TRun RunQhost(const std::string& arguments) {
+  std::string command = std::string("QT_QPA_PLATFORM=offscreen '") + QUILL_QHOST + "' " + arguments + " 2>&1";
+  TRun run;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return run;
+  char buf[512];
+  while (size_t n = std::fread(buf, 1, sizeof buf, pipe)) run.Out.append(buf, n);
+  int status = ::pclose(pipe);
+  run.Exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+bool HasLine(const std::string& text, const std::string& line) {
+  std::istringstream lines(text);
+  for (std::string l; std::getline(lines, l);)
+    if (l == line) return true;
+  return false;
+}
+
+TEST(QhostScript, RunsTheScriptWithItsFormAndReportsFailures) {
+  const std::string data = std::string(QUILL_TEST_DATA) + "/script_forms/";
+  struct Case {
+    std::string args;
+    int exit;
+    std::string line;
+  } cases[] = {
+      {"script '" + data + "Unit1.pas' --modal-answer ok", 0, "ModalResult=1"},
+      {"script '" + data + "Unit1.pas' --modal-answer cancel", 0, "ModalResult=2"},
+      {"script '" + data + "Broken.pas' --modal-answer ok", 1,
+       "qhost: " + data + "Broken.dfm(6): Class TNoSuchGauge not found"},
+      {"script '" + data + "Unit1.pas' --modal-answer maybe", 2, "qhost: --modal-answer takes ok or cancel"},
+      {"script", 2, "qhost: script takes one script file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    TRun run = RunQhost(c.args);
+    EXPECT_EQ(run.Exit, c.exit);
+    EXPECT_TRUE(HasLine(run.Out, c.line)) << run.Out;
+  }
+}
+
+}  // namespace
