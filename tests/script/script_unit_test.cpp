@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 #include <filesystem>
 #include <fstream>
@@ -259,6 +262,31 @@ TEST_F(ScriptUnits, DataModulesModalRunsAndClosingTheForm) {
   EXPECT_EQ(d.Module()->ClassName(), "TDataModule2");
   EXPECT_TRUE(IsScriptFile(0, "x/Unit1.pas"));
   EXPECT_FALSE(IsScriptFile(0, "x/Unit1.dfm"));
+}
+
+}  // namespace
+
+namespace {
+
+// dsrun has no widgets: it reads the form file beside a script but makes no form.
+TEST_F(ScriptUnits, DsrunReadsTheFormFileButMakesNoForm) {
+  Write("Unit1.pas", "begin Writeln('main block'); end.");
+  Write("Unit1.dfm", "object Form1: TForm1\n  Caption = 'x'\n  object B: TNotInDsrun\n  end\nend\n");
+  auto run = [&](std::string& out) {
+    std::string cmd = std::string(QUILL_DSRUN) + " '" + (Dir / "Unit1.pas").string() + "' 2>&1";
+    FILE* pipe = ::popen(cmd.c_str(), "r");
+    char buf[512];
+    while (size_t n = std::fread(buf, 1, sizeof buf, pipe)) out.append(buf, n);
+    int status = ::pclose(pipe);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  std::string out;
+  EXPECT_EQ(run(out), 0);
+  EXPECT_EQ(out, "main block\n");
+  Write("Unit1.dfm", "object Form1: TForm1\n  Caption = 'x\nend\n");
+  out.clear();
+  EXPECT_EQ(run(out), 2);
+  EXPECT_NE(out.find("Unit1.dfm(2): Unterminated string"), std::string::npos) << out;
 }
 
 }  // namespace
