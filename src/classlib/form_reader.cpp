@@ -11,6 +11,7 @@
 
 #include "classlib/string_list.h"
 #include "classlib/sysutils.h"
+#include "classlib/utf16.h"
 #include "classlib/value_stream.h"
 
 namespace classlib {
@@ -23,24 +24,6 @@ namespace {
 constexpr int kMaxDepth = 200;
 
 bool IsKeyword(const std::string& s, const char* kw) { return SameText(s, kw); }
-
-void AppendUtf8(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
 
 // ---------------------------------------------------------------------------------------------------------
 // Text form
