@@ -2,12 +2,19 @@
 
 #include <QFrame>
 #include <QLabel>
+#include <QTimer>
 
 #include "classlib/exception.h"
 #include "controls/server_dialog.h"
 #include "controls/win_xp_page_control.h"
 #include "controls/xp_buttons.h"
+#include "controls/xp_combo_box.h"
 #include "controls/xp_edit.h"
+#include "controls/xp_ext_panel.h"
+#include "controls/xp_list_box.h"
+#include "controls/xp_progress_bar.h"
+#include "controls/xp_scroll_bar.h"
+#include "controls/xp_tree_list.h"
 #include "rtl/message_dialogs.h"
 #include "script/binding.h"
 #include "script/registry.h"
@@ -149,6 +156,48 @@ class TTabSheetFace : public TControlFace {
   void PlaceOn(QWidget* parent) override { Of<TWinXPTabSheet>(this)->SetParentControl(parent); }
 };
 
+class TProgressBarFace : public TControlFace {
+ public:
+  TProgressBarFace() : TControlFace(NewWidget(new TXPProgressBar)) {}
+};
+
+class TScrollBarFace : public TControlFace {
+ public:
+  TScrollBarFace() : TControlFace(NewWidget(new TCustomXPScrollBar)) {}
+};
+
+class TListBoxFace : public TControlFace {
+ public:
+  TListBoxFace() : TControlFace(NewWidget(new TXPListBox)) {}
+};
+
+class TComboBoxFace : public TControlFace {
+ public:
+  TComboBoxFace() : TControlFace(NewWidget(new TXPComboBox)) {}
+};
+
+class TExtPanelFace : public TControlFace {
+ public:
+  TExtPanelFace() : TControlFace(NewWidget(new TXPExtPanel)) {}
+};
+
+class TTreeListFace : public TControlFace {
+ public:
+  TTreeListFace() : TControlFace(new TXPTreeList) {}
+};
+
+template <class W>
+TPublishedMember IntMember(const char* name, int (W::*get)() const, void (W::*set)(int)) {
+  return Member<W>(name, "Integer", [get](W* w) { return int64_t{(w->*get)()}; },
+                   [set](W* w, const TPropValue& v) { (w->*set)(static_cast<int>(IntOf(v))); });
+}
+
+template <class W>
+TPublishedMember ItemsMember() {
+  return {"Items", TMemberKind::mkProperty, "TStrings",
+          [](TObject* o) { return TPropValue(static_cast<TObject*>(&Of<W>(o)->Items())); }, {}};
+}
+
 // Descriptors: each face under the control's own class name.
 classlib::TClass* Face(const char* name, std::function<TObject*()> factory, std::vector<TPublishedMember> members) {
   auto* c = new classlib::TClass;
@@ -189,6 +238,35 @@ std::vector<classlib::TClass*>& Faces() {
     f.push_back(Face("TPanel", [] { return new TPanelFace; },
                      {Member<QFrame>("Caption", "String", [](QFrame* w) { return w->windowTitle().toStdString(); },
                                      [](QFrame* w, const TPropValue& v) { w->setWindowTitle(TextOf(v)); })}));
+    f.push_back(Face("TXPProgressBar", [] { return new TProgressBarFace; },
+                     {IntMember<TXPProgressBar>("Min", &TXPProgressBar::Min, &TXPProgressBar::SetMin),
+                      IntMember<TXPProgressBar>("Max", &TXPProgressBar::Max, &TXPProgressBar::SetMax),
+                      IntMember<TXPProgressBar>("Position", &TXPProgressBar::Position, &TXPProgressBar::SetPosition)}));
+    f.push_back(Face("TXPScrollBar", [] { return new TScrollBarFace; },
+                     {Member<TCustomXPScrollBar>("Min", "Integer", [](TCustomXPScrollBar* w) { return int64_t{w->Min()}; },
+                                                 [](TCustomXPScrollBar* w, const TPropValue& v) {
+                                                   w->SetParams(w->Position(), static_cast<int>(IntOf(v)), w->Max());
+                                                 }),
+                      Member<TCustomXPScrollBar>("Max", "Integer", [](TCustomXPScrollBar* w) { return int64_t{w->Max()}; },
+                                                 [](TCustomXPScrollBar* w, const TPropValue& v) {
+                                                   w->SetParams(w->Position(), w->Min(), static_cast<int>(IntOf(v)));
+                                                 }),
+                      IntMember<TCustomXPScrollBar>("Position", &TCustomXPScrollBar::Position,
+                                                    &TCustomXPScrollBar::SetPosition)}));
+    f.push_back(Face("TXPListBox", [] { return new TListBoxFace; },
+                     {ItemsMember<TXPListBox>(),
+                      IntMember<TXPListBox>("ItemIndex", &TXPListBox::ItemIndex, &TXPListBox::SetItemIndex)}));
+    f.push_back(Face("TXPComboBox", [] { return new TComboBoxFace; },
+                     {ItemsMember<TXPComboBox>(),
+                      Member<TXPComboBox>("ItemIndex", "Integer", [](TXPComboBox* w) { return int64_t{w->ItemIndex()}; },
+                                          [](TXPComboBox* w, const TPropValue& v) { w->SetItemIndex(static_cast<int>(IntOf(v))); }),
+                      Member<TXPComboBox>("Text", "String", [](TXPComboBox* w) { return w->Text(); },
+                                          [](TXPComboBox* w, const TPropValue& v) { w->SetText(std::get<std::string>(v)); })}));
+    f.push_back(Face("TXPExtPanel", [] { return new TExtPanelFace; },
+                     {IntMember<TXPExtPanel>("BorderWidth", &TXPExtPanel::BorderWidth, &TXPExtPanel::SetBorderWidth),
+                      Member<TXPExtPanel>("ShowBorder", "Boolean", [](TXPExtPanel* w) { return w->ShowBorder(); },
+                                          [](TXPExtPanel* w, const TPropValue& v) { w->SetShowBorder(std::get<bool>(v)); })}));
+    f.push_back(Face("TXPTreeList", [] { return new TTreeListFace; }, {}));
     f.push_back(Face("TWinXPTabSheet", [] { return new TTabSheetFace; }, {Caption<TWinXPTabSheet>()}));
     f.push_back(Face("TWinXPPageControl", [] { return new TPageControlFace; },
                      {{"ActivePage", TMemberKind::mkProperty, "TWinXPTabSheet",
@@ -205,7 +283,44 @@ std::vector<classlib::TClass*>& Faces() {
   return faces;
 }
 
+// A timer: no control, but form files commonly hold one.
+class TTimer : public classlib::TComponent {
+ public:
+  static const classlib::TClass* StaticClass();
+  const classlib::TClass* ClassType() const override { return StaticClass(); }
+  TTimer() {
+    QObject::connect(&FTimer, &QTimer::timeout, [this] {
+      if (OnTimer) OnTimer(this);
+    });
+    FTimer.setInterval(1000);
+  }
+  bool Enabled = true;
+  QTimer FTimer;
+  std::function<void(TObject*)> OnTimer;
+  void Loaded() override {
+    classlib::TComponent::Loaded();
+    if (Enabled) FTimer.start();
+  }
+  void SetEnabled(bool value) {
+    Enabled = value;
+    if (!Loading()) value ? FTimer.start() : FTimer.stop();
+  }
+};
+
 }  // namespace
+
+QL_DEFINE_CLASS(TTimer, classlib::TComponent, [](classlib::TClass& c) {
+  c.Factory = [] { return new TTimer; };
+  c.Members = {
+      {"Interval", TMemberKind::mkProperty, "Integer",
+       [](TObject* o) { return TPropValue(int64_t{static_cast<TTimer*>(o)->FTimer.interval()}); },
+       [](TObject* o, const TPropValue& v) { static_cast<TTimer*>(o)->FTimer.setInterval(static_cast<int>(IntOf(v))); }},
+      {"Enabled", TMemberKind::mkProperty, "Boolean",
+       [](TObject* o) { return TPropValue(static_cast<TTimer*>(o)->Enabled); },
+       [](TObject* o, const TPropValue& v) { static_cast<TTimer*>(o)->SetEnabled(std::get<bool>(v)); }},
+      {"OnTimer", TMemberKind::mkEvent, "TNotifyEvent", {}, {}},
+  };
+})
 
 QL_DEFINE_CLASS(TControlFace, classlib::TComponent, [](classlib::TClass& c) {
   c.Members = {
@@ -266,10 +381,13 @@ void SetScriptFormModalAnswer(int modalResult) { GModalAnswer = modalResult; }
 void RegisterScriptForms() {
   classlib::RegisterClass(TControlFace::StaticClass());
   for (classlib::TClass* c : Faces()) classlib::RegisterClass(c);
+  classlib::RegisterClass(TTimer::StaticClass());
   std::vector<const classlib::TClass*> all(Faces().begin(), Faces().end());
   all.push_back(TControlFace::StaticClass());
+  all.push_back(TTimer::StaticClass());
   script::RegisterScriptClasses(all);
   script::bind::RegisterEvent<TControlFace>("OnClick", &TControlFace::OnClick);
+  script::bind::RegisterEvent<TTimer>("OnTimer", &TTimer::OnTimer);
   script::SetScriptFormWindowFactory(
       [](script::TCustomForm* form) { return std::make_unique<TScriptFormWindow>(form); });
 }
@@ -278,6 +396,7 @@ void UnregisterScriptForms() {
   script::SetScriptFormWindowFactory(nullptr);
   for (classlib::TClass* c : Faces()) classlib::UnregisterClass(c);
   classlib::UnregisterClass(TControlFace::StaticClass());
+  classlib::UnregisterClass(TTimer::StaticClass());
 }
 
 }  // namespace controls

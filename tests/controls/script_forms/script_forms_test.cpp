@@ -14,7 +14,11 @@
 #include "controls/script_forms/script_forms.h"
 #include "controls/win_xp_page_control.h"
 #include "controls/xp_buttons.h"
+#include "controls/xp_combo_box.h"
 #include "controls/xp_edit.h"
+#include "controls/xp_list_box.h"
+#include "controls/xp_progress_bar.h"
+#include "controls/xp_scroll_bar.h"
 #include "script/script_unit.h"
 #include "script/scripter.h"
 
@@ -88,6 +92,38 @@ TEST_F(ScriptForms, TheFormIsBuiltAndItsButtonRunsTheScript) {
     QImage shot = form->grab().toImage();
     EXPECT_EQ(shot.size(), QSize(320, 220));
     test::SaveScreenshot(shot, QString("script_form_look%1").arg(look));
+  }
+}
+
+TEST_F(ScriptForms, EveryControlOfTheLibraryLoads) {
+  script::TDCScripter s;
+  s.SetScriptFile(std::string(QUILL_TEST_DATA) + "/script_forms/Gallery.pas");
+  s.Compile();
+  ASSERT_NE(s.Module(), nullptr);
+  auto* list = Control<TXPListBox>(s, "ListBox1");
+  auto* combo = Control<TXPComboBox>(s, "ComboBox1");
+  auto* progress = Control<TXPProgressBar>(s, "ProgressBar1");
+  auto* scroll = Control<TCustomXPScrollBar>(s, "ScrollBar1");
+  ASSERT_TRUE(list && combo && progress && scroll);
+  EXPECT_EQ(list->Items().ToVector(), (std::vector<std::string>{"alpha", "beta", "gamma"}));
+  EXPECT_EQ(list->ItemIndex(), 1);
+  EXPECT_EQ(combo->ItemIndex(), 1);
+  EXPECT_EQ(combo->Text(), "Release");
+  EXPECT_EQ(progress->Max(), 200);
+  EXPECT_EQ(progress->Position(), 50);
+  EXPECT_EQ(scroll->Max(), 10);
+  EXPECT_EQ(scroll->Position(), 7);
+  QWidget* panel = WidgetOf(s.Module()->FindComponent("Panel1"));
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->parentWidget(), WidgetOf(s.Module()->FindComponent("ExtPanel1")));
+  classlib::TComponent* timer = s.Module()->FindComponent("Timer1");
+  ASSERT_NE(timer, nullptr);
+  const classlib::TPublishedMember* interval = timer->ClassType()->FindMember("Interval");
+  EXPECT_EQ(std::get<int64_t>(interval->Get(timer)), 250);
+  EXPECT_FALSE(std::get<bool>(timer->ClassType()->FindMember("Enabled")->Get(timer)));
+  for (int look = 0; look <= 2; ++look) {
+    test::TLookGuard guard(look);
+    test::SaveScreenshot(WidgetOf(s.Module())->grab().toImage(), QString("script_form_gallery_look%1").arg(look));
   }
 }
 
