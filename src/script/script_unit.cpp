@@ -1,5 +1,7 @@
 #include "script/script_unit.h"
 
+#include <algorithm>
+
 #include "script/binding.h"
 #include "script/registry.h"
 #include "script/scripter.h"
@@ -56,6 +58,8 @@ TScriptFormWindowFactory& WindowFactory() {
 }
 
 int32_t GLiveClasses = 0;
+// The live script unit classes by their descriptor, for constructors called on a class reference.
+std::vector<TScriptUnitClass*> GUnitClasses;
 
 // Undoes what ties an instance to its scripter before the instance goes.
 void DetachInstance(classlib::TComponent* instance, TScriptUnitClass*& cls) {
@@ -125,6 +129,7 @@ TScriptUnitClass* TScriptUnitClass::Create(const std::string& name, bool dataMod
   c->FScripter = scripter;
   RegisterRuntimeClass(&c->FClass);
   ++GLiveClasses;
+  GUnitClasses.push_back(c);
   return c;
 }
 
@@ -132,6 +137,7 @@ void TScriptUnitClass::Release() {
   if (--FRefCount > 0) return;
   UnregisterScriptClass(&FClass);
   --GLiveClasses;
+  GUnitClasses.erase(std::remove(GUnitClasses.begin(), GUnitClasses.end(), this), GUnitClasses.end());
   delete this;
 }
 
@@ -174,6 +180,21 @@ int32_t LiveScriptUnitClasses() { return GLiveClasses; }
 void RegisterScriptUnitBindings() {
   RegisterScriptClasses({TDataModule::StaticClass(), TCustomForm::StaticClass(), TScriptUnitForm::StaticClass(),
                          TScriptUnitDataModule::StaticClass()});
+  // Create(AOwner) on a script unit class: an instance its scripter fills
+  using Ad = bind::detail::FreeAdapter<classlib::TObject*, std::tuple<classlib::TComponent*>>;
+  auto types = Ad::Types();
+  auto create = [](void* self, Variant* args, int32_t count, Variant& result) {
+    auto* cls = static_cast<const classlib::TClass*>(self);
+    auto it = std::find_if(GUnitClasses.begin(), GUnitClasses.end(),
+                           [&](TScriptUnitClass* c) { return c->Class() == cls; });
+    if (it == GUnitClasses.end()) throw classlib::EInvalidOperation("Cannot create an instance of " + cls->Name);
+    TMarshalScratch scratch;
+    auto* owner = count > 0 ? bind::FromScript<classlib::TComponent*>(args[count - 1], scratch) : nullptr;
+    result = bind::ToScript<classlib::TObject*>((*it)->CreateInstance(owner));
+  };
+  for (const classlib::TClass* cls : {TScriptUnitForm::StaticClass(), TScriptUnitDataModule::StaticClass()})
+    RegisterScriptRoutine(cls, "Create", rkConstructor, Ad::MethodType(), types,
+                          static_cast<int32_t>(types.size()) - 1, 65535, ccRegister, create);
   bind::RegisterEvent<TCustomForm>("OnCreate", &TCustomForm::OnCreate);
   bind::RegisterEvent<TCustomForm>("OnDestroy", &TCustomForm::OnDestroy);
   bind::RegisterEvent<TCustomForm>("OnClose", &TCustomForm::OnClose);

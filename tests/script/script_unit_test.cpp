@@ -63,6 +63,7 @@ const char* kUnit =
     "procedure Button1Click(Sender: Variant); begin Edit1.Text := 'clicked ' + Button1.Caption; end;\n"
     "function CreatedCount: Integer; begin Result := Created; end;\n"
     "function ButtonCaption: String; begin Result := Button1.Caption; end;\n"
+    "function MakeAnother: String; var F: Variant; begin F := TForm1.Create(nil); Result := F.Caption; end;\n"
     "begin\n"
     "end.\n";
 
@@ -144,6 +145,23 @@ TEST_F(ScriptUnits, TheModuleIsBuiltLinkedAndCreatedOnce) {
   // the scripter's going frees its form, undoes the links and gives the class up
   s.reset();
   EXPECT_EQ(LiveScriptUnitClasses(), LiveBefore);
+}
+
+TEST_F(ScriptUnits, AScriptCreatesInstancesOfItsFormClass) {
+  auto s = MakeScripter();
+  std::vector<std::string> loaded;
+  s->OnModuleLoaded = [&](TDCScripter*, classlib::TComponent*, const std::string& cls) { loaded.push_back(cls); };
+  EXPECT_EQ(Call(*s, "MakeAnother").AsString(), "Script form");
+  ASSERT_EQ(s->Modules().size(), 2u);
+  classlib::TComponent* another = s->Modules()[1];
+  EXPECT_EQ(another->ClassName(), "TForm1");
+  EXPECT_EQ(Call(*s, "CreatedCount").AsInteger(), 2);  // the module at the round's end, the new one at once
+  EXPECT_EQ(loaded, (std::vector<std::string>{"TForm1", "TForm1"}));
+  // the new instance's button is linked to the script too
+  auto* button = static_cast<TUnitButton*>(another->FindComponent("Button1"));
+  EXPECT_TRUE(button->OnClick);
+  delete another;
+  EXPECT_EQ(s->Modules().size(), 1u);
 }
 
 TEST_F(ScriptUnits, AutoCreateRefusedLeavesNoForm) {
