@@ -1,6 +1,7 @@
 #include "script/scripter.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "classlib/classlib.h"
@@ -266,8 +267,15 @@ bool TDCScripter::Prepare() {
       // modules loaded by scripts see their creation event once every script of the round is compiled
       std::vector<TDCScripter*> round;
       round.swap(GPrepareRound);
-      for (TDCScripter* s : round)
-        if (s->FOwnsModule && s->FModule) s->FireCreate(s->FModule);
+      for (TDCScripter* s : round) {
+        if (!s->FOwnsModule || !s->FModule) continue;
+        // a failing creation event is reported and the next module follows; nothing escapes the round
+        try {
+          s->FireCreate(s->FModule);
+        } catch (...) {
+          std::fprintf(stderr, "%s\n", classlib::CurrentExceptionMessage().c_str());
+        }
+      }
     }
   } lower;
   FUnitsLoaded = false;

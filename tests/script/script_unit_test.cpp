@@ -164,6 +164,21 @@ TEST_F(ScriptUnits, AScriptCreatesInstancesOfItsFormClass) {
   EXPECT_EQ(s->Modules().size(), 1u);
 }
 
+TEST_F(ScriptUnits, AFailingCreationEventIsReportedAndTheRunGoesOn) {
+  Write("Unit1.pas",
+        "var Created: Integer;\n"
+        "procedure Form1Create(Sender: Variant); begin Created := 1 div Created; end;\n"
+        "function CreatedCount: Integer; begin Result := Created; end;\n"
+        "begin end.\n");
+  auto s = MakeScripter();
+  s->UseExceptions = true;  // the script's error arrives as an exception inside the creation event
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(Call(*s, "CreatedCount").AsInteger(), 0);
+  std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("Division by zero"), std::string::npos) << err;
+  EXPECT_NE(s->Module(), nullptr);
+}
+
 TEST_F(ScriptUnits, AutoCreateRefusedLeavesNoForm) {
   auto s = MakeScripter();
   std::vector<std::string> asked;
