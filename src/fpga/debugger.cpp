@@ -8,6 +8,10 @@
 
 namespace fpga {
 
+QL_DEFINE_CLASS(TBreakpoint, classlib::TInterfacedObject)
+QL_DEFINE_CLASS(TWatch, classlib::TInterfacedObject)
+QL_DEFINE_CLASS(TDebugger, classlib::TInterfacedObject)
+
 using classlib::OleCheck;
 using classlib::SafeCall;
 using classlib::SameText;

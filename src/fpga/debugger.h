@@ -16,6 +16,7 @@ namespace fpga {
 class TDebugger;
 
 class TBreakpoint : public classlib::TInterfacedObject, public IBreakpoint {
+  QL_DECLARE_CLASS(TBreakpoint)
   QL_IMPLEMENT_IINTERFACE(TInterfacedObject, IBreakpoint)
  public:
   // The debugger is not counted: it owns the breakpoint.
@@ -46,6 +47,7 @@ class TBreakpoint : public classlib::TInterfacedObject, public IBreakpoint {
 };
 
 class TWatch : public classlib::TInterfacedObject, public IWatch {
+  QL_DECLARE_CLASS(TWatch)
   QL_IMPLEMENT_IINTERFACE(TInterfacedObject, IWatch)
  public:
   TWatch(const std::string& anExpression, IDebugger* aManager) : FExpression(anExpression), FManager(aManager) {}
@@ -89,6 +91,7 @@ class TWatchWrapper : public classlib::TObject {
 };
 
 class TDebugger : public classlib::TInterfacedObject, public IDebugger {
+  QL_DECLARE_CLASS(TDebugger)
   QL_IMPLEMENT_IINTERFACE(TInterfacedObject, IDebugger)
  public:
   TDebugger() = default;
