@@ -51,6 +51,7 @@
 #include "platform/process.h"
 #include "rtl/rtl.h"
 #include "toolchain/build_listener.h"
+#include "script_command.h"
 
 namespace {
 
@@ -65,6 +66,7 @@ constexpr const char* cUsage =
     "                                 [--skip-silicon-id]\n"
     "       qhost [--yes | --no] jtag load FILE [--chunks] [--out BIN]\n"
     "       qhost [--yes | --no] project-options PROJECT.qprj [DOCUMENT] [--page TOOLID]\n"
+    "       qhost script FILE.pas [--modal-answer ok|cancel]\n"
     "  info      print the project, its documents and its option storage\n"
     "  build     build the project (rebuild: everything anew)\n"
     "  dry-run   list what a build would run, running nothing\n"
@@ -72,6 +74,7 @@ constexpr const char* cUsage =
     "  compile   compile one source file of the project\n"
     "  jtag      play an SVF file into the simulated JTAG chain, or load a program file\n"
     "  project-options  the project's options in a window (OK: applied and saved, exit 0; Cancel: exit 1)\n"
+    "  script    run a script; its form (FILE.dfm beside it) is shown modally after the main block\n"
     "  --yes     answer message boxes with Yes (or OK)\n"
     "  --no      answer message boxes with No (or Cancel)\n";
 
@@ -350,6 +353,7 @@ int main(int argc, char** argv) {
     classlib::Finalize();
     return result;
   }
+  if (c.Command == "script") return RunScriptCommand(rest, argc, argv);
   if (c.Command == "compile") {
     if (rest.size() != 2) return Usage("compile takes one project file and one source file");
     c.File = rest[1];
