@@ -96,6 +96,17 @@ HRESULT TObjectOf<I>::AddSchObject(sch::ISch_BasicContainer* AObject) {
 }
 
 template <class I>
+HRESULT TObjectOf<I>::RemoveSchObject(sch::ISch_BasicContainer* AObject) {
+  for (auto it = Children.begin(); it != Children.end(); ++it)
+    if (it->Get() == AObject) {
+      DataOf(AObject)->Parent = nullptr;
+      Children.erase(it);
+      return S_OK;
+    }
+  return classlib::E_INVALIDARG;
+}
+
+template <class I>
 HRESULT TObjectOf<I>::SchIterator_Create(IPtr<sch::ISch_Iterator>& Result) {
   Result = classlib::MakeInterfaced<TIterator>(static_cast<TObjectData*>(this), CurrentDisplayMode());
   ++IteratorCounts().Created;

@@ -46,6 +46,7 @@ class TObjectOf : public classlib::TInterfacedObject, public I, public TObjectDa
     return classlib::S_OK;
   }
   HRESULT AddSchObject(sch::ISch_BasicContainer* AObject) override;
+  HRESULT RemoveSchObject(sch::ISch_BasicContainer* AObject) override;
   HRESULT SchIterator_Create(IPtr<sch::ISch_Iterator>& Result) override;
   HRESULT SchIterator_Destroy(sch::ISch_Iterator* AIterator) override;
   HRESULT GetState_SchBasicContainer(IPtr<sch::ISch_BasicContainer>& Result) override {
@@ -85,6 +86,8 @@ class TParameter : public TObjectOf<sch::ISch_Parameter> {
   HRESULT SetState_ReadOnlyState(int32_t AValue) override { return Set(ReadOnlyState, AValue); }
   HRESULT SetState_ParamType(int32_t AValue) override { return Set(ParamType, AValue); }
   HRESULT SetState_IsHidden(bool AValue) override { return Set(IsHidden, AValue); }
+  HRESULT GetState_ReadOnlyState(int32_t& Result) override { return Answer(ReadOnlyState, Result); }
+  HRESULT GetState_IsHidden(bool& Result) override { return Answer(IsHidden, Result); }
   std::string Name;
   int32_t ReadOnlyState = 0;
   int32_t ParamType = 0;

@@ -12,13 +12,7 @@ namespace {
 // Looked up afresh at every call: the library module may be loaded or unloaded between two calls.
 template <class I>
 IPtr<I> Manager(const char* EntryPoint) {
-  auto* fn = reinterpret_cast<TLibApiGetter*>(rtl::ResolveExport(cLibraryModuleName, EntryPoint));
-  if (!fn) return {};
-  IInterface* result = nullptr;
-  HRESULT hr = fn(&result);
-  IPtr<IInterface> taken = IPtr<IInterface>::Attach(result);
-  if (classlib::Failed(hr)) return {};
-  return classlib::Supports<I>(taken);
+  return classlib::Supports<I>(LibraryModuleEntry(EntryPoint));
 }
 
 const std::string& At(const std::vector<std::string>& List, int32_t Index) {
@@ -28,6 +22,16 @@ const std::string& At(const std::vector<std::string>& List, int32_t Index) {
 }
 
 }  // namespace
+
+IPtr<IInterface> LibraryModuleEntry(const char* EntryPoint) {
+  auto* fn = reinterpret_cast<TLibApiGetter*>(rtl::ResolveExport(cLibraryModuleName, EntryPoint));
+  if (!fn) return {};
+  IInterface* result = nullptr;
+  HRESULT hr = fn(&result);
+  IPtr<IInterface> taken = IPtr<IInterface>::Attach(result);
+  if (classlib::Failed(hr)) return {};
+  return taken;
+}
 
 IPtr<IQuorinLibraryManager> QuorinLibraryManager() {
   return Manager<IQuorinLibraryManager>("LibApi_GetQuorinLibraryManager");

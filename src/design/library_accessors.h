@@ -47,11 +47,20 @@ class IQuorinLibrary : public IInterface {
 class IItemParameter : public IInterface {
  public:
   QL_INTERFACE_ID("{8E0A2C46-D5F7-4B19-93B5-A7C9E1F3D5B7}")
+  virtual HRESULT GetState_Name(std::string& Result) = 0;
+  virtual HRESULT GetState_Value(std::string& Result) = 0;
 };
 
 class ISourceRelationship : public IInterface {
  public:
   QL_INTERFACE_ID("{2F4B6D8A-E0C2-4E53-B7D9-C1E3A5F7092B}")
+  virtual HRESULT GetState_SupplierName(std::string& Result) = 0;
+  virtual HRESULT GetState_SupplierPartNumber(std::string& Result) = 0;
+  virtual HRESULT GetState_ManufacturerName(std::string& Result) = 0;
+  virtual HRESULT GetState_ManufacturerPartNumber(std::string& Result) = 0;
+  virtual HRESULT GetState_RoHS(std::string& Result) = 0;
+  virtual HRESULT GetState_SupportingDocumentCount(int32_t& Result) = 0;
+  virtual HRESULT GetState_SupportingDocumentId(int32_t I, std::string& Result) = 0;
 };
 
 class IQuorinLibraryManager : public IInterface {
@@ -82,6 +91,9 @@ class IDeviceSheetManager : public IInterface {
 
 // The entry points' C form: the module fills in the interface whose address it is given.
 using TLibApiGetter = HRESULT(IInterface** Result);
+
+// What the library module's entry point of that name gives; nil without the module or the entry point.
+IPtr<IInterface> LibraryModuleEntry(const char* EntryPoint);
 
 IPtr<IQuorinLibraryManager> QuorinLibraryManager();
 IPtr<IModelTypeManager> ModelTypeManager();

@@ -31,6 +31,8 @@ class ISch_BasicContainer : public IInterface {
   // The object's own address, what lists of objects hold.
   virtual HRESULT I_ObjectAddress(uintptr_t& Result) = 0;
   virtual HRESULT AddSchObject(ISch_BasicContainer* AObject) = 0;
+  // Takes the object out of this container; it is not destroyed.
+  virtual HRESULT RemoveSchObject(ISch_BasicContainer* AObject) = 0;
   virtual HRESULT SchIterator_Create(IPtr<ISch_Iterator>& Result) = 0;
   virtual HRESULT SchIterator_Destroy(ISch_Iterator* AIterator) = 0;
   // The container this object belongs to; nil at the top.
@@ -56,6 +58,8 @@ class ISch_Parameter : public ISch_BasicContainer {
   virtual HRESULT SetState_ReadOnlyState(int32_t AValue) = 0;
   virtual HRESULT SetState_ParamType(int32_t AValue) = 0;
   virtual HRESULT SetState_IsHidden(bool AValue) = 0;
+  virtual HRESULT GetState_ReadOnlyState(int32_t& Result) = 0;
+  virtual HRESULT GetState_IsHidden(bool& Result) = 0;
 };
 
 class ISch_Pin : public ISch_BasicContainer {

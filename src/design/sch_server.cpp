@@ -134,6 +134,18 @@ TObjectList GetState_PinsForCurrentMode(ISch_Component* C) { return AllOf<ISch_P
 TObjectList GetState_AllPins(ISch_Component* C) { return AllOf<ISch_Pin>(C, ePin); }
 TObjectList GetState_AllParameters(ISch_BasicContainer* C) { return AllOf<ISch_Parameter>(C, eParameter); }
 
+std::vector<IPtr<ISch_Parameter>> AllParameterObjects(ISch_BasicContainer* C) {
+  std::vector<IPtr<ISch_Parameter>> r;
+  if (!C) return r;
+  Walk(C, ContainerIterator(C), eParameter, eIterateFirstLevel, false, [&](const IPtr<ISch_BasicContainer>& o) {
+    IPtr<ISch_Parameter> p = Supports<ISch_Parameter>(o);
+    if (!p) return false;
+    r.push_back(p);
+    return true;
+  });
+  return r;
+}
+
 TObjectList GetState_AllComponents(ISch_Lib* L) {
   TObjectList r;
   if (!L) return r;

@@ -22,6 +22,8 @@ TObjectList GetState_PinsForCurrentMode(ISch_Component* ASchComponent);
 TObjectList GetState_AllPins(ISch_Component* ASchComponent);
 TObjectList GetState_AllComponents(ISch_Lib* ASchLib);
 TObjectList GetState_AllParameters(ISch_BasicContainer* ASchObject);
+// The same parameters as interfaces, for callers inside the library.
+std::vector<IPtr<ISch_Parameter>> AllParameterObjects(ISch_BasicContainer* ASchObject);
 void FindAllObjectsByID(ISch_BasicContainer* ASchObject, int32_t ASchObjectID, TObjectList& AResult);
 void FindAllObjectsByIDAndDepth(ISch_BasicContainer* ASchObject, int32_t ASchObjectID, int32_t ADepth,
                                 TObjectList& AResult);

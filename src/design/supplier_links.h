@@ -1,0 +1,132 @@
+#pragma once
+// Supplier links in schematic components: the supplier interfaces the links are read from, the encoded
+// parameter names ("Supplier 1", "Supplier Part Number 1", ...), the encoded parameter list, and the
+// routines that write supplier links, their parameters and data-sheet links into a component or remove a
+// link again.
+//
+// Supplier data is outside input: a supplier parameter named like a link parameter or a data-sheet link
+// ("ComponentLink<n>...") is skipped, and data-sheet links are kept only as http or https addresses.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "design/library_accessors.h"
+#include "design/sch_interfaces.h"
+
+namespace design {
+
+inline constexpr const char* cSupplierName_DigiKey = "Digi-Key";
+inline constexpr const char* cSupplierName_Farnell = "Farnell";
+inline constexpr const char* cSupplierName_Newark = "Newark";
+constexpr int32_t cSupplierTimeoutMS = 15000;
+constexpr uint32_t WM_APP = 0x8000;
+constexpr uint32_t CM_SUPPLIER_SEARCHRESULT = WM_APP + 400;
+constexpr uint32_t CM_SUPPLIER_SEARCHSTATISTICS = WM_APP + 401;
+constexpr uint32_t CM_SUPPLIER_SEARCHERROR = WM_APP + 402;
+constexpr uint32_t CM_SUPPLIER_SEARCHBYKEYWORD = WM_APP + 408;
+constexpr uint32_t CM_SUPPLIER_SEARCHBYSUPPLIERPARTNUMBER = WM_APP + 409;
+constexpr uint32_t CM_SUPPLIER_SEARCHBYMANUFACTURERPARTNUMBER = WM_APP + 410;
+constexpr uint32_t CM_SUPPLIER_ENDSEARCHBYKEYWORD = WM_APP + 411;
+
+enum TSkipOption : int32_t { eSkipProducts, eSkipPricing, eSkipInventory, eSkipDatasheets, eSkipAttributes };
+enum TSourceRelationshipAttribute : int32_t {
+  eSourceRelationship_SupplierName, eSourceRelationship_SupplierPartNumber, eSourceRelationship_ManufacturerName,
+  eSourceRelationship_ManufacturerPartNumber, eSourceRelationship_RoHS, eSourceRelationship_Description,
+  eSourceRelationship_Category, eSourceRelationship_Pricing, eSourceRelationship_Stock
+};
+// The attribute's name ("Supplier", ...); empty out of range.
+std::string SourceRelationshipAttributeName(int32_t A);
+
+class ISupplierSourceRelationship : public ISourceRelationship {
+ public:
+  QL_INTERFACE_ID("{C127246C-2348-4F30-AE94-88E180FA43CD}")
+  virtual HRESULT GetState_Description(std::string& Result) = 0;
+  virtual HRESULT GetState_Category(std::string& Result) = 0;
+  virtual HRESULT GetState_UnitPriceCount(int32_t& Result) = 0;
+  virtual HRESULT GetState_UnitPrice(int32_t I, double& Result) = 0;
+  virtual HRESULT GetState_BreakQuantity(int32_t I, int32_t& Result) = 0;
+  virtual HRESULT GetState_UnitPriceForQuantity(int32_t Quantity, double& Result) = 0;
+  virtual HRESULT GetState_QuantityInStock(int32_t& Result) = 0;
+  virtual HRESULT GetState_ParametersCount(int32_t& Result) = 0;
+  virtual HRESULT GetState_ParameterAt(int32_t I, IPtr<IItemParameter>& Result) = 0;
+  virtual HRESULT GetState_ParameterByName(const std::string& Name, IPtr<IItemParameter>& Result) = 0;
+  virtual HRESULT GetState_ProductPhotoURL(std::string& Result) = 0;
+  virtual HRESULT GetState_PreviewHTML(std::string& Result) = 0;
+  virtual HRESULT GetState_Currency(std::string& Result) = 0;
+};
+
+class ISupplierImportParameterPref : public IInterface {
+ public:
+  QL_INTERFACE_ID("{BF6EEF7B-7387-46CE-B480-A170394B22F6}")
+  virtual HRESULT Get_ParameterName(std::string& Result) = 0;
+  virtual HRESULT Get_ImportName(std::string& Result) = 0;
+  virtual HRESULT Get_Visible(bool& Result) = 0;
+  virtual HRESULT Get_Exclude(bool& Result) = 0;
+  virtual HRESULT Get_Suffix(bool& Result) = 0;
+};
+
+// The import preferences of the host's supplier manager; the rest of its methods belong to the supplier
+// search.
+class ISupplierManager : public IInterface {
+ public:
+  QL_INTERFACE_ID("{97721AC7-897A-43F2-86F7-2D41DE95D7DB}")
+  virtual HRESULT GetImportParameterPreferencesCount(int32_t& Result) = 0;
+  virtual HRESULT GetImportParameterPreferences(int32_t Index, IPtr<ISupplierImportParameterPref>& Result) = 0;
+  virtual HRESULT FindImportParameterPreferences(const std::string& ParameterName,
+                                                 IPtr<ISupplierImportParameterPref>& Result) = 0;
+};
+
+// The loaded library module's supplier manager; nil without it.
+IPtr<ISupplierManager> SupplierManager();
+
+bool IsCompulsorySourceRelationshipAttribute(int32_t A);
+
+std::string EncodeSupplierNameParameterName(int32_t I);
+std::string EncodeSupplierPartNumberParameterName(int32_t I);
+std::string EncodeManufacturerNameParameterName(int32_t I);
+std::string EncodeManufacturerPartNumberParameterName(int32_t I);
+std::string EncodeSupplierStockParameterName(int32_t I);
+std::string EncodeSupplierUnitPriceParameterName(int32_t I);
+std::string EncodeSupplierSubtotalParameterName(int32_t I);
+std::string EncodeSupplierOrderQtyParameterName(int32_t I);
+std::string EncodeSupplierCurrencyParameterName(int32_t I);
+int32_t DecodeSupplierNameParameterName(const std::string& Name);
+int32_t DecodeSupplierPartNumberParameterName(const std::string& Name);
+int32_t DecodeSupplierCurrencyParameterName(const std::string& Name);
+std::string GetEncodedParameterName(const std::string& ParameterName, int32_t I);
+std::string GetPricingParameterValueForSourceRelationship(ISupplierSourceRelationship* SourceRelationship);
+int32_t DecodeParameterForSourceRelationship(const std::string& ParameterName);
+bool IsEncodedParameterForSourceRelationship(int32_t I, const std::string& ParameterName);
+std::string ChangeEncodedParameterIndex(const std::string& ParameterName, int32_t PreviousIndex, int32_t NewIndex);
+
+struct TEncodedParameter {
+  std::string Name;
+  std::string Value;  // trimmed
+  bool Visible = false;
+};
+
+class TEncodedParameterList {
+ public:
+  const std::vector<TEncodedParameter>& Items() const { return FItems; }
+  const TEncodedParameter* GetState_ParameterByName(const std::string& AName) const;
+  bool GetState_ParameterAsString(const std::string& Name, std::string& Value) const;
+  void SetState_AddEncodedParameter(const std::string& AName, const std::string& AValue, bool Visible);
+
+ private:
+  std::vector<TEncodedParameter> FItems;
+};
+
+void GetEncodedParametersForSourceRelationship(int32_t I, ISupplierSourceRelationship* SourceRelationship,
+                                               TEncodedParameterList* ParamList, bool AddParameters);
+void GetEncodedParametersForDataSheet(const std::string& DataSheetURL, TEncodedParameterList* ParamList,
+                                      sch::ISch_Component* ASchComponent);
+void AddDataSheetToSchComponent(const std::string& DataSheetURL, sch::ISch_Component* ASchComponent);
+// The slot written (the first free one, or the one holding the same supplier and part number); -1 without a
+// component or relationship, or when the relationship has no supplier name or part number.
+int32_t AddSourceRelationshipToSchComponent(ISupplierSourceRelationship* ASourceRelationship,
+                                            sch::ISch_Component* ASchComponent, bool AddParameters);
+void RemoveSourceRelationshipFromSchComponent(sch::ISch_Component* ASchComponent, int32_t AIndex);
+
+}  // namespace design
