@@ -16,12 +16,6 @@ namespace {
   throw ESchematicFileError(FileName + ":" + std::to_string(Line) + ": " + What);
 }
 
-bool IsBlank(const std::string& Line) {
-  for (char c : Line)
-    if (c != ' ' && c != '\t') return false;
-  return true;
-}
-
 struct TKey {
   std::string Value;
   int Line = 0;
@@ -146,35 +140,30 @@ class TReader {
 }  // namespace
 
 TSchematic ParseSchematic(const std::string& Text, const std::string& FileName) {
+  std::vector<host::TIniLine> lines;
+  try {
+    lines = host::ReadIniLines(Text, FileName);
+  } catch (const host::EProjectFileError& e) {
+    throw ESchematicFileError(e.Message());
+  }
   std::vector<TSection> sections;
-  std::istringstream in(Text);
-  std::string line;
-  int number = 0;
-  while (std::getline(in, line)) {
-    ++number;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (IsBlank(line)) continue;
-    if (line[0] == '[') {
-      size_t close = line.rfind(']');
-      if (close == std::string::npos) Malformed(FileName, number, "section header without \"]\"");
-      if (!IsBlank(line.substr(close + 1))) Malformed(FileName, number, "text after the section header");
-      std::string header = line.substr(1, close - 1);
-      size_t colon = header.find(':');
-      std::string kind = header.substr(0, colon);
+  for (const host::TIniLine& line : lines) {
+    const int number = line.Number;
+    if (line.Section) {
+      size_t colon = line.Name.find(':');
+      std::string kind = line.Name.substr(0, colon);
       if (colon == std::string::npos || !KindKeys().count(kind))
-        Malformed(FileName, number, "unknown section [" + header + "]");
-      sections.push_back({kind, host::UnescapeProjectText(header.substr(colon + 1)), number, {}});
+        Malformed(FileName, number, "unknown section [" + line.Name + "]");
+      sections.push_back({kind, host::UnescapeProjectText(line.Name.substr(colon + 1)), number, {}});
       continue;
     }
     if (sections.empty()) Malformed(FileName, number, "key outside a section");
-    size_t eq = line.find('=');
-    if (eq == std::string::npos) Malformed(FileName, number, "line without \"=\"");
-    std::string key = host::UnescapeProjectText(line.substr(0, eq));
     TSection& s = sections.back();
     const std::vector<std::string>& allowed = KindKeys().at(s.Kind);
-    if (IndexOf(allowed, key) < 0) Malformed(FileName, number, "unknown key \"" + key + "\" in [" + s.Kind + "]");
-    if (s.Keys.count(key)) Malformed(FileName, number, "key \"" + key + "\" is there twice");
-    s.Keys[key] = {host::UnescapeProjectText(line.substr(eq + 1)), number};
+    if (IndexOf(allowed, line.Name) < 0)
+      Malformed(FileName, number, "unknown key \"" + line.Name + "\" in [" + s.Kind + "]");
+    if (s.Keys.count(line.Name)) Malformed(FileName, number, "key \"" + line.Name + "\" is there twice");
+    s.Keys[line.Name] = {line.Value, number};
   }
   return TReader(FileName).Build(sections);
 }

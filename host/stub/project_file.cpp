@@ -129,13 +129,8 @@ bool IsDocumentNumber(const std::string& Key) {
 
 }  // namespace
 
-TProjectFile ParseProjectFile(const std::string& Text, const std::string& FileName) {
-  enum { kNone, kProject, kDocuments, kOptions } where = kNone;
-  TProjectFile project;
-  bool seenProject = false, seenDocuments = false;
-  bool seenProductDir = false, seenVariables = false, seenOutputPath = false;
-  TOptionSection* section = nullptr;
-
+std::vector<TIniLine> ReadIniLines(const std::string& Text, const std::string& FileName) {
+  std::vector<TIniLine> lines;
   std::istringstream in(Text);
   std::string line;
   int number = 0;
@@ -147,7 +142,27 @@ TProjectFile ParseProjectFile(const std::string& Text, const std::string& FileNa
       size_t close = line.rfind(']');
       if (close == std::string::npos) Malformed(FileName, number, "section header without \"]\"");
       if (!IsBlank(line.substr(close + 1))) Malformed(FileName, number, "text after the section header");
-      std::string name = line.substr(1, close - 1);
+      lines.push_back({number, true, line.substr(1, close - 1), ""});
+      continue;
+    }
+    size_t eq = line.find('=');
+    if (eq == std::string::npos) Malformed(FileName, number, "line without \"=\"");
+    lines.push_back({number, false, UnescapeProjectText(line.substr(0, eq)), UnescapeProjectText(line.substr(eq + 1))});
+  }
+  return lines;
+}
+
+TProjectFile ParseProjectFile(const std::string& Text, const std::string& FileName) {
+  enum { kNone, kProject, kDocuments, kOptions } where = kNone;
+  TProjectFile project;
+  bool seenProject = false, seenDocuments = false;
+  bool seenProductDir = false, seenVariables = false, seenOutputPath = false;
+  TOptionSection* section = nullptr;
+
+  for (const TIniLine& line : ReadIniLines(Text, FileName)) {
+    const int number = line.Number;
+    if (line.Section) {
+      const std::string& name = line.Name;
       if (name == "Project") {
         if (seenProject) Malformed(FileName, number, "second [Project] section");
         seenProject = true;
@@ -163,10 +178,8 @@ TProjectFile ParseProjectFile(const std::string& Text, const std::string& FileNa
       }
       continue;
     }
-    size_t eq = line.find('=');
-    if (eq == std::string::npos) Malformed(FileName, number, "line without \"=\"");
-    std::string key = UnescapeProjectText(line.substr(0, eq));
-    std::string value = UnescapeProjectText(line.substr(eq + 1));
+    const std::string& key = line.Name;
+    const std::string& value = line.Value;
     switch (where) {
       case kNone: Malformed(FileName, number, "key before the first section");
       case kProject: {

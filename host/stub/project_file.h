@@ -59,6 +59,18 @@ struct TProjectFile {
 std::string EscapeProjectText(const std::string& S);
 std::string UnescapeProjectText(const std::string& S);
 
+// One non-blank line of an INI-like text: a section header (Name holds what stands between "[" and the
+// last "]", as written) or a key line (Name and Value unescaped).
+struct TIniLine {
+  int Number = 0;
+  bool Section = false;
+  std::string Name;
+  std::string Value;
+};
+// The lines of Text by the rules above; a header without "]" or with text after it, or a key line without
+// "=", raises EProjectFileError "<fileName>:<line>: <what>".
+std::vector<TIniLine> ReadIniLines(const std::string& Text, const std::string& FileName);
+
 // Reads a project text; a malformed line raises EProjectFileError "<fileName>:<line>: <what>".
 TProjectFile ParseProjectFile(const std::string& Text, const std::string& FileName);
 // The text of a project. Raises EProjectFileError for content that the format cannot hold (a section name
