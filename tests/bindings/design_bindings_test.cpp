@@ -175,9 +175,15 @@ TEST(DesignBindings, SchematicRoutinesFromAScript) {
   // The board's routine has the name: 2.54 mil written in millimetres at five decimals.
   EXPECT_EQ(text("CoordUnitToString(25400, eMil)"), "0.06452mm");
   EXPECT_EQ(IntegerOf("StringToSize('large')"), 3);
+  EXPECT_EQ(text("EncodeSupplierNameParameterName(0)"), "Supplier 1");
+  EXPECT_EQ(text("EncodeManufacturerNameParameterName(-1)"), "DigiKey Manufacturer");
+  EXPECT_EQ(IntegerOf("DecodeSupplierCurrencyParameterName(EncodeSupplierCurrencyParameterName(2))"), 2);
+  EXPECT_EQ(text("ChangeEncodedParameterIndex('Supplier Part Number 3', 2, 1)"), "Supplier Part Number 2");
+  EXPECT_EQ(IntegerOf("CM_SUPPLIER_ENDSEARCHBYKEYWORD"), 33179);
+  EXPECT_EQ(text("cSupplierName_DigiKey"), "Digi-Key");
   // No library module and no host in this process.
   EXPECT_EQ(text("ConvertSheetFileNameToFullPath_DeviceSheet('Power.qsch')"), "Power.qsch");
-  for (const char* accessor : {"QuorinLibraryManager", "DeviceSheetManager", "SchServer"}) {
+  for (const char* accessor : {"QuorinLibraryManager", "DeviceSheetManager", "SchServer", "SupplierManager"}) {
     script::Variant v = RunMain(std::string("function Main; begin Result := ") + accessor + "; end;");
     EXPECT_TRUE(v.IsInterface() && !v.RawUnknown()) << accessor;
   }

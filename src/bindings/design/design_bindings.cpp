@@ -9,6 +9,7 @@
 #include "design/library_accessors.h"
 #include "design/sch_routines.h"
 #include "design/sch_server.h"
+#include "design/supplier_links.h"
 #include "script/registry.h"
 #include "design/layer_set.h"
 #include "design/pcb_server.h"
@@ -87,6 +88,7 @@ void RegisterTables() {
 #include "bindings/design/rt_pcbprocs.def"
 #include "bindings/design/board_units.def"
 #include "bindings/design/sch_routines.def"
+#include "bindings/design/supplier_links.def"
 }
 
 void RegisterLayerRecord() {
