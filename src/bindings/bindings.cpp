@@ -1,5 +1,6 @@
 #include "bindings/bindings.h"
 
+#include "bindings/classlib/classlib_bindings.h"
 #include "bindings/design/design_bindings.h"
 #include "bindings/table.h"
 
@@ -18,7 +19,11 @@ void NoteTwice(const std::string& Name, const void* Registered) {
 
 const std::vector<std::string>& NamesRegisteredTwice() { return Twice(); }
 
-void Initialize() { RegisterDesignBindings(); }
+// In dependency order: what a later library registers under a name taken keeps the first registration.
+void Initialize() {
+  RegisterClasslibBindings();
+  RegisterDesignBindings();
+}
 
 // Registrations stay until the engine's registries go.
 void Finalize() { Twice().clear(); }

@@ -1,6 +1,6 @@
 #pragma once
 // Registers with the script engine what scripts see of the libraries below the module that need no Qt
-// (the design-data library so far). Called after the libraries it binds have started; a name registered
+// (the class library, the host client layer, the design-data library). Called after the libraries it binds have started; a name registered
 // twice keeps its first registration.
 
 #include <string>

@@ -9,7 +9,16 @@
 //   QB_METHOD(Class, Name, Callable)            a method: the callable's first parameter is the instance
 //   QB_SLOT(Interface, Name, Slot, Callable)    an interface method at its slot: the first parameter is
 //                                               the interface
+//   QB_PROPERTY(Class, Name, Type, Get[, Set])  a property: Get(instance), Set(instance, value)
+//   QB_INDEXED(Class, Name, Default, Get, Set)  an indexed property: Get(instance, index), Set(instance,
+//                                               index, value); Set nullptr: read-only
+//   QB_DEFAULTS(Name, Callable...)              a routine with defaults: the callable whose parameter count
+//                                               is the script's count runs
+//   QB_STATUS(Name, Function)                   a status routine: a failure gives an empty result
+//   QB_ALIAS(Alias, Target)                     a second name of a global routine
+//   QB_LEFT_OUT(Name, Reason)                   a routine that has no script form, and why
 //
+// Results that are std::unique_ptr, and objects a constructor returns, belong to the script.
 // Names are the script names; a name that comes twice in a scope keeps its first entry.
 
 #include "script/binding.h"
@@ -28,3 +37,11 @@ void NoteTwice(const std::string& Name, const void* Registered);
 #define QB_METHOD(Class, Name, ...) ::script::bind::TClassBinding<Class>().MethodFn(#Name, __VA_ARGS__);
 #define QB_SLOT(Interface, Name, Slot, ...) \
   ::script::bind::RegisterInterfaceMethodFn<Interface>(#Name, Slot, __VA_ARGS__);
+#define QB_PROPERTY(Class, Name, Type, ...) \
+  ::script::bind::TClassBinding<Class>().PropertyFn<Type>(#Name, __VA_ARGS__);
+#define QB_INDEXED(Class, Name, Default, Get, Set) \
+  ::script::bind::TClassBinding<Class>().IndexedPropertyFn(#Name, Get, Set, Default);
+#define QB_DEFAULTS(Name, ...) ::bindings::NoteTwice(#Name, ::script::bind::RegisterDefaults(#Name, __VA_ARGS__));
+#define QB_STATUS(Name, Function) ::bindings::NoteTwice(#Name, ::script::bind::RegisterStatusRoutine(#Name, Function));
+#define QB_ALIAS(Alias, Target) ::bindings::NoteTwice(#Alias, ::script::bind::RegisterAlias(#Alias, #Target));
+#define QB_LEFT_OUT(Name, Reason)

@@ -63,13 +63,16 @@ TDCompWrapper::~TDCompWrapper() {
 void TDCompWrapper::Attach() {
   if (!FObject) return;  // nil and class references record nothing
   FHookId = FObject->AddDestroyNotification([this](TObject*) {
+    // an owning wrapper gave the hook's reference to the script at TakeOwnership
+    const bool hookHoldsReference = !FOwnsObject;
+    FOwnsObject = false;
     FObject = nullptr;
     FStandsFor.Reset();
     FHooked = false;
     if (GState)
       for (auto it = GState->SharedByObject.begin(); it != GState->SharedByObject.end();)
         it = it->second == this ? GState->SharedByObject.erase(it) : std::next(it);
-    Release();  // the hook's reference
+    if (hookHoldsReference) Release();
   });
   FHooked = true;
   AddRef();
@@ -128,6 +131,7 @@ int32_t TDCompWrapper::Release() {
 }
 
 void TDCompWrapper::TakeOwnership() {
+  if (FOwnsObject || !FObject) return;  // a second call (a constructor run by CreateObject) changes nothing
   FOwnsObject = true;
   // the script's reference becomes the only one: the hook stops holding the wrapper
   if (FHooked) --FRefCount;
@@ -146,7 +150,8 @@ HRESULT TDCompWrapper::GetTypeInfo(int32_t, IInterface** info) {
 const TClass* TDCompWrapper::WrappedClass() const {
   if (FClassRef) return FClassRef;
   if (FObject) return FObject->ClassType();
-  return nullptr;
+  // a freed object's members still resolve, so that their use reports the nil object
+  return FClass;
 }
 
 void* TDCompWrapper::Self() const {
@@ -171,7 +176,7 @@ TDispID TDCompWrapper::ResolveName(const std::string& name) {
     return id;
   }
   const TClass* cls = WrappedClass();
-  bool global = !FObject && !FClassRef;
+  bool global = !FObject && !FClassRef && !FClass;
   // 1. a child component
   if (auto* comp = dynamic_cast<classlib::TComponent*>(FObject))
     for (int i = 0; i < comp->ComponentCount(); ++i)
@@ -551,6 +556,12 @@ TDCompWrapper* GetWrapper(TObject* obj, const TClass* classRef, TWrapperList* li
   if (obj && !classRef && !notShared) S.SharedByObject[obj] = w;
   w->Attach();
   return w;
+}
+
+bool ScriptOwnsObject(TObject* obj) {
+  if (!obj || !GState) return false;
+  auto it = GState->SharedByObject.find(obj);
+  return it != GState->SharedByObject.end() && it->second->OwnsObject();
 }
 
 IPtr<IDispatch> ObjectToDispatch(TObject* obj, TWrapperList* list, IInterface* standsFor) {

@@ -106,6 +106,8 @@ void VarFromObject(TObject* obj, Variant& result);
 // nil gives the global wrapper. standsFor: an interface the wrapper holds for its caller (interfaces that are
 // no dispatch interfaces are wrapped through their object).
 IPtr<IDispatch> ObjectToDispatch(TObject* obj, TWrapperList* list = nullptr, IInterface* standsFor = nullptr);
+// True when a script made the object and its wrapper frees it (a constructor's result).
+bool ScriptOwnsObject(TObject* obj);
 // A class reference as a dispatch value (a fresh wrapper each time).
 IPtr<IDispatch> ClassToDispatch(const TClass* cls);
 TDCompWrapper* GetWrapper(TObject* obj, const TClass* classRef, TWrapperList* list, bool notShared);
