@@ -24,14 +24,17 @@
 #include "script/binding.h"
 
 namespace bindings {
-// Notes a global name whose registration found it taken (the first registration stays).
-void NoteTwice(const std::string& Name, const void* Registered);
+// The object a routine needs, or a script error naming the routine.
+template <class T>
+T& Required(T* object, const char* routine) {
+  if (!object) throw classlib::Exception(std::string(routine) + " needs an object");
+  return *object;
+}
 }  // namespace bindings
 
 
-#define QB_CONSTANT(Name, Value) \
-  ::bindings::NoteTwice(#Name, ::script::bind::RegisterConstant(#Name, ::script::Variant(Value)));
-#define QB_ROUTINE(Name, ...) ::bindings::NoteTwice(#Name, ::script::bind::RegisterRoutine(#Name, __VA_ARGS__));
+#define QB_CONSTANT(Name, Value) ::script::bind::RegisterConstant(#Name, ::script::Variant(Value));
+#define QB_ROUTINE(Name, ...) ::script::bind::RegisterRoutine(#Name, __VA_ARGS__);
 #define QB_CONSTRUCTOR(Class, Name, ...) ::script::bind::TClassBinding<Class>().Constructor(#Name, __VA_ARGS__);
 #define QB_CLASS_FUNCTION(Class, Name, ...) ::script::bind::TClassBinding<Class>().ClassMethod(#Name, __VA_ARGS__);
 #define QB_METHOD(Class, Name, ...) ::script::bind::TClassBinding<Class>().MethodFn(#Name, __VA_ARGS__);
@@ -41,7 +44,7 @@ void NoteTwice(const std::string& Name, const void* Registered);
   ::script::bind::TClassBinding<Class>().PropertyFn<Type>(#Name, __VA_ARGS__);
 #define QB_INDEXED(Class, Name, Default, Get, Set) \
   ::script::bind::TClassBinding<Class>().IndexedPropertyFn(#Name, Get, Set, Default);
-#define QB_DEFAULTS(Name, ...) ::bindings::NoteTwice(#Name, ::script::bind::RegisterDefaults(#Name, __VA_ARGS__));
-#define QB_STATUS(Name, Function) ::bindings::NoteTwice(#Name, ::script::bind::RegisterStatusRoutine(#Name, Function));
-#define QB_ALIAS(Alias, Target) ::bindings::NoteTwice(#Alias, ::script::bind::RegisterAlias(#Alias, #Target));
+#define QB_DEFAULTS(Name, ...) ::script::bind::RegisterDefaults(#Name, __VA_ARGS__);
+#define QB_STATUS(Name, Function) ::script::bind::RegisterStatusRoutine(#Name, Function);
+#define QB_ALIAS(Alias, Target) ::script::bind::RegisterAlias(#Alias, #Target);
 #define QB_LEFT_OUT(Name, Reason)

@@ -45,11 +45,6 @@ void FreeScriptObject(TObject* object) {
   delete object;
 }
 
-TStrings& Required(TStrings* list, const char* method) {
-  if (!list) throw classlib::Exception(std::string(method) + " needs a list");
-  return *list;
-}
-
 classlib::TDuplicates Duplicates(int32_t value) {
   if (value < classlib::dupIgnore || value > classlib::dupError)
     throw classlib::Exception("Duplicates: " + std::to_string(value) + " is no dupIgnore, dupAccept or dupError");

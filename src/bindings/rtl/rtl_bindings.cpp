@@ -1,0 +1,21 @@
+#include "bindings/rtl/rtl_bindings.h"
+
+#include <cmath>
+
+#include "bindings/table.h"
+#include "classlib/string_list.h"
+#include "rtl/host_modules.h"
+#include "rtl/number_format.h"
+#include "rtl/string_utils.h"
+
+namespace bindings {
+
+void RegisterRtlBindings() {
+  using classlib::TStringList;
+  using classlib::TStrings;
+#include "bindings/rtl/number_format.def"
+#include "bindings/rtl/string_utils.def"
+#include "bindings/rtl/host_modules.def"
+}
+
+}  // namespace bindings
