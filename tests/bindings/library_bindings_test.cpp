@@ -2,6 +2,8 @@
 // who owns an object a script holds, the host's interfaces and the names that two registrations claim.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -10,9 +12,12 @@
 #include "bindings/rtl/rtl_bindings.h"
 #include "classlib/string_list.h"
 #include "host/stub/interface_bases.h"
+#include "host/stub/workspace.h"
 #include "run_main.h"
 #include "script/binding.h"
 #include "script/registry.h"
+#include "toolchain/makefile_generator.h"
+#include "toolchain/project.h"
 
 namespace {
 
@@ -300,6 +305,37 @@ TEST(LibraryBindings, EveryTableLineIsRegistered) {
 TEST(LibraryBindings, NamesRegisteredTwice) {
   const std::vector<std::string> expected = {};
   EXPECT_EQ(bindings::NamesRegisteredTwice(), expected);
+}
+
+
+// ---- a definition file's scripts ----
+
+namespace fs = std::filesystem;
+
+// The fixture toolchain's makefile macros walk the project's files and the headers of inc with the class
+// library's routines, and ask the host project for its file through its interface.
+TEST(LibraryBindings, AMakefileScriptUsesTheBindings) {
+  const fs::path dir = fs::temp_directory_path() / ("quill_bindings_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::copy(std::string(QUILL_TEST_DATA) + "/bindings/project", dir, fs::copy_options::recursive);
+  host::TProjectFile file;
+  file.Documents = {"src/main.c", "drivers/uart.c"};
+  auto hostProject = classlib::MakeInterfaced<host::TProject>((dir / "listing.qprj").string(), file);
+  auto project = toolchain::TProject::Create(static_cast<rtl::IProject*>(hostProject.Get()),
+                                             std::string(QUILL_TEST_DATA) + "/bindings/product", "");
+  ASSERT_NE(project->CurrentToolchain, nullptr);
+  toolchain::TMakefileGenerator::Generate(*project, true);
+  std::ifstream in(project->GetMakefilePath());
+  std::map<std::string, std::string> macros;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const size_t eq = line.find(" = ");
+    if (eq != std::string::npos) macros[line.substr(0, eq)] = line.substr(eq + 3);
+  }
+  EXPECT_EQ(macros["LISTING"], "MAIN.C-0 UART.C-1 h   |2 adc.h board.h");
+  EXPECT_EQ(macros["PROJFILE"], "listing.qprj");
+  project.reset();
+  fs::remove_all(dir);
 }
 
 }  // namespace
