@@ -130,6 +130,17 @@ int32_t TDCompWrapper::Release() {
   return r;
 }
 
+void TDCompWrapper::Unhook(std::vector<TObject*>& owned, std::vector<TDCompWrapper*>& hookReferences) {
+  if (!FHooked || !FObject) return;
+  FObject->RemoveDestroyNotification(FHookId);
+  FHooked = false;
+  if (FOwnsObject) owned.push_back(FObject);
+  else hookReferences.push_back(this);
+  FOwnsObject = false;
+  FObject = nullptr;
+  FStandsFor.Reset();
+}
+
 void TDCompWrapper::TakeOwnership() {
   if (FOwnsObject || !FObject) return;  // a second call (a constructor run by CreateObject) changes nothing
   FOwnsObject = true;
@@ -842,6 +853,17 @@ void InitializeWrappers() {
 void FinalizeWrappers() {
   if (!GState) return;
   GState->Global.Reset();
+  // Objects outlive the engine (the host's project, a list of the host): a wrapper must not stay hooked on
+  // them, or their end would call into code that is gone. Unhook every wrapper first, then free what the
+  // scripts owned, then drop the hooks' references.
+  std::vector<TDCompWrapper*> all = GState->Shared;
+  for (TDCompWrapper* w : GState->Module)
+    if (std::find(all.begin(), all.end(), w) == all.end()) all.push_back(w);
+  std::vector<TObject*> owned;
+  std::vector<TDCompWrapper*> hookReferences;
+  for (TDCompWrapper* w : all) w->Unhook(owned, hookReferences);
+  for (TObject* o : owned) delete o;
+  for (TDCompWrapper* w : hookReferences) w->Release();
   // wrappers still alive are left to their holders; they no longer find the lists
   TWrapperState* s = GState;
   GState = nullptr;

@@ -76,6 +76,9 @@ class TDCompWrapper final : public IDCompWrapper, public IDispatch {
 
   // Registers the wrapper with its object (destruction hook, interfaces, class); done by GetWrapper.
   void Attach();
+  // At the engine's end: leaves the object (an owned one is added to owned, to be freed; a wrapper whose
+  // hook held a reference is added to hookReferences, to be released once).
+  void Unhook(std::vector<TObject*>& owned, std::vector<TDCompWrapper*>& hookReferences);
 
  private:
   ~TDCompWrapper();
