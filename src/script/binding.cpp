@@ -45,12 +45,20 @@ const TTypeInfo* InterfaceTypeInfo(const TGUID& guid, const char* name, const TT
   return &Store().back();
 }
 
-const TTypeInfo* MethodTypeInfo(std::vector<TMethodParamDesc> params, bool isFunction) {
+const TTypeInfo* MethodTypeInfo(std::vector<TMethodParamDesc> params, bool isFunction, bool unique) {
+  // one description per shape, so that an engine started again reuses what the first start made
+  static std::map<std::string, const TTypeInfo*> made;
+  std::string key(1, isFunction ? 'f' : 'p');
+  if (unique) key = "#" + std::to_string(Store().size());
+  for (const TMethodParamDesc& p : params) key += std::to_string(p.Flags) + ':' + p.Name + ':' + p.TypeName + ';';
+  auto it = made.find(key);
+  if (it != made.end()) return it->second;
   TTypeInfo t;
   t.Kind = TTypeKind::tkMethod;
   t.MethodKind = isFunction ? 1 : 0;
   t.Params = std::move(params);
   Store().push_back(t);
+  made[key] = &Store().back();
   return &Store().back();
 }
 

@@ -34,7 +34,9 @@ namespace script::bind {
 
 const TTypeInfo* ClassTypeInfo(const TClass* cls);                  // made once per class
 const TTypeInfo* InterfaceTypeInfo(const TGUID& guid, const char* name, const TTypeInfo* parent = nullptr);
-const TTypeInfo* MethodTypeInfo(std::vector<TMethodParamDesc> params, bool isFunction);
+// Routines of one shape share a description; an event type (its description is its registry key) asks
+// for a unique one.
+const TTypeInfo* MethodTypeInfo(std::vector<TMethodParamDesc> params, bool isFunction, bool unique = false);
 
 template <class T, class = void>
 struct TypeOf;
@@ -377,7 +379,7 @@ struct EventTypeOf<std::function<R(A...)>> {
   static const TEventType* Get() {
     static const TEventType type = [] {
       TEventType t;
-      static const TTypeInfo* methodType = MethodTypeInfo(detail::ParamDescs<A...>(), !std::is_void_v<R>);
+      static const TTypeInfo* methodType = MethodTypeInfo(detail::ParamDescs<A...>(), !std::is_void_v<R>, true);
       auto types = detail::ParamTypes<R, A...>();
       t.Info = RegisterEvent(methodType, types, static_cast<int32_t>(types.size()) - 1);
       t.MakeHandler = [](std::shared_ptr<TEventLink> link) -> std::any {

@@ -1,6 +1,7 @@
 #include "module/startup.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include "classlib/object.h"
 #include "rtl/parameter_list.h"
@@ -27,4 +28,18 @@ TEST(StartUp, RunsTheLibrariesAndStopsThemAgain) {
   module::StartUp();  // and it starts again
   EXPECT_NE(classlib::FindClass("TStringList"), nullptr);
   module::ShutDown();
+}
+
+// The libraries' start-ups register their script bindings; a shut-down frees them, so an engine started
+// again holds no more than one started once.
+TEST(StartUp, ARestartHoldsNoMoreThanTheFirstStart) {
+  auto inUse = [] { return ::mallinfo2().uordblks; };
+  module::StartUp();
+  module::ShutDown();
+  const size_t afterFirst = inUse();
+  for (int i = 0; i < 3; ++i) {
+    module::StartUp();
+    module::ShutDown();
+  }
+  EXPECT_EQ(inUse(), afterFirst);
 }
