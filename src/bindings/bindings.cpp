@@ -2,6 +2,7 @@
 
 #include "bindings/classlib/classlib_bindings.h"
 #include "bindings/design/design_bindings.h"
+#include "bindings/fpga/fpga_bindings.h"
 #include "bindings/rtl/rtl_bindings.h"
 #include "bindings/table.h"
 #include "script/registry.h"
@@ -15,6 +16,7 @@ void Initialize() {
   RegisterClasslibBindings();
   RegisterRtlBindings();
   RegisterDesignBindings();
+  RegisterFpgaBindings();
   // the host's interfaces last: the design library gives a few board-server methods a form of its own
   RegisterHostInterfaces();
 }

@@ -545,14 +545,20 @@ class TClassBinding {
     using Tr = detail::FnTraits<F>;
     using Ad = detail::FreeAdapter<typename Tr::Result, typename Tr::Args>;
     auto types = Ad::Types();
-    // the new object belongs to the script: it goes at Free or with the script's last reference
-    RegisterScriptRoutine(T::StaticClass(), name, rkConstructor, Ad::MethodType(), types,
-                          static_cast<int32_t>(types.size()) - 1, 65535, ccRegister,
-                          [invoke = Ad::Make(f)](void* self, Variant* args, int32_t count, Variant& result) {
-                            invoke(self, args, count, result);
-                            if (result.IsDispatch())
-                              if (TDCompWrapper* w = DispatchToWrapper(result.RawDispatch())) w->TakeOwnership();
-                          });
+    if constexpr (std::is_pointer_v<typename Tr::Result>) {
+      // the new object belongs to the script: it goes at Free or with the script's last reference
+      RegisterScriptRoutine(T::StaticClass(), name, rkConstructor, Ad::MethodType(), types,
+                            static_cast<int32_t>(types.size()) - 1, 65535, ccRegister,
+                            [invoke = Ad::Make(f)](void* self, Variant* args, int32_t count, Variant& result) {
+                              invoke(self, args, count, result);
+                              if (result.IsDispatch())
+                                if (TDCompWrapper* w = DispatchToWrapper(result.RawDispatch())) w->TakeOwnership();
+                            });
+    } else {
+      // a counted interface lives by its references
+      RegisterScriptRoutine(T::StaticClass(), name, rkConstructor, Ad::MethodType(), types,
+                            static_cast<int32_t>(types.size()) - 1, 65535, ccRegister, Ad::Make(f));
+    }
     return *this;
   }
   // A class method (kind 2): a callable that takes no instance.

@@ -142,7 +142,9 @@ void TDCompWrapper::Unhook(std::vector<TObject*>& owned, std::vector<TDCompWrapp
 }
 
 void TDCompWrapper::TakeOwnership() {
-  if (FOwnsObject || !FObject) return;  // a second call (a constructor run by CreateObject) changes nothing
+  // a second call (a constructor run by CreateObject) changes nothing; an object that came as an interface
+  // lives by its reference count
+  if (FOwnsObject || !FObject || FStandsFor) return;
   FOwnsObject = true;
   // the script's reference becomes the only one: the hook stops holding the wrapper
   if (FHooked) --FRefCount;

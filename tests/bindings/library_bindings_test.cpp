@@ -13,7 +13,7 @@
 #include "classlib/string_list.h"
 #include "host/stub/interface_bases.h"
 #include "host/stub/workspace.h"
-#include "run_main.h"
+#include "tests/bindings/script_runs.h"
 #include "script/binding.h"
 #include "script/registry.h"
 #include "toolchain/makefile_generator.h"
@@ -21,6 +21,7 @@
 
 namespace {
 
+using bindings_test::RunMain;
 using script::Variant;
 
 std::string TextOf(const std::string& expression) {
