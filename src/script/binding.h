@@ -455,6 +455,8 @@ class TRecordBinding {
   };
 
   explicit TRecordBinding(const std::string& name) {
+    // an engine started again describes the record anew
+    Class()->Members.clear();
     Class()->Name = "__" + name + "__Wrapper";
     Class()->Parent = TDCRecordWrapper::StaticClass();
     Class()->Factory = [] { return new TWrapper; };

@@ -261,6 +261,7 @@ std::vector<TLine> TableLines() {
 #include "bindings/classlib/classes.def"
 #include "bindings/classlib/sysutils.def"
 #include "bindings/rtl/host_modules.def"
+#include "bindings/rtl/host_services.def"
 #include "bindings/rtl/number_format.def"
 #include "bindings/rtl/string_utils.def"
   return lines;

@@ -43,7 +43,7 @@ void RegisterHostInterfaces() {
   // a child's methods follow its parent's in the method table
   std::map<std::string, int32_t> slots = {{"IInterface", 3}};
 #define QB_HOST_METHOD(Method, Params) HostMethod<I>(intfName, #Method, slot++, &I::Method);
-#define QL_HOST_INTF(Name, Parent, Guid, Methods)                   \
+#define QB_HOST_INTERFACE(Name, Parent, Guid, Methods)             \
   {                                                                 \
     using I = Name;                                                 \
     const char* intfName = #Name;                                   \
@@ -53,18 +53,12 @@ void RegisterHostInterfaces() {
     Methods(QB_HOST_METHOD)                                         \
     slots[#Name] = slot;                                            \
   }
+// each table undefines QL_HOST_INTF at its end
+#define QL_HOST_INTF QB_HOST_INTERFACE
 #include "rtl/host_interfaces.def"
-#define QL_HOST_INTF(Name, Parent, Guid, Methods)                   \
-  {                                                                 \
-    using I = Name;                                                 \
-    const char* intfName = #Name;                                   \
-    (void)intfName;                                                 \
-    script::bind::RegisterInterface<I, Parent>(#Name);              \
-    int32_t slot = slots[#Parent];                                  \
-    Methods(QB_HOST_METHOD)                                         \
-    slots[#Name] = slot;                                            \
-  }
+#define QL_HOST_INTF QB_HOST_INTERFACE
 #include "rtl/workspace_interfaces.def"
+#undef QB_HOST_INTERFACE
 #undef QB_HOST_METHOD
 }
 

@@ -5,8 +5,14 @@
 #include "bindings/table.h"
 #include "classlib/string_list.h"
 #include "rtl/host_modules.h"
+#include "rtl/message_dialogs.h"
 #include "rtl/number_format.h"
+#include "rtl/parameter_list.h"
+#include "rtl/progress.h"
 #include "rtl/string_utils.h"
+#include "rtl/tool_locators.h"
+#include "rtl/web_addresses.h"
+#include "rtl/wild_card.h"
 
 namespace bindings {
 
@@ -16,6 +22,7 @@ void RegisterRtlBindings() {
 #include "bindings/rtl/number_format.def"
 #include "bindings/rtl/string_utils.def"
 #include "bindings/rtl/host_modules.def"
+#include "bindings/rtl/host_services.def"
 }
 
 }  // namespace bindings
