@@ -74,8 +74,23 @@ TEST(LibraryBindings, RoutinesAsScriptsCallThem) {
       {"IntToStr(faReadOnly + faDirectory) + ' ' + IntToStr(faAnyFile)", "17 63"},
       {"GetHexStringFromByte(171) + HexW(4660) + ' ' + BinaryB(5) + ' ' + OctalB(8)", "AB1234 00000101 010"},
       {"PadLeft('ab', 4) + '|' + PadRight('ab', 4) + '|'", "  ab|ab  |"},
+      {"GetUnixFileName('src\\drv\\uart.c') + ' ' + AddSlash('out')", "src/drv/uart.c out/"},
+      {"EncodeParameterString('a|b=c')", "a[]b{}c"},
+      {"BoolToStr(CheckAgainstWildCard('*.c', 'main.c'), True) + BoolToStr(IsBusString('D[0..7]'), True)", "TrueTrue"},
   };
   for (const auto& c : cases) EXPECT_EQ(TextOf(c.Expression), c.Expected) << c.Expression;
+}
+
+TEST(LibraryBindings, VarParametersAndDefaults) {
+  EXPECT_EQ(RunMain("function Main; var V; begin if GetState_Parameter('A=1|B=2', 'B', V) then Result := V; end;")
+                .AsString(),
+            "2");
+  EXPECT_EQ(RunMain("function Main; var P; begin P := 'A=1'; SetState_Parameter(P, 'B', 'x'); Result := P; end;")
+                .AsString(),
+            "A=1|B=x");
+  // the cursor has a default: both counts are accepted
+  EXPECT_EQ(ErrorOf("function Main; begin BeginHourGlass; BeginHourGlass(-11); EndHourGlass; EndHourGlass; end;"),
+            "no error");
 }
 
 TEST(LibraryBindings, RoutineErrors) {
@@ -262,6 +277,7 @@ std::vector<TLine> TableLines() {
 #include "bindings/classlib/sysutils.def"
 #include "bindings/rtl/host_modules.def"
 #include "bindings/rtl/host_services.def"
+#include "bindings/rtl/files_and_system.def"
 #include "bindings/rtl/number_format.def"
 #include "bindings/rtl/string_utils.def"
   return lines;
