@@ -217,7 +217,7 @@ TEST(BoardUnitsBindings, RoutinesVarParametersRecordAndEnumerations) {
       {"Result := MilsToCoord(1.5);", "15000"},
       {"Result := CoordToMils(12346);", "1.235"},
       {"if CoordsEqual(1, 1.00005) then Result := 'equal';", "equal"},
-      {"Result := GetLocaleData(0, 4097);", "English"},
+      // GetLocaleData is the host client layer's, registered first (see NamesRegisteredTwice)
       {"R := TCoordRect; R.Left := 1; R.y1 := 2; Result := R.x1 * 10 + R.Bottom;", "12"},
       {"R := TCoordRect; R.x2 := 3; R.Top := 4; Result := R.Right * 10 + R.y2;", "34"},
       {"Result := eAutomaticUnit * 100 + eRoundedRectangular * 10 + dmNotAssigned;", "694"},

@@ -321,7 +321,11 @@ TEST(LibraryBindings, EveryTableLineIsRegistered) {
 // Global names that a later registration claimed again, in start-up order (the engine, the bindings, the
 // toolchain's script interface); the first registration is what scripts see.
 TEST(LibraryBindings, NamesRegisteredTwice) {
-  const std::vector<std::string> expected = {};
+  const std::vector<std::string> expected = {
+      // the host client layer's (no parameters: the user's country code) and the board units' (a locale
+      // text by id and flag); the host layer registers first, so scripts see its routine
+      "GetLocaleData",
+  };
   EXPECT_EQ(bindings::NamesRegisteredTwice(), expected);
 }
 
