@@ -511,9 +511,10 @@ class TRecordBinding {
   }
 
  private:
+  // goes with the module: a description made with new would outlive every unload
   static classlib::TClass* Class() {
-    static classlib::TClass* cls = new classlib::TClass;
-    return cls;
+    static classlib::TClass cls;
+    return &cls;
   }
 };
 
