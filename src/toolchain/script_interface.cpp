@@ -207,12 +207,7 @@ void RegisterHostRoutines() {
          bool replace) {
         classlib::OleCheck(m->AddMessage(cls, text, source, document, process, parameters, image, replace, "", ""));
       });
-  bind::RegisterInterfaceMethodFn<rtl::IClient>(
-      "StopServer", 3, [](rtl::IClient* c, const std::string& module, bool unload) {
-        bool result = false;
-        classlib::OleCheck(c->StopServer(module, unload, result));
-        return result;
-      });
+  bind::RegisterSafecall<rtl::IClient>("StopServer", 3, &rtl::IClient::StopServer);
   // The board editor's object factory; the design library's bindings bring the rest of its interfaces.
   bind::RegisterInterfaceMethodFn<rtl::IPCB_ServerInterface>(
       "PCBObjectFactory", 3,

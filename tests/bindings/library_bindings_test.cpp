@@ -152,6 +152,7 @@ class OwnershipTest : public ::testing::Test {
       o->AddDestroyNotification([](classlib::TObject*) { ++gDestroyed; });
     });
     script::bind::RegisterRoutine("TestBorrowedList", [] { return static_cast<classlib::TStrings*>(&gBorrowed); });
+    script::bind::RegisterRoutine("TestNewList", [] { return std::make_unique<classlib::TStringList>(); });
   }
   void SetUp() override { gTracked = gDestroyed = 0; }
 };
@@ -175,6 +176,14 @@ TEST_F(OwnershipTest, FreeAndUseAfterFree) {
   EXPECT_EQ(gDestroyed, 1);
   // CreateObject and the constructor hand over the same object once
   RunMain("function Main; var L; begin L := CreateObject(TStringList); TestTrack(L); L.Free; end;");
+  EXPECT_EQ(gDestroyed, 2);
+}
+
+// A routine's result that the caller owns belongs to the script, as a constructor's does.
+TEST_F(OwnershipTest, AnOwnedResultGoesWithTheScriptsReference) {
+  RunMain("function Main; var L; begin L := TestNewList; TestTrack(L); L.Add('x'); end;");
+  EXPECT_EQ(gDestroyed, 1);
+  RunMain("function Main; var L; begin L := TestNewList; TestTrack(L); L.Free; end;");
   EXPECT_EQ(gDestroyed, 2);
 }
 
