@@ -76,6 +76,8 @@ TEST(LibraryBindings, RoutinesAsScriptsCallThem) {
       {"PadLeft('ab', 4) + '|' + PadRight('ab', 4) + '|'", "  ab|ab  |"},
       {"GetUnixFileName('src\\drv\\uart.c') + ' ' + AddSlash('out')", "src/drv/uart.c out/"},
       {"EncodeParameterString('a|b=c')", "a[]b{}c"},
+      // per channel: round((0 * 76 + 255 * 179) / 255) = $B3; each channel doubled
+      {"IntToStr(MixColors(0, $FFFFFF)) + ' ' + IntToHex(ScaleColor($102030, 2), 6)", "11776947 204060"},
       {"BoolToStr(CheckAgainstWildCard('*.c', 'main.c'), True) + BoolToStr(IsBusString('D[0..7]'), True)", "TrueTrue"},
   };
   for (const auto& c : cases) EXPECT_EQ(TextOf(c.Expression), c.Expected) << c.Expression;

@@ -5,6 +5,7 @@
 #include "bindings/table.h"
 #include "classlib/string_list.h"
 #include "rtl/bus_string.h"
+#include "rtl/colors.h"
 #include "rtl/device_routines.h"
 #include "rtl/file_utils.h"
 #include "rtl/host_modules.h"
