@@ -131,16 +131,29 @@ bool TMakefileGenerator::NeedsQuotes(const std::string& text) {
   return ExpandedText(text).find_first_of(" \t:=#()") != std::string::npos;
 }
 
+namespace {
+
+// The text without blanks or control characters at either end, as Trim leaves it.
+std::string_view Trimmed(std::string_view s) {
+  while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
+  while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
+  return s;
+}
+
+}  // namespace
+
 std::string TMakefileGenerator::MakefileForm(const std::string& name) {
-  std::string t = classlib::Trim(rtl::UnQuote(classlib::Trim(name)));
-  if (t.find('"') != std::string::npos) return t;
+  // Every name of the makefile passes here: cut down as a view, copied once.
+  std::string_view v = Trimmed(name);
+  if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = Trimmed(v.substr(1, v.size() - 2));
+  if (v.find('"') != std::string_view::npos) return std::string(v);
   if (FProject && !FProject->Settings.AbsolutePathNames) {
     const std::string& folder = FProjectDir;
-    if (!folder.empty() && t.size() > folder.size() && IsSeparator(t[folder.size()]) &&
-        t.compare(0, folder.size(), folder) == 0)
-      t.erase(0, folder.size() + 1);
+    if (!folder.empty() && v.size() > folder.size() && IsSeparator(v[folder.size()]) &&
+        v.compare(0, folder.size(), folder) == 0)
+      v.remove_prefix(folder.size() + 1);
   }
-  if (!t.empty() && t[0] == '-') t = "./" + t;
+  std::string t = !v.empty() && v[0] == '-' ? "./" + std::string(v) : std::string(v);
   return NeedsQuotes(t) ? '"' + t + '"' : t;
 }
 

@@ -258,6 +258,14 @@ TEST(ProjectFile, ResolvingPaths) {
       {"..\\product\\bin", "/work/product/bin"},
       {"/opt/tools/../product", "/opt/product"},
       {"", ""},
+      {"src/a.c", "/work/demo/src/a.c"},
+      {"src..x/.a.c", "/work/demo/src..x/.a.c"},
+      {"src/../a.c", "/work/demo/a.c"},
+      {"src//a.c", "/work/demo/src/a.c"},
   };
   for (const auto& c : cases) EXPECT_EQ(ResolveProjectPath("/work/demo/demo.qprj", c.Path), c.Expect) << c.Path;
+  // The project's own name is folded too; a project in the root folder.
+  EXPECT_EQ(ResolveProjectPath("/work/x/../demo/demo.qprj", "a.c"), "/work/demo/a.c");
+  EXPECT_EQ(ResolveProjectPath("/work//demo/demo.qprj", "a.c"), "/work/demo/a.c");
+  EXPECT_EQ(ResolveProjectPath("/demo.qprj", "a.c"), "/a.c");
 }
