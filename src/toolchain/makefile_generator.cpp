@@ -127,8 +127,24 @@ std::string TMakefileGenerator::ExpandedText(const std::string& text) {
 }
 
 bool TMakefileGenerator::NeedsQuotes(const std::string& text) {
-  // A blank splits names; the others are the make tool's syntax where a name stands.
-  return ExpandedText(text).find_first_of(" \t:=#()") != std::string::npos;
+  // A blank splits names; the others are the make tool's syntax where a name stands. Asked of every name:
+  // the expansion is looked into piece by piece, not put together.
+  static constexpr char kSpecial[] = " \t:=#()";
+  if (!FProject || text.find('$') == std::string::npos) return text.find_first_of(kSpecial) != std::string::npos;
+  for (size_t i = 0; i < text.size();) {
+    if (text.compare(i, 2, "$$") == 0) {
+      i += 2;
+      continue;
+    }
+    size_t close = text.compare(i, 2, "$(") == 0 ? text.find(')', i) : std::string::npos;
+    if (close == std::string::npos) {
+      if (std::string_view(kSpecial).find(text[i++]) != std::string_view::npos) return true;
+      continue;
+    }
+    if (ExpandedText(text.substr(i, close + 1 - i)).find_first_of(kSpecial) != std::string::npos) return true;
+    i = close + 1;
+  }
+  return false;
 }
 
 namespace {

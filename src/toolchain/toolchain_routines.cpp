@@ -169,6 +169,8 @@ std::string ExtractRelativePath(const std::string& baseName, const std::string& 
   std::string_view dest = Normalized(destName, destStore);
   if (classlib::IsAbsolutePath(base) != classlib::IsAbsolutePath(dest)) return destName;
   std::vector<std::string_view> from, to;
+  from.reserve(16);
+  to.reserve(16);
   SplitInto(base, from);
   SplitInto(dest, to);
   // A base that ends with a separator is the folder itself; otherwise its last part is a file name.
