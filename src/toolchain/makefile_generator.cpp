@@ -117,32 +117,39 @@ std::string TMakefileGenerator::ExpandedText(const std::string& text) {
       out += text[i++];
       continue;
     }
-    const std::string reference = text.substr(i, close + 1 - i);
-    auto it = FExpansions.find(reference);
-    if (it == FExpansions.end()) it = FExpansions.emplace(reference, FProject->ExpandMacros(reference)).first;
-    out += it->second;
+    out += Expansion(text.substr(i, close + 1 - i));
     i = close + 1;
   }
   return out;
 }
 
+const std::string& TMakefileGenerator::Expansion(const std::string& reference) {
+  auto it = FExpansions.find(reference);
+  if (it == FExpansions.end()) it = FExpansions.emplace(reference, FProject->ExpandMacros(reference)).first;
+  return it->second;
+}
+
 bool TMakefileGenerator::NeedsQuotes(const std::string& text) {
   // A blank splits names; the others are the make tool's syntax where a name stands. Asked of every name:
   // the expansion is looked into piece by piece, not put together.
-  static constexpr char kSpecial[] = " \t:=#()";
-  if (!FProject || text.find('$') == std::string::npos) return text.find_first_of(kSpecial) != std::string::npos;
-  for (size_t i = 0; i < text.size();) {
-    if (text.compare(i, 2, "$$") == 0) {
-      i += 2;
-      continue;
+  static constexpr std::string_view kSpecial = " \t:=#()";
+  if (!FProject) return text.find_first_of(kSpecial) != std::string::npos;
+  const std::string_view t = text;
+  for (size_t i = 0; i < t.size();) {
+    size_t dollar = t.find('$', i);
+    if (t.substr(i, dollar == std::string_view::npos ? std::string_view::npos : dollar - i).find_first_of(kSpecial) !=
+        std::string_view::npos)
+      return true;
+    if (dollar == std::string_view::npos) break;
+    size_t close = t.compare(dollar, 2, "$(") == 0 ? t.find(')', dollar) : std::string_view::npos;
+    if (t.compare(dollar, 2, "$$") == 0) {
+      i = dollar + 2;  // a "$" of the name itself
+    } else if (close == std::string_view::npos) {
+      i = dollar + 1;
+    } else {
+      if (Expansion(text.substr(dollar, close + 1 - dollar)).find_first_of(kSpecial) != std::string::npos) return true;
+      i = close + 1;
     }
-    size_t close = text.compare(i, 2, "$(") == 0 ? text.find(')', i) : std::string::npos;
-    if (close == std::string::npos) {
-      if (std::string_view(kSpecial).find(text[i++]) != std::string_view::npos) return true;
-      continue;
-    }
-    if (ExpandedText(text.substr(i, close + 1 - i)).find_first_of(kSpecial) != std::string::npos) return true;
-    i = close + 1;
   }
   return false;
 }
