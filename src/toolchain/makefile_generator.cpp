@@ -663,8 +663,8 @@ std::string TMakefileGenerator::SubstituteTemplate(const std::string& text, cons
   size_t from = 0;
   while (true) {
     size_t p = text.find("%file", from);
-    std::string piece = classlib::StringReplace(text.substr(from, p == std::string::npos ? std::string::npos : p - from),
-                                                "%pid", "0", classlib::rfReplaceAll);
+    std::string piece = text.substr(from, p == std::string::npos ? std::string::npos : p - from);
+    if (piece.find("%pid") != std::string::npos) piece = classlib::StringReplace(piece, "%pid", "0", classlib::rfReplaceAll);
     size_t at = 0;
     while ((at = piece.find("%exe", at)) != std::string::npos) {
       if (piece.compare(at, 5, "%exe(") != 0) {
