@@ -489,7 +489,7 @@ HRESULT TWorkspace::DM_MessagesManager(IPtr<IMessagesManager>& Result) {
   return S_OK;
 }
 HRESULT TWorkspace::DM_NavigationZoomPrecision(int32_t& Result) {
-  Result = 100;
+  Result = NavigationZoomPrecision;
   return S_OK;
 }
 HRESULT TWorkspace::DM_GetOutputCharCount(int32_t& Result) {

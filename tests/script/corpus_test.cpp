@@ -94,4 +94,43 @@ TEST(Dsrun, UsageAndMissingFiles) {
   fs::remove_all(dir);
 }
 
+TEST(Dsrun, SyntaxCheckListsEveryErrorOneALine) {
+  fs::path dir = fs::temp_directory_path() / ("quill_dsrun_syntax_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  std::ofstream(dir / "bad.pas") << "procedure A;\n"
+                                    "begin\n"
+                                    "  X := ;\n"
+                                    "end;\n"
+                                    "procedure B;\n"
+                                    "begin\n"
+                                    "  Inc V;\n"
+                                    "end;\n"
+                                    "procedure C;\n"  // checking goes on here after B
+                                    "begin\n"
+                                    "end;\n"
+                                    "begin\n"
+                                    "  Writeln('not run');\n"
+                                    "  goto 10;\n"
+                                    "end.\n";
+  TRun bad = Dsrun("--syntax bad.pas", dir);
+  EXPECT_EQ(bad.Exit, 2);
+  EXPECT_EQ(bad.Out, "");
+  EXPECT_EQ(bad.Err,
+            "bad.pas:3:9: Expression expected but ; found\n"
+            "bad.pas:7:8: ( expected\n"
+            "bad.pas:14:10: Label name expected\n");
+  // a clean main block does not make the check pass
+  std::ofstream(dir / "decl.pas") << "const K: Integer = 1;\nbegin\n  Writeln('not run');\nend.\n";
+  TRun decl = Dsrun("--syntax --save decl.tsc decl.pas", dir);
+  EXPECT_EQ(decl.Exit, 2);
+  EXPECT_EQ(decl.Err, "decl.pas:1:9: Typed constants aren't supported\n");
+  EXPECT_FALSE(fs::exists(dir / "decl.tsc"));
+  std::ofstream(dir / "good.pas") << "begin\n  Writeln('not run');\nend.\n";
+  TRun good = Dsrun("--syntax good.pas", dir);
+  EXPECT_EQ(good.Exit, 0) << good.Err;
+  EXPECT_EQ(good.Out, "");
+  EXPECT_EQ(good.Err, "");
+  fs::remove_all(dir);
+}
+
 }  // namespace
