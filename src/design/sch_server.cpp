@@ -4,6 +4,7 @@
 #include <set>
 
 #include "classlib/exception.h"
+#include "classlib/file_sysutils.h"
 #include "classlib/sysutils.h"
 #include "design/library_accessors.h"
 #include "rtl/client.h"
@@ -243,6 +244,26 @@ IPtr<IPellivar_Port> FindTerminalPellivarPort(IPellivar_Port* APort, TPellivarFi
 IPtr<IPellivar_Component> FindTerminalPellivarComponent(IPellivar_Port* APort, TPellivarFindPortOptions AOptions) {
   IPtr<IPellivar_Port> p = FindTerminalPellivarPort(APort, AOptions);
   return p ? OwnerComponent(p.Get()) : IPtr<IPellivar_Component>();
+}
+
+std::string ConvertFileName_VexoToQelTarv(const std::string& AOriginalName, const std::string& ADocKind) {
+  if (AOriginalName.find(';') != std::string::npos) return AOriginalName;
+  IPtr<rtl::IClient> client = rtl::Client();
+  if (!client) return AOriginalName;
+  std::string kind;
+  OleCheck(client->GetDocumentKindFromDocumentPath(AOriginalName, kind));
+  bool library = classlib::SameText(kind, "PCBLIB") || classlib::SameText(kind, "SCHLIB");
+  if (!library && classlib::SameText(kind, ADocKind)) return AOriginalName;
+  std::string extension = classlib::ExtractFileExt(AOriginalName);
+  std::string defaultExtension;
+  OleCheck(client->GetDefaultExtensionForDocumentKind(ADocKind, defaultExtension));
+  // The host gives the default extension without its dot.
+  if (classlib::SameText(extension, "." + defaultExtension)) return AOriginalName;
+  std::string name = classlib::ExtractFileName(AOriginalName);
+  std::string base = name.substr(0, name.size() - extension.size());
+  // A schematic keeps its former extension in its name, so that two sheets of one name stay apart.
+  if (classlib::SameText(ADocKind, "SCH") && !extension.empty()) base += "_" + extension.substr(1);
+  return classlib::ExtractFilePath(AOriginalName) + base + "." + defaultExtension;
 }
 
 std::string ConvertSheetFileNameToFullPath_DeviceSheet(const std::string& ASheetFileName) {

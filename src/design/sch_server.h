@@ -44,6 +44,10 @@ using TPellivarFindPortOptions = uint32_t;  // bit per option
 IPtr<IPellivar_Port> FindTerminalPellivarPort(IPellivar_Port* APort, TPellivarFindPortOptions AOptions);
 IPtr<IPellivar_Component> FindTerminalPellivarComponent(IPellivar_Port* APort, TPellivarFindPortOptions AOptions);
 
+// A file name in the form the document kind ADocKind expects, by the host client's kinds and default
+// extensions; names with ";" and names of that kind stay (library kinds are always converted).
+std::string ConvertFileName_VexoToQelTarv(const std::string& AOriginalName, const std::string& ADocKind);
+
 // The device-sheet manager's path for the name; the name itself without the library module.
 std::string ConvertSheetFileNameToFullPath_DeviceSheet(const std::string& ASheetFileName);
 // The file path of the design item's device sheet; empty without the library module or such a sheet.

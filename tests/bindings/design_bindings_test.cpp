@@ -177,6 +177,7 @@ TEST(DesignBindings, SchematicRoutinesFromAScript) {
   EXPECT_EQ(text("cSupplierName_DigiKey"), "Digi-Key");
   // No library module and no host in this process.
   EXPECT_EQ(text("ConvertSheetFileNameToFullPath_DeviceSheet('Power.qsch')"), "Power.qsch");
+  EXPECT_EQ(text("ConvertFileName_VexoToQelTarv('/p/a.h', 'TEXT')"), "/p/a.h");
   for (const char* accessor : {"QuorinLibraryManager", "DeviceSheetManager", "SchServer", "SupplierManager"}) {
     script::Variant v = RunMain(std::string("function Main; begin Result := ") + accessor + "; end;");
     EXPECT_TRUE(v.IsInterface() && !v.RawUnknown()) << accessor;

@@ -230,6 +230,28 @@ TEST_F(BusPorts, PinGroupNames) {
   EXPECT_EQ(GetPellivarPinGroup_HarnessType(nullptr), "");
 }
 
+TEST(SchServer, FileNamesInTheFormOfAKind) {
+  auto client = MakeInterfaced<host::TClient>();
+  rtl::SetClient(client.Get());
+  struct Case {
+    const char* Name;
+    const char* Kind;
+    const char* Expected;
+  };
+  // The stand-in host: ".c" is a C document, ".h" a header, text documents end in "txt".
+  const Case cases[] = {
+      {"/p/a;b.h", "TEXT", "/p/a;b.h"},
+      {"/p/a.c", "C", "/p/a.c"},
+      {"/p/a.h", "TEXT", "/p/a.txt"},
+      {"/p/a.H", "C", "/p/a.c"},
+      {"/p/readme", "C", "/p/readme.c"},
+      {"/p/a.TXT", "TEXT", "/p/a.TXT"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ConvertFileName_VexoToQelTarv(c.Name, c.Kind), c.Expected) << c.Name;
+  rtl::SetClient(nullptr);
+  EXPECT_EQ(ConvertFileName_VexoToQelTarv("/p/a.h", "TEXT"), "/p/a.h");
+}
+
 TEST(SchServer, NilWithoutClientOrModule) {
   rtl::SetClient(nullptr);
   EXPECT_EQ(SchServer(), nullptr);
