@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "classlib/object.h"
+#include "design/board_units.h"
 #include "design/pcb_api.h"
 
 namespace design {
@@ -14,14 +15,11 @@ namespace design {
 // The default names of the legacy layers 0 .. 82.
 extern const char* const cLayerStrings[cV6_LayerCount];
 
-enum TObjectIdValue : uint8_t {
-  eNoObject = 0, eArcObject, ePadObject, eViaObject, eTrackObject, eTextObject, eFillObject, eConnectionObject,
-  eNetObject, eComponentObject, ePolyObject, eRegionObject, eComponentBodyObject, eDimensionObject,
-  eCoordinateObject, eClassObject, eRuleObject, eFromToObject, eDifferentialPairObject, eViolationObject,
-  eEmbeddedObject, eEmbeddedBoardObject, eSplitPlaneObject, eTraceObject, eSpareViaObject, eBoardObject,
-  eBoardOutlineObject
-};
-constexpr uint8_t eRoundedRectangular = 9;
+using rtl::eArcObject, rtl::ePadObject, rtl::eViaObject, rtl::eTrackObject, rtl::eTextObject, rtl::eFillObject,
+    rtl::eConnectionObject, rtl::eNetObject, rtl::eComponentObject, rtl::ePolyObject, rtl::eRegionObject,
+    rtl::eComponentBodyObject, rtl::eDimensionObject, rtl::eCoordinateObject, rtl::eClassObject, rtl::eRuleObject,
+    rtl::eDifferentialPairObject, rtl::eViolationObject, rtl::eEmbeddedObject, rtl::eEmbeddedBoardObject,
+    rtl::eSplitPlaneObject, rtl::eBoardOutlineObject;
 constexpr uint8_t ePadMode_ExternalStack = 2;
 
 class TPCBObject : public classlib::TObject {

@@ -91,6 +91,13 @@ TEST(DesignBindings, ConstantsAsScriptsReceiveThem) {
   EXPECT_EQ(all->Value.AsString(), std::string("\x0F\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFE", 10));
 }
 
+TEST(DesignBindings, LayerStringsIndexedByLegacyNumber) {
+  EXPECT_EQ(RunMain("function Main; var Names; begin Names := cLayerStrings; "
+                    "Result := Names[0] + ',' + Names[39] + ',' + Names[82]; end;")
+                .AsString(),
+            "NoLayer,InternalPlane1,ViaHoleLayer");
+}
+
 TEST(DesignBindings, LayersCrossAsIntegersOrRecords) {
   EXPECT_TRUE(RunMain("function Main; begin Result := TPCB_LayerSetBase.Create(V6_SignalLayers).Contains(32); end;")
                   .AsBoolean());
