@@ -402,7 +402,8 @@ std::string TWorkspace::DocumentKindOfPath(const std::string& Path) {
     const char* Kind;
   } kinds[] = {{".c", "C"},          {".h", "H"},           {".cpp", "CPP"},  {".s", "ASM"},
                {".asm", "ASM"},      {".txt", "TEXT"},      {".qprj", "EMBEDDEDPROJECT"},
-               {".IntLib", "INTLIBRARY"}, {".DbLib", "DATABASELIB"}, {".SVNDbLib", "SVNDATABASELIB"}};
+               {".IntLib", "INTLIBRARY"}, {".DbLib", "DATABASELIB"}, {".SVNDbLib", "SVNDATABASELIB"},
+               {".qbd", "PCB"}};
   std::string extension = std::filesystem::path(Path).extension().string();
   for (const auto& k : kinds)
     if (classlib::SameText(extension, k.Extension)) return k.Kind;
