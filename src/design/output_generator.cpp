@@ -5,6 +5,7 @@
 #include <map>
 
 #include "classlib/exception.h"
+#include "classlib/file_sysutils.h"
 #include "classlib/sysutils.h"
 #include "rtl/client.h"
 #include "rtl/host_api.h"
@@ -437,7 +438,7 @@ HRESULT TOutputGenerator::RunWizard(int32_t StartX, int32_t StartY, int32_t& Res
     std::unique_ptr<TOutputWizard> wizard = WizardFactory(OutputSettings.get(), StartX, StartY);
     if (!wizard) throw classlib::Exception("No wizard");
     wizard->SetState_Controls();
-    wizard->SetCaption(Name + " Output [" + rtl::ExtractFileNameFromPath(DocumentPath) + "]");
+    wizard->SetCaption(Name + " Output [" + classlib::ExtractFileName(DocumentPath) + "]");
     int32_t modal = wizard->ShowModal();
     if (modal == mrOk || modal == mrNo) {
       Result = modal == mrOk ? 0 : 2;
