@@ -49,6 +49,12 @@ std::map<uintptr_t, TGeneratedPage*>& PageTable() {
 }
 uintptr_t gNextPageHandle = 0;
 
+IPtr<IOutputGenerator> CurrentGenerator() {
+  IPtr<IInterface> current;
+  rtl::ClientAPI_GetCurrentOutputGenerator(current);
+  return current ? classlib::Supports<IOutputGenerator>(current) : nullptr;
+}
+
 }  // namespace
 
 // ---- the generator link ----
@@ -227,11 +233,7 @@ TPageRenderer::TPageRenderer(TOutputSettings* Settings, std::string DocumentPath
 int32_t TPageRenderer::MetafileWidth() const { return ReadInt32(InputValues.data() + 8); }
 int32_t TPageRenderer::MetafileHeight() const { return ReadInt32(InputValues.data() + 12); }
 
-IPtr<IOutputGenerator> TPageRenderer::OutputGenerator() const {
-  IPtr<IInterface> current;
-  rtl::ClientAPI_GetCurrentOutputGenerator(current);
-  return current ? classlib::Supports<IOutputGenerator>(current) : nullptr;
-}
+IPtr<IOutputGenerator> TPageRenderer::OutputGenerator() const { return CurrentGenerator(); }
 
 IPtr<rtl::IProject> TPageRenderer::Project() const {
   IPtr<rtl::IProject> p;
@@ -638,12 +640,6 @@ bool TOutputGenerator::CheckGenerateCancelled() {
 // ---- routines ----
 
 namespace {
-IPtr<IOutputGenerator> CurrentGenerator() {
-  IPtr<IInterface> current;
-  rtl::ClientAPI_GetCurrentOutputGenerator(current);
-  return current ? classlib::Supports<IOutputGenerator>(current) : nullptr;
-}
-
 void LogOutputer(const std::string& Text, bool Error) {
   IPtr<rtl::IReleaseManager> release = rtl::GetReleaseManager();
   bool running = false;

@@ -11,22 +11,7 @@ namespace {
 
 using namespace design;
 
-template <class F>
-void Replace(const std::string& Name, F* Fn) {
-  TFakeEditor::Get().Exports[Name] = reinterpret_cast<void*>(Fn);
-  BindPcbApi();
-}
-
-const std::vector<std::string>& Log() { return TFakeEditor::Get().Log; }
-
-class PcbBoard : public ::testing::Test {
- protected:
-  void SetUp() override { UseFakeEditor(true); }
-  void TearDown() override {
-    rtl::SetExportResolver(nullptr);
-    BindPcbApi();
-  }
-};
+using PcbBoard = WithFakeEditor;
 
 TEST_F(PcbBoard, WithoutTheEditorAReadKeepsTheDefaults) {
   UseFakeEditor(false);

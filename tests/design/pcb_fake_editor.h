@@ -5,6 +5,8 @@
 // 100 x call + position, a Byte to its position, a Double to call + position / 100, a layer to the legacy
 // layer of its position, a text to "c<call>p<position>" (calls and positions count from 1).
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <map>
 #include <string>
@@ -130,5 +132,24 @@ inline void UseFakeEditor(bool Present) {
 
 // A replaced export logs its own line through this.
 inline void LogCall(const std::string& Line) { TFakeEditor::Get().Log.push_back(Line); }
+
+inline const std::vector<std::string>& Log() { return TFakeEditor::Get().Log; }
+
+// Puts a hand-written export in place of the recording one and binds again.
+template <class F>
+void Replace(const std::string& Name, F* Fn) {
+  TFakeEditor::Get().Exports[Name] = reinterpret_cast<void*>(Fn);
+  design::BindPcbApi();
+}
+
+// Each test starts with the fake editor loaded and ends with the default lookup again.
+class WithFakeEditor : public ::testing::Test {
+ protected:
+  void SetUp() override { UseFakeEditor(true); }
+  void TearDown() override {
+    rtl::SetExportResolver(nullptr);
+    design::BindPcbApi();
+  }
+};
 
 }  // namespace design_test
