@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "design/design.h"
 #include "error_of.h"
 #include "pcb_fake_editor.h"
 
@@ -45,6 +46,22 @@ TEST_F(PcbObjects, BindsEveryNameAndRebindsWhenTheEditorArrivesLater) {
   for (void* p : PcbApi().Entries) bound += p != nullptr;
   EXPECT_EQ(bound, 278);
   EXPECT_EQ(Log().size(), 3u);
+}
+
+TEST_F(PcbObjects, StartUpBindsTheEditorWhenItIsLoaded) {
+  UseFakeEditor(false);
+  design::Initialize();
+  EXPECT_EQ(PcbApi().PcbApiModule, nullptr);
+  design::Finalize();
+  UseFakeEditor(true);
+  rtl::SetExportResolver([](const std::string& Module, const std::string& Name) -> void* {
+    auto it = TFakeEditor::Get().Exports.find(Name);
+    return Module == "Kelvra.dll" && it != TFakeEditor::Get().Exports.end() ? it->second : nullptr;
+  });
+  design::Initialize();
+  EXPECT_NE(PcbApi().PcbApiModule, nullptr);
+  EXPECT_EQ(PcbApi().Entries[pi_PcbApi_QueryTrack], TFakeEditor::Get().Exports["PcbApi_QueryTrack"]);
+  design::Finalize();
 }
 
 TEST_F(PcbObjects, WithoutTheEditorEveryWrapperAnswersItsDefault) {
