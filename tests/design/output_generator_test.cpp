@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
+#include "host/outputs/layer_stack_report.h"
 #include "host/stub/host.h"
 #include "host/stub/workspace.h"
 #include "pcb_fake_editor.h"
@@ -322,6 +325,67 @@ TEST_F(OutputGenerator, RendererWalksRowsFromTheLast) {
   };
   ASSERT_EQ(Gen->GeneratePages(TPrintBlocks{input.data(), nullptr, nullptr, nullptr}, count), S_OK);
   EXPECT_EQ(count, 0);
+}
+
+struct TStackFixture {
+  static inline uint8_t Prev[83], Next[83];
+};
+
+TEST_F(OutputGenerator, LayerStackReportWritesTheStackAndThePairs) {
+  std::fill(std::begin(TStackFixture::Prev), std::end(TStackFixture::Prev), 0);
+  std::fill(std::begin(TStackFixture::Next), std::end(TStackFixture::Next), 0);
+  // Top -> InternalPlane1 -> Bottom; every other layer names layer 1 before it, so it is off the stack.
+  for (int l = 2; l <= 82; ++l) TStackFixture::Prev[l] = 1;
+  TStackFixture::Next[1] = 39, TStackFixture::Next[39] = 32;
+  Replace("PcbApi_QueryLayer", +[](uint8_t, uint8_t L, int32_t, PS255, PI, PB, PB, PB P, PB N, PB) -> int32_t {
+    *P = TStackFixture::Prev[L], *N = TStackFixture::Next[L];
+    return 0;
+  });
+  Replace("PcbApi_QueryInternalPlane", +[](uint8_t, uint8_t L, int32_t, PS255, PI T, PB, PB, PB P, PB N, PS255) -> int32_t {
+    *P = TStackFixture::Prev[L], *N = TStackFixture::Next[L];
+    *T = 7000;
+    return 0;
+  });
+  Replace("PcbApi_QueryBoard", +[](uint8_t, int32_t, PI, PS255 Text, PB, PI, PI, PI, PI, PB, PL, PI) -> int32_t {
+    Text->Set("/b/demo.qbd");
+    return 0;
+  });
+  Replace("PcbApi_QueryBoardLayerPairsCount", +[](int32_t, PI C, uint8_t) -> int32_t {
+    *C = 1;
+    return 0;
+  });
+  Replace("PcbApi_QueryBoardLayerPairAt", +[](uint8_t, int32_t, int32_t, PL A, PL B, PB, PB) -> int32_t {
+    *A = FromV6Layer(32), *B = FromV6Layer(1);
+    return 0;
+  });
+  IPtr<TOutputGenerator> report = outputs::CreateLayerStackReport();
+  ASSERT_EQ(report->Initialize(&Notified, 8, nullptr, "", "/b/demo.qbd"), S_OK);
+  report->SetOutputPath(Dir.string());
+
+  ASSERT_EQ(report->ParameterTransferBegin(), S_OK);
+  std::string v;
+  report->GetParameterValue(0, v);
+  EXPECT_EQ(v, "Record=LayerStack");
+  report->AddParameter("Record=Custom");
+  report->ParameterTransferEnd();
+  TOutputSettings* s = nullptr;
+  report->GetOutputSettings(s);
+  EXPECT_EQ(static_cast<outputs::TLayerStackSettings*>(s)->Record, "Custom");
+
+  WordBool ok = 0;
+  ASSERT_EQ(report->RunGenerator(ok), S_OK);
+  EXPECT_EQ(ok, -1);
+  const std::string file = (Dir / "demo.txt").string();
+  EXPECT_EQ(gNotes, (std::vector<std::string>{"8:2:" + file, "8:3:" + file}));
+  std::ifstream in(file);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(),
+            "Layer stack of /b/demo.qbd\n"
+            "1 TopLayer copper 14000 dielectric FR-4 4.8 126000\n"
+            "2 InternalPlane1 copper 7000 dielectric FR-4 4.8 126000\n"
+            "3 BottomLayer copper 14000 dielectric FR-4 4.8 126000\n"
+            "Pair TopLayer - BottomLayer\n");
 }
 
 }  // namespace
