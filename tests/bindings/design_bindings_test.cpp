@@ -98,6 +98,20 @@ TEST(DesignBindings, LayerStringsIndexedByLegacyNumber) {
             "NoLayer,InternalPlane1,ViaHoleLayer");
 }
 
+TEST(DesignBindings, OutputRoutinesReachTheHost) {
+  auto client = MakeInterfaced<host::TClient>();
+  rtl::SetClient(client.Get());
+  RunMain("function Main; begin SetStatus1('one'); SetStatus2('two'); "
+          "Notify_BeginGeneratingOutputFile('a.txt'); Notify_FinishGeneratingOutputFile('a.txt'); Result := 0; end;");
+  const auto& calls = client->GUIManager().Calls();
+  ASSERT_EQ(calls.size(), 2u);  // no current generator: the notifications do nothing
+  EXPECT_EQ(calls[0].Code, 0);
+  EXPECT_EQ(calls[0].Text, "one");
+  EXPECT_EQ(calls[1].Code, 1);
+  EXPECT_EQ(calls[1].Text, "two");
+  rtl::SetClient(nullptr);
+}
+
 TEST(DesignBindings, LayersCrossAsIntegersOrRecords) {
   EXPECT_TRUE(RunMain("function Main; begin Result := TPCB_LayerSetBase.Create(V6_SignalLayers).Contains(32); end;")
                   .AsBoolean());

@@ -8,6 +8,7 @@
 #include "design/board_units.h"
 #include "script/registry.h"
 #include "design/layer_set.h"
+#include "design/output_generator.h"
 #include "design/pcb_objects.h"
 #include "design/pcb_server.h"
 #include "script/handle_table.h"
@@ -92,6 +93,7 @@ void RegisterTables() {
 #include "bindings/design/rt_pcbprocs.def"
 #include "bindings/design/board_units.def"
 #include "bindings/design/pcbclass.def"
+#include "bindings/design/rt_abstractoutput.def"
 }
 
 void RegisterLayerRecord() {
