@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "classlib/exception.h"
+#include "host/stub/project_file.h"
 #include "rtl/forms/window_handles.h"
 
 namespace qhost {
@@ -106,6 +107,21 @@ int RunProjectOptions(manager::IQuillmark& manager, host::TProject& project, con
   page->ParentWindowDestroyed();
   page->SetParentWindow(nullptr);
   return result;
+}
+
+int RunOptionsDialog(manager::IQuillmark& manager, host::TProject& project, const std::string& document,
+                     const std::string& pageName) {
+  // Taking the project on may already have written to the storage (the toolchain's version): only what the
+  // dialog changes counts.
+  const std::string before = host::ProjectFileText(project.ToFile(), project.FullPath());
+  if (classlib::Failed(manager.ShowOptionsDialog(document, pageName))) {
+    std::cerr << "qhost: the module could not show its options dialog for "
+              << (document.empty() ? project.FullPath() : document) << "\n";
+    return 2;
+  }
+  if (host::ProjectFileText(project.ToFile(), project.FullPath()) == before) return 1;
+  project.Save();
+  return 0;
 }
 
 }  // namespace qhost

@@ -13,4 +13,9 @@ namespace qhost {
 int RunProjectOptions(manager::IQuillmark& manager, host::TProject& project, const std::string& document,
                       const std::string& pageName);
 
+// qhost options: the module's own options dialog (ShowOptionsDialog). The project file is saved when the
+// dialog changed the option storage (0); unchanged, nothing is written (1); a failing module gives 2.
+int RunOptionsDialog(manager::IQuillmark& manager, host::TProject& project, const std::string& document,
+                     const std::string& pageName);
+
 }  // namespace qhost
