@@ -48,6 +48,8 @@ TQKOptionsDialog::TQKOptionsDialog(QWidget* owner, TQKFormEmbOptions* page) : co
   Button_Cancel->SetCancel(true);
   Button_Cancel->SetModalResult(classlib::mrCancel);
   Button_Defaults->OnClick = [this] { Button_DefaultsClick(); };
+  // Return at once takes the page as it stands.
+  Button_OK->setFocus();
 
   if (Page) {
     Page->setParent(Panel1);
