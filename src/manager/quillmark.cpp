@@ -269,6 +269,17 @@ TOptionsDialogRunner& OptionsDialogRunner() {
 
 void SetOptionsDialogRunner(TOptionsDialogRunner runner) { OptionsDialogRunner() = std::move(runner); }
 
+namespace {
+TFilesWithOptionsViewFactory& FilesWithOptionsViewFactory() {
+  static TFilesWithOptionsViewFactory factory;
+  return factory;
+}
+}  // namespace
+
+void SetFilesWithOptionsViewFactory(TFilesWithOptionsViewFactory factory) {
+  FilesWithOptionsViewFactory() = std::move(factory);
+}
+
 HRESULT TQuillmark::CreateOptionsPage(const std::string& DocumentPath, const std::string& PageName,
                                       IPtr<IEmbeddedOptionsPage>& Form) {
   Form = nullptr;
@@ -284,7 +295,12 @@ HRESULT TQuillmark::CreateOptionsPage(const std::string& DocumentPath, const std
 
 HRESULT TQuillmark::CreateFilesWithOptionsView(IPtr<IFilesWithOptionsView>& Form) {
   Form = nullptr;
-  return classlib::E_UNEXPECTED;
+  return Call(this, [&] {
+    IPtr<IFilesWithOptionsView> view;
+    if (FilesWithOptionsViewFactory()) view = FilesWithOptionsViewFactory()(*FProject);
+    if (!view) throw classlib::Exception("The files-with-options view needs a widget application");
+    Form = view;
+  });
 }
 
 HRESULT TQuillmark::ShowOptionsDialog(const std::string& DocumentPath, const std::string& PageName) {

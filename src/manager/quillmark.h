@@ -134,6 +134,9 @@ void SetOptionPageFactory(TOptionPageFactory factory);
 using TOptionsDialogRunner = std::function<bool(toolchain::TProject& project, const std::string& document,
                                                 bool isProject, const std::string& pageName)>;
 void SetOptionsDialogRunner(TOptionsDialogRunner runner);
+// Makes the files-with-options view of the project; nil where it cannot be shown.
+using TFilesWithOptionsViewFactory = std::function<IPtr<IFilesWithOptionsView>(toolchain::TProject& project)>;
+void SetFilesWithOptionsViewFactory(TFilesWithOptionsViewFactory factory);
 
 HRESULT CreateQuillmark(rtl::IProject* HostProject, const std::string& SourceFiles, const std::string& ProductDir,
                         const std::string& ScriptVariables, IQuillmark** Manager) noexcept;

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QVBoxLayout>
 
+#include "manager/forms/files_with_options_form.h"
 #include "manager/forms/options_dialog.h"
 #include "manager/option_page_rows.h"
 #include "manager/quillmark.h"
@@ -418,11 +419,13 @@ void InstallOptionPageForms() {
     page.reset();  // the page goes first, then its dialog
     return true;
   });
+  InstallFilesWithOptionsView();
 }
 
 void RemoveOptionPageForms() {
   SetOptionPageFactory({});
   SetOptionsDialogRunner({});
+  SetFilesWithOptionsViewFactory({});
 }
 
 }  // namespace manager

@@ -112,7 +112,8 @@ class TEmbeddedOptionWrapper : public rtl::TExternalForm, public IEmbeddedOption
   TQKFormEmbOptions* FForm;
 };
 
-// Builds the page for the manager (installed by the module where a widget application runs).
+// The manager's page, options dialog and files-with-options view (installed by the module where a widget
+// application runs).
 void InstallOptionPageForms();
 void RemoveOptionPageForms();
 
