@@ -166,25 +166,11 @@ TEST(ScriptFormTestMode, ModalRunPrintsItsLine) {
   char folder[] = "/tmp/quill_script_forms_XXXXXX";
   ASSERT_NE(::mkdtemp(folder), nullptr);
   std::ofstream(fs::path(folder) / "HKEY_LOCAL_MACHINE.ini") << "[Software\\Quorin\\TestMode]\n";
-  char self[4096] = {};
-  ASSERT_GT(::readlink("/proc/self/exe", self, sizeof self - 1), 0);
-  std::string command = std::string("QUILL_MODAL_CHILD=1 QT_QPA_PLATFORM=offscreen QUILLMARK_REGISTRY='") + folder +
-                        "' '" + self + "' --gtest_filter=ScriptFormTestMode.ChildRunsTheFormModally 2>/dev/null";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::string output;
-  char buf[512];
-  while (size_t n = std::fread(buf, 1, sizeof buf, pipe)) output.append(buf, n);
-  int status = ::pclose(pipe);
+  controls::test::TModalChild child = controls::test::RunModalChild("ScriptFormTestMode.ChildRunsTheFormModally", folder);
   fs::remove_all(folder);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 1);
-  std::vector<std::string> modalLines;
-  std::istringstream lines(output);
-  for (std::string line; std::getline(lines, line);)
-    if (line.rfind("Running modal dialog", 0) == 0) modalLines.push_back(line);
-  EXPECT_EQ(modalLines, std::vector<std::string>{"Running modal dialog TForm1 Script form"});
-  EXPECT_EQ(output.find("still running"), std::string::npos);
+  EXPECT_EQ(child.Exit, 1);
+  EXPECT_EQ(child.ModalLines, std::vector<std::string>{"Running modal dialog TForm1 Script form"});
+  EXPECT_FALSE(child.StillRunning);
 }
 
 }  // namespace
