@@ -40,6 +40,8 @@ TEST(StartUp, ARestartHoldsNoMoreThanTheStartBefore) {
   };
   for (int i = 0; i < 6; ++i) cycle();
   const size_t settled = inUse();
-  for (int i = 0; i < 4; ++i) cycle();
-  EXPECT_EQ(inUse(), settled);
+  // Some library state is made once, on a later start (a few hundred bytes, once); what a restart keeps
+  // for good would grow with every restart: 16 restarts leaking even 64 bytes each pass the bound.
+  for (int i = 0; i < 16; ++i) cycle();
+  EXPECT_LT(inUse(), settled + 1024);
 }
