@@ -248,16 +248,9 @@ bool TQKFormFileWithOptions::eventFilter(QObject* watched, QEvent* event) {
 
 // ---- the host's wrapper ----
 
-TFilesWithOptionDlgWrapper::TFilesWithOptionDlgWrapper(QWidget* form) : rtl::TExternalForm(form, false) {}
-
-HRESULT TFilesWithOptionDlgWrapper::QueryInterface(const classlib::TGUID& iid, void** obj) {
-  if (obj && iid == IFilesWithOptionsView::IID) {
-    *obj = static_cast<IFilesWithOptionsView*>(this);
-    AddRef();
-    return classlib::S_OK;
-  }
-  return rtl::TExternalForm::QueryInterface(iid, obj);
-}
+// The view is not freed at once: the host may let go of it from inside one of its own commands.
+TFilesWithOptionDlgWrapper::TFilesWithOptionDlgWrapper(QWidget* form)
+    : rtl::TExternalFormOf<IFilesWithOptionsView>(form, false) {}
 
 HRESULT TFilesWithOptionDlgWrapper::ApplyChanges() {
   return classlib::SafeCall([&] {

@@ -73,28 +73,9 @@ class TQKFormFileWithOptions : public controls::TServerViewForm {
   std::map<const controls::TTreeListNode*, TFileOptionRef*> FRefs;
 };
 
-class TFilesWithOptionDlgWrapper : public rtl::TExternalForm, public IFilesWithOptionsView {
+class TFilesWithOptionDlgWrapper : public rtl::TExternalFormOf<IFilesWithOptionsView> {
  public:
   explicit TFilesWithOptionDlgWrapper(QWidget* form);
-
-  HRESULT QueryInterface(const classlib::TGUID& iid, void** obj) override;
-  int32_t AddRef() override { return rtl::TExternalForm::AddRef(); }
-  int32_t Release() override { return rtl::TExternalForm::Release(); }
-  HRESULT SetParentWindow(rtl::IExternalFormHolder* P) override { return rtl::TExternalForm::SetParentWindow(P); }
-  HRESULT ParentWindowCreated() override { return rtl::TExternalForm::ParentWindowCreated(); }
-  HRESULT ParentWindowDestroyed() override { return rtl::TExternalForm::ParentWindowDestroyed(); }
-  HRESULT GetBounds(int32_t& L, int32_t& T, int32_t& W, int32_t& H) override {
-    return rtl::TExternalForm::GetBounds(L, T, W, H);
-  }
-  HRESULT GetCaption(std::string& R) override { return rtl::TExternalForm::GetCaption(R); }
-  HRESULT GetHandle(uintptr_t& R) override { return rtl::TExternalForm::GetHandle(R); }
-  HRESULT Hide() override { return rtl::TExternalForm::Hide(); }
-  HRESULT SetBounds(int32_t L, int32_t T, int32_t W, int32_t H) override {
-    return rtl::TExternalForm::SetBounds(L, T, W, H);
-  }
-  HRESULT SetFocus() override { return rtl::TExternalForm::SetFocus(); }
-  HRESULT Show() override { return rtl::TExternalForm::Show(); }
-  HRESULT FocusFirstTabStop() override { return rtl::TExternalForm::FocusFirstTabStop(); }
   HRESULT ApplyChanges() override;
 };
 

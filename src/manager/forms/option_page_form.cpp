@@ -339,16 +339,7 @@ void TQKFormEmbOptions::DeviceTreeClicked() {
 
 // ---- the wrapper ----
 
-TEmbeddedOptionWrapper::TEmbeddedOptionWrapper(TQKFormEmbOptions* form) : rtl::TExternalForm(form, true), FForm(form) {}
-
-HRESULT TEmbeddedOptionWrapper::QueryInterface(const classlib::TGUID& iid, void** obj) {
-  if (obj && iid == IEmbeddedOptionsPage::IID) {
-    *obj = static_cast<IEmbeddedOptionsPage*>(this);
-    AddRef();
-    return classlib::S_OK;
-  }
-  return rtl::TExternalForm::QueryInterface(iid, obj);
-}
+TEmbeddedOptionWrapper::TEmbeddedOptionWrapper(TQKFormEmbOptions* form) : rtl::TExternalFormOf<IEmbeddedOptionsPage>(form, true), FForm(form) {}
 
 HRESULT TEmbeddedOptionWrapper::ApplyOptions() {
   return classlib::SafeCall([&] { FForm->Apply(); });
