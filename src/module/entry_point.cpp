@@ -14,6 +14,7 @@
 #include "module/console_dialogs.h"
 #include "module/host_events.h"
 #include "module/startup.h"
+#include "rtl/forms/desktop_services.h"
 #include "toolchain/forms/script_cache_progress_form.h"
 #include "toolchain/forms/script_dialog_forms.h"
 
@@ -37,6 +38,7 @@ void EnsureStarted(rtl::IProject* hostProject) {
   toolchain::InstallScriptCacheProgressForm();
   manager::InstallOptionPageForms();
   toolchain::InstallScriptDialogForms();
+  rtl::InstallDesktopServices();
   // Runs when the process ends, or at unloading after the destructor function below.
   std::atexit(NoteProcessEnd);
   gStarted = true;
@@ -50,6 +52,7 @@ __attribute__((destructor)) void Unload() {
     toolchain::RemoveScriptCacheProgressForm();
     manager::RemoveOptionPageForms();
     toolchain::RemoveScriptDialogForms();
+    rtl::RemoveDesktopServices();
     module::ShutDown();
   } catch (...) {
     // Unloading goes on whatever a library does on its way out.

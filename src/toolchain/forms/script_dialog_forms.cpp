@@ -20,6 +20,19 @@ bool InsideRoot(const std::string& root, const std::string& folder) {
 
 }  // namespace
 
+bool TScriptDialogForms::OpenFile(const std::string& initialDir, const std::string& filter, std::string& fileName) {
+  std::unique_ptr<controls::IFileDialog> dialog = controls::BrowseDialogs().CreateFileDialog(QApplication::activeWindow(), false);
+  if (!dialog) return false;
+  controls::TFileDialogSettings settings;
+  settings.InitialDir = initialDir;
+  settings.Filter = filter;
+  settings.Options = controls::ofHideReadOnly | controls::ofFileMustExist | controls::ofPathMustExist;
+  settings.Title = "Open";
+  if (!dialog->Execute(settings) || settings.FileName.empty()) return false;
+  fileName = settings.FileName;
+  return true;
+}
+
 bool TScriptDialogForms::SelectDirectory(const std::string& caption, const std::string& root, std::string& folder) {
   std::string start = folder.empty() ? root : folder;
   if (!classlib::IsAbsolutePath(start) && !root.empty()) start = classlib::IncludeTrailingPathDelimiter(root) + start;

@@ -19,9 +19,23 @@ namespace fs = std::filesystem;
 
 namespace {
 
+struct TFileAnswer : controls::IFileDialog {
+  controls::TFileDialogSettings* Seen;
+  explicit TFileAnswer(controls::TFileDialogSettings* seen) : Seen(seen) {}
+  bool IsSaveDialog() const override { return false; }
+  bool Execute(controls::TFileDialogSettings& settings) override {
+    *Seen = settings;
+    settings.FileName = "/chosen/a.c";
+    return true;
+  }
+};
+
 struct TFolderAnswer : controls::IBrowseDialogs {
   std::string Answer, Caption, Start;
-  std::unique_ptr<controls::IFileDialog> CreateFileDialog(QWidget*, bool) override { return nullptr; }
+  controls::TFileDialogSettings FileSettings;
+  std::unique_ptr<controls::IFileDialog> CreateFileDialog(QWidget*, bool) override {
+    return std::make_unique<TFileAnswer>(&FileSettings);
+  }
   bool BrowseForFolder(QWidget*, const std::string& caption, const std::string& start, std::string& folder) override {
     Caption = caption;
     Start = start;
@@ -50,6 +64,18 @@ TEST(ScriptDialogForms, TheFolderBrowserStaysInsideTheRoot) {
     EXPECT_EQ(answer.Caption, "Select Directory");
     EXPECT_EQ(answer.Start, dir.File("proj/src"));
   }
+  controls::SetBrowseDialogs(nullptr);
+}
+
+TEST(ScriptDialogForms, TheFileDialogTakesTheScriptsFilter) {
+  TFolderAnswer answer;
+  controls::SetBrowseDialogs(&answer);
+  toolchain::TScriptDialogForms forms;
+  std::string file;
+  EXPECT_TRUE(forms.OpenFile("/proj", "Linker scripts|*.ld", file));
+  EXPECT_EQ(file, "/chosen/a.c");
+  EXPECT_EQ(answer.FileSettings.Filter, "Linker scripts|*.ld");
+  EXPECT_EQ(answer.FileSettings.InitialDir, "/proj");
   controls::SetBrowseDialogs(nullptr);
 }
 
