@@ -37,7 +37,8 @@ bool TScriptDialogForms::SelectDirectory(const std::string& caption, const std::
   std::string start = folder.empty() ? root : folder;
   if (!classlib::IsAbsolutePath(start) && !root.empty()) start = classlib::IncludeTrailingPathDelimiter(root) + start;
   std::string chosen;
-  if (!controls::BrowseDialogs().BrowseForFolder(QApplication::activeWindow(), caption, start, chosen)) return false;
+  if (!controls::BrowseDialogs().BrowseForFolderIn(QApplication::activeWindow(), caption, root, start, chosen))
+    return false;
   // A folder outside the project's is no answer.
   if (chosen.empty() || !InsideRoot(root, chosen)) return false;
   folder = chosen;

@@ -5,6 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QSortFilterProxyModel>
+#include <QThread>
 #include <QTimer>
 #include <filesystem>
 
@@ -65,6 +70,41 @@ TEST(ScriptDialogForms, TheFolderBrowserStaysInsideTheRoot) {
     EXPECT_EQ(answer.Start, dir.File("proj/src"));
   }
   controls::SetBrowseDialogs(nullptr);
+}
+
+TEST(ScriptDialogForms, TheRootedBrowserHidesFoldersOutsideTheRoot) {
+  toolchain_test::TempDir dir;
+  dir.Write("proj/src/keep", "");
+  dir.Write("proj/inc/keep", "");
+  dir.Write("other/keep", "");
+  auto dialog = controls::MakeRootedFolderDialog(nullptr, "Select Directory", dir.File("proj"), dir.File("proj"));
+  dialog->resize(560, 360);
+  dialog->show();
+  auto* proxy = dialog->proxyModel();
+  ASSERT_NE(proxy, nullptr);
+  auto* files = qobject_cast<QFileSystemModel*>(proxy->sourceModel());
+  ASSERT_NE(files, nullptr);
+  // The folder model fills in the background: wait (bounded) until the root's folders are listed.
+  for (int i = 0; i < 200 && files->rowCount(files->index(QString::fromStdString(dir.File("proj")))) < 2; ++i) {
+    QApplication::processEvents();
+    QThread::msleep(10);
+  }
+  for (int i = 0; i < 200 && files->rowCount(files->index(QString::fromStdString(dir.Path()))) < 2; ++i) {
+    QApplication::processEvents();
+    QThread::msleep(10);
+  }
+  QApplication::processEvents();
+  auto shown = [&](const std::string& path) {
+    return proxy->mapFromSource(files->index(QString::fromStdString(path))).isValid();
+  };
+  EXPECT_TRUE(shown(dir.File("proj/src")));
+  EXPECT_TRUE(shown(dir.File("proj")));
+  EXPECT_TRUE(shown(dir.Path()));  // on the way to the root
+  EXPECT_FALSE(shown(dir.File("other")));
+  const QString folder = QStringLiteral(QUILL_BUILD_DIR "/screenshots");
+  QDir().mkpath(folder);
+  dialog->grab().toImage().save(folder + "/folder-browser.png");
+  dialog->hide();
 }
 
 TEST(ScriptDialogForms, TheFileDialogTakesTheScriptsFilter) {
