@@ -116,7 +116,8 @@ std::unique_ptr<QFileDialog> MakeRootedFolderDialog(QWidget* owner, const std::s
   dialog->setFileMode(QFileDialog::Directory);
   dialog->setOption(QFileDialog::ShowDirsOnly);
   dialog->setOption(QFileDialog::ReadOnly);
-  if (!root.empty()) dialog->setProxyModel(new TRootFilter(QDir::cleanPath(QString::fromStdString(root)), dialog.get()));
+  if (!root.empty())
+    dialog->setProxyModel(new TRootFilter(QDir::cleanPath(QString::fromStdString(root)), dialog.get()));
   return dialog;
 }
 

@@ -339,7 +339,8 @@ void TQKFormEmbOptions::DeviceTreeClicked() {
 
 // ---- the wrapper ----
 
-TEmbeddedOptionWrapper::TEmbeddedOptionWrapper(TQKFormEmbOptions* form) : rtl::TExternalFormOf<IEmbeddedOptionsPage>(form, true), FForm(form) {}
+TEmbeddedOptionWrapper::TEmbeddedOptionWrapper(TQKFormEmbOptions* form)
+    : rtl::TExternalFormOf<IEmbeddedOptionsPage>(form, true), FForm(form) {}
 
 HRESULT TEmbeddedOptionWrapper::ApplyOptions() {
   return classlib::SafeCall([&] { FForm->Apply(); });

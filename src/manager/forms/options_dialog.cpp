@@ -21,7 +21,8 @@ controls::TXPBitBtn* Button(QWidget* parent, const char* name, const char* capti
 
 }  // namespace
 
-TQKOptionsDialog::TQKOptionsDialog(QWidget* owner, TQKFormEmbOptions* page) : controls::TServerDialog(owner), Page(page) {
+TQKOptionsDialog::TQKOptionsDialog(QWidget* owner, TQKFormEmbOptions* page)
+    : controls::TServerDialog(owner), Page(page) {
   setObjectName("QKOptionsDialog");
   SetCaption("Options");
   resize(780, 540);

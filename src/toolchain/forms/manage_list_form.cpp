@@ -1,6 +1,8 @@
 #include "toolchain/forms/manage_list_form.h"
 
 #include <QEvent>
+#include <QMouseEvent>
+#include <utility>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -128,6 +130,8 @@ TManageListForm::TManageListForm(TOrderedListModel::TKind kind, TProject* projec
   };
   // While the entry field has the focus, Return adds.
   editNew->installEventFilter(this);
+  // An item dragged onto another swaps places with it.
+  lboxPaths->installEventFilter(this);
   Sync();
   lboxPaths->setFocus();
 }
@@ -152,7 +156,29 @@ void TManageListForm::Sync() {
   FSyncing = false;
 }
 
+int TManageListForm::ItemAt(const QPointF& p) const {
+  const controls::TRect area = lboxPaths->ItemArea();
+  const controls::TPoint at{static_cast<int>(p.x()) - area.Left, static_cast<int>(p.y()) - area.Top};
+  return lboxPaths->Model().ItemAtPos(at, false);
+}
+
 bool TManageListForm::eventFilter(QObject* watched, QEvent* event) {
+  const bool press = event->type() == QEvent::MouseButtonPress;
+  if (watched == lboxPaths && (press || event->type() == QEvent::MouseButtonRelease)) {
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() == Qt::LeftButton) {
+      const int item = ItemAt(mouse->position());
+      if (press) {
+        FDragFrom = item;
+      } else {
+        const int from = std::exchange(FDragFrom, -1);
+        // A drop counts only over another item.
+        if (from >= 0 && item >= 0 && item != from && FModel.DragSwap(from, item))
+          // The list box ends its own drag first; then it shows the new order.
+          QMetaObject::invokeMethod(this, [this] { Sync(); }, Qt::QueuedConnection);
+      }
+    }
+  }
   if (watched == editNew && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
     const bool in = event->type() == QEvent::FocusIn;
     btnAdd->SetDefault(in);

@@ -35,7 +35,9 @@ class TManageListForm : public controls::TServerDialog {
 
  private:
   void Act(void (TOrderedListModel::*action)());
+  int ItemAt(const QPointF& p) const;  // the item under a point of the list box, -1 off the items
   TOrderedListModel FModel;
+  int FDragFrom = -1;
   bool FSyncing = false;
 };
 

@@ -21,7 +21,8 @@ bool InsideRoot(const std::string& root, const std::string& folder) {
 }  // namespace
 
 bool TScriptDialogForms::OpenFile(const std::string& initialDir, const std::string& filter, std::string& fileName) {
-  std::unique_ptr<controls::IFileDialog> dialog = controls::BrowseDialogs().CreateFileDialog(QApplication::activeWindow(), false);
+  std::unique_ptr<controls::IFileDialog> dialog =
+      controls::BrowseDialogs().CreateFileDialog(QApplication::activeWindow(), false);
   if (!dialog) return false;
   controls::TFileDialogSettings settings;
   settings.InitialDir = initialDir;

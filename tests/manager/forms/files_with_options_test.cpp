@@ -42,7 +42,9 @@ class FilesWithOptions : public ::testing::Test {
   toolchain::TLoadSaveOptions& Store() { return *Project->OptionStore; }
   std::string Section(const std::string& relative) { return Store().GetOptionSection(Dir.File("demo/" + relative)); }
   // The file's CC_Include as stored, "<none>" without one.
-  std::string Stored(const std::string& relative) { return Store().ReadValue(Section(relative), "CC_Include", "<none>"); }
+  std::string Stored(const std::string& relative) {
+    return Store().ReadValue(Section(relative), "CC_Include", "<none>");
+  }
   std::string List() { return Store().ReadValue(Store().SectionName("Options"), "FileList", ""); }
   static std::vector<std::string> Names(const std::vector<TFileOptionRef*>& refs) {
     std::vector<std::string> names;

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QMouseEvent>
 #include <QTimer>
 
 #include "test_support.h"
@@ -59,6 +60,34 @@ TEST(ManageListForm, OkGivesTheListAndCancelLeavesIt) {
   });
   EXPECT_FALSE(TManageFileListForm::Execute("", nullptr, dir.File("base"), text));
   EXPECT_EQ(text, "x.c;\"b c\";missing.c");
+}
+
+TEST(ManageListForm, DraggingAnItemOntoAnotherSwapsThem) {
+  auto form = controls::TServerDialog::Create<TManagePathListForm>(nullptr, "/", "a;b;c");
+  form->resize(480, 340);
+  form->show();
+  QApplication::processEvents();
+  controls::TXPListBox* list = form->lboxPaths;
+  const controls::TRect area = list->ItemArea();
+  const int h = list->Model().ItemHeight();
+  auto at = [&](int item) { return QPointF(area.Left + 8, area.Top + item * h + h / 2); };
+  auto mouse = [&](QEvent::Type type, QPointF p) {
+    QMouseEvent e(type, p, list->mapToGlobal(p), Qt::LeftButton,
+                  type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(list, &e);
+  };
+  mouse(QEvent::MouseButtonPress, at(0));
+  mouse(QEvent::MouseMove, at(2));
+  mouse(QEvent::MouseButtonRelease, at(2));
+  QApplication::processEvents();
+  EXPECT_EQ(form->Model().Text(), "c;b;a");
+  EXPECT_EQ(form->Model().Selected, 2);
+  EXPECT_EQ(list->Items()[0], "c");
+  // Dropped below the items: nothing moves.
+  mouse(QEvent::MouseButtonPress, at(0));
+  mouse(QEvent::MouseButtonRelease, QPointF(area.Left + 8, area.Bottom - 2));
+  QApplication::processEvents();
+  EXPECT_EQ(form->Model().Text(), "c;b;a");
 }
 
 TEST(ManageListForm, TheFolderEditor) {
