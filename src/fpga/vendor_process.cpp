@@ -84,8 +84,48 @@ TReportLevel TFlowStage_VendorProcess::ProcessReportLine(const std::string& S) {
 std::string TFlowStage_VendorProcess::InputFile() { return classlib::ChangeFileExt(BasePath(), FInputExt); }
 std::string TFlowStage_VendorProcess::OutputFile() { return classlib::ChangeFileExt(BasePath(), FOutputExt); }
 
-// Without option sets a stage has no command file and no option texts: only what a vendor stage adds.
-std::string TFlowStage_VendorProcess::Parameters() { return ReplaceLine(""); }
+std::string TFlowStage_VendorProcess::DeviceName() {
+  std::string name;
+  if (FDriver) OleCheck(FDriver->GetDeviceName(name));
+  return name;
+}
+
+bool TFlowStage_VendorProcess::SetCommands(std::vector<std::string>& Commands) {
+  Commands.clear();
+  bool result = FOptions.BuildCommandLines(Commands, DeviceName());
+  for (auto& line : Commands) line = ReplaceLine(line);
+  return result;
+}
+
+std::string TFlowStage_VendorProcess::Parameters() {
+  std::vector<std::string> commands;
+  if (SetCommands(commands)) {
+    classlib::TStringList file;
+    file.AddStrings(commands);
+    SaveStringListToFile(file, classlib::IncludeTrailingPathDelimiter(classlib::ExtractFilePath(InputFile())) +
+                                   ReplaceLine(FOptions.CommandFileName));
+  }
+  std::vector<std::string> texts;
+  FOptions.BuildScript(texts, DeviceName());
+  std::string result;
+  for (const auto& text : texts) result += " " + classlib::Trim(text);
+  return ReplaceLine(result);
+}
+
+void TFlowStage_VendorProcess::LoadDefaultOptions() {
+  std::string name = DefaultOptionsFileName();
+  if (!name.empty()) FOptions.LoadFromXmlFile(SpecialFolder_QuorinSystem() + name);
+}
+
+void TFlowStage_VendorProcess::LoadProjectOptions() {
+  LoadDefaultOptions();
+  if (IPtr<IProject> project = GetFlowProject()) FOptions.LoadFromProject(project.Get(), Name() + FApplicationName);
+}
+
+void TFlowStage_VendorProcess::DoProjectChanged(const std::string& AProjectPath) {
+  TProcessFlowStage::DoProjectChanged(AProjectPath);
+  LoadProjectOptions();
+}
 
 std::string TFlowStage_VendorProcess::ConstraintsFile_Merged() {
   return classlib::ChangeFileExt(BasePath(), ConstraintsExt);

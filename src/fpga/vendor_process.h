@@ -9,6 +9,7 @@
 #include <string>
 
 #include "classlib/string_list.h"
+#include "fpga/fpga_options.h"
 #include "fpga/process_flow.h"
 
 namespace rtl {
@@ -39,6 +40,9 @@ class TFlowStage_VendorProcess : public TProcessFlowStage {
   classlib::TStringList& MessagesToIgnore() { return FMessagesToIgnore; }
   classlib::TStringList& ReportExts() { return FReportExts; }
   rtl::IOrlixDriver* Driver() const { return FDriver.Get(); }
+  TFPGAOptions& Options() { return FOptions; }
+  // The driver's device name; empty without a driver.
+  std::string DeviceName();
   std::string ConstraintsExt;
 
   // The virtuals the vendor stages override.
@@ -46,6 +50,7 @@ class TFlowStage_VendorProcess : public TProcessFlowStage {
   virtual TReportLevel ProcessReportLine(const std::string& S);
   virtual std::string InputFile();
   virtual std::string OutputFile();
+  virtual bool SetCommands(std::vector<std::string>& Commands);
   virtual std::string Parameters();
   virtual std::string ReplaceLine(const std::string& ALine) { return ALine; }
   virtual std::string GetStartupClock() { return {}; }
@@ -53,6 +58,8 @@ class TFlowStage_VendorProcess : public TProcessFlowStage {
   virtual std::string DefaultOptionsFileName() { return {}; }
   virtual std::string ConstraintsFile_Merged();
   virtual std::string ConstraintsFile_Build();
+  virtual void LoadDefaultOptions();
+  virtual void LoadProjectOptions();
   virtual void MergeConstraintFiles();
 
   // The name the old output is kept under while the tool writes a new one: "top.bit" gives "top.~.bit".
@@ -63,6 +70,7 @@ class TFlowStage_VendorProcess : public TProcessFlowStage {
   std::string DoInputDescription() override;
   std::string DoOutputDescription() override;
   void DoStop() override;
+  void DoProjectChanged(const std::string& AProjectPath) override;
   int32_t DoReportCount() override;
   std::string DoReportPath(int32_t AIndex) override;
   bool DoOutputExists() override;
@@ -76,6 +84,7 @@ class TFlowStage_VendorProcess : public TProcessFlowStage {
   classlib::TStringList FMessagesToIgnore;
   std::vector<std::string> FIgnoreUpper;  // upper-cased once, not per line
   classlib::IPtr<rtl::IOrlixDriver> FDriver;
+  TFPGAOptions FOptions;
   rtl::TConsoleAppWrapper* FTool = nullptr;  // only while the tool runs
   bool FErrorsOccurred = false;
 };
