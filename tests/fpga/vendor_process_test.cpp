@@ -7,6 +7,7 @@
 
 #include "classlib/classlib.h"
 #include "classlib/file_sysutils.h"
+#include "classlib/sysutils.h"
 #include "fpga_test_support.h"
 #include "host/stub/workspace.h"
 #include "rtl/folders.h"
@@ -131,6 +132,38 @@ TEST_F(VendorProcess, RunsOverTheFakeTool) {
   EXPECT_EQ(Messages(), (std::vector<std::string>{"ProcessFlowProgress: Running Xst...",
                                                   "ProcessFlowWarning: WARNING:Xst - width",
                                                   "ProcessFlowProgress: Xst - Completed Successfully"}));
+}
+
+// A stage whose option set comes from a definition file: the command file beside the input, the option
+// texts as the tool's arguments.
+class TOptionStage : public TFlowStage_VendorProcess {
+ public:
+  using TFlowStage_VendorProcess::TFlowStage_VendorProcess;
+  std::string DefaultOptionsFileName() override { return "DefaultOptions_Test.xml"; }
+  std::string ReplaceLine(const std::string& ALine) override {
+    return classlib::StringReplace(ALine, "%TOP%", "top", classlib::rfReplaceAll);
+  }
+};
+
+TEST_F(VendorProcess, OptionsGiveTheCommandFileAndTheArguments) {
+  fs::copy_file(fpgatest::DataPath("fpga/DefaultOptions_Test.xml"),
+                fs::path(rtl::SpecialFolder_QuorinSystem()) / "DefaultOptions_Test.xml");
+  auto stage = MakeInterfaced<TOptionStage>(".ngc", ".bit", "", "Synth", "Synthesize", "", "Xst",
+                                            fpgatest::DataPath("fpga/fake_tool"), nullptr);
+  stage->SetBasePath((Work / "top").string());
+  stage->LoadDefaultOptions();
+  stage->Options().CommandFileName = "%TOP%.tcl";
+  Script("create top.bit\n");
+  TFlowRunResult result;
+  ASSERT_EQ(stage->Run(nullptr, result), classlib::S_OK);
+  EXPECT_EQ(result, rtl::eFlowRun_Success);
+  // The unknown device lets every option through.
+  EXPECT_EQ(ReadText(Work / "top.tcl"), "open_project top\r\nset_effort std\r\nset_part xc3s200\r\nclose_project\r\n");
+  std::string log = ReadText(Work / "fake_calls.log");
+  EXPECT_NE(log.find("arg=-intstyle\narg=silent\narg=-ol\narg=std\ncwd="), std::string::npos) << log;
+  EXPECT_NE(std::find(Workspace->OutputLines().begin(), Workspace->OutputLines().end(),
+                      "    Parameters:  -intstyle silent -ol std"),
+            Workspace->OutputLines().end());
 }
 
 TEST_F(VendorProcess, OldOutputIsKeptAsBackup) {
