@@ -3,6 +3,7 @@
 #include "classlib/file_sysutils.h"
 #include "classlib/sysutils.h"
 #include "rtl/console_app_wrapper.h"
+#include "fpga/fpga_options_model.h"
 #include "rtl/file_lock.h"
 #include "rtl/folders.h"
 #include "rtl/message_dialogs.h"
@@ -120,6 +121,19 @@ void TFlowStage_VendorProcess::LoadDefaultOptions() {
 void TFlowStage_VendorProcess::LoadProjectOptions() {
   LoadDefaultOptions();
   if (IPtr<IProject> project = GetFlowProject()) FOptions.LoadFromProject(project.Get(), Name() + FApplicationName);
+}
+
+void TFlowStage_VendorProcess::DoEditProperties() {
+  IPtr<IProject> project = GetFlowProject();
+  std::string key = Name() + FApplicationName;
+  if (project) FOptions.LoadFromProject(project.Get(), key);
+  bool accepted = ShowFPGAOptionsDialog("Options for " + Name(), FOptions, DeviceName(), "");
+  if (!project) return;
+  // Only OK stores; after Cancel the stored values are read again, so that nothing edited lingers.
+  if (accepted)
+    FOptions.SaveToProject(project.Get(), key);
+  else
+    FOptions.LoadFromProject(project.Get(), key);
 }
 
 void TFlowStage_VendorProcess::DoProjectChanged(const std::string& AProjectPath) {

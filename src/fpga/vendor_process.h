@@ -71,6 +71,8 @@ class TFlowStage_VendorProcess : public TProcessFlowStage {
   std::string DoOutputDescription() override;
   void DoStop() override;
   void DoProjectChanged(const std::string& AProjectPath) override;
+  bool DoCanEditProperties() override { return FOptions.Count() > 0; }
+  void DoEditProperties() override;
   int32_t DoReportCount() override;
   std::string DoReportPath(int32_t AIndex) override;
   bool DoOutputExists() override;
