@@ -85,6 +85,16 @@ TEST_F(VendorProcess, LineClassificationAndIgnoreList) {
   EXPECT_EQ(Workspace->Messages().Rows()[1].CallBackParameters, "ShowInOutput=27");
 }
 
+TEST_F(VendorProcess, ShippedIgnoreListKeepsSummariesQuiet) {
+  fs::copy_file(fpgatest::DataPath("../../host/System/FPGAMessagesToIgnore.txt"),
+                fs::path(rtl::SpecialFolder_QuorinSystem()) / "FPGAMessagesToIgnore.txt",
+                fs::copy_options::overwrite_existing);
+  auto stage = Make("");
+  EXPECT_EQ(stage->ProcessReportLine("Errors: 0"), eReportLevelNoReport);
+  EXPECT_EQ(stage->ProcessReportLine("Number of warnings :    0"), eReportLevelNoReport);
+  EXPECT_EQ(stage->ProcessReportLine("Errors: 2"), eReportLevelError);
+}
+
 TEST_F(VendorProcess, RunsOverTheFakeTool) {
   struct {
     const char* Script;
