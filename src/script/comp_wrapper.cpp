@@ -9,6 +9,7 @@
 #include "classlib/sysutils.h"
 #include "script/handle_table.h"
 #include "script/script_runner.h"
+#include "script/script_unit.h"
 #include "script/scripter.h"
 
 namespace script {
@@ -166,8 +167,11 @@ TDispID TDCompWrapper::ResolveName(const std::string& name) {
     }
     // The script's own form or data-module class takes precedence over a user variable of that name.
     std::string cls = FRunner->ModuleClassName();
-    if (FRunner->Scripter() && !cls.empty() && classlib::SameText(cls, name))
-      if (auto* info = FindClassInfo(FindRegisteredClassByName(cls))) id = kMemberIdBase + info->MemberIndex;
+    if (TDCScripter* s = FRunner->Scripter(); s && !cls.empty() && classlib::SameText(cls, name)) {
+      // a script unit class has no line in the name table: its scripter leads to it
+      const TClass* c = s->UnitClass() ? s->UnitClass()->Class() : FindRegisteredClassByName(cls);
+      if (auto* info = FindClassInfo(c)) id = kMemberIdBase + info->MemberIndex;
+    }
     return id;
   }
   const TClass* cls = WrappedClass();

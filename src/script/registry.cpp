@@ -465,6 +465,34 @@ TVarInfo* RegisterScriptVariable(const std::string& name, TVarGetter getter, TVa
 
 TRegisteredClassInfo* RegisterScriptClass(const TClass* cls) { return ClassEntry(cls, true); }
 
+TRegisteredClassInfo* RegisterRuntimeClass(const TClass* cls) {
+  auto& R = Regs();
+  auto p = std::make_unique<TRegisteredClassInfo>();
+  p->Class = cls;
+  TRegisteredClassInfo* info = p.get();
+  R.Classes[cls] = std::move(p);
+  AddMember(info, TMemberKind::mkClass);
+  return info;
+}
+
+void UnregisterScriptClass(const TClass* cls) {
+  auto& R = Regs();
+  auto it = R.Classes.find(cls);
+  if (it == R.Classes.end()) return;
+  TRegisteredClassInfo* info = it->second.get();
+  // its id stays taken but finds nothing
+  if (info->MemberIndex >= 0 && static_cast<size_t>(info->MemberIndex) < R.Members.size())
+    R.Members[static_cast<size_t>(info->MemberIndex)] = nullptr;
+  for (auto n = R.ClassNames.begin(); n != R.ClassNames.end();)
+    n = n->second == info ? R.ClassNames.erase(n) : std::next(n);
+  if (R.LastInfo == info) {
+    R.LastClass = nullptr;
+    R.LastInfo = nullptr;
+  }
+  R.Classes.erase(it);
+  ++R.Generation;
+}
+
 void RegisterScriptClasses(const std::vector<const TClass*>& classes) {
   for (const TClass* c : classes) RegisterScriptClass(c);
 }

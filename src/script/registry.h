@@ -217,6 +217,10 @@ TIntfPropInfo* RegisterInterfaceProperty(const classlib::TGUID& guid, const std:
                                          const std::string& typeName);
 TVarInfo* RegisterScriptVariable(const std::string& name, TVarGetter getter, TVarSetter setter);
 TRegisteredClassInfo* RegisterScriptClass(const TClass* cls);
+// A class made at run time (a script unit's form class): registered without a name-table line, so only the
+// scripter that made it leads scripts to it; removed again when the class goes.
+TRegisteredClassInfo* RegisterRuntimeClass(const TClass* cls);
+void UnregisterScriptClass(const TClass* cls);
 void RegisterScriptClasses(const std::vector<const TClass*>& classes);
 TEventInfo* RegisterEvent(const TTypeInfo* methodType, const std::vector<TParamType>& types, int32_t highIndex);
 TRegisteredConstInfo* RegisterScriptConstant(const std::string& name, const Variant& value);

@@ -221,6 +221,10 @@ TEST_F(MainJobTest, TheDemoBuildsAndItsProgramRuns) {
   EXPECT_TRUE(Contains(run.Output, "Build 100%\n")) << run.Output;
   EXPECT_TRUE(Contains(run.Output, "\n[Info] demo.qprj: Build Successful\n")) << run.Output;
   EXPECT_FALSE(Contains(run.Output, "[Error]")) << run.Output;
+  // every stage the make tool reported is in the log, however quickly the build went by
+  for (const char* stage : {"CC out/main.o", "CC out/filter.o", "CC out/uart.o", "CC out/timer.o", "AS out/wave.o",
+                            "LK out/demo.elf"})
+    EXPECT_TRUE(Contains(run.Output, std::string("  ") + stage + "\n")) << stage << "\n" << run.Output;
   // every source compiled once, then the link
   EXPECT_EQ(Lines(GccLog()).size(), 6u);
 

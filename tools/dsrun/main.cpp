@@ -102,6 +102,10 @@ int main(int argc, char** argv) {
   if (exitCode == 0) {
     script::TDCScripter s;
     s.SetLanguage("DelphiScript");
+    // No widgets here: a form file beside the script is read, but the form is made only by qhost script.
+    s.OnAutoCreateForm = [](script::TDCScripter*, const std::string&, const std::string&, bool& create) {
+      create = false;
+    };
     TFailure failure;
     s.OnError = [&](script::TDCScripter*, const script::TExcepInfo& info, int32_t ch, int32_t line, bool& handled) {
       if (!failure.Set) {
