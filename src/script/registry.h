@@ -259,6 +259,9 @@ bool IsFieldInfo(const void* rec);
 bool IsVarInfo(const void* rec);
 bool IsConstInfo(const void* rec);
 // True when the name is a registered routine, variable, constant, class or property name.
+// The global names (routines, runner routines, variables, constants, classes) that a registration found
+// taken, in registration order: the first registration stays, so the later one is dead.
+const std::vector<std::string>& GlobalNamesRegisteredTwice();
 bool IsRegisteredScriptName(const std::string& name);
 
 // ---- the member table: dispatch ids of registered records ----

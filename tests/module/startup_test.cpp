@@ -1,6 +1,7 @@
 #include "module/startup.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include "classlib/object.h"
 #include "rtl/parameter_list.h"
@@ -27,4 +28,18 @@ TEST(StartUp, RunsTheLibrariesAndStopsThemAgain) {
   module::StartUp();  // and it starts again
   EXPECT_NE(classlib::FindClass("TStringList"), nullptr);
   module::ShutDown();
+}
+
+// The libraries' start-ups register their script bindings; a shut-down frees them, so an engine started
+// again holds no more than before. The first few starts fill caches that live for the process.
+TEST(StartUp, ARestartHoldsNoMoreThanTheStartBefore) {
+  auto inUse = [] { return ::mallinfo2().uordblks; };
+  auto cycle = [] {
+    module::StartUp();
+    module::ShutDown();
+  };
+  for (int i = 0; i < 6; ++i) cycle();
+  const size_t settled = inUse();
+  for (int i = 0; i < 4; ++i) cycle();
+  EXPECT_EQ(inUse(), settled);
 }

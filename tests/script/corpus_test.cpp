@@ -38,7 +38,7 @@ TRun Dsrun(const std::string& args, const fs::path& dir) {
 class Corpus : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
-    Dir = fs::temp_directory_path() / ("quill_corpus_" + std::to_string(::getpid()) + "_" + GetParam());
+    Dir = fs::temp_directory_path() / ("quill_corpus_" + std::to_string(::getpid()) + "_" + fs::path(GetParam()).filename().string());
     fs::create_directories(Dir);
   }
   void TearDown() override { fs::remove_all(Dir); }
@@ -60,8 +60,8 @@ class Corpus : public ::testing::TestWithParam<std::string> {
 
 TEST_P(Corpus, FreshAndSavedThenLoaded) {
   // the script runs by its bare name from the test's folder, so that messages naming it can be expected
-  std::string script = GetParam() + ".pas";
-  fs::copy_file(fs::path(QUILL_TEST_DATA) / "scripts" / script, Dir / script);
+  std::string script = fs::path(GetParam()).filename().string() + ".pas";
+  fs::copy_file(fs::path(QUILL_TEST_DATA) / "scripts" / (GetParam() + ".pas"), Dir / script);
   Check(Dsrun(script, Dir), "fresh");
   TRun save = Dsrun("--syntax --save saved.tsc " + script, Dir);
   if (save.Exit == 2) return;  // a script that does not compile has nothing to save
@@ -73,12 +73,19 @@ std::vector<std::string> Scripts() {
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(fs::path(QUILL_TEST_DATA) / "scripts"))
     if (e.path().extension() == ".pas") names.push_back(e.path().stem().string());
+  // what scripts see of the libraries, in a folder of its own
+  for (const auto& e : fs::directory_iterator(fs::path(QUILL_TEST_DATA) / "scripts" / "bindings"))
+    if (e.path().extension() == ".pas") names.push_back("bindings/" + e.path().stem().string());
   std::sort(names.begin(), names.end());
   return names;
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, Corpus, ::testing::ValuesIn(Scripts()),
-                         [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
+                         [](const ::testing::TestParamInfo<std::string>& i) {
+                           std::string name = i.param;
+                           std::replace(name.begin(), name.end(), '/', '_');
+                           return name;
+                         });
 
 TEST(Dsrun, UsageAndMissingFiles) {
   fs::path dir = fs::temp_directory_path() / ("quill_dsrun_" + std::to_string(::getpid()));

@@ -105,7 +105,7 @@ void RegisterLayerRecord() {
 }
 
 void Constant(const std::string& name, const script::Variant& value) {
-  NoteTwice(name, script::bind::RegisterConstant(name, value));
+  script::bind::RegisterConstant(name, value);
 }
 
 void RegisterLayerConstants() {
