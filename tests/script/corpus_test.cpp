@@ -42,8 +42,11 @@ class Corpus : public ::testing::TestWithParam<std::string> {
     fs::create_directories(Dir);
   }
   void TearDown() override { fs::remove_all(Dir); }
+  // where the script lies, and where its expected output lies
+  virtual fs::path ScriptDir() const { return fs::path(QUILL_TEST_DATA) / "scripts"; }
+  virtual fs::path ExpectDir() const { return fs::path(QUILL_TEST_DATA) / "scripts"; }
   void Check(const TRun& r, const std::string& how) {
-    fs::path base = fs::path(QUILL_TEST_DATA) / "scripts" / GetParam();
+    fs::path base = ExpectDir() / GetParam();
     EXPECT_EQ(r.Out, ReadFile(base.string() + ".out")) << how;
     fs::path exitFile = base.string() + ".exit";
     if (fs::exists(exitFile)) {
@@ -56,28 +59,41 @@ class Corpus : public ::testing::TestWithParam<std::string> {
     }
   }
   fs::path Dir;
+
+  void RunFreshAndSavedThenLoaded() {
+    // the script runs by its bare name from the test's folder, so that messages naming it can be expected
+    std::string script = GetParam() + ".pas";
+    fs::copy_file(ScriptDir() / script, Dir / script);
+    Check(Dsrun(script, Dir), "fresh");
+    TRun save = Dsrun("--syntax --save saved.tsc " + script, Dir);
+    if (save.Exit == 2) return;  // a script that does not compile has nothing to save
+    ASSERT_EQ(save.Exit, 0) << save.Err;
+    Check(Dsrun("--load saved.tsc", Dir), "loaded");
+  }
 };
 
-TEST_P(Corpus, FreshAndSavedThenLoaded) {
-  // the script runs by its bare name from the test's folder, so that messages naming it can be expected
-  std::string script = GetParam() + ".pas";
-  fs::copy_file(fs::path(QUILL_TEST_DATA) / "scripts" / script, Dir / script);
-  Check(Dsrun(script, Dir), "fresh");
-  TRun save = Dsrun("--syntax --save saved.tsc " + script, Dir);
-  if (save.Exit == 2) return;  // a script that does not compile has nothing to save
-  ASSERT_EQ(save.Exit, 0) << save.Err;
-  Check(Dsrun("--load saved.tsc", Dir), "loaded");
-}
+TEST_P(Corpus, FreshAndSavedThenLoaded) { RunFreshAndSavedThenLoaded(); }
 
-std::vector<std::string> Scripts() {
+// The programs the engine is timed with against Lua print the answers worked out for them in scripts/bench.
+class BenchCorpus : public Corpus {
+ protected:
+  fs::path ScriptDir() const override { return fs::path(QUILL_BENCH_SCRIPTS); }
+  fs::path ExpectDir() const override { return fs::path(QUILL_TEST_DATA) / "scripts" / "bench"; }
+};
+
+TEST_P(BenchCorpus, FreshAndSavedThenLoaded) { RunFreshAndSavedThenLoaded(); }
+
+std::vector<std::string> Scripts(const fs::path& dir) {
   std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(fs::path(QUILL_TEST_DATA) / "scripts"))
+  for (const auto& e : fs::directory_iterator(dir))
     if (e.path().extension() == ".pas") names.push_back(e.path().stem().string());
   std::sort(names.begin(), names.end());
   return names;
 }
 
-INSTANTIATE_TEST_SUITE_P(Scripts, Corpus, ::testing::ValuesIn(Scripts()),
+INSTANTIATE_TEST_SUITE_P(Scripts, Corpus, ::testing::ValuesIn(Scripts(fs::path(QUILL_TEST_DATA) / "scripts")),
+                         [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
+INSTANTIATE_TEST_SUITE_P(Bench, BenchCorpus, ::testing::ValuesIn(Scripts(fs::path(QUILL_BENCH_SCRIPTS))),
                          [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
 
 TEST(Dsrun, UsageAndMissingFiles) {
