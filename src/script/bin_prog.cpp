@@ -114,6 +114,9 @@ constexpr uint8_t kOpMoveIndexGet = 217;  // opMove t, V; opMove u, X; opIndexGe
 constexpr uint8_t kOpMoveArith2 = 218;    // as kOpMoveArith for (0 div, 1 mod, 2 shl, 3 shr)
 constexpr uint8_t kOpMoveArithStore = 226;  // opMove t, X; opOp t, Y; opMove Z, t -> + 2 * kArith index + const
 constexpr uint8_t kOpArithStore = 192;    // opOp t, Y; opMove Z, t -> + 2 * (0 add, 1 subtract) + const
+// opJumpIfFalseShort t, L; opAnd t, Y (L just past the and), the same with opJumpIfTrueShort and opOr; the
+// M forms begin with opMove t, X: + 2 * (0 and, 1 or) + const
+constexpr uint8_t kOpJumpAndOr = 246, kOpMoveJumpAndOr = 250;
 // The operators of the fused groups, in the order of their handlers.
 enum : int { kArithAdd, kArithSub, kArithMul, kArithAnd, kArithOr, kArithXor, kArithDiv, kArithMod, kArithShl, kArithShr, kArithCount };
 
@@ -339,6 +342,16 @@ void TBinProg::Fuse() {
       default: return -1;
     }
   };
+  // the short-circuit test of an `and` or `or` on t at j that jumps just past the operation that follows it:
+  // 0 and, 1 or, -1 none
+  auto andOr = [&](size_t j, int32_t t) {
+    if (!plain(j) || !plain(j + 1) || FCode[j].KA != 0 || FCode[j].A != t || FRaw[j].B != static_cast<int32_t>(j + 2) ||
+        !onTemp(j + 1, t))
+      return -1;
+    if (FRaw[j].Opcode == opJumpIfFalseShort && base(j + 1) == opAnd) return 0;
+    if (FRaw[j].Opcode == opJumpIfTrueShort && base(j + 1) == opOr) return 1;
+    return -1;
+  };
   // (opCmpGE .. opCmpLT and opSkipIfLE .. opSkipIfLT are consecutive)
   auto cmpIndex = [](int32_t op) { return op >= opCmpGE && op <= opCmpLT ? op - opCmpGE : -1; };
   auto skipIndex = [](int32_t op) { return op >= opSkipIfLE && op <= opSkipIfLT ? op - opSkipIfLE : -1; };
@@ -350,7 +363,9 @@ void TBinProg::Fuse() {
       const int32_t t = d.A;
       const int32_t next = base(k + 1);
       const int ai = arithIndex(next);
-      if (ai >= 0 && onTemp(k + 1, t)) {
+      if (const int ao = andOr(k + 1, t); ao >= 0) {
+        d.Op = static_cast<uint8_t>(kOpMoveJumpAndOr + 2 * ao + isConst(k + 2));
+      } else if (ai >= 0 && onTemp(k + 1, t)) {
         // the result stored at once into a variable: opMove Z, t
         const bool store = plain(k + 2) && FRaw[k + 2].Opcode == opMove && FCode[k + 2].KB == 0 && FCode[k + 2].B == t &&
                            FCode[k + 2].KA != 3;
@@ -369,6 +384,8 @@ void TBinProg::Fuse() {
         const TSlotRef& i = FOperands[static_cast<size_t>(FCode[k + 2].X)];
         if (i.Kind == 0 && i.Value == FCode[k + 1].A) d.Op = kOpMoveIndexGet;
       }
+    } else if (const int ao = andOr(k, d.A); ao >= 0) {
+      d.Op = static_cast<uint8_t>(kOpJumpAndOr + 2 * ao + isConst(k + 1));
     } else if ((op == opAdd || op == opSubtract) && d.KA == 0 && onTemp(k, d.A) && plain(k + 1) &&
                FRaw[k + 1].Opcode == opMove && FCode[k + 1].KB == 0 && FCode[k + 1].B == d.A && FCode[k + 1].KA != 3) {
       d.Op = static_cast<uint8_t>(kOpArithStore + 2 * (op == opAdd ? 0 : 1) + isConst(k));
@@ -713,7 +730,8 @@ void TBinProg::LateBound(const TDecoded& d, int32_t op) {
   } else if (!put && cache.Self && cache.Generation == FRunner->NamedObjectGeneration()) {
     result = Variant(cache.Target.Get());
     found = true;
-  } else if (IDispatch* named = put ? nullptr : FRunner->FindNamedObject(name)) {
+  } else if (IDispatch* named = put || cache.NotNamed == FRunner->NamedObjectGeneration() ? nullptr
+                                                                                          : FRunner->FindNamedObject(name)) {
     result = Variant(named);
     found = true;
     cache.Target = IPtr<IDispatch>(named);
@@ -724,6 +742,7 @@ void TBinProg::LateBound(const TDecoded& d, int32_t op) {
       cache.Target.Reset();
       cache.Self = false;
     }
+    if (!put) cache.NotNamed = FRunner->NamedObjectGeneration();
     FRunner->CallLateBound(name, args, argc, flags, result, found, code, info, &cache);
     invoked = found || classlib::Failed(code);
   }
@@ -984,6 +1003,9 @@ void TBinProg::Run() {
     kTable[kOpMoveIndexGet] = &&L_MoveIndexGet;
     void* const arithStores[] = {&&LAS_Add, &&LASC_Add, &&LAS_Sub, &&LASC_Sub};
     for (size_t k = 0; k < sizeof arithStores / sizeof arithStores[0]; ++k) kTable[kOpArithStore + k] = arithStores[k];
+    void* const andOrs[] = {&&LJAO_And, &&LJAOC_And, &&LJAO_Or, &&LJAOC_Or,
+                            &&LMJAO_And, &&LMJAOC_And, &&LMJAO_Or, &&LMJAOC_Or};
+    for (size_t k = 0; k < sizeof andOrs / sizeof andOrs[0]; ++k) kTable[kOpJumpAndOr + k] = andOrs[k];
     void* const fused2[] = {&&LM_Div, &&LMC_Div, &&LM_Mod, &&LMC_Mod, &&LM_Shl, &&LMC_Shl, &&LM_Shr, &&LMC_Shr};
     for (size_t k = 0; k < sizeof fused2 / sizeof fused2[0]; ++k) kTable[kOpMoveArith2 + k] = fused2[k];
     void* const stores[] = {&&LMS_Add, &&LMSC_Add, &&LMS_Sub, &&LMSC_Sub, &&LMS_Mul, &&LMSC_Mul, &&LMS_And, &&LMSC_And,
@@ -1255,6 +1277,27 @@ void TBinProg::Run() {
             ARITH_STORE_FORM(LAS_Sub, SLOT_B, kArithSub, L_opSubtract)
             ARITH_STORE_FORM(LASC_Sub, kp + d->B, kArithSub, LC_opSubtract)
 #undef ARITH_STORE_FORM
+// `X and Y`, `X or Y` of two integers: the short-circuit test gives what the operation gives, so both at once
+#define JUMP_AND_OR_FORM(LABEL, X, Y, K, SKIP, SLOW)           \
+  LABEL: {                                                     \
+    const Variant* xv = X;                                     \
+    const Variant* yv = Y;                                     \
+    if (xv->IsFastInt() && yv->IsFastInt()) {                  \
+      fp[d->A].SetInt(IntOp<K>(xv->RawInt(), yv->RawInt()));   \
+      ip += SKIP;                                              \
+      NEXT;                                                    \
+    }                                                          \
+    goto SLOW;                                                 \
+  }
+            JUMP_AND_OR_FORM(LJAO_And, fp + d->A, PSLOT_B(*ip), kArithAnd, 1, L_14)
+            JUMP_AND_OR_FORM(LJAOC_And, fp + d->A, kp + ip->B, kArithAnd, 1, L_14)
+            JUMP_AND_OR_FORM(LJAO_Or, fp + d->A, PSLOT_B(*ip), kArithOr, 1, L_13)
+            JUMP_AND_OR_FORM(LJAOC_Or, fp + d->A, kp + ip->B, kArithOr, 1, L_13)
+            JUMP_AND_OR_FORM(LMJAO_And, SLOT_B, PSLOT_B(ip[1]), kArithAnd, 2, L_16)
+            JUMP_AND_OR_FORM(LMJAOC_And, SLOT_B, kp + ip[1].B, kArithAnd, 2, L_16)
+            JUMP_AND_OR_FORM(LMJAO_Or, SLOT_B, PSLOT_B(ip[1]), kArithOr, 2, L_16)
+            JUMP_AND_OR_FORM(LMJAOC_Or, SLOT_B, kp + ip[1].B, kArithOr, 2, L_16)
+#undef JUMP_AND_OR_FORM
           L_PushCall:
             FStack.PushEmpty()->Assign(*SLOT_A);
             d = ip++;

@@ -47,6 +47,13 @@ begin
   Y := A or B;
   Z := A xor B;
   Writeln(X, ' ', Y, ' ', Z, ' ', not A);
+  { and, or where their first operand decides alone }
+  A := 0;
+  B := -1;
+  X := A and 5;
+  Y := B or 6;
+  Z := A or 6;
+  Writeln(X, ' ', Y, ' ', Z, ' ', B and A, ' ', B and 9);
   A := 3;
   F := 0.5;
   X := A + F;
