@@ -4,6 +4,8 @@
 //   qhost [--yes | --no] build PROJECT.qprj          builds the project through the module, as the host does;
 //                        rebuild, dry-run, makefile  likewise
 //   qhost [--yes | --no] compile PROJECT.qprj FILE   compiles one source file of the project
+//   qhost [--yes | --no] jtag ...                     plays SVF files into the simulated JTAG chain and loads
+//                                                     program files (jtag_command.h)
 //
 // The module commands load the workspace module and libquillmark.so, make the manager with the project as
 // host project, show the host's progress display and messages on the terminal and exit with 0 on success,
@@ -34,6 +36,7 @@
 #include "classlib/classlib.h"
 #include "classlib/exception.h"
 #include "classlib/file_sysutils.h"
+#include "host/qhost/jtag_command.h"
 #include "host/qhost/loaded_module.h"
 #include "host/qhost/terminal_report.h"
 #include "host/stub/host.h"
@@ -53,11 +56,15 @@ constexpr const char* cUsage =
     "usage: qhost [--yes | --no] info PROJECT.qprj\n"
     "       qhost [--yes | --no] build|rebuild|dry-run|makefile PROJECT.qprj\n"
     "       qhost [--yes | --no] compile PROJECT.qprj FILE\n"
+    "       qhost [--yes | --no] jtag [--chain F] [--log] play FILE.svf [--device N|NAME] [--mode 1|2]\n"
+    "                                 [--skip-silicon-id]\n"
+    "       qhost [--yes | --no] jtag load FILE [--chunks] [--out BIN]\n"
     "  info      print the project, its documents and its option storage\n"
     "  build     build the project (rebuild: everything anew)\n"
     "  dry-run   list what a build would run, running nothing\n"
     "  makefile  write the project's makefile\n"
     "  compile   compile one source file of the project\n"
+    "  jtag      play an SVF file into the simulated JTAG chain, or load a program file\n"
     "  --yes     answer message boxes with Yes (or OK)\n"
     "  --no      answer message boxes with No (or Cancel)\n";
 
@@ -312,6 +319,20 @@ int main(int argc, char** argv) {
   TCommandLine c;
   c.Command = args[i++];
   std::vector<std::string> rest(args.begin() + static_cast<long>(i), args.end());
+  if (c.Command == "jtag") {
+    // The device-chain verbs need neither the module nor an event loop.
+    classlib::Initialize();
+    platform::Initialize();
+    int result = cProjectError;
+    {
+      host::THost h;
+      h.UseConsoleDialogs(answer, std::cerr);
+      result = qhost::RunJtagCommand(rest, std::cout, std::cerr);
+    }
+    platform::Finalize();
+    classlib::Finalize();
+    return result;
+  }
   if (c.Command == "compile") {
     if (rest.size() != 2) return Usage("compile takes one project file and one source file");
     c.File = rest[1];

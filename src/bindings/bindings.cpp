@@ -1,6 +1,7 @@
 #include "bindings/bindings.h"
 
 #include "bindings/design/design_bindings.h"
+#include "bindings/fpga/fpga_bindings.h"
 #include "bindings/table.h"
 
 namespace bindings {
@@ -18,7 +19,10 @@ void NoteTwice(const std::string& Name, const void* Registered) {
 
 const std::vector<std::string>& NamesRegisteredTwice() { return Twice(); }
 
-void Initialize() { RegisterDesignBindings(); }
+void Initialize() {
+  RegisterDesignBindings();
+  RegisterFpgaBindings();
+}
 
 // Registrations stay until the engine's registries go.
 void Finalize() { Twice().clear(); }

@@ -7,6 +7,7 @@
 #include "classlib/exception.h"
 #include "controls/controls.h"
 #include "design/design.h"
+#include "fpga/fpga.h"
 #include "platform/platform.h"
 #include "rtl/forms/acrobat_reader_warning.h"
 #include "rtl/forms/image_list_form.h"
@@ -35,6 +36,7 @@ const TLibrary kLibraries[] = {
     {[] {}, rtl::FreeImageListForm},  // the shared image list is made on demand and goes at unload
     {controls::Initialize, controls::Finalize},
     {toolchain::Initialize, toolchain::Finalize},
+    {fpga::Initialize, fpga::Finalize},
     {design::Initialize, design::Finalize},
     // the script bindings come after every library they bind
     {bindings::Initialize, bindings::Finalize},

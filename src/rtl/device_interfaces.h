@@ -7,6 +7,18 @@
 
 #include "rtl/host_interfaces.h"
 
+namespace rtl {
+
+// The TAP controller states of IEEE 1149.1 in the order the device chain reports them.
+enum TTapState : int32_t {
+  TapState_Undefined, TEST_LOGIC_RESET, RUN_TEST_IDLE, SELECT_DR, CAPTURE_DR, SHIFT_DR, EXIT1_DR, PAUSE_DR,
+  EXIT2_DR, UPDATE_DR, SELECT_IR, CAPTURE_IR, SHIFT_IR, EXIT1_IR, PAUSE_IR, EXIT2_IR, UPDATE_IR
+};
+
+enum TDeviceState : int32_t { eDeviceState_Unknown, eDeviceState_Reset, eDeviceState_Programmed };
+
+}  // namespace rtl
+
 // clang-format off
 // Texts of a device, shared by drivers and devices.
 #define QL_IDeviceInformation_METHODS(M) \
@@ -36,7 +48,49 @@
   M(GetDeviceState, (int32_t& Result)) \
   M(ProgramDevice, (const std::string& AFileName, int32_t& Result)) \
   M(JTagIndex, (int32_t& Result)) \
-  M(OrlixDriver, (IPtr<IOrlixDriver>& Result))
+  M(OrlixDriver, (IPtr<IOrlixDriver>& Result)) \
+  M(JTagChannel, (IPtr<IJTagChannel>& Result))
+
+// Bit strings are texts of "0" and "1", most significant bit first; their last character is shifted first
+// and a captured string is laid out the same way. Shifts from SHIFT-DR/SHIFT-IR end in EXIT1; the other
+// devices of the chain sit in BYPASS. A call from a state it does not allow fails.
+#define QL_IDeviceChannel_METHODS(M) \
+  M(OpenChannel, (bool& Result)) \
+  M(CloseChannel, ())
+
+#define QL_IJTagDevice_METHODS(M) \
+  M(GetInstructionLength, (int32_t& Result)) \
+  M(GetIdCode, (uint32_t& Result))
+
+#define QL_IJTagChannel_METHODS(M) \
+  M(GetStringForDevicesOnChain, (std::string& Result)) \
+  M(GetDeviceCount, (int32_t& Result)) \
+  M(GetDevice, (int32_t AIndex, IPtr<IJTagDevice>& Result)) \
+  M(FlushJTAGBuffer, ()) \
+  M(ShiftDR_String_In, (const std::string& ABits, int32_t ADeviceIndex)) \
+  M(ShiftDR_String_InOut, (const std::string& ABits, int32_t ADeviceIndex, std::string& Result)) \
+  M(ShiftIR_String_In, (const std::string& ABits, int32_t ADeviceIndex)) \
+  M(ShiftIR_Word_In, (uint32_t AInstruction, int32_t ADeviceIndex)) \
+  M(LoadDR_InOut, (uint32_t AData, int32_t ABitCount, int32_t ADeviceIndex, uint32_t& Result)) \
+  M(LoadIR_In, (uint32_t AInstruction, int32_t ADeviceIndex)) \
+  M(LoadIR_InOut, (uint32_t AInstruction, int32_t ADeviceIndex, uint32_t& Result)) \
+  M(CurrentTapState, (TTapState& Result)) \
+  M(MoveFromStateToState, (TTapState AFrom, TTapState ATo)) \
+  M(ForceToState, (TTapState AState)) \
+  M(NextState, (bool ATMS)) \
+  M(ResetTAP, ()) \
+  M(Shift_Word_In, (uint32_t AData, int32_t ABitCount, int32_t AFlags)) \
+  M(Shift_Word_InOut, (uint32_t AData, int32_t ABitCount, int32_t AFlags, uint32_t& Result)) \
+  M(Shift_String_In, (const std::string& ABits, int32_t AFlags))
+
+// Pin levels: SetTCK/SetTDI/SetTMS prepare, Write drives them as one step, Read samples TDO for GetTDO.
+#define QL_IBitLevelJTagChannel_METHODS(M) \
+  M(SetTCK, (bool AValue)) \
+  M(SetTDI, (bool AValue)) \
+  M(SetTMS, (bool AValue)) \
+  M(GetTDO, (bool& Result)) \
+  M(Write, ()) \
+  M(Read, ())
 
 // GetDevice hands out a device that the caller gives back with ReleaseDevice.
 #define QL_IDeviceManager_METHODS(M) \

@@ -1,5 +1,6 @@
 #include "rtl/device_routines.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "classlib/exception.h"
@@ -368,6 +369,10 @@ std::vector<std::unique_ptr<TVHDLLibraryUnit>> VHDLLibrary_GetActiveUnits(const 
 }
 
 void ClearMemoryImage(void* Buffer) { std::memset(Buffer, 0, cMemoryImageSize); }
+
+void ClearProgramImage(TDynamicLongWordArray& Image) {
+  std::fill_n(Image.begin(), std::min(Image.size(), cProgramImageClearCount), 0u);
+}
 
 // ---------------------------------------------------------------- processor cores
 

@@ -106,6 +106,12 @@ std::vector<std::unique_ptr<TVHDLLibraryUnit>> VHDLLibrary_GetActiveUnits(const 
 inline constexpr size_t cMemoryImageSize = 262144;
 void ClearMemoryImage(void* Buffer);
 
+// A program image: one byte value per element, indexed by byte address.
+using TDynamicLongWordArray = std::vector<uint32_t>;
+// Zeroes the first 65536 entries of a program image (fewer when the image is smaller).
+inline constexpr size_t cProgramImageClearCount = 65536;
+void ClearProgramImage(TDynamicLongWordArray& Image);
+
 // ---- processor cores (each list made on first use and kept until shut-down; not the caller's) ----
 classlib::TStringList* ProcessorCores_Q8();
 classlib::TStringList* ProcessorCores_Q16();

@@ -95,9 +95,12 @@ std::string IntToBinaryDisplayStr(uint32_t Reg, int Width) {
 std::string HexStringToBinaryString(std::string_view HexString, int RequiredLength) {
   if (StartsWithText(HexString, "0x", true)) HexString.remove_prefix(2);
   std::string bits;
+  bits.reserve(HexString.size() * 4);  // SVF data runs to thousands of digits
+  static const char* const nibbles[16] = {"0000", "0001", "0010", "0011", "0100", "0101", "0110", "0111",
+                                          "1000", "1001", "1010", "1011", "1100", "1101", "1110", "1111"};
   for (char c : HexString) {
     int d = HexDigit(c);
-    bits += Digits(static_cast<uint64_t>(d < 0 ? 0 : d), 1, 4);
+    bits.append(nibbles[d < 0 ? 0 : d], 4);
   }
   if (RequiredLength > 0) {
     auto required = static_cast<size_t>(RequiredLength);

@@ -8,6 +8,7 @@
 #include "bindings/design/design_bindings.h"
 #include "classlib/classlib.h"
 #include "design/design.h"
+#include "fpga/fpga.h"
 #include "host/kelvra/kelvra.h"
 #include "platform/platform.h"
 #include "platform/process.h"
@@ -16,6 +17,7 @@
 #include "script/registry.h"
 #include "script/script.h"
 #include "script/scripter.h"
+#include "tests/bindings/script_runs.h"
 #include "toolchain/toolchain.h"
 
 namespace {
@@ -33,12 +35,14 @@ class BindingsEnvironment : public ::testing::Environment {
     script::Initialize();
     rtl::Initialize();
     toolchain::Initialize();
+    fpga::Initialize();
     design::Initialize();
     bindings::Initialize();
   }
   void TearDown() override {
     bindings::Finalize();
     design::Finalize();
+    fpga::Finalize();
     toolchain::Finalize();
     rtl::Finalize();
     script::Finalize();
@@ -48,21 +52,7 @@ class BindingsEnvironment : public ::testing::Environment {
 };
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new BindingsEnvironment);
 
-// The result of the script function Main.
-Variant RunMain(const std::string& source) {
-  script::TDCScripter s;
-  s.SetLanguage("DelphiScript");
-  std::string error;
-  s.OnError = [&](script::TDCScripter*, const script::TExcepInfo& info, int32_t, int32_t line, bool& handled) {
-    if (error.empty()) error = "line " + std::to_string(line) + ": " + info.Description;
-    handled = true;
-  };
-  s.SetScriptText(source);
-  Variant result;
-  s.CallFunction("Main", result);
-  if (!error.empty()) throw classlib::Exception(error);
-  return result;
-}
+using bindings_test::RunMain;
 
 int32_t IntegerOf(const std::string& expression) {
   return RunMain("function Main; begin Result := " + expression + "; end;").AsInteger();
@@ -176,29 +166,14 @@ TEST(DesignBindings, CompactSetConstants) {
 #ifdef QUILL_DSRUN
 TEST(DesignBindings, ScriptFileThroughDsrun) {
   const std::string data = QUILL_TEST_DATA;
-  platform::TSpawnOptions options;
-  options.Program = QUILL_DSRUN;
-  options.Arguments = {data + "/design/layers.pas"};
-  options.CaptureOutput = true;
-  auto child = platform::TProcess::Spawn(options);
-  std::string output;
-  char buffer[4096];
-  for (bool ended = false;;) {
-    const size_t n = child->ReadOutput(buffer, sizeof buffer);
-    output.append(buffer, n);
-    if (n > 0) continue;
-    if (ended || child->OutputEnded()) break;
-    ended = child->WaitForEnd(10);  // then one more read takes what is left
-  }
-  child->Reap();
-  std::ifstream in(data + "/design/layers.out", std::ios::binary);
-  std::stringstream expected;
-  expected << in.rdbuf();
+  const bindings_test::TRun run = bindings_test::RunScriptFile(QUILL_DSRUN, data + "/design/layers.pas");
+  const std::string& output = run.Output;
+  const std::string expected = bindings_test::FileText(data + "/design/layers.out");
   // the last statement iterates all layers: the run ends with that error
-  EXPECT_EQ(child->ExitCode(), 1);
-  ASSERT_GE(output.size(), expected.str().size()) << output;
-  EXPECT_EQ(output.substr(0, expected.str().size()), expected.str());
-  EXPECT_NE(output.find("Iterating an infinite layer set", expected.str().size()), std::string::npos) << output;
+  EXPECT_EQ(run.ExitCode, 1);
+  ASSERT_GE(output.size(), expected.size()) << output;
+  EXPECT_EQ(output.substr(0, expected.size()), expected);
+  EXPECT_NE(output.find("Iterating an infinite layer set", expected.size()), std::string::npos) << output;
 }
 #endif
 

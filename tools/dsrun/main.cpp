@@ -10,6 +10,7 @@
 #include "classlib/classlib.h"
 #include "classlib/sysutils.h"
 #include "design/design.h"
+#include "fpga/fpga.h"
 #include "platform/platform.h"
 #include "rtl/rtl.h"
 #include "script/script.h"
@@ -56,6 +57,7 @@ int main(int argc, char** argv) {
   platform::Initialize();
   script::Initialize();
   rtl::Initialize();
+  fpga::Initialize();
   design::Initialize();
   bindings::Initialize();
   int exitCode = 0;
@@ -118,6 +120,7 @@ int main(int argc, char** argv) {
   }
   bindings::Finalize();
   design::Finalize();
+  fpga::Finalize();
   rtl::Finalize();
   script::Finalize();
   platform::Finalize();

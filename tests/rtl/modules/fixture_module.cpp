@@ -127,6 +127,7 @@ class TDevice final : public rtl::IOrlixDevice {
     Result = *FData->Kinds ? new TDriver(FData) : nullptr;
     return S_OK;
   }
+  HRESULT JTagChannel(IPtr<rtl::IJTagChannel>& Result) override { return Result = nullptr, S_OK; }
 
  private:
   const TDeviceData* FData;

@@ -1,0 +1,188 @@
+#include "host/qhost/jtag_command.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <memory>
+
+#include "classlib/exception.h"
+#include "classlib/file_sysutils.h"
+#include "classlib/string_list.h"
+#include "classlib/sysutils.h"
+#include "fpga/program_loaders.h"
+#include "fpga/serial_vector_processor.h"
+#include "host/chain/chain_file.h"
+#include "host/chain/sim_chain.h"
+
+namespace qhost {
+
+namespace {
+
+constexpr int cOk = 0, cFailed = 1, cUsage = 2;
+
+constexpr const char* cJtagUsage =
+    "usage: qhost jtag [--chain F] [--log] play FILE.svf [--device N|NAME] [--mode 1|2] [--skip-silicon-id]\n"
+    "       qhost jtag load FILE [--chunks] [--out BIN]\n";
+
+struct TUsageError {
+  std::string What;
+};
+
+// Without a chain file: one device as openocd's "jtag newtap dut tap -irlen 8" has it.
+std::vector<host::TChainDeviceSpec> DefaultChain() {
+  host::TChainDeviceSpec dut;
+  dut.Name = "DUT";
+  dut.IdCode = 0x00000001;
+  dut.IRLength = 8;
+  return {dut};
+}
+
+int32_t DeviceIndex(const std::vector<host::TChainDeviceSpec>& Chain, const std::string& Text) {
+  int32_t index = -1;
+  auto [end, ec] = std::from_chars(Text.data(), Text.data() + Text.size(), index);
+  if (ec == std::errc() && end == Text.data() + Text.size()) {
+    if (index < 0 || index >= static_cast<int32_t>(Chain.size()))
+      throw TUsageError{"no device " + Text + " on the chain"};
+    return index;
+  }
+  for (size_t i = 0; i < Chain.size(); ++i)
+    if (classlib::SameText(Chain[i].Name, Text)) return static_cast<int32_t>(i);
+  throw TUsageError{"no device " + Text + " on the chain"};
+}
+
+bool WriteBytes(const std::string& FileName, const fpga::TDynamicLongWordArray& Values, size_t Count,
+                std::ostream& Err) {
+  std::ofstream out(FileName, std::ios::binary | std::ios::trunc);
+  // In pieces, so that a large image needs no second copy in memory.
+  char piece[1 << 16];
+  for (size_t done = 0; done < Count && out;) {
+    size_t n = std::min(Count - done, sizeof piece);
+    for (size_t i = 0; i < n; ++i) piece[i] = static_cast<char>(Values[done + i]);
+    out.write(piece, static_cast<std::streamsize>(n));
+    done += n;
+  }
+  out.close();
+  if (!out) Err << "qhost: " << FileName << ": cannot be written\n";
+  return static_cast<bool>(out);
+}
+
+int Play(const std::vector<std::string>& Args, size_t At, const std::string& ChainFile, bool Log, std::ostream& Out,
+         std::ostream& Err) {
+  std::string file, device = "0";
+  int mode = 2;
+  bool skip = false;
+  for (size_t i = At; i < Args.size(); ++i) {
+    const std::string& a = Args[i];
+    if (a == "--device" && i + 1 < Args.size()) device = Args[++i];
+    else if (a == "--mode" && i + 1 < Args.size() && (Args[i + 1] == "1" || Args[i + 1] == "2")) mode = Args[++i][0] - '0';
+    else if (a == "--skip-silicon-id") skip = true;
+    else if (a.rfind("--", 0) != 0 && file.empty()) file = a;
+    else throw TUsageError{"play does not take " + a};
+  }
+  if (file.empty()) throw TUsageError{"play takes an SVF file"};
+  std::vector<host::TChainDeviceSpec> specs;
+  try {
+    specs = ChainFile.empty() ? DefaultChain() : host::LoadChainFile(ChainFile);
+  } catch (const host::EChainFileError& e) {
+    Err << "qhost: " << e.Message() << "\n";
+    return cUsage;
+  }
+  int32_t index = DeviceIndex(specs, device);
+
+  classlib::TStringList records;
+  bool loaded = skip ? fpga::LoadSerialVectorFileSkippingSiliconId(file, records, true)
+                     : fpga::LoadSerialVectorFile(file, records, true);
+  if (!loaded) return cFailed;
+  host::TSimChain chain(specs);
+  auto pins = host::MakeBitLevelChannel(chain);
+  auto channel = host::MakeJTagChannel(pins.Get(), specs);
+  host::SetChannelLogging(channel.Get(), Log);
+  int32_t bits = 0;
+  try {
+    bits = fpga::PlaySerialVectorRecords(records, channel.Get(), index, static_cast<uint8_t>(mode), true);
+  } catch (const std::exception& e) {
+    Err << "qhost: " << file << ": " << classlib::CurrentExceptionMessage() << "\n";
+  }
+  Out << "Bits: " << bits << "\n";
+  if (Log) {
+    for (const auto& line : *host::ChannelLog(channel.Get())) Out << line << "\n";
+    for (int32_t d = 0; d < chain.Count(); ++d)
+      for (const auto& update : chain.Device(d).Updates())
+        Out << "Device " << d << " " << specs[d].Name << ": " << update << "\n";
+  }
+  return bits > 0 ? cOk : cFailed;
+}
+
+int Load(const std::vector<std::string>& Args, size_t At, std::ostream& Out, std::ostream& Err) {
+  std::string file, output;
+  bool chunks = false;
+  for (size_t i = At; i < Args.size(); ++i) {
+    const std::string& a = Args[i];
+    if (a == "--chunks") chunks = true;
+    else if (a == "--out" && i + 1 < Args.size()) output = Args[++i];
+    else if (a.rfind("--", 0) != 0 && file.empty()) file = a;
+    else throw TUsageError{"load does not take " + a};
+  }
+  if (file.empty()) throw TUsageError{"load takes a program file"};
+
+  if (chunks) {
+    fpga::TLoadFileCallBackHelper collector([&](const std::string& name, const fpga::TChunkHandler& collect) {
+      return fpga::LoadProgramFileInChunks(name, [&](const uint32_t* values, int64_t count, int64_t address) {
+        char line[64];
+        std::snprintf(line, sizeof line, "Chunk: 0x%llX %lld\n", static_cast<unsigned long long>(address),
+                      static_cast<long long>(count));
+        Out << line;
+        collect(values, count, address);
+      });
+    });
+    if (!collector.Load(file)) return cFailed;
+    if (!output.empty() && !WriteBytes(output, collector.GetData(), collector.GetData().size(), Err)) return cFailed;
+    return cOk;
+  }
+
+  int64_t size = 0;
+  int32_t errors = 0;
+  int64_t entries = std::max<int64_t>(fpga::FileSizeOf(file), 65536);
+  if (classlib::SameText(classlib::ExtractFileExt(file), ".hex")) {
+    if (!fpga::LoadHexFile(file, nullptr, size, true, errors)) {
+      Out << "Size: " << size << "\nErrors: " << errors << "\n";
+      return cFailed;
+    }
+    entries = size;
+  }
+  fpga::TDynamicLongWordArray image(static_cast<size_t>(entries), 0);
+  bool ok = fpga::LoadProgramFile(file, &image, size, false, errors);
+  Out << "Size: " << size << "\nErrors: " << errors << "\n";
+  if (!ok) return cFailed;
+  if (!output.empty() && !WriteBytes(output, image, static_cast<size_t>(size), Err)) return cFailed;
+  return cOk;
+}
+
+}  // namespace
+
+int RunJtagCommand(const std::vector<std::string>& Args, std::ostream& Out, std::ostream& Err) {
+  try {
+    std::string chainFile;
+    bool log = false;
+    size_t i = 0;
+    for (; i < Args.size() && Args[i].rfind("--", 0) == 0; ++i) {
+      if (Args[i] == "--chain" && i + 1 < Args.size()) chainFile = Args[++i];
+      else if (Args[i] == "--log") log = true;
+      else throw TUsageError{"jtag does not take " + Args[i]};
+    }
+    if (i == Args.size()) throw TUsageError{"jtag takes play or load"};
+    if (Args[i] == "play") return Play(Args, i + 1, chainFile, log, Out, Err);
+    if (Args[i] == "load") {
+      if (!chainFile.empty() || log) throw TUsageError{"--chain and --log belong to play"};
+      return Load(Args, i + 1, Out, Err);
+    }
+    throw TUsageError{"unknown jtag command " + Args[i]};
+  } catch (const TUsageError& e) {
+    Err << "qhost: " << e.What << "\n" << cJtagUsage;
+    return cUsage;
+  }
+}
+
+}  // namespace qhost

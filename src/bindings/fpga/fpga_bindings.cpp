@@ -1,0 +1,95 @@
+#include "bindings/fpga/fpga_bindings.h"
+
+#include <memory>
+#include <type_traits>
+#include <utility>
+
+#include "bindings/table.h"
+#include "classlib/interfaces.h"
+#include "fpga/debugger.h"
+#include "script/registry.h"
+#include "script/type_info.h"
+
+namespace bindings {
+
+namespace {
+
+using classlib::IPtr;
+using classlib::MakeInterfaced;
+using classlib::OleCheck;
+using fpga::IBreakpoint;
+using fpga::IBreakpointMonitor;
+using fpga::IDebuggable;
+using fpga::IDebugger;
+using fpga::IDebugStatusMonitor;
+using fpga::IEmbeddedDebugConsole;
+using fpga::IEmbeddedDebugger;
+using fpga::IEmbeddedParser;
+using fpga::IWatch;
+using fpga::IWatchMonitor;
+using fpga::TBreakpoint;
+using fpga::TDebugger;
+using fpga::TWatch;
+
+template <class... T>
+struct LastOf {
+  using Type = typename decltype((std::type_identity<T>{}, ...))::type;
+};
+
+// Calls a method that answers a status and its result last: a failing status becomes the script's error.
+template <class I, class... P, class... A>
+auto Answer(I* Obj, classlib::HRESULT (I::*Method)(P...), A&&... Args) {
+  std::remove_cvref_t<typename LastOf<P...>::Type> result{};
+  OleCheck((Obj->*Method)(std::forward<A>(Args)..., result));
+  return result;
+}
+
+// A breakpoint or watch that a script makes for a debugger does not count its debugger, and the debugger
+// does not know it: when the debugger goes first, the item stops reporting to it.
+template <class T>
+IPtr<T> FollowManager(IPtr<T> Item, IDebugger* Manager) {
+  auto* owner = dynamic_cast<classlib::TObject*>(Manager);
+  if (!owner) return Item;
+  struct TLink {
+    classlib::TObject* Owner;
+    T* Item;
+    int OwnerHook = 0, ItemHook = 0;
+  };
+  auto link = std::make_shared<TLink>(TLink{owner, Item.Get()});
+  link->OwnerHook = owner->AddDestroyNotification([link](classlib::TObject*) {
+    link->Item->DetachManager();
+    link->Item->RemoveDestroyNotification(link->ItemHook);
+  });
+  link->ItemHook = Item->AddDestroyNotification(
+      [link](classlib::TObject*) { link->Owner->RemoveDestroyNotification(link->OwnerHook); });
+  return Item;
+}
+
+void RegisterTables() {
+#include "bindings/fpga/rt_debugger.def"
+}
+
+// An interface that extends another: its entry names the parent, so that an object implementing only the
+// extension still answers the parent's methods.
+template <class Child, class Parent>
+void RegisterExtension(const char* ChildName, const char* ParentName) {
+  static script::TTypeInfo type = [&] {
+    script::TTypeInfo t = *script::bind::InterfaceTypeInfo(Child::IID, ChildName);
+    t.ParentInterface = script::bind::InterfaceTypeInfo(Parent::IID, ParentName);
+    return t;
+  }();
+  script::RegisterScriptInterface(Child::IID, &type);
+}
+
+}  // namespace
+
+void RegisterFpgaBindings() {
+  RegisterTables();
+  RegisterExtension<IEmbeddedDebugger, IDebugger>("IEmbeddedDebugger", "IDebugger");
+  // declared for scripts; their operations belong to the module that implements them
+  script::RegisterScriptInterface(fpga::ISymbolList::IID,
+                                  script::bind::InterfaceTypeInfo(fpga::ISymbolList::IID, "ISymbolList"));
+  RegisterExtension<fpga::IModuleInfo, fpga::ISymbolList>("IModuleInfo", "ISymbolList");
+}
+
+}  // namespace bindings

@@ -1,0 +1,10 @@
+#include "fpga/fpga.h"
+
+namespace fpga {
+
+void Initialize() {}
+
+// A timer's thread belongs to its timer object and ends with it; nothing outlives the objects here.
+void Finalize() {}
+
+}  // namespace fpga

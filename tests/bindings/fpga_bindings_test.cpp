@@ -1,0 +1,160 @@
+// What scripts see of the debugger bases, in-process against the stand-in embedded-software editor and
+// through dsrun as a script file.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fpga/debugger.h"
+#include "host/halvidor/halvidor.h"
+#include "rtl/client.h"
+#include "script/registry.h"
+#include "tests/bindings/script_runs.h"
+#include "tests/fpga/debugger_monitor.h"
+
+namespace {
+
+using bindings_test::RunMain;
+using classlib::HRESULT;
+using classlib::IPtr;
+using classlib::MakeInterfaced;
+using classlib::S_OK;
+using fpga::IBreakpoint;
+using fpga::TDebugger;
+using script::Variant;
+
+// A debugger whose session offers a console, as a real embedded debugger does.
+class TConsoleDebugger : public TDebugger, public fpga::IEmbeddedDebugConsole {
+ public:
+  HRESULT QueryInterface(const classlib::TGUID& iid, void** obj) override {
+    return classlib::detail::QueryList<fpga::IDebugger, fpga::IEmbeddedDebugConsole>(this, iid, obj);
+  }
+  int32_t AddRef() override { return TDebugger::AddRef(); }
+  int32_t Release() override { return TDebugger::Release(); }
+  bool GetInterface(const classlib::TGUID& iid, void** obj) override {
+    return TConsoleDebugger::QueryInterface(iid, obj) == S_OK;
+  }
+  HRESULT Command_ExecuteInternal(const std::string& aCommand, std::string& Result) override {
+    Result = "done: " + aCommand;
+    return S_OK;
+  }
+  HRESULT WaitForDebugger(uint32_t, bool& Result) override { return Result = true, S_OK; }
+};
+
+bool IsNone(const Variant& v) { return v.IsInterface() && !v.RawUnknown(); }
+
+// The stand-in client with a running editor server, handed to the module's client layer for one test.
+class EmbeddedEditor : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    rtl::SetClient(Client.Get());
+    Debugger->View_AttachBreakpointMonitor(&Log);
+    Editor = halvidor::AddEmbeddedEditor(*Client, Debugger.Get());
+  }
+  void TearDown() override { rtl::SetClient(nullptr); }
+
+  IPtr<host::TClient> Client = MakeInterfaced<host::TClient>();
+  IPtr<TDebugger> Debugger = MakeInterfaced<TDebugger>();
+  IPtr<halvidor::TServer> Editor;
+  fpga_test::TMonitor Log;
+};
+
+TEST(FpgaBindings, NoEmbeddedDebuggerWithoutOne) {
+  const std::string source = "function Main; begin Result := GetEmbeddedDebugger; end;";
+  EXPECT_TRUE(IsNone(RunMain(source))) << "no host client";
+  auto client = MakeInterfaced<host::TClient>();
+  rtl::SetClient(client.Get());
+  EXPECT_TRUE(IsNone(RunMain(source))) << "no editor server";
+  halvidor::AddEmbeddedEditor(*client);
+  EXPECT_TRUE(IsNone(RunMain(source))) << "an editor without a debugger";
+  EXPECT_TRUE(IsNone(RunMain("function Main; begin Result := GetEmbeddedDebugConsole; end;")));
+  rtl::SetClient(nullptr);
+}
+
+TEST_F(EmbeddedEditor, AScriptDrivesTheEditorsDebugger) {
+  const Variant second = RunMain(
+      "function Main; var D; begin\n"
+      "  D := GetEmbeddedDebugger;\n"
+      "  D.BreakPoint_Add('main.c', 4);\n"
+      "  Result := D.BreakPoint_Add('MAIN.C', 4);\n"
+      "end;");
+  EXPECT_TRUE(IsNone(second));
+  EXPECT_EQ(Log.Heard, std::vector<std::string>{"Add main.c:4"});
+  int32_t count = 0;
+  Debugger->BreakPoint_Count(count);
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(RunMain("function Main; begin GetEmbeddedDebugger.BreakPoint_Remove('Main.C', 4);"
+                    " Result := GetEmbeddedDebugger.CodePoint_IsCodePoint('main.c', 4); end;")
+                .AsBoolean(),
+            false);
+  EXPECT_EQ(Log.Heard, (std::vector<std::string>{"Add main.c:4", "Remove main.c:4"}));
+  // the base has no session: it offers no console
+  EXPECT_TRUE(IsNone(RunMain("function Main; begin Result := GetEmbeddedDebugConsole; end;")));
+}
+
+TEST_F(EmbeddedEditor, AFailingOperationIsTheScriptsError) {
+  EXPECT_THROW(RunMain("function Main; begin Result := GetEmbeddedDebugger.BreakPoint_At(0); end;"),
+               classlib::Exception);
+  // the monitor refuses the news: the script hears the failure, the breakpoint stays added
+  Log.Fail = true;
+  EXPECT_THROW(RunMain("function Main; begin GetEmbeddedDebugger.BreakPoint_Add('a.c', 1); end;"),
+               classlib::Exception);
+  int32_t count = 0;
+  Debugger->BreakPoint_Count(count);
+  EXPECT_EQ(count, 1);
+}
+
+TEST_F(EmbeddedEditor, TheConsoleOfADebuggerThatOffersOne) {
+  Editor->SetDebugger(MakeInterfaced<TConsoleDebugger>().Get());
+  EXPECT_EQ(RunMain("function Main; begin Result := GetEmbeddedDebugConsole.Command_ExecuteInternal('info');"
+                    " end;")
+                .AsString(),
+            "done: info");
+}
+
+// A breakpoint a script makes for a debugger reports to it, and stops when the debugger is gone.
+TEST_F(EmbeddedEditor, AScriptsBreakpointOutlivesItsDebugger) {
+  const Variant made =
+      RunMain("function Main; begin Result := TBreakpoint.Create('lib.c', 8, GetEmbeddedDebugger); end;");
+  auto breakpoint = classlib::Supports<IBreakpoint>(made.AsUnknown());
+  ASSERT_TRUE(breakpoint);
+  EXPECT_EQ(breakpoint->SetEnabled(false), S_OK);
+  EXPECT_EQ(Log.Heard, std::vector<std::string>{"EnabledChanged lib.c:8"});
+  bool gone = false;
+  Debugger->AddDestroyNotification([&](classlib::TObject*) { gone = true; });
+  Editor->SetDebugger(nullptr);
+  Debugger = nullptr;
+  ASSERT_TRUE(gone);
+  EXPECT_EQ(breakpoint->SetEnabled(true), S_OK);
+  EXPECT_EQ(breakpoint->SetLine(9), S_OK);
+  EXPECT_EQ(Log.Heard.size(), 1u);
+  EXPECT_EQ(dynamic_cast<fpga::TBreakpoint*>(breakpoint.Get())->Manager(), nullptr);
+}
+
+// An object that implements only the extended interface still answers the methods of its parent.
+TEST(FpgaBindings, ExtendedInterfacesReachTheirParentsMethods) {
+  script::TRegisteredIntfInfo* embedded = script::FindRegisteredInterface(fpga::IEmbeddedDebugger::IID);
+  ASSERT_TRUE(embedded);
+  EXPECT_TRUE(script::FindInterfaceMethod(embedded, "Session_IsDebugging"));
+  EXPECT_TRUE(script::FindInterfaceMethod(embedded, "Watch_ClearAll"));
+  script::TRegisteredIntfInfo* debugger = script::FindRegisteredInterface(fpga::IDebugger::IID);
+  EXPECT_FALSE(script::FindInterfaceMethod(debugger, "Session_IsDebugging"));
+  script::TRegisteredIntfInfo* moduleInfo = script::FindRegisteredInterface(fpga::IModuleInfo::IID);
+  ASSERT_TRUE(moduleInfo && moduleInfo->ParentType);
+  EXPECT_EQ(moduleInfo->ParentType->Guid, fpga::ISymbolList::IID);
+}
+
+#ifdef QUILL_DSRUN
+TEST(FpgaBindings, ScriptFileThroughDsrun) {
+  const std::string data = QUILL_TEST_DATA;
+  const bindings_test::TRun run = bindings_test::RunScriptFile(QUILL_DSRUN, data + "/debugger/debugger.pas");
+  const std::string expected = bindings_test::FileText(data + "/debugger/debugger.out");
+  // the script ends on a breakpoint index out of range
+  EXPECT_EQ(run.ExitCode, 1);
+  ASSERT_GE(run.Output.size(), expected.size()) << run.Output;
+  EXPECT_EQ(run.Output.substr(0, expected.size()), expected);
+  EXPECT_EQ(run.Output.find("Error at Line: 75 ", expected.size()), expected.size()) << run.Output;
+}
+#endif
+
+}  // namespace
