@@ -472,6 +472,14 @@ inline bool ReadFastElement(Variant& base, const Variant& index, Variant* clear,
 }
 [[noreturn]] void IndexError() { throw EVariantError("Variant or safe array index out of bounds"); }
 
+// x op y on doubles for add, subtract and multiply, as the variant rules compute them.
+template <int K>
+[[gnu::always_inline]] inline double FloatOp(double x, double y) {
+  if constexpr (K == kArithAdd) return x + y;
+  if constexpr (K == kArithSub) return x - y;
+  return x * y;
+}
+
 // Both values as doubles where each is a 32-bit integer or a double and one of them is a double: the mix
 // that the variant rules compute in doubles, taken without them.
 [[gnu::always_inline]] inline bool FloatPair(const Variant& a, const Variant& b, double& x, double& y) {
@@ -1239,6 +1247,20 @@ void TBinProg::Run() {
       }                                                         \
       NEXT;                                                     \
     }                                                           \
+    if (K <= kArithMul) {                                       \
+      double fx, fy;                                            \
+      if (FloatPair(*xv, *yv, fx, fy)) {                        \
+        const double r = FloatOp<K>(fx, fy);                    \
+        fp[d->A].SetDouble(r);                                  \
+        if (STORE) {                                            \
+          PSLOT_A(ip[1])->SetDouble(r);                         \
+          ip += 2;                                              \
+        } else {                                                \
+          ++ip;                                                 \
+        }                                                       \
+        NEXT;                                                   \
+      }                                                         \
+    }                                                           \
     goto L_16;                                                  \
   }
 #define MOVE_ARITH(NAME, K)                                      \
@@ -1267,6 +1289,14 @@ void TBinProg::Run() {
       const int32_t r = IntOp<K>(t->RawInt(), yv->RawInt());    \
       t->SetIntSame(r);                                         \
       PSLOT_A(*ip)->SetInt(r);                                  \
+      ++ip;                                                     \
+      NEXT;                                                     \
+    }                                                           \
+    double fx, fy;                                              \
+    if (FloatPair(*t, *yv, fx, fy)) {                           \
+      const double r = FloatOp<K>(fx, fy);                      \
+      t->SetDouble(r);                                          \
+      PSLOT_A(*ip)->SetDouble(r);                               \
       ++ip;                                                     \
       NEXT;                                                     \
     }                                                           \
