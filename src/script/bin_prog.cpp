@@ -1228,40 +1228,35 @@ void TBinProg::Run() {
 #undef SKIP_JUMP_FORM
 #undef COMPARE
 // t := X op Y for a move into a temporary followed by an operation on it; the store form (S) also copies t
-// into the variable the group's last move names. Anything but two integers (and a divisor of 0) runs the
-// members one by one, so the errors and the variant rules are theirs.
-#define MOVE_ARITH_FORM(LABEL, Y, K, STORE)                     \
-  LABEL: {                                                      \
-    const Variant* xv = SLOT_B;                                 \
-    const Variant* yv = Y;                                      \
-    if (xv->IsFastInt() && yv->IsFastInt()) {                   \
-      const int32_t y = yv->RawInt();                           \
+// into the variable the group's last move names. Anything but two integers or an integer-double mix (and a
+// divisor of 0) runs the members one by one, so the errors and the variant rules are theirs.
+#define MOVE_ARITH_PUT(SETTER, R, STORE) \
+  fp[d->A].SETTER(R);                    \
+  if (STORE) {                           \
+    PSLOT_A(ip[1])->SETTER(R);           \
+    ip += 2;                             \
+  } else {                               \
+    ++ip;                                \
+  }                                      \
+  NEXT;
+#define MOVE_ARITH_FORM(LABEL, Y, K, STORE)                        \
+  LABEL: {                                                         \
+    const Variant* xv = SLOT_B;                                    \
+    const Variant* yv = Y;                                         \
+    if (xv->IsFastInt() && yv->IsFastInt()) {                      \
+      const int32_t y = yv->RawInt();                              \
       if ((K == kArithDiv || K == kArithMod) && y == 0) goto L_16; \
-      const int32_t r = IntOp<K>(xv->RawInt(), y);              \
-      fp[d->A].SetInt(r);                                       \
-      if (STORE) {                                              \
-        PSLOT_A(ip[1])->SetInt(r);                              \
-        ip += 2;                                                \
-      } else {                                                  \
-        ++ip;                                                   \
-      }                                                         \
-      NEXT;                                                     \
-    }                                                           \
-    if (K <= kArithMul) {                                       \
-      double fx, fy;                                            \
-      if (FloatPair(*xv, *yv, fx, fy)) {                        \
-        const double r = FloatOp<K>(fx, fy);                    \
-        fp[d->A].SetDouble(r);                                  \
-        if (STORE) {                                            \
-          PSLOT_A(ip[1])->SetDouble(r);                         \
-          ip += 2;                                              \
-        } else {                                                \
-          ++ip;                                                 \
-        }                                                       \
-        NEXT;                                                   \
-      }                                                         \
-    }                                                           \
-    goto L_16;                                                  \
+      const int32_t r = IntOp<K>(xv->RawInt(), y);                 \
+      MOVE_ARITH_PUT(SetInt, r, STORE)                             \
+    }                                                              \
+    if (K <= kArithMul) {                                          \
+      double fx, fy;                                               \
+      if (FloatPair(*xv, *yv, fx, fy)) {                           \
+        const double r = FloatOp<K>(fx, fy);                       \
+        MOVE_ARITH_PUT(SetDouble, r, STORE)                        \
+      }                                                            \
+    }                                                              \
+    goto L_16;                                                     \
   }
 #define MOVE_ARITH(NAME, K)                                      \
   MOVE_ARITH_FORM(LM_##NAME, PSLOT_B(*ip), K, false)             \
@@ -1280,6 +1275,7 @@ void TBinProg::Run() {
             MOVE_ARITH(Shr, kArithShr)
 #undef MOVE_ARITH
 #undef MOVE_ARITH_FORM
+#undef MOVE_ARITH_PUT
 // t := t op Y, then a variable := t
 #define ARITH_STORE_FORM(LABEL, Y, K, SLOW)                     \
   LABEL: {                                                      \
