@@ -452,7 +452,7 @@ namespace {
 
 // The element of a one-dimensional array at a 32-bit integer index, or nullptr where the general element
 // access must decide (other values, shapes or index kinds, an index out of bounds).
-inline Variant* FastElement(Variant& baseIn, const Variant& index) {
+[[gnu::always_inline]] inline Variant* FastElement(Variant& baseIn, const Variant& index) {
   Variant& b = baseIn.Deref();
   if (b.VType() != (varArray | varVariant) || !index.IsFastInt() || !b.RawArray()) return nullptr;
   return b.RawArray()->Element1(index.RawInt());
@@ -461,7 +461,7 @@ inline Variant* FastElement(Variant& baseIn, const Variant& index) {
 // Reads base[index] into target where FastElement reaches the element, then clears `clear` (a temporary that
 // held the array) when given. The element is copied first: target or the cleared slot may be the array or
 // the index. False, touching nothing, where the general element access must decide.
-inline bool ReadFastElement(Variant& base, const Variant& index, Variant* clear, Variant& target) {
+[[gnu::always_inline]] inline bool ReadFastElement(Variant& base, const Variant& index, Variant* clear, Variant& target) {
   Variant* e = FastElement(base, index);
   if (!e) return false;
   Variant r;
