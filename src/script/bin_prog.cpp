@@ -117,6 +117,8 @@ constexpr uint8_t kOpArithStore = 192;    // opOp t, Y; opMove Z, t -> + 2 * (0 
 // opJumpIfFalseShort t, L; opAnd t, Y (L just past the and), the same with opJumpIfTrueShort and opOr; the
 // M forms begin with opMove t, X: + 2 * (0 and, 1 or) + const
 constexpr uint8_t kOpJumpAndOr = 246, kOpMoveJumpAndOr = 250;
+// opPushEmpty; opMove t, X; opAdd/opSubtract t, Y; opPushValue t; opCall R: a function called with X +/- Y
+constexpr uint8_t kOpPushArithCall = 196;  // + 2 * (0 add, 1 subtract) + const
 // The operators of the fused groups, in the order of their handlers.
 enum : int { kArithAdd, kArithSub, kArithMul, kArithAnd, kArithOr, kArithXor, kArithDiv, kArithMod, kArithShl, kArithShr, kArithCount };
 
@@ -395,6 +397,11 @@ void TBinProg::Fuse() {
       d.Op = static_cast<uint8_t>(kOpSkipJump + 2 * skipIndex(op) + isConst(k));
     } else if (op == opPushValue && plain(k + 1) && FRaw[k + 1].Opcode == opCall) {
       d.Op = kOpPushCall;
+    } else if (op == opPushEmpty && plain(k + 1) && plain(k + 2) && plain(k + 3) && plain(k + 4) &&
+               FRaw[k + 1].Opcode == opMove && FCode[k + 1].KA == 0 && (base(k + 2) == opAdd || base(k + 2) == opSubtract) &&
+               onTemp(k + 2, FCode[k + 1].A) && FRaw[k + 3].Opcode == opPushValue && FCode[k + 3].KA == 0 &&
+               FCode[k + 3].A == FCode[k + 1].A && FRaw[k + 4].Opcode == opCall) {
+      d.Op = static_cast<uint8_t>(kOpPushArithCall + 2 * (base(k + 2) == opAdd ? 0 : 1) + isConst(k + 2));
     }
   }
 }
@@ -1014,6 +1021,8 @@ void TBinProg::Run() {
     void* const andOrs[] = {&&LJAO_And, &&LJAOC_And, &&LJAO_Or, &&LJAOC_Or,
                             &&LMJAO_And, &&LMJAOC_And, &&LMJAO_Or, &&LMJAOC_Or};
     for (size_t k = 0; k < sizeof andOrs / sizeof andOrs[0]; ++k) kTable[kOpJumpAndOr + k] = andOrs[k];
+    void* const pushCalls[] = {&&LPC_Add, &&LPCC_Add, &&LPC_Sub, &&LPCC_Sub};
+    for (size_t k = 0; k < sizeof pushCalls / sizeof pushCalls[0]; ++k) kTable[kOpPushArithCall + k] = pushCalls[k];
     void* const fused2[] = {&&LM_Div, &&LMC_Div, &&LM_Mod, &&LMC_Mod, &&LM_Shl, &&LMC_Shl, &&LM_Shr, &&LMC_Shr};
     for (size_t k = 0; k < sizeof fused2 / sizeof fused2[0]; ++k) kTable[kOpMoveArith2 + k] = fused2[k];
     void* const stores[] = {&&LMS_Add, &&LMSC_Add, &&LMS_Sub, &&LMSC_Sub, &&LMS_Mul, &&LMSC_Mul, &&LMS_And, &&LMSC_And,
@@ -1324,6 +1333,28 @@ void TBinProg::Run() {
             JUMP_AND_OR_FORM(LMJAO_Or, SLOT_B, PSLOT_B(ip[1]), kArithOr, 2, L_16)
             JUMP_AND_OR_FORM(LMJAOC_Or, SLOT_B, kp + ip[1].B, kArithOr, 2, L_16)
 #undef JUMP_AND_OR_FORM
+// the result's place, the argument X op Y (also left in t, as the members would) and the call
+#define PUSH_ARITH_CALL_FORM(LABEL, Y, K)                       \
+  LABEL: {                                                      \
+    const TDecoded& m = ip[0];                                  \
+    const Variant* xv = PSLOT_B(m);                             \
+    const Variant* yv = Y;                                      \
+    if (xv->IsFastInt() && yv->IsFastInt()) {                   \
+      const int32_t r = IntOp<K>(xv->RawInt(), yv->RawInt());   \
+      FStack.PushEmpty();                                       \
+      fp[m.A].SetInt(r);                                        \
+      FStack.PushEmpty()->SetInt(r);                            \
+      d = ip + 3;                                               \
+      ip += 4;                                                  \
+      goto L_24;                                                \
+    }                                                           \
+    goto L_30;                                                  \
+  }
+          PUSH_ARITH_CALL_FORM(LPC_Add, PSLOT_B(ip[1]), kArithAdd)
+          PUSH_ARITH_CALL_FORM(LPCC_Add, kp + ip[1].B, kArithAdd)
+          PUSH_ARITH_CALL_FORM(LPC_Sub, PSLOT_B(ip[1]), kArithSub)
+          PUSH_ARITH_CALL_FORM(LPCC_Sub, kp + ip[1].B, kArithSub)
+#undef PUSH_ARITH_CALL_FORM
           L_PushCall:
             FStack.PushEmpty()->Assign(*SLOT_A);
             d = ip++;
