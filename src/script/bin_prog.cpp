@@ -117,8 +117,6 @@ constexpr uint8_t kOpArithStore = 192;    // opOp t, Y; opMove Z, t -> + 2 * (0 
 // opJumpIfFalseShort t, L; opAnd t, Y (L just past the and), the same with opJumpIfTrueShort and opOr; the
 // M forms begin with opMove t, X: + 2 * (0 and, 1 or) + const
 constexpr uint8_t kOpJumpAndOr = 246, kOpMoveJumpAndOr = 250;
-// opPushEmpty; opMove t, X; opAdd/opSubtract t, Y; opPushValue t; opCall R: a function called with X +/- Y
-constexpr uint8_t kOpPushArithCall = 196;  // + 2 * (0 add, 1 subtract) + const
 // The operators of the fused groups, in the order of their handlers.
 enum : int { kArithAdd, kArithSub, kArithMul, kArithAnd, kArithOr, kArithXor, kArithDiv, kArithMod, kArithShl, kArithShr, kArithCount };
 
@@ -397,11 +395,6 @@ void TBinProg::Fuse() {
       d.Op = static_cast<uint8_t>(kOpSkipJump + 2 * skipIndex(op) + isConst(k));
     } else if (op == opPushValue && plain(k + 1) && FRaw[k + 1].Opcode == opCall) {
       d.Op = kOpPushCall;
-    } else if (op == opPushEmpty && plain(k + 1) && plain(k + 2) && plain(k + 3) && plain(k + 4) &&
-               FRaw[k + 1].Opcode == opMove && FCode[k + 1].KA == 0 && (base(k + 2) == opAdd || base(k + 2) == opSubtract) &&
-               onTemp(k + 2, FCode[k + 1].A) && FRaw[k + 3].Opcode == opPushValue && FCode[k + 3].KA == 0 &&
-               FCode[k + 3].A == FCode[k + 1].A && FRaw[k + 4].Opcode == opCall) {
-      d.Op = static_cast<uint8_t>(kOpPushArithCall + 2 * (base(k + 2) == opAdd ? 0 : 1) + isConst(k + 2));
     }
   }
 }
@@ -459,7 +452,7 @@ namespace {
 
 // The element of a one-dimensional array at a 32-bit integer index, or nullptr where the general element
 // access must decide (other values, shapes or index kinds, an index out of bounds).
-[[gnu::always_inline]] inline Variant* FastElement(Variant& baseIn, const Variant& index) {
+inline Variant* FastElement(Variant& baseIn, const Variant& index) {
   Variant& b = baseIn.Deref();
   if (b.VType() != (varArray | varVariant) || !index.IsFastInt() || !b.RawArray()) return nullptr;
   return b.RawArray()->Element1(index.RawInt());
@@ -468,7 +461,7 @@ namespace {
 // Reads base[index] into target where FastElement reaches the element, then clears `clear` (a temporary that
 // held the array) when given. The element is copied first: target or the cleared slot may be the array or
 // the index. False, touching nothing, where the general element access must decide.
-[[gnu::always_inline]] inline bool ReadFastElement(Variant& base, const Variant& index, Variant* clear, Variant& target) {
+inline bool ReadFastElement(Variant& base, const Variant& index, Variant* clear, Variant& target) {
   Variant* e = FastElement(base, index);
   if (!e) return false;
   Variant r;
@@ -478,14 +471,6 @@ namespace {
   return true;
 }
 [[noreturn]] void IndexError() { throw EVariantError("Variant or safe array index out of bounds"); }
-
-// x op y on doubles for add, subtract and multiply, as the variant rules compute them.
-template <int K>
-[[gnu::always_inline]] inline double FloatOp(double x, double y) {
-  if constexpr (K == kArithAdd) return x + y;
-  if constexpr (K == kArithSub) return x - y;
-  return x * y;
-}
 
 // Both values as doubles where each is a 32-bit integer or a double and one of them is a double: the mix
 // that the variant rules compute in doubles, taken without them.
@@ -1021,8 +1006,6 @@ void TBinProg::Run() {
     void* const andOrs[] = {&&LJAO_And, &&LJAOC_And, &&LJAO_Or, &&LJAOC_Or,
                             &&LMJAO_And, &&LMJAOC_And, &&LMJAO_Or, &&LMJAOC_Or};
     for (size_t k = 0; k < sizeof andOrs / sizeof andOrs[0]; ++k) kTable[kOpJumpAndOr + k] = andOrs[k];
-    void* const pushCalls[] = {&&LPC_Add, &&LPCC_Add, &&LPC_Sub, &&LPCC_Sub};
-    for (size_t k = 0; k < sizeof pushCalls / sizeof pushCalls[0]; ++k) kTable[kOpPushArithCall + k] = pushCalls[k];
     void* const fused2[] = {&&LM_Div, &&LMC_Div, &&LM_Mod, &&LMC_Mod, &&LM_Shl, &&LMC_Shl, &&LM_Shr, &&LMC_Shr};
     for (size_t k = 0; k < sizeof fused2 / sizeof fused2[0]; ++k) kTable[kOpMoveArith2 + k] = fused2[k];
     void* const stores[] = {&&LMS_Add, &&LMSC_Add, &&LMS_Sub, &&LMSC_Sub, &&LMS_Mul, &&LMSC_Mul, &&LMS_And, &&LMSC_And,
@@ -1237,35 +1220,26 @@ void TBinProg::Run() {
 #undef SKIP_JUMP_FORM
 #undef COMPARE
 // t := X op Y for a move into a temporary followed by an operation on it; the store form (S) also copies t
-// into the variable the group's last move names. Anything but two integers or an integer-double mix (and a
-// divisor of 0) runs the members one by one, so the errors and the variant rules are theirs.
-#define MOVE_ARITH_PUT(SETTER, R, STORE) \
-  fp[d->A].SETTER(R);                    \
-  if (STORE) {                           \
-    PSLOT_A(ip[1])->SETTER(R);           \
-    ip += 2;                             \
-  } else {                               \
-    ++ip;                                \
-  }                                      \
-  NEXT;
-#define MOVE_ARITH_FORM(LABEL, Y, K, STORE)                        \
-  LABEL: {                                                         \
-    const Variant* xv = SLOT_B;                                    \
-    const Variant* yv = Y;                                         \
-    if (xv->IsFastInt() && yv->IsFastInt()) {                      \
-      const int32_t y = yv->RawInt();                              \
+// into the variable the group's last move names. Anything but two integers (and a divisor of 0) runs the
+// members one by one, so the errors and the variant rules are theirs.
+#define MOVE_ARITH_FORM(LABEL, Y, K, STORE)                     \
+  LABEL: {                                                      \
+    const Variant* xv = SLOT_B;                                 \
+    const Variant* yv = Y;                                      \
+    if (xv->IsFastInt() && yv->IsFastInt()) {                   \
+      const int32_t y = yv->RawInt();                           \
       if ((K == kArithDiv || K == kArithMod) && y == 0) goto L_16; \
-      const int32_t r = IntOp<K>(xv->RawInt(), y);                 \
-      MOVE_ARITH_PUT(SetInt, r, STORE)                             \
-    }                                                              \
-    if (K <= kArithMul) {                                          \
-      double fx, fy;                                               \
-      if (FloatPair(*xv, *yv, fx, fy)) {                           \
-        const double r = FloatOp<K>(fx, fy);                       \
-        MOVE_ARITH_PUT(SetDouble, r, STORE)                        \
-      }                                                            \
-    }                                                              \
-    goto L_16;                                                     \
+      const int32_t r = IntOp<K>(xv->RawInt(), y);              \
+      fp[d->A].SetInt(r);                                       \
+      if (STORE) {                                              \
+        PSLOT_A(ip[1])->SetInt(r);                              \
+        ip += 2;                                                \
+      } else {                                                  \
+        ++ip;                                                   \
+      }                                                         \
+      NEXT;                                                     \
+    }                                                           \
+    goto L_16;                                                  \
   }
 #define MOVE_ARITH(NAME, K)                                      \
   MOVE_ARITH_FORM(LM_##NAME, PSLOT_B(*ip), K, false)             \
@@ -1284,7 +1258,6 @@ void TBinProg::Run() {
             MOVE_ARITH(Shr, kArithShr)
 #undef MOVE_ARITH
 #undef MOVE_ARITH_FORM
-#undef MOVE_ARITH_PUT
 // t := t op Y, then a variable := t
 #define ARITH_STORE_FORM(LABEL, Y, K, SLOW)                     \
   LABEL: {                                                      \
@@ -1294,14 +1267,6 @@ void TBinProg::Run() {
       const int32_t r = IntOp<K>(t->RawInt(), yv->RawInt());    \
       t->SetIntSame(r);                                         \
       PSLOT_A(*ip)->SetInt(r);                                  \
-      ++ip;                                                     \
-      NEXT;                                                     \
-    }                                                           \
-    double fx, fy;                                              \
-    if (FloatPair(*t, *yv, fx, fy)) {                           \
-      const double r = FloatOp<K>(fx, fy);                      \
-      t->SetDouble(r);                                          \
-      PSLOT_A(*ip)->SetDouble(r);                               \
       ++ip;                                                     \
       NEXT;                                                     \
     }                                                           \
@@ -1333,28 +1298,6 @@ void TBinProg::Run() {
             JUMP_AND_OR_FORM(LMJAO_Or, SLOT_B, PSLOT_B(ip[1]), kArithOr, 2, L_16)
             JUMP_AND_OR_FORM(LMJAOC_Or, SLOT_B, kp + ip[1].B, kArithOr, 2, L_16)
 #undef JUMP_AND_OR_FORM
-// the result's place, the argument X op Y (also left in t, as the members would) and the call
-#define PUSH_ARITH_CALL_FORM(LABEL, Y, K)                       \
-  LABEL: {                                                      \
-    const TDecoded& m = ip[0];                                  \
-    const Variant* xv = PSLOT_B(m);                             \
-    const Variant* yv = Y;                                      \
-    if (xv->IsFastInt() && yv->IsFastInt()) {                   \
-      const int32_t r = IntOp<K>(xv->RawInt(), yv->RawInt());   \
-      FStack.PushEmpty();                                       \
-      fp[m.A].SetInt(r);                                        \
-      FStack.PushEmpty()->SetInt(r);                            \
-      d = ip + 3;                                               \
-      ip += 4;                                                  \
-      goto L_24;                                                \
-    }                                                           \
-    goto L_30;                                                  \
-  }
-          PUSH_ARITH_CALL_FORM(LPC_Add, PSLOT_B(ip[1]), kArithAdd)
-          PUSH_ARITH_CALL_FORM(LPCC_Add, kp + ip[1].B, kArithAdd)
-          PUSH_ARITH_CALL_FORM(LPC_Sub, PSLOT_B(ip[1]), kArithSub)
-          PUSH_ARITH_CALL_FORM(LPCC_Sub, kp + ip[1].B, kArithSub)
-#undef PUSH_ARITH_CALL_FORM
           L_PushCall:
             FStack.PushEmpty()->Assign(*SLOT_A);
             d = ip++;
