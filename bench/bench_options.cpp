@@ -1,6 +1,8 @@
 // Option evaluation: a full pass (defaults, then every condition and Selected script) over the sample
 // product and over a generated toolchain of 1,000 options in 20 groups, with the compiled-script cache and
 // without it; and the making of a script context from a warm cache against compiling the same scripts.
+// The option page: one row changed on the generated toolchain (its change script, then the conditions
+// again), which should cost no more than 1.5 full passes: rows are updated in place, never rebuilt.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -11,6 +13,9 @@
 #include <string>
 
 #include "classlib/classlib.h"
+#include "host/stub/workspace.h"
+#include "manager/option_page.h"
+#include "manager/option_page_rows.h"
 #include "script/script.h"
 #include "toolchain/emb_options_scriptor.h"
 #include "toolchain/option_visitors.h"
@@ -51,7 +56,8 @@ std::string GeneratedDefinition() {
         x += "</choices>\n";
         continue;
       }
-      x += "<text id=\"" + id + "\" state=\"v" + std::to_string(n) + "\">";
+      x += "<text id=\"" + id + "\" state=\"v" + std::to_string(n) + "\"" +
+           (k == 4 ? " on_change=\"Gobal.AddLineToMakeFile('changed');\"" : "") + ">";
       if (k % 10 == 1 && n > 0) x += "<generate_option if=\"O" + std::to_string(n - 1) + ".Selected\"/>";
       if (k % 25 == 3) x += "<generate_option if=\"O" + std::to_string(n + 3) + ".Selected\"/>";
       if (k % 7 == 2) x += "<freeze_state if=\"not O" + std::to_string(n - 2) + ".Selected\" state=\"frozen\"/>";
@@ -130,6 +136,30 @@ void BM_CompileScripts(benchmark::State& state, const std::string* productDir) {
   }
 }
 
+// One row of the first group changed through the inspector, as the user changes it.
+void BM_PageRowChange(benchmark::State& state) {
+  SetScriptCacheEnabled(true);
+  host::TProjectFile file;
+  auto hostProject = classlib::MakeInterfaced<host::TProject>(gHome + "/p.qprj", file);
+  auto project = TProject::Create(hostProject.Get(), gGenerated, "");
+  manager::TOptionPage page(project->GetProjectFileName(), true);
+  page.Populate(project.get(), nullptr);
+  page.FocusNode(page.Tree.Node(0));
+  controls::TInspectorRow* row = nullptr;
+  for (const auto& o : page.RowObservers())
+    if (o->Option->Id == "O4") row = o->Row;
+  if (!row) state.SkipWithError("no row for O4");
+  const size_t rows = page.Inspector.AllRows().size();
+  int i = 0;
+  for (auto _ : state) {
+    if (!page.Inspector.BeginEdit(row)) state.SkipWithError("the row is not editable");
+    page.Inspector.EditText = i++ % 2 ? "x" : "y";
+    page.Inspector.PostEdit();
+    page.RowEdited(*row);
+  }
+  if (page.Inspector.AllRows().size() != rows) state.SkipWithError("the rows were rebuilt");
+}
+
 const std::string* Sample() { return &kSample; }
 const std::string* Generated() { return &gGenerated; }
 
@@ -153,6 +183,8 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("FullEvaluation/generated_1000/cache", BM_FullEvaluation, Generated(), true)
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("FullEvaluation/generated_1000/no_cache", BM_FullEvaluation, Generated(), false)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("OptionPage/generated_1000/row_change", BM_PageRowChange)
       ->Unit(benchmark::kMillisecond);
   for (const auto& [name, dir] : {std::pair<std::string, const std::string*>{"sample", Sample()}, {"generated_1000", Generated()}}) {
     benchmark::RegisterBenchmark(("Context/" + name + "/warm_cache").c_str(), BM_ContextFromWarmCache, dir)

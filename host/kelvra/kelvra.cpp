@@ -1,5 +1,9 @@
 #include "host/kelvra/kelvra.h"
 
+#include <algorithm>
+
+#include "classlib/sysutils.h"
+
 namespace kelvra {
 
 using classlib::E_INVALIDARG;
@@ -46,7 +50,84 @@ class TLayerObjectIterator : public classlib::TInterfacedObject, public design::
   size_t FIndex = 0;
 };
 
+class TBoardIterator : public classlib::TInterfacedObject, public design::IPCB_BoardIterator {
+  QL_IMPLEMENT_IINTERFACE(classlib::TInterfacedObject, design::IPCB_BoardIterator)
+ public:
+  explicit TBoardIterator(TBoard* Board) : FBoard(Board) {}
+  HRESULT AddFilter_ObjectSet(design::TObjectSet ASet) override {
+    FBoard->LastObjectFilter = FObjects = ASet;
+    return S_OK;
+  }
+  HRESULT AddFilter_LayerSet(const design::TV6_LayerSet& ASet) override {
+    FBoard->LastLayerFilter = ASet;
+    return S_OK;
+  }
+  HRESULT AddFilter_Method(design::TIterationMethod AMethod) override {
+    FBoard->LastMethod = AMethod;
+    return S_OK;
+  }
+  // Stand-in objects lie on no layer and in no component: only the kinds filter.
+  HRESULT FirstPCBObject(IPtr<rtl::IPCB_Primitive>& Result) override {
+    Result = nullptr;
+    if (FBoard->FailIteration) return classlib::E_FAIL;
+    for (const auto& [handle, object] : FBoard->Objects()) {
+      rtl::TObjectId kind;
+      object->GetState_ObjectId(kind);
+      if (FObjects & (1u << static_cast<uint32_t>(kind))) {
+        Result = object.Get();
+        break;
+      }
+    }
+    return S_OK;
+  }
+
+ private:
+  TBoard* FBoard;
+  design::TObjectSet FObjects = ~0u;
+};
+
 }  // namespace
+
+HRESULT TWideStrings::Add(const std::string& S) {
+  if (FIgnoreDuplicates)
+    for (const std::string& item : Items)
+      if (FSorted ? classlib::CompareText(item, S) == 0 : item == S) return S_OK;
+  auto at = Items.end();
+  if (FSorted)
+    at = std::upper_bound(Items.begin(), Items.end(), S,
+                          [](const std::string& a, const std::string& b) { return classlib::CompareText(a, b) < 0; });
+  Items.insert(at, S);
+  return S_OK;
+}
+HRESULT TWideStrings::GetCount(int32_t& Result) {
+  Result = static_cast<int32_t>(Items.size());
+  return S_OK;
+}
+HRESULT TWideStrings::Get(int32_t Index, std::string& Result) {
+  if (Index < 0 || Index >= static_cast<int32_t>(Items.size())) return E_INVALIDARG;
+  Result = Items[static_cast<size_t>(Index)];
+  return S_OK;
+}
+HRESULT TWideStrings::BeginUpdate() {
+  ++UpdateCount;
+  ++Updates;
+  return S_OK;
+}
+HRESULT TWideStrings::EndUpdate() {
+  --UpdateCount;
+  return S_OK;
+}
+HRESULT TWideStrings::SetSorted(bool Value) {
+  FSorted = Value;
+  if (FSorted)
+    std::stable_sort(Items.begin(), Items.end(),
+                     [](const std::string& a, const std::string& b) { return classlib::CompareText(a, b) < 0; });
+  return S_OK;
+}
+HRESULT TWideStrings::SetIgnoreDuplicates(bool Value) {
+  FIgnoreDuplicates = Value;
+  return S_OK;
+}
 
 HRESULT TPrimitive::GetState_ObjectId(rtl::TObjectId& Result) {
   Result = FKind;
@@ -73,6 +154,17 @@ HRESULT TBoard::GetMechanicalPairs(IPtr<design::IPCB_MechanicalLayerPairs>& Resu
   Result = static_cast<design::IPCB_MechanicalLayerPairs*>(this);
   return S_OK;
 }
+HRESULT TBoard::BoardIterator_Create(IPtr<design::IPCB_BoardIterator>& Result) {
+  Result = MakeInterfaced<TBoardIterator>(this).Get();
+  ++IteratorsCreated;
+  return S_OK;
+}
+HRESULT TBoard::BoardIterator_Destroy(IPtr<design::IPCB_BoardIterator>& AIterator) {
+  if (!AIterator) return E_INVALIDARG;
+  AIterator = nullptr;
+  ++IteratorsDestroyed;
+  return S_OK;
+}
 HRESULT TBoard::GetCount(int32_t& Result) {
   Result = static_cast<int32_t>(MechanicalPairs.size());
   return S_OK;
@@ -92,6 +184,26 @@ IPtr<TPrimitive> TBoard::AddObject(rtl::TObjectId Kind) {
   const uintptr_t handle = FNextHandle++;
   auto object = MakeInterfaced<TPrimitive>(Kind, handle);
   FObjects[handle] = object;
+  return object;
+}
+
+IPtr<TRectPrimitive> TBoard::AddRectangle(rtl::TObjectId Kind, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2,
+                                          double Rotation) {
+  const uintptr_t handle = FNextHandle++;
+  auto object = MakeInterfaced<TRectPrimitive>(Kind, handle);
+  object->X1 = X1;
+  object->Y1 = Y1;
+  object->X2 = X2;
+  object->Y2 = Y2;
+  object->Rotation = Rotation;
+  FObjects[handle] = IPtr<TPrimitive>(object.Get());
+  return object;
+}
+
+IPtr<TEmbeddedBoard> TBoard::AddEmbeddedBoard() {
+  const uintptr_t handle = FNextHandle++;
+  auto object = MakeInterfaced<TEmbeddedBoard>(static_cast<rtl::TObjectId>(21), handle);  // eEmbeddedBoardObject
+  FObjects[handle] = IPtr<TPrimitive>(object.Get());
   return object;
 }
 
@@ -117,6 +229,28 @@ HRESULT TServer::GetObjectByHandle(uintptr_t AHandle, IPtr<rtl::IPCB_Primitive>&
 
 HRESULT TServer::GetCurrentPCBBoard(IPtr<classlib::IInterface>& Result) {
   Result = static_cast<design::IPCB_Board*>(FBoard.Get());
+  return S_OK;
+}
+
+HRESULT TServer::LookupObject(uintptr_t AHandle, const classlib::TGUID& AIID, IPtr<classlib::IInterface>& AObject,
+                              bool& Found) {
+  AObject = nullptr;
+  Found = false;
+  classlib::IInterface* object = nullptr;
+  if (AHandle == TBoard::cHandle)
+    object = static_cast<design::IPCB_Board*>(FBoard.Get());
+  else if (IPtr<TPrimitive> primitive = FBoard->ObjectByHandle(AHandle))
+    object = static_cast<rtl::IPCB_Primitive*>(primitive.Get());
+  void* wanted = nullptr;
+  if (object && object->QueryInterface(AIID, &wanted) == S_OK) {
+    AObject = IPtr<classlib::IInterface>::Attach(static_cast<classlib::IInterface*>(wanted));
+    Found = true;
+  }
+  return S_OK;
+}
+
+HRESULT TServer::CreatePCBWideStringList(IPtr<design::IPCB_WideStrings>& Result) {
+  Result = MakeInterfaced<TWideStrings>().Get();
   return S_OK;
 }
 

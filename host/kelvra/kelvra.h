@@ -29,6 +29,58 @@ class TPrimitive : public classlib::TInterfacedObject, public rtl::IPCB_Primitiv
   uintptr_t FHandle;
 };
 
+// A text or a fill: corners and rotation.
+class TRectPrimitive : public TPrimitive, public design::IPCB_RectangularPrimitive {
+  QL_IMPLEMENT_IINTERFACE(classlib::TInterfacedObject, rtl::IPCB_Primitive, design::IPCB_RectangularPrimitive)
+ public:
+  using TPrimitive::TPrimitive;
+  HRESULT GetState_X1(int32_t& Result) override { return Answer(X1, Result); }
+  HRESULT GetState_Y1(int32_t& Result) override { return Answer(Y1, Result); }
+  HRESULT GetState_X2(int32_t& Result) override { return Answer(X2, Result); }
+  HRESULT GetState_Y2(int32_t& Result) override { return Answer(Y2, Result); }
+  HRESULT GetState_Rotation(double& Result) override { return Answer(Rotation, Result); }
+
+  int32_t X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
+  double Rotation = 0;
+
+ private:
+  template <class T>
+  static HRESULT Answer(T V, T& Result) {
+    Result = V;
+    return classlib::S_OK;
+  }
+};
+
+class TEmbeddedBoard : public TPrimitive, public design::IPCB_EmbeddedBoard {
+  QL_IMPLEMENT_IINTERFACE(classlib::TInterfacedObject, rtl::IPCB_Primitive, design::IPCB_EmbeddedBoard)
+ public:
+  using TPrimitive::TPrimitive;
+};
+
+// The host's wide-string list; counts the lists alive, so that a test sees each one released.
+class TWideStrings : public classlib::TInterfacedObject, public design::IPCB_WideStrings {
+  QL_IMPLEMENT_IINTERFACE(classlib::TInterfacedObject, design::IPCB_WideStrings)
+ public:
+  TWideStrings() { ++Alive; }
+  ~TWideStrings() override { --Alive; }
+  HRESULT Add(const std::string& S) override;
+  HRESULT GetCount(int32_t& Result) override;
+  HRESULT Get(int32_t Index, std::string& Result) override;
+  HRESULT BeginUpdate() override;
+  HRESULT EndUpdate() override;
+  HRESULT SetSorted(bool Value) override;
+  HRESULT SetIgnoreDuplicates(bool Value) override;
+
+  std::vector<std::string> Items;
+  int32_t UpdateCount = 0;   // BeginUpdate less EndUpdate
+  int32_t Updates = 0;       // BeginUpdate calls
+  static inline int32_t Alive = 0;
+
+ private:
+  bool FSorted = false;
+  bool FIgnoreDuplicates = false;
+};
+
 class TBoard : public classlib::TInterfacedObject, public design::IPCB_Board, public design::IPCB_MechanicalLayerPairs {
   QL_IMPLEMENT_IINTERFACE(classlib::TInterfacedObject, design::IPCB_Board, design::IPCB_MechanicalLayerPairs)
  public:
@@ -39,6 +91,8 @@ class TBoard : public classlib::TInterfacedObject, public design::IPCB_Board, pu
   HRESULT ElectricalLayerIterator(IPtr<design::IPCB_LayerObjectIterator>& Result) override;
   HRESULT MechanicalLayerIterator(IPtr<design::IPCB_LayerObjectIterator>& Result) override;
   HRESULT GetMechanicalPairs(IPtr<design::IPCB_MechanicalLayerPairs>& Result) override;
+  HRESULT BoardIterator_Create(IPtr<design::IPCB_BoardIterator>& Result) override;
+  HRESULT BoardIterator_Destroy(IPtr<design::IPCB_BoardIterator>& AIterator) override;
   // IPCB_MechanicalLayerPairs
   HRESULT GetCount(int32_t& Result) override;
   HRESULT PairedLayer(TV7_Layer L, TV7_Layer& Other, bool& Found) override;
@@ -49,7 +103,22 @@ class TBoard : public classlib::TInterfacedObject, public design::IPCB_Board, pu
   std::vector<std::pair<TV7_Layer, TV7_Layer>> MechanicalPairs;
 
   IPtr<TPrimitive> AddObject(rtl::TObjectId Kind);
+  IPtr<TRectPrimitive> AddRectangle(rtl::TObjectId Kind, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2,
+                                    double Rotation);
+  IPtr<TEmbeddedBoard> AddEmbeddedBoard();
   IPtr<TPrimitive> ObjectByHandle(uintptr_t Handle) const;
+  const std::map<uintptr_t, IPtr<TPrimitive>>& Objects() const { return FObjects; }
+
+  // The board's own handle, apart from its objects' handles.
+  static constexpr uintptr_t cHandle = 0xB0A2D;
+  // What the iterators saw: the counts of those created and destroyed, the last filters; a failing
+  // iteration answers E_FAIL from FirstPCBObject.
+  int32_t IteratorsCreated = 0;
+  int32_t IteratorsDestroyed = 0;
+  bool FailIteration = false;
+  design::TObjectSet LastObjectFilter = 0;
+  design::TV6_LayerSet LastLayerFilter;
+  design::TIterationMethod LastMethod = design::eProcessAll;
 
  private:
   std::string FFileName;
@@ -57,9 +126,9 @@ class TBoard : public classlib::TInterfacedObject, public design::IPCB_Board, pu
   uintptr_t FNextHandle = 1;
 };
 
-class TServer : public host::TServerModule, public rtl::IPCB_ServerInterface {
+class TServer : public host::TServerModule, public rtl::IPCB_ServerInterface, public design::IPCB_ServerObjects {
   QL_IMPLEMENT_IINTERFACE(classlib::TInterfacedObject, rtl::IServerModule, rtl::IWSM_ServerInterface,
-                          rtl::IPCB_ServerInterface)
+                          rtl::IPCB_ServerInterface, design::IPCB_ServerObjects)
  public:
   explicit TServer(host::TClient* Client);
 
@@ -67,6 +136,9 @@ class TServer : public host::TServerModule, public rtl::IPCB_ServerInterface {
                            rtl::TObjectCreationMode ACreationMode, IPtr<rtl::IPCB_Primitive>& Result) override;
   HRESULT GetObjectByHandle(uintptr_t AHandle, IPtr<rtl::IPCB_Primitive>& Result) override;
   HRESULT GetCurrentPCBBoard(IPtr<classlib::IInterface>& Result) override;
+  HRESULT LookupObject(uintptr_t AHandle, const classlib::TGUID& AIID, IPtr<classlib::IInterface>& AObject,
+                       bool& Found) override;
+  HRESULT CreatePCBWideStringList(IPtr<design::IPCB_WideStrings>& Result) override;
 
   TBoard& Board() { return *FBoard; }
 

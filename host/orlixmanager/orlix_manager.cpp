@@ -1,7 +1,12 @@
-// OrlixManager.so: the stand-in device manager of the device chain. Its devices and drivers come from a
+// OrlixManager.so: the stand-in device manager. The devices of the chain and their drivers come from a
 // JTAG chain file (host/chain/chain_file.h): $QUILLMARK_JTAG_CHAIN, else "jtag.chain" in the
 // installation's System folder; without either the chain is empty. Every device reaches the one simulated
-// chain through the same channel. A chain file that does not read makes GetDeviceManager fail.
+// chain through the same channel. The device catalogue (groups per category, device texts, processor
+// toolchains) is OrlixDevices.ini beside the library, when it is there; a device the chain does not name
+// is looked up in it. A chain file or catalogue that does not read is reported on stderr with its file and
+// line, and GetDeviceManager fails.
+
+#include <dlfcn.h>
 
 #include <cstdlib>
 #include <cstdio>
@@ -14,6 +19,7 @@
 #include "classlib/sysutils.h"
 #include "host/chain/chain_file.h"
 #include "host/chain/sim_chain.h"
+#include "host/orlix/orlix_manager.h"
 #include "rtl/device_routines.h"
 #include "rtl/folders.h"
 #include "rtl/host_modules.h"
@@ -111,9 +117,9 @@ class TDriver final : public classlib::TInterfacedObject, public IOrlixDriver, p
 class TChainManager final : public classlib::TInterfacedObject, public IDeviceManager, public IDriverManager {
   QL_IMPLEMENT_IINTERFACE(TInterfacedObject, IDeviceManager, IDriverManager)
  public:
-  explicit TChainManager(std::vector<host::TChainDeviceSpec> Specs)
+  TChainManager(std::vector<host::TChainDeviceSpec> Specs, IPtr<IDeviceManager> Catalogue)
       : FSpecs(std::move(Specs)), FChain(FSpecs), FPins(host::MakeBitLevelChannel(FChain)),
-        FChannel(host::MakeJTagChannel(FPins.Get(), FSpecs)) {
+        FChannel(host::MakeJTagChannel(FPins.Get(), FSpecs)), FCatalogue(std::move(Catalogue)) {
     for (size_t i = 0; i < FSpecs.size(); ++i)
       FDevices.push_back(classlib::MakeInterfaced<TDevice>(*this, static_cast<int32_t>(i)));
   }
@@ -129,8 +135,28 @@ class TChainManager final : public classlib::TInterfacedObject, public IDeviceMa
   HRESULT GetDeviceInterface(const std::string& ADeviceName, IPtr<IOrlixDevice>& Result) override {
     Result = nullptr;
     for (size_t i = 0; i < FSpecs.size(); ++i)
-      if (classlib::SameText(FSpecs[i].Name, ADeviceName)) Result = FDevices[i].Get();
-    return S_OK;
+      if (classlib::SameText(FSpecs[i].Name, ADeviceName)) return Result = FDevices[i].Get(), S_OK;
+    IPtr<IDriverManager> drivers = classlib::Supports<IDriverManager>(FCatalogue);
+    return drivers ? drivers->GetDeviceInterface(ADeviceName, Result) : S_OK;
+  }
+  // The catalogue answers what the chain does not know: groups, device lists and device texts.
+  HRESULT GetCategoryGroupNames(const std::string& ACategory, std::string& Result) override {
+    Result.clear();
+    return FCatalogue ? FCatalogue->GetCategoryGroupNames(ACategory, Result) : S_OK;
+  }
+  HRESULT GetGroupDeviceNames(const std::string& AGroup, std::string& Result) override {
+    Result.clear();
+    return FCatalogue ? FCatalogue->GetGroupDeviceNames(AGroup, Result) : S_OK;
+  }
+  HRESULT FindDeviceInformation(const std::string& ADeviceName, std::string& AText1, std::string& AVendor,
+                                std::string& AFamily, std::string& ADisplayName, std::string& AText5, int32_t& AValue1,
+                                int32_t& AValue2, bool& AFound) override {
+    AText1.clear(), AVendor.clear(), AFamily.clear(), ADisplayName.clear(), AText5.clear();
+    AValue1 = AValue2 = 0;
+    AFound = false;
+    return FCatalogue ? FCatalogue->FindDeviceInformation(ADeviceName, AText1, AVendor, AFamily, ADisplayName, AText5,
+                                                          AValue1, AValue2, AFound)
+                      : S_OK;
   }
 
   const host::TChainDeviceSpec& Spec(int32_t Index) const { return FSpecs[static_cast<size_t>(Index)]; }
@@ -143,6 +169,7 @@ class TChainManager final : public classlib::TInterfacedObject, public IDeviceMa
   IPtr<IBitLevelJTagChannel> FPins;
   IPtr<IJTagChannel> FChannel;
   std::vector<IPtr<TDevice>> FDevices;
+  IPtr<IDeviceManager> FCatalogue;  // nil: no catalogue beside the library
 };
 
 const host::TChainDeviceSpec& TDevicePart::Spec() const { return FManager.Spec(FIndex); }
@@ -157,6 +184,17 @@ HRESULT TDriver::GetDriverDeviceState(int32_t& Result) { return Result = FManage
 
 IPtr<TChainManager> gManager;
 
+// OrlixDevices.ini beside this library, when it is there.
+IPtr<IDeviceManager> LoadCatalogue() {
+  Dl_info info{};
+  if (!dladdr(reinterpret_cast<void*>(&LoadCatalogue), &info) || !info.dli_fname) return nullptr;
+  std::string file = classlib::ExtractFilePath(info.dli_fname) + "OrlixDevices.ini";
+  if (!classlib::FileExists(file)) return nullptr;
+  auto catalogue = std::make_shared<host::TDeviceCatalogue>();
+  catalogue->Load(file);
+  return host::MakeCatalogueDeviceManager(catalogue);
+}
+
 std::string ChainFileName() {
   if (const char* named = std::getenv("QUILLMARK_JTAG_CHAIN"); named && *named) return named;
   return SpecialFolder_QuorinSystem() + "jtag.chain";
@@ -169,9 +207,16 @@ ORLIX_EXPORT HRESULT GetDeviceManager(IDeviceManager** Result) {
   *Result = nullptr;
   return classlib::SafeCall([&] {
     if (!gManager) {
-      std::string file = ChainFileName();
-      gManager = classlib::MakeInterfaced<TChainManager>(
-          classlib::FileExists(file) ? host::LoadChainFile(file) : std::vector<host::TChainDeviceSpec>{});
+      try {
+        std::string file = ChainFileName();
+        gManager = classlib::MakeInterfaced<TChainManager>(
+            classlib::FileExists(file) ? host::LoadChainFile(file) : std::vector<host::TChainDeviceSpec>{},
+            LoadCatalogue());
+      } catch (const classlib::Exception& e) {
+        // each module carries its own class library, so the message would not reach the caller
+        std::fprintf(stderr, "OrlixManager: %s\n", e.Message().c_str());
+        throw;
+      }
     }
     *Result = static_cast<IDeviceManager*>(gManager.Get());
     gManager->AddRef();

@@ -6,6 +6,8 @@
 //   qhost [--yes | --no] compile PROJECT.qprj FILE   compiles one source file of the project
 //   qhost [--yes | --no] jtag ...                     plays SVF files into the simulated JTAG chain and loads
 //                                                     program files (jtag_command.h)
+//   qhost [--yes | --no] project-options PROJECT.qprj [DOCUMENT] [--page TOOLID]
+//                        the host's project-options dialog in a window, with the module's option page
 //
 // The module commands load the workspace module and libquillmark.so, make the manager with the project as
 // host project, show the host's progress display and messages on the terminal and exit with 0 on success,
@@ -19,6 +21,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -27,6 +30,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <iostream>
 #include <mutex>
 #include <string>
@@ -38,6 +42,7 @@
 #include "classlib/file_sysutils.h"
 #include "host/qhost/jtag_command.h"
 #include "host/qhost/loaded_module.h"
+#include "host/qhost/project_options.h"
 #include "host/qhost/terminal_report.h"
 #include "host/stub/host.h"
 #include "host/stub/project_file.h"
@@ -46,6 +51,7 @@
 #include "platform/process.h"
 #include "rtl/rtl.h"
 #include "toolchain/build_listener.h"
+#include "script_command.h"
 
 namespace {
 
@@ -59,12 +65,16 @@ constexpr const char* cUsage =
     "       qhost [--yes | --no] jtag [--chain F] [--log] play FILE.svf [--device N|NAME] [--mode 1|2]\n"
     "                                 [--skip-silicon-id]\n"
     "       qhost [--yes | --no] jtag load FILE [--chunks] [--out BIN]\n"
+    "       qhost [--yes | --no] project-options PROJECT.qprj [DOCUMENT] [--page TOOLID]\n"
+    "       qhost script FILE.pas [--modal-answer ok|cancel]\n"
     "  info      print the project, its documents and its option storage\n"
     "  build     build the project (rebuild: everything anew)\n"
     "  dry-run   list what a build would run, running nothing\n"
     "  makefile  write the project's makefile\n"
     "  compile   compile one source file of the project\n"
     "  jtag      play an SVF file into the simulated JTAG chain, or load a program file\n"
+    "  project-options  the project's options in a window (OK: applied and saved, exit 0; Cancel: exit 1)\n"
+    "  script    run a script; its form (FILE.dfm beside it) is shown modally after the main block\n"
     "  --yes     answer message boxes with Yes (or OK)\n"
     "  --no      answer message boxes with No (or Cancel)\n";
 
@@ -197,7 +207,8 @@ class TBuildSession : public classlib::TInterfacedObject, public classlib::IInte
 struct TCommandLine {
   std::string Command;
   std::string Project;
-  std::string File;  // compile only
+  std::string File;  // compile: the source file; project-options: the document (empty: the project)
+  std::string Page;  // project-options: the tool id of the group to show
 };
 
 int RunCommand(manager::IQuillmark& manager, const TCommandLine& c) {
@@ -258,6 +269,15 @@ int DriveModule(host::THost& h, const TCommandLine& c) {
     std::cerr << "qhost: " << c.Project << ": the product folder \"" << project->ResolvedProductDir()
               << "\" offers no toolchain\n";
     return cProjectError;
+  }
+  if (c.Command == "project-options") {
+    report.Finish();
+    const std::string document = c.File.empty() ? std::string() : classlib::ExpandFileName(c.File);
+    int result = qhost::RunProjectOptions(*manager, *project, document, c.Page);
+    manager.Reset();
+    // Applying told the host that the options changed; the notification is the module's object.
+    h.ClientPtr()->ClearNotifications();
+    return result;
   }
   manager->AddBuildListener(static_cast<toolchain::IBuildListener*>(classlib::MakeInterfaced<TStageListener>(report).Get()));
 
@@ -333,9 +353,26 @@ int main(int argc, char** argv) {
     classlib::Finalize();
     return result;
   }
+  if (c.Command == "script") return RunScriptCommand(rest, argc, argv);
   if (c.Command == "compile") {
     if (rest.size() != 2) return Usage("compile takes one project file and one source file");
     c.File = rest[1];
+  } else if (c.Command == "project-options") {
+    std::vector<std::string> positional;
+    for (size_t k = 0; k < rest.size(); ++k) {
+      if (rest[k] == "--page") {
+        if (k + 1 == rest.size()) return Usage("--page takes a tool id");
+        c.Page = rest[++k];
+      } else if (rest[k].rfind("--", 0) == 0) {
+        return Usage("unknown option " + rest[k]);
+      } else {
+        positional.push_back(rest[k]);
+      }
+    }
+    if (positional.empty() || positional.size() > 2)
+      return Usage("project-options takes one project file and at most one document");
+    if (positional.size() == 2) c.File = positional[1];
+    rest = positional;
   } else if (c.Command == "info" || c.Command == "build" || c.Command == "rebuild" || c.Command == "dry-run" ||
              c.Command == "makefile") {
     if (rest.size() != 1) return Usage(c.Command + " takes one project file");
@@ -352,7 +389,12 @@ int main(int argc, char** argv) {
     return cProjectError;
   }
 
-  QCoreApplication app(argc, argv);
+  // A window needs a widget application; the other commands run without one.
+  std::unique_ptr<QCoreApplication> app;
+  if (c.Command == "project-options")
+    app = std::make_unique<QApplication>(argc, argv);
+  else
+    app = std::make_unique<QCoreApplication>(argc, argv);
   classlib::Initialize();
   platform::Initialize();
   int result = cProjectError;

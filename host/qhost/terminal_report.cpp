@@ -49,6 +49,12 @@ void TTerminalReport::SetStage(const std::string& stage) {
   if (!FTerminal) FPendingStages.push_back(stage);
 }
 
+void TTerminalReport::WriteStages() {
+  for (const std::string& stage : FPendingStages)
+    if (!stage.empty()) FOut << "  " << stage << "\n";
+  FPendingStages.clear();
+}
+
 void TTerminalReport::ClearBar() {
   if (!FBarOnScreen) return;
   FOut << "\r\x1b[K";
@@ -93,6 +99,8 @@ void TTerminalReport::Update() {
     } else if (call.Code == -7) {
       if (FProgressShown && FPercent < 100) ++FPercent;
     } else if (call.Code == -6) {
+      // a build quicker than one update ends its progress here: its stages come before the last percent
+      WriteStages();
       ShowProgress();
       FProgressShown = false;
       ClearBar();
@@ -118,9 +126,7 @@ void TTerminalReport::Update() {
   ShowProgress();
   if (FProgressShown) {
     if (FTerminal && FStage != FStageShown) DrawBar();
-    for (const std::string& stage : FPendingStages)
-      if (!stage.empty()) FOut << "  " << stage << "\n";
-    FPendingStages.clear();
+    WriteStages();
   }
   FStageShown = FStage;
   if (FTerminal && FProgressShown && !FBarOnScreen) DrawBar();

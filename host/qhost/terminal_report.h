@@ -33,6 +33,7 @@ class TTerminalReport {
  private:
   void ClearBar();
   void DrawBar();
+  void WriteStages();
   void ShowProgress();
 
   host::THost& FHost;

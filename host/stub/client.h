@@ -227,6 +227,8 @@ class TClient : public classlib::TInterfacedObject, public TClientBase, public T
   using TModuleFactory = std::function<IPtr<TServerModule>(TClient* Client)>;
   void InstallModule(const std::string& Name, TModuleFactory Factory);
   const std::vector<TReceivedNotification>& Notifications() const { return FNotifications; }
+  // Drops the notifications received: they may be objects of a module that is about to be unloaded.
+  void ClearNotifications() { FNotifications.clear(); }
   // Every process sent, as "Process|Parameters".
   const std::vector<std::string>& Processes() const { return FProcesses; }
   const std::vector<std::string>& Exceptions() const { return FExceptions; }

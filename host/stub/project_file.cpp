@@ -1,10 +1,12 @@
 #include "host/stub/project_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 
 #include "classlib/sysutils.h"
 #include "platform/atomic_file.h"
@@ -242,8 +244,32 @@ void SaveProjectFile(const TProjectFile& Project, const std::string& FileName) {
   }
 }
 
+namespace {
+
+// A path that folding leaves as it is: "/" between its parts only, no "." or ".." part, no "/" at its end.
+bool IsFolded(std::string_view path) {
+  if (path.empty() || path.back() == '/' || path.find('\\') != std::string_view::npos ||
+      path.find("//") != std::string_view::npos)
+    return false;
+  for (size_t from = 0; from <= path.size();) {
+    size_t to = std::min(path.find('/', from), path.size());
+    std::string_view part = path.substr(from, to - from);
+    if (part == "." || part == "..") return false;
+    from = to + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
 std::string ResolveProjectPath(const std::string& ProjectFileName, const std::string& Path) {
   if (Path.empty()) return {};
+  // A project names thousands of sources, most of them plainly below its folder: joined as they are.
+  if (!ProjectFileName.empty() && ProjectFileName[0] == '/' && Path[0] != '/' && IsFolded(ProjectFileName) &&
+      IsFolded(Path)) {
+    size_t slash = ProjectFileName.rfind('/');
+    return ProjectFileName.substr(0, slash) + "/" + Path;
+  }
   namespace fs = std::filesystem;
   std::string path = Path;
   for (char& c : path)

@@ -1,6 +1,7 @@
 #include "host/stub/workspace.h"
 
 #include <filesystem>
+#include <string_view>
 
 #include "classlib/file_sysutils.h"
 #include "classlib/sysutils.h"
@@ -403,7 +404,12 @@ std::string TWorkspace::DocumentKindOfPath(const std::string& Path) {
   } kinds[] = {{".c", "C"},          {".h", "H"},           {".cpp", "CPP"},  {".s", "ASM"},
                {".asm", "ASM"},      {".txt", "TEXT"},      {".qprj", "EMBEDDEDPROJECT"},
                {".IntLib", "INTLIBRARY"}, {".DbLib", "DATABASELIB"}, {".SVNDbLib", "SVNDATABASELIB"}};
-  std::string extension = std::filesystem::path(Path).extension().string();
+  // The extension as a path's own: from the file name's last dot, none for "." and "..", none for a name
+  // that only begins with its dot. Every document of a project passes here.
+  size_t slash = Path.rfind('/');
+  std::string_view name = std::string_view(Path).substr(slash == std::string::npos ? 0 : slash + 1);
+  size_t dot = name == "." || name == ".." ? std::string_view::npos : name.rfind('.');
+  std::string extension(dot == std::string_view::npos || dot == 0 ? std::string_view() : name.substr(dot));
   for (const auto& k : kinds)
     if (classlib::SameText(extension, k.Extension)) return k.Kind;
   return "UNKNOWN";
@@ -483,7 +489,7 @@ HRESULT TWorkspace::DM_MessagesManager(IPtr<IMessagesManager>& Result) {
   return S_OK;
 }
 HRESULT TWorkspace::DM_NavigationZoomPrecision(int32_t& Result) {
-  Result = 100;
+  Result = NavigationZoomPrecision;
   return S_OK;
 }
 HRESULT TWorkspace::DM_GetOutputCharCount(int32_t& Result) {

@@ -183,6 +183,8 @@ class TWorkspace : public classlib::TInterfacedObject, public TWorkspaceBase {
   TMessagesManager& Messages() { return *FMessages; }
   const std::vector<std::string>& OutputLines() const { return FOutputLines; }
   int MessageViewShown() const { return FMessageViewShown; }
+  // The navigation's zoom precision in percent, as the preferences hold it.
+  int32_t NavigationZoomPrecision = 100;
   // Maps a file to the host's document kind by its extension ("UNKNOWN" for others).
   static std::string DocumentKindOfPath(const std::string& Path);
 

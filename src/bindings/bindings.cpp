@@ -1,30 +1,27 @@
 #include "bindings/bindings.h"
 
+#include "bindings/classlib/classlib_bindings.h"
 #include "bindings/design/design_bindings.h"
 #include "bindings/fpga/fpga_bindings.h"
+#include "bindings/rtl/rtl_bindings.h"
 #include "bindings/table.h"
+#include "script/registry.h"
 
 namespace bindings {
 
-namespace {
-std::vector<std::string>& Twice() {
-  static std::vector<std::string> names;
-  return names;
-}
-}  // namespace
+const std::vector<std::string>& NamesRegisteredTwice() { return script::GlobalNamesRegisteredTwice(); }
 
-void NoteTwice(const std::string& Name, const void* Registered) {
-  if (!Registered) Twice().push_back(Name);
-}
-
-const std::vector<std::string>& NamesRegisteredTwice() { return Twice(); }
-
+// In dependency order: what a later library registers under a name taken keeps the first registration.
 void Initialize() {
+  RegisterClasslibBindings();
+  RegisterRtlBindings();
   RegisterDesignBindings();
   RegisterFpgaBindings();
+  // the host's interfaces last: the design library gives a few board-server methods a form of its own
+  RegisterHostInterfaces();
 }
 
 // Registrations stay until the engine's registries go.
-void Finalize() { Twice().clear(); }
+void Finalize() {}
 
 }  // namespace bindings

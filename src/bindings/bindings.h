@@ -1,7 +1,7 @@
 #pragma once
 // Registers with the script engine what scripts see of the libraries below the module that need no Qt
-// (the design-data library, then the FPGA library's debugger bases). Called after the libraries it binds
-// have started; a name registered twice keeps its first registration.
+// (the class library, the host client layer, the design-data library, the FPGA library's debugger bases).
+// Called after the libraries it binds have started; a name registered twice keeps its first registration.
 
 #include <string>
 #include <vector>

@@ -9,22 +9,42 @@
 //   QB_METHOD(Class, Name, Callable)            a method: the callable's first parameter is the instance
 //   QB_SLOT(Interface, Name, Slot, Callable)    an interface method at its slot: the first parameter is
 //                                               the interface
+//   QB_PROPERTY(Class, Name, Type, Get[, Set])  a property: Get(instance), Set(instance, value)
+//   QB_INDEXED(Class, Name, Default, Get, Set)  an indexed property: Get(instance, index), Set(instance,
+//                                               index, value); Set nullptr: read-only
+//   QB_DEFAULTS(Name, Callable...)              a routine with defaults: the callable whose parameter count
+//                                               is the script's count runs
+//   QB_STATUS(Name, Function)                   a status routine: a failure gives an empty result
+//   QB_ALIAS(Alias, Target)                     a second name of a global routine
+//   QB_LEFT_OUT(Name, Reason)                   a routine that has no script form, and why
 //
+// Results that are std::unique_ptr, and objects a constructor returns, belong to the script.
 // Names are the script names; a name that comes twice in a scope keeps its first entry.
 
 #include "script/binding.h"
 
 namespace bindings {
-// Notes a global name whose registration found it taken (the first registration stays).
-void NoteTwice(const std::string& Name, const void* Registered);
+// The object a routine needs, or a script error naming the routine.
+template <class T>
+T& Required(T* object, const char* routine) {
+  if (!object) throw classlib::Exception(std::string(routine) + " needs an object");
+  return *object;
+}
 }  // namespace bindings
 
 
-#define QB_CONSTANT(Name, Value) \
-  ::bindings::NoteTwice(#Name, ::script::bind::RegisterConstant(#Name, ::script::Variant(Value)));
-#define QB_ROUTINE(Name, ...) ::bindings::NoteTwice(#Name, ::script::bind::RegisterRoutine(#Name, __VA_ARGS__));
+#define QB_CONSTANT(Name, Value) ::script::bind::RegisterConstant(#Name, ::script::Variant(Value));
+#define QB_ROUTINE(Name, ...) ::script::bind::RegisterRoutine(#Name, __VA_ARGS__);
 #define QB_CONSTRUCTOR(Class, Name, ...) ::script::bind::TClassBinding<Class>().Constructor(#Name, __VA_ARGS__);
 #define QB_CLASS_FUNCTION(Class, Name, ...) ::script::bind::TClassBinding<Class>().ClassMethod(#Name, __VA_ARGS__);
 #define QB_METHOD(Class, Name, ...) ::script::bind::TClassBinding<Class>().MethodFn(#Name, __VA_ARGS__);
 #define QB_SLOT(Interface, Name, Slot, ...) \
   ::script::bind::RegisterInterfaceMethodFn<Interface>(#Name, Slot, __VA_ARGS__);
+#define QB_PROPERTY(Class, Name, Type, ...) \
+  ::script::bind::TClassBinding<Class>().PropertyFn<Type>(#Name, __VA_ARGS__);
+#define QB_INDEXED(Class, Name, Default, Get, Set) \
+  ::script::bind::TClassBinding<Class>().IndexedPropertyFn(#Name, Get, Set, Default);
+#define QB_DEFAULTS(Name, ...) ::script::bind::RegisterDefaults(#Name, __VA_ARGS__);
+#define QB_STATUS(Name, Function) ::script::bind::RegisterStatusRoutine(#Name, Function);
+#define QB_ALIAS(Alias, Target) ::script::bind::RegisterAlias(#Alias, #Target);
+#define QB_LEFT_OUT(Name, Reason)

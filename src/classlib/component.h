@@ -34,6 +34,15 @@ class TComponent : public TObject {
   void RemoveFreeNotification(TComponent* c);
   bool Destroying() const { return FDestroying; }
 
+  // Form-file reading: the component is loading from the moment the reader makes it until Loaded(), which
+  // runs once everything of the file is read and references are resolved.
+  bool Loading() const { return FLoading; }
+  void SetLoading(bool loading) { FLoading = loading; }
+  virtual void Loaded() { FLoading = false; }
+  // The enclosing object of the file (a control's parent); nothing by default.
+  virtual void SetParentComponent(TComponent*) {}
+  virtual TComponent* GetParentComponent() const { return nullptr; }
+
  protected:
   virtual void Notification(TComponent* component, TOperation operation);
 
@@ -43,6 +52,7 @@ class TComponent : public TObject {
   std::vector<TComponent*> FComponents;
   std::vector<TComponent*> FFreeNotifies;
   bool FDestroying = false;
+  bool FLoading = false;
 };
 
 }  // namespace classlib

@@ -2,8 +2,6 @@
 
 namespace classlib {
 
-namespace {
-
 void AppendUtf8(std::string& out, uint32_t c) {
   if (c < 0x80) {
     out += static_cast<char>(c);
@@ -21,6 +19,8 @@ void AppendUtf8(std::string& out, uint32_t c) {
     out += static_cast<char>(0x80 | (c & 0x3F));
   }
 }
+
+namespace {
 
 void AppendUtf16(std::u16string& out, uint32_t c) {
   if (c >= 0x10000) {

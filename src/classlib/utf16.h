@@ -8,6 +8,8 @@
 
 namespace classlib {
 
+// Appends one code point in UTF-8.
+void AppendUtf8(std::string& out, uint32_t codePoint);
 std::string Utf16ToUtf8(std::u16string_view text);
 std::u16string Utf8ToUtf16(std::string_view text);
 

@@ -344,6 +344,7 @@ TXPTreeListModel::TCellColors TXPTreeListModel::CellColors(const TTreeListNode* 
     default:
       break;
   }
+  if (OnCustomDrawCell) OnCustomDrawCell(node, position, c);
   return c;
 }
 

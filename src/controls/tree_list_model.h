@@ -114,6 +114,8 @@ class TXPTreeListModel {
     rtl::TColor Background = rtl::clDefault, Text = rtl::clDefault;  // clDefault: the grid's own colour
   };
   TCellColors CellColors(const TTreeListNode* node, int position) const;
+  // The owner's last word on a cell's colours.
+  std::function<void(const TTreeListNode* node, int position, TCellColors& colors)> OnCustomDrawCell;
 
   // ---- copying, keys, edits ----
   std::string CopySelectionAsText() const;

@@ -87,8 +87,13 @@ void TXPPopupListBox::mouseReleaseEvent(QMouseEvent* event) {
 // ---- TXPCustomComboBox ----
 
 TXPCustomComboBox::TXPCustomComboBox(QWidget* parent, TComboBoxVariant variant)
+    : TXPCustomComboBox(parent, variant, [&variant](TXPCustomComboBox* combo) {
+        return new TXPPopupListBox(combo, variant.XPLooksTallerFrame);
+      }) {}
+
+TXPCustomComboBox::TXPCustomComboBox(QWidget* parent, TComboBoxVariant variant, const TPopupFactory& makePopup)
     : TXPCustomButtonEdit(parent), FButton2(new TXPEditButton(this)) {
-  FPopup = new TXPPopupListBox(this, variant.XPLooksTallerFrame);
+  FPopup = makePopup(this);
   FCombo = std::make_unique<TXPComboBoxModel>(Model(), *FPopup, variant);
   TXPComboBoxModel& m = *FCombo;
   m.ComboScreenRect = [this] { return ScreenRectOf(this); };
@@ -325,7 +330,9 @@ void TXPCustomComboBox::keyPressEvent(QKeyEvent* event) {
       event->accept();
       return;
     }
-    if (FCombo->Style() == csDropDown || Model().ReadOnly) {
+    // A character typed into the drop-down style goes to the type-ahead below, not straight into the edit.
+    const bool typing = !event->text().isEmpty() && event->text()[0].isPrint() && !(shift & (ssCtrl | ssAlt));
+    if (!typing && (FCombo->Style() == csDropDown || Model().ReadOnly)) {
       TXPCustomButtonEdit::keyPressEvent(event);
       return;
     }

@@ -6,6 +6,7 @@
 // when the application's activation changes.
 
 #include <QString>
+#include <functional>
 #include <memory>
 
 #include "controls/combo_box_model.h"
@@ -48,6 +49,13 @@ class TXPCustomComboBox : public TXPCustomButtonEdit {
  public:
   explicit TXPCustomComboBox(QWidget* parent = nullptr, TComboBoxVariant variant = TComboBoxVariant::Standard());
   ~TXPCustomComboBox() override;
+
+ protected:
+  // For a combo box whose drop-down list is of a class of its own.
+  using TPopupFactory = std::function<TXPPopupListBox*(TXPCustomComboBox* combo)>;
+  TXPCustomComboBox(QWidget* parent, TComboBoxVariant variant, const TPopupFactory& makePopup);
+
+ public:
 
   TXPComboBoxModel& Combo() { return *FCombo; }
   TXPPopupListBox* PopupList() const { return FPopup; }

@@ -8,29 +8,41 @@
 #include <QFont>
 #include <QPainter>
 #include <QString>
+#include <utility>
 
 #include "controls/xp_edit.h"
 
 namespace controls {
 
+// What the tree list's delegate needs of any of its wide-string editors.
+class IGridInplaceEditor {
+ public:
+  virtual ~IGridInplaceEditor() = default;
+  virtual void SetEditorText(const QString& text) = 0;
+  virtual bool EditorModified() const = 0;
+  virtual QString EditorText() const = 0;
+};
+
 // What the grid's editors add to an edit of the library.
 template <class TBase>
-class TXPDXEditOf : public TBase {
+class TXPDXEditOf : public TBase, public IGridInplaceEditor {
  public:
-  explicit TXPDXEditOf(QWidget* parent = nullptr) : TBase(parent) {
+  template <class... TArgs>
+  explicit TXPDXEditOf(QWidget* parent = nullptr, TArgs&&... args) : TBase(parent, std::forward<TArgs>(args)...) {
     this->resize(121, 21);
     this->SetBorderStyle(bsNone);
     this->SetAutoSize(true);
   }
   // The cell's text as the edit starts; what the edit shows then (after its character case) is the
   // text that "modified" compares with.
-  void SetEditorText(const QString& text) {
+  void SetEditorText(const QString& text) override {
     this->SetTextW(text);
     this->Model().ClearUndo();
     FGivenText = this->TextW();
   }
   QString GivenText() const { return FGivenText; }
-  bool EditorModified() const { return this->TextW() != FGivenText; }
+  bool EditorModified() const override { return this->TextW() != FGivenText; }
+  QString EditorText() const override { return this->TextW(); }
   // The grid's editors take no part in the dialogs' value snapshots.
   bool IsValueModified() const override { return false; }
   void SaveValue() override {}

@@ -11,6 +11,7 @@
 
 #include "controls/canvas.h"
 #include "controls/xp_control.h"
+#include "controls/xp_dx_combo_box.h"
 #include "controls/xp_dx_edit.h"
 
 namespace controls {
@@ -121,6 +122,23 @@ QWidget* TXPTreeListDelegate::createEditor(QWidget* parent, const QStyleOptionVi
     if (auto* line = qobject_cast<QLineEdit*>(editor)) line->setReadOnly(settings.ReadOnly);
     return editor;
   }
+  switch (settings.Kind) {
+    case tckPick: {
+      auto* editor = new TdxInplaceTreeListPickEditW(parent);
+      editor->SetCaseSensitive(settings.CaseSensitive);
+      // Sorted first: the items then go to their places as they come.
+      editor->SetSorted(settings.Sorted);
+      for (const std::string& item : settings.Items) editor->Items().Add(item);
+      editor->SetReadOnly(settings.ReadOnly);
+      return editor;
+    }
+    case tckDropDown: {
+      auto* editor = new TdxInplaceTreeListDropDownEditW(parent);
+      editor->SetReadOnly(settings.ReadOnly);
+      return editor;
+    }
+    default: break;
+  }
   auto* editor = new TdxInplaceTreeListTextEditW(parent);
   editor->Model().SetCharCase(settings.CharCase);
   editor->Model().MaxLength = settings.MaxLength;
@@ -131,27 +149,37 @@ QWidget* TXPTreeListDelegate::createEditor(QWidget* parent, const QStyleOptionVi
 }
 
 void TXPTreeListDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
-  if (auto* edit = qobject_cast<TCustomXPDXEdit*>(editor)) {
-    edit->SetEditorText(index.data(Qt::EditRole).toString());
-    edit->Model().SelectAll();
+  if (auto* grid = dynamic_cast<IGridInplaceEditor*>(editor)) {
+    grid->SetEditorText(index.data(Qt::EditRole).toString());
+    if (auto* edit = qobject_cast<TCustomXPEdit*>(editor)) edit->Model().SelectAll();
     return;
   }
   QStyledItemDelegate::setEditorData(editor, index);
 }
 
 void TXPTreeListDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
-  if (auto* edit = qobject_cast<TCustomXPDXEdit*>(editor)) {
+  if (auto* grid = dynamic_cast<IGridInplaceEditor*>(editor)) {
     // Written back exactly when the text differs from the one the editor was given.
-    if (edit->EditorModified()) model->setData(index, edit->TextW(), Qt::EditRole);
+    if (grid->EditorModified()) model->setData(index, grid->EditorText(), Qt::EditRole);
   } else {
     QStyledItemDelegate::setModelData(editor, model, index);
   }
   FList->Model().EndEdit();
 }
 
+bool TXPTreeListDelegate::eventFilter(QObject* watched, QEvent* event) {
+  auto* combo = qobject_cast<TXPDXCustomComboBox*>(watched);
+  if (combo && combo->DroppedDown() && (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) return false;
+  }
+  return QStyledItemDelegate::eventFilter(watched, event);
+}
+
 // ---- the view ----
 
-TXPTreeList::TXPTreeList(QWidget* parent) : QTreeView(parent), FItems(FData), FDelegate(this) {
+TXPTreeList::TXPTreeList(QWidget* parent, TXPTreeListModel* data)
+    : QTreeView(parent), FData(data ? *data : FOwnData), FItems(FData), FDelegate(this) {
   setModel(&FItems);
   setItemDelegate(&FDelegate);
   setSelectionMode(QAbstractItemView::NoSelection);  // the block selection is ours

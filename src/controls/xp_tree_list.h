@@ -49,23 +49,37 @@ class TXPTreeListDelegate : public QStyledItemDelegate {
   void setEditorData(QWidget* editor, const QModelIndex& index) const override;
   void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
 
+ protected:
+  // While a combo editor's list is down, Enter and Escape are the list's: they close it, the edit goes on.
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   TXPTreeList* FList;
 };
 
-// A text column's settings that its editor takes.
+enum TTreeListColumnKind { tckText, tckPick, tckDropDown };
+
+// A column's settings that its editor takes.
 struct TTreeListColumnSettings {
+  // Text column
   TEditCharCase CharCase = ecNormal;
   int MaxLength = 0;
   bool OEMConvert = false;
-  // The editor opens read-only: its text can be selected and copied, not changed.
+  // Any column: the editor opens read-only: its text can be selected and copied, not changed, and a
+  // combo's list does not drop down.
   bool ReadOnly = false;
+  TTreeListColumnKind Kind = tckText;
+  // Pick column: what its combo editor is handed (the items copied).
+  std::vector<std::string> Items;
+  bool Sorted = false;
+  bool CaseSensitive = true;
 };
 
 class TXPTreeList : public QTreeView {
   Q_OBJECT
  public:
-  explicit TXPTreeList(QWidget* parent = nullptr);
+  // data: nodes that belong to somebody else (shown and edited here); else its own.
+  explicit TXPTreeList(QWidget* parent = nullptr, TXPTreeListModel* data = nullptr);
 
   TXPTreeListModel& Model() { return FData; }
   TXPTreeItemModel& ItemModel() { return FItems; }
@@ -110,7 +124,8 @@ class TXPTreeList : public QTreeView {
   void DragAutoScroll();
   int VisualColumnAt(int x) const;
   void RestoreExpansion();
-  TXPTreeListModel FData;
+  TXPTreeListModel FOwnData;
+  TXPTreeListModel& FData;
   TXPTreeItemModel FItems;
   bool FWideStrings = false;
   std::vector<TTreeListColumnSettings> FColumnSettings;

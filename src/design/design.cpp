@@ -1,14 +1,23 @@
 #include "design/design.h"
 
+#include "design/board_units.h"
 #include "design/layer_hash.h"
 #include "design/layer_set.h"
+#include "design/recent_expressions.h"
 
 namespace design {
 
-// Nothing to bind yet: the factory objects are made on first use.
-void Initialize() {}
+// The factory objects are made on first use; the unit digits are read now, and the host side gets the
+// hooks that make and free the filter-expression lists.
+void Initialize() {
+  LoadFractionalDigits();
+  CreateExpressionListsProc = CreateExpressionLists;
+  FreeExpressionListsProc = FreeExpressionLists;
+}
 
 void Finalize() {
+  CreateExpressionListsProc = nullptr;
+  FreeExpressionListsProc = nullptr;
   FinalizeLayerSets();
   FinalizeLayerUtils();
 }

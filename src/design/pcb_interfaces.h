@@ -181,6 +181,50 @@ class IPCB_MechanicalLayerPairs : public IInterface {
   virtual HRESULT PairedLayer(TV7_Layer L, TV7_Layer& Other, bool& Found) = 0;
 };
 
+// ---- board objects, as the unit routines ask them ----
+
+enum TIterationMethod : int32_t { eProcessAll, eProcessFree, eProcessComponent };
+
+// Texts and fills: two corners and a rotation in degrees.
+class IPCB_RectangularPrimitive : public IInterface {
+ public:
+  QL_INTERFACE_ID("{A2C7E5D1-3F84-4B96-8E0A-71D9C3B5F642}")
+  virtual HRESULT GetState_X1(int32_t& Result) = 0;
+  virtual HRESULT GetState_Y1(int32_t& Result) = 0;
+  virtual HRESULT GetState_X2(int32_t& Result) = 0;
+  virtual HRESULT GetState_Y2(int32_t& Result) = 0;
+  virtual HRESULT GetState_Rotation(double& Result) = 0;
+};
+
+class IPCB_EmbeddedBoard : public IInterface {
+ public:
+  QL_INTERFACE_ID("{6E1B9F47-0D52-4C83-A7E6-93F2B04D8C15}")
+};
+
+class IPCB_BoardIterator : public IInterface {
+ public:
+  QL_INTERFACE_ID("{D40F8A26-5B71-4E3C-9F28-C6A1E7B30D94}")
+  virtual HRESULT AddFilter_ObjectSet(TObjectSet ASet) = 0;
+  virtual HRESULT AddFilter_LayerSet(const TV6_LayerSet& ASet) = 0;
+  virtual HRESULT AddFilter_Method(TIterationMethod AMethod) = 0;
+  // Nil when no object passes the filters.
+  virtual HRESULT FirstPCBObject(IPtr<rtl::IPCB_Primitive>& Result) = 0;
+};
+
+// The host's list of wide texts (UTF-8 here).
+class IPCB_WideStrings : public IInterface {
+ public:
+  QL_INTERFACE_ID("{F18C3D92-47A6-4E0B-B5D3-2A9E6C81F057}")
+  virtual HRESULT Add(const std::string& S) = 0;
+  virtual HRESULT GetCount(int32_t& Result) = 0;
+  virtual HRESULT Get(int32_t Index, std::string& Result) = 0;
+  virtual HRESULT BeginUpdate() = 0;
+  virtual HRESULT EndUpdate() = 0;
+  virtual HRESULT SetSorted(bool Value) = 0;
+  // Adding a text the list holds already does nothing.
+  virtual HRESULT SetIgnoreDuplicates(bool Value) = 0;
+};
+
 class IPCB_Board : public IInterface {
  public:
   QL_INTERFACE_ID("{4F9A1D62-C8E3-4B07-96F5-2D8E0B7A3C41}")
@@ -189,6 +233,19 @@ class IPCB_Board : public IInterface {
   virtual HRESULT ElectricalLayerIterator(IPtr<IPCB_LayerObjectIterator>& Result) = 0;
   virtual HRESULT MechanicalLayerIterator(IPtr<IPCB_LayerObjectIterator>& Result) = 0;
   virtual HRESULT GetMechanicalPairs(IPtr<IPCB_MechanicalLayerPairs>& Result) = 0;
+  virtual HRESULT BoardIterator_Create(IPtr<IPCB_BoardIterator>& Result) = 0;
+  virtual HRESULT BoardIterator_Destroy(IPtr<IPCB_BoardIterator>& AIterator) = 0;
+};
+
+// The board editor server's object lookup by handle and its list factory, beside the host's common server
+// interface.
+class IPCB_ServerObjects : public IInterface {
+ public:
+  QL_INTERFACE_ID("{9C5A0E73-B2D8-4F16-8E49-05F7A3C6D21B}")
+  // Found is False when no object has the handle or the object lacks the interface.
+  virtual HRESULT LookupObject(uintptr_t AHandle, const classlib::TGUID& AIID, IPtr<IInterface>& AObject,
+                               bool& Found) = 0;
+  virtual HRESULT CreatePCBWideStringList(IPtr<IPCB_WideStrings>& Result) = 0;
 };
 
 }  // namespace design

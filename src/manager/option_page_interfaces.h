@@ -24,6 +24,13 @@ class IEmbeddedOptionsPage : public rtl::IExternalForm {
   virtual HRESULT SetOptionValue(const std::string& Id, const std::string& Value) = 0;
 };
 
+// The host's listener for the device picked on the option page.
+class IDeviceChangeListener : public classlib::IInterface {
+ public:
+  QL_INTERFACE_ID("{7440D365-73B1-44B9-BCFB-DEFBD4F6BD1E}")
+  virtual HRESULT DeviceChanged(const std::string& DeviceName) = 0;
+};
+
 class IFilesWithOptionsView : public rtl::IExternalForm {
  public:
   QL_INTERFACE_ID("{FBD56A4D-8F16-4F49-80F5-67B15198D49B}")

@@ -245,11 +245,26 @@ void TQuillmark::HandleIpcMessage(const char* MsgPointer, uintptr_t /*AHwnd*/) {
 
 // ---- IQuillmark ----
 
-HRESULT TQuillmark::CreateOptionsPage(const std::string& /*DocumentPath*/, const std::string& /*PageName*/,
+namespace {
+TOptionPageFactory& OptionPageFactory() {
+  static TOptionPageFactory factory;
+  return factory;
+}
+}  // namespace
+
+void SetOptionPageFactory(TOptionPageFactory factory) { OptionPageFactory() = std::move(factory); }
+
+HRESULT TQuillmark::CreateOptionsPage(const std::string& DocumentPath, const std::string& PageName,
                                       IPtr<IEmbeddedOptionsPage>& Form) {
-  // The option forms are not part of this module yet.
   Form = nullptr;
-  return classlib::E_UNEXPECTED;
+  return Call(this, [&] {
+    const bool isProject = DocumentPath.empty() || classlib::SameText(DocumentPath, FProject->GetProjectFileName());
+    const std::string document = isProject ? FProject->GetProjectFileName() : DocumentPath;
+    IPtr<IEmbeddedOptionsPage> page;
+    if (OptionPageFactory()) page = OptionPageFactory()(*FProject, document, isProject, PageName);
+    if (!page) throw classlib::Exception("The option page needs a widget application");
+    Form = page;
+  });
 }
 
 HRESULT TQuillmark::CreateFilesWithOptionsView(IPtr<IFilesWithOptionsView>& Form) {

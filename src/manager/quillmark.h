@@ -125,6 +125,12 @@ class TQuillmark : public classlib::TInterfacedObject, public IQuillmark {
 
 // The manager for a project, as the entry point makes it. When it cannot be made, the reason is reported
 // (ReportCreateFailure) before the failure status is answered.
+// Builds the option page of a document (the project's when isProject) and selects pageName; nil where the
+// page cannot be shown (no widget application). Installed by the module.
+using TOptionPageFactory = std::function<IPtr<IEmbeddedOptionsPage>(
+    toolchain::TProject& project, const std::string& document, bool isProject, const std::string& pageName)>;
+void SetOptionPageFactory(TOptionPageFactory factory);
+
 HRESULT CreateQuillmark(rtl::IProject* HostProject, const std::string& SourceFiles, const std::string& ProductDir,
                         const std::string& ScriptVariables, IQuillmark** Manager) noexcept;
 // Tells the user why no manager could be made for the project: an error line in the host's messages panel

@@ -1,9 +1,11 @@
 #include "module/console_dialogs.h"
 
+#include <QApplication>
 #include <cstdlib>
 #include <iostream>
 
 #include "classlib/sysutils.h"
+#include "controls/message_box.h"
 
 namespace module {
 
@@ -40,6 +42,11 @@ std::string ButtonName(int result) {
 void InstallConsoleDialogs() {
   const char* asked = std::getenv("QUILLMARK_DIALOG_ANSWER");
   TDialogAnswer answer = DialogAnswerFromText(asked ? asked : "");
+  // In a widget application the boxes are windows, unless the host asked for an answer.
+  if (answer == TDialogAnswer::Default && qobject_cast<QApplication*>(QCoreApplication::instance())) {
+    classlib::SetMessageBoxHook(controls::ShowMessageBox);
+    return;
+  }
   classlib::SetMessageBoxHook([answer](const std::string& caption, const std::string& text, classlib::TMsgDlgType,
                                        unsigned buttons, int defaultButton) {
     int result = ConsoleDialogResult(answer, buttons, defaultButton);

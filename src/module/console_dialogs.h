@@ -2,7 +2,7 @@
 // The module's message boxes while no window system shows them: each box is written to standard error as
 // "Caption: text [Button]" and answered with its default button. A host without windows may ask for
 // another answer through the environment variable QUILLMARK_DIALOG_ANSWER: "yes" answers Yes (or OK),
-// "no" answers No (or Cancel).
+// "no" answers No (or Cancel). In a widget application without such an answer the boxes are Qt boxes.
 
 #include <string>
 

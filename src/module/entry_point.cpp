@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 
+#include "manager/forms/option_page_form.h"
 #include "manager/quillmark.h"
 #include "module/console_dialogs.h"
 #include "module/host_events.h"
@@ -33,6 +34,7 @@ void EnsureStarted(rtl::IProject* hostProject) {
   module::InstallConsoleDialogs();
   // The cache's progress form where the host runs a widget application; the host's display elsewhere.
   toolchain::InstallScriptCacheProgressForm();
+  manager::InstallOptionPageForms();
   // Runs when the process ends, or at unloading after the destructor function below.
   std::atexit(NoteProcessEnd);
   gStarted = true;
@@ -44,6 +46,7 @@ __attribute__((destructor)) void Unload() {
   try {
     module::StopServingFromHostLoop();
     toolchain::RemoveScriptCacheProgressForm();
+    manager::RemoveOptionPageForms();
     module::ShutDown();
   } catch (...) {
     // Unloading goes on whatever a library does on its way out.

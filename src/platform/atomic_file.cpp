@@ -67,8 +67,8 @@ void RemoveTemporariesNobodyHolds(const std::string& fileName) {
 
 }  // namespace
 
-TAtomicFile::TAtomicFile(const std::string& fileName, bool followLink)
-    : FFileName(followLink ? LinkTarget(fileName) : fileName) {
+TAtomicFile::TAtomicFile(const std::string& fileName, bool followLink, TDurability durability)
+    : FFileName(followLink ? LinkTarget(fileName) : fileName), FDurability(durability) {
   RemoveTemporariesNobodyHolds(FFileName);
   // Created with the usual permissions (the umask applies), under a name nobody else uses, and locked
   // until it is renamed, so that no other save takes it for a stale one.
@@ -128,7 +128,7 @@ void TAtomicFile::Commit() {
   if (FFd < 0) Fail(EBADF);
   struct stat old {};
   if (::lstat(FFileName.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(FFd, old.st_mode & 07777);
-  if (::fsync(FFd) != 0) Fail(errno);
+  if (FDurability == TDurability::Synced && ::fsync(FFd) != 0) Fail(errno);
   // Renamed while still locked; once synced, closing cannot lose what was written.
   if (::rename(FTemp.c_str(), FFileName.c_str()) != 0) Fail(errno);
   FTemp.clear();
@@ -137,8 +137,8 @@ void TAtomicFile::Commit() {
 
 void RemoveStaleTemporaries(const std::string& fileName) { RemoveTemporariesNobodyHolds(LinkTarget(fileName)); }
 
-void WriteFileAtomically(const std::string& fileName, std::string_view data) {
-  TAtomicFile file(fileName, true);
+void WriteFileAtomically(const std::string& fileName, std::string_view data, TDurability durability) {
+  TAtomicFile file(fileName, true, durability);
   file.Write(data.data(), data.size());
   file.Commit();
 }

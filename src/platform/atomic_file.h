@@ -9,11 +9,17 @@
 
 namespace platform {
 
+// Whether a save waits until its content is on the disk before it replaces the file. Either way every
+// reader finds the old file or the new one whole; only a power cut tells them apart. A file that need not
+// outlive the machine (a rendezvous in the runtime folder, a log that every build makes anew) is saved
+// volatile: the flush costs milliseconds on a busy disk.
+enum class TDurability { Synced, Volatile };
+
 class TAtomicFile {
  public:
   // followLink: when fileName is a symbolic link, its target is replaced (else the link itself).
   // Raises EFCreateError naming the file when the temporary file cannot be made.
-  TAtomicFile(const std::string& fileName, bool followLink);
+  TAtomicFile(const std::string& fileName, bool followLink, TDurability durability = TDurability::Synced);
   TAtomicFile(const TAtomicFile&) = delete;
   TAtomicFile& operator=(const TAtomicFile&) = delete;
   ~TAtomicFile();  // without Commit the temporary file goes and the old file stays
@@ -29,6 +35,7 @@ class TAtomicFile {
   std::string FFileName;  // the file replaced
   std::string FTemp;
   int FFd = -1;
+  TDurability FDurability;
 };
 
 // Removes the temporary files that saves of fileName (followed when a link) left when they died; every
@@ -36,6 +43,7 @@ class TAtomicFile {
 void RemoveStaleTemporaries(const std::string& fileName);
 
 // Replaces fileName by data through a TAtomicFile that follows links.
-void WriteFileAtomically(const std::string& fileName, std::string_view data);
+void WriteFileAtomically(const std::string& fileName, std::string_view data,
+                         TDurability durability = TDurability::Synced);
 
 }  // namespace platform

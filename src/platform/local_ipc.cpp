@@ -363,7 +363,8 @@ void RemoveDeadServerSockets(const std::string& folder) {
 // ---- Rendezvous ---------------------------------------------------------------------------------------
 
 void WriteRendezvous(const std::string& folder, const std::string& mappingName, const std::string& socketName) {
-  WriteFileAtomically(folder + "/" + mappingName, socketName);
+  // It lives in the runtime folder and names a socket of a running process: nothing to keep past a reboot.
+  WriteFileAtomically(folder + "/" + mappingName, socketName, TDurability::Volatile);
 }
 
 std::optional<std::string> ReadRendezvous(const std::string& folder, const std::string& mappingName) {

@@ -92,11 +92,23 @@ enum TDeviceState : int32_t { eDeviceState_Unknown, eDeviceState_Reset, eDeviceS
   M(Write, ()) \
   M(Read, ())
 
-// GetDevice hands out a device that the caller gives back with ReleaseDevice.
+// GetDevice hands out a device that the caller gives back with ReleaseDevice. The catalogue: a category
+// ("PROC", "SPROC") to its comma-separated device groups, a group to its comma-separated device names, and
+// a device name to its texts (AFound False when the manager has no information on it).
 #define QL_IDeviceManager_METHODS(M) \
   M(GetDevice, (const std::string& ALibraryReference, IPtr<IOrlixDevice>& Result)) \
   M(ReleaseDevice, (IOrlixDevice* ADevice)) \
-  M(CompareIdCodes, (uint32_t AIdCodeA, uint32_t AIdCodeB, bool& Result))
+  M(CompareIdCodes, (uint32_t AIdCodeA, uint32_t AIdCodeB, bool& Result)) \
+  M(GetCategoryGroupNames, (const std::string& ACategory, std::string& Result)) \
+  M(GetGroupDeviceNames, (const std::string& AGroup, std::string& Result)) \
+  M(FindDeviceInformation, (const std::string& ADeviceName, std::string& AText1, std::string& AVendor, \
+                            std::string& AFamily, std::string& ADisplayName, std::string& AText5, \
+                            int32_t& AValue1, int32_t& AValue2, bool& AFound))
+
+// A processor driver's toolchain: its name and the target text within it.
+#define QL_IDeviceProcessorInformation_METHODS(M) \
+  M(GetDeviceProcessorToolChainTargetString, (std::string& Result)) \
+  M(GetDeviceProcessorToolChainString, (std::string& Result))
 
 #define QL_IDriverManager_METHODS(M) \
   M(GetDeviceInterface, (const std::string& ADeviceName, IPtr<IOrlixDevice>& Result))

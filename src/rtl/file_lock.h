@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "classlib/string_list.h"
+#include "platform/atomic_file.h"
 
 namespace rtl {
 
@@ -31,6 +32,7 @@ void ReportLockedFile(const std::string& FileName, const std::string& Computer, 
 // Saves the lines, each ended with CR LF, unless another holds the file (then reported in the messages
 // panel, and False). The host's document of the file lets go of its handle for the time of the save. The
 // file is replaced as a whole: a failed save raises and leaves the old file as it was.
-bool SaveStringListToFile(const classlib::TStrings& List, const std::string& FileName);
+bool SaveStringListToFile(const classlib::TStrings& List, const std::string& FileName,
+                          platform::TDurability Durability = platform::TDurability::Synced);
 
 }  // namespace rtl

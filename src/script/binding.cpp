@@ -25,27 +25,52 @@ const TTypeInfo* ClassTypeInfo(const TClass* cls) {
   return &Store().back();
 }
 
-const TTypeInfo* InterfaceTypeInfo(const TGUID& guid, const char* name) {
-  static std::vector<const TTypeInfo*> made;
-  for (const TTypeInfo* t : made)
-    if (t->Guid == guid) return t;
+const TTypeInfo* InterfaceTypeInfo(const TGUID& guid, const char* name, const TTypeInfo* parent) {
+  static std::vector<TTypeInfo*> made;
+  for (TTypeInfo* t : made)
+    if (t->Guid == guid) {
+      // the interface's own registration names it and its parent; a parameter's use made it nameless
+      if (parent) t->ParentInterface = parent;
+      if (parent || t->Name == "interface") t->Name = name;
+      return t;
+    }
   TTypeInfo t;
   t.Kind = TTypeKind::tkInterface;
   t.Name = name;
   t.HasGuid = true;
   t.Guid = guid;
+  t.ParentInterface = parent;
   Store().push_back(t);
   made.push_back(&Store().back());
   return &Store().back();
 }
 
-const TTypeInfo* MethodTypeInfo(std::vector<TMethodParamDesc> params, bool isFunction) {
+const TTypeInfo* MethodTypeInfo(std::vector<TMethodParamDesc> params, bool isFunction, bool unique) {
+  // one description per shape, so that an engine started again reuses what the first start made
+  static std::map<std::string, const TTypeInfo*> made;
+  std::string key(1, isFunction ? 'f' : 'p');
+  if (unique) key = "#" + std::to_string(Store().size());
+  for (const TMethodParamDesc& p : params) key += std::to_string(p.Flags) + ':' + p.Name + ':' + p.TypeName + ';';
+  auto it = made.find(key);
+  if (it != made.end()) return it->second;
   TTypeInfo t;
   t.Kind = TTypeKind::tkMethod;
   t.MethodKind = isFunction ? 1 : 0;
   t.Params = std::move(params);
   Store().push_back(t);
+  made[key] = &Store().back();
   return &Store().back();
+}
+
+TMethodInfo* RegisterAlias(const std::string& alias, const std::string& target) {
+  TMethodInfo* m = FindScriptMethod(nullptr, target);
+  if (!m) return nullptr;
+  std::vector<TParamType> types;
+  for (const TParamDesc& d : m->Params) types.push_back(d.Type);
+  const bool function = !m->ResultType.IsNone();
+  if (function) types.push_back(m->ResultType);
+  return RegisterScriptRoutine(nullptr, alias, m->Kind, m->MethodType, types, static_cast<int32_t>(types.size()) - 1,
+                               m->Entry, m->CallConv, m->Invoker);
 }
 
 }  // namespace script::bind

@@ -33,8 +33,10 @@ namespace script::bind {
 // ---- C++ types to type descriptions ----
 
 const TTypeInfo* ClassTypeInfo(const TClass* cls);                  // made once per class
-const TTypeInfo* InterfaceTypeInfo(const TGUID& guid, const char* name);
-const TTypeInfo* MethodTypeInfo(std::vector<TMethodParamDesc> params, bool isFunction);
+const TTypeInfo* InterfaceTypeInfo(const TGUID& guid, const char* name, const TTypeInfo* parent = nullptr);
+// Routines of one shape share a description; an event type (its description is its registry key) asks
+// for a unique one.
+const TTypeInfo* MethodTypeInfo(std::vector<TMethodParamDesc> params, bool isFunction, bool unique = false);
 
 template <class T, class = void>
 struct TypeOf;
@@ -94,6 +96,75 @@ struct Native<IPtr<I>> {
   static IPtr<I> From(Type v) { return IPtr<I>(static_cast<I*>(v)); }
   static Type To(const IPtr<I>& v) { return v.Get(); }
 };
+// An interface handed over without a reference of its own (a host method's interface parameter, a set's
+// changing operation returning the set): the script value takes its reference.
+template <class I>
+struct TypeOf<I*, std::enable_if_t<std::is_base_of_v<classlib::IInterface, I> && !std::is_base_of_v<TObject, I>>> {
+  static TParamType Get() { return InterfaceTypeInfo(I::IID, "interface"); }
+};
+template <class I>
+struct Native<I*, std::enable_if_t<std::is_base_of_v<classlib::IInterface, I> && !std::is_base_of_v<TObject, I>>> {
+  using Type = classlib::IInterface*;
+  static I* From(Type v) { return static_cast<I*>(v); }
+  static Type To(I* v) { return v; }
+};
+// Enumerations reach scripts as their ordinals.
+template <class E>
+struct TypeOf<E, std::enable_if_t<std::is_enum_v<E>>> {
+  static TParamType Get() { return types::Integer; }
+};
+template <class E>
+struct Native<E, std::enable_if_t<std::is_enum_v<E>>> {
+  using Type = int32_t;
+  static E From(Type v) { return static_cast<E>(v); }
+  static Type To(E v) { return static_cast<Type>(v); }
+};
+
+// A result the caller owns: the script's value takes the object and frees it at Free or with its last
+// reference.
+template <class T>
+struct TypeOf<std::unique_ptr<T>> {
+  static TParamType Get() { return TypeOf<T*>::Get(); }
+};
+template <class T>
+struct IsOwnedResult : std::false_type {};
+template <class T>
+struct IsOwnedResult<std::unique_ptr<T>> : std::true_type {};
+
+// A set of up to 32 ordinals, as a script writes it ([rfReplaceAll, rfIgnoreCase]: an array of ordinals)
+// or as a mask; it goes back to scripts as the mask.
+struct TSmallSet {
+  uint32_t Mask = 0;
+};
+template <>
+struct TypeOf<TSmallSet> {
+  static TParamType Get() { return types::Variant; }
+};
+template <>
+struct Native<TSmallSet> {
+  using Type = Variant;
+  static TSmallSet From(const Variant& v) {
+    const Variant& value = v.Deref();
+    TSmallSet set;
+    if (!value.IsArray()) {
+      if (!value.IsEmpty()) set.Mask = static_cast<uint32_t>(value.AsInteger());
+      return set;
+    }
+    for (const Variant& element : value.RawArray()->Data) {
+      const int32_t ordinal = element.Deref().AsInteger();
+      if (ordinal < 0 || ordinal > 31) throw classlib::Exception("Set element out of range: " + std::to_string(ordinal));
+      set.Mask |= 1u << ordinal;
+    }
+    return set;
+  }
+  static Variant To(TSmallSet s) { return Variant(static_cast<int32_t>(s.Mask)); }
+};
+
+// A type that scripts can hand over or receive; a routine with any other parameter (a callback, raw
+// memory, a handle) has no script form.
+template <class T>
+concept Bindable = requires { TypeOf<std::decay_t<T>>::Get(); };
+
 template <>
 struct Native<bool> {
   using Type = uint8_t;
@@ -194,6 +265,14 @@ void Invoke(Call&& call, Variant* args, int32_t count, Variant& result, std::ind
   if constexpr (std::is_void_v<R>) {
     call(std::get<I>(values)...);
     result.Clear();
+  } else if constexpr (IsOwnedResult<std::decay_t<R>>::value) {
+    auto owned = call(std::get<I>(values)...);
+    result = ToScript<decltype(owned.get())>(owned.get());
+    if (result.IsDispatch())
+      if (TDCompWrapper* w = DispatchToWrapper(result.RawDispatch())) {
+        w->TakeOwnership();
+        if (w->OwnsObject()) owned.release();
+      }
   } else {
     result = ToScript<std::decay_t<R>>(call(std::get<I>(values)...));
   }
@@ -300,7 +379,7 @@ struct EventTypeOf<std::function<R(A...)>> {
   static const TEventType* Get() {
     static const TEventType type = [] {
       TEventType t;
-      static const TTypeInfo* methodType = MethodTypeInfo(detail::ParamDescs<A...>(), !std::is_void_v<R>);
+      static const TTypeInfo* methodType = MethodTypeInfo(detail::ParamDescs<A...>(), !std::is_void_v<R>, true);
       auto types = detail::ParamTypes<R, A...>();
       t.Info = RegisterEvent(methodType, types, static_cast<int32_t>(types.size()) - 1);
       t.MakeHandler = [](std::shared_ptr<TEventLink> link) -> std::any {
@@ -376,6 +455,8 @@ class TRecordBinding {
   };
 
   explicit TRecordBinding(const std::string& name) {
+    // an engine started again describes the record anew
+    Class()->Members.clear();
     Class()->Name = "__" + name + "__Wrapper";
     Class()->Parent = TDCRecordWrapper::StaticClass();
     Class()->Factory = [] { return new TWrapper; };
@@ -430,9 +511,10 @@ class TRecordBinding {
   }
 
  private:
+  // goes with the module: a description made with new would outlive every unload
   static classlib::TClass* Class() {
-    static classlib::TClass* cls = new classlib::TClass;
-    return cls;
+    static classlib::TClass cls;
+    return &cls;
   }
 };
 
@@ -466,8 +548,20 @@ class TClassBinding {
     using Tr = detail::FnTraits<F>;
     using Ad = detail::FreeAdapter<typename Tr::Result, typename Tr::Args>;
     auto types = Ad::Types();
-    RegisterScriptRoutine(T::StaticClass(), name, rkConstructor, Ad::MethodType(), types,
-                          static_cast<int32_t>(types.size()) - 1, 65535, ccRegister, Ad::Make(f));
+    if constexpr (std::is_pointer_v<typename Tr::Result>) {
+      // the new object belongs to the script: it goes at Free or with the script's last reference
+      RegisterScriptRoutine(T::StaticClass(), name, rkConstructor, Ad::MethodType(), types,
+                            static_cast<int32_t>(types.size()) - 1, 65535, ccRegister,
+                            [invoke = Ad::Make(f)](void* self, Variant* args, int32_t count, Variant& result) {
+                              invoke(self, args, count, result);
+                              if (result.IsDispatch())
+                                if (TDCompWrapper* w = DispatchToWrapper(result.RawDispatch())) w->TakeOwnership();
+                            });
+    } else {
+      // a counted interface lives by its references
+      RegisterScriptRoutine(T::StaticClass(), name, rkConstructor, Ad::MethodType(), types,
+                            static_cast<int32_t>(types.size()) - 1, 65535, ccRegister, Ad::Make(f));
+    }
     return *this;
   }
   // A class method (kind 2): a callable that takes no instance.
@@ -550,22 +644,46 @@ class TClassBinding {
   template <class G, class S>
   TClassBinding& PropertyImpl(const std::string& name, G getter, S setter) {
     using V = std::decay_t<decltype((std::declval<T*>()->*getter)())>;
-    TPropReader reader = [getter](TObject* obj, Variant*, int32_t, Variant& result) {
+    if constexpr (std::is_same_v<S, std::nullptr_t>)
+      return PropertyFn<V>(name, [getter](T* self) -> V { return (self->*getter)(); });
+    else
+      return PropertyFn<V>(name, [getter](T* self) -> V { return (self->*getter)(); },
+                           [setter](T* self, const V& value) { (self->*setter)(value); });
+  }
+
+ public:
+  // A property of value type V read by get(T*) and written by set(T*, V) (none: read-only), for members that
+  // are no accessor functions.
+  template <class V, class G, class S = std::nullptr_t>
+  TClassBinding& PropertyFn(const std::string& name, G get, S set = nullptr) {
+    TPropReader reader = [get](TObject* obj, Variant*, int32_t, Variant& result) {
       T* self = static_cast<T*>(obj);
       if (!self) throw classlib::Exception("Object is nil");
-      result = ToScript<V>((self->*getter)());
+      result = ToScript<V>(get(self));
     };
     TPropWriter writer;
     if constexpr (!std::is_same_v<S, std::nullptr_t>) {
-      writer = [setter](TObject* obj, Variant* args, int32_t, TPropertyInfo*) {
+      writer = [set](TObject* obj, Variant* args, int32_t, TPropertyInfo*) {
         T* self = static_cast<T*>(obj);
         if (!self) throw classlib::Exception("Object is nil");
         TMarshalScratch scratch;
-        (self->*setter)(FromScript<V>(args[0], scratch));
+        set(self, FromScript<V>(args[0], scratch));
       };
     }
     RegisterScriptProperty(T::StaticClass(), name, reader, writer, TypeOf<V>::Get().Info ? TypeOf<V>::Get().Info->Name : "");
     return *this;
+  }
+  // A property with index parameters given as callables: get(T*, indexes...), set(T*, indexes..., value).
+  template <class G, class S = std::nullptr_t>
+  TClassBinding& IndexedPropertyFn(const std::string& name, G get, S set = nullptr, bool isDefault = false) {
+    using Tr = detail::FnTraits<G>;
+    return IndexedFnImpl<typename Tr::Result>(name, get, set, isDefault, static_cast<typename Tr::Args*>(nullptr));
+  }
+
+ private:
+  template <class R, class Self, class... I, class G, class S>
+  TClassBinding& IndexedFnImpl(const std::string& name, G get, S set, bool isDefault, std::tuple<Self, I...>*) {
+    return IndexedCore<R, I...>(name, [get](T* self, I... a) -> R { return get(self, a...); }, set, isDefault);
   }
 
   template <class G, class S>
@@ -582,24 +700,32 @@ class TClassBinding {
   }
   template <class R, class... I, class G, class S>
   TClassBinding& IndexedImpl3(const std::string& name, G getter, S setter, bool isDefault) {
+    auto get = [getter](T* self, I... a) -> R { return (self->*getter)(a...); };
+    if constexpr (std::is_same_v<S, std::nullptr_t>)
+      return IndexedCore<R, I...>(name, get, nullptr, isDefault);
+    else
+      return IndexedCore<R, I...>(name, get, [setter](T* self, auto&&... a) { (self->*setter)(a...); }, isDefault);
+  }
+  template <class R, class... I, class G, class S>
+  TClassBinding& IndexedCore(const std::string& name, G get, S set, bool isDefault) {
     using V = std::decay_t<R>;
     constexpr int32_t n = sizeof...(I);
     // the reader receives the indexes last-first, the writer the value first and then the indexes last-first
-    TPropReader reader = [getter](TObject* obj, Variant* args, int32_t count, Variant& result) {
+    TPropReader reader = [get](TObject* obj, Variant* args, int32_t count, Variant& result) {
       T* self = static_cast<T*>(obj);
       if (!self) throw classlib::Exception("Object is nil");
-      detail::Invoke<R, I...>([&](auto&&... a) -> R { return (self->*getter)(a...); }, args, count, result,
+      detail::Invoke<R, I...>([&](auto&&... a) -> R { return get(self, a...); }, args, count, result,
                               std::index_sequence_for<I...>{});
     };
     TPropWriter writer;
     if constexpr (!std::is_same_v<S, std::nullptr_t>) {
-      writer = [setter](TObject* obj, Variant* args, int32_t count, TPropertyInfo*) {
+      writer = [set](TObject* obj, Variant* args, int32_t count, TPropertyInfo*) {
         T* self = static_cast<T*>(obj);
         if (!self) throw classlib::Exception("Object is nil");
         TMarshalScratch scratch;
         V value = FromScript<V>(args[0], scratch);
         Variant ignored;
-        detail::Invoke<void, I...>([&](auto&&... a) { (self->*setter)(a..., value); }, args + 1, count - 1,
+        detail::Invoke<void, I...>([&](auto&&... a) { set(self, a..., value); }, args + 1, count - 1,
                                    ignored, std::index_sequence_for<I...>{});
       };
     }
@@ -608,5 +734,97 @@ class TClassBinding {
     return *this;
   }
 };
+
+
+// ---- the host's calling forms ----
+namespace detail {
+
+// Drops the last element of a parameter list: the out parameter that carries a host method's value.
+template <class I, class Tuple, size_t... K>
+auto SafecallFn(HRESULT (I::*m)(std::tuple_element_t<K, Tuple>..., std::tuple_element_t<sizeof...(K), Tuple>),
+                std::index_sequence<K...>) {
+  using R = std::decay_t<std::tuple_element_t<sizeof...(K), Tuple>>;
+  return [m](I* self, std::tuple_element_t<K, Tuple>... a) -> R {
+    R result{};
+    classlib::OleCheck((self->*m)(std::forward<std::tuple_element_t<K, Tuple>>(a)..., result));
+    return result;
+  };
+}
+
+template <class... A>
+constexpr bool LastIsOut() {
+  if constexpr (sizeof...(A) == 0) return false;
+  else return IsVarParam<std::tuple_element_t<sizeof...(A) - 1, std::tuple<A...>>>;
+}
+
+}  // namespace detail
+
+// A host interface method (HRESULT Name(parameters..., var Result)) at its slot: a failing status becomes a
+// script error, the last out parameter the script's result. A method whose parameters have no script form
+// is not registered (nil).
+template <class I, class... A>
+TIntfMethodInfo* RegisterSafecall(const std::string& name, int32_t slot, HRESULT (I::*m)(A...)) {
+  if constexpr (!(Bindable<A> && ...)) {
+    return nullptr;
+  } else if constexpr (detail::LastIsOut<A...>()) {
+    return RegisterInterfaceMethodFn<I>(
+        name, slot, detail::SafecallFn<I, std::tuple<A...>>(m, std::make_index_sequence<sizeof...(A) - 1>{}));
+  } else {
+    return RegisterInterfaceMethodFn<I>(name, slot, [m](I* self, A... a) {
+      classlib::OleCheck((self->*m)(std::forward<A>(a)...));
+    });
+  }
+}
+
+// A status routine (answers a status, its value in the last out parameter): a failure gives the script an
+// empty result, never an error.
+namespace detail {
+template <class Tuple, size_t... K>
+auto StatusFn(HRESULT (*f)(std::tuple_element_t<K, Tuple>..., std::tuple_element_t<sizeof...(K), Tuple>),
+              std::index_sequence<K...>) {
+  using R = std::decay_t<std::tuple_element_t<sizeof...(K), Tuple>>;
+  return [f](std::tuple_element_t<K, Tuple>... a) -> Variant {
+    R result{};
+    if (f(std::forward<std::tuple_element_t<K, Tuple>>(a)..., result) < 0) return Variant();
+    return ToScript<R>(result);
+  };
+}
+}  // namespace detail
+
+// A status routine (answers a status, its value in the last out parameter): a failure gives the script an
+// empty result, never an error.
+template <class... A>
+TMethodInfo* RegisterStatusRoutine(const std::string& name, HRESULT (*f)(A...)) {
+  if constexpr (detail::LastIsOut<A...>())
+    return RegisterRoutine(name, detail::StatusFn<std::tuple<A...>>(f, std::make_index_sequence<sizeof...(A) - 1>{}));
+  else
+    return RegisterRoutine(name, [f](A... a) { f(std::forward<A>(a)...); });
+}
+
+// A routine with defaults: one callable per parameter count, chosen by the script's count.
+template <class... F>
+TMethodInfo* RegisterDefaults(const std::string& name, F... f) {
+  std::vector<std::pair<int32_t, TNativeInvoker>> forms;
+  (forms.emplace_back(static_cast<int32_t>(std::tuple_size_v<typename detail::FnTraits<F>::Args>),
+                      detail::FreeAdapter<typename detail::FnTraits<F>::Result,
+                                          typename detail::FnTraits<F>::Args>::Make(f)),
+   ...);
+  return RegisterOpenRoutine(nullptr, name, [forms, name](int32_t count, Variant* args, Variant& result) {
+    for (const auto& [n, invoke] : forms)
+      if (n == count) return invoke(nullptr, args, count, result);
+    throw classlib::Exception("Bad parameters count: " + name);
+  }, false);
+}
+
+// A second name for a global routine registered before; nil when the target is missing or the name taken.
+TMethodInfo* RegisterAlias(const std::string& alias, const std::string& target);
+
+// An interface and its parent (classlib::IInterface: the root), so that an object implementing it is
+// reached through its parents' registered methods too.
+template <class I, class Parent>
+TRegisteredIntfInfo* RegisterInterface(const char* name) {
+  const TTypeInfo* parent = std::is_same_v<Parent, classlib::IInterface> ? nullptr : InterfaceTypeInfo(Parent::IID, "interface");
+  return RegisterScriptInterface(I::IID, InterfaceTypeInfo(I::IID, name, parent));
+}
 
 }  // namespace script::bind

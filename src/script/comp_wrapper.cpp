@@ -9,6 +9,7 @@
 #include "classlib/sysutils.h"
 #include "script/handle_table.h"
 #include "script/script_runner.h"
+#include "script/script_unit.h"
 #include "script/scripter.h"
 
 namespace script {
@@ -63,13 +64,16 @@ TDCompWrapper::~TDCompWrapper() {
 void TDCompWrapper::Attach() {
   if (!FObject) return;  // nil and class references record nothing
   FHookId = FObject->AddDestroyNotification([this](TObject*) {
+    // an owning wrapper gave the hook's reference to the script at TakeOwnership
+    const bool hookHoldsReference = !FOwnsObject;
+    FOwnsObject = false;
     FObject = nullptr;
     FStandsFor.Reset();
     FHooked = false;
     if (GState)
       for (auto it = GState->SharedByObject.begin(); it != GState->SharedByObject.end();)
         it = it->second == this ? GState->SharedByObject.erase(it) : std::next(it);
-    Release();  // the hook's reference
+    if (hookHoldsReference) Release();
   });
   FHooked = true;
   AddRef();
@@ -127,7 +131,21 @@ int32_t TDCompWrapper::Release() {
   return r;
 }
 
+void TDCompWrapper::Unhook(std::vector<TObject*>& owned, std::vector<TDCompWrapper*>& hookReferences) {
+  if (!FHooked || !FObject) return;
+  FObject->RemoveDestroyNotification(FHookId);
+  FHooked = false;
+  if (FOwnsObject) owned.push_back(FObject);
+  else hookReferences.push_back(this);
+  FOwnsObject = false;
+  FObject = nullptr;
+  FStandsFor.Reset();
+}
+
 void TDCompWrapper::TakeOwnership() {
+  // a second call (a constructor run by CreateObject) changes nothing; an object that came as an interface
+  // lives by its reference count
+  if (FOwnsObject || !FObject || FStandsFor) return;
   FOwnsObject = true;
   // the script's reference becomes the only one: the hook stops holding the wrapper
   if (FHooked) --FRefCount;
@@ -146,7 +164,8 @@ HRESULT TDCompWrapper::GetTypeInfo(int32_t, IInterface** info) {
 const TClass* TDCompWrapper::WrappedClass() const {
   if (FClassRef) return FClassRef;
   if (FObject) return FObject->ClassType();
-  return nullptr;
+  // a freed object's members still resolve, so that their use reports the nil object
+  return FClass;
 }
 
 void* TDCompWrapper::Self() const {
@@ -166,12 +185,15 @@ TDispID TDCompWrapper::ResolveName(const std::string& name) {
     }
     // The script's own form or data-module class takes precedence over a user variable of that name.
     std::string cls = FRunner->ModuleClassName();
-    if (FRunner->Scripter() && !cls.empty() && classlib::SameText(cls, name))
-      if (auto* info = FindClassInfo(FindRegisteredClassByName(cls))) id = kMemberIdBase + info->MemberIndex;
+    if (TDCScripter* s = FRunner->Scripter(); s && !cls.empty() && classlib::SameText(cls, name)) {
+      // a script unit class has no line in the name table: its scripter leads to it
+      const TClass* c = s->UnitClass() ? s->UnitClass()->Class() : FindRegisteredClassByName(cls);
+      if (auto* info = FindClassInfo(c)) id = kMemberIdBase + info->MemberIndex;
+    }
     return id;
   }
   const TClass* cls = WrappedClass();
-  bool global = !FObject && !FClassRef;
+  bool global = !FObject && !FClassRef && !FClass;
   // 1. a child component
   if (auto* comp = dynamic_cast<classlib::TComponent*>(FObject))
     for (int i = 0; i < comp->ComponentCount(); ++i)
@@ -553,6 +575,12 @@ TDCompWrapper* GetWrapper(TObject* obj, const TClass* classRef, TWrapperList* li
   return w;
 }
 
+bool ScriptOwnsObject(TObject* obj) {
+  if (!obj || !GState) return false;
+  auto it = GState->SharedByObject.find(obj);
+  return it != GState->SharedByObject.end() && it->second->OwnsObject();
+}
+
 IPtr<IDispatch> ObjectToDispatch(TObject* obj, TWrapperList* list, IInterface* standsFor) {
   if (!obj) return GlobalWrapper();
   TDCompWrapper* w = GetWrapper(obj, nullptr, list, false);
@@ -831,6 +859,17 @@ void InitializeWrappers() {
 void FinalizeWrappers() {
   if (!GState) return;
   GState->Global.Reset();
+  // Objects outlive the engine (the host's project, a list of the host): a wrapper must not stay hooked on
+  // them, or their end would call into code that is gone. Unhook every wrapper first, then free what the
+  // scripts owned, then drop the hooks' references.
+  std::vector<TDCompWrapper*> all = GState->Shared;
+  for (TDCompWrapper* w : GState->Module)
+    if (std::find(all.begin(), all.end(), w) == all.end()) all.push_back(w);
+  std::vector<TObject*> owned;
+  std::vector<TDCompWrapper*> hookReferences;
+  for (TDCompWrapper* w : all) w->Unhook(owned, hookReferences);
+  for (TObject* o : owned) delete o;
+  for (TDCompWrapper* w : hookReferences) w->Release();
   // wrappers still alive are left to their holders; they no longer find the lists
   TWrapperState* s = GState;
   GState = nullptr;

@@ -76,6 +76,9 @@ class TDCompWrapper final : public IDCompWrapper, public IDispatch {
 
   // Registers the wrapper with its object (destruction hook, interfaces, class); done by GetWrapper.
   void Attach();
+  // At the engine's end: leaves the object (an owned one is added to owned, to be freed; a wrapper whose
+  // hook held a reference is added to hookReferences, to be released once).
+  void Unhook(std::vector<TObject*>& owned, std::vector<TDCompWrapper*>& hookReferences);
 
  private:
   ~TDCompWrapper();
@@ -106,6 +109,8 @@ void VarFromObject(TObject* obj, Variant& result);
 // nil gives the global wrapper. standsFor: an interface the wrapper holds for its caller (interfaces that are
 // no dispatch interfaces are wrapped through their object).
 IPtr<IDispatch> ObjectToDispatch(TObject* obj, TWrapperList* list = nullptr, IInterface* standsFor = nullptr);
+// True when a script made the object and its wrapper frees it (a constructor's result).
+bool ScriptOwnsObject(TObject* obj);
 // A class reference as a dispatch value (a fresh wrapper each time).
 IPtr<IDispatch> ClassToDispatch(const TClass* cls);
 TDCompWrapper* GetWrapper(TObject* obj, const TClass* classRef, TWrapperList* list, bool notShared);

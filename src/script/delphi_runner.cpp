@@ -139,7 +139,13 @@ bool TDelphiRunner::Compile(const classlib::TStrings& source, const std::string&
   std::string text = source.Text();
   auto compiler = std::make_unique<THalCompiler>(text, fileName, this);
   compiler->SyntaxCheck = SyntaxCheck;
-  compiler->Compile();
+  FSyntaxErrors.clear();
+  try {
+    compiler->Compile();
+  } catch (...) {
+    FSyntaxErrors = compiler->Errors();
+    throw;
+  }
   FCompiler = std::move(compiler);
   if (!SyntaxCheck) {
     FProgram = std::make_unique<TBinProg>(TProgramImage(FCompiler->Image()), this);

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "script/bin_prog.h"
 #include "script/hal_compiler.h"
@@ -33,6 +34,8 @@ class TDelphiRunner : public TScriptRunner {
   std::string ModuleClassName() const override;
 
   bool SyntaxCheck = false;
+  // The errors the last syntax check found; a check with any of them raised from Compile.
+  const std::vector<TScriptError>& SyntaxErrors() const { return FSyntaxErrors; }
 
   // ---- the dispatch interface of the program ----
   HRESULT GetIDsOfNames(const std::string* names, int32_t count, TDispID* ids);
@@ -57,6 +60,7 @@ class TDelphiRunner : public TScriptRunner {
   std::unique_ptr<THalCompiler> FCompiler;
   std::unique_ptr<TBinProg> FProgram;
   std::string FSource;
+  std::vector<TScriptError> FSyntaxErrors;
   std::string FLastName;
   TDispID FLastId = DISPID_UNKNOWN;
   bool FReleased = false;

@@ -114,15 +114,34 @@ int32_t THalCompiler::FindIdentIndex(const std::string& name) const {
 
 // ---------------------------------------------------------------- tokens and errors
 
+namespace {
+
+// Unwinds a syntax check to its unit-level declaration loop once the error is in the list.
+struct TNotedError {};
+
+}  // namespace
+
 void THalCompiler::Error(const std::string& message) {
+  if (SyntaxCheck) {
+    NoteError(message);
+    if (FCollecting) throw TNotedError{};
+  }
+  Fail(message, FTok.Line, FTok.Char);
+}
+
+void THalCompiler::Fail(const std::string& message, int32_t line, int32_t ch) {
   if (FRunner) {
     TExcepInfo info;
     info.Description = message;
     bool handled = false;
-    FRunner->ReportError(info, FTok.Char, FTok.Line, handled);
+    FRunner->ReportError(info, ch, line, handled);
     if (handled || IsRunnerSilent(FRunner)) throw EScriptAbort("Operation aborted");
   }
-  throw ECompilerError(Format("Error at Line: %d  Char: %d\r\n%s", {FTok.Line + 1, FTok.Char + 1, message}));
+  throw ECompilerError(Format("Error at Line: %d  Char: %d\r\n%s", {line + 1, ch + 1, message}));
+}
+
+void THalCompiler::NoteError(const std::string& message) {
+  FErrors.push_back({FTok.Char + 1, FTok.Line + 1, FTok.Length, FRunner ? FRunner->UnitName() : std::string(), message});
 }
 
 THalCompiler::TNesting::TNesting(THalCompiler& c, int32_t& depth, const char* what) : FDepth(depth) {
@@ -145,11 +164,13 @@ void THalCompiler::ReadToken() {
   int k = FParser->NextNonComment();
   FTok.Line = FParser->Line();
   FTok.Char = FParser->ScanColumn();
+  FTok.Length = std::max(0, FTok.Char - FParser->TokenColumn());
   FTok.Text = FParser->TokenText();
   switch (k) {
     case ttEndOfText:
       FTok.Code = kEnd;
       FTok.Text.clear();
+      FTok.Length = 0;
       break;
     case ttString:
       FTok.Code = kString;
@@ -344,9 +365,28 @@ TIdentItem* THalCompiler::DeclareVariable(const std::string& name) {
 // ---------------------------------------------------------------- program and declarations
 
 void THalCompiler::Compile() {
-  ReadToken();
-  CompileProgram();
-  if (!SyntaxCheck) Finish();
+  if (!SyntaxCheck) {
+    ReadToken();
+    CompileProgram();
+    Finish();
+    return;
+  }
+  try {
+    ReadToken();
+    CompileProgram();
+  } catch (const ECompilerError&) {
+    throw;  // in the list already
+  } catch (const EScriptAbort&) {
+    throw;  // in the list already, and reported
+  } catch (const classlib::Exception& e) {
+    NoteError(e.what());  // the tokenizer's own errors
+    throw;
+  }
+  // a text with errors fails the check, whatever its main block did
+  if (!FErrors.empty()) {
+    const TScriptError& first = FErrors.front();
+    Fail(first.Message, first.Line - 1, first.Char - 1);
+  }
 }
 
 void THalCompiler::CompileProgram() {
@@ -387,33 +427,88 @@ void THalCompiler::CompileProgram() {
 }
 
 void THalCompiler::CompileDeclarations(bool inRoutine) {
-  (void)inRoutine;
   for (;;) {
     if (FTok.Code == kEnd || IsKw(kwBegin) || IsKw(kwEnd)) return;
-    if (IsSym(';')) {
+    if (SyntaxCheck && !inRoutine) CheckDeclaration();
+    else CompileDeclaration();
+  }
+}
+
+// One unit-level declaration of a syntax check. An error in it, routine bodies included, is noted; checking
+// goes on at unit level from the next routine.
+void THalCompiler::CheckDeclaration() {
+  const int32_t slot = FSlot;
+  const char* start = FParser->ScanPos();
+  FCollecting = true;
+  try {
+    CompileDeclaration();
+    FCollecting = false;
+    return;
+  } catch (const TNotedError&) {
+  } catch (const EScriptAbort&) {
+    FCollecting = false;
+    throw;
+  } catch (const classlib::Exception& e) {
+    NoteError(e.what());  // the tokenizer's own errors
+  }
+  // the routine the error left (its frame, scope, arrays and loops) is given up
+  if (FInRoutine) FSlot = slot;
+  FScope.clear();
+  FInRoutine = false;
+  FArrays = &FUnitArrays;
+  FBreak = FContinue = -1;
+  FCaseLabel = false;
+  FPack = 0;
+  SkipToRoutine();
+  if (FParser->ScanPos() == start) FTok.Code = kEnd;  // nothing was read: the text cannot be checked further
+  FCollecting = false;
+}
+
+void THalCompiler::SkipToRoutine() {
+  // an error met while skipping (a bad literal, a missing include) is noted as well
+  const char* lastError = nullptr;
+  for (;;) {
+    try {
+      while (FTok.Code != kEnd && !IsKw(kwProcedure) && !IsKw(kwFunction)) ReadToken();
+      return;
+    } catch (const TNotedError&) {
+    } catch (const EScriptAbort&) {
+      throw;
+    } catch (const classlib::Exception& e) {
+      NoteError(e.what());
+    }
+    if (FParser->ScanPos() == lastError) {  // the tokenizer does not get past it
+      FTok.Code = kEnd;
+      return;
+    }
+    lastError = FParser->ScanPos();
+  }
+}
+
+void THalCompiler::CompileDeclaration() {
+  if (IsSym(';')) {
+    ReadToken();
+    return;
+  }
+  switch (FTok.Code) {
+    case kwConst:
+    case kwResourcestring: ReadToken(); CompileConstSection(); break;
+    case kwProcedure:
+    case kwFunction:
+    case kwConstructor:
+    case kwDestructor: CompileRoutine(FTok.Code); break;
+    case kwInterface:
+    case kwImplementation: ReadToken(); break;
+    case kwLabel: ReadToken(); CompileLabelSection(); break;
+    case kwVar:
+    case kwThreadvar: ReadToken(); CompileVarSection("", false); break;
+    case kwType: ReadToken(); CompileTypeSection(); break;
+    case kwUses:
       ReadToken();
-      continue;
-    }
-    switch (FTok.Code) {
-      case kwConst:
-      case kwResourcestring: ReadToken(); CompileConstSection(); break;
-      case kwProcedure:
-      case kwFunction:
-      case kwConstructor:
-      case kwDestructor: CompileRoutine(FTok.Code); break;
-      case kwInterface:
-      case kwImplementation: ReadToken(); break;
-      case kwLabel: ReadToken(); CompileLabelSection(); break;
-      case kwVar:
-      case kwThreadvar: ReadToken(); CompileVarSection("", false); break;
-      case kwType: ReadToken(); CompileTypeSection(); break;
-      case kwUses:
-        ReadToken();
-        while (FTok.Code != kEnd && !IsSym(';')) ReadToken();
-        ExpectSym(';', ";");
-        break;
-      default: Error("Error in declaration block");
-    }
+      while (FTok.Code != kEnd && !IsSym(';')) ReadToken();
+      ExpectSym(';', ";");
+      break;
+    default: Error("Error in declaration block");
   }
 }
 

@@ -40,6 +40,14 @@ struct TIdentItem {
   int32_t DeclLine = 0, DeclChar = 0;
 };
 
+// An error noted by a syntax check: the line and character that a compile error of the same token names
+// (1-based; the character is the one after the token), the token's length, the runner's unit name.
+struct TScriptError {
+  int32_t Char = 0, Line = 0, Length = 0;
+  std::string UnitName;
+  std::string Message;
+};
+
 // Declared constants by scoped name (case ignored); the first declaration of a name stays.
 class TDeclConstList {
  public:
@@ -66,8 +74,12 @@ class THalCompiler {
   ~THalCompiler();
 
   // Compiles the whole text; raises ECompilerError (or a silent abort when the runner handled the error).
+  // With SyntaxCheck no program is built: an error among the unit's declarations is noted and checking goes on
+  // at the next routine; an error of the main block raises at once. Every error lands in Errors(), and a text
+  // with any error fails: Compile raises at the end with the first one.
   void Compile();
   bool SyntaxCheck = false;
+  const std::vector<TScriptError>& Errors() const { return FErrors; }
 
   // ---- the results ----
   const TSymbolTables& Tables() const { return FTables; }
@@ -87,6 +99,7 @@ class THalCompiler {
     int32_t IntValue = 0;
     double FloatValue = 0;
     int32_t Line = 0, Char = 0;
+    int32_t Length = 0;
   };
   struct TOperand {
     bool IsConst = false;
@@ -123,6 +136,8 @@ class THalCompiler {
   bool IsIdent() const { return FTok.Code == kIdent; }
   void ExpectSym(char c, const char* what);
   [[noreturn]] void Error(const std::string& message);
+  [[noreturn]] void Fail(const std::string& message, int32_t line, int32_t ch);  // 0-based place
+  void NoteError(const std::string& message);
   [[noreturn]] void Expected(const std::string& what);
   [[noreturn]] void ExpectedFound(const std::string& what);
 
@@ -147,6 +162,9 @@ class THalCompiler {
   // declarations
   void CompileProgram();
   void CompileDeclarations(bool inRoutine);
+  void CompileDeclaration();
+  void CheckDeclaration();
+  void SkipToRoutine();
   void CompileConstSection();
   void CompileLabelSection();
   void CompileVarSection(const std::string& classPrefix, bool classFields);
@@ -236,6 +254,9 @@ class THalCompiler {
   int32_t FMainLabel = -1;
   TSymbolTables FTables;
   TProgramImage FImage;
+  // syntax check
+  std::vector<TScriptError> FErrors;
+  bool FCollecting = false;  // inside a unit-level declaration: errors are noted, not raised
 };
 
 }  // namespace script

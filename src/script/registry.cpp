@@ -130,6 +130,10 @@ struct TRegistries {
   std::vector<std::unique_ptr<TMemberRecord>> Owned;
   std::vector<TMemberRecord*> Members;  // the member table
   std::unordered_map<const classlib::TPublishedMember*, std::unique_ptr<TPublishedRecord>> Published;
+  // every global name (routine, runner routine, variable, constant, class) in registration order, and the
+  // names that a later registration claimed again
+  std::unordered_set<std::string> GlobalNames;
+  std::vector<std::string> GlobalTwice;
   // one-entry cache of the registration operations
   const TClass* LastClass = nullptr;
   TRegisteredClassInfo* LastInfo = nullptr;
@@ -151,6 +155,11 @@ void AddMember(TMemberRecord* r, TMemberKind kind) {
   ++R.Generation;
 }
 
+void NoteGlobalName(const std::string& key, const std::string& name) {
+  auto& R = Regs();
+  if (!R.GlobalNames.insert(key).second) R.GlobalTwice.push_back(name);
+}
+
 TRegisteredClassInfo* ClassEntry(const TClass* cls, bool create) {
   auto& R = Regs();
   if (cls && cls == R.LastClass && R.LastInfo) return R.LastInfo;
@@ -164,7 +173,10 @@ TRegisteredClassInfo* ClassEntry(const TClass* cls, bool create) {
     info = p.get();
     R.Classes.emplace(cls, std::move(p));
     AddMember(info, TMemberKind::mkClass);
-    if (cls) R.ClassNames.emplace(UpperCase(cls->Name), info);
+    if (cls) {
+      NoteGlobalName(UpperCase(cls->Name), cls->Name);
+      R.ClassNames.emplace(UpperCase(cls->Name), info);
+    }
   }
   if (cls && info) {
     R.LastClass = cls;
@@ -279,6 +291,7 @@ TMethodInfo* RegisterScriptRoutine(const TClass* cls, const std::string& name, u
                                    int32_t highIndex, int32_t entry, uint8_t callConv, TNativeInvoker invoker) {
   TRegisteredClassInfo* info = ClassEntry(cls, true);
   std::string key = UpperCase(name);
+  if (!cls) NoteGlobalName(key, name);
   if (info->Methods.count(key)) return nullptr;  // the first registration of a name wins
   auto m = std::make_unique<TMethodInfo>();
   FillMethod(*m, name, kind, methodType, types, highIndex, entry, callConv, std::move(invoker));
@@ -299,6 +312,7 @@ TMethodInfo* RegisterRunnerRoutineEx(const TClass* runnerClass, const std::strin
                                      TNativeInvoker invoker) {
   TRegisteredClassInfo* info = RunnerEntryOf(runnerClass);
   std::string key = UpperCase(name);
+  NoteGlobalName(key, name);
   if (info->Methods.count(key)) return nullptr;
   auto m = std::make_unique<TMethodInfo>();
   FillMethod(*m, name, kind, methodType, types, highIndex, entry, callConv, std::move(invoker));
@@ -452,6 +466,7 @@ TIntfPropInfo* RegisterInterfaceProperty(const TGUID& guid, const std::string& n
 TVarInfo* RegisterScriptVariable(const std::string& name, TVarGetter getter, TVarSetter setter) {
   auto& R = Regs();
   std::string key = UpperCase(name);
+  NoteGlobalName(key, name);
   if (R.Variables.count(key)) return nullptr;
   auto v = std::make_unique<TVarInfo>();
   v->Getter = std::move(getter);
@@ -464,6 +479,34 @@ TVarInfo* RegisterScriptVariable(const std::string& name, TVarGetter getter, TVa
 }
 
 TRegisteredClassInfo* RegisterScriptClass(const TClass* cls) { return ClassEntry(cls, true); }
+
+TRegisteredClassInfo* RegisterRuntimeClass(const TClass* cls) {
+  auto& R = Regs();
+  auto p = std::make_unique<TRegisteredClassInfo>();
+  p->Class = cls;
+  TRegisteredClassInfo* info = p.get();
+  R.Classes[cls] = std::move(p);
+  AddMember(info, TMemberKind::mkClass);
+  return info;
+}
+
+void UnregisterScriptClass(const TClass* cls) {
+  auto& R = Regs();
+  auto it = R.Classes.find(cls);
+  if (it == R.Classes.end()) return;
+  TRegisteredClassInfo* info = it->second.get();
+  // its id stays taken but finds nothing
+  if (info->MemberIndex >= 0 && static_cast<size_t>(info->MemberIndex) < R.Members.size())
+    R.Members[static_cast<size_t>(info->MemberIndex)] = nullptr;
+  for (auto n = R.ClassNames.begin(); n != R.ClassNames.end();)
+    n = n->second == info ? R.ClassNames.erase(n) : std::next(n);
+  if (R.LastInfo == info) {
+    R.LastClass = nullptr;
+    R.LastInfo = nullptr;
+  }
+  R.Classes.erase(it);
+  ++R.Generation;
+}
 
 void RegisterScriptClasses(const std::vector<const TClass*>& classes) {
   for (const TClass* c : classes) RegisterScriptClass(c);
@@ -485,6 +528,7 @@ TEventInfo* RegisterEvent(const TTypeInfo* methodType, const std::vector<TParamT
 TRegisteredConstInfo* RegisterScriptConstant(const std::string& name, const Variant& value) {
   auto& R = Regs();
   std::string key = UpperCase(name);
+  NoteGlobalName(key, name);
   if (R.Constants.count(key)) return nullptr;
   auto c = std::make_unique<TRegisteredConstInfo>();
   c->Value = value;
@@ -676,6 +720,8 @@ bool IsIntfPropInfo(const void* rec) { return GRegs && GRegs->IntfPropIds.count(
 bool IsFieldInfo(const void* rec) { return GRegs && GRegs->FieldIds.count(rec); }
 bool IsVarInfo(const void* rec) { return GRegs && GRegs->VarIds.count(rec); }
 bool IsConstInfo(const void* rec) { return GRegs && GRegs->ConstIds.count(rec); }
+
+const std::vector<std::string>& GlobalNamesRegisteredTwice() { return Regs().GlobalTwice; }
 
 bool IsRegisteredScriptName(const std::string& name) {
   auto& R = Regs();

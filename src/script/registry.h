@@ -217,6 +217,10 @@ TIntfPropInfo* RegisterInterfaceProperty(const classlib::TGUID& guid, const std:
                                          const std::string& typeName);
 TVarInfo* RegisterScriptVariable(const std::string& name, TVarGetter getter, TVarSetter setter);
 TRegisteredClassInfo* RegisterScriptClass(const TClass* cls);
+// A class made at run time (a script unit's form class): registered without a name-table line, so only the
+// scripter that made it leads scripts to it; removed again when the class goes.
+TRegisteredClassInfo* RegisterRuntimeClass(const TClass* cls);
+void UnregisterScriptClass(const TClass* cls);
 void RegisterScriptClasses(const std::vector<const TClass*>& classes);
 TEventInfo* RegisterEvent(const TTypeInfo* methodType, const std::vector<TParamType>& types, int32_t highIndex);
 TRegisteredConstInfo* RegisterScriptConstant(const std::string& name, const Variant& value);
@@ -255,6 +259,9 @@ bool IsFieldInfo(const void* rec);
 bool IsVarInfo(const void* rec);
 bool IsConstInfo(const void* rec);
 // True when the name is a registered routine, variable, constant, class or property name.
+// The global names (routines, runner routines, variables, constants, classes) that a registration found
+// taken, in registration order: the first registration stays, so the later one is dead.
+const std::vector<std::string>& GlobalNamesRegisteredTwice();
 bool IsRegisteredScriptName(const std::string& name);
 
 // ---- the member table: dispatch ids of registered records ----

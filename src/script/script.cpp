@@ -5,6 +5,7 @@
 #include "script/delphi_runner.h"
 #include "script/handle_table.h"
 #include "script/registry.h"
+#include "script/script_unit.h"
 #include "script/scripter.h"
 
 namespace script {
@@ -19,6 +20,7 @@ void Initialize() {
   InitializeWrappers();
   RegisterDelphiScriptRunner();
   RegisterPascalBuiltins();
+  RegisterScriptUnitBindings();
   GInitialized = true;
 }
 

@@ -1,6 +1,7 @@
 #include "script/scripter.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "classlib/classlib.h"
@@ -11,6 +12,7 @@
 #include "script/module_parser.h"
 #include "script/program_stream.h"
 #include "script/registry.h"
+#include "script/script_unit.h"
 
 namespace script {
 
@@ -53,6 +55,22 @@ std::vector<std::string> UsedUnitNames(const classlib::TStrings& source) {
 }
 
 int GPrepareDepth = 0;
+// The scripters prepared in this round whose modules see their creation event when the round ends.
+std::vector<TDCScripter*> GPrepareRound;
+
+// A form file holds a data module unless its root carries what only a form has.
+bool HoldsForm(const classlib::TFormObject& root) {
+  for (const auto& p : root.Properties)
+    for (const char* name : {"Caption", "ClientWidth", "ClientHeight", "PixelsPerInch", "BorderStyle"})
+      if (classlib::SameText(p.Name, name)) return true;
+  return false;
+}
+
+std::string FileBytes(const std::string& fileName) {
+  classlib::TMemoryStream m;
+  m.LoadFromFile(fileName);
+  return std::string(m.Bytes().begin(), m.Bytes().end());
+}
 
 }  // namespace
 
@@ -67,7 +85,15 @@ TDCScripter::~TDCScripter() {
     if (item->Component) item->Component->RemoveDestroyNotification(item->DestroyHook);
   }
   RemoveScripter(this);
+  GPrepareRound.erase(std::remove(GPrepareRound.begin(), GPrepareRound.end(), this), GPrepareRound.end());
+  if (FOwnsModule && FModule) delete FModule;  // lets go of it on its way out
   if (TScriptRunner* r = GetRunner()) r->Stop();
+  while (!FModules.empty()) ReleaseModule(FModules.back());
+  if (FUnitClass) {
+    FUnitClass->ClearScripter();
+    FUnitClass->Release();
+    FUnitClass = nullptr;
+  }
   Reset();
 }
 
@@ -103,8 +129,10 @@ void TDCScripter::Notification(classlib::TComponent* component, classlib::TOpera
   if (operation != classlib::opRemove) return;
   if (component == FModule) {
     FModule = nullptr;
+    FOwnsModule = false;
     if (TScriptRunner* r = GetRunner()) r->SetModule(nullptr);
   }
+  if (std::find(FModules.begin(), FModules.end(), component) != FModules.end()) ModuleDestroying(component);
   auto it = std::find(FUnitScripters.begin(), FUnitScripters.end(), component);
   if (it != FUnitScripters.end()) FUnitScripters.erase(it);
 }
@@ -210,6 +238,7 @@ void TDCScripter::FreeRunInfo() {
 bool TDCScripter::CreateRunner() {
   ReadScriptFile();
   const TRunnerEntry* entry = GetRunnerClass();
+  if (!FModule && !FScriptFile.empty()) LoadModuleEx(FFilerId, classlib::ChangeFileExt(FScriptFile, ".dfm"));
   AddScripter(this);
   try {
     std::unique_ptr<TRunInfo> info = CreateRunInfo(entry);
@@ -219,6 +248,9 @@ bool TDCScripter::CreateRunner() {
     }
     FRunInfo = std::move(info);
     FModified = false;
+    if (FModule) GPrepareRound.push_back(this);
+    if (FModuleLoaded)
+      for (classlib::TComponent* m : FModules) LinkModule(m);
     return true;
   } catch (...) {
     RemoveScripter(this);
@@ -228,9 +260,23 @@ bool TDCScripter::CreateRunner() {
 
 bool TDCScripter::Prepare() {
   if (GetRunner()) return true;
-  ++GPrepareDepth;
+  if (++GPrepareDepth == 1) GPrepareRound.clear();
   struct Lower {
-    ~Lower() { --GPrepareDepth; }
+    ~Lower() {
+      if (--GPrepareDepth != 0) return;
+      // modules loaded by scripts see their creation event once every script of the round is compiled
+      std::vector<TDCScripter*> round;
+      round.swap(GPrepareRound);
+      for (TDCScripter* s : round) {
+        if (!s->FOwnsModule || !s->FModule) continue;
+        // a failing creation event is reported and the next module follows; nothing escapes the round
+        try {
+          s->FireCreate(s->FModule);
+        } catch (...) {
+          std::fprintf(stderr, "%s\n", classlib::CurrentExceptionMessage().c_str());
+        }
+      }
+    }
   } lower;
   FUnitsLoaded = false;
   if (!CreateRunner()) return false;
@@ -363,6 +409,12 @@ void TDCScripter::CallFunctionEx(const std::string& name, int32_t count, Variant
     return;
   }
   r->CallByName(name, count, result, args);
+  // a unit's main block ends with its form shown modally when asked
+  if (name.empty() && !FStopped && ModalRun)
+    if (auto* form = dynamic_cast<TCustomForm*>(FModule)) {
+      if (form->Window()) form->Window()->Hide();
+      form->ShowModal();
+    }
 }
 
 int32_t TDCScripter::GetUserVarID(const std::string& name) {
@@ -618,6 +670,133 @@ TDCScripter* FindScripter(int32_t filerId, const std::string& scriptFile, TDCScr
     if (classlib::SameText(s->ScriptFile(), scriptFile) && s->FilerId() == filerId && s->MainScripter() == mainScripter)
       return s;
   return nullptr;
+}
+
+}  // namespace script
+
+namespace script {
+
+bool IsScriptFile(int32_t, const std::string& fileName) {
+  std::string ext = ExtractFileExt(fileName);
+  if (ext.empty()) return false;
+  return FindScriptRunner(ext.substr(1)) != nullptr;
+}
+
+void TDCScripter::LoadModule(int32_t filerId, const std::string& scriptFile) {
+  LoadModuleEx(filerId, classlib::ChangeFileExt(scriptFile, ".dfm"));
+}
+
+void TDCScripter::LoadModuleEx(int32_t filerId, const std::string& moduleFile) {
+  if (moduleFile.empty() || !FileExists(moduleFile)) return;
+  classlib::TFormObject tree = classlib::ParseForm(FileBytes(moduleFile), moduleFile);
+  // the new class replaces the last one only once the module is made
+  TScriptUnitClass* cls = TScriptUnitClass::Create(tree.ClassName, !HoldsForm(tree), this);
+  TScriptUnitClass* previous = FUnitClass;
+  std::string previousFile = FModuleFile;
+  std::string previousClassName = FModuleClassName;
+  int32_t previousFiler = FModuleFiler;
+  FUnitClass = cls;
+  FModuleFile = moduleFile;
+  FModuleFiler = filerId;
+  FModuleClassName = tree.ClassName;
+  try {
+    bool autoCreate = true;
+    if (OnAutoCreateForm) OnAutoCreateForm(this, moduleFile, tree.ClassName, autoCreate);
+    if (autoCreate) {
+      classlib::TComponent* module = cls->CreateInstance(nullptr);
+      SetModule(module);
+      FOwnsModule = true;
+      FModuleLoaded = true;
+      if (auto* form = dynamic_cast<TCustomForm*>(module)) form->FreeOnClose = true;
+    }
+  } catch (...) {
+    FUnitClass = previous;
+    FModuleFile = previousFile;
+    FModuleFiler = previousFiler;
+    FModuleClassName = previousClassName;
+    cls->ClearScripter();
+    cls->Release();
+    throw;
+  }
+  if (previous) previous->Release();
+}
+
+void TDCScripter::FillModule(classlib::TComponent* instance) {
+  std::vector<classlib::TFormEventName> events;
+  std::string className;
+  if (!FModuleFile.empty() && FileExists(FModuleFile)) {
+    std::string bytes = FileBytes(FModuleFile);
+    classlib::TFormObject tree = classlib::ParseForm(bytes, FModuleFile);
+    classlib::ReadComponentTree(tree, instance, FModuleFile, classlib::IsBinaryForm(bytes), &events);
+    className = tree.ClassName;
+  }
+  FModules.push_back(instance);
+  FModuleEvents.push_back({instance, std::move(events)});
+  instance->FreeNotification(this);
+  if (TScriptRunner* r = GetRunner()) {
+    r->AddNamedObject(instance->Name(), true, ModuleObjectToDispatch(instance).Get());
+    if (FModuleLoaded) LinkModule(instance);
+    FireCreate(instance);
+  }
+  if (OnModuleLoaded) OnModuleLoaded(this, instance, className);
+}
+
+void TDCScripter::LinkModule(classlib::TComponent* module) {
+  TScriptRunner* r = GetRunner();
+  if (!r || !LinkEvents) return;
+  for (const TModuleEvents& me : FModuleEvents) {
+    if (me.Module != module) continue;
+    for (const classlib::TFormEventName& e : me.Events) {
+      // a component the script freed since is no longer in the tree
+      bool alive = e.Component == module;
+      for (int i = 0; !alive && i < module->ComponentCount(); ++i) alive = module->Components(i) == e.Component;
+      if (!alive) continue;
+      LinkEvent(e.Component, e.Event, true, e.Handler,
+                [r](const std::string& n, int32_t c, Variant& res, Variant* a) { r->CallByName(n, c, res, a); }, r);
+    }
+  }
+}
+
+void TDCScripter::UnlinkModule(classlib::TComponent* module) {
+  TScriptRunner* r = GetRunner();
+  if (!r) return;
+  UnlinkComponent(module, r, false);
+  for (int i = 0; i < module->ComponentCount(); ++i) UnlinkComponent(module->Components(i), r, false);
+}
+
+void TDCScripter::FireCreate(classlib::TComponent* module) {
+  try {
+    if (auto* f = dynamic_cast<TCustomForm*>(module)) {
+      if (f->OnCreate) f->OnCreate(f);
+    } else if (auto* d = dynamic_cast<TDataModule*>(module)) {
+      if (d->OnCreate) d->OnCreate(d);
+    }
+  } catch (const EScriptAbort&) {
+    // already reported through the error handler
+  }
+}
+
+void TDCScripter::ModuleDestroying(classlib::TComponent* module) {
+  auto it = std::find(FModules.begin(), FModules.end(), module);
+  if (it == FModules.end()) return;
+  UnlinkModule(module);
+  FModules.erase(it);
+  FModuleEvents.erase(std::remove_if(FModuleEvents.begin(), FModuleEvents.end(),
+                                     [&](const TModuleEvents& e) { return e.Module == module; }),
+                      FModuleEvents.end());
+  module->RemoveFreeNotification(this);
+  if (module == FModule) {
+    FModule->RemoveFreeNotification(this);
+    FModule = nullptr;
+    FOwnsModule = false;
+    if (TScriptRunner* r = GetRunner()) r->SetModule(nullptr);
+  }
+}
+
+void TDCScripter::ReleaseModule(classlib::TComponent* module) {
+  if (std::find(FModules.begin(), FModules.end(), module) == FModules.end()) return;
+  ModuleDestroying(module);
+  if (TScriptUnitClass* c = UnitClassOf(module)) c->ClearScripter();
 }
 
 }  // namespace script

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "classlib/component.h"
+#include "classlib/form_reader.h"
 #include "classlib/stream.h"
 #include "classlib/string_list.h"
 #include "script/dispatch.h"
@@ -48,6 +49,11 @@ using TGetUnitFileNameProc = std::function<void(TDCScripter* sender, const std::
                                                 std::string& fileName, bool& processed)>;
 using TGetUnitScripterProc =
     std::function<void(TDCScripter* sender, const std::string& unitName, TDCScripter*& scripter)>;
+using TModuleLoadedProc =
+    std::function<void(TDCScripter* sender, classlib::TComponent* module, const std::string& origClassName)>;
+using TAutoCreateFormHandler = std::function<void(TDCScripter* sender, const std::string& fileName,
+                                                  const std::string& formClassName, bool& autoCreate)>;
+class TScriptUnitClass;
 using TCheckConstSuffixEvent =
     std::function<void(TDCScripter* sender, const std::string& suffix, long double& value, bool& found)>;
 
@@ -83,6 +89,8 @@ class TDCScripter : public classlib::TComponent {
   TGetUnitFileNameProc OnGetUnitFileName;
   TGetUnitScripterProc OnGetUnitScripter;
   TCheckConstSuffixEvent OnCheckConstantSuffix;
+  TModuleLoadedProc OnModuleLoaded;
+  TAutoCreateFormHandler OnAutoCreateForm;
 
   // ---- operations ----
   TScriptRunner* GetRunner() const { return FRunInfo ? FRunInfo->Runner : nullptr; }
@@ -106,6 +114,25 @@ class TDCScripter : public classlib::TComponent {
   virtual void HandleError(TScriptRunner* runner, const TExcepInfo& info, int32_t ch, int32_t line, bool& handled);
   const TRunnerEntry* GetRunnerClass() const;
   std::string FindUnitFile(const std::string& unitName, int32_t& filerId);
+  // ---- modules (a script's form or data module read from its module file) ----
+  // LoadModule takes the script file's name; the module file is beside it with the extension "dfm".
+  virtual void LoadModule(int32_t filerId, const std::string& scriptFile);
+  // Reads the module file (nothing when it does not exist), derives the script unit class and, unless
+  // OnAutoCreateForm refuses, creates the module, which the scripter then owns. A file that does not read
+  // leaves the class registry and the scripter as they were.
+  virtual void LoadModuleEx(int32_t filerId, const std::string& moduleFile);
+  // Fills an instance of the scripter's script unit class from the module file and ties it to the run.
+  void FillModule(classlib::TComponent* instance);
+  // Lets go of a module: its event links into the runner are undone, it leaves the module list and its
+  // class forgets the scripter.
+  void ReleaseModule(classlib::TComponent* module);
+  // Called by an instance of the scripter's class before it goes.
+  void ModuleDestroying(classlib::TComponent* module);
+  const std::vector<classlib::TComponent*>& Modules() const { return FModules; }
+  bool OwnsModule() const { return FOwnsModule; }
+  bool ModuleLoaded() const { return FModuleLoaded; }
+  const std::string& ModuleFile() const { return FModuleFile; }
+  TScriptUnitClass* UnitClass() const { return FUnitClass; }
   // ---- event items ----
   // Adds a link unless one with the same component, event and routine exists (names without case).
   TEventItem* AddEventLink(classlib::TObject* component, const std::string& event, bool callExisting,
@@ -173,6 +200,20 @@ class TDCScripter : public classlib::TComponent {
   };
   std::vector<TOwnNamed> FOwnNamed;
   std::string FModuleClassName;
+  std::vector<classlib::TComponent*> FModules;
+  struct TModuleEvents {
+    classlib::TComponent* Module;
+    std::vector<classlib::TFormEventName> Events;
+  };
+  std::vector<TModuleEvents> FModuleEvents;
+  bool FOwnsModule = false;
+  bool FModuleLoaded = false;
+  std::string FModuleFile;
+  int32_t FModuleFiler = 0;
+  TScriptUnitClass* FUnitClass = nullptr;
+  void LinkModule(classlib::TComponent* module);
+  void UnlinkModule(classlib::TComponent* module);
+  void FireCreate(classlib::TComponent* module);
   bool FStopped = false;
   bool FUnitsLoaded = false;
   bool FInErrorBox = false;
@@ -186,6 +227,8 @@ class TDCScripter : public classlib::TComponent {
 bool IsRunnerSilent(TScriptRunner* runner);
 // The value of a registered constant; Empty when there is none.
 void FindRegisteredConstant(const std::string& name, Variant& value);
+// True when a runner is registered for the file's extension.
+bool IsScriptFile(int32_t filerId, const std::string& fileName);
 // Finds a live scripter of that script file (case ignored), filer id and main scripter.
 TDCScripter* FindScripter(int32_t filerId, const std::string& scriptFile, TDCScripter* mainScripter);
 

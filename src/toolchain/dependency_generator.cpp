@@ -182,6 +182,7 @@ void TDependencyGenerator::ScanFile(TCacheEntry& entry) {
   FLetter = 0;
   FName.clear();
   char buffer[kChunk];
+  off_t got = 0;
   while (true) {
     if (platform::StopRequested()) {
       ::close(fd);
@@ -191,6 +192,10 @@ void TDependencyGenerator::ScanFile(TCacheEntry& entry) {
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     (this->*FRecogniser)(buffer, buffer + n);
+    got += n;
+    // A short read that reached the size is the end: no read more just to be told so (a build reads
+    // every source).
+    if (static_cast<size_t>(n) < sizeof buffer && got >= st.st_size) break;
   }
   ::close(fd);
   FCurrent = nullptr;

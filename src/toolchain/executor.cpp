@@ -224,7 +224,8 @@ bool TExecutor::Run(const std::string& caption, const std::string& makeTool, con
   bool succeeded = exitCode == 0 && !FStopped;
 
   std::string errFile = classlib::ChangeFileExt(FProject->GetMakefilePath(), ".err");
-  rtl::SaveStringListToFile(*FOutput, errFile);
+  // The build's log, made anew by the next build: not worth waiting for the disk.
+  rtl::SaveStringListToFile(*FOutput, errFile, platform::TDurability::Volatile);
   if (!NoEcho) EchoOutputFile(errFile);
   return succeeded;
 }

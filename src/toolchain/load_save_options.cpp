@@ -270,6 +270,17 @@ void TLoadSaveOptions::ReadToolchainSelection(std::string& toolchainName, std::s
   deviceName = ReadString("DeviceName", deviceName);
 }
 
+bool TLoadSaveOptions::ReadToolchainSelectionOfGroup(const std::string& group, std::string& toolchainName,
+                                                     std::string& deviceName) const {
+  const char* const absent = "\x01";
+  const std::string section = kSettingsSection + group;
+  std::string value = ReadValue(section, "ToolchainName", absent);
+  if (value == absent) return false;
+  toolchainName = value;
+  deviceName = ReadValue(section, "DeviceName", deviceName);
+  return true;
+}
+
 void TLoadSaveOptions::WriteBuildOptions(const TBuildSettings& s, const std::string& toolchainName,
                                          const std::string& deviceName) {
   auto storage = Storage();

@@ -66,6 +66,10 @@ class TLoadSaveOptions : public classlib::TObject {
   void ReadBuildOptions(TBuildSettings& settings) const;
   void ReadDirectories(classlib::TStrings& binDirs, classlib::TStrings& incDirs, classlib::TStrings& libDirs) const;
   void ReadToolchainSelection(std::string& toolchainName, std::string& deviceName) const;
+  // The toolchain name (and device) stored in the settings section of a toolchain group; false, and
+  // nothing read, when it holds no toolchain name.
+  bool ReadToolchainSelectionOfGroup(const std::string& group, std::string& toolchainName,
+                                     std::string& deviceName) const;
   void WriteBuildOptions(const TBuildSettings& settings, const std::string& toolchainName,
                          const std::string& deviceName);
 

@@ -117,30 +117,66 @@ std::string TMakefileGenerator::ExpandedText(const std::string& text) {
       out += text[i++];
       continue;
     }
-    const std::string reference = text.substr(i, close + 1 - i);
-    auto it = FExpansions.find(reference);
-    if (it == FExpansions.end()) it = FExpansions.emplace(reference, FProject->ExpandMacros(reference)).first;
-    out += it->second;
+    out += Expansion(text.substr(i, close + 1 - i));
     i = close + 1;
   }
   return out;
 }
 
-bool TMakefileGenerator::NeedsQuotes(const std::string& text) {
-  // A blank splits names; the others are the make tool's syntax where a name stands.
-  return ExpandedText(text).find_first_of(" \t:=#()") != std::string::npos;
+const std::string& TMakefileGenerator::Expansion(const std::string& reference) {
+  auto it = FExpansions.find(reference);
+  if (it == FExpansions.end()) it = FExpansions.emplace(reference, FProject->ExpandMacros(reference)).first;
+  return it->second;
 }
 
+bool TMakefileGenerator::NeedsQuotes(const std::string& text) {
+  // A blank splits names; the others are the make tool's syntax where a name stands. Asked of every name:
+  // the expansion is looked into piece by piece, not put together.
+  static constexpr std::string_view kSpecial = " \t:=#()";
+  if (!FProject) return text.find_first_of(kSpecial) != std::string::npos;
+  const std::string_view t = text;
+  for (size_t i = 0; i < t.size();) {
+    size_t dollar = t.find('$', i);
+    if (t.substr(i, dollar == std::string_view::npos ? std::string_view::npos : dollar - i).find_first_of(kSpecial) !=
+        std::string_view::npos)
+      return true;
+    if (dollar == std::string_view::npos) break;
+    size_t close = t.compare(dollar, 2, "$(") == 0 ? t.find(')', dollar) : std::string_view::npos;
+    if (t.compare(dollar, 2, "$$") == 0) {
+      i = dollar + 2;  // a "$" of the name itself
+    } else if (close == std::string_view::npos) {
+      i = dollar + 1;
+    } else {
+      if (Expansion(text.substr(dollar, close + 1 - dollar)).find_first_of(kSpecial) != std::string::npos) return true;
+      i = close + 1;
+    }
+  }
+  return false;
+}
+
+namespace {
+
+// The text without blanks or control characters at either end, as Trim leaves it.
+std::string_view Trimmed(std::string_view s) {
+  while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
+  while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
+  return s;
+}
+
+}  // namespace
+
 std::string TMakefileGenerator::MakefileForm(const std::string& name) {
-  std::string t = classlib::Trim(rtl::UnQuote(classlib::Trim(name)));
-  if (t.find('"') != std::string::npos) return t;
+  // Every name of the makefile passes here: cut down as a view, copied once.
+  std::string_view v = Trimmed(name);
+  if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = Trimmed(v.substr(1, v.size() - 2));
+  if (v.find('"') != std::string_view::npos) return std::string(v);
   if (FProject && !FProject->Settings.AbsolutePathNames) {
     const std::string& folder = FProjectDir;
-    if (!folder.empty() && t.size() > folder.size() && IsSeparator(t[folder.size()]) &&
-        t.compare(0, folder.size(), folder) == 0)
-      t.erase(0, folder.size() + 1);
+    if (!folder.empty() && v.size() > folder.size() && IsSeparator(v[folder.size()]) &&
+        v.compare(0, folder.size(), folder) == 0)
+      v.remove_prefix(folder.size() + 1);
   }
-  if (!t.empty() && t[0] == '-') t = "./" + t;
+  std::string t = !v.empty() && v[0] == '-' ? "./" + std::string(v) : std::string(v);
   return NeedsQuotes(t) ? '"' + t + '"' : t;
 }
 
@@ -627,8 +663,8 @@ std::string TMakefileGenerator::SubstituteTemplate(const std::string& text, cons
   size_t from = 0;
   while (true) {
     size_t p = text.find("%file", from);
-    std::string piece = classlib::StringReplace(text.substr(from, p == std::string::npos ? std::string::npos : p - from),
-                                                "%pid", "0", classlib::rfReplaceAll);
+    std::string piece = text.substr(from, p == std::string::npos ? std::string::npos : p - from);
+    if (piece.find("%pid") != std::string::npos) piece = classlib::StringReplace(piece, "%pid", "0", classlib::rfReplaceAll);
     size_t at = 0;
     while ((at = piece.find("%exe", at)) != std::string::npos) {
       if (piece.compare(at, 5, "%exe(") != 0) {

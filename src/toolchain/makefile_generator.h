@@ -111,6 +111,8 @@ class TMakefileGenerator : public classlib::TObject {
   void EnsureOutputFolder();
   // The text with the project's make macros put in, as the make tool would ("$$" stands for "$").
   std::string ExpandedText(const std::string& text);
+  // What one macro reference ("$(NAME)") stands for, expanded once per makefile.
+  const std::string& Expansion(const std::string& reference);
   std::string TargetWithBase(const TMakeFile& file, const std::string& base, const std::string& suffix);
   bool NeedsQuotes(const std::string& text);
   void KnowEnabledTools();

@@ -356,6 +356,23 @@ void TProject::LoadToolchains() {
     std::string name = CurrentToolchain->Name;
     std::string device = DeviceName;
     OptionStore->ReadToolchainSelection(name, device);
+    // The choice is saved in the section of the chosen toolchain's group. When the first toolchain's section
+    // holds none, it is read back from the section of another group whose stored name is of that group.
+    std::string storedName, storedDevice = device;
+    if (!OptionStore->ReadToolchainSelectionOfGroup(CurrentToolchain->Group, storedName, storedDevice)) {
+      for (int i = 0; i < LoadedToolchains.Count(); ++i) {
+        auto* tc = static_cast<TToolChain*>(LoadedToolchains.Objects(i));
+        if (tc->IncludeOnly || tc->Group == CurrentToolchain->Group) continue;
+        storedDevice = device;
+        if (!OptionStore->ReadToolchainSelectionOfGroup(tc->Group, storedName, storedDevice)) continue;
+        TToolChain* named = FindToolchain(storedName);
+        if (named && named->Group == tc->Group) {
+          name = storedName;
+          device = storedDevice;
+          break;
+        }
+      }
+    }
     DeviceName = device;
     SelectToolchain(name);
     LoadOptions();

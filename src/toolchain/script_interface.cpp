@@ -26,34 +26,6 @@ namespace bind = script::bind;
 
 namespace {
 
-// A property read (and written) through callables, for members that are no accessor functions.
-template <class T, class V, class G>
-void Prop(const std::string& name, G get) {
-  script::RegisterScriptProperty(
-      T::StaticClass(), name,
-      [get](classlib::TObject* obj, Variant*, int32_t, Variant& result) {
-        if (!obj) throw classlib::Exception("Object is nil");
-        result = bind::ToScript<V>(get(static_cast<T*>(obj)));
-      },
-      {}, bind::TypeOf<V>::Get().Info ? bind::TypeOf<V>::Get().Info->Name : "");
-}
-
-template <class T, class V, class G, class S>
-void Prop(const std::string& name, G get, S set) {
-  script::RegisterScriptProperty(
-      T::StaticClass(), name,
-      [get](classlib::TObject* obj, Variant*, int32_t, Variant& result) {
-        if (!obj) throw classlib::Exception("Object is nil");
-        result = bind::ToScript<V>(get(static_cast<T*>(obj)));
-      },
-      [set](classlib::TObject* obj, Variant* args, int32_t, script::TPropertyInfo*) {
-        if (!obj) throw classlib::Exception("Object is nil");
-        script::TMarshalScratch scratch;
-        set(static_cast<T*>(obj), bind::FromScript<V>(args[0], scratch));
-      },
-      bind::TypeOf<V>::Get().Info ? bind::TypeOf<V>::Get().Info->Name : "");
-}
-
 void RegisterScriptorClass() {
   bind::TClassBinding<TEmbOptionsScriptor>()
       .Constructor("Create",
@@ -76,19 +48,19 @@ void RegisterScriptorClass() {
         return s->GetAdditionalDependencyForTool(toolId);
       });
   using S = TEmbOptionsScriptor;
-  Prop<S, TScriptGlobalVariable*>("GlobalVar", [](S* s) { return s->GlobalVar.get(); });
-  Prop<S, classlib::TStrings*>("AdditionalFilesForMake", [](S* s) { return &s->GlobalVar->AdditionalFilesForMake; });
-  Prop<S, classlib::TStrings*>("AdditionalGeneratedFiles", [](S* s) { return &s->GlobalVar->AdditionalGeneratedFiles; });
-  Prop<S, classlib::TStrings*>("ExtraBuildTargets", [](S* s) { return &s->GlobalVar->ExtraBuildTargets; });
-  Prop<S, classlib::TStrings*>("ExtraDefs", [](S* s) { return &s->GlobalVar->ExtraDefs; });
-  Prop<S, classlib::TStrings*>("ExtraLines", [](S* s) { return &s->GlobalVar->ExtraLines; });
-  Prop<S, TOptionVariableList*>("ForwardVars", [](S* s) { return &s->ForwardVars; });
-  Prop<S, TOptionVariableList*>("UpdatedVars", [](S* s) { return &s->UpdatedVars; });
-  Prop<S, TOptionVariableList*>("ModifiedVars", [](S* s) { return &s->ModifiedVars; });
-  Prop<S, bool>("ShowWarnings", [](S* s) { return s->ShowWarnings; }, [](S* s, bool v) { s->ShowWarnings = v; });
-  Prop<S, bool>("ForwardEval", [](S* s) { return s->ForwardEval; }, [](S* s, bool v) { s->ForwardEval = v; });
-  Prop<S, TProject*>("Project", [](S* s) { return s->Project; });
-  Prop<S, std::string>("ObjectSuffix", [](S* s) { return s->GlobalVar->ObjSuffix; });
+  bind::TClassBinding<S>().PropertyFn<TScriptGlobalVariable*>("GlobalVar", [](S* s) { return s->GlobalVar.get(); });
+  bind::TClassBinding<S>().PropertyFn<classlib::TStrings*>("AdditionalFilesForMake", [](S* s) { return &s->GlobalVar->AdditionalFilesForMake; });
+  bind::TClassBinding<S>().PropertyFn<classlib::TStrings*>("AdditionalGeneratedFiles", [](S* s) { return &s->GlobalVar->AdditionalGeneratedFiles; });
+  bind::TClassBinding<S>().PropertyFn<classlib::TStrings*>("ExtraBuildTargets", [](S* s) { return &s->GlobalVar->ExtraBuildTargets; });
+  bind::TClassBinding<S>().PropertyFn<classlib::TStrings*>("ExtraDefs", [](S* s) { return &s->GlobalVar->ExtraDefs; });
+  bind::TClassBinding<S>().PropertyFn<classlib::TStrings*>("ExtraLines", [](S* s) { return &s->GlobalVar->ExtraLines; });
+  bind::TClassBinding<S>().PropertyFn<TOptionVariableList*>("ForwardVars", [](S* s) { return &s->ForwardVars; });
+  bind::TClassBinding<S>().PropertyFn<TOptionVariableList*>("UpdatedVars", [](S* s) { return &s->UpdatedVars; });
+  bind::TClassBinding<S>().PropertyFn<TOptionVariableList*>("ModifiedVars", [](S* s) { return &s->ModifiedVars; });
+  bind::TClassBinding<S>().PropertyFn<bool>("ShowWarnings", [](S* s) { return s->ShowWarnings; }, [](S* s, bool v) { s->ShowWarnings = v; });
+  bind::TClassBinding<S>().PropertyFn<bool>("ForwardEval", [](S* s) { return s->ForwardEval; }, [](S* s, bool v) { s->ForwardEval = v; });
+  bind::TClassBinding<S>().PropertyFn<TProject*>("Project", [](S* s) { return s->Project; });
+  bind::TClassBinding<S>().PropertyFn<std::string>("ObjectSuffix", [](S* s) { return s->GlobalVar->ObjSuffix; });
 
   bind::TClassBinding<TOptionVariableList>()
       .Property("Count", &TOptionVariableList::Count)
@@ -104,10 +76,10 @@ void RegisterVariableClass() {
       .Property("Flag", &V::GetFlag, &V::SetFlag)
       .Property("Selected", &V::Selected)
       .Property("Changed", &V::Changed);
-  Prop<V, Variant>("OldState", [](V* v) { return v->OldState; }, [](V* v, Variant x) { v->OldState = x; });
-  Prop<V, bool>("Generate", [](V* v) { return v->Generate; }, [](V* v, bool x) { v->Generate = x; });
-  Prop<V, Variant>("FreezeState", [](V* v) { return v->FreezeState; }, [](V* v, Variant x) { v->FreezeState = x; });
-  Prop<V, std::string>("VarName", [](V* v) { return v->VarName; });
+  bind::TClassBinding<V>().PropertyFn<Variant>("OldState", [](V* v) { return v->OldState; }, [](V* v, Variant x) { v->OldState = x; });
+  bind::TClassBinding<V>().PropertyFn<bool>("Generate", [](V* v) { return v->Generate; }, [](V* v, bool x) { v->Generate = x; });
+  bind::TClassBinding<V>().PropertyFn<Variant>("FreezeState", [](V* v) { return v->FreezeState; }, [](V* v, Variant x) { v->FreezeState = x; });
+  bind::TClassBinding<V>().PropertyFn<std::string>("VarName", [](V* v) { return v->VarName; });
 }
 
 void RegisterVisitorClasses() {
@@ -138,12 +110,12 @@ void RegisterVisitorClasses() {
       .Method("VisitingOptionFileExists", &E::VisitingOptionFileExists)
       .Method("VisitingOptionFileSuffixInProject", &E::VisitingOptionFileSuffixInProject)
       .Method("CanVisitTable", &E::CanVisitTable);
-  Prop<E, bool>("CanWriteFiles", [](E* e) { return e->CanWriteFiles; }, [](E* e, bool v) { e->CanWriteFiles = v; });
+  bind::TClassBinding<E>().PropertyFn<bool>("CanWriteFiles", [](E* e) { return e->CanWriteFiles; }, [](E* e, bool v) { e->CanWriteFiles = v; });
 
   bind::TClassBinding<TToolIdInfo>().Constructor(
       "Create", [](std::string toolId, int32_t depth) -> TToolIdInfo* { return new TToolIdInfo(toolId, depth); });
-  Prop<TToolIdInfo, std::string>("ToolId", [](TToolIdInfo* t) { return t->ToolId; });
-  Prop<TToolIdInfo, int32_t>("Depth", [](TToolIdInfo* t) { return t->Depth; });
+  bind::TClassBinding<TToolIdInfo>().PropertyFn<std::string>("ToolId", [](TToolIdInfo* t) { return t->ToolId; });
+  bind::TClassBinding<TToolIdInfo>().PropertyFn<int32_t>("Depth", [](TToolIdInfo* t) { return t->Depth; });
 }
 
 void RegisterGlobalClasses() {
@@ -153,7 +125,7 @@ void RegisterGlobalClasses() {
       .Method("AddDep", &TToolOption::AddDep)
       .Field("CmdOption", &TToolOption::CmdOption)
       .Field("Exe", &TToolOption::Exe);
-  Prop<TToolOption, classlib::TStrings*>("ExtraDep", [](TToolOption* t) { return &t->ExtraDep; });
+  bind::TClassBinding<TToolOption>().PropertyFn<classlib::TStrings*>("ExtraDep", [](TToolOption* t) { return &t->ExtraDep; });
 
   using G = TScriptGlobalVariable;
   bind::TClassBinding<G>()
@@ -235,12 +207,7 @@ void RegisterHostRoutines() {
          bool replace) {
         classlib::OleCheck(m->AddMessage(cls, text, source, document, process, parameters, image, replace, "", ""));
       });
-  bind::RegisterInterfaceMethodFn<rtl::IClient>(
-      "StopServer", 3, [](rtl::IClient* c, const std::string& module, bool unload) {
-        bool result = false;
-        classlib::OleCheck(c->StopServer(module, unload, result));
-        return result;
-      });
+  bind::RegisterSafecall<rtl::IClient>("StopServer", 3, &rtl::IClient::StopServer);
   // The board editor's object factory; the design library's bindings bring the rest of its interfaces.
   bind::RegisterInterfaceMethodFn<rtl::IPCB_ServerInterface>(
       "PCBObjectFactory", 3,

@@ -135,14 +135,47 @@ std::string CollapseParentRefs(const std::string& path) {
 
 std::string NormalizePath(const std::string& path) { return CollapseParentRefs(Trim(classlib::NativePath(path))); }
 
+namespace {
+
+// The name as NormalizePath gives it; most names are so already and are taken as they are.
+std::string_view Normalized(const std::string& name, std::string& store) {
+  bool normal = name.find('\\') == std::string::npos && name.find("//") == std::string::npos &&
+                (name.empty() || (static_cast<unsigned char>(name.front()) > ' ' &&
+                                  static_cast<unsigned char>(name.back()) > ' ')) &&
+                (name.size() < 2 || name.back() != '/');
+  for (size_t p = 0; normal && (p = name.find("..", p)) != std::string::npos; p += 2)
+    normal = !((p == 0 || name[p - 1] == '/') && (p + 2 == name.size() || name[p + 2] == '/'));
+  if (normal) return name;
+  store = NormalizePath(name);
+  return store;
+}
+
+void SplitInto(std::string_view path, std::vector<std::string_view>& parts) {
+  size_t from = 0;
+  while (from < path.size()) {
+    size_t to = path.find('/', from);
+    if (to == std::string_view::npos) to = path.size();
+    if (to > from) parts.push_back(path.substr(from, to - from));
+    from = to + 1;
+  }
+}
+
+}  // namespace
+
 std::string ExtractRelativePath(const std::string& baseName, const std::string& destName) {
-  std::string base = NormalizePath(baseName);
-  std::string dest = NormalizePath(destName);
+  // Called for every source of a build: parts are views into the normalised names, nothing is copied.
+  std::string baseStore, destStore;
+  std::string_view base = Normalized(baseName, baseStore);
+  std::string_view dest = Normalized(destName, destStore);
   if (classlib::IsAbsolutePath(base) != classlib::IsAbsolutePath(dest)) return destName;
-  // A base that ends with a separator is the folder itself.
+  std::vector<std::string_view> from, to;
+  from.reserve(16);
+  to.reserve(16);
+  SplitInto(base, from);
+  SplitInto(dest, to);
+  // A base that ends with a separator is the folder itself; otherwise its last part is a file name.
   bool baseIsFolder = !baseName.empty() && (baseName.back() == '/' || baseName.back() == '\\');
-  std::vector<std::string> from = SplitPathComponents(baseIsFolder ? base : ExtractDirPart(base));
-  std::vector<std::string> to = SplitPathComponents(dest);
+  if (!baseIsFolder && !from.empty()) from.pop_back();
   size_t common = 0;
   // The last component of the destination is its file name, never a folder to share.
   while (common < from.size() && common + 1 < to.size() && from[common] == to[common]) ++common;

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "classlib/interfaces.h"
+#include "test_support.h"
 #include "controls/alpha_image.h"
 #include "controls/controls.h"
 #include "controls/form_placement.h"
@@ -251,24 +252,10 @@ TEST(DialogTestMode, ChildShowsTheModalDialog) {
 TEST(DialogTestMode, ModalLineEndsTheProcess) {
   TTempFolder registry;
   registry.File("HKEY_LOCAL_MACHINE.ini", "[Software\\Quorin\\TestMode]\n");
-  char self[4096] = {};
-  ASSERT_GT(::readlink("/proc/self/exe", self, sizeof self - 1), 0);
-  std::string command = "QUILL_MODAL_CHILD=1 QT_QPA_PLATFORM=offscreen QUILLMARK_REGISTRY='" + registry.Path().string() +
-                        "' '" + self + "' --gtest_filter=DialogTestMode.ChildShowsTheModalDialog 2>/dev/null";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::string output;
-  char buf[512];
-  while (size_t n = std::fread(buf, 1, sizeof buf, pipe)) output.append(buf, n);
-  int status = ::pclose(pipe);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 1);
-  std::vector<std::string> modalLines;
-  std::istringstream lines(output);
-  for (std::string line; std::getline(lines, line);)
-    if (line.rfind("Running modal dialog", 0) == 0) modalLines.push_back(line);
-  EXPECT_EQ(modalLines, std::vector<std::string>{"Running modal dialog TModalProbeDialog Probe caption"});
-  EXPECT_EQ(output.find("still running"), std::string::npos);
+  controls::test::TModalChild child = controls::test::RunModalChild("DialogTestMode.ChildShowsTheModalDialog", registry.Path().string());
+  EXPECT_EQ(child.Exit, 1);
+  EXPECT_EQ(child.ModalLines, std::vector<std::string>{"Running modal dialog TModalProbeDialog Probe caption"});
+  EXPECT_FALSE(child.StillRunning);
 }
 
 }  // namespace

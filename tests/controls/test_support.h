@@ -1,14 +1,50 @@
 #pragma once
 // Shared helpers of the control tests: the look and the system colours put back after each test.
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QImage>
 #include <QString>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "controls/look.h"
 #include "rtl/colors.h"
 
 namespace controls::test {
+
+// Runs this test binary again as a child for the one test FILTER, in test mode (REGISTRY holds the
+// test-mode key): its exit status, the "Running modal dialog" lines it printed, and whether it printed
+// "still running" (it should have ended at the modal dialog).
+struct TModalChild {
+  int Exit = -1;
+  std::vector<std::string> ModalLines;
+  bool StillRunning = false;
+};
+
+inline TModalChild RunModalChild(const std::string& filter, const std::string& registry) {
+  TModalChild child;
+  char self[4096] = {};
+  if (::readlink("/proc/self/exe", self, sizeof self - 1) <= 0) return child;
+  std::string command = "QUILL_MODAL_CHILD=1 QT_QPA_PLATFORM=offscreen QUILLMARK_REGISTRY='" + registry + "' '" +
+                        self + "' --gtest_filter=" + filter + " 2>/dev/null";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return child;
+  std::string output;
+  char buf[512];
+  while (size_t n = std::fread(buf, 1, sizeof buf, pipe)) output.append(buf, n);
+  int status = ::pclose(pipe);
+  if (WIFEXITED(status)) child.Exit = WEXITSTATUS(status);
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("Running modal dialog", 0) == 0) child.ModalLines.push_back(line);
+  child.StillRunning = output.find("still running") != std::string::npos;
+  return child;
+}
 
 class TLookGuard {
  public:

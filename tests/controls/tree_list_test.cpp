@@ -258,3 +258,21 @@ TEST(TreeListWidget, MarkedCellsPaintInTheHotLightColour) {
 }
 
 }  // namespace
+
+namespace {
+
+// The owner has the last word on a cell's colours (a disabled group drawn silver, for instance).
+TEST(TreeListModel, TheOwnerHasTheLastWordOnColours) {
+  TXPTreeListModel m;
+  m.SetColumns(1);
+  TTreeListNode* a = m.AddNode(nullptr, {"a"});
+  TTreeListNode* b = m.AddNode(nullptr, {"b"});
+  m.SelectionDrawStyle = sdsCellsOnly;
+  m.OnCustomDrawCell = [a](const TTreeListNode* node, int, TXPTreeListModel::TCellColors& c) {
+    if (node == a) c.Text = rtl::clSilver;
+  };
+  EXPECT_EQ(m.CellColors(a, 0).Text, rtl::clSilver);
+  EXPECT_EQ(m.CellColors(b, 0).Text, rtl::clWindowText);
+}
+
+}  // namespace

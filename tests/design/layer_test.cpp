@@ -5,6 +5,8 @@
 #include <functional>
 #include <vector>
 
+#include "error_of.h"
+
 namespace design {
 namespace {
 
@@ -25,14 +27,7 @@ std::vector<TV7_Layer> EverySingleLayer() {
 const TV7_Layer kGroups[] = {cGroup_Electrical, cGroup_Signal, cGroup_Mid, cGroup_InternalPlanes, cGroup_Mechanical,
                              cGroup_All};
 
-std::string ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const classlib::Exception& e) {
-    return e.ClassName() + ": " + e.Message();
-  }
-  return "";
-}
+using design_test::ErrorOf;
 
 TEST(Layer, ConstructorsMapIndexesToValues) {
   struct {

@@ -221,6 +221,10 @@ TEST_F(MainJobTest, TheDemoBuildsAndItsProgramRuns) {
   EXPECT_TRUE(Contains(run.Output, "Build 100%\n")) << run.Output;
   EXPECT_TRUE(Contains(run.Output, "\n[Info] demo.qprj: Build Successful\n")) << run.Output;
   EXPECT_FALSE(Contains(run.Output, "[Error]")) << run.Output;
+  // every stage the make tool reported is in the log, however quickly the build went by
+  for (const char* stage : {"CC out/main.o", "CC out/filter.o", "CC out/uart.o", "CC out/timer.o", "AS out/wave.o",
+                            "LK out/demo.elf"})
+    EXPECT_TRUE(Contains(run.Output, std::string("  ") + stage + "\n")) << stage << "\n" << run.Output;
   // every source compiled once, then the link
   EXPECT_EQ(Lines(GccLog()).size(), 6u);
 
@@ -534,6 +538,27 @@ TEST_F(MainJobTest, AToolchainWhoseIncludeDidNotLoadFailsTheBuildNamingTheInclud
     EXPECT_FALSE(Contains(run.Output, "Build Successful")) << c.what;
     EXPECT_FALSE(fs::exists(GccLog())) << c.what;  // nothing was compiled
   }
+}
+
+// The module's start-up registers the library bindings: a definition file's makefile macros use the
+// class library's routines and string lists and ask qhost's project for its file through its interface.
+TEST_F(MainJobTest, TheModulesScriptsSeeTheLibraryBindings) {
+  const std::string dir = FRoot + "/listing";
+  fs::copy(std::string(QUILL_TEST_DATA) + "/bindings/project", dir, fs::copy_options::recursive);
+  std::ofstream(dir + "/listing.qprj") << "[Project]\nProductDir=" << QUILL_TEST_DATA
+                                       << "/bindings/product\n[Documents]\n1=src/main.c\n2=drivers/uart.c\n";
+  TRun run = Qhost({"makefile", dir + "/listing.qprj"});
+  ASSERT_EQ(run.ExitCode, 0) << run.Output;
+  std::vector<std::string> macros;
+  for (const auto& entry : fs::directory_iterator(dir))
+    if (entry.path().extension() == ".mak")
+      for (std::string line : Lines(entry.path()))
+        if (line.rfind("LISTING = ", 0) == 0 || line.rfind("PROJFILE = ", 0) == 0) {
+          if (!line.empty() && line.back() == '\r') line.pop_back();
+          macros.push_back(line);
+        }
+  EXPECT_EQ(macros, (std::vector<std::string>{"LISTING = MAIN.C-0 UART.C-1 h   |2 adc.h board.h",
+                                              "PROJFILE = listing.qprj"}));
 }
 
 }  // namespace

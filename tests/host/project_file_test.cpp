@@ -1,4 +1,5 @@
 #include "host/stub/project_file.h"
+#include "host/stub/workspace.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -258,6 +259,29 @@ TEST(ProjectFile, ResolvingPaths) {
       {"..\\product\\bin", "/work/product/bin"},
       {"/opt/tools/../product", "/opt/product"},
       {"", ""},
+      {"src/a.c", "/work/demo/src/a.c"},
+      {"src..x/.a.c", "/work/demo/src..x/.a.c"},
+      {"src/../a.c", "/work/demo/a.c"},
+      {"src//a.c", "/work/demo/src/a.c"},
   };
   for (const auto& c : cases) EXPECT_EQ(ResolveProjectPath("/work/demo/demo.qprj", c.Path), c.Expect) << c.Path;
+  // The project's own name is folded too; a project in the root folder.
+  EXPECT_EQ(ResolveProjectPath("/work/x/../demo/demo.qprj", "a.c"), "/work/demo/a.c");
+  EXPECT_EQ(ResolveProjectPath("/work//demo/demo.qprj", "a.c"), "/work/demo/a.c");
+  EXPECT_EQ(ResolveProjectPath("/demo.qprj", "a.c"), "/a.c");
+}
+
+// A document's kind comes from its name's extension, letter case ignored.
+TEST(ProjectFile, DocumentKindsFollowTheExtension) {
+  struct Case {
+    const char* Path;
+    const char* Kind;
+  } cases[] = {
+      {"/w/p/src/main.c", "C"},       {"/w/p/src/MAIN.C", "C"},     {"/w/p/a.b/x.h", "H"},
+      {"/w/p/boot.S", "ASM"},         {"/w/p/p.qprj", "EMBEDDEDPROJECT"},
+      {"/w/p.c/readme", "UNKNOWN"},   // the folder's dot is not the file's
+      {"/w/p/.c", "UNKNOWN"},         // a name that only begins with its dot has no extension
+      {"/w/p/x.c.txt", "TEXT"},       {"main.c", "C"},  {"/w/p/", "UNKNOWN"},  {"/w/p/..", "UNKNOWN"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(host::TWorkspace::DocumentKindOfPath(c.Path), c.Kind) << c.Path;
 }

@@ -104,7 +104,7 @@ TEST_F(ManagerTest, FailuresAnswerTheFailureStatusWithTheirResultsEmptied) {
   EXPECT_EQ(m->GetToolchainName(value), S_OK);
   EXPECT_EQ(value, "");
 
-  // The option forms are not there yet.
+  // Without a widget application there is no option page; the other two forms are not there yet.
   IPtr<manager::IEmbeddedOptionsPage> page;
   EXPECT_EQ(m->CreateOptionsPage("", "CC", page), E_UNEXPECTED);
   EXPECT_FALSE(page);

@@ -1,6 +1,7 @@
 #include "module/startup.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include "classlib/object.h"
 #include "rtl/parameter_list.h"
@@ -27,4 +28,20 @@ TEST(StartUp, RunsTheLibrariesAndStopsThemAgain) {
   module::StartUp();  // and it starts again
   EXPECT_NE(classlib::FindClass("TStringList"), nullptr);
   module::ShutDown();
+}
+
+// The libraries' start-ups register their script bindings; a shut-down frees them, so an engine started
+// again holds no more than before. The first few starts fill caches that live for the process.
+TEST(StartUp, ARestartHoldsNoMoreThanTheStartBefore) {
+  auto inUse = [] { return ::mallinfo2().uordblks; };
+  auto cycle = [] {
+    module::StartUp();
+    module::ShutDown();
+  };
+  for (int i = 0; i < 6; ++i) cycle();
+  const size_t settled = inUse();
+  // Some library state is made once, on a later start (a few hundred bytes, once); what a restart keeps
+  // for good would grow with every restart: 16 restarts leaking even 64 bytes each pass the bound.
+  for (int i = 0; i < 16; ++i) cycle();
+  EXPECT_LT(inUse(), settled + 1024);
 }

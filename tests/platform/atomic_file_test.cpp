@@ -33,16 +33,20 @@ class AtomicFileTest : public ::testing::Test {
 };
 
 TEST_F(AtomicFileTest, ReplacesContentAndKeepsPermissions) {
-  std::string file = FTemp + "/a.txt";
-  platform::WriteFileAtomically(file, "one\r\n");
-  EXPECT_EQ(Read(file), "one\r\n");
-  ::chmod(file.c_str(), 0640);
-  platform::WriteFileAtomically(file, "two");
-  EXPECT_EQ(Read(file), "two");
-  struct stat st {};
-  ASSERT_EQ(::stat(file.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0640u);
-  EXPECT_EQ(EntryCount(), 1u);
+  // A save that skips the flush replaces the file the same way.
+  for (auto durability : {platform::TDurability::Synced, platform::TDurability::Volatile}) {
+    SCOPED_TRACE(durability == platform::TDurability::Synced ? "synced" : "volatile");
+    std::string file = FTemp + (durability == platform::TDurability::Synced ? "/a.txt" : "/b.txt");
+    platform::WriteFileAtomically(file, "one\r\n", durability);
+    EXPECT_EQ(Read(file), "one\r\n");
+    ::chmod(file.c_str(), 0640);
+    platform::WriteFileAtomically(file, "two", durability);
+    EXPECT_EQ(Read(file), "two");
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+  }
+  EXPECT_EQ(EntryCount(), 2u);
 }
 
 TEST_F(AtomicFileTest, UnfinishedWriteLeavesTheOldFile) {

@@ -38,7 +38,7 @@ TRun Dsrun(const std::string& args, const fs::path& dir) {
 class Corpus : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
-    Dir = fs::temp_directory_path() / ("quill_corpus_" + std::to_string(::getpid()) + "_" + GetParam());
+    Dir = fs::temp_directory_path() / ("quill_corpus_" + std::to_string(::getpid()) + "_" + fs::path(GetParam()).filename().string());
     fs::create_directories(Dir);
   }
   void TearDown() override { fs::remove_all(Dir); }
@@ -62,8 +62,8 @@ class Corpus : public ::testing::TestWithParam<std::string> {
 
   void RunFreshAndSavedThenLoaded() {
     // the script runs by its bare name from the test's folder, so that messages naming it can be expected
-    std::string script = GetParam() + ".pas";
-    fs::copy_file(ScriptDir() / script, Dir / script);
+    std::string script = fs::path(GetParam()).filename().string() + ".pas";
+    fs::copy_file(ScriptDir() / (GetParam() + ".pas"), Dir / script);
     Check(Dsrun(script, Dir), "fresh");
     TRun save = Dsrun("--syntax --save saved.tsc " + script, Dir);
     if (save.Exit == 2) return;  // a script that does not compile has nothing to save
@@ -83,18 +83,28 @@ class BenchCorpus : public Corpus {
 
 TEST_P(BenchCorpus, FreshAndSavedThenLoaded) { RunFreshAndSavedThenLoaded(); }
 
-std::vector<std::string> Scripts(const fs::path& dir) {
+// The scripts of a folder, and those of its sub-folder when one is named (as "sub/name").
+std::vector<std::string> Scripts(const fs::path& dir, const std::string& sub = "") {
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(dir))
     if (e.path().extension() == ".pas") names.push_back(e.path().stem().string());
+  if (!sub.empty())
+    for (const auto& e : fs::directory_iterator(dir / sub))
+      if (e.path().extension() == ".pas") names.push_back(sub + "/" + e.path().stem().string());
   std::sort(names.begin(), names.end());
   return names;
 }
 
-INSTANTIATE_TEST_SUITE_P(Scripts, Corpus, ::testing::ValuesIn(Scripts(fs::path(QUILL_TEST_DATA) / "scripts")),
-                         [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
-INSTANTIATE_TEST_SUITE_P(Bench, BenchCorpus, ::testing::ValuesIn(Scripts(fs::path(QUILL_BENCH_SCRIPTS))),
-                         [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
+std::string TestName(const ::testing::TestParamInfo<std::string>& i) {
+  std::string name = i.param;
+  std::replace(name.begin(), name.end(), '/', '_');
+  return name;
+}
+
+// what scripts see of the libraries is in a folder of its own
+INSTANTIATE_TEST_SUITE_P(Scripts, Corpus, ::testing::ValuesIn(Scripts(fs::path(QUILL_TEST_DATA) / "scripts", "bindings")),
+                         TestName);
+INSTANTIATE_TEST_SUITE_P(Bench, BenchCorpus, ::testing::ValuesIn(Scripts(fs::path(QUILL_BENCH_SCRIPTS))), TestName);
 
 TEST(Dsrun, UsageAndMissingFiles) {
   fs::path dir = fs::temp_directory_path() / ("quill_dsrun_" + std::to_string(::getpid()));
@@ -107,6 +117,45 @@ TEST(Dsrun, UsageAndMissingFiles) {
   TRun bad = Dsrun("--load " + (dir / "bad.tsc").string(), dir);
   EXPECT_EQ(bad.Exit, 2);
   EXPECT_EQ(bad.Err, (dir / "bad.tsc").string() + ": Invalid stream format\n");
+  fs::remove_all(dir);
+}
+
+TEST(Dsrun, SyntaxCheckListsEveryErrorOneALine) {
+  fs::path dir = fs::temp_directory_path() / ("quill_dsrun_syntax_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  std::ofstream(dir / "bad.pas") << "procedure A;\n"
+                                    "begin\n"
+                                    "  X := ;\n"
+                                    "end;\n"
+                                    "procedure B;\n"
+                                    "begin\n"
+                                    "  Inc V;\n"
+                                    "end;\n"
+                                    "procedure C;\n"  // checking goes on here after B
+                                    "begin\n"
+                                    "end;\n"
+                                    "begin\n"
+                                    "  Writeln('not run');\n"
+                                    "  goto 10;\n"
+                                    "end.\n";
+  TRun bad = Dsrun("--syntax bad.pas", dir);
+  EXPECT_EQ(bad.Exit, 2);
+  EXPECT_EQ(bad.Out, "");
+  EXPECT_EQ(bad.Err,
+            "bad.pas:3:9: Expression expected but ; found\n"
+            "bad.pas:7:8: ( expected\n"
+            "bad.pas:14:10: Label name expected\n");
+  // a clean main block does not make the check pass
+  std::ofstream(dir / "decl.pas") << "const K: Integer = 1;\nbegin\n  Writeln('not run');\nend.\n";
+  TRun decl = Dsrun("--syntax --save decl.tsc decl.pas", dir);
+  EXPECT_EQ(decl.Exit, 2);
+  EXPECT_EQ(decl.Err, "decl.pas:1:9: Typed constants aren't supported\n");
+  EXPECT_FALSE(fs::exists(dir / "decl.tsc"));
+  std::ofstream(dir / "good.pas") << "begin\n  Writeln('not run');\nend.\n";
+  TRun good = Dsrun("--syntax good.pas", dir);
+  EXPECT_EQ(good.Exit, 0) << good.Err;
+  EXPECT_EQ(good.Out, "");
+  EXPECT_EQ(good.Err, "");
   fs::remove_all(dir);
 }
 

@@ -195,6 +195,121 @@ TEST(Compiler, NestingIsBoundedAtFiveHundredLevels) {
   }
 }
 
+// ---------------------------------------------------------------- syntax check
+
+TEST(Compiler, SyntaxCheckNotesEveryDeclarationErrorAndGoesOnAtTheNextRoutine) {
+  // Line and character as a compile error names them (the character after the token), the token's length.
+  struct TExpected {
+    int32_t Line, Char, Length;
+    const char* Message;
+  };
+  struct {
+    const char* What;
+    std::vector<const char*> Lines;
+    std::vector<TExpected> Errors;
+    const char* Raised;  // the first line of what Compile raises; nullptr for a clean text
+  } cases[] = {
+      {"two routines and the main block",
+       {"procedure A;",
+        "begin",
+        "  X := ;",
+        "end;",
+        "procedure B;",
+        "begin",
+        "  Inc V;",
+        "end;",
+        "procedure C;",
+        "begin",
+        "end;",
+        "begin",
+        "  goto 10;",
+        "end."},
+       {{3, 9, 1, "Expression expected but ; found"}, {7, 8, 1, "( expected"}, {13, 10, 2, "Label name expected"}},
+       "Error at Line: 13  Char: 10"},
+      {"a clean main block does not make the check pass",
+       {"const K: Integer = 1;",
+        "var Y, Y;",  // skipped up to the next routine: not reported
+        "function F: Integer;",
+        "begin",
+        "  Result := 'abc;",
+        "end;",
+        "begin",
+        "  F;",
+        "end."},
+       {{1, 9, 1, "Typed constants aren't supported"}, {5, 18, 5, "Unterminated string"}},
+       "Error at Line: 1  Char: 9"},
+      {"the scope is back at unit level after an error inside a routine",
+       {"procedure F;",
+        "var L;",
+        "begin",
+        "  L := ;",
+        "end;",
+        "procedure G;",
+        "begin",
+        "  L := 1;",  // F's local is out of reach: a late-bound name, no error
+        "end;",
+        "begin",
+        "end."},
+       {{4, 9, 1, "Expression expected but ; found"}},
+       "Error at Line: 4  Char: 9"},
+      {"the tokenizer's own error",
+       {"var A: array [2..1] of Integer;",
+        "procedure P;",
+        "begin",
+        "  P(;",
+        "end;"},
+       {{1, 20, 1, "Low bound exceeds high bound at Line:1, Char:19. "}, {4, 6, 1, ") expected"}},
+       "Error at Line: 1  Char: 20"},
+      {"a bad literal met while skipping is noted too",
+       {"procedure A;", "begin", "  X := ; Y := 'abc", "end;"},
+       {{3, 9, 1, "Expression expected but ; found"}, {3, 19, 4, "Unterminated string"}},
+       "Error at Line: 3  Char: 9"},
+      {"a clean text",
+       {"procedure P(A: Integer);", "begin", "  Writeln(A);", "end;", "begin", "  P(1);", "end."},
+       {},
+       nullptr},
+  };
+  for (const auto& c : cases) {
+    classlib::TStringList text;
+    for (const char* l : c.Lines) text.Add(l);
+    auto* runner = new TDelphiRunner(nullptr, "Unit1");
+    runner->SyntaxCheck = true;
+    std::string raised;
+    try {
+      runner->Compile(text, "unit1.pas");
+    } catch (const ECompilerError& e) {
+      raised = e.Message();
+    }
+    if (c.Raised) {
+      EXPECT_EQ(raised.substr(0, raised.find('\r')), c.Raised) << c.What;
+    } else {
+      EXPECT_EQ(raised, "") << c.What;
+    }
+    const auto& errors = runner->SyntaxErrors();
+    EXPECT_EQ(errors.size(), c.Errors.size()) << c.What;
+    for (size_t i = 0; i < std::min(errors.size(), c.Errors.size()); ++i) {
+      const TExpected& x = c.Errors[i];
+      EXPECT_EQ(errors[i].Line, x.Line) << c.What << " #" << i;
+      EXPECT_EQ(errors[i].Char, x.Char) << c.What << " #" << i;
+      EXPECT_EQ(errors[i].Length, x.Length) << c.What << " #" << i;
+      EXPECT_EQ(errors[i].Message, x.Message) << c.What << " #" << i;
+      EXPECT_EQ(errors[i].UnitName, "Unit1") << c.What << " #" << i;
+    }
+    runner->Release();
+  }
+}
+
+TEST(Compiler, OutsideASyntaxCheckTheFirstDeclarationErrorRaises) {
+  THalCompiler c("procedure A;\nbegin\n  X := ;\nend;\nprocedure B;\nbegin\n  Inc V;\nend;\n", "", nullptr);
+  try {
+    c.Compile();
+    ADD_FAILURE() << "no error";
+  } catch (const ECompilerError& e) {
+    EXPECT_EQ(e.Message(), "Error at Line: 3  Char: 9\r\nExpression expected but ; found");
+  }
+  EXPECT_TRUE(c.Errors().empty());
+}
+
 // ---------------------------------------------------------------- running
 
 TEST(Engine, CallsByNameDefaultsAndUnknownNames) {

@@ -180,6 +180,30 @@ TEST(DependencyClosure, EachFileStartsAtALineStart) {
             (std::vector<std::string>{t.File("x.h"), t.File("a.h"), t.File("y.h"), t.File("b.h")}));
 }
 
+// A source is read in pieces of 16384 bytes: an include that straddles a piece's end is found, and so is one
+// that ends the file, whether the file ends inside a piece or exactly at its end.
+TEST(DependencyClosure, LongSourcesAreReadToTheirEnd) {
+  auto fill = [](std::string& text, size_t to) {  // comment lines up to the length "to"
+    if (text.size() + 1 < to) text.append(to - text.size() - 1, '/');
+    text += '\n';
+  };
+  for (size_t length : {20000u, 32768u, 32769u}) {
+    SCOPED_TRACE(length);
+    TempDir t;
+    std::string text = "#include \"a.h\"\n";
+    fill(text, 16379);
+    text += "#include \"b.h\"\n";  // bytes 16379 to 16393
+    fill(text, length - 14);
+    text += "#include \"c.h\"";
+    ASSERT_EQ(text.size(), length);
+    t.Write("main.c", text);
+    for (const char* name : {"a.h", "b.h", "c.h"}) t.Write(name, "");
+    TDependencyGenerator gen(nullptr);
+    EXPECT_EQ(Deps(gen, t.File("main.c"), dmC),
+              (std::vector<std::string>{t.File("a.h"), t.File("b.h"), t.File("c.h")}));
+  }
+}
+
 // Every file is read once per generator: a change after the first reading is seen by the next generator.
 TEST(DependencyClosure, OneReadingPerGenerator) {
   TempDir t;

@@ -60,6 +60,8 @@ TEST_F(MakefilePieces, MakefileForm) {
       {"/w/p/src/main.c", "src/main.c"},
       {"\"/w/p/src/main.c\"", "src/main.c"},
       {"  /w/p/main.c  ", "main.c"},
+      {" \" /w/p/main.c \" ", "main.c"},  // blanks inside the quotes go too
+      {"\"", "\""},                     // a lone quote is no pair
       {"/W/P/main.c", "/W/P/main.c"},    // another folder: names tell letter case apart
       {"/w/px/main.c", "/w/px/main.c"},  // a folder that only begins like the project's
       {"/w/p/my file.c", "\"my file.c\""},

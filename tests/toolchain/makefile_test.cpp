@@ -262,8 +262,15 @@ TEST_F(MakefileTest, UnchangedTextKeepsTheTimeStamp) {
   const std::string path = ProjectDir + "/out/demo_fx.mak";
   TMakefileGenerator::Generate(*project, true);
   SetOld(path);
+  struct stat before {}, after {};
+  ASSERT_EQ(stat(path.c_str(), &before), 0);
   TMakefileGenerator::Generate(*project, true);
   EXPECT_EQ(ModificationTime(path), 1000000000);
+  // Not replaced either: the same file, and no temporary left beside it.
+  ASSERT_EQ(stat(path.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  for (const auto& entry : std::filesystem::directory_iterator(ProjectDir + "/out"))
+    EXPECT_NE(entry.path().string().back(), '~') << entry.path();
   // Not forced, an existing makefile is left alone, whatever changed.
   WriteOptions(*project, project->GetProjectFileName(), "AS_Opt", "-g2");
   TMakefileGenerator::Generate(*project, false);

@@ -104,6 +104,13 @@ TEST(PathRoutines, ExtractRelativePath) {
       {"/w/p/demo.qprj", "/w/p/Main.C", "Main.C"},
       {"/w/p/x/y/demo.qprj", "/w/p/a.c", "../../a.c"},
       {"/w/p/demo.qprj", "src/a.c", "src/a.c"},
+      // Names that need folding first: parent references, backslashes, a folder base, blanks, doubled slashes.
+      {"/w/p/demo.qprj", "/w/p/src/../lib/b.c", "lib/b.c"},
+      {"\\w\\p\\demo.qprj", "/w/p/src/a.c", "src/a.c"},
+      {"/w/p/", "/w/p/src/a.c", "src/a.c"},
+      {" /w/p/demo.qprj ", "/w//p/a.c", "a.c"},
+      {"/w/p/demo.qprj", "/w/p/..x/a.c", "..x/a.c"},
+      {"/w/p/x/../demo.qprj", "/w/a.c", "../a.c"},
   };
   for (const auto& c : cases) EXPECT_EQ(ExtractRelativePath(c.base, c.dest), c.out) << c.dest;
 }

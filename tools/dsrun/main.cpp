@@ -3,6 +3,9 @@
 // output. A compile error prints "Error at Line: L  Char: C" and its text on standard error and exits with 2,
 // a run error the same with 1; success exits with 0. A script or saved program that cannot be read or loaded
 // prints the reason after the file's name and exits with 2.
+// --syntax checks the script instead of running it: every error it finds goes to standard error, one a line
+// as "SCRIPT:LINE:CHAR: message", and any error exits with 2. A clean script is then compiled for --save.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -13,6 +16,7 @@
 #include "fpga/fpga.h"
 #include "platform/platform.h"
 #include "rtl/rtl.h"
+#include "script/delphi_runner.h"
 #include "script/script.h"
 #include "script/scripter.h"
 
@@ -34,6 +38,39 @@ void Print(const TFailure& f) {
   std::string message = f.Line > 0 ? classlib::Format("Error at Line: %d  Char: %d\n", {f.Line, f.Char}) : std::string();
   message += f.Text + "\n";
   std::fwrite(message.data(), 1, message.size(), stderr);
+}
+
+// The file's name goes before a message that does not hold it already.
+std::string NamingFile(const std::string& file, const std::string& text) {
+  return text.find(file) == std::string::npos ? file + ": " + text : text;
+}
+
+bool CheckSyntax(const std::string& file) {
+  classlib::TStringList lines;
+  try {
+    lines.LoadFromFile(file);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", NamingFile(file, e.what()).c_str());
+    return false;
+  }
+  auto* runner = new script::TDelphiRunner(nullptr, file);
+  runner->SyntaxCheck = true;
+  bool clean = true;
+  std::string failure;
+  try {
+    runner->Compile(lines, file);
+  } catch (const std::exception& e) {
+    clean = false;
+    failure = e.what();
+  }
+  for (const script::TScriptError& e : runner->SyntaxErrors()) {
+    std::string message = e.Message;
+    std::replace_if(message.begin(), message.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+    std::fprintf(stderr, "%s:%d:%d: %s\n", e.UnitName.c_str(), e.Line, e.Char, message.c_str());
+  }
+  if (!clean && runner->SyntaxErrors().empty()) std::fprintf(stderr, "%s\n", NamingFile(file, failure).c_str());
+  runner->Release();
+  return clean;
 }
 
 }  // namespace
@@ -61,9 +98,14 @@ int main(int argc, char** argv) {
   design::Initialize();
   bindings::Initialize();
   int exitCode = 0;
-  {
+  if (syntax && !script.empty() && !CheckSyntax(script)) exitCode = 2;
+  if (exitCode == 0) {
     script::TDCScripter s;
     s.SetLanguage("DelphiScript");
+    // No widgets here: a form file beside the script is read, but the form is made only by qhost script.
+    s.OnAutoCreateForm = [](script::TDCScripter*, const std::string&, const std::string&, bool& create) {
+      create = false;
+    };
     TFailure failure;
     s.OnError = [&](script::TDCScripter*, const script::TExcepInfo& info, int32_t ch, int32_t line, bool& handled) {
       if (!failure.Set) {
@@ -85,10 +127,8 @@ int main(int argc, char** argv) {
     } catch (const std::exception& e) {
       if (!failure.Set) {
         failure.Set = true;
-        failure.Text = e.what();
         // name the file the message is about
-        const std::string& file = load.empty() ? script : load;
-        if (failure.Text.find(file) == std::string::npos) failure.Text = file + ": " + failure.Text;
+        failure.Text = NamingFile(load.empty() ? script : load, e.what());
       }
       Print(failure);
       exitCode = 2;

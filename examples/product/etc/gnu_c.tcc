@@ -60,7 +60,14 @@
       <tool_id id_ref="CC"/>
       <choices id="CC_Optimize" caption="Optimisation" state="CC_O2">
         <single/>
-        <tool_tip>How hard the compiler works on speed or size.</tool_tip>
+        <tool_tip>
+          <span class="PageSubTitleColor">Optimisation</span>
+          <p>How hard the compiler works on <b>speed</b> or <b>size</b>:</p>
+          <ul><li><i>None</i> keeps the code as written, for debugging;</li>
+          <li><i>Speed</i> is the usual choice;</li>
+          <li><i>Size</i> makes the smallest program.</li></ul>
+          <p><img src="help/optimise.xpm"/></p>
+        </tool_tip>
         <!-- Debugging wants the code as written. -->
         <freeze_state if="CC_Debug_On.Selected" state="CC_O0"/>
         <choice id="CC_O0" caption="None (-O0)">

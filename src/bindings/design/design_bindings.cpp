@@ -4,6 +4,9 @@
 
 #include "bindings/design/layer_types.h"
 #include "bindings/table.h"
+#include "design/board_objects.h"
+#include "design/board_units.h"
+#include "script/registry.h"
 #include "design/layer_set.h"
 #include "design/pcb_server.h"
 #include "script/handle_table.h"
@@ -61,9 +64,25 @@ R Out(I* Obj, classlib::HRESULT (I::*Method)(P, R&), std::type_identity_t<std::d
   return result;
 }
 
+// A unit as scripts pass it: any value other than metric counts as imperial.
+design::TUnit Unit(int32_t U) { return U == design::eMetric ? design::eMetric : design::eImperial; }
+
+// The board editor's handles reach scripts as the integers the editor gave them.
+uintptr_t Handle(int32_t P) { return static_cast<uintptr_t>(static_cast<uint32_t>(P)); }
+
+using TCoordRectRecord = script::bind::TRecordBinding<design::TCoordRect>;
+
+// The TCoordRect record a script passes; anything else is an error naming the parameter.
+design::TCoordRect& CoordRect(const script::Variant& V, const char* Name) {
+  auto* record = dynamic_cast<TCoordRectRecord::TWrapper*>(script::VarToObject(V.Deref()));
+  if (!record) throw classlib::EConvertError(std::string(Name) + " is not a TCoordRect");
+  return record->Value;
+}
+
 void RegisterTables() {
 #include "bindings/design/rt_pcb.def"
 #include "bindings/design/rt_pcbprocs.def"
+#include "bindings/design/board_units.def"
 }
 
 void RegisterLayerRecord() {
@@ -86,7 +105,7 @@ void RegisterLayerRecord() {
 }
 
 void Constant(const std::string& name, const script::Variant& value) {
-  NoteTwice(name, script::bind::RegisterConstant(name, value));
+  script::bind::RegisterConstant(name, value);
 }
 
 void RegisterLayerConstants() {
@@ -184,8 +203,43 @@ script::Variant CompactSetConstant(const std::vector<int32_t>& Members) {
   return text;
 }
 
+void RegisterBoardUnitTypes() {
+  TCoordRectRecord("TCoordRect")
+      .Field("Left", &design::TCoordRect::Left)
+      .Field("Bottom", &design::TCoordRect::Bottom)
+      .Field("Right", &design::TCoordRect::Right)
+      .Field("Top", &design::TCoordRect::Top)
+      .Field("x1", &design::TCoordRect::Left)
+      .Field("y1", &design::TCoordRect::Bottom)
+      .Field("x2", &design::TCoordRect::Right)
+      .Field("y2", &design::TCoordRect::Top);
+  static const char* const units[] = {"eMetric", "eImperial"};
+  static const char* const dimensionUnits[] = {"eMils",    "eInches",  "eMillimeters",  "eCentimeters",
+                                               "eDegrees", "eRadians", "eAutomaticUnit"};
+  static const char* const shapes[] = {"eNoShape",      "eRounded",        "eRectangular",     "eOctagonal",
+                                       "eCircleShape",  "eArcShape",       "eTerminator",      "eRoundRectShape",
+                                       "eRotatedRectShape", "eRoundedRectangular"};
+  static const char* const modes[] = {"dmSolid", "dmTransparent", "dmWireframe", "dmHide", "dmNotAssigned"};
+  auto enumeration = [](const char* const* names, int32_t count) {
+    for (int32_t i = 0; i < count; ++i) Constant(names[i], script::Variant(i));
+  };
+  enumeration(units, 2);
+  enumeration(dimensionUnits, 7);
+  enumeration(shapes, 10);
+  enumeration(modes, 5);
+  Constant("eV6_NullPlot", script::Variant(design::eV6_NullPlot));
+  Constant("eV6_DrillGuide_SpecialPlot", script::Variant(design::eV6_DrillGuide_SpecialPlot));
+  Constant("eV6_KeepOutLayerPlot", script::Variant(design::eV6_KeepOutLayerPlot));
+  for (int32_t i = 1; i <= 16; ++i)
+    Constant("eV6_Mechanical" + std::to_string(i) + "Plot", script::Variant(design::eV6_Mechanical1Plot + i - 1));
+  Constant("eV6_DrillDrawing_SpecialPlot", script::Variant(design::eV6_DrillDrawing_SpecialPlot));
+  Constant("eV6_TopPadMasterPlot", script::Variant(design::eV6_TopPadMasterPlot));
+  Constant("eV6_BottomPadMasterPlot", script::Variant(design::eV6_BottomPadMasterPlot));
+}
+
 void RegisterDesignBindings() {
   RegisterLayerRecord();
+  RegisterBoardUnitTypes();
   RegisterLayerConstants();
   RegisterTables();
 }

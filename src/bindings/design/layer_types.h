@@ -29,19 +29,6 @@ struct Native<design::TV7_Layer> {
   static Variant To(design::TV7_Layer L) { return Variant(static_cast<int32_t>(L.ID)); }
 };
 
-// An interface the design interfaces hand back without a reference of its own (a set's changing
-// operations return the set): the script value takes its reference.
-template <class I>
-struct TypeOf<I*, std::enable_if_t<std::is_base_of_v<classlib::IInterface, I> && !std::is_base_of_v<TObject, I>>> {
-  static TParamType Get() { return InterfaceTypeInfo(I::IID, "interface"); }
-};
-template <class I>
-struct Native<I*, std::enable_if_t<std::is_base_of_v<classlib::IInterface, I> && !std::is_base_of_v<TObject, I>>> {
-  using Type = classlib::IInterface*;
-  static I* From(Type v) { return static_cast<I*>(v); }
-  static Type To(I* v) { return v; }
-};
-
 template <>
 struct TypeOf<design::TV6_LayerSet> {
   static TParamType Get() { return types::Variant; }

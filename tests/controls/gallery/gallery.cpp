@@ -19,6 +19,7 @@
 #include "controls/xp_button_edits.h"
 #include "controls/xp_buttons.h"
 #include "controls/xp_combo_box.h"
+#include "controls/xp_dx_combo_box.h"
 #include "controls/xp_dx_edit.h"
 #include "controls/xp_edit.h"
 #include "controls/xp_ext_panel.h"
@@ -147,6 +148,39 @@ void PageAndPanelSamples(QWidget* host, const std::function<void(const char*, QI
   if (auto* editor = qobject_cast<TCustomXPDXEdit*>(grid->indexWidget(index))) editor->SetTextW("edited");
   add("tree list, editing a cell", grid->grab().toImage());
   grid->hide();
+
+  auto* pickGrid = new TXPTreeList(host);
+  pickGrid->SetColumns({"Name", "Kind"});
+  pickGrid->SetWideStrings(true);
+  TTreeListColumnSettings pick;
+  pick.Kind = tckPick;
+  pick.Items = {"Alpha", "Beta", "Gamma", "Delta"};
+  pickGrid->SetColumnSettings(1, pick);
+  pickGrid->Model().AddNode(nullptr, {"first", "Beta"});
+  pickGrid->Model().AddNode(nullptr, {"second", "Gamma"});
+  pickGrid->NodesChanged();
+  pickGrid->resize(260, 110);
+  pickGrid->show();
+  QModelIndex pickIndex = pickGrid->ItemModel().index(0, 1);
+  pickGrid->setCurrentIndex(pickIndex);
+  pickGrid->edit(pickIndex);
+  if (auto* gridCombo = qobject_cast<TXPDXCombobox*>(pickGrid->indexWidget(pickIndex))) {
+    gridCombo->Combo().DropDownRequest();
+    QImage gridImage = pickGrid->grab().toImage();
+    QImage listImage = gridCombo->PopupList()->grab().toImage();
+    const QPoint at = gridCombo->PopupList()->pos() - pickGrid->mapToGlobal(QPoint(0, 0));
+    QImage both(std::max(gridImage.width(), at.x() + listImage.width()),
+                std::max(gridImage.height(), at.y() + listImage.height()), QImage::Format_ARGB32_Premultiplied);
+    both.fill(Qt::transparent);
+    {
+      QPainter p(&both);
+      p.drawImage(0, 0, gridImage);
+      p.drawImage(at, listImage);
+    }
+    gridCombo->Combo().CloseUp(false);
+    add("tree list, grid combo dropped down", both);
+  }
+  pickGrid->hide();
 }
 
 // A control with its child widgets (embedded bars, buttons), as the screen shows it.

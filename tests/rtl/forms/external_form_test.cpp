@@ -208,3 +208,25 @@ TEST_F(ExternalFormTest, FailuresBecomeStatusWithTheMessage) {
 }
 
 }  // namespace
+
+namespace {
+
+// The host and the module carry a copy of the handle table each; what one copy hands out the other finds,
+// because the numbers come from the shared application object and the widget carries its number.
+TEST_F(ExternalFormTest, HandlesMadeByAnotherCopyNameTheSameWidget) {
+  QWidget mine, theirs;
+  const uintptr_t first = WindowHandleOf(&mine);
+  // Another copy made the next number for its widget.
+  const quintptr next = qApp->property("quillNextWindowHandle").value<quintptr>();
+  EXPECT_EQ(next, first + 1);
+  theirs.setProperty("quillWindowHandle", QVariant::fromValue<quintptr>(next));
+  qApp->setProperty("quillNextWindowHandle", QVariant::fromValue<quintptr>(next + 1));
+  EXPECT_EQ(WidgetOfHandle(next), &theirs);
+  QWidget later;
+  EXPECT_EQ(WindowHandleOf(&later), next + 1);  // never a number the other copy gave out
+  EXPECT_EQ(WindowHandleOf(&mine), first);
+  EXPECT_EQ(WidgetOfHandle(0), nullptr);
+  EXPECT_EQ(WidgetOfHandle(next + 1000), nullptr);
+}
+
+}  // namespace

@@ -158,6 +158,13 @@ class TDeviceManager final : public rtl::IDeviceManager, public rtl::IDriverMana
     Log("GetDeviceInterface(" + ADeviceName + ")");
     return Result = Find(ADeviceName), S_OK;
   }
+  // The catalogue part is not this fixture's: no groups, no devices, no information.
+  HRESULT GetCategoryGroupNames(const std::string&, std::string& Result) override { return Result.clear(), S_OK; }
+  HRESULT GetGroupDeviceNames(const std::string&, std::string& Result) override { return Result.clear(), S_OK; }
+  HRESULT FindDeviceInformation(const std::string&, std::string&, std::string&, std::string&, std::string&,
+                                std::string&, int32_t&, int32_t&, bool& AFound) override {
+    return AFound = false, S_OK;
+  }
 
  private:
   static rtl::IOrlixDevice* Find(const std::string& name) {

@@ -1,0 +1,348 @@
+#include "controls/inspector.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+
+#include "controls/xp_dx_combo_box.h"
+
+namespace controls {
+
+// ---- the text row's edit ----
+
+TInspectorTextEdit::TInspectorTextEdit(QWidget* parent, int buttonCount) : TXPDXCustomButtonEdit(parent) {
+  SetShowButton(buttonCount > 0);
+  for (int i = 1; i < buttonCount; ++i) FExtra.push_back(new TXPEditButton(this));
+  PlaceExtraButtons();
+}
+
+TXPEditButton* TInspectorTextEdit::ButtonAt(int index) const {
+  if (index >= 0 && index < static_cast<int>(FExtra.size())) return FExtra[static_cast<size_t>(index)];
+  return index == static_cast<int>(FExtra.size()) && ShowButton() ? Button() : nullptr;
+}
+
+TRect TInspectorTextEdit::GetTextRect() const {
+  TRect r = TXPDXCustomButtonEdit::GetTextRect();
+  for (TXPEditButton* b : FExtra) r.Right -= b->width();
+  return r;
+}
+
+void TInspectorTextEdit::EditButtonClicked(TXPEditButton* button) {
+  for (int i = 0; i < ButtonCount(); ++i)
+    if (ButtonAt(i) == button && OnIndexedButtonClick) OnIndexedButtonClick(i);
+}
+
+void TInspectorTextEdit::resizeEvent(QResizeEvent* event) {
+  TXPDXCustomButtonEdit::resizeEvent(event);
+  PlaceExtraButtons();
+}
+
+void TInspectorTextEdit::PlaceExtraButtons() {
+  // Left of the last button, button 0 leftmost.
+  const QRect last = Button()->geometry();
+  int x = last.left();
+  for (auto it = FExtra.rbegin(); it != FExtra.rend(); ++it) {
+    x -= last.width();
+    (*it)->setGeometry(x, last.top(), last.width(), last.height());
+    (*it)->show();
+  }
+}
+
+// ---- item model ----
+
+TInspectorItemModel::TInspectorItemModel(TInspectorModel& rows, QObject* parent)
+    : QAbstractItemModel(parent), FRows(rows) {}
+
+TInspectorRow* TInspectorItemModel::RowOf(const QModelIndex& index) const {
+  return index.isValid() ? static_cast<TInspectorRow*>(index.internalPointer()) : nullptr;
+}
+
+QModelIndex TInspectorItemModel::index(int row, int column, const QModelIndex& parent) const {
+  TInspectorRow* p = RowOf(parent);
+  const int count = p ? p->Count() : FRows.Count();
+  if (row < 0 || row >= count || column < 0 || column > 1) return {};
+  return createIndex(row, column, p ? p->Child(row) : FRows.Row(row));
+}
+
+QModelIndex TInspectorItemModel::IndexOf(const TInspectorRow* row, int column) const {
+  if (!row) return {};
+  const TInspectorRow* p = row->Parent();
+  const int count = p ? p->Count() : FRows.Count();
+  for (int i = 0; i < count; ++i)
+    if ((p ? p->Child(i) : FRows.Row(i)) == row) return createIndex(i, column, const_cast<TInspectorRow*>(row));
+  return {};
+}
+
+QModelIndex TInspectorItemModel::parent(const QModelIndex& child) const {
+  TInspectorRow* r = RowOf(child);
+  return r && r->Parent() ? IndexOf(r->Parent(), 0) : QModelIndex();
+}
+
+int TInspectorItemModel::rowCount(const QModelIndex& parent) const {
+  if (parent.isValid() && parent.column() != 0) return 0;
+  TInspectorRow* p = RowOf(parent);
+  return p ? p->Count() : FRows.Count();
+}
+
+QVariant TInspectorItemModel::data(const QModelIndex& index, int role) const {
+  TInspectorRow* r = RowOf(index);
+  if (!r) return {};
+  if (role == Qt::ToolTipRole) return r->ShowHint ? QString::fromStdString(r->Hint) : QVariant();
+  if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
+  if (index.column() == 0) return QString::fromStdString(r->Caption);
+  return r->Kind() == irkCheck ? QVariant() : QString::fromStdString(r->Text());
+}
+
+Qt::ItemFlags TInspectorItemModel::flags(const QModelIndex& index) const {
+  TInspectorRow* r = RowOf(index);
+  if (!r) return Qt::NoItemFlags;
+  Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+  if (index.column() == 1 && !r->IsCategory()) f |= Qt::ItemIsEditable;
+  return f;
+}
+
+void TInspectorItemModel::Reset() {
+  beginResetModel();
+  endResetModel();
+}
+
+// ---- delegate ----
+
+TInspectorDelegate::TInspectorDelegate(TInspector* inspector) : QStyledItemDelegate(inspector), FInspector(inspector) {}
+
+void TInspectorDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  TInspectorRow* r = FInspector->ItemModel().RowOf(index);
+  QStyleOptionViewItem opt(option);
+  initStyleOption(&opt, index);
+  if (!r) return;
+  const TInspectorRowStyle s = FInspector->RowStyle(*r);
+  if (s.Bold) opt.font.setBold(true);
+  if (s.Silver) opt.palette.setColor(QPalette::Text, ToQColor(rtl::clSilver));
+  if (r->Kind() == irkMemo) opt.displayAlignment = Qt::AlignLeft | Qt::AlignTop;
+  QStyle* style = opt.widget ? opt.widget->style() : QApplication::style();
+  if (index.column() != 1 || r->Kind() != irkCheck) {
+    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
+    return;
+  }
+  opt.text.clear();
+  style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
+  // A read-only check row's box is greyed.
+  QStyleOptionButton box;
+  box.rect = style->subElementRect(QStyle::SE_CheckBoxIndicator, &box, opt.widget);
+  box.rect.moveTo(opt.rect.left() + 2, opt.rect.top() + (opt.rect.height() - box.rect.height()) / 2);
+  box.state = r->Checked() ? QStyle::State_On : QStyle::State_Off;
+  if (r->CheckBoxEnabled() && FInspector->Model().Enabled) box.state |= QStyle::State_Enabled;
+  box.palette = opt.palette;
+  style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter, opt.widget);
+}
+
+QSize TInspectorDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  QSize size = QStyledItemDelegate::sizeHint(option, index);
+  size.setHeight(FInspector->DefaultRowHeight());
+  TInspectorRow* r = FInspector->ItemModel().RowOf(index);
+  if (r && r->Kind() == irkMemo) size.setHeight(size.height() * std::max(1, r->HeightMultiple));
+  return size;
+}
+
+QWidget* TInspectorDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
+                                          const QModelIndex& index) const {
+  TInspectorRow* r = FInspector->ItemModel().RowOf(index);
+  TInspectorModel& rows = FInspector->Model();
+  if (!r || index.column() != 1 || r->Kind() == irkCheck || r->Kind() == irkPopup) return nullptr;
+  if (!rows.BeginEdit(r)) return nullptr;
+  switch (r->Kind()) {
+    case irkMemo: {
+      auto* memo = new QPlainTextEdit(parent);
+      memo->setFrameShape(QFrame::NoFrame);
+      memo->setLineWrapMode(r->HorizontalScrollBar ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
+      memo->setHorizontalScrollBarPolicy(r->HorizontalScrollBar ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+      memo->setVerticalScrollBarPolicy(r->VerticalScrollBar ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+      return memo;
+    }
+    case irkPick: {
+      auto* combo = new TXPDXCombobox(parent);
+      for (const std::string& item : r->Items) combo->Items().Add(item);
+      // Choosing an item is the row's value change.
+      combo->Combo().OnCloseUp = [combo, r, &rows] {
+        const std::string text = combo->TextW().toStdString();
+        if (rows.EditingRow() == r) rows.ChoosePickItem(r, text);
+      };
+      return combo;
+    }
+    default: {
+      auto* edit = new TInspectorTextEdit(parent, r->ButtonCount);
+      edit->OnIndexedButtonClick = [r, &rows](int i) { rows.ClickButton(r, i); };
+      return edit;
+    }
+  }
+}
+
+void TInspectorDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
+  TInspectorRow* r = FInspector->ItemModel().RowOf(index);
+  if (!r) return;
+  const QString text = QString::fromStdString(r->Text());
+  if (auto* grid = dynamic_cast<IGridInplaceEditor*>(editor)) {
+    grid->SetEditorText(text);
+    if (auto* edit = qobject_cast<TCustomXPEdit*>(editor)) edit->Model().SelectAll();
+  } else if (auto* memo = qobject_cast<QPlainTextEdit*>(editor)) {
+    memo->setPlainText(text);
+  }
+}
+
+void TInspectorDelegate::setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const {
+  TInspectorRow* r = FInspector->ItemModel().RowOf(index);
+  TInspectorModel& rows = FInspector->Model();
+  if (!r || rows.EditingRow() != r) return;
+  if (auto* grid = dynamic_cast<IGridInplaceEditor*>(editor))
+    rows.EditText = grid->EditorText().toStdString();
+  else if (auto* memo = qobject_cast<QPlainTextEdit*>(editor))
+    rows.EditText = memo->toPlainText().toStdString();
+  // A pick row takes only its items.
+  if (r->Kind() == irkPick && std::find(r->Items.begin(), r->Items.end(), rows.EditText) == r->Items.end()) {
+    rows.CancelEdit();
+    return;
+  }
+  rows.PostEdit();
+}
+
+// ---- the view ----
+
+TInspector::TInspector(QWidget* parent, TInspectorModel* rows)
+    : QTreeView(parent), FRows(rows ? *rows : FOwnRows), FItems(FRows), FDelegate(this) {
+  setModel(&FItems);
+  setItemDelegate(&FDelegate);
+  setUniformRowHeights(false);
+  setEditTriggers(QAbstractItemView::CurrentChanged | QAbstractItemView::SelectedClicked |
+                  QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+  header()->hide();
+  header()->setStretchLastSection(true);
+  setColumnWidth(0, FRows.DividerPos);
+  connect(header(), &QHeaderView::sectionResized, this, [this](int section, int, int size) {
+    if (section == 0) FRows.DividerPos = size;
+  });
+  // Text changes repaint; new or deleted rows rebuild the view (after an open edit has ended).
+  FRows.OnChanged = [this] {
+    if (FRows.StructureSerial() == FSeenSerial) {
+      viewport()->update();
+    } else if (state() == QAbstractItemView::EditingState) {
+      QMetaObject::invokeMethod(
+          this,
+          [this] {
+            if (FRows.StructureSerial() != FSeenSerial) RowsChanged();
+          },
+          Qt::QueuedConnection);
+    } else {
+      RowsChanged();
+    }
+  };
+  connect(&FDelegate, &QAbstractItemDelegate::closeEditor, this, [this] { FRows.CancelEdit(); });
+  connect(this, &QTreeView::expanded, this, [this](const QModelIndex& i) {
+    if (!FSyncing)
+      if (TInspectorRow* r = FItems.RowOf(i)) r->Expanded = true;
+  });
+  connect(this, &QTreeView::collapsed, this, [this](const QModelIndex& i) {
+    if (!FSyncing)
+      if (TInspectorRow* r = FItems.RowOf(i)) r->Expanded = false;
+  });
+}
+
+// Rows that outlive the view tell it nothing more.
+TInspector::~TInspector() { FRows.OnChanged = nullptr; }
+
+void TInspector::RowsChanged() {
+  FSeenSerial = FRows.StructureSerial();
+  // Rows went: an open popup closes without telling a row that may be gone.
+  FPopupRow = nullptr;
+  if (FPopup) FPopup->hide();
+  FItems.Reset();
+  FSyncing = true;
+  for (TInspectorRow* r : FRows.AllRows())
+    if (r->Expanded) setExpanded(FItems.IndexOf(r, 0), true);
+  FSyncing = false;
+  setColumnWidth(0, FRows.DividerPos);
+}
+
+TInspectorRowStyle TInspector::RowStyle(const TInspectorRow& row) const {
+  if (OnRowStyle) return OnRowStyle(row);
+  TInspectorRowStyle s;
+  s.Bold = row.IsCategory();
+  s.Silver = !FRows.Enabled || (row.ReadOnly() && !row.IsCategory());
+  return s;
+}
+
+int TInspector::DefaultRowHeight() const { return fontMetrics().height() + 6; }
+
+void TInspector::CommitEdit() {
+  if (QWidget* editor = indexWidget(currentIndex())) {
+    commitData(editor);
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
+  }
+}
+
+void TInspector::ShowPopup(TInspectorRow* row) {
+  if (!row || row->Kind() != irkPopup) return;
+  // The owner may make the control now.
+  if (FRows.OnPopup) FRows.OnPopup(*row);
+  if (!row->PopupControl) return;
+  auto* popup = static_cast<QWidget*>(row->PopupControl);
+  const QRect cell = visualRect(FItems.IndexOf(row, 1));
+  popup->setParent(this, Qt::Popup);
+  popup->resize(std::max({row->PopupMinWidth, popup->width(), cell.width()}), popup->height());
+  popup->move(viewport()->mapToGlobal(cell.bottomLeft()));
+  FPopupRow = row;
+  FPopup = popup;
+  popup->installEventFilter(this);
+  popup->show();
+}
+
+bool TInspector::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Hide && FPopupRow && watched == FPopup.data()) {
+    TInspectorRow* row = FPopupRow;
+    FPopupRow = nullptr;
+    watched->removeEventFilter(this);
+    if (FRows.OnPopupClosed) FRows.OnPopupClosed(*row);
+    viewport()->update();
+  }
+  if (event->type() == QEvent::KeyPress && watched == FPopup.data() &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+    static_cast<QWidget*>(watched)->hide();
+    setFocus(Qt::OtherFocusReason);
+    return true;
+  }
+  return QTreeView::eventFilter(watched, event);
+}
+
+void TInspector::mousePressEvent(QMouseEvent* event) {
+  const QModelIndex index = indexAt(event->position().toPoint());
+  TInspectorRow* r = FItems.RowOf(index);
+  if (r && index.column() == 1 && event->button() == Qt::LeftButton) {
+    if (r->Kind() == irkCheck) {
+      setCurrentIndex(index);
+      if (FRows.ToggleCheck(r)) viewport()->update();
+      return;
+    }
+    if (r->Kind() == irkPopup) {
+      setCurrentIndex(index);
+      ShowPopup(r);
+      return;
+    }
+  }
+  QTreeView::mousePressEvent(event);
+}
+
+void TInspector::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+  const bool tab = hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::EditPreviousItem;
+  if (!tab || !OnTab) {
+    QTreeView::closeEditor(editor, hint);
+    return;
+  }
+  QTreeView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+  OnTab();
+}
+
+QImage TInspector::RenderToImage() { return grab().toImage(); }
+
+}  // namespace controls

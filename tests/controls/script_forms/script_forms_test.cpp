@@ -1,0 +1,226 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "../test_support.h"
+#include "controls/script_forms/script_forms.h"
+#include "controls/win_xp_page_control.h"
+#include "controls/xp_buttons.h"
+#include "controls/xp_combo_box.h"
+#include "controls/xp_edit.h"
+#include "controls/xp_list_box.h"
+#include "controls/xp_progress_bar.h"
+#include "controls/xp_scroll_bar.h"
+#include "script/script_unit.h"
+#include "script/scripter.h"
+
+using namespace controls;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kUnit = std::string(QUILL_TEST_DATA) + "/script_forms/Unit1.pas";
+
+class ScriptForms : public ::testing::Test {
+ protected:
+  void SetUp() override { RegisterScriptForms(); }
+  void TearDown() override {
+    SetScriptFormModalAnswer(0);
+    UnregisterScriptForms();
+  }
+  static script::Variant Call(script::TDCScripter& s, const std::string& name) {
+    script::Variant r;
+    s.CallFunction(name, r);
+    return r;
+  }
+  template <class W>
+  static W* Control(script::TDCScripter& s, const char* name) {
+    return qobject_cast<W*>(WidgetOf(s.Module()->FindComponent(name)));
+  }
+};
+
+void Click(QWidget* w) {
+  QPointF at(w->width() / 2.0, w->height() / 2.0);
+  QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
+  QApplication::sendEvent(w, &press);
+  QApplication::sendEvent(w, &release);
+}
+
+TEST_F(ScriptForms, TheFormIsBuiltAndItsButtonRunsTheScript) {
+  script::TDCScripter s;
+  s.SetScriptFile(kUnit);
+  EXPECT_EQ(Call(s, "ButtonCaption").AsString(), "Press");
+  EXPECT_EQ(Call(s, "CreatedCount").AsInteger(), 1);
+  ASSERT_NE(s.Module(), nullptr);
+  QWidget* form = WidgetOf(s.Module());
+  ASSERT_NE(form, nullptr);
+  EXPECT_EQ(form->windowTitle(), "Script form");
+  EXPECT_EQ(form->size(), QSize(320, 220));
+
+  auto* button = Control<TXPBitBtn>(s, "Button1");
+  auto* edit = Control<TCustomXPEdit>(s, "Edit1");
+  auto* check = Control<TXPCheckBox>(s, "CheckBox1");
+  auto* pages = Control<TWinXPPageControl>(s, "PageControl1");
+  ASSERT_TRUE(button && edit && check && pages);
+  EXPECT_EQ(button->parentWidget(), form);
+  EXPECT_EQ(button->geometry(), QRect(16, 16, 90, 25));
+  EXPECT_EQ(edit->Text(), "untouched");
+  EXPECT_TRUE(check->GetChecked());
+  // both sheets joined the page control; the second, named by ActivePage, is shown
+  ASSERT_EQ(pages->PageCount(), 2);
+  EXPECT_EQ(pages->GetPage(0)->Caption(), "General");
+  EXPECT_EQ(pages->ActivePage(), pages->GetPage(1));
+  EXPECT_EQ(pages->ActivePage()->objectName(), "TabSheet2");
+  EXPECT_EQ(pages->GetPage(1)->findChild<QLabel*>("Label2")->text(), "Second page");
+
+  Click(button);
+  EXPECT_EQ(edit->Text(), "clicked Press");
+  EXPECT_EQ(Call(s, "CreatedCount").AsInteger(), 1);  // once only
+
+  for (int look = 0; look <= 2; ++look) {
+    test::TLookGuard guard(look);
+    QImage shot = form->grab().toImage();
+    EXPECT_EQ(shot.size(), QSize(320, 220));
+    test::SaveScreenshot(shot, QString("script_form_look%1").arg(look));
+  }
+}
+
+TEST_F(ScriptForms, EveryControlOfTheLibraryLoads) {
+  script::TDCScripter s;
+  s.SetScriptFile(std::string(QUILL_TEST_DATA) + "/script_forms/Gallery.pas");
+  s.Compile();
+  ASSERT_NE(s.Module(), nullptr);
+  auto* list = Control<TXPListBox>(s, "ListBox1");
+  auto* combo = Control<TXPComboBox>(s, "ComboBox1");
+  auto* progress = Control<TXPProgressBar>(s, "ProgressBar1");
+  auto* scroll = Control<TCustomXPScrollBar>(s, "ScrollBar1");
+  ASSERT_TRUE(list && combo && progress && scroll);
+  EXPECT_EQ(list->Items().ToVector(), (std::vector<std::string>{"alpha", "beta", "gamma"}));
+  EXPECT_EQ(list->ItemIndex(), 1);
+  EXPECT_EQ(combo->ItemIndex(), 1);
+  EXPECT_EQ(combo->Text(), "Release");
+  EXPECT_EQ(progress->Max(), 200);
+  EXPECT_EQ(progress->Position(), 50);
+  EXPECT_EQ(scroll->Max(), 10);
+  EXPECT_EQ(scroll->Position(), 7);
+  QWidget* panel = WidgetOf(s.Module()->FindComponent("Panel1"));
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->parentWidget(), WidgetOf(s.Module()->FindComponent("ExtPanel1")));
+  classlib::TComponent* timer = s.Module()->FindComponent("Timer1");
+  ASSERT_NE(timer, nullptr);
+  const classlib::TPublishedMember* interval = timer->ClassType()->FindMember("Interval");
+  EXPECT_EQ(std::get<int64_t>(interval->Get(timer)), 250);
+  EXPECT_FALSE(std::get<bool>(timer->ClassType()->FindMember("Enabled")->Get(timer)));
+  for (int look = 0; look <= 2; ++look) {
+    test::TLookGuard guard(look);
+    test::SaveScreenshot(WidgetOf(s.Module())->grab().toImage(), QString("script_form_gallery_look%1").arg(look));
+  }
+}
+
+TEST_F(ScriptForms, RefusedAutoCreationLeavesNoWindow) {
+  int before = static_cast<int>(QApplication::topLevelWidgets().size());
+  script::TDCScripter s;
+  s.SetScriptFile(kUnit);
+  s.OnAutoCreateForm = [](script::TDCScripter*, const std::string&, const std::string&, bool& create) {
+    create = false;
+  };
+  EXPECT_EQ(Call(s, "CreatedCount").AsInteger(), 0);
+  EXPECT_EQ(s.Module(), nullptr);
+  EXPECT_EQ(static_cast<int>(QApplication::topLevelWidgets().size()), before);
+}
+
+TEST_F(ScriptForms, AModalRunIsAnsweredWithoutAPerson) {
+  SetScriptFormModalAnswer(2);
+  script::TDCScripter s;
+  s.SetScriptFile(kUnit);
+  s.ModalRun = true;
+  Call(s, "");
+  auto* form = dynamic_cast<script::TCustomForm*>(s.Module());
+  ASSERT_NE(form, nullptr);
+  EXPECT_EQ(form->ModalResult, 2);
+}
+
+// The test-mode line, in a child process: this binary again, with only the child test.
+TEST(ScriptFormTestMode, ChildRunsTheFormModally) {
+  if (!std::getenv("QUILL_MODAL_CHILD")) GTEST_SKIP() << "runs only as the child of ModalRunPrintsItsLine";
+  RegisterScriptForms();
+  script::TDCScripter s;
+  s.SetScriptFile(kUnit);
+  s.ModalRun = true;
+  script::Variant r;
+  s.CallFunction("", r);
+  std::printf("still running\n");
+}
+
+TEST(ScriptFormTestMode, ModalRunPrintsItsLine) {
+  char folder[] = "/tmp/quill_script_forms_XXXXXX";
+  ASSERT_NE(::mkdtemp(folder), nullptr);
+  std::ofstream(fs::path(folder) / "HKEY_LOCAL_MACHINE.ini") << "[Software\\Quorin\\TestMode]\n";
+  controls::test::TModalChild child = controls::test::RunModalChild("ScriptFormTestMode.ChildRunsTheFormModally", folder);
+  fs::remove_all(folder);
+  EXPECT_EQ(child.Exit, 1);
+  EXPECT_EQ(child.ModalLines, std::vector<std::string>{"Running modal dialog TForm1 Script form"});
+  EXPECT_FALSE(child.StillRunning);
+}
+
+}  // namespace
+
+namespace {
+
+struct TRun {
+  int Exit = -1;
+  std::string Out;
+};
+
+TRun RunQhost(const std::string& arguments) {
+  std::string command = std::string("QT_QPA_PLATFORM=offscreen '") + QUILL_QHOST + "' " + arguments + " 2>&1";
+  TRun run;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return run;
+  char buf[512];
+  while (size_t n = std::fread(buf, 1, sizeof buf, pipe)) run.Out.append(buf, n);
+  int status = ::pclose(pipe);
+  run.Exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+bool HasLine(const std::string& text, const std::string& line) {
+  std::istringstream lines(text);
+  for (std::string l; std::getline(lines, l);)
+    if (l == line) return true;
+  return false;
+}
+
+TEST(QhostScript, RunsTheScriptWithItsFormAndReportsFailures) {
+  const std::string data = std::string(QUILL_TEST_DATA) + "/script_forms/";
+  struct Case {
+    std::string args;
+    int exit;
+    std::string line;
+  } cases[] = {
+      {"script '" + data + "Unit1.pas' --modal-answer ok", 0, "ModalResult=1"},
+      {"script '" + data + "Unit1.pas' --modal-answer cancel", 0, "ModalResult=2"},
+      {"script '" + data + "Broken.pas' --modal-answer ok", 1,
+       "qhost: " + data + "Broken.dfm(6): Class TNoSuchGauge not found"},
+      {"script '" + data + "Unit1.pas' --modal-answer maybe", 2, "qhost: --modal-answer takes ok or cancel"},
+      {"script", 2, "qhost: script takes one script file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    TRun run = RunQhost(c.args);
+    EXPECT_EQ(run.Exit, c.exit);
+    EXPECT_TRUE(HasLine(run.Out, c.line)) << run.Out;
+  }
+}
+
+}  // namespace

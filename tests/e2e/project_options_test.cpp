@@ -1,0 +1,88 @@
+// qhost's project-options window on a copy of the demo, under a private X server: the module's option page
+// inside the host's dialog; Escape writes nothing, Return applies and saves.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/process.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kBuild = QUILL_BUILD_DIR;
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+bool HaveTools() {
+  for (const char* tool : {"xvfb-run", "xdotool", "import"})
+    if (platform::FindProgram(tool, std::getenv("PATH")).empty()) return false;
+  return true;
+}
+
+class ProjectOptionsWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!HaveTools()) GTEST_SKIP() << "needs xvfb-run, xdotool and import (scripts/install-deps installs them)";
+    std::string tmpl = std::string(P_tmpdir) + "/quill-window-XXXXXX";
+    ASSERT_TRUE(::mkdtemp(tmpl.data()));
+    FRoot = tmpl;
+    fs::copy(kBuild + "/demo", FRoot / "demo", fs::copy_options::recursive);
+    std::string project = ReadAll(FRoot / "demo" / "demo.qprj");
+    const size_t at = project.find("ProductDir=../product");
+    ASSERT_NE(at, std::string::npos);
+    project.replace(at, 21, "ProductDir=" + kBuild + "/product");
+    std::ofstream(FRoot / "demo" / "demo.qprj") << project;
+    fs::create_directories(FRoot / "run");
+    ::chmod((FRoot / "run").c_str(), 0700);
+  }
+  void TearDown() override {
+    if (!FRoot.empty()) fs::remove_all(FRoot);
+  }
+  // qhost's exit code after the key.
+  int Run(const std::string& key, const std::string& screenshot) {
+    const fs::path shots = kBuild + "/screenshots";
+    fs::create_directories(shots);
+    const std::string command =
+        "cd '" + FRoot.string() + "' && HOME='" + FRoot.string() + "' XDG_CONFIG_HOME='" + (FRoot / "config").string() +
+        "' XDG_CACHE_HOME='" + (FRoot / "cache").string() + "' XDG_RUNTIME_DIR='" + (FRoot / "run").string() +
+        "' QUILLMARK_REGISTRY='" + (FRoot / "registry").string() + "' QT_QPA_PLATFORM=xcb xvfb-run -a -s '-screen 0 1024x768x24' '" +
+        QUILL_SOURCE_DIR "/tests/e2e/project_options_window.sh' '" + kBuild + "/host/qhost' demo/demo.qprj " + key +
+        " '" + (shots / (screenshot + ".png")).string() + "' qhost.out";
+    const int status = std::system(command.c_str());
+    Output = ReadAll(FRoot / "qhost.out");
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  fs::path FRoot;
+  std::string Output;
+};
+
+TEST_F(ProjectOptionsWindow, EscapeWritesNothing) {
+  const std::string before = ReadAll(FRoot / "demo" / "demo.qprj");
+  EXPECT_EQ(Run("Escape", "qhost-project-options"), 1) << Output;
+  EXPECT_EQ(ReadAll(FRoot / "demo" / "demo.qprj"), before);
+}
+
+TEST_F(ProjectOptionsWindow, ReturnAppliesAndSaves) {
+  EXPECT_EQ(Run("Return", "qhost-project-options-applied"), 0) << Output;
+  const std::string saved = ReadAll(FRoot / "demo" / "demo.qprj");
+  EXPECT_NE(saved.find("CC_Include=.\n"), std::string::npos) << saved;
+  const size_t section = saved.find("[KYV_gnu]\n");
+  ASSERT_NE(section, std::string::npos) << saved;
+  const size_t next = saved.find("\n[", section + 1);
+  EXPECT_NE(saved.substr(section, next - section).find("ToolchainName=GNU C for the host\n"), std::string::npos)
+      << saved;
+}
+
+}  // namespace
