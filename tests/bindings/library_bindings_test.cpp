@@ -1,7 +1,9 @@
 // What scripts see of the class library and the host client layer: the routine tables, the string lists,
 // who owns an object a script holds, the host's interfaces and the names that two registrations claim.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -11,6 +13,8 @@
 #include "bindings/bindings.h"
 #include "bindings/rtl/rtl_bindings.h"
 #include "classlib/string_list.h"
+#include "platform/registry_store.h"
+#include "rtl/folders.h"
 #include "host/stub/interface_bases.h"
 #include "host/stub/workspace.h"
 #include "tests/bindings/script_runs.h"
@@ -139,6 +143,49 @@ TEST(LibraryBindings, StringListErrors) {
   EXPECT_NE(ErrorOf("function Main; var L; begin L := TStringList.Create; L.Duplicates := 5; end;")
                 .find("Duplicates: 5"),
             std::string::npos);
+}
+
+// The folder routines in a world of their own: installation, registry store and configuration folder.
+TEST(LibraryBindings, FoldersAndKeys) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::temp_directory_path() / ("qm-bind-folders-" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root / "registry");
+  fs::create_directories(root / "config");  // only the last level is made
+  fs::create_directories(root / "inst/System");
+  std::ofstream(root / "inst/System/PrefFolder.ini")
+      << "[Preference Location]\nApplication=Mine\n[Previous Locations]\nName1=Old\nApplication1=OldApp\n"
+         "Security1=OldSec\n";
+  std::map<std::string, std::string> saved;
+  for (const char* name : {"QUILLMARK_REGISTRY", "XDG_CONFIG_HOME"})
+    if (const char* old = std::getenv(name)) saved[name] = old;
+  setenv("QUILLMARK_REGISTRY", (root / "registry").c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+  rtl::SetInstallationFolder((root / "inst").string());
+  rtl::ResetPreferenceLocations();
+  platform::ClearRegistryCache();
+
+  const std::string inst = (root / "inst").string(), config = (root / "config").string();
+  EXPECT_EQ(TextOf("SpecialKey_SoftwareQuorinAppQel"), "Software\\Mine\\Corvantis");
+  EXPECT_EQ(TextOf("GetInstalledUpdatesKey"), "\\Software\\QuorinValdrenLarkfall");
+  EXPECT_EQ(TextOf("IntToStr(GetPrevSettings_Count) + '[' + GetPrevSettings_Name(5) + ']'"), "1[]");
+  EXPECT_EQ(TextOf("SpecialFolder_QuorinSystemTasksPages"), inst + "/System/NavPages/Tasks/");
+  EXPECT_EQ(TextOf("SpecialFolder_QuorinLibraryVerificVHDL87"), inst + "/Library/VHDL/VHDL87/");
+  EXPECT_EQ(TextOf("SpecialFolder_ProgramFiles + SpecialFolder_RecycleBin"), "/opt");
+  EXPECT_EQ(TextOf("SpecialFolder_ApplicationData"), config);
+  EXPECT_EQ(TextOf("SpecialFolder_Recovery"), config + "/Mine/Recovery/");
+  EXPECT_EQ(TextOf("SpecialFolder_QuorinApplicationData"), config + "/Mine");
+  EXPECT_TRUE(fs::is_directory(config + "/Mine"));
+
+  for (const char* name : {"QUILLMARK_REGISTRY", "XDG_CONFIG_HOME"})
+    if (saved.count(name))
+      setenv(name, saved[name].c_str(), 1);
+    else
+      unsetenv(name);
+  rtl::SetInstallationFolder("");
+  rtl::ResetPreferenceLocations();
+  platform::ClearRegistryCache();
+  fs::remove_all(root);
 }
 
 // ---- who owns an object a script holds ----
@@ -291,6 +338,8 @@ std::vector<TLine> TableLines() {
 #include "bindings/rtl/files_and_system.def"
 #include "bindings/rtl/number_format.def"
 #include "bindings/rtl/string_utils.def"
+#include "bindings/rtl/string_lists.def"
+#include "bindings/rtl/folders.def"
   return lines;
 }
 

@@ -7,7 +7,10 @@
 #include "rtl/bus_string.h"
 #include "rtl/colors.h"
 #include "rtl/device_routines.h"
+#include "rtl/fast_string_list.h"
 #include "rtl/file_utils.h"
+#include "rtl/folders.h"
+#include "rtl/hash_string_list.h"
 #include "rtl/host_modules.h"
 #include "rtl/message_dialogs.h"
 #include "rtl/number_format.h"
@@ -25,11 +28,17 @@ namespace bindings {
 void RegisterRtlBindings() {
   using classlib::TStringList;
   using classlib::TStrings;
+  using rtl::TFastStringList;
+  using rtl::THashStringList;
+  using rtl::TParameter;
+  using rtl::TParameterList;
 #include "bindings/rtl/number_format.def"
 #include "bindings/rtl/string_utils.def"
 #include "bindings/rtl/host_modules.def"
 #include "bindings/rtl/host_services.def"
 #include "bindings/rtl/files_and_system.def"
+#include "bindings/rtl/string_lists.def"
+#include "bindings/rtl/folders.def"
 }
 
 }  // namespace bindings
