@@ -145,6 +145,33 @@ TEST(LibraryBindings, StringListErrors) {
             std::string::npos);
 }
 
+// Lock-file names and address splitting, worked out from the routines' definitions; no address is followed.
+TEST(LibraryBindings, LocksAndAddresses) {
+  EXPECT_EQ(TextOf("GetLockFileName('prj/board.PcbDoc')"), "prj/~$board.PcbDoc_loc");
+  EXPECT_EQ(TextOf("BoolToStr(IsWebProtocol('HTTPS'), True) + BoolToStr(IsWebProtocol('file'), True)"), "TrueFalse");
+  EXPECT_EQ(TextOf("GetViewAddress(nil) + '|' + BoolToStr(ViewMatchesAddress(nil, 'a'), True)"), "|False");
+  const struct {
+    const char* Address;
+    const char* Expected;
+  } splits[] = {
+      // a name with a folder is its own help file, kept in its case for a case-sensitive file system
+      {"help/Guide.pdf#page=12", "True help/Guide.pdf 12"},
+      {"help/Guide.pdf#PAGE=x", "True help/Guide.pdf -1"},
+      {"help/Guide.pdf", "False help/Guide.pdf 0"},
+  };
+  for (const auto& c : splits)
+    EXPECT_EQ(RunMain(std::string("function Main; var A, P; begin A := '") + c.Address +
+                      "'; P := 0; Result := BoolToStr(SplitPdfPageAddress(A, P), True) + ' ' + A + ' ' + "
+                      "IntToStr(P); end;")
+                  .AsString(),
+              c.Expected)
+        << c.Address;
+  EXPECT_EQ(RunMain("function Main; var C, U; begin C := 'x'; U := 'y'; Result := "
+                    "BoolToStr(IsFileLockedByOther('nowhere/x.c', C, U), True) + '[' + C + U + ']'; end;")
+                .AsString(),
+            "False[]");
+}
+
 // The folder routines in a world of their own: installation, registry store and configuration folder.
 TEST(LibraryBindings, FoldersAndKeys) {
   namespace fs = std::filesystem;
@@ -340,6 +367,7 @@ std::vector<TLine> TableLines() {
 #include "bindings/rtl/string_utils.def"
 #include "bindings/rtl/string_lists.def"
 #include "bindings/rtl/folders.def"
+#include "bindings/rtl/navigation.def"
   return lines;
 }
 

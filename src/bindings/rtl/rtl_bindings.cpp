@@ -3,16 +3,19 @@
 #include <cmath>
 
 #include "bindings/table.h"
+#include "classlib/file_sysutils.h"
 #include "classlib/string_list.h"
 #include "rtl/bus_string.h"
 #include "rtl/colors.h"
 #include "rtl/device_routines.h"
 #include "rtl/fast_string_list.h"
+#include "rtl/file_lock.h"
 #include "rtl/file_utils.h"
 #include "rtl/folders.h"
 #include "rtl/hash_string_list.h"
 #include "rtl/host_modules.h"
 #include "rtl/message_dialogs.h"
+#include "rtl/navigation.h"
 #include "rtl/number_format.h"
 #include "rtl/parameter_list.h"
 #include "rtl/pdf_documents.h"
@@ -39,6 +42,7 @@ void RegisterRtlBindings() {
 #include "bindings/rtl/files_and_system.def"
 #include "bindings/rtl/string_lists.def"
 #include "bindings/rtl/folders.def"
+#include "bindings/rtl/navigation.def"
 }
 
 }  // namespace bindings
