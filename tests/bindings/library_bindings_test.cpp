@@ -368,6 +368,7 @@ std::vector<TLine> TableLines() {
 #include "bindings/rtl/string_lists.def"
 #include "bindings/rtl/folders.def"
 #include "bindings/rtl/navigation.def"
+#include "bindings/rtl/archives.def"
   return lines;
 }
 

@@ -25,6 +25,7 @@
 #include "rtl/tool_locators.h"
 #include "rtl/web_addresses.h"
 #include "rtl/wild_card.h"
+#include "rtl/xceed_zip.h"
 
 namespace bindings {
 
@@ -43,6 +44,7 @@ void RegisterRtlBindings() {
 #include "bindings/rtl/string_lists.def"
 #include "bindings/rtl/folders.def"
 #include "bindings/rtl/navigation.def"
+#include "bindings/rtl/archives.def"
 }
 
 }  // namespace bindings
