@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "host/stub/interface_bases.h"
 #include "host/stub/workspace.h"
 #include "tests/bindings/script_runs.h"
+#include "tests/rtl/helper/host_in_process.h"
 #include "script/binding.h"
 #include "script/registry.h"
 #include "toolchain/makefile_generator.h"
@@ -170,6 +172,29 @@ TEST(LibraryBindings, LocksAndAddresses) {
                     "BoolToStr(IsFileLockedByOther('nowhere/x.c', C, U), True) + '[' + C + U + ']'; end;")
                 .AsString(),
             "False[]");
+}
+
+// A host stream from a script: filled and written only through the host's files.
+TEST(LibraryBindings, HostStream) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("qm-bind-vfs-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  std::ofstream(dir / "in.txt", std::ios::binary) << "loaded text";
+  {
+    hostinprocess::THostInProcess bound;
+    EXPECT_EQ(RunMain("function Main; var S; begin S := TVFS_Stream.Create('', $FF00); S.LoadFromFile('" +
+                      (dir / "in.txt").string() +
+                      "'); Result := IntToStr(S.Size) + ' ' + IntToStr(S.Seek(-4, 2)) + ' ' + S.ClassName; "
+                      "S.Size := 4; S.SaveToFile('" + (dir / "out.txt").string() + "'); S.Free; end;")
+                  .AsString(),
+              "11 7 TVFS_Stream");
+    std::ifstream in(dir / "out.txt", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "load");
+    EXPECT_NE(ErrorOf("function Main; var S; begin S := TVFS_Stream.Create('', $FF00); S.Seek(0, 3); end;")
+                  .find("Seek: 3 is no origin"),
+              std::string::npos);
+  }
+  fs::remove_all(dir);
 }
 
 // The folder routines in a world of their own: installation, registry store and configuration folder.
@@ -369,6 +394,7 @@ std::vector<TLine> TableLines() {
 #include "bindings/rtl/folders.def"
 #include "bindings/rtl/navigation.def"
 #include "bindings/rtl/archives.def"
+#include "bindings/rtl/vfs_stream.def"
   return lines;
 }
 

@@ -23,6 +23,7 @@
 #include "rtl/string_utils.h"
 #include "rtl/system_utils.h"
 #include "rtl/tool_locators.h"
+#include "rtl/vfs_stream.h"
 #include "rtl/web_addresses.h"
 #include "rtl/wild_card.h"
 #include "rtl/xceed_zip.h"
@@ -36,6 +37,7 @@ void RegisterRtlBindings() {
   using rtl::THashStringList;
   using rtl::TParameter;
   using rtl::TParameterList;
+  using rtl::TVFS_Stream;
 #include "bindings/rtl/number_format.def"
 #include "bindings/rtl/string_utils.def"
 #include "bindings/rtl/host_modules.def"
@@ -45,6 +47,7 @@ void RegisterRtlBindings() {
 #include "bindings/rtl/folders.def"
 #include "bindings/rtl/navigation.def"
 #include "bindings/rtl/archives.def"
+#include "bindings/rtl/vfs_stream.def"
 }
 
 }  // namespace bindings
