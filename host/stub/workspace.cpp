@@ -323,11 +323,15 @@ HRESULT TMessagesManager::AddMessageParametric(const std::string& MessageParams,
     rtl::TParameterList params;
     params.SetState_FromString(MessageParams);
     TMessageRow row;
-    params.GetState_ParameterAsString("Class", row.Class);
-    params.GetState_ParameterAsString("Text", row.Text);
-    params.GetState_ParameterAsString("Source", row.Source);
-    params.GetState_ParameterAsString("Document", row.Document);
-    params.GetState_ParameterAsString("CallBackProcess", row.CallBackProcess);
+    // Senders encode their values, so that a "|" or "=" inside a text stays in it.
+    auto text = [&](const char* name, std::string& value) {
+      if (params.GetState_ParameterAsString(name, value)) value = rtl::DecodeParameterString(value);
+    };
+    text("Class", row.Class);
+    text("Text", row.Text);
+    text("Source", row.Source);
+    text("Document", row.Document);
+    text("CallBackProcess", row.CallBackProcess);
     params.GetState_ParameterAsInteger("ImageIndex", row.ImageIndex);
     bool replace = false;
     if (params.GetState_ParameterAsBoolean("ReplaceLastMessageIfSameClass", replace) && replace)
@@ -403,7 +407,8 @@ std::string TWorkspace::DocumentKindOfPath(const std::string& Path) {
     const char* Kind;
   } kinds[] = {{".c", "C"},          {".h", "H"},           {".cpp", "CPP"},  {".s", "ASM"},
                {".asm", "ASM"},      {".txt", "TEXT"},      {".qprj", "EMBEDDEDPROJECT"},
-               {".IntLib", "INTLIBRARY"}, {".DbLib", "DATABASELIB"}, {".SVNDbLib", "SVNDATABASELIB"}};
+               {".IntLib", "INTLIBRARY"}, {".DbLib", "DATABASELIB"}, {".SVNDbLib", "SVNDATABASELIB"},
+               {".qbd", "PCB"}};
   // The extension as a path's own: from the file name's last dot, none for "." and "..", none for a name
   // that only begins with its dot. Every document of a project passes here.
   size_t slash = Path.rfind('/');

@@ -3,6 +3,7 @@
 #include "design/board_units.h"
 #include "design/layer_hash.h"
 #include "design/layer_set.h"
+#include "design/pcb_api.h"
 #include "design/recent_expressions.h"
 
 namespace design {
@@ -13,6 +14,8 @@ void Initialize() {
   LoadFractionalDigits();
   CreateExpressionListsProc = CreateExpressionLists;
   FreeExpressionListsProc = FreeExpressionLists;
+  // The board editor's exports, when it is loaded already; otherwise the first proxy call looks again.
+  BindPcbApi();
 }
 
 void Finalize() {

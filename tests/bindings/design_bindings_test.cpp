@@ -94,6 +94,27 @@ TEST(DesignBindings, ConstantsAsScriptsReceiveThem) {
   EXPECT_EQ(all->Value.AsString(), std::string("\x0F\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFE", 10));
 }
 
+TEST(DesignBindings, LayerStringsIndexedByLegacyNumber) {
+  EXPECT_EQ(RunMain("function Main; var Names; begin Names := cLayerStrings; "
+                    "Result := Names[0] + ',' + Names[39] + ',' + Names[82]; end;")
+                .AsString(),
+            "NoLayer,InternalPlane1,ViaHoleLayer");
+}
+
+TEST(DesignBindings, OutputRoutinesReachTheHost) {
+  auto client = MakeInterfaced<host::TClient>();
+  rtl::SetClient(client.Get());
+  RunMain("function Main; begin SetStatus1('one'); SetStatus2('two'); "
+          "Notify_BeginGeneratingOutputFile('a.txt'); Notify_FinishGeneratingOutputFile('a.txt'); Result := 0; end;");
+  const auto& calls = client->GUIManager().Calls();
+  ASSERT_EQ(calls.size(), 2u);  // no current generator: the notifications do nothing
+  EXPECT_EQ(calls[0].Code, 0);
+  EXPECT_EQ(calls[0].Text, "one");
+  EXPECT_EQ(calls[1].Code, 1);
+  EXPECT_EQ(calls[1].Text, "two");
+  rtl::SetClient(nullptr);
+}
+
 TEST(DesignBindings, LayersCrossAsIntegersOrRecords) {
   EXPECT_TRUE(RunMain("function Main; begin Result := TPCB_LayerSetBase.Create(V6_SignalLayers).Contains(32); end;")
                   .AsBoolean());

@@ -8,6 +8,8 @@
 #include "design/board_units.h"
 #include "script/registry.h"
 #include "design/layer_set.h"
+#include "design/output_generator.h"
+#include "design/pcb_objects.h"
 #include "design/pcb_server.h"
 #include "script/handle_table.h"
 
@@ -79,10 +81,19 @@ design::TCoordRect& CoordRect(const script::Variant& V, const char* Name) {
   return record->Value;
 }
 
+// The default layer names as a constant array indexed by legacy layer number 0 .. 82.
+script::Variant LayerStringsArray() {
+  script::TVarArray* a = script::TVarArray::Create({script::TVarBound{0, design::cV6_LayerCount}});
+  for (int32_t i = 0; i < design::cV6_LayerCount; ++i) *a->Element1(i) = script::Variant(design::cLayerStrings[i]);
+  return script::Variant::Array(a);
+}
+
 void RegisterTables() {
 #include "bindings/design/rt_pcb.def"
 #include "bindings/design/rt_pcbprocs.def"
 #include "bindings/design/board_units.def"
+#include "bindings/design/pcbclass.def"
+#include "bindings/design/rt_abstractoutput.def"
 }
 
 void RegisterLayerRecord() {
