@@ -22,6 +22,11 @@ begin
   L.Sorted := True;
   Writeln(L.CommaText);
   Writeln(BoolToStr(ExtractFilesFromArchive('none.zip', 'out', '*'), True));
+  DeleteFile('p.zip');
+  Writeln(BoolToStr(AddFilesToArchiveUsingPassword('p.zip', 'a.src', 'pw'), True));
+  Writeln(BoolToStr(ExtractFilesFromArchiveUsingPassword('p.zip', 'outp', '*', 'bad', False), True) + ' ' +
+          BoolToStr(ExtractFilesFromArchiveUsingPassword('p.zip', 'outp', '*', 'pw', False), True) + ' ' +
+          BoolToStr(FileExists('outp\a.src'), True));
   N.Free;
   L.Free;
 end.
