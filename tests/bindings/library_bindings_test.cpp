@@ -1,9 +1,12 @@
 // What scripts see of the class library and the host client layer: the routine tables, the string lists,
 // who owns an object a script holds, the host's interfaces and the names that two registrations claim.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -11,9 +14,12 @@
 #include "bindings/bindings.h"
 #include "bindings/rtl/rtl_bindings.h"
 #include "classlib/string_list.h"
+#include "platform/registry_store.h"
+#include "rtl/folders.h"
 #include "host/stub/interface_bases.h"
 #include "host/stub/workspace.h"
 #include "tests/bindings/script_runs.h"
+#include "tests/rtl/helper/host_in_process.h"
 #include "script/binding.h"
 #include "script/registry.h"
 #include "toolchain/makefile_generator.h"
@@ -139,6 +145,99 @@ TEST(LibraryBindings, StringListErrors) {
   EXPECT_NE(ErrorOf("function Main; var L; begin L := TStringList.Create; L.Duplicates := 5; end;")
                 .find("Duplicates: 5"),
             std::string::npos);
+}
+
+// Lock-file names and address splitting, worked out from the routines' definitions; no address is followed.
+TEST(LibraryBindings, LocksAndAddresses) {
+  EXPECT_EQ(TextOf("GetLockFileName('prj/board.PcbDoc')"), "prj/~$board.PcbDoc_loc");
+  EXPECT_EQ(TextOf("BoolToStr(IsWebProtocol('HTTPS'), True) + BoolToStr(IsWebProtocol('file'), True)"), "TrueFalse");
+  EXPECT_EQ(TextOf("GetViewAddress(nil) + '|' + BoolToStr(ViewMatchesAddress(nil, 'a'), True)"), "|False");
+  const struct {
+    const char* Address;
+    const char* Expected;
+  } splits[] = {
+      // a name with a folder is its own help file, kept in its case for a case-sensitive file system
+      {"help/Guide.pdf#page=12", "True help/Guide.pdf 12"},
+      {"help/Guide.pdf#PAGE=x", "True help/Guide.pdf -1"},
+      {"help/Guide.pdf", "False help/Guide.pdf 0"},
+  };
+  for (const auto& c : splits)
+    EXPECT_EQ(RunMain(std::string("function Main; var A, P; begin A := '") + c.Address +
+                      "'; P := 0; Result := BoolToStr(SplitPdfPageAddress(A, P), True) + ' ' + A + ' ' + "
+                      "IntToStr(P); end;")
+                  .AsString(),
+              c.Expected)
+        << c.Address;
+  EXPECT_EQ(RunMain("function Main; var C, U; begin C := 'x'; U := 'y'; Result := "
+                    "BoolToStr(IsFileLockedByOther('nowhere/x.c', C, U), True) + '[' + C + U + ']'; end;")
+                .AsString(),
+            "False[]");
+}
+
+// A host stream from a script: filled and written only through the host's files.
+TEST(LibraryBindings, HostStream) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("qm-bind-vfs-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  std::ofstream(dir / "in.txt", std::ios::binary) << "loaded text";
+  {
+    hostinprocess::THostInProcess bound;
+    EXPECT_EQ(RunMain("function Main; var S; begin S := TVFS_Stream.Create('', $FF00); S.LoadFromFile('" +
+                      (dir / "in.txt").string() +
+                      "'); Result := IntToStr(S.Size) + ' ' + IntToStr(S.Seek(-4, 2)) + ' ' + S.ClassName; "
+                      "S.Size := 4; S.SaveToFile('" + (dir / "out.txt").string() + "'); S.Free; end;")
+                  .AsString(),
+              "11 7 TVFS_Stream");
+    std::ifstream in(dir / "out.txt", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "load");
+    EXPECT_NE(ErrorOf("function Main; var S; begin S := TVFS_Stream.Create('', $FF00); S.Seek(0, 3); end;")
+                  .find("Seek: 3 is no origin"),
+              std::string::npos);
+  }
+  fs::remove_all(dir);
+}
+
+// The folder routines in a world of their own: installation, registry store and configuration folder.
+TEST(LibraryBindings, FoldersAndKeys) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::temp_directory_path() / ("qm-bind-folders-" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root / "registry");
+  fs::create_directories(root / "config");  // only the last level is made
+  fs::create_directories(root / "inst/System");
+  std::ofstream(root / "inst/System/PrefFolder.ini")
+      << "[Preference Location]\nApplication=Mine\n[Previous Locations]\nName1=Old\nApplication1=OldApp\n"
+         "Security1=OldSec\n";
+  std::map<std::string, std::string> saved;
+  for (const char* name : {"QUILLMARK_REGISTRY", "XDG_CONFIG_HOME"})
+    if (const char* old = std::getenv(name)) saved[name] = old;
+  setenv("QUILLMARK_REGISTRY", (root / "registry").c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+  rtl::SetInstallationFolder((root / "inst").string());
+  rtl::ResetPreferenceLocations();
+  platform::ClearRegistryCache();
+
+  const std::string inst = (root / "inst").string(), config = (root / "config").string();
+  EXPECT_EQ(TextOf("SpecialKey_SoftwareQuorinAppQel"), "Software\\Mine\\Corvantis");
+  EXPECT_EQ(TextOf("GetInstalledUpdatesKey"), "\\Software\\QuorinValdrenLarkfall");
+  EXPECT_EQ(TextOf("IntToStr(GetPrevSettings_Count) + '[' + GetPrevSettings_Name(5) + ']'"), "1[]");
+  EXPECT_EQ(TextOf("SpecialFolder_QuorinSystemTasksPages"), inst + "/System/NavPages/Tasks/");
+  EXPECT_EQ(TextOf("SpecialFolder_QuorinLibraryVerificVHDL87"), inst + "/Library/VHDL/VHDL87/");
+  EXPECT_EQ(TextOf("SpecialFolder_ProgramFiles + SpecialFolder_RecycleBin"), "/opt");
+  EXPECT_EQ(TextOf("SpecialFolder_ApplicationData"), config);
+  EXPECT_EQ(TextOf("SpecialFolder_Recovery"), config + "/Mine/Recovery/");
+  EXPECT_EQ(TextOf("SpecialFolder_QuorinApplicationData"), config + "/Mine");
+  EXPECT_TRUE(fs::is_directory(config + "/Mine"));
+
+  for (const char* name : {"QUILLMARK_REGISTRY", "XDG_CONFIG_HOME"})
+    if (saved.count(name))
+      setenv(name, saved[name].c_str(), 1);
+    else
+      unsetenv(name);
+  rtl::SetInstallationFolder("");
+  rtl::ResetPreferenceLocations();
+  platform::ClearRegistryCache();
+  fs::remove_all(root);
 }
 
 // ---- who owns an object a script holds ----
@@ -291,6 +390,11 @@ std::vector<TLine> TableLines() {
 #include "bindings/rtl/files_and_system.def"
 #include "bindings/rtl/number_format.def"
 #include "bindings/rtl/string_utils.def"
+#include "bindings/rtl/string_lists.def"
+#include "bindings/rtl/folders.def"
+#include "bindings/rtl/navigation.def"
+#include "bindings/rtl/archives.def"
+#include "bindings/rtl/vfs_stream.def"
   return lines;
 }
 

@@ -3,13 +3,19 @@
 #include <cmath>
 
 #include "bindings/table.h"
+#include "classlib/file_sysutils.h"
 #include "classlib/string_list.h"
 #include "rtl/bus_string.h"
 #include "rtl/colors.h"
 #include "rtl/device_routines.h"
+#include "rtl/fast_string_list.h"
+#include "rtl/file_lock.h"
 #include "rtl/file_utils.h"
+#include "rtl/folders.h"
+#include "rtl/hash_string_list.h"
 #include "rtl/host_modules.h"
 #include "rtl/message_dialogs.h"
+#include "rtl/navigation.h"
 #include "rtl/number_format.h"
 #include "rtl/parameter_list.h"
 #include "rtl/pdf_documents.h"
@@ -17,19 +23,31 @@
 #include "rtl/string_utils.h"
 #include "rtl/system_utils.h"
 #include "rtl/tool_locators.h"
+#include "rtl/vfs_stream.h"
 #include "rtl/web_addresses.h"
 #include "rtl/wild_card.h"
+#include "rtl/xceed_zip.h"
 
 namespace bindings {
 
 void RegisterRtlBindings() {
   using classlib::TStringList;
   using classlib::TStrings;
+  using rtl::TFastStringList;
+  using rtl::THashStringList;
+  using rtl::TParameter;
+  using rtl::TParameterList;
+  using rtl::TVFS_Stream;
 #include "bindings/rtl/number_format.def"
 #include "bindings/rtl/string_utils.def"
 #include "bindings/rtl/host_modules.def"
 #include "bindings/rtl/host_services.def"
 #include "bindings/rtl/files_and_system.def"
+#include "bindings/rtl/string_lists.def"
+#include "bindings/rtl/folders.def"
+#include "bindings/rtl/navigation.def"
+#include "bindings/rtl/archives.def"
+#include "bindings/rtl/vfs_stream.def"
 }
 
 }  // namespace bindings

@@ -1,0 +1,62 @@
+// The host layer's lists: the hashed name index, the faster string list and parameter texts.
+var H, K, A, B, O, F, P, I, S, D, X;
+begin
+  H := THashStringList.Create(False);
+  A := TStringList.Create;
+  B := TStringList.Create;
+  H.AddObject('Main.c', A);
+  H.AddObject('MAIN.C', B);
+  Writeln(BoolToStr(H.Exists('main.C'), True) + ' ' + BoolToStr(H.Find('zz', O), True));
+  Writeln(BoolToStr(H.Find('MAIN.c', O), True) + ' ' + O.ClassName);
+  O.Add('x');
+  Writeln(IntToStr(A.Count) + ' ' + IntToStr(B.Count));
+  Writeln(BoolToStr(H.FindObject('main.c', O, True), True) + ' ' + BoolToStr(H.Exists('Main.c'), True));
+  Writeln(IntToStr(H.BucketIndexOf('abc')) + ' ' + IntToStr(H.BucketIndexOf('ABC')) + ' ' + IntToStr(H.BucketIndexOf('')));
+  K := THashStringList.Create(True);
+  K.AddObject('abc', A);
+  Writeln(IntToStr(K.BucketIndexOf('abc')) + ' ' + BoolToStr(K.Exists('ABC'), True) + ' ' + BoolToStr(K.Exists('abc'), True));
+  K.Clear;
+  Writeln(BoolToStr(K.Exists('abc'), True));
+  K.Free;
+  H.Free;
+  A.Free;
+  B.Free;
+
+  F := TFastStringList.Create;
+  F.Sorted := True;
+  F.Duplicates := dupIgnore;
+  F.Add('b'); F.Add('_x'); F.Add('A'); F.Add('a');
+  Writeln(IntToStr(F.Count) + ' ' + F.CommaText + ' ' + IntToStr(F.IndexOf('B')) + ' ' + F.ClassName);
+  F.Free;
+
+  P := TParameterList.Create;
+  P.SetState_FromString(' Name = top | Width=8|junk|Expr=a=b|=x|Flag=true');
+  Writeln(P.GetState_ToString);
+  P.SetState_AddParameterAsInteger('Count', -3);
+  P.SetState_AddParameterAsBoolean('On', True);
+  P.SetState_AddParameterAsDouble('Ratio', 0.5);
+  P.SetState_AddParameterAsString('Mask', '$1F');
+  P.SetState_AddParameter('Empty', '  ');
+  P.SetState_AddParameter('  ', 'v');
+  Writeln(P.GetState_ToString);
+  I := 0;
+  Writeln(BoolToStr(P.GetState_ParameterAsInteger('width', I), True) + ' ' + IntToStr(I));
+  Writeln(BoolToStr(P.GetState_ParameterAsLongInt('Name', I), True) + ' ' + IntToStr(I));
+  Writeln(BoolToStr(P.GetState_ParameterAsLongInt('MASK', I), True) + ' ' + IntToStr(I));
+  Writeln(BoolToStr(P.GetState_ParameterAsSmallInt('Count', I), True) + ' ' + IntToStr(I));
+  Writeln(BoolToStr(P.GetState_ParameterAsWordBool('On', I), True) + ' ' + IntToStr(I));
+  Writeln(BoolToStr(P.GetState_ParameterAsBoolean('flag', X), True) + ' ' + BoolToStr(X, True));
+  D := 0.0;
+  Writeln(BoolToStr(P.GetState_ParameterAsDouble('Ratio', D), True) + ' ' + FloatToStr(D));
+  Writeln(BoolToStr(P.GetState_ParameterAsReal('Width', D), True) + ' ' + FloatToStr(D));
+  Writeln(BoolToStr(P.GetState_ParameterAsString('EXPR', S), True) + ' ' + S);
+  Writeln(BoolToStr(P.GetState_ParameterAsString('none', S), True) + ' [' + S + ']');
+  O := P.GetState_ParameterByName('width');
+  Writeln(O.Name + '=' + O.Value);
+  Writeln(BoolToStr(P.SetState_RemoveByName('WIDTH'), True) + ' ' + BoolToStr(P.SetState_RemoveByName('Width'), True));
+  P.SetState('a=1|b=2');
+  Writeln(P.GetState_ToString);
+  P.ClearAllParameters;
+  Writeln('[' + P.GetState_ToString + ']');
+  P.Free;
+end.
