@@ -21,6 +21,7 @@ TFPGAOptionsFrame::TFPGAOptionsFrame(fpga::TFPGAOptionsDialogModel& Model, QWidg
   rows.OnEdited = [this](TInspectorRow& row) { RowEdited(row, row.Text()); };
   Inspector->OnRowStyle = [this](const TInspectorRow& row) {
     controls::TInspectorRowStyle style;
+    style.Bold = row.IsCategory();
     int i = IndexOf(row);
     if (i < 0) return style;
     style.Silver = FModel.RowDisabled(i);

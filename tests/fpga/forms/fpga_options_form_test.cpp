@@ -54,6 +54,7 @@ TEST_F(OptionsForm, DisabledRowIsSilverAndRefusesEditing) {
   ASSERT_NE(part, nullptr);
   EXPECT_EQ(part->Parent()->Caption, "Effort");
   EXPECT_TRUE(part->Parent()->Expanded);
+  EXPECT_TRUE(form->Frame->Inspector->RowStyle(*part->Parent()).Bold);
   EXPECT_TRUE(part->ReadOnly());
   EXPECT_FALSE(form->Frame->Inspector->Model().BeginEdit(part));
   controls::TInspectorRowStyle style = form->Frame->Inspector->RowStyle(*part);
