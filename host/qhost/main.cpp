@@ -8,6 +8,8 @@
 //                                                     program files (jtag_command.h)
 //   qhost [--yes | --no] project-options PROJECT.qprj [DOCUMENT] [--page TOOLID]
 //                        the host's project-options dialog in a window, with the module's option page
+//   qhost [--yes | --no] options PROJECT.qprj [DOCUMENT] [--page TOOLID]
+//                        the module's own options dialog; the project file is saved when it changed options
 //
 // The module commands load the workspace module and libquillmark.so, make the manager with the project as
 // host project, show the host's progress display and messages on the terminal and exit with 0 on success,
@@ -66,6 +68,7 @@ constexpr const char* cUsage =
     "                                 [--skip-silicon-id]\n"
     "       qhost [--yes | --no] jtag load FILE [--chunks] [--out BIN]\n"
     "       qhost [--yes | --no] project-options PROJECT.qprj [DOCUMENT] [--page TOOLID]\n"
+    "       qhost [--yes | --no] options PROJECT.qprj [DOCUMENT] [--page TOOLID]\n"
     "       qhost script FILE.pas [--modal-answer ok|cancel]\n"
     "  info      print the project, its documents and its option storage\n"
     "  build     build the project (rebuild: everything anew)\n"
@@ -74,6 +77,7 @@ constexpr const char* cUsage =
     "  compile   compile one source file of the project\n"
     "  jtag      play an SVF file into the simulated JTAG chain, or load a program file\n"
     "  project-options  the project's options in a window (OK: applied and saved, exit 0; Cancel: exit 1)\n"
+    "  options   the module's options dialog (changed options saved, exit 0; nothing changed: exit 1)\n"
     "  script    run a script; its form (FILE.dfm beside it) is shown modally after the main block\n"
     "  --yes     answer message boxes with Yes (or OK)\n"
     "  --no      answer message boxes with No (or Cancel)\n";
@@ -270,10 +274,11 @@ int DriveModule(host::THost& h, const TCommandLine& c) {
               << "\" offers no toolchain\n";
     return cProjectError;
   }
-  if (c.Command == "project-options") {
+  if (c.Command == "project-options" || c.Command == "options") {
     report.Finish();
     const std::string document = c.File.empty() ? std::string() : classlib::ExpandFileName(c.File);
-    int result = qhost::RunProjectOptions(*manager, *project, document, c.Page);
+    int result = c.Command == "options" ? qhost::RunOptionsDialog(*manager, *project, document, c.Page)
+                                        : qhost::RunProjectOptions(*manager, *project, document, c.Page);
     manager.Reset();
     // Applying told the host that the options changed; the notification is the module's object.
     h.ClientPtr()->ClearNotifications();
@@ -357,7 +362,7 @@ int main(int argc, char** argv) {
   if (c.Command == "compile") {
     if (rest.size() != 2) return Usage("compile takes one project file and one source file");
     c.File = rest[1];
-  } else if (c.Command == "project-options") {
+  } else if (c.Command == "project-options" || c.Command == "options") {
     std::vector<std::string> positional;
     for (size_t k = 0; k < rest.size(); ++k) {
       if (rest[k] == "--page") {
@@ -370,7 +375,7 @@ int main(int argc, char** argv) {
       }
     }
     if (positional.empty() || positional.size() > 2)
-      return Usage("project-options takes one project file and at most one document");
+      return Usage(c.Command + " takes one project file and at most one document");
     if (positional.size() == 2) c.File = positional[1];
     rest = positional;
   } else if (c.Command == "info" || c.Command == "build" || c.Command == "rebuild" || c.Command == "dry-run" ||
@@ -391,7 +396,7 @@ int main(int argc, char** argv) {
 
   // A window needs a widget application; the other commands run without one.
   std::unique_ptr<QCoreApplication> app;
-  if (c.Command == "project-options")
+  if (c.Command == "project-options" || c.Command == "options")
     app = std::make_unique<QApplication>(argc, argv);
   else
     app = std::make_unique<QCoreApplication>(argc, argv);

@@ -1,13 +1,16 @@
 #include "host/qhost/project_options.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QEvent>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QVBoxLayout>
 #include <iostream>
 
 #include "classlib/exception.h"
+#include "host/stub/project_file.h"
 #include "rtl/forms/window_handles.h"
 
 namespace qhost {
@@ -44,7 +47,7 @@ class TDeviceListener : public classlib::TInterfacedObject, public manager::IDev
 // Keeps the page as large as its window.
 class TFitPage : public QObject {
  public:
-  TFitPage(QWidget* window, manager::IEmbeddedOptionsPage* page) : QObject(window), FPage(page) {
+  TFitPage(QWidget* window, rtl::IExternalForm* page) : QObject(window), FPage(page) {
     window->installEventFilter(this);
   }
   bool eventFilter(QObject* watched, QEvent* event) override {
@@ -56,7 +59,7 @@ class TFitPage : public QObject {
   }
 
  private:
-  manager::IEmbeddedOptionsPage* FPage;
+  rtl::IExternalForm* FPage;
 };
 
 }  // namespace
@@ -69,14 +72,25 @@ int RunProjectOptions(manager::IQuillmark& manager, host::TProject& project, con
               << "\n";
     return 2;
   }
+  IPtr<manager::IFilesWithOptionsView> view;
+  if (classlib::Failed(manager.CreateFilesWithOptionsView(view)) || !view) {
+    std::cerr << "qhost: the module gave no files-with-options view for " << project.FullPath() << "\n";
+    return 2;
+  }
   QDialog dialog;
   dialog.setObjectName("ProjectOptionsDialog");
   dialog.setWindowTitle(QString::fromStdString("Options for Project " + project.Name()));
   auto* layout = new QVBoxLayout(&dialog);
-  auto* window = new QWidget(&dialog);
+  auto* pages = new QTabWidget(&dialog);
+  pages->setObjectName("ProjectOptionsPages");
+  layout->addWidget(pages, 1);
+  auto* window = new QWidget(pages);
   window->setObjectName("OptionPageHolder");
   window->setMinimumSize(600, 380);
-  layout->addWidget(window, 1);
+  pages->addTab(window, "Options");
+  auto* viewWindow = new QWidget(pages);
+  viewWindow->setObjectName("FilesWithOptionsHolder");
+  pages->addTab(viewWindow, "Files with Options");
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
   layout->addWidget(buttons);
   QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
@@ -90,22 +104,51 @@ int RunProjectOptions(manager::IQuillmark& manager, host::TProject& project, con
   page->AddDeviceListener(
       static_cast<manager::IDeviceChangeListener*>(classlib::MakeInterfaced<TDeviceListener>().Get()));
   new TFitPage(window, page.Get());
+  auto viewHolder = classlib::MakeInterfaced<THolder>(viewWindow);
+  view->SetParentWindow(viewHolder.Get());
+  view->ParentWindowCreated();
+  view->Show();
+  new TFitPage(viewWindow, view.Get());
   dialog.resize(780, 540);
   buttons->button(QDialogButtonBox::Ok)->setFocus();
 
   int result = 1;
   if (dialog.exec() == QDialog::Accepted) {
+    // The page first, then the view's copies and deletes, as the host applies them.
     if (classlib::Failed(page->ApplyOptions())) {
       std::cerr << "qhost: the option page could not apply its values\n";
+      result = 2;
+    } else if (classlib::Failed(view->ApplyChanges())) {
+      std::cerr << "qhost: the files-with-options view could not apply its changes\n";
       result = 2;
     } else {
       project.Save();
       result = 0;
     }
   }
+  view->ParentWindowDestroyed();
+  view->SetParentWindow(nullptr);
+  // The module frees the view through the event loop: let that happen while its code is still loaded.
+  view = nullptr;
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   page->ParentWindowDestroyed();
   page->SetParentWindow(nullptr);
   return result;
+}
+
+int RunOptionsDialog(manager::IQuillmark& manager, host::TProject& project, const std::string& document,
+                     const std::string& pageName) {
+  // Taking the project on may already have written to the storage (the toolchain's version): only what the
+  // dialog changes counts.
+  const std::string before = host::ProjectFileText(project.ToFile(), project.FullPath());
+  if (classlib::Failed(manager.ShowOptionsDialog(document, pageName))) {
+    std::cerr << "qhost: the module could not show its options dialog for "
+              << (document.empty() ? project.FullPath() : document) << "\n";
+    return 2;
+  }
+  if (host::ProjectFileText(project.ToFile(), project.FullPath()) == before) return 1;
+  project.Save();
+  return 0;
 }
 
 }  // namespace qhost

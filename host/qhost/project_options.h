@@ -1,7 +1,7 @@
 #pragma once
 // qhost's project-options dialog: the host's window around the module's option page, embedded through the
-// host's own form holder, with the page's device panel. A device picked on the page is printed as
-// "DeviceChanged NAME". OK applies the page and saves the project file (0); Cancel writes nothing (1).
+// host's own form holder, with the page's device panel, and the files-with-options view as a second page. A device picked on the page is printed as
+// "DeviceChanged NAME". OK applies the page, then the view, and saves the project file (0); Cancel writes nothing (1).
 
 #include <string>
 
@@ -12,5 +12,10 @@ namespace qhost {
 
 int RunProjectOptions(manager::IQuillmark& manager, host::TProject& project, const std::string& document,
                       const std::string& pageName);
+
+// qhost options: the module's own options dialog (ShowOptionsDialog). The project file is saved when the
+// dialog changed the option storage (0); unchanged, nothing is written (1); a failing module gives 2.
+int RunOptionsDialog(manager::IQuillmark& manager, host::TProject& project, const std::string& document,
+                     const std::string& pageName);
 
 }  // namespace qhost

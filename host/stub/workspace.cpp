@@ -323,11 +323,15 @@ HRESULT TMessagesManager::AddMessageParametric(const std::string& MessageParams,
     rtl::TParameterList params;
     params.SetState_FromString(MessageParams);
     TMessageRow row;
-    params.GetState_ParameterAsString("Class", row.Class);
-    params.GetState_ParameterAsString("Text", row.Text);
-    params.GetState_ParameterAsString("Source", row.Source);
-    params.GetState_ParameterAsString("Document", row.Document);
-    params.GetState_ParameterAsString("CallBackProcess", row.CallBackProcess);
+    // Senders encode their values, so that a "|" or "=" inside a text stays in it.
+    auto text = [&](const char* name, std::string& value) {
+      if (params.GetState_ParameterAsString(name, value)) value = rtl::DecodeParameterString(value);
+    };
+    text("Class", row.Class);
+    text("Text", row.Text);
+    text("Source", row.Source);
+    text("Document", row.Document);
+    text("CallBackProcess", row.CallBackProcess);
     params.GetState_ParameterAsInteger("ImageIndex", row.ImageIndex);
     bool replace = false;
     if (params.GetState_ParameterAsBoolean("ReplaceLastMessageIfSameClass", replace) && replace)

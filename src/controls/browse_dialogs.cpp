@@ -1,6 +1,9 @@
 #include "controls/browse_dialogs.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QSortFilterProxyModel>
 #include <QStringList>
 #include <algorithm>
 
@@ -27,6 +30,24 @@ std::vector<std::string> NameFiltersFromFilter(const std::string& filter) {
 }
 
 namespace {
+
+// Hides every folder that is neither inside the root nor on the way to it.
+class TRootFilter : public QSortFilterProxyModel {
+ public:
+  TRootFilter(const QString& root, QObject* parent) : QSortFilterProxyModel(parent), FRoot(root) {}
+
+ protected:
+  bool filterAcceptsRow(int row, const QModelIndex& parent) const override {
+    auto* files = qobject_cast<QFileSystemModel*>(sourceModel());
+    if (!files) return true;
+    const QString path = QDir::cleanPath(files->filePath(files->index(row, 0, parent)));
+    if (path == FRoot || path.startsWith(FRoot + "/")) return true;
+    return FRoot.startsWith(path == "/" ? path : path + "/");
+  }
+
+ private:
+  QString FRoot;
+};
 
 class TQtFileDialog : public IFileDialog {
  public:
@@ -63,6 +84,13 @@ class TQtBrowseDialogs : public IBrowseDialogs {
   std::unique_ptr<IFileDialog> CreateFileDialog(QWidget* owner, bool save) override {
     return std::make_unique<TQtFileDialog>(owner, save);
   }
+  bool BrowseForFolderIn(QWidget* owner, const std::string& caption, const std::string& root,
+                         const std::string& startFolder, std::string& folder) override {
+    std::unique_ptr<QFileDialog> dialog = MakeRootedFolderDialog(owner, caption, root, startFolder);
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return false;
+    folder = dialog->selectedFiles().front().toStdString();
+    return true;
+  }
   bool BrowseForFolder(QWidget* owner, const std::string& caption, const std::string& startFolder,
                        std::string& folder) override {
     QFileDialog dialog(owner, QString::fromStdString(caption), QString::fromStdString(startFolder));
@@ -77,6 +105,23 @@ class TQtBrowseDialogs : public IBrowseDialogs {
 };
 
 IBrowseDialogs* gInstalled = nullptr;
+
+}  // namespace
+
+std::unique_ptr<QFileDialog> MakeRootedFolderDialog(QWidget* owner, const std::string& caption,
+                                                    const std::string& root, const std::string& startFolder) {
+  auto dialog = std::make_unique<QFileDialog>(owner, QString::fromStdString(caption),
+                                              QString::fromStdString(startFolder.empty() ? root : startFolder));
+  dialog->setOption(QFileDialog::DontUseNativeDialog);
+  dialog->setFileMode(QFileDialog::Directory);
+  dialog->setOption(QFileDialog::ShowDirsOnly);
+  dialog->setOption(QFileDialog::ReadOnly);
+  if (!root.empty())
+    dialog->setProxyModel(new TRootFilter(QDir::cleanPath(QString::fromStdString(root)), dialog.get()));
+  return dialog;
+}
+
+namespace {
 
 }  // namespace
 

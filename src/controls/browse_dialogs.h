@@ -8,6 +8,7 @@
 #include <vector>
 
 class QWidget;
+class QFileDialog;
 
 namespace controls {
 
@@ -43,7 +44,19 @@ class IBrowseDialogs {
   // Folders only; startFolder empty when there is none to start in. False when cancelled.
   virtual bool BrowseForFolder(QWidget* owner, const std::string& caption, const std::string& startFolder,
                                std::string& folder) = 0;
+  // The same, rooted at `root`: folders outside it are not offered. A service without a rooted browser
+  // offers every folder.
+  virtual bool BrowseForFolderIn(QWidget* owner, const std::string& caption, const std::string& root,
+                                 const std::string& startFolder, std::string& folder) {
+    (void)root;
+    return BrowseForFolder(owner, caption, startFolder, folder);
+  }
 };
+
+// The folder browser the default service shows for BrowseForFolderIn: only `root`, the folders on the way
+// to it and the folders below it are listed.
+std::unique_ptr<QFileDialog> MakeRootedFolderDialog(QWidget* owner, const std::string& caption,
+                                                    const std::string& root, const std::string& startFolder);
 
 IBrowseDialogs& BrowseDialogs();
 // Installs a service (nullptr: the default again); the caller keeps ownership.

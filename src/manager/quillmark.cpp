@@ -250,16 +250,42 @@ TOptionPageFactory& OptionPageFactory() {
   static TOptionPageFactory factory;
   return factory;
 }
+
+// The project's own page for an empty path or the project file (case ignored), else the file's.
+std::string PageDocument(toolchain::TProject& project, const std::string& path, bool& isProject) {
+  isProject = path.empty() || classlib::SameText(path, project.GetProjectFileName());
+  return isProject ? project.GetProjectFileName() : path;
+}
 }  // namespace
 
 void SetOptionPageFactory(TOptionPageFactory factory) { OptionPageFactory() = std::move(factory); }
+
+namespace {
+TOptionsDialogRunner& OptionsDialogRunner() {
+  static TOptionsDialogRunner runner;
+  return runner;
+}
+}  // namespace
+
+void SetOptionsDialogRunner(TOptionsDialogRunner runner) { OptionsDialogRunner() = std::move(runner); }
+
+namespace {
+TFilesWithOptionsViewFactory& FilesWithOptionsViewFactory() {
+  static TFilesWithOptionsViewFactory factory;
+  return factory;
+}
+}  // namespace
+
+void SetFilesWithOptionsViewFactory(TFilesWithOptionsViewFactory factory) {
+  FilesWithOptionsViewFactory() = std::move(factory);
+}
 
 HRESULT TQuillmark::CreateOptionsPage(const std::string& DocumentPath, const std::string& PageName,
                                       IPtr<IEmbeddedOptionsPage>& Form) {
   Form = nullptr;
   return Call(this, [&] {
-    const bool isProject = DocumentPath.empty() || classlib::SameText(DocumentPath, FProject->GetProjectFileName());
-    const std::string document = isProject ? FProject->GetProjectFileName() : DocumentPath;
+    bool isProject = false;
+    const std::string document = PageDocument(*FProject, DocumentPath, isProject);
     IPtr<IEmbeddedOptionsPage> page;
     if (OptionPageFactory()) page = OptionPageFactory()(*FProject, document, isProject, PageName);
     if (!page) throw classlib::Exception("The option page needs a widget application");
@@ -269,11 +295,21 @@ HRESULT TQuillmark::CreateOptionsPage(const std::string& DocumentPath, const std
 
 HRESULT TQuillmark::CreateFilesWithOptionsView(IPtr<IFilesWithOptionsView>& Form) {
   Form = nullptr;
-  return classlib::E_UNEXPECTED;
+  return Call(this, [&] {
+    IPtr<IFilesWithOptionsView> view;
+    if (FilesWithOptionsViewFactory()) view = FilesWithOptionsViewFactory()(*FProject);
+    if (!view) throw classlib::Exception("The files-with-options view needs a widget application");
+    Form = view;
+  });
 }
 
-HRESULT TQuillmark::ShowOptionsDialog(const std::string& /*DocumentPath*/, const std::string& /*PageName*/) {
-  return classlib::E_UNEXPECTED;
+HRESULT TQuillmark::ShowOptionsDialog(const std::string& DocumentPath, const std::string& PageName) {
+  return Call(this, [&] {
+    bool isProject = false;
+    const std::string document = PageDocument(*FProject, DocumentPath, isProject);
+    if (!OptionsDialogRunner() || !OptionsDialogRunner()(*FProject, document, isProject, PageName))
+      throw classlib::Exception("The options dialog needs a widget application");
+  });
 }
 
 HRESULT TQuillmark::CompileFile(const std::string& FileName, const std::string& ToolId, IInterface* Session,

@@ -130,6 +130,13 @@ class TQuillmark : public classlib::TInterfacedObject, public IQuillmark {
 using TOptionPageFactory = std::function<IPtr<IEmbeddedOptionsPage>(
     toolchain::TProject& project, const std::string& document, bool isProject, const std::string& pageName)>;
 void SetOptionPageFactory(TOptionPageFactory factory);
+// Shows the page of a document in the module's modal options dialog; false where no dialog can be shown.
+using TOptionsDialogRunner = std::function<bool(toolchain::TProject& project, const std::string& document,
+                                                bool isProject, const std::string& pageName)>;
+void SetOptionsDialogRunner(TOptionsDialogRunner runner);
+// Makes the files-with-options view of the project; nil where it cannot be shown.
+using TFilesWithOptionsViewFactory = std::function<IPtr<IFilesWithOptionsView>(toolchain::TProject& project)>;
+void SetFilesWithOptionsViewFactory(TFilesWithOptionsViewFactory factory);
 
 HRESULT CreateQuillmark(rtl::IProject* HostProject, const std::string& SourceFiles, const std::string& ProductDir,
                         const std::string& ScriptVariables, IQuillmark** Manager) noexcept;

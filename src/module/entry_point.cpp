@@ -14,7 +14,9 @@
 #include "module/console_dialogs.h"
 #include "module/host_events.h"
 #include "module/startup.h"
+#include "rtl/forms/desktop_services.h"
 #include "toolchain/forms/script_cache_progress_form.h"
+#include "toolchain/forms/script_dialog_forms.h"
 
 namespace {
 
@@ -35,6 +37,8 @@ void EnsureStarted(rtl::IProject* hostProject) {
   // The cache's progress form where the host runs a widget application; the host's display elsewhere.
   toolchain::InstallScriptCacheProgressForm();
   manager::InstallOptionPageForms();
+  toolchain::InstallScriptDialogForms();
+  rtl::InstallDesktopServices();
   // Runs when the process ends, or at unloading after the destructor function below.
   std::atexit(NoteProcessEnd);
   gStarted = true;
@@ -47,6 +51,8 @@ __attribute__((destructor)) void Unload() {
     module::StopServingFromHostLoop();
     toolchain::RemoveScriptCacheProgressForm();
     manager::RemoveOptionPageForms();
+    toolchain::RemoveScriptDialogForms();
+    rtl::RemoveDesktopServices();
     module::ShutDown();
   } catch (...) {
     // Unloading goes on whatever a library does on its way out.

@@ -17,6 +17,10 @@ enum TTapState : int32_t {
 
 enum TDeviceState : int32_t { eDeviceState_Unknown, eDeviceState_Reset, eDeviceState_Programmed };
 
+// A programmable-logic flow node's last run and its up-to-date state.
+enum TFlowRunResult : int32_t { eFlowRun_DidNotRun, eFlowRun_Cancelled, eFlowRun_Failure, eFlowRun_Success };
+enum TProcessFlowState : int32_t { eFlowState_UpToDate, eFlowState_OutOfDate, eFlowState_Missing, eFlowState_None };
+
 }  // namespace rtl
 
 // clang-format off
@@ -128,6 +132,68 @@ enum TDeviceState : int32_t { eDeviceState_Unknown, eDeviceState_Reset, eDeviceS
 #define QL_IOrlixWorkbench_METHODS(M) \
   M(GetOrlixPortCount, (int32_t& Result)) \
   M(GetOrlixPort, (int32_t Index, IPtr<IOrlixPort>& Result))
+
+// The host's runner of a flow (also the session of a build command). Times are TDateTime day counts.
+#define QL_IProcessFlowRunner_METHODS(M) \
+  M(FlowStageStarting, (IProcessFlow* AStage)) \
+  M(RunStarted, ()) \
+  M(RunEnded, ()) \
+  M(AddSummaryLine, (const std::string& ASection, const std::string& AKey, const std::string& AValue, \
+    const std::string& AReportPath)) \
+  M(GetCurrentHardDevice, (IPtr<IInterface>& Result)) \
+  M(FlowRunning, (bool& Result))
+
+#define QL_IProcessFlow_METHODS(M) \
+  M(StageName, (std::string& Result)) \
+  M(StageCaption, (std::string& Result)) \
+  M(StageDescription, (std::string& Result)) \
+  M(InputDescription, (std::string& Result)) \
+  M(OutputDescription, (std::string& Result)) \
+  M(CanRun, (bool& Result)) \
+  M(IsCategory, (bool& Result)) \
+  M(Run, (IProcessFlowRunner* ARunner, TFlowRunResult& Result)) \
+  M(RunIfOutOfDate, (IProcessFlowRunner* ARunner, TFlowRunResult& Result)) \
+  M(RunAll, (IProcessFlowRunner* ARunner, TFlowRunResult& Result)) \
+  M(RunWholeStage, (IProcessFlowRunner* ARunner, TFlowRunResult& Result)) \
+  M(Stop, ()) \
+  M(UpdateFlowState, (bool& Result)) \
+  M(FlowState, (TProcessFlowState& Result)) \
+  M(IsRunning, (bool& Result)) \
+  M(RunningStage, (IPtr<IProcessFlow>& Result)) \
+  M(LastRunResult, (TFlowRunResult& Result)) \
+  M(ClearLastRunResult, ()) \
+  M(ProjectChanged, (const std::string& AProjectPath)) \
+  M(SetBasePath, (const std::string& aPath)) \
+  M(GetBasePath, (std::string& Result)) \
+  M(CanEditProperties, (bool& Result)) \
+  M(EditProperties, ()) \
+  M(ReportCount, (int32_t& Result)) \
+  M(ReportPath, (int32_t AIndex, std::string& Result)) \
+  M(GetParentStage, (IPtr<IProcessFlow>& Result)) \
+  M(SetParentStage, (IProcessFlow* AStage)) \
+  M(GetChildStageCount, (int32_t& Result)) \
+  M(GetChildStage, (int32_t AIndex, IPtr<IProcessFlow>& Result)) \
+  M(ClearChildren, ()) \
+  M(AddChildStage, (IProcessFlow* AStage)) \
+  M(GetDependenciesCount, (int32_t& Result)) \
+  M(GetDependency, (int32_t AIndex, IPtr<IProcessFlow>& Result)) \
+  M(ClearDependencies, ()) \
+  M(AddDependency, (IProcessFlow* AStage))
+
+#define QL_IProcessFlow_Internal_METHODS(M) \
+  M(RunFlow, (bool ForceThis, bool ForceChildren, bool ForceDependencies, IProcessFlowRunner* Runner, \
+    TFlowRunResult& Result)) \
+  M(BeginRunAtRoot, ()) \
+  M(EndRunAtRoot, ()) \
+  M(ResetRunState, ()) \
+  M(FinishRun, ()) \
+  M(SetLastRunResult, (TFlowRunResult AResult)) \
+  M(OutputExists, (bool& Result)) \
+  M(OutputTime, (double& Result)) \
+  M(RunDependencies, (bool ForceDependencies, IProcessFlowRunner* Runner, TFlowRunResult& Result)) \
+  M(DependenciesAvailable, (bool& Result)) \
+  M(LatestInputTime, (double& Result)) \
+  M(DependenciesUpToDate, (bool& Result))
 // clang-format on
 
 #define QL_INTERFACE_TABLE "rtl/device_interfaces.def"

@@ -209,6 +209,13 @@ bool GetSingleExistingFileName(const std::string& ATitle, const std::string& AFi
   return true;
 }
 
+bool RunOpenFileDialog(const std::string& Title, const std::string& Filter, int FilterIndex, std::string& FileName) {
+  std::string chosen = FileName;
+  if (!gDesktop->RunOpenFileDialogAt(Title, Filter, FilterIndex, chosen)) return false;
+  FileName = chosen;
+  return true;
+}
+
 namespace {
 using TNetConnectDialog = int32_t(uintptr_t Window, int32_t Kind);
 void RunNetworkDialog(uintptr_t HWindow, int32_t Kind) {

@@ -65,6 +65,11 @@ class TDesktopServices {
                                  std::string& /*FileName*/) {
     return false;
   }
+  // The same with the filter selected at the start (1-based); a dialog without the notion ignores it.
+  virtual bool RunOpenFileDialogAt(const std::string& Title, const std::string& Filter, int /*FilterIndex*/,
+                                   std::string& FileName) {
+    return RunOpenFileDialog(Title, Filter, FileName);
+  }
 };
 
 // Installs the services (not owned; nil restores the default).
@@ -100,6 +105,8 @@ bool RunOpenDocumentDialog(const std::string& Caption, bool MultiSelect, std::st
                            classlib::TStrings* Files);
 // Empties AFilePath, then asks for one existing file ("All files (*.*)" without a filter).
 bool GetSingleExistingFileName(const std::string& ATitle, const std::string& AFilter, std::string& AFilePath);
+// The open-file dialog of the desktop services; FileName changes only when the user accepts.
+bool RunOpenFileDialog(const std::string& Title, const std::string& Filter, int FilterIndex, std::string& FileName);
 void RunNetWorkConnectionDialog(uintptr_t HWindow);
 void RunNetWorkPrintersDialog(uintptr_t HWindow);
 

@@ -111,6 +111,30 @@ constexpr uint8_t kOpMoveCmpJump = 180;   // as kOpCmpJump
 constexpr uint8_t kOpSkipJump = 204;      // + 2 * (0 LE, 1 GE, 2 EQ, 3 NE, 4 GT, 5 LT) + const
 constexpr uint8_t kOpPushCall = 216;      // opPushValue X; opCall R
 constexpr uint8_t kOpMoveIndexGet = 217;  // opMove t, V; opMove u, X; opIndexGetMulti 1, t [u] (t released after)
+constexpr uint8_t kOpMoveArith2 = 218;    // as kOpMoveArith for (0 div, 1 mod, 2 shl, 3 shr)
+constexpr uint8_t kOpMoveArithStore = 226;  // opMove t, X; opOp t, Y; opMove Z, t -> + 2 * kArith index + const
+constexpr uint8_t kOpArithStore = 192;    // opOp t, Y; opMove Z, t -> + 2 * (0 add, 1 subtract) + const
+// opJumpIfFalseShort t, L; opAnd t, Y (L just past the and), the same with opJumpIfTrueShort and opOr; the
+// M forms begin with opMove t, X: + 2 * (0 and, 1 or) + const
+constexpr uint8_t kOpJumpAndOr = 246, kOpMoveJumpAndOr = 250;
+// The operators of the fused groups, in the order of their handlers.
+enum : int { kArithAdd, kArithSub, kArithMul, kArithAnd, kArithOr, kArithXor, kArithDiv, kArithMod, kArithShl, kArithShr, kArithCount };
+
+// x op y on 32-bit integers, wrapping around; y is not 0 for div and mod.
+template <int K>
+[[gnu::always_inline]] inline int32_t IntOp(int32_t x, int32_t y) {
+  const uint32_t ux = static_cast<uint32_t>(x), uy = static_cast<uint32_t>(y);
+  if constexpr (K == kArithAdd) return static_cast<int32_t>(ux + uy);
+  if constexpr (K == kArithSub) return static_cast<int32_t>(ux - uy);
+  if constexpr (K == kArithMul) return static_cast<int32_t>(ux * uy);
+  if constexpr (K == kArithAnd) return x & y;
+  if constexpr (K == kArithOr) return x | y;
+  if constexpr (K == kArithXor) return x ^ y;
+  if constexpr (K == kArithDiv) return y == -1 ? static_cast<int32_t>(0u - ux) : x / y;
+  if constexpr (K == kArithMod) return y == -1 ? 0 : x % y;
+  if constexpr (K == kArithShl) return static_cast<int32_t>(ux << (uy & 31));
+  if constexpr (K == kArithShr) return static_cast<int32_t>(ux >> (uy & 31));
+}
 
 // Routine names as keys, letters without case.
 struct TNoCaseHash {
@@ -305,14 +329,28 @@ void TBinProg::Fuse() {
   };
   auto arithIndex = [](int32_t op) {
     switch (op) {
-      case opAdd: return 0;
-      case opSubtract: return 1;
-      case opMultiply: return 2;
-      case opAnd: return 3;
-      case opOr: return 4;
-      case opXor: return 5;
+      case opAdd: return int{kArithAdd};
+      case opSubtract: return int{kArithSub};
+      case opMultiply: return int{kArithMul};
+      case opAnd: return int{kArithAnd};
+      case opOr: return int{kArithOr};
+      case opXor: return int{kArithXor};
+      case opIntDivide: return int{kArithDiv};
+      case opModulus: return int{kArithMod};
+      case opShiftLeft: return int{kArithShl};
+      case opShiftRight: return int{kArithShr};
       default: return -1;
     }
+  };
+  // the short-circuit test of an `and` or `or` on t at j that jumps just past the operation that follows it:
+  // 0 and, 1 or, -1 none
+  auto andOr = [&](size_t j, int32_t t) {
+    if (!plain(j) || !plain(j + 1) || FCode[j].KA != 0 || FCode[j].A != t || FRaw[j].B != static_cast<int32_t>(j + 2) ||
+        !onTemp(j + 1, t))
+      return -1;
+    if (FRaw[j].Opcode == opJumpIfFalseShort && base(j + 1) == opAnd) return 0;
+    if (FRaw[j].Opcode == opJumpIfTrueShort && base(j + 1) == opOr) return 1;
+    return -1;
   };
   // (opCmpGE .. opCmpLT and opSkipIfLE .. opSkipIfLT are consecutive)
   auto cmpIndex = [](int32_t op) { return op >= opCmpGE && op <= opCmpLT ? op - opCmpGE : -1; };
@@ -324,8 +362,19 @@ void TBinProg::Fuse() {
     if (op == opMove && d.KA == 0 && plain(k + 1)) {
       const int32_t t = d.A;
       const int32_t next = base(k + 1);
-      if (arithIndex(next) >= 0 && onTemp(k + 1, t)) {
-        d.Op = static_cast<uint8_t>(kOpMoveArith + 2 * arithIndex(next) + isConst(k + 1));
+      const int ai = arithIndex(next);
+      if (const int ao = andOr(k + 1, t); ao >= 0) {
+        d.Op = static_cast<uint8_t>(kOpMoveJumpAndOr + 2 * ao + isConst(k + 2));
+      } else if (ai >= 0 && onTemp(k + 1, t)) {
+        // the result stored at once into a variable: opMove Z, t
+        const bool store = plain(k + 2) && FRaw[k + 2].Opcode == opMove && FCode[k + 2].KB == 0 && FCode[k + 2].B == t &&
+                           FCode[k + 2].KA != 3;
+        if (store)
+          d.Op = static_cast<uint8_t>(kOpMoveArithStore + 2 * ai + isConst(k + 1));
+        else if (ai < kArithDiv)
+          d.Op = static_cast<uint8_t>(kOpMoveArith + 2 * ai + isConst(k + 1));
+        else
+          d.Op = static_cast<uint8_t>(kOpMoveArith2 + 2 * (ai - kArithDiv) + isConst(k + 1));
       } else if (cmpIndex(next) >= 0 && onTemp(k + 1, t) && branchesOn(k + 2, t)) {
         d.Op = static_cast<uint8_t>(kOpMoveCmpJump + 2 * cmpIndex(next) + isConst(k + 1));
       } else if (next == opMove && FCode[k + 1].KA == 0 && FCode[k + 1].A != t &&
@@ -335,6 +384,11 @@ void TBinProg::Fuse() {
         const TSlotRef& i = FOperands[static_cast<size_t>(FCode[k + 2].X)];
         if (i.Kind == 0 && i.Value == FCode[k + 1].A) d.Op = kOpMoveIndexGet;
       }
+    } else if (const int ao = andOr(k, d.A); ao >= 0) {
+      d.Op = static_cast<uint8_t>(kOpJumpAndOr + 2 * ao + isConst(k + 1));
+    } else if ((op == opAdd || op == opSubtract) && d.KA == 0 && onTemp(k, d.A) && plain(k + 1) &&
+               FRaw[k + 1].Opcode == opMove && FCode[k + 1].KB == 0 && FCode[k + 1].B == d.A && FCode[k + 1].KA != 3) {
+      d.Op = static_cast<uint8_t>(kOpArithStore + 2 * (op == opAdd ? 0 : 1) + isConst(k));
     } else if (cmpIndex(op) >= 0 && d.KA == 0 && onTemp(k, d.A) && branchesOn(k + 1, d.A)) {
       d.Op = static_cast<uint8_t>(kOpCmpJump + 2 * cmpIndex(op) + isConst(k));
     } else if (skipIndex(op) >= 0 && plain(k + 1) && FRaw[k + 1].Opcode == opJumpDirect) {
@@ -417,6 +471,34 @@ inline bool ReadFastElement(Variant& base, const Variant& index, Variant* clear,
   return true;
 }
 [[noreturn]] void IndexError() { throw EVariantError("Variant or safe array index out of bounds"); }
+
+// Both values as doubles where each is a 32-bit integer or a double and one of them is a double: the mix
+// that the variant rules compute in doubles, taken without them.
+[[gnu::always_inline]] inline bool FloatPair(const Variant& a, const Variant& b, double& x, double& y) {
+  const uint16_t ta = a.VType(), tb = b.VType();
+  if ((ta != varDouble && ta != varInteger) || (tb != varDouble && tb != varInteger) || ta + tb == 2 * varInteger)
+    return false;
+  x = ta == varDouble ? a.RawDouble() : a.RawInt();
+  y = tb == varDouble ? b.RawDouble() : b.RawInt();
+  return true;
+}
+
+// The element of an array of variants at the indexes in the slots, or nullptr where the general element
+// access must decide (no such array, an index that is no integer or out of bounds).
+inline Variant* FastElementN(Variant& baseIn, Variant* const* index, int32_t count) {
+  Variant& b = baseIn.Deref();
+  if (b.VType() != (varArray | varVariant) || !b.RawArray()) return nullptr;
+  TVarArray* a = b.RawArray();
+  if (a->DimCount() != count) return nullptr;
+  size_t pos = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    if (!index[i]->IsFastInt()) return nullptr;
+    uint64_t k = static_cast<uint64_t>(static_cast<int64_t>(index[i]->RawInt()) - a->Bounds[static_cast<size_t>(i)].Low);
+    if (k >= static_cast<uint64_t>(a->Bounds[static_cast<size_t>(i)].Count)) return nullptr;
+    pos = pos * static_cast<size_t>(a->Bounds[static_cast<size_t>(i)].Count) + static_cast<size_t>(k);
+  }
+  return &a->Data[pos];
+}
 
 }  // namespace
 
@@ -648,7 +730,8 @@ void TBinProg::LateBound(const TDecoded& d, int32_t op) {
   } else if (!put && cache.Self && cache.Generation == FRunner->NamedObjectGeneration()) {
     result = Variant(cache.Target.Get());
     found = true;
-  } else if (IDispatch* named = put ? nullptr : FRunner->FindNamedObject(name)) {
+  } else if (IDispatch* named = put || cache.NotNamed == FRunner->NamedObjectGeneration() ? nullptr
+                                                                                          : FRunner->FindNamedObject(name)) {
     result = Variant(named);
     found = true;
     cache.Target = IPtr<IDispatch>(named);
@@ -659,6 +742,7 @@ void TBinProg::LateBound(const TDecoded& d, int32_t op) {
       cache.Target.Reset();
       cache.Self = false;
     }
+    if (!put) cache.NotNamed = FRunner->NamedObjectGeneration();
     FRunner->CallLateBound(name, args, argc, flags, result, found, code, info, &cache);
     invoked = found || classlib::Failed(code);
   }
@@ -779,6 +863,8 @@ void TBinProg::CallRoutine(int32_t entry, Variant* args, int32_t count, int32_t 
 #define SLOT_A (d->KA == 0 ? fp + d->A : d->KA == 1 ? gp + d->A : (fp[d->A].IsRef() ? fp[d->A].RawRef() : fp + d->A))
 #define PSLOT_B(p) \
   ((p).KB == 0 ? fp + (p).B : (p).KB == 1 ? gp + (p).B : (fp[(p).B].IsRef() ? fp[(p).B].RawRef() : fp + (p).B))
+#define PSLOT_A(p) \
+  ((p).KA == 0 ? fp + (p).A : (p).KA == 1 ? gp + (p).A : (fp[(p).A].IsRef() ? fp[(p).A].RawRef() : fp + (p).A))
 #define SLOT_B (d->KB == 0 ? fp + d->B : d->KB == 1 ? gp + d->B : (fp[d->B].IsRef() ? fp[d->B].RawRef() : fp + d->B))
 
 void TBinProg::Run() {
@@ -915,6 +1001,17 @@ void TBinProg::Run() {
     for (size_t k = 0; k < sizeof skips / sizeof skips[0]; ++k) kTable[kOpSkipJump + k] = skips[k];
     kTable[kOpPushCall] = &&L_PushCall;
     kTable[kOpMoveIndexGet] = &&L_MoveIndexGet;
+    void* const arithStores[] = {&&LAS_Add, &&LASC_Add, &&LAS_Sub, &&LASC_Sub};
+    for (size_t k = 0; k < sizeof arithStores / sizeof arithStores[0]; ++k) kTable[kOpArithStore + k] = arithStores[k];
+    void* const andOrs[] = {&&LJAO_And, &&LJAOC_And, &&LJAO_Or, &&LJAOC_Or,
+                            &&LMJAO_And, &&LMJAOC_And, &&LMJAO_Or, &&LMJAOC_Or};
+    for (size_t k = 0; k < sizeof andOrs / sizeof andOrs[0]; ++k) kTable[kOpJumpAndOr + k] = andOrs[k];
+    void* const fused2[] = {&&LM_Div, &&LMC_Div, &&LM_Mod, &&LMC_Mod, &&LM_Shl, &&LMC_Shl, &&LM_Shr, &&LMC_Shr};
+    for (size_t k = 0; k < sizeof fused2 / sizeof fused2[0]; ++k) kTable[kOpMoveArith2 + k] = fused2[k];
+    void* const stores[] = {&&LMS_Add, &&LMSC_Add, &&LMS_Sub, &&LMSC_Sub, &&LMS_Mul, &&LMSC_Mul, &&LMS_And, &&LMSC_And,
+                            &&LMS_Or,  &&LMSC_Or,  &&LMS_Xor, &&LMSC_Xor, &&LMS_Div, &&LMSC_Div, &&LMS_Mod, &&LMSC_Mod,
+                            &&LMS_Shl, &&LMSC_Shl, &&LMS_Shr, &&LMSC_Shr};
+    for (size_t k = 0; k < sizeof stores / sizeof stores[0]; ++k) kTable[kOpMoveArithStore + k] = stores[k];
     kReady = true;
   }
   ++FRunDepth;
@@ -943,9 +1040,12 @@ void TBinProg::Run() {
   LABEL: {                                                            \
     Variant* a = SLOT_A;                                              \
     const Variant* b = Y;                                             \
+    double fx, fy;                                                    \
     if (a->IsFastInt() && b->IsFastInt()) {                           \
       int32_t x = a->RawInt(), y = b->RawInt();                       \
       FAST;                                                           \
+    } else if ((VOP == TVarOp::Add || VOP == TVarOp::Subtract || VOP == TVarOp::Multiply) && FloatPair(*a, *b, fx, fy)) { \
+      a->SetDouble(VOP == TVarOp::Add ? fx + fy : VOP == TVarOp::Subtract ? fx - fy : fx * fy); \
     } else {                                                          \
       VarBinaryOp(*a, *b, VOP);                                       \
     }                                                                 \
@@ -976,6 +1076,15 @@ void TBinProg::Run() {
           L_3: {
             Variant* a = SLOT_A;
             const Variant* b = d->Op == opDivide ? SLOT_B : &FConsts[static_cast<size_t>(d->B)];
+            // numbers divide as doubles; a divisor of 0 goes to the variant rules for their error
+            const uint16_t ta = a->VType(), tb = b->VType();
+            if ((ta == varInteger || ta == varDouble) && (tb == varInteger || tb == varDouble)) {
+              const double y = tb == varDouble ? b->RawDouble() : b->RawInt();
+              if (y != 0) {
+                a->SetDouble((ta == varDouble ? a->RawDouble() : a->RawInt()) / y);
+                NEXT;
+              }
+            }
             VarBinaryOp(*a, *b, TVarOp::Divide);
             NEXT;
           }
@@ -1008,8 +1117,12 @@ void TBinProg::Run() {
 // r := the comparison of a and b, on the integer fast path when both are 32-bit integers
 #define COMPARE(TEST_INT, TEST_VAR)          \
   bool r;                                    \
+  double x_, y_;                             \
   if (a->IsFastInt() && b->IsFastInt()) {    \
     int32_t x = a->RawInt(), y = b->RawInt(); \
+    r = TEST_INT;                            \
+  } else if (FloatPair(*a, *b, x_, y_) && x_ == x_ && y_ == y_) { \
+    double x = x_, y = y_;                   \
     r = TEST_INT;                            \
   } else {                                   \
     r = TEST_VAR;                            \
@@ -1106,31 +1219,85 @@ void TBinProg::Run() {
 #undef SKIP_JUMP
 #undef SKIP_JUMP_FORM
 #undef COMPARE
-// t := X op Y for a move into a temporary followed by an operation on it
-#define MOVE_ARITH_FORM(LABEL, Y, EXPR)                          \
-  LABEL: {                                                       \
-    const Variant* xv = SLOT_B;                                  \
-    const Variant* yv = Y;                                       \
-    if (xv->IsFastInt() && yv->IsFastInt()) {                    \
-      uint32_t x = static_cast<uint32_t>(xv->RawInt());          \
-      uint32_t y = static_cast<uint32_t>(yv->RawInt());          \
-      fp[d->A].SetInt(static_cast<int32_t>(EXPR));               \
-      ++ip;                                                      \
-      NEXT;                                                      \
-    }                                                            \
-    goto L_16;                                                   \
+// t := X op Y for a move into a temporary followed by an operation on it; the store form (S) also copies t
+// into the variable the group's last move names. Anything but two integers (and a divisor of 0) runs the
+// members one by one, so the errors and the variant rules are theirs.
+#define MOVE_ARITH_FORM(LABEL, Y, K, STORE)                     \
+  LABEL: {                                                      \
+    const Variant* xv = SLOT_B;                                 \
+    const Variant* yv = Y;                                      \
+    if (xv->IsFastInt() && yv->IsFastInt()) {                   \
+      const int32_t y = yv->RawInt();                           \
+      if ((K == kArithDiv || K == kArithMod) && y == 0) goto L_16; \
+      const int32_t r = IntOp<K>(xv->RawInt(), y);              \
+      fp[d->A].SetInt(r);                                       \
+      if (STORE) {                                              \
+        PSLOT_A(ip[1])->SetInt(r);                              \
+        ip += 2;                                                \
+      } else {                                                  \
+        ++ip;                                                   \
+      }                                                         \
+      NEXT;                                                     \
+    }                                                           \
+    goto L_16;                                                  \
   }
-#define MOVE_ARITH(NAME, EXPR)                       \
-  MOVE_ARITH_FORM(LM_##NAME, PSLOT_B(*ip), EXPR)     \
-  MOVE_ARITH_FORM(LMC_##NAME, kp + ip->B, EXPR)
-            MOVE_ARITH(Add, x + y)
-            MOVE_ARITH(Sub, x - y)
-            MOVE_ARITH(Mul, x * y)
-            MOVE_ARITH(And, x & y)
-            MOVE_ARITH(Or, x | y)
-            MOVE_ARITH(Xor, x ^ y)
+#define MOVE_ARITH(NAME, K)                                      \
+  MOVE_ARITH_FORM(LM_##NAME, PSLOT_B(*ip), K, false)             \
+  MOVE_ARITH_FORM(LMC_##NAME, kp + ip->B, K, false)              \
+  MOVE_ARITH_FORM(LMS_##NAME, PSLOT_B(*ip), K, true)             \
+  MOVE_ARITH_FORM(LMSC_##NAME, kp + ip->B, K, true)
+            MOVE_ARITH(Add, kArithAdd)
+            MOVE_ARITH(Sub, kArithSub)
+            MOVE_ARITH(Mul, kArithMul)
+            MOVE_ARITH(And, kArithAnd)
+            MOVE_ARITH(Or, kArithOr)
+            MOVE_ARITH(Xor, kArithXor)
+            MOVE_ARITH(Div, kArithDiv)
+            MOVE_ARITH(Mod, kArithMod)
+            MOVE_ARITH(Shl, kArithShl)
+            MOVE_ARITH(Shr, kArithShr)
 #undef MOVE_ARITH
 #undef MOVE_ARITH_FORM
+// t := t op Y, then a variable := t
+#define ARITH_STORE_FORM(LABEL, Y, K, SLOW)                     \
+  LABEL: {                                                      \
+    Variant* t = fp + d->A;                                     \
+    const Variant* yv = Y;                                      \
+    if (t->IsFastInt() && yv->IsFastInt()) {                    \
+      const int32_t r = IntOp<K>(t->RawInt(), yv->RawInt());    \
+      t->SetIntSame(r);                                         \
+      PSLOT_A(*ip)->SetInt(r);                                  \
+      ++ip;                                                     \
+      NEXT;                                                     \
+    }                                                           \
+    goto SLOW;                                                  \
+  }
+            ARITH_STORE_FORM(LAS_Add, SLOT_B, kArithAdd, L_opAdd)
+            ARITH_STORE_FORM(LASC_Add, kp + d->B, kArithAdd, LC_opAdd)
+            ARITH_STORE_FORM(LAS_Sub, SLOT_B, kArithSub, L_opSubtract)
+            ARITH_STORE_FORM(LASC_Sub, kp + d->B, kArithSub, LC_opSubtract)
+#undef ARITH_STORE_FORM
+// `X and Y`, `X or Y` of two integers: the short-circuit test gives what the operation gives, so both at once
+#define JUMP_AND_OR_FORM(LABEL, X, Y, K, SKIP, SLOW)           \
+  LABEL: {                                                     \
+    const Variant* xv = X;                                     \
+    const Variant* yv = Y;                                     \
+    if (xv->IsFastInt() && yv->IsFastInt()) {                  \
+      fp[d->A].SetInt(IntOp<K>(xv->RawInt(), yv->RawInt()));   \
+      ip += SKIP;                                              \
+      NEXT;                                                    \
+    }                                                          \
+    goto SLOW;                                                 \
+  }
+            JUMP_AND_OR_FORM(LJAO_And, fp + d->A, PSLOT_B(*ip), kArithAnd, 1, L_14)
+            JUMP_AND_OR_FORM(LJAOC_And, fp + d->A, kp + ip->B, kArithAnd, 1, L_14)
+            JUMP_AND_OR_FORM(LJAO_Or, fp + d->A, PSLOT_B(*ip), kArithOr, 1, L_13)
+            JUMP_AND_OR_FORM(LJAOC_Or, fp + d->A, kp + ip->B, kArithOr, 1, L_13)
+            JUMP_AND_OR_FORM(LMJAO_And, SLOT_B, PSLOT_B(ip[1]), kArithAnd, 2, L_16)
+            JUMP_AND_OR_FORM(LMJAOC_And, SLOT_B, kp + ip[1].B, kArithAnd, 2, L_16)
+            JUMP_AND_OR_FORM(LMJAO_Or, SLOT_B, PSLOT_B(ip[1]), kArithOr, 2, L_16)
+            JUMP_AND_OR_FORM(LMJAOC_Or, SLOT_B, kp + ip[1].B, kArithOr, 2, L_16)
+#undef JUMP_AND_OR_FORM
           L_PushCall:
             FStack.PushEmpty()->Assign(*SLOT_A);
             d = ip++;
@@ -1362,6 +1529,16 @@ void TBinProg::Run() {
             const bool temporary = d->KB == 4;
             Variant* base = temporary ? fp + d->B : SLOT_B;
             Variant* first = Slot(idx[0]);  // the first index's slot takes the element
+            if (d->A == 2) {
+              Variant* ix[2] = {first, Slot(idx[1])};
+              if (Variant* e = FastElementN(*base, ix, 2)) {
+                Variant r;
+                r.Assign(*e);
+                if (temporary) base->Clear();
+                first->MoveFrom(r);
+                NEXT_OUT;
+              }
+            }
             if (d->A != 1 || !ReadFastElement(*base, *first, temporary ? base : nullptr, *first)) {
               SET_CURRENT;
               ReadElement(*base, idx, d->A, temporary, *first);
@@ -1394,7 +1571,21 @@ void TBinProg::Run() {
             ip += d->Skip;
             SET_CURRENT;
             const TSlotRef* idx = &FOperands[static_cast<size_t>(d->X)];
-            IndexPut(*SLOT_B, idx, d->A, *Slot(idx[d->A]));
+            Variant* base = SLOT_B;
+            const Variant* value = Slot(idx[d->A]);
+            if (d->A == 2) {
+              // an element of an unshared two-dimensional array, a value that is no array
+              Variant& b = base->Deref();
+              Variant* ix[2] = {Slot(idx[0]), Slot(idx[1])};
+              if (b.VType() == (varArray | varVariant) && b.RawArray() && b.RawArray()->RefCount == 1 &&
+                  !value->Deref().IsArray()) {
+                if (Variant* e = FastElementN(b, ix, 2)) {
+                  e->Assign(*value);
+                  NEXT;
+                }
+              }
+            }
+            IndexPut(*base, idx, d->A, *value);
             NEXT;
           }
           L_43:

@@ -160,6 +160,7 @@ class TBinProg {
   };
   struct TCache : TLateBoundCache {
     bool Self = false;  // the name is the target itself (a named object)
+    uint64_t NotNamed = 0;  // the named objects' generation in which the name was none of them
   };
   struct TFinalInfo {
     int32_t BodyStart, Handler;

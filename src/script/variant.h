@@ -61,9 +61,9 @@ class EVariantError : public classlib::EVariantError {
 class Variant {
  public:
   Variant() noexcept : FType(varEmpty), FLen(0), FI64(0) {}
-  Variant(int32_t v) noexcept : FType(varInteger), FLen(0), FI64(0) { FI32 = v; }
+  Variant(int32_t v) noexcept : FType(varInteger), FLen(0), FI64(static_cast<uint32_t>(v)) {}
   Variant(double v) noexcept : FType(varDouble), FLen(0), FDbl(v) {}
-  Variant(bool v) noexcept : FType(varBoolean), FLen(0), FI64(0) { FI16 = v ? -1 : 0; }
+  Variant(bool v) noexcept : FType(varBoolean), FLen(0), FI64(v ? 0xFFFF : 0) {}
   Variant(const char* s);
   Variant(std::string_view s);
   Variant(const std::string& s) : Variant(std::string_view(s)) {}
@@ -149,16 +149,14 @@ class Variant {
   void SetInt(int32_t v) {
     if (OwnsHeap(FType)) ReleaseHeap();
     FType = varInteger;
-    FI64 = 0;
-    FI32 = v;
+    FI64 = static_cast<uint32_t>(v);  // one whole store: a later copy reads all 8 bytes at once
   }
   // Replaces the number of a value that already is a 32-bit integer.
-  void SetIntSame(int32_t v) { FI32 = v; }
+  void SetIntSame(int32_t v) { FI64 = static_cast<uint32_t>(v); }
   void SetBool(bool v) {
     if (OwnsHeap(FType)) ReleaseHeap();
     FType = varBoolean;
-    FI64 = 0;
-    FI16 = v ? -1 : 0;
+    FI64 = v ? 0xFFFF : 0;
   }
   void SetDouble(double v) {
     if (OwnsHeap(FType)) ReleaseHeap();

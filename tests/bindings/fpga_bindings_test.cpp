@@ -158,3 +158,30 @@ TEST(FpgaBindings, ScriptFileThroughDsrun) {
 #endif
 
 }  // namespace
+
+namespace {
+
+// A script makes a vendor tool stage and calls its virtuals, and asks the tool routines.
+TEST(FpgaBindings, AScriptMakesAStageAndCallsItsVirtuals) {
+  unsetenv("XILINX");
+  const std::string make =
+      "  S := TFlowStage_VendorProcess.Create('.ngc', '.bit', '.twr,.par', 'Map', 'Map', '', 'Xst', '/bin/true',"
+      " nil);\n"
+      "  S.SetBasePath('/w/top');\n";
+  const Variant texts = RunMain("function Main; var S, V; begin\n" + make +
+                                "  V := 'old';\n"
+                                "  Result := S.InputFile + '|' + S.OutputFile + '|' + S.GetUserID + '|' +\n"
+                                "    S.ReplaceLine('x') + '|' + S.ConstraintsFile_Build + '|' + XilinxToolsDescriptor;\n"
+                                "  if XilinxToolsUpToDate(V) then Result := 'up to date';\n"
+                                "  Result := Result + '|' + V;\n"
+                                "end;");
+  EXPECT_EQ(texts.AsString(), "/w/top.ngc|/w/top.bit|0xFFFFFFFF|x|/w/top_BUILD|Xilinx ISE|");
+  // 3: an error line, 0: no report; Spartan3 is family 45 (8 Actel, 14 Altera, 14 Lattice, then Xilinx)
+  const Variant numbers = RunMain("function Main; var S; begin\n" + make +
+                                  "  Result := S.ProcessReportLine('  error: x') * 1000 +"
+                                  " S.ProcessReportLine('note') * 100 + GetDeviceFamilyFromName('spartan3');\n"
+                                  "end;");
+  EXPECT_EQ(numbers.AsInteger(), 3045);
+}
+
+}  // namespace

@@ -51,7 +51,7 @@ class ProjectOptionsWindow : public ::testing::Test {
     if (!FRoot.empty()) fs::remove_all(FRoot);
   }
   // qhost's exit code after the key.
-  int Run(const std::string& key, const std::string& screenshot) {
+  int Run(const std::string& key, const std::string& screenshot, const std::string& verbAndTitle = "") {
     const fs::path shots = kBuild + "/screenshots";
     fs::create_directories(shots);
     const std::string command =
@@ -59,7 +59,7 @@ class ProjectOptionsWindow : public ::testing::Test {
         "' XDG_CACHE_HOME='" + (FRoot / "cache").string() + "' XDG_RUNTIME_DIR='" + (FRoot / "run").string() +
         "' QUILLMARK_REGISTRY='" + (FRoot / "registry").string() + "' QT_QPA_PLATFORM=xcb xvfb-run -a -s '-screen 0 1024x768x24' '" +
         QUILL_SOURCE_DIR "/tests/e2e/project_options_window.sh' '" + kBuild + "/host/qhost' demo/demo.qprj " + key +
-        " '" + (shots / (screenshot + ".png")).string() + "' qhost.out";
+        " '" + (shots / (screenshot + ".png")).string() + "' qhost.out" + verbAndTitle;
     const int status = std::system(command.c_str());
     Output = ReadAll(FRoot / "qhost.out");
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -83,6 +83,32 @@ TEST_F(ProjectOptionsWindow, ReturnAppliesAndSaves) {
   const size_t next = saved.find("\n[", section + 1);
   EXPECT_NE(saved.substr(section, next - section).find("ToolchainName=GNU C for the host\n"), std::string::npos)
       << saved;
+}
+
+// The module's own options dialog: the same keys, through ShowOptionsDialog.
+TEST_F(ProjectOptionsWindow, TheModulesDialogStoresOnReturnOnly) {
+  const std::string before = ReadAll(FRoot / "demo" / "demo.qprj");
+  EXPECT_EQ(Run("Escape", "qhost-options", " options 'Options for demo'"), 1) << Output;
+  EXPECT_EQ(ReadAll(FRoot / "demo" / "demo.qprj"), before);
+  EXPECT_EQ(Run("Return", "qhost-options-applied", " options 'Options for demo'"), 0) << Output;
+  const std::string saved = ReadAll(FRoot / "demo" / "demo.qprj");
+  EXPECT_NE(saved.find("[KYV_gnu]\n"), std::string::npos) << saved;
+}
+
+// In the automated-test mode the dialog is announced and the process ends before it shows.
+TEST_F(ProjectOptionsWindow, TestModeAnnouncesTheDialog) {
+  fs::create_directories(FRoot / "registry");
+  std::ofstream(FRoot / "registry" / "HKEY_LOCAL_MACHINE.ini") << "[Software\\Quorin\\TestMode]\n";
+  const std::string command = "cd '" + FRoot.string() + "' && HOME='" + FRoot.string() + "' XDG_CONFIG_HOME='" +
+                              (FRoot / "config").string() + "' XDG_CACHE_HOME='" + (FRoot / "cache").string() +
+                              "' XDG_RUNTIME_DIR='" + (FRoot / "run").string() + "' QUILLMARK_REGISTRY='" +
+                              (FRoot / "registry").string() + "' QT_QPA_PLATFORM=offscreen '" + kBuild +
+                              "/host/qhost' options demo/demo.qprj >qhost.out 2>&1";
+  const int status = std::system(command.c_str());
+  Output = ReadAll(FRoot / "qhost.out");
+  ASSERT_TRUE(WIFEXITED(status)) << Output;
+  EXPECT_EQ(WEXITSTATUS(status), 1) << Output;
+  EXPECT_NE(Output.find("Running modal dialog TQKOptionsDialog Options for demo\n"), std::string::npos) << Output;
 }
 
 }  // namespace

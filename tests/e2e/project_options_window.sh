@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# Runs qhost's project-options window (on the X server of the caller's DISPLAY), takes a picture of the screen
+# Runs one of qhost's option windows (on the X server of the caller's DISPLAY), takes a picture of the screen
 # once the window shows, presses one key and exits with qhost's exit code (99: the window never came).
-# Usage: project_options_window.sh QHOST PROJECT KEY SCREENSHOT OUTPUT
+# Usage: project_options_window.sh QHOST PROJECT KEY SCREENSHOT OUTPUT [VERB [TITLE]]
 set -u
-qhost=$1 project=$2 key=$3 shot=$4 out=$5
-"$qhost" project-options "$project" >"$out" 2>&1 &
+qhost=$1 project=$2 key=$3 shot=$4 out=$5 verb=${6:-project-options} title=${7:-Options for Project}
+"$qhost" "$verb" "$project" >"$out" 2>&1 &
 pid=$!
-window=$(timeout 60 xdotool search --sync --onlyvisible --name "Options for Project" | head -n 1)
+window=$(timeout 60 xdotool search --sync --onlyvisible --name "$title" | head -n 1)
 if [ -z "$window" ]; then
   kill "$pid" 2>/dev/null
   wait "$pid"

@@ -42,8 +42,11 @@ class Corpus : public ::testing::TestWithParam<std::string> {
     fs::create_directories(Dir);
   }
   void TearDown() override { fs::remove_all(Dir); }
+  // where the script lies, and where its expected output lies
+  virtual fs::path ScriptDir() const { return fs::path(QUILL_TEST_DATA) / "scripts"; }
+  virtual fs::path ExpectDir() const { return fs::path(QUILL_TEST_DATA) / "scripts"; }
   void Check(const TRun& r, const std::string& how) {
-    fs::path base = fs::path(QUILL_TEST_DATA) / "scripts" / GetParam();
+    fs::path base = ExpectDir() / GetParam();
     EXPECT_EQ(r.Out, ReadFile(base.string() + ".out")) << how;
     fs::path exitFile = base.string() + ".exit";
     if (fs::exists(exitFile)) {
@@ -56,36 +59,52 @@ class Corpus : public ::testing::TestWithParam<std::string> {
     }
   }
   fs::path Dir;
+
+  void RunFreshAndSavedThenLoaded() {
+    // the script runs by its bare name from the test's folder, so that messages naming it can be expected
+    std::string script = fs::path(GetParam()).filename().string() + ".pas";
+    fs::copy_file(ScriptDir() / (GetParam() + ".pas"), Dir / script);
+    Check(Dsrun(script, Dir), "fresh");
+    TRun save = Dsrun("--syntax --save saved.tsc " + script, Dir);
+    if (save.Exit == 2) return;  // a script that does not compile has nothing to save
+    ASSERT_EQ(save.Exit, 0) << save.Err;
+    Check(Dsrun("--load saved.tsc", Dir), "loaded");
+  }
 };
 
-TEST_P(Corpus, FreshAndSavedThenLoaded) {
-  // the script runs by its bare name from the test's folder, so that messages naming it can be expected
-  std::string script = fs::path(GetParam()).filename().string() + ".pas";
-  fs::copy_file(fs::path(QUILL_TEST_DATA) / "scripts" / (GetParam() + ".pas"), Dir / script);
-  Check(Dsrun(script, Dir), "fresh");
-  TRun save = Dsrun("--syntax --save saved.tsc " + script, Dir);
-  if (save.Exit == 2) return;  // a script that does not compile has nothing to save
-  ASSERT_EQ(save.Exit, 0) << save.Err;
-  Check(Dsrun("--load saved.tsc", Dir), "loaded");
-}
+TEST_P(Corpus, FreshAndSavedThenLoaded) { RunFreshAndSavedThenLoaded(); }
 
-std::vector<std::string> Scripts() {
+// The programs the engine is timed with against Lua print the answers worked out for them in scripts/bench.
+class BenchCorpus : public Corpus {
+ protected:
+  fs::path ScriptDir() const override { return fs::path(QUILL_BENCH_SCRIPTS); }
+  fs::path ExpectDir() const override { return fs::path(QUILL_TEST_DATA) / "scripts" / "bench"; }
+};
+
+TEST_P(BenchCorpus, FreshAndSavedThenLoaded) { RunFreshAndSavedThenLoaded(); }
+
+// The scripts of a folder, and those of its sub-folder when one is named (as "sub/name").
+std::vector<std::string> Scripts(const fs::path& dir, const std::string& sub = "") {
   std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(fs::path(QUILL_TEST_DATA) / "scripts"))
+  for (const auto& e : fs::directory_iterator(dir))
     if (e.path().extension() == ".pas") names.push_back(e.path().stem().string());
-  // what scripts see of the libraries, in a folder of its own
-  for (const auto& e : fs::directory_iterator(fs::path(QUILL_TEST_DATA) / "scripts" / "bindings"))
-    if (e.path().extension() == ".pas") names.push_back("bindings/" + e.path().stem().string());
+  if (!sub.empty())
+    for (const auto& e : fs::directory_iterator(dir / sub))
+      if (e.path().extension() == ".pas") names.push_back(sub + "/" + e.path().stem().string());
   std::sort(names.begin(), names.end());
   return names;
 }
 
-INSTANTIATE_TEST_SUITE_P(Scripts, Corpus, ::testing::ValuesIn(Scripts()),
-                         [](const ::testing::TestParamInfo<std::string>& i) {
-                           std::string name = i.param;
-                           std::replace(name.begin(), name.end(), '/', '_');
-                           return name;
-                         });
+std::string TestName(const ::testing::TestParamInfo<std::string>& i) {
+  std::string name = i.param;
+  std::replace(name.begin(), name.end(), '/', '_');
+  return name;
+}
+
+// what scripts see of the libraries is in a folder of its own
+INSTANTIATE_TEST_SUITE_P(Scripts, Corpus, ::testing::ValuesIn(Scripts(fs::path(QUILL_TEST_DATA) / "scripts", "bindings")),
+                         TestName);
+INSTANTIATE_TEST_SUITE_P(Bench, BenchCorpus, ::testing::ValuesIn(Scripts(fs::path(QUILL_BENCH_SCRIPTS))), TestName);
 
 TEST(Dsrun, UsageAndMissingFiles) {
   fs::path dir = fs::temp_directory_path() / ("quill_dsrun_" + std::to_string(::getpid()));

@@ -482,6 +482,24 @@ TEST(Engine, HostObjectsThroughNamedObjectsAndCaughtErrors) {
   EXPECT_TRUE(s.Errors.empty());
 }
 
+TEST(Engine, ANameThatIsNoObjectYetFindsTheObjectAddedLater) {
+  static bool registered = false;
+  if (!registered) {
+    registered = true;
+    bind::TClassBinding<TCounter>().Property("Value", &TCounter::GetValue, &TCounter::SetValue);
+  }
+  TCounter c;
+  c.Value = 5;
+  TScript s("function Get: Integer; begin Result := CounterC.Value; end;\n");
+  s.Call("Get");
+  ASSERT_EQ(s.Errors.size(), 1u);
+  EXPECT_EQ(s.Errors[0], "Undeclared identifier: CounterC");
+  // the same call, once the host has named an object so
+  s.S.AddNamedObject("CounterC", &c, true);
+  EXPECT_EQ(s.Call("Get").AsInteger(), 5);
+  EXPECT_EQ(s.Errors.size(), 1u);
+}
+
 TEST(Engine, MemoryBlocksAreCheckedHandles) {
   TScript s(
       "function Run(Mode: Integer): Integer;\n"

@@ -6,7 +6,10 @@
 
 #include "bindings/table.h"
 #include "classlib/interfaces.h"
+#include "classlib/string_list.h"
 #include "fpga/debugger.h"
+#include "fpga/tool_detection.h"
+#include "fpga/vendor_process.h"
 #include "script/registry.h"
 #include "script/type_info.h"
 
@@ -30,6 +33,13 @@ using fpga::IWatchMonitor;
 using fpga::TBreakpoint;
 using fpga::TDebugger;
 using fpga::TWatch;
+using fpga::TFlowStage_Download;
+using fpga::TFlowStage_DownloadCPLD;
+using fpga::TFlowStage_DownloadFPGA;
+using fpga::TFlowStage_VendorProcess;
+using rtl::IJTagChannel;
+using rtl::IOrlixDriver;
+using rtl::IProcessFlow;
 
 template <class... T>
 struct LastOf {
@@ -67,6 +77,7 @@ IPtr<T> FollowManager(IPtr<T> Item, IDebugger* Manager) {
 
 void RegisterTables() {
 #include "bindings/fpga/rt_debugger.def"
+#include "bindings/fpga/rt_abstract_fpga.def"
 }
 
 // An interface that extends another: its entry names the parent, so that an object implementing only the

@@ -7,6 +7,8 @@
 #include <QKeyEvent>
 #include <QVBoxLayout>
 
+#include "manager/forms/files_with_options_form.h"
+#include "manager/forms/options_dialog.h"
 #include "manager/option_page_rows.h"
 #include "manager/quillmark.h"
 #include "rtl/host_modules.h"
@@ -337,16 +339,8 @@ void TQKFormEmbOptions::DeviceTreeClicked() {
 
 // ---- the wrapper ----
 
-TEmbeddedOptionWrapper::TEmbeddedOptionWrapper(TQKFormEmbOptions* form) : rtl::TExternalForm(form, true), FForm(form) {}
-
-HRESULT TEmbeddedOptionWrapper::QueryInterface(const classlib::TGUID& iid, void** obj) {
-  if (obj && iid == IEmbeddedOptionsPage::IID) {
-    *obj = static_cast<IEmbeddedOptionsPage*>(this);
-    AddRef();
-    return classlib::S_OK;
-  }
-  return rtl::TExternalForm::QueryInterface(iid, obj);
-}
+TEmbeddedOptionWrapper::TEmbeddedOptionWrapper(TQKFormEmbOptions* form)
+    : rtl::TExternalFormOf<IEmbeddedOptionsPage>(form, true), FForm(form) {}
 
 HRESULT TEmbeddedOptionWrapper::ApplyOptions() {
   return classlib::SafeCall([&] { FForm->Apply(); });
@@ -383,20 +377,47 @@ HRESULT TEmbeddedOptionWrapper::SetOptionValue(const std::string& Id, const std:
 
 namespace manager {
 
+namespace {
+
+// The page of a document, filled from the project with the host's device manager, pageName selected.
+std::unique_ptr<TQKFormEmbOptions> BuildPage(toolchain::TProject& project, const std::string& document,
+                                             bool isProject, const std::string& pageName) {
+  auto form = std::make_unique<TQKFormEmbOptions>(nullptr, document, isProject);
+  classlib::IPtr<rtl::IDeviceManager> devices;
+  rtl::GetDeviceManager(devices);
+  form->Populate(&project, devices.Get());
+  form->SelectPage(pageName);
+  return form;
+}
+
+bool HaveWidgets() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
+
+}  // namespace
+
 void InstallOptionPageForms() {
   SetOptionPageFactory([](toolchain::TProject& project, const std::string& document, bool isProject,
                           const std::string& pageName) -> classlib::IPtr<IEmbeddedOptionsPage> {
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return nullptr;
-    auto form = std::make_unique<TQKFormEmbOptions>(nullptr, document, isProject);
-    classlib::IPtr<rtl::IDeviceManager> devices;
-    rtl::GetDeviceManager(devices);
-    form->Populate(&project, devices.Get());
-    form->SelectPage(pageName);
+    if (!HaveWidgets()) return nullptr;
+    auto form = BuildPage(project, document, isProject, pageName);
     auto wrapper = classlib::MakeInterfaced<TEmbeddedOptionWrapper>(form.release());
     return classlib::IPtr<IEmbeddedOptionsPage>(static_cast<IEmbeddedOptionsPage*>(wrapper.Get()));
   });
+  SetOptionsDialogRunner([](toolchain::TProject& project, const std::string& document, bool isProject,
+                            const std::string& pageName) {
+    if (!HaveWidgets()) return false;
+    auto page = BuildPage(project, document, isProject, pageName);
+    auto dialog = controls::TServerDialog::Create<TQKOptionsDialog>(nullptr, page.get());
+    dialog->ShowModal();
+    page.reset();  // the page goes first, then its dialog
+    return true;
+  });
+  InstallFilesWithOptionsView();
 }
 
-void RemoveOptionPageForms() { SetOptionPageFactory({}); }
+void RemoveOptionPageForms() {
+  SetOptionPageFactory({});
+  SetOptionsDialogRunner({});
+  SetFilesWithOptionsViewFactory({});
+}
 
 }  // namespace manager

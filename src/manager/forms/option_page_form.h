@@ -76,30 +76,11 @@ class TQKFormEmbOptions : public controls::TForm {
   controls::TXPTreeList* TableView(class TObserverTable& table);
 };
 
-class TEmbeddedOptionWrapper : public rtl::TExternalForm, public IEmbeddedOptionsPage {
+class TEmbeddedOptionWrapper : public rtl::TExternalFormOf<IEmbeddedOptionsPage> {
  public:
   explicit TEmbeddedOptionWrapper(TQKFormEmbOptions* form);
   TQKFormEmbOptions* Form() const { return FForm; }
 
-  HRESULT QueryInterface(const classlib::TGUID& iid, void** obj) override;
-  int32_t AddRef() override { return rtl::TExternalForm::AddRef(); }
-  int32_t Release() override { return rtl::TExternalForm::Release(); }
-  // IExternalForm through TExternalForm
-  HRESULT SetParentWindow(rtl::IExternalFormHolder* P) override { return rtl::TExternalForm::SetParentWindow(P); }
-  HRESULT ParentWindowCreated() override { return rtl::TExternalForm::ParentWindowCreated(); }
-  HRESULT ParentWindowDestroyed() override { return rtl::TExternalForm::ParentWindowDestroyed(); }
-  HRESULT GetBounds(int32_t& L, int32_t& T, int32_t& W, int32_t& H) override {
-    return rtl::TExternalForm::GetBounds(L, T, W, H);
-  }
-  HRESULT GetCaption(std::string& R) override { return rtl::TExternalForm::GetCaption(R); }
-  HRESULT GetHandle(uintptr_t& R) override { return rtl::TExternalForm::GetHandle(R); }
-  HRESULT Hide() override { return rtl::TExternalForm::Hide(); }
-  HRESULT SetBounds(int32_t L, int32_t T, int32_t W, int32_t H) override {
-    return rtl::TExternalForm::SetBounds(L, T, W, H);
-  }
-  HRESULT SetFocus() override { return rtl::TExternalForm::SetFocus(); }
-  HRESULT Show() override { return rtl::TExternalForm::Show(); }
-  HRESULT FocusFirstTabStop() override { return rtl::TExternalForm::FocusFirstTabStop(); }
   // IEmbeddedOptionsPage
   HRESULT ApplyOptions() override;
   HRESULT SetDefaults() override;
@@ -112,7 +93,8 @@ class TEmbeddedOptionWrapper : public rtl::TExternalForm, public IEmbeddedOption
   TQKFormEmbOptions* FForm;
 };
 
-// Builds the page for the manager (installed by the module where a widget application runs).
+// The manager's page, options dialog and files-with-options view (installed by the module where a widget
+// application runs).
 void InstallOptionPageForms();
 void RemoveOptionPageForms();
 

@@ -48,4 +48,37 @@ class TExternalForm : public classlib::TInterfacedObject, public IExternalForm {
   IPtr<IExternalFormHolder> FHolder;
 };
 
+// A wrapper that hands the host an interface derived from IExternalForm (I): the external-form methods go
+// to TExternalForm, and I is answered by QueryInterface.
+template <class I>
+class TExternalFormOf : public TExternalForm, public I {
+ public:
+  using TExternalForm::TExternalForm;
+  HRESULT QueryInterface(const classlib::TGUID& iid, void** obj) override {
+    if (obj && iid == I::IID) {
+      *obj = static_cast<I*>(this);
+      AddRef();
+      return classlib::S_OK;
+    }
+    return TExternalForm::QueryInterface(iid, obj);
+  }
+  int32_t AddRef() override { return TExternalForm::AddRef(); }
+  int32_t Release() override { return TExternalForm::Release(); }
+  HRESULT SetParentWindow(IExternalFormHolder* P) override { return TExternalForm::SetParentWindow(P); }
+  HRESULT ParentWindowCreated() override { return TExternalForm::ParentWindowCreated(); }
+  HRESULT ParentWindowDestroyed() override { return TExternalForm::ParentWindowDestroyed(); }
+  HRESULT GetBounds(int32_t& L, int32_t& T, int32_t& W, int32_t& H) override {
+    return TExternalForm::GetBounds(L, T, W, H);
+  }
+  HRESULT GetCaption(std::string& R) override { return TExternalForm::GetCaption(R); }
+  HRESULT GetHandle(uintptr_t& R) override { return TExternalForm::GetHandle(R); }
+  HRESULT Hide() override { return TExternalForm::Hide(); }
+  HRESULT SetBounds(int32_t L, int32_t T, int32_t W, int32_t H) override {
+    return TExternalForm::SetBounds(L, T, W, H);
+  }
+  HRESULT SetFocus() override { return TExternalForm::SetFocus(); }
+  HRESULT Show() override { return TExternalForm::Show(); }
+  HRESULT FocusFirstTabStop() override { return TExternalForm::FocusFirstTabStop(); }
+};
+
 }  // namespace rtl

@@ -1,0 +1,253 @@
+#include "fpga/vendor_process.h"
+
+#include "classlib/file_sysutils.h"
+#include "classlib/sysutils.h"
+#include "rtl/console_app_wrapper.h"
+#include "fpga/fpga_options_model.h"
+#include "rtl/file_lock.h"
+#include "rtl/folders.h"
+#include "rtl/message_dialogs.h"
+#include "rtl/tool_locators.h"
+
+namespace fpga {
+
+using classlib::IPtr;
+using classlib::OleCheck;
+using namespace rtl;
+
+QL_DEFINE_CLASS(TFlowStage_VendorProcess, TProcessFlowStage)
+
+std::string FindFileIgnoringCase(const std::string& Path) {
+  return FindFileInFolder(classlib::ExtractFilePath(Path), classlib::ExtractFileName(Path));
+}
+
+TFlowStage_VendorProcess::TFlowStage_VendorProcess(std::string AInputExt, std::string AOutputExt,
+                                                   const std::string& AReportExts, std::string AName,
+                                                   std::string ACaption, std::string ADescription,
+                                                   std::string AnApplicationName, std::string AnApplicationPath,
+                                                   IOrlixDriver* ADriver)
+    : TProcessFlowStage(std::move(AName), std::move(ACaption), std::move(ADescription)),
+      FApplicationName(std::move(AnApplicationName)),
+      FApplicationPath(std::move(AnApplicationPath)),
+      FInputExt(std::move(AInputExt)),
+      FOutputExt(std::move(AOutputExt)),
+      FDriver(ADriver) {
+  FReportExts.SetCommaText(AReportExts);
+  std::string ignoreFile = SpecialFolder_QuorinSystem() + "FPGAMessagesToIgnore.txt";
+  if (classlib::FileExists(ignoreFile)) FMessagesToIgnore.LoadFromFile(ignoreFile);
+  for (int i = 0; i < FMessagesToIgnore.Count(); ++i)
+    if (!FMessagesToIgnore[i].empty()) FIgnoreUpper.push_back(classlib::UpperCase(FMessagesToIgnore[i]));
+}
+
+TFlowStage_VendorProcess::~TFlowStage_VendorProcess() = default;
+
+std::string TFlowStage_VendorProcess::BackupFileName(const std::string& AOutputFile) {
+  return classlib::ChangeFileExt(AOutputFile, ".~" + classlib::ExtractFileExt(AOutputFile));
+}
+
+bool TFlowStage_VendorProcess::ShouldIgnoreLine(const std::string& ALine) {
+  if (FIgnoreUpper.empty()) return false;
+  std::string line = classlib::UpperCase(ALine);
+  for (const auto& entry : FIgnoreUpper)
+    if (line.find(entry) != std::string::npos) return true;
+  return false;
+}
+
+TReportLevel TFlowStage_VendorProcess::ProcessReportLine(const std::string& S) {
+  IPtr<IWorkspace> workspace = FlowWorkspace();
+  auto outputLine = [&] {
+    if (workspace) OleCheck(workspace->DM_AddOutputLine(S, false));
+  };
+  if (ShouldIgnoreLine(S)) {
+    outputLine();
+    return eReportLevelNoReport;
+  }
+  std::string t = classlib::UpperCase(classlib::Trim(S));
+  bool error = t.compare(0, 5, "ERROR") == 0;
+  bool warning = !error && t.compare(0, 7, "WARNING") == 0;
+  if (!error && !warning) {
+    outputLine();
+    return eReportLevelNoReport;
+  }
+  // The message leads back to where its line sits in the output panel.
+  int32_t position = 0;
+  if (workspace) OleCheck(workspace->DM_GetOutputCharCount(position));
+  std::string params = classlib::Format("ShowInOutput=%d", {position});
+  if (error) {
+    ReportError(S, 0, "Brackwold:View", params);
+    FErrorsOccurred = true;
+    return eReportLevelError;
+  }
+  ReportWarning(S, 0, "Brackwold:View", params);
+  return eReportLevelWarning;
+}
+
+std::string TFlowStage_VendorProcess::InputFile() { return classlib::ChangeFileExt(BasePath(), FInputExt); }
+std::string TFlowStage_VendorProcess::OutputFile() { return classlib::ChangeFileExt(BasePath(), FOutputExt); }
+
+std::string TFlowStage_VendorProcess::DeviceName() {
+  std::string name;
+  if (FDriver) OleCheck(FDriver->GetDeviceName(name));
+  return name;
+}
+
+bool TFlowStage_VendorProcess::SetCommands(std::vector<std::string>& Commands) {
+  Commands.clear();
+  bool result = FOptions.BuildCommandLines(Commands, DeviceName());
+  for (auto& line : Commands) line = ReplaceLine(line);
+  return result;
+}
+
+std::string TFlowStage_VendorProcess::Parameters() {
+  std::vector<std::string> commands;
+  if (SetCommands(commands)) {
+    classlib::TStringList file;
+    file.AddStrings(commands);
+    SaveStringListToFile(file, classlib::IncludeTrailingPathDelimiter(classlib::ExtractFilePath(InputFile())) +
+                                   ReplaceLine(FOptions.CommandFileName));
+  }
+  std::vector<std::string> texts;
+  FOptions.BuildScript(texts, DeviceName());
+  std::string result;
+  for (const auto& text : texts) result += " " + classlib::Trim(text);
+  return ReplaceLine(result);
+}
+
+void TFlowStage_VendorProcess::LoadDefaultOptions() {
+  std::string name = DefaultOptionsFileName();
+  if (!name.empty()) FOptions.LoadFromXmlFile(SpecialFolder_QuorinSystem() + name);
+}
+
+void TFlowStage_VendorProcess::LoadProjectOptions() {
+  LoadDefaultOptions();
+  if (IPtr<IProject> project = GetFlowProject()) FOptions.LoadFromProject(project.Get(), Name() + FApplicationName);
+}
+
+void TFlowStage_VendorProcess::DoEditProperties() {
+  IPtr<IProject> project = GetFlowProject();
+  std::string key = Name() + FApplicationName;
+  if (project) FOptions.LoadFromProject(project.Get(), key);
+  bool accepted = ShowFPGAOptionsDialog("Options for " + Name(), FOptions, DeviceName(), "");
+  if (!project) return;
+  // Only OK stores; after Cancel the stored values are read again, so that nothing edited lingers.
+  if (accepted)
+    FOptions.SaveToProject(project.Get(), key);
+  else
+    FOptions.LoadFromProject(project.Get(), key);
+}
+
+void TFlowStage_VendorProcess::DoProjectChanged(const std::string& AProjectPath) {
+  TProcessFlowStage::DoProjectChanged(AProjectPath);
+  LoadProjectOptions();
+}
+
+std::string TFlowStage_VendorProcess::ConstraintsFile_Merged() {
+  return classlib::ChangeFileExt(BasePath(), ConstraintsExt);
+}
+std::string TFlowStage_VendorProcess::ConstraintsFile_Build() {
+  return classlib::ChangeFileExt(BasePath(), "_BUILD" + ConstraintsExt);
+}
+
+void TFlowStage_VendorProcess::MergeConstraintFiles() {
+  IPtr<IProject> project = GetFlowProject();
+  if (!project) return;
+  classlib::TStringList merged;
+  int32_t count = 0;
+  OleCheck(project->DM_LogicalDocumentCount(count));
+  for (int32_t i = 0; i < count; ++i) {
+    IPtr<IDocument> document;
+    OleCheck(project->DM_LogicalDocuments(i, document));
+    std::string path;
+    OleCheck(document->DM_FullPath(path));
+    if (!classlib::SameText(classlib::ExtractFileExt(path), ConstraintsExt)) continue;
+    classlib::TStringList text;
+    text.LoadFromFile(path);
+    merged.AddStrings(text);
+  }
+  std::string build = FindFileIgnoringCase(ConstraintsFile_Build());
+  if (!build.empty()) {
+    classlib::TStringList text;
+    text.LoadFromFile(build);
+    merged.AddStrings(text);
+  }
+  SaveStringListToFile(merged, ConstraintsFile_Merged());
+}
+
+std::string TFlowStage_VendorProcess::DoInputDescription() { return classlib::ExtractFileName(InputFile()); }
+std::string TFlowStage_VendorProcess::DoOutputDescription() { return classlib::ExtractFileName(OutputFile()); }
+
+void TFlowStage_VendorProcess::DoStop() {
+  TProcessFlowStage::DoStop();
+  if (FTool) FTool->Terminate();
+}
+
+int32_t TFlowStage_VendorProcess::DoReportCount() { return FReportExts.Count() + DoGetChildStageCount(); }
+
+std::string TFlowStage_VendorProcess::DoReportPath(int32_t AIndex) {
+  if (AIndex < 0 || AIndex >= FReportExts.Count()) return {};
+  std::string wanted = classlib::ChangeFileExt(BasePath(), FReportExts[AIndex]);
+  std::string found = FindFileIgnoringCase(wanted);
+  return found.empty() ? wanted : found;
+}
+
+bool TFlowStage_VendorProcess::DoOutputExists() { return !FindFileIgnoringCase(OutputFile()).empty(); }
+
+TDateTime TFlowStage_VendorProcess::DoOutputTime() {
+  std::string found = FindFileIgnoringCase(OutputFile());
+  return found.empty() ? 0 : FileTimeOrZero(found);
+}
+
+void TFlowStage_VendorProcess::RunTool() {
+  ReportProgress("Running " + FApplicationName + "...", 2);
+  std::string parameters = Parameters();
+  AddOutputLine("    Parameters: " + parameters);
+  // The tool gets the input's folder as its own; ours never changes, so a failed start leaves it as it was.
+  rtl::TConsoleAppWrapper tool(
+      FApplicationPath, parameters, "", classlib::ExtractFilePath(InputFile()),
+      [this](const std::string& line) { ProcessReportLine(line); }, [](const std::string&) {}, true, true);
+  FTool = &tool;
+  try {
+    tool.Run(rtl::TConsoleAppWrapper::cNoTimeout, false);
+  } catch (...) {
+    FTool = nullptr;
+    throw;
+  }
+  FTool = nullptr;
+}
+
+TFlowRunResult TFlowStage_VendorProcess::ExecuteStage(IProcessFlowRunner*) {
+  FErrorsOccurred = false;
+  std::string output = FindFileIgnoringCase(OutputFile());
+  if (!output.empty()) {
+    std::string backup = BackupFileName(output);
+    std::string old = FindFileIgnoringCase(backup);
+    if (!old.empty()) classlib::DeleteFile(old);
+    if (!classlib::RenameFile(output, backup))
+      throw classlib::Exception("Cannot move \"" + output + "\" aside to \"" + backup + "\"");
+  }
+  BeginHourGlass();
+  try {
+    RunTool();
+  } catch (...) {
+    EndHourGlass();
+    throw;
+  }
+  EndHourGlass();
+
+  if (StopRequested()) return eFlowRun_Cancelled;
+  TFlowRunResult result;
+  if (DoOutputExists()) {
+    result = FErrorsOccurred ? eFlowRun_Failure : eFlowRun_Success;
+    if (result == eFlowRun_Success)
+      ReportProgress(FApplicationName + " - Completed Successfully", 2);
+    else
+      ReportInfo(FApplicationName + " - Errors Occurred");
+  } else {
+    ReportInfo(FApplicationName + " - Failed To Generate File : " + classlib::ExtractFileName(OutputFile()));
+    result = eFlowRun_Failure;
+  }
+  AddSeparatorLine();
+  return result;
+}
+
+}  // namespace fpga

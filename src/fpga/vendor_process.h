@@ -1,0 +1,94 @@
+#pragma once
+// A flow stage that runs one vendor command-line tool: it backs up the old output, runs the tool in the
+// input's folder, turns the tool's lines into flow messages and judges the run by the output file.
+//
+// Tools on Linux write their files in lower case where the Windows tools wrote upper case: outputs and
+// backups are found with case ignored.
+
+#include <memory>
+#include <string>
+
+#include "classlib/string_list.h"
+#include "fpga/fpga_options.h"
+#include "fpga/process_flow.h"
+
+namespace rtl {
+class TConsoleAppWrapper;
+}
+
+namespace fpga {
+
+enum TReportLevel : int32_t { eReportLevelNoReport, eReportLevelInfo, eReportLevelWarning, eReportLevelError };
+
+// The file of Path's folder whose name equals Path's name with case ignored (the exact name first); empty
+// when there is none.
+std::string FindFileIgnoringCase(const std::string& Path);
+
+class TFlowStage_VendorProcess : public TProcessFlowStage {
+  QL_DECLARE_CLASS(TFlowStage_VendorProcess)
+ public:
+  // AReportExts is comma text. The ignore list is read from the installation's System folder.
+  TFlowStage_VendorProcess(std::string AInputExt, std::string AOutputExt, const std::string& AReportExts,
+                           std::string AName, std::string ACaption, std::string ADescription,
+                           std::string AnApplicationName, std::string AnApplicationPath,
+                           rtl::IOrlixDriver* ADriver);
+  ~TFlowStage_VendorProcess() override;
+
+  const std::string& ApplicationName() const { return FApplicationName; }
+  const std::string& ApplicationPath() const { return FApplicationPath; }
+  bool ErrorsOccurred() const { return FErrorsOccurred; }
+  classlib::TStringList& MessagesToIgnore() { return FMessagesToIgnore; }
+  classlib::TStringList& ReportExts() { return FReportExts; }
+  rtl::IOrlixDriver* Driver() const { return FDriver.Get(); }
+  TFPGAOptions& Options() { return FOptions; }
+  // The driver's device name; empty without a driver.
+  std::string DeviceName();
+  std::string ConstraintsExt;
+
+  // The virtuals the vendor stages override.
+  virtual bool ShouldIgnoreLine(const std::string& ALine);
+  virtual TReportLevel ProcessReportLine(const std::string& S);
+  virtual std::string InputFile();
+  virtual std::string OutputFile();
+  virtual bool SetCommands(std::vector<std::string>& Commands);
+  virtual std::string Parameters();
+  virtual std::string ReplaceLine(const std::string& ALine) { return ALine; }
+  virtual std::string GetStartupClock() { return {}; }
+  virtual std::string GetUserID() { return "0xFFFFFFFF"; }
+  virtual std::string DefaultOptionsFileName() { return {}; }
+  virtual std::string ConstraintsFile_Merged();
+  virtual std::string ConstraintsFile_Build();
+  virtual void LoadDefaultOptions();
+  virtual void LoadProjectOptions();
+  virtual void MergeConstraintFiles();
+
+  // The name the old output is kept under while the tool writes a new one: "top.bit" gives "top.~.bit".
+  static std::string BackupFileName(const std::string& AOutputFile);
+
+ protected:
+  TFlowRunResult ExecuteStage(IProcessFlowRunner* Runner) override;
+  std::string DoInputDescription() override;
+  std::string DoOutputDescription() override;
+  void DoStop() override;
+  void DoProjectChanged(const std::string& AProjectPath) override;
+  bool DoCanEditProperties() override { return FOptions.Count() > 0; }
+  void DoEditProperties() override;
+  int32_t DoReportCount() override;
+  std::string DoReportPath(int32_t AIndex) override;
+  bool DoOutputExists() override;
+  TDateTime DoOutputTime() override;
+
+ private:
+  void RunTool();
+
+  std::string FApplicationName, FApplicationPath, FInputExt, FOutputExt;
+  classlib::TStringList FReportExts;
+  classlib::TStringList FMessagesToIgnore;
+  std::vector<std::string> FIgnoreUpper;  // upper-cased once, not per line
+  classlib::IPtr<rtl::IOrlixDriver> FDriver;
+  TFPGAOptions FOptions;
+  rtl::TConsoleAppWrapper* FTool = nullptr;  // only while the tool runs
+  bool FErrorsOccurred = false;
+};
+
+}  // namespace fpga
