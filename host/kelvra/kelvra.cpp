@@ -180,16 +180,23 @@ HRESULT TBoard::PairedLayer(TV7_Layer L, TV7_Layer& Other, bool& Found) {
   return S_OK;
 }
 
-IPtr<TPrimitive> TBoard::AddObject(rtl::TObjectId Kind) {
-  const uintptr_t handle = FNextHandle++;
+uintptr_t TBoard::TakeHandle(uintptr_t Handle) {
+  if (Handle == 0) Handle = FNextHandle;
+  if (FObjects.count(Handle)) throw classlib::Exception("object handle " + std::to_string(Handle) + " is in use");
+  FNextHandle = std::max(FNextHandle, Handle + 1);
+  return Handle;
+}
+
+IPtr<TPrimitive> TBoard::AddObject(rtl::TObjectId Kind, uintptr_t Handle) {
+  const uintptr_t handle = TakeHandle(Handle);
   auto object = MakeInterfaced<TPrimitive>(Kind, handle);
   FObjects[handle] = object;
   return object;
 }
 
 IPtr<TRectPrimitive> TBoard::AddRectangle(rtl::TObjectId Kind, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2,
-                                          double Rotation) {
-  const uintptr_t handle = FNextHandle++;
+                                          double Rotation, uintptr_t Handle) {
+  const uintptr_t handle = TakeHandle(Handle);
   auto object = MakeInterfaced<TRectPrimitive>(Kind, handle);
   object->X1 = X1;
   object->Y1 = Y1;
@@ -200,8 +207,8 @@ IPtr<TRectPrimitive> TBoard::AddRectangle(rtl::TObjectId Kind, int32_t X1, int32
   return object;
 }
 
-IPtr<TEmbeddedBoard> TBoard::AddEmbeddedBoard() {
-  const uintptr_t handle = FNextHandle++;
+IPtr<TEmbeddedBoard> TBoard::AddEmbeddedBoard(uintptr_t Handle) {
+  const uintptr_t handle = TakeHandle(Handle);
   auto object = MakeInterfaced<TEmbeddedBoard>(static_cast<rtl::TObjectId>(21), handle);  // eEmbeddedBoardObject
   FObjects[handle] = IPtr<TPrimitive>(object.Get());
   return object;

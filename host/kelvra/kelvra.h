@@ -102,10 +102,11 @@ class TBoard : public classlib::TInterfacedObject, public design::IPCB_Board, pu
   std::vector<TV7_Layer> MechanicalLayers;
   std::vector<std::pair<TV7_Layer, TV7_Layer>> MechanicalPairs;
 
-  IPtr<TPrimitive> AddObject(rtl::TObjectId Kind);
+  // Handle 0 takes the next free handle; a board file gives its own (never one in use).
+  IPtr<TPrimitive> AddObject(rtl::TObjectId Kind, uintptr_t Handle = 0);
   IPtr<TRectPrimitive> AddRectangle(rtl::TObjectId Kind, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2,
-                                    double Rotation);
-  IPtr<TEmbeddedBoard> AddEmbeddedBoard();
+                                    double Rotation, uintptr_t Handle = 0);
+  IPtr<TEmbeddedBoard> AddEmbeddedBoard(uintptr_t Handle = 0);
   IPtr<TPrimitive> ObjectByHandle(uintptr_t Handle) const;
   const std::map<uintptr_t, IPtr<TPrimitive>>& Objects() const { return FObjects; }
 
@@ -124,6 +125,7 @@ class TBoard : public classlib::TInterfacedObject, public design::IPCB_Board, pu
   std::string FFileName;
   std::map<uintptr_t, IPtr<TPrimitive>> FObjects;
   uintptr_t FNextHandle = 1;
+  uintptr_t TakeHandle(uintptr_t Handle);
 };
 
 class TServer : public host::TServerModule, public rtl::IPCB_ServerInterface, public design::IPCB_ServerObjects {
@@ -141,6 +143,8 @@ class TServer : public host::TServerModule, public rtl::IPCB_ServerInterface, pu
   HRESULT CreatePCBWideStringList(IPtr<design::IPCB_WideStrings>& Result) override;
 
   TBoard& Board() { return *FBoard; }
+  // Puts a board (one read from a board file) in place of the current one.
+  void SetBoard(IPtr<TBoard> Board) { FBoard = std::move(Board); }
 
  private:
   IPtr<TBoard> FBoard;

@@ -8,6 +8,7 @@
 #include "controls/controls.h"
 #include "design/design.h"
 #include "fpga/fpga.h"
+#include "fpga/forms/fpga_options_form.h"
 #include "platform/platform.h"
 #include "rtl/forms/acrobat_reader_warning.h"
 #include "rtl/forms/image_list_form.h"
@@ -37,6 +38,7 @@ const TLibrary kLibraries[] = {
     {controls::Initialize, controls::Finalize},
     {toolchain::Initialize, toolchain::Finalize},
     {fpga::Initialize, fpga::Finalize},
+    {fpga_forms::InstallFPGAOptionsDialog, fpga_forms::RemoveFPGAOptionsDialog},  // where windows are
     {design::Initialize, design::Finalize},
     // the script bindings come after every library they bind
     {bindings::Initialize, bindings::Finalize},

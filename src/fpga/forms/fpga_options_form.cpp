@@ -1,0 +1,135 @@
+#include "fpga/forms/fpga_options_form.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include "classlib/classlib.h"
+
+namespace fpga_forms {
+
+using controls::TInspectorRow;
+
+TFPGAOptionsFrame::TFPGAOptionsFrame(fpga::TFPGAOptionsDialogModel& Model, QWidget* parent)
+    : QWidget(parent), FModel(Model) {
+  Inspector = new controls::TInspector(this);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(Inspector);
+  controls::TInspectorModel& rows = Inspector->Model();
+  rows.DividerPos = 200;
+  rows.OnEdited = [this](TInspectorRow& row) { RowEdited(row, row.Text()); };
+  Inspector->OnRowStyle = [this](const TInspectorRow& row) {
+    controls::TInspectorRowStyle style;
+    style.Bold = row.IsCategory();
+    int i = IndexOf(row);
+    if (i < 0) return style;
+    style.Silver = FModel.RowDisabled(i);
+    style.Bold = FModel.RowBold(i);
+    return style;
+  };
+  Refill();
+}
+
+int TFPGAOptionsFrame::IndexOf(const TInspectorRow& Row) const {
+  for (size_t i = 0; i < FRows.size(); ++i)
+    if (FRows[i] == &Row) return static_cast<int>(i);
+  return -1;
+}
+
+void TFPGAOptionsFrame::Refill() {
+  controls::TInspectorModel& rows = Inspector->Model();
+  rows.CancelEdit();
+  rows.BeginUpdate();
+  rows.Clear();
+  FRows.clear();
+  std::vector<TInspectorRow*> categories;
+  for (const std::string& name : FModel.Categories()) {
+    TInspectorRow* category = rows.AddRow(nullptr, controls::irkCategory, name);
+    category->Expanded = true;
+    categories.push_back(category);
+  }
+  for (const fpga::TOptionRow& r : FModel.Rows()) {
+    bool pick = r.Editor == fpga::TOptionRowEditor::Pick;
+    TInspectorRow* row = rows.AddRow(categories.at(static_cast<size_t>(r.Category)),
+                                     pick ? controls::irkPick : controls::irkText, r.Option->Id);
+    row->Items = r.Items;
+    row->Hint = r.Hint;
+    row->ShowHint = true;
+    // A pick row's choice arrives here before the edit ends; the text is the model's to accept.
+    if (pick) row->OnValueChange = [this](TInspectorRow& target, const std::string& text) { RowEdited(target, text); };
+    FRows.push_back(row);
+  }
+  Sync();
+  rows.EndUpdate();
+  Inspector->RowsChanged();
+}
+
+void TFPGAOptionsFrame::Sync() {
+  for (size_t i = 0; i < FRows.size(); ++i) {
+    FRows[i]->SetText(FModel.Rows()[i].Text);
+    FRows[i]->SetReadOnly(FModel.RowDisabled(static_cast<int>(i)));
+  }
+  Inspector->viewport()->update();
+}
+
+void TFPGAOptionsFrame::RowEdited(TInspectorRow& Row, const std::string& Text) {
+  int i = IndexOf(Row);
+  if (i < 0) return;
+  FModel.Edit(i, Text);  // refused: the row shows the model's text again
+  Sync();
+}
+
+TFPGAOptionsForm::TFPGAOptionsForm(const std::string& Caption, fpga::TFPGAOptionsDialogModel& Model)
+    : FModel(Model) {
+  SetCaption(Caption);
+  Panel_Frame = new QWidget(this);
+  auto* panelLayout = new QVBoxLayout(Panel_Frame);
+  panelLayout->setContentsMargins(0, 0, 0, 0);
+  Frame = new TFPGAOptionsFrame(Model, Panel_Frame);
+  panelLayout->addWidget(Frame);
+
+  Check_AdvancedMode = new QCheckBox("Show Advanced Options", this);
+  Check_AdvancedMode->setChecked(Model.ShowAdvanced());
+  Button_Defaults = new QPushButton("Set To Defaults", this);
+  Button_OK = new QPushButton("OK", this);
+  Button_OK->setDefault(true);
+  Button_Cancel = new QPushButton("Cancel", this);
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(Check_AdvancedMode);
+  buttons->addWidget(Button_Defaults);
+  buttons->addStretch();
+  buttons->addWidget(Button_OK);
+  buttons->addWidget(Button_Cancel);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(Panel_Frame, 1);
+  layout->addLayout(buttons);
+
+  connect(Check_AdvancedMode, &QCheckBox::clicked, this, [this](bool checked) {
+    FModel.SetShowAdvanced(checked);
+    Frame->Refill();
+  });
+  connect(Button_Defaults, &QPushButton::clicked, this, [this] {
+    FModel.SetToDefaults();
+    Frame->Refill();
+  });
+  connect(Button_OK, &QPushButton::clicked, this, [this] {
+    Frame->Inspector->CommitEdit();
+    SetModalResult(classlib::mrOk);
+  });
+  connect(Button_Cancel, &QPushButton::clicked, this, [this] { SetModalResult(classlib::mrCancel); });
+  resize(520, 420);
+}
+
+void InstallFPGAOptionsDialog() {
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+  fpga::SetFPGAOptionsDialogRunner([](const std::string& Caption, fpga::TFPGAOptionsDialogModel& Model) {
+    auto form = controls::TServerDialog::Create<TFPGAOptionsForm>(Caption, Model);
+    return form->ShowModal() == classlib::mrOk;
+  });
+}
+
+void RemoveFPGAOptionsDialog() { fpga::SetFPGAOptionsDialogRunner({}); }
+
+}  // namespace fpga_forms

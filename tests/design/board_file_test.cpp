@@ -1,0 +1,160 @@
+#include "host/kelvra/board_file.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <unistd.h>
+
+#include "error_of.h"
+
+namespace kelvra {
+namespace {
+
+using design_test::ErrorOf;
+
+// Two electrical layers listed bottom first (the stack follows the section numbers), two mechanical
+// layers in one pair, a fill, a track and an embedded board with handles of the file's own.
+const char* const cBoardText =
+    "; a two-layer board\r\n"
+    "[Board]\r\n"
+    "FileName=D:\\boards\\main.PcbDoc\r\n"
+    "\n"
+    "[Layer 7]\n"
+    "V7_LayerID=32\n"
+    "Kind=Electrical\n"
+    "[Layer 2]\n"
+    "Kind=Electrical\n"
+    "V7_LayerID=0x1\n"
+    "[Layer 9]\n"
+    "V7_LayerID=0x01020003\n"
+    "Kind=Mechanical\n"
+    "[Layer 10]\n"
+    "V7_LayerID=0x01020004\n"
+    "Kind=Mechanical\n"
+    "[Pair 1]\n"
+    "Layer1=0x01020004\n"
+    "Layer2=16908291\n"
+    "[Object 40]\n"
+    "Kind=Fill\n"
+    "X1=-100\n"
+    "Y1=200\n"
+    "X2=300\n"
+    "Y2=2147483647\n"
+    "Rotation=22.5\n"
+    "[Object 3]\n"
+    "Kind=Track\n"
+    "[Object 12]\n"
+    "Kind=EmbeddedBoard\n";
+
+TEST(BoardFile, ReadsLayersPairsAndObjects) {
+  IPtr<TBoard> board = ParseBoardFile(cBoardText, "/b/main.qbd");
+  std::string name;
+  board->GetFileName(name);
+  EXPECT_EQ(name, "D:\\boards\\main.PcbDoc");
+
+  ASSERT_EQ(board->ElectricalStack.size(), 2u);
+  EXPECT_EQ(board->ElectricalStack[0].ID, 1u);
+  EXPECT_EQ(board->ElectricalStack[1].ID, 32u);
+  ASSERT_EQ(board->MechanicalLayers.size(), 2u);
+  EXPECT_EQ(board->MechanicalLayers[0].ID, 0x01020003u);
+  EXPECT_EQ(board->MechanicalLayers[1].ID, 0x01020004u);
+  ASSERT_EQ(board->MechanicalPairs.size(), 1u);
+  EXPECT_EQ(board->MechanicalPairs[0].first.ID, 0x01020004u);
+  EXPECT_EQ(board->MechanicalPairs[0].second.ID, 0x01020003u);
+
+  ASSERT_EQ(board->Objects().size(), 3u);
+  rtl::TObjectId kind;
+  board->ObjectByHandle(3)->GetState_ObjectId(kind);
+  EXPECT_EQ(kind, rtl::eTrackObject);
+  board->ObjectByHandle(12)->GetState_ObjectId(kind);
+  EXPECT_EQ(kind, rtl::eEmbeddedBoardObject);
+  auto fill = classlib::Supports<design::IPCB_RectangularPrimitive>(board->ObjectByHandle(40));
+  ASSERT_TRUE(fill);
+  int32_t v;
+  double rotation;
+  fill->GetState_X1(v);
+  EXPECT_EQ(v, -100);
+  fill->GetState_Y1(v);
+  EXPECT_EQ(v, 200);
+  fill->GetState_X2(v);
+  EXPECT_EQ(v, 300);
+  fill->GetState_Y2(v);
+  EXPECT_EQ(v, 2147483647);
+  fill->GetState_Rotation(rotation);
+  EXPECT_EQ(rotation, 22.5);
+  // Objects the editor makes later take handles after the file's highest.
+  uintptr_t handle;
+  board->AddObject(rtl::eViaObject)->GetState_Handle(handle);
+  EXPECT_EQ(handle, 41u);
+}
+
+TEST(BoardFile, NameIsTheFilesPathUnlessGiven) {
+  IPtr<TBoard> board = ParseBoardFile("[Board]\n", "/b/empty.qbd");
+  std::string name;
+  board->GetFileName(name);
+  EXPECT_EQ(name, "/b/empty.qbd");
+  EXPECT_TRUE(board->ElectricalStack.empty());
+  EXPECT_TRUE(board->Objects().empty());
+}
+
+TEST(BoardFile, RefusesBadInputNamingFileAndLine) {
+  const std::string e = "EBoardFileError: f.qbd:";
+  struct {
+    const char* Text;
+    std::string Error;
+  } cases[] = {
+      {"[Board]\nFileName=a\nColour=red\n", e + "3: unknown key \"Colour\""},
+      {"[Layer 1]\nV7_LayerID=1\nKind=Electrical\nThickness=3\n", e + "4: unknown key \"Thickness\""},
+      {"[Object 5]\nKind=Track\nX1=3\n", e + "3: unknown key \"X1\""},
+      {"[Object 5]\nKind=Fill\nWidth=3\n", e + "3: unknown key \"Width\""},
+      {"[Pair 1]\nLayer1=1\nLayer2=2\nLayer3=3\n", e + "4: unknown key \"Layer3\""},
+      {"[Board]\n[Stack]\n", e + "2: unknown section [Stack]"},
+      {"[Board]\n[Board]\n", e + "2: second [Board] section"},
+      {"[Board]\nFileName=a\nFileName=b\n", e + "3: second \"FileName\" in its section"},
+      {"FileName=a\n[Board]\n", e + "1: key before the first section"},
+      {"[Board]\nFileName\n", e + "2: line without \"=\""},
+      {"[Board\n", e + "1: section header without \"]\""},
+      {"[Board] x\n", e + "1: text after the section header"},
+      {"[Layer 0]\n", e + "1: [Layer 0] wants a number from 1 after \"Layer \""},
+      {"[Layer 01]\n", e + "1: [Layer 01] wants a number from 1 after \"Layer \""},
+      {"[Object]\n", e + "1: [Object] wants a number from 1 after \"Object \""},
+      {"\n[Layer 1]\nKind=Electrical\n", e + "2: section wants \"V7_LayerID=\""},
+      {"[Layer 1]\nV7_LayerID=1x\nKind=Electrical\n", e + "2: \"1x\" is no layer number"},
+      {"[Layer 1]\nV7_LayerID=0\nKind=Electrical\n", e + "2: \"0\" is no layer number"},
+      {"[Layer 1]\nV7_LayerID=1\nKind=Signal\n", e + "3: layer kind \"Signal\" is neither Electrical nor Mechanical"},
+      {"[Layer 1]\nV7_LayerID=1\nKind=Electrical\n[Layer 2]\nV7_LayerID=0x1\nKind=Electrical\n",
+       e + "5: layer 0x1 listed twice"},
+      {"[Layer 1]\nV7_LayerID=1\nKind=Electrical\n[Pair 1]\nLayer1=1\nLayer2=1\n",
+       e + "5: layer 1 is no mechanical layer of the board"},
+      {"[Layer 1]\nV7_LayerID=9\nKind=Mechanical\n[Layer 2]\nV7_LayerID=8\nKind=Mechanical\n"
+       "[Pair 1]\nLayer1=9\nLayer2=9\n",
+       e + "9: layer 9 is paired twice"},
+      {"[Object 5]\nX1=1\n", e + "1: section wants \"Kind=\""},
+      {"[Object 5]\nKind=Teapot\n", e + "2: unknown object kind \"Teapot\""},
+      {"[Object 5]\nKind=NoObject\n", e + "2: unknown object kind \"NoObject\""},
+      {"[Object 5]\nKind=Text\nY2=2147483648\n", e + "3: \"2147483648\" is no 32-bit integer"},
+      {"[Object 5]\nKind=Text\nRotation=ninety\n", e + "3: \"ninety\" is no number"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ErrorOf([&] { ParseBoardFile(c.Text, "f.qbd"); }), c.Error) << c.Text;
+}
+
+TEST(BoardFile, LoadReadsTheFileAndNamesAMissingOne) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("qbd_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string path = (dir / "b.qbd").string();
+  std::ofstream(path) << "[Layer 1]\nV7_LayerID=1\nKind=Electrical\n";
+  IPtr<TBoard> board = LoadBoardFile(path);
+  ASSERT_EQ(board->ElectricalStack.size(), 1u);
+  std::string name;
+  board->GetFileName(name);
+  EXPECT_EQ(name, path);
+  const std::string missing = (dir / "none.qbd").string();
+  EXPECT_EQ(ErrorOf([&] { LoadBoardFile(missing); }), "EBoardFileError: " + missing + ": cannot be read");
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace kelvra
