@@ -1,4 +1,5 @@
-// Widgets need an application object; the tests run on the offscreen platform.
+// The main of the test binaries of forms: widgets need an application object, the tests run on the
+// offscreen platform, and the control library starts after the application.
 #include <gtest/gtest.h>
 
 #include <QApplication>
