@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QPointer>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextList>
@@ -144,6 +145,34 @@ TEST(OptionPageForm, TheManagerHandsOutThePage) {
   EXPECT_FALSE(none);
 }
 
+
+// A page whose filling fails midway: the failure status, no page handed out, and the half-filled form gone.
+TEST(OptionPageForm, AFailingFillHandsOutNothingAndKeepsNothing) {
+  TDemo demo;
+  hostinprocess::THostInProcess host;
+  const fs::path run = std::getenv("XDG_RUNTIME_DIR");
+  fs::create_directories(run);
+  fs::permissions(run, fs::perms::owner_all, fs::perm_options::replace);
+  IQuillmark* raw = nullptr;
+  ASSERT_EQ(CreateQuillmark(static_cast<rtl::IProject*>(demo.Host.Get()), "", demo.Dir.File("product"), "", &raw),
+            classlib::S_OK);
+  classlib::IPtr<IQuillmark> m(raw);
+  raw->Release();
+  QPointer<QWidget> made;
+  manager::SetOptionPageFactory([&](toolchain::TProject& project, const std::string& document, bool isProject,
+                                    const std::string&) -> classlib::IPtr<IEmbeddedOptionsPage> {
+    auto form = std::make_unique<TQKFormEmbOptions>(nullptr, document, isProject);
+    made = form.get();
+    form->Populate(&project, nullptr);
+    throw classlib::Exception("the device list could not be read");
+  });
+  classlib::IPtr<IEmbeddedOptionsPage> page;
+  EXPECT_EQ(m->CreateOptionsPage("", "CC", page), classlib::E_UNEXPECTED);
+  EXPECT_FALSE(page);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(made.isNull());
+  manager::RemoveOptionPageForms();
+}
 
 // The sample product's tool tips are written as the help pages are: a heading, a list and a picture.
 TEST(OptionPageForm, TheSampleProductsToolTipAsRichText) {
