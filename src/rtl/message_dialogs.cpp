@@ -141,6 +141,8 @@ bool ControlKeyDown() { return gDesktop->KeyDown(TStateKey::Control); }
 bool ShiftKeyDown() { return gDesktop->KeyDown(TStateKey::Shift); }
 bool AltKeyDown() { return gDesktop->KeyDown(TStateKey::Alt); }
 bool EscKeyDown() { return gDesktop->KeyDown(TStateKey::Escape); }
+bool FocusControl(uintptr_t Control) { return gDesktop->FocusControl(Control); }
+void DDB_DragNDropUpdateCursor(const TMessage& Msg) { gDesktop->DragNDropUpdateCursor(Msg); }
 
 TShiftState GetAltCtrlShift(bool IsShifted, bool IsCtrled, bool IsAlted) {
   TShiftState state = 0;

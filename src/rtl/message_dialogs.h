@@ -49,6 +49,16 @@ constexpr TShiftState ssShift = 1, ssAlt = 2, ssCtrl = 4;
 
 enum class TStateKey { Control, Shift, Alt, Escape };
 
+// A window message as the host passes it: id, wParam, lParam and result, 32 bits each.
+struct TMessage {
+  uint32_t Msg = 0;
+  uint32_t WParam = 0;
+  uint32_t LParam = 0;
+  uint32_t Result = 0;
+};
+constexpr uint32_t WM_KEYDOWN = 0x100, WM_KEYUP = 0x101, WM_MOUSEMOVE = 0x200;
+constexpr uint32_t VK_SHIFT = 0x10, VK_CONTROL = 0x11;
+
 // What a windowed host answers; the Qt layer installs its own. The default has no window system: no
 // pending messages, no key held, every dialog cancelled.
 class TDesktopServices {
@@ -60,6 +70,10 @@ class TDesktopServices {
   // Takes the pending key messages; True when Escape was among them.
   virtual bool ProcessUserAbortMessages() { return false; }
   virtual bool KeyDown(TStateKey /*Key*/) { return false; }
+  // Moves the focus to the control behind a window handle; True only when its form was not active.
+  virtual bool FocusControl(uintptr_t /*Control*/) { return false; }
+  // On a key going down or up, posts a mouse move to the window holding the mouse capture.
+  virtual void DragNDropUpdateCursor(const TMessage& /*Msg*/) {}
   // The open-file dialog: True and the chosen file when the user confirms.
   virtual bool RunOpenFileDialog(const std::string& /*Title*/, const std::string& /*Filter*/,
                                  std::string& /*FileName*/) {
@@ -97,6 +111,10 @@ TShiftState GetAltCtrlShift(bool IsShifted, bool IsCtrled, bool IsAlted);
 bool IsTreeListHotKey(int32_t Key);
 bool IsControlKey(char C, uint16_t Key, TShiftState Shift);
 bool IsShiftKey(char C, uint16_t Key, TShiftState Shift);
+// Control is a window handle (rtl/forms/window_handles); 0 or an unknown handle gives False.
+bool FocusControl(uintptr_t Control);
+// A drag in progress re-evaluates its cursor when Ctrl or Shift is pressed or released.
+void DDB_DragNDropUpdateCursor(const TMessage& Msg);
 
 // The host's common document dialog ("Client:RunCommonDialog"). On True, Path, SelectedType, Editor and
 // Files (when given) receive the host's answer; on False nothing changes.

@@ -11,6 +11,8 @@ class TQtDesktopServices : public TDesktopServices {
   void SetWaitCursor(bool Wait) override;
   void ProcessPaintMessages() override;
   bool KeyDown(TStateKey Key) override;
+  bool FocusControl(uintptr_t Control) override;
+  void DragNDropUpdateCursor(const TMessage& Msg) override;
 
  private:
   int FWaiting = 0;  // override cursors this object set and still owns
