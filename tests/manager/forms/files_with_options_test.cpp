@@ -16,6 +16,7 @@
 #include "manager/forms/files_with_options_form.h"
 #include "manager/forms/option_page_form.h"
 #include "manager/quillmark.h"
+#include "demo_project.h"
 #include "test_support.h"
 #include "toolchain/load_save_options.h"
 #include "toolchain/project.h"
@@ -241,14 +242,8 @@ TEST_F(FilesWithOptions, TheCopyDialogKeepsTheOrderOfChoosing) {
 
 TEST_F(FilesWithOptions, TheManagerHandsOutTheView) {
   hostinprocess::THostInProcess host;
-  const fs::path run = std::getenv("XDG_RUNTIME_DIR");
-  fs::create_directories(run);
-  fs::permissions(run, fs::perms::owner_all, fs::perm_options::replace);
-  IQuillmark* raw = nullptr;
-  ASSERT_EQ(CreateQuillmark(static_cast<rtl::IProject*>(Host.Get()), "", Dir.File("product"), "", &raw),
-            classlib::S_OK);
-  classlib::IPtr<IQuillmark> m(raw);
-  raw->Release();
+  classlib::IPtr<IQuillmark> m = manager_forms_test::MakeManager(Host.Get(), Dir.File("product"));
+  ASSERT_TRUE(m);
   classlib::IPtr<IFilesWithOptionsView> view;
   EXPECT_EQ(m->CreateFilesWithOptionsView(view), classlib::E_UNEXPECTED);  // nothing installed
   EXPECT_FALSE(view);

@@ -16,6 +16,7 @@
 #include "host/orlix/orlix_manager.h"
 #include "host/stub/workspace.h"
 #include "manager/quillmark.h"
+#include "demo_project.h"
 #include "test_support.h"
 #include "toolchain/tool_chain.h"
 
@@ -30,17 +31,7 @@ void Save(QWidget* w, const QString& name) {
   w->grab().toImage().save(folder + "/" + name + ".png");
 }
 
-struct TDemo {
-  toolchain_test::TempDir Dir;
-  classlib::IPtr<host::TProject> Host;
-  std::unique_ptr<toolchain::TProject> Project;
-  TDemo() {
-    fs::copy(QUILL_BUILD_DIR "/demo", Dir.File("demo"), fs::copy_options::recursive);
-    fs::copy(QUILL_BUILD_DIR "/product", Dir.File("product"), fs::copy_options::recursive);
-    Host = host::TProject::Load(Dir.File("demo/demo.qprj"));
-    Project = toolchain::TProject::Create(Host.Get(), Dir.File("product"), "");
-  }
-};
+using manager_forms_test::TDemo;
 
 // The project's page at the C compiler's group, shown.
 std::unique_ptr<TQKFormEmbOptions> ShowCompilerPage(TDemo& demo) {
@@ -108,16 +99,9 @@ TEST(OptionPageForm, DescriptionAndDeviceDropDown) {
 TEST(OptionPageForm, TheManagerHandsOutThePage) {
   TDemo demo;
   hostinprocess::THostInProcess host;
-  // The manager's stage-message server wants a private runtime folder.
-  const fs::path run = std::getenv("XDG_RUNTIME_DIR");
-  fs::create_directories(run);
-  fs::permissions(run, fs::perms::owner_all, fs::perm_options::replace);
   manager::InstallOptionPageForms();
-  IQuillmark* raw = nullptr;
-  ASSERT_EQ(CreateQuillmark(static_cast<rtl::IProject*>(demo.Host.Get()), "", demo.Dir.File("product"), "", &raw),
-            classlib::S_OK);
-  classlib::IPtr<IQuillmark> m(raw);
-  raw->Release();
+  classlib::IPtr<IQuillmark> m = manager_forms_test::MakeManager(demo.Host.Get(), demo.Dir.File("product"));
+  ASSERT_TRUE(m);
   std::string projectFile;
   ASSERT_EQ(demo.Host->DM_ProjectFullPath(projectFile), classlib::S_OK);
   std::string upper = projectFile;
@@ -150,14 +134,8 @@ TEST(OptionPageForm, TheManagerHandsOutThePage) {
 TEST(OptionPageForm, AFailingFillHandsOutNothingAndKeepsNothing) {
   TDemo demo;
   hostinprocess::THostInProcess host;
-  const fs::path run = std::getenv("XDG_RUNTIME_DIR");
-  fs::create_directories(run);
-  fs::permissions(run, fs::perms::owner_all, fs::perm_options::replace);
-  IQuillmark* raw = nullptr;
-  ASSERT_EQ(CreateQuillmark(static_cast<rtl::IProject*>(demo.Host.Get()), "", demo.Dir.File("product"), "", &raw),
-            classlib::S_OK);
-  classlib::IPtr<IQuillmark> m(raw);
-  raw->Release();
+  classlib::IPtr<IQuillmark> m = manager_forms_test::MakeManager(demo.Host.Get(), demo.Dir.File("product"));
+  ASSERT_TRUE(m);
   QPointer<QWidget> made;
   manager::SetOptionPageFactory([&](toolchain::TProject& project, const std::string& document, bool isProject,
                                     const std::string&) -> classlib::IPtr<IEmbeddedOptionsPage> {

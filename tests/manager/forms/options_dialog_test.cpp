@@ -18,6 +18,7 @@
 #include "host/stub/workspace.h"
 #include "manager/forms/option_page_form.h"
 #include "manager/quillmark.h"
+#include "demo_project.h"
 #include "test_support.h"
 #include "toolchain/project.h"
 
@@ -33,22 +34,12 @@ class TFailingProject : public host::TProject {
   classlib::HRESULT DM_SetDeviceName(const std::string&) override { return classlib::E_FAIL; }
 };
 
-struct TDemo {
-  toolchain_test::TempDir Dir;
-  classlib::IPtr<host::TProject> Host;
-  std::unique_ptr<toolchain::TProject> Project;
-  explicit TDemo(bool failingHost = false) {
-    fs::copy(QUILL_BUILD_DIR "/demo", Dir.File("demo"), fs::copy_options::recursive);
-    fs::copy(QUILL_BUILD_DIR "/product", Dir.File("product"), fs::copy_options::recursive);
-    const std::string file = Dir.File("demo/demo.qprj");
-    if (failingHost)
-      Host = classlib::MakeInterfaced<TFailingProject>(file, host::LoadProjectFile(file));
-    else
-      Host = host::TProject::Load(file);
-    Project = toolchain::TProject::Create(Host.Get(), Dir.File("product"), "");
-  }
-  std::string Storage() { return host::ProjectFileText(Host->ToFile(), Host->FullPath()); }
-};
+using manager_forms_test::TDemo;
+
+// The demo over a host project that refuses to store its device.
+classlib::IPtr<host::TProject> LoadFailingProject(const std::string& file) {
+  return classlib::MakeInterfaced<TFailingProject>(file, host::LoadProjectFile(file));
+}
 
 // Runs the dialog over the project page; `during` acts while the modal loop runs (then ends it if it can).
 int RunDialog(TDemo& demo, const std::function<void(TQKOptionsDialog&)>& during, const char* screenshot = nullptr) {
@@ -108,7 +99,7 @@ TEST(OptionsDialog, DefaultsThenCancelStoresNothingAndOkStores) {
 }
 
 TEST(OptionsDialog, AFailingApplyKeepsItOpen) {
-  TDemo demo(true);
+  TDemo demo(LoadFailingProject);
   const std::string before = demo.Storage();
   bool openAfterOk = false;
   EXPECT_EQ(RunDialog(demo,
@@ -125,14 +116,8 @@ TEST(OptionsDialog, AFailingApplyKeepsItOpen) {
 TEST(OptionsDialog, TheManagerShowsIt) {
   TDemo demo;
   hostinprocess::THostInProcess host;
-  const fs::path run = std::getenv("XDG_RUNTIME_DIR");
-  fs::create_directories(run);
-  fs::permissions(run, fs::perms::owner_all, fs::perm_options::replace);
-  IQuillmark* raw = nullptr;
-  ASSERT_EQ(CreateQuillmark(static_cast<rtl::IProject*>(demo.Host.Get()), "", demo.Dir.File("product"), "", &raw),
-            classlib::S_OK);
-  classlib::IPtr<IQuillmark> m(raw);
-  raw->Release();
+  classlib::IPtr<IQuillmark> m = manager_forms_test::MakeManager(demo.Host.Get(), demo.Dir.File("product"));
+  ASSERT_TRUE(m);
 
   EXPECT_EQ(m->ShowOptionsDialog("", "CC"), classlib::E_UNEXPECTED);  // nothing installed: no dialog
   InstallOptionPageForms();
