@@ -61,6 +61,8 @@ TQKFormEmbOptions::TQKFormEmbOptions(QWidget* owner, const std::string& document
   XPSplitter2 = new QSplitter(Qt::Vertical, Panel_Detail);
   XPSplitter2->setObjectName("XPSplitter2");
   detailLayout->addWidget(XPSplitter2);
+  // Option captions are phrases: the default divider cut most of them short.
+  FPage.Inspector.DividerPos = 200;
   Inspector = new controls::TInspector(XPSplitter2, &FPage.Inspector);
   Inspector->setObjectName("Inspector");
   Inspector->installEventFilter(this);
