@@ -21,10 +21,9 @@ const TPcbApiTable& PcbApi() { return gTable; }
 void BindPcbApi() {
   // The module counts as found when any of its names resolves: the resolver answers by module and name.
   gTable.PcbApiModule = nullptr;
-  for (int i = 0; i < cPcbApiCount; ++i) {
-    gTable.Entries[i] = rtl::ResolveExport("Kelvra.dll", cPcbApiNames[i]);
+  rtl::ResolveExports("Kelvra.dll", cPcbApiNames, cPcbApiCount, gTable.Entries);
+  for (int i = 0; i < cPcbApiCount; ++i)
     if (gTable.Entries[i]) gTable.PcbApiModule = gTable.Entries[i];
-  }
 }
 
 void EnsurePcbApiBound() {

@@ -125,6 +125,16 @@ void* ResolveExport(const std::string& Module, const std::string& Name) {
   return DefaultResolve(Module, Name);
 }
 
+void ResolveExports(const std::string& Module, const char* const* Names, size_t Count, void** Addresses) {
+  if (Resolver() || Module.empty()) {
+    for (size_t i = 0; i < Count; ++i) Addresses[i] = ResolveExport(Module, Names[i]);
+    return;
+  }
+  void* handle = dlopen(ModuleFileName(Module).c_str(), RTLD_LAZY | RTLD_NOLOAD);
+  for (size_t i = 0; i < Count; ++i) Addresses[i] = handle ? dlsym(handle, Names[i]) : nullptr;
+  if (handle) dlclose(handle);  // as in DefaultResolve: the module's owner keeps it loaded
+}
+
 void* TModuleExport::Address() {
   unsigned generation = gGeneration.load();
   if (FGeneration != generation) {

@@ -72,6 +72,9 @@ void SetExportResolver(TExportResolver resolver);
 // The file of a host module here: a ".DLL" name (case ignored) is looked up as ".so".
 std::string ModuleFileName(const std::string& Module);
 void* ResolveExport(const std::string& Module, const std::string& Name);
+// Resolves many exports of one module at once (Addresses[i] for Names[i]): the default looks for the module
+// once, which matters when it is not loaded and every look would search the library path in vain.
+void ResolveExports(const std::string& Module, const char* const* Names, size_t Count, void** Addresses);
 
 // An export of a sibling module: looked up again on every use until the module is found loaded, then kept
 // (until ResetHostApiBinding).
