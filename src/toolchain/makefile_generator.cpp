@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <unistd.h>
+#include <unordered_map>
 
 #include "classlib/exception.h"
 #include "classlib/file_sysutils.h"
@@ -365,7 +366,8 @@ std::string TMakefileGenerator::TargetWithBase(const TMakeFile& file, const std:
                                                const std::string& suffix) {
   // Sources of one name (a/x.c and b/x.c) are told apart by the project, so that each writes files of its
   // own and the names match the project's own object and target names.
-  if (!file.Raw.empty() && FSharedStems.count(classlib::LowerCase(NameWithoutFolderAndExtension(file.Raw))))
+  if (!file.Raw.empty() && !FSharedStems.empty() &&
+      FSharedStems.count(classlib::LowerCase(NameWithoutFolderAndExtension(file.Raw))))
     return FProject->OutDirRelative(LiteralName(FProject->GetOutputStem(file.Raw)) + suffix);
   return FProject->OutDirRelative(base + suffix);
 }
@@ -529,10 +531,12 @@ void TMakefileGenerator::TakeScriptAdditions(const classlib::TStrings& sourceFil
   for (int i = 0; i < global.AdditionalFilesForMake.Count(); ++i)
     FFilesToMake.push_back({global.AdditionalFilesForMake[i], std::string()});
   // The project's own files keep their letter case: the name is how the file system finds them.
-  std::map<std::string, int> stems;
+  std::unordered_map<std::string, int> stems;
+  stems.reserve(static_cast<size_t>(sourceFiles.Count()));
   for (int i = 0; i < sourceFiles.Count(); ++i) {
-    FFilesToMake.push_back({LiteralName(sourceFiles[i]), sourceFiles[i]});
-    ++stems[classlib::LowerCase(NameWithoutFolderAndExtension(sourceFiles[i]))];
+    std::string name = sourceFiles[i];
+    ++stems[classlib::LowerCase(NameWithoutFolderAndExtension(name))];
+    FFilesToMake.push_back({LiteralName(name), std::move(name)});
   }
   for (const auto& [stem, count] : stems)
     if (count > 1) FSharedStems.insert(stem);
@@ -648,13 +652,22 @@ void TMakefileGenerator::WriteToolCommands(TTool& tool, const std::string& targe
   // The target as one argument of the stage lines, as the make tool reads it.
   std::string argument = EscapeDollars(rtl::UnQuote(expanded));
   if (NeedsQuotes(argument)) argument = '"' + argument + '"';
+  // The stage lines differ from target to target only in their last argument.
+  const TStageLines* stageLines = nullptr;
   if (stages) {
+    auto it = FStageLines.find(&tool);
+    if (it == FStageLines.end())
+      it = FStageLines
+               .emplace(&tool, TStageLines{SubstituteTemplate("    %exe(Sollent.exe) START " + tool.Id + " ", ""),
+                                           SubstituteTemplate("    %exe(Sollent.exe) END " + tool.Id + " ", "")})
+               .first;
+    stageLines = &it->second;
     FPrinter->WriteLine("    @echo QuillmarkStatus: " + tool.Id + " " + argument);
-    FPrinter->WriteLine(SubstituteTemplate("    %exe(Sollent.exe) START " + tool.Id + " ", "") + argument);
+    FPrinter->WriteLine(stageLines->Start + argument);
   }
   for (int i = 0; i < tool.Actions.Count(); ++i)
     FPrinter->WriteLine(SubstituteTemplate(PutInFileOptions(tool.Actions[i]->ActionText, optionFile), fileText));
-  if (stages) FPrinter->WriteLine(SubstituteTemplate("    %exe(Sollent.exe) END " + tool.Id + " ", "") + argument);
+  if (stageLines) FPrinter->WriteLine(stageLines->End + argument);
 }
 
 std::string TMakefileGenerator::SubstituteTemplate(const std::string& text, const std::string& fileText) {
