@@ -35,6 +35,28 @@ namespace {
 constexpr const char kGeneratedMark[] = "# This makefile has been generated";
 constexpr const char kNoTarget[] = "    @echo Error: No build target specified. Please select a build target first.";
 
+// A set of characters looked up by table: every name of the makefile is searched for a few of them, and a
+// library search would call out once for each of its characters.
+class TCharSet {
+ public:
+  constexpr explicit TCharSet(std::string_view chars) {
+    for (char c : chars) FIn[static_cast<unsigned char>(c)] = true;
+  }
+  bool FoundIn(std::string_view text) const {
+    for (char c : text)
+      if (FIn[static_cast<unsigned char>(c)]) return true;
+    return false;
+  }
+
+ private:
+  bool FIn[256] = {};
+};
+
+// A blank splits names; the others are the make tool's syntax where a name stands.
+constexpr TCharSet kNeedQuotes(" \t:=#()");
+// What a makefile cannot carry in a name.
+constexpr TCharSet kUnwritable("\"\r\n");
+
 // The characters after "$" that the make tool expands; any other "$" stays as it is.
 bool ExpandsAfterDollar(char c) { return c == '(' || c == '$' || c == '@' || c == '<' || c == '^'; }
 
@@ -97,7 +119,7 @@ void TMakefileGenerator::Generate(TProject& project, bool force) {
 // ---- names ----
 
 std::string TMakefileGenerator::LiteralName(const std::string& fileName) {
-  if (fileName.find_first_of("\"\r\n") != std::string::npos)
+  if (kUnwritable.FoundIn(fileName))
     throw classlib::Exception("The file name " + fileName +
                               " holds a double quote or a line break, which a makefile cannot carry.");
   return EscapeDollars(fileName);
@@ -131,15 +153,12 @@ const std::string& TMakefileGenerator::Expansion(const std::string& reference) {
 }
 
 bool TMakefileGenerator::NeedsQuotes(const std::string& text) {
-  // A blank splits names; the others are the make tool's syntax where a name stands. Asked of every name:
-  // the expansion is looked into piece by piece, not put together.
-  static constexpr std::string_view kSpecial = " \t:=#()";
-  if (!FProject) return text.find_first_of(kSpecial) != std::string::npos;
+  // Asked of every name: the expansion is looked into piece by piece, not put together.
+  if (!FProject) return kNeedQuotes.FoundIn(text);
   const std::string_view t = text;
   for (size_t i = 0; i < t.size();) {
     size_t dollar = t.find('$', i);
-    if (t.substr(i, dollar == std::string_view::npos ? std::string_view::npos : dollar - i).find_first_of(kSpecial) !=
-        std::string_view::npos)
+    if (kNeedQuotes.FoundIn(t.substr(i, dollar == std::string_view::npos ? std::string_view::npos : dollar - i)))
       return true;
     if (dollar == std::string_view::npos) break;
     size_t close = t.compare(dollar, 2, "$(") == 0 ? t.find(')', dollar) : std::string_view::npos;
@@ -148,7 +167,7 @@ bool TMakefileGenerator::NeedsQuotes(const std::string& text) {
     } else if (close == std::string_view::npos) {
       i = dollar + 1;
     } else {
-      if (Expansion(text.substr(dollar, close + 1 - dollar)).find_first_of(kSpecial) != std::string::npos) return true;
+      if (kNeedQuotes.FoundIn(Expansion(text.substr(dollar, close + 1 - dollar)))) return true;
       i = close + 1;
     }
   }
