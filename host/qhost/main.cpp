@@ -208,18 +208,18 @@ class TStageListener : public classlib::TInterfacedObject, public toolchain::IBu
   QL_IMPLEMENT_IINTERFACE(classlib::TInterfacedObject, toolchain::IBuildListener)
  public:
   explicit TStageListener(qhost::TTerminalReport& report) : FReport(report) {}
-  HRESULT StageStarted(const std::string& Stage, const std::string& Item, classlib::IInterface*) override {
+  HRESULT StageStarted(const std::string& Stage, const std::string& Item, rtl::IProcessFlowRunner*) override {
     FReport.SetStage(Stage + " " + Item);
     return classlib::S_OK;
   }
-  HRESULT StageEnded(const std::string&, const std::string&, classlib::IInterface*) override { return classlib::S_OK; }
-  HRESULT StageStatus(bool, const std::string&, const std::string&, classlib::IInterface*) override {
+  HRESULT StageEnded(const std::string&, const std::string&, rtl::IProcessFlowRunner*) override { return classlib::S_OK; }
+  HRESULT StageStatus(bool, const std::string&, const std::string&, rtl::IProcessFlowRunner*) override {
     return classlib::S_OK;
   }
-  HRESULT StageProgress(bool, const std::string&, const std::string&, classlib::IInterface*) override {
+  HRESULT StageProgress(bool, const std::string&, const std::string&, rtl::IProcessFlowRunner*) override {
     return classlib::S_OK;
   }
-  HRESULT StageMessage(const std::string&, const std::string&, const std::string&, classlib::IInterface*) override {
+  HRESULT StageMessage(const std::string&, const std::string&, const std::string&, rtl::IProcessFlowRunner*) override {
     return classlib::S_OK;
   }
   HRESULT HandleRequest(const std::string&, bool& Handled) override {
