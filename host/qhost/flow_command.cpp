@@ -205,8 +205,8 @@ IPtr<IProcessFlow> CreateFlow(script::TDCScripter& Scripter, const std::string& 
   return root;
 }
 
-int RunNode(host::THost& Host, IProcessFlow* Root, IProcessFlow* Node, TFlowEntry Entry, IPtr<rtl::IOrlixDevice> Device,
-            int InterruptFd) {
+int RunNode(host::THost& Host, IProcessFlow* Root, IProcessFlow* Node, TFlowEntry Entry,
+            IPtr<rtl::IOrlixDevice> Device, int InterruptFd) {
   TTerminalReport report(Host, std::cout, ::isatty(STDOUT_FILENO) == 1);
   report.ShowOutput = true;
   auto runner = classlib::MakeInterfaced<TFlowRunner>(std::cout, &report, IPtr<classlib::IInterface>(Device.Get()));
@@ -235,17 +235,21 @@ int RunNode(host::THost& Host, IProcessFlow* Root, IProcessFlow* Node, TFlowEntr
 
   rtl::TFlowRunResult result = rtl::eFlowRun_DidNotRun;
   classlib::HRESULT status = classlib::S_OK;
+  classlib::TakeErrorInfoMessage();
   switch (Entry) {
     case TFlowEntry::IfOutOfDate: status = Node->RunIfOutOfDate(runner.Get(), result); break;
     case TFlowEntry::All: status = Node->RunAll(runner.Get(), result); break;
     case TFlowEntry::WholeStage: status = Node->RunWholeStage(runner.Get(), result); break;
     default: status = Node->Run(runner.Get(), result); break;
   }
+  const std::string why = classlib::Failed(status) ? classlib::TakeErrorInfoMessage() : std::string();
   refresh.stop();
   report.Finish();
   runner->WriteSummary(std::cout);
   if (classlib::Failed(status)) {
-    std::cerr << "qhost: the flow failed unexpectedly\n";
+    // a node that raised: the run ended there
+    std::cout.flush();
+    std::cerr << "qhost: the flow failed: " << (why.empty() ? classlib::StatusText(status) : why) << "\n";
     result = rtl::eFlowRun_Failure;
   }
   std::cout << ResultText(result) << "\n";

@@ -166,6 +166,20 @@ TEST_F(QhostFlow, AToolErrorFailsTheFlowAndStopsItThere) {
 
 // The project's device is one the stand-in device manager's catalogue names (an unknown one is refused
 // below); NODE picks the dependency alone.
+// A tool that cannot start ends the run there; qhost says why.
+TEST_F(QhostFlow, AToolThatCannotStart) {
+  std::string script = ReadText(Dir / "flow.pas");
+  const std::string tool = DataPath("fpga/fake_tool");
+  script.replace(script.find(tool), tool.size(), (Dir / "no-such-tool").string());
+  WriteText(Dir / "flow.pas", script);
+  TRun run = Qhost({"flow", Project()});
+  EXPECT_EQ(run.ExitCode, 1) << run.Output;
+  EXPECT_TRUE(Contains(run.Output, "qhost: the flow failed: ")) << run.Output;
+  EXPECT_TRUE(Contains(run.Output, "no-such-tool")) << run.Output;
+  EXPECT_FALSE(Contains(run.Output, "Starting Map")) << run.Output;
+  EXPECT_EQ(run.Output.substr(run.Output.size() - 12), "Flow Failed\n");
+}
+
 TEST_F(QhostFlow, ANodeRunsAloneForTheProjectsDevice) {
   WriteProject("[Flow]\nDevice=HOST-X86-64\nBasePath=work/top\nScript=flow.pas\n");
   ToolScript("create top.ngc\n");
