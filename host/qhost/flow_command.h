@@ -14,6 +14,19 @@
 // date as a workbench showing the flow keeps them: UpdateFlowState on the root's dependencies outside the
 // tree (each before what depends on it), then on the root. Exit code: 0 when the run succeeded,
 // 1 when it did not, 2 for wrong arguments or a project or script that cannot give a flow.
+//
+// A flow script gives the root of its flow (a vendor flow's category, or a stage):
+//
+//   function CreateFlow(Driver);
+//   var Synth, Map;
+//   begin
+//     Synth := TFlowStage_VendorProcess.Create('.vhd', '.ngc', '.srp', 'Synth', 'Synthesize', '', 'Xst',
+//                                              '/opt/tools/xst', Driver);
+//     Map := TFlowStage_VendorProcess.Create('.ngc', '.ncd', '.mrp', 'Map', '&Map', '', 'Map', '/opt/tools/map',
+//                                            Driver);
+//     Map.AddDependency(Synth);
+//     Result := Map;
+//   end;
 
 #include <string>
 #include <vector>
