@@ -54,6 +54,7 @@
 #include "rtl/rtl.h"
 #include "toolchain/build_listener.h"
 #include "script_command.h"
+#include "supplier_search_command.h"
 
 namespace {
 
@@ -70,6 +71,7 @@ constexpr const char* cUsage =
     "       qhost [--yes | --no] project-options PROJECT.qprj [DOCUMENT] [--page TOOLID]\n"
     "       qhost [--yes | --no] options PROJECT.qprj [DOCUMENT] [--page TOOLID]\n"
     "       qhost script FILE.pas [--modal-answer ok|cancel]\n"
+    "       qhost supplier-search --url URL [--link S.qsch DESIGNATOR] KEYWORDS...\n"
     "  info      print the project, its documents and its option storage\n"
     "  build     build the project (rebuild: everything anew)\n"
     "  dry-run   list what a build would run, running nothing\n"
@@ -79,6 +81,8 @@ constexpr const char* cUsage =
     "  project-options  the project's options in a window (OK: applied and saved, exit 0; Cancel: exit 1)\n"
     "  options   the module's options dialog (changed options saved, exit 0; nothing changed: exit 1)\n"
     "  script    run a script; its form (FILE.dfm beside it) is shown modally after the main block\n"
+    "  supplier-search  search the library module's supplier \"Stub\" at URL; --link writes the first result\n"
+    "            into the schematic's component and saves it\n"
     "  --yes     answer message boxes with Yes (or OK)\n"
     "  --no      answer message boxes with No (or Cancel)\n";
 
@@ -359,6 +363,7 @@ int main(int argc, char** argv) {
     return result;
   }
   if (c.Command == "script") return RunScriptCommand(rest, argc, argv);
+  if (c.Command == "supplier-search") return RunSupplierSearchCommand(rest);
   if (c.Command == "compile") {
     if (rest.size() != 2) return Usage("compile takes one project file and one source file");
     c.File = rest[1];

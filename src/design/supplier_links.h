@@ -67,11 +67,17 @@ class ISupplierImportParameterPref : public IInterface {
   virtual HRESULT Get_Suffix(bool& Result) = 0;
 };
 
-// The import preferences of the host's supplier manager; the rest of its methods belong to the supplier
-// search.
+class ISupplier;
+
+// The host's supplier manager: its suppliers and its import preferences. The browsing and editing dialogs
+// and the item painter of the host's manager are not reached from here.
 class ISupplierManager : public IInterface {
  public:
   QL_INTERFACE_ID("{97721AC7-897A-43F2-86F7-2D41DE95D7DB}")
+  // Nil when no supplier has that name (case ignored).
+  virtual HRESULT GetSupplierByName(const std::string& AName, IPtr<ISupplier>& Result) = 0;
+  virtual HRESULT GetSupplierCount(int32_t& Result) = 0;
+  virtual HRESULT GetSupplier(int32_t Index, IPtr<ISupplier>& Result) = 0;
   virtual HRESULT GetImportParameterPreferencesCount(int32_t& Result) = 0;
   virtual HRESULT GetImportParameterPreferences(int32_t Index, IPtr<ISupplierImportParameterPref>& Result) = 0;
   virtual HRESULT FindImportParameterPreferences(const std::string& ParameterName,
