@@ -18,6 +18,7 @@
 
 namespace {
 
+using classlib::HRESULT;
 using classlib::IPtr;
 
 constexpr int cRecordCount = 10;

@@ -49,6 +49,9 @@ struct THub {
   std::map<pid_t, TThreadID> Ids;
   uintptr_t NextWnd = 0x1000;
   TThreadID NextThread = 0;
+  // Queues outlive the module that asked for them first: the hub's own copy makes them all, so that no
+  // queue's bookkeeping lives in a module that may be unloaded.
+  std::shared_ptr<TQueue> (*NewQueue)() = [] { return std::make_shared<TQueue>(); };
 };
 THub GOwnHub;
 THub* GHub = &GOwnHub;
@@ -62,7 +65,7 @@ thread_local const std::atomic<bool>* GTerminated = nullptr;
 // The calling thread's queue, made on first use. The hub's lock held.
 TQueue& OwnQueue() {
   auto& q = GHub->Queues[GetCurrentThreadId()];
-  if (!q) q = std::make_shared<TQueue>();
+  if (!q) q = GHub->NewQueue();
   return *q;
 }
 
@@ -333,7 +336,7 @@ void TThread::Start() {
     std::unique_lock lock(GHub->Lock);
     std::lock_guard ids(GHub->IdLock);
     FThreadID = ++GHub->NextThread;
-    GHub->Queues[FThreadID] = std::make_shared<TQueue>();
+    GHub->Queues[FThreadID] = GHub->NewQueue();
   }
   std::shared_ptr<TState> state = FState;
   TThreadID id = FThreadID;
