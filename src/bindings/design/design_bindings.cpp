@@ -10,6 +10,7 @@
 #include "design/sch_routines.h"
 #include "design/sch_server.h"
 #include "design/supplier_links.h"
+#include "design/supplier_search.h"
 #include "script/registry.h"
 #include "design/layer_set.h"
 #include "design/output_generator.h"
@@ -100,6 +101,7 @@ void RegisterTables() {
 #include "bindings/design/rt_abstractoutput.def"
 #include "bindings/design/sch_routines.def"
 #include "bindings/design/supplier_links.def"
+#include "bindings/design/supplier_search.def"
 }
 
 void RegisterLayerRecord() {
