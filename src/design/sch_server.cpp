@@ -266,6 +266,25 @@ std::string ConvertFileName_VexoToQelTarv(const std::string& AOriginalName, cons
   return classlib::ExtractFilePath(AOriginalName) + base + "." + defaultExtension;
 }
 
+std::string GetResolvedSheetFileName(const std::string& AOriginalSFN, rtl::IProject* AProject) {
+  if (AOriginalSFN.find(';') != std::string::npos || !AProject) return AOriginalSFN;
+  auto among = [&](const std::string& Name) {
+    int32_t count = 0;
+    OleCheck(AProject->DM_LogicalDocumentCount(count));
+    for (int32_t i = 0; i < count; ++i) {
+      IPtr<rtl::IDocument> document;
+      OleCheck(AProject->DM_LogicalDocuments(i, document));
+      std::string path;
+      if (document) OleCheck(document->DM_FullPath(path));
+      if (document && classlib::SameText(classlib::ExtractFileName(path), Name)) return true;
+    }
+    return false;
+  };
+  if (among(AOriginalSFN)) return AOriginalSFN;
+  std::string converted = ConvertFileName_VexoToQelTarv(AOriginalSFN, "SCH");
+  return among(converted) ? converted : AOriginalSFN;
+}
+
 std::string ConvertSheetFileNameToFullPath_DeviceSheet(const std::string& ASheetFileName) {
   IPtr<IDeviceSheetManager> manager = DeviceSheetManager();
   if (!manager) return ASheetFileName;

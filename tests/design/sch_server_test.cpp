@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <type_traits>
 
 #include "host/sch/sch_editor.h"
+#include "host/stub/workspace.h"
 #include "rtl/client.h"
 
 #include "error_of.h"
@@ -246,10 +248,68 @@ TEST(SchServer, FileNamesInTheFormOfAKind) {
       {"/p/a.H", "C", "/p/a.c"},
       {"/p/readme", "C", "/p/readme.c"},
       {"/p/a.TXT", "TEXT", "/p/a.TXT"},
+      // A schematic keeps its former extension in its base name.
+      {"/p/power.SchDoc", "SCH", "/p/power_SchDoc.qsch"},
+      {"/p/power.h", "SCH", "/p/power_h.qsch"},
+      {"/p/power", "SCH", "/p/power.qsch"},
+      {"/p/power.QSCH", "SCH", "/p/power.QSCH"},
+      {"/p/power.h", "H", "/p/power.h"},
   };
   for (const Case& c : cases) EXPECT_EQ(ConvertFileName_VexoToQelTarv(c.Name, c.Kind), c.Expected) << c.Name;
   rtl::SetClient(nullptr);
   EXPECT_EQ(ConvertFileName_VexoToQelTarv("/p/a.h", "TEXT"), "/p/a.h");
+}
+
+TEST(SchServer, SheetFileNamesResolvedAmongTheProjectsDocuments) {
+  auto client = MakeInterfaced<host::TClient>();
+  rtl::SetClient(client.Get());
+  auto project = MakeInterfaced<host::TProject>("/p/board.qprj", host::TProjectFile{});
+  project->AddDocument("/p/sheets/Power_SchDoc.qsch");
+  project->AddDocument("/p/sheets/usb.qsch");
+  project->AddDocument("/p/io.SchDoc");
+  struct Case {
+    const char* Name;
+    const char* Expected;
+  };
+  const Case cases[] = {
+      {"USB.qsch", "USB.qsch"},              // there as it is
+      {"io.schdoc", "io.schdoc"},            // there as it is, case ignored
+      {"power.SchDoc", "power_SchDoc.qsch"},  // there in its schematic form
+      {"usb", "usb.qsch"},
+      {"other.SchDoc", "other.SchDoc"},      // in neither form
+      {"power.SchDoc;2", "power.SchDoc;2"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(GetResolvedSheetFileName(c.Name, project.Get()), c.Expected) << c.Name;
+  EXPECT_EQ(GetResolvedSheetFileName("power.SchDoc", nullptr), "power.SchDoc");
+  rtl::SetClient(nullptr);
+}
+
+TEST(SchServer, DefaultSheetStyleFollowsTheLocalesCountry) {
+  struct TSaved {
+    const char* Name;
+    std::string Value;
+    bool Set;
+  };
+  std::vector<TSaved> saved;
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* v = std::getenv(name);
+    saved.push_back({name, v ? v : "", v != nullptr});
+    ::unsetenv(name);
+  }
+  struct Case {
+    const char* Locale;
+    int32_t Style;
+  };
+  const Case cases[] = {{"en_US.UTF-8", eSheetA}, {"es_us", eSheetA}, {"C", eSheetA},
+                        {"en_GB.UTF-8", eSheetA4}, {"de_DE@euro", eSheetA4}, {"fr", eSheetA4}};
+  for (const Case& c : cases) {
+    ::setenv("LC_ALL", c.Locale, 1);
+    EXPECT_EQ(GetDefaultSchSheetStyle(), c.Style) << c.Locale;
+  }
+  for (const TSaved& s : saved) {
+    if (s.Set) ::setenv(s.Name, s.Value.c_str(), 1);
+    else ::unsetenv(s.Name);
+  }
 }
 
 TEST(SchServer, NilWithoutClientOrModule) {
