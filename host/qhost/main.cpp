@@ -70,7 +70,7 @@ constexpr const char* cUsage =
     "       qhost [--yes | --no] jtag load FILE [--chunks] [--out BIN]\n"
     "       qhost [--yes | --no] project-options PROJECT.qprj [DOCUMENT] [--page TOOLID]\n"
     "       qhost [--yes | --no] options PROJECT.qprj [DOCUMENT] [--page TOOLID]\n"
-    "       qhost script FILE.pas [--modal-answer ok|cancel]\n"
+    "       qhost script [--schematic S.qsch]... [--save] FILE.pas [--modal-answer ok|cancel]\n"
     "       qhost supplier-search --url URL [--link S.qsch DESIGNATOR] KEYWORDS...\n"
     "  info      print the project, its documents and its option storage\n"
     "  build     build the project (rebuild: everything anew)\n"

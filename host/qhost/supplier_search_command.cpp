@@ -9,7 +9,7 @@
 #include "design/sch_server.h"
 #include "design/supplier_search.h"
 #include "host/cobbleton/stub_supplier.h"
-#include "host/qhost/loaded_module.h"
+#include "host/qhost/library_module.h"
 #include "host/sch/sch_editor.h"
 #include "host/sch/sch_file.h"
 #include "host/stub/host.h"
@@ -75,8 +75,7 @@ int Search(const std::string& URL, const std::string& Keywords, const std::strin
   int result = 0;
   IPtr<design::ISupplierSourceRelationship> first;
   {
-    qhost::TLoadedModule library(qhost::ModuleFile("System/Cobbleton.so", QHOST_SYSTEM_DIR));
-    library.Function<void(void*)>("QuillShareMessageHub")(classlib::MessageHub());
+    std::unique_ptr<qhost::TLoadedModule> library = qhost::LoadLibraryModule();
     {
       IPtr<design::ISupplierManager> manager = design::SupplierManager();
       IPtr<design::ISupplier> supplier;

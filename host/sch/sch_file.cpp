@@ -57,7 +57,7 @@ class TReader {
   TReader(std::string AFileName) : FFileName(std::move(AFileName)) {}
 
   TSchematic Build(const std::vector<TSection>& Sections) {
-    FResult.Sheet = classlib::MakeInterfaced<TContainer>(sch::eSheet, FFileName);
+    FResult.Sheet = classlib::MakeInterfaced<TSheet>(FFileName);
     for (const TSection& s : Sections) Add(s);
     return std::move(FResult);
   }

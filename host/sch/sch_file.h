@@ -32,7 +32,7 @@ using classlib::Exception;
 QL_EXCEPTION_CLASS(ESchematicFileError, Exception)
 
 struct TSchematic {
-  IPtr<TContainer> Sheet;
+  IPtr<TSheet> Sheet;
   // Every object by its path.
   std::map<std::string, IPtr<sch::ISch_BasicContainer>> Objects;
   template <class T>

@@ -1,6 +1,7 @@
 #include "design/library_accessors.h"
 
 #include "classlib/exception.h"
+#include "rtl/client.h"
 #include "rtl/host_api.h"
 
 namespace design {
@@ -90,6 +91,23 @@ HRESULT TServerModel::CheckSchPins(bool& B) {
 HRESULT TServerModel::CheckModelPins(bool& B) {
   B = FCheckModelPins;
   return S_OK;
+}
+
+TLibraryReportInfo::TLibraryReportInfo(std::string ALibraryPath) : FLibraryPath(std::move(ALibraryPath)) {
+  IPtr<rtl::IClient> client = rtl::Client();
+  if (!client) throw classlib::Exception("No host client for the library report of " + FLibraryPath);
+  classlib::OleCheck(client->GetDocumentByPath(FLibraryPath, FDocument));
+  FDocumentWasOpen = FDocument != nullptr;
+  if (FDocumentWasOpen) return;
+  std::string kind;
+  classlib::OleCheck(client->GetDocumentKindFromDocumentPath(FLibraryPath, kind));
+  classlib::OleCheck(client->OpenDocument(kind, FLibraryPath, FDocument));
+}
+
+TLibraryReportInfo::~TLibraryReportInfo() {
+  if (FDocumentWasOpen || !FDocument) return;
+  // A destructor raises nothing: a host that cannot close the document keeps it.
+  if (IPtr<rtl::IClient> client = rtl::Client()) client->CloseDocument(FDocument.Get());
 }
 
 }  // namespace design

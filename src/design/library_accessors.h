@@ -7,8 +7,10 @@
 #include <memory>
 #include <string>
 
-#include "classlib/interfaces.h"
 #include <vector>
+
+#include "classlib/interfaces.h"
+#include "rtl/host_interfaces.h"
 
 namespace design {
 
@@ -153,6 +155,25 @@ class TServerModel : public classlib::TInterfacedObject, public IServerModel {
   std::string FName;
   bool FCheckSchPins, FCheckModelPins;
   std::vector<std::string> FPorts;
+};
+
+// The base of a library report: the library document it reports on, opened through the host when the host
+// does not have it open yet, and closed again with the report in that case.
+class TLibraryReportInfo : public classlib::TInterfacedObject, public IInterface {
+  QL_IMPLEMENT_IINTERFACE(classlib::TInterfacedObject, IInterface)
+ public:
+  // Host calls that fail raise.
+  explicit TLibraryReportInfo(std::string ALibraryPath);
+  ~TLibraryReportInfo() override;
+
+  const std::string& LibraryPath() const { return FLibraryPath; }
+  bool DocumentWasOpen() const { return FDocumentWasOpen; }
+  rtl::IServerDocument* Document() const { return FDocument.Get(); }
+
+ private:
+  std::string FLibraryPath;
+  bool FDocumentWasOpen = false;
+  IPtr<rtl::IServerDocument> FDocument;
 };
 
 }  // namespace design

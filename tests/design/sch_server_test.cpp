@@ -6,7 +6,9 @@
 #include <type_traits>
 
 #include "host/sch/sch_editor.h"
+#include "host/stub/host.h"
 #include "host/stub/workspace.h"
+#include "rtl/host_api.h"
 #include "rtl/client.h"
 
 #include "error_of.h"
@@ -310,6 +312,60 @@ TEST(SchServer, DefaultSheetStyleFollowsTheLocalesCountry) {
     if (s.Set) ::setenv(s.Name, s.Value.c_str(), 1);
     else ::unsetenv(s.Name);
   }
+}
+
+TEST(SchServer, DocumentUnitsFromTheDocumentElseThePreferences) {
+  rtl::SetClient(nullptr);
+  EXPECT_EQ(GetCurrentDocumentUnit(), eMil) << "no schematic editor";
+  EXPECT_EQ(GetCurrentDocumentUnitSystem(), eImperial);
+  auto client = MakeInterfaced<host::TClient>();
+  rtl::SetClient(client.Get());
+  IPtr<TServer> server = AddSchematicEditor(*client);
+  server->DefaultUnit = eMM;
+  server->DefaultUnitSystem = eMetric;
+  auto loose = MakeInterfaced<TParameter>("Value", "1");
+  EXPECT_EQ(GetCurrentDocumentUnit(), eMM) << "no document open";
+  EXPECT_EQ(GetCurrentDocumentUnitSystem(), eMetric);
+  EXPECT_EQ(GetSchObjectOwnerDocumentUnit(loose.Get()), eMM);
+  EXPECT_EQ(GetSchObjectOwnerDocumentUnit(nullptr), eMM);
+
+  auto first = MakeInterfaced<TSheet>("/p/a.qsch");
+  auto second = MakeInterfaced<TSheet>("/p/b.qsch");
+  first->Unit = eIN;
+  second->Unit = eCM;
+  second->UnitSystem = eImperial;
+  auto u1 = Add(first, MakeInterfaced<TComponent>("U1"));
+  auto pin = Add(u1, MakeInterfaced<TPin>("1"));
+  server->OpenDocument(first);
+  server->OpenDocument(second);
+  EXPECT_EQ(GetCurrentDocumentUnit(), eCM);
+  EXPECT_EQ(GetCurrentDocumentUnitSystem(), eImperial);
+  EXPECT_EQ(GetSchObjectOwnerDocumentUnit(pin.Get()), eIN) << "the pin's own document";
+  EXPECT_EQ(GetSchObjectOwnerDocumentUnit(first.Get()), eIN);
+  IPtr<ISch_Document> found;
+  server->GetSchDocumentByPath("/P/A.QSCH", found);
+  EXPECT_EQ(found.Get(), static_cast<ISch_Document*>(first.Get()));
+  rtl::SetClient(nullptr);
+}
+
+TEST(SchServer, OwnerProjectThroughTheWorkspace) {
+  auto sheet = MakeInterfaced<TSheet>("/p/board.qsch");
+  auto u1 = Add(sheet, MakeInterfaced<TComponent>("U1"));
+  auto other = MakeInterfaced<TSheet>("/p/other.qsch");
+  EXPECT_EQ(Sch_GetOwnerProject(u1.Get()), nullptr) << "no workspace";
+  host::THost h;
+  rtl::SetExportResolver(host::THost::Resolver());
+  rtl::ResetHostApiBinding();
+  auto project = MakeInterfaced<host::TProject>("/p/board.qprj", host::TProjectFile{});
+  project->AddDocument("/p/board.qsch");
+  h.Workspace().AddProject(project);
+  IPtr<rtl::IProject> owner = Sch_GetOwnerProject(u1.Get());
+  EXPECT_EQ(owner.Get(), static_cast<rtl::IProject*>(project.Get()));
+  EXPECT_EQ(Sch_GetOwnerProject(other.Get()), nullptr) << "a document of no project";
+  EXPECT_EQ(Sch_GetOwnerProject(MakeInterfaced<TComponent>("U9").Get()), nullptr) << "in no document";
+  EXPECT_EQ(Sch_GetOwnerProject(nullptr), nullptr);
+  rtl::SetExportResolver(nullptr);
+  rtl::ResetHostApiBinding();
 }
 
 TEST(SchServer, NilWithoutClientOrModule) {

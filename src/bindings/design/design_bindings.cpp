@@ -102,6 +102,7 @@ void RegisterTables() {
 #include "bindings/design/sch_routines.def"
 #include "bindings/design/supplier_links.def"
 #include "bindings/design/supplier_search.def"
+#include "bindings/design/sch_objects.def"
 }
 
 void RegisterLayerRecord() {

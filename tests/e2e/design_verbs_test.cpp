@@ -1,5 +1,5 @@
-// qhost supplier-search against the stub server: the results, statistics and errors it prints, and the
-// first result linked into a schematic file.
+// qhost's design verbs: supplier-search against the stub server (the results, statistics and errors it
+// prints, the first result linked into a schematic file), and script with a schematic open.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -24,7 +24,13 @@ struct TQhostRun {
   std::string Output;  // standard output and standard error together
 };
 
-class SupplierSearchTest : public ::testing::Test {
+struct Case {
+  std::vector<std::string> Arguments;
+  int Exit;
+  std::string Output;
+};
+
+class DesignVerbsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string tmpl = std::string(P_tmpdir) + "/quill-e2e-supplier-XXXXXX";
@@ -39,6 +45,7 @@ class SupplierSearchTest : public ::testing::Test {
     platform::SetEnvironmentValue(FEnvironment, "XDG_CACHE_HOME", FRoot + "/cache");
     platform::SetEnvironmentValue(FEnvironment, "XDG_RUNTIME_DIR", FRoot + "/run");
     platform::SetEnvironmentValue(FEnvironment, "QUILLMARK_REGISTRY", FRoot + "/registry");
+    platform::SetEnvironmentValue(FEnvironment, "QT_QPA_PLATFORM", "offscreen");  // script opens no window here
   }
   void TearDown() override { fs::remove_all(FRoot); }
 
@@ -80,7 +87,7 @@ class SupplierSearchTest : public ::testing::Test {
   std::vector<std::string> FEnvironment;
 };
 
-TEST_F(SupplierSearchTest, LinksTheFirstResultIntoTheComponent) {
+TEST_F(DesignVerbsTest, LinksTheFirstResultIntoTheComponent) {
   TQhostRun run = Qhost({"supplier-search", "--url", FServer.BaseURL(), "--link", FRoot + "/link.qsch", "U1",
                          "10k", "0603"});
   EXPECT_EQ(run.ExitCode, 0) << run.Output;
@@ -109,7 +116,7 @@ TEST_F(SupplierSearchTest, LinksTheFirstResultIntoTheComponent) {
             "\n[Parameter:U1/ComponentLink1Description]\nText=https://example.com/r10k.pdf\nHidden=True\n");
 }
 
-TEST_F(SupplierSearchTest, ErrorsAndRefusals) {
+TEST_F(DesignVerbsTest, ErrorsAndRefusals) {
   FServer.SetMode(teststub::TMode::Redirect);
   TQhostRun redirected = Qhost({"supplier-search", "--url", FServer.BaseURL(), "--link", FRoot + "/link.qsch", "U1", "r"});
   EXPECT_EQ(redirected.ExitCode, 1);
@@ -118,23 +125,48 @@ TEST_F(SupplierSearchTest, ErrorsAndRefusals) {
   EXPECT_EQ(Read(FRoot + "/link.qsch"), Read(QUILL_TEST_DATA "/supplier/link.qsch")) << "the file is untouched";
 
   const size_t asked = FServer.Requests().size();
-  struct Case {
-    std::vector<std::string> Arguments;
-    std::string Output;
-  };
   const Case cases[] = {
-      {{"supplier-search", "--url", "file:///etc/passwd", "r"}, "qhost: file:///etc/passwd is not an http or https address\n"},
-      {{"supplier-search", "--url", FServer.BaseURL(), "--link", FRoot + "/link.qsch", "U9", "r"},
+      {{"supplier-search", "--url", "file:///etc/passwd", "r"}, 2, "qhost: file:///etc/passwd is not an http or https address\n"},
+      {{"supplier-search", "--url", FServer.BaseURL(), "--link", FRoot + "/link.qsch", "U9", "r"}, 2,
        "qhost: " + FRoot + "/link.qsch has no component U9\n"},
-      {{"supplier-search", "--url", FServer.BaseURL(), "--link", FRoot + "/none.qsch", "U1", "r"},
+      {{"supplier-search", "--url", FServer.BaseURL(), "--link", FRoot + "/none.qsch", "U1", "r"}, 2,
        "qhost: " + FRoot + "/none.qsch: cannot be read\n"},
   };
   for (const Case& c : cases) {
     TQhostRun run = Qhost(c.Arguments);
-    EXPECT_EQ(run.ExitCode, 2);
+    EXPECT_EQ(run.ExitCode, c.Exit);
     EXPECT_EQ(run.Output, c.Output);
   }
   EXPECT_EQ(FServer.Requests().size(), asked) << "nothing is asked before the arguments are good";
+}
+
+TEST_F(DesignVerbsTest, ScriptOverAnOpenSchematic) {
+  const std::string sheet = FRoot + "/link.qsch";
+  TQhostRun run = Qhost({"script", "--schematic", sheet, "--save", QUILL_TEST_DATA "/supplier/link.pas"});
+  EXPECT_EQ(run.ExitCode, 0) << run.Output;
+  EXPECT_EQ(run.Output, "25.4mil\nU1 True 10k\nSupplier Part Number 1 0\n");
+  EXPECT_EQ(Read(sheet),
+            "[Component:U1]\nDisplayMode=0\n"
+            "\n[Parameter:U1/Value]\nText=10k\n"
+            "\n[Parameter:U1/ComponentLink1URL]\nText=https://example.com/r10k.pdf\nHidden=True\n"
+            "\n[Parameter:U1/ComponentLink1Description]\nText=https://example.com/r10k.pdf\nHidden=True\n");
+
+  // A script that fails after changing the schematic leaves the file as it was.
+  fs::copy_file(QUILL_TEST_DATA "/supplier/link.qsch", sheet, fs::copy_options::overwrite_existing);
+  TQhostRun failed = Qhost({"script", "--schematic", sheet, "--save", QUILL_TEST_DATA "/supplier/fails.pas"});
+  EXPECT_EQ(failed.ExitCode, 1) << failed.Output;
+  EXPECT_EQ(Read(sheet), Read(QUILL_TEST_DATA "/supplier/link.qsch"));
+
+  const Case cases[] = {
+      {{"script", "--save", QUILL_TEST_DATA "/supplier/link.pas"}, 2, "qhost: --save needs a --schematic\n"},
+      {{"script", "--schematic", FRoot + "/none.qsch", QUILL_TEST_DATA "/supplier/link.pas"}, 1,
+       "qhost: " + FRoot + "/none.qsch: cannot be read\n"},
+  };
+  for (const Case& c : cases) {
+    TQhostRun r = Qhost(c.Arguments);
+    EXPECT_EQ(r.ExitCode, c.Exit);
+    EXPECT_EQ(r.Output.substr(0, c.Output.size()), c.Output);
+  }
 }
 
 }  // namespace
