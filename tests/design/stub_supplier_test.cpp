@@ -134,15 +134,16 @@ TEST_F(StubSupplier, SynchronousSearches) {
 TEST_F(StubSupplier, MisbehavingServersGiveErrors) {
   struct Case {
     teststub::TMode Mode;
+    int32_t TimeoutMS;  // 0: the longest
     std::string Error;  // the message's end
   };
-  Settings->SetState_TimeoutMS(300);
   const Case cases[] = {
-      {teststub::TMode::Silence, " within 300 ms"},
-      {teststub::TMode::Oversized, " is larger than 1 MiB"},
-      {teststub::TMode::Redirect, ": redirects are refused"},
+      {teststub::TMode::Silence, 300, " within 300 ms"},
+      {teststub::TMode::Oversized, 0, " is larger than 1 MiB"},
+      {teststub::TMode::Redirect, 0, ": redirects are refused"},
   };
   for (const Case& c : cases) {
+    Settings->SetState_TimeoutMS(c.TimeoutMS);
     Server.SetMode(c.Mode);
     THeard heard = SearchInBackground(Supplier.Get(), "r");
     EXPECT_TRUE(heard.Results.empty());
