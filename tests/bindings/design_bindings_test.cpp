@@ -11,7 +11,9 @@
 #include "classlib/classlib.h"
 #include "classlib/thread.h"
 #include "design/design.h"
+#include "design/library_accessors.h"
 #include "design/supplier_search.h"
+#include "host/stub/client.h"
 #include "host/cobbleton/stub_supplier.h"
 #include "fpga/fpga.h"
 #include "host/kelvra/kelvra.h"
@@ -252,6 +254,39 @@ TEST(DesignBindings, SuppliersFromAScript) {
                  classlib::Exception);
   }
   dlclose(module);
+}
+
+// A script supplies a library report's operations through event links; one it does not supply fails.
+TEST(DesignBindings, LibraryReportOperationsFromAScript) {
+  IPtr<host::TClient> client = MakeInterfaced<host::TClient>();
+  rtl::SetClient(client.Get());
+  const std::string library = ::testing::TempDir() + "/report.IntLib";
+  std::ofstream(library) << "library\n";
+  {
+    auto report = MakeInterfaced<design::TLibraryReportInfo>(library);
+    script::TDCScripter s;
+    s.SetLanguage("DelphiScript");
+    s.SetScriptText("function Title: String; begin Result := 'Parts of the library'; end;\n"
+                    "function Count: Integer; begin Result := 2; end;\n"
+                    "function Name(I: Integer): String; begin Result := 'P' + IntToStr(I + 1); end;\n");
+    for (auto [event, routine] : {std::pair{"OnGetTitle", "Title"}, {"OnGetParameterCount", "Count"},
+                                  {"OnGetParameterName", "Name"}})
+      ASSERT_TRUE(s.AddEventLink(report.Get(), event, false, routine)->Linked) << event;
+    IPtr<design::ILibraryReportInfo> info(report.Get());
+    std::string text;
+    int32_t count = 0;
+    EXPECT_EQ(info->GetTitle(text), classlib::S_OK);
+    EXPECT_EQ(text, "Parts of the library");
+    EXPECT_EQ(info->GetParameterCount(count), classlib::S_OK);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(info->GetParameterName(1, text), classlib::S_OK);
+    EXPECT_EQ(text, "P2");
+    EXPECT_EQ(info->GetDocumentKind(text), classlib::E_UNEXPECTED);
+    EXPECT_EQ(classlib::TakeErrorInfoMessage(), "Abstract Error");
+    EXPECT_EQ(text, "");
+  }
+  rtl::SetClient(nullptr);
+  std::remove(library.c_str());
 }
 
 TEST(DesignBindings, CompactSetConstants) {

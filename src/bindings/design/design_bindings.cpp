@@ -257,7 +257,20 @@ void RegisterBoardUnitTypes() {
   Constant("eV6_BottomPadMasterPlot", script::Variant(design::eV6_BottomPadMasterPlot));
 }
 
+// A library report's operations are the script's routines, linked as events.
+void RegisterLibraryReportEvents() {
+  using design::TLibraryReportInfo;
+  script::bind::RegisterEvent<TLibraryReportInfo>("OnGetParameterCount", &TLibraryReportInfo::OnGetParameterCount);
+  script::bind::RegisterEvent<TLibraryReportInfo>("OnGetParameterName", &TLibraryReportInfo::OnGetParameterName);
+  script::bind::RegisterEvent<TLibraryReportInfo>("OnGetParameterValue", &TLibraryReportInfo::OnGetParameterValue);
+  script::bind::RegisterEvent<TLibraryReportInfo>("OnGetTitle", &TLibraryReportInfo::OnGetTitle);
+  script::bind::RegisterEvent<TLibraryReportInfo>("OnGetLibraryIterator", &TLibraryReportInfo::OnGetLibraryIterator);
+  script::bind::RegisterEvent<TLibraryReportInfo>("OnGetDocumentKind", &TLibraryReportInfo::OnGetDocumentKind);
+  script::bind::RegisterEvent<TLibraryReportInfo>("OnGetComponentList", &TLibraryReportInfo::OnGetComponentList);
+}
+
 void RegisterDesignBindings() {
+  RegisterLibraryReportEvents();
   RegisterLayerRecord();
   RegisterBoardUnitTypes();
   RegisterLayerConstants();
