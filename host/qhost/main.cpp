@@ -59,6 +59,7 @@
 #include "rtl/rtl.h"
 #include "toolchain/build_listener.h"
 #include "script_command.h"
+#include "supplier_search_command.h"
 
 namespace {
 
@@ -74,8 +75,9 @@ constexpr const char* cUsage =
     "       qhost [--yes | --no] jtag load FILE [--chunks] [--out BIN]\n"
     "       qhost [--yes | --no] project-options PROJECT.qprj [DOCUMENT] [--page TOOLID]\n"
     "       qhost [--yes | --no] options PROJECT.qprj [DOCUMENT] [--page TOOLID]\n"
-    "       qhost script FILE.pas [--modal-answer ok|cancel]\n"
+    "       qhost script [--schematic S.qsch]... [--save] FILE.pas [--modal-answer ok|cancel]\n"
     "       qhost [--yes | --no] flow PROJECT.qprj [NODE] [--if-out-of-date|--all|--whole|--state|--edit]\n"
+    "       qhost supplier-search --url URL [--link S.qsch DESIGNATOR] KEYWORDS...\n"
     "  info      print the project, its documents and its option storage\n"
     "  build     build the project (rebuild: everything anew)\n"
     "  dry-run   list what a build would run, running nothing\n"
@@ -87,6 +89,8 @@ constexpr const char* cUsage =
     "  script    run a script; its form (FILE.dfm beside it) is shown modally after the main block\n"
     "  flow      run the project's programmable-logic flow, or the node NODE of it (--state: show the\n"
     "            tree's states; --edit: the node's properties)\n"
+    "  supplier-search  search the library module's supplier \"Stub\" at URL; --link writes the first result\n"
+    "            into the schematic's component and saves it\n"
     "  --yes     answer message boxes with Yes (or OK)\n"
     "  --no      answer message boxes with No (or Cancel)\n";
 
@@ -381,6 +385,7 @@ int main(int argc, char** argv) {
     return result;
   }
   if (c.Command == "script") return RunScriptCommand(rest, argc, argv);
+  if (c.Command == "supplier-search") return RunSupplierSearchCommand(rest);
   qhost::TFlowCommand flow;
   if (c.Command == "flow") {
     std::string problem;
