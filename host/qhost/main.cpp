@@ -10,6 +10,8 @@
 //                        the host's project-options dialog in a window, with the module's option page
 //   qhost [--yes | --no] options PROJECT.qprj [DOCUMENT] [--page TOOLID]
 //                        the module's own options dialog; the project file is saved when it changed options
+//   qhost outputs BOARD.qbd [--to DIR] [--set NAME=VALUE]...  /  qhost print PROJECT.qprj [--to DIR]
+//                        the layer-stack report of a board, or its pages as PNG files (outputs_command.h)
 //
 // The module commands load the workspace module and libquillmark.so, make the manager with the project as
 // host project, show the host's progress display and messages on the terminal and exit with 0 on success,
@@ -44,6 +46,7 @@
 #include "classlib/file_sysutils.h"
 #include "host/qhost/jtag_command.h"
 #include "host/qhost/loaded_module.h"
+#include "host/qhost/outputs_command.h"
 #include "host/qhost/project_options.h"
 #include "host/qhost/terminal_report.h"
 #include "host/stub/host.h"
@@ -70,6 +73,8 @@ constexpr const char* cUsage =
     "       qhost [--yes | --no] project-options PROJECT.qprj [DOCUMENT] [--page TOOLID]\n"
     "       qhost [--yes | --no] options PROJECT.qprj [DOCUMENT] [--page TOOLID]\n"
     "       qhost script FILE.pas [--modal-answer ok|cancel]\n"
+    "       qhost outputs BOARD.qbd [--to DIR] [--set NAME=VALUE]...\n"
+    "       qhost print PROJECT.qprj [--to DIR]\n"
     "  info      print the project, its documents and its option storage\n"
     "  build     build the project (rebuild: everything anew)\n"
     "  dry-run   list what a build would run, running nothing\n"
@@ -79,6 +84,8 @@ constexpr const char* cUsage =
     "  project-options  the project's options in a window (OK: applied and saved, exit 0; Cancel: exit 1)\n"
     "  options   the module's options dialog (changed options saved, exit 0; nothing changed: exit 1)\n"
     "  script    run a script; its form (FILE.dfm beside it) is shown modally after the main block\n"
+    "  outputs   write the layer-stack report of a board\n"
+    "  print     write the pages of the project's boards as PNG files\n"
     "  --yes     answer message boxes with Yes (or OK)\n"
     "  --no      answer message boxes with No (or Cancel)\n";
 
@@ -359,6 +366,8 @@ int main(int argc, char** argv) {
     return result;
   }
   if (c.Command == "script") return RunScriptCommand(rest, argc, argv);
+  if (c.Command == "outputs") return RunOutputsCommand(rest);
+  if (c.Command == "print") return RunPrintCommand(rest, argc, argv);
   if (c.Command == "compile") {
     if (rest.size() != 2) return Usage("compile takes one project file and one source file");
     c.File = rest[1];
