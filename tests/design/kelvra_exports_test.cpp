@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <cstring>
 #include <fstream>
 
@@ -231,6 +233,29 @@ TEST_F(KelvraExports, APolygonOfMoreThan5001SegmentsIsRefused) {
   }
   text.resize(text.rfind("Segment5002"));
   EXPECT_EQ(kelvra::ParseBoardFile(text, "big.qbd")->ObjectByHandle(1)->Segments.size(), 5001u);
+}
+
+// The module itself, found by the design library only among the loaded modules: missing at first, bound
+// at the first call after something loaded it, and gone again once unloaded and bound anew.
+TEST(KelvraModule, LoadedLaterBindsAtTheNextCall) {
+  rtl::SetExportResolver(nullptr);
+  BindPcbApi();
+  ASSERT_EQ(PcbApi().PcbApiModule, nullptr);
+  EXPECT_EQ(PcbApi_GetObjectIdFromObjectHandle(7), 0);  // the default
+  void* module = ::dlopen(QUILL_KELVRA, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(module, nullptr) << ::dlerror();
+  auto* control = reinterpret_cast<int32_t (*)(int32_t, int32_t, const char*, char*, int32_t)>(
+      ::dlsym(module, "KelvraControl"));
+  ASSERT_NE(control, nullptr);
+  char error[256] = {};
+  const int32_t handle = control(kelvra::cControlOpen, 0, cFour.c_str(), error, sizeof error);
+  ASSERT_NE(handle, 0) << error;
+  EXPECT_EQ(PcbApi_GetObjectIdFromObjectHandle(7), rtl::eTrackObject);
+  EXPECT_NE(PcbApi().PcbApiModule, nullptr);
+  EXPECT_EQ(control(kelvra::cControlClose, handle, nullptr, nullptr, 0), 0);
+  ::dlclose(module);
+  BindPcbApi();
+  EXPECT_EQ(PcbApi().PcbApiModule, nullptr);
 }
 
 }  // namespace
