@@ -322,12 +322,8 @@ classlib::HRESULT Heard(int32_t Handle, int32_t Code, const char* Data) {
 
 TEST(DesignBindings, AScriptRunsAGeneratorWithTheFileMakerItSupplies) {
   script::TDCScripter s;
-  s.SetLanguage("DelphiScript");
   std::string error;
-  s.OnError = [&](script::TDCScripter*, const script::TExcepInfo& info, int32_t, int32_t line, bool& handled) {
-    if (error.empty()) error = "line " + std::to_string(line) + ": " + info.Description;
-    handled = true;
-  };
+  bindings_test::UseDelphiScript(s, error);
   s.SetScriptText(
       "procedure MakeFile(Maker);\n"
       "var F, Names;\n"
