@@ -139,6 +139,7 @@ struct TTarget {
   TBoard* Board = nullptr;
   TPrimitive* Object = nullptr;
 };
+// The newest open board that knows the handle, as its own or an object's.
 TTarget Find(int64_t Handle) {
   for (auto it = Boards().rbegin(); it != Boards().rend(); ++it) {
     if (static_cast<int64_t>((*it)->Handle) == Handle) return {it->Get(), nullptr};
@@ -495,7 +496,9 @@ extern "C" __attribute__((visibility("default"))) int32_t KelvraControl(int32_t 
         for (const std::string& line : Log()) all += line + "\n";
         return CopyText(all, Buffer, Capacity);
       }
-      default: return CopyText("unknown control command " + std::to_string(Command), Buffer, Capacity), 0;
+      default:
+        CopyText("unknown control command " + std::to_string(Command), Buffer, Capacity);
+        return 0;
     }
   } catch (const classlib::Exception& e) {
     CopyText(e.Message(), Buffer, Capacity);
