@@ -62,6 +62,7 @@
 #include "rtl/rtl.h"
 #include "toolchain/build_listener.h"
 #include "script_command.h"
+#include "supplier_search_command.h"
 
 namespace {
 
@@ -77,10 +78,11 @@ constexpr const char* cUsage =
     "       qhost [--yes | --no] jtag load FILE [--chunks] [--out BIN]\n"
     "       qhost [--yes | --no] project-options PROJECT.qprj [DOCUMENT] [--page TOOLID]\n"
     "       qhost [--yes | --no] options PROJECT.qprj [DOCUMENT] [--page TOOLID]\n"
-    "       qhost script FILE.pas [--modal-answer ok|cancel]\n"
+    "       qhost script [--schematic S.qsch]... [--save] FILE.pas [--modal-answer ok|cancel]\n"
     "       qhost outputs BOARD.qbd [--to DIR] [--set NAME=VALUE]...\n"
     "       qhost print PROJECT.qprj [--to DIR]\n"
     "       qhost [--yes | --no] flow PROJECT.qprj [NODE] [--if-out-of-date|--all|--whole|--state|--edit]\n"
+    "       qhost supplier-search --url URL [--link S.qsch DESIGNATOR] KEYWORDS...\n"
     "  info      print the project, its documents and its option storage\n"
     "  build     build the project (rebuild: everything anew)\n"
     "  dry-run   list what a build would run, running nothing\n"
@@ -94,6 +96,8 @@ constexpr const char* cUsage =
     "  print     write the pages of the project's boards as PNG files\n"
     "  flow      run the project's programmable-logic flow, or the node NODE of it (--state: show the\n"
     "            tree's states; --edit: the node's properties)\n"
+    "  supplier-search  search the library module's supplier \"Stub\" at URL; --link writes the first result\n"
+    "            into the schematic's component and saves it\n"
     "  --yes     answer message boxes with Yes (or OK)\n"
     "  --no      answer message boxes with No (or Cancel)\n";
 
@@ -390,6 +394,7 @@ int main(int argc, char** argv) {
   if (c.Command == "script") return RunScriptCommand(rest, argc, argv);
   if (c.Command == "outputs") return RunOutputsCommand(rest);
   if (c.Command == "print") return RunPrintCommand(rest, argc, argv);
+  if (c.Command == "supplier-search") return RunSupplierSearchCommand(rest);
   qhost::TFlowCommand flow;
   if (c.Command == "flow") {
     std::string problem;
