@@ -75,6 +75,9 @@ void* ResolveExport(const std::string& Module, const std::string& Name);
 // Resolves many exports of one module at once (Addresses[i] for Names[i]): the default looks for the module
 // once, which matters when it is not loaded and every look would search the library path in vain.
 void ResolveExports(const std::string& Module, const char* const* Names, size_t Count, void** Addresses);
+// Changes whenever the resolver is replaced or the binding reset, so that a missing export is looked for
+// again only then (or when a module has been loaded since).
+unsigned ExportResolverGeneration();
 
 // An export of a sibling module: looked up again on every use until the module is found loaded, then kept
 // (until ResetHostApiBinding).
