@@ -1,13 +1,20 @@
 // What scripts see of the design-data library.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <fstream>
 #include <sstream>
 
 #include "bindings/bindings.h"
 #include "bindings/design/design_bindings.h"
 #include "classlib/classlib.h"
+#include "classlib/thread.h"
 #include "design/design.h"
+#include "design/library_accessors.h"
+#include "design/supplier_search.h"
+#include "host/stub/client.h"
+#include "host/cobbleton/stub_supplier.h"
 #include "fpga/fpga.h"
 #include "host/kelvra/kelvra.h"
 #include "platform/platform.h"
@@ -18,6 +25,7 @@
 #include "script/script.h"
 #include "script/scripter.h"
 #include "tests/bindings/script_runs.h"
+#include "tests/support/stub_server.h"
 #include "toolchain/toolchain.h"
 #include "toolchain/script_interface.h"
 
@@ -215,6 +223,70 @@ TEST(DesignBindings, SchematicRoutinesFromAScript) {
   EXPECT_EQ(RunMain(extract + "  Result := Found; end;").AsBoolean(), true);
   EXPECT_EQ(RunMain(extract + "  Result := V; end;").AsString(), "3");
   EXPECT_EQ(RunMain(extract + "  Result := U; end;").AsInteger(), 3);  // eCM
+}
+
+// A script asks the library module's supplier "Stub" (pointed at the stub server here) and reads what it found.
+TEST(DesignBindings, SuppliersFromAScript) {
+  void* module = dlopen(QUILL_COBBLETON, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_TRUE(module) << dlerror();
+  reinterpret_cast<void (*)(void*)>(dlsym(module, "QuillShareMessageHub"))(classlib::MessageHub());
+  {
+    teststub::TStubServer server(QUILL_TEST_DATA "/supplier");
+    IPtr<design::ISupplier> stub;
+    design::SupplierManager()->GetSupplierByName("Stub", stub);
+    auto settings = classlib::Supports<cobbleton::IStubSupplierSettings>(stub);
+    ASSERT_TRUE(settings);
+    settings->SetState_BaseURL(server.BaseURL());
+    EXPECT_EQ(RunMain("function Main; var M, S, R, P, T; begin\n"
+                      "  M := SupplierManager;\n"
+                      "  S := M.GetSupplierByName('STUB');\n"
+                      "  R := S.SearchByKeyword('10k', 10, 0, '');\n"
+                      "  P := R.GetSupplierSourceRelationship(1);\n"
+                      "  T := R.GetSearchStatistics;\n"
+                      "  Result := S.SupplierName + ' ' + IntToStr(M.GetSupplierCount) + ' ' + IntToStr(R.Count) + ' ' +\n"
+                      "    P.GetState_SupplierPartNumber + ' ' + P.GetState_Description + ' ' +\n"
+                      "    GetPricingParameterValueForSourceRelationship(P) + ' ' + IntToStr(T.RecordCount);\n"
+                      "end;")
+                  .AsString(),
+              "Stub 1 2 S-101 Resistor 10k 1% 0805 10=0.05 (EUR) 2");
+    EXPECT_THROW(RunMain("function Main; begin Result := SupplierManager.GetSupplierByName('Stub')."
+                         "SearchByKeyword('r', 1, 0, '').GetSupplierSourceRelationship(5); end;"),
+                 classlib::Exception);
+  }
+  dlclose(module);
+}
+
+// A script supplies a library report's operations through event links; one it does not supply fails.
+TEST(DesignBindings, LibraryReportOperationsFromAScript) {
+  IPtr<host::TClient> client = MakeInterfaced<host::TClient>();
+  rtl::SetClient(client.Get());
+  const std::string library = ::testing::TempDir() + "/report.IntLib";
+  std::ofstream(library) << "library\n";
+  {
+    auto report = MakeInterfaced<design::TLibraryReportInfo>(library);
+    script::TDCScripter s;
+    s.SetLanguage("DelphiScript");
+    s.SetScriptText("function Title: String; begin Result := 'Parts of the library'; end;\n"
+                    "function Count: Integer; begin Result := 2; end;\n"
+                    "function Name(I: Integer): String; begin Result := 'P' + IntToStr(I + 1); end;\n");
+    for (auto [event, routine] : {std::pair{"OnGetTitle", "Title"}, {"OnGetParameterCount", "Count"},
+                                  {"OnGetParameterName", "Name"}})
+      ASSERT_TRUE(s.AddEventLink(report.Get(), event, false, routine)->Linked) << event;
+    IPtr<design::ILibraryReportInfo> info(report.Get());
+    std::string text;
+    int32_t count = 0;
+    EXPECT_EQ(info->GetTitle(text), classlib::S_OK);
+    EXPECT_EQ(text, "Parts of the library");
+    EXPECT_EQ(info->GetParameterCount(count), classlib::S_OK);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(info->GetParameterName(1, text), classlib::S_OK);
+    EXPECT_EQ(text, "P2");
+    EXPECT_EQ(info->GetDocumentKind(text), classlib::E_UNEXPECTED);
+    EXPECT_EQ(classlib::TakeErrorInfoMessage(), "Abstract Error");
+    EXPECT_EQ(text, "");
+  }
+  rtl::SetClient(nullptr);
+  std::remove(library.c_str());
 }
 
 TEST(DesignBindings, CompactSetConstants) {

@@ -10,6 +10,7 @@
 #include "design/sch_routines.h"
 #include "design/sch_server.h"
 #include "design/supplier_links.h"
+#include "design/supplier_search.h"
 #include "script/registry.h"
 #include "design/layer_set.h"
 #include "design/output_generator.h"
@@ -100,6 +101,8 @@ void RegisterTables() {
 #include "bindings/design/rt_abstractoutput.def"
 #include "bindings/design/sch_routines.def"
 #include "bindings/design/supplier_links.def"
+#include "bindings/design/supplier_search.def"
+#include "bindings/design/sch_objects.def"
 }
 
 void RegisterLayerRecord() {
@@ -254,7 +257,20 @@ void RegisterBoardUnitTypes() {
   Constant("eV6_BottomPadMasterPlot", script::Variant(design::eV6_BottomPadMasterPlot));
 }
 
+// A library report's operations are the script's routines, linked as events.
+void RegisterLibraryReportEvents() {
+  using design::TLibraryReportInfo;
+  script::bind::RegisterEvent<TLibraryReportInfo>("OnGetParameterCount", &TLibraryReportInfo::OnGetParameterCount);
+  script::bind::RegisterEvent<TLibraryReportInfo>("OnGetParameterName", &TLibraryReportInfo::OnGetParameterName);
+  script::bind::RegisterEvent<TLibraryReportInfo>("OnGetParameterValue", &TLibraryReportInfo::OnGetParameterValue);
+  script::bind::RegisterEvent<TLibraryReportInfo>("OnGetTitle", &TLibraryReportInfo::OnGetTitle);
+  script::bind::RegisterEvent<TLibraryReportInfo>("OnGetLibraryIterator", &TLibraryReportInfo::OnGetLibraryIterator);
+  script::bind::RegisterEvent<TLibraryReportInfo>("OnGetDocumentKind", &TLibraryReportInfo::OnGetDocumentKind);
+  script::bind::RegisterEvent<TLibraryReportInfo>("OnGetComponentList", &TLibraryReportInfo::OnGetComponentList);
+}
+
 void RegisterDesignBindings() {
+  RegisterLibraryReportEvents();
   RegisterLayerRecord();
   RegisterBoardUnitTypes();
   RegisterLayerConstants();
