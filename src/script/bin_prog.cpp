@@ -669,8 +669,92 @@ bool TBinProg::HandleError(const std::string& message) {
 
 // ---------------------------------------------------------------- late-bound calls
 
+// A call by name whose cache names a registered routine: the routine is called with the arguments as
+// they are, with nothing looked up. The conditions are those under which the dispatch path would take the
+// cached target and id (no named object of that name, no with object, the lookups unchanged), and the call
+// fails as that path does.
+bool TBinProg::DirectCall(const TDecoded& d, int32_t op, TCache& cache) {
+  if (!cache.Method || !FWith.empty() || cache.NotNamed != FRunner->NamedObjectGeneration() ||
+      cache.Generation != FRunner->LookupGeneration())
+    return false;
+  int32_t argc = 0;
+  const TSlotRef* ops = nullptr;
+  if (op == opCallByName) {
+    ops = &FOperands[static_cast<size_t>(d.X)] + 1;
+    argc = d.B;
+  }
+  constexpr int32_t kMaxDirect = 6;
+  if (argc > kMaxDirect) return false;
+  // only the arguments given are made and ended
+  struct TArgs {
+    alignas(Variant) unsigned char Bytes[kMaxDirect * sizeof(Variant)];
+    int32_t Count = 0;
+    Variant* Items() { return reinterpret_cast<Variant*>(Bytes); }
+    ~TArgs() {
+      for (int32_t k = 0; k < Count; ++k) Items()[k].~Variant();
+    }
+  } store;
+  Variant* args = store.Items();
+  for (int32_t k = 0; k < argc; ++k) new (args + (argc - 1 - k)) Variant(*Slot(ops[k]));  // a reference stays one
+  store.Count = argc;
+  Variant result;
+  try {
+    CallScriptMethod(cache.Wrapper->Self(), cache.Method, argc, args, result);
+  } catch (const classlib::Exception& e) {
+    // what the dispatch interface makes of a failed routine
+    TExcepInfo info;
+    info.Code = 9999;
+    info.Source = e.ClassName();
+    info.Description = e.Message();
+    info.HelpContext = e.HelpContext();
+    info.SCode = classlib::DISP_E_EXCEPTION;
+    if (!FDestroying) {
+      (d.KA == 1 ? FGlobalBase + d.A : FFrame + d.A)->Clear();
+      FObjects.emplace_back();
+    }
+    const int32_t nameIndex = op == opCallByName ? FOperands[static_cast<size_t>(d.X)].Value : d.B;
+    LateBoundFailed(FNames[static_cast<size_t>(nameIndex)], false, true, classlib::DISP_E_EXCEPTION, info);
+    return true;
+  }
+  if (!FDestroying) {
+    Variant* target = d.KA == 1 ? FGlobalBase + d.A : FFrame + d.A;
+    FObjects.push_back(result.IsInterface() || result.IsRef() ? result.AsDispatch() : IPtr<IDispatch>());
+    target->MoveFrom(result);
+  }
+  return true;
+}
+
+// After a call by name that the dispatch path made: remembers a registered routine of the cached target.
+void TBinProg::NoteDirect(int32_t op, int32_t argc, bool found, TCache& cache) {
+  cache.Method = nullptr;
+  cache.Wrapper = nullptr;
+  if (!found || (op != opCallByName && op != opCallByNameNoArgs) || !cache.Target || !FWith.empty() ||
+      FRunner->Program() != this || cache.Generation != FRunner->LookupGeneration())
+    return;
+  TDCompWrapper* w = DispatchToWrapper(cache.Target.Get());
+  TMemberRecord* rec = w ? MemberById(cache.Id) : nullptr;
+  if (!rec || rec->MemberKind != TMemberKind::mkRoutine) return;
+  auto* m = static_cast<TMethodInfo*>(rec);
+  if (!m->Invoker || m->IntfMethod || (m->Kind != rkGlobal && m->Kind != rkOpen)) return;
+  if (m->Kind != rkOpen && argc != m->ParamCount) return;  // the dispatch path reports the count
+  cache.Method = m;
+  cache.Wrapper = w;
+}
+
+void TBinProg::LateBoundFailed(const std::string& name, bool found, bool invoked, HRESULT code, TExcepInfo& info) {
+  if ((!found && !FStop) || classlib::Failed(code)) {
+    FErrorPos = FCurrent;
+    if (info.Description.empty() && (!invoked || !IsDispatchNotFound(code))) {
+      info.Description = Format("Undeclared identifier: %s", {name});
+      code = classlib::DISP_E_EXCEPTION;
+    }
+    FRunner->ReportDispatchError(name, code, info);
+  }
+}
+
 void TBinProg::LateBound(const TDecoded& d, int32_t op) {
   TCache& cache = FCaches[static_cast<size_t>(FCurrent)];
+  if (cache.Method && !cache.Self && DirectCall(d, op, cache)) return;
   int32_t nameIndex;
   int32_t argc = 0;
   const TSlotRef* ops = nullptr;
@@ -745,20 +829,14 @@ void TBinProg::LateBound(const TDecoded& d, int32_t op) {
     if (!put) cache.NotNamed = FRunner->NamedObjectGeneration();
     FRunner->CallLateBound(name, args, argc, flags, result, found, code, info, &cache);
     invoked = found || classlib::Failed(code);
+    NoteDirect(op, argc, found, cache);
   }
   if (!FDestroying && !put) {
     Variant* target = d.KA == 1 ? FGlobalBase + d.A : FFrame + d.A;
     *target = result;
     FObjects.push_back(result.AsDispatch());
   }
-  if ((!found && !FStop) || classlib::Failed(code)) {
-    FErrorPos = FCurrent;
-    if (info.Description.empty() && (!invoked || !IsDispatchNotFound(code))) {
-      info.Description = Format("Undeclared identifier: %s", {name});
-      code = classlib::DISP_E_EXCEPTION;
-    }
-    FRunner->ReportDispatchError(name, code, info);
-  }
+  LateBoundFailed(name, found, invoked, code, info);
 }
 
 // ---------------------------------------------------------------- running

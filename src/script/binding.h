@@ -212,6 +212,32 @@ T FromScript(const Variant& v, TMarshalScratch& scratch) {
   return Native<T>::From(n);
 }
 
+// The kinds most routines take, converted without scratch memory: the table's rule written out for the
+// common values, the table itself for the rest.
+template <class T>
+constexpr bool IsPlainKind = std::is_same_v<T, int32_t> || std::is_same_v<T, std::string> || std::is_same_v<T, bool> ||
+                             std::is_same_v<T, double> || std::is_same_v<T, Variant>;
+template <class T>
+T PlainFromScript(const Variant& vin) {
+  static_assert(IsPlainKind<T>);
+  const Variant& v = vin.Deref();
+  if constexpr (std::is_same_v<T, std::string>) {
+    return v.AsString();
+  } else if constexpr (std::is_same_v<T, double>) {
+    return v.AsDouble();
+  } else if constexpr (std::is_same_v<T, Variant>) {
+    return v;
+  } else {
+    if constexpr (std::is_same_v<T, int32_t>) {
+      if (v.IsFastInt()) return v.RawInt();
+    } else {
+      if (v.IsBoolean()) return v.RawBool();
+    }
+    TMarshalScratch scratch;
+    return FromScript<T>(v, scratch);
+  }
+}
+
 template <class T>
 struct IsVector : std::false_type {};
 template <class T>
@@ -225,6 +251,9 @@ Variant ToScript(const T& value) {
     Variant r = Variant::Array(a);
     for (size_t k = 0; k < value.size(); ++k) a->Data[k] = ToScript<typename T::value_type>(value[k]);
     return r;
+  } else if constexpr (std::is_same_v<T, int32_t> || std::is_same_v<T, std::string> || std::is_same_v<T, bool> ||
+                       std::is_same_v<T, double>) {
+    return Variant(value);  // what the table makes of these
   } else {
     using N = typename Native<T>::Type;
     N n = Native<T>::To(value);
@@ -253,14 +282,30 @@ std::vector<TParamType> ParamTypes() {
 }
 
 // Converts the arguments (args last-first), calls, stores the result and writes var parameters back.
+// A converted argument as the routine takes it: a value parameter gets the converted value itself.
+template <class A, class V>
+decltype(auto) PassArg(V& value) {
+  if constexpr (std::is_reference_v<A>)
+    return (value);
+  else
+    return std::move(value);
+}
+
 template <class R, class... A, class Call, size_t... I>
 void Invoke(Call&& call, Variant* args, int32_t count, Variant& result, std::index_sequence<I...>) {
-  TMarshalScratch scratch;
   auto arg = [&](size_t i) -> const Variant& {
     static const Variant empty;
     return static_cast<int32_t>(i) < count ? args[count - 1 - static_cast<int32_t>(i)] : empty;
   };
   (void)arg;
+  if constexpr ((IsPlainKind<std::decay_t<A>> && ...) && !std::is_void_v<R> && !IsOwnedResult<std::decay_t<R>>::value &&
+                !(IsVarParam<A> || ...)) {
+    // no scratch memory, nothing to write back
+    std::tuple<std::decay_t<A>...> values{PlainFromScript<std::decay_t<A>>(arg(I))...};
+    result = ToScript<std::decay_t<R>>(call(PassArg<A>(std::get<I>(values))...));
+    return;
+  }
+  TMarshalScratch scratch;
   std::tuple<std::decay_t<A>...> values{FromScript<std::decay_t<A>>(arg(I), scratch)...};
   if constexpr (std::is_void_v<R>) {
     call(std::get<I>(values)...);

@@ -500,6 +500,76 @@ TEST(Engine, ANameThatIsNoObjectYetFindsTheObjectAddedLater) {
   EXPECT_EQ(s.Errors.size(), 1u);
 }
 
+class TProbeHolder : public classlib::TObject {
+  QL_DECLARE_CLASS(TProbeHolder)
+ public:
+  int32_t ProbeValue() const { return 2; }
+};
+QL_DEFINE_CLASS(TProbeHolder, classlib::TObject)
+
+// A registered routine called again and again from one place: every call finds what a lookup by name would
+// find at that moment, fails as the first call would, and writes var parameters back.
+TEST(Engine, ARegisteredRoutineCalledRepeatedlyBehavesAsTheFirstCall) {
+  static bool registered = false;
+  if (!registered) {
+    registered = true;
+    bind::RegisterRoutine("ProbeValue", [] { return int32_t{1}; });
+    bind::RegisterRoutine("TwiceOrFail", [](int32_t x) {
+      if (x > 2) throw classlib::Exception("too big");
+      return 2 * x;
+    });
+    bind::TClassBinding<TProbeHolder>().Method("ProbeValue", &TProbeHolder::ProbeValue);
+  }
+  const std::string text =
+      "function Twice(N);\n"
+      "var I;\n"
+      "begin\n"
+      "  Result := 0;\n"
+      "  for I := 1 to N do\n"
+      "    Result := Result + TwiceOrFail(I);\n"
+      "end;\n"
+      "function Cut(N);\n"
+      "var I, S;\n"
+      "begin\n"
+      "  Result := 0;\n"
+      "  for I := 1 to N do\n"
+      "  begin\n"
+      "    S := 'abcdef';\n"
+      "    Delete(S, 2, I);\n"
+      "    Result := Result * 10 + Length(S);\n"
+      "  end;\n"
+      "end;\n"
+      "function P; begin Result := ProbeValue; end;\n"
+      "function Probes(H);\n"
+      "begin\n"
+      "  Result := P;\n"
+      "  Result := Result * 10 + P;\n"
+      "  with H do Result := Result * 10 + P;\n"
+      "  Result := Result * 10 + P;\n"
+      "end;\n";
+  TScript s(text);
+  EXPECT_EQ(s.Call("Twice", {Variant(2)}).AsInteger(), 6);
+  EXPECT_EQ(s.Call("Cut", {Variant(3)}).AsInteger(), 543);  // 'acdef', 'adef', 'aef'
+  TProbeHolder h;
+  // inside the with block the holder's method of that name is found, after it the routine again
+  EXPECT_EQ(s.Call("Probes", {Variant(ObjectToDispatch(&h))}).AsInteger(), 1121);
+  EXPECT_TRUE(s.Errors.empty());
+  // a named object that comes later takes the name over
+  s.S.AddNamedObject("ProbeValue", &h, false);
+  EXPECT_TRUE(s.Call("P").IsDispatch());
+  // the third call fails as a first call fails: the routine's message at the call's line
+  s.Call("Twice", {Variant(3)});
+  TScript first(text);
+  first.Call("Twice", {Variant(5)});
+  ASSERT_EQ(s.Errors.size(), 1u);
+  ASSERT_EQ(first.Errors.size(), 1u);
+  EXPECT_EQ(s.Errors[0], "too big");
+  EXPECT_EQ(first.Errors[0], "too big");
+  EXPECT_EQ(s.Lines[0], 6);
+  EXPECT_EQ(first.Lines[0], 6);
+  EXPECT_EQ(s.Chars[0], first.Chars[0]);
+}
+
 TEST(Engine, MemoryBlocksAreCheckedHandles) {
   TScript s(
       "function Run(Mode: Integer): Integer;\n"
