@@ -673,7 +673,7 @@ bool TBinProg::HandleError(const std::string& message) {
 // they are, with nothing looked up. The conditions are those under which the dispatch path would take the
 // cached target and id (no named object of that name, no with object, the lookups unchanged), and the call
 // fails as that path does.
-bool TBinProg::DirectCall(const TDecoded& d, int32_t op, TCache& cache) {
+bool TBinProg::DirectCall(const TDecoded& d, int32_t op, TCache& cache, bool keepObject) {
   if (!cache.Method || !FWith.empty() || cache.NotNamed != FRunner->NamedObjectGeneration() ||
       cache.Generation != FRunner->LookupGeneration())
     return false;
@@ -699,7 +699,9 @@ bool TBinProg::DirectCall(const TDecoded& d, int32_t op, TCache& cache) {
   store.Count = argc;
   Variant result;
   try {
-    CallScriptMethod(cache.Wrapper->Self(), cache.Method, argc, args, result);
+    const TMethodInfo& m = *cache.Method;  // an adapter's routine (CallScriptMethod's first case)
+    m.Invoker(cache.Wrapper->Self(), args, argc, result);
+    if (m.ResultType.IsNone() && m.Kind != rkOpen) result.Clear();
   } catch (const classlib::Exception& e) {
     // what the dispatch interface makes of a failed routine
     TExcepInfo info;
@@ -710,7 +712,7 @@ bool TBinProg::DirectCall(const TDecoded& d, int32_t op, TCache& cache) {
     info.SCode = classlib::DISP_E_EXCEPTION;
     if (!FDestroying) {
       (d.KA == 1 ? FGlobalBase + d.A : FFrame + d.A)->Clear();
-      FObjects.emplace_back();
+      if (keepObject) FObjects.emplace_back();
     }
     const int32_t nameIndex = op == opCallByName ? FOperands[static_cast<size_t>(d.X)].Value : d.B;
     LateBoundFailed(FNames[static_cast<size_t>(nameIndex)], false, true, classlib::DISP_E_EXCEPTION, info);
@@ -718,7 +720,7 @@ bool TBinProg::DirectCall(const TDecoded& d, int32_t op, TCache& cache) {
   }
   if (!FDestroying) {
     Variant* target = d.KA == 1 ? FGlobalBase + d.A : FFrame + d.A;
-    FObjects.push_back(result.IsInterface() || result.IsRef() ? result.AsDispatch() : IPtr<IDispatch>());
+    if (keepObject) FObjects.push_back(result.IsInterface() || result.IsRef() ? result.AsDispatch() : IPtr<IDispatch>());
     target->MoveFrom(result);
   }
   return true;
@@ -754,7 +756,6 @@ void TBinProg::LateBoundFailed(const std::string& name, bool found, bool invoked
 
 void TBinProg::LateBound(const TDecoded& d, int32_t op) {
   TCache& cache = FCaches[static_cast<size_t>(FCurrent)];
-  if (cache.Method && !cache.Self && DirectCall(d, op, cache)) return;
   int32_t nameIndex;
   int32_t argc = 0;
   const TSlotRef* ops = nullptr;
@@ -1667,7 +1668,21 @@ void TBinProg::Run() {
             NEXT;
           }
           L_43:
-          L_44:
+          L_44: {
+            ip += d->Skip;
+            FCurrent = static_cast<int32_t>(d - code);
+            CHECK_STOP_REQUEST;
+            TCache& cache = FCaches[static_cast<size_t>(FCurrent)];
+            // a result that no member access follows: its object is neither kept nor dropped
+            const bool dropped = ip->Op == opPopObject;
+            if (!cache.Method || cache.Self || !DirectCall(*d, d->Op, cache, !dropped))
+              LateBound(*d, FRaw[static_cast<size_t>(FCurrent)].Opcode);
+            else if (dropped)
+              ++ip;
+            fp = FFrame;
+            CHECK_STOP;
+            NEXT;
+          }
           L_45:
           L_46:
           L_47:

@@ -201,7 +201,7 @@ class TBinProg {
   void DoJump(int32_t target, int32_t& pc);
   [[noreturn]] void RaiseCurrent();
   void LateBound(const TDecoded& d, int32_t op);
-  bool DirectCall(const TDecoded& d, int32_t op, TCache& cache);
+  bool DirectCall(const TDecoded& d, int32_t op, TCache& cache, bool keepObject);
   void NoteDirect(int32_t op, int32_t argc, bool found, TCache& cache);
   void LateBoundFailed(const std::string& name, bool found, bool invoked, HRESULT code, TExcepInfo& info);
   bool Equal(const Variant& a, const Variant& b);
