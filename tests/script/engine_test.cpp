@@ -570,6 +570,25 @@ TEST(Engine, ARegisteredRoutineCalledRepeatedlyBehavesAsTheFirstCall) {
   EXPECT_EQ(s.Chars[0], first.Chars[0]);
 }
 
+// Copy and Pos read texts in place; other values reach them as their text forms.
+TEST(Engine, CopyAndPosTakeTextsAndTheTextFormsOfOtherValues) {
+  TScript s(
+      "function C1; begin Result := Copy('abcdef', 2, 3); end;\n"
+      "function C2; begin Result := Copy(12345, 2, 3); end;\n"
+      "function C3(T); begin Result := Copy(T, 4, 10); end;\n"
+      "function P1; begin Result := Pos('cd', 'abcdef'); end;\n"
+      "function P2; begin Result := Pos(34, 12345); end;\n"
+      "function P3; begin Result := Pos('x', 'abcdef'); end;\n");
+  EXPECT_EQ(s.Call("C1").AsString(), "bcd");
+  EXPECT_EQ(s.Call("C2").AsString(), "234");
+  EXPECT_EQ(s.Call("C3", {Variant("abcdef")}).AsString(), "def");
+  EXPECT_EQ(s.Call("C3", {Variant(2.5)}).AsString(), "");
+  EXPECT_EQ(s.Call("P1").AsInteger(), 3);
+  EXPECT_EQ(s.Call("P2").AsInteger(), 3);
+  EXPECT_EQ(s.Call("P3").AsInteger(), 0);
+  EXPECT_TRUE(s.Errors.empty());
+}
+
 TEST(Engine, MemoryBlocksAreCheckedHandles) {
   TScript s(
       "function Run(Mode: Integer): Integer;\n"
