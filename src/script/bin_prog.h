@@ -189,6 +189,7 @@ class TBinProg {
  private:
   void Decode();
   void Fuse();
+  void ReadInPlace(const std::vector<int32_t>& firstTempAt);
   TSlotRef DecodeSlot(int32_t address) const;
   Variant* Slot(const TSlotRef& s) {
     Variant* p = s.Kind == 1 ? FGlobalBase + s.Value : FFrame + s.Value;

@@ -589,6 +589,47 @@ TEST(Engine, CopyAndPosTakeTextsAndTheTextFormsOfOtherValues) {
   EXPECT_TRUE(s.Errors.empty());
 }
 
+// Element reads: the value read is the element of the variable as it was before the indexes were worked out.
+TEST(Engine, ElementReadsSeeTheVariableAsItWasBeforeTheIndexes) {
+  TScript s(
+      "var A: array[0..3] of Integer;\n"
+      "    M: array[0..2, 0..2] of Integer;\n"
+      "function F; begin A[0] := 5; Result := 0; end;\n"
+      "function Snapshot; begin A[0] := 1; Result := A[F]; end;\n"
+      "function Nested; var I; begin A[0] := 2; A[1] := 3; A[2] := 0; A[3] := 7; I := 0; Result := A[A[I] + 1]; end;\n"
+      "function Grid;\n"
+      "var I, J;\n"
+      "begin\n"
+      "  for I := 0 to 2 do for J := 0 to 2 do M[I, J] := I * 10 + J;\n"
+      "  I := 2; J := 1;\n"
+      "  Result := M[I - 1, J + 1] + M[I, J];\n"
+      "end;\n"
+      "function Local; var L: array[1..3] of Integer; I; begin L[1] := 4; L[2] := 6; L[3] := 8; I := 1; Result := L[I + 1] * L[I + 2]; end;\n"
+      "function Chars; var T, I; begin T := 'abc'; I := 1; Result := T[I + 1]; end;\n"
+      "function Outside;\n"
+      "var I;\n"
+      "begin\n"
+      "  I := 3;\n"
+      "  Result := A[I + 1];\n"
+      "end;\n");
+  const struct {
+    const char* Routine;
+    Variant Expected;
+  } cases[] = {
+      {"Snapshot", Variant(1)},  // F changed A only after the read's copy was taken
+      {"Nested", Variant(7)},
+      {"Grid", Variant(33)},
+      {"Local", Variant(48)},
+      {"Chars", Variant("b")},
+  };
+  for (const auto& c : cases) EXPECT_TRUE(VarEquals(s.Call(c.Routine), c.Expected)) << c.Routine;
+  EXPECT_TRUE(s.Errors.empty());
+  s.Call("Outside");
+  ASSERT_EQ(s.Errors.size(), 1u);
+  EXPECT_EQ(s.Errors[0], "Variant or safe array index out of bounds");
+  EXPECT_EQ(s.Lines[0], 19);
+}
+
 TEST(Engine, MemoryBlocksAreCheckedHandles) {
   TScript s(
       "function Run(Mode: Integer): Integer;\n"
