@@ -345,9 +345,9 @@ void TBinProg::ReadInPlace(const std::vector<int32_t>& firstTempAt) {
     for (size_t j = k + 1; j < n && j <= k + kReach;) {
       TDecoded& e = FCode[j];
       const int32_t op = FRaw[j].Opcode;
+      if (op == opIndexGetMulti && (e.A < 1 || e.A > 2)) break;
       if ((op == opIndexGet || op == opIndexGetMulti) && e.KB == 4 && e.B == t) {
         const TSlotRef target = op == opIndexGet ? TSlotRef{e.KA, e.A} : FOperands[static_cast<size_t>(e.X)];
-        if (op == opIndexGetMulti && (e.A < 1 || e.A > 2)) break;
         if (target.Kind > 2 || writes(target.Kind, target.Value)) break;
         m.Op = kOpClearTemp;
         e.Op = op == opIndexGet ? kOpIndexGetInPlace : kOpIndexGetMultiInPlace;
