@@ -8,6 +8,7 @@
 #include "classlib/interfaces.h"
 #include "classlib/string_list.h"
 #include "fpga/debugger.h"
+#include "fpga/device_pin.h"
 #include "fpga/tool_detection.h"
 #include "fpga/vendor_process.h"
 #include "script/registry.h"
@@ -30,6 +31,7 @@ using fpga::IEmbeddedDebugger;
 using fpga::IEmbeddedParser;
 using fpga::IWatch;
 using fpga::IWatchMonitor;
+using fpga::TAbstractDeviceIOStandard;
 using fpga::TBreakpoint;
 using fpga::TDebugger;
 using fpga::TWatch;
