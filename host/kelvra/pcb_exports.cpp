@@ -459,7 +459,7 @@ namespace {
 // The server follows the boards: the one opened last, or an empty one of its own once none is open.
 void ServeCurrentBoard() {
   if (!Server()) return;
-  if (Boards().empty()) AddOpenBoard(MakeInterfaced<TBoard>("Board.qbd"));
+  if (Boards().empty()) AddOpenBoard(classlib::MakeInterfaced<TBoard>("Board.qbd"));
   else Server()->SetBoard(CurrentBoard());
 }
 }  // namespace
@@ -520,7 +520,7 @@ extern "C" __attribute__((visibility("default"))) int32_t KelvraControl(int32_t 
         if (!Buffer || Capacity < static_cast<int32_t>(sizeof(void*))) return 1;
         if (!Server()) {
           // Not known to the host's client as a C++ object: the module answers no client of its own.
-          Server() = MakeInterfaced<TServer>(nullptr);
+          Server() = classlib::MakeInterfaced<TServer>(nullptr);
           ServeCurrentBoard();
         }
         rtl::IServerModule* module = static_cast<rtl::IServerModule*>(Server().Get());

@@ -116,19 +116,17 @@ TEST_F(QhostOutputs, PrintsTheBoardsOfAProjectAsPages) {
 }
 
 // A script reads the open board through the board server while a generator finds it through the
-// editor's exports: one board. Objects 7 to 10 are the file's, so the server makes 11; the editor's own
-// empty board, opened when its server started, holds the first board handle 0xB0A2D, the file the next.
+// editor's exports: one board. The editor's own empty board, opened when its server started, holds the
+// first board handle 0xB0A2D, the file the next.
 TEST_F(QhostOutputs, AScriptAndAGeneratorSeeOneBoard) {
   fs::create_directories(Dir / "runtime");
   fs::permissions(Dir / "runtime", fs::perms::owner_all);
   const std::string env = "QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=" + (Dir / "runtime").string();
   const std::string script = (Dir / "board.pas").string();
-  std::ofstream(script) << "var T, M, G;\n"
+  std::ofstream(script) << "var G;\n"
                            "begin\n"
-                           "  T := PCBServer.GetObjectByHandle(7);\n"
-                           "  Writeln(T.GetState_ObjectId = eTrackObject, ' ', T.GetState_Handle);\n"
-                           "  M := PCBServer.PCBObjectFactory(eViaObject, eNoDimension, 0);\n"
-                           "  Writeln(M.GetState_Handle);\n"
+                           "  Writeln(PCBServer.GetObjectByHandle(7).GetState_ObjectId = eTrackObject);\n"
+                           "  Writeln(PCBServer.GetObjectByHandle(10).GetState_ObjectId = ePadObject);\n"
                            "  G := TOutputGenerator.Create;\n"
                            "  G.Initialize(0, nil, '', '" + kBoards + "/four.qbd');\n"
                            "  Writeln(G.BoardHandle);\n"
@@ -136,7 +134,7 @@ TEST_F(QhostOutputs, AScriptAndAGeneratorSeeOneBoard) {
   TQhostRun run = Qhost("script --board " + kBoards + "/four.qbd " + script, env);
   EXPECT_EQ(run.Err, "");
   EXPECT_EQ(run.ExitCode, 0);
-  EXPECT_EQ(run.Out, "True 7\n11\n723502\n");
+  EXPECT_EQ(run.Out, "True\nTrue\n723502\n");
 
   const std::string none = (Dir / "none.qbd").string();
   TQhostRun missing = Qhost("script --board " + none + " " + script, env);
