@@ -27,7 +27,8 @@
 //   - Read data comes 12 TCKs later than this bridge would give it: the routines decode a page from the
 //     last page size × 2 hexadecimal digits of a scan that starts nine digits after the marker's end, which
 //     lies 12 TCKs after the bridge's first data bit. The last bit of such a scan's last digit is then not
-//     shifted at all: the decoding reads it as 1.
+//     shifted at all: the decoding reads it as 1. A page completed with such a tail is programmed without
+//     erase, so an old 0 there stays 0.
 //
 // Processor with a flash writer (FlashRegion=START SIZE, hexadecimal, one line per region; Project= the
 // device link's project file, relative to the chain file): the driver offers IFlashWriter over a parallel
