@@ -17,7 +17,9 @@
 // decimal; present only after the core "<BaseName>_spi.cor" was programmed):
 //   - Instruction 3 streams: bits go in until the marker BAADF00D (first bit first) has passed; from then on
 //     whole bytes, most significant bit first, go to the flash, and the flash's answer comes back on TDO one
-//     TCK behind TDI. A scan is one chip select: UPDATE-DR ends the command.
+//     TCK behind TDI. A scan is one chip select: UPDATE-DR ends the command. The routines' decoding holds
+//     only for a device alone on the chain: the pad bits of other devices' bypass registers shift the
+//     answer against the scan.
 //   - The flash follows the public DataFlash command set: D7 status (bit 7 ready, bits 5-2 the density
 //     code, bit 0 set in power-of-two page mode); 03 with three address bytes reads on from there; 84 with
 //     three address bytes fills buffer 1 from the byte address; 88 with three address bytes programs buffer
