@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "classlib/interfaces.h"
+#include "device_fakes.h"
 #include "fpga_test_support.h"
 #include "host/chain/chain_file.h"
 #include "host/chain/device_models.h"
@@ -62,21 +63,19 @@ TEST(DataChunkImage, Operations) {
 }
 
 // A processor driver whose writer the test sets up.
-class TWriterDriver : public classlib::TInterfacedObject, public rtl::IOrlixDriver, public rtl::IFlashWriter {
+class TWriterDriver : public classlib::TInterfacedObject,
+                      public fpgatest::TNotImplementedDriverBase,
+                      public rtl::IFlashWriter {
   QL_IMPLEMENT_IINTERFACE(classlib::TInterfacedObject, rtl::IOrlixDriver, rtl::IDeviceInformation, rtl::IFlashWriter,
                           rtl::IRemoteExecuteBaseDriver)
  public:
-#define QF_NONE(Name, Params) \
-  HRESULT Name Params override { return classlib::E_NOTIMPL; }
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-  QL_IDeviceInformation_METHODS(QF_NONE) QL_IOrlixDriver_METHODS(QF_NONE) QL_IRemoteExecuteBaseDriver_METHODS(QF_NONE)
-  QF_NONE(FlashOperation4, ()) QF_NONE(FlashOperation5, ()) QF_NONE(FlashOperation6, ()) QF_NONE(FlashOperation7, ())
-  QF_NONE(FlashOperation8, ()) QF_NONE(FlashOperation10, ()) QF_NONE(FlashOperation11, ())
-  QF_NONE(FlashOperation12, ()) QF_NONE(FlashOperation14, ()) QF_NONE(FlashOperation15, ())
-  QF_NONE(FlashOperation16, ())
-#pragma GCC diagnostic pop
-#undef QF_NONE
+  QL_IRemoteExecuteBaseDriver_METHODS(QF_NOT_IMPLEMENTED_OP)
+  QF_NOT_IMPLEMENTED_OP(FlashOperation4, ()) QF_NOT_IMPLEMENTED_OP(FlashOperation5, ())
+  QF_NOT_IMPLEMENTED_OP(FlashOperation6, ()) QF_NOT_IMPLEMENTED_OP(FlashOperation7, ())
+  QF_NOT_IMPLEMENTED_OP(FlashOperation8, ()) QF_NOT_IMPLEMENTED_OP(FlashOperation10, ())
+  QF_NOT_IMPLEMENTED_OP(FlashOperation11, ()) QF_NOT_IMPLEMENTED_OP(FlashOperation12, ())
+  QF_NOT_IMPLEMENTED_OP(FlashOperation14, ()) QF_NOT_IMPLEMENTED_OP(FlashOperation15, ())
+  QF_NOT_IMPLEMENTED_OP(FlashOperation16, ())
   HRESULT Open(int32_t&) override { return Calls.push_back("Open"), S_OK; }
   HRESULT Close(int32_t&) override { return Calls.push_back("Close"), S_OK; }
   HRESULT WriteImage(int32_t, rtl::IDataChunkImage*, int32_t, int32_t, int32_t, int32_t, int32_t& Code) override {
@@ -92,19 +91,7 @@ class TWriterDriver : public classlib::TInterfacedObject, public rtl::IOrlixDriv
   bool WriteFails = false;
 };
 
-class TDevice : public classlib::TInterfacedObject, public rtl::IOrlixDevice {
-  QL_IMPLEMENT_IINTERFACE(classlib::TInterfacedObject, rtl::IOrlixDevice, rtl::IDeviceInformation)
- public:
-#define QF_NONE(Name, Params) \
-  HRESULT Name Params override { return classlib::E_NOTIMPL; }
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-  QL_IDeviceInformation_METHODS(QF_NONE) QL_IOrlixDevice_METHODS(QF_NONE)
-#pragma GCC diagnostic pop
-#undef QF_NONE
-};
-
-class TWriterDevice : public TDevice {
+class TWriterDevice : public fpgatest::TNotImplementedDevice {
  public:
   explicit TWriterDevice(IPtr<rtl::IOrlixDriver> D) : Driver(std::move(D)) {}
   HRESULT OrlixDriver(IPtr<rtl::IOrlixDriver>& R) override { return R = Driver, S_OK; }

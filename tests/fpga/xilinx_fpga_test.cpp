@@ -11,6 +11,7 @@
 
 #include "classlib/interfaces.h"
 #include "fpga/serial_vector_processor.h"
+#include "device_fakes.h"
 #include "fpga_test_support.h"
 #include "host/chain/chain_file.h"
 #include "host/chain/device_models.h"
@@ -343,44 +344,25 @@ TEST_F(XilinxRoutines, StateAndUserCode) {
 }
 
 // A device whose driver puts it on a chain index the chain does not have: every data call fails.
-class TStrayDevice : public classlib::TInterfacedObject, public rtl::IOrlixDevice {
-  QL_IMPLEMENT_IINTERFACE(classlib::TInterfacedObject, rtl::IOrlixDevice, rtl::IDeviceInformation)
+class TStrayDevice : public fpgatest::TNotImplementedDevice {
  public:
   explicit TStrayDevice(IPtr<rtl::IOrlixDevice> Inner) : FInner(std::move(Inner)) {}
-#define QF_FORWARD(Name, Params) \
-  classlib::HRESULT Name Params override { return classlib::E_NOTIMPL; }
-  QL_IDeviceInformation_METHODS(QF_FORWARD)
-#undef QF_FORWARD
-  classlib::HRESULT GetIdCode(uint32_t& R) override { return FInner->GetIdCode(R); }
-  classlib::HRESULT ResetDevice(bool& R) override { return FInner->ResetDevice(R); }
-  classlib::HRESULT GetDeviceState(int32_t& R) override { return FInner->GetDeviceState(R); }
-  classlib::HRESULT ProgramDevice(const std::string& F, int32_t& R) override { return FInner->ProgramDevice(F, R); }
   classlib::HRESULT JTagIndex(int32_t& R) override { return R = 7, classlib::S_OK; }
-  classlib::HRESULT OrlixDriver(IPtr<rtl::IOrlixDriver>& R) override { return FInner->OrlixDriver(R); }
   classlib::HRESULT JTagChannel(IPtr<rtl::IJTagChannel>& R) override { return FInner->JTagChannel(R); }
 
  private:
   IPtr<rtl::IOrlixDevice> FInner;
 };
 
-class TStrayDriver : public classlib::TInterfacedObject, public rtl::IOrlixDriver {
+class TStrayDriver : public classlib::TInterfacedObject, public fpgatest::TNotImplementedDriverBase {
   QL_IMPLEMENT_IINTERFACE(classlib::TInterfacedObject, rtl::IOrlixDriver, rtl::IDeviceInformation)
  public:
   explicit TStrayDriver(IPtr<rtl::IOrlixDriver> Inner) : FInner(std::move(Inner)) {}
-#define QF_FORWARD(Name, Params) \
-  classlib::HRESULT Name Params override { return classlib::E_NOTIMPL; }
-  QL_IDeviceInformation_METHODS(QF_FORWARD)
-#undef QF_FORWARD
-  classlib::HRESULT Supports(const std::string& K, bool& R) override { return FInner->Supports(K, R); }
   classlib::HRESULT GetOrlixDevice(IPtr<rtl::IOrlixDevice>& R) override {
     IPtr<rtl::IOrlixDevice> inner;
     FInner->GetOrlixDevice(inner);
     R = classlib::MakeInterfaced<TStrayDevice>(inner).Get();
     return classlib::S_OK;
-  }
-  classlib::HRESULT GetDriverDeviceState(int32_t& R) override { return FInner->GetDriverDeviceState(R); }
-  classlib::HRESULT GetDeviceParameter(const std::string& N, std::string& R) override {
-    return FInner->GetDeviceParameter(N, R);
   }
 
  private:
