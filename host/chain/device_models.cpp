@@ -393,11 +393,7 @@ class TModelDriver final : public classlib::TInterfacedObject, public IOrlixDriv
   }
   HRESULT GetDriverDeviceState(int32_t& Result) override { return Result = State(), S_OK; }
   HRESULT GetDeviceParameter(const std::string& AName, std::string& Result) override {
-    Result.clear();
-    for (const auto& [name, value] : Spec().Parameters)
-      if (classlib::SameText(name, AName)) return Text(value, Result);
-    classlib::SetErrorInfoMessage("the device " + Spec().Name + " has no parameter " + AName);
-    return E_INVALIDARG;
+    return host::DeviceParameter(Spec(), AName, Result);
   }
 
   QL_IRemoteExecuteBaseDriver_METHODS(MODEL_REMOTE_UNUSED)

@@ -5,6 +5,7 @@
 
 #include "classlib/exception.h"
 #include "classlib/interfaces.h"
+#include "classlib/sysutils.h"
 #include "fpga/tap_state.h"
 
 namespace host {
@@ -35,6 +36,14 @@ bool IsBitString(const std::string& S) {
 }
 
 }  // namespace
+
+HRESULT DeviceParameter(const TChainDeviceSpec& Spec, const std::string& Name, std::string& Result) {
+  Result.clear();
+  for (const auto& [name, value] : Spec.Parameters)
+    if (classlib::SameText(name, Name)) return Result = value, S_OK;
+  classlib::SetErrorInfoMessage("the device " + Spec.Name + " has no parameter " + Name);
+  return E_INVALIDARG;
+}
 
 const char* TapStateEnumName(TTapState State) {
   static const char* const names[] = {"TapState_Undefined", "TEST_LOGIC_RESET", "RUN_TEST_IDLE", "SELECT_DR",

@@ -155,6 +155,10 @@ rtl::IPtr<rtl::IJTagChannel> MakeJTagChannel(rtl::IBitLevelJTagChannel* BitLevel
 std::vector<std::string>* ChannelLog(rtl::IJTagChannel* Channel);
 void SetChannelLogging(rtl::IJTagChannel* Channel, bool On);
 
+// A driver's GetDeviceParameter over the device's Parameter.X keys: the value by its name, case ignored;
+// E_INVALIDARG with the error information for a name the device does not have.
+classlib::HRESULT DeviceParameter(const TChainDeviceSpec& Spec, const std::string& Name, std::string& Result);
+
 // The TTapState names ("RUN_TEST_IDLE", ...).
 const char* TapStateEnumName(rtl::TTapState State);
 

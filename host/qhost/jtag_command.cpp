@@ -50,6 +50,17 @@ std::vector<host::TChainDeviceSpec> DefaultChain() {
   return {dut};
 }
 
+// The chain file's devices, or the default chain; False (with the message) when the file does not read.
+bool LoadSpecs(const std::string& ChainFile, std::vector<host::TChainDeviceSpec>& Specs, std::ostream& Err) {
+  try {
+    Specs = ChainFile.empty() ? DefaultChain() : host::LoadChainFile(ChainFile);
+    return true;
+  } catch (const host::EChainFileError& e) {
+    Err << "qhost: " << e.Message() << "\n";
+    return false;
+  }
+}
+
 int32_t DeviceIndex(const std::vector<host::TChainDeviceSpec>& Chain, const std::string& Text) {
   int32_t index = -1;
   auto [end, ec] = std::from_chars(Text.data(), Text.data() + Text.size(), index);
@@ -94,12 +105,7 @@ int Play(const std::vector<std::string>& Args, size_t At, const std::string& Cha
   }
   if (file.empty()) throw TUsageError{"play takes an SVF file"};
   std::vector<host::TChainDeviceSpec> specs;
-  try {
-    specs = ChainFile.empty() ? DefaultChain() : host::LoadChainFile(ChainFile);
-  } catch (const host::EChainFileError& e) {
-    Err << "qhost: " << e.Message() << "\n";
-    return cUsage;
-  }
+  if (!LoadSpecs(ChainFile, specs, Err)) return cUsage;
   int32_t index = DeviceIndex(specs, device);
 
   classlib::TStringList records;
@@ -187,12 +193,7 @@ int Script(const std::vector<std::string>& Args, size_t At, const std::string& C
   if (At + 1 != Args.size() || Args[At].rfind("--", 0) == 0) throw TUsageError{"script takes one script file"};
   const std::string file = Args[At];
   std::vector<host::TChainDeviceSpec> specs;
-  try {
-    specs = ChainFile.empty() ? DefaultChain() : host::LoadChainFile(ChainFile);
-  } catch (const host::EChainFileError& e) {
-    Err << "qhost: " << e.Message() << "\n";
-    return cUsage;
-  }
+  if (!LoadSpecs(ChainFile, specs, Err)) return cUsage;
   host::TModelChain chain(specs, ChainFile.empty() ? std::string() : classlib::ExtractFileDir(ChainFile));
   host::SetChannelLogging(chain.Channel(), Log);
   // The simulated chain needs no real time.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 #include "classlib/exception.h"
 #include "classlib/file_sysutils.h"
@@ -106,30 +107,30 @@ uint8_t TInSystemFlashController::ReadFlashStatus() {
   return high < 0 || low < 0 ? 0 : static_cast<uint8_t>(high << 4 | low);
 }
 
-bool TInSystemFlashController::FlashIsReady() {
-  if (!OpenFlashChannel()) return false;
+namespace {
+// The status over a short connection of its own; nullopt without a channel.
+std::optional<uint8_t> StatusOnce(TInSystemFlashController& C) {
+  if (!C.OpenFlashChannel()) return std::nullopt;
   uint8_t status = 0;
   try {
-    status = ReadFlashStatus();
+    status = C.ReadFlashStatus();
   } catch (...) {
-    CloseFlashChannel();
+    C.CloseFlashChannel();
     throw;
   }
-  CloseFlashChannel();
-  return (status & 0x80) != 0 && (status & 0x3C) == FDensity;
+  C.CloseFlashChannel();
+  return status;
+}
+}  // namespace
+
+bool TInSystemFlashController::FlashIsReady() {
+  std::optional<uint8_t> status = StatusOnce(*this);
+  return status && (*status & 0x80) != 0 && (*status & 0x3C) == FDensity;
 }
 
 bool TInSystemFlashController::DefaultPageMode() {
-  if (!OpenFlashChannel()) return false;
-  uint8_t status = 0;
-  try {
-    status = ReadFlashStatus();
-  } catch (...) {
-    CloseFlashChannel();
-    throw;
-  }
-  CloseFlashChannel();
-  return (status & 0x01) == 0;
+  std::optional<uint8_t> status = StatusOnce(*this);
+  return status && (*status & 0x01) == 0;
 }
 
 std::string TInSystemFlashController::SpiCoreFileName() {

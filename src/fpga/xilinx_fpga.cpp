@@ -41,6 +41,16 @@ void StartDataScan(IOrlixDriver* Driver, IJTagChannel* Channel, uint32_t Instruc
   XilinxFPGA_WriteDeviceStartBits(Driver);
 }
 
+// The driver's channel, opened, and the device's index; nil (nothing opened) without a channel.
+IPtr<IJTagChannel> OpenDriverChannel(IOrlixDriver* Driver, int32_t& Index) {
+  IPtr<IJTagChannel> channel = GetJTagChannelForDriver(Driver);
+  if (!channel) return nullptr;
+  Index = GetJTagIndexForDriver(Driver);
+  bool opened = false;
+  OleCheck(channel->OpenChannel(opened));
+  return channel;
+}
+
 int32_t DriverState(IOrlixDriver* Driver) {
   int32_t state = 0;
   OleCheck(Driver->GetDriverDeviceState(state));
@@ -50,10 +60,11 @@ int32_t DriverState(IOrlixDriver* Driver) {
 // Closes the channel (and ends the progress) when a channel call fails, before the failure goes on.
 struct TChannelGuard {
   IJTagChannel* Channel;
+  bool Armed = false;  // the channel is open
   bool Progress = false;
   bool Done = false;
   ~TChannelGuard() {
-    if (Done) return;
+    if (Done || !Armed) return;
     if (Progress) rtl::EndProgress();
     Channel->CloseChannel();
   }
@@ -88,20 +99,27 @@ int32_t TextBitCount(const std::vector<std::string>& Lines) {
   return 0;
 }
 
-void ProgramBinary(IOrlixDriver* Driver, IJTagChannel* Channel, const std::string& FileName, uint32_t CfgIn,
-                   uint32_t JStart) {
-  std::ifstream in(FileName, std::ios::binary);
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+// Opens the channel and starts the configuration scan, as both kinds of bitstream begin.
+void BeginProgramming(IOrlixDriver* Driver, IJTagChannel* Channel, uint32_t CfgIn, int32_t Total,
+                      TChannelGuard& Guard) {
   int32_t index = GetJTagIndexForDriver(Driver);
   bool opened = false;
   OleCheck(Channel->OpenChannel(opened));
-  TChannelGuard guard{Channel};
+  Guard.Armed = true;
   OleCheck(Channel->FlushJTAGBuffer());
   WaitMilliseconds(40);
   OleCheck(Channel->ForceToState(rtl::RUN_TEST_IDLE));
   StartDataScan(Driver, Channel, CfgIn, index);
-  rtl::BeginProgress("Programming Device Via JTag...", static_cast<int32_t>(bytes.size()));
-  guard.Progress = true;
+  rtl::BeginProgress("Programming Device Via JTag...", Total);
+  Guard.Progress = true;
+}
+
+void ProgramBinary(IOrlixDriver* Driver, IJTagChannel* Channel, const std::string& FileName, uint32_t CfgIn,
+                   uint32_t JStart) {
+  std::ifstream in(FileName, std::ios::binary);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  TChannelGuard guard{Channel};
+  BeginProgramming(Driver, Channel, CfgIn, static_cast<int32_t>(bytes.size()), guard);
   // Data starts with the first run of four 0xFF bytes (the dummy word before the sync word).
   uint8_t group[8];
   size_t inGroup = 0;
@@ -134,16 +152,8 @@ void ProgramText(IOrlixDriver* Driver, IJTagChannel* Channel, const std::vector<
   while (first < Lines.size() && (Lines[first].empty() || (Lines[first][0] != '0' && Lines[first][0] != '1')))
     ++first;
   if (first == Lines.size()) return;
-  int32_t index = GetJTagIndexForDriver(Driver);
-  bool opened = false;
-  OleCheck(Channel->OpenChannel(opened));
   TChannelGuard guard{Channel};
-  OleCheck(Channel->FlushJTAGBuffer());
-  WaitMilliseconds(40);
-  OleCheck(Channel->ForceToState(rtl::RUN_TEST_IDLE));
-  StartDataScan(Driver, Channel, CfgIn, index);
-  rtl::BeginProgress("Programming Device Via JTag...", static_cast<int32_t>(Lines.size()));
-  guard.Progress = true;
+  BeginProgramming(Driver, Channel, CfgIn, static_cast<int32_t>(Lines.size()), guard);
   for (size_t i = first; i < Lines.size(); ++i) {
     std::string bits = Lines[i].substr(0, 32);
     OleCheck(Channel->Shift_String_In(std::string(bits.rbegin(), bits.rend()), 0));
@@ -247,12 +257,10 @@ void WaitMilliseconds(int32_t N) { JTagWaitMilliseconds(N); }
 
 bool XilinxFPGA_ResetDevice(IOrlixDriver* Driver, uint32_t JTAG_Cfg_In, uint32_t /*JTAG_Cfg_Out*/,
                             uint32_t JTAG_JStart) {
-  IPtr<IJTagChannel> channel = GetJTagChannelForDriver(Driver);
+  int32_t index = 0;
+  IPtr<IJTagChannel> channel = OpenDriverChannel(Driver, index);
   if (!channel) return false;
   IJTagChannel* c = channel.Get();
-  int32_t index = GetJTagIndexForDriver(Driver);
-  bool opened = false;
-  OleCheck(c->OpenChannel(opened));
   StartDataScan(Driver, c, JTAG_Cfg_In, index);
   WriteConfigOptions(Driver, 0x00A0BF2D);
   WriteConfigCommand(Driver, 6);
@@ -271,12 +279,10 @@ bool XilinxFPGA_ResetDevice(IOrlixDriver* Driver, uint32_t JTAG_Cfg_In, uint32_t
 
 bool Virtex2_ResetDevice(IOrlixDriver* Driver, uint32_t JTAG_Cfg_In, uint32_t /*JTAG_Cfg_Out*/,
                          uint32_t /*JTAG_JStart*/, uint32_t JTAG_JShutDown) {
-  IPtr<IJTagChannel> channel = GetJTagChannelForDriver(Driver);
+  int32_t index = 0;
+  IPtr<IJTagChannel> channel = OpenDriverChannel(Driver, index);
   if (!channel) return false;
   IJTagChannel* c = channel.Get();
-  int32_t index = GetJTagIndexForDriver(Driver);
-  bool opened = false;
-  OleCheck(c->OpenChannel(opened));
   StartDataScan(Driver, c, JTAG_Cfg_In, index);
   OleCheck(c->Shift_Word_In(0, 32, 0));
   OleCheck(c->Shift_Word_In(0, 32, 0));
@@ -293,12 +299,10 @@ bool Virtex2_ResetDevice(IOrlixDriver* Driver, uint32_t JTAG_Cfg_In, uint32_t /*
 namespace {
 uint32_t ReadStatusRegister(IOrlixDriver* Driver, uint32_t CfgIn, uint32_t CfgOut,
                             std::initializer_list<uint32_t> Words) {
-  IPtr<IJTagChannel> channel = GetJTagChannelForDriver(Driver);
+  int32_t index = 0;
+  IPtr<IJTagChannel> channel = OpenDriverChannel(Driver, index);
   if (!channel) return 0;
   IJTagChannel* c = channel.Get();
-  int32_t index = GetJTagIndexForDriver(Driver);
-  bool opened = false;
-  OleCheck(c->OpenChannel(opened));
   OleCheck(c->LoadIR_In(CfgIn, index));
   Move(c, rtl::RUN_TEST_IDLE, rtl::SHIFT_DR);
   for (uint32_t w : Words) SendWord(c, w);
@@ -324,24 +328,21 @@ uint32_t Virtex2_GetDeviceStatusRegister(IOrlixDriver* Driver, uint32_t JTAG_Cfg
 }
 
 rtl::TDeviceState XilinxFPGA_GetDeviceState(IOrlixDriver* Driver, uint32_t BitMask) {
-  IPtr<IJTagChannel> channel = GetJTagChannelForDriver(Driver);
+  int32_t index = 0;
+  IPtr<IJTagChannel> channel = OpenDriverChannel(Driver, index);
   if (!channel) return rtl::eDeviceState_Unknown;
-  bool opened = false;
-  OleCheck(channel->OpenChannel(opened));
   uint32_t captured = 0;
-  OleCheck(channel->LoadIR_InOut(0xFFFFFFFF, GetJTagIndexForDriver(Driver), captured));
+  OleCheck(channel->LoadIR_InOut(0xFFFFFFFF, index, captured));
   OleCheck(channel->CloseChannel());
   return (captured & BitMask) != 0 ? rtl::eDeviceState_Programmed : rtl::eDeviceState_Reset;
 }
 
 uint32_t XilinxFPGA_ReadUserCode(IOrlixDriver* Driver, uint32_t JTAG_UserCode) {
-  IPtr<IJTagChannel> channel = GetJTagChannelForDriver(Driver);
+  int32_t index = 0;
+  IPtr<IJTagChannel> channel = OpenDriverChannel(Driver, index);
   if (!channel) return 0xFFFFFFFF;
   IJTagChannel* c = channel.Get();
-  int32_t index = GetJTagIndexForDriver(Driver);
-  bool opened = false;
-  OleCheck(c->OpenChannel(opened));
-  TChannelGuard guard{c};
+  TChannelGuard guard{c, true};
   OleCheck(c->ForceToState(rtl::RUN_TEST_IDLE));
   OleCheck(c->LoadIR_In(JTAG_UserCode, index));
   uint32_t result = 0;

@@ -57,6 +57,12 @@ const Log cShiftStartUp = Log{"MoveFromStateToState RUN_TEST_IDLE SHIFT_IR", "Sh
                               "MoveFromStateToState EXIT1_IR SHIFT_DR"} +
                           Repeat("NextState 0", 13) + Log{"MoveFromStateToState SHIFT_DR RUN_TEST_IDLE"};
 
+// How a bitstream's programming begins (start bits for index 0) and ends (the idle start-up).
+const Log cProgramStart = {"OpenChannel", "FlushJTAGBuffer", "ForceToState RUN_TEST_IDLE", "LoadIR_In 5 0",
+                           "MoveFromStateToState RUN_TEST_IDLE SHIFT_DR", "Shift_Word_In 0 32"};
+const Log cProgramEnd = Log{"Shift_Word_In 0 32", "NextState 1", "MoveFromStateToState EXIT1_DR RUN_TEST_IDLE"} +
+                        cIdleStartUp + Log{"CloseChannel"};
+
 class XilinxRoutines : public fpgatest::BoxesTest {
  protected:
   void SetUp() override {
@@ -158,19 +164,11 @@ TEST_F(XilinxRoutines, ProgramsABinaryBitstream) {
   // 21 bytes in the file.
   EXPECT_EQ(XilinxFPGA_ProgramDevice(Driver.Get(), file, 5, 4, 12), 168);
   // Thirteen bytes after FF FF FF FF: groups of 8, 8 and 1 bytes.
-  Log expected = Log{"OpenChannel",
-                     "FlushJTAGBuffer",
-                     "ForceToState RUN_TEST_IDLE",
-                     "LoadIR_In 5 0",
-                     "MoveFromStateToState RUN_TEST_IDLE SHIFT_DR",
-                     "Shift_Word_In 0 32",
-                     "Shift_String_In 01100110101010101001100101010101" + cOnes,
+  Log expected = cProgramStart +
+                 Log{"Shift_String_In 01100110101010101001100101010101" + cOnes,
                      "Shift_String_In 1010000000000000000000000000000010000000000000010000000000001100",
-                     "Shift_String_In 00000000",
-                     "Shift_Word_In 0 32",
-                     "NextState 1",
-                     "MoveFromStateToState EXIT1_DR RUN_TEST_IDLE"} +
-                 cIdleStartUp + Log{"CloseChannel"};
+                     "Shift_String_In 00000000"} +
+                 cProgramEnd;
   EXPECT_EQ(TakeLog(), expected);
   EXPECT_EQ(Waited, 40000u);
   // The configuration logic saw the start bits, the dummy and sync words and the start-up command.
@@ -187,16 +185,7 @@ TEST_F(XilinxRoutines, ProgramsABinaryBitstream) {
 TEST_F(XilinxRoutines, ABitstreamWithoutTheDummyWordSendsNoDataButStartsUp) {
   std::string file = File("none.cor", std::string("\x00\xFF\xFF\xFF\x00\xFF", 6));
   EXPECT_EQ(XilinxFPGA_ProgramDevice(Driver.Get(), file, 5, 4, 12), 48);
-  Log expected = Log{"OpenChannel",
-                     "FlushJTAGBuffer",
-                     "ForceToState RUN_TEST_IDLE",
-                     "LoadIR_In 5 0",
-                     "MoveFromStateToState RUN_TEST_IDLE SHIFT_DR",
-                     "Shift_Word_In 0 32",
-                     "Shift_Word_In 0 32",
-                     "NextState 1",
-                     "MoveFromStateToState EXIT1_DR RUN_TEST_IDLE"} +
-                 cIdleStartUp + Log{"CloseChannel"};
+  Log expected = cProgramStart + cProgramEnd;
   EXPECT_EQ(TakeLog(), expected);
   EXPECT_EQ(State(), rtl::eDeviceState_Reset);  // no sync word, no start-up command
 }
@@ -225,19 +214,10 @@ TEST_F(XilinxRoutines, TextBitstreams) {
                            "10000000000000011000000000001100xx\n";
   std::string good = File("top.rbt", header + "Bits:   96  \n" + data);
   EXPECT_EQ(XilinxFPGA_ProgramDevice(Driver.Get(), good, 5, 4, 12), 96);
-  Log expected = Log{"OpenChannel",
-                     "FlushJTAGBuffer",
-                     "ForceToState RUN_TEST_IDLE",
-                     "LoadIR_In 5 0",
-                     "MoveFromStateToState RUN_TEST_IDLE SHIFT_DR",
-                     "Shift_Word_In 0 32",
-                     "Shift_String_In " + cOnes,
-                     "Shift_String_In " + cWAA995566,
-                     "Shift_String_In 00110000000000011000000000000001",
-                     "Shift_Word_In 0 32",
-                     "NextState 1",
-                     "MoveFromStateToState EXIT1_DR RUN_TEST_IDLE"} +
-                 cIdleStartUp + Log{"CloseChannel"};
+  Log expected = cProgramStart +
+                 Log{"Shift_String_In " + cOnes, "Shift_String_In " + cWAA995566,
+                     "Shift_String_In 00110000000000011000000000000001"} +
+                 cProgramEnd;
   EXPECT_EQ(TakeLog(), expected);
 
   struct {
