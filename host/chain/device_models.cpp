@@ -98,6 +98,7 @@ bool ReadModelKey(TModelSpec& Spec, const std::string& Key, const std::string& V
     if (f.size() != 2) throw classlib::Exception("FlashRegion reads START SIZE: " + Value);
     uint32_t size = HexField(f[1]);
     if (size == 0 || size > (16u << 20)) throw classlib::Exception("FlashRegion's size is outside 1 to 1000000: " + Value);
+    if (Spec.FlashRegions.size() == 16) throw classlib::Exception("more than 16 flash regions");
     Spec.FlashRegions.emplace_back(HexField(f[0]), size);
   } else {
     return false;

@@ -180,6 +180,13 @@ TEST_F(InSystemFlash, ErasesBlocksAStepApart) {
   EXPECT_TRUE(Boxes.empty());
   TakeLog();
 
+  // A second passes between the start and the end: 3 blocks of 32 bytes, 768 bits in 1 s.
+  int64_t now = 0;
+  SetFlowTickSource([&now] { return now += 1000; });
+  ASSERT_TRUE(c.EraseBlocks(0, 3));
+  EXPECT_EQ(Workspace->OutputLines().back(), "Erase Completed in 1.00 Seconds at 0.77 K Bits/Sec");
+  TakeLog();
+
   // Blocks 1 to 4 of four: refused before anything is sent.
   EXPECT_FALSE(c.EraseBlocks(64, 4));
   EXPECT_EQ(TakeLog(), Log{});
@@ -222,6 +229,10 @@ TEST_F(InSystemFlash, Images) {
   ASSERT_TRUE(c.LoadFlashImage(File("top.BIT", {0, 9, 0xFF, 0xFF, 0xFF, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xAA})));
   EXPECT_EQ(c.Image(), Bytes({0xFF, 0xFF, 0xFF, 0xFF, 0xAA}));
   EXPECT_FALSE(c.LoadFlashImage(File("none.bit", {0, 0xFF, 0xFF, 0xFF, 0, 0xFF})));
+  // A HEX file gives the bytes up to its highest address, gaps 0: srec_cat's binary of it.
+  ASSERT_TRUE(c.LoadFlashImage(fpgatest::DataPath("flash/irom.hex")));
+  std::string bin = fpgatest::ReadText(fpgatest::DataPath("flash/irom.bin"));
+  EXPECT_EQ(c.Image(), Bytes(bin.begin(), bin.end()));
   EXPECT_FALSE(c.LoadFlashImage(File("empty.bin", {})));
   EXPECT_FALSE(c.ProgramFile((Dir / "none.bit").string(), 0));
   EXPECT_EQ(TakeLog(), Log({"XC3S700AN: flash D7", "XC3S700AN: flash D7"}));  // the status, no write
