@@ -9,7 +9,7 @@
 #include "classlib/file_sysutils.h"
 #include "classlib/interfaces.h"
 #include "classlib/sysutils.h"
-#include "fpga/xilinx_fpga.h"
+#include "fpga/xilinx_jtag.h"
 
 namespace host {
 

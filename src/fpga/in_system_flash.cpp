@@ -11,7 +11,7 @@
 #include "fpga/process_flow.h"
 #include "fpga/program_loaders.h"
 #include "fpga/serial_vector_processor.h"
-#include "fpga/xilinx_fpga.h"
+#include "fpga/xilinx_jtag.h"
 #include "rtl/folders.h"
 #include "rtl/message_dialogs.h"
 #include "rtl/number_format.h"

@@ -13,7 +13,7 @@
 #include "classlib/interfaces.h"
 #include "fpga/process_flow.h"
 #include "fpga/serial_vector_processor.h"
-#include "fpga/xilinx_fpga.h"
+#include "fpga/xilinx_jtag.h"
 #include "fpga_test_support.h"
 #include "host/chain/chain_file.h"
 #include "host/chain/device_models.h"

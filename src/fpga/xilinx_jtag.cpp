@@ -1,4 +1,4 @@
-#include "fpga/xilinx_fpga.h"
+#include "fpga/xilinx_jtag.h"
 
 #include <fstream>
 #include <iterator>

@@ -2,7 +2,7 @@
 // out by hand from the routines' steps; the models come from the same description, so a pass shows that the
 // routines and the models agree.
 
-#include "fpga/xilinx_fpga.h"
+#include "fpga/xilinx_jtag.h"
 
 #include <gtest/gtest.h>
 
