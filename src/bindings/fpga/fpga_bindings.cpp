@@ -8,6 +8,7 @@
 #include "classlib/interfaces.h"
 #include "classlib/string_list.h"
 #include "fpga/debugger.h"
+#include "fpga/device_pin.h"
 #include "fpga/flash_writer.h"
 #include "fpga/tool_detection.h"
 #include "fpga/vendor_process.h"
@@ -32,6 +33,7 @@ using fpga::IEmbeddedDebugger;
 using fpga::IEmbeddedParser;
 using fpga::IWatch;
 using fpga::IWatchMonitor;
+using fpga::TAbstractDeviceIOStandard;
 using fpga::TBreakpoint;
 using fpga::TDebugger;
 using fpga::TWatch;
