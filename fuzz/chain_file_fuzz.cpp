@@ -4,6 +4,7 @@
 #include <string>
 
 #include "host/chain/chain_file.h"
+#include "host/chain/device_models.h"
 #include "host/chain/sim_chain.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -25,6 +26,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int i = 0; i < 300; ++i) chain.Clock(false, i & 1);
     chain.Clock(true, false);
     chain.Clock(true, false);
+    // And with their models: a status command through an SPI access core, when one is there.
+    host::TModelChain models(devices);
+    for (int32_t d = 0; d < models.Count(); ++d)
+      if (host::TSpiBridge* bridge = models.Bridge(d)) bridge->Load();
+    for (bool tms : {true, true, true, true, true, false, true, true, false, false}) models.Chain().Clock(tms, true);
+    for (int i = 0; i < 300; ++i) models.Chain().Clock(false, (0xBAADF00DD7u >> (i % 40)) & 1);
   }
   return 0;
 }

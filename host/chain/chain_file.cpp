@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "classlib/sysutils.h"
+#include "host/chain/device_models.h"
 #include "host/stub/project_file.h"
 
 namespace host {
@@ -101,7 +102,13 @@ std::vector<TChainDeviceSpec> ParseChainFile(const std::string& Text, const std:
     } else if (key.rfind("Parameter.", 0) == 0 && key.size() > 10) {
       d.Parameters.emplace_back(key.substr(10), value);
     } else {
-      fail(number, "unknown key " + key);
+      bool known = false;
+      try {
+        known = ReadModelKey(d.Model, key, value);
+      } catch (const classlib::Exception& e) {
+        fail(number, e.Message());
+      }
+      if (!known) fail(number, "unknown key " + key);
     }
   }
   for (size_t i = 0; i < devices.size(); ++i) {

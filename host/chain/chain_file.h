@@ -9,6 +9,8 @@
 //   Register.C0=8 A5 2       a data register: opcode (hex) = length, capture value (hex), and optionally
 //                            how many captures read the inverted value
 //   Parameter.ISF_Size=4096  a device parameter of its driver
+//   Family=, BaseName=, Config=, Config.Status=, Config.UserCode=, Config.DoneBit=, SpiFlash=,
+//   FlashRegion=, Project=   the device's models (host/chain/device_models.h)
 //
 // Lines starting with ";" or "#" are comments. An unknown section or key, a missing Name, IdCode or
 // IRLength, or a value that does not read raises EChainFileError "<file>:<line>: <what>".

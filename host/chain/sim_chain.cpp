@@ -5,6 +5,7 @@
 
 #include "classlib/exception.h"
 #include "classlib/interfaces.h"
+#include "classlib/sysutils.h"
 #include "fpga/tap_state.h"
 
 namespace host {
@@ -35,6 +36,14 @@ bool IsBitString(const std::string& S) {
 }
 
 }  // namespace
+
+HRESULT DeviceParameter(const TChainDeviceSpec& Spec, const std::string& Name, std::string& Result) {
+  Result.clear();
+  for (const auto& [name, value] : Spec.Parameters)
+    if (classlib::SameText(name, Name)) return Result = value, S_OK;
+  classlib::SetErrorInfoMessage("the device " + Spec.Name + " has no parameter " + Name);
+  return E_INVALIDARG;
+}
 
 const char* TapStateEnumName(TTapState State) {
   static const char* const names[] = {"TapState_Undefined", "TEST_LOGIC_RESET", "RUN_TEST_IDLE", "SELECT_DR",
@@ -75,10 +84,24 @@ std::string TChainDevice::Bits() const {
 }
 
 void TChainDevice::Capture() {
+  FModelData = false;
   if (FState == CAPTURE_IR) {
     // The two bits nearest TDO capture 01, as IEEE 1149.1 asks.
-    Load(ToBits(1, FSpec.IRLength));
+    Load(ToBits(1 | (FModel ? FModel->InstructionCapture() : 0), FSpec.IRLength));
     return;
+  }
+  if (FModel) {
+    std::string bits;
+    if (FModel->CaptureRegister(FInstruction, bits)) {
+      Load(bits);
+      return;
+    }
+    if (FModel->OwnsData(FInstruction)) {
+      FModel->CaptureData(FInstruction);
+      FModelData = true;
+      Load("0");
+      return;
+    }
   }
   uint32_t bypass = FSpec.IRLength >= 32 ? 0xFFFFFFFFu : (1u << FSpec.IRLength) - 1;
   if (FInstruction == bypass) {
@@ -104,7 +127,9 @@ void TChainDevice::Enter(TTapState State) {
     std::string bits = Bits();
     FInstruction = FromBits(bits);
     FUpdates.push_back("IR " + bits);
+    if (FModel) FModel->UpdateInstruction(FInstruction);
   } else if (State == UPDATE_DR) {
+    if (FModel && FModelData) FModel->UpdateData(FInstruction);
     char opcode[16];
     snprintf(opcode, sizeof opcode, "%X", FInstruction);
     FUpdates.push_back(std::string("DR ") + opcode + " " + Bits());
@@ -112,12 +137,12 @@ void TChainDevice::Enter(TTapState State) {
 }
 
 void TChainDevice::Clock(bool Tms, bool Tdi) {
-  if (FState == CAPTURE_DR || FState == CAPTURE_IR) {
-    Capture();
-  } else if ((FState == SHIFT_DR || FState == SHIFT_IR) && !FRing.empty()) {
-    FRing[FHead] = Tdi;
-    if (++FHead == FRing.size()) FHead = 0;
+  if ((FState == SHIFT_DR || FState == SHIFT_IR) && !FRing.empty()) {
+    Shift(Tdi);
     if (!Tms) return;  // the shift goes on: no state to enter
+  } else {
+    if (FModel) FModel->Tick(FInstruction);
+    if (FState == CAPTURE_DR || FState == CAPTURE_IR) Capture();
   }
   Enter(fpga::NextTapState(FState, Tms));
 }
@@ -342,12 +367,13 @@ class TSimJTagChannel final : public classlib::TInterfacedObject, public IJTagCh
       RawShift(ToBits(AData, ABitCount), false);
     });
   }
-  HRESULT Shift_Word_InOut(uint32_t AData, int32_t ABitCount, int32_t /*AFlags*/, uint32_t& Result) override {
+  // The count is of 32-bit words, each shifting AData; the answer is the last word read back.
+  HRESULT Shift_Word_InOut(uint32_t AData, int32_t AWordCount, int32_t /*AFlags*/, uint32_t& Result) override {
     Result = 0;
-    return Call("Shift_Word_InOut " + std::to_string(AData) + " " + std::to_string(ABitCount), [&] {
+    return Call("Shift_Word_InOut " + std::to_string(AData) + " " + std::to_string(AWordCount), [&] {
       RequireState(SHIFT_DR);
-      if (ABitCount < 0 || ABitCount > 32) throw classlib::Exception("bit count outside 0 to 32");
-      Result = FromBits(RawShift(ToBits(AData, ABitCount), true));
+      if (AWordCount < 1 || AWordCount > 1024) throw classlib::Exception("word count outside 1 to 1024");
+      for (int32_t i = 0; i < AWordCount; ++i) Result = FromBits(RawShift(ToBits(AData, 32), true));
     });
   }
   HRESULT Shift_String_In(const std::string& ABits, int32_t /*AFlags*/) override {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,40 @@ struct TRegisterSpec {
   int32_t MismatchCount = 0;  // the first captures read the inverted value
 };
 
+// What device_models.h builds on a device besides its TAP (chain-file keys Family, BaseName, Config,
+// SpiFlash, FlashRegion, Project).
+struct TModelSpec {
+  std::string Family, BaseName;
+  bool Config = false;  // configuration logic
+  uint32_t CfgIn = 0, CfgOut = 0, JStart = 0, JProgram = 0, UserCodeInstruction = 0;
+  uint32_t Status = 0, UserCode = 0xFFFFFFFF;
+  int32_t DoneBit = 5;
+  bool SpiFlash = false;  // the SPI access core and its flash
+  int32_t Pages = 0, PageSize = 0, PowerOfTwoPageSize = 0, PageShift = 0, PagesPerBlock = 0;
+  uint8_t Density = 0;
+  bool PowerOfTwo = false;
+  std::vector<std::pair<uint32_t, uint32_t>> FlashRegions;  // start, size: a processor with a flash writer
+  std::string Project;                                     // the device link's project file
+};
+
+// A device's behaviour beyond its fixed registers: it sees the TAP's instructions and clocks.
+class TDeviceModel {
+ public:
+  virtual ~TDeviceModel() = default;
+  // A register of fixed length the model fills at CAPTURE-DR (bits MSB first); False: not the model's.
+  virtual bool CaptureRegister(uint32_t /*Instruction*/, std::string& /*Bits*/) { return false; }
+  // A streaming data register: one stage between TDI and TDO whose next TDO bit the model answers.
+  virtual bool OwnsData(uint32_t /*Instruction*/) const { return false; }
+  virtual void CaptureData(uint32_t /*Instruction*/) {}
+  virtual bool ShiftData(uint32_t /*Instruction*/, bool /*Tdi*/) { return false; }
+  virtual void UpdateData(uint32_t /*Instruction*/) {}
+  virtual void UpdateInstruction(uint32_t /*Instruction*/) {}
+  // Bits ORed into the instruction register's capture.
+  virtual uint32_t InstructionCapture() const { return 0; }
+  // Every TCK, with the instruction in force.
+  virtual void Tick(uint32_t /*Instruction*/) {}
+};
+
 struct TChainDeviceSpec {
   std::string Name;
   uint32_t IdCode = 0;
@@ -25,6 +60,7 @@ struct TChainDeviceSpec {
   uint32_t IdCodeInstruction = 1;
   std::map<uint32_t, TRegisterSpec> Registers;  // by opcode
   std::vector<std::pair<std::string, std::string>> Parameters;
+  TModelSpec Model;
 };
 
 // One TAP with its registers; updates are logged.
@@ -41,6 +77,14 @@ class TChainDevice {
   bool Shifting() const { return (FState == rtl::SHIFT_DR || FState == rtl::SHIFT_IR) && !FRing.empty(); }
   // A rising edge in SHIFT-xR with TMS low: Tdi goes in, the bit that left is the answer.
   bool Shift(bool Tdi) {
+    if (FModel) {
+      FModel->Tick(FInstruction);
+      if (FModelData) {
+        bool out = FRing[0];
+        FRing[0] = FModel->ShiftData(FInstruction, Tdi);
+        return out;
+      }
+    }
     bool out = FRing[FHead];
     FRing[FHead] = Tdi;
     if (++FHead == FRing.size()) FHead = 0;
@@ -49,6 +93,8 @@ class TChainDevice {
   // "IR <bits>" and "DR <opcode hex> <bits>" for every update, bits MSB first.
   const std::vector<std::string>& Updates() const { return FUpdates; }
   int32_t CaptureCount(uint32_t Opcode) const;
+  // The device's model (shared by copies of the device); nil: a plain TAP.
+  void SetModel(std::shared_ptr<TDeviceModel> Model) { FModel = std::move(Model); }
 
  private:
   void Capture();
@@ -64,6 +110,8 @@ class TChainDevice {
   size_t FHead = 0;
   std::map<uint32_t, int32_t> FCaptures;
   std::vector<std::string> FUpdates;
+  std::shared_ptr<TDeviceModel> FModel;
+  bool FModelData = false;  // the data register in force is the model's stream
 };
 
 class TSimChain {
@@ -106,6 +154,10 @@ rtl::IPtr<rtl::IJTagChannel> MakeJTagChannel(rtl::IBitLevelJTagChannel* BitLevel
 // The log of a channel made by MakeJTagChannel (nil for others).
 std::vector<std::string>* ChannelLog(rtl::IJTagChannel* Channel);
 void SetChannelLogging(rtl::IJTagChannel* Channel, bool On);
+
+// A driver's GetDeviceParameter over the device's Parameter.X keys: the value by its name, case ignored;
+// E_INVALIDARG with the error information for a name the device does not have.
+classlib::HRESULT DeviceParameter(const TChainDeviceSpec& Spec, const std::string& Name, std::string& Result);
 
 // The TTapState names ("RUN_TEST_IDLE", ...).
 const char* TapStateEnumName(rtl::TTapState State);

@@ -106,11 +106,7 @@ class TDriver final : public classlib::TInterfacedObject, public IOrlixDriver, p
   HRESULT GetOrlixDevice(IPtr<IOrlixDevice>& Result) override;
   HRESULT GetDriverDeviceState(int32_t& Result) override;
   HRESULT GetDeviceParameter(const std::string& AName, std::string& Result) override {
-    Result.clear();
-    for (const auto& [name, value] : Spec().Parameters)
-      if (classlib::SameText(name, AName)) return Text(value, Result);
-    classlib::SetErrorInfoMessage("the device " + Spec().Name + " has no parameter " + AName);
-    return E_INVALIDARG;
+    return host::DeviceParameter(Spec(), AName, Result);
   }
 };
 

@@ -11,10 +11,20 @@
 #include "classlib/file_sysutils.h"
 #include "classlib/string_list.h"
 #include "classlib/sysutils.h"
+#include "bindings/bindings.h"
+#include "design/design.h"
+#include "fpga/fpga.h"
+#include "fpga/process_flow.h"
 #include "fpga/program_loaders.h"
 #include "fpga/serial_vector_processor.h"
 #include "host/chain/chain_file.h"
+#include "host/chain/device_models.h"
 #include "host/chain/sim_chain.h"
+#include "host/stub/workspace.h"
+#include "rtl/rtl.h"
+#include "script/binding.h"
+#include "script/script.h"
+#include "script/scripter.h"
 
 namespace qhost {
 
@@ -24,7 +34,8 @@ constexpr int cOk = 0, cFailed = 1, cUsage = 2;
 
 constexpr const char* cJtagUsage =
     "usage: qhost jtag [--chain F] [--log] play FILE.svf [--device N|NAME] [--mode 1|2] [--skip-silicon-id]\n"
-    "       qhost jtag load FILE [--chunks] [--out BIN]\n";
+    "       qhost jtag load FILE [--chunks] [--out BIN]\n"
+    "       qhost jtag [--chain F] [--log] [--flash-out BIN] script FILE.pas\n";
 
 struct TUsageError {
   std::string What;
@@ -37,6 +48,17 @@ std::vector<host::TChainDeviceSpec> DefaultChain() {
   dut.IdCode = 0x00000001;
   dut.IRLength = 8;
   return {dut};
+}
+
+// The chain file's devices, or the default chain; False (with the message) when the file does not read.
+bool LoadSpecs(const std::string& ChainFile, std::vector<host::TChainDeviceSpec>& Specs, std::ostream& Err) {
+  try {
+    Specs = ChainFile.empty() ? DefaultChain() : host::LoadChainFile(ChainFile);
+    return true;
+  } catch (const host::EChainFileError& e) {
+    Err << "qhost: " << e.Message() << "\n";
+    return false;
+  }
 }
 
 int32_t DeviceIndex(const std::vector<host::TChainDeviceSpec>& Chain, const std::string& Text) {
@@ -83,12 +105,7 @@ int Play(const std::vector<std::string>& Args, size_t At, const std::string& Cha
   }
   if (file.empty()) throw TUsageError{"play takes an SVF file"};
   std::vector<host::TChainDeviceSpec> specs;
-  try {
-    specs = ChainFile.empty() ? DefaultChain() : host::LoadChainFile(ChainFile);
-  } catch (const host::EChainFileError& e) {
-    Err << "qhost: " << e.Message() << "\n";
-    return cUsage;
-  }
+  if (!LoadSpecs(ChainFile, specs, Err)) return cUsage;
   int32_t index = DeviceIndex(specs, device);
 
   classlib::TStringList records;
@@ -160,22 +177,101 @@ int Load(const std::vector<std::string>& Args, size_t At, std::ostream& Out, std
   return cOk;
 }
 
+// The flash of the first device that has one: the SPI flash, else the processor's first region.
+const std::vector<uint8_t>* FirstFlash(host::TModelChain& Chain) {
+  for (int32_t d = 0; d < Chain.Count(); ++d) {
+    if (host::TDataFlash* spi = Chain.SpiFlash(d)) return &spi->Memory();
+    if (auto* regions = Chain.ParallelFlash(d); regions && !regions->empty()) return &regions->front();
+  }
+  return nullptr;
+}
+
+host::TModelChain* gScriptChain = nullptr;
+
+int Script(const std::vector<std::string>& Args, size_t At, const std::string& ChainFile, bool Log,
+           const std::string& FlashOut, std::ostream& Out, std::ostream& Err) {
+  if (At + 1 != Args.size() || Args[At].rfind("--", 0) == 0) throw TUsageError{"script takes one script file"};
+  const std::string file = Args[At];
+  std::vector<host::TChainDeviceSpec> specs;
+  if (!LoadSpecs(ChainFile, specs, Err)) return cUsage;
+  host::TModelChain chain(specs, ChainFile.empty() ? std::string() : classlib::ExtractFileDir(ChainFile));
+  host::SetChannelLogging(chain.Channel(), Log);
+  // The simulated chain needs no real time.
+  fpga::SetJTagWaitHook([](uint32_t) {});
+  auto workspace = classlib::MakeInterfaced<host::TWorkspace>();
+  fpga::SetFlowWorkspace(workspace.Get());
+
+  rtl::Initialize();
+  fpga::Initialize();
+  design::Initialize();
+  script::Initialize();
+  bindings::Initialize();
+  gScriptChain = &chain;
+  script::bind::RegisterRoutine("ChainDriver", [](int32_t Index) { return gScriptChain->Driver(Index); });
+  script::bind::RegisterRoutine("ChainDeviceLink", [](int32_t Index) {
+    std::string project = gScriptChain->ProjectFile(Index);
+    classlib::IPtr<host::TProject> loaded;
+    if (!project.empty()) loaded = host::TProject::Load(project);
+    return gScriptChain->DeviceLink(Index, loaded.Get());
+  });
+  int result = cOk;
+  {
+    script::TDCScripter s;
+    s.SetScriptFile(file);
+    s.UseExceptions = true;
+    try {
+      script::Variant r;
+      s.CallFunction("", r);
+      if (s.Stopped()) result = cFailed;
+    } catch (...) {
+      Err << "qhost: " << file << ": " << classlib::CurrentExceptionMessage() << "\n";
+      result = cFailed;
+    }
+  }
+  gScriptChain = nullptr;
+  bindings::Finalize();
+  script::Finalize();
+  design::Finalize();
+  fpga::Finalize();
+  rtl::Finalize();
+  fpga::SetFlowWorkspace(nullptr);
+  fpga::SetJTagWaitHook(nullptr);
+
+  for (const auto& line : workspace->OutputLines()) Out << line << "\n";
+  for (const auto& line : chain.Log()) Out << line << "\n";
+  if (Log)
+    for (const auto& line : *host::ChannelLog(chain.Channel())) Out << line << "\n";
+  if (!FlashOut.empty()) {
+    const std::vector<uint8_t>* flash = FirstFlash(chain);
+    if (!flash) {
+      Err << "qhost: " << (ChainFile.empty() ? std::string("the chain") : ChainFile) << ": no device has a flash\n";
+      return cFailed;
+    }
+    fpga::TDynamicLongWordArray values(flash->begin(), flash->end());
+    if (!WriteBytes(FlashOut, values, values.size(), Err)) return cFailed;
+  }
+  return result;
+}
+
 }  // namespace
 
 int RunJtagCommand(const std::vector<std::string>& Args, std::ostream& Out, std::ostream& Err) {
   try {
-    std::string chainFile;
+    std::string chainFile, flashOut;
     bool log = false;
     size_t i = 0;
     for (; i < Args.size() && Args[i].rfind("--", 0) == 0; ++i) {
       if (Args[i] == "--chain" && i + 1 < Args.size()) chainFile = Args[++i];
       else if (Args[i] == "--log") log = true;
+      else if (Args[i] == "--flash-out" && i + 1 < Args.size()) flashOut = Args[++i];
       else throw TUsageError{"jtag does not take " + Args[i]};
     }
-    if (i == Args.size()) throw TUsageError{"jtag takes play or load"};
+    if (i == Args.size()) throw TUsageError{"jtag takes play, load or script"};
+    if (Args[i] == "script") return Script(Args, i + 1, chainFile, log, flashOut, Out, Err);
+    if (!flashOut.empty()) throw TUsageError{"--flash-out belongs to script"};
     if (Args[i] == "play") return Play(Args, i + 1, chainFile, log, Out, Err);
     if (Args[i] == "load") {
-      if (!chainFile.empty() || log) throw TUsageError{"--chain and --log belong to play"};
+      if (!chainFile.empty() || log) throw TUsageError{"--chain and --log belong to play and script"};
       return Load(Args, i + 1, Out, Err);
     }
     throw TUsageError{"unknown jtag command " + Args[i]};

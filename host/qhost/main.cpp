@@ -76,6 +76,7 @@ constexpr const char* cUsage =
     "       qhost [--yes | --no] jtag [--chain F] [--log] play FILE.svf [--device N|NAME] [--mode 1|2]\n"
     "                                 [--skip-silicon-id]\n"
     "       qhost [--yes | --no] jtag load FILE [--chunks] [--out BIN]\n"
+    "       qhost [--yes | --no] jtag [--chain F] [--log] [--flash-out BIN] script FILE.pas\n"
     "       qhost [--yes | --no] project-options PROJECT.qprj [DOCUMENT] [--page TOOLID]\n"
     "       qhost [--yes | --no] options PROJECT.qprj [DOCUMENT] [--page TOOLID]\n"
     "       qhost script [--schematic S.qsch]... [--save] FILE.pas [--modal-answer ok|cancel]\n"

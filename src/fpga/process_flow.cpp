@@ -69,6 +69,8 @@ int LiveProcessFlowCount() { return gLiveNodes.load(); }
 
 void SetFlowTickSource(TTickSource Source) { gTicks = std::move(Source); }
 
+int64_t FlowTicks() { return Ticks(); }
+
 // ---------------------------------------------------------------------------------------------------------
 // TAbstractProcessFlow
 

@@ -239,6 +239,8 @@ void ShowFlowInfo(const std::string& Text);
 // The clock DownloadViaJTAG measures with, in milliseconds; tests install their own (nil: the steady clock).
 using TTickSource = std::function<int64_t()>;
 void SetFlowTickSource(TTickSource Source);
+// That clock's reading.
+int64_t FlowTicks();
 
 // The filter of the programming-file dialog and the filter selected in it (1-based), for the device.
 struct TProgrammingFileFilter {

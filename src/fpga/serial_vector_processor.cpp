@@ -16,6 +16,7 @@
 #include "rtl/number_format.h"
 #include "rtl/progress.h"
 #include "rtl/string_utils.h"
+#include "rtl/system_utils.h"
 
 namespace fpga {
 
@@ -509,6 +510,21 @@ bool LoadSerialVectorFileSkippingSiliconId(const std::string& FileName, classlib
   return LoadWith(FileName, Records, StopOnError, true);
 }
 
+namespace {
+TSerialVectorProcessor::TWaitHook gWaitHook;
+}  // namespace
+
+void SetJTagWaitHook(TSerialVectorProcessor::TWaitHook Hook) { gWaitHook = std::move(Hook); }
+
+void JTagWaitMilliseconds(int32_t N) {
+  if (N <= 0) return;
+  if (gWaitHook) {
+    gWaitHook(static_cast<uint32_t>(N) * 1000u);
+    return;
+  }
+  rtl::WaitMS(N);
+}
+
 int32_t PlaySerialVectorRecords(const classlib::TStrings& Records, IJTagChannel* Channel, int32_t DeviceIndex,
                                 uint8_t PlayMode, bool StopOnError) {
   BeginHourGlass();
@@ -516,6 +532,7 @@ int32_t PlaySerialVectorRecords(const classlib::TStrings& Records, IJTagChannel*
     ~TEnd() { EndHourGlass(); }
   } end;
   TSerialVectorProcessor player(StopOnError, false);
+  if (gWaitHook) player.SetWaitHook(gWaitHook);
   player.SetChannel(Channel);
   player.SetDeviceIndex(DeviceIndex);
   player.SetPlayMode(PlayMode);

@@ -103,4 +103,10 @@ bool LoadSerialVectorFileSkippingSiliconId(const std::string& FileName, classlib
 int32_t PlaySerialVectorRecords(const classlib::TStrings& Records, rtl::IJTagChannel* Channel, int32_t DeviceIndex,
                                 uint8_t PlayMode, bool StopOnError);
 
+// Where the waits of plays and of the device routines go when set (tests and the simulated chain need no
+// real time); nil: the waits really wait.
+void SetJTagWaitHook(TSerialVectorProcessor::TWaitHook Hook);
+// Waits N milliseconds through the hook, else by the clock.
+void JTagWaitMilliseconds(int32_t N);
+
 }  // namespace fpga

@@ -92,7 +92,7 @@ enum TDeviceIOStandardType : int32_t {
   M(NextState, (bool ATMS)) \
   M(ResetTAP, ()) \
   M(Shift_Word_In, (uint32_t AData, int32_t ABitCount, int32_t AFlags)) \
-  M(Shift_Word_InOut, (uint32_t AData, int32_t ABitCount, int32_t AFlags, uint32_t& Result)) \
+  M(Shift_Word_InOut, (uint32_t AData, int32_t AWordCount, int32_t AFlags, uint32_t& Result)) \
   M(Shift_String_In, (const std::string& ABits, int32_t AFlags))
 
 // Pin levels: SetTCK/SetTDI/SetTMS prepare, Write drives them as one step, Read samples TDO for GetTDO.

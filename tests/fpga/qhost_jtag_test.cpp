@@ -84,12 +84,14 @@ TEST_F(QhostJtag, RefusesWrongArguments) {
     const char* Problem;
   };
   const TCase cases[] = {
-      {{"jtag"}, "qhost: jtag takes play or load\n"},
+      {{"jtag"}, "qhost: jtag takes play, load or script\n"},
       {{"jtag", "erase"}, "qhost: unknown jtag command erase\n"},
       {{"jtag", "play"}, "qhost: play takes an SVF file\n"},
       {{"jtag", "play", "x.svf", "--device", "7"}, "qhost: no device 7 on the chain\n"},
       {{"jtag", "play", "x.svf", "--mode", "3"}, "qhost: play does not take --mode\n"},
-      {{"jtag", "--log", "load", "x.hex"}, "qhost: --chain and --log belong to play\n"},
+      {{"jtag", "--log", "load", "x.hex"}, "qhost: --chain and --log belong to play and script\n"},
+      {{"jtag", "--flash-out", "f.bin", "play", "x.svf"}, "qhost: --flash-out belongs to script\n"},
+      {{"jtag", "script"}, "qhost: script takes one script file\n"},
       {{"jtag", "--chain", DataPath("jtag/program.svf"), "play", "x.svf"},
        "qhost: " QUILL_TEST_DATA "/jtag/program.svf:1: a line without \"=\"\n"},
   };
@@ -98,6 +100,65 @@ TEST_F(QhostJtag, RefusesWrongArguments) {
     EXPECT_EQ(run.ExitCode, 2) << c.Problem;
     EXPECT_EQ(run.Output.rfind(c.Problem, 0), 0u) << run.Output;
   }
+}
+
+}  // namespace
+
+namespace {
+
+const char* const cIsfChain =
+    "[Device]\nName=XC3S700AN\nIdCode=02628093\nIRLength=6\nIdCodeInstruction=09\nFamily=Spartan3AN\n"
+    "BaseName=xc3s700an\nConfig=05 04 0C 0B 08\nConfig.UserCode=CAFE0042\nSpiFlash=16 8 4 4 4 44 0\n"
+    "Parameter.ISF_Sectors=2\nParameter.ISF_Blocks=4\nParameter.ISF_SectorsPerBitstream=1\n"
+    "Parameter.ISF_PagesPerSectors=8\nParameter.ISF_PagesPerBlocks=4\nParameter.ISF_BaseBlockAddr=64\n"
+    "Parameter.ISF_BasePageAddr=16\nParameter.ISF_PageSize=8\nParameter.ISF_PageSizeP2Mode=4\n"
+    "Parameter.ISF_MaskMemSize=44\n";
+const char* const cCpuChain = "[Device]\nName=MB32\nIdCode=0A001093\nIRLength=4\nFlashRegion=00000000 40\nProject=demo.qprj\n";
+
+TEST_F(QhostJtag, RunsAScriptOnTheChainsModels) {
+  fpgatest::WriteText(Dir / "isf.chain", cIsfChain);
+  fpgatest::WriteText(Dir / "image.bin", std::string("\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0A", 10));
+  fpgatest::WriteText(Dir / "flash.pas",
+                      "var D;\nbegin\n  D := ChainDriver(0);\n"
+                      "  if XilinxFPGA_ResetFlash(D) then Writeln('erased');\n"
+                      "  XilinxFPGA_ProgramFlash(D, '" + (Dir / "image.bin").string() + "');\n"
+                      "  Writeln(IntToHex(XilinxFPGA_ReadUserCode(D, 8), 8));\n"
+                      "  Writeln(GetJTagIndexForDriver(ChainDriver(0)));\n"
+                      "end.\n");
+  std::string out = (Dir / "flash.bin").string();
+  TRun run = Qhost({"jtag", "--chain", (Dir / "isf.chain").string(), "--flash-out", out, "script",
+                    (Dir / "flash.pas").string()});
+  EXPECT_EQ(run.ExitCode, 0) << run.Output;
+  EXPECT_EQ(run.Output.rfind("erased\nCAFE0042\n0\nDownloading SPI Access Core...\n", 0), 0u) << run.Output;
+  EXPECT_NE(run.Output.find("Erase Completed in "), std::string::npos) << run.Output;
+  EXPECT_NE(run.Output.find("XC3S700AN: flash 50 0000C0\n"), std::string::npos) << run.Output;
+  EXPECT_NE(run.Output.find("XC3S700AN: flash 88 000010\n"), std::string::npos) << run.Output;
+  // The flash holds the image; the rest stays erased.
+  EXPECT_EQ(fpgatest::ReadText(out), std::string("\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0A", 10) + std::string(118, '\xFF'));
+}
+
+TEST_F(QhostJtag, ADownloadThroughTheFlashWriter) {
+  fpgatest::WriteText(Dir / "isf.chain", cCpuChain);
+  fpgatest::WriteText(Dir / "demo.qprj", "[Project]\nProductDir=.\nOutputPath=" + Dir.string() + "\n");
+  fs::copy_file(DataPath("flash/irom.hex"), Dir / "demo_system_irom.hex");
+  fpgatest::WriteText(Dir / "download.pas",
+                      "begin\n  if DownloadProjectToFlash(ChainDeviceLink(0)) then Writeln('downloaded');\nend.\n");
+  std::string out = (Dir / "flash.bin").string();
+  TRun run = Qhost({"jtag", "--chain", (Dir / "isf.chain").string(), "--flash-out", out, "script",
+                    (Dir / "download.pas").string()});
+  EXPECT_EQ(run.ExitCode, 0) << run.Output;
+  EXPECT_EQ(run.Output, "downloaded\nMB32: Open\nMB32: WriteImage 0 00000000 36 1 0 1 0\nMB32: Close\n");
+  EXPECT_EQ(fpgatest::ReadText(out), fpgatest::ReadText(DataPath("flash/irom.bin")) + std::string(28, '\xFF'));
+
+  // Errors: a script that does not compile, a chain file that does not read.
+  fpgatest::WriteText(Dir / "bad.pas", "begin\n  Writeln(;\nend.\n");
+  run = Qhost({"jtag", "--chain", (Dir / "isf.chain").string(), "script", (Dir / "bad.pas").string()});
+  EXPECT_EQ(run.ExitCode, 1) << run.Output;
+  EXPECT_NE(run.Output.find("bad.pas"), std::string::npos) << run.Output;
+  fpgatest::WriteText(Dir / "bad.chain", "[Device]\nName=X\nIdCode=1\nIRLength=4\nSpiFlash=1 2\n");
+  run = Qhost({"jtag", "--chain", (Dir / "bad.chain").string(), "script", (Dir / "download.pas").string()});
+  EXPECT_EQ(run.ExitCode, 2);
+  EXPECT_NE(run.Output.find("bad.chain:5: SpiFlash reads PAGES"), std::string::npos) << run.Output;
 }
 
 }  // namespace

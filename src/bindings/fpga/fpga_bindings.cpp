@@ -9,8 +9,10 @@
 #include "classlib/string_list.h"
 #include "fpga/debugger.h"
 #include "fpga/device_pin.h"
+#include "fpga/flash_writer.h"
 #include "fpga/tool_detection.h"
 #include "fpga/vendor_process.h"
+#include "fpga/xilinx_jtag.h"
 #include "script/registry.h"
 #include "script/type_info.h"
 
@@ -80,6 +82,7 @@ IPtr<T> FollowManager(IPtr<T> Item, IDebugger* Manager) {
 void RegisterTables() {
 #include "bindings/fpga/rt_debugger.def"
 #include "bindings/fpga/rt_abstract_fpga.def"
+#include "bindings/fpga/rt_xilinx_jtag.def"
 }
 
 // An interface that extends another: its entry names the parent, so that an object implementing only the
