@@ -6,6 +6,7 @@
 #include "fpga/fpga_options_model.h"
 #include "rtl/file_lock.h"
 #include "rtl/folders.h"
+#include "rtl/host_modules.h"
 #include "rtl/message_dialogs.h"
 #include "rtl/tool_locators.h"
 
@@ -16,6 +17,36 @@ using classlib::OleCheck;
 using namespace rtl;
 
 QL_DEFINE_CLASS(TFlowStage_VendorProcess, TProcessFlowStage)
+
+namespace {
+TSynthesizerSource gSynthesizerSource;
+}
+
+void SetSynthesizerSource(TSynthesizerSource Source) { gSynthesizerSource = std::move(Source); }
+
+IPtr<IVHDLSynthesizer> FlowSynthesizer() { return gSynthesizerSource ? gSynthesizerSource() : GetVHDLSynthesizer(); }
+
+void SendReportSummary(IProcessFlowRunner* Runner, const std::string& ReportPath,
+                       TSummaryLines (*Summary)(std::string_view)) {
+  std::string found = FindFileIgnoringCase(ReportPath);
+  if (found.empty() || !Runner) return;
+  classlib::TStringList text;
+  text.LoadFromFile(found);
+  for (const auto& line : Summary(text.Text()))
+    OleCheck(Runner->AddSummaryLine(line.Section, line.Key, line.Value, found));
+}
+
+void DeleteFileIgnoringCase(const std::string& Path) {
+  for (std::string found = FindFileIgnoringCase(Path); !found.empty(); found = FindFileIgnoringCase(Path))
+    if (!classlib::DeleteFile(found)) throw classlib::Exception("Cannot delete \"" + found + "\"");
+}
+
+std::string CurrentSynthesizerName(IProject* Project) {
+  std::string name;
+  if (!Project) return name;
+  if (IPtr<IVHDLSynthesizer> synthesizer = FlowSynthesizer()) OleCheck(synthesizer->VHDL_GetCurrentSynthesizer(Project, name));
+  return name;
+}
 
 std::string FindFileIgnoringCase(const std::string& Path) {
   return FindFileInFolder(classlib::ExtractFilePath(Path), classlib::ExtractFileName(Path));

@@ -5,12 +5,14 @@
 // Tools on Linux write their files in lower case where the Windows tools wrote upper case: outputs and
 // backups are found with case ignored.
 
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "classlib/string_list.h"
 #include "fpga/fpga_options.h"
 #include "fpga/process_flow.h"
+#include "fpga/report_summaries.h"
 
 namespace rtl {
 class TConsoleAppWrapper;
@@ -24,6 +26,20 @@ enum TReportLevel : int32_t { eReportLevelNoReport, eReportLevelInfo, eReportLev
 // when there is none.
 std::string FindFileIgnoringCase(const std::string& Path);
 
+// The host's VHDL synthesizer as the vendor stages ask it; tests install their own (nil restores the host's).
+using TSynthesizerSource = std::function<classlib::IPtr<rtl::IVHDLSynthesizer>()>;
+void SetSynthesizerSource(TSynthesizerSource Source);
+classlib::IPtr<rtl::IVHDLSynthesizer> FlowSynthesizer();
+// The project's current synthesizer; empty without a project or a synthesizer.
+std::string CurrentSynthesizerName(rtl::IProject* Project);
+
+// The summary of a report the tool left (found with case ignored) sent to the runner; nothing when the
+// report is missing or there is no runner.
+void SendReportSummary(IProcessFlowRunner* Runner, const std::string& ReportPath,
+                       TSummaryLines (*Summary)(std::string_view));
+// Deletes the file and any whose name differs from it only in case.
+void DeleteFileIgnoringCase(const std::string& Path);
+
 class TFlowStage_VendorProcess : public TProcessFlowStage {
   QL_DECLARE_CLASS(TFlowStage_VendorProcess)
  public:
@@ -36,6 +52,13 @@ class TFlowStage_VendorProcess : public TProcessFlowStage {
 
   const std::string& ApplicationName() const { return FApplicationName; }
   const std::string& ApplicationPath() const { return FApplicationPath; }
+  const std::string& InputExt() const { return FInputExt; }
+  const std::string& OutputExt() const { return FOutputExt; }
+  // The vendor stages change their tool and extensions as the project and the tool version ask.
+  void SetApplicationName(std::string AName) { FApplicationName = std::move(AName); }
+  void SetApplicationPath(std::string APath) { FApplicationPath = std::move(APath); }
+  void SetInputExt(std::string AExt) { FInputExt = std::move(AExt); }
+  void SetOutputExt(std::string AExt) { FOutputExt = std::move(AExt); }
   bool ErrorsOccurred() const { return FErrorsOccurred; }
   classlib::TStringList& MessagesToIgnore() { return FMessagesToIgnore; }
   classlib::TStringList& ReportExts() { return FReportExts; }

@@ -15,6 +15,8 @@ enum TTapState : int32_t {
   EXIT2_DR, UPDATE_DR, SELECT_IR, CAPTURE_IR, SHIFT_IR, EXIT1_IR, PAUSE_IR, EXIT2_IR, UPDATE_IR
 };
 
+class IProject;
+
 enum TDeviceState : int32_t { eDeviceState_Unknown, eDeviceState_Reset, eDeviceState_Programmed };
 
 // A programmable-logic flow node's last run and its up-to-date state.
@@ -142,6 +144,18 @@ enum TProcessFlowState : int32_t { eFlowState_UpToDate, eFlowState_OutOfDate, eF
     const std::string& AReportPath)) \
   M(GetCurrentHardDevice, (IPtr<IInterface>& Result)) \
   M(FlowRunning, (bool& Result))
+
+// The project's current synthesizer by name, and the extension (without its dot) of what it makes of a
+// configuration.
+#define QL_IVHDLSynthesizer_METHODS(M) \
+  M(VHDL_GetCurrentSynthesizer, (IProject* AProject, std::string& Result)) \
+  M(VHDL_GetOutputFileExtension, (IProject* AProject, const std::string& AConfiguration, std::string& Result))
+
+// A device of the chain as a project sees it (the flow runner's hard device may be one).
+#define QL_IDeviceLink_METHODS(M) \
+  M(GetOrlixDevice, (IPtr<IOrlixDevice>& Result)) \
+  M(GetProject, (IPtr<IProject>& Result)) \
+  M(GetConfiguration, (std::string& Result))
 
 #define QL_IProcessFlow_METHODS(M) \
   M(StageName, (std::string& Result)) \
