@@ -41,6 +41,31 @@ void DeleteFileIgnoringCase(const std::string& Path) {
     if (!classlib::DeleteFile(found)) throw classlib::Exception("Cannot delete \"" + found + "\"");
 }
 
+namespace {
+TDeviceFamilySource gDeviceFamilySource;
+}
+
+void SetDeviceFamilySource(TDeviceFamilySource Source) { gDeviceFamilySource = std::move(Source); }
+
+IPtr<IDeviceFamily> FindDeviceFamily(const std::string& FamilyName) {
+  if (gDeviceFamilySource) return gDeviceFamilySource(FamilyName);
+  IPtr<IDeviceManager> manager;
+  OleCheck(GetDeviceManager(manager));
+  IPtr<IDeviceFamilyManager> families = classlib::Supports<IDeviceFamilyManager>(manager.Get());
+  IPtr<IDeviceFamily> family;
+  if (families) OleCheck(families->GetFamily(FamilyName, family));
+  return family;
+}
+
+std::string FamilyString(IDeviceFamily* Family, const std::string& Key, const std::string& Default) {
+  bool valid = false;
+  if (Family) OleCheck(Family->IsKeyValidForString(Key, valid));
+  if (!valid) return Default;
+  std::string value;
+  OleCheck(Family->GetStringValueByKey(Key, value));
+  return value;
+}
+
 std::string CurrentSynthesizerName(IProject* Project) {
   std::string name;
   if (!Project) return name;
@@ -228,22 +253,29 @@ TDateTime TFlowStage_VendorProcess::DoOutputTime() {
   return found.empty() ? 0 : FileTimeOrZero(found);
 }
 
-void TFlowStage_VendorProcess::RunTool() {
-  ReportProgress("Running " + FApplicationName + "...", 2);
-  std::string parameters = Parameters();
-  AddOutputLine("    Parameters: " + parameters);
-  // The tool gets the input's folder as its own; ours never changes, so a failed start leaves it as it was.
+int32_t TFlowStage_VendorProcess::RunConsoleTool(const std::string& Path, const std::string& Parameters,
+                                                 const std::string& Folder) {
+  // The tool gets its own folder; ours never changes, so a failed start leaves it as it was.
   rtl::TConsoleAppWrapper tool(
-      FApplicationPath, parameters, "", classlib::ExtractFilePath(InputFile()),
-      [this](const std::string& line) { ProcessReportLine(line); }, [](const std::string&) {}, true, true);
+      Path, Parameters, "", Folder, [this](const std::string& line) { ProcessReportLine(line); },
+      [](const std::string&) {}, true, true);
   FTool = &tool;
+  int32_t code = 0;
   try {
-    tool.Run(rtl::TConsoleAppWrapper::cNoTimeout, false);
+    code = tool.Run(rtl::TConsoleAppWrapper::cNoTimeout, false);
   } catch (...) {
     FTool = nullptr;
     throw;
   }
   FTool = nullptr;
+  return code;
+}
+
+void TFlowStage_VendorProcess::RunTool() {
+  ReportProgress("Running " + FApplicationName + "...", 2);
+  std::string parameters = Parameters();
+  AddOutputLine("    Parameters: " + parameters);
+  RunConsoleTool(FApplicationPath, parameters, classlib::ExtractFilePath(InputFile()));
 }
 
 TFlowRunResult TFlowStage_VendorProcess::ExecuteStage(IProcessFlowRunner*) {

@@ -33,6 +33,14 @@ classlib::IPtr<rtl::IVHDLSynthesizer> FlowSynthesizer();
 // The project's current synthesizer; empty without a project or a synthesizer.
 std::string CurrentSynthesizerName(rtl::IProject* Project);
 
+// A device family of the host's device data by name (case ignored); nil when the host does not know it.
+// Tests install their own source (nil restores the host's device manager).
+using TDeviceFamilySource = std::function<classlib::IPtr<rtl::IDeviceFamily>(const std::string& FamilyName)>;
+void SetDeviceFamilySource(TDeviceFamilySource Source);
+classlib::IPtr<rtl::IDeviceFamily> FindDeviceFamily(const std::string& FamilyName);
+// A family's string value; Default when there is no family or it lacks the key.
+std::string FamilyString(rtl::IDeviceFamily* Family, const std::string& Key, const std::string& Default = {});
+
 // The summary of a report the tool left (found with case ignored) sent to the runner; nothing when the
 // report is missing or there is no runner.
 void SendReportSummary(IProcessFlowRunner* Runner, const std::string& ReportPath,
@@ -100,6 +108,10 @@ class TFlowStage_VendorProcess : public TProcessFlowStage {
   std::string DoReportPath(int32_t AIndex) override;
   bool DoOutputExists() override;
   TDateTime DoOutputTime() override;
+
+ protected:
+  // Runs a tool in Folder with its lines going to ProcessReportLine; Stop ends it. The tool's exit code.
+  int32_t RunConsoleTool(const std::string& Path, const std::string& Parameters, const std::string& Folder);
 
  private:
   void RunTool();

@@ -151,6 +151,19 @@ enum TProcessFlowState : int32_t { eFlowState_UpToDate, eFlowState_OutOfDate, eF
   M(VHDL_GetCurrentSynthesizer, (IProject* AProject, std::string& Result)) \
   M(VHDL_GetOutputFileExtension, (IProject* AProject, const std::string& AConfiguration, std::string& Result))
 
+// The host's device data per family; the device manager answers this interface too.
+#define QL_IDeviceFamilyManager_METHODS(M) \
+  M(GetFamily, (const std::string& AFamilyName, IPtr<IDeviceFamily>& Result))
+
+// Keys of a device family ("NameUsedByVendor", "SVFSpeed", "ND_ProgramBitsToIgnore", ...). A key that is
+// not valid for the kind asked reads as empty, False or 0.
+#define QL_IDeviceFamily_METHODS(M) \
+  M(GetStringValueByKey, (const std::string& AKey, std::string& Result)) \
+  M(GetBooleanValueByKey, (const std::string& AKey, bool& Result)) \
+  M(GetIntegerValueByKey, (const std::string& AKey, int32_t& Result)) \
+  M(IsKeyValidForString, (const std::string& AKey, bool& Result)) \
+  M(IsKeyValidForInteger, (const std::string& AKey, bool& Result))
+
 // A device of the chain as a project sees it (the flow runner's hard device may be one).
 #define QL_IDeviceLink_METHODS(M) \
   M(GetOrlixDevice, (IPtr<IOrlixDevice>& Result)) \

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "classlib/classlib.h"
+#include "classlib/sysutils.h"
 #include "fpga/fpga_options.h"
 #include "fpga/vendor_process.h"
 #include "fpga_test_support.h"
@@ -35,6 +36,57 @@ class TTextDriver : public classlib::TInterfacedObject, public rtl::IOrlixDriver
   HRESULT GetOrlixDevice(IPtr<rtl::IOrlixDevice>& Result) override { return Result = nullptr, classlib::S_OK; }
   HRESULT GetDriverDeviceState(int32_t& Result) override { return Result = 0, classlib::S_OK; }
   HRESULT GetDeviceParameter(const std::string&, std::string& Result) override { return Result.clear(), classlib::S_OK; }
+};
+
+// A device family of the host's data whose keys a test sets.
+class TKeyFamily : public classlib::TInterfacedObject, public rtl::IDeviceFamily {
+  QL_IMPLEMENT_IINTERFACE(classlib::TInterfacedObject, rtl::IDeviceFamily)
+ public:
+  std::map<std::string, std::string> Strings;
+  std::map<std::string, int32_t> Integers;
+  std::map<std::string, bool> Booleans;
+  HRESULT GetStringValueByKey(const std::string& K, std::string& Result) override {
+    Result = Strings.count(K) ? Strings[K] : std::string();
+    return classlib::S_OK;
+  }
+  HRESULT GetBooleanValueByKey(const std::string& K, bool& Result) override {
+    Result = Booleans.count(K) ? Booleans[K] : false;
+    return classlib::S_OK;
+  }
+  HRESULT GetIntegerValueByKey(const std::string& K, int32_t& Result) override {
+    Result = Integers.count(K) ? Integers[K] : 0;
+    return classlib::S_OK;
+  }
+  HRESULT IsKeyValidForString(const std::string& K, bool& Result) override {
+    Result = Strings.count(K) > 0;
+    return classlib::S_OK;
+  }
+  HRESULT IsKeyValidForInteger(const std::string& K, bool& Result) override {
+    Result = Integers.count(K) > 0;
+    return classlib::S_OK;
+  }
+};
+
+// A synthesizer that names itself and the extension of what it makes, logging the configurations asked for.
+class TNamedSynthesizer : public classlib::TInterfacedObject, public rtl::IVHDLSynthesizer {
+  QL_IMPLEMENT_IINTERFACE(classlib::TInterfacedObject, rtl::IVHDLSynthesizer)
+ public:
+  std::string Name, Extension = "edn", Asked;
+  HRESULT VHDL_GetCurrentSynthesizer(rtl::IProject*, std::string& Result) override {
+    return Result = Name, classlib::S_OK;
+  }
+  HRESULT VHDL_GetOutputFileExtension(rtl::IProject*, const std::string& AConfiguration, std::string& Result) override {
+    Asked += AConfiguration + ";";
+    return Result = Extension, classlib::S_OK;
+  }
+};
+
+// A project whose user ID a test sets.
+class TUserProject : public host::TProject {
+ public:
+  using host::TProject::TProject;
+  std::string UserID = "$0x1234ABCD";
+  HRESULT DM_UserID(std::string& Result) override { return Result = UserID, classlib::S_OK; }
 };
 
 // Records the summary lines as "section|key|value|report file name".
@@ -75,11 +127,16 @@ class VendorFlowTest : public BoxesTest {
     fpga::SetFlowWorkspace(Workspace.Get());
     fpga::SetDeviceLookup([](const std::string&) { return IPtr<rtl::IDeviceInformation>(); });
     fpga::SetSynthesizerSource([this] { return Synthesizer; });
+    fpga::SetDeviceFamilySource([this](const std::string& Name) {
+      auto it = Families.find(classlib::UpperCase(Name));
+      return it == Families.end() ? IPtr<rtl::IDeviceFamily>() : IPtr<rtl::IDeviceFamily>(it->second.Get());
+    });
   }
   void TearDown() override {
     for (const char* v : {"XILINX", "QUARTUS_ROOTDIR"}) unsetenv(v);
     classlib::SetProcessMessagesHook(nullptr);
     fpga::SetSynthesizerSource(nullptr);
+    fpga::SetDeviceFamilySource(nullptr);
     fpga::SetDeviceLookup(nullptr);
     fpga::SetFlowWorkspace(nullptr);
     rtl::SetInstallationFolder("");
@@ -115,6 +172,13 @@ class VendorFlowTest : public BoxesTest {
   }
   IPtr<host::TWorkspace> Workspace = classlib::MakeInterfaced<host::TWorkspace>();
   IPtr<rtl::IVHDLSynthesizer> Synthesizer;
+  std::map<std::string, IPtr<TKeyFamily>> Families;  // by upper-case name
+  // Adds a project of the work folder to the workspace.
+  IPtr<TUserProject> AddProject(const std::string& Name) {
+    auto project = classlib::MakeInterfaced<TUserProject>((Work / Name).string(), host::TProjectFile{});
+    Workspace->AddProject(project);
+    return project;
+  }
   fs::path System, Work;
 };
 

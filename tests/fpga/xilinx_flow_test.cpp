@@ -259,14 +259,6 @@ TEST_F(XilinxFlow, DeviceNamesAndTheJedecOptionsByToolVersion) {
   EXPECT_EQ(noDriver->CPLDDeviceName(), "");
 }
 
-// A project whose user ID a test sets.
-class TUserProject : public host::TProject {
- public:
-  using host::TProject::TProject;
-  std::string UserID = "$0x1234ABCD";
-  classlib::HRESULT DM_UserID(std::string& Result) override { return Result = UserID, classlib::S_OK; }
-};
-
 TEST_F(XilinxFlow, ReplaceLineWithAndWithoutProjectAndDriver) {
   const char* line =
       "  .ReplaceTemporaryDirectory|.replacedevicename|.ReplaceDeviceBasename|.ReplaceCPLDDeviceName|"
@@ -280,8 +272,7 @@ TEST_F(XilinxFlow, ReplaceLineWithAndWithoutProjectAndDriver) {
   std::string folder = (Work / "Mixed Case/").string();
   EXPECT_EQ(par->ReplaceLine(line), "\"" + folder + "_ngo\"|xc3s200-ft256-4|xc3s200|xc3s200-4-ft256|Top_map.ncd|Top.ncd|Top|\"" +
                                         folder + "Top_map.pcf\"|FFFFFFFF|.ReplaceProjectName");
-  auto project = MakeInterfaced<TUserProject>((Work / "Board.QPrj").string(), host::TProjectFile{});
-  Workspace->AddProject(project);
+  auto project = AddProject("Board.QPrj");
   par->ProjectChanged(project->FullPath());
   std::string want = "\"" + folder + "_ngo\"|xc3s200-ft256-4|xc3s200|xc3s200-4-ft256|Top_map.ncd|Top.ncd|Top|\"" + folder +
                      "Top_map.pcf\"|$0x1234ABCD|Board";
