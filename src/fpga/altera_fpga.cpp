@@ -52,15 +52,6 @@ std::string InfoText(IDeviceInformation* Info, HRESULT (IDeviceInformation::*Met
   return text;
 }
 
-// The family of the driver's device (the driver's own when it hands out no device).
-std::string DriverDeviceFamily(IOrlixDriver* Driver) {
-  if (!Driver) return {};
-  IPtr<IOrlixDevice> device;
-  OleCheck(Driver->GetOrlixDevice(device));
-  return device ? InfoText(device.Get(), &IDeviceInformation::GetFamilyName)
-                : InfoText(Driver, &IDeviceInformation::GetFamilyName);
-}
-
 std::string WithoutPrefixes(std::string Id) {
   if (!Id.empty() && Id[0] == '$') Id.erase(0, 1);
   if (Id.compare(0, 2, "0x") == 0) Id.erase(0, 2);

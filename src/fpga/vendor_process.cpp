@@ -43,6 +43,16 @@ void DeleteFileIgnoringCase(const std::string& Path) {
 
 namespace {
 TDeviceFamilySource gDeviceFamilySource;
+TWorkbenchSource gWorkbenchSource;
+}  // namespace
+
+void SetWorkbenchSource(TWorkbenchSource Source) { gWorkbenchSource = std::move(Source); }
+
+IPtr<IOrlixWorkbench> FlowWorkbench() {
+  if (gWorkbenchSource) return gWorkbenchSource();
+  IPtr<IOrlixWorkbench> workbench;
+  OleCheck(GetOrlixWorkbench(workbench));
+  return workbench;
 }
 
 void SetDeviceFamilySource(TDeviceFamilySource Source) { gDeviceFamilySource = std::move(Source); }
@@ -55,6 +65,18 @@ IPtr<IDeviceFamily> FindDeviceFamily(const std::string& FamilyName) {
   IPtr<IDeviceFamily> family;
   if (families) OleCheck(families->GetFamily(FamilyName, family));
   return family;
+}
+
+std::string DriverDeviceFamily(IOrlixDriver* Driver) {
+  std::string name;
+  if (!Driver) return name;
+  IPtr<IOrlixDevice> device;
+  OleCheck(Driver->GetOrlixDevice(device));
+  if (device)
+    OleCheck(device->GetFamilyName(name));
+  else
+    OleCheck(Driver->GetFamilyName(name));
+  return name;
 }
 
 std::string FamilyString(IDeviceFamily* Family, const std::string& Key, const std::string& Default) {
@@ -271,11 +293,11 @@ int32_t TFlowStage_VendorProcess::RunConsoleTool(const std::string& Path, const 
   return code;
 }
 
-void TFlowStage_VendorProcess::RunTool() {
+int32_t TFlowStage_VendorProcess::RunTool() {
   ReportProgress("Running " + FApplicationName + "...", 2);
   std::string parameters = Parameters();
   AddOutputLine("    Parameters: " + parameters);
-  RunConsoleTool(FApplicationPath, parameters, classlib::ExtractFilePath(InputFile()));
+  return RunConsoleTool(FApplicationPath, parameters, classlib::ExtractFilePath(InputFile()));
 }
 
 TFlowRunResult TFlowStage_VendorProcess::ExecuteStage(IProcessFlowRunner*) {

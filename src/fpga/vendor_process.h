@@ -33,11 +33,19 @@ classlib::IPtr<rtl::IVHDLSynthesizer> FlowSynthesizer();
 // The project's current synthesizer; empty without a project or a synthesizer.
 std::string CurrentSynthesizerName(rtl::IProject* Project);
 
+// The host's device-chain workbench as the vendor stages ask it; tests install their own (nil restores the
+// host's).
+using TWorkbenchSource = std::function<classlib::IPtr<rtl::IOrlixWorkbench>()>;
+void SetWorkbenchSource(TWorkbenchSource Source);
+classlib::IPtr<rtl::IOrlixWorkbench> FlowWorkbench();
+
 // A device family of the host's device data by name (case ignored); nil when the host does not know it.
 // Tests install their own source (nil restores the host's device manager).
 using TDeviceFamilySource = std::function<classlib::IPtr<rtl::IDeviceFamily>(const std::string& FamilyName)>;
 void SetDeviceFamilySource(TDeviceFamilySource Source);
 classlib::IPtr<rtl::IDeviceFamily> FindDeviceFamily(const std::string& FamilyName);
+// The family name of the driver's device (the driver's own when it hands out no device); empty without one.
+std::string DriverDeviceFamily(rtl::IOrlixDriver* Driver);
 // A family's string value; Default when there is no family or it lacks the key.
 std::string FamilyString(rtl::IDeviceFamily* Family, const std::string& Key, const std::string& Default = {});
 
@@ -110,11 +118,12 @@ class TFlowStage_VendorProcess : public TProcessFlowStage {
   TDateTime DoOutputTime() override;
 
  protected:
+  // Runs the stage's tool in the input's folder with the option set's parameters: the tool's exit code.
+  int32_t RunTool();
   // Runs a tool in Folder with its lines going to ProcessReportLine; Stop ends it. The tool's exit code.
   int32_t RunConsoleTool(const std::string& Path, const std::string& Parameters, const std::string& Folder);
 
  private:
-  void RunTool();
 
   std::string FApplicationName, FApplicationPath, FInputExt, FOutputExt;
   classlib::TStringList FReportExts;

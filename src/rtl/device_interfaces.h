@@ -164,11 +164,21 @@ enum TProcessFlowState : int32_t { eFlowState_UpToDate, eFlowState_OutOfDate, eF
   M(IsKeyValidForString, (const std::string& AKey, bool& Result)) \
   M(IsKeyValidForInteger, (const std::string& AKey, bool& Result))
 
-// A device of the chain as a project sees it (the flow runner's hard device may be one).
+// A device of the chain as a project sees it (the flow runner's hard device may be one; a port's soft
+// devices are), with the core it holds (nil when none).
 #define QL_IDeviceLink_METHODS(M) \
   M(GetOrlixDevice, (IPtr<IOrlixDevice>& Result)) \
   M(GetProject, (IPtr<IProject>& Result)) \
-  M(GetConfiguration, (std::string& Result))
+  M(GetConfiguration, (std::string& Result)) \
+  M(GetOrlixCore, (IPtr<IOrlixCore>& Result))
+
+#define QL_IOrlixCore_METHODS(M) \
+  M(GetComponentDesignator, (std::string& Result)) \
+  M(GetLibraryReference, (std::string& Result))
+
+#define QL_IOrlixPort_METHODS(M) \
+  M(GetSoftDeviceCount, (int32_t& Result)) \
+  M(GetSoftDevice, (int32_t Index, IPtr<IDeviceLink>& Result))
 
 #define QL_IProcessFlow_METHODS(M) \
   M(StageName, (std::string& Result)) \
