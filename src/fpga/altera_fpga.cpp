@@ -3,9 +3,19 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
 #include "classlib/file_sysutils.h"
 #include "classlib/sysutils.h"
+#include "fpga/serial_vector_processor.h"
 #include "fpga/tool_detection.h"
+#include "rtl/device_routines.h"
+#include "rtl/message_dialogs.h"
+#include "rtl/number_format.h"
+#include "rtl/progress.h"
 #include "rtl/folders.h"
 #include "rtl/string_utils.h"
 #include "rtl/tool_locators.h"
@@ -156,6 +166,256 @@ int32_t AlteraPreambleClocks(const std::string& FamilyName) {
   for (const auto& [name, count] : clocks)
     if (classlib::SameText(name, FamilyName)) return count;
   return 175;
+}
+
+// ---------------------------------------------------------------- JTAG routines
+
+namespace {
+
+TAlteraWaiter gWaiter;
+
+// Closes the channel on every way out.
+struct TOpenChannel {
+  IJTagChannel* Channel;
+  explicit TOpenChannel(IJTagChannel* AChannel) : Channel(AChannel) {
+    bool opened = false;
+    OleCheck(Channel->OpenChannel(opened));
+  }
+  ~TOpenChannel() { Channel->CloseChannel(); }
+};
+
+// The family of the driver in the host's device data; nil without one.
+IPtr<IDeviceFamily> DriverFamily(IOrlixDriver* Driver) {
+  std::string name = InfoText(Driver, &IDeviceInformation::GetFamilyName);
+  return name.empty() ? nullptr : FindDeviceFamily(name);
+}
+
+int32_t PlayInto(IOrlixDriver* OrlixDriver, const std::string& Filename, IJTagChannel* JtagChannel,
+                 int32_t JTagIndex, bool SkipSiliconId) {
+  if (!JtagChannel) return 0;
+  if (JTagIndex < 0) {
+    ShowError("JTAG Device Index Out of Range");
+    return 0;
+  }
+  classlib::TStringList records;
+  bool loaded = SkipSiliconId ? LoadSerialVectorFileSkippingSiliconId(Filename, records, true)
+                              : LoadSerialVectorFile(Filename, records, true);
+  if (!loaded) return 0;
+  int32_t bits = PlaySerialVectorRecords(records, JtagChannel, JTagIndex, 1, true);
+  if (bits == 0)
+    ShowError("Device Programming Error\r\rProblem Detected While Programming\rDevice: " +
+              InfoText(OrlixDriver, &IDeviceInformation::GetDeviceName));
+  return bits;
+}
+
+}  // namespace
+
+void SetAlteraWaiter(TAlteraWaiter Waiter) { gWaiter = std::move(Waiter); }
+
+void WaitMilliseconds(int32_t Milliseconds) {
+  if (gWaiter) return gWaiter(Milliseconds);
+  std::this_thread::sleep_for(std::chrono::milliseconds(Milliseconds));
+}
+
+uint32_t CycloneStratix_ReadUserCode(IJTagChannel* JtagChannel, int32_t JTagIndex) {
+  return ReadUserCodeGeneric(JtagChannel, JTagIndex, 7);
+}
+uint32_t MAX_ReadUserCode(IJTagChannel* JtagChannel, int32_t JTagIndex) {
+  return ReadUserCodeGeneric(JtagChannel, JTagIndex, 7);
+}
+
+bool CycloneStratix_StatusBit(const std::string& BaseName, IJTagChannel* JtagChannel, int32_t JTagIndex) {
+  IPtr<IBitLevelJTagChannel> pins = classlib::Supports<IBitLevelJTagChannel>(JtagChannel);
+  if (!pins) return false;
+  TOpenChannel open(JtagChannel);
+  OleCheck(JtagChannel->LoadIR_In(4, JTagIndex));
+  OleCheck(JtagChannel->MoveFromStateToState(RUN_TEST_IDLE, SHIFT_DR));
+  int32_t a = 0, b = 0;
+  if (!CycloneStratixBoundaryScan(BaseName, a, b) || a == 0) return false;
+  int32_t devices = 0;
+  OleCheck(JtagChannel->GetDeviceCount(devices));
+  for (int32_t i = 0, n = (a - b) * 3 + (devices - JTagIndex); i < n; ++i) OleCheck(JtagChannel->NextState(false));
+  bool bit = false;
+  OleCheck(JtagChannel->FlushJTAGBuffer());  // the channel's buffered clocks go out before TDO is sampled
+  OleCheck(pins->Read());
+  OleCheck(pins->GetTDO(bit));
+  OleCheck(JtagChannel->NextState(true));
+  OleCheck(JtagChannel->MoveFromStateToState(EXIT1_DR, RUN_TEST_IDLE));
+  return bit;
+}
+
+TDeviceState CycloneStratix_GetDeviceState(const std::string& BaseName, IJTagChannel* JtagChannel, int32_t JTagIndex) {
+  return CycloneStratix_StatusBit(BaseName, JtagChannel, JTagIndex) ? eDeviceState_Programmed : eDeviceState_Reset;
+}
+
+bool CycloneStratix_ResetDevice(const std::string& BaseName, IJTagChannel* JtagChannel, int32_t JTagIndex) {
+  if (!JtagChannel) return false;
+  {
+    TOpenChannel open(JtagChannel);
+    OleCheck(JtagChannel->ForceToState(RUN_TEST_IDLE));
+    OleCheck(JtagChannel->LoadIR_In(2, JTagIndex));
+    OleCheck(JtagChannel->ForceToState(RUN_TEST_IDLE));
+  }
+  return CycloneStratix_GetDeviceState(BaseName, JtagChannel, JTagIndex) == eDeviceState_Reset;
+}
+
+bool MAX_ResetDevice(IOrlixDriver* OrlixDriver, const std::string&, IJTagChannel* JtagChannel, int32_t JTagIndex) {
+  if (!JtagChannel) return false;
+  TOpenChannel open(JtagChannel);
+  std::string chain;
+  OleCheck(JtagChannel->GetStringForDevicesOnChain(chain));
+  // An index off the chain reads as code 0 (the text is never read past its end).
+  std::string text = JTagIndex < 0 ? std::string() : classlib::Copy(chain, int64_t(JTagIndex) * 8 + 1, 8);
+  uint32_t onChain = static_cast<uint32_t>(rtl::HexToIntDef(text, 0));
+  uint32_t own = static_cast<uint32_t>(rtl::HexToIntDef(InfoText(OrlixDriver, &IDeviceInformation::GetDeviceIdCode), 0));
+  if (GetMaskedIdCode(onChain) != GetMaskedIdCode(own)) return false;
+  OleCheck(JtagChannel->ForceToState(RUN_TEST_IDLE));
+  OleCheck(JtagChannel->LoadIR_In(0x3FF, JTagIndex));
+  OleCheck(JtagChannel->LoadIR_In(0x332, JTagIndex));
+  OleCheck(JtagChannel->FlushJTAGBuffer());
+  WaitMilliseconds(100);
+  OleCheck(JtagChannel->LoadIR_In(10, JTagIndex));
+  OleCheck(JtagChannel->FlushJTAGBuffer());
+  WaitMilliseconds(100);
+  OleCheck(JtagChannel->LoadIR_In(6, JTagIndex));
+  OleCheck(JtagChannel->LoadIR_In(0x3FF, JTagIndex));
+  OleCheck(JtagChannel->FlushJTAGBuffer());
+  return true;
+}
+
+bool MAX2_ResetDevice(IOrlixDriver*, const std::string&, IJTagChannel* JtagChannel, int32_t JTagIndex) {
+  if (!JtagChannel) return false;
+  TOpenChannel open(JtagChannel);
+  auto address = [&](const char* Hex) {
+    std::string digits = rtl::HexStringToBinaryString(Hex, 15);
+    OleCheck(JtagChannel->ForceToState(RUN_TEST_IDLE));
+    OleCheck(JtagChannel->MoveFromStateToState(RUN_TEST_IDLE, SHIFT_DR));
+    OleCheck(JtagChannel->ShiftDR_String_In(digits, JTagIndex));
+    OleCheck(JtagChannel->NextState(false));
+  };
+  auto load = [&](uint32_t Instruction) { OleCheck(JtagChannel->LoadIR_In(Instruction, JTagIndex)); };
+  OleCheck(JtagChannel->ForceToState(RUN_TEST_IDLE));
+  load(0x3FF);
+  load(0x2CC);
+  load(0x203);
+  address("0000");
+  load(0x2F2);
+  OleCheck(JtagChannel->FlushJTAGBuffer());
+  WaitMilliseconds(500);
+  load(0x203);
+  address("0001");
+  load(0x2F2);
+  OleCheck(JtagChannel->FlushJTAGBuffer());
+  WaitMilliseconds(500);
+  load(0x203);
+  address("0041");
+  load(0x2F2);
+  load(0x201);
+  load(0x3FF);
+  OleCheck(JtagChannel->FlushJTAGBuffer());
+  return true;
+}
+
+int32_t MAX_Program(IOrlixDriver* OrlixDriver, const std::string& Filename, IJTagChannel* JtagChannel,
+                    int32_t JTagIndex) {
+  return PlayInto(OrlixDriver, Filename, JtagChannel, JTagIndex, false);
+}
+
+int32_t MAX2_Program(IOrlixDriver* OrlixDriver, const std::string& Filename, IJTagChannel* JtagChannel,
+                     int32_t JTagIndex) {
+  return PlayInto(OrlixDriver, Filename, JtagChannel, JTagIndex, true);
+}
+
+int32_t CycloneStratix_Program(IOrlixDriver* OrlixDriver, const std::string& Filename, IJTagChannel* JtagChannel,
+                               int32_t JTagIndex) {
+  if (!JtagChannel || !classlib::FileExists(Filename)) return 0;
+  IPtr<IBitLevelJTagChannel> pins = classlib::Supports<IBitLevelJTagChannel>(JtagChannel);
+  if (!pins) return 0;
+  std::ifstream in(Filename, std::ios::binary);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto set = [&](HRESULT (IBitLevelJTagChannel::*Pin)(bool), bool Level) { OleCheck((pins.Get()->*Pin)(Level)); };
+  auto write = [&] { OleCheck(pins->Write()); };
+
+  TOpenChannel open(JtagChannel);
+  OleCheck(JtagChannel->FlushJTAGBuffer());
+  WaitMilliseconds(40);
+  IPtr<IDeviceFamily> family = DriverFamily(OrlixDriver);
+  bool disengage = false;
+  if (family) OleCheck(family->GetBooleanValueByKey("ND_ActiveDisengage", disengage));
+  if (disengage) {
+    OleCheck(JtagChannel->ForceToState(RUN_TEST_IDLE));
+    OleCheck(JtagChannel->LoadIR_In(0x2D0, JTagIndex));
+  }
+  OleCheck(JtagChannel->ForceToState(RUN_TEST_IDLE));
+  OleCheck(JtagChannel->LoadIR_In(2, JTagIndex));
+  WaitMilliseconds(1000);
+  set(&IBitLevelJTagChannel::SetTDI, true);
+  write();
+  OleCheck(JtagChannel->MoveFromStateToState(RUN_TEST_IDLE, SHIFT_DR));
+  // the channel's buffered clocks go out before the pins are driven directly
+  OleCheck(JtagChannel->FlushJTAGBuffer());
+  int32_t preamble = AlteraPreambleClocks(InfoText(OrlixDriver, &IDeviceInformation::GetFamilyName));
+  for (int32_t i = 0; i < preamble; ++i) {
+    set(&IBitLevelJTagChannel::SetTCK, false);
+    write();
+    set(&IBitLevelJTagChannel::SetTCK, true);
+    write();
+  }
+  set(&IBitLevelJTagChannel::SetTDI, false);
+  set(&IBitLevelJTagChannel::SetTMS, false);
+  set(&IBitLevelJTagChannel::SetTCK, false);
+  write();
+  BeginProgress("Programming Device Via JTAG...", static_cast<int32_t>(bytes.size()));
+  int32_t skip = 0;
+  bool hasSkip = false;
+  if (family) OleCheck(family->IsKeyValidForInteger("ND_ProgramBitsToIgnore", hasSkip));
+  if (hasSkip) OleCheck(family->GetIntegerValueByKey("ND_ProgramBitsToIgnore", skip));
+  for (size_t index = 0; index < bytes.size(); ++index) {
+    if (static_cast<int64_t>(index) >= skip) {
+      for (int bit = 0; bit < 8; ++bit) {
+        if (JTagIndex > 0) {
+          set(&IBitLevelJTagChannel::SetTCK, false);
+          write();
+        }
+        set(&IBitLevelJTagChannel::SetTCK, false);
+        set(&IBitLevelJTagChannel::SetTDI, (bytes[index] >> bit) & 1);
+        write();
+        set(&IBitLevelJTagChannel::SetTCK, true);
+        write();
+      }
+    }
+    StepProgress();
+  }
+  for (int i = 0; i < 128; ++i) {
+    set(&IBitLevelJTagChannel::SetTCK, false);
+    set(&IBitLevelJTagChannel::SetTDI, true);
+    write();
+    set(&IBitLevelJTagChannel::SetTCK, true);
+    write();
+  }
+  if (JTagIndex == 0) {
+    set(&IBitLevelJTagChannel::SetTCK, false);
+    write();
+  }
+  set(&IBitLevelJTagChannel::SetTDI, false);
+  write();
+  set(&IBitLevelJTagChannel::SetTCK, false);
+  write();
+  for (int32_t i = 0; i < JTagIndex; ++i) OleCheck(JtagChannel->NextState(false));
+  OleCheck(JtagChannel->NextState(true));
+  OleCheck(JtagChannel->MoveFromStateToState(EXIT1_DR, RUN_TEST_IDLE));
+  EndProgress();
+  OleCheck(JtagChannel->LoadIR_In(3, JTagIndex));
+  for (int i = 0; i < 200; ++i) {
+    set(&IBitLevelJTagChannel::SetTDI, false);
+    write();
+    OleCheck(JtagChannel->NextState(false));
+    set(&IBitLevelJTagChannel::SetTDI, true);
+    write();
+    OleCheck(JtagChannel->NextState(false));
+  }
+  OleCheck(JtagChannel->ForceToState(RUN_TEST_IDLE));
+  return static_cast<int32_t>(bytes.size() * 8);
 }
 
 // ---------------------------------------------------------------- the Altera stage

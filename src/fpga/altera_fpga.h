@@ -4,6 +4,7 @@
 // When the host's synthesizer is Quartus itself, the project and the map output come from it and the
 // first two stages only check for them.
 
+#include <functional>
 #include <string>
 
 #include "fpga/vendor_process.h"
@@ -22,6 +23,33 @@ std::string Altera_ReplaceLine(const std::string& ALine, TFPGAOptions* Options, 
 bool CycloneStratixBoundaryScan(const std::string& BaseName, int32_t& A, int32_t& B);
 // The configuration preamble's clock count of a family.
 int32_t AlteraPreambleClocks(const std::string& FamilyName);
+
+// ---- programming Altera devices over the host's JTAG channel ----
+
+// The waits of the routines below go through the waiter; tests install one that records (nil: sleep).
+using TAlteraWaiter = std::function<void(int32_t Milliseconds)>;
+void SetAlteraWaiter(TAlteraWaiter Waiter);
+void WaitMilliseconds(int32_t Milliseconds);
+
+uint32_t CycloneStratix_ReadUserCode(rtl::IJTagChannel* JtagChannel, int32_t JTagIndex);
+uint32_t MAX_ReadUserCode(rtl::IJTagChannel* JtagChannel, int32_t JTagIndex);
+// The configuration-done bit, read through the bit-level channel; 0 without one or for an unknown device.
+bool CycloneStratix_StatusBit(const std::string& BaseName, rtl::IJTagChannel* JtagChannel, int32_t JTagIndex);
+rtl::TDeviceState CycloneStratix_GetDeviceState(const std::string& BaseName, rtl::IJTagChannel* JtagChannel,
+                                                int32_t JTagIndex);
+bool CycloneStratix_ResetDevice(const std::string& BaseName, rtl::IJTagChannel* JtagChannel, int32_t JTagIndex);
+// Passive-serial configuration with the file's bytes; the bits of the file, 0 when nothing was sent.
+int32_t CycloneStratix_Program(rtl::IOrlixDriver* OrlixDriver, const std::string& Filename,
+                               rtl::IJTagChannel* JtagChannel, int32_t JTagIndex);
+bool MAX_ResetDevice(rtl::IOrlixDriver* OrlixDriver, const std::string& BaseName, rtl::IJTagChannel* JtagChannel,
+                     int32_t JTagIndex);
+bool MAX2_ResetDevice(rtl::IOrlixDriver* OrlixDriver, const std::string& BaseName, rtl::IJTagChannel* JtagChannel,
+                      int32_t JTagIndex);
+// A serial-vector file played into the device: the bits shifted, 0 after an error box.
+int32_t MAX_Program(rtl::IOrlixDriver* OrlixDriver, const std::string& Filename, rtl::IJTagChannel* JtagChannel,
+                    int32_t JTagIndex);
+int32_t MAX2_Program(rtl::IOrlixDriver* OrlixDriver, const std::string& Filename, rtl::IJTagChannel* JtagChannel,
+                     int32_t JTagIndex);
 
 class TFlowStage_Altera_Abstract : public TFlowStage_VendorProcess {
   QL_DECLARE_CLASS(TFlowStage_Altera_Abstract)

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "classlib/classlib.h"
+#include "classlib/file_sysutils.h"
 #include "classlib/sysutils.h"
 #include "fpga/fpga_options.h"
 #include "fpga/vendor_process.h"
