@@ -5,6 +5,7 @@
 #include "classlib/exception.h"
 #include "classlib/file_sysutils.h"
 #include "rtl/folders.h"
+#include "rtl/workspace.h"
 
 namespace qhost {
 
@@ -31,5 +32,13 @@ void* TLoadedModule::Symbol(const char* name) const {
   if (!address) throw classlib::Exception(FFileName + " exports no " + name);
   return address;
 }
+
+TWorkspaceModule::TWorkspaceModule(rtl::IWorkspace* workspace)
+    : FModule(ModuleFile("Brackwold.so", QHOST_MODULE_DIR)),
+      FSetWorkspace(FModule.Function<void(rtl::IWorkspace*)>("BrackwoldSetWorkspace")) {
+  FSetWorkspace(workspace);
+}
+
+TWorkspaceModule::~TWorkspaceModule() { FSetWorkspace(nullptr); }
 
 }  // namespace qhost

@@ -4,6 +4,10 @@
 
 #include <string>
 
+namespace rtl {
+class IWorkspace;
+}
+
 namespace qhost {
 
 // The file of a module: beside the running qhost when it is there, else in `builtFolder`.
@@ -27,6 +31,20 @@ class TLoadedModule {
   void* Symbol(const char* name) const;
   std::string FFileName;
   void* FHandle = nullptr;
+};
+
+// The host's workspace module (Brackwold.so), loaded and handed the host's workspace for as long as the
+// object lives, so that code running in the host finds the workspace as the module does.
+class TWorkspaceModule {
+ public:
+  explicit TWorkspaceModule(rtl::IWorkspace* workspace);
+  ~TWorkspaceModule();
+  TWorkspaceModule(const TWorkspaceModule&) = delete;
+  TWorkspaceModule& operator=(const TWorkspaceModule&) = delete;
+
+ private:
+  TLoadedModule FModule;
+  void (*FSetWorkspace)(rtl::IWorkspace*);
 };
 
 }  // namespace qhost

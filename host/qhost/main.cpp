@@ -10,13 +10,16 @@
 //                        the host's project-options dialog in a window, with the module's option page
 //   qhost [--yes | --no] options PROJECT.qprj [DOCUMENT] [--page TOOLID]
 //                        the module's own options dialog; the project file is saved when it changed options
+//   qhost [--yes | --no] flow PROJECT.qprj [NODE] [--if-out-of-date|--all|--whole|--state|--edit]
+//                        runs the project's programmable-logic flow (flow_command.h)
 //
 // The module commands load the workspace module and libquillmark.so, make the manager with the project as
 // host project, show the host's progress display and messages on the terminal and exit with 0 on success,
 // 1 when the build fails, 2 for wrong arguments or a project the module cannot work with. Ctrl-C (or
 // SIGTERM, SIGHUP) during a build asks the module to stop it; once the build has failed, qhost ends by that
 // signal. A second one, or one outside a build, ends qhost at once. Message boxes are written to standard
-// error and answered with their default button, or with Yes/OK (--yes) or No/Cancel (--no).
+// error and answered with their default button, or with Yes/OK (--yes) or No/Cancel (--no). A stop signal
+// during a flow asks the flow to stop; qhost then ends by that signal too.
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -42,6 +45,8 @@
 #include "classlib/classlib.h"
 #include "classlib/exception.h"
 #include "classlib/file_sysutils.h"
+#include "host/qhost/flow_command.h"
+#include "host/qhost/flow_runner.h"
 #include "host/qhost/jtag_command.h"
 #include "host/qhost/loaded_module.h"
 #include "host/qhost/project_options.h"
@@ -70,6 +75,7 @@ constexpr const char* cUsage =
     "       qhost [--yes | --no] project-options PROJECT.qprj [DOCUMENT] [--page TOOLID]\n"
     "       qhost [--yes | --no] options PROJECT.qprj [DOCUMENT] [--page TOOLID]\n"
     "       qhost script FILE.pas [--modal-answer ok|cancel]\n"
+    "       qhost [--yes | --no] flow PROJECT.qprj [NODE] [--if-out-of-date|--all|--whole|--state|--edit]\n"
     "  info      print the project, its documents and its option storage\n"
     "  build     build the project (rebuild: everything anew)\n"
     "  dry-run   list what a build would run, running nothing\n"
@@ -79,6 +85,8 @@ constexpr const char* cUsage =
     "  project-options  the project's options in a window (OK: applied and saved, exit 0; Cancel: exit 1)\n"
     "  options   the module's options dialog (changed options saved, exit 0; nothing changed: exit 1)\n"
     "  script    run a script; its form (FILE.dfm beside it) is shown modally after the main block\n"
+    "  flow      run the project's programmable-logic flow, or the node NODE of it (--state: show the\n"
+    "            tree's states; --edit: the node's properties)\n"
     "  --yes     answer message boxes with Yes (or OK)\n"
     "  --no      answer message boxes with No (or Cancel)\n";
 
@@ -127,8 +135,9 @@ int Info(host::THost& h, const std::string& fileName) {
 // events through. qhost keeps the signal and ends by it once the build has failed. A second signal, or one
 // at any other time, ends qhost at once; the make tool dies with it (it gets SIGTERM when we go).
 const int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
-std::mutex gBuildLock;                             // guards gBuildManager against the watcher
+std::mutex gBuildLock;                             // guards gBuildManager and gFlowRunning against the watcher
 manager::IQuillmark* gBuildManager = nullptr;      // the manager while a build command runs
+bool gFlowRunning = false;                         // while the flow command runs
 std::atomic<int> gStopSignal{0};                   // the signal that stopped the build
 int gInterruptPipe[2] = {-1, -1};
 
@@ -145,11 +154,18 @@ void WatchSignals() {
     int signal = 0;
     if (::sigwait(&set, &signal) != 0) continue;
     std::lock_guard<std::mutex> lock(gBuildLock);
-    if (!gBuildManager || gStopSignal != 0) platform::EndBySignal(signal);
+    if ((!gBuildManager && !gFlowRunning) || gStopSignal != 0) platform::EndBySignal(signal);
     gStopSignal = signal;
-    static const char kStopping[] = "qhost: stopping the build\n";
-    ssize_t ignored = ::write(STDERR_FILENO, kStopping, sizeof kStopping - 1);
-    gBuildManager->StopBuild();
+    ssize_t ignored = 0;
+    if (gBuildManager) {
+      static const char kStopping[] = "qhost: stopping the build\n";
+      ignored = ::write(STDERR_FILENO, kStopping, sizeof kStopping - 1);
+      gBuildManager->StopBuild();
+    } else {
+      // the flow stops on the main thread, where its tool runs
+      static const char kStopping[] = "qhost: stopping the flow\n";
+      ignored = ::write(STDERR_FILENO, kStopping, sizeof kStopping - 1);
+    }
     char byte = 1;
     ignored = ::write(gInterruptPipe[1], &byte, 1);
     (void)ignored;
@@ -171,24 +187,39 @@ class TBuildWatch {
   TBuildWatch& operator=(const TBuildWatch&) = delete;
 };
 
+// Marks the flow command as running for the watcher.
+class TFlowWatch {
+ public:
+  TFlowWatch() {
+    std::lock_guard<std::mutex> lock(gBuildLock);
+    gFlowRunning = true;
+  }
+  ~TFlowWatch() {
+    std::lock_guard<std::mutex> lock(gBuildLock);
+    gFlowRunning = false;
+  }
+  TFlowWatch(const TFlowWatch&) = delete;
+  TFlowWatch& operator=(const TFlowWatch&) = delete;
+};
+
 // ---- the build listener: the stages the make tool reports ----
 
 class TStageListener : public classlib::TInterfacedObject, public toolchain::IBuildListener {
   QL_IMPLEMENT_IINTERFACE(classlib::TInterfacedObject, toolchain::IBuildListener)
  public:
   explicit TStageListener(qhost::TTerminalReport& report) : FReport(report) {}
-  HRESULT StageStarted(const std::string& Stage, const std::string& Item, classlib::IInterface*) override {
+  HRESULT StageStarted(const std::string& Stage, const std::string& Item, rtl::IProcessFlowRunner*) override {
     FReport.SetStage(Stage + " " + Item);
     return classlib::S_OK;
   }
-  HRESULT StageEnded(const std::string&, const std::string&, classlib::IInterface*) override { return classlib::S_OK; }
-  HRESULT StageStatus(bool, const std::string&, const std::string&, classlib::IInterface*) override {
+  HRESULT StageEnded(const std::string&, const std::string&, rtl::IProcessFlowRunner*) override { return classlib::S_OK; }
+  HRESULT StageStatus(bool, const std::string&, const std::string&, rtl::IProcessFlowRunner*) override {
     return classlib::S_OK;
   }
-  HRESULT StageProgress(bool, const std::string&, const std::string&, classlib::IInterface*) override {
+  HRESULT StageProgress(bool, const std::string&, const std::string&, rtl::IProcessFlowRunner*) override {
     return classlib::S_OK;
   }
-  HRESULT StageMessage(const std::string&, const std::string&, const std::string&, classlib::IInterface*) override {
+  HRESULT StageMessage(const std::string&, const std::string&, const std::string&, rtl::IProcessFlowRunner*) override {
     return classlib::S_OK;
   }
   HRESULT HandleRequest(const std::string&, bool& Handled) override {
@@ -198,12 +229,6 @@ class TStageListener : public classlib::TInterfacedObject, public toolchain::IBu
 
  private:
   qhost::TTerminalReport& FReport;
-};
-
-// The host's run of a build command, which the module keeps for the length of the build and hands to the
-// build listeners; while it is there, the makefile reports the build's stages.
-class TBuildSession : public classlib::TInterfacedObject, public classlib::IInterface {
-  QL_IMPLEMENT_IINTERFACE(classlib::TInterfacedObject, classlib::IInterface)
 };
 
 // ---- the module commands ----
@@ -218,15 +243,18 @@ struct TCommandLine {
 int RunCommand(manager::IQuillmark& manager, const TCommandLine& c) {
   bool succeeded = false;
   HRESULT status = classlib::S_OK;
-  auto session = classlib::MakeInterfaced<TBuildSession>();
+  // The host's run of the build command, its flow runner: the module keeps it for the length of the build
+  // and hands it to the build listeners; while it is there, the makefile reports the build's stages.
+  auto session = classlib::MakeInterfaced<qhost::TFlowRunner>(std::cout, nullptr, nullptr);
+  rtl::IProcessFlowRunner* runner = session.Get();
   {
     TBuildWatch watch(manager);
     if (c.Command == "build")
-      status = manager.Build(session.Get(), succeeded);
+      status = manager.Build(runner, succeeded);
     else if (c.Command == "rebuild")
-      status = manager.Rebuild(session.Get(), succeeded);
+      status = manager.Rebuild(runner, succeeded);
     else if (c.Command == "compile")
-      status = manager.CompileFile(classlib::ExpandFileName(c.File), "", session.Get(), succeeded);
+      status = manager.CompileFile(classlib::ExpandFileName(c.File), "", runner, succeeded);
   }
   if (c.Command == "dry-run") {
     status = manager.DryRun();
@@ -244,13 +272,7 @@ int RunCommand(manager::IQuillmark& manager, const TCommandLine& c) {
 
 int DriveModule(host::THost& h, const TCommandLine& c) {
   auto project = h.OpenProject(c.Project);
-  qhost::TLoadedModule workspaceModule(qhost::ModuleFile("Brackwold.so", QHOST_MODULE_DIR));
-  auto* setWorkspace = workspaceModule.Function<void(rtl::IWorkspace*)>("BrackwoldSetWorkspace");
-  setWorkspace(h.WorkspacePtr().Get());
-  struct TForgetWorkspace {
-    void (*Set)(rtl::IWorkspace*);
-    ~TForgetWorkspace() { Set(nullptr); }
-  } forgetWorkspace{setWorkspace};
+  qhost::TWorkspaceModule workspaceModule(h.WorkspacePtr().Get());
 
   qhost::TLoadedModule module(qhost::ModuleFile("libquillmark.so", QHOST_MODULE_DIR));
   auto* getManager = module.Function<manager::TGetQuillmarkObj>(manager::cGetQuillmarkObjName);
@@ -359,7 +381,12 @@ int main(int argc, char** argv) {
     return result;
   }
   if (c.Command == "script") return RunScriptCommand(rest, argc, argv);
-  if (c.Command == "compile") {
+  qhost::TFlowCommand flow;
+  if (c.Command == "flow") {
+    std::string problem;
+    if (!qhost::ParseFlowArguments(rest, flow, problem)) return Usage(problem);
+    rest = {flow.Project};
+  } else if (c.Command == "compile") {
     if (rest.size() != 2) return Usage("compile takes one project file and one source file");
     c.File = rest[1];
   } else if (c.Command == "project-options" || c.Command == "options") {
@@ -396,7 +423,8 @@ int main(int argc, char** argv) {
 
   // A window needs a widget application; the other commands run without one.
   std::unique_ptr<QCoreApplication> app;
-  if (c.Command == "project-options" || c.Command == "options")
+  if (c.Command == "project-options" || c.Command == "options" ||
+      (c.Command == "flow" && flow.Entry == qhost::TFlowEntry::Edit))
     app = std::make_unique<QApplication>(argc, argv);
   else
     app = std::make_unique<QCoreApplication>(argc, argv);
@@ -408,6 +436,13 @@ int main(int argc, char** argv) {
     h.UseConsoleDialogs(answer, std::cerr);
     if (c.Command == "info") {
       result = Guarded(c.Project, [&] { return Info(h, c.Project); });
+    } else if (c.Command == "flow") {
+      QTimer::singleShot(0, [&] {
+        TFlowWatch watch;
+        result = Guarded(c.Project, [&] { return qhost::RunFlowCommand(h, flow, gInterruptPipe[0]); });
+        QCoreApplication::exit(0);
+      });
+      QCoreApplication::exec();
     } else {
       // The command runs inside the host's event loop, as a host's menu command would.
       QTimer::singleShot(0, [&] {

@@ -22,6 +22,9 @@ bool PlaceOf(const host::TMessageRow& row, int64_t& line, int64_t& column) {
   return true;
 }
 
+// What tells a row from the message that replaces it.
+std::string RowKey(const host::TMessageRow& row) { return row.Class + '\n' + row.Text; }
+
 }  // namespace
 
 std::string MessageLine(const host::TMessageRow& row) {
@@ -38,7 +41,7 @@ std::string MessageLine(const host::TMessageRow& row) {
 
 TTerminalReport::TTerminalReport(host::THost& host, std::ostream& out, bool terminal)
     : FHost(host), FOut(out), FTerminal(terminal) {
-  FRowsShown = host.Workspace().Messages().Rows().size();
+  for (const auto& row : host.Workspace().Messages().Rows()) FRowsShown.push_back(RowKey(row));
   FOutputShown = host.Workspace().OutputLines().size();
   FCallsSeen = host.Client().GUIManager().Calls().size();
 }
@@ -117,10 +120,16 @@ void TTerminalReport::Update() {
   }
 
   const auto& rows = FHost.Workspace().Messages().Rows();
-  if (rows.size() < FRowsShown) FRowsShown = 0;  // the panel was cleared
-  if (FRowsShown < rows.size()) {
+  if (rows.size() < FRowsShown.size()) FRowsShown.clear();  // the panel was cleared
+  for (size_t i = 0; i < rows.size(); ++i) {
+    std::string key = RowKey(rows[i]);
+    if (i < FRowsShown.size() && FRowsShown[i] == key) continue;
     ClearBar();
-    for (; FRowsShown < rows.size(); ++FRowsShown) FOut << MessageLine(rows[FRowsShown]) << "\n";
+    FOut << MessageLine(rows[i]) << "\n";
+    if (i < FRowsShown.size())
+      FRowsShown[i] = std::move(key);  // a message that replaced the row
+    else
+      FRowsShown.push_back(std::move(key));
   }
 
   ShowProgress();

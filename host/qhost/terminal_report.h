@@ -1,8 +1,8 @@
 #pragma once
 // What qhost shows of a running command on the terminal: the host's progress display (a bar redrawn in
 // place when standard output is a terminal, a line per change otherwise), the build stage the module
-// reports, every new row of the host's messages panel with its class, source, file, line and column, and,
-// when asked, the lines of the host's output panel.
+// reports, every new row of the host's messages panel with its class, source, file, line and column (and a
+// row again when a message replaced it), and, when asked, the lines of the host's output panel.
 
 #include <ostream>
 #include <string>
@@ -39,7 +39,7 @@ class TTerminalReport {
   host::THost& FHost;
   std::ostream& FOut;
   bool FTerminal;
-  size_t FRowsShown = 0;
+  std::vector<std::string> FRowsShown;  // class and text of each row as last shown
   size_t FOutputShown = 0;
   size_t FCallsSeen = 0;
   bool FProgressShown = false;

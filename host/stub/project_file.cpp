@@ -155,10 +155,11 @@ std::vector<TIniLine> ReadIniLines(const std::string& Text, const std::string& F
 }
 
 TProjectFile ParseProjectFile(const std::string& Text, const std::string& FileName) {
-  enum { kNone, kProject, kDocuments, kOptions } where = kNone;
+  enum { kNone, kProject, kDocuments, kFlow, kOptions } where = kNone;
   TProjectFile project;
   bool seenProject = false, seenDocuments = false;
   bool seenProductDir = false, seenVariables = false, seenOutputPath = false;
+  bool seenDevice = false, seenBasePath = false, seenScript = false;
   TOptionSection* section = nullptr;
 
   for (const TIniLine& line : ReadIniLines(Text, FileName)) {
@@ -173,6 +174,10 @@ TProjectFile ParseProjectFile(const std::string& Text, const std::string& FileNa
         if (seenDocuments) Malformed(FileName, number, "second [Documents] section");
         seenDocuments = true;
         where = kDocuments;
+      } else if (name == "Flow") {
+        if (project.Flow.Present) Malformed(FileName, number, "second [Flow] section");
+        project.Flow.Present = true;
+        where = kFlow;
       } else {
         if (project.Options.Find(name)) Malformed(FileName, number, "second [" + name + "] section");
         section = &project.Options.FindOrAdd(name);
@@ -201,6 +206,18 @@ TProjectFile ParseProjectFile(const std::string& Text, const std::string& FileNa
         if (value.empty()) Malformed(FileName, number, "document " + key + " has no file name");
         project.Documents.push_back(value);
         break;
+      case kFlow: {
+        bool* seen = key == "Device"     ? &seenDevice
+                     : key == "BasePath" ? &seenBasePath
+                     : key == "Script"   ? &seenScript
+                                         : nullptr;
+        if (!seen) Malformed(FileName, number, "unknown key \"" + key + "\" in [Flow]");
+        if (*seen) Malformed(FileName, number, "second \"" + key + "\" in [Flow]");
+        *seen = true;
+        (key == "Device" ? project.Flow.Device : key == "BasePath" ? project.Flow.BasePath : project.Flow.Script) =
+            value;
+        break;
+      }
       case kOptions: section->Keys.push_back({key, value}); break;
     }
   }
@@ -221,8 +238,14 @@ std::string ProjectFileText(const TProjectFile& Project, const std::string& File
     if (Project.Documents[i].empty()) refuse("document " + std::to_string(i + 1) + " has no file name");
     out += std::to_string(i + 1) + "=" + EscapeProjectText(Project.Documents[i]) + "\n";
   }
+  if (Project.Flow.Present) {
+    out += "[Flow]\n";
+    out += "Device=" + EscapeProjectText(Project.Flow.Device) + "\n";
+    out += "BasePath=" + EscapeProjectText(Project.Flow.BasePath) + "\n";
+    out += "Script=" + EscapeProjectText(Project.Flow.Script) + "\n";
+  }
   for (const auto& section : Project.Options.Sections()) {
-    if (section.Name == "Project" || section.Name == "Documents")
+    if (section.Name == "Project" || section.Name == "Documents" || section.Name == "Flow")
       refuse("option section [" + section.Name + "] has a reserved name");
     if (section.Name.find_first_of("\r\n") != std::string::npos)
       refuse("option section name with a line break");

@@ -3,6 +3,9 @@
 //
 //   [Project]              ProductDir= (relative to the file), Variables= (name=value,...), OutputPath=
 //   [Documents]            1=src/main.c, one document per line, relative to the file
+//   [Flow]                 a programmable-logic project: Device= (the device-chain device the flow is for),
+//                          BasePath= (the design's output file base, relative to the file), Script= (the
+//                          flow script, relative to the file, whose CreateFlow builds the flow); optional
 //   [<any other>]          the option storage, sections and keys as the module writes them
 //
 // A section header is a line that begins with "[" and runs to the last "]" of the line. A key ends at the
@@ -48,11 +51,19 @@ class TOptionSections {
   std::vector<TOptionSection> FSections;
 };
 
+struct TFlowSection {
+  bool Present = false;  // the file has a [Flow] section
+  std::string Device;
+  std::string BasePath;  // as written
+  std::string Script;    // as written
+};
+
 struct TProjectFile {
   std::string ProductDir;
   std::string Variables;
   std::string OutputPath;
   std::vector<std::string> Documents;  // as written, relative to the file
+  TFlowSection Flow;
   TOptionSections Options;
 };
 
@@ -75,7 +86,7 @@ std::vector<TIniLine> ReadIniLines(const std::string& Text, const std::string& F
 TProjectFile ParseProjectFile(const std::string& Text, const std::string& FileName);
 // The text of a project. Raises EProjectFileError for content that the format cannot hold (a section name
 // with a line break or a "]"-less form, a key with "=" or starting with "[", an option section named
-// Project or Documents).
+// Project, Documents or Flow).
 std::string ProjectFileText(const TProjectFile& Project, const std::string& FileName);
 
 TProjectFile LoadProjectFile(const std::string& FileName);

@@ -139,6 +139,7 @@ TProject::TProject(std::string FullPath, const TProjectFile& File)
       FProductDir(File.ProductDir),
       FVariables(File.Variables),
       FOutputPath(File.OutputPath),
+      FFlow(File.Flow),
       FStorage(classlib::MakeInterfaced<TOptionStorage>(FFullPath, File.Options)) {
   for (const auto& document : File.Documents) AddDocument(ResolveProjectPath(FFullPath, document));
   FModified = false;
@@ -158,6 +159,7 @@ TProjectFile TProject::ToFile() const {
   file.ProductDir = FProductDir;
   file.Variables = FVariables;
   file.OutputPath = FOutputPath;
+  file.Flow = FFlow;
   std::filesystem::path folder = std::filesystem::path(FFullPath).parent_path();
   for (const auto& document : FDocuments)
     file.Documents.push_back(std::filesystem::path(document->FullPath()).lexically_relative(folder).string());

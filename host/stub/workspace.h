@@ -93,6 +93,8 @@ class TProject : public classlib::TInterfacedObject, public TEmbeddedProjectBase
   bool Modified() const { return FStorage->Modified() || FModified; }
   const std::string& ToolchainName() const { return FToolchain; }
   const std::string& DeviceName() const { return FDevice; }
+  // The [Flow] section as read; kept so that a save writes it back.
+  const TFlowSection& Flow() const { return FFlow; }
 
   HRESULT DM_ParameterCount(int32_t& Result) override;
   HRESULT DM_ProjectVariantCount(int32_t& Result) override;
@@ -123,6 +125,7 @@ class TProject : public classlib::TInterfacedObject, public TEmbeddedProjectBase
   int FindDocument(const std::string& Path) const;
   std::string FFullPath, FProductDir, FVariables, FOutputPath, FToolchain, FDevice;
   std::vector<IPtr<TDocument>> FDocuments;
+  TFlowSection FFlow;
   IPtr<TOptionStorage> FStorage;
   bool FModified = false;
 };

@@ -49,7 +49,7 @@ void TCustomPointerBucketList::Resize(int32_t Capacity) {
   if (BucketCount() >= n) return;
   TBucketArray old = std::move(FBuckets);
   const int32_t before = FCount;
-  FBuckets.assign(static_cast<size_t>(n), TBucket{});
+  FBuckets = TBucketArray(static_cast<size_t>(n));
   FCount = 0;
   ++FStamp;
   for (TBucket& b : old)
@@ -88,7 +88,7 @@ bool TCustomPointerBucketList::FindItem(uintptr_t Key, int32_t& Bucket, int32_t&
 uintptr_t TCustomPointerBucketList::AddItem(int32_t Bucket, uintptr_t Key, uintptr_t Value) {
   TBucket& b = FBuckets[static_cast<size_t>(Bucket)];
   const size_t len = b.Items.size();
-  if (static_cast<size_t>(b.Count) >= len) b.Items.resize(len + (len > 64 ? len / 4 : len > 8 ? 16 : 4));
+  if (static_cast<size_t>(b.Count) >= len) b.Items.resize(len == 0 ? 2 : len + (len > 64 ? len / 4 : len > 8 ? 16 : 4));
   b.Items[static_cast<size_t>(b.Count)] = {Key, Value};
   ++b.Count;
   ++FCount;
@@ -103,8 +103,8 @@ uintptr_t TCustomPointerBucketList::DeleteItem(int32_t Bucket, int32_t Index) {
   ReleaseKey(item.Key);
   if (!FClearing) {
     --b.Count;
-    b.Items.erase(b.Items.begin() + Index);
-    if (b.Count == 0) b.Items = TBucketItemArray();
+    b.Items.EraseAt(static_cast<size_t>(Index));
+    if (b.Count == 0) b.Items.clear();
   }
   --FCount;
   ++FStamp;
@@ -191,7 +191,7 @@ void TCustomPointerBucketList::Clear() {
   try {
     for (TBucket& b : FBuckets) {
       for (int32_t i = b.Count - 1; i >= 0; --i) DeleteItem(static_cast<int32_t>(&b - FBuckets.data()), i);
-      b.Items = TBucketItemArray();
+      b.Items.clear();
       b.Count = 0;
     }
   } catch (...) {

@@ -5,6 +5,7 @@
 // that the layer hashes can take over the ones they need (HashKey among them).
 
 #include <cstdint>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -20,7 +21,60 @@ struct TBucketItem {
   uintptr_t Key = 0;
   uintptr_t Value = 0;
 };
-using TBucketItemArray = std::vector<TBucketItem>;
+// A bucket's items: the first two live in the bucket itself, so the short buckets of a small table cost no
+// allocation; longer ones move to the heap. Only what the table needs of a dynamic array.
+class TBucketItemArray {
+ public:
+  TBucketItemArray() = default;
+  TBucketItemArray(const TBucketItemArray&) = delete;
+  TBucketItemArray& operator=(const TBucketItemArray&) = delete;
+  TBucketItemArray(TBucketItemArray&& Other) noexcept { *this = std::move(Other); }
+  TBucketItemArray& operator=(TBucketItemArray&& Other) noexcept {
+    if (this == &Other) return *this;
+    FHeap = std::move(Other.FHeap);
+    FInline[0] = Other.FInline[0];
+    FInline[1] = Other.FInline[1];
+    FSize = Other.FSize;
+    Other.FSize = 0;
+    return *this;
+  }
+
+  size_t size() const { return FSize; }
+  TBucketItem* data() { return FHeap ? FHeap.get() : FInline; }
+  const TBucketItem* data() const { return FHeap ? FHeap.get() : FInline; }
+  TBucketItem& operator[](size_t I) { return data()[I]; }
+  const TBucketItem& operator[](size_t I) const { return data()[I]; }
+  // Grows or shrinks to N items; new items are zero.
+  void resize(size_t N) {
+    if (N > cInline || FHeap) {
+      if (N > FSize || !FHeap) {
+        std::unique_ptr<TBucketItem[]> heap(new TBucketItem[N]());
+        const TBucketItem* from = data();
+        for (size_t i = 0; i < std::min(N, FSize); ++i) heap[i] = from[i];
+        FHeap = std::move(heap);
+      }
+    } else {
+      for (size_t i = FSize; i < N; ++i) FInline[i] = TBucketItem{};
+    }
+    FSize = N;
+  }
+  // Removes item I, moving the later ones down; the length stays.
+  void EraseAt(size_t I) {
+    TBucketItem* items = data();
+    for (size_t i = I; i + 1 < FSize; ++i) items[i] = items[i + 1];
+    items[FSize - 1] = TBucketItem{};
+  }
+  void clear() {
+    FHeap.reset();
+    FSize = 0;
+  }
+
+ private:
+  static constexpr size_t cInline = 2;
+  std::unique_ptr<TBucketItem[]> FHeap;
+  TBucketItem FInline[cInline];
+  size_t FSize = 0;
+};
 
 struct TBucket {
   int32_t Count = 0;  // used items; Items may be longer
@@ -66,6 +120,8 @@ class TBucketListIterator final : public THashTableIterator {
 
   TCustomPointerBucketList* FList;
   int32_t FBucket = -1, FItem = -1;
+  int32_t FBucketCount = 0;        // items of the current bucket
+  TBucketItem* FCurrent = nullptr;  // valid while the stamp is unchanged
   int32_t FVisited = 0;
   uint64_t FStamp = 0;
 };
@@ -181,6 +237,8 @@ inline TBucketListIterator::TBucketListIterator(TCustomPointerBucketList* List) 
 inline void TBucketListIterator::Reset() {
   FBucket = -1;
   FItem = -1;
+  FBucketCount = 0;
+  FCurrent = nullptr;
   FVisited = 0;
   FStamp = FList->Stamp();
 }
@@ -190,25 +248,32 @@ inline void TBucketListIterator::CheckUnchanged() const {
 }
 
 inline TBucketItem* TBucketListIterator::Current() const {
-  if (FItem < 0) return nullptr;
+  if (!FCurrent) return nullptr;
   CheckUnchanged();
-  return &FList->FBuckets[static_cast<size_t>(FBucket)].Items[static_cast<size_t>(FItem)];
+  return FCurrent;
 }
 
 inline bool TBucketListIterator::Next() {
   CheckUnchanged();
-  const int32_t buckets = FList->BucketCount();
-  while (FBucket < buckets) {
-    if (FBucket < 0) FBucket = 0;
-    ++FItem;
-    if (FItem < FList->FBuckets[static_cast<size_t>(FBucket)].Count) {
+  if (FItem >= 0 && ++FItem < FBucketCount) {
+    ++FCurrent;
+    ++FVisited;
+    return true;
+  }
+  TBucket* const buckets = FList->FBuckets.data();
+  const int32_t n = FList->BucketCount();
+  for (int32_t b = FBucket + 1; b < n; ++b)
+    if (buckets[b].Count > 0) {
+      FBucket = b;
+      FItem = 0;
+      FBucketCount = buckets[b].Count;
+      FCurrent = buckets[b].Items.data();
       ++FVisited;
       return true;
     }
-    ++FBucket;
-    FItem = -1;
-  }
+  FBucket = n;
   FItem = -1;
+  FCurrent = nullptr;
   return false;
 }
 

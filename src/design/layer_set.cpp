@@ -1,6 +1,7 @@
 #include "design/layer_set.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 
 #include "classlib/string_list.h"
@@ -105,8 +106,18 @@ struct TPairList {
   }
   // One pass over a text without quotes and blanks; False at the first character that needs the rule.
   bool CutPlain(std::string_view text, char delimiter, char separator) {
+    // Most characters are letters and digits: one table look-up passes them.
+    static constexpr auto kOrdinary = [] {
+      std::array<bool, 256> t{};
+      for (int c = 33; c < 256; ++c) t[static_cast<size_t>(c)] = true;
+      for (char c : {'"', ',', '=', '_', '~'}) t[static_cast<unsigned char>(c)] = false;
+      return t;
+    }();
+    const bool tableKnows = !kOrdinary[static_cast<unsigned char>(delimiter)] && !kOrdinary[static_cast<unsigned char>(separator)];
     size_t start = 0, split = std::string_view::npos;
     for (size_t i = 0; i <= text.size(); ++i) {
+      if (tableKnows)
+        while (i < text.size() && kOrdinary[static_cast<unsigned char>(text[i])]) ++i;
       if (i == text.size() || text[i] == delimiter) {
         std::string_view item = text.substr(start, i - start);
         if (split == std::string_view::npos)

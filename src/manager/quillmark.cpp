@@ -114,7 +114,7 @@ TQuillmark::~TQuillmark() {
 
 // ---- sessions ----
 
-void TQuillmark::BeginSession(IInterface* Session) {
+void TQuillmark::BeginSession(rtl::IProcessFlowRunner* Session) {
   FProject->Session = Session;
   try {
     toolchain::TMakefileGenerator::Generate(*FProject, FProject->MakefileDirty);
@@ -136,7 +136,7 @@ void TQuillmark::BeginSession(IInterface* Session) {
   FProject->MakeToolDialog = showDialog;
 }
 
-void TQuillmark::EndSession(IInterface* /*Session*/) {
+void TQuillmark::EndSession(rtl::IProcessFlowRunner* /*Session*/) {
   FSession = false;
   FProject->MarkMakefileDirty(true);
   FProject->Session = nullptr;
@@ -154,13 +154,13 @@ bool TQuillmark::Refused(const char* noToolchainText) {
   return false;
 }
 
-bool TQuillmark::RunSession(IInterface* session, const TRunTool& run, const char* successText,
+bool TQuillmark::RunSession(rtl::IProcessFlowRunner* session, const TRunTool& run, const char* successText,
                             const char* failureText) {
   TCommand command(*this);
   // Ends the session exactly once, however the build ends.
   struct TEndSession {
     TQuillmark& Owner;
-    IInterface* Session;
+    rtl::IProcessFlowRunner* Session;
     ~TEndSession() {
       try {
         Owner.EndSession(Session);
@@ -178,7 +178,7 @@ bool TQuillmark::RunSession(IInterface* session, const TRunTool& run, const char
   return succeeded;
 }
 
-void TQuillmark::DoRebuild(IInterface* session, bool& succeeded) {
+void TQuillmark::DoRebuild(rtl::IProcessFlowRunner* session, bool& succeeded) {
   if (Refused("Cannot execute rebuild without Toolchain")) return;
   FProject->MarkMakefileDirty(true);
   succeeded = RunSession(
@@ -191,7 +191,7 @@ void TQuillmark::DoRebuild(IInterface* session, bool& succeeded) {
       "Rebuild Successful", "Rebuild Failed");
 }
 
-void TQuillmark::DoCompile(const std::string& fileName, const std::string& toolId, IInterface* session,
+void TQuillmark::DoCompile(const std::string& fileName, const std::string& toolId, rtl::IProcessFlowRunner* session,
                            bool& succeeded, bool recompile) {
   if (Refused("Cannot execute compile without Toolchain")) return;
   succeeded = RunSession(
@@ -312,19 +312,19 @@ HRESULT TQuillmark::ShowOptionsDialog(const std::string& DocumentPath, const std
   });
 }
 
-HRESULT TQuillmark::CompileFile(const std::string& FileName, const std::string& ToolId, IInterface* Session,
+HRESULT TQuillmark::CompileFile(const std::string& FileName, const std::string& ToolId, rtl::IProcessFlowRunner* Session,
                                 bool& Succeeded) {
   Succeeded = false;
   return Call(this, [&] { DoCompile(FileName, ToolId, Session, Succeeded, false); });
 }
 
-HRESULT TQuillmark::RecompileFile(const std::string& FileName, const std::string& ToolId, IInterface* Session,
+HRESULT TQuillmark::RecompileFile(const std::string& FileName, const std::string& ToolId, rtl::IProcessFlowRunner* Session,
                                   bool& Succeeded) {
   Succeeded = false;
   return Call(this, [&] { DoCompile(FileName, ToolId, Session, Succeeded, true); });
 }
 
-HRESULT TQuillmark::Build(IInterface* Session, bool& Succeeded) {
+HRESULT TQuillmark::Build(rtl::IProcessFlowRunner* Session, bool& Succeeded) {
   Succeeded = false;
   return Call(this, [&] {
     if (Refused("Cannot execute build without Toolchain")) return;
@@ -334,7 +334,7 @@ HRESULT TQuillmark::Build(IInterface* Session, bool& Succeeded) {
   });
 }
 
-HRESULT TQuillmark::Rebuild(IInterface* Session, bool& Succeeded) {
+HRESULT TQuillmark::Rebuild(rtl::IProcessFlowRunner* Session, bool& Succeeded) {
   Succeeded = false;
   return Call(this, [&] { DoRebuild(Session, Succeeded); });
 }

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "classlib/interfaces.h"
+#include "rtl/device_interfaces.h"
 #include "manager/ipc_server.h"
 #include "manager/quillmark_interface.h"
 
@@ -46,12 +47,12 @@ class TQuillmark : public classlib::TInterfacedObject, public IQuillmark {
                             IPtr<IEmbeddedOptionsPage>& Form) override;
   HRESULT CreateFilesWithOptionsView(IPtr<IFilesWithOptionsView>& Form) override;
   HRESULT ShowOptionsDialog(const std::string& DocumentPath, const std::string& PageName) override;
-  HRESULT CompileFile(const std::string& FileName, const std::string& ToolId, IInterface* Session,
+  HRESULT CompileFile(const std::string& FileName, const std::string& ToolId, rtl::IProcessFlowRunner* Session,
                       bool& Succeeded) override;
-  HRESULT RecompileFile(const std::string& FileName, const std::string& ToolId, IInterface* Session,
+  HRESULT RecompileFile(const std::string& FileName, const std::string& ToolId, rtl::IProcessFlowRunner* Session,
                         bool& Succeeded) override;
-  HRESULT Build(IInterface* Session, bool& Succeeded) override;
-  HRESULT Rebuild(IInterface* Session, bool& Succeeded) override;
+  HRESULT Build(rtl::IProcessFlowRunner* Session, bool& Succeeded) override;
+  HRESULT Rebuild(rtl::IProcessFlowRunner* Session, bool& Succeeded) override;
   HRESULT StopBuild() override;
   bool IsBuilding() override;
   HRESULT MarkMakefileDirty() override;
@@ -83,8 +84,8 @@ class TQuillmark : public classlib::TInterfacedObject, public IQuillmark {
   // ---- the manager's own operations ----
   // Keeps the session in the project, writes the makefile when it is due (a failure there is posted and
   // the build goes on with the old one) and takes the host's make-tool dialog preference.
-  void BeginSession(IInterface* Session);
-  void EndSession(IInterface* Session);
+  void BeginSession(rtl::IProcessFlowRunner* Session);
+  void EndSession(rtl::IProcessFlowRunner* Session);
   // "[Info]" and "[Error]" rows of the host's messages panel, for the project's output; nothing without a
   // host workspace.
   void PostInfoMessage(const std::string& Text);
@@ -100,9 +101,9 @@ class TQuillmark : public classlib::TInterfacedObject, public IQuillmark {
 
   bool Refused(const char* noToolchainText);
   bool MayWriteMakefile();
-  bool RunSession(IInterface* session, const TRunTool& run, const char* successText, const char* failureText);
-  void DoRebuild(IInterface* session, bool& succeeded);
-  void DoCompile(const std::string& fileName, const std::string& toolId, IInterface* session, bool& succeeded,
+  bool RunSession(rtl::IProcessFlowRunner* session, const TRunTool& run, const char* successText, const char* failureText);
+  void DoRebuild(rtl::IProcessFlowRunner* session, bool& succeeded);
+  void DoCompile(const std::string& fileName, const std::string& toolId, rtl::IProcessFlowRunner* session, bool& succeeded,
                  bool recompile);
   std::string DirectoryText(const classlib::TStringList& list);
   // Raises when the project has none.

@@ -11,6 +11,7 @@
 
 #include "classlib/interfaces.h"
 #include "manager/option_page_interfaces.h"
+#include "rtl/device_interfaces.h"
 #include "rtl/workspace_interfaces.h"
 #include "toolchain/toolchain_notification.h"
 
@@ -29,12 +30,12 @@ class IQuillmark : public IInterface {
                                     IPtr<IEmbeddedOptionsPage>& Form) = 0;
   virtual HRESULT CreateFilesWithOptionsView(IPtr<IFilesWithOptionsView>& Form) = 0;
   virtual HRESULT ShowOptionsDialog(const std::string& DocumentPath, const std::string& PageName) = 0;
-  virtual HRESULT CompileFile(const std::string& FileName, const std::string& ToolId, IInterface* Session,
+  virtual HRESULT CompileFile(const std::string& FileName, const std::string& ToolId, rtl::IProcessFlowRunner* Session,
                               bool& Succeeded) = 0;
-  virtual HRESULT RecompileFile(const std::string& FileName, const std::string& ToolId, IInterface* Session,
+  virtual HRESULT RecompileFile(const std::string& FileName, const std::string& ToolId, rtl::IProcessFlowRunner* Session,
                                 bool& Succeeded) = 0;
-  virtual HRESULT Build(IInterface* Session, bool& Succeeded) = 0;
-  virtual HRESULT Rebuild(IInterface* Session, bool& Succeeded) = 0;
+  virtual HRESULT Build(rtl::IProcessFlowRunner* Session, bool& Succeeded) = 0;
+  virtual HRESULT Rebuild(rtl::IProcessFlowRunner* Session, bool& Succeeded) = 0;
   virtual HRESULT StopBuild() = 0;
   virtual bool IsBuilding() = 0;
   virtual HRESULT MarkMakefileDirty() = 0;

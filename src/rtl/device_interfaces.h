@@ -23,6 +23,14 @@ enum TDeviceState : int32_t { eDeviceState_Unknown, eDeviceState_Reset, eDeviceS
 enum TFlowRunResult : int32_t { eFlowRun_DidNotRun, eFlowRun_Cancelled, eFlowRun_Failure, eFlowRun_Success };
 enum TProcessFlowState : int32_t { eFlowState_UpToDate, eFlowState_OutOfDate, eFlowState_Missing, eFlowState_None };
 
+// The I/O standards the device library knows, indexing its tables of display and parameter names
+// (IOStandardDisplayName, IOStandardParamName in device_io_standards.h).
+enum TDeviceIOStandardType : int32_t {
+  eIOStandard_LVTTL, eIOStandard_LVCMOS33, eIOStandard_LVCMOS25, eIOStandard_LVCMOS18, eIOStandard_LVCMOS15,
+  eIOStandard_PCI33_3, eIOStandard_GTL, eIOStandard_HSTL_I, eIOStandard_SSTL2_I, eIOStandard_SSTL3_I,
+  eIOStandard_LVDS_25, eIOStandard_LVPECL_25
+};
+
 }  // namespace rtl
 
 // clang-format off
@@ -131,9 +139,49 @@ enum TProcessFlowState : int32_t { eFlowState_UpToDate, eFlowState_OutOfDate, eF
   M(GetParameters, (std::string& Result)) \
   M(GetState_DesignItemId, (std::string& Result))
 
+// ProcessFlowRunner: the workbench's runner of programmable-logic flows (nil when it has none).
 #define QL_IOrlixWorkbench_METHODS(M) \
   M(GetOrlixPortCount, (int32_t& Result)) \
-  M(GetOrlixPort, (int32_t Index, IPtr<IOrlixPort>& Result))
+  M(GetOrlixPort, (int32_t Index, IPtr<IOrlixPort>& Result)) \
+  M(ProcessFlowRunner, (IPtr<IProcessFlowRunner>& Result))
+
+// A pin's I/O standard: its names and the slew rates and drive strengths it offers (indexes from 0).
+#define QL_IDeviceIOStandard_METHODS(M) \
+  M(GetDisplayName, (std::string& Result)) \
+  M(GetParamName, (std::string& Result)) \
+  M(GetSlewCount, (int32_t& Result)) \
+  M(GetSlewValue, (int32_t Index, std::string& Result)) \
+  M(GetDriveCount, (int32_t& Result)) \
+  M(GetDriveStrength, (int32_t Index, std::string& Result))
+
+// A pin of a programmable-logic device: its number and bank, what kind of pin it is, the I/O standards it
+// takes and its place in a differential pair.
+#define QL_IDevicePin_METHODS(M) \
+  M(GetPinNumber, (std::string& Result)) \
+  M(GetIOBank, (std::string& Result)) \
+  M(GetIsIOPin, (bool& Result)) \
+  M(GetIsCLKPin, (bool& Result)) \
+  M(GetIsVREFPin, (bool& Result)) \
+  M(GetIsSpecialPin, (bool& Result)) \
+  M(GetIOStandardCount, (int32_t& Result)) \
+  M(GetIOStandard, (int32_t Index, IPtr<IDeviceIOStandard>& Result)) \
+  M(GetIsInputOnlyPin, (bool& Result)) \
+  M(GetIsDCIP_Pin, (bool& Result)) \
+  M(GetIsDCIN_Pin, (bool& Result)) \
+  M(GetIsDiffP_Pin, (bool& Result)) \
+  M(GetIsDiffN_Pin, (bool& Result)) \
+  M(GetIsHDiffP_Pin, (bool& Result)) \
+  M(GetIsHDiffN_Pin, (bool& Result)) \
+  M(GetIsTransmitDiffPin, (bool& Result)) \
+  M(GetIsReceiveDiffPin, (bool& Result)) \
+  M(GetIsClkDiffP_Pin, (bool& Result)) \
+  M(GetIsClkDiffN_Pin, (bool& Result)) \
+  M(GetIsDLLPin, (bool& Result)) \
+  M(GetDifferentialId, (std::string& Result)) \
+  M(GetClkDifferentialId, (std::string& Result)) \
+  M(GetUniqueDifferentialID, (std::string& Result)) \
+  M(GetIsPosPinOfDiffPair, (bool& Result)) \
+  M(GetIsNegPinOfDiffPair, (bool& Result))
 
 // The host's runner of a flow (also the session of a build command). Times are TDateTime day counts.
 #define QL_IProcessFlowRunner_METHODS(M) \

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "classlib/interfaces.h"
+#include "rtl/device_interfaces.h"
 
 namespace toolchain {
 
@@ -13,15 +14,15 @@ class IBuildListener : public classlib::IInterface {
   QL_INTERFACE_ID("{2DB1434E-294E-40FF-90EC-C95B895BCC71}")
   // Session: the host's run of the build command (its process-flow runner), nil outside a session.
   virtual classlib::HRESULT StageStarted(const std::string& Stage, const std::string& Item,
-                                         classlib::IInterface* Session) = 0;
+                                         rtl::IProcessFlowRunner* Session) = 0;
   virtual classlib::HRESULT StageEnded(const std::string& Stage, const std::string& Item,
-                                       classlib::IInterface* Session) = 0;
+                                       rtl::IProcessFlowRunner* Session) = 0;
   virtual classlib::HRESULT StageStatus(bool Flag, const std::string& Text1, const std::string& Text2,
-                                        classlib::IInterface* Session) = 0;
+                                        rtl::IProcessFlowRunner* Session) = 0;
   virtual classlib::HRESULT StageProgress(bool Flag, const std::string& Text1, const std::string& Text2,
-                                          classlib::IInterface* Session) = 0;
+                                          rtl::IProcessFlowRunner* Session) = 0;
   virtual classlib::HRESULT StageMessage(const std::string& Kind, const std::string& Text1, const std::string& Text2,
-                                         classlib::IInterface* Session) = 0;
+                                         rtl::IProcessFlowRunner* Session) = 0;
   virtual classlib::HRESULT HandleRequest(const std::string& Request, bool& Handled) = 0;
 };
 

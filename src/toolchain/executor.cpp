@@ -19,6 +19,7 @@
 #include "rtl/console_app_wrapper.h"
 #include "rtl/file_lock.h"
 #include "rtl/file_utils.h"
+#include "rtl/host_modules.h"
 #include "rtl/message_dialogs.h"
 #include "rtl/progress.h"
 #include "rtl/workspace.h"
@@ -328,8 +329,16 @@ void TExecutor::PostDiagnostic(const TToolDiagnostic& d) {
   }
   OleCheck(messages->AddMessage(messageClass, d.Text, d.Tool, d.File, "Brackwold:ViewSearchResult", place,
                                 71 + d.Kind, false, moreProcess, moreParameters));
-  // The device-chain workbench, whose running flow would keep the panel down, is not reachable here.
-  OleCheck(FWorkspace->DM_ShowMessageView());
+  if (!FlowRunning()) OleCheck(FWorkspace->DM_ShowMessageView());
+}
+
+bool FlowRunning() {
+  IPtr<rtl::IOrlixWorkbench> workbench;
+  if (classlib::Failed(rtl::GetOrlixWorkbench(workbench)) || !workbench) return false;
+  IPtr<rtl::IProcessFlowRunner> runner;
+  if (classlib::Failed(workbench->ProcessFlowRunner(runner)) || !runner) return false;
+  bool running = false;
+  return classlib::Succeeded(runner->FlowRunning(running)) && running;
 }
 
 }  // namespace toolchain

@@ -94,4 +94,8 @@ class TExecutor : public classlib::TObject {
   bool FStopped = false;
 };
 
+// Whether the device-chain workbench's flow runner reports a flow running (False without a workbench or
+// runner): a build's diagnostics then leave the messages view down.
+bool FlowRunning();
+
 }  // namespace toolchain

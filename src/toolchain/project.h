@@ -9,6 +9,7 @@
 
 #include "classlib/interfaces.h"
 #include "classlib/string_list.h"
+#include "rtl/device_interfaces.h"
 #include "rtl/workspace_interfaces.h"
 #include "toolchain/load_save_options.h"
 #include "toolchain/tool_chain.h"
@@ -53,7 +54,7 @@ class TProject : public classlib::TObject {
   std::string ProductDir;
   classlib::IPtr<IStageCreatedListener> StageListener;
   std::vector<classlib::IPtr<classlib::IInterface>> BuildListeners;
-  classlib::IPtr<classlib::IInterface> Session;  // the host's run of the current build command
+  classlib::IPtr<rtl::IProcessFlowRunner> Session;  // the host's run of the current build command
   classlib::TStringList DisabledTargetExtensions;
   classlib::TStringList ScriptVariables;     // name=value lines
   classlib::TStringList EffBinDirs, EffIncDirs, EffLibDirs, EffSwPlatformDirs;  // delimiter ';'

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fpga/debugger.h"
+#include "fpga/device_pin.h"
 #include "host/halvidor/halvidor.h"
 #include "rtl/client.h"
 #include "script/registry.h"
@@ -182,6 +183,49 @@ TEST(FpgaBindings, AScriptMakesAStageAndCallsItsVirtuals) {
                                   " S.ProcessReportLine('note') * 100 + GetDeviceFamilyFromName('spartan3');\n"
                                   "end;");
   EXPECT_EQ(numbers.AsInteger(), 3045);
+}
+
+// A script wires stages through the host's flow interface and reads the tree back; a cycle is refused.
+TEST(FpgaBindings, AScriptWiresStagesThroughTheFlowInterface) {
+  const std::string make =
+      "  A := TFlowStage_VendorProcess.Create('.a', '.b', '', 'First', 'First', '', 'X', '/bin/true', nil);\n"
+      "  B := TFlowStage_DownloadCPLD.Create(False, nil);\n"
+      "  B.AddDependency(A);\n"
+      "  A.SetBasePath('/w/top');\n";
+  const Variant texts = RunMain("function Main; var A, B; begin\n" + make +
+                                "  Result := B.StageName + '|' + B.StageCaption + '|' + IntToStr(B.GetDependenciesCount)"
+                                " + '|' + B.GetDependency(0).StageName + '|' + IntToStr(B.LastRunResult) + '|' +"
+                                " IntToStr(B.FlowState) + '|' + A.OutputDescription;\n"
+                                "end;");
+  // a download stage is always named Download; nothing ran yet (0) and no state was worked out (Missing, 2)
+  EXPECT_EQ(texts.AsString(), "Download|Program &CPLD|1|First|0|2|top.b");
+  EXPECT_THROW(RunMain("function Main; var A, B; begin\n" + make + "  A.AddDependency(B);\nend;"),
+               classlib::Exception);
+}
+
+// A script asks an I/O standard through the host interface and its class.
+TEST(FpgaBindings, AScriptAsksAnIOStandard) {
+  struct TStandard : fpga::TAbstractDeviceIOStandard {
+    rtl::TDeviceIOStandardType GetStandard() override { return rtl::eIOStandard_LVCMOS33; }
+  } standard;
+  script::TDCScripter s;
+  s.SetLanguage("DelphiScript");
+  std::string error;
+  s.OnError = [&](script::TDCScripter*, const script::TExcepInfo& info, int32_t, int32_t, bool& handled) {
+    error = info.Description;
+    handled = true;
+  };
+  s.SetScriptText("function Main(S); begin\n"
+                  "  Result := S.GetDisplayName + '|' + S.GetParamName + '|' + IntToStr(S.GetSlewCount) + '|' +"
+                  " IntToStr(S.GetStandard);\n"
+                  "end;");
+  // as a vendor's binding hands out its objects
+  Variant argument;
+  script::VarFromInterface(static_cast<rtl::IDeviceIOStandard*>(&standard), argument);
+  Variant result;
+  s.CallFunctionEx("Main", 1, result, &argument);
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(result.AsString(), "LVCMOS 3.3V|LVCMOS33|0|1");
 }
 
 }  // namespace

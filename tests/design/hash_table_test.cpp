@@ -72,6 +72,28 @@ TEST(PointerTable, WalksBucketByBucketInInsertionOrder) {
   EXPECT_EQ(keys, (std::vector<uintptr_t>{0x100, 0x102, 0x200, 0x300}));
 }
 
+// One bucket grown past its first few items, thinned out, emptied and filled again: the walk keeps the
+// insertion order of what is left and every value stays with its key.
+TEST(PointerTable, BucketKeepsOrderThroughGrowthRemovalsAndReuse) {
+  TTable t(0);
+  for (uintptr_t k = 0x100; k <= 0x107; ++k) t.Add(k, k * 2);  // all in bucket 1
+  for (uintptr_t k : {0x100u, 0x103u, 0x107u, 0x104u}) t.Remove(k);
+  t.Add(0x1FF, 7);
+  auto walk = [&t] {
+    std::vector<std::pair<uintptr_t, uintptr_t>> items;
+    auto it = t.CreateIterator();
+    while (it->MoveNext()) items.emplace_back(it->GetKey(), it->GetData());
+    return items;
+  };
+  using V = std::vector<std::pair<uintptr_t, uintptr_t>>;
+  EXPECT_EQ(walk(), (V{{0x101, 0x202}, {0x102, 0x204}, {0x105, 0x20A}, {0x106, 0x20C}, {0x1FF, 7}}));
+  for (uintptr_t k : {0x101u, 0x102u, 0x105u, 0x106u, 0x1FFu}) t.Remove(k);
+  EXPECT_EQ(walk(), V{});
+  t.Add(0x1AB, 1);
+  t.Add(0x0AB, 2);
+  EXPECT_EQ(walk(), (V{{0x0AB, 2}, {0x1AB, 1}}));
+}
+
 TEST(PointerTable, DefaultValueIsNeverStored) {
   TTable t(0);
   t.SetValue(5, 7);

@@ -63,7 +63,7 @@ class ToolChecks : public fpgatest::BoxesTest {
     fs::create_directories(System);
   }
   void TearDown() override {
-    for (const char* v : {"XILINX", "QUARTUS_ROOTDIR", "LSC_INI_PATH"}) unsetenv(v);
+    for (const char* v : {"XILINX", "QUARTUS_ROOTDIR", "LSC_INI_PATH", "QUILLMARK_REGISTRY"}) unsetenv(v);
     rtl::SetInstallationFolder("");
     BoxesTest::TearDown();
   }
@@ -102,6 +102,29 @@ TEST_F(ToolChecks, Altera) {
   WriteText(System / "AlteraVersions.Txt", "9.9\n");
   EXPECT_FALSE(AlteraToolsUpToDate(version));
   EXPECT_EQ(version, "");
+}
+
+// The fake Libero installation is found through the registry store's Actel keys; the first line of the
+// administration folder's verinfo is the version.
+TEST_F(ToolChecks, Actel) {
+  std::string version = "old";
+  const fs::path registry = Dir / "registry";
+  fs::create_directories(registry);
+  setenv("QUILLMARK_REGISTRY", registry.c_str(), 1);
+  EXPECT_FALSE(ACTELToolsPresent());
+  EXPECT_FALSE(ACTELToolsUpToDate(version));
+  EXPECT_EQ(version, "");
+  WriteText(registry / "HKEY_LOCAL_MACHINE.ini",
+            "[Software\\Actel\\Libero]\n[Software\\Actel\\Libero\\v8.2]\nDesigner Path=" +
+                fpgatest::DataPath("fpga/actel/Designer") + "\n");
+  EXPECT_TRUE(ACTELToolsPresent());
+  WriteText(System / "ACTELVersions.Txt", "8.1\n8.2\n");
+  EXPECT_TRUE(ACTELToolsUpToDate(version));
+  EXPECT_EQ(version, "8.2");
+  WriteText(System / "ACTELVersions.Txt", "8.1\n8.2.0.3\n");  // whole lines only
+  EXPECT_FALSE(ACTELToolsUpToDate(version));
+  EXPECT_EQ(version, "");
+  EXPECT_EQ(ACTELToolsDescriptor(), "ACTEL LiberoIDE");
 }
 
 TEST_F(ToolChecks, Lattice) {

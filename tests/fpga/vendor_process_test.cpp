@@ -247,4 +247,29 @@ TEST_F(VendorProcess, TextsAndReports) {
   EXPECT_TRUE(exists);
 }
 
+// The project's constraint documents (extension matched with case ignored, in project order) and then the
+// stage's own build constraints make the merged file; without the project nothing is written.
+TEST_F(VendorProcess, MergeConstraintFiles) {
+  Stage->ConstraintsExt = ".ucf";
+  Stage->MergeConstraintFiles();
+  EXPECT_FALSE(fs::exists(Work / "top.ucf"));
+
+  WriteText(Dir / "pins.UCF", "NET a LOC=1;\n");
+  WriteText(Dir / "top.vhd", "entity top\n");
+  WriteText(Dir / "timing.ucf", "TIMESPEC t1;\r\nNET b;\n");
+  WriteText(Work / "top_build.ucf", "NET c;\n");  // written in other case by the tool
+  host::TProjectFile file;
+  file.Documents = {"pins.UCF", "top.vhd", "timing.ucf"};
+  auto project = MakeInterfaced<host::TProject>((Dir / "fpga.qprj").string(), file);
+  Workspace->AddProject(project);
+  ASSERT_EQ(Stage->ProjectChanged(project->FullPath()), classlib::S_OK);
+  Stage->MergeConstraintFiles();
+  EXPECT_EQ(ReadText(Work / "top.ucf"), "NET a LOC=1;\r\nTIMESPEC t1;\r\nNET b;\r\nNET c;\r\n");
+
+  // without build constraints only the documents count
+  fs::remove(Work / "top_build.ucf");
+  Stage->MergeConstraintFiles();
+  EXPECT_EQ(ReadText(Work / "top.ucf"), "NET a LOC=1;\r\nTIMESPEC t1;\r\nNET b;\r\n");
+}
+
 }  // namespace

@@ -124,6 +124,9 @@ TEST(ProjectFile, MalformedFilesNameFileAndLine) {
       {"[Project]\n[Documents]\n01=a.c\n", "p.qprj:3: document key \"01\" is no number"},
       {"[Project]\n[Documents]\n1=\n", "p.qprj:3: document 1 has no file name"},
       {"[Project]\n[A]\nx=1\n[A]\n", "p.qprj:4: second [A] section"},
+      {"[Project]\n[Flow]\nDevice=X\n[Flow]\n", "p.qprj:4: second [Flow] section"},
+      {"[Project]\n[Flow]\ndevice=X\n", "p.qprj:3: unknown key \"device\" in [Flow]"},
+      {"[Project]\n[Flow]\nScript=a\nScript=b\n", "p.qprj:4: second \"Script\" in [Flow]"},
   };
   for (const auto& c : cases) EXPECT_EQ(ErrorOf(c.Text), c.Error) << c.Text;
 }
@@ -168,6 +171,35 @@ TEST(ProjectFile, RoundTrip) {
   EXPECT_EQ(*back.Options.Value("src/main.c", ""), "");
   // Only the file itself is left behind.
   EXPECT_EQ(std::distance(fs::directory_iterator(folder.Path()), fs::directory_iterator()), 1);
+}
+
+// A programmable-logic project's [Flow] is no option storage: it is read into its fields and written back
+// after the documents.
+TEST(ProjectFile, FlowSection) {
+  TProjectFile p = ParseProjectFile("[Flow]\nScript=flow\\x.pas\nBasePath=out/top\n[Project]\n[Opt]\nA=1\n", "p.qprj");
+  EXPECT_TRUE(p.Flow.Present);
+  EXPECT_EQ(p.Flow.Device, "");
+  EXPECT_EQ(p.Flow.BasePath, "out/top");
+  EXPECT_EQ(p.Flow.Script, "flow\\x.pas");
+  ASSERT_EQ(p.Options.Sections().size(), 1u);
+  EXPECT_FALSE(ParseProjectFile("[Project]\n", "p.qprj").Flow.Present);
+
+  TempFolder folder;
+  std::string file = folder / "p.qprj";
+  p.Flow.Device = "XC3S400";
+  SaveProjectFile(p, file);
+  EXPECT_EQ(ReadAll(file),
+            "[Project]\nProductDir=\nVariables=\nOutputPath=\n[Documents]\n"
+            "[Flow]\nDevice=XC3S400\nBasePath=out/top\nScript=flow\\\\x.pas\n"
+            "[Opt]\nA=1\n");
+  TProjectFile back = LoadProjectFile(file);
+  EXPECT_EQ(back.Flow.Device, "XC3S400");
+  EXPECT_EQ(back.Flow.Script, "flow\\x.pas");
+
+  // An option section may not take the reserved name.
+  TProjectFile clash;
+  clash.Options.Set("Flow", "A", "1");
+  EXPECT_THROW(ProjectFileText(clash, "p.qprj"), EProjectFileError);
 }
 
 TEST(ProjectFile, WhatTheFormatCannotHoldIsRefusedAndNothingIsLost) {

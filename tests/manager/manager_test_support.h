@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../rtl/helper/flow_runner_stub.h"
 #include "../rtl/helper/host_in_process.h"
 #include "classlib/interfaces.h"
 #include "host/stub/workspace.h"
@@ -43,20 +44,20 @@ class TRecordingListener : public classlib::TInterfacedObject, public toolchain:
   std::string FailIn;   // this method answers the failure status
   std::string ThrowIn;  // this method raises a plain C++ exception
 
-  HRESULT StageStarted(const std::string& Stage, const std::string& Item, IInterface* Session) override {
+  HRESULT StageStarted(const std::string& Stage, const std::string& Item, rtl::IProcessFlowRunner* Session) override {
     return Note("StageStarted " + Stage + " " + Item, Session);
   }
-  HRESULT StageEnded(const std::string& Stage, const std::string& Item, IInterface* Session) override {
+  HRESULT StageEnded(const std::string& Stage, const std::string& Item, rtl::IProcessFlowRunner* Session) override {
     return Note("StageEnded " + Stage + " " + Item, Session);
   }
-  HRESULT StageStatus(bool Flag, const std::string& Text1, const std::string& Text2, IInterface* Session) override {
+  HRESULT StageStatus(bool Flag, const std::string& Text1, const std::string& Text2, rtl::IProcessFlowRunner* Session) override {
     return Note("StageStatus " + std::to_string(Flag) + " [" + Text1 + "] [" + Text2 + "]", Session);
   }
-  HRESULT StageProgress(bool Flag, const std::string& Text1, const std::string& Text2, IInterface* Session) override {
+  HRESULT StageProgress(bool Flag, const std::string& Text1, const std::string& Text2, rtl::IProcessFlowRunner* Session) override {
     return Note("StageProgress " + std::to_string(Flag) + " " + Text1 + " " + Text2, Session);
   }
   HRESULT StageMessage(const std::string& Kind, const std::string& Text1, const std::string& Text2,
-                       IInterface* Session) override {
+                       rtl::IProcessFlowRunner* Session) override {
     return Note("StageMessage " + Kind + " " + Text1 + " " + Text2, Session);
   }
   HRESULT HandleRequest(const std::string&, bool& Handled) override {
@@ -65,7 +66,7 @@ class TRecordingListener : public classlib::TInterfacedObject, public toolchain:
   }
 
  private:
-  HRESULT Note(const std::string& call, IInterface* session) {
+  HRESULT Note(const std::string& call, rtl::IProcessFlowRunner* session) {
     Calls.push_back(session ? call + " in session" : call);
     std::string method = call.substr(0, call.find(' '));
     if (method == ThrowIn) throw std::runtime_error("listener broke");
@@ -84,9 +85,7 @@ class TStageListenerStub : public classlib::TInterfacedObject, public toolchain:
 };
 
 // Stands for the host's session of a build command.
-class TSession : public classlib::TInterfacedObject, public IInterface {
-  QL_IMPLEMENT_IINTERFACE(classlib::TInterfacedObject, IInterface)
-};
+using TSession = hostinprocess::TFlowRunnerStub;
 
 class ManagerTest : public ipctest::RuntimeFolderTest {
  protected:

@@ -1,6 +1,7 @@
 // The make-option file and the build executor: the option lines and when the file is written, the make
 // tool's command lines, what Recompile may delete, and whole runs of a fake make tool (and of zvt itself)
 // against the stand-in host: progress, status text, output, diagnostics as messages, the ".err" file, Stop.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -14,12 +15,15 @@
 #include <map>
 #include <optional>
 
+#include "../rtl/helper/flow_runner_stub.h"
 #include "../rtl/helper/host_in_process.h"
 #include "classlib/classlib.h"
 #include "host/stub/workspace.h"
 #include "platform/local_ipc.h"
 #include "platform/process.h"
 #include "platform/stop_request.h"
+#include "rtl/folders.h"
+#include "rtl/host_modules.h"
 #include "rtl/progress.h"
 #include "test_support.h"
 #include "toolchain/executor.h"
@@ -500,6 +504,39 @@ TEST_F(ExecutorTest, DiagnosticsBecomeMessagesWithTheirCrossProbes) {
   EXPECT_NE(ReadFile(ErrFile()).find("\r\ncc E9: [\"caf\xc3\xa9.c\" 3] a name beyond the file-name characters\r\n"),
             std::string::npos);
   EXPECT_GE(Workspace().MessageViewShown(), 1);
+}
+
+// The stand-in workbench (Rookwain.so in the installation's System folder) hands out a runner; while it
+// reports a flow running, a build's diagnostics leave the messages view down.
+TEST_F(ExecutorTest, ARunningFlowKeepsTheMessagesViewDown) {
+  rtl::SetInstallationFolder(QUILL_BUILD_DIR "/host/");
+  struct TRestore {
+    ~TRestore() {
+      rtl::ResetHostModules();
+      rtl::SetInstallationFolder("");
+    }
+  } restore;
+  EXPECT_FALSE(toolchain::FlowRunning());  // the workbench has no runner yet
+  void* workbench = ::dlopen(QUILL_BUILD_DIR "/host/System/Rookwain.so", RTLD_NOW | RTLD_NOLOAD);
+  ASSERT_TRUE(workbench) << "the host did not start the workbench";
+  auto* setRunner = reinterpret_cast<void (*)(rtl::IProcessFlowRunner*)>(
+      ::dlsym(workbench, "RookwainSetProcessFlowRunner"));
+  ASSERT_TRUE(setRunner);
+  auto runner = classlib::MakeInterfaced<hostinprocess::TFlowRunnerStub>();
+  setRunner(runner.Get());
+
+  InstallFakeMake("print cc E1: [\"main.c\" 2] bad\nexit 1\n");
+  auto project = MakeProject();
+  for (bool running : {true, false}) {
+    runner->Running = running;
+    const int shownBefore = Workspace().MessageViewShown();
+    TExecutor executor(project.get());
+    EXPECT_FALSE(executor.Build());
+    EXPECT_EQ(Workspace().MessageViewShown() - shownBefore, running ? 0 : 1) << running;
+  }
+  EXPECT_FALSE(Workspace().Messages().Rows().empty());
+  setRunner(nullptr);
+  ::dlclose(workbench);
 }
 
 TEST_F(ExecutorTest, TheOutputIsKeptAsTheErrFileAndReplacesThePanelText) {

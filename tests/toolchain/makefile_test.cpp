@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "../rtl/helper/flow_runner_stub.h"
 #include "classlib/exception.h"
 #include "host/stub/workspace.h"
 #include "rtl/folders.h"
@@ -104,17 +105,17 @@ class StageRecorder : public classlib::TInterfacedObject, public IStageCreatedLi
     return 0;
   }
   classlib::HRESULT StageProgress(bool flag, const std::string& id, const std::string& target,
-                                  classlib::IInterface*) override {
+                                  rtl::IProcessFlowRunner*) override {
     Progress.push_back(std::string(flag ? "1" : "0") + "|" + id + "|" + target);
     return 0;
   }
-  classlib::HRESULT StageStarted(const std::string&, const std::string&, classlib::IInterface*) override { return 0; }
-  classlib::HRESULT StageEnded(const std::string&, const std::string&, classlib::IInterface*) override { return 0; }
-  classlib::HRESULT StageStatus(bool, const std::string&, const std::string&, classlib::IInterface*) override {
+  classlib::HRESULT StageStarted(const std::string&, const std::string&, rtl::IProcessFlowRunner*) override { return 0; }
+  classlib::HRESULT StageEnded(const std::string&, const std::string&, rtl::IProcessFlowRunner*) override { return 0; }
+  classlib::HRESULT StageStatus(bool, const std::string&, const std::string&, rtl::IProcessFlowRunner*) override {
     return 0;
   }
   classlib::HRESULT StageMessage(const std::string&, const std::string&, const std::string&,
-                                 classlib::IInterface*) override {
+                                 rtl::IProcessFlowRunner*) override {
     return 0;
   }
   classlib::HRESULT HandleRequest(const std::string&, bool& handled) override {
@@ -144,8 +145,8 @@ TEST_F(MakefileTest, StageLinesOnlyInASessionOrADryRun) {
     TempDir dir;
     auto project = FixtureProject(kData + "product", &dir);
     project->DryRun = c.DryRun;
-    auto session = classlib::MakeInterfaced<StageRecorder>();
-    if (c.Session) project->Session = static_cast<IBuildListener*>(session.Get());
+    auto session = classlib::MakeInterfaced<hostinprocess::TFlowRunnerStub>();
+    if (c.Session) project->Session = session;
     TMakefileGenerator::Generate(*project, true);
     EXPECT_EQ(MakefileText(project->GetMakefilePath()), Golden(c.Golden, ProjectDir, ProductDir))
         << c.Golden << (c.Session ? " in a session" : "");

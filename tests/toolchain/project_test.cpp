@@ -2,6 +2,7 @@
 // macros, the stored selection and settings, and the build listeners.
 #include <gtest/gtest.h>
 
+#include "../rtl/helper/flow_runner_stub.h"
 #include "classlib/exception.h"
 #include "host/stub/host.h"
 #include "host/stub/workspace.h"
@@ -385,22 +386,22 @@ class RecordingListener : public classlib::TInterfacedObject, public IBuildListe
  public:
   RecordingListener(std::vector<std::string>* log, std::string name, bool handles)
       : FLog(log), FName(std::move(name)), FHandles(handles) {}
-  classlib::HRESULT StageStarted(const std::string& s, const std::string& i, classlib::IInterface* session) override {
+  classlib::HRESULT StageStarted(const std::string& s, const std::string& i, rtl::IProcessFlowRunner* session) override {
     return Note("started " + s + " " + i, session);
   }
-  classlib::HRESULT StageEnded(const std::string& s, const std::string& i, classlib::IInterface* session) override {
+  classlib::HRESULT StageEnded(const std::string& s, const std::string& i, rtl::IProcessFlowRunner* session) override {
     return Note("ended " + s + " " + i, session);
   }
   classlib::HRESULT StageStatus(bool f, const std::string& a, const std::string& b,
-                                classlib::IInterface* session) override {
+                                rtl::IProcessFlowRunner* session) override {
     return Note(std::string("status ") + (f ? "1 " : "0 ") + a + " " + b, session);
   }
   classlib::HRESULT StageProgress(bool f, const std::string& a, const std::string& b,
-                                  classlib::IInterface* session) override {
+                                  rtl::IProcessFlowRunner* session) override {
     return Note(std::string("progress ") + (f ? "1 " : "0 ") + a + " " + b, session);
   }
   classlib::HRESULT StageMessage(const std::string& k, const std::string& a, const std::string& b,
-                                 classlib::IInterface* session) override {
+                                 rtl::IProcessFlowRunner* session) override {
     return Note("message " + k + " " + a + " " + b, session);
   }
   classlib::HRESULT HandleRequest(const std::string& r, bool& handled) override {
@@ -438,7 +439,8 @@ TEST_F(ProjectTest, BuildListenersHearEveryStageInOrder) {
   project->AddListener(static_cast<IBuildListener*>(first.Get()));
   project->AddListener(static_cast<IBuildListener*>(second.Get()));
   project->StageStarted("CC", "main.o");
-  project->Session = static_cast<IBuildListener*>(first.Get());  // any interface stands for the session
+  auto session = classlib::MakeInterfaced<hostinprocess::TFlowRunnerStub>();
+  project->Session = session;
   project->StageEnded("CC", "main.o");
   project->StageStatus(false, "", "");
   project->StageProgress(true, "LK", "/w/p/out/demo.elf");

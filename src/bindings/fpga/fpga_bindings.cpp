@@ -10,6 +10,7 @@
 #include "fpga/actel_fpga.h"
 #include "fpga/altera_fpga.h"
 #include "fpga/debugger.h"
+#include "fpga/device_pin.h"
 #include "fpga/tool_detection.h"
 #include "fpga/vendor_process.h"
 #include "fpga/xilinx_fpga.h"
@@ -33,6 +34,7 @@ using fpga::IEmbeddedDebugger;
 using fpga::IEmbeddedParser;
 using fpga::IWatch;
 using fpga::IWatchMonitor;
+using fpga::TAbstractDeviceIOStandard;
 using fpga::TBreakpoint;
 using fpga::TDebugger;
 using fpga::TWatch;

@@ -6,6 +6,7 @@
 
 #include "bindings/rtl/rtl_bindings.h"
 #include "bindings/table.h"
+#include "rtl/device_interfaces.h"
 #include "rtl/host_interfaces.h"
 #include "rtl/workspace_interfaces.h"
 
@@ -58,6 +59,8 @@ void RegisterHostInterfaces() {
 #include "rtl/host_interfaces.def"
 #define QL_HOST_INTF QB_HOST_INTERFACE
 #include "rtl/workspace_interfaces.def"
+#define QL_HOST_INTF QB_HOST_INTERFACE
+#include "rtl/device_interfaces.def"
 #undef QB_HOST_INTERFACE
 #undef QB_HOST_METHOD
 }

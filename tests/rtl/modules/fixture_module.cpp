@@ -227,6 +227,7 @@ class TWorkbench final : public rtl::IOrlixWorkbench {
   FAKE_IUNKNOWN(ANSWERS(IOrlixWorkbench))
   HRESULT GetOrlixPortCount(int32_t& Result) override { return Result = 2, S_OK; }
   HRESULT GetOrlixPort(int32_t, IPtr<rtl::IOrlixPort>& Result) override { return Result = nullptr, S_OK; }
+  HRESULT ProcessFlowRunner(IPtr<rtl::IProcessFlowRunner>& Result) override { return Result = nullptr, S_OK; }
 };
 
 class TSynthesizer final : public rtl::IVHDLSynthesizer {

@@ -1,0 +1,255 @@
+// qhost's flow verb end to end: a project's [Flow] names a script that builds two vendor tool stages over
+// the fake tool (Map after Synth); qhost runs them, shows what they report and ends with the run's result.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "fpga_test_support.h"
+#include "platform/process.h"
+
+using fpgatest::DataPath;
+using fpgatest::ReadText;
+using fpgatest::WriteText;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TRun {
+  std::string Output;  // standard output and standard error
+  int ExitCode = -1;
+};
+
+bool Contains(const std::string& Text, const std::string& Part) { return Text.find(Part) != std::string::npos; }
+
+// How often the fake tool was called: one "tool=" line a call.
+size_t ToolCalls(const std::string& Log) {
+  size_t count = 0;
+  for (size_t at = 0; (at = Log.find("tool=", at)) != std::string::npos; ++at) ++count;
+  return count;
+}
+
+// The processes (not yet ended) working in a folder: what a flow there left running.
+std::vector<std::string> ProcessesWorkingIn(const fs::path& Folder) {
+  std::vector<std::string> found;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    std::error_code ec;
+    fs::path cwd = fs::read_symlink(entry.path() / "cwd", ec);
+    if (ec || cwd != Folder) continue;
+    if (Contains(ReadText(entry.path() / "stat"), ") Z ")) continue;
+    found.push_back(entry.path().filename().string());
+  }
+  return found;
+}
+
+class QhostFlow : public fpgatest::BoxesTest {
+ protected:
+  void SetUp() override {
+    BoxesTest::SetUp();
+    Work = Dir / "work";
+    fs::create_directories(Work);
+    Environment = platform::CurrentEnvironment();
+    for (const char* folder : {"config", "cache", "data", "registry", "run"}) fs::create_directories(Dir / folder);
+    fs::permissions(Dir / "run", fs::perms::owner_all);
+    platform::SetEnvironmentValue(Environment, "HOME", Dir.string());
+    platform::SetEnvironmentValue(Environment, "XDG_CONFIG_HOME", (Dir / "config").string());
+    platform::SetEnvironmentValue(Environment, "XDG_CACHE_HOME", (Dir / "cache").string());
+    platform::SetEnvironmentValue(Environment, "XDG_DATA_HOME", (Dir / "data").string());
+    platform::SetEnvironmentValue(Environment, "QUILLMARK_REGISTRY", (Dir / "registry").string());
+    platform::SetEnvironmentValue(Environment, "QT_QPA_PLATFORM", "offscreen");
+    platform::SetEnvironmentValue(Environment, "XDG_RUNTIME_DIR", (Dir / "run").string());
+    WriteScript();
+    WriteProject("[Flow]\nBasePath=work/top\nScript=flow.pas\n");
+  }
+
+  // The flow: Map (its root) depends on Synth; both run the fake tool.
+  void WriteScript() {
+    const std::string tool = DataPath("fpga/fake_tool");
+    WriteText(Dir / "flow.pas",
+              "function CreateFlow(Driver);\n"
+              "var Synth, Map;\n"
+              "begin\n"
+              "  Synth := TFlowStage_VendorProcess.Create('.vhd', '.ngc', '.srp', 'Synth', 'Synthesize', '', 'Xst', '" +
+                  tool + "', Driver);\n"
+              "  Map := TFlowStage_VendorProcess.Create('.ngc', '.ncd', '.mrp', 'Map', '&Map', '', 'Map', '" + tool +
+                  "', Driver);\n"
+              "  Map.AddDependency(Synth);\n"
+              "  Result := Map;\n"
+              "end;\n");
+  }
+  void WriteProject(const std::string& Sections) { WriteText(Dir / "p.qprj", "[Project]\n" + Sections); }
+  void ToolScript(const std::string& Text) { WriteText(Work / "fake_script.txt", Text); }
+  std::string Project() const { return (Dir / "p.qprj").string(); }
+
+  // Runs qhost; once the output holds StopAt (when given), qhost gets SIGINT.
+  TRun Qhost(const std::vector<std::string>& Arguments, const std::string& StopAt = {}) {
+    platform::TSpawnOptions options;
+    options.Program = QUILL_BUILD_DIR "/host/qhost";
+    options.Arguments = Arguments;
+    options.Environment = Environment;
+    options.CaptureOutput = true;
+    auto child = platform::TProcess::Spawn(options);
+    TRun run;
+    bool stopped = StopAt.empty();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    char buffer[4096];
+    while (!child->OutputEnded() && std::chrono::steady_clock::now() < deadline) {
+      if (size_t n = child->ReadOutput(buffer, sizeof buffer)) {
+        run.Output.append(buffer, n);
+        if (!stopped && Contains(run.Output, StopAt)) {
+          ::kill(child->Pid(), SIGINT);
+          stopped = true;
+        }
+      } else if (child->HasEnded()) {
+        while ((n = child->ReadOutput(buffer, sizeof buffer)) > 0) run.Output.append(buffer, n);
+        break;
+      } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+    }
+    if (child->WaitForEnd(30000)) {
+      child->Reap();
+      run.ExitCode = child->ExitCode();
+    }
+    return run;
+  }
+
+  fs::path Work;
+  std::vector<std::string> Environment;
+};
+
+TEST_F(QhostFlow, RunsTheDependencyThenTheRoot) {
+  ToolScript("print Reading design\ncreate top.ngc\ncreate top.ncd\n");
+  TRun run = Qhost({"flow", Project()});
+  EXPECT_EQ(run.ExitCode, 0) << run.Output;
+  const size_t synth = run.Output.find("Starting Synthesize\n");
+  const size_t map = run.Output.find("Starting Map\n");
+  ASSERT_NE(synth, std::string::npos) << run.Output;
+  ASSERT_NE(map, std::string::npos) << run.Output;
+  EXPECT_LT(synth, map);
+  // what the stages write into the output panel, the tool's lines among it
+  EXPECT_TRUE(Contains(run.Output, "Running Xst...\n    Parameters: \nReading design\n")) << run.Output;
+  EXPECT_TRUE(Contains(run.Output, "Xst - Completed Successfully\n---------------------\n")) << run.Output;
+  EXPECT_TRUE(Contains(run.Output, "Map - Completed Successfully\n")) << run.Output;
+  EXPECT_EQ(run.Output.substr(run.Output.size() - 16), "Flow Successful\n");
+  const std::string log = ReadText(Work / "fake_calls.log");
+  EXPECT_EQ(ToolCalls(log), 2u);
+  EXPECT_TRUE(Contains(log, "cwd=" + Work.string() + "\n")) << log;
+
+  // Both outputs are newer than what they are made from: the root is up to date.
+  run = Qhost({"flow", Project(), "--state"});
+  EXPECT_EQ(run.ExitCode, 0) << run.Output;
+  EXPECT_EQ(run.Output, "Map: up to date (after Synth)\n");
+  // and a run that only brings what is out of date runs nothing
+  run = Qhost({"flow", Project(), "--if-out-of-date"});
+  EXPECT_EQ(run.ExitCode, 0) << run.Output;
+  EXPECT_FALSE(Contains(run.Output, "Starting")) << run.Output;
+  EXPECT_EQ(ToolCalls(ReadText(Work / "fake_calls.log")), 2u);
+}
+
+TEST_F(QhostFlow, AToolErrorFailsTheFlowAndStopsItThere) {
+  ToolScript("print ERROR:Xst:871 - bad input\nexit 2\n");
+  TRun run = Qhost({"flow", Project()});
+  EXPECT_EQ(run.ExitCode, 1) << run.Output;
+  // the error line as output and as a message of the stage, with its input file as the document
+  EXPECT_TRUE(Contains(run.Output, "\nERROR:Xst:871 - bad input\n")) << run.Output;
+  EXPECT_TRUE(Contains(run.Output, "ProcessFlowError Synth: top.vhd: ERROR:Xst:871 - bad input\n")) << run.Output;
+  EXPECT_TRUE(Contains(run.Output, "Xst - Failed To Generate File : top.ngc\n")) << run.Output;
+  EXPECT_FALSE(Contains(run.Output, "Starting Map")) << run.Output;
+  EXPECT_EQ(run.Output.substr(run.Output.size() - 12), "Flow Failed\n");
+  EXPECT_EQ(ToolCalls(ReadText(Work / "fake_calls.log")), 1u);
+}
+
+// The project's device is one the stand-in device manager's catalogue names (an unknown one is refused
+// below); NODE picks the dependency alone.
+// A tool that cannot start ends the run there; qhost says why.
+TEST_F(QhostFlow, AToolThatCannotStart) {
+  std::string script = ReadText(Dir / "flow.pas");
+  const std::string tool = DataPath("fpga/fake_tool");
+  script.replace(script.find(tool), tool.size(), (Dir / "no-such-tool").string());
+  WriteText(Dir / "flow.pas", script);
+  TRun run = Qhost({"flow", Project()});
+  EXPECT_EQ(run.ExitCode, 1) << run.Output;
+  EXPECT_TRUE(Contains(run.Output, "qhost: the flow failed: ")) << run.Output;
+  EXPECT_TRUE(Contains(run.Output, "no-such-tool")) << run.Output;
+  EXPECT_FALSE(Contains(run.Output, "Starting Map")) << run.Output;
+  EXPECT_EQ(run.Output.substr(run.Output.size() - 12), "Flow Failed\n");
+}
+
+TEST_F(QhostFlow, ANodeRunsAloneForTheProjectsDevice) {
+  WriteProject("[Flow]\nDevice=HOST-X86-64\nBasePath=work/top\nScript=flow.pas\n");
+  ToolScript("create top.ngc\n");
+  TRun run = Qhost({"flow", Project(), "synth"});  // the node's name, case ignored
+  EXPECT_EQ(run.ExitCode, 0) << run.Output;
+  EXPECT_TRUE(Contains(run.Output, "Starting Synthesize\n")) << run.Output;
+  EXPECT_FALSE(Contains(run.Output, "Starting Map")) << run.Output;
+  EXPECT_EQ(ToolCalls(ReadText(Work / "fake_calls.log")), 1u);
+}
+
+// Ctrl-C while the tool sleeps: the flow stops the tool, Map never starts, qhost ends by the signal.
+TEST_F(QhostFlow, CtrlCStopsTheRunningTool) {
+  ToolScript("print Waiting for the stop\nsleep\n");
+  TRun run = Qhost({"flow", Project()}, "Waiting for the stop\n");
+  EXPECT_EQ(run.ExitCode, 128 + SIGINT) << run.Output;
+  EXPECT_TRUE(Contains(run.Output, "qhost: stopping the flow\n")) << run.Output;
+  EXPECT_TRUE(Contains(run.Output, "Flow Cancelled\n")) << run.Output;
+  EXPECT_FALSE(Contains(run.Output, "Starting Map")) << run.Output;
+  EXPECT_EQ(ProcessesWorkingIn(Work), std::vector<std::string>{});
+}
+
+TEST_F(QhostFlow, WrongArgumentsAndProjectsThatGiveNoFlow) {
+  // {P} stands for the project file, {D} for its folder
+  struct {
+    std::vector<std::string> Arguments;
+    const char* Project;  // the sections after [Project]; nullptr: as set up
+    const char* Error;
+  } cases[] = {
+      {{"flow"}, nullptr, "qhost: flow takes one project file and at most one node\n"},
+      {{"flow", "{P}", "--all", "--state"}, nullptr,
+       "qhost: flow takes one of --if-out-of-date, --all, --whole, --state, --edit\n"},
+      {{"flow", "{P}", "--fast"}, nullptr, "qhost: unknown option --fast\n"},
+      {{"flow", "{P}", "Place"}, nullptr, "qhost: {P}: the flow has no node \"Place\"\n"},
+      {{"flow", "{P}"}, "", "qhost: {P}: no [Flow] section\n"},
+      {{"flow", "{P}"}, "[Flow]\nBasePath=work/top\n", "qhost: {P}: [Flow] names no Script\n"},
+      {{"flow", "{P}"}, "[Flow]\nScript=flow.pas\n", "qhost: {P}: [Flow] names no BasePath\n"},
+      {{"flow", "{P}"}, "[Flow]\nBasePath=work/top\nScript=none.pas\n", "qhost: {D}/none.pas: no such flow script\n"},
+      {{"flow", "{P}"}, "[Flow]\nDevice=NO-SUCH\nBasePath=work/top\nScript=flow.pas\n",
+       "qhost: {P}: [Flow] Device=NO-SUCH: the device manager knows no such device\n"},
+      {{"flow", "{P}"}, "[Flow]\nBasePath=work/top\nScript=flow.pas\nTool=x\n",
+       "qhost: {P}:5: unknown key \"Tool\" in [Flow]\n"},
+      {{"flow", "{P}", "--edit"}, nullptr, "qhost: {P}: the node \"Map\" has no properties\n"},
+  };
+  auto fill = [&](std::string text) {
+    for (const auto& [key, value] : {std::pair<std::string, std::string>{"{P}", Project()}, {"{D}", Dir.string()}})
+      for (size_t at; (at = text.find(key)) != std::string::npos;) text.replace(at, key.size(), value);
+    return text;
+  };
+  for (const auto& c : cases) {
+    if (c.Project) WriteProject(c.Project);
+    std::vector<std::string> arguments;
+    for (const auto& a : c.Arguments) arguments.push_back(fill(a));
+    TRun run = Qhost(arguments);
+    const std::string error = fill(c.Error);
+    EXPECT_EQ(run.ExitCode, 2) << run.Output;
+    EXPECT_EQ(run.Output.substr(0, error.size()), error) << run.Output;
+    WriteProject("[Flow]\nBasePath=work/top\nScript=flow.pas\n");
+  }
+}
+
+TEST_F(QhostFlow, AScriptErrorNamesTheScriptAndLine) {
+  WriteText(Dir / "flow.pas", "function CreateFlow(Driver);\nbegin\n  Result := NoSuchRoutine(1);\nend;\n");
+  TRun run = Qhost({"flow", Project()});
+  EXPECT_EQ(run.ExitCode, 2) << run.Output;
+  EXPECT_EQ(run.Output.rfind("qhost: " + (Dir / "flow.pas").string() + ":3: ", 0), 0u) << run.Output;
+  // a script that gives no flow node
+  WriteText(Dir / "flow.pas", "function CreateFlow(Driver);\nbegin\n  Result := 1;\nend;\n");
+  run = Qhost({"flow", Project()});
+  EXPECT_EQ(run.ExitCode, 2) << run.Output;
+  EXPECT_EQ(run.Output, "qhost: " + (Dir / "flow.pas").string() + ": CreateFlow gave no flow node\n");
+}
+
+}  // namespace
