@@ -49,6 +49,7 @@ class TCoreWorkbench : public classlib::TInterfacedObject,
     Cores.push_back(core);
   }
   HRESULT GetOrlixPortCount(int32_t& R) override { return R = 1, classlib::S_OK; }
+  HRESULT ProcessFlowRunner(IPtr<rtl::IProcessFlowRunner>& R) override { return R = nullptr, classlib::S_OK; }
   HRESULT GetOrlixPort(int32_t, IPtr<rtl::IOrlixPort>& R) override { return R = this, classlib::S_OK; }
   HRESULT GetSoftDeviceCount(int32_t& R) override { return R = static_cast<int32_t>(Cores.size()), classlib::S_OK; }
   HRESULT GetSoftDevice(int32_t I, IPtr<rtl::IDeviceLink>& R) override {

@@ -20,6 +20,29 @@ namespace fpgatest {
 using classlib::HRESULT;
 using classlib::IPtr;
 
+// The fake tools' runs in the folder, one entry a run: "tool arg arg ... @folder", the folder itself written
+// as W.
+inline std::vector<std::string> CallLines(const fs::path& Work) {
+  std::vector<std::string> calls;
+  std::string text = ReadText(Work / "fake_calls.log");
+  std::string w = Work.string();
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    at = end + 1;
+    for (size_t p = line.find(w); p != std::string::npos; p = line.find(w)) line.replace(p, w.size(), "W");
+    if (line.rfind("tool=", 0) == 0)
+      calls.push_back(line.substr(5));
+    else if (line.rfind("arg=", 0) == 0)
+      calls.back() += " " + line.substr(4);
+    else if (line.rfind("cwd=", 0) == 0)
+      calls.back() += " @" + line.substr(4);
+  }
+  return calls;
+}
+
 // A device-chain driver whose texts a test sets.
 class TTextDriver : public classlib::TInterfacedObject, public rtl::IOrlixDriver {
   QL_IMPLEMENT_IINTERFACE(classlib::TInterfacedObject, rtl::IOrlixDriver, rtl::IDeviceInformation)
@@ -145,27 +168,7 @@ class VendorFlowTest : public BoxesTest {
   }
   // The script a fake tool follows in the work folder.
   void Script(const std::string& Tool, const std::string& Text) { WriteText(Work / ("fake_script_" + Tool + ".txt"), Text); }
-  // One entry per tool run: "tool arg arg ..." (the work folder written as W), then "@" and the folder.
-  std::vector<std::string> Calls() {
-    std::vector<std::string> calls;
-    std::string text = ReadText(Work / "fake_calls.log");
-    std::string w = Work.string();
-    size_t at = 0;
-    while (at < text.size()) {
-      size_t end = text.find('\n', at);
-      if (end == std::string::npos) end = text.size();
-      std::string line = text.substr(at, end - at);
-      at = end + 1;
-      for (size_t p = line.find(w); p != std::string::npos; p = line.find(w)) line.replace(p, w.size(), "W");
-      if (line.rfind("tool=", 0) == 0)
-        calls.push_back(line.substr(5));
-      else if (line.rfind("arg=", 0) == 0)
-        calls.back() += " " + line.substr(4);
-      else if (line.rfind("cwd=", 0) == 0)
-        calls.back() += " @" + line.substr(4);
-    }
-    return calls;
-  }
+  std::vector<std::string> Calls() { return CallLines(Work); }
   std::vector<std::string> Messages() {
     std::vector<std::string> out;
     for (const auto& row : Workspace->Messages().Rows()) out.push_back(row.Class + ": " + row.Text);
