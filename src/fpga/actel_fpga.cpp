@@ -10,7 +10,6 @@
 #include "rtl/file_lock.h"
 #include "rtl/folders.h"
 #include "rtl/host_api.h"
-#include "rtl/message_dialogs.h"
 #include "rtl/tool_locators.h"
 
 namespace fpga {
@@ -123,18 +122,6 @@ std::string TFlowStage_ACTEL_VendorProcess::DesignerFamilyName() {
   return FamilyString(family.Get(), "DesignerFamilyName", "PA");
 }
 
-bool TFlowStage_ACTEL_VendorProcess::SetCommands(std::vector<std::string>& Commands) {
-  FInCommandFile = true;
-  try {
-    bool result = TFlowStage_VendorProcess::SetCommands(Commands);
-    FInCommandFile = false;
-    return result;
-  } catch (...) {
-    FInCommandFile = false;
-    throw;
-  }
-}
-
 std::string TFlowStage_ACTEL_VendorProcess::ReplaceLine(const std::string& ALine) {
   std::string name = classlib::ExtractFileName(BaseWithoutExt());
   ScriptName = classlib::Format("%s_%s.tcl", {name, "create_design"});
@@ -156,7 +143,7 @@ std::string TFlowStage_ACTEL_VendorProcess::ReplaceLine(const std::string& ALine
       {".ReplaceBackannotateDoneState", cActelDesignStates[DesignStateB]},
   };
   // In the Tcl command file every value goes in literally.
-  bool tcl = FInCommandFile && classlib::SameText(classlib::ExtractFileExt(Options().CommandFileName), ".tcl");
+  bool tcl = InTclCommandFile();
   std::string s = classlib::Trim(ALine);
   for (const auto& [macro, value] : macros) s = ReplaceText(s, macro, tcl && !value.empty() ? TclWord(value) : value);
   return s;
@@ -175,15 +162,7 @@ TFlowRunResult TFlowStage_ACTEL_VendorProcess::ExecuteStage(IProcessFlowRunner*)
   std::string marker = OutputFile();
   MoveAside(marker, BackupFileName(marker));
   ReportInfo("Running " + ApplicationName() + " On " + ACTELInputFile());
-  int32_t code;
-  BeginHourGlass();
-  try {
-    code = RunTool();
-  } catch (...) {
-    EndHourGlass();
-    throw;
-  }
-  EndHourGlass();
+  int32_t code = RunTool();
   if (StopRequested()) return eFlowRun_Cancelled;
   TFlowRunResult result;
   if (!FindFileIgnoringCase(ACTELOutputFile()).empty() && code == 0) {

@@ -36,7 +36,6 @@ class TFlowStage_ACTEL_VendorProcess : public TFlowStage_VendorProcess {
 
   std::string DefaultOptionsFileName() override { return DefaultOptionsFile; }
   std::string ReplaceLine(const std::string& ALine) override;
-  bool SetCommands(std::vector<std::string>& Commands) override;
   // The marker that stands for the stage's output.
   std::string OutputFile() override;
   virtual bool PostProcess() { return true; }
@@ -54,9 +53,6 @@ class TFlowStage_ACTEL_VendorProcess : public TFlowStage_VendorProcess {
   std::string DoInputDescription() override;
   std::string DoOutputDescription() override;
   TFlowRunResult ExecuteStage(IProcessFlowRunner* Runner) override;
-
- private:
-  bool FInCommandFile = false;
 };
 
 class TFlowStage_ACTEL_TranslateDesign : public TFlowStage_ACTEL_VendorProcess {

@@ -444,20 +444,8 @@ bool TFlowStage_Altera_Abstract::QuartusSynthesizes() {
 }
 
 std::string TFlowStage_Altera_Abstract::ReplaceLine(const std::string& ALine) {
-  bool tcl = FInCommandFile && classlib::SameText(classlib::ExtractFileExt(Options().CommandFileName), ".tcl");
+  bool tcl = InTclCommandFile();
   return ReplaceMacros(ALine, GetFlowProject().Get(), Driver(), PLDFlow, tcl);
-}
-
-bool TFlowStage_Altera_Abstract::SetCommands(std::vector<std::string>& Commands) {
-  FInCommandFile = true;
-  try {
-    bool result = TFlowStage_VendorProcess::SetCommands(Commands);
-    FInCommandFile = false;
-    return result;
-  } catch (...) {
-    FInCommandFile = false;
-    throw;
-  }
 }
 
 // ---------------------------------------------------------------- project script

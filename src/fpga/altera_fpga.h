@@ -58,7 +58,6 @@ class TFlowStage_Altera_Abstract : public TFlowStage_VendorProcess {
                              std::string AName, std::string ACaption, std::string ADescription,
                              const std::string& AnApplicationName, rtl::IOrlixDriver* ADriver);
   std::string ReplaceLine(const std::string& ALine) override;
-  bool SetCommands(std::vector<std::string>& Commands) override;
 
   // The accepted Quartus version, empty when none is.
   std::string QuartusVersion;
@@ -72,9 +71,6 @@ class TFlowStage_Altera_Abstract : public TFlowStage_VendorProcess {
   std::string BaseWithoutExt();
   // The host's synthesizer is Quartus itself (never without a project).
   bool QuartusSynthesizes();
-
- private:
-  bool FInCommandFile = false;
 };
 
 class TFlowStage_Altera_MakeScriptFile : public TFlowStage_Altera_Abstract {

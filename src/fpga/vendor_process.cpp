@@ -172,6 +172,11 @@ std::string TFlowStage_VendorProcess::DeviceName() {
 bool TFlowStage_VendorProcess::SetCommands(std::vector<std::string>& Commands) {
   Commands.clear();
   bool result = FOptions.BuildCommandLines(Commands, DeviceName());
+  struct TFlag {
+    bool& Flag;
+    ~TFlag() { Flag = false; }
+  } flag{FInTclCommandFile};
+  FInTclCommandFile = classlib::SameText(classlib::ExtractFileExt(FOptions.CommandFileName), ".tcl");
   for (auto& line : Commands) line = ReplaceLine(line);
   return result;
 }
@@ -294,6 +299,10 @@ int32_t TFlowStage_VendorProcess::RunConsoleTool(const std::string& Path, const 
 }
 
 int32_t TFlowStage_VendorProcess::RunTool() {
+  BeginHourGlass();
+  struct TEnd {
+    ~TEnd() { EndHourGlass(); }
+  } end;
   ReportProgress("Running " + FApplicationName + "...", 2);
   std::string parameters = Parameters();
   AddOutputLine("    Parameters: " + parameters);
@@ -310,14 +319,7 @@ TFlowRunResult TFlowStage_VendorProcess::ExecuteStage(IProcessFlowRunner*) {
     if (!classlib::RenameFile(output, backup))
       throw classlib::Exception("Cannot move \"" + output + "\" aside to \"" + backup + "\"");
   }
-  BeginHourGlass();
-  try {
-    RunTool();
-  } catch (...) {
-    EndHourGlass();
-    throw;
-  }
-  EndHourGlass();
+  RunTool();
 
   if (StopRequested()) return eFlowRun_Cancelled;
   TFlowRunResult result;

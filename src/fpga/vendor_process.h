@@ -118,8 +118,11 @@ class TFlowStage_VendorProcess : public TProcessFlowStage {
   TDateTime DoOutputTime() override;
 
  protected:
-  // Runs the stage's tool in the input's folder with the option set's parameters: the tool's exit code.
+  // Runs the stage's tool in the input's folder with the option set's parameters, with the busy cursor: the
+  // tool's exit code.
   int32_t RunTool();
+  // True while SetCommands fills a Tcl command file: macro values then go in as literal Tcl words.
+  bool InTclCommandFile() const { return FInTclCommandFile; }
   // Runs a tool in Folder with its lines going to ProcessReportLine; Stop ends it. The tool's exit code.
   int32_t RunConsoleTool(const std::string& Path, const std::string& Parameters, const std::string& Folder);
 
@@ -133,6 +136,7 @@ class TFlowStage_VendorProcess : public TProcessFlowStage {
   TFPGAOptions FOptions;
   rtl::TConsoleAppWrapper* FTool = nullptr;  // only while the tool runs
   bool FErrorsOccurred = false;
+  bool FInTclCommandFile = false;
 };
 
 }  // namespace fpga

@@ -89,12 +89,6 @@ class ActelFlow : public fpgatest::VendorFlowTest {
     flow->ProjectChanged("");
     return flow;
   }
-  template <class T>
-  IPtr<T> Child(TProcessFlowCategory* Flow, int Index) {
-    IPtr<rtl::IProcessFlow> child;
-    Flow->GetChildStage(Index, child);
-    return IPtr<T>(dynamic_cast<T*>(child.Get()));
-  }
   std::vector<std::string> TclLog() {
     classlib::TStringList lines;
     if (fs::exists(Work / "fake_tcl.log")) lines.LoadFromFile((Work / "fake_tcl.log").string());

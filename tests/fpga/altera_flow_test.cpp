@@ -39,12 +39,6 @@ class AlteraFlow : public fpgatest::VendorFlowTest {
     flow->ProjectChanged(Project->FullPath());
     return flow;
   }
-  template <class T>
-  IPtr<T> Child(TProcessFlowCategory* Flow, int Index) {
-    IPtr<rtl::IProcessFlow> child;
-    Flow->GetChildStage(Index, child);
-    return IPtr<T>(dynamic_cast<T*>(child.Get()));
-  }
   // A Quartus installation of the given version, accepted by the version list.
   void InstallQuartus(const std::string& Version) {
     fs::path root = Dir / ("quartus" + Version);
@@ -126,16 +120,8 @@ TEST_F(AlteraFlow, StopDuringASleepingTool) {
   auto flow = Make<TProcessFlow_AlteraFPGA>();
   Script("quartus_sh", "create top.qpf_orig\n");
   Script("quartus_map", "sleep\n");
-  bool stopped = false;
-  classlib::SetProcessMessagesHook([&] {
-    if (!stopped && Calls().size() == 2) {
-      stopped = true;
-      flow->Stop();
-    }
-  });
   rtl::TFlowRunResult result;
-  ASSERT_EQ(flow->RunAll(Runner.Get(), result), classlib::S_OK);
-  EXPECT_TRUE(stopped);
+  EXPECT_TRUE(RunAndStopAfter(flow.Get(), 2, result));
   EXPECT_EQ(result, rtl::eFlowRun_Cancelled);
 }
 

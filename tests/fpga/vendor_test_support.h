@@ -169,6 +169,27 @@ class VendorFlowTest : public BoxesTest {
   // The script a fake tool follows in the work folder.
   void Script(const std::string& Tool, const std::string& Text) { WriteText(Work / ("fake_script_" + Tool + ".txt"), Text); }
   std::vector<std::string> Calls() { return CallLines(Work); }
+  // A child of a flow as its class.
+  template <class T>
+  static IPtr<T> Child(rtl::IProcessFlow* Flow, int Index) {
+    IPtr<rtl::IProcessFlow> child;
+    Flow->GetChildStage(Index, child);
+    return IPtr<T>(dynamic_cast<T*>(child.Get()));
+  }
+  // Runs the flow and stops it (from the message pump, while a tool runs) once the fake tools were called
+  // Count times; True when the stop came.
+  bool RunAndStopAfter(rtl::IProcessFlow* Flow, size_t Count, rtl::TFlowRunResult& Result) {
+    bool stopped = false;
+    classlib::SetProcessMessagesHook([&] {
+      if (!stopped && Calls().size() == Count) {
+        stopped = true;
+        Flow->Stop();
+      }
+    });
+    EXPECT_EQ(Flow->RunAll(nullptr, Result), classlib::S_OK);
+    classlib::SetProcessMessagesHook(nullptr);
+    return stopped;
+  }
   std::vector<std::string> Messages() {
     std::vector<std::string> out;
     for (const auto& row : Workspace->Messages().Rows()) out.push_back(row.Class + ": " + row.Text);

@@ -46,10 +46,8 @@ class XilinxFlow : public fpgatest::VendorFlowTest {
     flow->ProjectChanged("");
     return flow;
   }
-  IPtr<TFlowStage_Xilinx_Abstract> Child(TProcessFlowCategory* Flow, int Index) {
-    IPtr<rtl::IProcessFlow> child;
-    Flow->GetChildStage(Index, child);
-    return IPtr<TFlowStage_Xilinx_Abstract>(dynamic_cast<TFlowStage_Xilinx_Abstract*>(child.Get()));
+  static IPtr<TFlowStage_Xilinx_Abstract> Child(rtl::IProcessFlow* Flow, int Index) {
+    return VendorFlowTest::Child<TFlowStage_Xilinx_Abstract>(Flow, Index);
   }
   void ScriptTheFPGAFlow() {
     Script("ngdbuild", "print Reading NGO file\ncreate top.ngd\n");
@@ -131,16 +129,8 @@ TEST_F(XilinxFlow, StopDuringASleepingTool) {
   auto flow = Make<TProcessFlow_XilinxFPGA>();
   ScriptTheFPGAFlow();
   Script("par", "print placing\nsleep\n");
-  bool stopped = false;
-  classlib::SetProcessMessagesHook([&] {
-    if (!stopped && Calls().size() == 3) {
-      stopped = true;
-      flow->Stop();
-    }
-  });
   rtl::TFlowRunResult result;
-  ASSERT_EQ(flow->RunAll(Runner.Get(), result), classlib::S_OK);
-  EXPECT_TRUE(stopped);
+  EXPECT_TRUE(RunAndStopAfter(flow.Get(), 3, result));
   EXPECT_EQ(result, rtl::eFlowRun_Cancelled);
   EXPECT_EQ(Calls().size(), 3u);
 }
