@@ -98,12 +98,6 @@ TFlowStage_ACTEL_VendorProcess::TFlowStage_ACTEL_VendorProcess(std::string AInpu
                                std::move(ACaption), std::move(ADescription), std::move(AnApplicationName),
                                std::move(AnApplicationPath), ADriver) {}
 
-std::string TFlowStage_ACTEL_VendorProcess::DriverText(HRESULT (IDeviceInformation::*Method)(std::string&)) {
-  std::string text;
-  if (IOrlixDriver* driver = Driver()) OleCheck((driver->*Method)(text));
-  return text;
-}
-
 std::string TFlowStage_ACTEL_VendorProcess::BaseWithoutExt() { return classlib::ChangeFileExt(BasePath(), ""); }
 
 std::string TFlowStage_ACTEL_VendorProcess::OutputFile() {

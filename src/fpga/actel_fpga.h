@@ -49,7 +49,6 @@ class TFlowStage_ACTEL_VendorProcess : public TFlowStage_VendorProcess {
  protected:
   // Names the marker file of the stage: base + "_" + marker + ".out".
   std::string Marker;
-  std::string DriverText(HRESULT (rtl::IDeviceInformation::*Method)(std::string&));
   std::string DoInputDescription() override;
   std::string DoOutputDescription() override;
   TFlowRunResult ExecuteStage(IProcessFlowRunner* Runner) override;

@@ -56,11 +56,6 @@ std::string ReplaceText(const std::string& S, const std::string& Old, const std:
   return classlib::StringReplace(S, Old, New, classlib::rfReplaceAll | classlib::rfIgnoreCase);
 }
 
-std::string InfoText(IDeviceInformation* Info, HRESULT (IDeviceInformation::*Method)(std::string&)) {
-  std::string text;
-  if (Info) OleCheck((Info->*Method)(text));
-  return text;
-}
 
 std::string WithoutPrefixes(std::string Id) {
   if (!Id.empty() && Id[0] == '$') Id.erase(0, 1);
@@ -72,8 +67,8 @@ std::string WithoutPrefixes(std::string Id) {
 std::vector<std::pair<const char*, std::string>> AlteraMacros(IProject* Project, IDeviceInformation* DeviceInfo,
                                                               bool EnablePLDFlow) {
   IPtr<IDeviceFamily> family;
-  if (DeviceInfo) family = FindDeviceFamily(InfoText(DeviceInfo, &IDeviceInformation::GetFamilyName));
-  std::string device = InfoText(DeviceInfo, &IDeviceInformation::GetDeviceName);
+  if (DeviceInfo) family = FindDeviceFamily(DeviceText(DeviceInfo, &IDeviceInformation::GetFamilyName));
+  std::string device = DeviceText(DeviceInfo, &IDeviceInformation::GetDeviceName);
   if (!device.empty() && device.back() == 'N') device.pop_back();
   std::string projectName, userId;
   if (Project) {
@@ -186,7 +181,7 @@ struct TOpenChannel {
 
 // The family of the driver in the host's device data; nil without one.
 IPtr<IDeviceFamily> DriverFamily(IOrlixDriver* Driver) {
-  std::string name = InfoText(Driver, &IDeviceInformation::GetFamilyName);
+  std::string name = DeviceText(Driver, &IDeviceInformation::GetFamilyName);
   return name.empty() ? nullptr : FindDeviceFamily(name);
 }
 
@@ -204,7 +199,7 @@ int32_t PlayInto(IOrlixDriver* OrlixDriver, const std::string& Filename, IJTagCh
   int32_t bits = PlaySerialVectorRecords(records, JtagChannel, JTagIndex, 1, true);
   if (bits == 0)
     ShowError("Device Programming Error\r\rProblem Detected While Programming\rDevice: " +
-              InfoText(OrlixDriver, &IDeviceInformation::GetDeviceName));
+              DeviceText(OrlixDriver, &IDeviceInformation::GetDeviceName));
   return bits;
 }
 
@@ -267,7 +262,7 @@ bool MAX_ResetDevice(IOrlixDriver* OrlixDriver, const std::string&, IJTagChannel
   // An index off the chain reads as code 0 (the text is never read past its end).
   std::string text = JTagIndex < 0 ? std::string() : classlib::Copy(chain, int64_t(JTagIndex) * 8 + 1, 8);
   uint32_t onChain = static_cast<uint32_t>(rtl::HexToIntDef(text, 0));
-  uint32_t own = static_cast<uint32_t>(rtl::HexToIntDef(InfoText(OrlixDriver, &IDeviceInformation::GetDeviceIdCode), 0));
+  uint32_t own = static_cast<uint32_t>(rtl::HexToIntDef(DeviceText(OrlixDriver, &IDeviceInformation::GetDeviceIdCode), 0));
   if (GetMaskedIdCode(onChain) != GetMaskedIdCode(own)) return false;
   OleCheck(JtagChannel->ForceToState(RUN_TEST_IDLE));
   OleCheck(JtagChannel->LoadIR_In(0x3FF, JTagIndex));
@@ -354,7 +349,7 @@ int32_t CycloneStratix_Program(IOrlixDriver* OrlixDriver, const std::string& Fil
   OleCheck(JtagChannel->MoveFromStateToState(RUN_TEST_IDLE, SHIFT_DR));
   // the channel's buffered clocks go out before the pins are driven directly
   OleCheck(JtagChannel->FlushJTAGBuffer());
-  int32_t preamble = AlteraPreambleClocks(InfoText(OrlixDriver, &IDeviceInformation::GetFamilyName));
+  int32_t preamble = AlteraPreambleClocks(DeviceText(OrlixDriver, &IDeviceInformation::GetFamilyName));
   for (int32_t i = 0; i < preamble; ++i) {
     set(&IBitLevelJTagChannel::SetTCK, false);
     write();
@@ -523,11 +518,7 @@ TFlowStage_Altera_QuartusFit::TFlowStage_Altera_QuartusFit(IOrlixDriver* ADriver
                                  "Place & Route", "Quartus_Fit", ADriver) {}
 
 TFlowRunResult TFlowStage_Altera_QuartusFit::ExecuteStage(IProcessFlowRunner* Runner) {
-  std::string report = classlib::ChangeFileExt(BasePath(), ".Fit.Rpt");
-  DeleteFileIgnoringCase(report);
-  TFlowRunResult result = TFlowStage_Altera_Abstract::ExecuteStage(Runner);
-  SendReportSummary(Runner, report, AlteraFitterSummary);
-  return result;
+  return RunWithReport(Runner, classlib::ChangeFileExt(BasePath(), ".Fit.Rpt"), AlteraFitterSummary);
 }
 
 TFlowStage_Altera_QuartusTan::TFlowStage_Altera_QuartusTan(IOrlixDriver* ADriver,
@@ -571,10 +562,7 @@ TFlowRunResult TFlowStage_Altera_QuartusTan::ExecuteStage(IProcessFlowRunner* Ru
     ReportExts().SetCommaText(".STA.RPT");
     SetOutputExt(".STA.RPT");
   }
-  DeleteFileIgnoringCase(report);
-  TFlowRunResult result = TFlowStage_Altera_Abstract::ExecuteStage(Runner);
-  SendReportSummary(Runner, report, timeQuest ? AlteraTimeQuestSummary : AlteraTimingSummary);
-  return result;
+  return RunWithReport(Runner, report, timeQuest ? AlteraTimeQuestSummary : AlteraTimingSummary);
 }
 
 TFlowStage_Altera_QuartusAsm::TFlowStage_Altera_QuartusAsm(IOrlixDriver* ADriver)

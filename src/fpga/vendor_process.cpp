@@ -67,6 +67,12 @@ IPtr<IDeviceFamily> FindDeviceFamily(const std::string& FamilyName) {
   return family;
 }
 
+std::string DeviceText(IDeviceInformation* Info, HRESULT (IDeviceInformation::*Method)(std::string&)) {
+  std::string text;
+  if (Info) OleCheck((Info->*Method)(text));
+  return text;
+}
+
 std::string DriverDeviceFamily(IOrlixDriver* Driver) {
   std::string name;
   if (!Driver) return name;
@@ -296,6 +302,14 @@ int32_t TFlowStage_VendorProcess::RunConsoleTool(const std::string& Path, const 
   }
   FTool = nullptr;
   return code;
+}
+
+TFlowRunResult TFlowStage_VendorProcess::RunWithReport(IProcessFlowRunner* Runner, const std::string& Report,
+                                                       TSummaryLines (*Summary)(std::string_view)) {
+  DeleteFileIgnoringCase(Report);
+  TFlowRunResult result = TFlowStage_VendorProcess::ExecuteStage(Runner);
+  SendReportSummary(Runner, Report, Summary);
+  return result;
 }
 
 int32_t TFlowStage_VendorProcess::RunTool() {

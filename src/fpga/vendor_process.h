@@ -44,6 +44,9 @@ classlib::IPtr<rtl::IOrlixWorkbench> FlowWorkbench();
 using TDeviceFamilySource = std::function<classlib::IPtr<rtl::IDeviceFamily>(const std::string& FamilyName)>;
 void SetDeviceFamilySource(TDeviceFamilySource Source);
 classlib::IPtr<rtl::IDeviceFamily> FindDeviceFamily(const std::string& FamilyName);
+// One text of a device; empty without one.
+std::string DeviceText(rtl::IDeviceInformation* Info, HRESULT (rtl::IDeviceInformation::*Method)(std::string&));
+
 // The family name of the driver's device (the driver's own when it hands out no device); empty without one.
 std::string DriverDeviceFamily(rtl::IOrlixDriver* Driver);
 // A family's string value; Default when there is no family or it lacks the key.
@@ -121,6 +124,13 @@ class TFlowStage_VendorProcess : public TProcessFlowStage {
   // Runs the stage's tool in the input's folder with the option set's parameters, with the busy cursor: the
   // tool's exit code.
   int32_t RunTool();
+  // One text of the stage's driver; empty without one.
+  std::string DriverText(HRESULT (rtl::IDeviceInformation::*Method)(std::string&)) {
+    return DeviceText(Driver(), Method);
+  }
+  // The tool's run with its report: the report is deleted first and its summary sent after the run.
+  TFlowRunResult RunWithReport(IProcessFlowRunner* Runner, const std::string& Report,
+                               TSummaryLines (*Summary)(std::string_view));
   // True while SetCommands fills a Tcl command file: macro values then go in as literal Tcl words.
   bool InTclCommandFile() const { return FInTclCommandFile; }
   // Runs a tool in Folder with its lines going to ProcessReportLine; Stop ends it. The tool's exit code.

@@ -81,12 +81,6 @@ TFlowStage_Xilinx_Abstract::TFlowStage_Xilinx_Abstract(std::string AInputExt, st
                                std::move(ACaption), std::move(ADescription), AnApplicationName,
                                FindXilinxExecutable(AnApplicationName), ADriver) {}
 
-std::string TFlowStage_Xilinx_Abstract::DriverText(HRESULT (IDeviceInformation::*Method)(std::string&)) {
-  std::string text;
-  if (IOrlixDriver* driver = Driver()) OleCheck((driver->*Method)(text));
-  return text;
-}
-
 std::string TFlowStage_Xilinx_Abstract::BaseWithoutExt() { return classlib::ChangeFileExt(BasePath(), ""); }
 
 std::string TFlowStage_Xilinx_Abstract::FPGADeviceName() {
@@ -245,11 +239,7 @@ TFlowStage_Xilinx_Map::TFlowStage_Xilinx_Map(IOrlixDriver* ADriver)
                                  "Map Design To FPGA Primitives", "MAP", ADriver) {}
 
 TFlowRunResult TFlowStage_Xilinx_Map::ExecuteStage(IProcessFlowRunner* Runner) {
-  std::string report = classlib::ChangeFileExt(InputFile(), "_Map.Mrp");
-  DeleteFileIgnoringCase(report);
-  TFlowRunResult result = TFlowStage_Xilinx_Abstract::ExecuteStage(Runner);
-  SendReportSummary(Runner, report, XilinxMapSummary);
-  return result;
+  return RunWithReport(Runner, classlib::ChangeFileExt(InputFile(), "_Map.Mrp"), XilinxMapSummary);
 }
 
 TFlowStage_Xilinx_PlaceAndRoute::TFlowStage_Xilinx_PlaceAndRoute(IOrlixDriver* ADriver)
@@ -277,11 +267,7 @@ void TFlowStage_Xilinx_Trace::DoProjectChanged(const std::string& AProjectPath) 
 
 TFlowRunResult TFlowStage_Xilinx_Trace::ExecuteStage(IProcessFlowRunner* Runner) {
   if (SkipTimingAnalysis(Options())) return eFlowRun_Success;
-  std::string report = classlib::ChangeFileExt(InputFile(), ".twr");
-  DeleteFileIgnoringCase(report);
-  TFlowRunResult result = TFlowStage_Xilinx_Abstract::ExecuteStage(Runner);
-  SendReportSummary(Runner, report, XilinxTimingSummary);
-  return result;
+  return RunWithReport(Runner, classlib::ChangeFileExt(InputFile(), ".twr"), XilinxTimingSummary);
 }
 
 // ---------------------------------------------------------------- bit file and PROM file

@@ -27,10 +27,6 @@ class TFlowStage_Xilinx_Abstract : public TFlowStage_VendorProcess {
   std::string CPLDDeviceName();
   // The base path without its extension.
   std::string BaseWithoutExt();
-
- protected:
-  // One text of the driver; empty without a driver.
-  std::string DriverText(HRESULT (rtl::IDeviceInformation::*Method)(std::string&));
 };
 
 class TFlowStage_Xilinx_Build : public TFlowStage_Xilinx_Abstract {
