@@ -366,3 +366,24 @@ TEST_F(QhostVendorFlow, Actel) {
 }
 
 }  // namespace
+
+namespace {
+
+// With Quartus as the project's synthesizer (the stand-in synthesizer answers what [Flow] says), the
+// project and the map output are Quartus's own: the first two stages only find them, the others run.
+TEST_F(QhostVendorFlow, AlteraWithQuartusSynthesis) {
+  Use("altera_fpga");
+  WriteText(Dir / "top.qprj", ReadText(Dir / "top.qprj") + "Synthesizer=Altera Quartus II\n");
+  for (const char* made : {"top.qpf", "top.qpf_orig", "top.MAP.RPT"}) WriteText(Work / made, "");
+  Tool("quartus_fit", "create top.fit.rpt\n");
+  Tool("quartus_tan", "create top.tan.rpt\n");
+  Tool("quartus_asm", "create top.rbf\n");
+  TRun run = Qhost({"flow", TopProject(), "--all"});
+  EXPECT_EQ(run.ExitCode, 0) << run.Output;
+  EXPECT_TRUE(Contains(run.Output, "Skipping Translate Design phase.\n")) << run.Output;
+  EXPECT_TRUE(Contains(run.Output, "Skipping Map Design phase.\n")) << run.Output;
+  EXPECT_EQ(fpgatest::CallLines(Work),
+            (std::vector<std::string>{"quartus_fit top @W", "quartus_tan top @W", "quartus_asm top @W"}));
+}
+
+}  // namespace
