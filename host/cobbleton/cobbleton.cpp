@@ -1,10 +1,15 @@
 // The stand-in component-library module, Cobbleton.so: the library managers' entry points over a small
-// fixed library of design items and device sheets.
+// fixed library of design items and device sheets, and the supplier manager with its import preferences
+// and the supplier "Stub".
 
 #include <map>
 #include <string>
+#include <vector>
 
+#include "classlib/sysutils.h"
+#include "classlib/thread.h"
 #include "design/library_accessors.h"
+#include "host/cobbleton/stub_supplier.h"
 
 namespace {
 
@@ -90,6 +95,104 @@ class TIntegratedLibraryManager : public classlib::TInterfacedObject, public des
   QL_IMPLEMENT_IINTERFACE(classlib::TInterfacedObject, design::IIntegratedLibraryManager)
 };
 
+struct TPreference {
+  const char* ParameterName;
+  const char* ImportName;
+  bool Visible, Exclude, Suffix;
+};
+// The import preferences a user of the host would have set: the link's own attributes carry the link's
+// number, the description is shown, RoHS is not imported.
+constexpr TPreference cPreferences[] = {
+    {"Supplier", "Supplier", false, false, true},
+    {"Supplier Part Number", "Supplier Part Number", false, false, true},
+    {"Manufacturer", "Manufacturer", false, false, true},
+    {"Manufacturer Part Number", "Manufacturer Part Number", false, false, true},
+    {"Pricing", "Supplier Pricing", false, false, true},
+    {"Stock", "Supplier Stock", false, false, true},
+    {"Description", "Description", true, false, false},
+    {"RoHS", "RoHS", false, true, false},
+};
+
+class TImportPreference : public classlib::TInterfacedObject, public design::ISupplierImportParameterPref {
+  QL_IMPLEMENT_IINTERFACE(classlib::TInterfacedObject, design::ISupplierImportParameterPref)
+ public:
+  explicit TImportPreference(const TPreference& P) : FP(P) {}
+  HRESULT Get_ParameterName(std::string& Result) override { return Give(FP.ParameterName, Result); }
+  HRESULT Get_ImportName(std::string& Result) override { return Give(FP.ImportName, Result); }
+  HRESULT Get_Visible(bool& Result) override { return Flag(FP.Visible, Result); }
+  HRESULT Get_Exclude(bool& Result) override { return Flag(FP.Exclude, Result); }
+  HRESULT Get_Suffix(bool& Result) override { return Flag(FP.Suffix, Result); }
+
+ private:
+  static HRESULT Give(const char* V, std::string& Result) {
+    Result = V;
+    return S_OK;
+  }
+  static HRESULT Flag(bool V, bool& Result) {
+    Result = V;
+    return S_OK;
+  }
+  const TPreference& FP;
+};
+
+class TSupplierManager : public classlib::TInterfacedObject, public design::ISupplierManager {
+  QL_IMPLEMENT_IINTERFACE(classlib::TInterfacedObject, design::ISupplierManager)
+ public:
+  HRESULT GetSupplierByName(const std::string& AName, IPtr<design::ISupplier>& Result) override {
+    Result = nullptr;
+    return classlib::SafeCall([&] {
+      for (const auto& s : Suppliers()) {
+        std::string name;
+        s->SupplierName(name);
+        if (classlib::SameText(name, AName)) {
+          Result = s;
+          return;
+        }
+      }
+    });
+  }
+  HRESULT GetSupplierCount(int32_t& Result) override {
+    Result = 0;
+    return classlib::SafeCall([&] { Result = static_cast<int32_t>(Suppliers().size()); });
+  }
+  HRESULT GetSupplier(int32_t Index, IPtr<design::ISupplier>& Result) override {
+    Result = nullptr;
+    return classlib::SafeCall([&] {
+      if (Index < 0 || static_cast<size_t>(Index) >= Suppliers().size())
+        throw classlib::EListError("List index out of bounds (" + std::to_string(Index) + ")");
+      Result = Suppliers()[static_cast<size_t>(Index)];
+    });
+  }
+  HRESULT GetImportParameterPreferencesCount(int32_t& Result) override {
+    Result = static_cast<int32_t>(std::size(cPreferences));
+    return S_OK;
+  }
+  HRESULT GetImportParameterPreferences(int32_t Index, IPtr<design::ISupplierImportParameterPref>& Result) override {
+    Result = nullptr;
+    if (Index < 0 || static_cast<size_t>(Index) >= std::size(cPreferences)) return classlib::E_INVALIDARG;
+    Result = MakeInterfaced<TImportPreference>(cPreferences[Index]);
+    return S_OK;
+  }
+  HRESULT FindImportParameterPreferences(const std::string& ParameterName,
+                                         IPtr<design::ISupplierImportParameterPref>& Result) override {
+    Result = nullptr;
+    for (const TPreference& p : cPreferences)
+      if (classlib::SameText(p.ParameterName, ParameterName)) {
+        Result = MakeInterfaced<TImportPreference>(p);
+        break;
+      }
+    return S_OK;
+  }
+
+ private:
+  // Made at the first question, so that loading the module starts no thread.
+  const std::vector<IPtr<design::ISupplier>>& Suppliers() {
+    if (FSuppliers.empty()) FSuppliers.push_back(cobbleton::MakeStubSupplier());
+    return FSuppliers;
+  }
+  std::vector<IPtr<design::ISupplier>> FSuppliers;
+};
+
 // One manager of each kind for the life of the module; the caller gets a reference of its own.
 template <class T, class I>
 HRESULT Give(classlib::IInterface** Result) {
@@ -115,4 +218,10 @@ __attribute__((visibility("default"))) HRESULT LibApi_GetLibraryManager(classlib
 __attribute__((visibility("default"))) HRESULT LibApi_GetDeviceSheetManager(classlib::IInterface** Result) {
   return Give<TDeviceSheetManager, design::IDeviceSheetManager>(Result);
 }
+__attribute__((visibility("default"))) HRESULT LibApi_GetSupplierManager(classlib::IInterface** Result) {
+  return Give<TSupplierManager, design::ISupplierManager>(Result);
+}
+// The loader hands over its threads and windows before it asks anything, so that the suppliers' workers
+// answer the loader's windows.
+__attribute__((visibility("default"))) void QuillShareMessageHub(void* Hub) { classlib::ShareMessageHub(Hub); }
 }

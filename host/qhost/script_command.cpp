@@ -3,59 +3,110 @@
 #include <QApplication>
 #include <iostream>
 
+#include "bindings/bindings.h"
 #include "classlib/classlib.h"
 #include "classlib/exception.h"
 #include "controls/script_forms/script_forms.h"
+#include "design/design.h"
+#include "fpga/fpga.h"
+#include "host/qhost/library_module.h"
+#include "host/sch/sch_editor.h"
+#include "host/sch/sch_file.h"
+#include "host/stub/host.h"
 #include "platform/platform.h"
+#include "rtl/client.h"
+#include "rtl/rtl.h"
 #include "script/script.h"
 #include "script/script_unit.h"
 #include "script/scripter.h"
 
-int RunScriptCommand(const std::vector<std::string>& args, int& argc, char** argv) {
-  std::string file;
-  int answer = 0;
-  for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--modal-answer") {
-      if (i + 1 == args.size() || (args[i + 1] != "ok" && args[i + 1] != "cancel")) {
-        std::cerr << "qhost: --modal-answer takes ok or cancel\n";
-        return 2;
-      }
-      answer = args[++i] == "ok" ? 1 : 2;  // mrOk, mrCancel
-    } else if (file.empty() && args[i].rfind("--", 0) != 0) {
-      file = args[i];
-    } else {
-      std::cerr << "qhost: script takes one script file and --modal-answer ok|cancel\n";
-      return 2;
-    }
-  }
-  if (file.empty()) {
-    std::cerr << "qhost: script takes one script file\n";
-    return 2;
-  }
-  QApplication app(argc, argv);
-  classlib::Initialize();
-  platform::Initialize();
-  script::Initialize();
-  controls::RegisterScriptForms();
-  controls::SetScriptFormModalAnswer(answer);
+namespace {
+
+int Usage(const std::string& Problem) {
+  std::cerr << "qhost: " << Problem << "\n"
+            << "usage: qhost script [--schematic S.qsch]... [--save] [--modal-answer ok|cancel] FILE.pas\n";
+  return 2;
+}
+
+// The script with the libraries started as the module starts them, the schematic editor ("SCH") holding
+// the schematics (the last one current) and the library module loaded. 0 when the script ran through.
+int RunScript(const std::string& File, const std::vector<std::string>& Schematics, bool Save) {
+  host::THost h;
+  rtl::SetClient(h.ClientPtr().Get());
+  classlib::IPtr<schhost::TServer> editor = schhost::AddSchematicEditor(h.Client());
+  std::vector<schhost::TSchematic> sheets;
   int result = 0;
-  {
-    script::TDCScripter s;
-    s.SetScriptFile(file);
-    s.ModalRun = true;
-    s.UseExceptions = true;
-    try {
+  try {
+    for (const std::string& s : Schematics) {
+      sheets.push_back(schhost::LoadSchematic(s));
+      editor->OpenDocument(sheets.back().Sheet);
+    }
+    std::unique_ptr<qhost::TLoadedModule> library = qhost::LoadLibraryModule();
+    {
+      script::TDCScripter s;
+      s.SetScriptFile(File);
+      s.ModalRun = true;
+      s.UseExceptions = true;
       script::Variant r;
       s.CallFunction("", r);
       if (s.Stopped()) result = 1;
       if (auto* form = dynamic_cast<script::TCustomForm*>(s.Module()))
         std::cout << "ModalResult=" << form->ModalResult << "\n";
-    } catch (...) {
-      std::cerr << "qhost: " << classlib::CurrentExceptionMessage() << "\n";
-      result = 1;
+    }
+    // A script that did not run through leaves the files as they were.
+    if (result == 0 && Save)
+      for (size_t i = 0; i < sheets.size(); ++i) schhost::SaveSchematic(sheets[i], Schematics[i]);
+  } catch (...) {
+    std::cerr << "qhost: " << classlib::CurrentExceptionMessage() << "\n";
+    result = 1;
+  }
+  sheets.clear();
+  rtl::SetClient(nullptr);
+  return result;
+}
+
+}  // namespace
+
+int RunScriptCommand(const std::vector<std::string>& args, int& argc, char** argv) {
+  std::string file;
+  std::vector<std::string> schematics;
+  bool save = false;
+  int answer = 0;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--modal-answer") {
+      if (i + 1 == args.size() || (args[i + 1] != "ok" && args[i + 1] != "cancel"))
+        return Usage("--modal-answer takes ok or cancel");
+      answer = args[++i] == "ok" ? 1 : 2;  // mrOk, mrCancel
+    } else if (args[i] == "--schematic") {
+      if (i + 1 == args.size()) return Usage("--schematic takes a schematic file");
+      schematics.push_back(args[++i]);
+    } else if (args[i] == "--save") {
+      save = true;
+    } else if (file.empty() && args[i].rfind("--", 0) != 0) {
+      file = args[i];
+    } else {
+      return Usage("script takes one script file and the options below");
     }
   }
+  if (file.empty()) return Usage("script takes one script file");
+  if (save && schematics.empty()) return Usage("--save needs a --schematic");
+  QApplication app(argc, argv);
+  // The module's start-up order.
+  classlib::Initialize();
+  platform::Initialize();
+  script::Initialize();
+  rtl::Initialize();
+  fpga::Initialize();
+  design::Initialize();
+  bindings::Initialize();
+  controls::RegisterScriptForms();
+  controls::SetScriptFormModalAnswer(answer);
+  int result = RunScript(file, schematics, save);
   controls::UnregisterScriptForms();
+  bindings::Finalize();
+  design::Finalize();
+  fpga::Finalize();
+  rtl::Finalize();
   script::Finalize();
   platform::Finalize();
   classlib::Finalize();

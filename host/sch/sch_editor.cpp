@@ -119,7 +119,20 @@ HRESULT TObjectOf<I>::SchIterator_Destroy(sch::ISch_Iterator* AIterator) {
   return S_OK;
 }
 
+// Up the parents to the sheet, which is its own document.
+template <class I>
+HRESULT TObjectOf<I>::GetState_OwnerSchDocument(IPtr<sch::ISch_Document>& Result) {
+  Result = nullptr;
+  sch::ISch_BasicContainer* o = this;
+  while (o && !Result) {
+    Result = classlib::Supports<sch::ISch_Document>(o);
+    o = DataOf(o)->Parent;
+  }
+  return S_OK;
+}
+
 template class TObjectOf<sch::ISch_BasicContainer>;
+template class TObjectOf<sch::ISch_Document>;
 template class TObjectOf<sch::ISch_Parameter>;
 template class TObjectOf<sch::ISch_Pin>;
 template class TObjectOf<sch::ISch_Implementation>;
@@ -225,6 +238,42 @@ HRESULT TServer::DestroySchObject(sch::ISch_BasicContainer* AObject) {
         break;
       }
   }
+  return S_OK;
+}
+
+HRESULT TServer::GetCurrentSchDocument(IPtr<sch::ISch_Document>& Result) {
+  Result = FDocuments.empty() ? nullptr : FDocuments.back().Get();
+  return S_OK;
+}
+
+HRESULT TServer::GetSchDocumentByPath(const std::string& APath, IPtr<sch::ISch_Document>& Result) {
+  Result = nullptr;
+  for (const auto& d : FDocuments)
+    if (classlib::SameText(d->Text, APath)) Result = d.Get();
+  return S_OK;
+}
+
+namespace {
+class TPreferences : public classlib::TInterfacedObject, public sch::ISch_Preferences {
+  QL_IMPLEMENT_IINTERFACE(classlib::TInterfacedObject, sch::ISch_Preferences)
+ public:
+  explicit TPreferences(IPtr<TServer> AServer) : FServer(std::move(AServer)) {}
+  HRESULT Get_DefaultUnit(int32_t& Result) override {
+    Result = FServer->DefaultUnit;
+    return S_OK;
+  }
+  HRESULT Get_DefaultUnitSystem(int32_t& Result) override {
+    Result = FServer->DefaultUnitSystem;
+    return S_OK;
+  }
+
+ private:
+  IPtr<TServer> FServer;
+};
+}  // namespace
+
+HRESULT TServer::GetPreferences(IPtr<sch::ISch_Preferences>& Result) {
+  Result = classlib::MakeInterfaced<TPreferences>(IPtr<TServer>(this));
   return S_OK;
 }
 

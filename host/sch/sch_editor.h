@@ -53,6 +53,7 @@ class TObjectOf : public classlib::TInterfacedObject, public I, public TObjectDa
     Result = Parent;
     return classlib::S_OK;
   }
+  HRESULT GetState_OwnerSchDocument(IPtr<sch::ISch_Document>& Result) override;
   // The display mode that the current-mode filter keeps; -1 keeps every primitive.
   virtual int32_t CurrentDisplayMode() const { return -1; }
 
@@ -74,6 +75,21 @@ class TContainer : public TObjectOf<sch::ISch_BasicContainer> {
     Kind = AKind;
     Text = std::move(AText);
   }
+};
+
+// A sheet: the top of a schematic file's objects. Its text is its file name.
+class TSheet : public TObjectOf<sch::ISch_Document> {
+  QL_IMPLEMENT_IINTERFACE(classlib::TInterfacedObject, sch::ISch_BasicContainer, sch::ISch_Document)
+ public:
+  explicit TSheet(std::string AFileName) {
+    Kind = sch::eSheet;
+    Text = std::move(AFileName);
+  }
+  HRESULT GetState_DocumentName(std::string& Result) override { return Answer(Text, Result); }
+  HRESULT GetState_Unit(int32_t& Result) override { return Answer(Unit, Result); }
+  HRESULT GetState_UnitSystem(int32_t& Result) override { return Answer(UnitSystem, Result); }
+  int32_t Unit = sch::eMil;
+  int32_t UnitSystem = sch::eImperial;
 };
 
 class TParameter : public TObjectOf<sch::ISch_Parameter> {
@@ -203,11 +219,20 @@ class TServer : public host::TServerModule, public sch::ISch_ServerInterface {
   HRESULT SchObjectFactory(int32_t AObjectId, int32_t ACreationMode,
                            IPtr<sch::ISch_BasicContainer>& Result) override;
   HRESULT DestroySchObject(sch::ISch_BasicContainer* AObject) override;
+  HRESULT GetCurrentSchDocument(IPtr<sch::ISch_Document>& Result) override;
+  HRESULT GetSchDocumentByPath(const std::string& APath, IPtr<sch::ISch_Document>& Result) override;
+  HRESULT GetPreferences(IPtr<sch::ISch_Preferences>& Result) override;
   // "Kind:Text" of every object destroyed, in order.
   const std::vector<std::string>& Destroyed() const { return FDestroyed; }
 
+  // The open documents; the last one opened is the current one.
+  void OpenDocument(IPtr<TSheet> ASheet) { FDocuments.push_back(std::move(ASheet)); }
+  int32_t DefaultUnit = sch::eMil;
+  int32_t DefaultUnitSystem = sch::eImperial;
+
  private:
   std::vector<std::string> FDestroyed;
+  std::vector<IPtr<TSheet>> FDocuments;
 };
 
 // Adds a running "SCH" module to the client and answers it.

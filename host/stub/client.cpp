@@ -33,7 +33,8 @@ const TKindInfo kKinds[] = {
     {"C", "TextEdit", "Source", "c"},       {"H", "TextEdit", "Header", "h"},
     {"CPP", "TextEdit", "Source", "cpp"},   {"ASM", "TextEdit", "Assembly", "asm"},
     {"TEXT", "TextEdit", "Text", "txt"},    {"UNKNOWN", "TextEdit", "Text", "txt"},
-    {"EMBEDDEDPROJECT", "Brackwold", "Embedded_Project", "qprj"}};
+    {"EMBEDDEDPROJECT", "Brackwold", "Embedded_Project", "qprj"},
+    {"SCH", "SCH", "Schematic", "qsch"}};
 
 const TKindInfo* FindKind(const std::string& Kind) {
   for (const auto& k : kKinds)

@@ -410,7 +410,8 @@ std::string TWorkspace::DocumentKindOfPath(const std::string& Path) {
   } kinds[] = {{".c", "C"},          {".h", "H"},           {".cpp", "CPP"},  {".s", "ASM"},
                {".asm", "ASM"},      {".txt", "TEXT"},      {".qprj", "EMBEDDEDPROJECT"},
                {".IntLib", "INTLIBRARY"}, {".DbLib", "DATABASELIB"}, {".SVNDbLib", "SVNDATABASELIB"},
-               {".qbd", "PCB"}};
+               {".qbd", "PCB"},
+               {".qsch", "SCH"}};
   // The extension as a path's own: from the file name's last dot, none for "." and "..", none for a name
   // that only begins with its dot. Every document of a project passes here.
   size_t slash = Path.rfind('/');

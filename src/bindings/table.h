@@ -17,6 +17,7 @@
 //   QB_STATUS(Name, Function)                   a status routine: a failure gives an empty result
 //   QB_ALIAS(Alias, Target)                     a second name of a global routine
 //   QB_LEFT_OUT(Name, Reason)                   a routine that has no script form, and why
+//   QB_INTERFACE(Name, Interface, Parent)       an interface whose methods follow as slots
 //
 // Results that are std::unique_ptr, and objects a constructor returns, belong to the script.
 // Names are the script names; a name that comes twice in a scope keeps its first entry.
@@ -48,3 +49,4 @@ T& Required(T* object, const char* routine) {
 #define QB_STATUS(Name, Function) ::script::bind::RegisterStatusRoutine(#Name, Function);
 #define QB_ALIAS(Alias, Target) ::script::bind::RegisterAlias(#Alias, #Target);
 #define QB_LEFT_OUT(Name, Reason)
+#define QB_INTERFACE(Name, Interface, Parent) ::script::bind::RegisterInterface<Interface, Parent>(#Name);

@@ -40,6 +40,7 @@ QL_DEFINE_CLASS(EUnderflow, EMathError)
 QL_DEFINE_CLASS(EAccessViolation, EExternal)
 QL_DEFINE_CLASS(EHeapException, Exception)
 QL_DEFINE_CLASS(EOutOfMemory, EHeapException)
+QL_DEFINE_CLASS(EAbstractError, Exception)
 QL_DEFINE_CLASS(EOSError, Exception)
 
 bool Exception::InheritsFromName(const std::string& className) const {

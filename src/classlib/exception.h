@@ -72,6 +72,8 @@ QL_EXCEPTION_CLASS(EUnderflow, EMathError)
 QL_EXCEPTION_CLASS(EAccessViolation, EExternal)
 QL_EXCEPTION_CLASS(EHeapException, Exception)
 QL_EXCEPTION_CLASS(EOutOfMemory, EHeapException)
+// An abstract operation that nobody supplied was called; the message is "Abstract Error".
+QL_EXCEPTION_CLASS(EAbstractError, Exception)
 
 // The operating system's error code travels with the exception.
 class EOSError : public Exception {

@@ -8,6 +8,9 @@
 #include <thread>
 #include <vector>
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include "classlib/exception.h"
 
 namespace classlib {
@@ -32,32 +35,49 @@ struct TWindow {
   std::shared_ptr<TWndMethod> Method;
 };
 
-std::mutex GLock;
-std::condition_variable GSendCv;
-std::map<TThreadID, std::shared_ptr<TQueue>> GQueues;
-std::map<uintptr_t, TWindow> GWindows;
-std::map<TThreadID, std::shared_ptr<TSend>> GWaiting;
-uintptr_t GNextWnd = 0x1000;
-std::atomic<TThreadID> GNextThread{0};
+// Everything threads and windows share. Each module that carries this library has its own copy, and a
+// module loaded later joins the loader's (ShareMessageHub), so that handles and thread numbers mean the same
+// thing in the whole process, as the system's own windows do.
+struct THub {
+  std::mutex Lock;
+  std::condition_variable SendCv;
+  std::map<TThreadID, std::shared_ptr<TQueue>> Queues;
+  std::map<uintptr_t, TWindow> Windows;
+  std::map<TThreadID, std::shared_ptr<TSend>> Waiting;
+  // Apart from Lock: a thread asks for its number while it holds Lock.
+  std::mutex IdLock;
+  std::map<pid_t, TThreadID> Ids;
+  uintptr_t NextWnd = 0x1000;
+  TThreadID NextThread = 0;
+  // Queues outlive the module that asked for them first: the hub's own copy makes them all, so that no
+  // queue's bookkeeping lives in a module that may be unloaded.
+  std::shared_ptr<TQueue> (*NewQueue)() = [] { return std::make_shared<TQueue>(); };
+};
+THub GOwnHub;
+THub* GHub = &GOwnHub;
+
+// Cached per copy; the hub knows every thread by its system id, which the system does not hand out again
+// soon. (No thread-local object with a destructor: it would keep a module that carries this library loaded.)
 thread_local TThreadID GThreadID = 0;
+pid_t SystemThreadId() { return static_cast<pid_t>(::syscall(SYS_gettid)); }
 thread_local const std::atomic<bool>* GTerminated = nullptr;
 
-// The calling thread's queue, made on first use. GLock held.
+// The calling thread's queue, made on first use. The hub's lock held.
 TQueue& OwnQueue() {
-  auto& q = GQueues[GetCurrentThreadId()];
-  if (!q) q = std::make_shared<TQueue>();
+  auto& q = GHub->Queues[GetCurrentThreadId()];
+  if (!q) q = GHub->NewQueue();
   return *q;
 }
 
 TQueue* QueueOf(TThreadID Thread) {
-  auto it = GQueues.find(Thread);
-  return it == GQueues.end() ? nullptr : it->second.get();
+  auto it = GHub->Queues.find(Thread);
+  return it == GHub->Queues.end() ? nullptr : it->second.get();
 }
 
-// Runs one sent message on the calling (owning) thread and wakes its sender. GLock held on entry and exit.
+// Runs one sent message on the calling (owning) thread and wakes its sender. the hub's lock held on entry and exit.
 void Serve(std::unique_lock<std::mutex>& lock, const std::shared_ptr<TSend>& send) {
-  auto it = GWindows.find(send->Msg.hwnd);
-  std::shared_ptr<TWndMethod> method = it == GWindows.end() ? nullptr : it->second.Method;
+  auto it = GHub->Windows.find(send->Msg.hwnd);
+  std::shared_ptr<TWndMethod> method = it == GHub->Windows.end() ? nullptr : it->second.Method;
   intptr_t result = 0;
   if (method && !send->Done) {
     lock.unlock();
@@ -66,7 +86,7 @@ void Serve(std::unique_lock<std::mutex>& lock, const std::shared_ptr<TSend>& sen
     } catch (...) {
       lock.lock();
       send->Done = true;
-      GSendCv.notify_all();
+      GHub->SendCv.notify_all();
       throw;
     }
     lock.lock();
@@ -75,10 +95,10 @@ void Serve(std::unique_lock<std::mutex>& lock, const std::shared_ptr<TSend>& sen
     send->Done = true;
     send->Result = result;
   }
-  GSendCv.notify_all();
+  GHub->SendCv.notify_all();
 }
 
-// Serves every message sent to the calling thread's windows. GLock held.
+// Serves every message sent to the calling thread's windows. the hub's lock held.
 void ServeSends(std::unique_lock<std::mutex>& lock) {
   while (true) {
     TQueue& q = OwnQueue();
@@ -90,7 +110,7 @@ void ServeSends(std::unique_lock<std::mutex>& lock) {
 }
 
 bool TakePost(TMsg& Msg, bool Wait) {
-  std::unique_lock lock(GLock);
+  std::unique_lock lock(GHub->Lock);
   while (true) {
     ServeSends(lock);
     TQueue& q = OwnQueue();
@@ -108,12 +128,22 @@ bool TakePost(TMsg& Msg, bool Wait) {
 }  // namespace
 
 TThreadID GetCurrentThreadId() {
-  if (GThreadID == 0) GThreadID = ++GNextThread;
+  if (GThreadID != 0) return GThreadID;
+  std::lock_guard guard(GHub->IdLock);
+  auto [it, made] = GHub->Ids.emplace(SystemThreadId(), 0);
+  if (made) it->second = ++GHub->NextThread;
+  GThreadID = it->second;
   return GThreadID;
 }
 
+void* MessageHub() { return GHub; }
+
+void ShareMessageHub(void* Hub) {
+  if (Hub) GHub = static_cast<THub*>(Hub);
+}
+
 bool PostThreadMessage(TThreadID Thread, uint32_t Msg, uintptr_t W, intptr_t L, IPtr<IInterface> Payload) {
-  std::unique_lock lock(GLock);
+  std::unique_lock lock(GHub->Lock);
   TQueue* q = QueueOf(Thread);
   if (!q) {
     lock.unlock();  // the payload goes outside the lock: its release may post again
@@ -140,21 +170,21 @@ void PostQuitMessage(int32_t ExitCode) { PostThreadMessage(GetCurrentThreadId(),
 void ReleaseThreadQueue() {
   std::shared_ptr<TQueue> gone;
   {
-    std::unique_lock lock(GLock);
-    auto it = GQueues.find(GetCurrentThreadId());
-    if (it == GQueues.end()) return;
+    std::unique_lock lock(GHub->Lock);
+    auto it = GHub->Queues.find(GetCurrentThreadId());
+    if (it == GHub->Queues.end()) return;
     gone = std::move(it->second);
-    GQueues.erase(it);
+    GHub->Queues.erase(it);
     for (auto& send : gone->Sends) send->Done = true;
-    GSendCv.notify_all();
+    GHub->SendCv.notify_all();
   }
 }
 
 uintptr_t AllocateHWnd(TWndMethod Method) {
-  std::unique_lock lock(GLock);
+  std::unique_lock lock(GHub->Lock);
   OwnQueue();
-  uintptr_t wnd = GNextWnd++;
-  GWindows[wnd] = TWindow{GetCurrentThreadId(), std::make_shared<TWndMethod>(std::move(Method))};
+  uintptr_t wnd = GHub->NextWnd++;
+  GHub->Windows[wnd] = TWindow{GetCurrentThreadId(), std::make_shared<TWndMethod>(std::move(Method))};
   return wnd;
 }
 
@@ -162,9 +192,9 @@ void DeallocateHWnd(uintptr_t Wnd) {
   std::vector<TMsg> dropped;
   std::shared_ptr<TWndMethod> method;
   {
-    std::unique_lock lock(GLock);
-    auto it = GWindows.find(Wnd);
-    if (it == GWindows.end()) return;
+    std::unique_lock lock(GHub->Lock);
+    auto it = GHub->Windows.find(Wnd);
+    if (it == GHub->Windows.end()) return;
     method = it->second.Method;
     if (TQueue* q = QueueOf(it->second.Owner)) {
       for (auto p = q->Posts.begin(); p != q->Posts.end();)
@@ -182,20 +212,20 @@ void DeallocateHWnd(uintptr_t Wnd) {
           ++s;
         }
     }
-    GWindows.erase(it);
-    GSendCv.notify_all();
+    GHub->Windows.erase(it);
+    GHub->SendCv.notify_all();
   }
 }
 
 bool IsWindow(uintptr_t Wnd) {
-  std::unique_lock lock(GLock);
-  return GWindows.count(Wnd) != 0;
+  std::unique_lock lock(GHub->Lock);
+  return GHub->Windows.count(Wnd) != 0;
 }
 
 bool PostMessage(uintptr_t Wnd, uint32_t Msg, uintptr_t W, intptr_t L, IPtr<IInterface> Payload) {
-  std::unique_lock lock(GLock);
-  auto it = GWindows.find(Wnd);
-  TQueue* q = it == GWindows.end() ? nullptr : QueueOf(it->second.Owner);
+  std::unique_lock lock(GHub->Lock);
+  auto it = GHub->Windows.find(Wnd);
+  TQueue* q = it == GHub->Windows.end() ? nullptr : QueueOf(it->second.Owner);
   if (!q) {
     lock.unlock();
     return false;
@@ -206,9 +236,9 @@ bool PostMessage(uintptr_t Wnd, uint32_t Msg, uintptr_t W, intptr_t L, IPtr<IInt
 }
 
 intptr_t SendMessage(uintptr_t Wnd, uint32_t Msg, uintptr_t W, intptr_t L, IPtr<IInterface> Payload) {
-  std::unique_lock lock(GLock);
-  auto it = GWindows.find(Wnd);
-  if (it == GWindows.end()) return 0;
+  std::unique_lock lock(GHub->Lock);
+  auto it = GHub->Windows.find(Wnd);
+  if (it == GHub->Windows.end()) return 0;
   TThreadID me = GetCurrentThreadId();
   if (it->second.Owner == me) {
     std::shared_ptr<TWndMethod> method = it->second.Method;
@@ -223,42 +253,42 @@ intptr_t SendMessage(uintptr_t Wnd, uint32_t Msg, uintptr_t W, intptr_t L, IPtr<
   send->From = me;
   q->Sends.push_back(send);
   q->Cv.notify_all();
-  GWaiting[me] = send;
+  GHub->Waiting[me] = send;
   // Messages sent to this thread's own windows are served while it waits, so two threads sending to each
   // other do not stall.
   while (!send->Done) {
     ServeSends(lock);
     if (send->Done) break;
-    GSendCv.wait(lock);
+    GHub->SendCv.wait(lock);
   }
-  GWaiting.erase(me);
+  GHub->Waiting.erase(me);
   return send->Result;
 }
 
 void CancelSendsFrom(TThreadID Thread) {
-  std::unique_lock lock(GLock);
-  auto it = GWaiting.find(Thread);
-  if (it == GWaiting.end() || it->second->Done) return;
+  std::unique_lock lock(GHub->Lock);
+  auto it = GHub->Waiting.find(Thread);
+  if (it == GHub->Waiting.end() || it->second->Done) return;
   std::shared_ptr<TSend> send = it->second;
   send->Done = true;
   send->Result = 0;
-  auto w = GWindows.find(send->Msg.hwnd);
-  if (w != GWindows.end())
+  auto w = GHub->Windows.find(send->Msg.hwnd);
+  if (w != GHub->Windows.end())
     if (TQueue* q = QueueOf(w->second.Owner))
       for (auto s = q->Sends.begin(); s != q->Sends.end(); ++s)
         if (*s == send) {
           q->Sends.erase(s);
           break;
         }
-  GSendCv.notify_all();
+  GHub->SendCv.notify_all();
 }
 
 intptr_t DispatchMessage(TMsg& Msg) {
   std::shared_ptr<TWndMethod> method;
   {
-    std::unique_lock lock(GLock);
-    auto it = GWindows.find(Msg.hwnd);
-    if (Msg.hwnd == 0 || it == GWindows.end()) return 0;
+    std::unique_lock lock(GHub->Lock);
+    auto it = GHub->Windows.find(Msg.hwnd);
+    if (Msg.hwnd == 0 || it == GHub->Windows.end()) return 0;
     method = it->second.Method;
   }
   return (*method)(Msg);
@@ -267,7 +297,7 @@ intptr_t DispatchMessage(TMsg& Msg) {
 void DispatchWindowMessages() {
   std::vector<TMsg> posts;
   {
-    std::unique_lock lock(GLock);
+    std::unique_lock lock(GHub->Lock);
     // A thread without a queue has no windows: nothing to serve, and no queue is made for it.
     if (!QueueOf(GetCurrentThreadId())) return;
     ServeSends(lock);
@@ -302,15 +332,20 @@ TThread::~TThread() {
 
 void TThread::Start() {
   if (FState->Thread.joinable() || FState->Finished) return;
-  FThreadID = ++GNextThread;
   {
-    std::unique_lock lock(GLock);
-    GQueues[FThreadID] = std::make_shared<TQueue>();
+    std::unique_lock lock(GHub->Lock);
+    std::lock_guard ids(GHub->IdLock);
+    FThreadID = ++GHub->NextThread;
+    GHub->Queues[FThreadID] = GHub->NewQueue();
   }
   std::shared_ptr<TState> state = FState;
   TThreadID id = FThreadID;
   state->Thread = std::thread([this, state, id] {
     GThreadID = id;
+    {
+      std::lock_guard guard(GHub->IdLock);
+      GHub->Ids[SystemThreadId()] = id;
+    }
     GTerminated = &state->Terminated;
     std::string fatal;
     // Whatever Execute lets out ends this thread only.
@@ -325,6 +360,10 @@ void TThread::Start() {
     }
     ReleaseThreadQueue();
     {
+      std::lock_guard guard(GHub->IdLock);
+      GHub->Ids.erase(SystemThreadId());
+    }
+    {
       std::lock_guard guard(state->Lock);
       state->Fatal = fatal;
     }
@@ -334,7 +373,7 @@ void TThread::Start() {
 
 void TThread::Terminate() {
   FState->Terminated = true;
-  std::unique_lock lock(GLock);
+  std::unique_lock lock(GHub->Lock);
   if (TQueue* q = QueueOf(FThreadID)) q->Cv.notify_all();
 }
 

@@ -19,7 +19,7 @@
 namespace classlib {
 
 using TThreadID = uint64_t;
-// Our own number of the calling thread (1, 2, ... in order of first asking); never 0.
+// Our own number of the calling thread (1, 2, ... in order of first asking, the same in every module); never 0.
 TThreadID GetCurrentThreadId();
 
 constexpr uint32_t WM_QUIT = 0x0012;
@@ -32,6 +32,11 @@ struct TMsg {
   intptr_t lParam = 0;
   IPtr<IInterface> Payload;
 };
+
+// The process's message state as this copy of the library uses it. A module that carries its own copy
+// joins its loader's before it uses any of the routines below (nothing it made before is carried over).
+void* MessageHub();
+void ShareMessageHub(void* Hub);
 
 // ---- thread message queues ----
 // The calling thread's queue exists from its first call of any of these (a TThread has one from the

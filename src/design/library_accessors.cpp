@@ -1,6 +1,7 @@
 #include "design/library_accessors.h"
 
 #include "classlib/exception.h"
+#include "rtl/client.h"
 #include "rtl/host_api.h"
 
 namespace design {
@@ -90,6 +91,51 @@ HRESULT TServerModel::CheckSchPins(bool& B) {
 HRESULT TServerModel::CheckModelPins(bool& B) {
   B = FCheckModelPins;
   return S_OK;
+}
+
+QL_DEFINE_CLASS(TLibraryReportInfo, classlib::TInterfacedObject)
+
+namespace {
+// The operation's answer, or EAbstractError when nobody supplied it.
+template <class R, class... A>
+HRESULT Supplied(const std::function<R(A...)>& Operation, R& Result, A... Args) {
+  Result = R{};
+  return classlib::SafeCall([&] {
+    if (!Operation) throw classlib::EAbstractError("Abstract Error");
+    Result = Operation(Args...);
+  });
+}
+}  // namespace
+
+HRESULT TLibraryReportInfo::GetParameterCount(int32_t& Result) { return Supplied(OnGetParameterCount, Result); }
+HRESULT TLibraryReportInfo::GetParameterName(int32_t Index, std::string& Result) {
+  return Supplied(OnGetParameterName, Result, Index);
+}
+HRESULT TLibraryReportInfo::GetParameterValue(int32_t Index, std::string& Result) {
+  return Supplied(OnGetParameterValue, Result, Index);
+}
+HRESULT TLibraryReportInfo::GetTitle(std::string& Result) { return Supplied(OnGetTitle, Result); }
+HRESULT TLibraryReportInfo::GetLibraryIterator(IPtr<IInterface>& Result) {
+  return Supplied(OnGetLibraryIterator, Result);
+}
+HRESULT TLibraryReportInfo::GetDocumentKind(std::string& Result) { return Supplied(OnGetDocumentKind, Result); }
+HRESULT TLibraryReportInfo::GetComponentList(IPtr<IInterface>& Result) { return Supplied(OnGetComponentList, Result); }
+
+TLibraryReportInfo::TLibraryReportInfo(std::string ALibraryPath) : FLibraryPath(std::move(ALibraryPath)) {
+  IPtr<rtl::IClient> client = rtl::Client();
+  if (!client) throw classlib::Exception("No host client for the library report of " + FLibraryPath);
+  classlib::OleCheck(client->GetDocumentByPath(FLibraryPath, FDocument));
+  FDocumentWasOpen = FDocument != nullptr;
+  if (FDocumentWasOpen) return;
+  std::string kind;
+  classlib::OleCheck(client->GetDocumentKindFromDocumentPath(FLibraryPath, kind));
+  classlib::OleCheck(client->OpenDocument(kind, FLibraryPath, FDocument));
+}
+
+TLibraryReportInfo::~TLibraryReportInfo() {
+  if (FDocumentWasOpen || !FDocument) return;
+  // A destructor raises nothing: a host that cannot close the document keeps it.
+  if (IPtr<rtl::IClient> client = rtl::Client()) client->CloseDocument(FDocument.Get());
 }
 
 }  // namespace design

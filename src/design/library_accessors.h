@@ -4,11 +4,14 @@
 // entry point. And the small model objects that scripts hand to the library interfaces.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
-#include "classlib/interfaces.h"
 #include <vector>
+
+#include "classlib/interfaces.h"
+#include "rtl/host_interfaces.h"
 
 namespace design {
 
@@ -153,6 +156,62 @@ class TServerModel : public classlib::TInterfacedObject, public IServerModel {
   std::string FName;
   bool FCheckSchPins, FCheckModelPins;
   std::vector<std::string> FPorts;
+};
+
+// The host's report parameters, as a library report answers them.
+class IReportParameters : public IInterface {
+ public:
+  QL_INTERFACE_ID("{4D8F2A61-0B7C-4E39-9A15-C3E6F0824B7D}")
+  virtual HRESULT GetParameterCount(int32_t& Result) = 0;
+  virtual HRESULT GetParameterName(int32_t Index, std::string& Result) = 0;
+  virtual HRESULT GetParameterValue(int32_t Index, std::string& Result) = 0;
+};
+
+class ILibraryReportInfo : public IReportParameters {
+ public:
+  QL_INTERFACE_ID("{B93E5C07-6A2D-4F81-8E4B-1D7A0C9F3E52}")
+  virtual HRESULT GetTitle(std::string& Result) = 0;
+  virtual HRESULT GetLibraryIterator(IPtr<IInterface>& Result) = 0;
+  virtual HRESULT GetDocumentKind(std::string& Result) = 0;
+  virtual HRESULT GetComponentList(IPtr<IInterface>& Result) = 0;
+};
+
+// The base of a library report: the library document it reports on, opened through the host when the host
+// does not have it open yet, and closed again with the report in that case. The report's seven operations
+// are supplied by a script (event links, or assigned in C++); one that nobody supplied fails with
+// EAbstractError "Abstract Error", which the interface method answers as a failure.
+class TLibraryReportInfo : public classlib::TInterfacedObject, public ILibraryReportInfo {
+  QL_DECLARE_CLASS(TLibraryReportInfo)
+  QL_IMPLEMENT_IINTERFACE(classlib::TInterfacedObject, ILibraryReportInfo, IReportParameters)
+ public:
+  // Host calls that fail raise.
+  explicit TLibraryReportInfo(std::string ALibraryPath);
+  ~TLibraryReportInfo() override;
+
+  const std::string& LibraryPath() const { return FLibraryPath; }
+  bool DocumentWasOpen() const { return FDocumentWasOpen; }
+  rtl::IServerDocument* Document() const { return FDocument.Get(); }
+
+  HRESULT GetParameterCount(int32_t& Result) override;
+  HRESULT GetParameterName(int32_t Index, std::string& Result) override;
+  HRESULT GetParameterValue(int32_t Index, std::string& Result) override;
+  HRESULT GetTitle(std::string& Result) override;
+  HRESULT GetLibraryIterator(IPtr<IInterface>& Result) override;
+  HRESULT GetDocumentKind(std::string& Result) override;
+  HRESULT GetComponentList(IPtr<IInterface>& Result) override;
+
+  std::function<int32_t()> OnGetParameterCount;
+  std::function<std::string(int32_t)> OnGetParameterName;
+  std::function<std::string(int32_t)> OnGetParameterValue;
+  std::function<std::string()> OnGetTitle;
+  std::function<IPtr<IInterface>()> OnGetLibraryIterator;
+  std::function<std::string()> OnGetDocumentKind;
+  std::function<IPtr<IInterface>()> OnGetComponentList;
+
+ private:
+  std::string FLibraryPath;
+  bool FDocumentWasOpen = false;
+  IPtr<rtl::IServerDocument> FDocument;
 };
 
 }  // namespace design

@@ -22,6 +22,7 @@ enum TParameterType : int32_t { eParameterType_String, eParameterType_Boolean, e
                                 eParameterType_Float };
 
 class ISch_Iterator;
+class ISch_Document;
 
 class ISch_BasicContainer : public IInterface {
  public:
@@ -37,6 +38,25 @@ class ISch_BasicContainer : public IInterface {
   virtual HRESULT SchIterator_Destroy(ISch_Iterator* AIterator) = 0;
   // The container this object belongs to; nil at the top.
   virtual HRESULT GetState_SchBasicContainer(IPtr<ISch_BasicContainer>& Result) = 0;
+  // The document the object lies in; nil for an object in no document.
+  virtual HRESULT GetState_OwnerSchDocument(IPtr<ISch_Document>& Result) = 0;
+};
+
+// A schematic document (sheet): its file and the unit it shows coordinates in.
+class ISch_Document : public ISch_BasicContainer {
+ public:
+  QL_INTERFACE_ID("{7C3E91A5-2F64-4B8D-A0E7-5D1B9C3F6A28}")
+  virtual HRESULT GetState_DocumentName(std::string& Result) = 0;
+  virtual HRESULT GetState_Unit(int32_t& Result) = 0;        // TUnit
+  virtual HRESULT GetState_UnitSystem(int32_t& Result) = 0;  // TUnitSystem
+};
+
+// The schematic editor's preferences that the routines read.
+class ISch_Preferences : public IInterface {
+ public:
+  QL_INTERFACE_ID("{E25A7D40-9B1C-4F36-8E52-A4C7F0B3D916}")
+  virtual HRESULT Get_DefaultUnit(int32_t& Result) = 0;
+  virtual HRESULT Get_DefaultUnitSystem(int32_t& Result) = 0;
 };
 
 class ISch_Iterator : public IInterface {
@@ -93,6 +113,10 @@ class ISch_ServerInterface : public IInterface {
   virtual HRESULT SchObjectFactory(int32_t AObjectId, int32_t ACreationMode,
                                    IPtr<ISch_BasicContainer>& Result) = 0;
   virtual HRESULT DestroySchObject(ISch_BasicContainer* AObject) = 0;
+  // Nil when no document is open (current) or none has that path (case ignored).
+  virtual HRESULT GetCurrentSchDocument(IPtr<ISch_Document>& Result) = 0;
+  virtual HRESULT GetSchDocumentByPath(const std::string& APath, IPtr<ISch_Document>& Result) = 0;
+  virtual HRESULT GetPreferences(IPtr<ISch_Preferences>& Result) = 0;
 };
 
 class IPellivar_Link;

@@ -8,6 +8,7 @@
 #include "classlib/sysutils.h"
 #include "design/library_accessors.h"
 #include "rtl/client.h"
+#include "rtl/workspace.h"
 
 namespace design::sch {
 
@@ -264,6 +265,84 @@ std::string ConvertFileName_VexoToQelTarv(const std::string& AOriginalName, cons
   // A schematic keeps its former extension in its name, so that two sheets of one name stay apart.
   if (classlib::SameText(ADocKind, "SCH") && !extension.empty()) base += "_" + extension.substr(1);
   return classlib::ExtractFilePath(AOriginalName) + base + "." + defaultExtension;
+}
+
+namespace {
+
+// The document's value, else the preferences' default, else 0.
+int32_t UnitOf(ISch_Document* Document, HRESULT (ISch_Document::*OfDocument)(int32_t&),
+               HRESULT (ISch_Preferences::*Default)(int32_t&)) {
+  int32_t unit = 0;
+  if (Document) {
+    OleCheck((Document->*OfDocument)(unit));
+    return unit;
+  }
+  IPtr<ISch_ServerInterface> server = SchServer();
+  if (!server) return 0;
+  IPtr<ISch_Preferences> preferences;
+  OleCheck(server->GetPreferences(preferences));
+  if (preferences) OleCheck((preferences.Get()->*Default)(unit));
+  return unit;
+}
+
+IPtr<ISch_Document> CurrentDocument() {
+  IPtr<ISch_Document> document;
+  if (IPtr<ISch_ServerInterface> server = SchServer()) OleCheck(server->GetCurrentSchDocument(document));
+  return document;
+}
+
+IPtr<ISch_Document> OwnerDocument(ISch_BasicContainer* AObject) {
+  IPtr<ISch_Document> document;
+  if (AObject) OleCheck(AObject->GetState_OwnerSchDocument(document));
+  return document;
+}
+
+}  // namespace
+
+int32_t GetCurrentDocumentUnit() {
+  return UnitOf(CurrentDocument().Get(), &ISch_Document::GetState_Unit, &ISch_Preferences::Get_DefaultUnit);
+}
+
+int32_t GetCurrentDocumentUnitSystem() {
+  return UnitOf(CurrentDocument().Get(), &ISch_Document::GetState_UnitSystem, &ISch_Preferences::Get_DefaultUnitSystem);
+}
+
+int32_t GetSchObjectOwnerDocumentUnit(ISch_BasicContainer* AObject) {
+  return UnitOf(OwnerDocument(AObject).Get(), &ISch_Document::GetState_Unit, &ISch_Preferences::Get_DefaultUnit);
+}
+
+IPtr<rtl::IProject> Sch_GetOwnerProject(ISch_BasicContainer* AContainer) {
+  IPtr<rtl::IWorkspace> workspace = rtl::GetWorkspace();
+  if (!workspace) return {};
+  IPtr<ISch_Document> owner = OwnerDocument(AContainer);
+  if (!owner) return {};
+  std::string name;
+  OleCheck(owner->GetState_DocumentName(name));
+  if (name.empty()) return {};
+  IPtr<rtl::IDocument> document;
+  OleCheck(workspace->DM_GetDocumentFromPath(name, document));
+  IPtr<rtl::IProject> project;
+  if (document) OleCheck(document->DM_Project(project));
+  return project;
+}
+
+std::string GetResolvedSheetFileName(const std::string& AOriginalSFN, rtl::IProject* AProject) {
+  if (AOriginalSFN.find(';') != std::string::npos || !AProject) return AOriginalSFN;
+  auto among = [&](const std::string& Name) {
+    int32_t count = 0;
+    OleCheck(AProject->DM_LogicalDocumentCount(count));
+    for (int32_t i = 0; i < count; ++i) {
+      IPtr<rtl::IDocument> document;
+      OleCheck(AProject->DM_LogicalDocuments(i, document));
+      std::string path;
+      if (document) OleCheck(document->DM_FullPath(path));
+      if (document && classlib::SameText(classlib::ExtractFileName(path), Name)) return true;
+    }
+    return false;
+  };
+  if (among(AOriginalSFN)) return AOriginalSFN;
+  std::string converted = ConvertFileName_VexoToQelTarv(AOriginalSFN, "SCH");
+  return among(converted) ? converted : AOriginalSFN;
 }
 
 std::string ConvertSheetFileNameToFullPath_DeviceSheet(const std::string& ASheetFileName) {

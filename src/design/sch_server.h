@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "design/sch_interfaces.h"
+#include "rtl/workspace_interfaces.h"
 
 namespace design::sch {
 
@@ -50,6 +51,17 @@ std::string ConvertFileName_VexoToQelTarv(const std::string& AOriginalName, cons
 
 // The device-sheet manager's path for the name; the name itself without the library module.
 std::string ConvertSheetFileNameToFullPath_DeviceSheet(const std::string& ASheetFileName);
+// The unit of the current document, else the editor's default unit, else eMil without a schematic editor.
+int32_t GetCurrentDocumentUnit();
+int32_t GetCurrentDocumentUnitSystem();
+// The same for the document the object lies in.
+int32_t GetSchObjectOwnerDocumentUnit(ISch_BasicContainer* AObject);
+// The project of the document the object lies in; nil without the host workspace or such a document.
+IPtr<rtl::IProject> Sch_GetOwnerProject(ISch_BasicContainer* AContainer);
+
+// The sheet file name as the project has it: the name itself, or its schematic form when only that is
+// among the project's documents (compared by file name, case ignored); the name itself otherwise.
+std::string GetResolvedSheetFileName(const std::string& AOriginalSFN, rtl::IProject* AProject);
 // The file path of the design item's device sheet; empty without the library module or such a sheet.
 std::string GetDeviceSheetFullPath_DesignItem(const std::string& ADesignItemID, const std::string& ALibraryIdentifier,
                                               int32_t ALibIdentifierKind);

@@ -343,4 +343,57 @@ void RemoveSourceRelationshipFromSchComponent(ISch_Component* C, int32_t AIndex)
   }
 }
 
+void GetEncodedParametersForSupplierParameters(IDragDropParameters* Parameters, TEncodedParameterList* ParamList) {
+  if (!Parameters || !ParamList) return;
+  IPtr<ISupplierManager> manager = SupplierManager();
+  int32_t count = 0;
+  OleCheck(Parameters->ParameterCount(count));
+  for (int32_t i = 0; i < count; ++i) {
+    IPtr<IItemParameter> p;
+    OleCheck(Parameters->GetParameter(i, p));
+    if (!p) continue;
+    std::string name, value;
+    OleCheck(p->GetState_Name(name));
+    OleCheck(p->GetState_Value(value));
+    if (classlib::Trim(name).empty() || IsReservedName(name)) continue;
+    bool visible = false;
+    if (IPtr<ISupplierImportParameterPref> pref = Preference(manager.Get(), name)) {
+      OleCheck(pref->Get_ImportName(name));
+      OleCheck(pref->Get_Visible(visible));
+    }
+    ParamList->SetState_AddEncodedParameter(name, value, visible);
+  }
+}
+
+void AddSupplierParametersToSchComponent(IDragDropParameters* ADragDropParameters, ISch_Component* ASchComponent) {
+  if (!ADragDropParameters || !ASchComponent) return;
+  TEncodedParameterList list;
+  GetEncodedParametersForSupplierParameters(ADragDropParameters, &list);
+  WriteList(list, ASchComponent);
+}
+
+void AddDataSheetsToSchComponent(IDragDropDataSheets* ADragDropDataSheets, ISch_Component* ASchComponent) {
+  if (!ADragDropDataSheets || !ASchComponent) return;
+  int32_t count = 0;
+  OleCheck(ADragDropDataSheets->DataSheetCount(count));
+  for (int32_t i = 0; i < count; ++i) {
+    std::string url;
+    OleCheck(ADragDropDataSheets->GetDataSheetURL(i, url));
+    url = classlib::Trim(url);
+    if (IsWebAddress(url)) AddDataSheetToSchComponent(url, ASchComponent);
+  }
+}
+
+void AddSourceRelationshipsToSchComponent(IDragDropSupplierSourceRelationships* Dragged, ISch_Component* ASchComponent,
+                                          bool AddParameters) {
+  if (!Dragged || !ASchComponent) return;
+  int32_t count = 0;
+  OleCheck(Dragged->SupplierSourceRelationshipCount(count));
+  for (int32_t i = 0; i < count; ++i) {
+    IPtr<ISupplierSourceRelationship> r;
+    OleCheck(Dragged->GetSupplierSourceRelationship(i, r));
+    AddSourceRelationshipToSchComponent(r.Get(), ASchComponent, AddParameters);
+  }
+}
+
 }  // namespace design

@@ -67,15 +67,59 @@ class ISupplierImportParameterPref : public IInterface {
   virtual HRESULT Get_Suffix(bool& Result) = 0;
 };
 
-// The import preferences of the host's supplier manager; the rest of its methods belong to the supplier
-// search.
+class ISupplier;
+
+// The host's supplier manager: its suppliers and its import preferences. The browsing and editing dialogs
+// and the item painter of the host's manager are not reached from here.
 class ISupplierManager : public IInterface {
  public:
   QL_INTERFACE_ID("{97721AC7-897A-43F2-86F7-2D41DE95D7DB}")
+  // Nil when no supplier has that name (case ignored).
+  virtual HRESULT GetSupplierByName(const std::string& AName, IPtr<ISupplier>& Result) = 0;
+  virtual HRESULT GetSupplierCount(int32_t& Result) = 0;
+  virtual HRESULT GetSupplier(int32_t Index, IPtr<ISupplier>& Result) = 0;
   virtual HRESULT GetImportParameterPreferencesCount(int32_t& Result) = 0;
   virtual HRESULT GetImportParameterPreferences(int32_t Index, IPtr<ISupplierImportParameterPref>& Result) = 0;
   virtual HRESULT FindImportParameterPreferences(const std::string& ParameterName,
                                                  IPtr<ISupplierImportParameterPref>& Result) = 0;
+};
+
+// A list of relationships, as the host's supplier windows hand them over.
+class ISupplierSourceRelationshipList : public IInterface {
+ public:
+  QL_INTERFACE_ID("{2BF3D7C0-0B09-461A-9DD3-40C2E821D262}")
+  virtual HRESULT Count(int32_t& Result) = 0;
+  virtual HRESULT Get(int32_t Index, IPtr<ISupplierSourceRelationship>& Result) = 0;
+};
+
+class ISupplierItemPainter : public IInterface {
+ public:
+  QL_INTERFACE_ID("{616BF82E-51BF-49B7-A841-3385FF49AD8B}")
+  virtual HRESULT Clear() = 0;
+  virtual HRESULT Paint(ISupplierSourceRelationship* SupplierSourceRelationship) = 0;
+};
+
+// What the host's supplier windows drag onto a component: relationships, supplier parameters, data-sheet
+// addresses. (The host's drag-drop objects have methods of their own before these; nothing here calls them.)
+class IDragDropSupplierSourceRelationships : public IInterface {
+ public:
+  QL_INTERFACE_ID("{7A640A21-04A3-474C-A9F9-1EE48A79A2EB}")
+  virtual HRESULT GetSupplierSourceRelationship(int32_t I, IPtr<ISupplierSourceRelationship>& Result) = 0;
+  virtual HRESULT SupplierSourceRelationshipCount(int32_t& Result) = 0;
+};
+
+class IDragDropParameters : public IInterface {
+ public:
+  QL_INTERFACE_ID("{364E215A-5850-47EB-B11C-A5C2515A78CF}")
+  virtual HRESULT GetParameter(int32_t I, IPtr<IItemParameter>& Result) = 0;
+  virtual HRESULT ParameterCount(int32_t& Result) = 0;
+};
+
+class IDragDropDataSheets : public IInterface {
+ public:
+  QL_INTERFACE_ID("{CF43EC82-25A9-4A49-8B71-2F5510E4471D}")
+  virtual HRESULT GetDataSheetURL(int32_t I, std::string& Result) = 0;
+  virtual HRESULT DataSheetCount(int32_t& Result) = 0;
 };
 
 // The loaded library module's supplier manager; nil without it.
@@ -128,5 +172,14 @@ void AddDataSheetToSchComponent(const std::string& DataSheetURL, sch::ISch_Compo
 int32_t AddSourceRelationshipToSchComponent(ISupplierSourceRelationship* ASourceRelationship,
                                             sch::ISch_Component* ASchComponent, bool AddParameters);
 void RemoveSourceRelationshipFromSchComponent(sch::ISch_Component* ASchComponent, int32_t AIndex);
+
+// Dragged supplier parameters: under the import name with the preference's visibility, else under their own
+// name, hidden. A parameter named like a link's or a data-sheet link's is skipped.
+void GetEncodedParametersForSupplierParameters(IDragDropParameters* Parameters, TEncodedParameterList* ParamList);
+void AddSupplierParametersToSchComponent(IDragDropParameters* ADragDropParameters, sch::ISch_Component* ASchComponent);
+// Dragged data sheets; an address that is not http or https is skipped.
+void AddDataSheetsToSchComponent(IDragDropDataSheets* ADragDropDataSheets, sch::ISch_Component* ASchComponent);
+void AddSourceRelationshipsToSchComponent(IDragDropSupplierSourceRelationships* DragDropSupplierSourceRelationships,
+                                          sch::ISch_Component* ASchComponent, bool AddParameters);
 
 }  // namespace design

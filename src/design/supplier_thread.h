@@ -15,7 +15,7 @@
 
 #include "classlib/interfaces.h"
 #include "classlib/thread.h"
-#include "design/supplier_links.h"
+#include "design/supplier_search.h"
 
 namespace design {
 
@@ -42,13 +42,13 @@ class TSupplierThread : public classlib::TThread {
   const std::string& SupplierName() const { return FSupplierName; }
 
   // The searches themselves, in whichever thread calls them; the answer goes to the window Handle (0: none).
-  virtual IPtr<classlib::IInterface> SearchByKeyword(const std::string& Keywords, int32_t RecordCount,
-                                                     int32_t StartRecord, const std::string& Options,
-                                                     uintptr_t Handle) = 0;
-  virtual IPtr<classlib::IInterface> SearchBySupplierPartNumber(const std::string& SupplierPartNumber,
-                                                                uint32_t SkipOptions, uintptr_t Handle) = 0;
-  virtual IPtr<classlib::IInterface> SearchByManufacturerPartNumber(const std::string& ManufacturerPartNumber,
-                                                                    uintptr_t Handle) = 0;
+  virtual IPtr<ISupplierSearchResults> SearchByKeyword(const std::string& Keywords, int32_t RecordCount,
+                                                       int32_t StartRecord, const std::string& Options,
+                                                       uintptr_t Handle) = 0;
+  virtual IPtr<ISupplierSourceRelationship> SearchBySupplierPartNumber(const std::string& SupplierPartNumber,
+                                                                       uint32_t SkipOptions, uintptr_t Handle) = 0;
+  virtual IPtr<ISupplierSearchResults> SearchByManufacturerPartNumber(const std::string& ManufacturerPartNumber,
+                                                                      uintptr_t Handle) = 0;
 
   // Posted to the worker; False (after an error box) when the thread takes no more requests.
   bool BackgroundSearchByKeyword(const std::string& Keywords, int32_t RecordCount, int32_t StartRecord,

@@ -1,23 +1,33 @@
 // What scripts see of the design-data library.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <fstream>
 #include <sstream>
 
 #include "bindings/bindings.h"
 #include "bindings/design/design_bindings.h"
 #include "classlib/classlib.h"
+#include "classlib/thread.h"
 #include "design/design.h"
+#include "design/output_generator.h"
+#include "design/library_accessors.h"
+#include "design/supplier_search.h"
+#include "host/stub/client.h"
+#include "host/cobbleton/stub_supplier.h"
 #include "fpga/fpga.h"
 #include "host/kelvra/kelvra.h"
 #include "platform/platform.h"
 #include "platform/process.h"
 #include "rtl/client.h"
 #include "rtl/rtl.h"
+#include "script/binding.h"
 #include "script/registry.h"
 #include "script/script.h"
 #include "script/scripter.h"
 #include "tests/bindings/script_runs.h"
+#include "tests/support/stub_server.h"
 #include "toolchain/toolchain.h"
 #include "toolchain/script_interface.h"
 
@@ -217,6 +227,70 @@ TEST(DesignBindings, SchematicRoutinesFromAScript) {
   EXPECT_EQ(RunMain(extract + "  Result := U; end;").AsInteger(), 3);  // eCM
 }
 
+// A script asks the library module's supplier "Stub" (pointed at the stub server here) and reads what it found.
+TEST(DesignBindings, SuppliersFromAScript) {
+  void* module = dlopen(QUILL_COBBLETON, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_TRUE(module) << dlerror();
+  reinterpret_cast<void (*)(void*)>(dlsym(module, "QuillShareMessageHub"))(classlib::MessageHub());
+  {
+    teststub::TStubServer server(QUILL_TEST_DATA "/supplier");
+    IPtr<design::ISupplier> stub;
+    design::SupplierManager()->GetSupplierByName("Stub", stub);
+    auto settings = classlib::Supports<cobbleton::IStubSupplierSettings>(stub);
+    ASSERT_TRUE(settings);
+    settings->SetState_BaseURL(server.BaseURL());
+    EXPECT_EQ(RunMain("function Main; var M, S, R, P, T; begin\n"
+                      "  M := SupplierManager;\n"
+                      "  S := M.GetSupplierByName('STUB');\n"
+                      "  R := S.SearchByKeyword('10k', 10, 0, '');\n"
+                      "  P := R.GetSupplierSourceRelationship(1);\n"
+                      "  T := R.GetSearchStatistics;\n"
+                      "  Result := S.SupplierName + ' ' + IntToStr(M.GetSupplierCount) + ' ' + IntToStr(R.Count) + ' ' +\n"
+                      "    P.GetState_SupplierPartNumber + ' ' + P.GetState_Description + ' ' +\n"
+                      "    GetPricingParameterValueForSourceRelationship(P) + ' ' + IntToStr(T.RecordCount);\n"
+                      "end;")
+                  .AsString(),
+              "Stub 1 2 S-101 Resistor 10k 1% 0805 10=0.05 (EUR) 2");
+    EXPECT_THROW(RunMain("function Main; begin Result := SupplierManager.GetSupplierByName('Stub')."
+                         "SearchByKeyword('r', 1, 0, '').GetSupplierSourceRelationship(5); end;"),
+                 classlib::Exception);
+  }
+  dlclose(module);
+}
+
+// A script supplies a library report's operations through event links; one it does not supply fails.
+TEST(DesignBindings, LibraryReportOperationsFromAScript) {
+  IPtr<host::TClient> client = MakeInterfaced<host::TClient>();
+  rtl::SetClient(client.Get());
+  const std::string library = ::testing::TempDir() + "/report.IntLib";
+  std::ofstream(library) << "library\n";
+  {
+    auto report = MakeInterfaced<design::TLibraryReportInfo>(library);
+    script::TDCScripter s;
+    s.SetLanguage("DelphiScript");
+    s.SetScriptText("function Title: String; begin Result := 'Parts of the library'; end;\n"
+                    "function Count: Integer; begin Result := 2; end;\n"
+                    "function Name(I: Integer): String; begin Result := 'P' + IntToStr(I + 1); end;\n");
+    for (auto [event, routine] : {std::pair{"OnGetTitle", "Title"}, {"OnGetParameterCount", "Count"},
+                                  {"OnGetParameterName", "Name"}})
+      ASSERT_TRUE(s.AddEventLink(report.Get(), event, false, routine)->Linked) << event;
+    IPtr<design::ILibraryReportInfo> info(report.Get());
+    std::string text;
+    int32_t count = 0;
+    EXPECT_EQ(info->GetTitle(text), classlib::S_OK);
+    EXPECT_EQ(text, "Parts of the library");
+    EXPECT_EQ(info->GetParameterCount(count), classlib::S_OK);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(info->GetParameterName(1, text), classlib::S_OK);
+    EXPECT_EQ(text, "P2");
+    EXPECT_EQ(info->GetDocumentKind(text), classlib::E_UNEXPECTED);
+    EXPECT_EQ(classlib::TakeErrorInfoMessage(), "Abstract Error");
+    EXPECT_EQ(text, "");
+  }
+  rtl::SetClient(nullptr);
+  std::remove(library.c_str());
+}
+
 TEST(DesignBindings, CompactSetConstants) {
   EXPECT_EQ(bindings::CompactSetConstant({}).AsInteger(), 0);
   EXPECT_EQ(bindings::CompactSetConstant({0, 31}).AsInteger(), static_cast<int32_t>(0x80000001));
@@ -308,6 +382,55 @@ TEST(BoardUnitsBindings, BoardObjectsAndRecords) {
   EXPECT_THROW(Text("R := TCoordRect; FindZoomRect(R, R, 5);"), classlib::Exception);
   EXPECT_EQ(Text("Result := GetLocalizedFontName('');"), "");
   rtl::SetClient(nullptr);
+}
+
+// A script that declares no classes supplies a generator's file maker through the OnGenerate event link,
+// reads the default layer names and drives the generator through IOutputGenerator.
+std::vector<std::string> gNotified;
+classlib::HRESULT Heard(int32_t Handle, int32_t Code, const char* Data) {
+  gNotified.push_back(std::to_string(Handle) + " " + std::to_string(Code) + " " + Data);
+  return classlib::S_OK;
+}
+
+TEST(DesignBindings, AScriptRunsAGeneratorWithTheFileMakerItSupplies) {
+  script::TDCScripter s;
+  std::string error;
+  bindings_test::UseDelphiScript(s, error);
+  s.SetScriptText(
+      "procedure MakeFile(Maker);\n"
+      "var F, Names;\n"
+      "begin\n"
+      "  Names := cLayerStrings;\n"
+      "  F := Maker.DocumentPath + '.lst';\n"
+      "  Maker.Notify_BeginGeneratingOutputFile(F);\n"
+      "  Maker.TargetFilename := F + ' ' + Names[1] + ' ' + Names[32];\n"
+      "  Maker.SetOutputStatus(Names[82] = 'ViaHoleLayer');\n"
+      "  Maker.Notify_FinishGeneratingOutputFile(Maker.TargetFilename);\n"
+      "end;\n"
+      "function Run(G);\n"
+      "begin\n"
+      "  Result := G.GetDocumentPath + ' ' + IntToStr(Ord(G.RunGenerator));\n"
+      "end;\n");
+  // The host initializes the generator (no board editor here) and hands it to the script.
+  auto g = MakeInterfaced<design::TOutputGenerator>();
+  ASSERT_EQ(g->Initialize(&Heard, 7, nullptr, "", "/boards/main.qbd"), classlib::S_OK);
+  gNotified.clear();
+  ASSERT_TRUE(s.AddEventLink(g.Get(), "OnGenerate", false, "MakeFile")->Linked);
+  Variant arg = script::bind::ToScript(IPtr<design::IOutputGenerator>(g.Get()));
+  Variant result;
+  s.CallFunctionEx("Run", 1, result, &arg);
+  ASSERT_EQ(error, "");
+  // The status is what the script set.
+  EXPECT_EQ(result.AsString(), "/boards/main.qbd 1");
+  EXPECT_EQ(gNotified, (std::vector<std::string>{"7 2 /boards/main.qbd.lst",
+                                                 "7 3 /boards/main.qbd.lst TopLayer BottomLayer"}));
+  // Without the link the generator has no file maker: False and no notification.
+  s.RenameEventHandler("MakeFile", "");
+  gNotified.clear();
+  design::WordBool made = -1;
+  EXPECT_EQ(g->RunGenerator(made), classlib::S_OK);
+  EXPECT_EQ(made, 0);
+  EXPECT_TRUE(gNotified.empty());
 }
 
 }  // namespace

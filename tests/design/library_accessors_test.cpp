@@ -1,4 +1,5 @@
 #include "design/library_accessors.h"
+#include "design/supplier_links.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,11 @@
 #include <cstring>
 
 #include "design/sch_server.h"
+#include "host/stub/client.h"
+#include "rtl/client.h"
+
+#include <cstdio>
+#include <fstream>
 
 namespace design {
 namespace {
@@ -15,7 +21,8 @@ using classlib::MakeInterfaced;
 
 TEST(LibraryAccessors, NilUntilTheLibraryModuleIsLoadedAndAfterItIsGone) {
   auto none = [] {
-    return !QuorinLibraryManager() && !ModelTypeManager() && !IntegratedLibraryManager() && !DeviceSheetManager();
+    return !QuorinLibraryManager() && !ModelTypeManager() && !IntegratedLibraryManager() && !DeviceSheetManager() &&
+           !SupplierManager();
   };
   ASSERT_TRUE(none());
   EXPECT_EQ(sch::ConvertSheetFileNameToFullPath_DeviceSheet("Power.qsch"), "Power.qsch");
@@ -28,6 +35,7 @@ TEST(LibraryAccessors, NilUntilTheLibraryModuleIsLoadedAndAfterItIsGone) {
   EXPECT_TRUE(ModelTypeManager());
   EXPECT_TRUE(IntegratedLibraryManager());
   EXPECT_TRUE(DeviceSheetManager());
+  EXPECT_TRUE(SupplierManager());
   EXPECT_EQ(sch::ConvertSheetFileNameToFullPath_DeviceSheet("Power.QSCH"), "/lib/devicesheets/power.qsch");
   EXPECT_EQ(sch::ConvertSheetFileNameToFullPath_DeviceSheet("none.qsch"), "");
   EXPECT_EQ(sch::GetDeviceSheetFullPath_DesignItem("PSU-5V", "Lib", eLibIdentifierKind_Any),
@@ -36,6 +44,42 @@ TEST(LibraryAccessors, NilUntilTheLibraryModuleIsLoadedAndAfterItIsGone) {
   EXPECT_EQ(sch::GetDeviceSheetFullPath_DesignItem("nothing", "Lib", eLibIdentifierKind_Any), "");
   dlclose(module);
   EXPECT_TRUE(none()) << "nothing is kept between calls";
+}
+
+// The report opens a library the host does not have open, and closes it again; one the host had open stays.
+TEST(LibraryAccessors, LibraryReportOpensAndClosesWhatItOpened) {
+  auto client = MakeInterfaced<host::TClient>();
+  rtl::SetClient(client.Get());
+  const std::string dir = ::testing::TempDir();
+  const std::string closed = dir + "/closed.IntLib", open = dir + "/open.IntLib";
+  for (const std::string& f : {closed, open}) std::ofstream(f) << "library\n";
+  auto isOpen = [&](const std::string& Path) {
+    IPtr<rtl::IServerDocument> d;
+    client->GetDocumentByPath(Path, d);
+    return d != nullptr;
+  };
+  {
+    auto report = MakeInterfaced<TLibraryReportInfo>(closed);
+    EXPECT_FALSE(report->DocumentWasOpen());
+    EXPECT_TRUE(report->Document());
+    EXPECT_EQ(report->LibraryPath(), closed);
+    EXPECT_TRUE(isOpen(closed));
+  }
+  EXPECT_FALSE(isOpen(closed));
+
+  IPtr<rtl::IServerDocument> mine;
+  client->OpenDocument("INTLIBRARY", open, mine);
+  ASSERT_TRUE(mine);
+  {
+    auto report = MakeInterfaced<TLibraryReportInfo>(open);
+    EXPECT_TRUE(report->DocumentWasOpen());
+    EXPECT_EQ(report->Document(), mine.Get());
+  }
+  EXPECT_TRUE(isOpen(open));
+  rtl::SetClient(nullptr);
+  EXPECT_THROW(MakeInterfaced<TLibraryReportInfo>(closed), classlib::Exception);
+  std::remove(closed.c_str());
+  std::remove(open.c_str());
 }
 
 TEST(LibraryAccessors, ModelDatafile) {

@@ -73,12 +73,57 @@ TEST(SchematicFileErrors, NameTheFileAndLine) {
       {"[Component:U1]\nDisplayMode\n", "f.qsch:2: line without \"=\""},
       {"[Component:U1]\nDisplayMode=1\nDisplayMode=2\n", "f.qsch:3: key \"DisplayMode\" is there twice"},
       {"[Component:U1]\n[Port:U1/p]\nType=Master\n", "f.qsch:2: port \"U1/p\" outside a bus component"},
+      {"[Component:U1]\n[Parameter:U1/V]\nHidden=yes\n", "f.qsch:3: Hidden \"yes\" is unknown"},
+      {"[Component:U1]\n[Parameter:U1/V]\nReadOnly=All\n", "f.qsch:3: ReadOnly \"All\" is unknown"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(ErrorOf([&] { ParseSchematic(c.Text, "f.qsch"); }), std::string("ESchematicFileError: ") + c.Message)
         << c.Text;
   EXPECT_EQ(ErrorOf([] { LoadSchematic("/nonexistent/x.qsch"); }),
             "ESchematicFileError: /nonexistent/x.qsch: cannot be read");
+}
+
+// A file read and saved again keeps every object; what the editor changed is in it.
+TEST(SchematicFileSaving, WritesTheSheetInTreeOrder) {
+  const std::string text =
+      "[BusComponent:U5]\nKind=Memory\n[Port:U5/s]\nType=Slave\n[PinGroup:U5/G]\nSuffix=S0\nHarness=\n"
+      "[BusComponent:J1]\nKind=Connector\n[Port:J1/m]\nType=Master\n"
+      "[Link:L1]\nIn=J1/m\nOut=U5/s\n"
+      "[Component:U1]\nDisplayMode=1\n[Pin:U1/1]\nMode=0\n[Pin:U1/2]\n"
+      "[Parameter:U1/Value]\nText=10k\n[Implementation:U1/RES0603]\nType=PCBLIB\n"
+      "[Library:Lib1]\n[Component:Lib1/R?]\n";
+  TSchematic file = ParseSchematic(text, "f.qsch");
+  auto u1 = file.Get<sch::ISch_Component>("U1");
+  auto p = classlib::MakeInterfaced<TParameter>("Supplier Part Number 1", "S-100\\x");
+  p->IsHidden = true;
+  p->ReadOnlyState = sch::eReadOnly_NameAndValue;
+  u1->AddSchObject(p.Get());
+  EXPECT_EQ(SchematicText(file, "f.qsch"),
+            "[BusComponent:U5]\nKind=Memory\n\n[Port:U5/s]\nType=Slave\n\n[PinGroup:U5/G]\nSuffix=S0\nHarness=\n"
+            "\n[BusComponent:J1]\nKind=Connector\n\n[Port:J1/m]\nType=Master\n"
+            "\n[Component:U1]\nDisplayMode=1\n\n[Pin:U1/1]\nMode=0\n\n[Pin:U1/2]\n"
+            "\n[Parameter:U1/Value]\nText=10k\n\n[Implementation:U1/RES0603]\nType=PCBLIB\n"
+            "\n[Parameter:U1/Supplier Part Number 1]\nText=S-100\\\\x\nHidden=True\nReadOnly=NameAndValue\n"
+            "\n[Library:Lib1]\n\n[Component:Lib1/R?]\nDisplayMode=0\n"
+            "\n[Link:L1]\nIn=J1/m\nOut=U5/s\n");
+  // And it reads back as it was written.
+  TSchematic again = ParseSchematic(SchematicText(file, "f.qsch"), "f.qsch");
+  auto* saved = dynamic_cast<TParameter*>(again.Objects.at("U1/Supplier Part Number 1").Get());
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->Text, "S-100\\x");
+  EXPECT_TRUE(saved->IsHidden);
+  EXPECT_EQ(saved->ReadOnlyState, sch::eReadOnly_NameAndValue);
+}
+
+TEST(SchematicFileSaving, RefusesWhatTheFileCannotHoldAndKeepsTheOldFile) {
+  std::string path = ::testing::TempDir() + "/saving.qsch";
+  TSchematic file = ParseSchematic("[Component:U1]\n", path);
+  SaveSchematic(file, path);
+  file.Get<sch::ISch_Component>("U1")->AddSchObject(classlib::MakeInterfaced<TParameter>("a/b", "1").Get());
+  EXPECT_EQ(ErrorOf([&] { SaveSchematic(file, path); }),
+            "ESchematicFileError: " + path + ": cannot save the name \"a/b\" under \"U1\" (empty, or holding \"/\")");
+  EXPECT_EQ(SchematicText(LoadSchematic(path), path), "[Component:U1]\nDisplayMode=0\n");
+  std::remove(path.c_str());
 }
 
 }  // namespace

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <type_traits>
 
 #include "host/sch/sch_editor.h"
+#include "host/stub/host.h"
+#include "host/stub/workspace.h"
+#include "rtl/host_api.h"
 #include "rtl/client.h"
 
 #include "error_of.h"
@@ -246,10 +250,122 @@ TEST(SchServer, FileNamesInTheFormOfAKind) {
       {"/p/a.H", "C", "/p/a.c"},
       {"/p/readme", "C", "/p/readme.c"},
       {"/p/a.TXT", "TEXT", "/p/a.TXT"},
+      // A schematic keeps its former extension in its base name.
+      {"/p/power.SchDoc", "SCH", "/p/power_SchDoc.qsch"},
+      {"/p/power.h", "SCH", "/p/power_h.qsch"},
+      {"/p/power", "SCH", "/p/power.qsch"},
+      {"/p/power.QSCH", "SCH", "/p/power.QSCH"},
+      {"/p/power.h", "H", "/p/power.h"},
   };
   for (const Case& c : cases) EXPECT_EQ(ConvertFileName_VexoToQelTarv(c.Name, c.Kind), c.Expected) << c.Name;
   rtl::SetClient(nullptr);
   EXPECT_EQ(ConvertFileName_VexoToQelTarv("/p/a.h", "TEXT"), "/p/a.h");
+}
+
+TEST(SchServer, SheetFileNamesResolvedAmongTheProjectsDocuments) {
+  auto client = MakeInterfaced<host::TClient>();
+  rtl::SetClient(client.Get());
+  auto project = MakeInterfaced<host::TProject>("/p/board.qprj", host::TProjectFile{});
+  project->AddDocument("/p/sheets/Power_SchDoc.qsch");
+  project->AddDocument("/p/sheets/usb.qsch");
+  project->AddDocument("/p/io.SchDoc");
+  struct Case {
+    const char* Name;
+    const char* Expected;
+  };
+  const Case cases[] = {
+      {"USB.qsch", "USB.qsch"},              // there as it is
+      {"io.schdoc", "io.schdoc"},            // there as it is, case ignored
+      {"power.SchDoc", "power_SchDoc.qsch"},  // there in its schematic form
+      {"usb", "usb.qsch"},
+      {"other.SchDoc", "other.SchDoc"},      // in neither form
+      {"power.SchDoc;2", "power.SchDoc;2"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(GetResolvedSheetFileName(c.Name, project.Get()), c.Expected) << c.Name;
+  EXPECT_EQ(GetResolvedSheetFileName("power.SchDoc", nullptr), "power.SchDoc");
+  rtl::SetClient(nullptr);
+}
+
+TEST(SchServer, DefaultSheetStyleFollowsTheLocalesCountry) {
+  struct TSaved {
+    const char* Name;
+    std::string Value;
+    bool Set;
+  };
+  std::vector<TSaved> saved;
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* v = std::getenv(name);
+    saved.push_back({name, v ? v : "", v != nullptr});
+    ::unsetenv(name);
+  }
+  struct Case {
+    const char* Locale;
+    int32_t Style;
+  };
+  const Case cases[] = {{"en_US.UTF-8", eSheetA}, {"es_us", eSheetA}, {"C", eSheetA},
+                        {"en_GB.UTF-8", eSheetA4}, {"de_DE@euro", eSheetA4}, {"fr", eSheetA4}};
+  for (const Case& c : cases) {
+    ::setenv("LC_ALL", c.Locale, 1);
+    EXPECT_EQ(GetDefaultSchSheetStyle(), c.Style) << c.Locale;
+  }
+  for (const TSaved& s : saved) {
+    if (s.Set) ::setenv(s.Name, s.Value.c_str(), 1);
+    else ::unsetenv(s.Name);
+  }
+}
+
+TEST(SchServer, DocumentUnitsFromTheDocumentElseThePreferences) {
+  rtl::SetClient(nullptr);
+  EXPECT_EQ(GetCurrentDocumentUnit(), eMil) << "no schematic editor";
+  EXPECT_EQ(GetCurrentDocumentUnitSystem(), eImperial);
+  auto client = MakeInterfaced<host::TClient>();
+  rtl::SetClient(client.Get());
+  IPtr<TServer> server = AddSchematicEditor(*client);
+  server->DefaultUnit = eMM;
+  server->DefaultUnitSystem = eMetric;
+  auto loose = MakeInterfaced<TParameter>("Value", "1");
+  EXPECT_EQ(GetCurrentDocumentUnit(), eMM) << "no document open";
+  EXPECT_EQ(GetCurrentDocumentUnitSystem(), eMetric);
+  EXPECT_EQ(GetSchObjectOwnerDocumentUnit(loose.Get()), eMM);
+  EXPECT_EQ(GetSchObjectOwnerDocumentUnit(nullptr), eMM);
+
+  auto first = MakeInterfaced<TSheet>("/p/a.qsch");
+  auto second = MakeInterfaced<TSheet>("/p/b.qsch");
+  first->Unit = eIN;
+  second->Unit = eCM;
+  second->UnitSystem = eImperial;
+  auto u1 = Add(first, MakeInterfaced<TComponent>("U1"));
+  auto pin = Add(u1, MakeInterfaced<TPin>("1"));
+  server->OpenDocument(first);
+  server->OpenDocument(second);
+  EXPECT_EQ(GetCurrentDocumentUnit(), eCM);
+  EXPECT_EQ(GetCurrentDocumentUnitSystem(), eImperial);
+  EXPECT_EQ(GetSchObjectOwnerDocumentUnit(pin.Get()), eIN) << "the pin's own document";
+  EXPECT_EQ(GetSchObjectOwnerDocumentUnit(first.Get()), eIN);
+  IPtr<ISch_Document> found;
+  server->GetSchDocumentByPath("/P/A.QSCH", found);
+  EXPECT_EQ(found.Get(), static_cast<ISch_Document*>(first.Get()));
+  rtl::SetClient(nullptr);
+}
+
+TEST(SchServer, OwnerProjectThroughTheWorkspace) {
+  auto sheet = MakeInterfaced<TSheet>("/p/board.qsch");
+  auto u1 = Add(sheet, MakeInterfaced<TComponent>("U1"));
+  auto other = MakeInterfaced<TSheet>("/p/other.qsch");
+  EXPECT_EQ(Sch_GetOwnerProject(u1.Get()), nullptr) << "no workspace";
+  host::THost h;
+  rtl::SetExportResolver(host::THost::Resolver());
+  rtl::ResetHostApiBinding();
+  auto project = MakeInterfaced<host::TProject>("/p/board.qprj", host::TProjectFile{});
+  project->AddDocument("/p/board.qsch");
+  h.Workspace().AddProject(project);
+  IPtr<rtl::IProject> owner = Sch_GetOwnerProject(u1.Get());
+  EXPECT_EQ(owner.Get(), static_cast<rtl::IProject*>(project.Get()));
+  EXPECT_EQ(Sch_GetOwnerProject(other.Get()), nullptr) << "a document of no project";
+  EXPECT_EQ(Sch_GetOwnerProject(MakeInterfaced<TComponent>("U9").Get()), nullptr) << "in no document";
+  EXPECT_EQ(Sch_GetOwnerProject(nullptr), nullptr);
+  rtl::SetExportResolver(nullptr);
+  rtl::ResetHostApiBinding();
 }
 
 TEST(SchServer, NilWithoutClientOrModule) {

@@ -229,5 +229,62 @@ TEST_F(SupplierLinksInAComponent, RemovingALinkMovesTheLaterOnesDown) {
   EXPECT_EQ(Parameters(), (std::vector<std::string>{"Value=10k"}));
 }
 
+// What a supplier window drags onto a component.
+class TDragged : public classlib::TInterfacedObject,
+                 public IDragDropSupplierSourceRelationships,
+                 public IDragDropParameters,
+                 public IDragDropDataSheets {
+  QL_IMPLEMENT_IINTERFACE(classlib::TInterfacedObject, IDragDropSupplierSourceRelationships, IDragDropParameters,
+                          IDragDropDataSheets)
+ public:
+  std::vector<IPtr<TRelationship>> Links;
+  std::vector<std::pair<std::string, std::string>> Parameters;
+  std::vector<std::string> Sheets;
+  HRESULT GetSupplierSourceRelationship(int32_t I, IPtr<ISupplierSourceRelationship>& R) override {
+    return R = Links.at(I).Get(), S_OK;
+  }
+  HRESULT SupplierSourceRelationshipCount(int32_t& R) override { return R = static_cast<int32_t>(Links.size()), S_OK; }
+  HRESULT GetParameter(int32_t I, IPtr<IItemParameter>& R) override {
+    R = MakeInterfaced<TItemParameter>(Parameters.at(I).first, Parameters.at(I).second);
+    return S_OK;
+  }
+  HRESULT ParameterCount(int32_t& R) override { return R = static_cast<int32_t>(Parameters.size()), S_OK; }
+  HRESULT GetDataSheetURL(int32_t I, std::string& R) override { return R = Sheets.at(I), S_OK; }
+  HRESULT DataSheetCount(int32_t& R) override { return R = static_cast<int32_t>(Sheets.size()), S_OK; }
+};
+
+TEST_F(SupplierLinksInAComponent, DraggedLinksParametersAndDataSheets) {
+  auto dragged = MakeInterfaced<TDragged>();
+  dragged->Links = {Link("Stub", "S-1"), Link("Stub", "S-2"), Link("Stub", "S-1")};
+  dragged->Parameters = {{"Tolerance", "1%"}, {"Value", "22k"}, {"Supplier Part Number 3", "forged"},
+                         {"ComponentLink7Description", "forged"}, {" ", "x"}};
+  dragged->Sheets = {"https://acme.example/a.pdf", "file:///etc/passwd", " http://acme.example/b.pdf "};
+  AddSourceRelationshipsToSchComponent(dragged.Get(), FU1.Get(), false);
+  // Without a supplier manager a parameter keeps its name and is hidden; an existing one is overwritten.
+  AddSupplierParametersToSchComponent(dragged.Get(), FU1.Get());
+  AddDataSheetsToSchComponent(dragged.Get(), FU1.Get());
+  AddDataSheetsToSchComponent(dragged.Get(), FU1.Get());
+  EXPECT_EQ(Parameters(), (std::vector<std::string>{
+                              "Value=22k",
+                              "Supplier 1=Stub * ro3",
+                              "Supplier Part Number 1=S-1 * ro3",
+                              "Supplier 2=Stub * ro3",
+                              "Supplier Part Number 2=S-2 * ro3",
+                              "Tolerance=1% *",
+                              "ComponentLink1URL=https://acme.example/a.pdf *",
+                              "ComponentLink1Description=https://acme.example/a.pdf *",
+                              "ComponentLink2URL=http://acme.example/b.pdf *",
+                              "ComponentLink2Description=http://acme.example/b.pdf *",
+                          }));
+  TEncodedParameterList list;
+  GetEncodedParametersForSupplierParameters(nullptr, &list);
+  GetEncodedParametersForSupplierParameters(dragged.Get(), nullptr);
+  EXPECT_TRUE(list.Items().empty());
+  AddSupplierParametersToSchComponent(dragged.Get(), nullptr);
+  AddDataSheetsToSchComponent(nullptr, FU1.Get());
+  AddSourceRelationshipsToSchComponent(nullptr, FU1.Get(), true);
+  EXPECT_EQ(Parameters().size(), 10u);
+}
+
 }  // namespace
 }  // namespace design

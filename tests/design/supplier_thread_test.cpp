@@ -22,8 +22,8 @@ class TFakeSupplierThread : public TSupplierThread {
   TFakeSupplierThread() : TSupplierThread("Fake") {}
   ~TFakeSupplierThread() override { Stop(); }
 
-  IPtr<classlib::IInterface> SearchByKeyword(const std::string& Keywords, int32_t, int32_t, const std::string&,
-                                             uintptr_t) override {
+  IPtr<ISupplierSearchResults> SearchByKeyword(const std::string& Keywords, int32_t, int32_t, const std::string&,
+                                               uintptr_t) override {
     {
       std::lock_guard guard(Lock);
       Searches.push_back(Keywords);
@@ -35,12 +35,12 @@ class TFakeSupplierThread : public TSupplierThread {
     if (Keywords == "crash") throw std::runtime_error("boom");
     return {};
   }
-  IPtr<classlib::IInterface> SearchBySupplierPartNumber(const std::string& Part, uint32_t, uintptr_t) override {
+  IPtr<ISupplierSourceRelationship> SearchBySupplierPartNumber(const std::string& Part, uint32_t, uintptr_t) override {
     std::lock_guard guard(Lock);
     Searches.push_back("part " + Part);
     return {};
   }
-  IPtr<classlib::IInterface> SearchByManufacturerPartNumber(const std::string& Part, uintptr_t) override {
+  IPtr<ISupplierSearchResults> SearchByManufacturerPartNumber(const std::string& Part, uintptr_t) override {
     std::lock_guard guard(Lock);
     Searches.push_back("mpn " + Part);
     return {};

@@ -1,0 +1,172 @@
+// qhost's design verbs: supplier-search against the stub server (the results, statistics and errors it
+// prints, the first result linked into a schematic file), and script with a schematic open.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/process.h"
+#include "tests/support/stub_server.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TQhostRun {
+  int ExitCode = -1;
+  std::string Output;  // standard output and standard error together
+};
+
+struct Case {
+  std::vector<std::string> Arguments;
+  int Exit;
+  std::string Output;
+};
+
+class DesignVerbsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = std::string(P_tmpdir) + "/quill-e2e-supplier-XXXXXX";
+    ASSERT_TRUE(::mkdtemp(tmpl.data()));
+    FRoot = tmpl;
+    fs::copy_file(QUILL_TEST_DATA "/supplier/link.qsch", FRoot + "/link.qsch");
+    FEnvironment = platform::CurrentEnvironment();
+    for (const char* folder : {"config", "cache", "registry", "run"}) fs::create_directories(FRoot + "/" + folder);
+    fs::permissions(FRoot + "/run", fs::perms::owner_all);
+    platform::SetEnvironmentValue(FEnvironment, "HOME", FRoot);
+    platform::SetEnvironmentValue(FEnvironment, "XDG_CONFIG_HOME", FRoot + "/config");
+    platform::SetEnvironmentValue(FEnvironment, "XDG_CACHE_HOME", FRoot + "/cache");
+    platform::SetEnvironmentValue(FEnvironment, "XDG_RUNTIME_DIR", FRoot + "/run");
+    platform::SetEnvironmentValue(FEnvironment, "QUILLMARK_REGISTRY", FRoot + "/registry");
+    platform::SetEnvironmentValue(FEnvironment, "QT_QPA_PLATFORM", "offscreen");  // script opens no window here
+  }
+  void TearDown() override { fs::remove_all(FRoot); }
+
+  TQhostRun Qhost(const std::vector<std::string>& Arguments) {
+    platform::TSpawnOptions o;
+    o.Program = QUILL_BUILD_DIR "/host/qhost";
+    o.Arguments = Arguments;
+    o.Environment = FEnvironment;
+    o.CaptureOutput = true;
+    auto p = platform::TProcess::Spawn(o);
+    TQhostRun run;
+    char buffer[4096];
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!p->OutputEnded() && std::chrono::steady_clock::now() < deadline) {
+      if (size_t n = p->ReadOutput(buffer, sizeof buffer)) {
+        run.Output.append(buffer, n);
+      } else {
+        if (p->HasEnded()) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+    }
+    while (size_t n = p->ReadOutput(buffer, sizeof buffer)) run.Output.append(buffer, n);
+    if (p->WaitForEnd(5000)) {
+      p->Reap();
+      run.ExitCode = p->ExitCode();
+    }
+    return run;
+  }
+
+  static std::string Read(const std::string& Path) {
+    std::ifstream in(Path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+  teststub::TStubServer FServer{QUILL_TEST_DATA "/supplier"};
+  std::string FRoot;
+  std::vector<std::string> FEnvironment;
+};
+
+TEST_F(DesignVerbsTest, LinksTheFirstResultIntoTheComponent) {
+  TQhostRun run = Qhost({"supplier-search", "--url", FServer.BaseURL(), "--link", FRoot + "/link.qsch", "U1",
+                         "10k", "0603"});
+  EXPECT_EQ(run.ExitCode, 0) << run.Output;
+  EXPECT_EQ(run.Output,
+            "Result 1: S-100: Acme R10K-0603, Resistor 10k 1% 0603, stock 1200, 1=0.1, 100=0.025 (EUR)\n"
+            "Result 2: S-101: Acme R10K-0805, Resistor 10k 1% 0805, stock 0, 10=0.05 (EUR)\n"
+            "Statistics: 2 records, 2 results (Stub)\n"
+            "Linked S-100 to U1 as link 1\n");
+  ASSERT_EQ(FServer.Requests().size(), 1u);
+  EXPECT_EQ(teststub::QueryValues(FServer.Requests()[0])["keywords"], "10k 0603");
+  // The link's own attributes carry its number and are read-only; the library module's preferences show
+  // the description and leave RoHS out; the data sheet becomes the first component link.
+  EXPECT_EQ(Read(FRoot + "/link.qsch"),
+            "[Component:U1]\nDisplayMode=0\n"
+            "\n[Parameter:U1/Value]\nText=10k\n"
+            "\n[Parameter:U1/Supplier 1]\nText=Stub\nHidden=True\nReadOnly=NameAndValue\n"
+            "\n[Parameter:U1/Supplier Part Number 1]\nText=S-100\nHidden=True\nReadOnly=NameAndValue\n"
+            "\n[Parameter:U1/Manufacturer 1]\nText=Acme\nHidden=True\nReadOnly=NameAndValue\n"
+            "\n[Parameter:U1/Manufacturer Part Number 1]\nText=R10K-0603\nHidden=True\nReadOnly=NameAndValue\n"
+            "\n[Parameter:U1/Description]\nText=Resistor 10k 1% 0603\n"
+            "\n[Parameter:U1/Category]\nText=Resistors\nHidden=True\n"
+            "\n[Parameter:U1/Supplier Stock 1]\nText=1200\nHidden=True\nReadOnly=NameAndValue\n"
+            "\n[Parameter:U1/Supplier Pricing 1]\nText=1=0.1, 100=0.025 (EUR)\nHidden=True\nReadOnly=NameAndValue\n"
+            "\n[Parameter:U1/Tolerance]\nText=1%\nHidden=True\n"
+            "\n[Parameter:U1/ComponentLink1URL]\nText=https://example.com/r10k.pdf\nHidden=True\n"
+            "\n[Parameter:U1/ComponentLink1Description]\nText=https://example.com/r10k.pdf\nHidden=True\n");
+}
+
+TEST_F(DesignVerbsTest, ErrorsAndRefusals) {
+  FServer.SetMode(teststub::TMode::Redirect);
+  TQhostRun redirected = Qhost({"supplier-search", "--url", FServer.BaseURL(), "--link", FRoot + "/link.qsch", "U1", "r"});
+  EXPECT_EQ(redirected.ExitCode, 1);
+  EXPECT_EQ(redirected.Output, "Error (Stub): " + FServer.BaseURL() +
+                                   "/search?keywords=r&count=10&start=0&options=: redirects are refused\n");
+  EXPECT_EQ(Read(FRoot + "/link.qsch"), Read(QUILL_TEST_DATA "/supplier/link.qsch")) << "the file is untouched";
+
+  const size_t asked = FServer.Requests().size();
+  const Case cases[] = {
+      {{"supplier-search", "--url", "file:///etc/passwd", "r"}, 2, "qhost: file:///etc/passwd is not an http or https address\n"},
+      {{"supplier-search", "--url", FServer.BaseURL(), "--link", FRoot + "/link.qsch", "U9", "r"}, 2,
+       "qhost: " + FRoot + "/link.qsch has no component U9\n"},
+      {{"supplier-search", "--url", FServer.BaseURL(), "--link", FRoot + "/none.qsch", "U1", "r"}, 2,
+       "qhost: " + FRoot + "/none.qsch: cannot be read\n"},
+  };
+  for (const Case& c : cases) {
+    TQhostRun run = Qhost(c.Arguments);
+    EXPECT_EQ(run.ExitCode, c.Exit);
+    EXPECT_EQ(run.Output, c.Output);
+  }
+  EXPECT_EQ(FServer.Requests().size(), asked) << "nothing is asked before the arguments are good";
+}
+
+TEST_F(DesignVerbsTest, ScriptOverAnOpenSchematic) {
+  const std::string sheet = FRoot + "/link.qsch";
+  TQhostRun run = Qhost({"script", "--schematic", sheet, "--save", QUILL_TEST_DATA "/supplier/link.pas"});
+  EXPECT_EQ(run.ExitCode, 0) << run.Output;
+  EXPECT_EQ(run.Output, "25.4mil\nU1 True 10k\nSupplier Part Number 1 0\n");
+  EXPECT_EQ(Read(sheet),
+            "[Component:U1]\nDisplayMode=0\n"
+            "\n[Parameter:U1/Value]\nText=10k\n"
+            "\n[Parameter:U1/ComponentLink1URL]\nText=https://example.com/r10k.pdf\nHidden=True\n"
+            "\n[Parameter:U1/ComponentLink1Description]\nText=https://example.com/r10k.pdf\nHidden=True\n");
+
+  // A script that fails after changing the schematic leaves the file as it was.
+  fs::copy_file(QUILL_TEST_DATA "/supplier/link.qsch", sheet, fs::copy_options::overwrite_existing);
+  TQhostRun failed = Qhost({"script", "--schematic", sheet, "--save", QUILL_TEST_DATA "/supplier/fails.pas"});
+  EXPECT_EQ(failed.ExitCode, 1) << failed.Output;
+  EXPECT_EQ(Read(sheet), Read(QUILL_TEST_DATA "/supplier/link.qsch"));
+
+  const Case cases[] = {
+      {{"script", "--save", QUILL_TEST_DATA "/supplier/link.pas"}, 2, "qhost: --save needs a --schematic\n"},
+      {{"script", "--schematic", FRoot + "/none.qsch", QUILL_TEST_DATA "/supplier/link.pas"}, 1,
+       "qhost: " + FRoot + "/none.qsch: cannot be read\n"},
+  };
+  for (const Case& c : cases) {
+    TQhostRun r = Qhost(c.Arguments);
+    EXPECT_EQ(r.ExitCode, c.Exit);
+    EXPECT_EQ(r.Output.substr(0, c.Output.size()), c.Output);
+  }
+}
+
+}  // namespace
