@@ -1,5 +1,6 @@
 #include "host/orlix/device_catalogue.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -22,7 +23,8 @@ void TDeviceCatalogue::Parse(std::string_view text, const std::string& fileName)
   FCategories.clear();
   FGroups.clear();
   FDevices.clear();
-  enum { skNone, skCategory, skGroup, skDevice } kind = skNone;
+  FFamilies.clear();
+  enum { skNone, skCategory, skGroup, skDevice, skFamily } kind = skNone;
   std::string name;
   int lineNo = 0;
   for (size_t start = 0; start <= text.size();) {
@@ -54,6 +56,11 @@ void TDeviceCatalogue::Parse(std::string_view text, const std::string& fileName)
         TCatalogueDevice d;
         d.Name = name;
         fresh = FDevices.emplace(name, d).second;
+      } else if (word == "Family") {
+        kind = skFamily;
+        TCatalogueFamily f;
+        f.Name = name;
+        fresh = FFamilies.emplace(classlib::UpperCase(name), f).second;
       } else {
         Refuse(fileName, lineNo, "unknown section [" + header + "]");
       }
@@ -86,6 +93,23 @@ void TDeviceCatalogue::Parse(std::string_view text, const std::string& fileName)
         Refuse(fileName, lineNo, "Information must be yes or no, not '" + value + "'");
       else
         Refuse(fileName, lineNo, "unknown key " + key);
+    } else if (kind == skFamily) {
+      TCatalogueFamily& f = FFamilies[classlib::UpperCase(name)];
+      static const char* const texts[] = {"NameUsedByVendor",        "OptimizationFlag", "ConfigurationSchemeFlag",
+                                          "ConfigurationDeviceFlag", "SVFSpeed",         "DesignerFamilyName"};
+      int32_t number = 0;
+      if (std::find(std::begin(texts), std::end(texts), key) != std::end(texts))
+        f.Strings[key] = value;
+      else if (key == "ND_ActiveDisengage" && (value == "True" || value == "False"))
+        f.Booleans[key] = value == "True";
+      else if (key == "ND_ActiveDisengage")
+        Refuse(fileName, lineNo, "ND_ActiveDisengage must be True or False, not '" + value + "'");
+      else if (key == "ND_ProgramBitsToIgnore" && classlib::TryStrToInt(value, number) && number >= 0)
+        f.Integers[key] = number;
+      else if (key == "ND_ProgramBitsToIgnore")
+        Refuse(fileName, lineNo, "ND_ProgramBitsToIgnore must be a count, not '" + value + "'");
+      else
+        Refuse(fileName, lineNo, "unknown key " + key);
     } else if (kind == skNone) {
       Refuse(fileName, lineNo, "key " + key + " outside a section");
     } else {
@@ -100,6 +124,11 @@ void TDeviceCatalogue::Load(const std::string& fileName) {
   std::ostringstream text;
   text << in.rdbuf();
   Parse(text.str(), fileName);
+}
+
+const TCatalogueFamily* TDeviceCatalogue::Family(const std::string& name) const {
+  auto it = FFamilies.find(classlib::UpperCase(name));
+  return it == FFamilies.end() ? nullptr : &it->second;
 }
 
 std::string TDeviceCatalogue::CategoryGroups(const std::string& category) const {

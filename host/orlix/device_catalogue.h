@@ -7,10 +7,14 @@
 //   [Device MV3000]      Vendor=, Family=, DisplayName=, Toolchain=, Target= (the last two optional: a
 //                        device with a toolchain has processor information), Information=yes|no (no: the
 //                        manager's information lookup does not know the device; it is still a device)
+//   [Family Cyclone2]    the family's keys for the vendor flows: NameUsedByVendor, OptimizationFlag,
+//                        ConfigurationSchemeFlag, ConfigurationDeviceFlag, SVFSpeed, DesignerFamilyName
+//                        (texts), ND_ActiveDisengage (True|False), ND_ProgramBitsToIgnore (an integer)
 //
 // Lines starting with ";" or "#" and blank lines are skipped. An unknown section or key, a key outside a
 // section, a section given twice or a line that is neither is refused with the file and line.
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
@@ -29,6 +33,13 @@ struct TCatalogueDevice {
   bool Information = true;
 };
 
+struct TCatalogueFamily {
+  std::string Name;
+  std::map<std::string, std::string> Strings;
+  std::map<std::string, int32_t> Integers;
+  std::map<std::string, bool> Booleans;
+};
+
 class TDeviceCatalogue {
  public:
   // Raises EDeviceCatalogueError naming fileName and the line.
@@ -39,10 +50,13 @@ class TDeviceCatalogue {
   std::string CategoryGroups(const std::string& category) const;
   std::string GroupDevices(const std::string& group) const;
   const TCatalogueDevice* Device(const std::string& name) const;
+  // nullptr for a family the catalogue does not describe (names with case ignored)
+  const TCatalogueFamily* Family(const std::string& name) const;
 
  private:
   std::map<std::string, std::string> FCategories, FGroups;
   std::map<std::string, TCatalogueDevice> FDevices;
+  std::map<std::string, TCatalogueFamily> FFamilies;  // by upper-case name
 };
 
 }  // namespace host

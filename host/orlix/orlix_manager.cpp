@@ -85,11 +85,46 @@ HRESULT TCatalogueDevice::OrlixDriver(IPtr<rtl::IOrlixDriver>& R) {
   return S_OK;
 }
 
+// A family's keys, as the catalogue gives them.
+class TCatalogueFamilyKeys final : public classlib::TInterfacedObject, public rtl::IDeviceFamily {
+  QL_IMPLEMENT_IINTERFACE(classlib::TInterfacedObject, rtl::IDeviceFamily)
+ public:
+  TCatalogueFamilyKeys(TCatalogue catalogue, const host::TCatalogueFamily* family)
+      : FCatalogue(std::move(catalogue)), FFamily(family) {}
+  HRESULT GetStringValueByKey(const std::string& K, std::string& R) override {
+    auto it = FFamily->Strings.find(K);
+    return R = it == FFamily->Strings.end() ? std::string() : it->second, S_OK;
+  }
+  HRESULT GetBooleanValueByKey(const std::string& K, bool& R) override {
+    auto it = FFamily->Booleans.find(K);
+    return R = it != FFamily->Booleans.end() && it->second, S_OK;
+  }
+  HRESULT GetIntegerValueByKey(const std::string& K, int32_t& R) override {
+    auto it = FFamily->Integers.find(K);
+    return R = it == FFamily->Integers.end() ? 0 : it->second, S_OK;
+  }
+  HRESULT IsKeyValidForString(const std::string& K, bool& R) override { return R = FFamily->Strings.count(K) > 0, S_OK; }
+  HRESULT IsKeyValidForInteger(const std::string& K, bool& R) override {
+    return R = FFamily->Integers.count(K) > 0, S_OK;
+  }
+
+ private:
+  TCatalogue FCatalogue;  // keeps the family alive
+  const host::TCatalogueFamily* FFamily;
+};
+
 class TCatalogueDeviceManager final : public classlib::TInterfacedObject,
                                       public rtl::IDeviceManager,
-                                      public rtl::IDriverManager {
-  QL_IMPLEMENT_IINTERFACE(classlib::TInterfacedObject, rtl::IDeviceManager, rtl::IDriverManager)
+                                      public rtl::IDriverManager,
+                                      public rtl::IDeviceFamilyManager {
+  QL_IMPLEMENT_IINTERFACE(classlib::TInterfacedObject, rtl::IDeviceManager, rtl::IDriverManager,
+                          rtl::IDeviceFamilyManager)
  public:
+  HRESULT GetFamily(const std::string& AFamilyName, IPtr<rtl::IDeviceFamily>& R) override {
+    const host::TCatalogueFamily* f = FCatalogue->Family(AFamilyName);
+    R = f ? IPtr<rtl::IDeviceFamily>(classlib::MakeInterfaced<TCatalogueFamilyKeys>(FCatalogue, f)) : nullptr;
+    return S_OK;
+  }
   explicit TCatalogueDeviceManager(TCatalogue catalogue) : FCatalogue(std::move(catalogue)) {}
   HRESULT GetDevice(const std::string& ALibraryReference, IPtr<rtl::IOrlixDevice>& R) override {
     return GetDeviceInterface(ALibraryReference, R);

@@ -110,9 +110,18 @@ class TDriver final : public classlib::TInterfacedObject, public IOrlixDriver, p
   }
 };
 
-class TChainManager final : public classlib::TInterfacedObject, public IDeviceManager, public IDriverManager {
-  QL_IMPLEMENT_IINTERFACE(TInterfacedObject, IDeviceManager, IDriverManager)
+class TChainManager final : public classlib::TInterfacedObject,
+                            public IDeviceManager,
+                            public IDriverManager,
+                            public rtl::IDeviceFamilyManager {
+  QL_IMPLEMENT_IINTERFACE(TInterfacedObject, IDeviceManager, IDriverManager, rtl::IDeviceFamilyManager)
  public:
+  // The families are the catalogue's.
+  HRESULT GetFamily(const std::string& AFamilyName, IPtr<rtl::IDeviceFamily>& Result) override {
+    Result = nullptr;
+    IPtr<rtl::IDeviceFamilyManager> families = classlib::Supports<rtl::IDeviceFamilyManager>(FCatalogue);
+    return families ? families->GetFamily(AFamilyName, Result) : S_OK;
+  }
   TChainManager(std::vector<host::TChainDeviceSpec> Specs, IPtr<IDeviceManager> Catalogue)
       : FSpecs(std::move(Specs)), FChain(FSpecs), FPins(host::MakeBitLevelChannel(FChain)),
         FChannel(host::MakeJTagChannel(FPins.Get(), FSpecs)), FCatalogue(std::move(Catalogue)) {

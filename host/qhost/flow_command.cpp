@@ -317,6 +317,14 @@ int RunFlowCommand(host::THost& Host, const TFlowCommand& Command, int Interrupt
 
   TWorkspaceModule workspaceModule(Host.WorkspacePtr().Get());
   TFlowLibraries libraries;
+  // The stand-in synthesizer answers as the project says, until the verb ends.
+  TLoadedModule synthesizer(classlib::IncludeTrailingPathDelimiter(rtl::SpecialFolder_QuorinSystem()) + "Wisterby.so");
+  auto* setSynthesizer = synthesizer.Function<void(const char*, const char*)>("WisterbySetSynthesizer");
+  setSynthesizer(flow.Synthesizer.c_str(), flow.Extension.c_str());
+  struct TForgetSynthesizer {
+    void (*Set)(const char*, const char*);
+    ~TForgetSynthesizer() { Set("", ""); }
+  } forgetSynthesizer{setSynthesizer};
   fpga::SetFlowWorkspace(Host.WorkspacePtr().Get());
   struct TForgetFlowWorkspace {
     ~TForgetFlowWorkspace() { fpga::SetFlowWorkspace(nullptr); }

@@ -159,7 +159,7 @@ TProjectFile ParseProjectFile(const std::string& Text, const std::string& FileNa
   TProjectFile project;
   bool seenProject = false, seenDocuments = false;
   bool seenProductDir = false, seenVariables = false, seenOutputPath = false;
-  bool seenDevice = false, seenBasePath = false, seenScript = false;
+  bool seenFlowKeys[5] = {};
   TOptionSection* section = nullptr;
 
   for (const TIniLine& line : ReadIniLines(Text, FileName)) {
@@ -207,15 +207,15 @@ TProjectFile ParseProjectFile(const std::string& Text, const std::string& FileNa
         project.Documents.push_back(value);
         break;
       case kFlow: {
-        bool* seen = key == "Device"     ? &seenDevice
-                     : key == "BasePath" ? &seenBasePath
-                     : key == "Script"   ? &seenScript
-                                         : nullptr;
-        if (!seen) Malformed(FileName, number, "unknown key \"" + key + "\" in [Flow]");
-        if (*seen) Malformed(FileName, number, "second \"" + key + "\" in [Flow]");
-        *seen = true;
-        (key == "Device" ? project.Flow.Device : key == "BasePath" ? project.Flow.BasePath : project.Flow.Script) =
-            value;
+        static const char* const keys[] = {"Device", "BasePath", "Script", "Synthesizer", "Extension"};
+        std::string* values[] = {&project.Flow.Device, &project.Flow.BasePath, &project.Flow.Script,
+                                 &project.Flow.Synthesizer, &project.Flow.Extension};
+        size_t k = 0;
+        while (k < std::size(keys) && key != keys[k]) ++k;
+        if (k == std::size(keys)) Malformed(FileName, number, "unknown key \"" + key + "\" in [Flow]");
+        if (seenFlowKeys[k]) Malformed(FileName, number, "second \"" + key + "\" in [Flow]");
+        seenFlowKeys[k] = true;
+        *values[k] = value;
         break;
       }
       case kOptions: section->Keys.push_back({key, value}); break;
@@ -243,6 +243,8 @@ std::string ProjectFileText(const TProjectFile& Project, const std::string& File
     out += "Device=" + EscapeProjectText(Project.Flow.Device) + "\n";
     out += "BasePath=" + EscapeProjectText(Project.Flow.BasePath) + "\n";
     out += "Script=" + EscapeProjectText(Project.Flow.Script) + "\n";
+    if (!Project.Flow.Synthesizer.empty()) out += "Synthesizer=" + EscapeProjectText(Project.Flow.Synthesizer) + "\n";
+    if (!Project.Flow.Extension.empty()) out += "Extension=" + EscapeProjectText(Project.Flow.Extension) + "\n";
   }
   for (const auto& section : Project.Options.Sections()) {
     if (section.Name == "Project" || section.Name == "Documents" || section.Name == "Flow")

@@ -5,7 +5,9 @@
 //   [Documents]            1=src/main.c, one document per line, relative to the file
 //   [Flow]                 a programmable-logic project: Device= (the device-chain device the flow is for),
 //                          BasePath= (the design's output file base, relative to the file), Script= (the
-//                          flow script, relative to the file, whose CreateFlow builds the flow); optional
+//                          flow script, relative to the file, whose CreateFlow builds the flow),
+//                          Synthesizer= and Extension= (what the stand-in synthesizer, Wisterby.so, answers:
+//                          the project's synthesizer and the extension of its output); optional
 //   [<any other>]          the option storage, sections and keys as the module writes them
 //
 // A section header is a line that begins with "[" and runs to the last "]" of the line. A key ends at the
@@ -56,6 +58,7 @@ struct TFlowSection {
   std::string Device;
   std::string BasePath;  // as written
   std::string Script;    // as written
+  std::string Synthesizer, Extension;
 };
 
 struct TProjectFile {

@@ -6,6 +6,7 @@
 #include "fpga/fpga_options_model.h"
 #include "rtl/file_lock.h"
 #include "rtl/folders.h"
+#include "rtl/host_modules.h"
 #include "rtl/message_dialogs.h"
 #include "rtl/tool_locators.h"
 
@@ -16,6 +17,89 @@ using classlib::OleCheck;
 using namespace rtl;
 
 QL_DEFINE_CLASS(TFlowStage_VendorProcess, TProcessFlowStage)
+
+namespace {
+TSynthesizerSource gSynthesizerSource;
+}
+
+void SetSynthesizerSource(TSynthesizerSource Source) { gSynthesizerSource = std::move(Source); }
+
+IPtr<IVHDLSynthesizer> FlowSynthesizer() { return gSynthesizerSource ? gSynthesizerSource() : GetVHDLSynthesizer(); }
+
+void SendReportSummary(IProcessFlowRunner* Runner, const std::string& ReportPath,
+                       TSummaryLines (*Summary)(std::string_view)) {
+  std::string found = FindFileIgnoringCase(ReportPath);
+  if (found.empty() || !Runner) return;
+  classlib::TStringList text;
+  text.LoadFromFile(found);
+  for (const auto& line : Summary(text.Text()))
+    OleCheck(Runner->AddSummaryLine(line.Section, line.Key, line.Value, found));
+}
+
+void DeleteFileIgnoringCase(const std::string& Path) {
+  for (std::string found = FindFileIgnoringCase(Path); !found.empty(); found = FindFileIgnoringCase(Path))
+    if (!classlib::DeleteFile(found)) throw classlib::Exception("Cannot delete \"" + found + "\"");
+}
+
+namespace {
+TDeviceFamilySource gDeviceFamilySource;
+TWorkbenchSource gWorkbenchSource;
+}  // namespace
+
+void SetWorkbenchSource(TWorkbenchSource Source) { gWorkbenchSource = std::move(Source); }
+
+IPtr<IOrlixWorkbench> FlowWorkbench() {
+  if (gWorkbenchSource) return gWorkbenchSource();
+  IPtr<IOrlixWorkbench> workbench;
+  OleCheck(GetOrlixWorkbench(workbench));
+  return workbench;
+}
+
+void SetDeviceFamilySource(TDeviceFamilySource Source) { gDeviceFamilySource = std::move(Source); }
+
+IPtr<IDeviceFamily> FindDeviceFamily(const std::string& FamilyName) {
+  if (gDeviceFamilySource) return gDeviceFamilySource(FamilyName);
+  IPtr<IDeviceManager> manager;
+  OleCheck(GetDeviceManager(manager));
+  IPtr<IDeviceFamilyManager> families = classlib::Supports<IDeviceFamilyManager>(manager.Get());
+  IPtr<IDeviceFamily> family;
+  if (families) OleCheck(families->GetFamily(FamilyName, family));
+  return family;
+}
+
+std::string DeviceText(IDeviceInformation* Info, HRESULT (IDeviceInformation::*Method)(std::string&)) {
+  std::string text;
+  if (Info) OleCheck((Info->*Method)(text));
+  return text;
+}
+
+std::string DriverDeviceFamily(IOrlixDriver* Driver) {
+  std::string name;
+  if (!Driver) return name;
+  IPtr<IOrlixDevice> device;
+  OleCheck(Driver->GetOrlixDevice(device));
+  if (device)
+    OleCheck(device->GetFamilyName(name));
+  else
+    OleCheck(Driver->GetFamilyName(name));
+  return name;
+}
+
+std::string FamilyString(IDeviceFamily* Family, const std::string& Key, const std::string& Default) {
+  bool valid = false;
+  if (Family) OleCheck(Family->IsKeyValidForString(Key, valid));
+  if (!valid) return Default;
+  std::string value;
+  OleCheck(Family->GetStringValueByKey(Key, value));
+  return value;
+}
+
+std::string CurrentSynthesizerName(IProject* Project) {
+  std::string name;
+  if (!Project) return name;
+  if (IPtr<IVHDLSynthesizer> synthesizer = FlowSynthesizer()) OleCheck(synthesizer->VHDL_GetCurrentSynthesizer(Project, name));
+  return name;
+}
 
 std::string FindFileIgnoringCase(const std::string& Path) {
   return FindFileInFolder(classlib::ExtractFilePath(Path), classlib::ExtractFileName(Path));
@@ -94,6 +178,11 @@ std::string TFlowStage_VendorProcess::DeviceName() {
 bool TFlowStage_VendorProcess::SetCommands(std::vector<std::string>& Commands) {
   Commands.clear();
   bool result = FOptions.BuildCommandLines(Commands, DeviceName());
+  struct TFlag {
+    bool& Flag;
+    ~TFlag() { Flag = false; }
+  } flag{FInTclCommandFile};
+  FInTclCommandFile = classlib::SameText(classlib::ExtractFileExt(FOptions.CommandFileName), ".tcl");
   for (auto& line : Commands) line = ReplaceLine(line);
   return result;
 }
@@ -197,22 +286,41 @@ TDateTime TFlowStage_VendorProcess::DoOutputTime() {
   return found.empty() ? 0 : FileTimeOrZero(found);
 }
 
-void TFlowStage_VendorProcess::RunTool() {
-  ReportProgress("Running " + FApplicationName + "...", 2);
-  std::string parameters = Parameters();
-  AddOutputLine("    Parameters: " + parameters);
-  // The tool gets the input's folder as its own; ours never changes, so a failed start leaves it as it was.
+int32_t TFlowStage_VendorProcess::RunConsoleTool(const std::string& Path, const std::string& Parameters,
+                                                 const std::string& Folder) {
+  // The tool gets its own folder; ours never changes, so a failed start leaves it as it was.
   rtl::TConsoleAppWrapper tool(
-      FApplicationPath, parameters, "", classlib::ExtractFilePath(InputFile()),
-      [this](const std::string& line) { ProcessReportLine(line); }, [](const std::string&) {}, true, true);
+      Path, Parameters, "", Folder, [this](const std::string& line) { ProcessReportLine(line); },
+      [](const std::string&) {}, true, true);
   FTool = &tool;
+  int32_t code = 0;
   try {
-    tool.Run(rtl::TConsoleAppWrapper::cNoTimeout, false);
+    code = tool.Run(rtl::TConsoleAppWrapper::cNoTimeout, false);
   } catch (...) {
     FTool = nullptr;
     throw;
   }
   FTool = nullptr;
+  return code;
+}
+
+TFlowRunResult TFlowStage_VendorProcess::RunWithReport(IProcessFlowRunner* Runner, const std::string& Report,
+                                                       TSummaryLines (*Summary)(std::string_view)) {
+  DeleteFileIgnoringCase(Report);
+  TFlowRunResult result = TFlowStage_VendorProcess::ExecuteStage(Runner);
+  SendReportSummary(Runner, Report, Summary);
+  return result;
+}
+
+int32_t TFlowStage_VendorProcess::RunTool() {
+  BeginHourGlass();
+  struct TEnd {
+    ~TEnd() { EndHourGlass(); }
+  } end;
+  ReportProgress("Running " + FApplicationName + "...", 2);
+  std::string parameters = Parameters();
+  AddOutputLine("    Parameters: " + parameters);
+  return RunConsoleTool(FApplicationPath, parameters, classlib::ExtractFilePath(InputFile()));
 }
 
 TFlowRunResult TFlowStage_VendorProcess::ExecuteStage(IProcessFlowRunner*) {
@@ -225,14 +333,7 @@ TFlowRunResult TFlowStage_VendorProcess::ExecuteStage(IProcessFlowRunner*) {
     if (!classlib::RenameFile(output, backup))
       throw classlib::Exception("Cannot move \"" + output + "\" aside to \"" + backup + "\"");
   }
-  BeginHourGlass();
-  try {
-    RunTool();
-  } catch (...) {
-    EndHourGlass();
-    throw;
-  }
-  EndHourGlass();
+  RunTool();
 
   if (StopRequested()) return eFlowRun_Cancelled;
   TFlowRunResult result;

@@ -5,12 +5,14 @@
 // Tools on Linux write their files in lower case where the Windows tools wrote upper case: outputs and
 // backups are found with case ignored.
 
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "classlib/string_list.h"
 #include "fpga/fpga_options.h"
 #include "fpga/process_flow.h"
+#include "fpga/report_summaries.h"
 
 namespace rtl {
 class TConsoleAppWrapper;
@@ -24,6 +26,39 @@ enum TReportLevel : int32_t { eReportLevelNoReport, eReportLevelInfo, eReportLev
 // when there is none.
 std::string FindFileIgnoringCase(const std::string& Path);
 
+// The host's VHDL synthesizer as the vendor stages ask it; tests install their own (nil restores the host's).
+using TSynthesizerSource = std::function<classlib::IPtr<rtl::IVHDLSynthesizer>()>;
+void SetSynthesizerSource(TSynthesizerSource Source);
+classlib::IPtr<rtl::IVHDLSynthesizer> FlowSynthesizer();
+// The project's current synthesizer; empty without a project or a synthesizer.
+std::string CurrentSynthesizerName(rtl::IProject* Project);
+
+// The host's device-chain workbench as the vendor stages ask it; tests install their own (nil restores the
+// host's).
+using TWorkbenchSource = std::function<classlib::IPtr<rtl::IOrlixWorkbench>()>;
+void SetWorkbenchSource(TWorkbenchSource Source);
+classlib::IPtr<rtl::IOrlixWorkbench> FlowWorkbench();
+
+// A device family of the host's device data by name (case ignored); nil when the host does not know it.
+// Tests install their own source (nil restores the host's device manager).
+using TDeviceFamilySource = std::function<classlib::IPtr<rtl::IDeviceFamily>(const std::string& FamilyName)>;
+void SetDeviceFamilySource(TDeviceFamilySource Source);
+classlib::IPtr<rtl::IDeviceFamily> FindDeviceFamily(const std::string& FamilyName);
+// One text of a device; empty without one.
+std::string DeviceText(rtl::IDeviceInformation* Info, HRESULT (rtl::IDeviceInformation::*Method)(std::string&));
+
+// The family name of the driver's device (the driver's own when it hands out no device); empty without one.
+std::string DriverDeviceFamily(rtl::IOrlixDriver* Driver);
+// A family's string value; Default when there is no family or it lacks the key.
+std::string FamilyString(rtl::IDeviceFamily* Family, const std::string& Key, const std::string& Default = {});
+
+// The summary of a report the tool left (found with case ignored) sent to the runner; nothing when the
+// report is missing or there is no runner.
+void SendReportSummary(IProcessFlowRunner* Runner, const std::string& ReportPath,
+                       TSummaryLines (*Summary)(std::string_view));
+// Deletes the file and any whose name differs from it only in case.
+void DeleteFileIgnoringCase(const std::string& Path);
+
 class TFlowStage_VendorProcess : public TProcessFlowStage {
   QL_DECLARE_CLASS(TFlowStage_VendorProcess)
  public:
@@ -36,6 +71,13 @@ class TFlowStage_VendorProcess : public TProcessFlowStage {
 
   const std::string& ApplicationName() const { return FApplicationName; }
   const std::string& ApplicationPath() const { return FApplicationPath; }
+  const std::string& InputExt() const { return FInputExt; }
+  const std::string& OutputExt() const { return FOutputExt; }
+  // The vendor stages change their tool and extensions as the project and the tool version ask.
+  void SetApplicationName(std::string AName) { FApplicationName = std::move(AName); }
+  void SetApplicationPath(std::string APath) { FApplicationPath = std::move(APath); }
+  void SetInputExt(std::string AExt) { FInputExt = std::move(AExt); }
+  void SetOutputExt(std::string AExt) { FOutputExt = std::move(AExt); }
   bool ErrorsOccurred() const { return FErrorsOccurred; }
   classlib::TStringList& MessagesToIgnore() { return FMessagesToIgnore; }
   classlib::TStringList& ReportExts() { return FReportExts; }
@@ -78,8 +120,23 @@ class TFlowStage_VendorProcess : public TProcessFlowStage {
   bool DoOutputExists() override;
   TDateTime DoOutputTime() override;
 
+ protected:
+  // Runs the stage's tool in the input's folder with the option set's parameters, with the busy cursor: the
+  // tool's exit code.
+  int32_t RunTool();
+  // One text of the stage's driver; empty without one.
+  std::string DriverText(HRESULT (rtl::IDeviceInformation::*Method)(std::string&)) {
+    return DeviceText(Driver(), Method);
+  }
+  // The tool's run with its report: the report is deleted first and its summary sent after the run.
+  TFlowRunResult RunWithReport(IProcessFlowRunner* Runner, const std::string& Report,
+                               TSummaryLines (*Summary)(std::string_view));
+  // True while SetCommands fills a Tcl command file: macro values then go in as literal Tcl words.
+  bool InTclCommandFile() const { return FInTclCommandFile; }
+  // Runs a tool in Folder with its lines going to ProcessReportLine; Stop ends it. The tool's exit code.
+  int32_t RunConsoleTool(const std::string& Path, const std::string& Parameters, const std::string& Folder);
+
  private:
-  void RunTool();
 
   std::string FApplicationName, FApplicationPath, FInputExt, FOutputExt;
   classlib::TStringList FReportExts;
@@ -89,6 +146,7 @@ class TFlowStage_VendorProcess : public TProcessFlowStage {
   TFPGAOptions FOptions;
   rtl::TConsoleAppWrapper* FTool = nullptr;  // only while the tool runs
   bool FErrorsOccurred = false;
+  bool FInTclCommandFile = false;
 };
 
 }  // namespace fpga

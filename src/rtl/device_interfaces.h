@@ -15,6 +15,8 @@ enum TTapState : int32_t {
   EXIT2_DR, UPDATE_DR, SELECT_IR, CAPTURE_IR, SHIFT_IR, EXIT1_IR, PAUSE_IR, EXIT2_IR, UPDATE_IR
 };
 
+class IProject;
+
 enum TDeviceState : int32_t { eDeviceState_Unknown, eDeviceState_Reset, eDeviceState_Programmed };
 
 // A programmable-logic flow node's last run and its up-to-date state.
@@ -190,6 +192,41 @@ enum TDeviceIOStandardType : int32_t {
     const std::string& AReportPath)) \
   M(GetCurrentHardDevice, (IPtr<IInterface>& Result)) \
   M(FlowRunning, (bool& Result))
+
+// The project's current synthesizer by name, and the extension (without its dot) of what it makes of a
+// configuration.
+#define QL_IVHDLSynthesizer_METHODS(M) \
+  M(VHDL_GetCurrentSynthesizer, (IProject* AProject, std::string& Result)) \
+  M(VHDL_GetOutputFileExtension, (IProject* AProject, const std::string& AConfiguration, std::string& Result))
+
+// The host's device data per family; the device manager answers this interface too.
+#define QL_IDeviceFamilyManager_METHODS(M) \
+  M(GetFamily, (const std::string& AFamilyName, IPtr<IDeviceFamily>& Result))
+
+// Keys of a device family ("NameUsedByVendor", "SVFSpeed", "ND_ProgramBitsToIgnore", ...). A key that is
+// not valid for the kind asked reads as empty, False or 0.
+#define QL_IDeviceFamily_METHODS(M) \
+  M(GetStringValueByKey, (const std::string& AKey, std::string& Result)) \
+  M(GetBooleanValueByKey, (const std::string& AKey, bool& Result)) \
+  M(GetIntegerValueByKey, (const std::string& AKey, int32_t& Result)) \
+  M(IsKeyValidForString, (const std::string& AKey, bool& Result)) \
+  M(IsKeyValidForInteger, (const std::string& AKey, bool& Result))
+
+// A device of the chain as a project sees it (the flow runner's hard device may be one; a port's soft
+// devices are), with the core it holds (nil when none).
+#define QL_IDeviceLink_METHODS(M) \
+  M(GetOrlixDevice, (IPtr<IOrlixDevice>& Result)) \
+  M(GetProject, (IPtr<IProject>& Result)) \
+  M(GetConfiguration, (std::string& Result)) \
+  M(GetOrlixCore, (IPtr<IOrlixCore>& Result))
+
+#define QL_IOrlixCore_METHODS(M) \
+  M(GetComponentDesignator, (std::string& Result)) \
+  M(GetLibraryReference, (std::string& Result))
+
+#define QL_IOrlixPort_METHODS(M) \
+  M(GetSoftDeviceCount, (int32_t& Result)) \
+  M(GetSoftDevice, (int32_t Index, IPtr<IDeviceLink>& Result))
 
 #define QL_IProcessFlow_METHODS(M) \
   M(StageName, (std::string& Result)) \

@@ -230,3 +230,35 @@ TEST(FpgaBindings, AScriptAsksAnIOStandard) {
 
 }  // namespace
 
+namespace {
+
+// A script builds each vendor's flows and stages and asks the vendor routines.
+TEST(FpgaBindings, AScriptBuildsEachVendorFlow) {
+  unsetenv("XILINX");
+  unsetenv("QUARTUS_ROOTDIR");
+  const Variant texts = RunMain(
+      "function Main; var F, S, T, R; begin\n"
+      "  F := TProcessFlow_XilinxFPGA.Create(nil); F := TProcessFlow_XilinxCPLD.Create(nil);\n"
+      "  F := TProcessFlow_AlteraFPGA.Create(nil); F := TProcessFlow_AlteraCPLD.Create(nil);\n"
+      "  F := TProcessFlow_ACTEL_ProASICPlus.Create(nil); F := TProcessFlow_ACTELFPGA.Create(nil);\n"
+      "  F := TProcessFlow_ACTELCPLD.Create(nil);\n"
+      "  S := TFlowStage_Xilinx_Map.Create(nil); S.SetBasePath('/w/top');\n"
+      "  R := S.OutputFile + '|' + S.DefaultOptionsFileName;\n"
+      "  S := TFlowStage_Altera_MakeScriptFile.Create(nil, True);\n"
+      "  T := TFlowStage_Altera_QuartusTan.Create(nil, S); T.SetBasePath('/w/top');\n"
+      "  R := R + '|' + T.DefaultOptionsFileName + '|' + T.InputFile;\n"
+      "  S := TFlowStage_ACTEL_FitDesign.Create(nil, '/opt/designer', '.SDF'); S.SetBasePath('/w/top');\n"
+      "  R := R + '|' + S.OutputFile + '|' + S.DefaultOptionsFileName;\n"
+      "  S := TFlowStage_Xilinx_McsToSVF.CreateWithOptions(nil); S.SetBasePath('/w/top');\n"
+      "  R := R + '|' + S.InputFile + '|' + GetInternalXilinxFamilyName('CoolRunner2');\n"
+      "  R := R + '|' + Altera_ReplaceLine(' .ReplaceEnablePLDFlow ', nil, nil, nil, True);\n"
+      "  if HasAlteraVersion('7.2', '7') then R := R + '|7';\n"
+      "  R := R + '|' + IntToStr(MAX_Program(nil, '/none.svf', nil, 0));\n"
+      "  Result := R + '|' + CopyCoreMP7File('/w', 'Fusion', 'none');\n"
+      "end;");
+  EXPECT_EQ(texts.AsString(),
+            "/w/top_map.ncd|DefaultOptions_Xilinx_MAP.xml|DefaultOptions_Quartus_Tan.xml|/w/top.FIT.RPT|"
+            "/w/top_fit_design.out|DefaultOptions_Actel_PAR.xml|/w/top.mcs|XBR|1|7|0|");
+}
+
+}  // namespace

@@ -80,6 +80,21 @@ TEST_F(DeviceManager, GivesTheDevicesDriversAndChannelOfTheChainFile) {
   ASSERT_EQ(channel->GetStringForDevicesOnChain(codes), 0);
   EXPECT_EQ(codes, "06E5809301414093" "05045093");
   channel->CloseChannel();
+
+  // The device families' keys of the catalogue beside the module, names with case ignored.
+  auto families = classlib::Supports<IDeviceFamilyManager>(manager);
+  ASSERT_TRUE(families);
+  IPtr<IDeviceFamily> family;
+  ASSERT_EQ(families->GetFamily("cyclone2", family), 0);
+  ASSERT_TRUE(family);
+  value.clear();
+  family->GetStringValueByKey("NameUsedByVendor", value);
+  EXPECT_EQ(value, "Cyclone II");
+  bool valid = true;
+  family->IsKeyValidForString("SVFSpeed", valid);
+  EXPECT_FALSE(valid);
+  ASSERT_EQ(families->GetFamily("Virtex9", family), 0);
+  EXPECT_FALSE(family);
 }
 
 }  // namespace

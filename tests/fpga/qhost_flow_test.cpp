@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fpga_test_support.h"
+#include "vendor_test_support.h"
 #include "platform/process.h"
 
 using fpgatest::DataPath;
@@ -250,6 +251,139 @@ TEST_F(QhostFlow, AScriptErrorNamesTheScriptAndLine) {
   run = Qhost({"flow", Project()});
   EXPECT_EQ(run.ExitCode, 2) << run.Output;
   EXPECT_EQ(run.Output, "qhost: " + (Dir / "flow.pas").string() + ": CreateFlow gave no flow node\n");
+}
+
+}  // namespace
+
+namespace {
+
+// Each vendor's flow through qhost and the fake vendor tools: the project and its flow script from
+// tests/data/fpga/flows (copied, the project as top.qprj), the tools' scripts in the work folder.
+class QhostVendorFlow : public QhostFlow {
+ protected:
+  void Use(const std::string& Flow) {
+    fs::copy_file(DataPath("fpga/flows/" + Flow + ".pas"), Dir / (Flow + ".pas"), fs::copy_options::overwrite_existing);
+    fs::copy_file(DataPath("fpga/flows/" + Flow + ".qprj"), Dir / "top.qprj", fs::copy_options::overwrite_existing);
+    platform::SetEnvironmentValue(Environment, "XILINX", DataPath("fpga/xilinx"));
+    platform::SetEnvironmentValue(Environment, "QUARTUS_ROOTDIR", DataPath("fpga/quartus"));
+    WriteText(Dir / "registry/HKEY_LOCAL_MACHINE.ini",
+              "[Software\\Actel\\Libero]\n[Software\\Actel\\Libero\\8.5]\nDesigner Path=" + DataPath("fpga/actel") + "\n");
+  }
+  void Tool(const std::string& Name, const std::string& Text) { WriteText(Work / ("fake_script_" + Name + ".txt"), Text); }
+  std::string TopProject() const { return (Dir / "top.qprj").string(); }
+};
+
+TEST_F(QhostVendorFlow, Xilinx) {
+  Use("xilinx_fpga");
+  Tool("ngdbuild", "create top.ngd\n");
+  Tool("map", "create top_map.ncd\ncopy " + DataPath("fpga/reports/xilinx_map.mrp") + " top_map.mrp\n");
+  Tool("par", "create top.ncd\n");
+  Tool("trce", "copy " + DataPath("fpga/reports/xilinx_timing.twr") + " top.twr\n");
+  Tool("bitgen", "create top.bit\ncreate top_cclk.bit\n");
+  TRun run = Qhost({"flow", TopProject()});
+  EXPECT_EQ(run.ExitCode, 0) << run.Output;
+  // without a device the part's name is empty; the project's (empty) merged constraints go to ngdbuild, and
+  // without a synthesizer that names itself the netlist is an EDIF file
+  EXPECT_EQ(fpgatest::CallLines(Work),
+            (std::vector<std::string>{
+                "ngdbuild -intstyle silent -dd W/_ngo -uc W/top.ucf -p -nt timestamp top.edf top.ngd @W",
+                "map -intstyle silent -p -cm area -o top_map.ncd top.ngd top_map.pcf @W",
+                "par -w -intstyle silent -ol std top_map.ncd top.ncd W/top_map.pcf @W",
+                "trce -intstyle silent -v 3 top.ncd -o top.TWR W/top_map.pcf @W",
+                "bitgen -intstyle silent -w -b -g UserID:top -g StartUpClk:JTAGClk -g DONE_cycle:4 top.NCD top.bit @W",
+                "bitgen -intstyle silent -w -b -g UserID:top -g StartUpClk:cclk -g DONE_cycle:4 top.NCD top_cclk.bit @W",
+            }));
+  EXPECT_TRUE(Contains(run.Output, "Device Resources - Usage Summary\n  4-Input LUTs - Logic:   140 /  1,536    9%\n"))
+      << run.Output;
+  EXPECT_TRUE(Contains(run.Output, "  Slices:   120 /    768   15%\n  Report: " + (Work / "top_map.mrp").string() + "\n"))
+      << run.Output;
+  EXPECT_TRUE(Contains(run.Output, "Design Statistics - Timing Summary\n  clk (Constraint = 50.000 MHz): 127.190 MHz\n"))
+      << run.Output;
+  EXPECT_EQ(run.Output.substr(run.Output.size() - 16), "Flow Successful\n");
+}
+
+TEST_F(QhostVendorFlow, XilinxErrorLineMidFlowAndCtrlC) {
+  Use("xilinx_fpga");
+  Tool("ngdbuild", "create top.ngd\n");
+  Tool("map", "print ERROR:Pack:18 - The design is too large\ncreate top_map.ncd\nexit 1\n");
+  TRun run = Qhost({"flow", TopProject()});
+  EXPECT_EQ(run.ExitCode, 1) << run.Output;
+  EXPECT_TRUE(Contains(run.Output, "\nERROR:Pack:18 - The design is too large\n")) << run.Output;
+  EXPECT_FALSE(Contains(run.Output, "Starting Place and Route")) << run.Output;
+  EXPECT_EQ(run.Output.substr(run.Output.size() - 12), "Flow Failed\n");
+  EXPECT_EQ(fpgatest::CallLines(Work).size(), 2u);
+
+  // every stage again (the first run left the map's output), the map tool sleeping
+  Tool("map", "print Waiting for the stop\nsleep\n");
+  run = Qhost({"flow", TopProject(), "--all"}, "Waiting for the stop\n");
+  EXPECT_EQ(run.ExitCode, 128 + SIGINT) << run.Output;
+  EXPECT_TRUE(Contains(run.Output, "Flow Cancelled\n")) << run.Output;
+  EXPECT_FALSE(Contains(run.Output, "Starting Place and Route")) << run.Output;
+  EXPECT_EQ(ProcessesWorkingIn(Work), std::vector<std::string>{});
+}
+
+TEST_F(QhostVendorFlow, Altera) {
+  Use("altera_fpga");
+  Tool("quartus_sh", "create top.qpf_orig\n");
+  Tool("quartus_map", "create top.map.rpt\n");
+  Tool("quartus_fit", "copy " + DataPath("fpga/reports/altera.fit.rpt") + " top.fit.rpt\n");
+  Tool("quartus_tan", "copy " + DataPath("fpga/reports/altera.tan.rpt") + " top.tan.rpt\n");
+  Tool("quartus_asm", "create top.rbf\n");
+  TRun run = Qhost({"flow", TopProject()});
+  EXPECT_EQ(run.ExitCode, 0) << run.Output;
+  EXPECT_EQ(fpgatest::CallLines(Work),
+            (std::vector<std::string>{"quartus_sh -t top_create.tcl @W", "quartus_map top @W", "quartus_fit top @W",
+                                      "quartus_tan top @W", "quartus_asm top @W"}));
+  // the project script as the fake Quartus shell sourced it: no device, the project's name and user ID
+  const std::string tcl = ReadText(Work / "fake_tcl.log");
+  EXPECT_EQ(tcl.substr(0, tcl.find("set_global_assignment|-name|EDA_LMF_FILE")),
+            "project_new|top|-overwrite\nset_global_assignment|-name|FAMILY|\nset_global_assignment|-name|DEVICE|\n"
+            "set_global_assignment|-name|TOP_LEVEL_ENTITY|top\n"
+            "set_global_assignment|-name|EDA_DESIGN_ENTRY_SYNTHESIS_TOOL|Custom\n"
+            "set_global_assignment|-name|EDIF_FILE|top.edf\n");
+  EXPECT_TRUE(Contains(run.Output, "Device Resources - Usage Summary\n  Total logic elements  :   1,234 /   5,980 (21%)\n"))
+      << run.Output;
+  EXPECT_TRUE(Contains(run.Output, "  clk (Constraint = None): 120.02 MHz\n")) << run.Output;
+  EXPECT_EQ(run.Output.substr(run.Output.size() - 16), "Flow Successful\n");
+}
+
+TEST_F(QhostVendorFlow, Actel) {
+  Use("actel_fpga");
+  Tool("designer", "create top.ADB\ncopy " + DataPath("fpga/reports/actel_compile.map.rpt") +
+                       " top.MAP.RPT\ncreate top.FIT.RPT\ncopy " + DataPath("fpga/reports/actel_pa.timing.rpt") +
+                       " top.timing.RPT\ncopy " + DataPath("fpga/actel_top.stp") + " top.STP\n");
+  Tool("datgen", "create top.dat\n");
+  TRun run = Qhost({"flow", TopProject()});
+  EXPECT_EQ(run.ExitCode, 0) << run.Output;
+  std::vector<std::string> calls(5, "designer SCRIPT:top_create_design.tcl @W");
+  calls.push_back("datgen top.STP @W");
+  EXPECT_EQ(fpgatest::CallLines(Work), calls);
+  EXPECT_TRUE(Contains(run.Output, "Device Resources - Usage Summary\n  CORE:   120 /  13824   (0.87%)\n")) << run.Output;
+  // without a device the family is "PA": the timing report's "PA" form
+  EXPECT_TRUE(Contains(run.Output, "  clk (Constraint = 40 MHz): 45.2 MHz\n")) << run.Output;
+  EXPECT_TRUE(fs::exists(Work / "top_create_stapl.out"));
+  EXPECT_EQ(run.Output.substr(run.Output.size() - 16), "Flow Successful\n");
+}
+
+}  // namespace
+
+namespace {
+
+// With Quartus as the project's synthesizer (the stand-in synthesizer answers what [Flow] says), the
+// project and the map output are Quartus's own: the first two stages only find them, the others run.
+TEST_F(QhostVendorFlow, AlteraWithQuartusSynthesis) {
+  Use("altera_fpga");
+  WriteText(Dir / "top.qprj", ReadText(Dir / "top.qprj") + "Synthesizer=Altera Quartus II\n");
+  for (const char* made : {"top.qpf", "top.qpf_orig", "top.MAP.RPT"}) WriteText(Work / made, "");
+  Tool("quartus_fit", "create top.fit.rpt\n");
+  Tool("quartus_tan", "create top.tan.rpt\n");
+  Tool("quartus_asm", "create top.rbf\n");
+  TRun run = Qhost({"flow", TopProject(), "--all"});
+  EXPECT_EQ(run.ExitCode, 0) << run.Output;
+  EXPECT_TRUE(Contains(run.Output, "Skipping Translate Design phase.\n")) << run.Output;
+  EXPECT_TRUE(Contains(run.Output, "Skipping Map Design phase.\n")) << run.Output;
+  EXPECT_EQ(fpgatest::CallLines(Work),
+            (std::vector<std::string>{"quartus_fit top @W", "quartus_tan top @W", "quartus_asm top @W"}));
 }
 
 }  // namespace

@@ -127,6 +127,7 @@ TEST(ProjectFile, MalformedFilesNameFileAndLine) {
       {"[Project]\n[Flow]\nDevice=X\n[Flow]\n", "p.qprj:4: second [Flow] section"},
       {"[Project]\n[Flow]\ndevice=X\n", "p.qprj:3: unknown key \"device\" in [Flow]"},
       {"[Project]\n[Flow]\nScript=a\nScript=b\n", "p.qprj:4: second \"Script\" in [Flow]"},
+      {"[Project]\n[Flow]\nSynthesizer=a\nSynthesizer=b\n", "p.qprj:4: second \"Synthesizer\" in [Flow]"},
   };
   for (const auto& c : cases) EXPECT_EQ(ErrorOf(c.Text), c.Error) << c.Text;
 }
@@ -195,6 +196,12 @@ TEST(ProjectFile, FlowSection) {
   TProjectFile back = LoadProjectFile(file);
   EXPECT_EQ(back.Flow.Device, "XC3S400");
   EXPECT_EQ(back.Flow.Script, "flow\\x.pas");
+  // what the stand-in synthesizer answers, written only when set
+  back.Flow.Synthesizer = "XST Synthesizer";
+  back.Flow.Extension = "ngc";
+  SaveProjectFile(back, file);
+  EXPECT_EQ(LoadProjectFile(file).Flow.Synthesizer, "XST Synthesizer");
+  EXPECT_EQ(LoadProjectFile(file).Flow.Extension, "ngc");
 
   // An option section may not take the reserved name.
   TProjectFile clash;

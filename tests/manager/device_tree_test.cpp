@@ -112,6 +112,10 @@ TEST(DeviceCatalogue, RefusesWithFileAndLine) {
       {"[Group G]\nDevices=a\n\n[Group G]", "f.ini:4: section [Group G] given twice"},
       {"[Device A]\nInformation=maybe", "f.ini:2: Information must be yes or no, not 'maybe'"},
       {"[Category PROC]\njunk", "f.ini:2: neither a section nor a key: junk"},
+      {"[Family Cyclone]\nColour=red", "f.ini:2: unknown key Colour"},
+      {"[Family Cyclone]\nND_ActiveDisengage=yes", "f.ini:2: ND_ActiveDisengage must be True or False, not 'yes'"},
+      {"[Family Cyclone]\nND_ProgramBitsToIgnore=-1", "f.ini:2: ND_ProgramBitsToIgnore must be a count, not '-1'"},
+      {"[Family Cyclone]\n[Family CYCLONE]", "f.ini:2: section [Family CYCLONE] given twice"},
   };
   for (const auto& c : cases) {
     host::TDeviceCatalogue catalogue;

@@ -7,11 +7,14 @@
 #include "bindings/table.h"
 #include "classlib/interfaces.h"
 #include "classlib/string_list.h"
+#include "fpga/actel_fpga.h"
+#include "fpga/altera_fpga.h"
 #include "fpga/debugger.h"
 #include "fpga/device_pin.h"
 #include "fpga/flash_writer.h"
 #include "fpga/tool_detection.h"
 #include "fpga/vendor_process.h"
+#include "fpga/xilinx_fpga.h"
 #include "fpga/xilinx_jtag.h"
 #include "script/registry.h"
 #include "script/type_info.h"
@@ -83,6 +86,7 @@ void RegisterTables() {
 #include "bindings/fpga/rt_debugger.def"
 #include "bindings/fpga/rt_abstract_fpga.def"
 #include "bindings/fpga/rt_xilinx_jtag.def"
+#include "bindings/fpga/rt_vendor_flows.def"
 }
 
 // An interface that extends another: its entry names the parent, so that an object implementing only the

@@ -230,6 +230,17 @@ class TWorkbench final : public rtl::IOrlixWorkbench {
   HRESULT ProcessFlowRunner(IPtr<rtl::IProcessFlowRunner>& Result) override { return Result = nullptr, S_OK; }
 };
 
+class TSynthesizer final : public rtl::IVHDLSynthesizer {
+  using FirstIntf = rtl::IVHDLSynthesizer;
+
+ public:
+  FAKE_IUNKNOWN(ANSWERS(IVHDLSynthesizer))
+  HRESULT VHDL_GetCurrentSynthesizer(rtl::IProject*, std::string& Result) override { return Result.clear(), S_OK; }
+  HRESULT VHDL_GetOutputFileExtension(rtl::IProject*, const std::string&, std::string& Result) override {
+    return Result.clear(), S_OK;
+  }
+};
+
 template <class I>
 class TEmpty final : public I {
   using FirstIntf = I;
@@ -369,7 +380,7 @@ FIXTURE_EXPORT HRESULT GetOrlixWorkspace(rtl::IOrlixWorkbench** Result) {
 }
 FIXTURE_EXPORT HRESULT GetWisterbySynthesizer(rtl::IVHDLSynthesizer** Result) {
   static_assert(std::is_same_v<decltype(GetWisterbySynthesizer), rtl::TGetWisterbySynthesizerExport>);
-  return Getter<rtl::IVHDLSynthesizer>("GetWisterbySynthesizer", Result, [] { return new TEmpty<rtl::IVHDLSynthesizer>; });
+  return Getter<rtl::IVHDLSynthesizer>("GetWisterbySynthesizer", Result, [] { return new TSynthesizer; });
 }
 FIXTURE_EXPORT HRESULT GetWisterbyPreferences(rtl::IVHDLPreferences** Result) {
   static_assert(std::is_same_v<decltype(GetWisterbyPreferences), rtl::TGetWisterbyPreferencesExport>);

@@ -1,0 +1,5 @@
+// The altera FPGA flow of the project's device, as the host's flow workbench builds it.
+function CreateFlow(Driver);
+begin
+  Result := TProcessFlow_AlteraFPGA.Create(Driver);
+end;

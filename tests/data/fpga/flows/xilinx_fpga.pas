@@ -1,0 +1,5 @@
+// The xilinx FPGA flow of the project's device, as the host's flow workbench builds it.
+function CreateFlow(Driver);
+begin
+  Result := TProcessFlow_XilinxFPGA.Create(Driver);
+end;
