@@ -483,6 +483,7 @@ class TModelDeviceLink final : public classlib::TInterfacedObject, public IDevic
   HRESULT GetOrlixDevice(IPtr<IOrlixDevice>& Result) override { return Result = FDevice, S_OK; }
   HRESULT GetProject(IPtr<IProject>& Result) override { return Result = FProject, S_OK; }
   HRESULT GetConfiguration(std::string& Result) override { return Text({}, Result); }
+  HRESULT GetOrlixCore(IPtr<IOrlixCore>& Result) override { return Result = nullptr, S_OK; }
 
  private:
   IPtr<IOrlixDevice> FDevice;

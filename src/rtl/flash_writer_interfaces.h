@@ -1,7 +1,6 @@
 #pragma once
-// The host's device link and the flash-writer interfaces of its processor drivers. The module calls only
-// some operations of the writer; the others keep their places, under names of our own, as the drivers
-// define them. The interface table is flash_writer_interfaces.def.
+// The flash-writer interfaces of the host's processor drivers. The module calls only some operations of
+// the writer; the others keep their places, under names of our own, as the drivers define them. The interface table is flash_writer_interfaces.def.
 
 #include <cstdint>
 #include <string>
@@ -22,11 +21,6 @@ struct TFlashRegion {
 }  // namespace rtl
 
 // clang-format off
-#define QL_IDeviceLink_METHODS(M) \
-  M(GetOrlixDevice, (IPtr<IOrlixDevice>& Result)) \
-  M(GetProject, (IPtr<IProject>& Result)) \
-  M(GetConfiguration, (std::string& Result))
-
 // Values hold one byte each; an index past the last value reads 0.
 #define QL_IDataChunkImage_METHODS(M) \
   M(GetAddress, (uint32_t& Address)) \

@@ -105,6 +105,7 @@ class TLink : public classlib::TInterfacedObject, public rtl::IDeviceLink {
   HRESULT GetOrlixDevice(IPtr<rtl::IOrlixDevice>& R) override { return R = Device, S_OK; }
   HRESULT GetProject(IPtr<rtl::IProject>& R) override { return R = Project, S_OK; }
   HRESULT GetConfiguration(std::string& R) override { return R.clear(), S_OK; }
+  HRESULT GetOrlixCore(IPtr<rtl::IOrlixCore>& R) override { return R = nullptr, S_OK; }
   IPtr<rtl::IOrlixDevice> Device;
   IPtr<rtl::IProject> Project;
 };
