@@ -1,14 +1,22 @@
 #include "fpga/xilinx_jtag.h"
 
+#include <stdlib.h>
+
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
 
 #include "classlib/file_sysutils.h"
+#include "classlib/string_list.h"
 #include "classlib/sysutils.h"
 #include "fpga/in_system_flash.h"
 #include "fpga/serial_vector_processor.h"
 #include "fpga/tool_detection.h"
+#include "fpga/vendor_process.h"
+#include "fpga/xilinx_fpga.h"
+#include "rtl/file_utils.h"
+#include "rtl/folders.h"
 #include "rtl/message_dialogs.h"
 #include "rtl/progress.h"
 
@@ -382,6 +390,103 @@ int32_t XilinxFPGA_ProgramFlash(IOrlixDriver* Driver, const std::string& Filenam
   TInSystemFlashController controller(Driver);
   controller.ProgramFile(Filename, 0);
   return 0;
+}
+
+}  // namespace fpga
+
+namespace fpga {
+
+namespace {
+
+std::string DriverText(IOrlixDriver* Driver, classlib::HRESULT (rtl::IDeviceInformation::*Getter)(std::string&)) {
+  std::string text;
+  OleCheck((Driver->*Getter)(text));
+  return text;
+}
+
+// Loads and plays a serial-vector file on the driver's device; the answer is the file's size, 0 when the
+// load or the play fails (the play with the box).
+int32_t PlayPromFile(IOrlixDriver* Driver, IJTagChannel* Channel, int32_t Index, const std::string& FileName,
+                     const std::string& Failure) {
+  // The tools write their files in lower case.
+  std::string file = FindFileIgnoringCase(FileName);
+  if (file.empty()) file = FileName;
+  classlib::TStringList records;
+  if (!LoadSerialVectorFile(file, records, true)) return 0;
+  if (PlaySerialVectorRecords(records, Channel, Index, 2, true) > 0)
+    return static_cast<int32_t>(rtl::GetFileSizeByName(file));
+  rtl::ShowError(Failure + "Device: " + DriverText(Driver, &rtl::IDeviceInformation::GetDeviceName));
+  return 0;
+}
+
+}  // namespace
+
+std::string ConvertMcsToSVF(IOrlixDriver* Driver, const std::string& McsFilename) {
+  IPtr<TFlowStage_Xilinx_McsToSVF> stage = TFlowStage_Xilinx_McsToSVF::CreateWithOptions(Driver);
+  OleCheck(stage->SetBasePath(McsFilename));
+  rtl::TFlowRunResult result = rtl::eFlowRun_DidNotRun;
+  OleCheck(stage->Run(nullptr, result));
+  return result == rtl::eFlowRun_Success ? classlib::ChangeFileExt(McsFilename, ".SVF") : std::string();
+}
+
+std::string GenerateXilinxPromEraseSVF(IOrlixDriver* Driver) {
+  // A folder of its own (0700): a shared temporary folder would let anybody plant or read the file.
+  std::string folder = rtl::SpecialFolder_TemporarySlash() + "QuillmarkErase-XXXXXX";
+  if (!mkdtemp(folder.data())) return {};
+  std::string path = folder + "/EraseXilinxProm.txt";
+  IPtr<TFlowStage_Xilinx_MakeEraseSVF> stage = TFlowStage_Xilinx_MakeEraseSVF::CreateWithOptions(Driver);
+  OleCheck(stage->SetBasePath(path));
+  rtl::TFlowRunResult result = rtl::eFlowRun_DidNotRun;
+  OleCheck(stage->Run(nullptr, result));
+  if (result == rtl::eFlowRun_Success) return classlib::ChangeFileExt(path, ".SVF");
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
+  return {};
+}
+
+int32_t XilinxSerialPROM_ProgramDevice(IOrlixDriver* Driver, const std::string& Filename) {
+  IPtr<IJTagChannel> channel = GetJTagChannelForDriver(Driver);
+  if (!channel) return 0;
+  int32_t index = GetJTagIndexForDriver(Driver);
+  if (index < 0) {
+    rtl::ShowError("JTAG Device Index Out of Range");
+    return 0;
+  }
+  std::string file = Filename;
+  if (classlib::SameText(classlib::ExtractFileExt(Filename), ".MCS")) {
+    file = ConvertMcsToSVF(Driver, Filename);
+    if (file.empty()) {
+      rtl::ShowError("Failed To Generate Serial Vector File For\r\r" + classlib::ExtractFileName(Filename));
+      return 0;
+    }
+  }
+  return PlayPromFile(Driver, channel.Get(), index, file,
+                      "Device Programming Error\r\rProblem Detected While Programming\r");
+}
+
+int32_t XilinxSerialPROM_EraseDevice(IOrlixDriver* Driver) {
+  IPtr<IJTagChannel> channel = GetJTagChannelForDriver(Driver);
+  if (!channel) return 0;
+  int32_t index = GetJTagIndexForDriver(Driver);
+  if (index < 0) {
+    rtl::ShowError("JTAG Device Index Out of Range");
+    return 0;
+  }
+  std::string file = GenerateXilinxPromEraseSVF(Driver);
+  if (file.empty()) {
+    rtl::ShowError("Failed To Generate Serial Vector File For\r\r");
+    return 0;
+  }
+  // The vectors' folder goes with the play, whatever its outcome.
+  struct TRemove {
+    std::string Folder;
+    ~TRemove() {
+      std::error_code ignored;
+      std::filesystem::remove_all(Folder, ignored);
+    }
+  } remove{classlib::ExtractFileDir(file)};
+  return PlayPromFile(Driver, channel.Get(), index, file,
+                      "Error While Erasing Device \r\rProblem Detected While Erasing \r");
 }
 
 }  // namespace fpga

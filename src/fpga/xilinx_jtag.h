@@ -49,6 +49,15 @@ uint32_t XilinxFPGA_ReadUserCode(IOrlixDriver* Driver, uint32_t JTAG_UserCode);
 int32_t XilinxFPGA_ProgramDevice(IOrlixDriver* Driver, const std::string& Filename, uint32_t JTAG_Cfg_In,
                                  uint32_t JTAG_Cfg_Out, uint32_t JTAG_JStart);
 
+// Serial PROMs: an MCS file is turned into a serial-vector file first; the answer is the played file's size,
+// 0 with an error box when anything fails.
+int32_t XilinxSerialPROM_ProgramDevice(IOrlixDriver* Driver, const std::string& Filename);
+int32_t XilinxSerialPROM_EraseDevice(IOrlixDriver* Driver);
+// McsFilename with the extension ".SVF" when the conversion stage succeeds, else empty.
+std::string ConvertMcsToSVF(IOrlixDriver* Driver, const std::string& McsFilename);
+// The erase vectors in a private temporary folder of their own (the caller removes it); empty on failure.
+std::string GenerateXilinxPromEraseSVF(IOrlixDriver* Driver);
+
 // Inside a scan.
 void WriteConfigHeader(IOrlixDriver* Driver, int Index);
 void WriteConfigCommand(IOrlixDriver* Driver, int Index);
