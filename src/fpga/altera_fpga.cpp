@@ -3,10 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <fstream>
 #include <iterator>
-#include <thread>
 
 #include "classlib/file_sysutils.h"
 #include "classlib/sysutils.h"
@@ -209,7 +207,7 @@ void SetAlteraWaiter(TAlteraWaiter Waiter) { gWaiter = std::move(Waiter); }
 
 void WaitMilliseconds(int32_t Milliseconds) {
   if (gWaiter) return gWaiter(Milliseconds);
-  std::this_thread::sleep_for(std::chrono::milliseconds(Milliseconds));
+  JTagWaitMilliseconds(Milliseconds);  // the JTAG routines' common wait hook, or a sleep
 }
 
 uint32_t CycloneStratix_ReadUserCode(IJTagChannel* JtagChannel, int32_t JTagIndex) {

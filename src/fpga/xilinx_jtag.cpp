@@ -261,7 +261,6 @@ void StartUpDevice(IOrlixDriver* Driver, uint32_t Instruction) {
   }
 }
 
-void WaitMilliseconds(int32_t N) { JTagWaitMilliseconds(N); }
 
 bool XilinxFPGA_ResetDevice(IOrlixDriver* Driver, uint32_t JTAG_Cfg_In, uint32_t /*JTAG_Cfg_Out*/,
                             uint32_t JTAG_JStart) {

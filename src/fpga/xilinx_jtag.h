@@ -65,6 +65,7 @@ void WriteConfigOptions(IOrlixDriver* Driver, uint32_t Value);
 void ShiftZeroWord(IOrlixDriver* Driver);
 // From RUN-TEST/IDLE: loads the start-up instruction and gives the start-up clocks the family needs.
 void StartUpDevice(IOrlixDriver* Driver, uint32_t Instruction);
+// Defined with the Altera routines: a recorded waiter if one is set, else the common wait hook.
 void WaitMilliseconds(int32_t N);
 
 }  // namespace fpga
