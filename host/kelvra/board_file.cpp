@@ -10,7 +10,11 @@
 #include <set>
 #include <sstream>
 
+#include "host/kelvra/pcb_exports.h"
+
 namespace kelvra {
+
+using design::TPolySegment;
 
 QL_DEFINE_CLASS(EBoardFileError, Exception)
 
@@ -67,11 +71,108 @@ struct TKey {
 };
 
 struct TSection {
-  enum { kBoard, kLayer, kPair, kObject } Type;
+  enum { kBoard, kLayer, kPair, kLayerPair, kObject } Type;
   int64_t Number = 0;
   int Line = 0;
   std::map<std::string, TKey> Keys;
 };
+
+// A field's value in the form the exported family keeps it, checked against the field's type.
+std::string FieldValue(const std::string& Type, const TKey& K, const std::string& FileName) {
+  auto integer = [&](int64_t Min, int64_t Max, const char* What) {
+    auto v = ToInteger(K.Value, Min, Max);
+    if (!v) Malformed(FileName, K.Line, "\"" + K.Value + "\" is no " + What);
+    return std::to_string(*v);
+  };
+  if (Type == "PB") return integer(0, 255, "byte");
+  if (Type == "PW") return integer(0, 65535, "16-bit value");
+  if (Type == "PI") return integer(INT32_MIN, INT32_MAX, "32-bit integer");
+  if (Type == "PU") return integer(0, UINT32_MAX, "32-bit value");
+  if (Type == "PL") return integer(0, UINT32_MAX, "layer number");
+  if (Type == "PD") {
+    auto v = ToReal(K.Value);
+    if (!v) Malformed(FileName, K.Line, "\"" + K.Value + "\" is no number");
+    return RealText(*v);
+  }
+  size_t capacity = Type == "Data" ? 4096 : Type == "PR27" ? 27 : 255;
+  if (Type.rfind("PS", 0) == 0) capacity = static_cast<size_t>(std::atoi(Type.c_str() + 2));
+  if (K.Value.size() > capacity)
+    Malformed(FileName, K.Line, "text of more than " + std::to_string(capacity) + " bytes");
+  return K.Value;
+}
+
+// Stores the keys of a section that name fields of Allowed (an indexed one as "Name[N]", N from 0 to 255).
+void StoreFields(const std::map<std::string, std::string>& Allowed, const std::map<std::string, TKey>& Keys,
+                 TFields& Fields, const std::string& FileName) {
+  for (const auto& [key, value] : Keys) {
+    std::string name = key, type;
+    if (auto it = Allowed.find(key); it != Allowed.end()) {
+      type = it->second;
+    } else {
+      const size_t open = key.find('[');
+      auto indexed = open == std::string::npos ? Allowed.end() : Allowed.find(key.substr(0, open) + "[]");
+      if (indexed == Allowed.end() || key.back() != ']' || (key[open + 1] == '0' && key.size() != open + 3) ||
+          !ToInteger(key.substr(open + 1, key.size() - open - 2), 0, 255))
+        Malformed(FileName, value.Line, "unknown key \"" + key + "\"");
+      type = indexed->second;
+    }
+    Fields[name] = FieldValue(type, value, FileName);
+  }
+}
+
+// Keys of a section without the ones handled apart.
+std::map<std::string, TKey> Without(const std::map<std::string, TKey>& Keys, std::initializer_list<const char*> Names) {
+  std::map<std::string, TKey> rest = Keys;
+  for (const char* n : Names) rest.erase(n);
+  return rest;
+}
+
+// "Line,vx,vy,cx,cy,Radius,Angle1,Angle2" or the same with "Arc".
+TPolySegment SegmentValue(const TKey& K, const std::string& FileName) {
+  std::vector<std::string> parts;
+  std::stringstream in(K.Value);
+  for (std::string part; std::getline(in, part, ',');) parts.push_back(Trim(part));
+  TPolySegment s;
+  if (parts.size() != 8 || (parts[0] != "Line" && parts[0] != "Arc"))
+    Malformed(FileName, K.Line, "a segment is Line or Arc and seven numbers, separated by commas");
+  s.Kind = parts[0] == "Arc" ? design::ePolySegmentArc : design::ePolySegmentLine;
+  int32_t* ints[5] = {&s.vx, &s.vy, &s.cx, &s.cy, &s.Radius};
+  for (int i = 0; i < 5; ++i) {
+    auto v = ToInteger(parts[static_cast<size_t>(i + 1)], INT32_MIN, INT32_MAX);
+    if (!v) Malformed(FileName, K.Line, "\"" + parts[static_cast<size_t>(i + 1)] + "\" is no 32-bit integer");
+    *ints[i] = static_cast<int32_t>(*v);
+  }
+  for (int i = 0; i < 2; ++i) {
+    auto v = ToReal(parts[static_cast<size_t>(i + 6)]);
+    if (!v) Malformed(FileName, K.Line, "\"" + parts[static_cast<size_t>(i + 6)] + "\" is no number");
+    (i == 0 ? s.Angle1 : s.Angle2) = *v;
+  }
+  return s;
+}
+
+// Takes the numbered keys Prefix1, Prefix2, ... out of a section's keys, in order, without gaps.
+std::vector<TKey> Numbered(std::map<std::string, TKey>& Keys, const std::string& Prefix, const std::string& FileName) {
+  std::map<int64_t, TKey> found;
+  for (auto it = Keys.begin(); it != Keys.end();) {
+    const std::string& key = it->first;
+    std::optional<int64_t> n;
+    if (key.rfind(Prefix, 0) == 0 && key.size() > Prefix.size() && key[Prefix.size()] != '0')
+      n = ToInteger(key.substr(Prefix.size()), 1, 999999);
+    if (!n) {
+      ++it;
+      continue;
+    }
+    found[*n] = it->second;
+    it = Keys.erase(it);
+  }
+  std::vector<TKey> result;
+  for (const auto& [n, key] : found) {
+    if (n != static_cast<int64_t>(result.size()) + 1)
+      Malformed(FileName, key.Line, Prefix + std::to_string(n) + " follows no " + Prefix + std::to_string(n - 1));
+    result.push_back(key);
+  }
+  return result;
+}
 
 }  // namespace
 
@@ -98,6 +199,7 @@ IPtr<TBoard> ParseBoardFile(const std::string& Text, const std::string& FileName
         const std::string type = name.substr(0, space);
         if (type == "Layer") section.Type = TSection::kLayer;
         else if (type == "Pair") section.Type = TSection::kPair;
+        else if (type == "LayerPair") section.Type = TSection::kLayerPair;
         else if (type == "Object") section.Type = TSection::kObject;
         else Malformed(FileName, number, "unknown section [" + name + "]");
         auto n = space == std::string::npos ? std::nullopt
@@ -122,7 +224,8 @@ IPtr<TBoard> ParseBoardFile(const std::string& Text, const std::string& FileName
   std::map<int64_t, TV7_Layer> electrical;
   std::vector<TV7_Layer> mechanical;
   std::set<uint32_t> layers;
-  std::vector<const TSection*> pairs, objects;
+  std::vector<const TSection*> pairs, layerPairs, objects;
+  std::vector<std::pair<const TSection*, TV7_Layer>> layerSections;
 
   auto refuseOthers = [&](const TSection& S, std::initializer_list<const char*> Allowed) {
     for (const auto& [key, value] : S.Keys) {
@@ -145,11 +248,9 @@ IPtr<TBoard> ParseBoardFile(const std::string& Text, const std::string& FileName
   for (const TSection& s : sections) {
     switch (s.Type) {
       case TSection::kBoard:
-        refuseOthers(s, {"FileName"});
-        if (auto it = s.Keys.find("FileName"); it != s.Keys.end()) boardName = it->second.Value;
+        if (auto it = s.Keys.find("BoardText"); it != s.Keys.end()) boardName = it->second.Value;
         break;
       case TSection::kLayer: {
-        refuseOthers(s, {"V7_LayerID", "Kind"});
         const TKey& id = required(s, "V7_LayerID");
         const TKey& kind = required(s, "Kind");
         const TV7_Layer layer = layerValue(id);
@@ -157,9 +258,14 @@ IPtr<TBoard> ParseBoardFile(const std::string& Text, const std::string& FileName
         if (kind.Value == "Electrical") electrical[s.Number] = layer;
         else if (kind.Value == "Mechanical") mechanical.push_back(layer);
         else Malformed(FileName, kind.Line, "layer kind \"" + kind.Value + "\" is neither Electrical nor Mechanical");
+        layerSections.emplace_back(&s, layer);
         break;
       }
       case TSection::kPair: refuseOthers(s, {"Layer1", "Layer2"}); pairs.push_back(&s); break;
+      case TSection::kLayerPair:
+        refuseOthers(s, {"LayerA", "LayerB", "PairByte1", "PairByte2"});
+        layerPairs.push_back(&s);
+        break;
       case TSection::kObject: objects.push_back(&s); break;
     }
   }
@@ -167,6 +273,29 @@ IPtr<TBoard> ParseBoardFile(const std::string& Text, const std::string& FileName
   auto board = classlib::MakeInterfaced<TBoard>(boardName);
   for (const auto& [n, layer] : electrical) board->ElectricalStack.push_back(layer);
   board->MechanicalLayers = mechanical;
+  for (const TSection& s : sections)
+    if (s.Type == TSection::kBoard) StoreFields(FieldsOfKind(cBoardKind), Without(s.Keys, {"BoardText"}), board->Fields, FileName);
+  for (const auto& [s, layer] : layerSections) {
+    auto fields = Without(s->Keys, {"V7_LayerID", "Kind"});
+    if (fields.empty()) continue;
+    if (!design::IsValidV6Layer(layer))
+      Malformed(FileName, fields.begin()->second.Line, "layer " + s->Keys.at("V7_LayerID").Value + " has no legacy number to keep fields under");
+    StoreFields(FieldsOfKind(cLayerKind), fields, board->LayerFields[design::ToV6Layer(layer)], FileName);
+  }
+  std::map<int64_t, const TSection*> pairsInOrder;
+  for (const TSection* s : layerPairs) pairsInOrder[s->Number] = s;
+  for (const auto& [n, s] : pairsInOrder) {
+    TFields pair;
+    for (const char* end : {"LayerA", "LayerB"}) {
+      const TKey& k = required(*s, end);
+      const TV7_Layer l = layerValue(k);
+      if (std::find(board->ElectricalStack.begin(), board->ElectricalStack.end(), l) == board->ElectricalStack.end())
+        Malformed(FileName, k.Line, "layer " + k.Value + " is no electrical layer of the board");
+      pair[end] = std::to_string(l.ID);
+    }
+    StoreFields({{"PairByte1", "PB"}, {"PairByte2", "PB"}}, Without(s->Keys, {"LayerA", "LayerB"}), pair, FileName);
+    board->LayerPairs.push_back(std::move(pair));
+  }
 
   std::set<uint32_t> paired;
   for (const TSection* s : pairs) {
@@ -187,29 +316,38 @@ IPtr<TBoard> ParseBoardFile(const std::string& Text, const std::string& FileName
     auto kind = KindByName(kindKey.Value);
     if (!kind) Malformed(FileName, kindKey.Line, "unknown object kind \"" + kindKey.Value + "\"");
     const auto handle = static_cast<uintptr_t>(s->Number);
+    if (handle > INT32_MAX) Malformed(FileName, s->Line, "an object handle is at most 2147483647");
+    auto keys = Without(s->Keys, {"Kind"});
+    IPtr<TPrimitive> object;
     if (*kind == rtl::eTextObject || *kind == rtl::eFillObject) {
-      refuseOthers(*s, {"Kind", "X1", "Y1", "X2", "Y2", "Rotation"});
-      int32_t corner[4] = {0, 0, 0, 0};
-      const char* names[4] = {"X1", "Y1", "X2", "Y2"};
-      for (int i = 0; i < 4; ++i) {
-        auto it = s->Keys.find(names[i]);
-        if (it == s->Keys.end()) continue;
-        auto v = ToInteger(it->second.Value, INT32_MIN, INT32_MAX);
-        if (!v) Malformed(FileName, it->second.Line, "\"" + it->second.Value + "\" is no 32-bit integer");
-        corner[i] = static_cast<int32_t>(*v);
+      // X1 and Y1 are the corner that the family calls X and Y.
+      for (const char* alias : {"X1", "Y1"}) {
+        auto it = keys.find(alias);
+        if (it == keys.end()) continue;
+        const std::string field(1, alias[0]);
+        if (keys.count(field)) Malformed(FileName, it->second.Line, std::string(alias) + " and " + field + " are one field");
+        keys.emplace(field, it->second);
+        keys.erase(it);
       }
-      double rotation = 0;
-      if (auto it = s->Keys.find("Rotation"); it != s->Keys.end()) {
-        auto v = ToReal(it->second.Value);
-        if (!v) Malformed(FileName, it->second.Line, "\"" + it->second.Value + "\" is no number");
-        rotation = *v;
-      }
-      board->AddRectangle(*kind, corner[0], corner[1], corner[2], corner[3], rotation, handle);
+      object = IPtr<TPrimitive>(board->AddRectangle(*kind, 0, 0, 0, 0, 0, handle).Get());
+      object->Fields.clear();
+    } else if (*kind == rtl::eEmbeddedBoardObject) {
+      object = IPtr<TPrimitive>(board->AddEmbeddedBoard(handle).Get());
     } else {
-      refuseOthers(*s, {"Kind"});
-      if (*kind == rtl::eEmbeddedBoardObject) board->AddEmbeddedBoard(handle);
-      else board->AddObject(*kind, handle);
+      object = board->AddObject(*kind, handle);
     }
+    if (*kind == rtl::ePolyObject || *kind == rtl::eSplitPlaneObject || *kind == rtl::eBoardOutlineObject) {
+      for (const TKey& k : Numbered(keys, "Segment", FileName)) {
+        if (object->Segments.size() == static_cast<size_t>(design::cPolySegmentCount))
+          Malformed(FileName, k.Line, "a polygon has at most " + std::to_string(design::cPolySegmentCount) + " segments");
+        object->Segments.push_back(SegmentValue(k, FileName));
+      }
+    }
+    if (*kind == rtl::eClassObject)
+      for (const TKey& k : Numbered(keys, "Member", FileName)) object->Members.push_back(k.Value);
+    auto allowed = FieldsOfKind(static_cast<int32_t>(*kind));
+    if (*kind == rtl::eTextObject) allowed.insert({{"X2", "PI"}, {"Y2", "PI"}});  // the text's far corner
+    StoreFields(allowed, keys, object->Fields, FileName);
   }
   return board;
 }

@@ -1,6 +1,7 @@
 #include "host/kelvra/kelvra.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "classlib/sysutils.h"
 
@@ -129,6 +130,17 @@ HRESULT TWideStrings::SetIgnoreDuplicates(bool Value) {
   return S_OK;
 }
 
+HRESULT TRectPrimitive::Answer(const char* Field, int32_t& Result) {
+  auto it = Fields.find(Field);
+  Result = it == Fields.end() ? 0 : static_cast<int32_t>(std::strtoll(it->second.c_str(), nullptr, 10));
+  return S_OK;
+}
+HRESULT TRectPrimitive::GetState_Rotation(double& Result) {
+  auto it = Fields.find("Rotation");
+  Result = it == Fields.end() ? 0 : std::strtod(it->second.c_str(), nullptr);
+  return S_OK;
+}
+
 HRESULT TPrimitive::GetState_ObjectId(rtl::TObjectId& Result) {
   Result = FKind;
   return S_OK;
@@ -198,11 +210,11 @@ IPtr<TRectPrimitive> TBoard::AddRectangle(rtl::TObjectId Kind, int32_t X1, int32
                                           double Rotation, uintptr_t Handle) {
   const uintptr_t handle = TakeHandle(Handle);
   auto object = MakeInterfaced<TRectPrimitive>(Kind, handle);
-  object->X1 = X1;
-  object->Y1 = Y1;
-  object->X2 = X2;
-  object->Y2 = Y2;
-  object->Rotation = Rotation;
+  object->Fields["X"] = std::to_string(X1);
+  object->Fields["Y"] = std::to_string(Y1);
+  object->Fields["X2"] = std::to_string(X2);
+  object->Fields["Y2"] = std::to_string(Y2);
+  object->Fields["Rotation"] = RealText(Rotation);
   FObjects[handle] = IPtr<TPrimitive>(object.Get());
   return object;
 }
@@ -244,7 +256,7 @@ HRESULT TServer::LookupObject(uintptr_t AHandle, const classlib::TGUID& AIID, IP
   AObject = nullptr;
   Found = false;
   classlib::IInterface* object = nullptr;
-  if (AHandle == TBoard::cHandle)
+  if (AHandle == FBoard->Handle)
     object = static_cast<design::IPCB_Board*>(FBoard.Get());
   else if (IPtr<TPrimitive> primitive = FBoard->ObjectByHandle(AHandle))
     object = static_cast<rtl::IPCB_Primitive*>(primitive.Get());

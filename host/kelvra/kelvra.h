@@ -3,10 +3,13 @@
 // from top to bottom, its mechanical layers with their pairs, its objects by handle), and the
 // autorouter-interface module "Routhaven", which offers its design file once started.
 
+#include <charconv>
 #include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "design/pcb_api.h"
 #include "design/pcb_interfaces.h"
 #include "design/pcb_server.h"
 #include "host/stub/client.h"
@@ -17,38 +20,46 @@ using classlib::HRESULT;
 using classlib::IPtr;
 using design::TV7_Layer;
 
+// A real as the shortest text that reads back to it.
+inline std::string RealText(double V) {
+  char buffer[32];
+  auto r = std::to_chars(buffer, buffer + sizeof buffer, V);
+  return std::string(buffer, r.ptr);
+}
+
+// The values that the exported family exchanges, by argument name ("XSize[3]" for an indexed one), as text.
+using TFields = std::map<std::string, std::string>;
+
 class TPrimitive : public classlib::TInterfacedObject, public rtl::IPCB_Primitive {
   QL_IMPLEMENT_IINTERFACE(classlib::TInterfacedObject, rtl::IPCB_Primitive)
  public:
   TPrimitive(rtl::TObjectId Kind, uintptr_t Handle) : FKind(Kind), FHandle(Handle) {}
   HRESULT GetState_ObjectId(rtl::TObjectId& Result) override;
   HRESULT GetState_Handle(uintptr_t& Result) override;
+  rtl::TObjectId Kind() const { return FKind; }
+
+  TFields Fields;
+  std::vector<design::TPolySegment> Segments;  // polygon and split plane outlines
+  std::vector<std::string> Members;            // a class's member names
 
  private:
   rtl::TObjectId FKind;
   uintptr_t FHandle;
 };
 
-// A text or a fill: corners and rotation.
+// A text or a fill: corners and rotation, the same fields that the exported family exchanges (X1 is X).
 class TRectPrimitive : public TPrimitive, public design::IPCB_RectangularPrimitive {
   QL_IMPLEMENT_IINTERFACE(classlib::TInterfacedObject, rtl::IPCB_Primitive, design::IPCB_RectangularPrimitive)
  public:
   using TPrimitive::TPrimitive;
-  HRESULT GetState_X1(int32_t& Result) override { return Answer(X1, Result); }
-  HRESULT GetState_Y1(int32_t& Result) override { return Answer(Y1, Result); }
-  HRESULT GetState_X2(int32_t& Result) override { return Answer(X2, Result); }
-  HRESULT GetState_Y2(int32_t& Result) override { return Answer(Y2, Result); }
-  HRESULT GetState_Rotation(double& Result) override { return Answer(Rotation, Result); }
-
-  int32_t X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
-  double Rotation = 0;
+  HRESULT GetState_X1(int32_t& Result) override { return Answer("X", Result); }
+  HRESULT GetState_Y1(int32_t& Result) override { return Answer("Y", Result); }
+  HRESULT GetState_X2(int32_t& Result) override { return Answer("X2", Result); }
+  HRESULT GetState_Y2(int32_t& Result) override { return Answer("Y2", Result); }
+  HRESULT GetState_Rotation(double& Result) override;
 
  private:
-  template <class T>
-  static HRESULT Answer(T V, T& Result) {
-    Result = V;
-    return classlib::S_OK;
-  }
+  HRESULT Answer(const char* Field, int32_t& Result);
 };
 
 class TEmbeddedBoard : public TPrimitive, public design::IPCB_EmbeddedBoard {
@@ -101,6 +112,13 @@ class TBoard : public classlib::TInterfacedObject, public design::IPCB_Board, pu
   std::vector<TV7_Layer> ElectricalStack;  // top to bottom
   std::vector<TV7_Layer> MechanicalLayers;
   std::vector<std::pair<TV7_Layer, TV7_Layer>> MechanicalPairs;
+  // What the exported family exchanges beside the objects: the board's own fields, its layers' (by legacy
+  // number) and its layer pairs'.
+  TFields Fields;
+  std::map<int32_t, TFields> LayerFields;
+  std::vector<TFields> LayerPairs;
+  void SetFileName(std::string FileName) { FFileName = std::move(FileName); }
+  const std::string& FileName() const { return FFileName; }
 
   // Handle 0 takes the next free handle; a board file gives its own (never one in use).
   IPtr<TPrimitive> AddObject(rtl::TObjectId Kind, uintptr_t Handle = 0);
@@ -110,8 +128,9 @@ class TBoard : public classlib::TInterfacedObject, public design::IPCB_Board, pu
   IPtr<TPrimitive> ObjectByHandle(uintptr_t Handle) const;
   const std::map<uintptr_t, IPtr<TPrimitive>>& Objects() const { return FObjects; }
 
-  // The board's own handle, apart from its objects' handles.
+  // The board's own handle, apart from its objects' handles: cHandle unless another open board has it.
   static constexpr uintptr_t cHandle = 0xB0A2D;
+  uintptr_t Handle = cHandle;
   // What the iterators saw: the counts of those created and destroyed, the last filters; a failing
   // iteration answers E_FAIL from FirstPCBObject.
   int32_t IteratorsCreated = 0;

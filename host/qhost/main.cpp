@@ -10,6 +10,8 @@
 //                        the host's project-options dialog in a window, with the module's option page
 //   qhost [--yes | --no] options PROJECT.qprj [DOCUMENT] [--page TOOLID]
 //                        the module's own options dialog; the project file is saved when it changed options
+//   qhost outputs BOARD.qbd [--to DIR] [--set NAME=VALUE]...  /  qhost print PROJECT.qprj [--to DIR]
+//                        the layer-stack report of a board, or its pages as PNG files (outputs_command.h)
 //   qhost [--yes | --no] flow PROJECT.qprj [NODE] [--if-out-of-date|--all|--whole|--state|--edit]
 //                        runs the project's programmable-logic flow (flow_command.h)
 //
@@ -49,6 +51,7 @@
 #include "host/qhost/flow_runner.h"
 #include "host/qhost/jtag_command.h"
 #include "host/qhost/loaded_module.h"
+#include "host/qhost/outputs_command.h"
 #include "host/qhost/project_options.h"
 #include "host/qhost/terminal_report.h"
 #include "host/stub/host.h"
@@ -76,6 +79,8 @@ constexpr const char* cUsage =
     "       qhost [--yes | --no] project-options PROJECT.qprj [DOCUMENT] [--page TOOLID]\n"
     "       qhost [--yes | --no] options PROJECT.qprj [DOCUMENT] [--page TOOLID]\n"
     "       qhost script [--schematic S.qsch]... [--save] FILE.pas [--modal-answer ok|cancel]\n"
+    "       qhost outputs BOARD.qbd [--to DIR] [--set NAME=VALUE]...\n"
+    "       qhost print PROJECT.qprj [--to DIR]\n"
     "       qhost [--yes | --no] flow PROJECT.qprj [NODE] [--if-out-of-date|--all|--whole|--state|--edit]\n"
     "       qhost supplier-search --url URL [--link S.qsch DESIGNATOR] KEYWORDS...\n"
     "  info      print the project, its documents and its option storage\n"
@@ -87,6 +92,8 @@ constexpr const char* cUsage =
     "  project-options  the project's options in a window (OK: applied and saved, exit 0; Cancel: exit 1)\n"
     "  options   the module's options dialog (changed options saved, exit 0; nothing changed: exit 1)\n"
     "  script    run a script; its form (FILE.dfm beside it) is shown modally after the main block\n"
+    "  outputs   write the layer-stack report of a board\n"
+    "  print     write the pages of the project's boards as PNG files\n"
     "  flow      run the project's programmable-logic flow, or the node NODE of it (--state: show the\n"
     "            tree's states; --edit: the node's properties)\n"
     "  supplier-search  search the library module's supplier \"Stub\" at URL; --link writes the first result\n"
@@ -385,6 +392,8 @@ int main(int argc, char** argv) {
     return result;
   }
   if (c.Command == "script") return RunScriptCommand(rest, argc, argv);
+  if (c.Command == "outputs") return RunOutputsCommand(rest);
+  if (c.Command == "print") return RunPrintCommand(rest, argc, argv);
   if (c.Command == "supplier-search") return RunSupplierSearchCommand(rest);
   qhost::TFlowCommand flow;
   if (c.Command == "flow") {

@@ -16,6 +16,14 @@
 
 namespace design {
 
+QL_DEFINE_CLASS(TOutputSettings, classlib::TObject)
+QL_DEFINE_CLASS(TOutputPreferences, classlib::TObject)
+QL_DEFINE_CLASS(TOutputFileMaker, classlib::TObject)
+QL_DEFINE_CLASS(TGeneratedPage, classlib::TNonCountedInterfacedObject)
+QL_DEFINE_CLASS(TDocumentToPrint, classlib::TObject)
+QL_DEFINE_CLASS(TPageRenderer, classlib::TObject)
+QL_DEFINE_CLASS(TOutputGenerator, classlib::TInterfacedObject)
+
 using classlib::E_UNEXPECTED;
 using classlib::S_OK;
 
@@ -385,11 +393,30 @@ TOutputGenerator::~TOutputGenerator() {
   RenderedPages.clear();
 }
 
+std::unique_ptr<TOutputFileMaker> TOutputGenerator::MakeFileMaker() {
+  if (FileMakerFactory) return FileMakerFactory(OutputSettings.get());
+  if (!OnGenerate) return nullptr;
+  auto maker = std::make_unique<TOutputFileMaker>(OutputSettings.get());
+  maker->OnGenerate = [this](TOutputFileMaker& M) { OnGenerate(&M); };
+  return maker;
+}
+
+std::unique_ptr<TPageRenderer> TOutputGenerator::MakePageRenderer(const TPrintBlocks& Blocks, TPageList* Pages) {
+  if (PageRendererFactory) return PageRendererFactory(OutputSettings.get(), DocumentPath, Blocks, Pages);
+  if (!OnRenderPage && !OnReturnDocumentKind) return nullptr;
+  auto r = std::make_unique<TPageRenderer>(OutputSettings.get(), DocumentPath, Blocks, Pages);
+  TPageRenderer* self = r.get();
+  if (OnReturnDocumentKind) r->OnReturnDocumentKind = [this, self] { return OnReturnDocumentKind(self); };
+  if (OnRenderPage)
+    r->OnRenderPage = [this, self](TGeneratedPage* P, int32_t C, int32_t R, int32_t D, int32_t S, int32_t N,
+                                   int32_t T) { OnRenderPage(self, P, C, R, D, S, N, T); };
+  return r;
+}
+
 HRESULT TOutputGenerator::RunGenerator(WordBool& Result) {
   Result = 0;
   return Guard([&] {
-    if (!FileMakerFactory) return;
-    std::unique_ptr<TOutputFileMaker> maker = FileMakerFactory(OutputSettings.get());
+    std::unique_ptr<TOutputFileMaker> maker = MakeFileMaker();
     if (!maker) return;
     maker->OutputMediumType = TPcbString<255>::CutText(GetOutputMediumType(), 255);
     maker->Generate();
@@ -536,10 +563,10 @@ HRESULT TOutputGenerator::SetOutputMediumType(const std::string& Value) { return
 HRESULT TOutputGenerator::GeneratePages(const TPrintBlocks& Blocks, int32_t& PageCount) {
   PageCount = 0;
   return Guard([&] {
-    if (!PageRendererFactory) return;
+    std::unique_ptr<TPageRenderer> r = MakePageRenderer(Blocks, &RenderedPages);
+    if (!r) return;
     RenderedPages.clear();
-    std::unique_ptr<TPageRenderer> r = PageRendererFactory(OutputSettings.get(), DocumentPath, Blocks, &RenderedPages);
-    if (r) r->Run();
+    r->Run();
     PageCount = static_cast<int32_t>(RenderedPages.size());
   });
 }
@@ -552,11 +579,10 @@ HRESULT TOutputGenerator::GetPageHandle(int32_t Index, uintptr_t& Handle) {
 
 HRESULT TOutputGenerator::SetPageOptionsToDefault(void* Options) {
   return Guard([&] {
-    if (!PageRendererFactory) return;
     std::array<uint8_t, 62> input{};
     TPrintBlocks scratch{input.data(), nullptr, nullptr, nullptr};
     TPageList pages;
-    std::unique_ptr<TPageRenderer> r = PageRendererFactory(OutputSettings.get(), DocumentPath, scratch, &pages);
+    std::unique_ptr<TPageRenderer> r = MakePageRenderer(scratch, &pages);
     if (r) r->GetPageDefaults(Options);
   });
 }

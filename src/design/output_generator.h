@@ -127,6 +127,7 @@ class TGeneratorLink {
 };
 
 class TOutputSettings : public classlib::TObject, public TGeneratorLink {
+  QL_DECLARE_CLASS(TOutputSettings)
  public:
   explicit TOutputSettings(TOutputGenerator* G) : TGeneratorLink(G) {}
   // Runs SetState_Default; a descendant's constructor calls it after its own fields exist.
@@ -143,6 +144,7 @@ class TOutputSettings : public classlib::TObject, public TGeneratorLink {
 };
 
 class TOutputPreferences : public classlib::TObject, public TGeneratorLink {
+  QL_DECLARE_CLASS(TOutputPreferences)
  public:
   explicit TOutputPreferences(TOutputGenerator* G) : TGeneratorLink(G) {}
   virtual void SetState_Default() {}
@@ -196,6 +198,7 @@ class TOutputPreferencesForm : public TOutputDialog {
 };
 
 class TOutputFileMaker : public classlib::TObject, public TGeneratorLink {
+  QL_DECLARE_CLASS(TOutputFileMaker)
  public:
   explicit TOutputFileMaker(TOutputSettings* Settings);
   // What the maker does; a script descendant sets OnGenerate.
@@ -242,6 +245,7 @@ void SetPageMetafileFactory(TPageMetafileFactory Factory);
 
 class TGeneratedPage : public classlib::TNonCountedInterfacedObject, public IGeneratedPage {
   QL_IMPLEMENT_IINTERFACE(classlib::TNonCountedInterfacedObject, IGeneratedPage)
+  QL_DECLARE_CLASS(TGeneratedPage)
  public:
   explicit TGeneratedPage(TPageRenderer* Renderer);
   ~TGeneratedPage() override;
@@ -278,6 +282,7 @@ class TGeneratedPage : public classlib::TNonCountedInterfacedObject, public IGen
 };
 
 class TDocumentToPrint : public classlib::TObject {
+  QL_DECLARE_CLASS(TDocumentToPrint)
  public:
   explicit TDocumentToPrint(IPtr<rtl::IDocument> Document);
   IPtr<rtl::IDocument> Document;
@@ -287,6 +292,7 @@ class TDocumentToPrint : public classlib::TObject {
 using TPageList = std::vector<std::unique_ptr<TGeneratedPage>>;
 
 class TPageRenderer : public classlib::TObject {
+  QL_DECLARE_CLASS(TPageRenderer)
  public:
   TPageRenderer(TOutputSettings* Settings, std::string DocumentPath, const TPrintBlocks& Blocks, TPageList* Pages);
 
@@ -346,6 +352,7 @@ class TPageRenderer : public classlib::TObject {
 
 class TOutputGenerator : public classlib::TInterfacedObject, public IOutputGenerator {
   QL_IMPLEMENT_IINTERFACE(classlib::TInterfacedObject, IOutputGenerator)
+  QL_DECLARE_CLASS(TOutputGenerator)
  public:
   TOutputGenerator() = default;
   ~TOutputGenerator() override;
@@ -429,9 +436,19 @@ class TOutputGenerator : public classlib::TInterfacedObject, public IOutputGener
                                                TPageList*)>
       PageRendererFactory;
 
+  // What a script descendant links instead of filling the file-maker and page-renderer factories: without
+  // the factory, a base file maker runs OnGenerate, and a base renderer OnReturnDocumentKind and
+  // OnRenderPage (Page, Column, Row, DocumentIndex, PageSetIndex, PageNumber, TotalPages).
+  std::function<void(TOutputFileMaker*)> OnGenerate;
+  std::function<std::string(TPageRenderer*)> OnReturnDocumentKind;
+  std::function<void(TPageRenderer*, TGeneratedPage*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t)>
+      OnRenderPage;
+
  private:
   // The parameter methods work only between ParameterTransferBegin and ParameterTransferEnd.
   classlib::TStringList& Parameters();
+  std::unique_ptr<TOutputFileMaker> MakeFileMaker();
+  std::unique_ptr<TPageRenderer> MakePageRenderer(const TPrintBlocks& Blocks, TPageList* Pages);
 };
 
 // Routines scripts call by name.

@@ -1,5 +1,9 @@
 #include "design/pcb_api.h"
 
+#include <cstddef>
+
+#include <link.h>
+
 #include "rtl/host_api.h"
 
 namespace design {
@@ -14,11 +18,17 @@ const char* const cPcbApiNames[cPcbApiCount] = {
 
 namespace {
 TPcbApiTable gTable;
+// What the last look for the editor saw: the modules loaded and the resolver's generation.
+unsigned long long gLookedAtLoaded = 0;
+unsigned gLookedAtGeneration = 0;
+unsigned long long LoadedModuleCount();
 }
 
 const TPcbApiTable& PcbApi() { return gTable; }
 
 void BindPcbApi() {
+  gLookedAtLoaded = LoadedModuleCount();
+  gLookedAtGeneration = rtl::ExportResolverGeneration();
   // The module counts as found when any of its names resolves: the resolver answers by module and name.
   gTable.PcbApiModule = nullptr;
   for (int i = 0; i < cPcbApiCount; ++i) {
@@ -27,8 +37,27 @@ void BindPcbApi() {
   }
 }
 
+namespace {
+// The process's count of modules loaded so far.
+unsigned long long LoadedModuleCount() {
+  unsigned long long adds = 0;
+  dl_iterate_phdr(
+      [](dl_phdr_info* Info, size_t Size, void* Data) {
+        if (Size >= offsetof(dl_phdr_info, dlpi_adds) + sizeof Info->dlpi_adds)
+          *static_cast<unsigned long long*>(Data) = Info->dlpi_adds;
+        return 1;  // one object tells the count
+      },
+      &adds);
+  return adds;
+}
+}  // namespace
+
 void EnsurePcbApiBound() {
-  if (!gTable.PcbApiModule) BindPcbApi();
+  if (gTable.PcbApiModule) return;
+  // Looking for 278 names on every call of an absent editor is slow: look again only when a module has
+  // been loaded or the resolver replaced since the last look.
+  if (LoadedModuleCount() == gLookedAtLoaded && rtl::ExportResolverGeneration() == gLookedAtGeneration) return;
+  BindPcbApi();
 }
 
 }  // namespace design

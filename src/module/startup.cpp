@@ -7,6 +7,7 @@
 #include "classlib/exception.h"
 #include "controls/controls.h"
 #include "design/design.h"
+#include "design/forms/design_forms.h"
 #include "fpga/fpga.h"
 #include "fpga/forms/fpga_options_form.h"
 #include "platform/platform.h"
@@ -40,6 +41,7 @@ const TLibrary kLibraries[] = {
     {fpga::Initialize, fpga::Finalize},
     {fpga_forms::InstallFPGAOptionsDialog, fpga_forms::RemoveFPGAOptionsDialog},  // where windows are
     {design::Initialize, design::Finalize},
+    {design_forms::Initialize, design_forms::Finalize},  // page pictures and the image list, where windows are
     // the script bindings come after every library they bind
     {bindings::Initialize, bindings::Finalize},
 };

@@ -118,7 +118,12 @@ int gUnitCount = 0;
 
 // ---- resolver and binding ----
 
-void SetExportResolver(TExportResolver resolver) { Resolver() = std::move(resolver); }
+void SetExportResolver(TExportResolver resolver) {
+  Resolver() = std::move(resolver);
+  ++gGeneration;  // what the old one answered counts no longer
+}
+
+unsigned ExportResolverGeneration() { return gGeneration.load(); }
 
 void* ResolveExport(const std::string& Module, const std::string& Name) {
   if (Resolver()) return Resolver()(Module, Name);

@@ -72,6 +72,9 @@ void SetExportResolver(TExportResolver resolver);
 // The file of a host module here: a ".DLL" name (case ignored) is looked up as ".so".
 std::string ModuleFileName(const std::string& Module);
 void* ResolveExport(const std::string& Module, const std::string& Name);
+// Changes whenever the resolver is replaced or the binding reset, so that a missing export is looked for
+// again only then (or when a module has been loaded since).
+unsigned ExportResolverGeneration();
 
 // An export of a sibling module: looked up again on every use until the module is found loaded, then kept
 // (until ResetHostApiBinding).

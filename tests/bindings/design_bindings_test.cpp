@@ -11,6 +11,7 @@
 #include "classlib/classlib.h"
 #include "classlib/thread.h"
 #include "design/design.h"
+#include "design/output_generator.h"
 #include "design/library_accessors.h"
 #include "design/supplier_search.h"
 #include "host/stub/client.h"
@@ -21,6 +22,7 @@
 #include "platform/process.h"
 #include "rtl/client.h"
 #include "rtl/rtl.h"
+#include "script/binding.h"
 #include "script/registry.h"
 #include "script/script.h"
 #include "script/scripter.h"
@@ -380,6 +382,55 @@ TEST(BoardUnitsBindings, BoardObjectsAndRecords) {
   EXPECT_THROW(Text("R := TCoordRect; FindZoomRect(R, R, 5);"), classlib::Exception);
   EXPECT_EQ(Text("Result := GetLocalizedFontName('');"), "");
   rtl::SetClient(nullptr);
+}
+
+// A script that declares no classes supplies a generator's file maker through the OnGenerate event link,
+// reads the default layer names and drives the generator through IOutputGenerator.
+std::vector<std::string> gNotified;
+classlib::HRESULT Heard(int32_t Handle, int32_t Code, const char* Data) {
+  gNotified.push_back(std::to_string(Handle) + " " + std::to_string(Code) + " " + Data);
+  return classlib::S_OK;
+}
+
+TEST(DesignBindings, AScriptRunsAGeneratorWithTheFileMakerItSupplies) {
+  script::TDCScripter s;
+  std::string error;
+  bindings_test::UseDelphiScript(s, error);
+  s.SetScriptText(
+      "procedure MakeFile(Maker);\n"
+      "var F, Names;\n"
+      "begin\n"
+      "  Names := cLayerStrings;\n"
+      "  F := Maker.DocumentPath + '.lst';\n"
+      "  Maker.Notify_BeginGeneratingOutputFile(F);\n"
+      "  Maker.TargetFilename := F + ' ' + Names[1] + ' ' + Names[32];\n"
+      "  Maker.SetOutputStatus(Names[82] = 'ViaHoleLayer');\n"
+      "  Maker.Notify_FinishGeneratingOutputFile(Maker.TargetFilename);\n"
+      "end;\n"
+      "function Run(G);\n"
+      "begin\n"
+      "  Result := G.GetDocumentPath + ' ' + IntToStr(Ord(G.RunGenerator));\n"
+      "end;\n");
+  // The host initializes the generator (no board editor here) and hands it to the script.
+  auto g = MakeInterfaced<design::TOutputGenerator>();
+  ASSERT_EQ(g->Initialize(&Heard, 7, nullptr, "", "/boards/main.qbd"), classlib::S_OK);
+  gNotified.clear();
+  ASSERT_TRUE(s.AddEventLink(g.Get(), "OnGenerate", false, "MakeFile")->Linked);
+  Variant arg = script::bind::ToScript(IPtr<design::IOutputGenerator>(g.Get()));
+  Variant result;
+  s.CallFunctionEx("Run", 1, result, &arg);
+  ASSERT_EQ(error, "");
+  // The status is what the script set.
+  EXPECT_EQ(result.AsString(), "/boards/main.qbd 1");
+  EXPECT_EQ(gNotified, (std::vector<std::string>{"7 2 /boards/main.qbd.lst",
+                                                 "7 3 /boards/main.qbd.lst TopLayer BottomLayer"}));
+  // Without the link the generator has no file maker: False and no notification.
+  s.RenameEventHandler("MakeFile", "");
+  gNotified.clear();
+  design::WordBool made = -1;
+  EXPECT_EQ(g->RunGenerator(made), classlib::S_OK);
+  EXPECT_EQ(made, 0);
+  EXPECT_TRUE(gNotified.empty());
 }
 
 }  // namespace

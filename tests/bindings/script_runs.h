@@ -11,15 +11,20 @@
 
 namespace bindings_test {
 
-// The result of the script function Main; a compile or run error is raised with its line.
-inline script::Variant RunMain(const std::string& source) {
-  script::TDCScripter s;
+// A DelphiScript scripter whose first compile or run error, with its line, lands in Error.
+inline void UseDelphiScript(script::TDCScripter& s, std::string& error) {
   s.SetLanguage("DelphiScript");
-  std::string error;
-  s.OnError = [&](script::TDCScripter*, const script::TExcepInfo& info, int32_t, int32_t line, bool& handled) {
+  s.OnError = [&error](script::TDCScripter*, const script::TExcepInfo& info, int32_t, int32_t line, bool& handled) {
     if (error.empty()) error = "line " + std::to_string(line) + ": " + info.Description;
     handled = true;
   };
+}
+
+// The result of the script function Main; a compile or run error is raised with its line.
+inline script::Variant RunMain(const std::string& source) {
+  script::TDCScripter s;
+  std::string error;
+  UseDelphiScript(s, error);
   s.SetScriptText(source);
   script::Variant result;
   s.CallFunction("Main", result);

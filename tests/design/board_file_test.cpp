@@ -20,7 +20,7 @@ using design_test::ErrorOf;
 const char* const cBoardText =
     "; a two-layer board\r\n"
     "[Board]\r\n"
-    "FileName=D:\\boards\\main.PcbDoc\r\n"
+    "BoardText=D:\\boards\\main.PcbDoc\r\n"
     "\n"
     "[Layer 7]\n"
     "V7_LayerID=32\n"
@@ -106,15 +106,15 @@ TEST(BoardFile, RefusesBadInputNamingFileAndLine) {
     const char* Text;
     std::string Error;
   } cases[] = {
-      {"[Board]\nFileName=a\nColour=red\n", e + "3: unknown key \"Colour\""},
+      {"[Board]\nBoardText=a\nColour=red\n", e + "3: unknown key \"Colour\""},
       {"[Layer 1]\nV7_LayerID=1\nKind=Electrical\nThickness=3\n", e + "4: unknown key \"Thickness\""},
       {"[Object 5]\nKind=Track\nX1=3\n", e + "3: unknown key \"X1\""},
       {"[Object 5]\nKind=Fill\nWidth=3\n", e + "3: unknown key \"Width\""},
       {"[Pair 1]\nLayer1=1\nLayer2=2\nLayer3=3\n", e + "4: unknown key \"Layer3\""},
       {"[Board]\n[Stack]\n", e + "2: unknown section [Stack]"},
       {"[Board]\n[Board]\n", e + "2: second [Board] section"},
-      {"[Board]\nFileName=a\nFileName=b\n", e + "3: second \"FileName\" in its section"},
-      {"FileName=a\n[Board]\n", e + "1: key before the first section"},
+      {"[Board]\nBoardText=a\nBoardText=b\n", e + "3: second \"BoardText\" in its section"},
+      {"BoardText=a\n[Board]\n", e + "1: key before the first section"},
       {"[Board]\nFileName\n", e + "2: line without \"=\""},
       {"[Board\n", e + "1: section header without \"]\""},
       {"[Board] x\n", e + "1: text after the section header"},
@@ -137,6 +137,21 @@ TEST(BoardFile, RefusesBadInputNamingFileAndLine) {
       {"[Object 5]\nKind=NoObject\n", e + "2: unknown object kind \"NoObject\""},
       {"[Object 5]\nKind=Text\nY2=2147483648\n", e + "3: \"2147483648\" is no 32-bit integer"},
       {"[Object 5]\nKind=Text\nRotation=ninety\n", e + "3: \"ninety\" is no number"},
+      {"[Object 5]\nKind=Track\nFlags=65536\n", e + "3: \"65536\" is no 16-bit value"},
+      {"[Object 5]\nKind=Via\nBoolValue1=256\n", e + "3: \"256\" is no byte"},
+      {"[Object 5]\nKind=Pad\nName=ABCDEFGHIJKLMNOPQRSTU\n", e + "3: text of more than 20 bytes"},
+      {"[Object 5]\nKind=Pad\nXSize[256]=1\n", e + "3: unknown key \"XSize[256]\""},
+      {"[Object 5]\nKind=Pad\nXSize[01]=1\n", e + "3: unknown key \"XSize[01]\""},
+      {"[Object 5]\nKind=Pad\nWidth[1]=1\n", e + "3: unknown key \"Width[1]\""},
+      {"[Object 5]\nKind=Fill\nX=2\nX1=1\n", e + "4: X1 and X are one field"},
+      {"[Object 5]\nKind=Poly\nSegment2=Line,0,0,0,0,0,0,0\n", e + "3: Segment2 follows no Segment1"},
+      {"[Object 5]\nKind=Poly\nSegment0=Line,0,0,0,0,0,0,0\n", e + "3: unknown key \"Segment0\""},
+      {"[Object 5]\nKind=Poly\nSegment1=Curve,0,0\n",
+       e + "3: a segment is Line or Arc and seven numbers, separated by commas"},
+      {"[Object 5]\nKind=Class\nMember2=x\n", e + "3: Member2 follows no Member1"},
+      {"[Object 2147483648]\nKind=Track\n", e + "1: an object handle is at most 2147483647"},
+      {"[LayerPair 1]\nLayerA=57\nLayerB=1\n", e + "2: layer 57 is no electrical layer of the board"},
+      {"[Board]\nCurrentLayer=x\n", e + "2: \"x\" is no layer number"},
   };
   for (const auto& c : cases) EXPECT_EQ(ErrorOf([&] { ParseBoardFile(c.Text, "f.qbd"); }), c.Error) << c.Text;
 }

@@ -388,5 +388,49 @@ TEST_F(OutputGenerator, LayerStackReportWritesTheStackAndThePairs) {
             "Pair TopLayer - BottomLayer\n");
 }
 
+// A document of a physical sheet: its key adds the instance path.
+class TPhysicalDocument : public host::TDocument {
+ public:
+  using host::TDocument::TDocument;
+  HRESULT DM_IsPhysicalDocument(bool& Result) override { return Result = true, S_OK; }
+  HRESULT DM_PhysicalInstancePath(std::string& Result) override { return Result = "U1/U7", S_OK; }
+};
+
+TEST_F(OutputGenerator, SchematicKeysAreThePathAndThePhysicalInstance) {
+  auto logical = MakeInterfaced<host::TDocument>("/p/sheet.qsch", "SCH", nullptr);
+  auto physical = MakeInterfaced<TPhysicalDocument>("/p/sheet.qsch", "SCH", nullptr);
+  EXPECT_EQ(GetSchUniqueKey(logical.Get()), "/p/sheet.qsch");
+  EXPECT_EQ(GetSchUniqueKey(physical.Get()), "/p/sheet.qsch?U1/U7");
+  EXPECT_EQ(GetSchUniqueKey(nullptr), "");
+}
+
+// A release that runs takes the outputer's messages; otherwise they are shown as error and warning boxes.
+class TRunningRelease : public host::TReleaseManager {
+ public:
+  HRESULT IsReleaseRunning(bool& Result) override { return Result = Running, S_OK; }
+  bool Running = true;
+};
+
+TEST_F(OutputGenerator, OutputerMessagesGoToARunningReleaseOrToBoxes) {
+  std::ostringstream shown;
+  Host.UseConsoleDialogs(host::TDialogAnswer::Default, shown);
+  Log_OutputerError("no board");
+  Log_OutputerWarning("no layers");
+  auto release = MakeInterfaced<TRunningRelease>();
+  host::TServerModule* workspace = Host.Client().FindModule("Brackwold");
+  ASSERT_TRUE(workspace);
+  workspace->SetReleaseManager(release.Get());
+  Log_OutputerError("late");
+  Log_OutputerWarning("later");
+  release->Running = false;
+  Log_OutputerWarning("boxed again");
+  workspace->SetReleaseManager(nullptr);
+  ASSERT_EQ(Host.Dialogs().size(), 3u);
+  EXPECT_EQ(Host.Dialogs()[0].Caption + ": " + Host.Dialogs()[0].Text, "Error: no board");
+  EXPECT_EQ(Host.Dialogs()[1].Caption + ": " + Host.Dialogs()[1].Text, "Warning: no layers");
+  EXPECT_EQ(Host.Dialogs()[2].Caption + ": " + Host.Dialogs()[2].Text, "Warning: boxed again");
+  EXPECT_EQ(release->Log(), (std::vector<std::string>{"late", "later"}));
+}
+
 }  // namespace
 }  // namespace design_test

@@ -48,6 +48,28 @@ TEST_F(PcbObjects, BindsEveryNameAndRebindsWhenTheEditorArrivesLater) {
   EXPECT_EQ(Log().size(), 3u);
 }
 
+// An absent editor is looked for once, not on every call: again only after the resolver changed (or a
+// module was loaded).
+TEST_F(PcbObjects, AnAbsentEditorIsLookedForOnlyWhenSomethingChanged) {
+  int lookups = 0;
+  auto absent = [&lookups](const std::string&, const std::string&) -> void* {
+    ++lookups;
+    return nullptr;
+  };
+  rtl::SetExportResolver(absent);
+  BindPcbApi();
+  EXPECT_EQ(lookups, 278);
+  TPcbTrack t(9);
+  t.Transfer(1);
+  EXPECT_EQ(lookups, 278);
+  t.Transfer(1);
+  t.Transfer(0);
+  EXPECT_EQ(lookups, 278);
+  rtl::SetExportResolver(absent);
+  t.Transfer(1);
+  EXPECT_EQ(lookups, 2 * 278);
+}
+
 TEST_F(PcbObjects, StartUpBindsTheEditorWhenItIsLoaded) {
   UseFakeEditor(false);
   design::Initialize();

@@ -71,6 +71,29 @@ R Out(I* Obj, classlib::HRESULT (I::*Method)(P, R&), std::type_identity_t<std::d
   return result;
 }
 
+// The output framework's classes as the tables name them.
+using design::IGeneratedPage;
+using design::IOutputGenerator;
+using design::TDocumentToPrint;
+using design::TGeneratedPage;
+using design::TOutputFileMaker;
+using design::TOutputGenerator;
+using design::TOutputPreferences;
+using design::TOutputSettings;
+using design::TPageRenderer;
+
+// An interface method's out value as the script's result; a failure code is the script's error.
+template <class I, class R>
+R CheckedOut(I* Obj, classlib::HRESULT (I::*Method)(R&)) {
+  R result{};
+  classlib::OleCheck((Obj->*Method)(result));
+  return result;
+}
+bool OutWordBool(IOutputGenerator* G, classlib::HRESULT (IOutputGenerator::*Method)(design::WordBool&)) {
+  return CheckedOut(G, Method) != 0;
+}
+IPtr<IOutputGenerator> GeneratorOf(const design::TGeneratorLink* L) { return L->OutputGenerator(); }
+
 // A unit as scripts pass it: any value other than metric counts as imperial.
 design::TUnit Unit(int32_t U) { return U == design::eMetric ? design::eMetric : design::eImperial; }
 
@@ -99,6 +122,10 @@ void RegisterTables() {
 #include "bindings/design/board_units.def"
 #include "bindings/design/pcbclass.def"
 #include "bindings/design/rt_abstractoutput.def"
+  // A script descendant's file maker and page renderer, linked as events.
+  script::bind::RegisterEvent<TOutputGenerator>("OnGenerate", &TOutputGenerator::OnGenerate);
+  script::bind::RegisterEvent<TOutputGenerator>("OnReturnDocumentKind", &TOutputGenerator::OnReturnDocumentKind);
+  script::bind::RegisterEvent<TOutputGenerator>("OnRenderPage", &TOutputGenerator::OnRenderPage);
 #include "bindings/design/sch_routines.def"
 #include "bindings/design/supplier_links.def"
 #include "bindings/design/supplier_search.def"

@@ -1,0 +1,118 @@
+// qhost's output verbs over the board editor Kelvra.so: the layer-stack report of a board file and the
+// printed pages of a project's boards (left under the build folder for a person to look at).
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kQhostProgram = QUILL_BUILD_DIR "/host/qhost";
+const std::string kBoards = QUILL_TEST_DATA "/boards";
+
+struct TQhostRun {
+  int ExitCode = -1;
+  std::string Out, Err;
+};
+
+std::string FileText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Arguments are our own fixed texts and temporary folder names without blanks.
+TQhostRun Qhost(const std::string& Arguments, const std::string& Environment = "") {
+  const fs::path err = fs::path(testing::TempDir()) / ("outputs-stderr-" + std::to_string(::getpid()));
+  TQhostRun run;
+  FILE* pipe = ::popen(((Environment.empty() ? "" : "env " + Environment + " ") + kQhostProgram + " " + Arguments + " 2>" + err.string()).c_str(), "r");
+  char buffer[4096];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.Out.append(buffer, n);
+  const int status = ::pclose(pipe);
+  run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.Err = FileText(err);
+  fs::remove(err);
+  return run;
+}
+
+class QhostOutputs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Dir = fs::path(testing::TempDir()) / ("qhost-outputs-" + std::to_string(::getpid()));
+    fs::remove_all(Dir);
+  }
+  void TearDown() override { fs::remove_all(Dir); }
+  fs::path Dir;
+};
+
+TEST_F(QhostOutputs, WritesTheLayerStackReport) {
+  const std::string out = (Dir / "out").string();
+  TQhostRun run = Qhost("outputs " + kBoards + "/four.qbd --to " + out + " --set Record=Summary");
+  EXPECT_EQ(run.Err, "");
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_EQ(run.Out, "Generating " + out + "/four.txt\nGenerated " + out + "/four.txt\n");
+  EXPECT_EQ(FileText(out + "/four.txt"), "Layer stack of " + kBoards + "/four.qbd\n"
+                                         "1 Top copper 14000 dielectric Core 4.2 100000\n"
+                                         "2 GND copper 7000 dielectric Prepreg 4.5 200000\n"
+                                         "3 PWR copper 7000 dielectric Core 4.2 100000\n"
+                                         "4 Bottom copper 14000 dielectric FR-4 0 0\n"
+                                         "Pair Top - Bottom\n");
+}
+
+TEST_F(QhostOutputs, RefusesWhatItCannotRun) {
+  fs::create_directories(Dir);
+  const std::string bad = (Dir / "bad.qbd").string();
+  std::ofstream(bad) << "[Board]\nBoardText=x\n[Object 4]\nKind=Track\nColour=red\n";
+  struct {
+    std::string Arguments, Err;
+    int ExitCode;
+  } cases[] = {
+      {"outputs " + bad, "qhost: " + bad + ":5: unknown key \"Colour\"\n", 2},
+      {"outputs " + (Dir / "none.qbd").string(), "qhost: " + (Dir / "none.qbd").string() + ": cannot be read\n", 2},
+      {"outputs " + kBoards + "/four.qbd --to " + Dir.string() + " --set Colour=red",
+       "qhost: the generator has no setting Colour\n", 2},
+  };
+  for (const auto& c : cases) {
+    TQhostRun run = Qhost(c.Arguments);
+    EXPECT_EQ(run.Err, c.Err) << c.Arguments;
+    EXPECT_EQ(run.ExitCode, c.ExitCode) << c.Arguments;
+    EXPECT_EQ(run.Out, "") << c.Arguments;
+  }
+  for (const char* usage : {"outputs", "outputs a.qbd b.qbd", "outputs a.qbd --to", "outputs a.qbd --set X",
+                            "outputs a.qbd --fast", "print"}) {
+    TQhostRun run = Qhost(usage);
+    EXPECT_EQ(run.ExitCode, 2) << usage;
+    EXPECT_NE(run.Err.find("usage: qhost outputs"), std::string::npos) << usage;
+  }
+}
+
+TEST_F(QhostOutputs, PrintsTheBoardsOfAProjectAsPages) {
+  // Left in the build folder for a person to look at.
+  const fs::path pages = fs::path(QUILL_BUILD_DIR) / "screenshots" / "print";
+  fs::remove_all(pages);
+  // Qt's offscreen platform wants a runtime folder of the user's own.
+  fs::create_directories(Dir / "runtime");
+  fs::permissions(Dir / "runtime", fs::perms::owner_all);
+  TQhostRun run = Qhost("print " + kBoards + "/boards.qprj --to " + pages.string(), "XDG_RUNTIME_DIR=" + (Dir / "runtime").string());
+  EXPECT_EQ(run.Err, "");
+  ASSERT_EQ(run.ExitCode, 0);
+  // Documents in the order of their names; the ten-layer report's twelve lines below its heading take two
+  // pages, the first lines first.
+  const std::string p = pages.string() + "/page_";
+  EXPECT_EQ(run.Out, "Printing " + kBoards + "/four.qbd\nPrinted " + kBoards + "/four.qbd\n" +
+                         "Printing " + kBoards + "/ten.qbd\nPrinted " + kBoards + "/ten.qbd\n" +
+                         "Page 1: " + p + "1.png\nPage 2: " + p + "2.png\nPage 3: " + p + "3.png\n");
+  for (int i = 1; i <= 3; ++i) EXPECT_EQ(FileText(p + std::to_string(i) + ".png").substr(1, 3), "PNG") << i;
+  EXPECT_FALSE(fs::exists(p + "4.png"));
+}
+
+}  // namespace
