@@ -65,16 +65,6 @@ class TShelf : public classlib::TObject {
 };
 QL_DEFINE_CLASS(TShelf, classlib::TObject)
 
-const TTypeInfo* Fn() {
-  static const TTypeInfo t = [] {
-    TTypeInfo i;
-    i.Kind = TTypeKind::tkMethod;
-    i.MethodKind = 1;
-    return i;
-  }();
-  return &t;
-}
-
 void RegisterShelf() {
   static bool done = false;
   if (done) return;
@@ -86,25 +76,7 @@ void RegisterShelf() {
       .Method("FirstGreeter", &TShelf::FirstGreeter)
       .Method("NextGreeter", &TShelf::NextGreeter)
       .Method("Visitor", &TShelf::GetVisitor);
-  // the greeter's methods by interface, as the host's interface tables register theirs (a repeat of another
-  // test's registration keeps the first, which does the same)
-  static TTypeInfo greeterType = [] {
-    TTypeInfo t;
-    t.Kind = TTypeKind::tkInterface;
-    t.Name = "IGreeter";
-    t.HasGuid = true;
-    t.Guid = IGreeter::IID;
-    return t;
-  }();
-  RegisterScriptInterface(IGreeter::IID, &greeterType);
-  RegisterInterfaceMethod(IGreeter::IID, "Greet", Fn(), {types::String}, 0, 3, ccSafeCall,
-                          [](void* self, Variant*, int32_t, Variant& r) {
-                            r = Variant(static_cast<IGreeter*>(static_cast<IInterface*>(self))->Greet());
-                          });
-  RegisterInterfaceMethod(IGreeter::IID, "Mood", Fn(), {types::String}, 0, 4, ccSafeCall,
-                          [](void* self, Variant*, int32_t, Variant& r) {
-                            r = Variant(static_cast<IGreeter*>(static_cast<IInterface*>(self))->Mood());
-                          });
+  scripttest::RegisterGreeter();
 }
 
 struct TScript {
