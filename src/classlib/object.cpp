@@ -24,13 +24,13 @@ const TPublishedMember* TClass::FindMember(const std::string& name) const {
 TObject* TClass::Create() const { return Factory ? Factory() : nullptr; }
 
 const TClass* TObject::StaticClass() {
-  static const TClass* cls = [] {
-    auto* c = new TClass;
-    c->Name = "TObject";
-    c->Factory = [] { return new TObject; };
+  static const TClass cls = [] {
+    TClass c;
+    c.Name = "TObject";
+    c.Factory = [] { return new TObject; };
     return c;
   }();
-  return cls;
+  return &cls;
 }
 
 TObject::~TObject() {

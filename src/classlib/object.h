@@ -92,16 +92,18 @@ void ClearClassTable();
 
 // Defines the descriptor in a source file. The optional block after it fills members or a factory:
 //   QL_DEFINE_CLASS(TFoo, TBar, [](classlib::TClass& c) { c.Factory = [] { return new TFoo; }; })
+// The descriptor is a static object, so that it goes with the library that defines it: a module unloaded
+// by its host leaves none behind. Its parent is made first and so goes after it.
 #define QL_DEFINE_CLASS(Self, ParentClass, ...)                                  \
   const ::classlib::TClass* Self::StaticClass() {                               \
-    static const ::classlib::TClass* cls = [] {                                 \
-      auto* c = new ::classlib::TClass;                                         \
-      c->Name = #Self;                                                          \
-      c->Parent = ParentClass::StaticClass();                                   \
-      ::classlib::detail::ApplyClassSetup(*c, ##__VA_ARGS__);                   \
+    static const ::classlib::TClass cls = [] {                                  \
+      ::classlib::TClass c;                                                     \
+      c.Name = #Self;                                                           \
+      c.Parent = ParentClass::StaticClass();                                    \
+      ::classlib::detail::ApplyClassSetup(c, ##__VA_ARGS__);                    \
       return c;                                                                 \
     }();                                                                        \
-    return cls;                                                                 \
+    return &cls;                                                                \
   }
 
 namespace classlib::detail {

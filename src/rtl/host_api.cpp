@@ -1,6 +1,7 @@
 #include "rtl/host_api.h"
 
 #include <dlfcn.h>
+#include <link.h>
 
 #include <algorithm>
 #include <atomic>
@@ -51,8 +52,22 @@ void* DefaultResolve(const std::string& Module, const std::string& Name) {
     void* self = reinterpret_cast<void*>(GetClientModuleHandle());
     return self ? dlsym(self, Name.c_str()) : nullptr;
   }
-  std::string file = ModuleFileName(Module);
-  void* handle = dlopen(file.c_str(), RTLD_LAZY | RTLD_NOLOAD);
+  // Only a module loaded already counts, whatever folder it came from. Asking the loader by the bare
+  // name would walk the whole library search path on every lookup.
+  const std::string file = ModuleFileName(Module);
+  std::pair<const std::string*, std::string> found{&file, {}};
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* data) {
+        auto* f = static_cast<std::pair<const std::string*, std::string>*>(data);
+        const std::string path = info->dlpi_name ? info->dlpi_name : "";
+        const size_t slash = path.rfind('/');
+        if (path.compare(slash == std::string::npos ? 0 : slash + 1, std::string::npos, *f->first) != 0) return 0;
+        f->second = path;
+        return 1;
+      },
+      &found);
+  if (found.second.empty()) return nullptr;
+  void* handle = dlopen(found.second.c_str(), RTLD_LAZY | RTLD_NOLOAD);
   if (!handle) return nullptr;
   void* address = dlsym(handle, Name.c_str());
   dlclose(handle);  // drops the count that the lookup took; the module's owner keeps it loaded

@@ -66,8 +66,9 @@ static_assert(sizeof(TLogFont) == 60, "the host reads a 60-byte record");
 // otherwise an already loaded sibling module of that name (never loaded by the lookup).
 using TExportResolver = std::function<void*(const std::string& Module, const std::string& Name)>;
 
-// Replaces the resolver; an empty one restores the default (dlsym on the executable, dlopen with
-// RTLD_NOLOAD for a module, whose ".DLL" name is looked up as ".so").
+// Replaces the resolver; an empty one restores the default (dlsym on the executable; for a module, whose
+// ".DLL" name is looked up as ".so", dlsym on the loaded object of that file name, from whatever folder it
+// came; a module not loaded is never loaded by a lookup).
 void SetExportResolver(TExportResolver resolver);
 // The file of a host module here: a ".DLL" name (case ignored) is looked up as ".so".
 std::string ModuleFileName(const std::string& Module);

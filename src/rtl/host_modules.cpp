@@ -13,6 +13,8 @@
 namespace rtl {
 
 QL_DEFINE_CLASS(TOrlixPortChainsData, classlib::TObject)
+QL_DEFINE_CLASS(TOrlixNotificationWithInterface, TNotificationWithCode)
+QL_DEFINE_CLASS(TOrlixNotificationWithObject, TNotificationWithCode)
 
 const char* const cSynthesisExportNames[seSynthesisExportCount] = {
     "mmVHDLtoEDIF",

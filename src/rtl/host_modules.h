@@ -118,10 +118,10 @@ bool IsLatestQuorinUSBJTAGDriverInstalled();
 bool InstallLatestQuorinUSBJTAGDriver();
 
 // ---- notifications of the device chain ----
-class TOrlixNotificationWithInterface : public TNotificationWithCodeOf<INotification> {
+class TOrlixNotificationWithInterface : public TNotificationWithCode {
+  QL_DECLARE_CLASS(TOrlixNotificationWithInterface)
  public:
-  TOrlixNotificationWithInterface(int32_t ACode, IInterface* AData)
-      : TNotificationWithCodeOf(ACode), FData(AData) {}
+  TOrlixNotificationWithInterface(int32_t ACode, IInterface* AData) : TNotificationWithCode(ACode), FData(AData) {}
   HRESULT GetData(IPtr<IInterface>& Result);
 
  private:
@@ -129,9 +129,10 @@ class TOrlixNotificationWithInterface : public TNotificationWithCodeOf<INotifica
 };
 
 // The object is not owned.
-class TOrlixNotificationWithObject : public TNotificationWithCodeOf<INotification> {
+class TOrlixNotificationWithObject : public TNotificationWithCode {
+  QL_DECLARE_CLASS(TOrlixNotificationWithObject)
  public:
-  TOrlixNotificationWithObject(int32_t ACode, classlib::TObject* AData) : TNotificationWithCodeOf(ACode), FData(AData) {}
+  TOrlixNotificationWithObject(int32_t ACode, classlib::TObject* AData) : TNotificationWithCode(ACode), FData(AData) {}
   HRESULT GetData(classlib::TObject*& Result);
 
  private:

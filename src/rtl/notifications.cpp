@@ -4,6 +4,20 @@
 
 namespace rtl {
 
+QL_DEFINE_CLASS(TNotificationWithCode, classlib::TInterfacedObject)
+QL_DEFINE_CLASS(TViewNotification, TNotificationWithCode)
+QL_DEFINE_CLASS(TDocumentFormNotification, TNotificationWithCode)
+QL_DEFINE_CLASS(TSystemNotification, TNotificationWithCode)
+QL_DEFINE_CLASS(TMessagesNotification, TNotificationWithCode)
+QL_DEFINE_CLASS(TModuleNotification, TNotificationWithCode)
+QL_DEFINE_CLASS(TQuorinPortalNotification, TNotificationWithCode)
+QL_DEFINE_CLASS(TVCSNotification, TNotificationWithCode)
+QL_DEFINE_CLASS(TDragDropNotification, TNotificationWithCode)
+QL_DEFINE_CLASS(TDocumentRequest, TNotificationWithCode)
+QL_DEFINE_CLASS(TFastCrossSelectNotification, TNotificationWithCode)
+QL_DEFINE_CLASS(TSoftDesignNotification, TNotificationWithCode)
+QL_DEFINE_CLASS(TDocumentNotification, classlib::TInterfacedObject)
+
 namespace {
 
 // Empties the out-parameter, then fills it; an exception becomes the failure status.

@@ -19,13 +19,12 @@ class TInterfacedObjectNoRef : public classlib::TNonCountedInterfacedObject {
   int32_t DoRelease() { return 0; }
 };
 
-// Base of the coded notifications, answering the typed notification interface I (INotification itself for
-// the plain TNotificationWithCode). GetCode is the first method of every typed notification interface.
-template <class I>
-class TNotificationWithCodeOf : public classlib::TInterfacedObject, public I {
-  QL_IMPLEMENT_IINTERFACE(classlib::TInterfacedObject, I, INotification)
+// The plain coded notification (INotification), and the base of the typed ones below.
+class TNotificationWithCode : public classlib::TInterfacedObject, public INotification {
+  QL_DECLARE_CLASS(TNotificationWithCode)
+  QL_IMPLEMENT_IINTERFACE(classlib::TInterfacedObject, INotification)
  public:
-  explicit TNotificationWithCodeOf(int32_t Code) : FCode(Code) {}
+  explicit TNotificationWithCode(int32_t Code) : FCode(Code) {}
   int32_t Code() const { return FCode; }
   HRESULT GetCode(int32_t& Result) {
     Result = FCode;
@@ -36,19 +35,50 @@ class TNotificationWithCodeOf : public classlib::TInterfacedObject, public I {
   int32_t FCode;
 };
 
-using TNotificationWithCode = TNotificationWithCodeOf<INotification>;
-using TDocumentFormNotification = TNotificationWithCodeOf<IDocumentFormNotification>;
-using TSystemNotification = TNotificationWithCodeOf<ISystemNotification>;
-using TMessagesNotification = TNotificationWithCodeOf<IMessagesNotification>;
+// A coded notification that also answers the typed notification interface I; GetCode is the first method
+// of every typed notification interface. INotification stays answered by the base.
+template <class I>
+class TNotificationWithCodeOf : public TNotificationWithCode, public I {
+ public:
+  explicit TNotificationWithCodeOf(int32_t Code) : TNotificationWithCode(Code) {}
+  HRESULT GetCode(int32_t& Result) override { return TNotificationWithCode::GetCode(Result); }
+  HRESULT QueryInterface(const classlib::TGUID& iid, void** obj) override {
+    if (obj && iid == I::IID) {
+      *obj = static_cast<I*>(this);
+      AddRef();
+      return classlib::S_OK;
+    }
+    return TNotificationWithCode::QueryInterface(iid, obj);
+  }
+  int32_t AddRef() override { return TNotificationWithCode::AddRef(); }
+  int32_t Release() override { return TNotificationWithCode::Release(); }
+  bool GetInterface(const classlib::TGUID& iid, void** obj) override {
+    return QueryInterface(iid, obj) == classlib::S_OK;
+  }
+};
+
+// The notifications that carry the code alone.
+#define QL_CODE_ONLY_NOTIFICATION(Name, Interface)                   \
+  class Name : public TNotificationWithCodeOf<Interface> {           \
+    QL_DECLARE_CLASS(Name)                                           \
+   public:                                                           \
+    using TNotificationWithCodeOf::TNotificationWithCodeOf;          \
+  };
+QL_CODE_ONLY_NOTIFICATION(TDocumentFormNotification, IDocumentFormNotification)
+QL_CODE_ONLY_NOTIFICATION(TSystemNotification, ISystemNotification)
+QL_CODE_ONLY_NOTIFICATION(TMessagesNotification, IMessagesNotification)
+#undef QL_CODE_ONLY_NOTIFICATION
 
 // A view notification carries the code; its text is empty.
 class TViewNotification : public TNotificationWithCodeOf<IViewNotification> {
+  QL_DECLARE_CLASS(TViewNotification)
  public:
   using TNotificationWithCodeOf::TNotificationWithCodeOf;
   HRESULT GetText(std::string& Result) override;
 };
 
 class TDocumentNotification : public classlib::TInterfacedObject, public IDocumentNotification {
+  QL_DECLARE_CLASS(TDocumentNotification)
   QL_IMPLEMENT_IINTERFACE(classlib::TInterfacedObject, IDocumentNotification, INotification)
  public:
   static IPtr<TDocumentNotification> Create(int32_t Code, IServerDocument* ServerDocument);
@@ -72,6 +102,7 @@ class TDocumentNotification : public classlib::TInterfacedObject, public IDocume
 };
 
 class TModuleNotification : public TNotificationWithCodeOf<IModuleNotification> {
+  QL_DECLARE_CLASS(TModuleNotification)
  public:
   TModuleNotification(const std::string& ModuleName, int32_t Code);
   HRESULT GetModuleName(std::string& Result) override;
@@ -81,6 +112,7 @@ class TModuleNotification : public TNotificationWithCodeOf<IModuleNotification> 
 };
 
 class TQuorinPortalNotification : public TNotificationWithCodeOf<IQuorinPortalNotification> {
+  QL_DECLARE_CLASS(TQuorinPortalNotification)
  public:
   TQuorinPortalNotification(int32_t Code, const std::string& ApplicationName);
   HRESULT GetApplicationName(std::string& Result) override;
@@ -90,6 +122,7 @@ class TQuorinPortalNotification : public TNotificationWithCodeOf<IQuorinPortalNo
 };
 
 class TVCSNotification : public TNotificationWithCodeOf<IVCSNotification> {
+  QL_DECLARE_CLASS(TVCSNotification)
  public:
   TVCSNotification(int32_t Code, const std::string& FileNames, const std::string& StatusText = {});
   // The status-change form also carries a second text.
@@ -103,6 +136,7 @@ class TVCSNotification : public TNotificationWithCodeOf<IVCSNotification> {
 };
 
 class TDragDropNotification : public TNotificationWithCodeOf<IDragDropNotification> {
+  QL_DECLARE_CLASS(TDragDropNotification)
  public:
   TDragDropNotification(int32_t Code, IInterface* DragDropObject);
   HRESULT GetDragDropObject(IPtr<IInterface>& Result) override;
@@ -112,6 +146,7 @@ class TDragDropNotification : public TNotificationWithCodeOf<IDragDropNotificati
 };
 
 class TDocumentRequest : public TNotificationWithCodeOf<IDocumentRequest> {
+  QL_DECLARE_CLASS(TDocumentRequest)
  public:
   TDocumentRequest(int32_t Code, int32_t RequestResult, IInterface* Document);
   HRESULT GetDocument(IPtr<IInterface>& Result) override;
@@ -124,6 +159,7 @@ class TDocumentRequest : public TNotificationWithCodeOf<IDocumentRequest> {
 };
 
 class TFastCrossSelectNotification : public TNotificationWithCodeOf<IFastCrossSelectNotification> {
+  QL_DECLARE_CLASS(TFastCrossSelectNotification)
  public:
   TFastCrossSelectNotification(int32_t Code, const std::string& ObjectType, const std::string& ObjectDesignator,
                                const std::string& SourceKind, bool SelectionState,
@@ -147,6 +183,7 @@ class TFastCrossSelectNotification : public TNotificationWithCodeOf<IFastCrossSe
 };
 
 class TSoftDesignNotification : public TNotificationWithCodeOf<ISoftDesignNotification> {
+  QL_DECLARE_CLASS(TSoftDesignNotification)
  public:
   using TNotificationWithCodeOf::TNotificationWithCodeOf;
   HRESULT GetBoardUniqueIds(int32_t Index, std::string& Result) override;

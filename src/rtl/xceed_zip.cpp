@@ -77,6 +77,8 @@ void CollectFiles(const fs::path& folder, const std::string& mask, bool recurse,
 
 }  // namespace
 
+QL_DEFINE_CLASS(TXCeedZip, classlib::TObject)
+
 TXCeedZip::TXCeedZip(std::string zipFileName) : FZipFileName(Slashed(std::move(zipFileName))) {}
 
 void TXCeedZip::AddFilesToProcess(const std::string& pattern) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "classlib/object.h"
 #include "classlib/string_list.h"
 
 typedef struct zip zip_t;
@@ -43,7 +44,9 @@ struct TXceedStatus {
 class TXCeedZip;
 using TXceedStatusHandler = std::function<void(TXCeedZip& sender, const TXceedStatus& status)>;
 
-class TXCeedZip {
+class TXCeedZip : public classlib::TObject {
+  QL_DECLARE_CLASS(TXCeedZip)
+
  public:
   explicit TXCeedZip(std::string zipFileName);
 

@@ -161,7 +161,7 @@ void TProject::StoreFileOptions(const std::string& fileName, const classlib::TSt
     std::string path;
     if (HostProject) classlib::OleCheck(HostProject->DM_ProjectFullPath(path));
     auto notification = classlib::MakeInterfaced<TToolchainNotification>(cToolchainNotificationCode, path);
-    classlib::OleCheck(client->BroadcastNotification(notification.Get()));
+    classlib::OleCheck(client->BroadcastNotification(static_cast<rtl::IViewNotification*>(notification.Get())));
   }
 }
 

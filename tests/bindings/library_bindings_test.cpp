@@ -16,6 +16,8 @@
 #include "classlib/string_list.h"
 #include "platform/registry_store.h"
 #include "rtl/folders.h"
+#include "rtl/notifications.h"
+#include "host/stub/host.h"
 #include "host/stub/interface_bases.h"
 #include "host/stub/workspace.h"
 #include "tests/bindings/script_runs.h"
@@ -344,6 +346,31 @@ TEST(LibraryBindings, HostInterfaceMethods) {
             std::string::npos);
 }
 
+// A notification that a script makes reaches the host through its client, with what its typed interface
+// carries.
+TEST(LibraryBindings, ANotificationMadeByAScriptReachesTheHost) {
+  host::THost h;
+  classlib::IPtr<rtl::IClient> client(h.ClientPtr().Get());
+  script::bind::RegisterRoutine("TestClient", [client] { return client; });
+  RunMain(
+      "function Main; begin TestClient.BroadcastNotification(TModuleNotification.Create('Kelvra', 4)); "
+      "TestClient.BroadcastNotification(TViewNotification.Create(301)); "
+      "TestClient.BroadcastNotification(TNotificationWithCode.Create(9)); end;");
+  const auto& received = h.Client().Notifications();
+  ASSERT_EQ(received.size(), 3u);
+  EXPECT_EQ(received[0].Code, 4);
+  EXPECT_EQ(received[0].Text, "Kelvra");
+  EXPECT_EQ(received[1].Code, 301);
+  EXPECT_EQ(received[1].Text, "");
+  // a plain notification answers no typed interface
+  EXPECT_EQ(received[2].Code, 0);
+  int32_t code = 0;
+  ASSERT_NE(received[2].Notification, nullptr);
+  EXPECT_FALSE(classlib::Supports<rtl::IViewNotification>(received[2].Notification.Get()));
+  EXPECT_EQ(dynamic_cast<rtl::TNotificationWithCode*>(received[2].Notification.Get())->GetCode(code), classlib::S_OK);
+  EXPECT_EQ(code, 9);
+}
+
 // Host methods whose parameters have no script form, read off the interface declarations: window handles
 // and object addresses (uintptr_t), and text buffers the callee writes into (char*).
 TEST(LibraryBindings, HostMethodsLeftOut) {
@@ -395,6 +422,7 @@ std::vector<TLine> TableLines() {
 #include "bindings/rtl/navigation.def"
 #include "bindings/rtl/archives.def"
 #include "bindings/rtl/vfs_stream.def"
+#include "bindings/rtl/notifications.def"
   return lines;
 }
 

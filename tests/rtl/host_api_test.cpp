@@ -1,5 +1,6 @@
 #include "rtl/host_api.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -344,6 +345,28 @@ TEST_F(HostApi, ModuleExportsAreLookedUpUntilFoundThenKept) {
   EXPECT_EQ(thing.Address(), &marker);
   EXPECT_EQ(thing.Address(), &marker);
   EXPECT_EQ(lookups, 3);
+}
+
+// The default resolver finds a module that its owner loaded from a folder of its own by the module's file
+// name, and never loads one itself.
+TEST(HostApiResolver, AModuleIsFoundWhereverItWasLoadedFromAndNeverLoadedByALookup) {
+  SetExportResolver(nullptr);
+  const std::string file = QUILL_SIBLING_MODULES "/Harrowick.so";
+  auto loaded = [] {
+    void* h = dlopen("Harrowick.so", RTLD_LAZY | RTLD_NOLOAD);
+    if (h) dlclose(h);
+    return h != nullptr;
+  };
+  ASSERT_FALSE(loaded());
+  EXPECT_EQ(ResolveExport("Harrowick.DLL", "FixtureCallLog"), nullptr);
+  EXPECT_FALSE(loaded());
+  void* module = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(module, nullptr) << dlerror();
+  EXPECT_EQ(ResolveExport("Harrowick.DLL", "FixtureCallLog"), dlsym(module, "FixtureCallLog"));
+  EXPECT_EQ(ResolveExport("Harrowick.dll", "NoSuchExport"), nullptr);
+  // a name that only ends like the module's is another module
+  EXPECT_EQ(ResolveExport("wick.DLL", "FixtureCallLog"), nullptr);
+  dlclose(module);
 }
 
 TEST(HostApiRoutines, AddPathSeparator) {

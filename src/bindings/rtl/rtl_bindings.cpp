@@ -16,6 +16,7 @@
 #include "rtl/host_modules.h"
 #include "rtl/message_dialogs.h"
 #include "rtl/navigation.h"
+#include "rtl/notifications.h"
 #include "rtl/number_format.h"
 #include "rtl/parameter_list.h"
 #include "rtl/pdf_documents.h"
@@ -30,6 +31,16 @@
 
 namespace bindings {
 
+namespace {
+
+// A new counted object as the script holds it: through the interface it answers.
+template <class I, class T>
+classlib::IPtr<I> Counted(const classlib::IPtr<T>& object) {
+  return classlib::IPtr<I>(static_cast<I*>(object.Get()));
+}
+
+}  // namespace
+
 void RegisterRtlBindings() {
   using classlib::TStringList;
   using classlib::TStrings;
@@ -38,6 +49,10 @@ void RegisterRtlBindings() {
   using rtl::TParameter;
   using rtl::TParameterList;
   using rtl::TVFS_Stream;
+  using rtl::TXCeedZip;
+  using namespace rtl;  // the notification classes and their interfaces
+  using classlib::IInterface;
+  using classlib::MakeInterfaced;
 #include "bindings/rtl/number_format.def"
 #include "bindings/rtl/string_utils.def"
 #include "bindings/rtl/host_modules.def"
@@ -48,6 +63,7 @@ void RegisterRtlBindings() {
 #include "bindings/rtl/navigation.def"
 #include "bindings/rtl/archives.def"
 #include "bindings/rtl/vfs_stream.def"
+#include "bindings/rtl/notifications.def"
 }
 
 }  // namespace bindings

@@ -199,8 +199,14 @@ TPublishedMember ItemsMember() {
 }
 
 // Descriptors: each face under the control's own class name.
+// The descriptors go with the library: a module unloaded by its host leaves none behind.
+std::vector<std::unique_ptr<classlib::TClass>>& FaceDescriptors() {
+  static std::vector<std::unique_ptr<classlib::TClass>> descriptors;
+  return descriptors;
+}
+
 classlib::TClass* Face(const char* name, std::function<TObject*()> factory, std::vector<TPublishedMember> members) {
-  auto* c = new classlib::TClass;
+  auto* c = FaceDescriptors().emplace_back(std::make_unique<classlib::TClass>()).get();
   c->Name = name;
   c->Parent = TControlFace::StaticClass();
   c->Factory = [c, factory = std::move(factory)] {
