@@ -117,6 +117,9 @@ constexpr uint8_t kOpArithStore = 192;    // opOp t, Y; opMove Z, t -> + 2 * (0 
 // opJumpIfFalseShort t, L; opAnd t, Y (L just past the and), the same with opJumpIfTrueShort and opOr; the
 // M forms begin with opMove t, X: + 2 * (0 and, 1 or) + const
 constexpr uint8_t kOpJumpAndOr = 246, kOpMoveJumpAndOr = 250;
+// An element read from the variable itself: the copy into the temporary becomes a clear of the temporary, the
+// read takes the variable as its base (opIndexGet, opIndexGetMulti with one or two indexes).
+constexpr uint8_t kOpClearTemp = 196, kOpIndexGetInPlace = 197, kOpIndexGetMultiInPlace = 198;
 // The operators of the fused groups, in the order of their handlers.
 enum : int { kArithAdd, kArithSub, kArithMul, kArithAnd, kArithOr, kArithXor, kArithDiv, kArithMod, kArithShl, kArithShr, kArithCount };
 
@@ -291,8 +294,10 @@ void TBinProg::Decode() {
       first = std::max(first, v.Address + 1);
     }
   int32_t firstTemp = 0;
+  std::vector<int32_t> firstTempAt(n);
   for (size_t k = 0; k < n; ++k) {
     TDecoded& d = FCode[k];
+    firstTempAt[k] = firstTemp;
     if (d.Op == opEnter) {
       firstTemp = 0;
       int32_t ident = FRaw[k].B;
@@ -307,6 +312,60 @@ void TBinProg::Decode() {
       d.KB = 4;  // a temporary base: released after the read
   }
   Fuse();
+  ReadInPlace(firstTempAt);
+}
+
+// An element read copies the variable into a temporary (opMove t, V), works out the indexes and reads from
+// the temporary. Where working out the indexes can neither change V nor run other code, the element is read
+// from V itself and the copy's only trace, the temporary's old value, is cleared instead.
+void TBinProg::ReadInPlace(const std::vector<int32_t>& firstTempAt) {
+  const size_t n = FRaw.size();
+  auto base = [&](size_t j) { return FRaw[j].Opcode > 2000 ? FRaw[j].Opcode - 2000 : FRaw[j].Opcode; };
+  // instructions that write their A slot and nothing else, and never jump or call
+  auto pure = [&](size_t j) {
+    switch (base(j)) {
+      case opAdd: case opSubtract: case opMultiply: case opIntDivide: case opModulus: case opShiftLeft:
+      case opShiftRight: case opNot: case opOr: case opXor: case opAnd: case opDivide: case opCmpGE: case opCmpEQ:
+      case opCmpLE: case opCmpNE: case opCmpGT: case opCmpLT: case opLoadConst: case opMove: case opNegate:
+      case opLoadInt: case opLoadBool: case opIncrement: case opDecrement:
+        return true;
+      default: return false;
+    }
+  };
+  constexpr size_t kReach = 16;
+  for (size_t k = 0; k < n; ++k) {
+    TDecoded& m = FCode[k];
+    if (m.Op != opMove || FRaw[k].Opcode != opMove || m.KA != 0) continue;
+    const int32_t t = m.A;
+    // V is a declared variable (never a temporary, never reached through a reference)
+    if (!(m.KB == 1 || (m.KB == 0 && m.B < firstTempAt[k]))) continue;
+    auto writes = [&](uint8_t kind, int32_t slot) {
+      return kind == 2 || (kind == 0 && slot == t) || (kind == m.KB && slot == m.B);
+    };
+    for (size_t j = k + 1; j < n && j <= k + kReach;) {
+      TDecoded& e = FCode[j];
+      const int32_t op = FRaw[j].Opcode;
+      if (op == opIndexGetMulti && (e.A < 1 || e.A > 2)) break;
+      if ((op == opIndexGet || op == opIndexGetMulti) && e.KB == 4 && e.B == t) {
+        const TSlotRef target = op == opIndexGet ? TSlotRef{e.KA, e.A} : FOperands[static_cast<size_t>(e.X)];
+        if (target.Kind > 2 || writes(target.Kind, target.Value)) break;
+        m.Op = kOpClearTemp;
+        e.Op = op == opIndexGet ? kOpIndexGetInPlace : kOpIndexGetMultiInPlace;
+        e.KB = m.KB;
+        e.B = m.B;
+        break;
+      }
+      if (e.Op == kOpRecord || e.Op == kOpInvalid) break;
+      if (op == opIndexGet || op == opIndexGetMulti) {
+        // a read of another element on the way (an index that is itself an element)
+        const TSlotRef target = op == opIndexGet ? TSlotRef{e.KA, e.A} : FOperands[static_cast<size_t>(e.X)];
+        if (target.Kind > 2 || writes(target.Kind, target.Value) || (e.KB == 4 && e.B == t)) break;
+      } else if (!pure(j) || writes(e.KA, e.A)) {
+        break;
+      }
+      j += 1 + e.Skip;
+    }
+  }
 }
 
 void TBinProg::Fuse() {
@@ -669,6 +728,91 @@ bool TBinProg::HandleError(const std::string& message) {
 
 // ---------------------------------------------------------------- late-bound calls
 
+// A call by name whose cache names a registered routine: the routine is called with the arguments as
+// they are, with nothing looked up. The conditions are those under which the dispatch path would take the
+// cached target and id (no named object of that name, no with object, the lookups unchanged), and the call
+// fails as that path does.
+bool TBinProg::DirectCall(const TDecoded& d, int32_t op, TCache& cache, bool keepObject) {
+  if (!cache.Method || !FWith.empty() || cache.NotNamed != FRunner->NamedObjectGeneration() ||
+      cache.Generation != FRunner->LookupGeneration())
+    return false;
+  int32_t argc = 0;
+  const TSlotRef* ops = nullptr;
+  if (op == opCallByName) {
+    ops = &FOperands[static_cast<size_t>(d.X)] + 1;
+    argc = d.B;
+  }
+  constexpr int32_t kMaxDirect = 6;
+  if (argc > kMaxDirect) return false;
+  // only the arguments given are made and ended
+  struct TArgs {
+    alignas(Variant) unsigned char Bytes[kMaxDirect * sizeof(Variant)];
+    int32_t Count = 0;
+    Variant* Items() { return reinterpret_cast<Variant*>(Bytes); }
+    ~TArgs() {
+      for (int32_t k = 0; k < Count; ++k) Items()[k].~Variant();
+    }
+  } store;
+  Variant* args = store.Items();
+  for (int32_t k = 0; k < argc; ++k) new (args + (argc - 1 - k)) Variant(*Slot(ops[k]));  // a reference stays one
+  store.Count = argc;
+  Variant result;
+  try {
+    const TMethodInfo& m = *cache.Method;  // an adapter's routine (CallScriptMethod's first case)
+    m.Invoker(cache.Wrapper->Self(), args, argc, result);
+    if (m.ResultType.IsNone() && m.Kind != rkOpen) result.Clear();
+  } catch (const classlib::Exception& e) {
+    // what the dispatch interface makes of a failed routine
+    TExcepInfo info;
+    info.Code = 9999;
+    info.Source = e.ClassName();
+    info.Description = e.Message();
+    info.HelpContext = e.HelpContext();
+    info.SCode = classlib::DISP_E_EXCEPTION;
+    if (!FDestroying) {
+      (d.KA == 1 ? FGlobalBase + d.A : FFrame + d.A)->Clear();
+      if (keepObject) FObjects.emplace_back();
+    }
+    const int32_t nameIndex = op == opCallByName ? FOperands[static_cast<size_t>(d.X)].Value : d.B;
+    LateBoundFailed(FNames[static_cast<size_t>(nameIndex)], false, true, classlib::DISP_E_EXCEPTION, info);
+    return true;
+  }
+  if (!FDestroying) {
+    Variant* target = d.KA == 1 ? FGlobalBase + d.A : FFrame + d.A;
+    if (keepObject) FObjects.push_back(result.IsInterface() || result.IsRef() ? result.AsDispatch() : IPtr<IDispatch>());
+    target->MoveFrom(result);
+  }
+  return true;
+}
+
+// After a call by name that the dispatch path made: remembers a registered routine of the cached target.
+void TBinProg::NoteDirect(int32_t op, int32_t argc, bool found, TCache& cache) {
+  cache.Method = nullptr;
+  cache.Wrapper = nullptr;
+  if (!found || (op != opCallByName && op != opCallByNameNoArgs) || !cache.Target || !FWith.empty() ||
+      FRunner->Program() != this || cache.Generation != FRunner->LookupGeneration())
+    return;
+  TDCompWrapper* w = DispatchToWrapper(cache.Target.Get());
+  TMemberRecord* rec = w ? MemberById(cache.Id) : nullptr;
+  if (!rec || rec->MemberKind != TMemberKind::mkRoutine) return;
+  auto* m = static_cast<TMethodInfo*>(rec);
+  if (!m->Invoker || m->IntfMethod || (m->Kind != rkGlobal && m->Kind != rkOpen)) return;
+  if (m->Kind != rkOpen && argc != m->ParamCount) return;  // the dispatch path reports the count
+  cache.Method = m;
+  cache.Wrapper = w;
+}
+
+void TBinProg::LateBoundFailed(const std::string& name, bool found, bool invoked, HRESULT code, TExcepInfo& info) {
+  if ((!found && !FStop) || classlib::Failed(code)) {
+    FErrorPos = FCurrent;
+    if (info.Description.empty() && (!invoked || !IsDispatchNotFound(code))) {
+      info.Description = Format("Undeclared identifier: %s", {name});
+      code = classlib::DISP_E_EXCEPTION;
+    }
+    FRunner->ReportDispatchError(name, code, info);
+  }
+}
+
 void TBinProg::LateBound(const TDecoded& d, int32_t op) {
   TCache& cache = FCaches[static_cast<size_t>(FCurrent)];
   int32_t nameIndex;
@@ -745,20 +889,14 @@ void TBinProg::LateBound(const TDecoded& d, int32_t op) {
     if (!put) cache.NotNamed = FRunner->NamedObjectGeneration();
     FRunner->CallLateBound(name, args, argc, flags, result, found, code, info, &cache);
     invoked = found || classlib::Failed(code);
+    NoteDirect(op, argc, found, cache);
   }
   if (!FDestroying && !put) {
     Variant* target = d.KA == 1 ? FGlobalBase + d.A : FFrame + d.A;
     *target = result;
     FObjects.push_back(result.AsDispatch());
   }
-  if ((!found && !FStop) || classlib::Failed(code)) {
-    FErrorPos = FCurrent;
-    if (info.Description.empty() && (!invoked || !IsDispatchNotFound(code))) {
-      info.Description = Format("Undeclared identifier: %s", {name});
-      code = classlib::DISP_E_EXCEPTION;
-    }
-    FRunner->ReportDispatchError(name, code, info);
-  }
+  LateBoundFailed(name, found, invoked, code, info);
 }
 
 // ---------------------------------------------------------------- running
@@ -1001,6 +1139,9 @@ void TBinProg::Run() {
     for (size_t k = 0; k < sizeof skips / sizeof skips[0]; ++k) kTable[kOpSkipJump + k] = skips[k];
     kTable[kOpPushCall] = &&L_PushCall;
     kTable[kOpMoveIndexGet] = &&L_MoveIndexGet;
+    kTable[kOpClearTemp] = &&L_ClearTemp;
+    kTable[kOpIndexGetInPlace] = &&L_IndexGetInPlace;
+    kTable[kOpIndexGetMultiInPlace] = &&L_IndexGetMultiInPlace;
     void* const arithStores[] = {&&LAS_Add, &&LASC_Add, &&LAS_Sub, &&LASC_Sub};
     for (size_t k = 0; k < sizeof arithStores / sizeof arithStores[0]; ++k) kTable[kOpArithStore + k] = arithStores[k];
     void* const andOrs[] = {&&LJAO_And, &&LJAOC_And, &&LJAO_Or, &&LJAOC_Or,
@@ -1311,6 +1452,45 @@ void TBinProg::Run() {
             }
             goto L_16;
           }
+          L_ClearTemp: fp[d->A].ClearFast(); NEXT;
+          L_IndexGetInPlace: {
+            Variant* idx = SLOT_A;
+            if (ReadFastElement(*SLOT_B, *idx, nullptr, *idx)) NEXT;
+            goto L_IndexGetCopy;
+          }
+          L_IndexGetCopy: {
+            // the general element access reads from a copy, as the compiled code does
+            SET_CURRENT;
+            Variant copy;
+            copy.Assign(*SLOT_B);
+            const TSlotRef ref{d->KA, d->A};
+            ReadElement(copy, &ref, 1, true, *SLOT_A);
+            NEXT_OUT;
+          }
+          L_IndexGetMultiInPlace: {
+            ip += d->Skip;
+            const TSlotRef* idx = &FOperands[static_cast<size_t>(d->X)];
+            Variant* base = SLOT_B;
+            Variant* first = Slot(idx[0]);  // the first index's slot takes the element
+            if (d->A == 2) {
+              Variant* ix[2] = {first, Slot(idx[1])};
+              if (Variant* e = FastElementN(*base, ix, 2)) {
+                first->Assign(*e);
+                NEXT;
+              }
+            } else if (ReadFastElement(*base, *first, nullptr, *first)) {
+              NEXT;
+            }
+            goto L_IndexGetMultiCopy;
+          }
+          L_IndexGetMultiCopy: {
+            SET_CURRENT;
+            const TSlotRef* idx = &FOperands[static_cast<size_t>(d->X)];
+            Variant copy;
+            copy.Assign(*SLOT_B);
+            ReadElement(copy, idx, d->A, true, *Slot(idx[0]));
+            NEXT_OUT;
+          }
           L_10: {
             Variant* a = SLOT_A;
             bool r = a->IsFastInt() ? a->RawInt() > d->B : Order(*a, Variant(d->B)) > 0;
@@ -1589,7 +1769,21 @@ void TBinProg::Run() {
             NEXT;
           }
           L_43:
-          L_44:
+          L_44: {
+            ip += d->Skip;
+            FCurrent = static_cast<int32_t>(d - code);
+            CHECK_STOP_REQUEST;
+            TCache& cache = FCaches[static_cast<size_t>(FCurrent)];
+            // a result that no member access follows: its object is neither kept nor dropped
+            const bool dropped = ip->Op == opPopObject;
+            if (!cache.Method || cache.Self || !DirectCall(*d, d->Op, cache, !dropped))
+              LateBound(*d, FRaw[static_cast<size_t>(FCurrent)].Opcode);
+            else if (dropped)
+              ++ip;
+            fp = FFrame;
+            CHECK_STOP;
+            NEXT;
+          }
           L_45:
           L_46:
           L_47:

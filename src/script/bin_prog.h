@@ -18,6 +18,8 @@
 namespace script {
 
 class TDelphiRunner;
+class TDCompWrapper;
+struct TMethodInfo;
 
 // Raised by the machine for an error that no try block of the program handled; the program's current error
 // text and error position are set.
@@ -161,6 +163,10 @@ class TBinProg {
   struct TCache : TLateBoundCache {
     bool Self = false;  // the name is the target itself (a named object)
     uint64_t NotNamed = 0;  // the named objects' generation in which the name was none of them
+    // A call by name found to be a registered routine of the cached target: while the cache holds, the
+    // routine is called straight, without the dispatch interface.
+    TMethodInfo* Method = nullptr;
+    TDCompWrapper* Wrapper = nullptr;
   };
   struct TFinalInfo {
     int32_t BodyStart, Handler;
@@ -183,6 +189,7 @@ class TBinProg {
  private:
   void Decode();
   void Fuse();
+  void ReadInPlace(const std::vector<int32_t>& firstTempAt);
   TSlotRef DecodeSlot(int32_t address) const;
   Variant* Slot(const TSlotRef& s) {
     Variant* p = s.Kind == 1 ? FGlobalBase + s.Value : FFrame + s.Value;
@@ -195,6 +202,9 @@ class TBinProg {
   void DoJump(int32_t target, int32_t& pc);
   [[noreturn]] void RaiseCurrent();
   void LateBound(const TDecoded& d, int32_t op);
+  bool DirectCall(const TDecoded& d, int32_t op, TCache& cache, bool keepObject);
+  void NoteDirect(int32_t op, int32_t argc, bool found, TCache& cache);
+  void LateBoundFailed(const std::string& name, bool found, bool invoked, HRESULT code, TExcepInfo& info);
   bool Equal(const Variant& a, const Variant& b);
   int Order(const Variant& a, const Variant& b);
   void IndexGet(Variant& base, const TSlotRef* idx, int32_t count, Variant& result);

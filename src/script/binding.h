@@ -52,6 +52,8 @@ template <> struct TypeOf<float> { static TParamType Get() { return types::Singl
 template <> struct TypeOf<double> { static TParamType Get() { return types::Double; } };
 template <> struct TypeOf<long double> { static TParamType Get() { return types::Extended; } };
 template <> struct TypeOf<std::string> { static TParamType Get() { return types::String; } };
+// A text parameter read in place; only for routines whose parameters are all of the plain kinds below.
+template <> struct TypeOf<std::string_view> { static TParamType Get() { return types::String; } };
 template <> struct TypeOf<Variant> { static TParamType Get() { return types::Variant; } };
 template <class T>
 struct TypeOf<T*, std::enable_if_t<std::is_base_of_v<TObject, T>>> {
@@ -206,10 +208,38 @@ struct Native<std::vector<T>> {
 
 template <class T>
 T FromScript(const Variant& v, TMarshalScratch& scratch) {
+  static_assert(!std::is_same_v<T, std::string_view>, "a text view needs a routine of plain kinds");
   using N = typename Native<T>::Type;
   N n{};
   ScriptToNative(TypeOf<T>::Get(), v, &n, scratch);
   return Native<T>::From(n);
+}
+
+// The kinds most routines take, converted without scratch memory: the table's rule written out for the
+// common values, the table itself for the rest.
+template <class T>
+constexpr bool IsPlainKind = std::is_same_v<T, int32_t> || std::is_same_v<T, std::string> || std::is_same_v<T, bool> ||
+                             std::is_same_v<T, double> || std::is_same_v<T, Variant> ||
+                             std::is_same_v<T, std::string_view>;
+template <class T>
+T PlainFromScript(const Variant& vin) {
+  static_assert(IsPlainKind<T>);
+  const Variant& v = vin.Deref();
+  if constexpr (std::is_same_v<T, std::string>) {
+    return v.AsString();
+  } else if constexpr (std::is_same_v<T, double>) {
+    return v.AsDouble();
+  } else if constexpr (std::is_same_v<T, Variant>) {
+    return v;
+  } else {
+    if constexpr (std::is_same_v<T, int32_t>) {
+      if (v.IsFastInt()) return v.RawInt();
+    } else {
+      if (v.IsBoolean()) return v.RawBool();
+    }
+    TMarshalScratch scratch;
+    return FromScript<T>(v, scratch);
+  }
 }
 
 template <class T>
@@ -225,6 +255,9 @@ Variant ToScript(const T& value) {
     Variant r = Variant::Array(a);
     for (size_t k = 0; k < value.size(); ++k) a->Data[k] = ToScript<typename T::value_type>(value[k]);
     return r;
+  } else if constexpr (std::is_same_v<T, int32_t> || std::is_same_v<T, std::string> || std::is_same_v<T, bool> ||
+                       std::is_same_v<T, double>) {
+    return Variant(value);  // what the table makes of these
   } else {
     using N = typename Native<T>::Type;
     N n = Native<T>::To(value);
@@ -253,39 +286,79 @@ std::vector<TParamType> ParamTypes() {
 }
 
 // Converts the arguments (args last-first), calls, stores the result and writes var parameters back.
+// An argument of a plain kind, converted where it is kept (a text view may point into it).
+template <class T>
+struct TPlainArg {
+  T Value;
+  explicit TPlainArg(const Variant& v) : Value(PlainFromScript<T>(v)) {}
+  TPlainArg(const TPlainArg&) = delete;
+};
+template <>
+struct TPlainArg<std::string_view> {
+  std::string Owned;  // the text form of a value that is no text
+  std::string_view Value;
+  explicit TPlainArg(const Variant& vin) {
+    const Variant& v = vin.Deref();
+    if (v.IsText()) {
+      Value = v.TextView();
+    } else {
+      Owned = v.AsString();
+      Value = Owned;
+    }
+  }
+  TPlainArg(const TPlainArg&) = delete;
+};
+
+// A converted argument as the routine takes it: a value parameter gets the converted value itself.
+template <class A, class V>
+decltype(auto) PassArg(V& value) {
+  if constexpr (std::is_reference_v<A>)
+    return (value);
+  else
+    return std::move(value);
+}
+
 template <class R, class... A, class Call, size_t... I>
 void Invoke(Call&& call, Variant* args, int32_t count, Variant& result, std::index_sequence<I...>) {
-  TMarshalScratch scratch;
   auto arg = [&](size_t i) -> const Variant& {
     static const Variant empty;
     return static_cast<int32_t>(i) < count ? args[count - 1 - static_cast<int32_t>(i)] : empty;
   };
   (void)arg;
-  std::tuple<std::decay_t<A>...> values{FromScript<std::decay_t<A>>(arg(I), scratch)...};
-  if constexpr (std::is_void_v<R>) {
-    call(std::get<I>(values)...);
-    result.Clear();
-  } else if constexpr (IsOwnedResult<std::decay_t<R>>::value) {
-    auto owned = call(std::get<I>(values)...);
-    result = ToScript<decltype(owned.get())>(owned.get());
-    if (result.IsDispatch())
-      if (TDCompWrapper* w = DispatchToWrapper(result.RawDispatch())) {
-        w->TakeOwnership();
-        if (w->OwnsObject()) owned.release();
-      }
+  if constexpr ((IsPlainKind<std::decay_t<A>> && ...) && !std::is_void_v<R> && !IsOwnedResult<std::decay_t<R>>::value &&
+                !(IsVarParam<A> || ...)) {
+    // no scratch memory, nothing to write back
+    std::tuple<TPlainArg<std::decay_t<A>>...> values{arg(I)...};
+    result = ToScript<std::decay_t<R>>(call(PassArg<A>(std::get<I>(values).Value)...));
   } else {
-    result = ToScript<std::decay_t<R>>(call(std::get<I>(values)...));
-  }
-  auto writeBack = [&](auto index, auto& value) {
-    using Arg = std::tuple_element_t<decltype(index)::value, std::tuple<A...>>;
-    if constexpr (IsVarParam<Arg>) {
-      size_t i = decltype(index)::value;
-      if (static_cast<int32_t>(i) < count && args[count - 1 - static_cast<int32_t>(i)].IsRef())
-        *args[count - 1 - static_cast<int32_t>(i)].RawRef() = ToScript<std::decay_t<Arg>>(value);
+    static_assert(!(std::is_same_v<std::decay_t<A>, std::string_view> || ...), "a text view needs a routine of plain kinds");
+    TMarshalScratch scratch;
+    std::tuple<std::decay_t<A>...> values{FromScript<std::decay_t<A>>(arg(I), scratch)...};
+    if constexpr (std::is_void_v<R>) {
+      call(std::get<I>(values)...);
+      result.Clear();
+    } else if constexpr (IsOwnedResult<std::decay_t<R>>::value) {
+      auto owned = call(std::get<I>(values)...);
+      result = ToScript<decltype(owned.get())>(owned.get());
+      if (result.IsDispatch())
+        if (TDCompWrapper* w = DispatchToWrapper(result.RawDispatch())) {
+          w->TakeOwnership();
+          if (w->OwnsObject()) owned.release();
+        }
+    } else {
+      result = ToScript<std::decay_t<R>>(call(std::get<I>(values)...));
     }
-  };
-  (void)writeBack;
-  (writeBack(std::integral_constant<size_t, I>{}, std::get<I>(values)), ...);
+    auto writeBack = [&](auto index, auto& value) {
+      using Arg = std::tuple_element_t<decltype(index)::value, std::tuple<A...>>;
+      if constexpr (IsVarParam<Arg>) {
+        size_t i = decltype(index)::value;
+        if (static_cast<int32_t>(i) < count && args[count - 1 - static_cast<int32_t>(i)].IsRef())
+          *args[count - 1 - static_cast<int32_t>(i)].RawRef() = ToScript<std::decay_t<Arg>>(value);
+      }
+    };
+    (void)writeBack;
+    (writeBack(std::integral_constant<size_t, I>{}, std::get<I>(values)), ...);
+  }
 }
 
 template <class F>

@@ -338,10 +338,11 @@ void RegisterPascalBuiltins() {
     std::memset(p, value, static_cast<size_t>(count));
   });
   // ---- strings ----
-  bind::RegisterRunnerRoutine(r, "Copy", [](std::string s, int32_t index, int32_t count) { return classlib::Copy(s, index, count); });
+  // the texts are read in place: these two run in every text loop
+  bind::RegisterRunnerRoutine(r, "Copy", [](std::string_view s, int32_t index, int32_t count) { return classlib::Copy(s, index, count); });
   bind::RegisterRunnerRoutine(r, "Delete", [](std::string& s, int32_t index, int32_t count) { classlib::Delete(s, index, count); });
   bind::RegisterRunnerRoutine(r, "Insert", [](std::string source, std::string& s, int32_t index) { classlib::Insert(source, s, index); });
-  bind::RegisterRunnerRoutine(r, "Pos", [](std::string sub, std::string s) { return classlib::Pos(sub, s); });
+  bind::RegisterRunnerRoutine(r, "Pos", [](std::string_view sub, std::string_view s) { return classlib::Pos(sub, s); });
   bind::RegisterRunnerRoutine(r, "SetLength", [](std::string& s, int32_t length) { s.resize(static_cast<size_t>(std::max(length, 0)), ' '); });
   OpenRoutine("Length", [](int32_t count, Variant* args, Variant& result) {
     if (count != 1) throw classlib::Exception(" Wrong  number of params");

@@ -73,6 +73,8 @@ class TDCompWrapper final : public IDCompWrapper, public IDispatch {
   IInterface* StandsFor() const { return FStandsFor.Get(); }
   void SetStandsFor(IInterface* i) { FStandsFor = i; }
   int32_t RefCount() const { return FRefCount.load(); }
+  // What a registered routine of the wrapper gets as its instance: the class reference or the object.
+  void* Self() const;
 
   // Registers the wrapper with its object (destruction hook, interfaces, class); done by GetWrapper.
   void Attach();
@@ -90,7 +92,6 @@ class TDCompWrapper final : public IDCompWrapper, public IDispatch {
   HRESULT ReadDefault(const TClass* cls, Variant* args, int32_t count, Variant& result);
   HRESULT WriteDefault(const TClass* cls, Variant* args, int32_t count);
   const TClass* WrappedClass() const;
-  void* Self() const;
   IPtr<IInterface> AskStandsFor(const TGUID& guid) const;
   bool Answers(const TGUID& guid) const;
   // The object's implementation of a registered interface, found by the interface's identity.

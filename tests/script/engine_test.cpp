@@ -500,6 +500,136 @@ TEST(Engine, ANameThatIsNoObjectYetFindsTheObjectAddedLater) {
   EXPECT_EQ(s.Errors.size(), 1u);
 }
 
+class TProbeHolder : public classlib::TObject {
+  QL_DECLARE_CLASS(TProbeHolder)
+ public:
+  int32_t ProbeValue() const { return 2; }
+};
+QL_DEFINE_CLASS(TProbeHolder, classlib::TObject)
+
+// A registered routine called again and again from one place: every call finds what a lookup by name would
+// find at that moment, fails as the first call would, and writes var parameters back.
+TEST(Engine, ARegisteredRoutineCalledRepeatedlyBehavesAsTheFirstCall) {
+  static bool registered = false;
+  if (!registered) {
+    registered = true;
+    bind::RegisterRoutine("ProbeValue", [] { return int32_t{1}; });
+    bind::RegisterRoutine("TwiceOrFail", [](int32_t x) {
+      if (x > 2) throw classlib::Exception("too big");
+      return 2 * x;
+    });
+    bind::TClassBinding<TProbeHolder>().Method("ProbeValue", &TProbeHolder::ProbeValue);
+  }
+  const std::string text =
+      "function Twice(N);\n"
+      "var I;\n"
+      "begin\n"
+      "  Result := 0;\n"
+      "  for I := 1 to N do\n"
+      "    Result := Result + TwiceOrFail(I);\n"
+      "end;\n"
+      "function Cut(N);\n"
+      "var I, S;\n"
+      "begin\n"
+      "  Result := 0;\n"
+      "  for I := 1 to N do\n"
+      "  begin\n"
+      "    S := 'abcdef';\n"
+      "    Delete(S, 2, I);\n"
+      "    Result := Result * 10 + Length(S);\n"
+      "  end;\n"
+      "end;\n"
+      "function P; begin Result := ProbeValue; end;\n"
+      "function Probes(H);\n"
+      "begin\n"
+      "  Result := P;\n"
+      "  Result := Result * 10 + P;\n"
+      "  with H do Result := Result * 10 + P;\n"
+      "  Result := Result * 10 + P;\n"
+      "end;\n";
+  TScript s(text);
+  EXPECT_EQ(s.Call("Twice", {Variant(2)}).AsInteger(), 6);
+  EXPECT_EQ(s.Call("Cut", {Variant(3)}).AsInteger(), 543);  // 'acdef', 'adef', 'aef'
+  TProbeHolder h;
+  // inside the with block the holder's method of that name is found, after it the routine again
+  EXPECT_EQ(s.Call("Probes", {Variant(ObjectToDispatch(&h))}).AsInteger(), 1121);
+  EXPECT_TRUE(s.Errors.empty());
+  // a named object that comes later takes the name over
+  s.S.AddNamedObject("ProbeValue", &h, false);
+  EXPECT_TRUE(s.Call("P").IsDispatch());
+  // the third call fails as a first call fails: the routine's message at the call's line
+  s.Call("Twice", {Variant(3)});
+  TScript first(text);
+  first.Call("Twice", {Variant(5)});
+  ASSERT_EQ(s.Errors.size(), 1u);
+  ASSERT_EQ(first.Errors.size(), 1u);
+  EXPECT_EQ(s.Errors[0], "too big");
+  EXPECT_EQ(first.Errors[0], "too big");
+  EXPECT_EQ(s.Lines[0], 6);
+  EXPECT_EQ(first.Lines[0], 6);
+  EXPECT_EQ(s.Chars[0], first.Chars[0]);
+}
+
+// Copy and Pos read texts in place; other values reach them as their text forms.
+TEST(Engine, CopyAndPosTakeTextsAndTheTextFormsOfOtherValues) {
+  TScript s(
+      "function C1; begin Result := Copy('abcdef', 2, 3); end;\n"
+      "function C2; begin Result := Copy(12345, 2, 3); end;\n"
+      "function C3(T); begin Result := Copy(T, 4, 10); end;\n"
+      "function P1; begin Result := Pos('cd', 'abcdef'); end;\n"
+      "function P2; begin Result := Pos(34, 12345); end;\n"
+      "function P3; begin Result := Pos('x', 'abcdef'); end;\n");
+  EXPECT_EQ(s.Call("C1").AsString(), "bcd");
+  EXPECT_EQ(s.Call("C2").AsString(), "234");
+  EXPECT_EQ(s.Call("C3", {Variant("abcdef")}).AsString(), "def");
+  EXPECT_EQ(s.Call("C3", {Variant(2.5)}).AsString(), "");
+  EXPECT_EQ(s.Call("P1").AsInteger(), 3);
+  EXPECT_EQ(s.Call("P2").AsInteger(), 3);
+  EXPECT_EQ(s.Call("P3").AsInteger(), 0);
+  EXPECT_TRUE(s.Errors.empty());
+}
+
+// Element reads: the value read is the element of the variable as it was before the indexes were worked out.
+TEST(Engine, ElementReadsSeeTheVariableAsItWasBeforeTheIndexes) {
+  TScript s(
+      "var A: array[0..3] of Integer;\n"
+      "    M: array[0..2, 0..2] of Integer;\n"
+      "function F; begin A[0] := 5; Result := 0; end;\n"
+      "function Snapshot; begin A[0] := 1; Result := A[F]; end;\n"
+      "function Nested; var I; begin A[0] := 2; A[1] := 3; A[2] := 0; A[3] := 7; I := 0; Result := A[A[I] + 1]; end;\n"
+      "function Grid;\n"
+      "var I, J;\n"
+      "begin\n"
+      "  for I := 0 to 2 do for J := 0 to 2 do M[I, J] := I * 10 + J;\n"
+      "  I := 2; J := 1;\n"
+      "  Result := M[I - 1, J + 1] + M[I, J];\n"
+      "end;\n"
+      "function Local; var L: array[1..3] of Integer; I; begin L[1] := 4; L[2] := 6; L[3] := 8; I := 1; Result := L[I + 1] * L[I + 2]; end;\n"
+      "function Chars; var T, I; begin T := 'abc'; I := 1; Result := T[I + 1]; end;\n"
+      "function Outside;\n"
+      "var I;\n"
+      "begin\n"
+      "  I := 3;\n"
+      "  Result := A[I + 1];\n"
+      "end;\n");
+  const struct {
+    const char* Routine;
+    Variant Expected;
+  } cases[] = {
+      {"Snapshot", Variant(1)},  // F changed A only after the read's copy was taken
+      {"Nested", Variant(7)},
+      {"Grid", Variant(33)},
+      {"Local", Variant(48)},
+      {"Chars", Variant("b")},
+  };
+  for (const auto& c : cases) EXPECT_TRUE(VarEquals(s.Call(c.Routine), c.Expected)) << c.Routine;
+  EXPECT_TRUE(s.Errors.empty());
+  s.Call("Outside");
+  ASSERT_EQ(s.Errors.size(), 1u);
+  EXPECT_EQ(s.Errors[0], "Variant or safe array index out of bounds");
+  EXPECT_EQ(s.Lines[0], 19);
+}
+
 TEST(Engine, MemoryBlocksAreCheckedHandles) {
   TScript s(
       "function Run(Mode: Integer): Integer;\n"
