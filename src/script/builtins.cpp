@@ -330,7 +330,7 @@ void RegisterPascalBuiltins() {
   bind::RegisterRunnerRoutine(r, "Dispose", [](int32_t& p) { FreeBlock(p); });
   bind::RegisterRunnerRoutine(r, "New", [](int32_t& p) { p = 0; });
   bind::RegisterRunnerRoutine(r, "Release", [](int32_t&) {});
-  bind::RegisterRunnerRoutine(r, "Assigned", [](int32_t p) { return p != 0; });
+  bind::RegisterRunnerRoutine(r, "Assigned", [](Variant v) { return VarAssigned(v); });
   bind::RegisterRunnerRoutine(r, "FillChar", [](int32_t address, int32_t count, uint8_t value) {
     uint32_t size;
     uint8_t* p = Block(address, size);

@@ -78,14 +78,39 @@ void TDCompWrapper::Attach() {
   FHooked = true;
   AddRef();
   FClass = FObject->ClassType();
+  CollectInterfaces();
+}
+
+void TDCompWrapper::CollectInterfaces() {
   for (TRegisteredIntfInfo* e : RegisteredInterfaces()) {
-    if (!GetObjectInterface(FObject, e->Guid)) continue;
+    if (!Answers(e->Guid)) continue;
     for (TRegisteredIntfInfo* p = e; p;) {
       if (std::find(FInterfaces.begin(), FInterfaces.end(), p) == FInterfaces.end()) FInterfaces.push_back(p);
       if (!p->ParentGiven || !p->ParentType || !p->ParentType->HasGuid) break;
       p = FindRegisteredInterface(p->ParentType->Guid);
     }
   }
+}
+
+IPtr<IInterface> TDCompWrapper::AskStandsFor(const TGUID& guid) const {
+  void* q = nullptr;
+  if (!FStandsFor || classlib::Failed(FStandsFor->QueryInterface(guid, &q)) || !q) return {};
+  return IPtr<IInterface>::Attach(static_cast<IInterface*>(q));
+}
+
+bool TDCompWrapper::Answers(const TGUID& guid) const {
+  return FObject ? static_cast<bool>(GetObjectInterface(FObject, guid)) : static_cast<bool>(AskStandsFor(guid));
+}
+
+IPtr<IInterface> TDCompWrapper::Implementation(const TRegisteredIntfInfo* intf) const {
+  if (FObject) return QueryRegisteredInterface(FObject, intf->Guid);
+  // an interface alone (its object lives in another module, with a class library of its own) is asked by
+  // identity, its own or a registered child's
+  if (auto own = AskStandsFor(intf->Guid)) return own;
+  for (TRegisteredIntfInfo* e : RegisteredInterfaces())
+    if (e->ParentType && e->ParentType->HasGuid && e->ParentType->Guid == intf->Guid)
+      if (auto impl = AskStandsFor(e->Guid)) return impl;
+  return {};
 }
 
 HRESULT TDCompWrapper::QueryInterface(const TGUID& iid, void** obj) {
@@ -193,13 +218,15 @@ TDispID TDCompWrapper::ResolveName(const std::string& name) {
     return id;
   }
   const TClass* cls = WrappedClass();
-  bool global = !FObject && !FClassRef && !FClass;
+  bool global = !FObject && !FClassRef && !FClass && !FStandsFor;
+  // an interface alone has no class whose members could answer
+  bool classless = !cls && !global;
   // 1. a child component
   if (auto* comp = dynamic_cast<classlib::TComponent*>(FObject))
     for (int i = 0; i < comp->ComponentCount(); ++i)
       if (classlib::SameText(comp->Components(i)->Name(), name)) return i + 1;
   // 2. a registered method along the class chain (the global scope only for the global wrapper)
-  if (TMethodInfo* m = global ? FindScriptMethod(nullptr, name) : FindScriptMethod(cls, name))
+  if (TMethodInfo* m = global ? FindScriptMethod(nullptr, name) : classless ? nullptr : FindScriptMethod(cls, name))
     return kMemberIdBase + m->MemberIndex;
   // 3, 4. methods, then properties of the registered interfaces the object implements
   std::string key = classlib::UpperCase(name);
@@ -214,7 +241,7 @@ TDispID TDCompWrapper::ResolveName(const std::string& name) {
     if (const classlib::TPublishedMember* pm = cls->FindMember(name))
       if (pm->Kind == classlib::TMemberKind::mkProperty) return kMemberIdBase + PublishedRecordOf(pm)->MemberIndex;
   // 6. a registered property along the class chain
-  if (TPropertyInfo* p = global ? FindScriptProperty(nullptr, name) : FindScriptProperty(cls, name))
+  if (TPropertyInfo* p = global ? FindScriptProperty(nullptr, name) : classless ? nullptr : FindScriptProperty(cls, name))
     return kMemberIdBase + p->MemberIndex;
   // 7. a registered class name
   if (const TClass* c = FindRegisteredClassByName(name))
@@ -223,7 +250,7 @@ TDispID TDCompWrapper::ResolveName(const std::string& name) {
   if (auto* k = FindScriptConstant(name)) return kMemberIdBase + k->MemberIndex;
   if (auto* v = FindScriptVariable(name)) return kMemberIdBase + v->MemberIndex;
   // 10. a registered field along the class chain
-  if (TFieldInfo* f = global ? FindScriptField(nullptr, name) : FindScriptField(cls, name))
+  if (TFieldInfo* f = global ? FindScriptField(nullptr, name) : classless ? nullptr : FindScriptField(cls, name))
     return kMemberIdBase + f->MemberIndex;
   return DISPID_UNKNOWN;
 }
@@ -450,7 +477,7 @@ HRESULT TDCompWrapper::DoInvoke(TDispID id, bool put, TDispParams& params, Varia
       auto* p = static_cast<TIntfPropInfo*>(rec);
       TIntfMethodInfo* m = put ? p->Setter : p->Getter;
       if (!m) return DISP_E_MEMBERNOTFOUND;
-      IPtr<IInterface> impl = FObject ? QueryRegisteredInterface(FObject, p->Owner->Guid) : IPtr<IInterface>();
+      IPtr<IInterface> impl = Implementation(p->Owner);
       if (!impl) return DISP_E_MEMBERNOTFOUND;
       Variant r;
       CallScriptMethod(impl.Get(), m, count, args, r);
@@ -537,7 +564,7 @@ HRESULT TDCompWrapper::DoInvoke(TDispID id, bool put, TDispParams& params, Varia
       IPtr<IInterface> impl;
       if (m->IntfMethod) {
         auto* im = static_cast<TIntfMethodInfo*>(m);
-        impl = FObject ? QueryRegisteredInterface(FObject, im->Owner->Guid) : IPtr<IInterface>();
+        impl = Implementation(im->Owner);
         if (!impl) return DISP_E_MEMBERNOTFOUND;
         self = impl.Get();
       } else if (m->Kind == rkConstructor || m->Kind == rkClassMethod) {
@@ -585,6 +612,14 @@ IPtr<IDispatch> ObjectToDispatch(TObject* obj, TWrapperList* list, IInterface* s
   if (!obj) return GlobalWrapper();
   TDCompWrapper* w = GetWrapper(obj, nullptr, list, false);
   if (standsFor && !w->StandsFor()) w->SetStandsFor(standsFor);
+  return IPtr<IDispatch>(static_cast<IDispatch*>(w));
+}
+
+IPtr<IDispatch> InterfaceToDispatch(IInterface* intf) {
+  if (!intf) return {};
+  auto* w = new TDCompWrapper(nullptr, nullptr);
+  w->SetStandsFor(intf);
+  w->CollectInterfaces();
   return IPtr<IDispatch>(static_cast<IDispatch*>(w));
 }
 

@@ -78,6 +78,8 @@ class TDCompWrapper final : public IDCompWrapper, public IDispatch {
 
   // Registers the wrapper with its object (destruction hook, interfaces, class); done by GetWrapper.
   void Attach();
+  // Notes the registered interfaces that the object, or the interface the wrapper stands for, answers.
+  void CollectInterfaces();
   // At the engine's end: leaves the object (an owned one is added to owned, to be freed; a wrapper whose
   // hook held a reference is added to hookReferences, to be released once).
   void Unhook(std::vector<TObject*>& owned, std::vector<TDCompWrapper*>& hookReferences);
@@ -90,6 +92,10 @@ class TDCompWrapper final : public IDCompWrapper, public IDispatch {
   HRESULT ReadDefault(const TClass* cls, Variant* args, int32_t count, Variant& result);
   HRESULT WriteDefault(const TClass* cls, Variant* args, int32_t count);
   const TClass* WrappedClass() const;
+  IPtr<IInterface> AskStandsFor(const TGUID& guid) const;
+  bool Answers(const TGUID& guid) const;
+  // The object's implementation of a registered interface, found by the interface's identity.
+  IPtr<IInterface> Implementation(const TRegisteredIntfInfo* intf) const;
 
   std::atomic<int32_t> FRefCount{0};
   TObject* FObject = nullptr;
@@ -110,6 +116,9 @@ void VarFromObject(TObject* obj, Variant& result);
 // nil gives the global wrapper. standsFor: an interface the wrapper holds for its caller (interfaces that are
 // no dispatch interfaces are wrapped through their object).
 IPtr<IDispatch> ObjectToDispatch(TObject* obj, TWrapperList* list = nullptr, IInterface* standsFor = nullptr);
+// A wrapper for an interface whose object this engine cannot see (one of another module's class-library
+// copy, or no object of a class library at all): its registered interfaces answer by identity. nil gives nil.
+IPtr<IDispatch> InterfaceToDispatch(IInterface* intf);
 // True when a script made the object and its wrapper frees it (a constructor's result).
 bool ScriptOwnsObject(TObject* obj);
 // A class reference as a dispatch value (a fresh wrapper each time).

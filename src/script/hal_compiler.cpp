@@ -1643,6 +1643,13 @@ int32_t THalCompiler::CompileIdentFactor(const std::string& name, bool& isConst,
   }
   if (TRegisteredConstInfo* rc = FindScriptConstant(name)) {
     ReadToken();
+    if (rc->Value.IsArray()) {
+      // a library's array constant is read by name when the program runs (a program's constants hold no
+      // arrays), and its elements are indexed as a variable's
+      int32_t t = NewTemp();
+      Emit(opCallByNameNoArgs, t, AddName(name));
+      return CompilePostfixes(t);
+    }
     isConst = true;
     value = rc->Value;
     return 0;

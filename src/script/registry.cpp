@@ -1127,7 +1127,8 @@ void VarFromInterface(IInterface* intf, Variant& result) {
     result = Variant(ObjectToDispatch(obj, nullptr, intf));
     return;
   }
-  result = Variant::Unknown(nullptr);
+  // no object of this module's class library stands behind it: the interface alone answers
+  result = Variant(InterfaceToDispatch(intf));
 }
 
 bool VarToDispatch(const Variant& v, IPtr<IDispatch>& out) {

@@ -886,9 +886,20 @@ bool VarEquals(const Variant& ain, const Variant& bin) {
   const Variant& b = bin.Deref();
   if (a.IsInterface() || b.IsInterface()) {
     if (a.IsInterface() && b.IsInterface()) return a.AsUnknown().Get() == b.AsUnknown().Get();
+    // nil reaches the engine as the integer 0: an interface compares with it, with no other number
+    const Variant& other = a.IsInterface() ? b : a;
+    const Variant& intf = a.IsInterface() ? a : b;
+    if (IsIntegerKind(other.VType()) && other.AsInt64() == 0) return !intf.AsUnknown();
     VarInvalidOp();
   }
   return VarCompare(a, b) == 0;
+}
+
+bool VarAssigned(const Variant& vin) {
+  const Variant& v = vin.Deref();
+  if (v.IsEmpty() || v.IsNull()) return false;
+  if (v.IsInterface()) return static_cast<bool>(v.AsUnknown());
+  return v.AsInt64() != 0;
 }
 
 }  // namespace script

@@ -283,8 +283,11 @@ void VarNegate(Variant& v);
 void VarNot(Variant& v);
 // Ordering: -1, 0, 1; EVariantError when the values cannot be ordered.
 int VarCompare(const Variant& a, const Variant& b);
-// Equality as the platform's variant equality.
+// Equality as the platform's variant equality; an interface equals nil (the integer 0) when it is nil.
 bool VarEquals(const Variant& a, const Variant& b);
+// True when v holds something other than nil: an interface or object that is there, a pointer or integer
+// other than 0. Empty and Null hold nothing.
+bool VarAssigned(const Variant& v);
 
 // The message of an impossible conversion: "Could not convert variant of type (%s) into type (%s)".
 [[noreturn]] void VarCastError(const Variant& from, const char* toTypeName);

@@ -1,5 +1,7 @@
 #include "test_classes.h"
 
+#include "script/registry.h"
+
 namespace scripttest {
 
 QL_DEFINE_CLASS(TWidget, classlib::TComponent, [](classlib::TClass& c) {
@@ -26,6 +28,38 @@ classlib::HRESULT TWidget::QueryInterface(const classlib::TGUID& iid, void** obj
   }
   *obj = nullptr;
   return classlib::E_NOINTERFACE;
+}
+
+void RegisterGreeter() {
+  using namespace script;
+  static bool done = false;
+  if (done) return;
+  done = true;
+  // a function type: the last parameter type is the result
+  static const TTypeInfo function = [] {
+    TTypeInfo i;
+    i.Kind = TTypeKind::tkMethod;
+    i.MethodKind = 1;
+    return i;
+  }();
+  static const TTypeInfo greeterType = [] {
+    TTypeInfo t;
+    t.Kind = TTypeKind::tkInterface;
+    t.Name = "IGreeter";
+    t.HasGuid = true;
+    t.Guid = IGreeter::IID;
+    return t;
+  }();
+  RegisterScriptInterface(IGreeter::IID, &greeterType);
+  RegisterInterfaceMethod(IGreeter::IID, "Greet", &function, {types::String}, 0, 3, ccSafeCall,
+                          [](void* self, Variant*, int32_t, Variant& r) {
+                            r = Variant(static_cast<IGreeter*>(static_cast<classlib::IInterface*>(self))->Greet());
+                          });
+  RegisterInterfaceMethod(IGreeter::IID, "Mood", &function, {types::String}, 0, 4, ccSafeCall,
+                          [](void* self, Variant*, int32_t, Variant& r) {
+                            r = Variant(static_cast<IGreeter*>(static_cast<classlib::IInterface*>(self))->Mood());
+                          });
+  RegisterInterfaceProperty(IGreeter::IID, "Feeling", "Mood", "", "String");
 }
 
 }  // namespace scripttest

@@ -18,6 +18,9 @@ class IGreeter : public classlib::IInterface {
   ~IGreeter() = default;
 };
 
+// Registers IGreeter for scripts (once): its methods Greet and Mood, and the property Feeling read by Mood.
+void RegisterGreeter();
+
 // A component with published properties, a child, and an interface.
 class TWidget : public classlib::TComponent, public IGreeter {
   QL_DECLARE_CLASS(TWidget)

@@ -63,24 +63,7 @@ void RegisterWidget() {
   RegisterScriptField(w, "Delta", 0, fcInt32, [](TObject* o) -> void* { return &static_cast<TWidget*>(o)->Limit; });
   bind::TClassBinding<TWidget>().Field("Limit", &TWidget::Limit).IndexedProperty("Cells", &TWidget::Cell, &TWidget::SetCell, true);
 
-  static TTypeInfo greeterType = [] {
-    TTypeInfo t;
-    t.Kind = TTypeKind::tkInterface;
-    t.Name = "IGreeter";
-    t.HasGuid = true;
-    t.Guid = IGreeter::IID;
-    return t;
-  }();
-  RegisterScriptInterface(IGreeter::IID, &greeterType);
-  RegisterInterfaceMethod(IGreeter::IID, "Greet", Fn(), {types::String}, 0, 3, ccSafeCall,
-                          [](void* self, Variant*, int32_t, Variant& r) {
-                            r = Variant(static_cast<IGreeter*>(static_cast<IInterface*>(self))->Greet());
-                          });
-  RegisterInterfaceMethod(IGreeter::IID, "Mood", Fn(), {types::String}, 0, 4, ccSafeCall,
-                          [](void* self, Variant*, int32_t, Variant& r) {
-                            r = Variant(static_cast<IGreeter*>(static_cast<IInterface*>(self))->Mood());
-                          });
-  RegisterInterfaceProperty(IGreeter::IID, "Feeling", "Mood", "", "String");
+  scripttest::RegisterGreeter();
 }
 
 Variant Get(IDispatch* d, const std::string& name, std::vector<Variant> args = {}, HRESULT* hr = nullptr) {
