@@ -1624,8 +1624,7 @@ void TBinProg::Run() {
             // the common case: no try block of this frame to run, a caller to return to
             if (!FFrames.empty() && (FTry.empty() || FTry.back().FrameDepth != static_cast<int32_t>(FFrames.size()))) {
               const TFrame& f = FFrames.back();
-              if (f.ReturnPC >= 0 && f.Count <= FStack.Height()) {
-                FStack.ReleaseTo(FStack.Height() - f.Count);
+              if (f.ReturnPC >= 0 && FStack.Drop(f.Count)) {
                 FFrameBase = f.PrevBase;
                 fp = FFrame = FStack.Base() + FFrameBase;
                 if (static_cast<int32_t>(FPendings.size()) > f.PendingDepth)

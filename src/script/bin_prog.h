@@ -67,14 +67,20 @@ class TValueStack {
     if (height < 0) Underflow();
     if (height < Height()) ReleaseTo(height);
   }
+  // Drops the top n entries; false (nothing dropped) when there are fewer.
+  bool Drop(int32_t n) {
+    if (FTop - FBase < n) return false;
+    DropTo(FTop - n);
+    return true;
+  }
   // Drops the entries above height (0 <= height <= the height).
-  void ReleaseTo(int32_t height) {
-    Variant* stop = FBase + height;
+  void ReleaseTo(int32_t height) { DropTo(FBase + height); }
+
+ private:
+  void DropTo(Variant* stop) {
     for (Variant* v = FTop; v != stop;) (--v)->ClearFast();
     FTop = stop;
   }
-
- private:
   void Grow(int32_t n);  // "Stack overflow" when n more entries do not fit
   [[noreturn]] static void Underflow();
   Variant* FBase = nullptr;
