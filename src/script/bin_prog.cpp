@@ -69,12 +69,13 @@ TValueStack::TValueStack() {
   if (!FBase) throw classlib::EOutOfMemory("Out of memory");
   // the first pages only, until the stack grows beyond them
   FLimit = static_cast<int32_t>(FBytes / sizeof(Variant));
-  FCapacity = static_cast<int32_t>(std::min(FBytes, kStackKeptBytes) / sizeof(Variant));
+  FTop = FBase;
+  FEnd = FBase + std::min(FBytes, kStackKeptBytes) / sizeof(Variant);
 }
 
 TValueStack::~TValueStack() {
   CutTo(0);  // every entry is Empty again
-  if (FCapacity > static_cast<int32_t>(kStackKeptBytes / sizeof(Variant)))
+  if (static_cast<size_t>(FEnd - FBase) > kStackKeptBytes / sizeof(Variant))
     ::madvise(reinterpret_cast<char*>(FBase) + kStackKeptBytes, FBytes - kStackKeptBytes, MADV_DONTNEED);
   TStackRegions& pool = StackRegions();
   {
@@ -88,8 +89,8 @@ TValueStack::~TValueStack() {
 }
 
 void TValueStack::Grow(int32_t n) {
-  if (FLimit - FTop < n) throw classlib::Exception("Stack overflow");
-  FCapacity = FLimit;
+  if (FLimit - Height() < n) throw classlib::Exception("Stack overflow");
+  FEnd = FBase + FLimit;
 }
 
 void TValueStack::Underflow() { throw classlib::Exception("Stack is empty"); }
@@ -1623,8 +1624,7 @@ void TBinProg::Run() {
             // the common case: no try block of this frame to run, a caller to return to
             if (!FFrames.empty() && (FTry.empty() || FTry.back().FrameDepth != static_cast<int32_t>(FFrames.size()))) {
               const TFrame& f = FFrames.back();
-              if (f.ReturnPC >= 0 && f.Count <= FStack.Height()) {
-                FStack.ReleaseTo(FStack.Height() - f.Count);
+              if (f.ReturnPC >= 0 && FStack.Drop(f.Count)) {
                 FFrameBase = f.PrevBase;
                 fp = FFrame = FStack.Base() + FFrameBase;
                 if (static_cast<int32_t>(FPendings.size()) > f.PendingDepth)

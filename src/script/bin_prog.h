@@ -28,7 +28,8 @@ class EScriptRunError : public classlib::Exception {
   using classlib::Exception::Exception;
 };
 
-// The value stack: one reserved region (reused from program to program); entries never move.
+// The value stack: one reserved region (reused from program to program); entries never move. The top is
+// kept as a pointer: pushes and pops are the hottest stack work of the machine.
 class TValueStack {
  public:
   TValueStack();
@@ -36,24 +37,24 @@ class TValueStack {
   TValueStack(const TValueStack&) = delete;
   TValueStack& operator=(const TValueStack&) = delete;
   Variant* Base() const { return FBase; }
-  int32_t Height() const { return FTop; }
-  Variant* Top() { return FBase + FTop - 1; }
+  int32_t Height() const { return static_cast<int32_t>(FTop - FBase); }
+  Variant* Top() { return FTop - 1; }
   void Reserve(int32_t n) {
-    if (FCapacity - FTop < n) Grow(n);
+    if (FEnd - FTop < n) Grow(n);
   }
   // Entries above the top are always Empty (popping clears them), so pushing Empty entries only moves the top.
   Variant* PushEmpty() {
-    if (FTop >= FCapacity) Grow(1);
-    return FBase + FTop++;
+    if (FTop >= FEnd) Grow(1);
+    return FTop++;
   }
   void PushEmpties(int32_t n) {
-    if (FCapacity - FTop < n) Grow(n);
+    if (FEnd - FTop < n) Grow(n);
     FTop += n;
   }
   void Push(const Variant& v) { PushEmpty()->Assign(v); }
   void Pop(Variant& into) {
-    if (FTop <= 0) Underflow();
-    Variant& v = FBase[--FTop];
+    if (FTop <= FBase) Underflow();
+    Variant& v = *--FTop;
     if (&into != &v) {
       into.MoveFrom(v);
     } else {
@@ -64,22 +65,28 @@ class TValueStack {
   // Drops the entries above height.
   void CutTo(int32_t height) {
     if (height < 0) Underflow();
-    if (height < FTop) ReleaseTo(height);
+    if (height < Height()) ReleaseTo(height);
+  }
+  // Drops the top n entries; false (nothing dropped) when there are fewer.
+  bool Drop(int32_t n) {
+    if (FTop - FBase < n) return false;
+    DropTo(FTop - n);
+    return true;
   }
   // Drops the entries above height (0 <= height <= the height).
-  void ReleaseTo(int32_t height) {
-    Variant* stop = FBase + height;
-    for (Variant* v = FBase + FTop; v != stop;) (--v)->ClearFast();
-    FTop = height;
-  }
+  void ReleaseTo(int32_t height) { DropTo(FBase + height); }
 
  private:
+  void DropTo(Variant* stop) {
+    for (Variant* v = FTop; v != stop;) (--v)->ClearFast();
+    FTop = stop;
+  }
   void Grow(int32_t n);  // "Stack overflow" when n more entries do not fit
   [[noreturn]] static void Underflow();
   Variant* FBase = nullptr;
-  int32_t FTop = 0;
-  int32_t FCapacity = 0;  // the entries in use so far may grow to this without a check of the region
-  int32_t FLimit = 0;     // the entries the region holds
+  Variant* FTop = nullptr;
+  Variant* FEnd = nullptr;  // the entries in use so far may grow to this without a check of the region
+  int32_t FLimit = 0;       // the entries the region holds
   size_t FBytes = 0;
 };
 
