@@ -95,27 +95,11 @@ const TTypeInfo Int64 = Simple("Int64", TTypeKind::tkInt64);
 
 namespace {
 
-struct TGuidLess {
-  bool operator()(const TGUID& a, const TGUID& b) const {
-    auto w = [](const TGUID& g, int i) -> uint32_t {
-      switch (i) {
-        case 0: return g.D1;
-        case 1: return (static_cast<uint32_t>(g.D3) << 16) | g.D2;
-        case 2: return static_cast<uint32_t>(g.D4[0]) | g.D4[1] << 8 | g.D4[2] << 16 | static_cast<uint32_t>(g.D4[3]) << 24;
-        default: return static_cast<uint32_t>(g.D4[4]) | g.D4[5] << 8 | g.D4[6] << 16 | static_cast<uint32_t>(g.D4[7]) << 24;
-      }
-    };
-    for (int i = 0; i < 4; ++i)
-      if (w(a, i) != w(b, i)) return w(a, i) < w(b, i);
-    return false;
-  }
-};
-
 struct TRegistries {
   std::unordered_map<const TClass*, std::unique_ptr<TRegisteredClassInfo>> Classes;
   std::unordered_map<const TClass*, std::unique_ptr<TRegisteredClassInfo>> RunnerRoutines;
   std::map<std::string, TRegisteredClassInfo*> ClassNames;
-  std::map<TGUID, std::unique_ptr<TRegisteredIntfInfo>, TGuidLess> Interfaces;
+  std::unordered_map<TGUID, std::unique_ptr<TRegisteredIntfInfo>, TGuidHash> Interfaces;
   std::vector<TRegisteredIntfInfo*> InterfaceOrder;
   std::map<std::string, std::unique_ptr<TVarInfo>> Variables;
   std::map<std::string, std::unique_ptr<TRegisteredConstInfo>> Constants;
@@ -143,7 +127,16 @@ struct TRegistries {
 TRegistries* GRegs = nullptr;
 
 TRegistries& Regs() {
-  if (!GRegs) GRegs = new TRegistries;
+  if (!GRegs) {
+    GRegs = new TRegistries;
+    // A start registers a few thousand names: sized once instead of growing through every power of two.
+    constexpr size_t kExpected = 4096;
+    GRegs->RoutineNames.reserve(kExpected);
+    GRegs->RoutineIds.reserve(kExpected);
+    GRegs->GlobalNames.reserve(kExpected);
+    GRegs->Members.reserve(kExpected);
+    GRegs->Owned.reserve(kExpected);
+  }
   return *GRegs;
 }
 
