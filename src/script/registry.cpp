@@ -104,8 +104,6 @@ struct TRegistries {
   std::map<std::string, std::unique_ptr<TVarInfo>> Variables;
   std::map<std::string, std::unique_ptr<TRegisteredConstInfo>> Constants;
   std::map<const TTypeInfo*, std::unique_ptr<TEventInfo>> Events;
-  std::unordered_set<std::string> RoutineNames, PropertyNames;
-  std::unordered_set<const void*> RoutineIds, PropertyIds, IntfPropIds, FieldIds, VarIds, ConstIds;
   std::vector<const TTypeInfo*> OpenArrayTypes, DynArrayTypes;
   std::vector<std::unique_ptr<TRunnerEntry>> Runners;
   std::vector<TRunnerEntry*> RunnerList;
@@ -131,8 +129,6 @@ TRegistries& Regs() {
     GRegs = new TRegistries;
     // A start registers a few thousand names: sized once instead of growing through every power of two.
     constexpr size_t kExpected = 4096;
-    GRegs->RoutineNames.reserve(kExpected);
-    GRegs->RoutineIds.reserve(kExpected);
     GRegs->GlobalNames.reserve(kExpected);
     GRegs->Members.reserve(kExpected);
     GRegs->Owned.reserve(kExpected);
@@ -255,8 +251,14 @@ namespace {
 void FillMethod(TMethodInfo& m, const std::string& name, uint8_t kind, const TTypeInfo* methodType,
                 const std::vector<TParamType>& types, int32_t highIndex, int32_t entry, uint8_t callConv,
                 TNativeInvoker invoker) {
-  std::vector<TParamType> ts(types.begin(), types.begin() + std::min<size_t>(types.size(), static_cast<size_t>(highIndex + 1)));
-  m.Describe(methodType, ts, IsResultTypeFunction(methodType, types, highIndex) || kind == rkConstructor);
+  const bool function = IsResultTypeFunction(methodType, types, highIndex) || kind == rkConstructor;
+  const size_t used = std::min<size_t>(types.size(), static_cast<size_t>(highIndex + 1));
+  if (used == types.size()) {
+    m.Describe(methodType, types, function);  // the usual case: every type given is used, no copy
+  } else {
+    std::vector<TParamType> ts(types.begin(), types.begin() + static_cast<std::ptrdiff_t>(used));
+    m.Describe(methodType, ts, function);
+  }
   if (kind == rkConstructor && m.ResultType.IsNone()) m.ResultType = TParamType(types::TObject);
   m.Name = name;
   m.Kind = kind;
@@ -270,8 +272,6 @@ TMethodInfo* AddRoutine(TRegisteredClassInfo* info, const std::string& key, std:
   TMethodInfo* raw = m.get();
   info->Methods.emplace(key, raw);
   auto& R = Regs();
-  R.RoutineIds.insert(raw);
-  R.RoutineNames.insert(key);
   R.Owned.push_back(std::move(m));
   AddMember(raw, TMemberKind::mkRoutine);
   return raw;
@@ -359,7 +359,6 @@ TFieldInfo* RegisterScriptField(const TClass* cls, const std::string& name, int3
   f->Address = std::move(address);
   TFieldInfo* raw = f.get();
   info->Fields.emplace(key, raw);
-  Regs().FieldIds.insert(raw);
   Regs().Owned.push_back(std::move(f));
   AddMember(raw, TMemberKind::mkField);
   return raw;
@@ -399,7 +398,6 @@ TIntfMethodInfo* RegisterInterfaceMethod(const TGUID& guid, const std::string& n
   m->Entry = slot;
   TIntfMethodInfo* raw = m.get();
   e->Methods.emplace(key, raw);
-  Regs().RoutineIds.insert(raw);
   Regs().Owned.push_back(std::move(m));
   AddMember(raw, TMemberKind::mkRoutine);
   return raw;
@@ -419,8 +417,6 @@ TPropertyInfo* RegisterScriptPropertyEx(const TClass* cls, const std::string& na
   std::string key = UpperCase(name);
   info->Properties.emplace(key, raw);  // a name already present keeps its first record
   auto& R = Regs();
-  R.PropertyIds.insert(raw);
-  R.PropertyNames.insert(key);
   R.Owned.push_back(std::move(p));
   AddMember(raw, TMemberKind::mkProperty);
   if (isDefault) info->DefaultProperty = raw;
@@ -445,7 +441,6 @@ TIntfPropInfo* RegisterInterfacePropertyEx(const TGUID& guid, const std::string&
   p->TypeName = typeName;
   TIntfPropInfo* raw = p.get();
   e->Properties.emplace(UpperCase(name), raw);
-  Regs().IntfPropIds.insert(raw);
   Regs().Owned.push_back(std::move(p));
   AddMember(raw, TMemberKind::mkIntfProperty);
   return raw;
@@ -466,7 +461,6 @@ TVarInfo* RegisterScriptVariable(const std::string& name, TVarGetter getter, TVa
   v->Setter = std::move(setter);
   TVarInfo* raw = v.get();
   R.Variables.emplace(key, std::move(v));
-  R.VarIds.insert(raw);
   AddMember(raw, TMemberKind::mkVariable);
   return raw;
 }
@@ -527,7 +521,6 @@ TRegisteredConstInfo* RegisterScriptConstant(const std::string& name, const Vari
   c->Value = value;
   TRegisteredConstInfo* raw = c.get();
   R.Constants.emplace(key, std::move(c));
-  R.ConstIds.insert(raw);
   AddMember(raw, TMemberKind::mkConstant);
   return raw;
 }
@@ -707,20 +700,37 @@ const TTypeInfo* DynArrayType(int32_t code) {
 
 std::vector<TRegisteredIntfInfo*> RegisteredInterfaces() { return Regs().InterfaceOrder; }
 
-bool IsRoutineInfo(const void* rec) { return GRegs && GRegs->RoutineIds.count(rec); }
-bool IsPropertyInfo(const void* rec) { return GRegs && GRegs->PropertyIds.count(rec); }
-bool IsIntfPropInfo(const void* rec) { return GRegs && GRegs->IntfPropIds.count(rec); }
-bool IsFieldInfo(const void* rec) { return GRegs && GRegs->FieldIds.count(rec); }
-bool IsVarInfo(const void* rec) { return GRegs && GRegs->VarIds.count(rec); }
-bool IsConstInfo(const void* rec) { return GRegs && GRegs->ConstIds.count(rec); }
+namespace {
+// Every record is in the member table with its kind; the table is searched by address, so a pointer that
+// is no record is never read. Only checks ask, so the start pays for no identity sets.
+bool IsMemberOfKind(const void* rec, TMemberKind kind) {
+  if (!GRegs || !rec) return false;
+  for (const TMemberRecord* m : GRegs->Members)
+    if (m == rec) return m->MemberKind == kind;
+  return false;
+}
+}  // namespace
+
+bool IsRoutineInfo(const void* rec) { return IsMemberOfKind(rec, TMemberKind::mkRoutine); }
+bool IsPropertyInfo(const void* rec) { return IsMemberOfKind(rec, TMemberKind::mkProperty); }
+bool IsIntfPropInfo(const void* rec) { return IsMemberOfKind(rec, TMemberKind::mkIntfProperty); }
+bool IsFieldInfo(const void* rec) { return IsMemberOfKind(rec, TMemberKind::mkField); }
+bool IsVarInfo(const void* rec) { return IsMemberOfKind(rec, TMemberKind::mkVariable); }
+bool IsConstInfo(const void* rec) { return IsMemberOfKind(rec, TMemberKind::mkConstant); }
 
 const std::vector<std::string>& GlobalNamesRegisteredTwice() { return Regs().GlobalTwice; }
 
 bool IsRegisteredScriptName(const std::string& name) {
   auto& R = Regs();
   std::string key = UpperCase(name);
-  return R.RoutineNames.count(key) || R.PropertyNames.count(key) || R.Variables.count(key) ||
-         R.Constants.count(key) || R.ClassNames.count(key);
+  if (R.Variables.count(key) || R.Constants.count(key) || R.ClassNames.count(key)) return true;
+  // a routine or property of any class, the global scope or a runner
+  auto holds = [&](const auto& infos) {
+    for (const auto& [cls, info] : infos)
+      if (info->Methods.count(key) || info->Properties.count(key)) return true;
+    return false;
+  };
+  return holds(R.Classes) || holds(R.RunnerRoutines);
 }
 
 TMemberRecord* MemberById(int32_t id) {
