@@ -16,7 +16,8 @@ std::string ModuleFile(const std::string& name, const std::string& builtFolder) 
 }
 
 TLoadedModule::TLoadedModule(const std::string& fileName) : FFileName(fileName) {
-  FHandle = ::dlopen(fileName.c_str(), RTLD_NOW | RTLD_LOCAL);
+  // Calls bind at their first use: a build calls a small part of what the module links.
+  FHandle = ::dlopen(fileName.c_str(), RTLD_LAZY | RTLD_LOCAL);
   if (!FHandle) {
     const char* why = ::dlerror();
     throw classlib::Exception("cannot load " + fileName + ": " + (why ? why : "unknown error"));

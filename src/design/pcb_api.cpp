@@ -31,10 +31,9 @@ void BindPcbApi() {
   gLookedAtGeneration = rtl::ExportResolverGeneration();
   // The module counts as found when any of its names resolves: the resolver answers by module and name.
   gTable.PcbApiModule = nullptr;
-  for (int i = 0; i < cPcbApiCount; ++i) {
-    gTable.Entries[i] = rtl::ResolveExport("Kelvra.dll", cPcbApiNames[i]);
+  rtl::ResolveExports("Kelvra.dll", cPcbApiNames, cPcbApiCount, gTable.Entries);
+  for (int i = 0; i < cPcbApiCount; ++i)
     if (gTable.Entries[i]) gTable.PcbApiModule = gTable.Entries[i];
-  }
 }
 
 namespace {

@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -153,63 +155,76 @@ struct TSpawnResources {
       error);
 }
 
-// What posix_spawn does for Spawn, by fork and exec, with one step it cannot take: the child asks the
-// kernel for deathSignal when this thread ends, so that it does not outlive us (kill -9 included). Between
-// fork and exec the child calls only what is safe after a fork in a process with threads. Returns the
-// child's pid, or the errno of what failed (the child is then collected) as a negative number.
+// What the child of ForkWithDeathSignal is given; it shares our memory until it runs the program, and
+// leaves in Error the errno of the step that failed.
+struct TDeathSignalChild {
+  const char* Path;
+  char* const* Argv;
+  char* const* Envp;
+  const char* WorkingDirectory;  // nullptr: ours
+  int OutputPipe;
+  int DeathSignal;
+  pid_t Parent;
+  int Error;
+};
+
+int RunDeathSignalChild(void* argument) {
+  auto& c = *static_cast<TDeathSignalChild*>(argument);
+  auto fail = [&c](int error) {
+    c.Error = error;
+    ::_exit(127);
+  };
+  ::setpgid(0, 0);
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  for (int s = 1; s < NSIG; ++s)
+    if (s != SIGKILL && s != SIGSTOP) ::sigaction(s, &dfl, nullptr);
+  if (::prctl(PR_SET_PDEATHSIG, c.DeathSignal) != 0) fail(errno);
+  // The parent may have gone before the request was in place.
+  if (::getppid() != c.Parent) ::_exit(128 + c.DeathSignal);
+  if (c.WorkingDirectory && ::chdir(c.WorkingDirectory) != 0) fail(errno);
+  if (c.OutputPipe >= 0) {
+    int in = ::open("/dev/null", O_RDONLY);
+    if (in < 0 || ::dup2(in, 0) < 0 || ::dup2(c.OutputPipe, 1) < 0 || ::dup2(c.OutputPipe, 2) < 0) fail(errno);
+    if (in > 2) ::close(in);
+  }
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  ::execve(c.Path, c.Argv, c.Envp);
+  fail(errno);
+  return 127;
+}
+
+// What posix_spawn does for Spawn, with one step it cannot take: the child asks the kernel for deathSignal
+// when this thread ends, so that it does not outlive us (kill -9 included). As posix_spawn does, the child
+// runs on a stack of its own in our memory and we wait until it runs the program: a copy of a host's
+// address space (a fork) would cost more than the rest of a start. Between the start and the program the
+// child calls only what is safe there. Returns the child's pid, or the errno of what failed (the child is
+// then collected) as a negative number.
 pid_t ForkWithDeathSignal(const std::string& path, char* const* argv, char* const* envp,
                           const std::string& workingDirectory, int outputPipe, int deathSignal) {
-  int status[2];
-  if (::pipe2(status, O_CLOEXEC) != 0) return -errno;
+  constexpr size_t kStackSize = 256 * 1024;
+  void* stack = ::mmap(nullptr, kStackSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+  if (stack == MAP_FAILED) return -errno;
+  TDeathSignalChild child{path.c_str(), argv, envp, workingDirectory.empty() ? nullptr : workingDirectory.c_str(),
+                          outputPipe, deathSignal, ::getpid(), 0};
   // Nothing is delivered to the child before it has put back the default handling of every signal.
   sigset_t all, saved;
   sigfillset(&all);
   ::pthread_sigmask(SIG_SETMASK, &all, &saved);
-  const pid_t parent = ::getpid();
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    auto fail = [&](int error) {
-      [[maybe_unused]] ssize_t n = ::write(status[1], &error, sizeof error);
-      ::_exit(127);
-    };
-    ::close(status[0]);
-    ::setpgid(0, 0);
-    struct sigaction dfl {};
-    dfl.sa_handler = SIG_DFL;
-    for (int s = 1; s < NSIG; ++s)
-      if (s != SIGKILL && s != SIGSTOP) ::sigaction(s, &dfl, nullptr);
-    if (::prctl(PR_SET_PDEATHSIG, deathSignal) != 0) fail(errno);
-    // The parent may have gone before the request was in place.
-    if (::getppid() != parent) ::_exit(128 + deathSignal);
-    if (!workingDirectory.empty() && ::chdir(workingDirectory.c_str()) != 0) fail(errno);
-    if (outputPipe >= 0) {
-      int in = ::open("/dev/null", O_RDONLY);
-      if (in < 0 || ::dup2(in, 0) < 0 || ::dup2(outputPipe, 1) < 0 || ::dup2(outputPipe, 2) < 0) fail(errno);
-      if (in > 2) ::close(in);
-    }
-    sigset_t none;
-    sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    ::execve(path.c_str(), argv, envp);
-    fail(errno);
-  }
-  int forkError = errno;
+  // The stack grows down: the child starts at its top.
+  pid_t pid = ::clone(RunDeathSignalChild, static_cast<char*>(stack) + kStackSize, CLONE_VM | CLONE_VFORK | SIGCHLD,
+                      &child);
+  int cloneError = errno;
   ::pthread_sigmask(SIG_SETMASK, &saved, nullptr);
-  ::close(status[1]);
-  if (pid < 0) {
-    ::close(status[0]);
-    return -forkError;
-  }
-  int error = 0;
-  ssize_t n;
-  do n = ::read(status[0], &error, sizeof error);
-  while (n < 0 && errno == EINTR);
-  ::close(status[0]);
-  if (n <= 0) return pid;  // the exec closed the pipe: the program runs
+  ::munmap(stack, kStackSize);
+  if (pid < 0) return -cloneError;
+  if (child.Error == 0) return pid;  // the program runs
   int ignored = 0;
   while (::waitpid(pid, &ignored, 0) < 0 && errno == EINTR) {
   }
-  return -(error ? error : EIO);
+  return -child.Error;
 }
 
 }  // namespace

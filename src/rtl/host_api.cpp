@@ -47,14 +47,10 @@ TExportResolver& Resolver() {
   return resolver;
 }
 
-void* DefaultResolve(const std::string& Module, const std::string& Name) {
-  if (Module.empty()) {
-    // The process's main image and what it was linked with; this module is loaded locally and is not searched.
-    void* self = reinterpret_cast<void*>(GetClientModuleHandle());
-    return self ? dlsym(self, Name.c_str()) : nullptr;
-  }
-  // Only a module loaded already counts, whatever folder it came from. Asking the loader by the bare
-  // name would walk the whole library search path on every lookup.
+// The sibling module of that name, opened for lookups (the caller closes it), or nullptr when it is not
+// loaded. Only a module loaded already counts, whatever folder it came from. Asking the loader by the bare
+// name would walk the whole library search path on every lookup.
+void* LoadedModule(const std::string& Module) {
   const std::string file = ModuleFileName(Module);
   std::pair<const std::string*, std::string> found{&file, {}};
   dl_iterate_phdr(
@@ -68,7 +64,16 @@ void* DefaultResolve(const std::string& Module, const std::string& Name) {
       },
       &found);
   if (found.second.empty()) return nullptr;
-  void* handle = dlopen(found.second.c_str(), RTLD_LAZY | RTLD_NOLOAD);
+  return dlopen(found.second.c_str(), RTLD_LAZY | RTLD_NOLOAD);
+}
+
+void* DefaultResolve(const std::string& Module, const std::string& Name) {
+  if (Module.empty()) {
+    // The process's main image and what it was linked with; this module is loaded locally and is not searched.
+    void* self = reinterpret_cast<void*>(GetClientModuleHandle());
+    return self ? dlsym(self, Name.c_str()) : nullptr;
+  }
+  void* handle = LoadedModule(Module);
   if (!handle) return nullptr;
   void* address = dlsym(handle, Name.c_str());
   dlclose(handle);  // drops the count that the lookup took; the module's owner keeps it loaded
@@ -144,6 +149,16 @@ unsigned ExportResolverGeneration() { return gGeneration.load(); }
 void* ResolveExport(const std::string& Module, const std::string& Name) {
   if (Resolver()) return Resolver()(Module, Name);
   return DefaultResolve(Module, Name);
+}
+
+void ResolveExports(const std::string& Module, const char* const* Names, size_t Count, void** Addresses) {
+  if (Resolver() || Module.empty()) {
+    for (size_t i = 0; i < Count; ++i) Addresses[i] = ResolveExport(Module, Names[i]);
+    return;
+  }
+  void* handle = LoadedModule(Module);
+  for (size_t i = 0; i < Count; ++i) Addresses[i] = handle ? dlsym(handle, Names[i]) : nullptr;
+  if (handle) dlclose(handle);  // as in DefaultResolve: the module's owner keeps it loaded
 }
 
 void* TModuleExport::Address() {

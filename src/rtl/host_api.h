@@ -73,6 +73,9 @@ void SetExportResolver(TExportResolver resolver);
 // The file of a host module here: a ".DLL" name (case ignored) is looked up as ".so".
 std::string ModuleFileName(const std::string& Module);
 void* ResolveExport(const std::string& Module, const std::string& Name);
+// Resolves many exports of one module at once (Addresses[i] for Names[i]): the default looks for the module
+// among the loaded objects once, not once for each name.
+void ResolveExports(const std::string& Module, const char* const* Names, size_t Count, void** Addresses);
 // Changes whenever the resolver is replaced or the binding reset, so that a missing export is looked for
 // again only then (or when a module has been loaded since).
 unsigned ExportResolverGeneration();

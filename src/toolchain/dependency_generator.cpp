@@ -80,7 +80,10 @@ bool IsAbsoluteName(const std::string& name) {
 
 TDependencyGenerator::TDependencyGenerator(TProject* project) : FProject(project) {}
 
-TDependencyGenerator::~TDependencyGenerator() = default;
+TDependencyGenerator::~TDependencyGenerator() {
+  for (const auto& [folder, handle] : FFolderHandles)
+    if (handle >= 0) ::close(handle);
+}
 
 void TDependencyGenerator::SelectRecogniser(int dependMethod) {
   switch (dependMethod) {
@@ -164,9 +167,8 @@ void TDependencyGenerator::ReadReachable(TCacheEntry* root) {
 void TDependencyGenerator::ScanFile(TCacheEntry& entry) {
   platform::CheckStopRequest();
   entry.Read = true;
-  // Unreadable files are passed over without a word: they simply include nothing. Opened without
-  // waiting, as a FIFO would have the open wait for a writer.
-  int fd = ::open(entry.FileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  // Unreadable files are passed over without a word: they simply include nothing.
+  int fd = OpenToScan(entry.FileName);
   if (fd < 0) return;
   // Only a regular file has an end: a FIFO, a device (a link to /dev/zero) or a folder in its place is
   // the user's mistake, which would otherwise hang or silently include nothing.
@@ -199,6 +201,28 @@ void TDependencyGenerator::ScanFile(TCacheEntry& entry) {
   }
   ::close(fd);
   FCurrent = nullptr;
+}
+
+int TDependencyGenerator::OpenToScan(const std::string& path) {
+  // Opened without waiting, as a FIFO would have the open wait for a writer.
+  constexpr int kFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
+  // A build reads every source and header: opened through its folder, opened once, the system walks only
+  // the last part of each name instead of the whole path. The first folders met are kept (a project's
+  // own), so that a project of many folders does not use up the process's descriptors.
+  constexpr size_t kMaxFolderHandles = 64;
+  const size_t slash = path.rfind('/');
+  if (path.empty() || path[0] != '/' || slash == 0 || slash + 1 == path.size() ||
+      path.find('\\') != std::string::npos)
+    return ::open(path.c_str(), kFlags);
+  std::string folder = path.substr(0, slash);
+  auto it = FFolderHandles.find(folder);
+  if (it == FFolderHandles.end()) {
+    if (FFolderHandles.size() >= kMaxFolderHandles) return ::open(path.c_str(), kFlags);
+    it = FFolderHandles.emplace(std::move(folder), -1).first;
+    it->second = ::open(it->first.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  }
+  if (it->second < 0) return ::open(path.c_str(), kFlags);
+  return ::openat(it->second, path.c_str() + slash + 1, kFlags);
 }
 
 template <class Step>

@@ -46,6 +46,8 @@ class TDependencyGenerator : public classlib::TObject {
   // Reads the file and every file it reaches that has not been read yet.
   void ReadReachable(TCacheEntry* root);
   void ScanFile(TCacheEntry& entry);
+  // Opens a file to read it; unreadable: -1.
+  int OpenToScan(const std::string& path);
   template <class Step>
   void Run(const char* p, const char* end, bool anyCase, Step step);
   void StartKeyword(bool matches);
@@ -85,6 +87,7 @@ class TDependencyGenerator : public classlib::TObject {
   std::string FDsfFolder, FProjectDir;
   std::unordered_map<std::string, std::string> FExpandedFolders;
   std::vector<uint32_t> FSeen;  // closure marks, by entry number
+  std::unordered_map<std::string, int> FFolderHandles;  // folders of the files read; -1: not opened
   uint32_t FRequest = 0;
 };
 

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <unistd.h>
+#include <unordered_map>
 
 #include "classlib/exception.h"
 #include "classlib/file_sysutils.h"
@@ -33,6 +34,28 @@ namespace {
 
 constexpr const char kGeneratedMark[] = "# This makefile has been generated";
 constexpr const char kNoTarget[] = "    @echo Error: No build target specified. Please select a build target first.";
+
+// A set of characters looked up by table: every name of the makefile is searched for a few of them, and a
+// library search would call out once for each of its characters.
+class TCharSet {
+ public:
+  constexpr explicit TCharSet(std::string_view chars) {
+    for (char c : chars) FIn[static_cast<unsigned char>(c)] = true;
+  }
+  bool FoundIn(std::string_view text) const {
+    for (char c : text)
+      if (FIn[static_cast<unsigned char>(c)]) return true;
+    return false;
+  }
+
+ private:
+  bool FIn[256] = {};
+};
+
+// A blank splits names; the others are the make tool's syntax where a name stands.
+constexpr TCharSet kNeedQuotes(" \t:=#()");
+// What a makefile cannot carry in a name.
+constexpr TCharSet kUnwritable("\"\r\n");
 
 // The characters after "$" that the make tool expands; any other "$" stays as it is.
 bool ExpandsAfterDollar(char c) { return c == '(' || c == '$' || c == '@' || c == '<' || c == '^'; }
@@ -96,7 +119,7 @@ void TMakefileGenerator::Generate(TProject& project, bool force) {
 // ---- names ----
 
 std::string TMakefileGenerator::LiteralName(const std::string& fileName) {
-  if (fileName.find_first_of("\"\r\n") != std::string::npos)
+  if (kUnwritable.FoundIn(fileName))
     throw classlib::Exception("The file name " + fileName +
                               " holds a double quote or a line break, which a makefile cannot carry.");
   return EscapeDollars(fileName);
@@ -130,15 +153,12 @@ const std::string& TMakefileGenerator::Expansion(const std::string& reference) {
 }
 
 bool TMakefileGenerator::NeedsQuotes(const std::string& text) {
-  // A blank splits names; the others are the make tool's syntax where a name stands. Asked of every name:
-  // the expansion is looked into piece by piece, not put together.
-  static constexpr std::string_view kSpecial = " \t:=#()";
-  if (!FProject) return text.find_first_of(kSpecial) != std::string::npos;
+  // Asked of every name: the expansion is looked into piece by piece, not put together.
+  if (!FProject) return kNeedQuotes.FoundIn(text);
   const std::string_view t = text;
   for (size_t i = 0; i < t.size();) {
     size_t dollar = t.find('$', i);
-    if (t.substr(i, dollar == std::string_view::npos ? std::string_view::npos : dollar - i).find_first_of(kSpecial) !=
-        std::string_view::npos)
+    if (kNeedQuotes.FoundIn(t.substr(i, dollar == std::string_view::npos ? std::string_view::npos : dollar - i)))
       return true;
     if (dollar == std::string_view::npos) break;
     size_t close = t.compare(dollar, 2, "$(") == 0 ? t.find(')', dollar) : std::string_view::npos;
@@ -147,7 +167,7 @@ bool TMakefileGenerator::NeedsQuotes(const std::string& text) {
     } else if (close == std::string_view::npos) {
       i = dollar + 1;
     } else {
-      if (Expansion(text.substr(dollar, close + 1 - dollar)).find_first_of(kSpecial) != std::string::npos) return true;
+      if (kNeedQuotes.FoundIn(Expansion(text.substr(dollar, close + 1 - dollar)))) return true;
       i = close + 1;
     }
   }
@@ -365,7 +385,8 @@ std::string TMakefileGenerator::TargetWithBase(const TMakeFile& file, const std:
                                                const std::string& suffix) {
   // Sources of one name (a/x.c and b/x.c) are told apart by the project, so that each writes files of its
   // own and the names match the project's own object and target names.
-  if (!file.Raw.empty() && FSharedStems.count(classlib::LowerCase(NameWithoutFolderAndExtension(file.Raw))))
+  if (!file.Raw.empty() && !FSharedStems.empty() &&
+      FSharedStems.count(classlib::LowerCase(NameWithoutFolderAndExtension(file.Raw))))
     return FProject->OutDirRelative(LiteralName(FProject->GetOutputStem(file.Raw)) + suffix);
   return FProject->OutDirRelative(base + suffix);
 }
@@ -529,10 +550,12 @@ void TMakefileGenerator::TakeScriptAdditions(const classlib::TStrings& sourceFil
   for (int i = 0; i < global.AdditionalFilesForMake.Count(); ++i)
     FFilesToMake.push_back({global.AdditionalFilesForMake[i], std::string()});
   // The project's own files keep their letter case: the name is how the file system finds them.
-  std::map<std::string, int> stems;
+  std::unordered_map<std::string, int> stems;
+  stems.reserve(static_cast<size_t>(sourceFiles.Count()));
   for (int i = 0; i < sourceFiles.Count(); ++i) {
-    FFilesToMake.push_back({LiteralName(sourceFiles[i]), sourceFiles[i]});
-    ++stems[classlib::LowerCase(NameWithoutFolderAndExtension(sourceFiles[i]))];
+    std::string name = sourceFiles[i];
+    ++stems[classlib::LowerCase(NameWithoutFolderAndExtension(name))];
+    FFilesToMake.push_back({LiteralName(name), std::move(name)});
   }
   for (const auto& [stem, count] : stems)
     if (count > 1) FSharedStems.insert(stem);
@@ -648,13 +671,22 @@ void TMakefileGenerator::WriteToolCommands(TTool& tool, const std::string& targe
   // The target as one argument of the stage lines, as the make tool reads it.
   std::string argument = EscapeDollars(rtl::UnQuote(expanded));
   if (NeedsQuotes(argument)) argument = '"' + argument + '"';
+  // The stage lines differ from target to target only in their last argument.
+  const TStageLines* stageLines = nullptr;
   if (stages) {
+    auto it = FStageLines.find(&tool);
+    if (it == FStageLines.end())
+      it = FStageLines
+               .emplace(&tool, TStageLines{SubstituteTemplate("    %exe(Sollent.exe) START " + tool.Id + " ", ""),
+                                           SubstituteTemplate("    %exe(Sollent.exe) END " + tool.Id + " ", "")})
+               .first;
+    stageLines = &it->second;
     FPrinter->WriteLine("    @echo QuillmarkStatus: " + tool.Id + " " + argument);
-    FPrinter->WriteLine(SubstituteTemplate("    %exe(Sollent.exe) START " + tool.Id + " ", "") + argument);
+    FPrinter->WriteLine(stageLines->Start + argument);
   }
   for (int i = 0; i < tool.Actions.Count(); ++i)
     FPrinter->WriteLine(SubstituteTemplate(PutInFileOptions(tool.Actions[i]->ActionText, optionFile), fileText));
-  if (stages) FPrinter->WriteLine(SubstituteTemplate("    %exe(Sollent.exe) END " + tool.Id + " ", "") + argument);
+  if (stageLines) FPrinter->WriteLine(stageLines->End + argument);
 }
 
 std::string TMakefileGenerator::SubstituteTemplate(const std::string& text, const std::string& fileText) {

@@ -140,6 +140,10 @@ class TMakefileGenerator : public classlib::TObject {
   std::map<const TTool*, std::pair<std::string, std::string>> FSuffixes;  // source and destination
   std::set<std::string> FSharedStems;  // lower-cased names that more than one source carries
   std::map<std::string, std::string> FPrograms;  // "%exe(...)" names and where they were found
+  struct TStageLines {
+    std::string Start, End;  // a tool's stage lines up to the target
+  };
+  std::map<const TTool*, TStageLines> FStageLines;
   std::map<std::string, std::string> FExpansions;  // make macro references and what they stand for
   bool FOutputFolderMade = false;
   std::string FProjectDir;  // as make text; asked once per makefile

@@ -168,13 +168,20 @@ std::string ExtractRelativePath(const std::string& baseName, const std::string& 
   std::string_view base = Normalized(baseName, baseStore);
   std::string_view dest = Normalized(destName, destStore);
   if (classlib::IsAbsolutePath(base) != classlib::IsAbsolutePath(dest)) return destName;
+  bool baseIsFolder = !baseName.empty() && (baseName.back() == '/' || baseName.back() == '\\');
+  if (!baseIsFolder && classlib::IsAbsolutePath(base)) {
+    // Mostly the destination lies below the base's folder: then it is what follows that folder.
+    const size_t folder = base.rfind('/');
+    if (folder != std::string_view::npos && dest.size() > folder + 1 && dest[folder] == '/' &&
+        dest.compare(0, folder, base.substr(0, folder)) == 0)
+      return std::string(dest.substr(folder + 1));
+  }
   std::vector<std::string_view> from, to;
   from.reserve(16);
   to.reserve(16);
   SplitInto(base, from);
   SplitInto(dest, to);
   // A base that ends with a separator is the folder itself; otherwise its last part is a file name.
-  bool baseIsFolder = !baseName.empty() && (baseName.back() == '/' || baseName.back() == '\\');
   if (!baseIsFolder && !from.empty()) from.pop_back();
   size_t common = 0;
   // The last component of the destination is its file name, never a folder to share.

@@ -3,6 +3,8 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <cstring>
 #include <functional>
 #include <map>
@@ -384,4 +386,46 @@ TEST(HostApiRoutines, EditModeStrings) {
   EXPECT_EQ(DDB_GetEditModeString(eDDBLink), "Create Shortcut...");
   EXPECT_EQ(DDB_GetEditModeString(7), "Copy...");
   EXPECT_EQ(DDB_GetEditModeString(-1), "Copy...");
+}
+
+// Many exports of one module at once answer as one lookup each would: by the default resolver for a loaded
+// module (named by its ".DLL" name), for one that is not loaded, and through a replaced resolver.
+TEST(HostApiExports, ManyAtOnceAnswerAsOneAtATime) {
+  SetExportResolver(nullptr);
+  void* module = dlopen((std::string(QUILL_SIBLING_MODULES) + "/Dunmere.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(module, nullptr) << dlerror();
+  const char* const names[] = {"FixtureReset", "NoSuchExport", "FixtureCallLog"};
+  struct Case {
+    const char* Module;
+    bool Found[3];
+  } cases[] = {
+      {"Dunmere.DLL", {true, false, true}},
+      {"dunmere.dll", {false, false, false}},  // the file name keeps its case
+      {"NotLoadedAnywhere.dll", {false, false, false}},
+  };
+  for (const Case& c : cases) {
+    void* addresses[3] = {&module, &module, &module};
+    ResolveExports(c.Module, names, 3, addresses);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(addresses[i] != nullptr, c.Found[i]) << c.Module << " " << names[i];
+      EXPECT_EQ(addresses[i], ResolveExport(c.Module, names[i])) << c.Module << " " << names[i];
+    }
+  }
+  EXPECT_EQ(dlsym(module, "FixtureReset"), ResolveExport("Dunmere.DLL", "FixtureReset"));
+  dlclose(module);
+
+  static int marker;
+  std::vector<std::string> asked;
+  SetExportResolver([&](const std::string& m, const std::string& name) -> void* {
+    asked.push_back(m + ":" + name);
+    return name == "NoSuchExport" ? nullptr : &marker;
+  });
+  void* addresses[3] = {};
+  ResolveExports("Kelvra.dll", names, 3, addresses);
+  EXPECT_EQ(asked, (std::vector<std::string>{"Kelvra.dll:FixtureReset", "Kelvra.dll:NoSuchExport",
+                                             "Kelvra.dll:FixtureCallLog"}));
+  EXPECT_EQ(addresses[0], &marker);
+  EXPECT_EQ(addresses[1], nullptr);
+  EXPECT_EQ(addresses[2], &marker);
+  SetExportResolver(nullptr);
 }

@@ -219,6 +219,33 @@ TEST(DependencyClosure, OneReadingPerGenerator) {
   EXPECT_EQ(Deps(fresh, t.File("two.c"), dmC), (std::vector<std::string>{t.File("a.h"), t.File("b.h")}));
 }
 
+// Files are opened through their folders: a project of more folders than are kept open is read all the
+// same, and a generator leaves no descriptor open behind it.
+TEST(DependencyClosure, ManyFoldersAreReadAndLeaveNothingOpen) {
+  auto openDescriptors = [] {
+    return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator());
+  };
+  TempDir t;
+  const int folders = 70;
+  for (int i = 0; i < folders; ++i) {
+    const std::string f = "f" + std::to_string(i) + "/";
+    t.Write(f + "s.c", "#include \"h.h\"\n");
+    t.Write(f + "h.h", i % 2 ? "#include \"../common.h\"\n" : "");
+  }
+  t.Write("common.h", "");
+  const auto before = openDescriptors();
+  {
+    TDependencyGenerator gen(nullptr);
+    for (int i = 0; i < folders; ++i) {
+      const std::string f = "f" + std::to_string(i) + "/";
+      std::vector<std::string> expected{t.File(f + "h.h")};
+      if (i % 2) expected.push_back(t.File("common.h"));
+      EXPECT_EQ(Deps(gen, t.File(f + "s.c"), dmC), expected) << f;
+    }
+  }
+  EXPECT_EQ(openDescriptors(), before);
+}
+
 // Only regular files are read: a FIFO would hang the scan and a link to a device would never end; a folder
 // named as a source is a mistake too. Each is an error naming it, as source or as included file.
 TEST(DependencyClosure, WhatIsNoRegularFileIsAnErrorNamingIt) {

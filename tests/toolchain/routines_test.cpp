@@ -111,6 +111,10 @@ TEST(PathRoutines, ExtractRelativePath) {
       {" /w/p/demo.qprj ", "/w//p/a.c", "a.c"},
       {"/w/p/demo.qprj", "/w/p/..x/a.c", "..x/a.c"},
       {"/w/p/x/../demo.qprj", "/w/a.c", "../a.c"},
+      // Beside the project's folder: a folder whose name begins with it, the folder itself, the root.
+      {"/w/p/demo.qprj", "/w/pq/a.c", "../pq/a.c"},
+      {"/w/p/demo.qprj", "/w/p", "../p"},
+      {"/demo.qprj", "/w/a.c", "w/a.c"},
   };
   for (const auto& c : cases) EXPECT_EQ(ExtractRelativePath(c.base, c.dest), c.out) << c.dest;
 }
