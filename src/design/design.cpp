@@ -14,9 +14,8 @@ void Initialize() {
   LoadFractionalDigits();
   CreateExpressionListsProc = CreateExpressionLists;
   FreeExpressionListsProc = FreeExpressionLists;
-  // The board editor's exports are looked up by the first proxy call: most starts never call one, and
-  // looking up every name costs more than the rest of this start together.
-  ForgetPcbApi();
+  // The board editor's exports, when it is loaded already; otherwise the first proxy call looks again.
+  BindPcbApi();
 }
 
 void Finalize() {

@@ -51,12 +51,6 @@ unsigned long long LoadedModuleCount() {
 }
 }  // namespace
 
-void ForgetPcbApi() {
-  gTable = {};
-  gLookedAtLoaded = 0;  // never a real count (the program itself is loaded): the next call looks
-  gLookedAtGeneration = 0;
-}
-
 void EnsurePcbApiBound() {
   if (gTable.PcbApiModule) return;
   // Looking for 278 names on every call of an absent editor is slow: look again only when a module has

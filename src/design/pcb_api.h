@@ -96,7 +96,6 @@ const TPcbApiTable& PcbApi();
 
 void BindPcbApi();
 void EnsurePcbApiBound();
-void ForgetPcbApi();  // what an earlier start bound is dropped; the first call binds again
 
 template <class F, TPcbApiIndex Index, auto Default>
 struct TPcbApiWrapper;
