@@ -129,6 +129,10 @@ std::vector<IPtr<TBoard>>& Boards() {
   static std::vector<IPtr<TBoard>> boards;
   return boards;
 }
+IPtr<TServer>& Server() {
+  static IPtr<TServer> server;
+  return server;
+}
 bool gLogging = false;
 std::vector<std::string>& Log() {
   static std::vector<std::string> log;
@@ -446,9 +450,21 @@ int32_t AddOpenBoard(IPtr<TBoard> Board) {
   };
   while (used(handle)) ++handle;
   Board->Handle = handle;
+  if (Server()) Server()->SetBoard(Board);
   Boards().push_back(std::move(Board));
   return static_cast<int32_t>(handle);
 }
+
+namespace {
+// The server follows the boards: the one opened last, or an empty one of its own once none is open.
+void ServeCurrentBoard() {
+  if (!Server()) return;
+  if (Boards().empty()) AddOpenBoard(classlib::MakeInterfaced<TBoard>("Board.qbd"));
+  else Server()->SetBoard(CurrentBoard());
+}
+}  // namespace
+
+IPtr<TServer> ModuleServer() { return Server(); }
 
 int32_t OpenBoard(const std::string& FileName) { return AddOpenBoard(LoadBoardFile(FileName)); }
 
@@ -457,12 +473,16 @@ bool CloseBoard(int32_t Handle) {
   for (auto it = boards.begin(); it != boards.end(); ++it)
     if (static_cast<int32_t>((*it)->Handle) == Handle) {
       boards.erase(it);
+      ServeCurrentBoard();
       return true;
     }
   return false;
 }
 
-void CloseAllBoards() { Boards().clear(); }
+void CloseAllBoards() {
+  Boards().clear();
+  ServeCurrentBoard();
+}
 
 IPtr<TBoard> CurrentBoard() { return Boards().empty() ? IPtr<TBoard>() : Boards().back(); }
 
@@ -495,6 +515,18 @@ extern "C" __attribute__((visibility("default"))) int32_t KelvraControl(int32_t 
         std::string all;
         for (const std::string& line : Log()) all += line + "\n";
         return CopyText(all, Buffer, Capacity);
+      }
+      case cControlServer: {
+        if (!Buffer || Capacity < static_cast<int32_t>(sizeof(void*))) return 1;
+        if (!Server()) {
+          // Not known to the host's client as a C++ object: the module answers no client of its own.
+          Server() = classlib::MakeInterfaced<TServer>(nullptr);
+          ServeCurrentBoard();
+        }
+        rtl::IServerModule* module = static_cast<rtl::IServerModule*>(Server().Get());
+        module->AddRef();
+        std::memcpy(Buffer, &module, sizeof module);
+        return 0;
       }
       default:
         CopyText("unknown control command " + std::to_string(Command), Buffer, Capacity);

@@ -88,8 +88,14 @@ void ClearCallLog();
 
 // The control export: Command 1 opens the file Text (answers the handle, or 0 with the error in Buffer),
 // 2 closes Handle (0 done, 1 unknown handle), 3 switches the call log on (Handle 1) or off (0), 4 copies
-// the call log, one line each, into Buffer (answers the length it needs).
+// the call log, one line each, into Buffer (answers the length it needs), 5 hands out the module's board
+// server "PCB": Buffer is a slot of a pointer's size that receives its rtl::IServerModule with a reference
+// for the caller (answers 0, 1 when the slot is too small). The server serves the board opened last, the
+// very object the exported family reads and writes; with no board open it opens an empty one of its own.
 extern "C" int32_t KelvraControl(int32_t Command, int32_t Handle, const char* Text, char* Buffer, int32_t Capacity);
-enum : int32_t { cControlOpen = 1, cControlClose = 2, cControlLog = 3, cControlReadLog = 4 };
+enum : int32_t { cControlOpen = 1, cControlClose = 2, cControlLog = 3, cControlReadLog = 4, cControlServer = 5 };
+
+// The module's one board server (made by the first cControlServer), nil before.
+IPtr<TServer> ModuleServer();
 
 }  // namespace kelvra

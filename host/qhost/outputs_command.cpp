@@ -46,8 +46,25 @@ classlib::HRESULT Notified(int32_t, int32_t Code, const char* Data) {
   return classlib::S_OK;
 }
 
-// The libraries as the host's own modules start them, the board editor started as the host's sibling
-// module ("Kelvra"), and the editor's control export.
+}  // namespace
+
+bool OpenBoardInEditor(rtl::IClient& Client, const std::string& FileName) {
+  bool started = false;
+  Client.StartServer("PCB", started);
+  auto* control = reinterpret_cast<TKelvraControl*>(rtl::ResolveExport("Kelvra.dll", "KelvraControl"));
+  if (!started || !control) {
+    std::cerr << "qhost: the board editor Kelvra.so is not installed\n";
+    return false;
+  }
+  char error[1024] = {};
+  if (control(1, 0, FileName.c_str(), error, sizeof error) != 0) return true;
+  std::cerr << "qhost: " << error << "\n";
+  return false;
+}
+
+namespace {
+
+// The libraries as the host's own modules start them, with the board editor's server (Kelvra.so).
 class TSession {
  public:
   TSession() {
@@ -57,9 +74,6 @@ class TSession {
     Host->UseConsoleDialogs(host::TDialogAnswer::Default, std::cerr);
     rtl::Initialize();
     design::Initialize();
-    bool started = false;
-    Host->Client().StartServer("Kelvra", started);
-    Control = reinterpret_cast<TKelvraControl*>(rtl::ResolveExport("Kelvra.dll", "KelvraControl"));
   }
   ~TSession() {
     Host->CurrentOutputGenerator = nullptr;
@@ -74,20 +88,9 @@ class TSession {
     Host->CurrentOutputGenerator = static_cast<design::IOutputGenerator*>(G.Get());
     return G;
   }
-  // Opens a board in the editor; false (with the editor's message on stderr) when it cannot.
-  bool OpenBoard(const std::string& FileName) {
-    if (!Control) {
-      std::cerr << "qhost: the board editor Kelvra.so is not installed\n";
-      return false;
-    }
-    char error[1024] = {};
-    if (Control(1, 0, FileName.c_str(), error, sizeof error) != 0) return true;
-    std::cerr << "qhost: " << error << "\n";
-    return false;
-  }
+  bool OpenBoard(const std::string& FileName) { return OpenBoardInEditor(Host->Client(), FileName); }
 
   std::unique_ptr<host::THost> Host;
-  TKelvraControl* Control = nullptr;
 };
 
 // Each NAME=VALUE replaces that parameter in the generator's parameter texts; a name that none of them

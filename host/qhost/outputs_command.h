@@ -12,5 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "rtl/client.h"
+
+// Starts the board server "PCB", which the board editor Kelvra.so serves, and opens a board file in the
+// editor: what the server and the editor's exports show from then on. False, with the editor's message on
+// stderr, when it cannot.
+bool OpenBoardInEditor(rtl::IClient& Client, const std::string& FileName);
+
 int RunOutputsCommand(const std::vector<std::string>& Args);
 int RunPrintCommand(const std::vector<std::string>& Args, int& argc, char** argv);

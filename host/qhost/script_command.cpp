@@ -6,10 +6,12 @@
 #include "bindings/bindings.h"
 #include "classlib/classlib.h"
 #include "classlib/exception.h"
+#include "classlib/file_sysutils.h"
 #include "controls/script_forms/script_forms.h"
 #include "design/design.h"
 #include "fpga/fpga.h"
 #include "host/qhost/library_module.h"
+#include "host/qhost/outputs_command.h"
 #include "host/sch/sch_editor.h"
 #include "host/sch/sch_file.h"
 #include "host/stub/host.h"
@@ -24,15 +26,23 @@ namespace {
 
 int Usage(const std::string& Problem) {
   std::cerr << "qhost: " << Problem << "\n"
-            << "usage: qhost script [--schematic S.qsch]... [--save] [--modal-answer ok|cancel] FILE.pas\n";
+            << "usage: qhost script [--schematic S.qsch]... [--board B.qbd]... [--save] [--modal-answer ok|cancel] "
+               "FILE.pas\n";
   return 2;
 }
 
 // The script with the libraries started as the module starts them, the schematic editor ("SCH") holding
-// the schematics (the last one current) and the library module loaded. 0 when the script ran through.
-int RunScript(const std::string& File, const std::vector<std::string>& Schematics, bool Save) {
+// the schematics (the last one current), the board editor ("PCB", Kelvra.so) the boards (the last one
+// current) and the library module loaded. 0 when the script ran through.
+int RunScript(const std::string& File, const std::vector<std::string>& Schematics,
+              const std::vector<std::string>& Boards, bool Save) {
   host::THost h;
   rtl::SetClient(h.ClientPtr().Get());
+  for (const std::string& b : Boards)
+    if (!OpenBoardInEditor(h.Client(), classlib::ExpandFileName(b))) {
+      rtl::SetClient(nullptr);
+      return 1;
+    }
   classlib::IPtr<schhost::TServer> editor = schhost::AddSchematicEditor(h.Client());
   std::vector<schhost::TSchematic> sheets;
   int result = 0;
@@ -69,7 +79,7 @@ int RunScript(const std::string& File, const std::vector<std::string>& Schematic
 
 int RunScriptCommand(const std::vector<std::string>& args, int& argc, char** argv) {
   std::string file;
-  std::vector<std::string> schematics;
+  std::vector<std::string> schematics, boards;
   bool save = false;
   int answer = 0;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -80,6 +90,9 @@ int RunScriptCommand(const std::vector<std::string>& args, int& argc, char** arg
     } else if (args[i] == "--schematic") {
       if (i + 1 == args.size()) return Usage("--schematic takes a schematic file");
       schematics.push_back(args[++i]);
+    } else if (args[i] == "--board") {
+      if (i + 1 == args.size()) return Usage("--board takes a board file");
+      boards.push_back(args[++i]);
     } else if (args[i] == "--save") {
       save = true;
     } else if (file.empty() && args[i].rfind("--", 0) != 0) {
@@ -101,7 +114,7 @@ int RunScriptCommand(const std::vector<std::string>& args, int& argc, char** arg
   bindings::Initialize();
   controls::RegisterScriptForms();
   controls::SetScriptFormModalAnswer(answer);
-  int result = RunScript(file, schematics, save);
+  int result = RunScript(file, schematics, boards, save);
   controls::UnregisterScriptForms();
   bindings::Finalize();
   design::Finalize();

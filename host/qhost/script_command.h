@@ -1,8 +1,9 @@
 #pragma once
-// qhost script [--schematic S.qsch]... [--save] FILE.pas: runs a script in the windowed host with the
-// libraries' script bindings; a form file beside it (FILE.dfm) becomes the script's form, shown modally once
-// the script's main block has run. The schematics are open in the stand-in schematic editor (the last one
-// current) and, with --save, saved when the script ran through.
+// qhost script [--schematic S.qsch]... [--board B.qbd]... [--save] FILE.pas: runs a script in the windowed
+// host with the libraries' script bindings; a form file beside it (FILE.dfm) becomes the script's form, shown
+// modally once the script's main block has run. The schematics are open in the stand-in schematic editor (the
+// last one current) and, with --save, saved when the script ran through. The boards are open in the board
+// editor Kelvra.so (the last one current), whose server "PCB" the script reaches through PCBServer.
 
 #include <string>
 #include <vector>

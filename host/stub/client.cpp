@@ -345,12 +345,40 @@ TClient::TClient()
 
 TClient::~TClient() {
   for (auto& module : FModules) module->DetachClient();
-  for (auto& loaded : FLoadedServers) ::dlclose(loaded.second);
+  for (auto& loaded : FLoadedServers) Unload(loaded);
 }
 
 void TClient::InstallModule(const std::string& Name, TModuleFactory Factory) {
   FInstalledModules.push_back(Name);
   FModuleFactories[classlib::UpperCase(Name)] = std::move(Factory);
+}
+
+// A server that a sibling module of another name serves, taken from the module through its control
+// export (command 5 hands out the server's interface, with a reference for us).
+struct TServedServer {
+  const char* Server;
+  const char* Module;
+  const char* Control;
+};
+constexpr TServedServer cServedServers[] = {{"PCB", "Kelvra", "KelvraControl"}};
+constexpr int32_t cControlServer = 5;
+
+const TServedServer* ServedServer(const std::string& Name) {
+  for (const auto& served : cServedServers)
+    if (SameText(Name, served.Server) || SameText(Name, served.Module)) return &served;
+  return nullptr;
+}
+
+IServerModule* TClient::LoadedServer(const std::string& Name) const {
+  for (const auto& loaded : FLoadedServers)
+    if (loaded.Server && SameText(loaded.ServerName, Name)) return loaded.Server.Get();
+  return nullptr;
+}
+
+// The server's last reference goes before its code does.
+void TClient::Unload(TLoadedServer& Loaded) {
+  Loaded.Server = nullptr;
+  ::dlclose(Loaded.Handle);
 }
 
 IPtr<TServerModule> TClient::AddModule(const std::string& Name) {
@@ -405,6 +433,8 @@ HRESULT TClient::GetApplicationHandle(uintptr_t& Result) {
 }
 HRESULT TClient::GetCount(int32_t& Result) {
   Result = static_cast<int32_t>(FModules.size());
+  for (const auto& loaded : FLoadedServers)
+    if (loaded.Server) ++Result;
   return S_OK;
 }
 HRESULT TClient::GetServerRecordCount(int32_t& Result) {
@@ -433,12 +463,23 @@ HRESULT TClient::GetGUIManager(IPtr<IGUIManager>& Result) {
 }
 HRESULT TClient::GetServerModule(int32_t Index, IPtr<IServerModule>& Result) {
   Result = nullptr;
-  if (Index < 0 || Index >= static_cast<int32_t>(FModules.size())) return E_INVALIDARG;
-  Result = static_cast<IServerModule*>(FModules[static_cast<size_t>(Index)].Get());
-  return S_OK;
+  if (Index < 0) return E_INVALIDARG;
+  if (Index < static_cast<int32_t>(FModules.size())) {
+    Result = static_cast<IServerModule*>(FModules[static_cast<size_t>(Index)].Get());
+    return S_OK;
+  }
+  // The servers of loaded modules follow the running ones.
+  int32_t i = static_cast<int32_t>(FModules.size());
+  for (const auto& loaded : FLoadedServers)
+    if (loaded.Server && i++ == Index) {
+      Result = loaded.Server;
+      return S_OK;
+    }
+  return E_INVALIDARG;
 }
 HRESULT TClient::GetServerModuleByName(const std::string& AModuleName, IPtr<IServerModule>& Result) {
-  Result = static_cast<IServerModule*>(FindModule(AModuleName));
+  if (TServerModule* module = FindModule(AModuleName)) Result = static_cast<IServerModule*>(module);
+  else Result = LoadedServer(AModuleName);
   return S_OK;
 }
 HRESULT TClient::GetServerRecord(int32_t Index, IPtr<IServerRecord>& Result) {
@@ -490,16 +531,33 @@ HRESULT TClient::StartServer(const std::string& AModuleName, bool& Result) {
   Result = false;
   FServerRequests.push_back(AModuleName);
   return SafeCall([&] {
-    // A sibling module of the installation: <System>/<Name>.so, its name matched with case ignored.
+    // A sibling module of the installation: <System>/<Name>.so, its name matched with case ignored. A
+    // server that a module of another name serves comes from that module; one already running in
+    // process stays the one.
+    const TServedServer* served = ServedServer(AModuleName);
+    if (served && FindModule(served->Server)) {
+      Result = true;
+      return;
+    }
+    const std::string name = served ? served->Module : AModuleName;
     for (const auto& loaded : FLoadedServers)
-      if (SameText(loaded.first, AModuleName)) {
+      if (SameText(loaded.Name, name)) {
         Result = true;
         return;
       }
-    std::string file = rtl::FindFileInFolder(rtl::SpecialFolder_QuorinSystem(), AModuleName + ".so");
+    std::string file = rtl::FindFileInFolder(rtl::SpecialFolder_QuorinSystem(), name + ".so");
     if (!file.empty() && classlib::IsAbsolutePath(file)) {
       if (void* handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL)) {
-        FLoadedServers.emplace_back(AModuleName, handle);
+        TLoadedServer loaded{name, handle, {}, {}};
+        using TControl = int32_t(int32_t, int32_t, const char*, char*, int32_t);
+        if (auto* control = served ? reinterpret_cast<TControl*>(::dlsym(handle, served->Control)) : nullptr) {
+          void* server = nullptr;
+          if (control(cControlServer, 0, nullptr, reinterpret_cast<char*>(&server), sizeof server) == 0 && server) {
+            loaded.ServerName = served->Server;
+            loaded.Server = IPtr<IServerModule>::Attach(static_cast<IServerModule*>(server));
+          }
+        }
+        FLoadedServers.push_back(std::move(loaded));
         Result = true;
         return;
       }
@@ -518,9 +576,9 @@ HRESULT TClient::StartServer(const std::string& AModuleName, bool& Result) {
 HRESULT TClient::StopServer(const std::string& AModuleName, bool UnloadDLL, bool& Result) {
   Result = false;
   for (auto it = FLoadedServers.begin(); it != FLoadedServers.end(); ++it)
-    if (SameText(it->first, AModuleName)) {
+    if (SameText(it->Name, AModuleName) || (it->Server && SameText(it->ServerName, AModuleName))) {
       if (UnloadDLL) {
-        ::dlclose(it->second);
+        Unload(*it);
         FLoadedServers.erase(it);
       }
       Result = true;

@@ -252,8 +252,17 @@ class TClient : public classlib::TInterfacedObject, public TClientBase, public T
   IPtr<TOptionsManager> FOptionsManager;
   std::vector<TReceivedNotification> FNotifications;
   std::vector<std::string> FProcesses, FExceptions, FServerRequests;
-  // Sibling modules started from the System folder: server name (as asked) and the library's handle.
-  std::vector<std::pair<std::string, void*>> FLoadedServers;
+  // Sibling modules started from the System folder: the name (as asked, or the module's file name for a
+  // server that a module of another name serves), the library's handle and the server it handed out.
+  struct TLoadedServer {
+    std::string Name;
+    void* Handle = nullptr;
+    std::string ServerName;
+    IPtr<IServerModule> Server;
+  };
+  std::vector<TLoadedServer> FLoadedServers;
+  IServerModule* LoadedServer(const std::string& Name) const;
+  static void Unload(TLoadedServer& Loaded);
   bool FQuitting = false;
   bool FUseSystemFont = false;
   std::string FFontName = "Sans";

@@ -8,13 +8,18 @@
 #include <dlfcn.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
+#include "design/board_objects.h"
 #include "design/pcb_board.h"
 #include "design/pcb_objects.h"
 #include "host/kelvra/board_file.h"
 #include "host/kelvra/pcb_exports.h"
 #include "host/outputs/layer_stack_report.h"
+#include "host/stub/client.h"
+#include "rtl/client.h"
+#include "rtl/folders.h"
 #include "rtl/host_api.h"
 
 namespace {
@@ -256,6 +261,91 @@ TEST(KelvraModule, LoadedLaterBindsAtTheNextCall) {
   ::dlclose(module);
   BindPcbApi();
   EXPECT_EQ(PcbApi().PcbApiModule, nullptr);
+}
+
+// The board server "PCB" that the host's client starts comes from the installed module: the server and
+// the exported family are two ways to one board, so what one changes the other sees.
+TEST(KelvraModule, TheClientsBoardServerAndTheExportsShareTheBoard) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::temp_directory_path() / ("qm-one-board-" + std::to_string(::getpid()));
+  fs::create_directories(root / "System");
+  fs::copy_file(QUILL_KELVRA, root / "System" / "Kelvra.so", fs::copy_options::overwrite_existing);
+  const std::string board = (root / "fill.qbd").string();
+  std::ofstream(board) << "[Object 5]\nKind=Fill\nX1=100\nY1=200\nX2=300\nY2=400\nRotation=0\n";
+  rtl::SetInstallationFolder(root.string());
+  rtl::SetExportResolver(nullptr);
+  BindPcbApi();
+  {
+    auto client = classlib::MakeInterfaced<host::TClient>();
+    rtl::SetClient(client.Get());
+    bool started = false;
+    ASSERT_EQ(client->StartServer("PCB", started), classlib::S_OK);
+    ASSERT_TRUE(started);
+    EXPECT_EQ(client->FindModule("PCB"), nullptr);  // not an in-process editor
+    IPtr<rtl::IPCB_ServerInterface> server = design::PCBServer();
+    ASSERT_TRUE(server);
+    IPtr<rtl::IServerModule> byName;
+    client->GetServerModuleByName("pcb", byName);
+    EXPECT_EQ(static_cast<void*>(byName.Get()), static_cast<void*>(classlib::Supports<rtl::IServerModule>(server).Get()));
+    // Starting it again, by either name, keeps the one server.
+    ASSERT_EQ(client->StartServer("Kelvra", started), classlib::S_OK);
+    IPtr<rtl::IServerModule> again;
+    client->GetServerModuleByName("PCB", again);
+    EXPECT_EQ(again.Get(), byName.Get());
+
+    auto* control = reinterpret_cast<int32_t (*)(int32_t, int32_t, const char*, char*, int32_t)>(
+        rtl::ResolveExport("Kelvra.dll", "KelvraControl"));
+    ASSERT_NE(control, nullptr);
+    char error[256] = {};
+    const int32_t handle = control(kelvra::cControlOpen, 0, board.c_str(), error, sizeof error);
+    ASSERT_NE(handle, 0) << error;
+    IPtr<IInterface> current;
+    server->GetCurrentPCBBoard(current);
+    IPtr<IPCB_Board> served = classlib::Supports<IPCB_Board>(current);
+    ASSERT_TRUE(served);
+    std::string name;
+    served->GetFileName(name);
+    EXPECT_EQ(name, board);
+
+    // The file's fill read both ways; a write through the exports seen by the server's corners.
+    TPcbFill fill(5);
+    ASSERT_EQ(fill.Transfer(1), 0);
+    EXPECT_EQ(fill.GetX2(), 300);
+    EXPECT_EQ(GetFillTRX(5, 0), 300);
+    fill.SetX2(350);
+    ASSERT_EQ(fill.Transfer(0), 0);
+    EXPECT_EQ(GetFillTRX(5, 0), 350);
+    EXPECT_EQ(GetFillTRY(5, 10), 410);
+    // An object made through the server is on the board that the exports read: the next handle, 6.
+    IPtr<rtl::IPCB_Primitive> made;
+    ASSERT_EQ(server->PCBObjectFactory(rtl::eTrackObject, rtl::TDimensionKind{}, rtl::TObjectCreationMode{}, made),
+              classlib::S_OK);
+    uintptr_t madeHandle = 0;
+    made->GetState_Handle(madeHandle);
+    EXPECT_EQ(madeHandle, 6u);
+    EXPECT_EQ(PcbApi_GetObjectIdFromObjectHandle(6), rtl::eTrackObject);
+    made = nullptr;
+
+    // Closed, the board is gone from both: the server keeps an empty board of its own.
+    EXPECT_EQ(control(kelvra::cControlClose, handle, nullptr, nullptr, 0), 0);
+    EXPECT_EQ(PcbApi_GetObjectIdFromObjectHandle(5), 0);
+    server->GetCurrentPCBBoard(current);
+    classlib::Supports<IPCB_Board>(current)->GetFileName(name);
+    EXPECT_EQ(name, "Board.qbd");
+    current = nullptr;
+    served = nullptr;
+    server = nullptr;
+    byName = nullptr;
+    again = nullptr;
+    bool stopped = false;
+    ASSERT_EQ(client->StopServer("PCB", true, stopped), classlib::S_OK);
+    EXPECT_TRUE(stopped);
+    EXPECT_FALSE(design::PCBServer());
+    rtl::SetClient(nullptr);
+  }
+  BindPcbApi();
+  rtl::SetInstallationFolder("");
+  fs::remove_all(root);
 }
 
 }  // namespace

@@ -115,4 +115,35 @@ TEST_F(QhostOutputs, PrintsTheBoardsOfAProjectAsPages) {
   EXPECT_FALSE(fs::exists(p + "4.png"));
 }
 
+// A script reads the open board through the board server while a generator finds it through the
+// editor's exports: one board. The editor's own empty board, opened when its server started, holds the
+// first board handle 0xB0A2D, the file the next.
+TEST_F(QhostOutputs, AScriptAndAGeneratorSeeOneBoard) {
+  fs::create_directories(Dir / "runtime");
+  fs::permissions(Dir / "runtime", fs::perms::owner_all);
+  const std::string env = "QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=" + (Dir / "runtime").string();
+  const std::string script = (Dir / "board.pas").string();
+  std::ofstream(script) << "var G;\n"
+                           "begin\n"
+                           "  Writeln(PCBServer.GetObjectByHandle(7).GetState_ObjectId = eTrackObject);\n"
+                           "  Writeln(PCBServer.GetObjectByHandle(10).GetState_ObjectId = ePadObject);\n"
+                           "  G := TOutputGenerator.Create;\n"
+                           "  G.Initialize(0, nil, '', '" + kBoards + "/four.qbd');\n"
+                           "  Writeln(G.BoardHandle);\n"
+                           "end.\n";
+  TQhostRun run = Qhost("script --board " + kBoards + "/four.qbd " + script, env);
+  EXPECT_EQ(run.Err, "");
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_EQ(run.Out, "True\nTrue\n723502\n");
+
+  const std::string none = (Dir / "none.qbd").string();
+  TQhostRun missing = Qhost("script --board " + none + " " + script, env);
+  EXPECT_EQ(missing.Err, "qhost: " + none + ": cannot be read\n");
+  EXPECT_EQ(missing.ExitCode, 1);
+  EXPECT_EQ(missing.Out, "");
+  TQhostRun usage = Qhost("script " + script + " --board", env);
+  EXPECT_EQ(usage.ExitCode, 2);
+  EXPECT_NE(usage.Err.find("usage: qhost script"), std::string::npos);
+}
+
 }  // namespace
