@@ -267,10 +267,19 @@ void FillMethod(TMethodInfo& m, const std::string& name, uint8_t kind, const TTy
   SetEntry(&m, entry);
 }
 
-// Enters a routine record in a class's method list and the identity and name lists.
-TMethodInfo* AddRoutine(TRegisteredClassInfo* info, const std::string& key, std::unique_ptr<TMethodInfo> m) {
+// Where a name goes in a sorted list, or end() when the list holds it already (the first registration wins):
+// the one search a registration makes.
+template <class Map>
+typename Map::iterator FreePlace(Map& m, const std::string& key) {
+  auto at = m.lower_bound(key);
+  return at != m.end() && at->first == key ? m.end() : at;
+}
+
+// Enters a routine record in a class's method list (at the place FreePlace found) and the member table.
+TMethodInfo* AddRoutine(TRegisteredClassInfo* info, std::map<std::string, TMethodInfo*>::iterator at,
+                        std::string key, std::unique_ptr<TMethodInfo> m) {
   TMethodInfo* raw = m.get();
-  info->Methods.emplace(key, raw);
+  info->Methods.emplace_hint(at, std::move(key), raw);
   auto& R = Regs();
   R.Owned.push_back(std::move(m));
   AddMember(raw, TMemberKind::mkRoutine);
@@ -285,11 +294,12 @@ TMethodInfo* RegisterScriptRoutine(const TClass* cls, const std::string& name, u
   TRegisteredClassInfo* info = ClassEntry(cls, true);
   std::string key = UpperCase(name);
   if (!cls) NoteGlobalName(key, name);
-  if (info->Methods.count(key)) return nullptr;  // the first registration of a name wins
+  auto at = FreePlace(info->Methods, key);
+  if (at == info->Methods.end()) return nullptr;  // the first registration of a name wins
   auto m = std::make_unique<TMethodInfo>();
   FillMethod(*m, name, kind, methodType, types, highIndex, entry, callConv, std::move(invoker));
   m->HasSelf = cls != nullptr;
-  return AddRoutine(info, key, std::move(m));
+  return AddRoutine(info, at, std::move(key), std::move(m));
 }
 
 TMethodInfo* RegisterScriptMethod(const TClass* cls, const std::string& name, const TTypeInfo* methodType,
@@ -306,11 +316,12 @@ TMethodInfo* RegisterRunnerRoutineEx(const TClass* runnerClass, const std::strin
   TRegisteredClassInfo* info = RunnerEntryOf(runnerClass);
   std::string key = UpperCase(name);
   NoteGlobalName(key, name);
-  if (info->Methods.count(key)) return nullptr;
+  auto at = FreePlace(info->Methods, key);
+  if (at == info->Methods.end()) return nullptr;
   auto m = std::make_unique<TMethodInfo>();
   FillMethod(*m, name, kind, methodType, types, highIndex, entry, callConv, std::move(invoker));
   m->HasSelf = 0;
-  return AddRoutine(info, key, std::move(m));
+  return AddRoutine(info, at, std::move(key), std::move(m));
 }
 
 TMethodInfo* RegisterRunnerRoutine(const TClass* runnerClass, const std::string& name, const TTypeInfo* methodType,
@@ -389,7 +400,8 @@ TIntfMethodInfo* RegisterInterfaceMethod(const TGUID& guid, const std::string& n
                                          uint8_t callConv, TNativeInvoker invoker) {
   TRegisteredIntfInfo* e = IntfEntry(guid);
   std::string key = UpperCase(name);
-  if (e->Methods.count(key)) return nullptr;
+  auto at = FreePlace(e->Methods, key);
+  if (at == e->Methods.end()) return nullptr;
   auto m = std::make_unique<TIntfMethodInfo>();
   FillMethod(*m, name, rkMethod, methodType, types, highIndex, 65535, callConv, std::move(invoker));
   m->Owner = e;
@@ -397,7 +409,7 @@ TIntfMethodInfo* RegisterInterfaceMethod(const TGUID& guid, const std::string& n
   m->IntfMethod = 1;
   m->Entry = slot;
   TIntfMethodInfo* raw = m.get();
-  e->Methods.emplace(key, raw);
+  e->Methods.emplace_hint(at, std::move(key), raw);
   Regs().Owned.push_back(std::move(m));
   AddMember(raw, TMemberKind::mkRoutine);
   return raw;
@@ -516,11 +528,12 @@ TRegisteredConstInfo* RegisterScriptConstant(const std::string& name, const Vari
   auto& R = Regs();
   std::string key = UpperCase(name);
   NoteGlobalName(key, name);
-  if (R.Constants.count(key)) return nullptr;
+  auto at = FreePlace(R.Constants, key);
+  if (at == R.Constants.end()) return nullptr;
   auto c = std::make_unique<TRegisteredConstInfo>();
   c->Value = value;
   TRegisteredConstInfo* raw = c.get();
-  R.Constants.emplace(key, std::move(c));
+  R.Constants.emplace_hint(at, std::move(key), std::move(c));
   AddMember(raw, TMemberKind::mkConstant);
   return raw;
 }
