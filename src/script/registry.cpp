@@ -267,12 +267,12 @@ void FillMethod(TMethodInfo& m, const std::string& name, uint8_t kind, const TTy
   SetEntry(&m, entry);
 }
 
-// Where a name goes in a sorted list, or end() when the list holds it already (the first registration wins):
+// Where a name goes in a sorted list, and whether the list holds it already (the first registration wins):
 // the one search a registration makes.
 template <class Map>
-typename Map::iterator FreePlace(Map& m, const std::string& key) {
+std::pair<typename Map::iterator, bool> FreePlace(Map& m, const std::string& key) {
   auto at = m.lower_bound(key);
-  return at != m.end() && at->first == key ? m.end() : at;
+  return {at, at != m.end() && at->first == key};
 }
 
 // Enters a routine record in a class's method list (at the place FreePlace found) and the member table.
@@ -294,8 +294,8 @@ TMethodInfo* RegisterScriptRoutine(const TClass* cls, const std::string& name, u
   TRegisteredClassInfo* info = ClassEntry(cls, true);
   std::string key = UpperCase(name);
   if (!cls) NoteGlobalName(key, name);
-  auto at = FreePlace(info->Methods, key);
-  if (at == info->Methods.end()) return nullptr;  // the first registration of a name wins
+  auto [at, taken] = FreePlace(info->Methods, key);
+  if (taken) return nullptr;  // the first registration of a name wins
   auto m = std::make_unique<TMethodInfo>();
   FillMethod(*m, name, kind, methodType, types, highIndex, entry, callConv, std::move(invoker));
   m->HasSelf = cls != nullptr;
@@ -316,8 +316,8 @@ TMethodInfo* RegisterRunnerRoutineEx(const TClass* runnerClass, const std::strin
   TRegisteredClassInfo* info = RunnerEntryOf(runnerClass);
   std::string key = UpperCase(name);
   NoteGlobalName(key, name);
-  auto at = FreePlace(info->Methods, key);
-  if (at == info->Methods.end()) return nullptr;
+  auto [at, taken] = FreePlace(info->Methods, key);
+  if (taken) return nullptr;
   auto m = std::make_unique<TMethodInfo>();
   FillMethod(*m, name, kind, methodType, types, highIndex, entry, callConv, std::move(invoker));
   m->HasSelf = 0;
@@ -400,8 +400,8 @@ TIntfMethodInfo* RegisterInterfaceMethod(const TGUID& guid, const std::string& n
                                          uint8_t callConv, TNativeInvoker invoker) {
   TRegisteredIntfInfo* e = IntfEntry(guid);
   std::string key = UpperCase(name);
-  auto at = FreePlace(e->Methods, key);
-  if (at == e->Methods.end()) return nullptr;
+  auto [at, taken] = FreePlace(e->Methods, key);
+  if (taken) return nullptr;
   auto m = std::make_unique<TIntfMethodInfo>();
   FillMethod(*m, name, rkMethod, methodType, types, highIndex, 65535, callConv, std::move(invoker));
   m->Owner = e;
@@ -528,8 +528,8 @@ TRegisteredConstInfo* RegisterScriptConstant(const std::string& name, const Vari
   auto& R = Regs();
   std::string key = UpperCase(name);
   NoteGlobalName(key, name);
-  auto at = FreePlace(R.Constants, key);
-  if (at == R.Constants.end()) return nullptr;
+  auto [at, taken] = FreePlace(R.Constants, key);
+  if (taken) return nullptr;
   auto c = std::make_unique<TRegisteredConstInfo>();
   c->Value = value;
   TRegisteredConstInfo* raw = c.get();
