@@ -119,6 +119,7 @@ struct TRegistries {
   // one-entry cache of the registration operations
   const TClass* LastClass = nullptr;
   TRegisteredClassInfo* LastInfo = nullptr;
+  TRegisteredIntfInfo* LastIntf = nullptr;
   uint64_t Generation = 1;
 };
 
@@ -377,6 +378,8 @@ TFieldInfo* RegisterScriptField(const TClass* cls, const std::string& name, int3
 
 static TRegisteredIntfInfo* IntfEntry(const TGUID& guid) {
   auto& R = Regs();
+  // an interface's methods are registered one after another
+  if (R.LastIntf && R.LastIntf->Guid == guid) return R.LastIntf;
   auto& slot = R.Interfaces[guid];
   if (!slot) {
     slot = std::make_unique<TRegisteredIntfInfo>();
@@ -384,6 +387,7 @@ static TRegisteredIntfInfo* IntfEntry(const TGUID& guid) {
     R.InterfaceOrder.push_back(slot.get());
     ++R.Generation;
   }
+  R.LastIntf = slot.get();
   return slot.get();
 }
 
