@@ -701,8 +701,7 @@ class TClassBinding {
   template <class R, class... A, class F>
   TClassBinding& AddMethod(const std::string& name, F f) {
     auto types = detail::ParamTypes<R, A...>();
-    RegisterScriptRoutine(T::StaticClass(), name, rkMethod,
-                          MethodTypeInfo(detail::ParamDescs<A...>(), !std::is_void_v<R>), types,
+    RegisterScriptRoutine(T::StaticClass(), name, rkMethod, detail::FreeAdapter<R, std::tuple<A...>>::MethodType(), types,
                           static_cast<int32_t>(types.size()) - 1, 65535, ccRegister,
                           [f](void* self, Variant* args, int32_t count, Variant& result) {
                             T* obj = static_cast<T*>(static_cast<TObject*>(self));
