@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <string_view>
 #include <vector>
 
 #include "classlib/file_sysutils.h"
@@ -55,9 +56,9 @@ void* LoadedModule(const std::string& Module) {
   dl_iterate_phdr(
       [](dl_phdr_info* info, size_t, void* data) {
         auto* f = static_cast<std::pair<const std::string*, std::string>*>(data);
-        const std::string path = info->dlpi_name ? info->dlpi_name : "";
+        const std::string_view path = info->dlpi_name ? info->dlpi_name : "";
         const size_t slash = path.rfind('/');
-        if (path.compare(slash == std::string::npos ? 0 : slash + 1, std::string::npos, *f->first) != 0) return 0;
+        if (path.substr(slash == std::string_view::npos ? 0 : slash + 1) != *f->first) return 0;
         f->second = path;
         return 1;
       },

@@ -1,6 +1,7 @@
 #include "script/binding.h"
 
 #include <map>
+#include <unordered_map>
 
 namespace script::bind {
 
@@ -26,14 +27,16 @@ const TTypeInfo* ClassTypeInfo(const TClass* cls) {
 }
 
 const TTypeInfo* InterfaceTypeInfo(const TGUID& guid, const char* name, const TTypeInfo* parent) {
-  static std::vector<TTypeInfo*> made;
-  for (TTypeInfo* t : made)
-    if (t->Guid == guid) {
-      // the interface's own registration names it and its parent; a parameter's use made it nameless
-      if (parent) t->ParentInterface = parent;
-      if (parent || t->Name == "interface") t->Name = name;
-      return t;
-    }
+  // by identity: every interface parameter of every registration asks here
+  static std::unordered_map<TGUID, TTypeInfo*, TGuidHash> made;
+  auto it = made.find(guid);
+  if (it != made.end()) {
+    TTypeInfo* t = it->second;
+    // the interface's own registration names it and its parent; a parameter's use made it nameless
+    if (parent) t->ParentInterface = parent;
+    if (parent || t->Name == "interface") t->Name = name;
+    return t;
+  }
   TTypeInfo t;
   t.Kind = TTypeKind::tkInterface;
   t.Name = name;
@@ -41,7 +44,7 @@ const TTypeInfo* InterfaceTypeInfo(const TGUID& guid, const char* name, const TT
   t.Guid = guid;
   t.ParentInterface = parent;
   Store().push_back(t);
-  made.push_back(&Store().back());
+  made.emplace(guid, &Store().back());
   return &Store().back();
 }
 

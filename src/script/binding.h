@@ -390,7 +390,11 @@ struct FreeAdapter<R, std::tuple<A...>> {
     };
   }
   static std::vector<TParamType> Types() { return ParamTypes<R, A...>(); }
-  static const TTypeInfo* MethodType() { return MethodTypeInfo(ParamDescs<A...>(), !std::is_void_v<R>); }
+  // one description per shape, kept by the store for the process: looked up once per signature
+  static const TTypeInfo* MethodType() {
+    static const TTypeInfo* const type = MethodTypeInfo(ParamDescs<A...>(), !std::is_void_v<R>);
+    return type;
+  }
 };
 
 }  // namespace detail
@@ -404,7 +408,7 @@ struct IntfAdapter<I, R, std::tuple<Self, A...>> {
   static TIntfMethodInfo* Register(const std::string& name, int32_t slot, F f) {
     auto types = ParamTypes<R, A...>();
     return RegisterInterfaceMethod(
-        I::IID, name, MethodTypeInfo(ParamDescs<A...>(), !std::is_void_v<R>), types,
+        I::IID, name, FreeAdapter<R, std::tuple<A...>>::MethodType(), types,
         static_cast<int32_t>(types.size()) - 1, slot, ccSafeCall,
         [f](void* self, Variant* args, int32_t count, Variant& result) {
           I* intf = static_cast<I*>(static_cast<classlib::IInterface*>(self));
@@ -697,8 +701,7 @@ class TClassBinding {
   template <class R, class... A, class F>
   TClassBinding& AddMethod(const std::string& name, F f) {
     auto types = detail::ParamTypes<R, A...>();
-    RegisterScriptRoutine(T::StaticClass(), name, rkMethod,
-                          MethodTypeInfo(detail::ParamDescs<A...>(), !std::is_void_v<R>), types,
+    RegisterScriptRoutine(T::StaticClass(), name, rkMethod, detail::FreeAdapter<R, std::tuple<A...>>::MethodType(), types,
                           static_cast<int32_t>(types.size()) - 1, 65535, ccRegister,
                           [f](void* self, Variant* args, int32_t count, Variant& result) {
                             T* obj = static_cast<T*>(static_cast<TObject*>(self));

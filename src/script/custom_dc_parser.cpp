@@ -123,15 +123,19 @@ uint32_t TCustomDCParser::KeywordHash(const char* text, size_t length) {
 }
 
 void TCustomDCParser::RebuildKeywordIndex() {
+  // Sorted once rather than inserted one by one: the later of two equal keywords wins, so the list is
+  // taken from its end and a stable sort keeps that order among equals.
   FIndex.clear();
+  FIndex.reserve(FKeywords.size());
   for (auto it = FKeywords.rbegin(); it != FKeywords.rend(); ++it) {
     std::string t = classlib::Trim(it->first);
-    if (t.empty()) continue;
-    auto pos = std::lower_bound(FIndex.begin(), FIndex.end(), t,
-                                [](const auto& a, const std::string& b) { return classlib::CompareText(a.first, b) < 0; });
-    if (pos != FIndex.end() && classlib::SameText(pos->first, t)) continue;  // duplicates ignored
-    FIndex.insert(pos, {t, it->second});
+    if (!t.empty()) FIndex.emplace_back(std::move(t), it->second);
   }
+  std::stable_sort(FIndex.begin(), FIndex.end(),
+                   [](const auto& a, const auto& b) { return classlib::CompareText(a.first, b.first) < 0; });
+  FIndex.erase(std::unique(FIndex.begin(), FIndex.end(),
+                           [](const auto& a, const auto& b) { return classlib::SameText(a.first, b.first); }),
+               FIndex.end());
   for (auto& b : FBuckets) b.clear();
   for (auto it = FIndex.rbegin(); it != FIndex.rend(); ++it) {
     auto& bucket = FBuckets[KeywordHash(it->first.data(), it->first.size())];

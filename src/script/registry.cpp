@@ -95,33 +95,15 @@ const TTypeInfo Int64 = Simple("Int64", TTypeKind::tkInt64);
 
 namespace {
 
-struct TGuidLess {
-  bool operator()(const TGUID& a, const TGUID& b) const {
-    auto w = [](const TGUID& g, int i) -> uint32_t {
-      switch (i) {
-        case 0: return g.D1;
-        case 1: return (static_cast<uint32_t>(g.D3) << 16) | g.D2;
-        case 2: return static_cast<uint32_t>(g.D4[0]) | g.D4[1] << 8 | g.D4[2] << 16 | static_cast<uint32_t>(g.D4[3]) << 24;
-        default: return static_cast<uint32_t>(g.D4[4]) | g.D4[5] << 8 | g.D4[6] << 16 | static_cast<uint32_t>(g.D4[7]) << 24;
-      }
-    };
-    for (int i = 0; i < 4; ++i)
-      if (w(a, i) != w(b, i)) return w(a, i) < w(b, i);
-    return false;
-  }
-};
-
 struct TRegistries {
   std::unordered_map<const TClass*, std::unique_ptr<TRegisteredClassInfo>> Classes;
   std::unordered_map<const TClass*, std::unique_ptr<TRegisteredClassInfo>> RunnerRoutines;
   std::map<std::string, TRegisteredClassInfo*> ClassNames;
-  std::map<TGUID, std::unique_ptr<TRegisteredIntfInfo>, TGuidLess> Interfaces;
+  std::unordered_map<TGUID, std::unique_ptr<TRegisteredIntfInfo>, TGuidHash> Interfaces;
   std::vector<TRegisteredIntfInfo*> InterfaceOrder;
   std::map<std::string, std::unique_ptr<TVarInfo>> Variables;
   std::map<std::string, std::unique_ptr<TRegisteredConstInfo>> Constants;
   std::map<const TTypeInfo*, std::unique_ptr<TEventInfo>> Events;
-  std::unordered_set<std::string> RoutineNames, PropertyNames;
-  std::unordered_set<const void*> RoutineIds, PropertyIds, IntfPropIds, FieldIds, VarIds, ConstIds;
   std::vector<const TTypeInfo*> OpenArrayTypes, DynArrayTypes;
   std::vector<std::unique_ptr<TRunnerEntry>> Runners;
   std::vector<TRunnerEntry*> RunnerList;
@@ -137,13 +119,21 @@ struct TRegistries {
   // one-entry cache of the registration operations
   const TClass* LastClass = nullptr;
   TRegisteredClassInfo* LastInfo = nullptr;
+  TRegisteredIntfInfo* LastIntf = nullptr;
   uint64_t Generation = 1;
 };
 
 TRegistries* GRegs = nullptr;
 
 TRegistries& Regs() {
-  if (!GRegs) GRegs = new TRegistries;
+  if (!GRegs) {
+    GRegs = new TRegistries;
+    // A start registers a few thousand names: sized once instead of growing through every power of two.
+    constexpr size_t kExpected = 4096;
+    GRegs->GlobalNames.reserve(kExpected);
+    GRegs->Members.reserve(kExpected);
+    GRegs->Owned.reserve(kExpected);
+  }
   return *GRegs;
 }
 
@@ -262,8 +252,14 @@ namespace {
 void FillMethod(TMethodInfo& m, const std::string& name, uint8_t kind, const TTypeInfo* methodType,
                 const std::vector<TParamType>& types, int32_t highIndex, int32_t entry, uint8_t callConv,
                 TNativeInvoker invoker) {
-  std::vector<TParamType> ts(types.begin(), types.begin() + std::min<size_t>(types.size(), static_cast<size_t>(highIndex + 1)));
-  m.Describe(methodType, ts, IsResultTypeFunction(methodType, types, highIndex) || kind == rkConstructor);
+  const bool function = IsResultTypeFunction(methodType, types, highIndex) || kind == rkConstructor;
+  const size_t used = std::min<size_t>(types.size(), static_cast<size_t>(highIndex + 1));
+  if (used == types.size()) {
+    m.Describe(methodType, types, function);  // the usual case: every type given is used, no copy
+  } else {
+    std::vector<TParamType> ts(types.begin(), types.begin() + static_cast<std::ptrdiff_t>(used));
+    m.Describe(methodType, ts, function);
+  }
   if (kind == rkConstructor && m.ResultType.IsNone()) m.ResultType = TParamType(types::TObject);
   m.Name = name;
   m.Kind = kind;
@@ -272,13 +268,20 @@ void FillMethod(TMethodInfo& m, const std::string& name, uint8_t kind, const TTy
   SetEntry(&m, entry);
 }
 
-// Enters a routine record in a class's method list and the identity and name lists.
-TMethodInfo* AddRoutine(TRegisteredClassInfo* info, const std::string& key, std::unique_ptr<TMethodInfo> m) {
+// Where a name goes in a sorted list, and whether the list holds it already (the first registration wins):
+// the one search a registration makes.
+template <class Map>
+std::pair<typename Map::iterator, bool> FreePlace(Map& m, const std::string& key) {
+  auto at = m.lower_bound(key);
+  return {at, at != m.end() && at->first == key};
+}
+
+// Enters a routine record in a class's method list (at the place FreePlace found) and the member table.
+TMethodInfo* AddRoutine(TRegisteredClassInfo* info, std::map<std::string, TMethodInfo*>::iterator at,
+                        std::string key, std::unique_ptr<TMethodInfo> m) {
   TMethodInfo* raw = m.get();
-  info->Methods.emplace(key, raw);
+  info->Methods.emplace_hint(at, std::move(key), raw);
   auto& R = Regs();
-  R.RoutineIds.insert(raw);
-  R.RoutineNames.insert(key);
   R.Owned.push_back(std::move(m));
   AddMember(raw, TMemberKind::mkRoutine);
   return raw;
@@ -292,11 +295,12 @@ TMethodInfo* RegisterScriptRoutine(const TClass* cls, const std::string& name, u
   TRegisteredClassInfo* info = ClassEntry(cls, true);
   std::string key = UpperCase(name);
   if (!cls) NoteGlobalName(key, name);
-  if (info->Methods.count(key)) return nullptr;  // the first registration of a name wins
+  auto [at, taken] = FreePlace(info->Methods, key);
+  if (taken) return nullptr;  // the first registration of a name wins
   auto m = std::make_unique<TMethodInfo>();
   FillMethod(*m, name, kind, methodType, types, highIndex, entry, callConv, std::move(invoker));
   m->HasSelf = cls != nullptr;
-  return AddRoutine(info, key, std::move(m));
+  return AddRoutine(info, at, std::move(key), std::move(m));
 }
 
 TMethodInfo* RegisterScriptMethod(const TClass* cls, const std::string& name, const TTypeInfo* methodType,
@@ -313,11 +317,12 @@ TMethodInfo* RegisterRunnerRoutineEx(const TClass* runnerClass, const std::strin
   TRegisteredClassInfo* info = RunnerEntryOf(runnerClass);
   std::string key = UpperCase(name);
   NoteGlobalName(key, name);
-  if (info->Methods.count(key)) return nullptr;
+  auto [at, taken] = FreePlace(info->Methods, key);
+  if (taken) return nullptr;
   auto m = std::make_unique<TMethodInfo>();
   FillMethod(*m, name, kind, methodType, types, highIndex, entry, callConv, std::move(invoker));
   m->HasSelf = 0;
-  return AddRoutine(info, key, std::move(m));
+  return AddRoutine(info, at, std::move(key), std::move(m));
 }
 
 TMethodInfo* RegisterRunnerRoutine(const TClass* runnerClass, const std::string& name, const TTypeInfo* methodType,
@@ -366,7 +371,6 @@ TFieldInfo* RegisterScriptField(const TClass* cls, const std::string& name, int3
   f->Address = std::move(address);
   TFieldInfo* raw = f.get();
   info->Fields.emplace(key, raw);
-  Regs().FieldIds.insert(raw);
   Regs().Owned.push_back(std::move(f));
   AddMember(raw, TMemberKind::mkField);
   return raw;
@@ -374,6 +378,8 @@ TFieldInfo* RegisterScriptField(const TClass* cls, const std::string& name, int3
 
 static TRegisteredIntfInfo* IntfEntry(const TGUID& guid) {
   auto& R = Regs();
+  // an interface's methods are registered one after another
+  if (R.LastIntf && R.LastIntf->Guid == guid) return R.LastIntf;
   auto& slot = R.Interfaces[guid];
   if (!slot) {
     slot = std::make_unique<TRegisteredIntfInfo>();
@@ -381,6 +387,7 @@ static TRegisteredIntfInfo* IntfEntry(const TGUID& guid) {
     R.InterfaceOrder.push_back(slot.get());
     ++R.Generation;
   }
+  R.LastIntf = slot.get();
   return slot.get();
 }
 
@@ -397,7 +404,8 @@ TIntfMethodInfo* RegisterInterfaceMethod(const TGUID& guid, const std::string& n
                                          uint8_t callConv, TNativeInvoker invoker) {
   TRegisteredIntfInfo* e = IntfEntry(guid);
   std::string key = UpperCase(name);
-  if (e->Methods.count(key)) return nullptr;
+  auto [at, taken] = FreePlace(e->Methods, key);
+  if (taken) return nullptr;
   auto m = std::make_unique<TIntfMethodInfo>();
   FillMethod(*m, name, rkMethod, methodType, types, highIndex, 65535, callConv, std::move(invoker));
   m->Owner = e;
@@ -405,8 +413,7 @@ TIntfMethodInfo* RegisterInterfaceMethod(const TGUID& guid, const std::string& n
   m->IntfMethod = 1;
   m->Entry = slot;
   TIntfMethodInfo* raw = m.get();
-  e->Methods.emplace(key, raw);
-  Regs().RoutineIds.insert(raw);
+  e->Methods.emplace_hint(at, std::move(key), raw);
   Regs().Owned.push_back(std::move(m));
   AddMember(raw, TMemberKind::mkRoutine);
   return raw;
@@ -426,8 +433,6 @@ TPropertyInfo* RegisterScriptPropertyEx(const TClass* cls, const std::string& na
   std::string key = UpperCase(name);
   info->Properties.emplace(key, raw);  // a name already present keeps its first record
   auto& R = Regs();
-  R.PropertyIds.insert(raw);
-  R.PropertyNames.insert(key);
   R.Owned.push_back(std::move(p));
   AddMember(raw, TMemberKind::mkProperty);
   if (isDefault) info->DefaultProperty = raw;
@@ -452,7 +457,6 @@ TIntfPropInfo* RegisterInterfacePropertyEx(const TGUID& guid, const std::string&
   p->TypeName = typeName;
   TIntfPropInfo* raw = p.get();
   e->Properties.emplace(UpperCase(name), raw);
-  Regs().IntfPropIds.insert(raw);
   Regs().Owned.push_back(std::move(p));
   AddMember(raw, TMemberKind::mkIntfProperty);
   return raw;
@@ -473,7 +477,6 @@ TVarInfo* RegisterScriptVariable(const std::string& name, TVarGetter getter, TVa
   v->Setter = std::move(setter);
   TVarInfo* raw = v.get();
   R.Variables.emplace(key, std::move(v));
-  R.VarIds.insert(raw);
   AddMember(raw, TMemberKind::mkVariable);
   return raw;
 }
@@ -529,12 +532,12 @@ TRegisteredConstInfo* RegisterScriptConstant(const std::string& name, const Vari
   auto& R = Regs();
   std::string key = UpperCase(name);
   NoteGlobalName(key, name);
-  if (R.Constants.count(key)) return nullptr;
+  auto [at, taken] = FreePlace(R.Constants, key);
+  if (taken) return nullptr;
   auto c = std::make_unique<TRegisteredConstInfo>();
   c->Value = value;
   TRegisteredConstInfo* raw = c.get();
-  R.Constants.emplace(key, std::move(c));
-  R.ConstIds.insert(raw);
+  R.Constants.emplace_hint(at, std::move(key), std::move(c));
   AddMember(raw, TMemberKind::mkConstant);
   return raw;
 }
@@ -714,20 +717,37 @@ const TTypeInfo* DynArrayType(int32_t code) {
 
 std::vector<TRegisteredIntfInfo*> RegisteredInterfaces() { return Regs().InterfaceOrder; }
 
-bool IsRoutineInfo(const void* rec) { return GRegs && GRegs->RoutineIds.count(rec); }
-bool IsPropertyInfo(const void* rec) { return GRegs && GRegs->PropertyIds.count(rec); }
-bool IsIntfPropInfo(const void* rec) { return GRegs && GRegs->IntfPropIds.count(rec); }
-bool IsFieldInfo(const void* rec) { return GRegs && GRegs->FieldIds.count(rec); }
-bool IsVarInfo(const void* rec) { return GRegs && GRegs->VarIds.count(rec); }
-bool IsConstInfo(const void* rec) { return GRegs && GRegs->ConstIds.count(rec); }
+namespace {
+// Every record is in the member table with its kind; the table is searched by address, so a pointer that
+// is no record is never read. Only checks ask, so the start pays for no identity sets.
+bool IsMemberOfKind(const void* rec, TMemberKind kind) {
+  if (!GRegs || !rec) return false;
+  for (const TMemberRecord* m : GRegs->Members)
+    if (m == rec) return m->MemberKind == kind;
+  return false;
+}
+}  // namespace
+
+bool IsRoutineInfo(const void* rec) { return IsMemberOfKind(rec, TMemberKind::mkRoutine); }
+bool IsPropertyInfo(const void* rec) { return IsMemberOfKind(rec, TMemberKind::mkProperty); }
+bool IsIntfPropInfo(const void* rec) { return IsMemberOfKind(rec, TMemberKind::mkIntfProperty); }
+bool IsFieldInfo(const void* rec) { return IsMemberOfKind(rec, TMemberKind::mkField); }
+bool IsVarInfo(const void* rec) { return IsMemberOfKind(rec, TMemberKind::mkVariable); }
+bool IsConstInfo(const void* rec) { return IsMemberOfKind(rec, TMemberKind::mkConstant); }
 
 const std::vector<std::string>& GlobalNamesRegisteredTwice() { return Regs().GlobalTwice; }
 
 bool IsRegisteredScriptName(const std::string& name) {
   auto& R = Regs();
   std::string key = UpperCase(name);
-  return R.RoutineNames.count(key) || R.PropertyNames.count(key) || R.Variables.count(key) ||
-         R.Constants.count(key) || R.ClassNames.count(key);
+  if (R.Variables.count(key) || R.Constants.count(key) || R.ClassNames.count(key)) return true;
+  // a routine or property of any class, the global scope or a runner
+  auto holds = [&](const auto& infos) {
+    for (const auto& [cls, info] : infos)
+      if (info->Methods.count(key) || info->Properties.count(key)) return true;
+    return false;
+  };
+  return holds(R.Classes) || holds(R.RunnerRoutines);
 }
 
 TMemberRecord* MemberById(int32_t id) {

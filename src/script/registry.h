@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "classlib/interfaces.h"
@@ -32,6 +33,13 @@ class TDCScripter;
 struct TPropertyInfo;
 
 // Routine kinds.
+// Interfaces kept by identity (a TGUID has no padding: its bytes are its value).
+struct TGuidHash {
+  size_t operator()(const classlib::TGUID& g) const {
+    return std::hash<std::string_view>()(std::string_view(reinterpret_cast<const char*>(&g), sizeof g));
+  }
+};
+
 enum TRoutineKind : uint8_t {
   rkGlobal = 0,       // no instance
   rkMethod = 1,       // instance as self

@@ -90,6 +90,25 @@ TEST(Tokenizer, KeywordsHaveFixedIdsWhateverTheCase) {
   EXPECT_EQ(p.KeywordId(), 0);
 }
 
+// The index is built from the last keyword to the first, trimmed, blanks left out: of two keywords that
+// differ only in case the later one's id counts.
+TEST(Tokenizer, AKeywordListedTwiceTakesTheLaterId) {
+  TModuleParser p;
+  p.SetKeywords({{" Alpha ", 1}, {"  ", 2}, {"beta", 3}, {"ALPHA", 4}, {"Gamma", 5}, {"Beta", 6}});
+  struct Case {
+    const char* Text;
+    int Kind;
+    int32_t Id;
+  };
+  for (const Case& c : {Case{"alpha", ttKeyword, 4}, Case{"BETA", ttKeyword, 6}, Case{"gamma", ttKeyword, 5},
+                        Case{"delta", ttIdentifier, -1}}) {
+    std::string text = c.Text;
+    p.SetSource(text.c_str());
+    EXPECT_EQ(p.NextToken(), c.Kind) << c.Text;
+    if (c.Kind == ttKeyword) EXPECT_EQ(p.KeywordId(), c.Id) << c.Text;
+  }
+}
+
 TEST(Tokenizer, CaseSensitiveModeNeedsTheListedSpelling) {
   TDelphiParser p;
   p.SetCaseSensitive(true);
