@@ -387,3 +387,37 @@ TEST_F(QhostVendorFlow, AlteraWithQuartusSynthesis) {
 }
 
 }  // namespace
+
+namespace {
+
+// Ctrl-C while a vendor tool sleeps: the flow stops it, no later tool starts, qhost ends by the signal and
+// leaves nothing running in the work folder. Altera's sleeper is a plain tool, Actel's the Tcl shell.
+TEST_F(QhostVendorFlow, CtrlCStopsTheAlteraAndActelFlows) {
+  struct TCase {
+    const char* Flow;
+    const char* Before;  // the tool before the sleeper, and what it makes (none: the sleeper runs first)
+    const char* Makes;
+    const char* Sleeper;
+    std::vector<std::string> Calls;  // the sleeper last
+  };
+  const TCase cases[] = {
+      {"altera_fpga", "quartus_sh", "create top.qpf_orig\n", "quartus_map",
+       {"quartus_sh -t top_create.tcl @W", "quartus_map top @W"}},
+      {"actel_fpga", nullptr, nullptr, "designer", {"designer SCRIPT:top_create_design.tcl @W"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Flow);
+    fs::remove_all(Work);
+    fs::create_directories(Work);
+    Use(c.Flow);
+    if (c.Before) Tool(c.Before, c.Makes);
+    Tool(c.Sleeper, "print Waiting for the stop\nsleep\n");
+    TRun run = Qhost({"flow", TopProject()}, "Waiting for the stop\n");
+    EXPECT_EQ(run.ExitCode, 128 + SIGINT) << run.Output;
+    EXPECT_EQ(run.Output.substr(run.Output.size() - 15), "Flow Cancelled\n") << run.Output;
+    EXPECT_EQ(fpgatest::CallLines(Work), c.Calls);
+    EXPECT_EQ(ProcessesWorkingIn(Work), std::vector<std::string>{});
+  }
+}
+
+}  // namespace
