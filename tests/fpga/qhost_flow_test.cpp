@@ -421,3 +421,58 @@ TEST_F(QhostVendorFlow, CtrlCStopsTheAlteraAndActelFlows) {
 }
 
 }  // namespace
+
+namespace {
+
+// --edit on a vendor stage opens its option dialog in a window (under a private X server); the keys go to
+// the dialog: OK stores the options in the project's section of the stage, Cancel leaves the file as it was.
+class QhostFlowEdit : public QhostVendorFlow {
+ protected:
+  void SetUp() override {
+    for (const char* tool : {"xvfb-run", "xdotool", "import"})
+      if (platform::FindProgram(tool, std::getenv("PATH")).empty())
+        GTEST_SKIP() << "needs xvfb-run, xdotool and import (scripts/install-deps installs them)";
+    QhostVendorFlow::SetUp();
+    Use("xilinx_fpga");
+    WriteText(Dir / "top.qprj", ReadText(Dir / "top.qprj") + "[Timing Analysistrce]\nSkip Timing Analysis=True\n");
+    platform::SetEnvironmentValue(Environment, "QT_QPA_PLATFORM", "xcb");
+  }
+  // qhost's exit code after the keys (99: the dialog never showed).
+  int EditTimingAnalysis(const std::string& Keys, const std::string& Screenshot) {
+    const fs::path shots = QUILL_BUILD_DIR "/screenshots";
+    fs::create_directories(shots);
+    platform::TSpawnOptions options;
+    options.Program = platform::FindProgram("xvfb-run", std::getenv("PATH"));
+    options.Arguments = {"-a", "-s", "-screen 0 1024x768x24", QUILL_SOURCE_DIR "/tests/e2e/project_options_window.sh",
+                         QUILL_BUILD_DIR "/host/qhost", TopProject(), Keys, (shots / (Screenshot + ".png")).string(),
+                         (Dir / "qhost.out").string(), "flow", "Options for Timing Analysis", "Timing Analysis",
+                         "--edit"};
+    options.Environment = Environment;
+    options.WorkingDirectory = Dir.string();
+    auto child = platform::TProcess::Spawn(options);
+    int code = -1;
+    if (child->WaitForEnd(180000)) {
+      child->Reap();
+      code = child->ExitCode();
+    }
+    Output = ReadText(Dir / "qhost.out");
+    return code;
+  }
+  std::string Output;
+};
+
+TEST_F(QhostFlowEdit, CancelLeavesTheProjectAsItWas) {
+  const std::string before = ReadText(Dir / "top.qprj");
+  EXPECT_EQ(EditTimingAnalysis("Escape", "qhost-flow-edit"), 0) << Output;
+  EXPECT_EQ(ReadText(Dir / "top.qprj"), before);
+}
+
+TEST_F(QhostFlowEdit, OKStoresTheOptionsInTheProject) {
+  // Tab leads from the option rows to "Show Advanced Options"; the stored value stays as it was
+  EXPECT_EQ(EditTimingAnalysis("Tab space Return", "qhost-flow-edit-ok"), 0) << Output;
+  EXPECT_TRUE(Contains(ReadText(Dir / "top.qprj"),
+                       "\n[Timing Analysistrce]\nSkip Timing Analysis=True\nAdvancedOptionsEnabled=True\n"))
+      << ReadText(Dir / "top.qprj");
+}
+
+}  // namespace

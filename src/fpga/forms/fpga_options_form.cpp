@@ -122,6 +122,14 @@ TFPGAOptionsForm::TFPGAOptionsForm(const std::string& Caption, fpga::TFPGAOption
   resize(520, 420);
 }
 
+bool TFPGAOptionsForm::DialogKey(int key, controls::TShiftState shift) {
+  if (!(shift & (controls::ssAlt | controls::ssCtrl))) {
+    if (key == controls::vkReturn) return Button_OK->click(), true;
+    if (key == controls::vkEscape) return Button_Cancel->click(), true;
+  }
+  return controls::TServerDialog::DialogKey(key, shift);
+}
+
 void InstallFPGAOptionsDialog() {
   if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
   fpga::SetFPGAOptionsDialogRunner([](const std::string& Caption, fpga::TFPGAOptionsDialogModel& Model) {

@@ -46,6 +46,10 @@ class TFPGAOptionsForm : public controls::TServerDialog {
   QCheckBox* Check_AdvancedMode;
   QPushButton* Button_Defaults;
 
+ protected:
+  // Enter presses OK and Escape Cancel, as in every other dialog of the module.
+  bool DialogKey(int key, controls::TShiftState shift) override;
+
  private:
   fpga::TFPGAOptionsDialogModel& FModel;
 };
