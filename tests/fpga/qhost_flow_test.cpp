@@ -382,20 +382,20 @@ TEST_F(QhostVendorFlow, ActelBootMemoryFromTheProcessorCore) {
     const char* What;
     const char* Cores;  // nullptr: no Cores= line
     bool EfcFile;
-    const char* Lines;  // the STAPL script's boot-memory lines
+    const char* Lines;  // the STAPL command file's boot-memory lines (CR LF, as designer reads them)
     bool Exported;
   } cases[] = {
       {"processor core with its memory file", "U1:RAM16,U7:COREMP7,U9:NIOS2", true,
-       "set init_svn true\nif {$init_svn} { export -format \"efc\" -instance "
-       "\"U7_SubPart_BootMemory/PreloadData/NVM_Inst\" \"Memory_U7_FB.efc\" }\n",
+       "set init_svn true\r\nif {$init_svn} { export -format \"efc\" -instance "
+       "\"U7_SubPart_BootMemory/PreloadData/NVM_Inst\" \"Memory_U7_FB.efc\" }\r\n",
        true},
       {"processor core without the file", "U7:COREMP7", false,
-       "set init_svn false\nif {$init_svn} { export -format \"efc\" -instance "
-       "\"U7_SubPart_BootMemory/PreloadData/NVM_Inst\" \"Memory_U7_FB.efc\" }\n",
+       "set init_svn false\r\nif {$init_svn} { export -format \"efc\" -instance "
+       "\"U7_SubPart_BootMemory/PreloadData/NVM_Inst\" \"Memory_U7_FB.efc\" }\r\n",
        false},
       {"no processor among the cores", "U1:RAM16", true,
-       "set init_svn false\nif {$init_svn} { export -format \"efc\" -instance \"\" \"\" }\n", false},
-      {"no cores", nullptr, true, "set init_svn false\nif {$init_svn} { export -format \"efc\" -instance \"\" \"\" }\n",
+       "set init_svn false\r\nif {$init_svn} { export -format \"efc\" -instance \"\" \"\" }\r\n", false},
+      {"no cores", nullptr, true, "set init_svn false\r\nif {$init_svn} { export -format \"efc\" -instance \"\" \"\" }\r\n",
        false},
   };
   for (const auto& c : cases) {
