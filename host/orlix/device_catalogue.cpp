@@ -87,6 +87,10 @@ void TDeviceCatalogue::Parse(std::string_view text, const std::string& fileName)
         d.Toolchain = value;
       else if (key == "Target")
         d.Target = value;
+      else if (key == "Package")
+        d.Package = value;
+      else if (key == "SpeedGrade")
+        d.SpeedGrade = value;
       else if (key == "Information" && (value == "yes" || value == "no"))
         d.Information = value == "yes";
       else if (key == "Information")

@@ -6,7 +6,9 @@
 //   [Group Morvane]      Devices=MV3000,MV3100
 //   [Device MV3000]      Vendor=, Family=, DisplayName=, Toolchain=, Target= (the last two optional: a
 //                        device with a toolchain has processor information), Information=yes|no (no: the
-//                        manager's information lookup does not know the device; it is still a device)
+//                        manager's information lookup does not know the device; it is still a device),
+//                        Package=, SpeedGrade= (optional; a programmable-logic device's package and speed
+//                        grade, each its id and its name alike)
 //   [Family Cyclone2]    the family's keys for the vendor flows: NameUsedByVendor, OptimizationFlag,
 //                        ConfigurationSchemeFlag, ConfigurationDeviceFlag, SVFSpeed, DesignerFamilyName
 //                        (texts), ND_ActiveDisengage (True|False), ND_ProgramBitsToIgnore (an integer)
@@ -30,6 +32,7 @@ struct TCatalogueDevice {
   std::string Name;
   std::string Vendor, Family, DisplayName;
   std::string Toolchain, Target;
+  std::string Package, SpeedGrade;
   bool Information = true;
 };
 

@@ -19,10 +19,10 @@ class TCatalogueDriver;
   HRESULT GetDeviceDescription(std::string& R) override { return R = FDevice->DisplayName, S_OK; } \
   HRESULT GetFamilyName(std::string& R) override { return R = FDevice->Family, S_OK; }             \
   HRESULT GetBaseName(std::string& R) override { return R = FDevice->Name, S_OK; }                 \
-  HRESULT GetPackageId(std::string& R) override { return R.clear(), S_OK; }                        \
-  HRESULT GetPackageName(std::string& R) override { return R.clear(), S_OK; }                      \
-  HRESULT GetSpeedGradeId(std::string& R) override { return R.clear(), S_OK; }                     \
-  HRESULT GetSpeedGradeName(std::string& R) override { return R.clear(), S_OK; }                   \
+  HRESULT GetPackageId(std::string& R) override { return R = FDevice->Package, S_OK; }             \
+  HRESULT GetPackageName(std::string& R) override { return R = FDevice->Package, S_OK; }           \
+  HRESULT GetSpeedGradeId(std::string& R) override { return R = FDevice->SpeedGrade, S_OK; }       \
+  HRESULT GetSpeedGradeName(std::string& R) override { return R = FDevice->SpeedGrade, S_OK; }     \
   HRESULT GetVendorName(std::string& R) override { return R = FDevice->Vendor, S_OK; }             \
   HRESULT GetDeviceDisplayName(std::string& R) override { return R = FDevice->DisplayName, S_OK; } \
   HRESULT GetDownloadFileExtensions(std::string& R) override { return R.clear(), S_OK; }

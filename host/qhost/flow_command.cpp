@@ -205,12 +205,29 @@ IPtr<IProcessFlow> CreateFlow(script::TDCScripter& Scripter, const std::string& 
   return root;
 }
 
+// The runner's hard device: the project's device with the project and its [Flow] Configuration.
+class THardDevice final : public classlib::TInterfacedObject, public rtl::IDeviceLink {
+  QL_IMPLEMENT_IINTERFACE(classlib::TInterfacedObject, rtl::IDeviceLink)
+ public:
+  THardDevice(IPtr<rtl::IOrlixDevice> Device, IPtr<rtl::IProject> Project, std::string Configuration)
+      : FDevice(std::move(Device)), FProject(std::move(Project)), FConfiguration(std::move(Configuration)) {}
+  classlib::HRESULT GetOrlixDevice(IPtr<rtl::IOrlixDevice>& Result) override { return Result = FDevice, classlib::S_OK; }
+  classlib::HRESULT GetProject(IPtr<rtl::IProject>& Result) override { return Result = FProject, classlib::S_OK; }
+  classlib::HRESULT GetConfiguration(std::string& Result) override { return Result = FConfiguration, classlib::S_OK; }
+  classlib::HRESULT GetOrlixCore(IPtr<rtl::IOrlixCore>& Result) override { return Result = nullptr, classlib::S_OK; }
+
+ private:
+  IPtr<rtl::IOrlixDevice> FDevice;
+  IPtr<rtl::IProject> FProject;
+  std::string FConfiguration;
+};
+
 int RunNode(host::THost& Host, IProcessFlow* Root, IProcessFlow* Node, TFlowEntry Entry,
-            IPtr<rtl::IOrlixDevice> Device, int InterruptFd) {
+            IPtr<classlib::IInterface> HardDevice, const std::vector<host::TFlowCore>& Cores, int InterruptFd) {
   TTerminalReport report(Host, std::cout, ::isatty(STDOUT_FILENO) == 1);
   report.ShowOutput = true;
-  auto runner = classlib::MakeInterfaced<TFlowRunner>(std::cout, &report, IPtr<classlib::IInterface>(Device.Get()));
-  // The device-chain workbench hands out the runner while the flow runs.
+  auto runner = classlib::MakeInterfaced<TFlowRunner>(std::cout, &report, HardDevice);
+  // The device-chain workbench hands out the runner and shows the project's cores while the flow runs.
   TLoadedModule workbench(classlib::IncludeTrailingPathDelimiter(rtl::SpecialFolder_QuorinSystem()) + "Rookwain.so");
   auto* setRunner = workbench.Function<void(rtl::IProcessFlowRunner*)>("RookwainSetProcessFlowRunner");
   setRunner(runner.Get());
@@ -218,6 +235,18 @@ int RunNode(host::THost& Host, IProcessFlow* Root, IProcessFlow* Node, TFlowEntr
     void (*Set)(rtl::IProcessFlowRunner*);
     ~TForgetRunner() { Set(nullptr); }
   } forgetRunner{setRunner};
+  using TSetCores = void(int, const char* const*, const char* const*);
+  auto* setCores = workbench.Function<TSetCores>("RookwainSetCores");
+  std::vector<const char*> designators, references;
+  for (const auto& core : Cores) {
+    designators.push_back(core.Designator.c_str());
+    references.push_back(core.LibraryReference.c_str());
+  }
+  setCores(static_cast<int>(Cores.size()), designators.data(), references.data());
+  struct TForgetCores {
+    TSetCores* Set;
+    ~TForgetCores() { Set(0, nullptr, nullptr); }
+  } forgetCores{setCores};
 
   QSocketNotifier interrupts(InterruptFd, QSocketNotifier::Read);
   QObject::connect(&interrupts, &QSocketNotifier::activated, [&] {
@@ -365,7 +394,10 @@ int RunFlowCommand(host::THost& Host, const TFlowCommand& Command, int Interrupt
         if (project->Modified()) project->Save();
         result = cSucceeded;
       } else {
-        result = RunNode(Host, root.Get(), node.Get(), Command.Entry, device, InterruptFd);
+        IPtr<classlib::IInterface> hardDevice;
+        if (device || !flow.Configuration.empty())
+          hardDevice = classlib::MakeInterfaced<THardDevice>(device, IPtr<rtl::IProject>(project.Get()), flow.Configuration);
+        result = RunNode(Host, root.Get(), node.Get(), Command.Entry, hardDevice, flow.Cores, InterruptFd);
       }
     } catch (const EFlowSetupError& e) {
       std::cerr << "qhost: " << e.Message() << "\n";

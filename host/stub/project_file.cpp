@@ -154,12 +154,34 @@ std::vector<TIniLine> ReadIniLines(const std::string& Text, const std::string& F
   return lines;
 }
 
+namespace {
+
+// "U1:libref,U2:libref": each entry a designator and a library reference, neither empty.
+std::vector<TFlowCore> ParseFlowCores(const std::string& Text, const std::string& FileName, int Line) {
+  std::vector<TFlowCore> cores;
+  if (Text.empty()) return cores;
+  size_t start = 0;
+  for (;;) {
+    size_t comma = Text.find(',', start);
+    std::string entry = Text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    size_t colon = entry.find(':');
+    if (colon == std::string::npos || colon == 0 || colon + 1 == entry.size() ||
+        entry.find(':', colon + 1) != std::string::npos)
+      Malformed(FileName, Line, "core \"" + entry + "\" in Cores= is not designator:library-reference");
+    cores.push_back({entry.substr(0, colon), entry.substr(colon + 1)});
+    if (comma == std::string::npos) return cores;
+    start = comma + 1;
+  }
+}
+
+}  // namespace
+
 TProjectFile ParseProjectFile(const std::string& Text, const std::string& FileName) {
   enum { kNone, kProject, kDocuments, kFlow, kOptions } where = kNone;
   TProjectFile project;
   bool seenProject = false, seenDocuments = false;
   bool seenProductDir = false, seenVariables = false, seenOutputPath = false;
-  bool seenFlowKeys[5] = {};
+  bool seenFlowKeys[7] = {};
   TOptionSection* section = nullptr;
 
   for (const TIniLine& line : ReadIniLines(Text, FileName)) {
@@ -207,15 +229,19 @@ TProjectFile ParseProjectFile(const std::string& Text, const std::string& FileNa
         project.Documents.push_back(value);
         break;
       case kFlow: {
-        static const char* const keys[] = {"Device", "BasePath", "Script", "Synthesizer", "Extension"};
-        std::string* values[] = {&project.Flow.Device, &project.Flow.BasePath, &project.Flow.Script,
-                                 &project.Flow.Synthesizer, &project.Flow.Extension};
+        static const char* const keys[] = {"Device",    "BasePath", "Script",       "Synthesizer",
+                                           "Extension", "Cores",    "Configuration"};
+        std::string cores;
+        std::string* values[] = {&project.Flow.Device,    &project.Flow.BasePath, &project.Flow.Script,
+                                 &project.Flow.Synthesizer, &project.Flow.Extension, &cores,
+                                 &project.Flow.Configuration};
         size_t k = 0;
         while (k < std::size(keys) && key != keys[k]) ++k;
         if (k == std::size(keys)) Malformed(FileName, number, "unknown key \"" + key + "\" in [Flow]");
         if (seenFlowKeys[k]) Malformed(FileName, number, "second \"" + key + "\" in [Flow]");
         seenFlowKeys[k] = true;
         *values[k] = value;
+        if (values[k] == &cores) project.Flow.Cores = ParseFlowCores(value, FileName, number);
         break;
       }
       case kOptions: section->Keys.push_back({key, value}); break;
@@ -245,6 +271,18 @@ std::string ProjectFileText(const TProjectFile& Project, const std::string& File
     out += "Script=" + EscapeProjectText(Project.Flow.Script) + "\n";
     if (!Project.Flow.Synthesizer.empty()) out += "Synthesizer=" + EscapeProjectText(Project.Flow.Synthesizer) + "\n";
     if (!Project.Flow.Extension.empty()) out += "Extension=" + EscapeProjectText(Project.Flow.Extension) + "\n";
+    if (!Project.Flow.Cores.empty()) {
+      std::string cores;
+      for (const auto& core : Project.Flow.Cores) {
+        if (core.Designator.empty() || core.LibraryReference.empty() ||
+            (core.Designator + core.LibraryReference).find_first_of(":,") != std::string::npos)
+          refuse("core \"" + core.Designator + ":" + core.LibraryReference + "\" cannot stand in Cores=");
+        cores += (cores.empty() ? "" : ",") + core.Designator + ":" + core.LibraryReference;
+      }
+      out += "Cores=" + EscapeProjectText(cores) + "\n";
+    }
+    if (!Project.Flow.Configuration.empty())
+      out += "Configuration=" + EscapeProjectText(Project.Flow.Configuration) + "\n";
   }
   for (const auto& section : Project.Options.Sections()) {
     if (section.Name == "Project" || section.Name == "Documents" || section.Name == "Flow")

@@ -7,7 +7,10 @@
 //                          BasePath= (the design's output file base, relative to the file), Script= (the
 //                          flow script, relative to the file, whose CreateFlow builds the flow),
 //                          Synthesizer= and Extension= (what the stand-in synthesizer, Wisterby.so, answers:
-//                          the project's synthesizer and the extension of its output); optional
+//                          the project's synthesizer and the extension of its output), Cores= (the
+//                          cores the device-chain workbench, Rookwain.so, shows on its port:
+//                          designator:library-reference,...) and Configuration= (the configuration of the
+//                          runner's hard device); optional
 //   [<any other>]          the option storage, sections and keys as the module writes them
 //
 // A section header is a line that begins with "[" and runs to the last "]" of the line. A key ends at the
@@ -53,12 +56,19 @@ class TOptionSections {
   std::vector<TOptionSection> FSections;
 };
 
+struct TFlowCore {
+  std::string Designator, LibraryReference;
+  bool operator==(const TFlowCore&) const = default;
+};
+
 struct TFlowSection {
   bool Present = false;  // the file has a [Flow] section
   std::string Device;
   std::string BasePath;  // as written
   std::string Script;    // as written
   std::string Synthesizer, Extension;
+  std::vector<TFlowCore> Cores;
+  std::string Configuration;
 };
 
 struct TProjectFile {

@@ -443,14 +443,26 @@ std::string GenerateXilinxPromEraseSVF(IOrlixDriver* Driver) {
   return {};
 }
 
-int32_t XilinxSerialPROM_ProgramDevice(IOrlixDriver* Driver, const std::string& Filename) {
-  IPtr<IJTagChannel> channel = GetJTagChannelForDriver(Driver);
-  if (!channel) return 0;
-  int32_t index = GetJTagIndexForDriver(Driver);
-  if (index < 0) {
+namespace {
+
+// The PROM's channel and chain index; False, after the box for an index off the chain, when either is missing.
+bool PromChannel(IOrlixDriver* Driver, IPtr<IJTagChannel>& Channel, int32_t& Index) {
+  Channel = GetJTagChannelForDriver(Driver);
+  if (!Channel) return false;
+  Index = GetJTagIndexForDriver(Driver);
+  if (Index < 0) {
     rtl::ShowError("JTAG Device Index Out of Range");
-    return 0;
+    return false;
   }
+  return true;
+}
+
+}  // namespace
+
+int32_t XilinxSerialPROM_ProgramDevice(IOrlixDriver* Driver, const std::string& Filename) {
+  IPtr<IJTagChannel> channel;
+  int32_t index = 0;
+  if (!PromChannel(Driver, channel, index)) return 0;
   std::string file = Filename;
   if (classlib::SameText(classlib::ExtractFileExt(Filename), ".MCS")) {
     file = ConvertMcsToSVF(Driver, Filename);
@@ -464,13 +476,9 @@ int32_t XilinxSerialPROM_ProgramDevice(IOrlixDriver* Driver, const std::string& 
 }
 
 int32_t XilinxSerialPROM_EraseDevice(IOrlixDriver* Driver) {
-  IPtr<IJTagChannel> channel = GetJTagChannelForDriver(Driver);
-  if (!channel) return 0;
-  int32_t index = GetJTagIndexForDriver(Driver);
-  if (index < 0) {
-    rtl::ShowError("JTAG Device Index Out of Range");
-    return 0;
-  }
+  IPtr<IJTagChannel> channel;
+  int32_t index = 0;
+  if (!PromChannel(Driver, channel, index)) return 0;
   std::string file = GenerateXilinxPromEraseSVF(Driver);
   if (file.empty()) {
     rtl::ShowError("Failed To Generate Serial Vector File For\r\r");

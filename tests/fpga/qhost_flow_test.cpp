@@ -271,6 +271,13 @@ class QhostVendorFlow : public QhostFlow {
   }
   void Tool(const std::string& Name, const std::string& Text) { WriteText(Work / ("fake_script_" + Name + ".txt"), Text); }
   std::string TopProject() const { return (Dir / "top.qprj").string(); }
+  // designer makes each stage's output and the reports, datgen the data file
+  void ActelTools() {
+    Tool("designer", "create top.ADB\ncopy " + DataPath("fpga/reports/actel_compile.map.rpt") +
+                         " top.MAP.RPT\ncreate top.FIT.RPT\ncopy " + DataPath("fpga/reports/actel_pa.timing.rpt") +
+                         " top.timing.RPT\ncopy " + DataPath("fpga/actel_top.stp") + " top.STP\n");
+    Tool("datgen", "create top.dat\n");
+  }
 };
 
 TEST_F(QhostVendorFlow, Xilinx) {
@@ -349,10 +356,7 @@ TEST_F(QhostVendorFlow, Altera) {
 
 TEST_F(QhostVendorFlow, Actel) {
   Use("actel_fpga");
-  Tool("designer", "create top.ADB\ncopy " + DataPath("fpga/reports/actel_compile.map.rpt") +
-                       " top.MAP.RPT\ncreate top.FIT.RPT\ncopy " + DataPath("fpga/reports/actel_pa.timing.rpt") +
-                       " top.timing.RPT\ncopy " + DataPath("fpga/actel_top.stp") + " top.STP\n");
-  Tool("datgen", "create top.dat\n");
+  ActelTools();
   TRun run = Qhost({"flow", TopProject()});
   EXPECT_EQ(run.ExitCode, 0) << run.Output;
   std::vector<std::string> calls(5, "designer SCRIPT:top_create_design.tcl @W");
@@ -368,6 +372,93 @@ TEST_F(QhostVendorFlow, Actel) {
 }  // namespace
 
 namespace {
+
+// The STAPL file takes the processor core's boot memory from the workbench's cores ([Flow] Cores=): the
+// first core whose library reference is a Wishbone processor names the memory file and instance, and the
+// memory is exported when that file stands beside the design's output.
+TEST_F(QhostVendorFlow, ActelBootMemoryFromTheProcessorCore) {
+  const std::string efcExport = "export|-format|efc|-instance|U7_SubPart_BootMemory/PreloadData/NVM_Inst|Memory_U7_FB.efc\n";
+  struct Case {
+    const char* What;
+    const char* Cores;  // nullptr: no Cores= line
+    bool EfcFile;
+    const char* Lines;  // the STAPL command file's boot-memory lines (CR LF, as designer reads them)
+    bool Exported;
+  } cases[] = {
+      {"processor core with its memory file", "U1:RAM16,U7:COREMP7,U9:NIOS2", true,
+       "set init_svn true\r\nif {$init_svn} { export -format \"efc\" -instance "
+       "\"U7_SubPart_BootMemory/PreloadData/NVM_Inst\" \"Memory_U7_FB.efc\" }\r\n",
+       true},
+      {"processor core without the file", "U7:COREMP7", false,
+       "set init_svn false\r\nif {$init_svn} { export -format \"efc\" -instance "
+       "\"U7_SubPart_BootMemory/PreloadData/NVM_Inst\" \"Memory_U7_FB.efc\" }\r\n",
+       false},
+      {"no processor among the cores", "U1:RAM16", true,
+       "set init_svn false\r\nif {$init_svn} { export -format \"efc\" -instance \"\" \"\" }\r\n", false},
+      {"no cores", nullptr, true, "set init_svn false\r\nif {$init_svn} { export -format \"efc\" -instance \"\" \"\" }\r\n",
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    fs::remove_all(Work);
+    fs::create_directories(Work);
+    Use("actel_fpga");
+    if (c.Cores) WriteText(Dir / "top.qprj", ReadText(Dir / "top.qprj") + "Cores=" + c.Cores + "\n");
+    if (c.EfcFile) WriteText(Work / "Memory_U7_FB.efc", "");
+    ActelTools();
+    TRun run = Qhost({"flow", TopProject()});
+    EXPECT_EQ(run.ExitCode, 0) << run.Output;
+    // the STAPL stage runs last and leaves its command file
+    EXPECT_TRUE(Contains(ReadText(Work / "top_create_design.tcl"), c.Lines)) << ReadText(Work / "top_create_design.tcl");
+    EXPECT_EQ(Contains(ReadText(Work / "fake_tcl.log"), efcExport), c.Exported) << ReadText(Work / "fake_tcl.log");
+  }
+}
+
+// The runner's hard device is a device link when the project names a device or a configuration; the
+// Xilinx build then takes its netlist's extension from the synthesizer for that configuration.
+TEST_F(QhostVendorFlow, XilinxNetlistExtensionThroughTheHardDevice) {
+  struct Case {
+    const char* Flow;  // added to [Flow]
+    const char* Translate;
+  } cases[] = {
+      {"Extension=ngc\n", "ngdbuild -intstyle silent -dd W/_ngo -uc W/top.ucf -p -nt timestamp top.edf top.ngd @W"},
+      {"Extension=ngc\nConfiguration=Board A\n",
+       "ngdbuild -intstyle silent -dd W/_ngo -uc W/top.ucf -p -nt timestamp top.ngc top.ngd @W"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Flow);
+    fs::remove_all(Work);
+    fs::create_directories(Work);
+    Use("xilinx_fpga");
+    WriteText(Dir / "top.qprj", ReadText(Dir / "top.qprj") + c.Flow);
+    Tool("ngdbuild", "exit 1\n");
+    TRun run = Qhost({"flow", TopProject()});
+    EXPECT_EQ(run.ExitCode, 1) << run.Output;
+    EXPECT_EQ(fpgatest::CallLines(Work), std::vector<std::string>{c.Translate});
+  }
+}
+
+// The device's texts reach designer: the family from the device data's family keys, the die, package and
+// speed grade from the device.
+TEST_F(QhostVendorFlow, ActelDeviceTexts) {
+  Use("actel_fpga");
+  WriteText(Dir / "top.qprj", ReadText(Dir / "top.qprj") + "Device=A3P250\n");
+  ActelTools();
+  TRun run = Qhost({"flow", TopProject(), "Translate Design"});
+  const std::string tcl = ReadText(Work / "fake_tcl.log");
+  EXPECT_TRUE(Contains(tcl, "new_design|-name|top|-family|ProASIC3|-path|.\nset_device|-die|A3P250|-package|FBGA256|-speed|-2\n"))
+      << tcl << run.Output;
+}
+
+TEST_F(QhostVendorFlow, AMalformedCoresLineNamesFileAndLine) {
+  Use("actel_fpga");
+  WriteText(Dir / "top.qprj", ReadText(Dir / "top.qprj") + "Cores=U7\n");
+  TRun run = Qhost({"flow", TopProject()});
+  EXPECT_NE(run.ExitCode, 0);
+  EXPECT_TRUE(Contains(run.Output, TopProject() + ":5: core \"U7\" in Cores= is not designator:library-reference"))
+      << run.Output;
+  EXPECT_EQ(fpgatest::CallLines(Work), std::vector<std::string>{});
+}
 
 // With Quartus as the project's synthesizer (the stand-in synthesizer answers what [Flow] says), the
 // project and the map output are Quartus's own: the first two stages only find them, the others run.

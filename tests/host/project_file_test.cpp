@@ -128,6 +128,13 @@ TEST(ProjectFile, MalformedFilesNameFileAndLine) {
       {"[Project]\n[Flow]\ndevice=X\n", "p.qprj:3: unknown key \"device\" in [Flow]"},
       {"[Project]\n[Flow]\nScript=a\nScript=b\n", "p.qprj:4: second \"Script\" in [Flow]"},
       {"[Project]\n[Flow]\nSynthesizer=a\nSynthesizer=b\n", "p.qprj:4: second \"Synthesizer\" in [Flow]"},
+      {"[Project]\n[Flow]\nCores=U1:A\nCores=U2:B\n", "p.qprj:4: second \"Cores\" in [Flow]"},
+      {"[Project]\n[Flow]\nConfiguration=a\nConfiguration=b\n", "p.qprj:4: second \"Configuration\" in [Flow]"},
+      {"[Project]\n[Flow]\nCores=U1\n", "p.qprj:3: core \"U1\" in Cores= is not designator:library-reference"},
+      {"[Project]\n[Flow]\nCores=U1:A,\n", "p.qprj:3: core \"\" in Cores= is not designator:library-reference"},
+      {"[Project]\n\n[Flow]\nCores=:A\n", "p.qprj:4: core \":A\" in Cores= is not designator:library-reference"},
+      {"[Project]\n[Flow]\nCores=U1:\n", "p.qprj:3: core \"U1:\" in Cores= is not designator:library-reference"},
+      {"[Project]\n[Flow]\nCores=U1:A:B\n", "p.qprj:3: core \"U1:A:B\" in Cores= is not designator:library-reference"},
   };
   for (const auto& c : cases) EXPECT_EQ(ErrorOf(c.Text), c.Error) << c.Text;
 }
@@ -202,6 +209,18 @@ TEST(ProjectFile, FlowSection) {
   SaveProjectFile(back, file);
   EXPECT_EQ(LoadProjectFile(file).Flow.Synthesizer, "XST Synthesizer");
   EXPECT_EQ(LoadProjectFile(file).Flow.Extension, "ngc");
+
+  // the workbench's cores and the hard device's configuration, written only when set
+  TProjectFile cores = ParseProjectFile("[Project]\n[Flow]\nCores=U1:COREMP7,U12:NIOS2\nConfiguration=Board A\n", "p.qprj");
+  EXPECT_EQ(cores.Flow.Cores, (std::vector<host::TFlowCore>{{"U1", "COREMP7"}, {"U12", "NIOS2"}}));
+  EXPECT_EQ(cores.Flow.Configuration, "Board A");
+  EXPECT_EQ(ParseProjectFile("[Project]\n[Flow]\nCores=\n", "p.qprj").Flow.Cores.size(), 0u);
+  SaveProjectFile(cores, file);
+  EXPECT_EQ(ReadAll(file),
+            "[Project]\nProductDir=\nVariables=\nOutputPath=\n[Documents]\n"
+            "[Flow]\nDevice=\nBasePath=\nScript=\nCores=U1:COREMP7,U12:NIOS2\nConfiguration=Board A\n");
+  cores.Flow.Cores.push_back({"U2", "A,B"});
+  EXPECT_THROW(ProjectFileText(cores, "p.qprj"), EProjectFileError);
 
   // An option section may not take the reserved name.
   TProjectFile clash;

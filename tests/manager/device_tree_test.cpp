@@ -146,6 +146,22 @@ TEST(DeviceCatalogue, OrlixManagerModule) {
   auto facts = ReadDeviceFacts(FetchDevice(manager.Get(), "HOST-X86-64").Get());
   EXPECT_EQ(facts.Toolchain, "GNU C for the host");
   EXPECT_EQ(facts.Target, "X86_64");
+  // a programmable-logic device's package and speed grade, from its device and from its driver
+  rtl::IPtr<rtl::IOrlixDevice> fpga = FetchDevice(manager.Get(), "A3P250");
+  ASSERT_TRUE(fpga);
+  rtl::IPtr<rtl::IOrlixDriver> driver;
+  ASSERT_EQ(fpga->OrlixDriver(driver), classlib::S_OK);
+  for (rtl::IDeviceInformation* info :
+       {static_cast<rtl::IDeviceInformation*>(fpga.Get()), static_cast<rtl::IDeviceInformation*>(driver.Get())}) {
+    std::string packageId, packageName, speedId, speedName;
+    info->GetPackageId(packageId), info->GetPackageName(packageName);
+    info->GetSpeedGradeId(speedId), info->GetSpeedGradeName(speedName);
+    EXPECT_EQ(packageId + "|" + packageName + "|" + speedId + "|" + speedName, "FBGA256|FBGA256|-2|-2");
+  }
+  std::string package;
+  auto host = FetchDevice(manager.Get(), "HOST-X86-64");
+  host->GetPackageName(package);
+  EXPECT_EQ(package, "");
   manager = nullptr;
 }
 
