@@ -62,6 +62,15 @@ class SupplierThread : public ::testing::Test {
     });
   }
   void TearDown() override { classlib::SetMessageBoxHook(nullptr); }
+  // Starts the supplier, has it search "r10k" for Wnd, waits until the worker is in the search, and stops it.
+  static void SearchOnceAndStop(TFakeSupplierThread& Supplier, uintptr_t Wnd) {
+    std::promise<void> searched;
+    Supplier.Searched = &searched;
+    Supplier.Start();
+    Supplier.BackgroundSearchByKeyword("r10k", 10, 0, "", Wnd);
+    searched.get_future().wait();
+    Supplier.Stop();
+  }
   std::vector<std::string> Boxes;
 };
 
@@ -104,13 +113,8 @@ TEST_F(SupplierThread, StoppingWhileTheWorkerWaitsInTheEndSendReturns) {
     release.get_future().wait();
   });
   uintptr_t wnd = made.get_future().get();
-  std::promise<void> searched;
   TFakeSupplierThread supplier;
-  supplier.Searched = &searched;
-  supplier.Start();
-  supplier.BackgroundSearchByKeyword("r10k", 10, 0, "", wnd);
-  searched.get_future().wait();
-  supplier.Stop();
+  SearchOnceAndStop(supplier, wnd);
   EXPECT_TRUE(supplier.Finished());
   EXPECT_EQ(calls, 0);
   release.set_value();
@@ -121,13 +125,8 @@ TEST_F(SupplierThread, StoppingWhileTheWorkerWaitsInTheEndSendReturns) {
 TEST_F(SupplierThread, AnEndSendToAGoneWindowAnswersAtOnce) {
   uintptr_t wnd = classlib::AllocateHWnd([](TMsg&) -> intptr_t { return 0; });
   classlib::DeallocateHWnd(wnd);
-  std::promise<void> searched;
   TFakeSupplierThread supplier;
-  supplier.Searched = &searched;
-  supplier.Start();
-  supplier.BackgroundSearchByKeyword("r10k", 10, 0, "", wnd);
-  searched.get_future().wait();
-  supplier.Stop();
+  SearchOnceAndStop(supplier, wnd);
   EXPECT_EQ(supplier.Searches, std::vector<std::string>{"r10k"});
 }
 
