@@ -9,6 +9,7 @@
 #include <iostream>
 #include <functional>
 #include <set>
+#include <utility>
 
 #include "bindings/bindings.h"
 #include "classlib/classlib.h"
@@ -43,6 +44,19 @@ using classlib::Exception;
 // A project or script that cannot give a flow.
 QL_EXCEPTION_CLASS(EFlowSetupError, Exception)
 QL_DEFINE_CLASS(EFlowSetupError, Exception)
+
+// Takes back what the verb handed to a module when the scope ends, however it ends.
+template <class F>
+class TAtScopeEnd {
+ public:
+  explicit TAtScopeEnd(F undo) : FUndo(std::move(undo)) {}
+  ~TAtScopeEnd() { FUndo(); }
+  TAtScopeEnd(const TAtScopeEnd&) = delete;
+  TAtScopeEnd& operator=(const TAtScopeEnd&) = delete;
+
+ private:
+  F FUndo;
+};
 
 std::string StateText(rtl::TProcessFlowState State) {
   switch (State) {
@@ -231,10 +245,7 @@ int RunNode(host::THost& Host, IProcessFlow* Root, IProcessFlow* Node, TFlowEntr
   TLoadedModule workbench(classlib::IncludeTrailingPathDelimiter(rtl::SpecialFolder_QuorinSystem()) + "Rookwain.so");
   auto* setRunner = workbench.Function<void(rtl::IProcessFlowRunner*)>("RookwainSetProcessFlowRunner");
   setRunner(runner.Get());
-  struct TForgetRunner {
-    void (*Set)(rtl::IProcessFlowRunner*);
-    ~TForgetRunner() { Set(nullptr); }
-  } forgetRunner{setRunner};
+  TAtScopeEnd forgetRunner([setRunner] { setRunner(nullptr); });
   using TSetCores = void(int, const char* const*, const char* const*);
   auto* setCores = workbench.Function<TSetCores>("RookwainSetCores");
   std::vector<const char*> designators, references;
@@ -243,10 +254,7 @@ int RunNode(host::THost& Host, IProcessFlow* Root, IProcessFlow* Node, TFlowEntr
     references.push_back(core.LibraryReference.c_str());
   }
   setCores(static_cast<int>(Cores.size()), designators.data(), references.data());
-  struct TForgetCores {
-    TSetCores* Set;
-    ~TForgetCores() { Set(0, nullptr, nullptr); }
-  } forgetCores{setCores};
+  TAtScopeEnd forgetCores([setCores] { setCores(0, nullptr, nullptr); });
 
   QSocketNotifier interrupts(InterruptFd, QSocketNotifier::Read);
   QObject::connect(&interrupts, &QSocketNotifier::activated, [&] {
@@ -350,14 +358,9 @@ int RunFlowCommand(host::THost& Host, const TFlowCommand& Command, int Interrupt
   TLoadedModule synthesizer(classlib::IncludeTrailingPathDelimiter(rtl::SpecialFolder_QuorinSystem()) + "Wisterby.so");
   auto* setSynthesizer = synthesizer.Function<void(const char*, const char*)>("WisterbySetSynthesizer");
   setSynthesizer(flow.Synthesizer.c_str(), flow.Extension.c_str());
-  struct TForgetSynthesizer {
-    void (*Set)(const char*, const char*);
-    ~TForgetSynthesizer() { Set("", ""); }
-  } forgetSynthesizer{setSynthesizer};
+  TAtScopeEnd forgetSynthesizer([setSynthesizer] { setSynthesizer("", ""); });
   fpga::SetFlowWorkspace(Host.WorkspacePtr().Get());
-  struct TForgetFlowWorkspace {
-    ~TForgetFlowWorkspace() { fpga::SetFlowWorkspace(nullptr); }
-  } forgetFlowWorkspace;
+  TAtScopeEnd forgetFlowWorkspace([] { fpga::SetFlowWorkspace(nullptr); });
 
   int result = cProjectError;
   {

@@ -121,10 +121,6 @@ std::unique_ptr<QFileDialog> MakeRootedFolderDialog(QWidget* owner, const std::s
   return dialog;
 }
 
-namespace {
-
-}  // namespace
-
 IBrowseDialogs& BrowseDialogs() {
   static TQtBrowseDialogs qtDialogs;
   return gInstalled ? *gInstalled : qtDialogs;
