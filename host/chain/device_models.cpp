@@ -1,7 +1,6 @@
 #include "host/chain/device_models.h"
 
 #include <charconv>
-#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -20,12 +19,6 @@ using classlib::S_OK;
 using namespace rtl;
 
 namespace {
-
-std::string Hex(uint32_t V, int Digits) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%0*X", Digits, V);
-  return text;
-}
 
 std::string Bits32(uint32_t V) {
   std::string s(32, '0');
@@ -131,7 +124,7 @@ bool TConfigLogic::ShiftData(uint32_t, bool Tdi) {
 
 void TConfigLogic::Word(uint32_t W) {
   FWords.push_back(W);
-  FLog("CFG_IN " + Hex(W, 8));
+  FLog("CFG_IN " + classlib::IntToHex(W, 8));
   if (!FSynced) {
     FSynced = W == 0xAA995566;
     return;
@@ -206,7 +199,7 @@ void TDataFlash::Deselect() {
   if (FBytes.empty()) return;
   uint8_t command = Command();
   bool addressed = FBytes.size() >= 4;
-  std::string address = addressed ? " " + Hex(Address(), 6) : std::string();
+  std::string address = addressed ? " " + classlib::IntToHex(Address(), 6) : std::string();
   if (command == 0xD7) {
     FLog("flash D7");
   } else if (command == 0x03 && addressed) {
@@ -225,7 +218,7 @@ void TDataFlash::Deselect() {
       std::fill_n(FMemory.begin() + static_cast<std::ptrdiff_t>(p * FBuffer.size()), FBuffer.size(), uint8_t(0xFF));
   } else {
     std::string text;
-    for (uint8_t b : FBytes) text += Hex(b, 2);
+    for (uint8_t b : FBytes) text += classlib::IntToHex(b, 2);
     FLog("flash " + text);
   }
   FBytes.clear();
@@ -310,7 +303,7 @@ class TModelDriver;
 
 // What a device and its driver both tell.
 #define MODEL_INFO_METHODS                                                                          \
-  HRESULT GetDeviceIdCode(std::string& Result) override { return Text(Hex(Spec().IdCode, 8), Result); } \
+  HRESULT GetDeviceIdCode(std::string& Result) override { return Text(classlib::IntToHex(Spec().IdCode, 8), Result); } \
   HRESULT GetDeviceName(std::string& Result) override { return Text(Spec().Name, Result); }           \
   HRESULT GetDeviceDescription(std::string& Result) override { return Text(Spec().Name, Result); }    \
   HRESULT GetFamilyName(std::string& Result) override { return Text(Spec().Model.Family, Result); }    \
@@ -415,7 +408,7 @@ class TModelDriver final : public classlib::TInterfacedObject, public IOrlixDriv
       uint32_t address = 0, size = 0;
       classlib::OleCheck(Image->GetAddress(address));
       classlib::OleCheck(Image->GetSize(size));
-      FChain.Log().push_back(Spec().Name + ": WriteImage " + std::to_string(A) + " " + Hex(address, 8) + " " +
+      FChain.Log().push_back(Spec().Name + ": WriteImage " + std::to_string(A) + " " + classlib::IntToHex(address, 8) + " " +
                              std::to_string(size) + " " + std::to_string(B) + " " + std::to_string(C) + " " +
                              std::to_string(D) + " " + std::to_string(E));
       auto& regions = *FChain.ParallelFlash(FIndex);

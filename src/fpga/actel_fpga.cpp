@@ -34,10 +34,6 @@ const char* const cActelDesignStates[7] = {"SETUP_DESIGN", "DEVICE_SELECTION", "
 
 namespace {
 
-std::string ReplaceText(const std::string& S, const std::string& Old, const std::string& New) {
-  return classlib::StringReplace(S, Old, New, classlib::rfReplaceAll | classlib::rfIgnoreCase);
-}
-
 // Moves an existing file aside under its backup name, an older backup deleted first.
 void MoveAside(const std::string& Path, const std::string& Backup) {
   std::string found = FindFileIgnoringCase(Path);

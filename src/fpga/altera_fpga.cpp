@@ -50,10 +50,6 @@ std::string ProjectExtension(const std::string& Version) { return HasAlteraVersi
 std::string MapOutput() { return IsOld(AcceptedQuartusVersion()) ? ".MAP.EQN" : ".MAP.RPT"; }
 std::string FitOutput() { return IsOld(AcceptedQuartusVersion()) ? ".FIT.EQN" : ".FIT.RPT"; }
 
-std::string ReplaceText(const std::string& S, const std::string& Old, const std::string& New) {
-  return classlib::StringReplace(S, Old, New, classlib::rfReplaceAll | classlib::rfIgnoreCase);
-}
-
 
 std::string WithoutPrefixes(std::string Id) {
   if (!Id.empty() && Id[0] == '$') Id.erase(0, 1);

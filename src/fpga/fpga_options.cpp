@@ -45,9 +45,7 @@ IPtr<IDeviceInformation> LookUpDevice(const std::string& DeviceName) {
 std::vector<std::string> CommaList(const std::string& Text) {
   classlib::TStringList list;
   list.SetCommaText(Text);
-  std::vector<std::string> result;
-  for (int i = 0; i < list.Count(); ++i) result.push_back(list[i]);
-  return result;
+  return list.ToVector();
 }
 
 std::string CommaText(const std::vector<std::string>& Items) {
@@ -65,9 +63,7 @@ bool ContainsIgnoringCase(const std::vector<std::string>& List, const std::strin
 std::vector<std::string> SplitLines(const std::string& Text) {
   classlib::TStringList list;
   list.SetText(Text);
-  std::vector<std::string> result;
-  for (int i = 0; i < list.Count(); ++i) result.push_back(list[i]);
-  return result;
+  return list.ToVector();
 }
 
 // Every occurrence of What in S, found with case ignored, replaced by With.

@@ -95,10 +95,7 @@ std::string Quoted(const std::string& S) { return "\"" + S + "\""; }
 std::vector<std::string> ReportLines(std::string_view Text) {
   classlib::TStringList list;
   list.SetText(Text);
-  std::vector<std::string> lines;
-  lines.reserve(static_cast<size_t>(list.Count()));
-  for (int i = 0; i < list.Count(); ++i) lines.push_back(list[i]);
-  return lines;
+  return list.ToVector();
 }
 
 std::string PeriodToFrequency(const std::string& S) {

@@ -45,9 +45,7 @@ namespace {
 std::vector<std::string> VersionList(const std::string& Name) {
   classlib::TStringList list;
   list.LoadFromFile(SpecialFolder_QuorinSystem() + Name);
-  std::vector<std::string> result;
-  for (int i = 0; i < list.Count(); ++i) result.push_back(list[i]);
-  return result;
+  return list.ToVector();
 }
 
 bool Listed(const std::vector<std::string>& List, const std::string& Version) {

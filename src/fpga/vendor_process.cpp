@@ -41,6 +41,10 @@ void DeleteFileIgnoringCase(const std::string& Path) {
     if (!classlib::DeleteFile(found)) throw classlib::Exception("Cannot delete \"" + found + "\"");
 }
 
+std::string ReplaceText(std::string_view S, std::string_view Old, std::string_view New) {
+  return classlib::StringReplace(S, Old, New, classlib::rfReplaceAll | classlib::rfIgnoreCase);
+}
+
 namespace {
 TDeviceFamilySource gDeviceFamilySource;
 TWorkbenchSource gWorkbenchSource;

@@ -58,6 +58,8 @@ void SendReportSummary(IProcessFlowRunner* Runner, const std::string& ReportPath
                        TSummaryLines (*Summary)(std::string_view));
 // Deletes the file and any whose name differs from it only in case.
 void DeleteFileIgnoringCase(const std::string& Path);
+// Every occurrence of Old in S replaced by New, case ignored.
+std::string ReplaceText(std::string_view S, std::string_view Old, std::string_view New);
 
 class TFlowStage_VendorProcess : public TProcessFlowStage {
   QL_DECLARE_CLASS(TFlowStage_VendorProcess)

@@ -32,10 +32,6 @@ QL_DEFINE_CLASS(TProcessFlow_XilinxCPLD, TProcessFlowCategory)
 
 namespace {
 
-std::string ReplaceText(const std::string& S, const std::string& Old, const std::string& New) {
-  return classlib::StringReplace(S, Old, New, classlib::rfReplaceAll | classlib::rfIgnoreCase);
-}
-
 // True when the option is missing or says "True": the timing analysis is then skipped.
 bool SkipTimingAnalysis(TFPGAOptions& Options) {
   TFPGAOption_Abstract* option = Options.FindById("Skip Timing Analysis");

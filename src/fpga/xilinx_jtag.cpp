@@ -397,12 +397,6 @@ namespace fpga {
 
 namespace {
 
-std::string DriverText(IOrlixDriver* Driver, classlib::HRESULT (rtl::IDeviceInformation::*Getter)(std::string&)) {
-  std::string text;
-  OleCheck((Driver->*Getter)(text));
-  return text;
-}
-
 // Loads and plays a serial-vector file on the driver's device; the answer is the file's size, 0 when the
 // load or the play fails (the play with the box).
 int32_t PlayPromFile(IOrlixDriver* Driver, IJTagChannel* Channel, int32_t Index, const std::string& FileName,
@@ -414,7 +408,7 @@ int32_t PlayPromFile(IOrlixDriver* Driver, IJTagChannel* Channel, int32_t Index,
   if (!LoadSerialVectorFile(file, records, true)) return 0;
   if (PlaySerialVectorRecords(records, Channel, Index, 2, true) > 0)
     return static_cast<int32_t>(rtl::GetFileSizeByName(file));
-  rtl::ShowError(Failure + "Device: " + DriverText(Driver, &rtl::IDeviceInformation::GetDeviceName));
+  rtl::ShowError(Failure + "Device: " + DeviceText(Driver, &rtl::IDeviceInformation::GetDeviceName));
   return 0;
 }
 

@@ -89,13 +89,7 @@ class ActelFlow : public fpgatest::VendorFlowTest {
     flow->ProjectChanged("");
     return flow;
   }
-  std::vector<std::string> TclLog() {
-    classlib::TStringList lines;
-    if (fs::exists(Work / "fake_tcl.log")) lines.LoadFromFile((Work / "fake_tcl.log").string());
-    std::vector<std::string> out;
-    for (int i = 0; i < lines.Count(); ++i) out.push_back(lines[i]);
-    return out;
-  }
+  std::vector<std::string> TclLog() { return fpgatest::TclLog(Work); }
   // The designer makes every stage's file on each run; each stage looks only at its own.
   void ScriptDesigner() {
     Script("designer", "create top.ADB\ncopy " + DataPath("fpga/reports/actel_compile.map.rpt") +

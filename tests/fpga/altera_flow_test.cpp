@@ -48,13 +48,7 @@ class AlteraFlow : public fpgatest::VendorFlowTest {
     WriteText(System / "AlteraVersions.Txt", Version + "\n");
     setenv("QUARTUS_ROOTDIR", root.c_str(), 1);
   }
-  std::vector<std::string> TclLog() {
-    classlib::TStringList lines;
-    if (fs::exists(Work / "fake_tcl.log")) lines.LoadFromFile((Work / "fake_tcl.log").string());
-    std::vector<std::string> out;
-    for (int i = 0; i < lines.Count(); ++i) out.push_back(lines[i]);
-    return out;
-  }
+  std::vector<std::string> TclLog() { return fpgatest::TclLog(Work); }
   IPtr<fpgatest::TTextDriver> Driver = MakeInterfaced<fpgatest::TTextDriver>();
   IPtr<fpgatest::TSummaryRunner> Runner = MakeInterfaced<fpgatest::TSummaryRunner>();
   IPtr<fpgatest::TUserProject> Project;

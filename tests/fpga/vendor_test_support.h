@@ -8,6 +8,7 @@
 
 #include "classlib/classlib.h"
 #include "classlib/file_sysutils.h"
+#include "classlib/string_list.h"
 #include "classlib/sysutils.h"
 #include "fpga/fpga_options.h"
 #include "fpga/vendor_process.h"
@@ -41,6 +42,13 @@ inline std::vector<std::string> CallLines(const fs::path& Work) {
       calls.back() += " @" + line.substr(4);
   }
   return calls;
+}
+
+// The fake Tcl tool's log in the folder, one entry a line; none when it has not run.
+inline std::vector<std::string> TclLog(const fs::path& Work) {
+  classlib::TStringList lines;
+  if (fs::exists(Work / "fake_tcl.log")) lines.LoadFromFile((Work / "fake_tcl.log").string());
+  return lines.ToVector();
 }
 
 // A device-chain driver whose texts a test sets.
