@@ -765,11 +765,7 @@ bool TBinProg::DirectCall(const TDecoded& d, int32_t op, TCache& cache, bool kee
   } catch (const classlib::Exception& e) {
     // what the dispatch interface makes of a failed routine
     TExcepInfo info;
-    info.Code = 9999;
-    info.Source = e.ClassName();
-    info.Description = e.Message();
-    info.HelpContext = e.HelpContext();
-    info.SCode = classlib::DISP_E_EXCEPTION;
+    ExceptionToExcepInfo(e, info);
     if (!FDestroying) {
       (d.KA == 1 ? FGlobalBase + d.A : FFrame + d.A)->Clear();
       if (keepObject) FObjects.emplace_back();

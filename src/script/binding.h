@@ -285,7 +285,6 @@ std::vector<TParamType> ParamTypes() {
   return v;
 }
 
-// Converts the arguments (args last-first), calls, stores the result and writes var parameters back.
 // An argument of a plain kind, converted where it is kept (a text view may point into it).
 template <class T>
 struct TPlainArg {
@@ -318,6 +317,7 @@ decltype(auto) PassArg(V& value) {
     return std::move(value);
 }
 
+// Converts the arguments (args last-first), calls, stores the result and writes var parameters back.
 template <class R, class... A, class Call, size_t... I>
 void Invoke(Call&& call, Variant* args, int32_t count, Variant& result, std::index_sequence<I...>) {
   auto arg = [&](size_t i) -> const Variant& {

@@ -104,13 +104,8 @@ bool TDCompWrapper::Answers(const TGUID& guid) const {
 
 IPtr<IInterface> TDCompWrapper::Implementation(const TRegisteredIntfInfo* intf) const {
   if (FObject) return QueryRegisteredInterface(FObject, intf->Guid);
-  // an interface alone (its object lives in another module, with a class library of its own) is asked by
-  // identity, its own or a registered child's
-  if (auto own = AskStandsFor(intf->Guid)) return own;
-  for (TRegisteredIntfInfo* e : RegisteredInterfaces())
-    if (e->ParentType && e->ParentType->HasGuid && e->ParentType->Guid == intf->Guid)
-      if (auto impl = AskStandsFor(e->Guid)) return impl;
-  return {};
+  // an interface alone (its object lives in another module, with a class library of its own)
+  return QueryRegisteredInterfaceOf(FStandsFor.Get(), intf->Guid);
 }
 
 HRESULT TDCompWrapper::QueryInterface(const TGUID& iid, void** obj) {
@@ -279,14 +274,18 @@ HRESULT TDCompWrapper::Invoke(TDispID id, uint16_t flags, TDispParams& params, V
     return DoInvoke(id, put, params, res);
   } catch (const classlib::Exception& e) {
     if (!excepInfo) throw;
-    excepInfo->Clear();
-    excepInfo->Code = 9999;
-    excepInfo->Source = e.ClassName();
-    excepInfo->Description = e.Message();
-    excepInfo->HelpContext = e.HelpContext();
-    excepInfo->SCode = DISP_E_EXCEPTION;
+    ExceptionToExcepInfo(e, *excepInfo);
     return DISP_E_EXCEPTION;
   }
+}
+
+void ExceptionToExcepInfo(const classlib::Exception& e, TExcepInfo& info) {
+  info.Clear();
+  info.Code = 9999;
+  info.Source = e.ClassName();
+  info.Description = e.Message();
+  info.HelpContext = e.HelpContext();
+  info.SCode = DISP_E_EXCEPTION;
 }
 
 HRESULT TDCompWrapper::ReadDefault(const TClass* cls, Variant* args, int32_t count, Variant& result) {

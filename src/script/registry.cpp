@@ -648,6 +648,26 @@ TIntfMethodInfo* FindInterfaceMethod(TRegisteredIntfInfo* intf, const std::strin
   return nullptr;
 }
 
+namespace {
+// An interface's answer to a request by identity; empty when it has none.
+IPtr<IInterface> AskInterface(IInterface* unk, const TGUID& guid) {
+  void* out = nullptr;
+  if (classlib::Failed(unk->QueryInterface(guid, &out)) || !out) return {};
+  return IPtr<IInterface>::Attach(static_cast<IInterface*>(out));
+}
+
+// The implementation of a registered interface, asked by its own identity, then by a registered child's.
+template <class Ask>
+IPtr<IInterface> OwnOrChildInterface(const TGUID& guid, Ask ask) {
+  if (auto own = ask(guid)) return own;
+  for (TRegisteredIntfInfo* e : Regs().InterfaceOrder) {
+    if (!e->ParentType || !e->ParentType->HasGuid || !(e->ParentType->Guid == guid)) continue;
+    if (auto impl = ask(e->Guid)) return impl;
+  }
+  return {};
+}
+}  // namespace
+
 IPtr<IInterface> GetObjectInterface(TObject* obj, const TGUID& guid) {
   if (!obj) return {};
   void* out = nullptr;
@@ -655,19 +675,17 @@ IPtr<IInterface> GetObjectInterface(TObject* obj, const TGUID& guid) {
   if (obj->GetInterface(guid, &out) && out) return IPtr<IInterface>::Attach(static_cast<IInterface*>(out));
   auto* unk = dynamic_cast<classlib::IInterface*>(obj);
   if (!unk) return {};
-  out = nullptr;
-  if (classlib::Failed(unk->QueryInterface(guid, &out)) || !out) return {};
-  return IPtr<IInterface>::Attach(static_cast<IInterface*>(out));
+  return AskInterface(unk, guid);
 }
 
 IPtr<IInterface> QueryRegisteredInterface(TObject* obj, const TGUID& guid) {
-  if (auto own = GetObjectInterface(obj, guid)) return own;
   if (!obj) return {};
-  for (TRegisteredIntfInfo* e : Regs().InterfaceOrder) {
-    if (!e->ParentType || !e->ParentType->HasGuid || !(e->ParentType->Guid == guid)) continue;
-    if (auto impl = GetObjectInterface(obj, e->Guid)) return impl;
-  }
-  return {};
+  return OwnOrChildInterface(guid, [obj](const TGUID& g) { return GetObjectInterface(obj, g); });
+}
+
+IPtr<IInterface> QueryRegisteredInterfaceOf(IInterface* intf, const TGUID& guid) {
+  if (!intf) return {};
+  return OwnOrChildInterface(guid, [intf](const TGUID& g) { return AskInterface(intf, g); });
 }
 
 bool IsRegisteredClass(const TClass* cls) { return cls && FindClassInfo(cls) != nullptr; }

@@ -32,7 +32,6 @@ class TScriptRunner;
 class TDCScripter;
 struct TPropertyInfo;
 
-// Routine kinds.
 // Interfaces kept by identity (a TGUID has no padding: its bytes are its value).
 struct TGuidHash {
   size_t operator()(const classlib::TGUID& g) const {
@@ -40,6 +39,7 @@ struct TGuidHash {
   }
 };
 
+// Routine kinds.
 enum TRoutineKind : uint8_t {
   rkGlobal = 0,       // no instance
   rkMethod = 1,       // instance as self
@@ -247,6 +247,9 @@ TIntfMethodInfo* FindInterfaceMethod(TRegisteredIntfInfo* intf, const std::strin
 TRegisteredIntfInfo* FindRegisteredInterface(const classlib::TGUID& guid);
 // The object's implementation of a registered interface (or of one whose registered parent it is).
 IPtr<IInterface> QueryRegisteredInterface(TObject* obj, const classlib::TGUID& guid);
+// The same for an interface whose object is not seen (one of another module's class library): it is asked
+// by identity, its own or a registered child's. nil gives nothing.
+IPtr<IInterface> QueryRegisteredInterfaceOf(IInterface* intf, const classlib::TGUID& guid);
 bool IsRegisteredClass(const TClass* cls);
 TRegisteredClassInfo* FindClassInfo(const TClass* cls);  // nil class: the global scope
 const TClass* FindRegisteredClassByName(const std::string& name);
