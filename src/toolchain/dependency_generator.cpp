@@ -1,5 +1,6 @@
 #include "toolchain/dependency_generator.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -178,7 +179,12 @@ void TDependencyGenerator::ScanFile(TCacheEntry& entry) {
     throw classlib::EFOpenError("Cannot read \"" + entry.FileName + "\" for its includes: not a regular file");
   }
   FCurrent = &entry;
-  FCurrentDir = ExtractDirPart(entry.FileName);
+  // As ExtractDirPart gives it, into the room the last folder left: every file read sets it.
+  const std::string& name = entry.FileName;
+  size_t separator = name.size();
+  while (separator > 0 && name[separator - 1] != '/' && name[separator - 1] != '\\') --separator;
+  FCurrentDir.assign(name, 0, separator);
+  std::replace(FCurrentDir.begin(), FCurrentDir.end(), '\\', '/');
   // Each file starts at the start of a line, whatever the previous one ended with.
   FState = sLineStart;
   FLetter = 0;
@@ -214,11 +220,11 @@ int TDependencyGenerator::OpenToScan(const std::string& path) {
   if (path.empty() || path[0] != '/' || slash == 0 || slash + 1 == path.size() ||
       path.find('\\') != std::string::npos)
     return ::open(path.c_str(), kFlags);
-  std::string folder = path.substr(0, slash);
-  auto it = FFolderHandles.find(folder);
+  FFolderKey.assign(path, 0, slash);
+  auto it = FFolderHandles.find(FFolderKey);
   if (it == FFolderHandles.end()) {
     if (FFolderHandles.size() >= kMaxFolderHandles) return ::open(path.c_str(), kFlags);
-    it = FFolderHandles.emplace(std::move(folder), -1).first;
+    it = FFolderHandles.emplace(FFolderKey, -1).first;
     it->second = ::open(it->first.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   }
   if (it->second < 0) return ::open(path.c_str(), kFlags);

@@ -88,6 +88,7 @@ class TDependencyGenerator : public classlib::TObject {
   std::unordered_map<std::string, std::string> FExpandedFolders;
   std::vector<uint32_t> FSeen;  // closure marks, by entry number
   std::unordered_map<std::string, int> FFolderHandles;  // folders of the files read; -1: not opened
+  std::string FFolderKey;  // the folder looked up last, kept to look the next one up without a copy
   uint32_t FRequest = 0;
 };
 

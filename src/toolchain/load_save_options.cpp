@@ -122,8 +122,12 @@ std::string TLoadSaveOptions::FileSection(const std::string& relativeName) const
 }
 
 std::string TLoadSaveOptions::GetOptionSection(const std::string& fileName) const {
-  if (IsProjectFile(fileName)) return SectionName(kProjectOptionsSection);
-  return FileSection(RelativeName(fileName));
+  // IsProjectFile and RelativeName in one, with the project's name asked for once: a build asks this of
+  // every source.
+  if (fileName.empty()) return SectionName(kProjectOptionsSection);
+  const std::string project = FProject->GetProjectFileName();
+  if (SameText(fileName, project)) return SectionName(kProjectOptionsSection);
+  return FileSection(ExtractRelativePath(project, fileName));
 }
 
 // ---- single values ----

@@ -73,9 +73,17 @@ std::string EscapeDollars(const std::string& text) {
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
-std::string NameWithoutFolderAndExtension(const std::string& name) {
-  return classlib::ChangeFileExt(classlib::ExtractFileName(rtl::UnQuote(name)), "");
+// The name without its quotes, folder and extension, as a view into it.
+std::string_view StemOf(std::string_view name) {
+  if (name.size() >= 2 && name.front() == '"' && name.back() == '"') name = name.substr(1, name.size() - 2);
+  size_t separator = name.size();
+  while (separator > 0 && name[separator - 1] != '/' && name[separator - 1] != '\\') --separator;
+  name.remove_prefix(separator);
+  size_t dot = name.rfind('.');
+  return dot == std::string_view::npos ? name : name.substr(0, dot);
 }
+
+std::string NameWithoutFolderAndExtension(const std::string& name) { return std::string(StemOf(name)); }
 
 // Renames without ever replacing a file that is there already.
 bool MoveWithoutOverwrite(const std::string& from, const std::string& to) {
@@ -129,26 +137,38 @@ std::string TMakefileGenerator::ExpandedText(const std::string& text) {
   if (!FProject || text.find('$') == std::string::npos) return text;
   // "$$" stands for a "$" of the name itself; every reference is expanded on its own, once per makefile.
   std::string out;
-  for (size_t i = 0; i < text.size();) {
-    if (text.compare(i, 2, "$$") == 0) {
+  out.reserve(text.size() + 16);
+  const std::string_view t = text;
+  for (size_t i = 0; i < t.size();) {
+    // Text up to the next "$" is itself.
+    size_t dollar = t.find('$', i);
+    out.append(t.substr(i, dollar == std::string_view::npos ? std::string_view::npos : dollar - i));
+    if (dollar == std::string_view::npos) break;
+    i = dollar;
+    char next = i + 1 < t.size() ? t[i + 1] : '\0';
+    if (next == '$') {
       out += '$';
       i += 2;
       continue;
     }
-    size_t close = text.compare(i, 2, "$(") == 0 ? text.find(')', i) : std::string::npos;
-    if (close == std::string::npos) {
-      out += text[i++];
+    size_t close = next == '(' ? t.find(')', i) : std::string_view::npos;
+    if (close == std::string_view::npos) {
+      out += t[i++];
       continue;
     }
-    out += Expansion(text.substr(i, close + 1 - i));
+    out += Expansion(t.substr(i, close + 1 - i));
     i = close + 1;
   }
   return out;
 }
 
-const std::string& TMakefileGenerator::Expansion(const std::string& reference) {
+const std::string& TMakefileGenerator::Expansion(std::string_view reference) {
   auto it = FExpansions.find(reference);
-  if (it == FExpansions.end()) it = FExpansions.emplace(reference, FProject->ExpandMacros(reference)).first;
+  if (it == FExpansions.end()) {
+    std::string key(reference);
+    std::string value = FProject->ExpandMacros(key);
+    it = FExpansions.emplace(std::move(key), std::move(value)).first;
+  }
   return it->second;
 }
 
@@ -167,7 +187,7 @@ bool TMakefileGenerator::NeedsQuotes(const std::string& text) {
     } else if (close == std::string_view::npos) {
       i = dollar + 1;
     } else {
-      if (kNeedQuotes.FoundIn(Expansion(text.substr(dollar, close + 1 - dollar)))) return true;
+      if (kNeedQuotes.FoundIn(Expansion(t.substr(dollar, close + 1 - dollar)))) return true;
       i = close + 1;
     }
   }
@@ -197,7 +217,8 @@ std::string TMakefileGenerator::MakefileForm(const std::string& name) {
       v.remove_prefix(folder.size() + 1);
   }
   std::string t = !v.empty() && v[0] == '-' ? "./" + std::string(v) : std::string(v);
-  return NeedsQuotes(t) ? '"' + t + '"' : t;
+  if (NeedsQuotes(t)) return '"' + t + '"';
+  return t;
 }
 
 std::string TMakefileGenerator::PaddedName(const std::string& name) {
@@ -321,7 +342,7 @@ void TMakefileGenerator::WriteAllRule() {
   }
   for (int i = 0; i < targetExtensions.Count(); ++i) {
     if (!IsEnabledTarget(targetExtensions[i])) continue;
-    line += " " + FProject->OutDirRelative(FProject->ProjRelative(targetExtensions[i]));
+    line += " " + OutDirRelative(FProject->ProjRelative(targetExtensions[i]));
     named = true;
     WrapRuleLine(line, "all");
   }
@@ -386,9 +407,17 @@ std::string TMakefileGenerator::TargetWithBase(const TMakeFile& file, const std:
   // Sources of one name (a/x.c and b/x.c) are told apart by the project, so that each writes files of its
   // own and the names match the project's own object and target names.
   if (!file.Raw.empty() && !FSharedStems.empty() &&
-      FSharedStems.count(classlib::LowerCase(NameWithoutFolderAndExtension(file.Raw))))
-    return FProject->OutDirRelative(LiteralName(FProject->GetOutputStem(file.Raw)) + suffix);
-  return FProject->OutDirRelative(base + suffix);
+      FSharedStems.count(classlib::LowerCase(StemOf(file.Raw))))
+    return OutDirRelative(LiteralName(FProject->GetOutputStem(file.Raw)) + suffix);
+  return OutDirRelative(base + suffix);
+}
+
+std::string TMakefileGenerator::OutDirRelative(const std::string& fileName) {
+  if (!FOutputDirKnown) {
+    FOutputDir = FProject->GetOutputDir();
+    FOutputDirKnown = true;
+  }
+  return TProject::OutDirRelative(fileName, FOutputDir);
 }
 
 void TMakefileGenerator::WriteChainRules(const TMakeFile& file, const std::vector<TTool*>& chain) {
@@ -461,7 +490,7 @@ void TMakefileGenerator::WriteLinkRules() {
       if (!ContainsToolId(*tool, gathered)) gathered.Add(tool);
   for (int g = 0; g < gathered.Count(); ++g) {
     TTool& tool = *gathered[g];
-    const std::string target = FProject->OutDirRelative(FProject->ProjRelative(DestSuffix(tool)));
+    const std::string target = OutDirRelative(FProject->ProjRelative(DestSuffix(tool)));
     FCleanList.Add(target);
     std::string line = MakefileForm(target) + " :";
     std::string fileText;
@@ -474,7 +503,7 @@ void TMakefileGenerator::WriteLinkRules() {
         fileText += (k > 0 ? " " : "") + form;
       }
     } else {
-      fileText = MakefileForm(FProject->OutDirRelative(FProject->ProjRelative(SrcSuffix(tool))));
+      fileText = MakefileForm(OutDirRelative(FProject->ProjRelative(SrcSuffix(tool))));
       line += " " + fileText;
     }
     AppendExtraDependencies(line, tool, target);
@@ -554,7 +583,7 @@ void TMakefileGenerator::TakeScriptAdditions(const classlib::TStrings& sourceFil
   stems.reserve(static_cast<size_t>(sourceFiles.Count()));
   for (int i = 0; i < sourceFiles.Count(); ++i) {
     std::string name = sourceFiles[i];
-    ++stems[classlib::LowerCase(NameWithoutFolderAndExtension(name))];
+    ++stems[classlib::LowerCase(StemOf(name))];
     FFilesToMake.push_back({LiteralName(name), std::move(name)});
   }
   for (const auto& [stem, count] : stems)
@@ -681,12 +710,15 @@ void TMakefileGenerator::WriteToolCommands(TTool& tool, const std::string& targe
                                            SubstituteTemplate("    %exe(Sollent.exe) END " + tool.Id + " ", "")})
                .first;
     stageLines = &it->second;
-    FPrinter->WriteLine("    @echo QuillmarkStatus: " + tool.Id + " " + argument);
-    FPrinter->WriteLine(stageLines->Start + argument);
+    // Put together in one piece of room: every source has these lines.
+    FLine.assign("    @echo QuillmarkStatus: ").append(tool.Id).append(1, ' ').append(argument);
+    FPrinter->WriteLine(FLine);
+    FLine.assign(stageLines->Start).append(argument);
+    FPrinter->WriteLine(FLine);
   }
   for (int i = 0; i < tool.Actions.Count(); ++i)
     FPrinter->WriteLine(SubstituteTemplate(PutInFileOptions(tool.Actions[i]->ActionText, optionFile), fileText));
-  if (stageLines) FPrinter->WriteLine(stageLines->End + argument);
+  if (stageLines) FPrinter->WriteLine(FLine.assign(stageLines->End).append(argument));
 }
 
 std::string TMakefileGenerator::SubstituteTemplate(const std::string& text, const std::string& fileText) {

@@ -112,8 +112,10 @@ class TMakefileGenerator : public classlib::TObject {
   // The text with the project's make macros put in, as the make tool would ("$$" stands for "$").
   std::string ExpandedText(const std::string& text);
   // What one macro reference ("$(NAME)") stands for, expanded once per makefile.
-  const std::string& Expansion(const std::string& reference);
+  const std::string& Expansion(std::string_view reference);
   std::string TargetWithBase(const TMakeFile& file, const std::string& base, const std::string& suffix);
+  // The project's OutDirRelative, with the output folder asked of the host once per makefile.
+  std::string OutDirRelative(const std::string& fileName);
   bool NeedsQuotes(const std::string& text);
   void KnowEnabledTools();
 
@@ -144,9 +146,12 @@ class TMakefileGenerator : public classlib::TObject {
     std::string Start, End;  // a tool's stage lines up to the target
   };
   std::map<const TTool*, TStageLines> FStageLines;
-  std::map<std::string, std::string> FExpansions;  // make macro references and what they stand for
+  std::map<std::string, std::string, std::less<>> FExpansions;  // make macro references and what they stand for
   bool FOutputFolderMade = false;
   std::string FProjectDir;  // as make text; asked once per makefile
+  std::string FOutputDir;   // the project's, once known
+  bool FOutputDirKnown = false;
+  std::string FLine;  // room for a line being put together
   int FLineWidth = 70;
 };
 

@@ -220,10 +220,12 @@ std::string TProject::GetToolTargetFileName(const std::string& sourceFile, const
   return prefix + GetOutputStem(sourceFile) + dest;
 }
 
-std::string TProject::OutDirRelative(const std::string& fileName) {
+std::string TProject::OutDirRelative(const std::string& fileName) { return OutDirRelative(fileName, GetOutputDir()); }
+
+std::string TProject::OutDirRelative(const std::string& fileName, const std::string& outputDir) {
   bool quoted = !fileName.empty() && fileName.front() == '"';
   std::string name = ExtractFileNamePart(StripQuotes(fileName));
-  return PrefixWithMacro("$(OUTDIR)", GetOutputDir(), "/", quoted ? '"' + name + '"' : name);
+  return PrefixWithMacro("$(OUTDIR)", outputDir, "/", quoted ? '"' + name + '"' : name);
 }
 
 std::string TProject::ProjRelative(const std::string& text) {

@@ -222,6 +222,34 @@ TEST(SaveLinesIfChanged, SameTextKeepsTheFileAndACaseChangeIsWritten) {
   EXPECT_EQ(toolchain_test::ReadFile(path), "LINE\r\n");
 }
 
+// The file on disk against the lines "one", "two": kept when it holds the same text, written otherwise.
+TEST(SaveLinesIfChanged, FileOfTheSameLengthOrLongerOrShorter) {
+  struct TCase {
+    const char* Old;
+    bool Kept;
+  } cases[] = {
+      {"one\r\ntwo\r\n", true},
+      {"one\r\ntwX\r\n", false},      // same length, one byte differs
+      {"one\r\ntwo\r\nx", false},     // something after the last line
+      {"one\r\ntwo\r\n\r\n", false}, // an empty line more
+      {"one\r\ntw", false},
+      {"one\ntwo\n", true},           // line ends alone do not count
+  };
+  for (const TCase& c : cases) {
+    TempDir dir;
+    std::string path = dir.File("out.mak");
+    dir.Write("out.mak", c.Old);
+    auto old = std::filesystem::last_write_time(path) - std::chrono::hours(1);
+    std::filesystem::last_write_time(path, old);
+    classlib::TStringList lines;
+    lines.Add("one");
+    lines.Add("two");
+    SaveLinesIfChanged(lines, path);
+    EXPECT_EQ(std::filesystem::last_write_time(path) == old, c.Kept) << c.Old;
+    EXPECT_EQ(toolchain_test::ReadFile(path), c.Kept ? std::string(c.Old) : "one\r\ntwo\r\n") << c.Old;
+  }
+}
+
 TEST(SaveLinesIfChanged, FailureIsShownNotRaised) {
   TempDir dir;
   std::filesystem::create_directory(dir.File("taken"));
