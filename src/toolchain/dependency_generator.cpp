@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -41,10 +42,12 @@ inline bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 inline bool IsLineBreak(char c) { return c == '\r' || c == '\n'; }
 inline char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-// The rest of a line is of no interest: straight to its end.
+// The rest of a line is of no interest: straight to its end (a CR alone ends a line too).
 inline const char* SkipToLineBreak(const char* p, const char* end) {
-  while (p < end && !IsLineBreak(*p)) ++p;
-  return p;
+  const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+  if (!lf) lf = end;
+  const char* cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<size_t>(lf - p)));
+  return cr ? cr : lf;
 }
 
 // A path with "/" for "\\", without surrounding blanks, with "." and ".." folded: one name per file, so

@@ -1,5 +1,7 @@
 #include "toolchain/load_save_options.h"
 
+#include <cstring>
+
 #include "classlib/exception.h"
 #include "classlib/file_sysutils.h"
 #include "classlib/sysutils.h"
@@ -118,7 +120,13 @@ std::string TLoadSaveOptions::RelativeName(const std::string& fileName, const st
 }
 
 std::string TLoadSaveOptions::FileSection(const std::string& relativeName) const {
-  return SectionName(relativeName + kFileSectionSuffix);
+  // SectionName of the name and the suffix, put together in one piece: asked for every source of a build.
+  TToolChain* tc = FProject->GetToolchain();
+  std::string section;
+  section.reserve(relativeName.size() + std::strlen(kFileSectionSuffix) + (tc ? tc->Group.size() : 0));
+  section.append(relativeName).append(kFileSectionSuffix);
+  if (tc) section += tc->Group;
+  return section;
 }
 
 std::string TLoadSaveOptions::GetOptionSection(const std::string& fileName) const {

@@ -435,7 +435,10 @@ void TMakefileGenerator::WriteChainRules(const TMakeFile& file, const std::vecto
     target = TargetWithBase(file, base, DestSuffix(tool));
     FCleanList.Add(target);
     const std::string sourceForm = MakefileForm(source);
-    std::string line = MakefileForm(target) + " : " + sourceForm;
+    std::string line;
+    // Room for the usual rule line at once: it grows by a name for every file the source includes.
+    line.reserve(256);
+    line.append(MakefileForm(target)).append(" : ").append(sourceForm);
     if (i == 0)
       for (const TCacheEntry* dependency : deps) {
         WrapRuleLine(line, target);
@@ -641,6 +644,7 @@ std::string TMakefileGenerator::PutInFileOptions(const std::string& command, con
           FFileOptions.push_back(std::move(values[i]));
     }
   }
+  if (FFileOptions.empty()) return command;
   std::string out = command;
   for (const auto& kv : FFileOptions) {
     out = classlib::StringReplace(out, "$(" + kv->Name + ")", kv->Value, classlib::rfReplaceAll);
@@ -724,10 +728,21 @@ void TMakefileGenerator::WriteToolCommands(TTool& tool, const std::string& targe
 std::string TMakefileGenerator::SubstituteTemplate(const std::string& text, const std::string& fileText) {
   // The file's name goes in last and is not read again: a name that holds "%pid" or "%exe" stays a name.
   std::string out;
+  out.reserve(text.size() + fileText.size());
   size_t from = 0;
   while (true) {
     size_t p = text.find("%file", from);
-    std::string piece = text.substr(from, p == std::string::npos ? std::string::npos : p - from);
+    const std::string_view view =
+        std::string_view(text).substr(from, p == std::string::npos ? std::string::npos : p - from);
+    if (view.find('%') == std::string_view::npos) {
+      // Neither "%pid" nor "%exe": the piece as it is, as most pieces are.
+      out += view;
+      if (p == std::string::npos) break;
+      out += fileText;
+      from = p + 5;
+      continue;
+    }
+    std::string piece(view);
     if (piece.find("%pid") != std::string::npos) piece = classlib::StringReplace(piece, "%pid", "0", classlib::rfReplaceAll);
     size_t at = 0;
     while ((at = piece.find("%exe", at)) != std::string::npos) {
