@@ -153,7 +153,12 @@ void TMakefile::ParseRule(std::string_view targets, std::string_view prerequisit
   SplitNames(FExpanded, FScratch, [&](std::string_view name) {
     if (name.empty()) return;
     uint32_t p = Intern(name);
-    for (uint32_t t : FCurrentTargets) Nodes[t].Prerequisites.push_back(TEdge{p, where});
+    for (uint32_t t : FCurrentTargets) {
+      std::vector<TEdge>& edges = Nodes[t].Prerequisites;
+      // A source with its few headers in one piece of room, not three.
+      if (edges.empty()) edges.reserve(4);
+      edges.push_back(TEdge{p, where});
+    }
   });
   FInRule = true;
   FCurrentRule = kNone;
