@@ -123,11 +123,8 @@ const std::vector<const TCacheEntry*>& TDependencyGenerator::Closure(const std::
   FSeen.resize(FCache.size(), 0);
   const uint32_t request = ++FRequest;
   FSeen[root->Number] = request;
-  struct TFrame {
-    const TCacheEntry* Entry;
-    size_t Next;
-  };
-  std::vector<TFrame> stack{{root, 0}};
+  std::vector<TFrame>& stack = FStack;
+  stack.assign(1, TFrame{root, 0});
   while (!stack.empty()) {
     TFrame& top = stack.back();
     if (top.Next >= top.Entry->IncludeEntries.size()) {
@@ -135,7 +132,7 @@ const std::vector<const TCacheEntry*>& TDependencyGenerator::Closure(const std::
       continue;
     }
     const TCacheEntry* next = top.Entry->IncludeEntries[top.Next++];
-    QL_ASSERT(next->Number < FSeen.size() && FCache[next->Number].get() == next,
+    QL_ASSERT(next->Number < FSeen.size() && &FCache[next->Number] == next,
               "internal error: inconstitent data struct");
     if (FSeen[next->Number] == request) continue;
     FSeen[next->Number] = request;
@@ -148,12 +145,10 @@ const std::vector<const TCacheEntry*>& TDependencyGenerator::Closure(const std::
 TCacheEntry* TDependencyGenerator::Entry(const std::string& path) {
   auto it = FIndex.find(path);
   if (it != FIndex.end()) return it->second;
-  auto entry = std::make_unique<TCacheEntry>(path);
-  entry->Number = static_cast<uint32_t>(FCache.size());
-  TCacheEntry* raw = entry.get();
-  FCache.push_back(std::move(entry));
-  FIndex.emplace(path, raw);
-  return raw;
+  TCacheEntry& entry = FCache.emplace_back(path);
+  entry.Number = static_cast<uint32_t>(FCache.size() - 1);
+  FIndex.emplace(entry.FileName, &entry);
+  return &entry;
 }
 
 void TDependencyGenerator::ReadReachable(TCacheEntry* root) {
