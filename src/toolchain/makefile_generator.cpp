@@ -658,6 +658,17 @@ std::string TMakefileGenerator::PutInFileOptions(const std::string& command, con
 
 std::vector<TTool*> TMakefileGenerator::FindToolPath(const std::string& fileName, const std::string& suffix) {
   KnowEnabledTools();
+  // The path depends on the name only through the tools whose source suffix it carries: searched once for
+  // each such set (sources are many, sets are few).
+  const size_t toolCount = FEnabledTools.size();
+  const bool asSet = toolCount <= 64;
+  uint64_t starts = 0;
+  if (asSet) {
+    for (size_t i = 0; i < toolCount; ++i)
+      if (HasSuffix(SrcSuffix(*FEnabledTools[i]), fileName)) starts |= uint64_t{1} << i;
+    auto known = FToolPaths.find(std::make_pair(starts, suffix));
+    if (known != FToolPaths.end()) return known->second;
+  }
   std::vector<TTool*> best, chain;
   // Depth first in the toolchain's order; a chain is only extended while it can still be the shortest.
   std::function<void()> extend = [&] {
@@ -677,12 +688,14 @@ std::vector<TTool*> TMakefileGenerator::FindToolPath(const std::string& fileName
       chain.pop_back();
     }
   };
-  for (TTool* start : FEnabledTools) {
-    if (!HasSuffix(SrcSuffix(*start), fileName)) continue;
+  for (size_t i = 0; i < toolCount; ++i) {
+    TTool* start = FEnabledTools[i];
+    if (asSet ? !(starts & (uint64_t{1} << i)) : !HasSuffix(SrcSuffix(*start), fileName)) continue;
     if (!best.empty() && best.size() <= 1) break;
     chain.assign(1, start);
     extend();
   }
+  if (asSet) FToolPaths.emplace(std::make_pair(starts, suffix), best);
   return best;
 }
 

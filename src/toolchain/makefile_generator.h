@@ -142,6 +142,8 @@ class TMakefileGenerator : public classlib::TObject {
   std::map<const TTool*, std::pair<std::string, std::string>> FSuffixes;  // source and destination
   std::set<std::string> FSharedStems;  // lower-cased names that more than one source carries
   std::map<std::string, std::string> FPrograms;  // "%exe(...)" names and where they were found
+  // Tool paths found, by the set of tools a name may start with (a bit each) and the suffix wanted.
+  std::map<std::pair<uint64_t, std::string>, std::vector<TTool*>> FToolPaths;
   struct TStageLines {
     std::string Start, End;  // a tool's stage lines up to the target
   };

@@ -240,16 +240,26 @@ std::string StripQuotes(const std::string& text) {
   return s;
 }
 
-std::string PrefixWithMacro(const std::string& macro, const std::string& macroValue, const std::string& separator,
-                            const std::string& name) {
+std::string PrefixWithMacro(std::string_view macro, std::string_view macroValue, std::string_view separator,
+                            std::string_view name) {
+  // Asked for every target of a makefile: worked out on views, put together once.
   bool quoted = !name.empty() && name.front() == '"';
-  std::string r = StripQuotes(name);
-  if (!macroValue.empty()) {
-    if (!separator.empty() && (r.empty() || r.front() != separator.front())) r = separator + r;
-    r = macro + r;
-  }
-  if (quoted || macroValue.find(' ') != std::string::npos || r.find(' ') != std::string::npos) r = '"' + r + '"';
-  return r;
+  std::string_view r = name;
+  if (quoted) r.remove_prefix(1);
+  if (!r.empty() && r.back() == '"') r.remove_suffix(1);
+  const bool prefixed = !macroValue.empty();
+  const bool separated = prefixed && !separator.empty() && (r.empty() || r.front() != separator.front());
+  constexpr auto npos = std::string_view::npos;
+  const bool inQuotes = quoted || macroValue.find(' ') != npos || r.find(' ') != npos ||
+                        (prefixed && macro.find(' ') != npos) || (separated && separator.find(' ') != npos);
+  std::string out;
+  out.reserve(macro.size() + separator.size() + r.size() + 2);
+  if (inQuotes) out += '"';
+  if (prefixed) out += macro;
+  if (separated) out += separator;
+  out += r;
+  if (inQuotes) out += '"';
+  return out;
 }
 
 void SplitNameValue(const std::string& text, std::string& name, std::string& value) {

@@ -151,6 +151,9 @@ TEST(TextRoutines, PrefixWithMacro) {
       {"$(OUTDIR)", "/out", "/", "\"x.o\"", "\"$(OUTDIR)/x.o\""},
       {"$(OUTDIR)", "/out", "/", "/x.o", "$(OUTDIR)/x.o"},
       {"$(PROJ)", "demo", "", ".hex", "$(PROJ).hex"},
+      {"$(MY DIR)", "x", "/", "a.o", "\"$(MY DIR)/a.o\""},  // the blank of the result counts
+      {"$(P)", "v", " ", "a", "\"$(P) a\""},
+      {"$(OUTDIR)", "/out", "/", "\"", "\"$(OUTDIR)/\""},
   };
   for (const auto& c : cases) EXPECT_EQ(PrefixWithMacro(c.macro, c.value, c.sep, c.name), c.out) << c.name;
 }
