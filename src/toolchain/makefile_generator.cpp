@@ -501,9 +501,10 @@ void TMakefileGenerator::WriteLinkRules() {
       // A list of names stays a list: "%file" gets each input as an argument of its own.
       for (int k = 0; k < FLinkInputs.Count(); ++k) {
         if (k > 0) WrapRuleLine(line, target);
-        const std::string form = MakefileForm(FLinkInputs[k]);
-        line += " " + form;
-        fileText += (k > 0 ? " " : "") + form;
+        const std::string form = MakefileForm(FLinkInputs.GetRef(k));
+        line.append(1, ' ').append(form);
+        if (k > 0) fileText += ' ';
+        fileText += form;
       }
     } else {
       fileText = MakefileForm(OutDirRelative(FProject->ProjRelative(SrcSuffix(tool))));
@@ -521,7 +522,7 @@ void TMakefileGenerator::WriteCleanRule(const classlib::TStrings& names) {
   FPrinter->WriteLine("clean :");
   for (int i = 0; i < names.Count(); ++i) {
     const std::string form = MakefileForm(names[i]);
-    FPrinter->WriteLine("\t$(exist " + form + " del " + form + ")");
+    FPrinter->WriteLine(FLine.assign("\t$(exist ").append(form).append(" del ").append(form).append(1, ')'));
   }
   FPrinter->WriteLine("");
 }
