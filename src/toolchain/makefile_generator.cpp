@@ -203,6 +203,11 @@ std::string_view Trimmed(std::string_view s) {
   return s;
 }
 
+// The text inside its double quotes, as UnQuote gives it.
+std::string_view UnQuoted(std::string_view s) {
+  return s.size() >= 2 && s.front() == '"' && s.back() == '"' ? s.substr(1, s.size() - 2) : s;
+}
+
 }  // namespace
 
 std::string TMakefileGenerator::MakefileForm(const std::string& name) {
@@ -422,7 +427,7 @@ std::string TMakefileGenerator::OutDirRelative(const std::string& fileName) {
 
 void TMakefileGenerator::WriteChainRules(const TMakeFile& file, const std::vector<TTool*>& chain) {
   TTool& first = *chain.front();
-  const std::string unquoted = rtl::UnQuote(classlib::Trim(file.Text));
+  const std::string unquoted(UnQuoted(Trimmed(file.Text)));
   const std::string& firstSuffix = SrcSuffix(first);
   QL_ASSERT(unquoted.size() > firstSuffix.size(), "Assertion failure");
   const std::string base = unquoted.substr(0, unquoted.size() - firstSuffix.size());
@@ -464,7 +469,7 @@ const std::string& TMakefileGenerator::DependencyForm(const TCacheEntry& depende
 }
 
 void TMakefileGenerator::WriteDirectRules(const TMakeFile& file, const std::vector<TTool*>& path) {
-  const std::string unquoted = rtl::UnQuote(classlib::Trim(file.Text));
+  const std::string unquoted(UnQuoted(Trimmed(file.Text)));
   const std::string base = classlib::ChangeFileExt(unquoted, "");
   std::string previous;
   for (size_t i = 0; i < path.size(); ++i) {
