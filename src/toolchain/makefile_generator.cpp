@@ -163,12 +163,15 @@ std::string TMakefileGenerator::ExpandedText(const std::string& text) {
 }
 
 const std::string& TMakefileGenerator::Expansion(std::string_view reference) {
+  // Mostly the same reference as the time before ("$(OUTDIR)" of one target after another).
+  if (FLastExpansion != FExpansions.end() && FLastExpansion->first == reference) return FLastExpansion->second;
   auto it = FExpansions.find(reference);
   if (it == FExpansions.end()) {
     std::string key(reference);
     std::string value = FProject->ExpandMacros(key);
     it = FExpansions.emplace(std::move(key), std::move(value)).first;
   }
+  FLastExpansion = it;
   return it->second;
 }
 
@@ -181,8 +184,9 @@ bool TMakefileGenerator::NeedsQuotes(const std::string& text) {
     if (kNeedQuotes.FoundIn(t.substr(i, dollar == std::string_view::npos ? std::string_view::npos : dollar - i)))
       return true;
     if (dollar == std::string_view::npos) break;
-    size_t close = t.compare(dollar, 2, "$(") == 0 ? t.find(')', dollar) : std::string_view::npos;
-    if (t.compare(dollar, 2, "$$") == 0) {
+    const char next = dollar + 1 < t.size() ? t[dollar + 1] : '\0';
+    size_t close = next == '(' ? t.find(')', dollar) : std::string_view::npos;
+    if (next == '$') {
       i = dollar + 2;  // a "$" of the name itself
     } else if (close == std::string_view::npos) {
       i = dollar + 1;

@@ -149,6 +149,7 @@ class TMakefileGenerator : public classlib::TObject {
   };
   std::map<const TTool*, TStageLines> FStageLines;
   std::map<std::string, std::string, std::less<>> FExpansions;  // make macro references and what they stand for
+  std::map<std::string, std::string, std::less<>>::const_iterator FLastExpansion = FExpansions.end();
   bool FOutputFolderMade = false;
   std::string FProjectDir;  // as make text; asked once per makefile
   std::string FOutputDir;   // the project's, once known
