@@ -278,6 +278,10 @@ bool TMakefileGenerator::Write(const std::string& makerName, const classlib::TSt
   for (const auto& kv : FToolOptions) FPrinter->WriteLine(kv->Name + " = " + kv->Value);
   FPrinter->WriteLine("");
   TakeScriptAdditions(sourceFiles);
+  // About eight lines a source (its rule, stage and command lines, a blank, its clean line, its share of
+  // the link rule): room for them at once rather than the lines moved each time the list grows.
+  classlib::TStringList& lines = FPrinter->Lines();
+  lines.SetCapacity(lines.Count() + 8 * static_cast<int>(FFilesToMake.size()) + 64);
   KnowEnabledTools();
   WriteAllRule();
   if (FBuildTargets.Count() > 0) WriteSubprojectRules();
