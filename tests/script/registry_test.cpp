@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <memory>
+#include <string>
 
 #include "script/binding.h"
 #include "script/registry.h"
@@ -86,6 +90,55 @@ TEST(Registration, ConstantsAndVariablesKeepTheFirst) {
   EXPECT_TRUE(IsRegisteredScriptName("FirstVar"));
   EXPECT_TRUE(IsRegisteredScriptName("clFirstWins"));
   EXPECT_FALSE(IsRegisteredScriptName("NeverRegisteredAnywhere"));
+}
+
+// Names of every length reach their records by any case, also when the caller's text is gone after the
+// registration: the registry keeps its own copy of each key.
+TEST(Registration, NamesOfAnyLengthAreKeptAndFoundIgnoringCase) {
+  const std::string kinds[] = {"Routine", "Method", "Constant", "Field"};
+  for (size_t length : {1u, 15u, 16u, 63u, 64u, 65u, 300u}) {
+    for (const std::string& kind : kinds) {
+      std::string name = "q" + kind;
+      while (name.size() < length) name += static_cast<char>('a' + name.size() % 26);
+      name.resize(std::max<size_t>(length, name.size()));
+      auto text = std::make_unique<std::string>(name);
+      if (kind == "Routine")
+        ASSERT_NE(RegisterScriptRoutine(nullptr, *text, rkGlobal, nullptr, {}, -1, 65535, ccRegister, Returns(1)), nullptr);
+      else if (kind == "Method")
+        ASSERT_NE(RegisterScriptRoutine(TRegC::StaticClass(), *text, rkMethod, nullptr, {}, -1, 65535, ccRegister, Returns(2)), nullptr);
+      else if (kind == "Constant")
+        ASSERT_NE(RegisterScriptConstant(*text, Variant(3)), nullptr);
+      else
+        ASSERT_NE(RegisterScriptField(TRegC::StaticClass(), *text, 0, fcInt32), nullptr);
+      std::fill(text->begin(), text->end(), '#');  // the caller's text changes and goes
+      text.reset();
+      std::string upper = name, lower = name;
+      for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      SCOPED_TRACE(kind + " of " + std::to_string(name.size()) + " characters");
+      if (kind == "Routine") {
+        EXPECT_NE(FindScriptMethod(nullptr, upper), nullptr);
+        EXPECT_EQ(FindScriptMethod(nullptr, lower)->Name, name);
+      } else if (kind == "Method") {
+        EXPECT_NE(FindScriptMethod(TRegC::StaticClass(), lower), nullptr);
+      } else if (kind == "Constant") {
+        EXPECT_EQ(FindScriptConstant(upper)->Value.AsInteger(), 3);
+      } else {
+        EXPECT_NE(FindScriptField(TRegC::StaticClass(), lower), nullptr);
+      }
+      EXPECT_EQ(IsRegisteredScriptName(upper), kind != "Field");
+    }
+  }
+}
+
+TEST(Registration, AGlobalNameTakenByAnotherKindIsListedTwiceAndBothStay) {
+  ASSERT_NE(RegisterScriptConstant("SharedByConstantAndRoutine", Variant(5)), nullptr);
+  TMethodInfo* r = RegisterScriptRoutine(nullptr, "sharedbyconstantandroutine", rkGlobal, nullptr, {}, -1, 65535, ccRegister, Returns(6));
+  ASSERT_NE(r, nullptr);  // another scope: registered, but a script reaches only one of them
+  const auto& twice = GlobalNamesRegisteredTwice();
+  EXPECT_NE(std::find(twice.begin(), twice.end(), "sharedbyconstantandroutine"), twice.end());
+  EXPECT_EQ(FindScriptConstant("SHAREDBYCONSTANTANDROUTINE")->Value.AsInteger(), 5);
+  EXPECT_EQ(FindScriptMethod(nullptr, "SharedByConstantAndRoutine"), r);
 }
 
 TEST(Registration, ALaterEventDescriptionReplacesTheFirst) {
