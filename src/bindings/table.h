@@ -35,12 +35,11 @@ T& Required(T* object, const char* routine) {
 
 
 #define QB_CONSTANT(Name, Value) ::script::bind::RegisterConstant(#Name, ::script::Variant(Value));
-#define QB_ROUTINE(Name, ...) ::script::bind::RegisterRoutine(#Name, __VA_ARGS__);
-#define QB_CONSTRUCTOR(Class, Name, ...) ::script::bind::TClassBinding<Class>().Constructor(#Name, __VA_ARGS__);
-#define QB_CLASS_FUNCTION(Class, Name, ...) ::script::bind::TClassBinding<Class>().ClassMethod(#Name, __VA_ARGS__);
-#define QB_METHOD(Class, Name, ...) ::script::bind::TClassBinding<Class>().MethodFn(#Name, __VA_ARGS__);
-#define QB_SLOT(Interface, Name, Slot, ...) \
-  ::script::bind::RegisterInterfaceMethodFn<Interface>(#Name, Slot, __VA_ARGS__);
+#define QB_ROUTINE(Name, ...) ::script::bind::TableRoutine(#Name, __VA_ARGS__);
+#define QB_CONSTRUCTOR(Class, Name, ...) ::script::bind::TClassBinding<Class>().TableConstructor(#Name, __VA_ARGS__);
+#define QB_CLASS_FUNCTION(Class, Name, ...) ::script::bind::TClassBinding<Class>().TableClassMethod(#Name, __VA_ARGS__);
+#define QB_METHOD(Class, Name, ...) ::script::bind::TClassBinding<Class>().TableMethod(#Name, __VA_ARGS__);
+#define QB_SLOT(Interface, Name, Slot, ...) ::script::bind::TableSlot<Interface>(#Name, Slot, __VA_ARGS__);
 #define QB_PROPERTY(Class, Name, Type, ...) \
   ::script::bind::TClassBinding<Class>().PropertyFn<Type>(#Name, __VA_ARGS__);
 #define QB_INDEXED(Class, Name, Default, Get, Set) \

@@ -389,6 +389,11 @@ struct FreeAdapter<R, std::tuple<A...>> {
       Invoke<R, A...>(f, args, count, result, std::index_sequence_for<A...>{});
     };
   }
+  // Calls a stateless callable (a lambda without captures) made afresh: an adapter that holds nothing.
+  template <class F>
+  static void Call(Variant* args, int32_t count, Variant& result) {
+    Invoke<R, A...>(F{}, args, count, result, std::index_sequence_for<A...>{});
+  }
   static std::vector<TParamType> Types() { return ParamTypes<R, A...>(); }
   // one description per shape, kept by the store for the process: looked up once per signature
   static const TTypeInfo* MethodType() {
@@ -445,6 +450,84 @@ TMethodInfo* RegisterRunnerRoutine(const TClass* runnerClass, std::string_view n
   auto types = Ad::Types();
   return RegisterRunnerRoutineEx(runnerClass, name, Ad::MethodType(), types, static_cast<int32_t>(types.size()) - 1,
                                  65535, ccRegister, rkGlobal, Ad::Make(f));
+}
+
+// ---- binding tables ----
+// A table's names are literals, and a table line whose callable is stateless (a lambda without captures) is
+// described at its first lookup: a start registers thousands of names and scripts look up a few. Any other
+// callable is registered with its description at once.
+template <class F>
+constexpr bool IsStateless = std::is_empty_v<F> && std::is_default_constructible_v<F>;
+
+namespace detail {
+template <class F, uint8_t Kind>
+void DescribeFree(TMethodInfo& m) {
+  using Tr = FnTraits<F>;
+  using Ad = FreeAdapter<typename Tr::Result, typename Tr::Args>;
+  if constexpr (Kind == rkConstructor && std::is_pointer_v<typename Tr::Result>) {
+    // the new object belongs to the script: it goes at Free or with the script's last reference
+    DescribeRoutine(m, Ad::MethodType(), Ad::Types(), [](void*, Variant* args, int32_t count, Variant& result) {
+      Ad::template Call<F>(args, count, result);
+      if (result.IsDispatch())
+        if (TDCompWrapper* w = DispatchToWrapper(result.RawDispatch())) w->TakeOwnership();
+    });
+  } else {
+    DescribeRoutine(m, Ad::MethodType(), Ad::Types(), [](void*, Variant* args, int32_t count, Variant& result) {
+      Ad::template Call<F>(args, count, result);
+    });
+  }
+}
+
+// A method given as a callable whose first parameter is the instance.
+template <class T, class F, class R, class Self, class... A>
+void DescribeMethodOf(TMethodInfo& m, std::tuple<Self, A...>*) {
+  DescribeRoutine(m, FreeAdapter<R, std::tuple<A...>>::MethodType(), ParamTypes<R, A...>(),
+                  [](void* self, Variant* args, int32_t count, Variant& result) {
+                    T* obj = static_cast<T*>(static_cast<TObject*>(self));
+                    if (!obj) throw classlib::Exception("Object is nil");
+                    F f{};
+                    Invoke<R, A...>([&](auto&&... a) -> R { return f(obj, std::forward<decltype(a)>(a)...); }, args,
+                                    count, result, std::index_sequence_for<A...>{});
+                  });
+}
+template <class T, class F>
+void DescribeMethod(TMethodInfo& m) {
+  using Tr = FnTraits<F>;
+  DescribeMethodOf<T, F, typename Tr::Result>(m, static_cast<typename Tr::Args*>(nullptr));
+}
+
+// An interface method given as a callable whose first parameter is the interface.
+template <class I, class F, class R, class Self, class... A>
+void DescribeSlotOf(TMethodInfo& m, std::tuple<Self, A...>*) {
+  DescribeRoutine(m, FreeAdapter<R, std::tuple<A...>>::MethodType(), ParamTypes<R, A...>(),
+                  [](void* self, Variant* args, int32_t count, Variant& result) {
+                    I* intf = static_cast<I*>(static_cast<classlib::IInterface*>(self));
+                    F f{};
+                    Invoke<R, A...>([&](auto&&... a) -> R { return f(intf, a...); }, args, count, result,
+                                    std::index_sequence_for<A...>{});
+                  });
+}
+template <class I, class F>
+void DescribeSlot(TMethodInfo& m) {
+  using Tr = FnTraits<F>;
+  DescribeSlotOf<I, F, typename Tr::Result>(m, static_cast<typename Tr::Args*>(nullptr));
+}
+}  // namespace detail
+
+template <class F>
+TMethodInfo* TableRoutine(const char* name, F f) {
+  if constexpr (IsStateless<F>)
+    return RegisterRoutineDescribedLater(nullptr, name, rkGlobal, &detail::DescribeFree<F, rkGlobal>);
+  else
+    return RegisterRoutine(name, f);
+}
+
+template <class I, class F>
+TIntfMethodInfo* TableSlot(const char* name, int32_t slot, F f) {
+  if constexpr (IsStateless<F>)
+    return RegisterInterfaceMethodDescribedLater(I::IID, name, slot, &detail::DescribeSlot<I, F>);
+  else
+    return RegisterInterfaceMethodFn<I>(name, slot, f);
 }
 
 // The event type of a std::function signature: registered once, with the handler maker that calls a script.
@@ -651,6 +734,31 @@ class TClassBinding {
                           static_cast<int32_t>(types.size()) - 1, 65535, ccRegister, Ad::Make(f));
     return *this;
   }
+  // The table forms of MethodFn, Constructor and ClassMethod (see TableRoutine).
+  template <class F>
+  TClassBinding& TableMethod(const char* name, F f) {
+    if constexpr (IsStateless<F>)
+      RegisterRoutineDescribedLater(T::StaticClass(), name, rkMethod, &detail::DescribeMethod<T, F>);
+    else
+      MethodFn(name, f);
+    return *this;
+  }
+  template <class F>
+  TClassBinding& TableConstructor(const char* name, F f) {
+    if constexpr (IsStateless<F>)
+      RegisterRoutineDescribedLater(T::StaticClass(), name, rkConstructor, &detail::DescribeFree<F, rkConstructor>);
+    else
+      Constructor(name, f);
+    return *this;
+  }
+  template <class F>
+  TClassBinding& TableClassMethod(const char* name, F f) {
+    if constexpr (IsStateless<F>)
+      RegisterRoutineDescribedLater(T::StaticClass(), name, rkClassMethod, &detail::DescribeFree<F, rkClassMethod>);
+    else
+      ClassMethod(name, f);
+    return *this;
+  }
   // An open method (kind 6): the handler gets the instance, the count and the arguments (last first).
   TClassBinding& OpenMethod(std::string_view name, std::function<void(T*, int32_t, Variant*, Variant&)> h) {
     RegisterScriptRoutine(T::StaticClass(), name, rkOpenMethod, nullptr, {}, -1, 65535, ccRegister,
@@ -850,6 +958,38 @@ TIntfMethodInfo* RegisterSafecall(std::string_view name, int32_t slot, HRESULT (
       classlib::OleCheck((self->*m)(std::forward<A>(a)...));
     });
   }
+}
+
+namespace detail {
+template <class I, auto M, class Tuple, size_t... K>
+auto SafecallOf(std::index_sequence<K...>) {
+  using R = std::decay_t<std::tuple_element_t<sizeof...(K), Tuple>>;
+  return [](I* self, std::tuple_element_t<K, Tuple>... a) -> R {
+    R result{};
+    classlib::OleCheck((self->*M)(std::forward<std::tuple_element_t<K, Tuple>>(a)..., result));
+    return result;
+  };
+}
+template <class I, auto M, class Sig = decltype(M)>
+struct TSafecallOf;
+template <class I, auto M, class C, class... A>
+struct TSafecallOf<I, M, HRESULT (C::*)(A...)> {
+  static TIntfMethodInfo* Register(const char* name, int32_t slot) {
+    if constexpr (!(Bindable<A> && ...)) {
+      return nullptr;
+    } else if constexpr (LastIsOut<A...>()) {
+      return TableSlot<I>(name, slot, SafecallOf<I, M, std::tuple<A...>>(std::make_index_sequence<sizeof...(A) - 1>{}));
+    } else {
+      return TableSlot<I>(name, slot, [](I* self, A... a) { classlib::OleCheck((self->*M)(std::forward<A>(a)...)); });
+    }
+  }
+};
+}  // namespace detail
+
+// RegisterSafecall for a method known when compiling (a table line): described at its first lookup.
+template <class I, auto M>
+TIntfMethodInfo* TableSafecall(const char* name, int32_t slot) {
+  return detail::TSafecallOf<I, M>::Register(name, slot);
 }
 
 // A status routine (answers a status, its value in the last out parameter): a failure gives the script an

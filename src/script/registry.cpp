@@ -177,7 +177,7 @@ class TNameSet {
   }
 
  private:
-  static constexpr size_t kInitial = 8192;  // a power of two
+  static constexpr size_t kInitial = 4096;  // a power of two: room for the names of a start at half load
   static size_t Hash(std::string_view s) {
     uint64_t h = 1469598103934665603ull;  // FNV-1a
     for (char c : s) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
@@ -455,6 +455,33 @@ TMethodInfo* RegisterRunnerRoutine(const TClass* runnerClass, std::string_view n
                                  std::move(invoker));
 }
 
+TMethodInfo* RegisterRoutineDescribedLater(const TClass* cls, const char* name, uint8_t kind,
+                                           void (*describer)(TMethodInfo& m)) {
+  TRegisteredClassInfo* info = ClassEntry(cls, true);
+  TKey key(name);
+  std::string_view kept = cls ? std::string_view() : NoteGlobalName(key, name);
+  auto [at, taken] = FreePlace(info->Methods, key);
+  if (taken) return nullptr;  // the first registration of a name wins
+  auto m = std::make_unique<TMethodInfo>();
+  m->Kind = kind;
+  m->CallConv = ccRegister;
+  m->Entry = 65535;  // a code address: neither virtual nor dynamic
+  m->HasSelf = cls != nullptr;
+  m->Describer = describer;
+  m->LaterName = name;
+  return AddRoutine(info, at, cls ? KeepKey(key) : kept, std::move(m));
+}
+
+void DescribeRoutine(TMethodInfo& m, const TTypeInfo* methodType, const std::vector<TParamType>& types,
+                     TNativeInvoker invoker) {
+  const bool function = IsResultTypeFunction(methodType, types, static_cast<int32_t>(types.size()) - 1) ||
+                        m.Kind == rkConstructor;
+  m.Describe(methodType, types, function);
+  if (m.Kind == rkConstructor && m.ResultType.IsNone()) m.ResultType = TParamType(types::TObject);
+  if (m.LaterName) m.Name = m.LaterName;
+  m.Invoker = std::move(invoker);
+}
+
 TMethodInfo* RegisterOpenRoutine(const TClass* cls, std::string_view name, TOpenHandler handler, bool runner) {
   TNativeInvoker inv = [h = std::move(handler)](void*, Variant* args, int32_t count, Variant& result) {
     h(count, args, result);
@@ -536,6 +563,28 @@ TIntfMethodInfo* RegisterInterfaceMethod(const TGUID& guid, std::string_view nam
   m->HasSelf = 1;
   m->IntfMethod = 1;
   m->Entry = slot;
+  TIntfMethodInfo* raw = m.get();
+  e->Methods.emplace_hint(at, KeepKey(key), raw);
+  Regs().Owned.push_back(std::move(m));
+  AddMember(raw, TMemberKind::mkRoutine);
+  return raw;
+}
+
+TIntfMethodInfo* RegisterInterfaceMethodDescribedLater(const TGUID& guid, const char* name, int32_t slot,
+                                                       void (*describer)(TMethodInfo& m)) {
+  TRegisteredIntfInfo* e = IntfEntry(guid);
+  TKey key(name);
+  auto [at, taken] = FreePlace(e->Methods, key);
+  if (taken) return nullptr;
+  auto m = std::make_unique<TIntfMethodInfo>();
+  m->Kind = rkMethod;
+  m->CallConv = ccSafeCall;
+  m->Owner = e;
+  m->HasSelf = 1;
+  m->IntfMethod = 1;
+  m->Entry = slot;
+  m->Describer = describer;
+  m->LaterName = name;
   TIntfMethodInfo* raw = m.get();
   e->Methods.emplace_hint(at, KeepKey(key), raw);
   Regs().Owned.push_back(std::move(m));
@@ -714,11 +763,11 @@ TMethodInfo* FindScriptMethod(const TClass* cls, const std::string& name) {
   TKey key(name);
   if (!cls) {
     auto* g = FindClassInfo(nullptr);
-    return g ? FindIn(g->Methods, key) : nullptr;
+    return g ? Described(FindIn(g->Methods, key)) : nullptr;
   }
   for (const TClass* c = cls; c; c = c->Parent)
     if (auto* info = FindClassInfo(c))
-      if (auto* m = FindIn(info->Methods, key)) return m;
+      if (auto* m = FindIn(info->Methods, key)) return Described(m);
   return nullptr;
 }
 
@@ -728,7 +777,7 @@ TMethodInfo* FindRunnerRoutine(const TClass* runnerClass, const std::string& nam
   for (const TClass* c = runnerClass; c; c = c->Parent) {
     auto it = R.RunnerRoutines.find(c);
     if (it != R.RunnerRoutines.end())
-      if (auto* m = FindIn(it->second->Methods, key)) return m;
+      if (auto* m = FindIn(it->second->Methods, key)) return Described(m);
   }
   return nullptr;
 }
@@ -768,6 +817,7 @@ TIntfMethodInfo* FindInterfaceMethod(TRegisteredIntfInfo* intf, const std::strin
   for (int guard = 0; intf && guard < 64; ++guard) {
     if (auto* m = FindIn(intf->Methods, key)) {
       m->Accessor = true;
+      Described(m);
       return m;
     }
     if (!intf->ParentGiven || !intf->ParentType || !intf->ParentType->HasGuid) break;
@@ -900,7 +950,9 @@ bool IsRegisteredScriptName(const std::string& name) {
 TMemberRecord* MemberById(int32_t id) {
   if (!GRegs || id < kMemberIdBase) return nullptr;
   size_t i = static_cast<size_t>(id - kMemberIdBase);
-  return i < GRegs->Members.size() ? GRegs->Members[i] : nullptr;
+  TMemberRecord* r = i < GRegs->Members.size() ? GRegs->Members[i] : nullptr;
+  if (r && r->MemberKind == TMemberKind::mkRoutine) Described(static_cast<TMethodInfo*>(r));
+  return r;
 }
 
 TPublishedRecord* PublishedRecordOf(const classlib::TPublishedMember* member) {
@@ -1377,6 +1429,7 @@ void VarToSet(void* set, int32_t size, const Variant& vin) {
 
 void CallScriptMethod(void* instance, TMethodInfo* method, int32_t count, Variant* args, Variant& result) {
   if (!method) return;
+  Described(method);
   if (method->Invoker) {
     method->Invoker(instance, args, count, result);
     if (method->ResultType.IsNone() && method->Kind != rkOpen && method->Kind != rkOpenMethod) result.Clear();

@@ -95,6 +95,11 @@ struct TMethodInfo : TMemberRecord {
   std::string Name;
   TNativeInvoker Invoker;       // the adapter; empty for a routine given by code address
   void* CodeAddress = nullptr;  // a native function (external procedures)
+  // A routine of a binding table is described at its first lookup (most of a start's thousands are never
+  // looked up): until then these two are set and the description above (parameters, result, name,
+  // adapter) is empty. Every lookup and call gives the record described.
+  void (*Describer)(TMethodInfo& m) = nullptr;
+  const char* LaterName = nullptr;
 
   // Describes the parameters from the types (the result type after the last parameter when
   // `isFunction`); flags come from the method type when one is given.
@@ -225,10 +230,29 @@ TMethodInfo* RegisterRunnerRoutine(const TClass* runnerClass, std::string_view n
 // An open routine (kind 5) of a runner class or the global scope, in one line.
 using TOpenHandler = std::function<void(int32_t count, Variant* args, Variant& result)>;
 TMethodInfo* RegisterOpenRoutine(const TClass* cls, std::string_view name, TOpenHandler handler, bool runner);
+// A routine whose description is made at its first lookup by `describer` (which calls DescribeRoutine).
+// The name must live as long as the process (a binding table's literal).
+TMethodInfo* RegisterRoutineDescribedLater(const TClass* cls, const char* name, uint8_t kind,
+                                           void (*describer)(TMethodInfo& m));
+// Gives a routine registered for a later description its parameters, result and adapter.
+void DescribeRoutine(TMethodInfo& m, const TTypeInfo* methodType, const std::vector<TParamType>& types,
+                     TNativeInvoker invoker);
+// The record, described now if its description was left for its first lookup.
+inline TMethodInfo* Described(TMethodInfo* m) {
+  if (m && m->Describer) {
+    auto describer = m->Describer;
+    m->Describer = nullptr;
+    describer(*m);
+  }
+  return m;
+}
 TMethodInfo* RegisterRecordFactory(std::string_view name, std::function<IPtr<IDispatch>()> factory);
 TFieldInfo* RegisterScriptField(const TClass* cls, std::string_view name, int32_t offset, int32_t code,
                                 std::function<void*(TObject*)> address = {});
 TRegisteredIntfInfo* RegisterScriptInterface(const classlib::TGUID& guid, const TTypeInfo* type);
+// An interface method described at its first lookup, as RegisterRoutineDescribedLater.
+TIntfMethodInfo* RegisterInterfaceMethodDescribedLater(const classlib::TGUID& guid, const char* name, int32_t slot,
+                                                       void (*describer)(TMethodInfo& m));
 TIntfMethodInfo* RegisterInterfaceMethod(const classlib::TGUID& guid, std::string_view name,
                                          const TTypeInfo* methodType, const std::vector<TParamType>& types,
                                          int32_t highIndex, int32_t slot, uint8_t callConv,

@@ -318,6 +318,58 @@ TEST(Binding, MethodsConvertArgumentsAndWriteVarParametersBack) {
   EXPECT_TRUE(r.IsEmpty());
 }
 
+// A table line is described when it is first reached, whichever way that is: found by name, reached by its
+// dispatch id, or called through the record its registration answered.
+TEST(Binding, TableLinesAreCompleteHoweverTheyAreFirstReached) {
+  enum TRoute { rName, rId, rCall };
+  for (TRoute route : {rName, rId, rCall}) {
+    const char* routine[] = {"TableTwiceByName", "TableTwiceById", "TableTwiceByCall"};
+    const char* method[] = {"TableAddByName", "TableAddById", "TableAddByCall"};
+    TMethodInfo* r = bind::TableRoutine(routine[route], [](int32_t x) { return 2 * x; });
+    ASSERT_NE(r, nullptr);
+    bind::TClassBinding<TBound>().TableMethod(method[route], [](TBound* b, int32_t x, std::string y) {
+      return b->Value + x + static_cast<int32_t>(y.size());
+    });
+    TMethodInfo* m = nullptr;
+    switch (route) {
+      case rName:
+        EXPECT_EQ(FindScriptMethod(nullptr, routine[route]), r);
+        m = FindScriptMethod(TBound::StaticClass(), method[route]);
+        break;
+      case rId:
+        EXPECT_EQ(MemberById(kMemberIdBase + r->MemberIndex), r);
+        // the method's record follows the routine's (and the class's, on its first registration)
+        for (int32_t id = kMemberIdBase + r->MemberIndex + 1; !m && id <= kMemberIdBase + r->MemberIndex + 2; ++id)
+          if (auto* rec = MemberById(id); rec && rec->MemberKind == TMemberKind::mkRoutine) m = static_cast<TMethodInfo*>(rec);
+        ASSERT_NE(m, nullptr);
+        break;
+      case rCall:
+        break;
+    }
+    SCOPED_TRACE(routine[route]);
+    if (route != rCall) {  // complete before any call
+      EXPECT_EQ(r->ParamCount, 1);
+      EXPECT_EQ(m->ParamCount, 2);
+    }
+    EXPECT_EQ(Call(r, {Variant(21)}).AsInteger(), 42);
+    EXPECT_EQ(r->ParamCount, 1);
+    EXPECT_EQ(r->Name, routine[route]);
+    EXPECT_FALSE(r->ResultType.IsNone());
+    if (!m) m = FindScriptMethod(TBound::StaticClass(), method[route]);
+    TBound obj;
+    obj.Value = 100;
+    std::vector<Variant> args{Variant("abc"), Variant(20)};  // last first
+    Variant result;
+    CallScriptMethod(&obj, m, 2, args.data(), result);
+    EXPECT_EQ(result.AsInteger(), 123);
+    EXPECT_EQ(m->ParamCount, 2);
+    EXPECT_EQ(m->Name, method[route]);
+  }
+  // the first registration of a name still wins
+  EXPECT_EQ(bind::TableRoutine("tabletwicebyname", [] { return 0; }), nullptr);
+  EXPECT_EQ(Call(FindScriptMethod(nullptr, "TABLETWICEBYNAME"), {Variant(5)}).AsInteger(), 10);
+}
+
 TEST(Binding, GlobalRoutinesFromLambdas) {
   TMethodInfo* m = bind::RegisterRoutine("BoundTwice", [](int32_t x) { return 2 * x; });
   EXPECT_EQ(Call(m, {Variant("21")}).AsInteger(), 42);

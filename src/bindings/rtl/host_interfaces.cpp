@@ -26,10 +26,10 @@ bool RegisteredByTheToolchain(const std::string& method) {
   return names.count(method) != 0;
 }
 
-template <class I, class M>
-void HostMethod(const char* intf, const char* name, int32_t slot, M method) {
+template <class I, auto Method>
+void HostMethod(const char* intf, const char* name, int32_t slot) {
   if (RegisteredByTheToolchain(name)) return;
-  if (!script::bind::RegisterSafecall<I>(name, slot, method) && !FindInterfaceMethod(script::FindRegisteredInterface(I::IID), name))
+  if (!script::bind::TableSafecall<I, Method>(name, slot) && !FindInterfaceMethod(script::FindRegisteredInterface(I::IID), name))
     LeftOut().push_back(std::string(intf) + "." + name);
 }
 
@@ -43,7 +43,7 @@ void RegisterHostInterfaces() {
   LeftOut().clear();
   // a child's methods follow its parent's in the method table
   std::map<std::string, int32_t> slots = {{"IInterface", 3}};
-#define QB_HOST_METHOD(Method, Params) HostMethod<I>(intfName, #Method, slot++, &I::Method);
+#define QB_HOST_METHOD(Method, Params) HostMethod<I, &I::Method>(intfName, #Method, slot++);
 #define QB_HOST_INTERFACE(Name, Parent, Guid, Methods)             \
   {                                                                 \
     using I = Name;                                                 \
