@@ -19,6 +19,8 @@
 //   QB_LEFT_OUT(Name, Reason)                   a routine that has no script form, and why
 //   QB_INTERFACE(Name, Interface, Parent)       an interface whose methods follow as slots
 //
+// A routine, method, constructor, class function or slot whose callable holds no state (a lambda without
+// captures) is described at its first lookup (binding.h, TableRoutine): a start registers every name cheaply.
 // Results that are std::unique_ptr, and objects a constructor returns, belong to the script.
 // Names are the script names; a name that comes twice in a scope keeps its first entry.
 

@@ -1,6 +1,7 @@
 #include "script/registry.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <unordered_map>
 #include <unordered_set>
@@ -94,7 +95,13 @@ const TTypeInfo Int64 = Simple("Int64", TTypeKind::tkInt64);
 
 namespace {
 
-inline char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+// Upper case of every byte (ASCII letters only), by table: each registration and lookup passes here.
+constexpr std::array<char, 256> kUpper = [] {
+  std::array<char, 256> t{};
+  for (int c = 0; c < 256; ++c) t[static_cast<size_t>(c)] = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+  return t;
+}();
+inline char UpperAscii(char c) { return kUpper[static_cast<unsigned char>(c)]; }
 
 // A name upper-cased for a search, on the stack for the usual lengths: a lookup allocates nothing.
 class TKey {
@@ -165,14 +172,16 @@ class TNameStore {
 class TNameSet {
  public:
   TNameSet() : FSlots(kInitial) {}
-  // The kept view equal to key, or one with no data when there is none.
-  std::string_view Find(std::string_view key) const {
+  // The slot holding the kept view equal to key, or the empty one (no data) where it goes; valid until the
+  // next call.
+  std::string_view& Slot(std::string_view key) {
+    if ((FCount + 1) * 2 > FSlots.size()) Grow();  // room for the name that may follow
     for (size_t i = Hash(key) & (FSlots.size() - 1);; i = (i + 1) & (FSlots.size() - 1))
       if (!FSlots[i].data() || FSlots[i] == key) return FSlots[i];
   }
-  void Insert(std::string_view kept) {
-    if ((FCount + 1) * 2 > FSlots.size()) Grow();
-    Place(FSlots, kept);
+  // Puts a kept key into the empty slot that Slot gave for it.
+  void Fill(std::string_view& slot, std::string_view kept) {
+    slot = kept;
     ++FCount;
   }
 
@@ -260,13 +269,13 @@ void AddMember(TMemberRecord* r, TMemberKind kind) {
 // the name store, for the map that takes the registration.
 std::string_view NoteGlobalName(std::string_view key, std::string_view name) {
   auto& R = Regs();
-  std::string_view known = R.GlobalNames.Find(key);
-  if (known.data()) {
+  std::string_view& slot = R.GlobalNames.Slot(key);
+  if (slot.data()) {
     R.GlobalTwice.emplace_back(name);
-    return known;
+    return slot;
   }
   std::string_view kept = R.Names.Keep(key);
-  R.GlobalNames.Insert(kept);
+  R.GlobalNames.Fill(slot, kept);
   return kept;
 }
 
