@@ -177,24 +177,7 @@ namespace {
   X(FcFontList) X(FcFontSetDestroy) X(FcObjectSetBuild) X(FcObjectSetDestroy) \
   X(FcPatternAddString) X(FcPatternCreate) X(FcPatternDestroy) X(FcPatternGetString)
 
-struct TFontconfig {
-#define QUILL_FONTCONFIG_MEMBER(name) decltype(&::name) name = nullptr;
-  QUILL_FONTCONFIG_ENTRIES(QUILL_FONTCONFIG_MEMBER)
-#undef QUILL_FONTCONFIG_MEMBER
-};
-
-const TFontconfig& Fontconfig() {
-  // a failed load throws and is tried again at the next query
-  static const TFontconfig entries = [] {
-    platform::TLateLibrary library(QUILL_FONTCONFIG_SONAME);
-    TFontconfig e;
-#define QUILL_FONTCONFIG_BIND(name) e.name = library.Entry<decltype(&::name)>(#name);
-    QUILL_FONTCONFIG_ENTRIES(QUILL_FONTCONFIG_BIND)
-#undef QUILL_FONTCONFIG_BIND
-    return e;
-  }();
-  return entries;
-}
+QUILL_LATE_LIBRARY(TFontconfig, Fontconfig, QUILL_FONTCONFIG_SONAME, QUILL_FONTCONFIG_ENTRIES)
 
 struct TPatternDeleter {
   void operator()(FcPattern* p) const { Fontconfig().FcPatternDestroy(p); }

@@ -30,3 +30,22 @@ class TLateLibrary {
 };
 
 }  // namespace platform
+
+// Declares `struct Table`, one member per entry point of ENTRIES (an X-macro list of functions whose
+// declarations are in scope), and `const Table& Accessor()`: the library is loaded and every entry resolved
+// at its first call; a failed load throws and is tried again at the next call.
+#define QUILL_LATE_LIBRARY(Table, Accessor, Soname, ENTRIES)            \
+  struct Table {                                                       \
+    ENTRIES(QUILL_LATE_LIBRARY_MEMBER)                                 \
+  };                                                                   \
+  const Table& Accessor() {                                            \
+    static const Table entries = [] {                                  \
+      ::platform::TLateLibrary library(Soname);                        \
+      Table e;                                                         \
+      ENTRIES(QUILL_LATE_LIBRARY_BIND)                                 \
+      return e;                                                        \
+    }();                                                               \
+    return entries;                                                    \
+  }
+#define QUILL_LATE_LIBRARY_MEMBER(name) decltype(&::name) name = nullptr;
+#define QUILL_LATE_LIBRARY_BIND(name) e.name = library.Entry<decltype(&::name)>(#name);

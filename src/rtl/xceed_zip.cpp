@@ -63,24 +63,7 @@ bool Within(const fs::path& inner, const fs::path& outer) {
   X(zip_register_cancel_callback_with_state) X(zip_register_progress_callback_with_state) X(zip_set_default_password) \
   X(zip_set_file_compression) X(zip_source_file) X(zip_source_free)
 
-struct TLibzip {
-#define QUILL_LIBZIP_MEMBER(name) decltype(&::name) name = nullptr;
-  QUILL_LIBZIP_ENTRIES(QUILL_LIBZIP_MEMBER)
-#undef QUILL_LIBZIP_MEMBER
-};
-
-const TLibzip& Libzip() {
-  // a failed load throws and is tried again at the next use
-  static const TLibzip entries = [] {
-    platform::TLateLibrary library(QUILL_LIBZIP_SONAME);
-    TLibzip e;
-#define QUILL_LIBZIP_BIND(name) e.name = library.Entry<decltype(&::name)>(#name);
-    QUILL_LIBZIP_ENTRIES(QUILL_LIBZIP_BIND)
-#undef QUILL_LIBZIP_BIND
-    return e;
-  }();
-  return entries;
-}
+QUILL_LATE_LIBRARY(TLibzip, Libzip, QUILL_LIBZIP_SONAME, QUILL_LIBZIP_ENTRIES)
 
 int LibzipCode(zip_t* za) { return Libzip().zip_error_code_zip(Libzip().zip_get_error(za)); }
 

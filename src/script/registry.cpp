@@ -378,6 +378,8 @@ static void SetEntry(TMethodInfo* m, int32_t entry) {
   }
 }
 
+static TRegisteredIntfInfo* IntfEntry(const TGUID& guid);
+
 namespace {
 
 // Describes a routine record from its registration's arguments.
@@ -419,20 +421,49 @@ TMethodInfo* AddRoutine(TRegisteredClassInfo* info, TNameMap<TMethodInfo*>::iter
   return raw;
 }
 
+// Enters a routine of a class (nil: the global scope) unless its name is taken there (the first
+// registration of a name wins); fill(record) describes it.
+template <class Fill>
+TMethodInfo* AddClassRoutine(const TClass* cls, std::string_view name, Fill fill) {
+  TRegisteredClassInfo* info = ClassEntry(cls, true);
+  TKey key(name);
+  std::string_view kept = cls ? std::string_view() : NoteGlobalName(key, name);
+  auto [at, taken] = FreePlace(info->Methods, key);
+  if (taken) return nullptr;
+  auto m = std::make_unique<TMethodInfo>();
+  fill(*m);
+  m->HasSelf = cls != nullptr;
+  return AddRoutine(info, at, cls ? KeepKey(key) : kept, std::move(m));
+}
+
+// Enters a method of an interface unless its name is taken there; fill(record) describes it.
+template <class Fill>
+TIntfMethodInfo* AddInterfaceMethod(const TGUID& guid, std::string_view name, int32_t slot, Fill fill) {
+  TRegisteredIntfInfo* e = IntfEntry(guid);
+  TKey key(name);
+  auto [at, taken] = FreePlace(e->Methods, key);
+  if (taken) return nullptr;
+  auto m = std::make_unique<TIntfMethodInfo>();
+  fill(*m);
+  m->Owner = e;
+  m->HasSelf = 1;
+  m->IntfMethod = 1;
+  m->Entry = slot;
+  TIntfMethodInfo* raw = m.get();
+  e->Methods.emplace_hint(at, KeepKey(key), raw);
+  Regs().Owned.push_back(std::move(m));
+  AddMember(raw, TMemberKind::mkRoutine);
+  return raw;
+}
+
 }  // namespace
 
 TMethodInfo* RegisterScriptRoutine(const TClass* cls, std::string_view name, uint8_t kind,
                                    const TTypeInfo* methodType, const std::vector<TParamType>& types,
                                    int32_t highIndex, int32_t entry, uint8_t callConv, TNativeInvoker invoker) {
-  TRegisteredClassInfo* info = ClassEntry(cls, true);
-  TKey key(name);
-  std::string_view kept = cls ? std::string_view() : NoteGlobalName(key, name);
-  auto [at, taken] = FreePlace(info->Methods, key);
-  if (taken) return nullptr;  // the first registration of a name wins
-  auto m = std::make_unique<TMethodInfo>();
-  FillMethod(*m, name, kind, methodType, types, highIndex, entry, callConv, std::move(invoker));
-  m->HasSelf = cls != nullptr;
-  return AddRoutine(info, at, cls ? KeepKey(key) : kept, std::move(m));
+  return AddClassRoutine(cls, name, [&](TMethodInfo& m) {
+    FillMethod(m, name, kind, methodType, types, highIndex, entry, callConv, std::move(invoker));
+  });
 }
 
 TMethodInfo* RegisterScriptMethod(const TClass* cls, std::string_view name, const TTypeInfo* methodType,
@@ -466,19 +497,13 @@ TMethodInfo* RegisterRunnerRoutine(const TClass* runnerClass, std::string_view n
 
 TMethodInfo* RegisterRoutineDescribedLater(const TClass* cls, const char* name, uint8_t kind,
                                            void (*describer)(TMethodInfo& m)) {
-  TRegisteredClassInfo* info = ClassEntry(cls, true);
-  TKey key(name);
-  std::string_view kept = cls ? std::string_view() : NoteGlobalName(key, name);
-  auto [at, taken] = FreePlace(info->Methods, key);
-  if (taken) return nullptr;  // the first registration of a name wins
-  auto m = std::make_unique<TMethodInfo>();
-  m->Kind = kind;
-  m->CallConv = ccRegister;
-  m->Entry = 65535;  // a code address: neither virtual nor dynamic
-  m->HasSelf = cls != nullptr;
-  m->Describer = describer;
-  m->LaterName = name;
-  return AddRoutine(info, at, cls ? KeepKey(key) : kept, std::move(m));
+  return AddClassRoutine(cls, name, [&](TMethodInfo& m) {
+    m.Kind = kind;
+    m.CallConv = ccRegister;
+    m.Entry = 65535;  // a code address: neither virtual nor dynamic
+    m.Describer = describer;
+    m.LaterName = name;
+  });
 }
 
 void DescribeRoutine(TMethodInfo& m, const TTypeInfo* methodType, const std::vector<TParamType>& types,
@@ -562,43 +587,19 @@ TRegisteredIntfInfo* RegisterScriptInterface(const TGUID& guid, const TTypeInfo*
 TIntfMethodInfo* RegisterInterfaceMethod(const TGUID& guid, std::string_view name, const TTypeInfo* methodType,
                                          const std::vector<TParamType>& types, int32_t highIndex, int32_t slot,
                                          uint8_t callConv, TNativeInvoker invoker) {
-  TRegisteredIntfInfo* e = IntfEntry(guid);
-  TKey key(name);
-  auto [at, taken] = FreePlace(e->Methods, key);
-  if (taken) return nullptr;
-  auto m = std::make_unique<TIntfMethodInfo>();
-  FillMethod(*m, name, rkMethod, methodType, types, highIndex, 65535, callConv, std::move(invoker));
-  m->Owner = e;
-  m->HasSelf = 1;
-  m->IntfMethod = 1;
-  m->Entry = slot;
-  TIntfMethodInfo* raw = m.get();
-  e->Methods.emplace_hint(at, KeepKey(key), raw);
-  Regs().Owned.push_back(std::move(m));
-  AddMember(raw, TMemberKind::mkRoutine);
-  return raw;
+  return AddInterfaceMethod(guid, name, slot, [&](TMethodInfo& m) {
+    FillMethod(m, name, rkMethod, methodType, types, highIndex, 65535, callConv, std::move(invoker));
+  });
 }
 
 TIntfMethodInfo* RegisterInterfaceMethodDescribedLater(const TGUID& guid, const char* name, int32_t slot,
                                                        void (*describer)(TMethodInfo& m)) {
-  TRegisteredIntfInfo* e = IntfEntry(guid);
-  TKey key(name);
-  auto [at, taken] = FreePlace(e->Methods, key);
-  if (taken) return nullptr;
-  auto m = std::make_unique<TIntfMethodInfo>();
-  m->Kind = rkMethod;
-  m->CallConv = ccSafeCall;
-  m->Owner = e;
-  m->HasSelf = 1;
-  m->IntfMethod = 1;
-  m->Entry = slot;
-  m->Describer = describer;
-  m->LaterName = name;
-  TIntfMethodInfo* raw = m.get();
-  e->Methods.emplace_hint(at, KeepKey(key), raw);
-  Regs().Owned.push_back(std::move(m));
-  AddMember(raw, TMemberKind::mkRoutine);
-  return raw;
+  return AddInterfaceMethod(guid, name, slot, [&](TMethodInfo& m) {
+    m.Kind = rkMethod;
+    m.CallConv = ccSafeCall;
+    m.Describer = describer;
+    m.LaterName = name;
+  });
 }
 
 TPropertyInfo* RegisterScriptPropertyEx(const TClass* cls, std::string_view name, int32_t indexCount,
