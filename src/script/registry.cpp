@@ -109,10 +109,22 @@ class TKey {
   explicit TKey(std::string_view name) {
     char* p = FShort;
     if (name.size() > sizeof FShort) {
-      FLong.resize(name.size());
-      p = FLong.data();
+      FLong = std::make_unique_for_overwrite<char[]>(name.size());
+      p = FLong.get();
     }
-    for (size_t i = 0; i < name.size(); ++i) p[i] = UpperAscii(name[i]);
+    size_t i = 0;
+    // eight letters at a time: a byte from 'a' to 'z' (never one with the top bit set) loses its 0x20 bit
+    for (; i + 8 <= name.size(); i += 8) {
+      constexpr uint64_t kOnes = 0x0101010101010101ull;
+      uint64_t x;
+      std::memcpy(&x, name.data() + i, 8);
+      const uint64_t low7 = x & (0x7f * kOnes);
+      const uint64_t fromA = low7 + (0x80 - 'a') * kOnes;     // top bit set where the byte is >= 'a'
+      const uint64_t pastZ = low7 + (0x80 - 'z' - 1) * kOnes;  // top bit set where the byte is > 'z'
+      x ^= ((fromA ^ pastZ) & ~x & (0x80 * kOnes)) >> 2;
+      std::memcpy(p + i, &x, 8);
+    }
+    for (; i < name.size(); ++i) p[i] = UpperAscii(name[i]);
     FView = std::string_view(p, name.size());
   }
   TKey(const TKey&) = delete;
@@ -121,7 +133,7 @@ class TKey {
 
  private:
   char FShort[64];
-  std::string FLong;
+  std::unique_ptr<char[]> FLong;
   std::string_view FView;
 };
 

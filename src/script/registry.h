@@ -175,9 +175,17 @@ struct TRegistryAllocator {
 };
 
 // Name maps are keyed by the upper-cased name, a view into the registries' name store; both live until
-// script::Finalize.
+// script::Finalize. Shorter names sort first: most comparisons end at the lengths, without comparing text
+// (nothing depends on the order of the names).
+struct TNameLess {
+  using is_transparent = void;
+  bool operator()(std::string_view a, std::string_view b) const {
+    if (a.size() != b.size()) return a.size() < b.size();
+    return a.compare(b) < 0;
+  }
+};
 template <class T>
-using TNameMap = std::map<std::string_view, T, std::less<>, TRegistryAllocator<std::pair<const std::string_view, T>>>;
+using TNameMap = std::map<std::string_view, T, TNameLess, TRegistryAllocator<std::pair<const std::string_view, T>>>;
 
 struct TRegisteredClassInfo : TMemberRecord {
   const TClass* Class = nullptr;

@@ -2,7 +2,7 @@
 // object that implements the interface (Gobal.Project.DM_ProjectFullPath), a failing status becoming a
 // script error.
 #include <map>
-#include <set>
+#include <string_view>
 
 #include "bindings/rtl/rtl_bindings.h"
 #include "bindings/table.h"
@@ -21,9 +21,10 @@ std::vector<std::string>& LeftOut() {
 
 // Methods that the toolchain's script interface registers in its own form (fewer parameters, a status
 // that is not examined).
-bool RegisteredByTheToolchain(const std::string& method) {
-  static const std::set<std::string> names = {"AddMessage", "StopServer", "PCBObjectFactory"};
-  return names.count(method) != 0;
+bool RegisteredByTheToolchain(std::string_view method) {
+  for (std::string_view name : {"AddMessage", "StopServer", "PCBObjectFactory"})
+    if (method == name) return true;
+  return false;
 }
 
 template <class I, auto Method>
