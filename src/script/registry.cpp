@@ -219,6 +219,14 @@ class TNameSet {
   size_t FCount = 0;
 };
 
+// Member records are made in the registries' pool: their owner runs their destructors, the pool takes the
+// memory back as a whole.
+struct TRecordDestroy {
+  void operator()(TMemberRecord* r) const { r->~TMemberRecord(); }
+};
+template <class T>
+using TRecordPtr = std::unique_ptr<T, TRecordDestroy>;
+
 struct TRegistries {
   // first, so that they go last: the maps below hold views into the one and nodes from the other
   TNameStore Names;
@@ -229,14 +237,14 @@ struct TRegistries {
   std::unordered_map<TGUID, std::unique_ptr<TRegisteredIntfInfo>, TGuidHash> Interfaces;
   std::vector<TRegisteredIntfInfo*> InterfaceOrder;
   TNameMap<std::unique_ptr<TVarInfo>> Variables;
-  TNameMap<std::unique_ptr<TRegisteredConstInfo>> Constants;
+  TNameMap<TRecordPtr<TRegisteredConstInfo>> Constants;
   std::map<const TTypeInfo*, std::unique_ptr<TEventInfo>> Events;
   std::vector<const TTypeInfo*> OpenArrayTypes, DynArrayTypes;
   std::vector<std::unique_ptr<TRunnerEntry>> Runners;
   std::vector<TRunnerEntry*> RunnerList;
   std::vector<TDCScripter*> ScripterList;
   // Records owned here that live in no class entry (interface members, runner-less records).
-  std::vector<std::unique_ptr<TMemberRecord>> Owned;
+  std::vector<TRecordPtr<TMemberRecord>> Owned;
   std::vector<TMemberRecord*> Members;  // the member table
   std::unordered_map<const classlib::TPublishedMember*, std::unique_ptr<TPublishedRecord>> Published;
   // every global name (routine, runner routine, variable, constant, class) in registration order, and the
@@ -266,6 +274,13 @@ TRegistries& Regs() {
 }  // namespace
 
 void* AllocateRegistryNode(size_t size, size_t align) { return Regs().Nodes.Allocate(size, align); }
+
+namespace {
+template <class T>
+TRecordPtr<T> MakeRecord() {
+  return TRecordPtr<T>(new (AllocateRegistryNode(sizeof(T), alignof(T))) T());
+}
+}  // namespace
 
 namespace {
 
@@ -424,7 +439,7 @@ std::pair<typename Map::iterator, bool> FreePlace(Map& m, std::string_view key) 
 
 // Enters a routine record in a class's method list (at the place FreePlace found) and the member table.
 TMethodInfo* AddRoutine(TRegisteredClassInfo* info, TNameMap<TMethodInfo*>::iterator at, std::string_view key,
-                        std::unique_ptr<TMethodInfo> m) {
+                        TRecordPtr<TMethodInfo> m) {
   TMethodInfo* raw = m.get();
   info->Methods.emplace_hint(at, key, raw);
   auto& R = Regs();
@@ -442,7 +457,7 @@ TMethodInfo* AddClassRoutine(const TClass* cls, std::string_view name, Fill fill
   std::string_view kept = cls ? std::string_view() : NoteGlobalName(key, name);
   auto [at, taken] = FreePlace(info->Methods, key);
   if (taken) return nullptr;
-  auto m = std::make_unique<TMethodInfo>();
+  auto m = MakeRecord<TMethodInfo>();
   fill(*m);
   m->HasSelf = cls != nullptr;
   return AddRoutine(info, at, cls ? KeepKey(key) : kept, std::move(m));
@@ -455,7 +470,7 @@ TIntfMethodInfo* AddInterfaceMethod(const TGUID& guid, std::string_view name, in
   TKey key(name);
   auto [at, taken] = FreePlace(e->Methods, key);
   if (taken) return nullptr;
-  auto m = std::make_unique<TIntfMethodInfo>();
+  auto m = MakeRecord<TIntfMethodInfo>();
   fill(*m);
   m->Owner = e;
   m->HasSelf = 1;
@@ -494,7 +509,7 @@ TMethodInfo* RegisterRunnerRoutineEx(const TClass* runnerClass, std::string_view
   std::string_view kept = NoteGlobalName(key, name);
   auto [at, taken] = FreePlace(info->Methods, key);
   if (taken) return nullptr;
-  auto m = std::make_unique<TMethodInfo>();
+  auto m = MakeRecord<TMethodInfo>();
   FillMethod(*m, name, kind, methodType, types, highIndex, entry, callConv, std::move(invoker));
   m->HasSelf = 0;
   return AddRoutine(info, at, kept, std::move(m));
@@ -562,7 +577,7 @@ TFieldInfo* RegisterScriptField(const TClass* cls, std::string_view name, int32_
   TKey key(name);
   auto [at, taken] = FreePlace(info->Fields, key);
   if (taken) return nullptr;
-  auto f = std::make_unique<TFieldInfo>();
+  auto f = MakeRecord<TFieldInfo>();
   f->Offset = offset;
   f->Code = code;
   f->Address = std::move(address);
@@ -618,7 +633,7 @@ TPropertyInfo* RegisterScriptPropertyEx(const TClass* cls, std::string_view name
                                         bool isDefault, TPropReader reader, TPropWriter writer,
                                         const std::string& typeName) {
   TRegisteredClassInfo* info = ClassEntry(cls, true);
-  auto p = std::make_unique<TPropertyInfo>();
+  auto p = MakeRecord<TPropertyInfo>();
   p->IndexCount = indexCount;
   p->Reader = std::move(reader);
   p->Writer = std::move(writer);
@@ -646,7 +661,7 @@ TIntfPropInfo* RegisterInterfacePropertyEx(const TGUID& guid, std::string_view n
   (void)indexCount;
   (void)isDefault;
   TRegisteredIntfInfo* e = IntfEntry(guid);
-  auto p = std::make_unique<TIntfPropInfo>();
+  auto p = MakeRecord<TIntfPropInfo>();
   p->Owner = e;
   p->Getter = getterName.empty() ? nullptr : FindInterfaceMethod(e, getterName);
   p->Setter = setterName.empty() ? nullptr : FindInterfaceMethod(e, setterName);
@@ -733,7 +748,7 @@ TRegisteredConstInfo* RegisterScriptConstant(std::string_view name, const Varian
   std::string_view kept = NoteGlobalName(key, name);
   auto [at, taken] = FreePlace(R.Constants, key);
   if (taken) return nullptr;
-  auto c = std::make_unique<TRegisteredConstInfo>();
+  auto c = MakeRecord<TRegisteredConstInfo>();
   c->Value = value;
   TRegisteredConstInfo* raw = c.get();
   R.Constants.emplace_hint(at, kept, std::move(c));

@@ -1,8 +1,8 @@
 // Every method of the host's interfaces, expanded from the interface tables: scripts call them on any
 // object that implements the interface (Gobal.Project.DM_ProjectFullPath), a failing status becoming a
 // script error.
-#include <map>
 #include <string_view>
+#include <unordered_map>
 
 #include "bindings/rtl/rtl_bindings.h"
 #include "bindings/table.h"
@@ -43,7 +43,9 @@ void RegisterHostInterfaces() {
   using classlib::IInterface;
   LeftOut().clear();
   // a child's methods follow its parent's in the method table
-  std::map<std::string, int32_t> slots = {{"IInterface", 3}};
+  std::unordered_map<std::string_view, int32_t> slots;  // the tables' names are literals
+  slots.reserve(256);
+  slots["IInterface"] = 3;
 #define QB_HOST_METHOD(Method, Params) HostMethod<I, &I::Method>(intfName, #Method, slot++);
 #define QB_HOST_INTERFACE(Name, Parent, Guid, Methods)             \
   {                                                                 \
