@@ -143,11 +143,8 @@ class TBlockPool {
   // align: a power of two
   void* Allocate(size_t size, size_t align) {
     size_t skip = (0 - reinterpret_cast<uintptr_t>(FNext)) & (align - 1);
-    if (!FNext || skip + size > FLeft) {
-      const size_t blockSize = std::max(size + align, kBlock);
-      FBlocks.push_back(std::make_unique_for_overwrite<char[]>(blockSize));
-      FNext = FBlocks.back().get();
-      FLeft = blockSize;
+    if (!FNext || skip + size > FLeft) [[unlikely]] {
+      NewBlock(size + align);
       skip = (0 - reinterpret_cast<uintptr_t>(FNext)) & (align - 1);
     }
     char* p = FNext + skip;
@@ -157,6 +154,13 @@ class TBlockPool {
   }
 
  private:
+  void NewBlock(size_t least) {
+    const size_t blockSize = std::max(least, kBlock);
+    FBlocks.push_back(std::make_unique_for_overwrite<char[]>(blockSize));
+    FNext = FBlocks.back().get();
+    FLeft = blockSize;
+  }
+
   static constexpr size_t kBlock = 65536;
   std::vector<std::unique_ptr<char[]>> FBlocks;
   char* FNext = nullptr;
@@ -260,16 +264,16 @@ struct TRegistries {
 
 TRegistries* GRegs = nullptr;
 
-TRegistries& Regs() {
-  if (!GRegs) {
-    GRegs = new TRegistries;
-    // A start registers a few thousand names: sized once instead of growing through every power of two.
-    constexpr size_t kExpected = 4096;
-    GRegs->Members.reserve(kExpected);
-    GRegs->Owned.reserve(kExpected);
-  }
+TRegistries& MakeRegistries() {
+  GRegs = new TRegistries;
+  // A start registers a few thousand names: sized once instead of growing through every power of two.
+  constexpr size_t kExpected = 4096;
+  GRegs->Members.reserve(kExpected);
+  GRegs->Owned.reserve(kExpected);
   return *GRegs;
 }
+
+inline TRegistries& Regs() { return GRegs ? *GRegs : MakeRegistries(); }
 
 }  // namespace
 
