@@ -3,8 +3,11 @@
 // the forms need (the control library before the forms that stand on it), and stopping empties them in
 // reverse. Nothing raised inside gets out.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <string>
+#include <type_traits>
 
 #include "classlib/classlib.h"
 #include "classlib/exception.h"
@@ -14,6 +17,7 @@
 #include "fpga/forms/fpga_options_form.h"
 #include "manager/forms/option_page_form.h"
 #include "module/forms_loader.h"
+#include "module/startup.h"
 #include "rtl/forms/acrobat_reader_warning.h"
 #include "rtl/forms/desktop_services.h"
 #include "rtl/forms/image_list_form.h"
@@ -22,12 +26,7 @@
 
 namespace {
 
-struct TPart {
-  void (*Start)();
-  void (*Stop)();
-};
-
-const TPart kParts[] = {
+const module::TLibrary kParts[] = {
     {rtl::InstallAcrobatReaderWarning, rtl::RemoveAcrobatReaderWarning},
     {[] {}, rtl::FreeImageListForm},  // the shared image list is made on demand and goes with the forms
     {controls::Initialize, controls::Finalize},
@@ -42,15 +41,7 @@ constexpr size_t kCount = sizeof kParts / sizeof kParts[0];
 
 size_t gStarted = 0;
 
-void StopFrom(size_t count) {
-  while (count > 0) {
-    try {
-      kParts[--count].Stop();
-    } catch (...) {
-      // A part that fails to stop must not keep the ones below it running.
-    }
-  }
-}
+void StopFrom(size_t count) { module::StopLibraries(kParts, count); }
 
 }  // namespace
 
@@ -59,7 +50,7 @@ extern "C" __attribute__((visibility("default"))) bool QuillmarkFormsStart(bool 
   static_assert(std::is_same_v<decltype(QuillmarkFormsStart), module::TFormsStart>);
   if (gStarted == kCount) return true;
   try {
-    for (gStarted = 0; gStarted < kCount; ++gStarted) kParts[gStarted].Start();
+    for (gStarted = 0; gStarted < kCount; ++gStarted) kParts[gStarted].Initialize();
     if (windowMessageBoxes) classlib::SetMessageBoxHook(controls::ShowMessageBox);
     return true;
   } catch (...) {

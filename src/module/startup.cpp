@@ -16,11 +16,6 @@ namespace module {
 
 namespace {
 
-struct TLibrary {
-  void (*Initialize)();
-  void (*Finalize)();
-};
-
 // The libraries below the module, lowest first: the class library and the platform layer, then the
 // subsystems in their order (the script engine comes before the host client layer). The control library
 // and the forms start apart, with the forms library (module/forms_library.cpp), where windows are.
@@ -40,18 +35,20 @@ constexpr size_t kCount = sizeof kLibraries / sizeof kLibraries[0];
 size_t gStarted = 0;  // how many libraries are running, from the first
 bool gStartedUp = false;
 
-void StopFrom(size_t count) {
+void StopFrom(size_t count) { StopLibraries(kLibraries, count); }
+
+}  // namespace
+
+void StopLibraries(const TLibrary* list, size_t count) {
   while (count > 0) {
     --count;
     try {
-      kLibraries[count].Finalize();
+      list[count].Finalize();
     } catch (...) {
       // A library that fails to stop must not keep the ones below it running.
     }
   }
 }
-
-}  // namespace
 
 void StartUp(const TStartFailureReport& reportFailure) {
   if (gStartedUp) return;

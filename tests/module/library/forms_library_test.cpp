@@ -95,6 +95,9 @@ class ModuleForms : public ::testing::Test {
     return texts;
   }
 
+  int FArgc = 1;
+  char FName[20] = "test_module_library";
+  char* FArgv[2] = {FName, nullptr};
   std::string FHome;
   std::unique_ptr<host::THost> FHost;
   classlib::IPtr<host::TProject> FProject;
@@ -103,10 +106,7 @@ class ModuleForms : public ::testing::Test {
 };
 
 TEST_F(ModuleForms, AHostWithoutWidgetsNeverMapsThem) {
-  int argc = 1;
-  char name[] = "test_module_library";
-  char* argv[] = {name, nullptr};
-  QCoreApplication app(argc, argv);
+  QCoreApplication app(FArgc, FArgv);
   StartHost();
   void* module = ::dlopen(QUILL_MODULE, RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(module, nullptr) << ::dlerror();
@@ -121,10 +121,7 @@ TEST_F(ModuleForms, AHostWithoutWidgetsNeverMapsThem) {
 // The module file is copied into a folder of its own: there it finds no forms library until one is put
 // beside it, and then it takes that one, not the one of the build folder.
 TEST_F(ModuleForms, AWidgetHostLoadsThemFromTheModulesFolderAndNamesAMissingOne) {
-  int argc = 1;
-  char name[] = "test_module_library";
-  char* argv[] = {name, nullptr};
-  QApplication app(argc, argv);
+  QApplication app(FArgc, FArgv);
   StartHost();
   const std::string folder = FHome + "/module";
   fs::create_directories(folder);
