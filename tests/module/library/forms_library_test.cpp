@@ -19,6 +19,7 @@
 #include "host/stub/workspace.h"
 #include "manager/quillmark_interface.h"
 #include "platform/platform.h"
+#include "private_home.h"
 
 namespace fs = std::filesystem;
 
@@ -40,18 +41,14 @@ bool Mapped(const std::string& maps, const std::string& file) {
 class ModuleForms : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = std::string(P_tmpdir) + "/quill-forms-XXXXXX";
-    ASSERT_TRUE(::mkdtemp(tmpl.data()));
-    FHome = tmpl;
-    ::setenv("HOME", FHome.c_str(), 1);
-    ::setenv("XDG_RUNTIME_DIR", FHome.c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (FHome + "/config").c_str(), 1);
-    ::setenv("XDG_CACHE_HOME", (FHome + "/cache").c_str(), 1);
-    ::setenv("QUILLMARK_REGISTRY", (FHome + "/registry").c_str(), 1);
+    FHome = moduletest::MakePrivateHome();
+    ASSERT_FALSE(FHome.empty());
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     ::unsetenv("QUILLMARK_DIALOG_ANSWER");
   }
-  void TearDown() override { fs::remove_all(FHome); }
+  void TearDown() override {
+    if (!FHome.empty()) fs::remove_all(FHome);
+  }
 
   void StartHost() {
     classlib::Initialize();
