@@ -352,6 +352,20 @@ TEST_F(MainJobTest, TheModulesCommandsMapNoWidgetToolkit) {
   EXPECT_TRUE(fs::exists(Demo("out/demo.elf")));
 }
 
+// The other verbs are qhost-verbs', which qhost looks for beside itself: a qhost alone names what it misses.
+TEST_F(MainJobTest, AVerbOfTheWindowedHostNeedsQhostVerbsBesideQhost) {
+  fs::create_directories(FRoot + "/alone");
+  fs::copy_file(kQhost, FRoot + "/alone/qhost");
+  platform::TSpawnOptions o;
+  o.Program = FRoot + "/alone/qhost";
+  o.Arguments = {"--yes", "options", Demo("demo.qprj")};
+  o.Environment = FEnvironment;
+  o.CaptureOutput = true;
+  TRun run = Finish(*platform::TProcess::Spawn(o));
+  EXPECT_EQ(run.ExitCode, 2);
+  EXPECT_EQ(run.Output, "qhost: cannot start " + FRoot + "/alone/qhost-verbs: No such file or directory\n");
+}
+
 TEST_F(MainJobTest, TheModulesBoxesAnswerAsQhostIsTold) {
   // A makefile of the user's own where the generated one goes: the module asks before it moves it aside.
   const std::string own = "# my own makefile\nall :\n";
