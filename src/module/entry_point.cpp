@@ -6,7 +6,7 @@
 // runs before any static object of the library is destroyed. When the process ends with the library still
 // loaded, the static objects go first; nothing is stopped then, as the process takes everything with it.
 // Nothing raised inside gets out of the library. The forms come from their own library beside this one,
-// loaded where the host runs a widget application (module/forms_loader.h).
+// loaded where the host runs a window-system application (module/forms_loader.h).
 
 #include <cstdlib>
 
@@ -38,11 +38,11 @@ void EnsureStarted(rtl::IProject* hostProject) {
   gStarted = true;
 }
 
-// The forms where the host runs a widget application, also one made after the first call; the host's
+// The forms where the host runs a window-system application, also one made after the first call; the host's
 // display and the console boxes elsewhere. A forms library that is missing or fails is the host's to
 // learn about, with its file.
 void EnsureForms(rtl::IProject* hostProject) {
-  if (module::FormsLoaded() || !module::HostRunsWidgetApplication()) return;
+  if (module::FormsLoaded() || !module::HostRunsGuiApplication()) return;
   try {
     module::LoadForms(module::ModuleFolder(), module::AskedDialogAnswer() == module::TDialogAnswer::Default);
   } catch (...) {

@@ -15,9 +15,9 @@ bool gFormsStarted = false;
 
 }  // namespace
 
-bool HostRunsWidgetApplication() {
+bool HostRunsGuiApplication() {
   const QCoreApplication* app = QCoreApplication::instance();
-  return app && app->inherits("QApplication");
+  return app && app->inherits("QGuiApplication");
 }
 
 std::string ModuleFolder() {

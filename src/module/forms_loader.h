@@ -1,7 +1,7 @@
 #pragma once
 // The module's forms and control library live in a library of their own beside the module
 // (libquillmark_forms.so), so that a host without windows never loads the window system. The module loads
-// it where the host runs a widget application, and it fills the libraries' form hooks in; elsewhere the
+// it where the host runs a window-system application, and it fills the libraries' form hooks in; elsewhere the
 // hooks keep their windowless defaults.
 
 #include <string>
@@ -18,8 +18,9 @@ inline constexpr const char* cFormsStopName = "QuillmarkFormsStop";
 using TFormsStart = bool(bool windowMessageBoxes, char* reason, unsigned long capacity);
 using TFormsStop = void();
 
-// Whether the host runs a widget application on this process (Qt Core alone can tell).
-bool HostRunsWidgetApplication();
+// Whether the host runs a window-system application (a QGuiApplication, a QApplication among them) in
+// this process; Qt Core alone can tell. Each form still checks for what it needs itself.
+bool HostRunsGuiApplication();
 
 // Loads the forms library from folder and starts it, once; raises with the file's name when it is missing
 // or fails to start. Does nothing when it is loaded already.
