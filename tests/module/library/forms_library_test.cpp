@@ -115,15 +115,15 @@ TEST_F(ModuleForms, AHostWithoutWidgetsNeverMapsThem) {
   StopHost();
 }
 
-// The module file is copied into a folder of its own: there it finds no forms library until one is put
-// beside it, and then it takes that one, not the one of the build folder.
+// The module and its core are copied into a folder of their own: there the module finds no forms library
+// until one is put beside it, and then it takes that one, not the one of the build folder.
 TEST_F(ModuleForms, AWidgetHostLoadsThemFromTheModulesFolderAndNamesAMissingOne) {
   QApplication app(FArgc, FArgv);
   StartHost();
   const std::string folder = FHome + "/module";
   fs::create_directories(folder);
   const fs::path built = fs::path(QUILL_MODULE).parent_path();
-  fs::copy_file(QUILL_MODULE, folder + "/libquillmark.so");
+  for (const char* file : {"libquillmark.so", "libquillmark_core.so"}) fs::copy_file(built / file, folder + "/" + file);
   void* module = ::dlopen((folder + "/libquillmark.so").c_str(), RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(module, nullptr) << ::dlerror();
 
@@ -140,7 +140,8 @@ TEST_F(ModuleForms, AWidgetHostLoadsThemFromTheModulesFolderAndNamesAMissingOne)
   EXPECT_EQ(ErrorMessages().size(), 1u);
   const std::string maps = MappedFiles();
   EXPECT_TRUE(Mapped(maps, " " + forms)) << maps;
-  EXPECT_FALSE(Mapped(maps, " " + (built / "libquillmark_forms.so").string())) << maps;
+  for (const char* file : {"libquillmark_core.so", "libquillmark_forms.so"})
+    EXPECT_FALSE(Mapped(maps, " " + (built / file).string())) << maps;
 
   EXPECT_EQ(::dlclose(module), 0);
   EXPECT_FALSE(Mapped(MappedFiles(), " " + forms)) << "the forms go with the module";
