@@ -38,9 +38,9 @@ void EnsureStarted(rtl::IProject* hostProject) {
   gStarted = true;
 }
 
-// The forms where the host runs a window-system application, also one made after the first call; the host's
-// display and the console boxes elsewhere. A forms library that is missing or fails is the host's to
-// learn about, with its file.
+// The forms where the host runs a window-system application, also one made after the first call; the
+// host's display and the console boxes elsewhere. A forms library that is missing or fails is the host's
+// to learn about, with its file.
 void EnsureForms(rtl::IProject* hostProject) {
   if (module::FormsLoaded() || !module::HostRunsGuiApplication()) return;
   try {

@@ -1,7 +1,7 @@
 // libquillmark_forms.so: the module's forms and the control library, on Qt Widgets. The module loads it
-// where the host runs a window-system application; starting it fills the libraries' form hooks in, in the order
-// the forms need (the control library before the forms that stand on it), and stopping empties them in
-// reverse. Nothing raised inside gets out.
+// where the host runs a window-system application; starting it fills the libraries' form hooks in, in the
+// order the forms need (the control library before the forms that stand on it), and stopping empties them
+// in reverse. Nothing raised inside gets out.
 
 #include <algorithm>
 #include <cstddef>

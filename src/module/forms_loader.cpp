@@ -36,7 +36,8 @@ void LoadForms(const std::string& folder, bool windowMessageBoxes) {
     gForms = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!gForms) {
       const char* why = ::dlerror();
-      throw classlib::Exception("The forms library \"" + file + "\" cannot be loaded: " + (why ? why : "unknown reason"));
+      throw classlib::Exception("The forms library \"" + file + "\" cannot be loaded: " +
+                                (why ? why : "unknown reason"));
     }
   }
   auto* start = reinterpret_cast<TFormsStart*>(::dlsym(gForms, cFormsStartName));

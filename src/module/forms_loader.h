@@ -1,8 +1,8 @@
 #pragma once
 // The module's forms and control library live in a library of their own beside the module
 // (libquillmark_forms.so), so that a host without windows never loads the window system. The module loads
-// it where the host runs a window-system application, and it fills the libraries' form hooks in; elsewhere the
-// hooks keep their windowless defaults.
+// it where the host runs a window-system application, and it fills the libraries' form hooks in; elsewhere
+// the hooks keep their windowless defaults.
 
 #include <string>
 
