@@ -121,6 +121,9 @@ constexpr uint8_t kOpJumpAndOr = 246, kOpMoveJumpAndOr = 250;
 // An element read from the variable itself: the copy into the temporary becomes a clear of the temporary, the
 // read takes the variable as its base (opIndexGet, opIndexGetMulti with one or two indexes).
 constexpr uint8_t kOpClearTemp = 196, kOpIndexGetInPlace = 197, kOpIndexGetMultiInPlace = 198;
+// Two moves in a row, or a move and the clear of a temporary (an element read's), in one dispatch: the
+// compiler copies every operand into a temporary first, so these pairs are everywhere.
+constexpr uint8_t kOpMoveMove = 120, kOpMoveClear = 121, kOpClearMove = 122;
 // The operators of the fused groups, in the order of their handlers.
 enum : int { kArithAdd, kArithSub, kArithMul, kArithAnd, kArithOr, kArithXor, kArithDiv, kArithMod, kArithShl, kArithShr, kArithCount };
 
@@ -138,6 +141,16 @@ template <int K>
   if constexpr (K == kArithMod) return y == -1 ? 0 : x % y;
   if constexpr (K == kArithShl) return static_cast<int32_t>(ux << (uy & 31));
   if constexpr (K == kArithShr) return static_cast<int32_t>(ux >> (uy & 31));
+}
+
+// x op y in doubles for the operators that keep a double a double (add, subtract, multiply).
+template <int K>
+constexpr bool kFloatOp = K == kArithAdd || K == kArithSub || K == kArithMul;
+template <int K>
+[[gnu::always_inline]] inline double FloatOp(double x, double y) {
+  if constexpr (K == kArithAdd) return x + y;
+  if constexpr (K == kArithSub) return x - y;
+  return x * y;
 }
 
 // Routine names as keys, letters without case.
@@ -314,6 +327,17 @@ void TBinProg::Decode() {
   }
   Fuse();
   ReadInPlace(firstTempAt);
+  // pairs of moves and clears that are still in their own forms (the second keeps its form for jumps to it)
+  auto single = [&](size_t j) {
+    return j < n && FCode[j].Skip == 0 && ((FCode[j].Op == opMove && FRaw[j].Opcode == opMove) || FCode[j].Op == kOpClearTemp);
+  };
+  for (size_t k = 0; k + 1 < n; ++k) {
+    if (!single(k) || !single(k + 1)) continue;
+    const bool clear1 = FCode[k].Op == kOpClearTemp, clear2 = FCode[k + 1].Op == kOpClearTemp;
+    if (clear1 && clear2) continue;
+    FCode[k].Op = clear1 ? kOpClearMove : clear2 ? kOpMoveClear : kOpMoveMove;
+    ++k;
+  }
 }
 
 // An element read copies the variable into a temporary (opMove t, V), works out the indexes and reads from
@@ -1137,6 +1161,9 @@ void TBinProg::Run() {
     kTable[kOpPushCall] = &&L_PushCall;
     kTable[kOpMoveIndexGet] = &&L_MoveIndexGet;
     kTable[kOpClearTemp] = &&L_ClearTemp;
+    kTable[kOpMoveMove] = &&L_MoveMove;
+    kTable[kOpMoveClear] = &&L_MoveClear;
+    kTable[kOpClearMove] = &&L_ClearMove;
     kTable[kOpIndexGetInPlace] = &&L_IndexGetInPlace;
     kTable[kOpIndexGetMultiInPlace] = &&L_IndexGetMultiInPlace;
     void* const arithStores[] = {&&LAS_Add, &&LASC_Add, &&LAS_Sub, &&LASC_Sub};
@@ -1317,6 +1344,14 @@ void TBinProg::Run() {
       CHECK_STOP_REQUEST_BACK;                               \
       NEXT;                                                  \
     }                                                        \
+    double x, y;                                             \
+    if (FloatPair(*xv, *yv, x, y) && x == x && y == y) {     \
+      bool r = TEST_INT;                                     \
+      fp[d->A].SetBool(r);                                   \
+      ip = r ? ip + JUMP + 1 : code + ip[JUMP].B;            \
+      CHECK_STOP_REQUEST_BACK;                               \
+      NEXT;                                                  \
+    }                                                        \
     goto SLOW;                                               \
   }
 #define CMP_JUMP(OPC, TEST_INT)                                                         \
@@ -1339,6 +1374,12 @@ void TBinProg::Run() {
     const Variant* b = Y;                            \
     if (a->IsFastInt() && b->IsFastInt()) {          \
       int32_t x = a->RawInt(), y = b->RawInt();      \
+      ip = (TEST_INT) ? ip + 1 : code + ip->A;       \
+      CHECK_STOP_REQUEST_BACK;                       \
+      NEXT;                                          \
+    }                                                \
+    double x, y;                                     \
+    if (FloatPair(*a, *b, x, y) && x == x && y == y) { \
       ip = (TEST_INT) ? ip + 1 : code + ip->A;       \
       CHECK_STOP_REQUEST_BACK;                       \
       NEXT;                                          \
@@ -1377,6 +1418,18 @@ void TBinProg::Run() {
       }                                                         \
       NEXT;                                                     \
     }                                                           \
+    double fx, fy;                                              \
+    if (kFloatOp<K> && FloatPair(*xv, *yv, fx, fy)) {           \
+      const double r = FloatOp<K>(fx, fy);                      \
+      fp[d->A].SetDouble(r);                                    \
+      if (STORE) {                                              \
+        PSLOT_A(ip[1])->SetDouble(r);                           \
+        ip += 2;                                                \
+      } else {                                                  \
+        ++ip;                                                   \
+      }                                                         \
+      NEXT;                                                     \
+    }                                                           \
     goto L_16;                                                  \
   }
 #define MOVE_ARITH(NAME, K)                                      \
@@ -1405,6 +1458,14 @@ void TBinProg::Run() {
       const int32_t r = IntOp<K>(t->RawInt(), yv->RawInt());    \
       t->SetIntSame(r);                                         \
       PSLOT_A(*ip)->SetInt(r);                                  \
+      ++ip;                                                     \
+      NEXT;                                                     \
+    }                                                           \
+    double fx, fy;                                              \
+    if (FloatPair(*t, *yv, fx, fy)) {                           \
+      const double r = FloatOp<K>(fx, fy);                      \
+      t->SetDouble(r);                                          \
+      PSLOT_A(*ip)->SetDouble(r);                               \
       ++ip;                                                     \
       NEXT;                                                     \
     }                                                           \
@@ -1450,6 +1511,32 @@ void TBinProg::Run() {
             goto L_16;
           }
           L_ClearTemp: fp[d->A].ClearFast(); NEXT;
+          L_MoveMove: {
+            Variant* a = SLOT_A;
+            Variant* b = SLOT_B;
+            if (a != b) a->Assign(*b);
+            a = PSLOT_A(*ip);
+            b = PSLOT_B(*ip);
+            if (a != b) a->Assign(*b);
+            ++ip;
+            NEXT;
+          }
+          L_MoveClear: {
+            Variant* a = SLOT_A;
+            Variant* b = SLOT_B;
+            if (a != b) a->Assign(*b);
+            fp[ip->A].ClearFast();
+            ++ip;
+            NEXT;
+          }
+          L_ClearMove: {
+            fp[d->A].ClearFast();
+            Variant* a = PSLOT_A(*ip);
+            Variant* b = PSLOT_B(*ip);
+            if (a != b) a->Assign(*b);
+            ++ip;
+            NEXT;
+          }
           L_IndexGetInPlace: {
             Variant* idx = SLOT_A;
             if (ReadFastElement(*SLOT_B, *idx, nullptr, *idx)) NEXT;
