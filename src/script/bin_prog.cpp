@@ -536,7 +536,7 @@ namespace {
 
 // The element of a one-dimensional array at a 32-bit integer index, or nullptr where the general element
 // access must decide (other values, shapes or index kinds, an index out of bounds).
-inline Variant* FastElement(Variant& baseIn, const Variant& index) {
+[[gnu::always_inline]] inline Variant* FastElement(Variant& baseIn, const Variant& index) {
   Variant& b = baseIn.Deref();
   if (b.VType() != (varArray | varVariant) || !index.IsFastInt() || !b.RawArray()) return nullptr;
   return b.RawArray()->Element1(index.RawInt());
@@ -545,9 +545,14 @@ inline Variant* FastElement(Variant& baseIn, const Variant& index) {
 // Reads base[index] into target where FastElement reaches the element, then clears `clear` (a temporary that
 // held the array) when given. The element is copied first: target or the cleared slot may be the array or
 // the index. False, touching nothing, where the general element access must decide.
-inline bool ReadFastElement(Variant& base, const Variant& index, Variant* clear, Variant& target) {
+[[gnu::always_inline]] inline bool ReadFastElement(Variant& base, const Variant& index, Variant* clear, Variant& target) {
   Variant* e = FastElement(base, index);
   if (!e) return false;
+  if ((e->VType() | target.VType()) < varOleStr) {  // plain values: nothing to keep alive while clearing
+    target.Assign(*e);
+    if (clear) clear->Clear();
+    return true;
+  }
   Variant r;
   r.Assign(*e);
   if (clear) clear->Clear();
@@ -1024,6 +1029,9 @@ void TBinProg::CallRoutine(int32_t entry, Variant* args, int32_t count, int32_t 
   ((p).KB == 0 ? fp + (p).B : (p).KB == 1 ? gp + (p).B : (fp[(p).B].IsRef() ? fp[(p).B].RawRef() : fp + (p).B))
 #define PSLOT_A(p) \
   ((p).KA == 0 ? fp + (p).A : (p).KA == 1 ? gp + (p).A : (fp[(p).A].IsRef() ? fp[(p).A].RawRef() : fp + (p).A))
+// an operand record's slot, from the frame and globals the loop holds
+#define OSLOT(s) \
+  ((s).Kind == 1 ? gp + (s).Value : (s).Kind == 2 && fp[(s).Value].IsRef() ? fp[(s).Value].RawRef() : fp + (s).Value)
 #define SLOT_B (d->KB == 0 ? fp + d->B : d->KB == 1 ? gp + d->B : (fp[d->B].IsRef() ? fp[d->B].RawRef() : fp + d->B))
 
 void TBinProg::Run() {
@@ -1555,9 +1563,9 @@ void TBinProg::Run() {
             ip += d->Skip;
             const TSlotRef* idx = &FOperands[static_cast<size_t>(d->X)];
             Variant* base = SLOT_B;
-            Variant* first = Slot(idx[0]);  // the first index's slot takes the element
+            Variant* first = OSLOT(idx[0]);  // the first index's slot takes the element
             if (d->A == 2) {
-              Variant* ix[2] = {first, Slot(idx[1])};
+              Variant* ix[2] = {first, OSLOT(idx[1])};
               if (Variant* e = FastElementN(*base, ix, 2)) {
                 first->Assign(*e);
                 NEXT;
@@ -1751,7 +1759,7 @@ void TBinProg::Run() {
           }
           L_37: {
             ip += d->Skip;
-            Variant* arr = Slot(FOperands[static_cast<size_t>(d->X)]);
+            Variant* arr = OSLOT(FOperands[static_cast<size_t>(d->X)]);
             TVarArray* a = UniqueArray(*arr);
             int32_t i = d->A;
             Variant* e = a ? a->Element(&i, 1) : nullptr;
@@ -1791,9 +1799,9 @@ void TBinProg::Run() {
             const TSlotRef* idx = &FOperands[static_cast<size_t>(d->X)];
             const bool temporary = d->KB == 4;
             Variant* base = temporary ? fp + d->B : SLOT_B;
-            Variant* first = Slot(idx[0]);  // the first index's slot takes the element
+            Variant* first = OSLOT(idx[0]);  // the first index's slot takes the element
             if (d->A == 2) {
-              Variant* ix[2] = {first, Slot(idx[1])};
+              Variant* ix[2] = {first, OSLOT(idx[1])};
               if (Variant* e = FastElementN(*base, ix, 2)) {
                 Variant r;
                 r.Assign(*e);
@@ -1811,7 +1819,7 @@ void TBinProg::Run() {
           L_41: {
             ip += d->Skip;
             Variant* base = SLOT_B;
-            const Variant* value = Slot(FOperands[static_cast<size_t>(d->X)]);
+            const Variant* value = OSLOT(FOperands[static_cast<size_t>(d->X)]);
             {
               // an element of an unshared one-dimensional array, a value that is no array
               Variant& b = base->Deref();
@@ -1832,14 +1840,13 @@ void TBinProg::Run() {
           }
           L_42: {
             ip += d->Skip;
-            SET_CURRENT;
             const TSlotRef* idx = &FOperands[static_cast<size_t>(d->X)];
             Variant* base = SLOT_B;
-            const Variant* value = Slot(idx[d->A]);
+            const Variant* value = OSLOT(idx[d->A]);
             if (d->A == 2) {
               // an element of an unshared two-dimensional array, a value that is no array
               Variant& b = base->Deref();
-              Variant* ix[2] = {Slot(idx[0]), Slot(idx[1])};
+              Variant* ix[2] = {OSLOT(idx[0]), OSLOT(idx[1])};
               if (b.VType() == (varArray | varVariant) && b.RawArray() && b.RawArray()->RefCount == 1 &&
                   !value->Deref().IsArray()) {
                 if (Variant* e = FastElementN(b, ix, 2)) {
@@ -1848,6 +1855,7 @@ void TBinProg::Run() {
                 }
               }
             }
+            SET_CURRENT;
             IndexPut(*base, idx, d->A, *value);
             NEXT;
           }
