@@ -100,6 +100,8 @@ void TValueStack::Underflow() { throw classlib::Exception("Stack is empty"); }
 namespace {
 constexpr uint8_t kOpSkipGTImm = 126, kOpSkipLTImm = 127, kOpConstBase = 128, kOpInvalid = 200, kOpRecord = 201,
                   kOpForUp = 202, kOpForDown = 203;
+// The for loop's back edge with a limit that is a number in the code.
+constexpr uint8_t kOpForUpImm = 199, kOpForDownImm = 254;
 // Instructions fused with the ones after them (decoded forms only; a jump to a later member of the group runs
 // that member's own form). Each group has a slot form and a constant form (+1) per operation:
 //   opMove t, X; opOp t, Y                     -> t := X op Y (add, subtract, multiply, and, or, xor)
@@ -271,7 +273,8 @@ void TBinProg::Decode() {
     bool down = step.Opcode == opDecrement && (test.Opcode == opSkipIfLTImm || test.Opcode == opSkipIfLT);
     if ((!up && !down) || back.Opcode != opJumpDirect || step.A != test.A) continue;
     if (FCode[k + 1].Op == kOpRecord || FCode[k + 2].Op == kOpRecord) continue;
-    FCode[k].Op = up ? kOpForUp : kOpForDown;
+    const bool immediate = FCode[k + 1].KB == 3;
+    FCode[k].Op = up ? (immediate ? kOpForUpImm : kOpForUp) : (immediate ? kOpForDownImm : kOpForDown);
     FCode[k].KB = FCode[k + 1].KB;  // 3 for an immediate limit
     FCode[k].B = FCode[k + 1].B;
     FCode[k].X = back.A;
@@ -375,7 +378,8 @@ void TBinProg::Fuse() {
   auto plain = [&](size_t j) {
     if (j >= n || FCode[j].Skip != 0) return false;
     uint8_t op = FCode[j].Op;
-    return op != kOpRecord && op != kOpInvalid && op != kOpForUp && op != kOpForDown;
+    return op != kOpRecord && op != kOpInvalid && op != kOpForUp && op != kOpForDown && op != kOpForUpImm &&
+           op != kOpForDownImm;
   };
   auto base = [&](size_t j) { return FRaw[j].Opcode > 2000 ? FRaw[j].Opcode - 2000 : FRaw[j].Opcode; };
   auto isConst = [&](size_t j) { return FRaw[j].Opcode > 2000 ? 1 : 0; };
@@ -1034,6 +1038,8 @@ void TBinProg::Run() {
     kTable[opCall] = &&L_24;
     kTable[kOpForUp] = &&L_25;
     kTable[kOpForDown] = &&L_26;
+    kTable[kOpForUpImm] = &&L_ForUpImm;
+    kTable[kOpForDownImm] = &&L_ForDownImm;
     kTable[opEnter] = &&L_27;
     kTable[opReturn] = &&L_28;
     kTable[opHalt] = &&L_29;
@@ -1586,28 +1592,38 @@ void TBinProg::Run() {
             ip = code + d->A + 1;
             NEXT;
           }
-          L_25:
-          L_26: {
-            // The loop goes on while the value just done is short of the limit, so a loop that reaches
-            // MaxInt (MinInt going down) ends there; the step wraps as every 32-bit step does.
+// The loop goes on while the value just done is short of the limit, so a loop that reaches MaxInt (MinInt
+// going down) ends there; the step wraps as every 32-bit step does. One handler per direction and kind of
+// limit (a slot, or the number B itself); other values take the general path.
+#define FOR_FORM(LABEL, UP, IMMEDIATE)                                                         \
+  LABEL: {                                                                                     \
+    Variant* a = SLOT_A;                                                                       \
+    const Variant* limit = IMMEDIATE ? nullptr : SLOT_B;                                       \
+    if (a->IsFastInt() && (IMMEDIATE || limit->IsFastInt())) {                                 \
+      const int32_t v = a->RawInt(), l = IMMEDIATE ? d->B : limit->RawInt();                   \
+      a->SetIntSame(static_cast<int32_t>(static_cast<uint32_t>(v) + (UP ? 1u : ~0u)));         \
+      if (UP ? v < l : v > l) {                                                                \
+        ip = code + d->X; /* the body lies before the step: always back */                     \
+        CHECK_STOP_REQUEST;                                                                    \
+      } else {                                                                                 \
+        ip = ip + 2; /* done: past the compare and the jump back */                            \
+      }                                                                                        \
+      NEXT;                                                                                    \
+    }                                                                                          \
+    goto L_ForGeneral;                                                                         \
+  }
+          FOR_FORM(L_25, true, false)
+          FOR_FORM(L_26, false, false)
+          FOR_FORM(L_ForUpImm, true, true)
+          FOR_FORM(L_ForDownImm, false, true)
+#undef FOR_FORM
+          L_ForGeneral: {
+            // the three instructions one after the other
+            const bool up = d->Op == kOpForUp || d->Op == kOpForUpImm;
             Variant* a = SLOT_A;
-            const Variant* limit = d->KB == 3 ? nullptr : SLOT_B;  // nil: the limit is B itself
-            if (a->IsFastInt() && (!limit || limit->IsFastInt())) {
-              int32_t v = a->RawInt(), l = limit ? limit->RawInt() : d->B;
-              bool more = d->Op == kOpForUp ? v < l : v > l;
-              a->SetIntSame(static_cast<int32_t>(static_cast<uint32_t>(v) + (d->Op == kOpForUp ? 1u : ~0u)));
-              if (more) {
-                ip = code + d->X;  // the body lies before the step: always back
-                CHECK_STOP_REQUEST;
-              } else {
-                ip = ip + 2;  // done: past the compare and the jump back
-              }
-              NEXT;
-            }
-            // the general path: the three instructions one after the other
-            VarBinaryOp(*a, Variant(1), d->Op == kOpForUp ? TVarOp::Add : TVarOp::Subtract);
-            int order = limit ? Order(*a, *limit) : Order(*a, Variant(d->B));
-            bool past = d->Op == kOpForUp ? order > 0 : order < 0;
+            VarBinaryOp(*a, Variant(1), up ? TVarOp::Add : TVarOp::Subtract);
+            int order = d->KB == 3 ? Order(*a, Variant(d->B)) : Order(*a, *SLOT_B);
+            bool past = up ? order > 0 : order < 0;
             ip = past ? ip + 2 : code + d->X;
             CHECK_STOP_REQUEST_BACK;
             NEXT;

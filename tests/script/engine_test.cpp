@@ -630,6 +630,42 @@ TEST(Engine, ElementReadsSeeTheVariableAsItWasBeforeTheIndexes) {
   EXPECT_EQ(s.Lines[0], 19);
 }
 
+// Each form of a for loop's step-and-test (up or down; a limit in the code or in a variable; the variable a
+// local, a global or a var parameter; a limit that is no integer) counts the same and leaves the variable one
+// step past the limit.
+TEST(Engine, ForLoopsOfEveryFormEndOneStepPastTheLimit) {
+  TScript s(
+      "var G, GC;\n"
+      "function UpConst; var I, C; begin C := 0; for I := 1 to 4 do C := C + 1; Result := C * 100 + I; end;\n"
+      "function DownConst; var I, C; begin C := 0; for I := 4 downto 1 do C := C + 1; Result := C * 100 + I; end;\n"
+      "function UpVar(N); var I, C; begin C := 0; for I := 1 to N do C := C + 1; Result := C * 100 + I; end;\n"
+      "function DownVar(N); var I, C; begin C := 0; for I := 3 downto N do C := C + 1; Result := C * 100 + I; end;\n"
+      "procedure Step(var I); var C; begin C := 0; for I := 2 to 6 do C := C + 1; end;\n"
+      "function ByRef; var J; begin Step(J); Result := J; end;\n"
+      "function Globals; begin GC := 0; for G := 10 downto 8 do GC := GC + G; Result := GC * 100 + G; end;\n"
+      "function Empty(N); var I, C; begin C := 0; I := 9; for I := 5 to N do C := C + 1; Result := C * 100 + I; end;\n");
+  const struct {
+    const char* Routine;
+    std::vector<Variant> Args;
+    int32_t Expected;
+  } cases[] = {
+      {"UpConst", {}, 405},
+      {"DownConst", {}, 400},
+      {"UpVar", {Variant(3)}, 304},
+      {"DownVar", {Variant(1)}, 300},
+      {"ByRef", {}, 7},
+      {"Globals", {}, 2707},            // 10 + 9 + 8, then G is 7
+      {"UpVar", {Variant(2.5)}, 203},   // 1 and 2 run, 3 is past
+      {"DownVar", {Variant(0.5)}, 300}, // 3, 2 and 1 run, 0 is past
+      {"Empty", {Variant(4)}, 5},       // the body never runs; the variable holds the start
+  };
+  for (const auto& c : cases) {
+    const Variant r = s.Call(c.Routine, c.Args);
+    EXPECT_TRUE(VarEquals(r, Variant(c.Expected))) << c.Routine << " gave " << r.AsString();
+  }
+  EXPECT_TRUE(s.Errors.empty());
+}
+
 TEST(Engine, MemoryBlocksAreCheckedHandles) {
   TScript s(
       "function Run(Mode: Integer): Integer;\n"
