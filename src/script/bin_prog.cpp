@@ -170,8 +170,7 @@ TBinProg::TBinProg(TProgramImage&& image, TDelphiRunner* runner)
   FGlobalBase = FGlobals.data();
   FInitStart = image.InitStart;
   FStack.PushEmpty();  // one Empty entry at the bottom
-  FFrameBase = FStack.Height();
-  FFrame = FStack.Base() + FFrameBase;
+  FFrame = FStack.Next();
   Decode();
 }
 
@@ -470,12 +469,12 @@ Variant* TBinProg::VariableSlot(int32_t address) {
   }
   if (FRunDepth == 0 || FFrames.empty()) return nullptr;
   TSlotRef s = DecodeSlot(address);
-  int32_t index = FFrameBase + s.Value;
+  int32_t index = FrameBase() + s.Value;
   if (index < 0 || index >= FStack.Height()) return nullptr;
   return Slot(s);
 }
 
-int32_t TBinProg::CurrentRoutine() const { return FFrames.empty() ? -1 : FFrames.back().Routine; }
+int32_t TBinProg::CurrentRoutine() const { return FFrames.empty() ? -1 : FFrames.back().Entry->B; }
 
 // ---------------------------------------------------------------- values
 
@@ -640,16 +639,14 @@ void TBinProg::IndexPut(Variant& baseIn, const TSlotRef* idx, int32_t count, con
 
 // ---------------------------------------------------------------- frames, jumps, errors
 
-[[gnu::always_inline]] inline void TBinProg::EnterFrame(const TDecoded& e, int32_t returnPC) {
+[[gnu::always_inline]] inline void TBinProg::EnterFrame(const TDecoded& e, const TDecoded* returnTo) {
   // the parameters are already on the stack; the frame's slots 0 .. A follow them
-  int32_t base = FStack.Height();
-  if (base - e.X - 1 < 0) throw classlib::Exception("Stack is empty");
+  Variant* const base = FStack.Next();
+  if (base <= FStack.Base() + e.X) throw classlib::Exception("Stack is empty");
   // A holds the number of slots the frame pushes (decoded from the entry's frame size)
   FStack.PushEmpties(e.A);
-  int32_t c = e.X + e.A;
-  FFrames.push_back({returnPC, FFrameBase, c, static_cast<int32_t>(FPendings.size()), e.B});
-  FFrameBase = base;
-  FFrame = FStack.Base() + base;
+  FFrames.push_back({returnTo, FFrame, &e, e.X + e.A, static_cast<int32_t>(FPendings.size())});
+  FFrame = base;
 }
 
 void TBinProg::LeaveFrame() {
@@ -657,15 +654,14 @@ void TBinProg::LeaveFrame() {
   TFrame f = FFrames.back();
   FFrames.pop_back();
   FStack.CutTo(FStack.Height() - f.Count);
-  FFrameBase = f.PrevBase;
-  FFrame = FStack.Base() + FFrameBase;
+  FFrame = f.PrevFrame;
   if (static_cast<int32_t>(FPendings.size()) > f.PendingDepth) FPendings.resize(static_cast<size_t>(f.PendingDepth));
 }
 
 bool TBinProg::DoReturn(int32_t& pc) {
   for (;;) {
     if (FFrames.empty()) throw classlib::Exception("Stack is empty");
-    int32_t r = FFrames.back().ReturnPC;
+    const TDecoded* const r = FFrames.back().Return;
     // a try block of this frame that encloses the current instruction: a return leaves it, even when the
     // caller's return address lies inside the same block (a recursive call)
     if (!FTry.empty()) {
@@ -683,8 +679,8 @@ bool TBinProg::DoReturn(int32_t& pc) {
       }
     }
     LeaveFrame();
-    if (r < 0) return false;
-    pc = r;
+    if (!r) return false;
+    pc = static_cast<int32_t>(r - FCode.data());
     return true;
   }
 }
@@ -716,8 +712,7 @@ bool TBinProg::HandleError(const std::string& message) {
   FTry.pop_back();
   if (static_cast<int32_t>(FFrames.size()) > t.FrameDepth) FFrames.resize(static_cast<size_t>(t.FrameDepth));
   FStack.CutTo(t.StackHeight);
-  FFrameBase = t.FrameBase;
-  FFrame = FStack.Base() + FFrameBase;
+  FFrame = FStack.Base() + t.FrameBase;
   if (static_cast<int32_t>(FObjects.size()) > t.ObjectDepth) FObjects.resize(static_cast<size_t>(t.ObjectDepth));
   if (static_cast<int32_t>(FWith.size()) > t.WithDepth) FWith.resize(static_cast<size_t>(t.WithDepth));
   if (static_cast<int32_t>(FPendings.size()) > t.PendingDepth) FPendings.resize(static_cast<size_t>(t.PendingDepth));
@@ -911,7 +906,7 @@ void TBinProg::CallRoutine(int32_t entry, Variant* args, int32_t count, int32_t 
   FPendings.clear();
   int32_t height = FStack.Height();
   size_t frames = FFrames.size(), objects = FObjects.size(), withs = FWith.size();
-  int32_t frameBase = FFrameBase;
+  Variant* const frame = FFrame;
   auto restore = [&] {
     FPC = savedPC;
     FCurrent = savedCurrent;
@@ -923,8 +918,7 @@ void TBinProg::CallRoutine(int32_t entry, Variant* args, int32_t count, int32_t 
     if (FObjects.size() > objects) FObjects.resize(objects);
     if (FWith.size() > withs) FWith.resize(withs);
     FStack.CutTo(height);
-    FFrameBase = frameBase;
-    FFrame = FStack.Base() + FFrameBase;
+    FFrame = frame;
   };
   bool isFunction = false;
   int32_t params = 0;
@@ -1587,7 +1581,7 @@ void TBinProg::Run() {
             CHECK_STOP_REQUEST;
             // the call carries out the callee's entry itself and goes on behind it (the target is an entry)
             const TDecoded& e = code[d->A];
-            EnterFrame(e, static_cast<int32_t>(ip - code));
+            EnterFrame(e, ip);
             fp = FFrame;
             ip = code + d->A + 1;
             NEXT;
@@ -1629,19 +1623,18 @@ void TBinProg::Run() {
             NEXT;
           }
           L_27:
-            EnterFrame(*d, -1);
+            EnterFrame(*d, nullptr);
             fp = FFrame;
             NEXT;
           L_28: {
             // the common case: no try block of this frame to run, a caller to return to
             if (!FFrames.empty() && (FTry.empty() || FTry.back().FrameDepth != static_cast<int32_t>(FFrames.size()))) {
               const TFrame& f = FFrames.back();
-              if (f.ReturnPC >= 0 && FStack.Drop(f.Count)) {
-                FFrameBase = f.PrevBase;
-                fp = FFrame = FStack.Base() + FFrameBase;
+              if (f.Return && FStack.Drop(f.Count)) {
+                fp = FFrame = f.PrevFrame;
                 if (static_cast<int32_t>(FPendings.size()) > f.PendingDepth)
                   FPendings.resize(static_cast<size_t>(f.PendingDepth));
-                ip = code + f.ReturnPC;
+                ip = f.Return;
                 FFrames.pop_back();
                 NEXT;
               }
@@ -1816,7 +1809,7 @@ void TBinProg::Run() {
             NEXT;
           L_52:
             FTry.push_back({static_cast<int32_t>(ip - code), d->A, d->B == 0, static_cast<int32_t>(FFrames.size()),
-                            FStack.Height(), FFrameBase, static_cast<int32_t>(FObjects.size()),
+                            FStack.Height(), FrameBase(), static_cast<int32_t>(FObjects.size()),
                             static_cast<int32_t>(FWith.size()), static_cast<int32_t>(FPendings.size())});
             NEXT;
           L_53:
@@ -1899,7 +1892,7 @@ void TBinProg::Run() {
               Variant r;
               launcher->Call(d->B, args.data(), r);
               // the result goes where the caller pushed its place
-              if (FStack.Height() > FFrameBase) *FStack.Top() = std::move(r);
+              if (FStack.Height() > FrameBase()) *FStack.Top() = std::move(r);
             }
             fp = FFrame;
             CHECK_STOP;

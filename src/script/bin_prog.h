@@ -39,6 +39,7 @@ class TValueStack {
   Variant* Base() const { return FBase; }
   int32_t Height() const { return static_cast<int32_t>(FTop - FBase); }
   Variant* Top() { return FTop - 1; }
+  Variant* Next() const { return FTop; }  // the entry the next push fills
   void Reserve(int32_t n) {
     if (FEnd - FTop < n) Grow(n);
   }
@@ -184,13 +185,13 @@ class TBinProg {
     int32_t Action;  // 0 none, 1 jump, 2 return, 3 raise again
     int32_t Target;
   };
-  // A routine's frame; ReturnPC is -1 for a frame entered from outside (its return ends the run).
+  // A routine's frame; Return is nil for a frame entered from outside (its return ends the run).
   struct TFrame {
-    int32_t ReturnPC;
-    int32_t PrevBase;
-    int32_t Count;
+    const TDecoded* Return;
+    Variant* PrevFrame;
+    const TDecoded* Entry;  // the routine's entry (its identifier in B)
+    int32_t Count;          // the entries the frame takes: its parameters and its slots
     int32_t PendingDepth;
-    int32_t Routine;
   };
 
  private:
@@ -198,12 +199,13 @@ class TBinProg {
   void Fuse();
   void ReadInPlace(const std::vector<int32_t>& firstTempAt);
   TSlotRef DecodeSlot(int32_t address) const;
+  int32_t FrameBase() const { return static_cast<int32_t>(FFrame - FStack.Base()); }
   Variant* Slot(const TSlotRef& s) {
     Variant* p = s.Kind == 1 ? FGlobalBase + s.Value : FFrame + s.Value;
     return s.Kind == 2 && p->IsRef() ? p->RawRef() : p;
   }
   bool HandleError(const std::string& message);
-  void EnterFrame(const TDecoded& entry, int32_t returnPC);
+  void EnterFrame(const TDecoded& entry, const TDecoded* returnTo);
   void LeaveFrame();
   bool DoReturn(int32_t& pc);  // false: stop running
   void DoJump(int32_t target, int32_t& pc);
@@ -236,7 +238,6 @@ class TBinProg {
   // execution state
   TValueStack FStack;
   Variant* FFrame = nullptr;
-  int32_t FFrameBase = 0;
   std::vector<IPtr<IDispatch>> FObjects;
   TFrameStack<TFrame> FFrames;
   std::vector<IPtr<IDispatch>> FWith;
