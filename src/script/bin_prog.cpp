@@ -258,10 +258,16 @@ void TBinProg::Decode() {
     i += 1 + records;
   }
   finishEnter();
-  // A call goes straight into its callee's entry, which it carries out itself.
-  for (size_t k = 0; k < n; ++k)
-    if (FCode[k].Op == opCall && (FCode[k].A < 0 || static_cast<size_t>(FCode[k].A) >= n || FCode[static_cast<size_t>(FCode[k].A)].Op != opEnter))
-      FCode[k].Op = kOpInvalid;
+  // A call goes straight into its callee's entry, which it carries out itself; X holds the entry's place
+  // relative to the call.
+  for (size_t k = 0; k < n; ++k) {
+    TDecoded& call = FCode[k];
+    if (call.Op != opCall) continue;
+    if (call.A < 0 || static_cast<size_t>(call.A) >= n || FCode[static_cast<size_t>(call.A)].Op != opEnter)
+      call.Op = kOpInvalid;
+    else
+      call.X = call.A - static_cast<int32_t>(k);
+  }
   // The back edge of a for loop (step, compare with the limit, jump to the top) is one instruction;
   // the compare and the jump keep their own decoded forms for the loop's first check, which jumps to them.
   for (size_t k = 0; k + 2 < n; ++k) {
@@ -1437,7 +1443,7 @@ void TBinProg::Run() {
             JUMP_AND_OR_FORM(LMJAOC_Or, SLOT_B, kp + ip[1].B, kArithOr, 2, L_16)
 #undef JUMP_AND_OR_FORM
           L_PushCall:
-            FStack.PushEmpty()->Assign(*SLOT_A);
+            FStack.PushCopy(*SLOT_A);
             d = ip++;
             goto L_24;
           L_MoveIndexGet: {
@@ -1580,10 +1586,10 @@ void TBinProg::Run() {
           L_24: {
             CHECK_STOP_REQUEST;
             // the call carries out the callee's entry itself and goes on behind it (the target is an entry)
-            const TDecoded& e = code[d->A];
-            EnterFrame(e, ip);
+            const TDecoded* e = d + d->X;
+            EnterFrame(*e, ip);
             fp = FFrame;
-            ip = code + d->A + 1;
+            ip = e + 1;
             NEXT;
           }
 // The loop goes on while the value just done is short of the limit, so a loop that reaches MaxInt (MinInt
@@ -1653,11 +1659,7 @@ void TBinProg::Run() {
             FPC = -1;
             return;
           L_30: FStack.PushEmpty(); NEXT;
-          L_31: {
-            Variant* a = SLOT_A;
-            FStack.PushEmpty()->Assign(*a);
-            NEXT;
-          }
+          L_31: FStack.PushCopy(*SLOT_A); NEXT;
           L_32: FStack.Pop(*SLOT_A); NEXT;
           L_33: *FStack.PushEmpty() = Variant::Ref(SLOT_A); NEXT;
           L_34: FStack.Push(FConsts[static_cast<size_t>(d->A)]); NEXT;

@@ -53,6 +53,15 @@ class TValueStack {
     FTop += n;
   }
   void Push(const Variant& v) { PushEmpty()->Assign(v); }
+  // Push for the machine: an integer (the common argument) is written into the Empty entry as it is.
+  void PushCopy(const Variant& v) {
+    const Variant& s = v.Deref();
+    Variant* t = PushEmpty();
+    if (s.IsFastInt())
+      new (t) Variant(s.RawInt());
+    else
+      t->Assign(s);
+  }
   void Pop(Variant& into) {
     if (FTop <= FBase) Underflow();
     Variant& v = *--FTop;
