@@ -49,7 +49,7 @@ class TValueStack {
     return FTop++;
   }
   void PushEmpties(int32_t n) {
-    if (FEnd - FTop < n) Grow(n);
+    if (FTop + n > FEnd) Grow(n);
     FTop += n;
   }
   void Push(const Variant& v) { PushEmpty()->Assign(v); }
@@ -79,7 +79,7 @@ class TValueStack {
   }
   // Drops the top n entries; false (nothing dropped) when there are fewer.
   bool Drop(int32_t n) {
-    if (FTop - FBase < n) return false;
+    if (FBase + n > FTop) return false;
     DropTo(FTop - n);
     return true;
   }
@@ -100,35 +100,39 @@ class TValueStack {
   size_t FBytes = 0;
 };
 
-// The routine-frame stack: a plain array that grows by doubling, up to a fixed depth ("Stack overflow").
+// The routine-frame stack: a plain array that grows by doubling, up to a fixed depth ("Stack overflow"). The
+// top is kept as a pointer: a call and a return each touch it once.
 template <typename T>
 class TFrameStack {
  public:
-  bool empty() const { return FSize == 0; }
-  size_t size() const { return FSize; }
-  T& back() { return FItems[FSize - 1]; }
-  const T& back() const { return FItems[FSize - 1]; }
+  bool empty() const { return FTop == FItems.get(); }
+  size_t size() const { return static_cast<size_t>(FTop - FItems.get()); }
+  T& back() { return FTop[-1]; }
+  const T& back() const { return FTop[-1]; }
   void push_back(const T& v) {
-    if (FSize == FCapacity) Grow();
-    FItems[FSize++] = v;
+    if (FTop == FEnd) Grow();
+    *FTop++ = v;
   }
-  void pop_back() { --FSize; }
+  void pop_back() { --FTop; }
   void resize(size_t n) {  // shrinks only
-    if (n < FSize) FSize = n;
+    if (n < size()) FTop = FItems.get() + n;
   }
 
  private:
   void Grow() {
-    if (FCapacity >= kMaxDepth) throw classlib::Exception("Stack overflow");
-    size_t c = FCapacity ? FCapacity * 2 : 64;
+    const size_t size = this->size(), capacity = static_cast<size_t>(FEnd - FItems.get());
+    if (capacity >= kMaxDepth) throw classlib::Exception("Stack overflow");
+    const size_t c = capacity ? capacity * 2 : 64;
     std::unique_ptr<T[]> items(new T[c]);
-    for (size_t i = 0; i < FSize; ++i) items[i] = FItems[i];
+    for (size_t i = 0; i < size; ++i) items[i] = FItems[i];
     FItems = std::move(items);
-    FCapacity = c;
+    FTop = FItems.get() + size;
+    FEnd = FItems.get() + c;
   }
   static constexpr size_t kMaxDepth = size_t{1} << 20;
   std::unique_ptr<T[]> FItems;
-  size_t FSize = 0, FCapacity = 0;
+  T* FTop = nullptr;
+  T* FEnd = nullptr;
 };
 
 // A cache of where a global late-bound name was found.
