@@ -666,6 +666,25 @@ TEST(Engine, ForLoopsOfEveryFormEndOneStepPastTheLimit) {
   EXPECT_TRUE(s.Errors.empty());
 }
 
+// Deep recursion grows the frame stack many times over and keeps every frame's values; a recursion without
+// end stops with "Stack overflow", and the program runs normally afterwards.
+TEST(Engine, DeepRecursionKeepsItsFramesAndEndlessRecursionOverflows) {
+  TScript s(
+      "function Depth(N); var Here; begin Here := N; if N = 0 then Result := 0 else Result := Depth(N - 1) + 1;\n"
+      "  if Here <> N then Result := -1; end;\n"
+      "function Sum(N); begin if N = 0 then Result := 0 else Result := N + Sum(N - 1); end;\n"
+      "function Forever(N); begin Result := Forever(N + 1); end;\n");
+  EXPECT_EQ(s.Call("Depth", {Variant(5000)}).AsInteger(), 5000);
+  EXPECT_EQ(s.Call("Sum", {Variant(3000)}).AsInteger(), 4501500);  // 3000 * 3001 / 2
+  EXPECT_TRUE(s.Errors.empty());
+  s.Call("Forever", {Variant(0)});
+  ASSERT_EQ(s.Errors.size(), 1u);
+  EXPECT_EQ(s.Errors[0], "Stack overflow");
+  EXPECT_EQ(s.Lines[0], 4);
+  EXPECT_EQ(s.Call("Sum", {Variant(10)}).AsInteger(), 55);
+  EXPECT_EQ(s.Errors.size(), 1u);
+}
+
 TEST(Engine, MemoryBlocksAreCheckedHandles) {
   TScript s(
       "function Run(Mode: Integer): Integer;\n"
