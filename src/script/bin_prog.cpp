@@ -102,6 +102,10 @@ constexpr uint8_t kOpSkipGTImm = 126, kOpSkipLTImm = 127, kOpConstBase = 128, kO
                   kOpForUp = 202, kOpForDown = 203;
 // The for loop's back edge with a limit that is a number in the code.
 constexpr uint8_t kOpForUpImm = 199, kOpForDownImm = 254;
+// An argument or a call's result on its way through a temporary t: opMove t, X | opLoadInt t, N |
+// opLoadConst t, C | opPopValue t, each followed by opPushValue t; opPopValue t followed by opMove V, t.
+constexpr uint8_t kOpMovePush = 120, kOpLoadIntPush = 121, kOpLoadConstPush = 122, kOpPopPush = 123,
+                  kOpPopMove = 124;
 // Instructions fused with the ones after them (decoded forms only; a jump to a later member of the group runs
 // that member's own form). Each group has a slot form and a constant form (+1) per operation:
 //   opMove t, X; opOp t, Y                     -> t := X op Y (add, subtract, multiply, and, or, xor)
@@ -322,6 +326,38 @@ void TBinProg::Decode() {
   }
   Fuse();
   ReadInPlace(firstTempAt);
+  FuseArguments();
+}
+
+// Arguments are worked out into a temporary and pushed from there, a function's result is popped into a
+// temporary and moved on from there: each pair is one dispatch. The temporary is still written, and a jump to
+// the second member runs that member's own form.
+void TBinProg::FuseArguments() {
+  const size_t n = FRaw.size();
+  // the instruction at j in its own decoded form, with its first operand frame slot t
+  auto own = [&](size_t j, int32_t opcode) {
+    return j < n && FRaw[j].Opcode == opcode && FCode[j].Op == opcode && FCode[j].Skip == 0 && FCode[j].KA == 0;
+  };
+  for (size_t k = 0; k + 1 < n; ++k) {
+    TDecoded& d = FCode[k];
+    const TDecoded& next = FCode[k + 1];
+    const int32_t op = FRaw[k].Opcode;
+    if (!own(k, op)) continue;
+    // the push may already be fused with the call after it (its own form then is that pair)
+    const bool pushes = FRaw[k + 1].Opcode == opPushValue && (next.Op == opPushValue || next.Op == kOpPushCall) &&
+                        next.KA == 0 && next.A == d.A;
+    if (pushes && op == opMove)
+      d.Op = kOpMovePush;
+    else if (pushes && op == opLoadInt)
+      d.Op = kOpLoadIntPush;
+    else if (pushes && op == opLoadConst)
+      d.Op = kOpLoadConstPush;
+    else if (pushes && op == opPopValue)
+      d.Op = kOpPopPush;
+    else if (op == opPopValue && FRaw[k + 1].Opcode == opMove && next.Op == opMove && next.KB == 0 && next.B == d.A &&
+             next.KA != 3 && !(next.KA == 0 && next.A == d.A))
+      d.Op = kOpPopMove;
+  }
 }
 
 // An element read copies the variable into a temporary (opMove t, V), works out the indexes and reads from
@@ -1039,6 +1075,11 @@ void TBinProg::Run() {
     kTable[kOpForUp] = &&L_25;
     kTable[kOpForDown] = &&L_26;
     kTable[kOpForUpImm] = &&L_ForUpImm;
+    kTable[kOpMovePush] = &&L_MovePush;
+    kTable[kOpLoadIntPush] = &&L_LoadIntPush;
+    kTable[kOpLoadConstPush] = &&L_LoadConstPush;
+    kTable[kOpPopPush] = &&L_PopPush;
+    kTable[kOpPopMove] = &&L_PopMove;
     kTable[kOpForDownImm] = &&L_ForDownImm;
     kTable[opEnter] = &&L_27;
     kTable[opReturn] = &&L_28;
@@ -1660,6 +1701,38 @@ void TBinProg::Run() {
             return;
           L_30: FStack.PushEmpty(); NEXT;
           L_31: FStack.PushCopy(*SLOT_A); NEXT;
+          // the argument and result pairs: the first member's work, then the second's as its own instruction
+          L_MovePush: {
+            Variant* t = fp + d->A;
+            Variant* x = SLOT_B;
+            if (t != x) t->Assign(*x);
+            d = ip++;
+            FStack.PushCopy(*t);
+            NEXT;
+          }
+          L_LoadIntPush:
+            fp[d->A].SetInt(d->B);
+            d = ip++;
+            FStack.PushCopy(fp[d->A]);
+            NEXT;
+          L_LoadConstPush:
+            fp[d->A].Assign(kp[d->B]);
+            d = ip++;
+            FStack.PushCopy(fp[d->A]);
+            NEXT;
+          L_PopPush:
+            FStack.Pop(fp[d->A]);
+            d = ip++;
+            FStack.PushCopy(fp[d->A]);
+            NEXT;
+          L_PopMove: {
+            Variant* t = fp + d->A;
+            FStack.Pop(*t);
+            d = ip++;
+            Variant* v = SLOT_A;
+            if (v != t) v->Assign(*t);
+            NEXT;
+          }
           L_32: FStack.Pop(*SLOT_A); NEXT;
           L_33: *FStack.PushEmpty() = Variant::Ref(SLOT_A); NEXT;
           L_34: FStack.Push(FConsts[static_cast<size_t>(d->A)]); NEXT;

@@ -54,7 +54,7 @@ class TValueStack {
   }
   void Push(const Variant& v) { PushEmpty()->Assign(v); }
   // Push for the machine: an integer (the common argument) is written into the Empty entry as it is.
-  void PushCopy(const Variant& v) {
+  [[gnu::always_inline]] void PushCopy(const Variant& v) {
     const Variant& s = v.Deref();
     Variant* t = PushEmpty();
     if (s.IsFastInt())
@@ -211,6 +211,7 @@ class TBinProg {
   void Decode();
   void Fuse();
   void ReadInPlace(const std::vector<int32_t>& firstTempAt);
+  void FuseArguments();
   TSlotRef DecodeSlot(int32_t address) const;
   int32_t FrameBase() const { return static_cast<int32_t>(FFrame - FStack.Base()); }
   Variant* Slot(const TSlotRef& s) {

@@ -685,6 +685,37 @@ TEST(Engine, DeepRecursionKeepsItsFramesAndEndlessRecursionOverflows) {
   EXPECT_EQ(s.Errors.size(), 1u);
 }
 
+// Arguments of every kind (a variable, a var parameter, a number, a text, a double, another call's result)
+// reach the routine as their values, and results reach every kind of target.
+TEST(Engine, ArgumentsAndResultsKeepTheirValuesOnTheWayThroughTemporaries) {
+  TScript s(
+      "var G;\n"
+      "function Join(A, B); begin Result := A + B; end;\n"
+      "procedure Twice(var V); begin V := Join(V, V); end;\n"
+      "function Vars; var X; begin X := 4; Twice(X); Result := X; end;\n"
+      "function Nested; begin Result := Join(Join(1, 2), Join(10, 20)); end;\n"
+      "function Texts; var T; begin T := 'c'; Result := Join(Join('a', 'b'), T); end;\n"
+      "function Doubles; begin Result := Join(1.5, 2); end;\n"
+      "function Globals; begin G := 7; G := Join(G, 2); Result := G; end;\n"
+      "function Locals; var L; begin L := Join(Join(2, 3), 4) * 10; Result := L; end;\n");
+  const struct {
+    const char* Routine;
+    Variant Expected;
+  } cases[] = {
+      {"Vars", Variant(8)},
+      {"Nested", Variant(33)},
+      {"Texts", Variant("abc")},
+      {"Doubles", Variant(3.5)},
+      {"Globals", Variant(9)},
+      {"Locals", Variant(90)},
+  };
+  for (const auto& c : cases) {
+    const Variant r = s.Call(c.Routine);
+    EXPECT_TRUE(VarEquals(r, c.Expected)) << c.Routine << " gave " << r.AsString();
+  }
+  EXPECT_TRUE(s.Errors.empty());
+}
+
 TEST(Engine, MemoryBlocksAreCheckedHandles) {
   TScript s(
       "function Run(Mode: Integer): Integer;\n"
