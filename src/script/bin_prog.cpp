@@ -100,6 +100,12 @@ void TValueStack::Underflow() { throw classlib::Exception("Stack is empty"); }
 namespace {
 constexpr uint8_t kOpSkipGTImm = 126, kOpSkipLTImm = 127, kOpConstBase = 128, kOpInvalid = 200, kOpRecord = 201,
                   kOpForUp = 202, kOpForDown = 203;
+// The for loop's back edge with a limit that is a number in the code.
+constexpr uint8_t kOpForUpImm = 199, kOpForDownImm = 254;
+// An argument or a call's result on its way through a temporary t: opMove t, X | opLoadInt t, N |
+// opLoadConst t, C | opPopValue t, each followed by opPushValue t; opPopValue t followed by opMove V, t.
+constexpr uint8_t kOpMovePush = 120, kOpLoadIntPush = 121, kOpLoadConstPush = 122, kOpPopPush = 123,
+                  kOpPopMove = 124;
 // Instructions fused with the ones after them (decoded forms only; a jump to a later member of the group runs
 // that member's own form). Each group has a slot form and a constant form (+1) per operation:
 //   opMove t, X; opOp t, Y                     -> t := X op Y (add, subtract, multiply, and, or, xor)
@@ -123,7 +129,7 @@ constexpr uint8_t kOpJumpAndOr = 246, kOpMoveJumpAndOr = 250;
 constexpr uint8_t kOpClearTemp = 196, kOpIndexGetInPlace = 197, kOpIndexGetMultiInPlace = 198;
 // Two moves in a row, or a move and the clear of a temporary (an element read's), in one dispatch: the
 // compiler copies every operand into a temporary first, so these pairs are everywhere.
-constexpr uint8_t kOpMoveMove = 120, kOpMoveClear = 121, kOpClearMove = 122;
+constexpr uint8_t kOpMoveMove = 110, kOpMoveClear = 111, kOpClearMove = 112;
 // The operators of the fused groups, in the order of their handlers.
 enum : int { kArithAdd, kArithSub, kArithMul, kArithAnd, kArithOr, kArithXor, kArithDiv, kArithMod, kArithShl, kArithShr, kArithCount };
 
@@ -181,8 +187,7 @@ TBinProg::TBinProg(TProgramImage&& image, TDelphiRunner* runner)
   FGlobalBase = FGlobals.data();
   FInitStart = image.InitStart;
   FStack.PushEmpty();  // one Empty entry at the bottom
-  FFrameBase = FStack.Height();
-  FFrame = FStack.Base() + FFrameBase;
+  FFrame = FStack.Next();
   Decode();
 }
 
@@ -270,10 +275,16 @@ void TBinProg::Decode() {
     i += 1 + records;
   }
   finishEnter();
-  // A call goes straight into its callee's entry, which it carries out itself.
-  for (size_t k = 0; k < n; ++k)
-    if (FCode[k].Op == opCall && (FCode[k].A < 0 || static_cast<size_t>(FCode[k].A) >= n || FCode[static_cast<size_t>(FCode[k].A)].Op != opEnter))
-      FCode[k].Op = kOpInvalid;
+  // A call goes straight into its callee's entry, which it carries out itself; X holds the entry's place
+  // relative to the call.
+  for (size_t k = 0; k < n; ++k) {
+    TDecoded& call = FCode[k];
+    if (call.Op != opCall) continue;
+    if (call.A < 0 || static_cast<size_t>(call.A) >= n || FCode[static_cast<size_t>(call.A)].Op != opEnter)
+      call.Op = kOpInvalid;
+    else
+      call.X = call.A - static_cast<int32_t>(k);
+  }
   // The back edge of a for loop (step, compare with the limit, jump to the top) is one instruction;
   // the compare and the jump keep their own decoded forms for the loop's first check, which jumps to them.
   for (size_t k = 0; k + 2 < n; ++k) {
@@ -284,7 +295,8 @@ void TBinProg::Decode() {
     bool down = step.Opcode == opDecrement && (test.Opcode == opSkipIfLTImm || test.Opcode == opSkipIfLT);
     if ((!up && !down) || back.Opcode != opJumpDirect || step.A != test.A) continue;
     if (FCode[k + 1].Op == kOpRecord || FCode[k + 2].Op == kOpRecord) continue;
-    FCode[k].Op = up ? kOpForUp : kOpForDown;
+    const bool immediate = FCode[k + 1].KB == 3;
+    FCode[k].Op = up ? (immediate ? kOpForUpImm : kOpForUp) : (immediate ? kOpForDownImm : kOpForDown);
     FCode[k].KB = FCode[k + 1].KB;  // 3 for an immediate limit
     FCode[k].B = FCode[k + 1].B;
     FCode[k].X = back.A;
@@ -327,6 +339,7 @@ void TBinProg::Decode() {
   }
   Fuse();
   ReadInPlace(firstTempAt);
+  FuseArguments();
   // pairs of moves and clears that are still in their own forms (the second keeps its form for jumps to it)
   auto single = [&](size_t j) {
     return j < n && FCode[j].Skip == 0 && ((FCode[j].Op == opMove && FRaw[j].Opcode == opMove) || FCode[j].Op == kOpClearTemp);
@@ -337,6 +350,37 @@ void TBinProg::Decode() {
     if (clear1 && clear2) continue;
     FCode[k].Op = clear1 ? kOpClearMove : clear2 ? kOpMoveClear : kOpMoveMove;
     ++k;
+  }
+}
+
+// Arguments are worked out into a temporary and pushed from there, a function's result is popped into a
+// temporary and moved on from there: each pair is one dispatch. The temporary is still written, and a jump to
+// the second member runs that member's own form.
+void TBinProg::FuseArguments() {
+  const size_t n = FRaw.size();
+  // the instruction at j in its own decoded form, with its first operand frame slot t
+  auto own = [&](size_t j, int32_t opcode) {
+    return j < n && FRaw[j].Opcode == opcode && FCode[j].Op == opcode && FCode[j].Skip == 0 && FCode[j].KA == 0;
+  };
+  for (size_t k = 0; k + 1 < n; ++k) {
+    TDecoded& d = FCode[k];
+    const TDecoded& next = FCode[k + 1];
+    const int32_t op = FRaw[k].Opcode;
+    if (!own(k, op)) continue;
+    // the push may already be fused with the call after it (its own form then is that pair)
+    const bool pushes = FRaw[k + 1].Opcode == opPushValue && (next.Op == opPushValue || next.Op == kOpPushCall) &&
+                        next.KA == 0 && next.A == d.A;
+    if (pushes && op == opMove)
+      d.Op = kOpMovePush;
+    else if (pushes && op == opLoadInt)
+      d.Op = kOpLoadIntPush;
+    else if (pushes && op == opLoadConst)
+      d.Op = kOpLoadConstPush;
+    else if (pushes && op == opPopValue)
+      d.Op = kOpPopPush;
+    else if (op == opPopValue && FRaw[k + 1].Opcode == opMove && next.Op == opMove && next.KB == 0 && next.B == d.A &&
+             next.KA != 3 && !(next.KA == 0 && next.A == d.A))
+      d.Op = kOpPopMove;
   }
 }
 
@@ -399,7 +443,8 @@ void TBinProg::Fuse() {
   auto plain = [&](size_t j) {
     if (j >= n || FCode[j].Skip != 0) return false;
     uint8_t op = FCode[j].Op;
-    return op != kOpRecord && op != kOpInvalid && op != kOpForUp && op != kOpForDown;
+    return op != kOpRecord && op != kOpInvalid && op != kOpForUp && op != kOpForDown && op != kOpForUpImm &&
+           op != kOpForDownImm;
   };
   auto base = [&](size_t j) { return FRaw[j].Opcode > 2000 ? FRaw[j].Opcode - 2000 : FRaw[j].Opcode; };
   auto isConst = [&](size_t j) { return FRaw[j].Opcode > 2000 ? 1 : 0; };
@@ -490,12 +535,12 @@ Variant* TBinProg::VariableSlot(int32_t address) {
   }
   if (FRunDepth == 0 || FFrames.empty()) return nullptr;
   TSlotRef s = DecodeSlot(address);
-  int32_t index = FFrameBase + s.Value;
+  int32_t index = FrameBase() + s.Value;
   if (index < 0 || index >= FStack.Height()) return nullptr;
   return Slot(s);
 }
 
-int32_t TBinProg::CurrentRoutine() const { return FFrames.empty() ? -1 : FFrames.back().Routine; }
+int32_t TBinProg::CurrentRoutine() const { return FFrames.empty() ? -1 : FFrames.back().Entry->B; }
 
 // ---------------------------------------------------------------- values
 
@@ -665,16 +710,14 @@ void TBinProg::IndexPut(Variant& baseIn, const TSlotRef* idx, int32_t count, con
 
 // ---------------------------------------------------------------- frames, jumps, errors
 
-[[gnu::always_inline]] inline void TBinProg::EnterFrame(const TDecoded& e, int32_t returnPC) {
+[[gnu::always_inline]] inline void TBinProg::EnterFrame(const TDecoded& e, const TDecoded* returnTo) {
   // the parameters are already on the stack; the frame's slots 0 .. A follow them
-  int32_t base = FStack.Height();
-  if (base - e.X - 1 < 0) throw classlib::Exception("Stack is empty");
+  Variant* const base = FStack.Next();
+  if (base <= FStack.Base() + e.X) throw classlib::Exception("Stack is empty");
   // A holds the number of slots the frame pushes (decoded from the entry's frame size)
   FStack.PushEmpties(e.A);
-  int32_t c = e.X + e.A;
-  FFrames.push_back({returnPC, FFrameBase, c, static_cast<int32_t>(FPendings.size()), e.B});
-  FFrameBase = base;
-  FFrame = FStack.Base() + base;
+  FFrames.push_back({returnTo, FFrame, &e, e.X + e.A, static_cast<int32_t>(FPendings.size())});
+  FFrame = base;
 }
 
 void TBinProg::LeaveFrame() {
@@ -682,15 +725,14 @@ void TBinProg::LeaveFrame() {
   TFrame f = FFrames.back();
   FFrames.pop_back();
   FStack.CutTo(FStack.Height() - f.Count);
-  FFrameBase = f.PrevBase;
-  FFrame = FStack.Base() + FFrameBase;
+  FFrame = f.PrevFrame;
   if (static_cast<int32_t>(FPendings.size()) > f.PendingDepth) FPendings.resize(static_cast<size_t>(f.PendingDepth));
 }
 
 bool TBinProg::DoReturn(int32_t& pc) {
   for (;;) {
     if (FFrames.empty()) throw classlib::Exception("Stack is empty");
-    int32_t r = FFrames.back().ReturnPC;
+    const TDecoded* const r = FFrames.back().Return;
     // a try block of this frame that encloses the current instruction: a return leaves it, even when the
     // caller's return address lies inside the same block (a recursive call)
     if (!FTry.empty()) {
@@ -708,8 +750,8 @@ bool TBinProg::DoReturn(int32_t& pc) {
       }
     }
     LeaveFrame();
-    if (r < 0) return false;
-    pc = r;
+    if (!r) return false;
+    pc = static_cast<int32_t>(r - FCode.data());
     return true;
   }
 }
@@ -741,8 +783,7 @@ bool TBinProg::HandleError(const std::string& message) {
   FTry.pop_back();
   if (static_cast<int32_t>(FFrames.size()) > t.FrameDepth) FFrames.resize(static_cast<size_t>(t.FrameDepth));
   FStack.CutTo(t.StackHeight);
-  FFrameBase = t.FrameBase;
-  FFrame = FStack.Base() + FFrameBase;
+  FFrame = FStack.Base() + t.FrameBase;
   if (static_cast<int32_t>(FObjects.size()) > t.ObjectDepth) FObjects.resize(static_cast<size_t>(t.ObjectDepth));
   if (static_cast<int32_t>(FWith.size()) > t.WithDepth) FWith.resize(static_cast<size_t>(t.WithDepth));
   if (static_cast<int32_t>(FPendings.size()) > t.PendingDepth) FPendings.resize(static_cast<size_t>(t.PendingDepth));
@@ -936,7 +977,7 @@ void TBinProg::CallRoutine(int32_t entry, Variant* args, int32_t count, int32_t 
   FPendings.clear();
   int32_t height = FStack.Height();
   size_t frames = FFrames.size(), objects = FObjects.size(), withs = FWith.size();
-  int32_t frameBase = FFrameBase;
+  Variant* const frame = FFrame;
   auto restore = [&] {
     FPC = savedPC;
     FCurrent = savedCurrent;
@@ -948,8 +989,7 @@ void TBinProg::CallRoutine(int32_t entry, Variant* args, int32_t count, int32_t 
     if (FObjects.size() > objects) FObjects.resize(objects);
     if (FWith.size() > withs) FWith.resize(withs);
     FStack.CutTo(height);
-    FFrameBase = frameBase;
-    FFrame = FStack.Base() + FFrameBase;
+    FFrame = frame;
   };
   bool isFunction = false;
   int32_t params = 0;
@@ -1066,6 +1106,13 @@ void TBinProg::Run() {
     kTable[opCall] = &&L_24;
     kTable[kOpForUp] = &&L_25;
     kTable[kOpForDown] = &&L_26;
+    kTable[kOpForUpImm] = &&L_ForUpImm;
+    kTable[kOpMovePush] = &&L_MovePush;
+    kTable[kOpLoadIntPush] = &&L_LoadIntPush;
+    kTable[kOpLoadConstPush] = &&L_LoadConstPush;
+    kTable[kOpPopPush] = &&L_PopPush;
+    kTable[kOpPopMove] = &&L_PopMove;
+    kTable[kOpForDownImm] = &&L_ForDownImm;
     kTable[opEnter] = &&L_27;
     kTable[opReturn] = &&L_28;
     kTable[opHalt] = &&L_29;
@@ -1506,7 +1553,7 @@ void TBinProg::Run() {
             JUMP_AND_OR_FORM(LMJAOC_Or, SLOT_B, kp + ip[1].B, kArithOr, 2, L_16)
 #undef JUMP_AND_OR_FORM
           L_PushCall:
-            FStack.PushEmpty()->Assign(*SLOT_A);
+            FStack.PushCopy(*SLOT_A);
             d = ip++;
             goto L_24;
           L_MoveIndexGet: {
@@ -1675,52 +1722,61 @@ void TBinProg::Run() {
           L_24: {
             CHECK_STOP_REQUEST;
             // the call carries out the callee's entry itself and goes on behind it (the target is an entry)
-            const TDecoded& e = code[d->A];
-            EnterFrame(e, static_cast<int32_t>(ip - code));
+            const TDecoded* e = d + d->X;
+            EnterFrame(*e, ip);
             fp = FFrame;
-            ip = code + d->A + 1;
+            ip = e + 1;
             NEXT;
           }
-          L_25:
-          L_26: {
-            // The loop goes on while the value just done is short of the limit, so a loop that reaches
-            // MaxInt (MinInt going down) ends there; the step wraps as every 32-bit step does.
+// The loop goes on while the value just done is short of the limit, so a loop that reaches MaxInt (MinInt
+// going down) ends there; the step wraps as every 32-bit step does. One handler per direction and kind of
+// limit (a slot, or the number B itself); other values take the general path.
+#define FOR_FORM(LABEL, UP, IMMEDIATE)                                                         \
+  LABEL: {                                                                                     \
+    Variant* a = SLOT_A;                                                                       \
+    const Variant* limit = IMMEDIATE ? nullptr : SLOT_B;                                       \
+    if (a->IsFastInt() && (IMMEDIATE || limit->IsFastInt())) {                                 \
+      const int32_t v = a->RawInt(), l = IMMEDIATE ? d->B : limit->RawInt();                   \
+      a->SetIntSame(static_cast<int32_t>(static_cast<uint32_t>(v) + (UP ? 1u : ~0u)));         \
+      if (UP ? v < l : v > l) {                                                                \
+        ip = code + d->X; /* the body lies before the step: always back */                     \
+        CHECK_STOP_REQUEST;                                                                    \
+      } else {                                                                                 \
+        ip = ip + 2; /* done: past the compare and the jump back */                            \
+      }                                                                                        \
+      NEXT;                                                                                    \
+    }                                                                                          \
+    goto L_ForGeneral;                                                                         \
+  }
+          FOR_FORM(L_25, true, false)
+          FOR_FORM(L_26, false, false)
+          FOR_FORM(L_ForUpImm, true, true)
+          FOR_FORM(L_ForDownImm, false, true)
+#undef FOR_FORM
+          L_ForGeneral: {
+            // the three instructions one after the other
+            const bool up = d->Op == kOpForUp || d->Op == kOpForUpImm;
             Variant* a = SLOT_A;
-            const Variant* limit = d->KB == 3 ? nullptr : SLOT_B;  // nil: the limit is B itself
-            if (a->IsFastInt() && (!limit || limit->IsFastInt())) {
-              int32_t v = a->RawInt(), l = limit ? limit->RawInt() : d->B;
-              bool more = d->Op == kOpForUp ? v < l : v > l;
-              a->SetIntSame(static_cast<int32_t>(static_cast<uint32_t>(v) + (d->Op == kOpForUp ? 1u : ~0u)));
-              if (more) {
-                ip = code + d->X;  // the body lies before the step: always back
-                CHECK_STOP_REQUEST;
-              } else {
-                ip = ip + 2;  // done: past the compare and the jump back
-              }
-              NEXT;
-            }
-            // the general path: the three instructions one after the other
-            VarBinaryOp(*a, Variant(1), d->Op == kOpForUp ? TVarOp::Add : TVarOp::Subtract);
-            int order = limit ? Order(*a, *limit) : Order(*a, Variant(d->B));
-            bool past = d->Op == kOpForUp ? order > 0 : order < 0;
+            VarBinaryOp(*a, Variant(1), up ? TVarOp::Add : TVarOp::Subtract);
+            int order = d->KB == 3 ? Order(*a, Variant(d->B)) : Order(*a, *SLOT_B);
+            bool past = up ? order > 0 : order < 0;
             ip = past ? ip + 2 : code + d->X;
             CHECK_STOP_REQUEST_BACK;
             NEXT;
           }
           L_27:
-            EnterFrame(*d, -1);
+            EnterFrame(*d, nullptr);
             fp = FFrame;
             NEXT;
           L_28: {
             // the common case: no try block of this frame to run, a caller to return to
             if (!FFrames.empty() && (FTry.empty() || FTry.back().FrameDepth != static_cast<int32_t>(FFrames.size()))) {
               const TFrame& f = FFrames.back();
-              if (f.ReturnPC >= 0 && FStack.Drop(f.Count)) {
-                FFrameBase = f.PrevBase;
-                fp = FFrame = FStack.Base() + FFrameBase;
+              if (f.Return && FStack.Drop(f.Count)) {
+                fp = FFrame = f.PrevFrame;
                 if (static_cast<int32_t>(FPendings.size()) > f.PendingDepth)
                   FPendings.resize(static_cast<size_t>(f.PendingDepth));
-                ip = code + f.ReturnPC;
+                ip = f.Return;
                 FFrames.pop_back();
                 NEXT;
               }
@@ -1739,9 +1795,37 @@ void TBinProg::Run() {
             FPC = -1;
             return;
           L_30: FStack.PushEmpty(); NEXT;
-          L_31: {
-            Variant* a = SLOT_A;
-            FStack.PushEmpty()->Assign(*a);
+          L_31: FStack.PushCopy(*SLOT_A); NEXT;
+          // the argument and result pairs: the first member's work, then the second's as its own instruction
+          L_MovePush: {
+            Variant* t = fp + d->A;
+            Variant* x = SLOT_B;
+            if (t != x) t->Assign(*x);
+            d = ip++;
+            FStack.PushCopy(*t);
+            NEXT;
+          }
+          L_LoadIntPush:
+            fp[d->A].SetInt(d->B);
+            d = ip++;
+            FStack.PushCopy(fp[d->A]);
+            NEXT;
+          L_LoadConstPush:
+            fp[d->A].Assign(kp[d->B]);
+            d = ip++;
+            FStack.PushCopy(fp[d->A]);
+            NEXT;
+          L_PopPush:
+            FStack.Pop(fp[d->A]);
+            d = ip++;
+            FStack.PushCopy(fp[d->A]);
+            NEXT;
+          L_PopMove: {
+            Variant* t = fp + d->A;
+            FStack.Pop(*t);
+            d = ip++;
+            Variant* v = SLOT_A;
+            if (v != t) v->Assign(*t);
             NEXT;
           }
           L_32: FStack.Pop(*SLOT_A); NEXT;
@@ -1895,7 +1979,7 @@ void TBinProg::Run() {
             NEXT;
           L_52:
             FTry.push_back({static_cast<int32_t>(ip - code), d->A, d->B == 0, static_cast<int32_t>(FFrames.size()),
-                            FStack.Height(), FFrameBase, static_cast<int32_t>(FObjects.size()),
+                            FStack.Height(), FrameBase(), static_cast<int32_t>(FObjects.size()),
                             static_cast<int32_t>(FWith.size()), static_cast<int32_t>(FPendings.size())});
             NEXT;
           L_53:
@@ -1978,7 +2062,7 @@ void TBinProg::Run() {
               Variant r;
               launcher->Call(d->B, args.data(), r);
               // the result goes where the caller pushed its place
-              if (FStack.Height() > FFrameBase) *FStack.Top() = std::move(r);
+              if (FStack.Height() > FrameBase()) *FStack.Top() = std::move(r);
             }
             fp = FFrame;
             CHECK_STOP;
