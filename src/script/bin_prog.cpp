@@ -130,6 +130,10 @@ constexpr uint8_t kOpClearTemp = 196, kOpIndexGetInPlace = 197, kOpIndexGetMulti
 // Two moves in a row, or a move and the clear of a temporary (an element read's), in one dispatch: the
 // compiler copies every operand into a temporary first, so these pairs are everywhere.
 constexpr uint8_t kOpMoveMove = 110, kOpMoveClear = 111, kOpClearMove = 112;
+// opMove t, X; opDivide t, Y (+ opMove Z, t in the store form): + 2 * store + const
+constexpr uint8_t kOpMoveDivide = 89;
+// opLoadInt t, N; opOp t, Y -> t := N op Y: + 2 * (0 add, 1 subtract, 2 multiply, 3 divide) + const
+constexpr uint8_t kOpImmArith = 93;
 // The operators of the fused groups, in the order of their handlers.
 enum : int { kArithAdd, kArithSub, kArithMul, kArithAnd, kArithOr, kArithXor, kArithDiv, kArithMod, kArithShl, kArithShr, kArithCount };
 
@@ -157,6 +161,33 @@ template <int K>
   if constexpr (K == kArithAdd) return x + y;
   if constexpr (K == kArithSub) return x - y;
   return x * y;
+}
+
+// t := x / y in doubles for numbers with y other than 0; false, touching nothing, for the variant rules.
+[[gnu::always_inline]] inline bool RealDivide(double x, const Variant& yv, Variant& t) {
+  const uint16_t tb = yv.VType();
+  if (tb != varDouble && tb != varInteger) return false;
+  const double y = tb == varDouble ? yv.RawDouble() : yv.RawInt();
+  if (y == 0) return false;
+  t.SetDouble(x / y);
+  return true;
+}
+
+// t := x op y for an integer x (a number in the code) on the integer and real fast paths; K is an arithmetic
+// operator or -1 for the real division. False, touching nothing, where the variant rules must decide.
+template <int K>
+[[gnu::always_inline]] inline bool ImmArith(int32_t x, const Variant& yv, Variant& t) {
+  if constexpr (K < 0) {
+    return RealDivide(x, yv, t);
+  } else {
+    if (yv.IsFastInt()) {
+      t.SetInt(IntOp<K>(x, yv.RawInt()));
+      return true;
+    }
+    if (yv.VType() != varDouble) return false;
+    t.SetDouble(FloatOp<K>(x, yv.RawDouble()));
+    return true;
+  }
 }
 
 // Routine names as keys, letters without case.
@@ -504,6 +535,10 @@ void TBinProg::Fuse() {
           d.Op = static_cast<uint8_t>(kOpMoveArith + 2 * ai + isConst(k + 1));
         else
           d.Op = static_cast<uint8_t>(kOpMoveArith2 + 2 * (ai - kArithDiv) + isConst(k + 1));
+      } else if (next == opDivide && onTemp(k + 1, t)) {
+        const bool store = plain(k + 2) && FRaw[k + 2].Opcode == opMove && FCode[k + 2].KB == 0 && FCode[k + 2].B == t &&
+                           FCode[k + 2].KA != 3;
+        d.Op = static_cast<uint8_t>(kOpMoveDivide + 2 * (store ? 1 : 0) + isConst(k + 1));
       } else if (cmpIndex(next) >= 0 && onTemp(k + 1, t) && branchesOn(k + 2, t)) {
         d.Op = static_cast<uint8_t>(kOpMoveCmpJump + 2 * cmpIndex(next) + isConst(k + 1));
       } else if (next == opMove && FCode[k + 1].KA == 0 && FCode[k + 1].A != t &&
@@ -513,6 +548,11 @@ void TBinProg::Fuse() {
         const TSlotRef& i = FOperands[static_cast<size_t>(FCode[k + 2].X)];
         if (i.Kind == 0 && i.Value == FCode[k + 1].A) d.Op = kOpMoveIndexGet;
       }
+    } else if (op == opLoadInt && d.KA == 0 && plain(k + 1) && onTemp(k + 1, d.A) &&
+               (base(k + 1) == opAdd || base(k + 1) == opSubtract || base(k + 1) == opMultiply || base(k + 1) == opDivide)) {
+      const int32_t next = base(k + 1);
+      const int i = next == opAdd ? 0 : next == opSubtract ? 1 : next == opMultiply ? 2 : 3;
+      d.Op = static_cast<uint8_t>(kOpImmArith + 2 * i + isConst(k + 1));
     } else if (const int ao = andOr(k, d.A); ao >= 0) {
       d.Op = static_cast<uint8_t>(kOpJumpAndOr + 2 * ao + isConst(k + 1));
     } else if ((op == opAdd || op == opSubtract) && d.KA == 0 && onTemp(k, d.A) && plain(k + 1) &&
@@ -1216,6 +1256,10 @@ void TBinProg::Run() {
     kTable[kOpPushCall] = &&L_PushCall;
     kTable[kOpMoveIndexGet] = &&L_MoveIndexGet;
     kTable[kOpClearTemp] = &&L_ClearTemp;
+    void* const divides[] = {&&LMD_Div, &&LMDC_Div, &&LMDS_Div, &&LMDSC_Div};
+    for (size_t k = 0; k < sizeof divides / sizeof divides[0]; ++k) kTable[kOpMoveDivide + k] = divides[k];
+    void* const immediates[] = {&&LI_Add, &&LIC_Add, &&LI_Sub, &&LIC_Sub, &&LI_Mul, &&LIC_Mul, &&LI_Div, &&LIC_Div};
+    for (size_t k = 0; k < sizeof immediates / sizeof immediates[0]; ++k) kTable[kOpImmArith + k] = immediates[k];
     kTable[kOpMoveMove] = &&L_MoveMove;
     kTable[kOpMoveClear] = &&L_MoveClear;
     kTable[kOpClearMove] = &&L_ClearMove;
@@ -1565,6 +1609,47 @@ void TBinProg::Run() {
             }
             goto L_16;
           }
+// t := X / Y: as the division's own handler, without the move's dispatch
+#define MOVE_DIVIDE_FORM(LABEL, Y, STORE)                       \
+  LABEL: {                                                      \
+    const Variant* xv = SLOT_B;                                 \
+    const uint16_t ta = xv->VType();                            \
+    if (ta == varDouble || ta == varInteger) {                  \
+      Variant& t = fp[d->A];                                    \
+      if (RealDivide(ta == varDouble ? xv->RawDouble() : xv->RawInt(), *(Y), t)) { \
+        if (STORE) {                                            \
+          PSLOT_A(ip[1])->SetDouble(t.RawDouble());             \
+          ip += 2;                                              \
+        } else {                                                \
+          ++ip;                                                 \
+        }                                                       \
+        NEXT;                                                   \
+      }                                                         \
+    }                                                           \
+    goto L_16;                                                  \
+  }
+            MOVE_DIVIDE_FORM(LMD_Div, PSLOT_B(*ip), false)
+            MOVE_DIVIDE_FORM(LMDC_Div, kp + ip->B, false)
+            MOVE_DIVIDE_FORM(LMDS_Div, PSLOT_B(*ip), true)
+            MOVE_DIVIDE_FORM(LMDSC_Div, kp + ip->B, true)
+#undef MOVE_DIVIDE_FORM
+// t := N op Y for a number N in the code loaded into t
+#define IMM_ARITH_FORM(LABEL, Y, K)                             \
+  LABEL:                                                        \
+    if (ImmArith<K>(d->B, *(Y), fp[d->A])) {                    \
+      ++ip;                                                     \
+      NEXT;                                                     \
+    }                                                           \
+    goto L_17;
+            IMM_ARITH_FORM(LI_Add, PSLOT_B(*ip), kArithAdd)
+            IMM_ARITH_FORM(LIC_Add, kp + ip->B, kArithAdd)
+            IMM_ARITH_FORM(LI_Sub, PSLOT_B(*ip), kArithSub)
+            IMM_ARITH_FORM(LIC_Sub, kp + ip->B, kArithSub)
+            IMM_ARITH_FORM(LI_Mul, PSLOT_B(*ip), kArithMul)
+            IMM_ARITH_FORM(LIC_Mul, kp + ip->B, kArithMul)
+            IMM_ARITH_FORM(LI_Div, PSLOT_B(*ip), -1)
+            IMM_ARITH_FORM(LIC_Div, kp + ip->B, -1)
+#undef IMM_ARITH_FORM
           L_ClearTemp: fp[d->A].ClearFast(); NEXT;
           L_MoveMove: {
             Variant* a = SLOT_A;
