@@ -1305,7 +1305,7 @@ void TBinProg::Run() {
     Variant* a = SLOT_A;                                              \
     const Variant* b = Y;                                             \
     double fx, fy;                                                    \
-    if (a->IsFastInt() && b->IsFastInt()) {                           \
+    if (a->IsFastInt() && b->IsFastInt()) [[likely]] {                           \
       int32_t x = a->RawInt(), y = b->RawInt();                       \
       FAST;                                                           \
     } else if ((VOP == TVarOp::Add || VOP == TVarOp::Subtract || VOP == TVarOp::Multiply) && FloatPair(*a, *b, fx, fy)) { \
@@ -1382,7 +1382,7 @@ void TBinProg::Run() {
 #define COMPARE(TEST_INT, TEST_VAR)          \
   bool r;                                    \
   double x_, y_;                             \
-  if (a->IsFastInt() && b->IsFastInt()) {    \
+  if (a->IsFastInt() && b->IsFastInt()) [[likely]] {    \
     int32_t x = a->RawInt(), y = b->RawInt(); \
     r = TEST_INT;                            \
   } else if (FloatPair(*a, *b, x_, y_) && x_ == x_ && y_ == y_) { \
@@ -1435,7 +1435,7 @@ void TBinProg::Run() {
   LABEL: {                                                   \
     const Variant* xv = X;                                   \
     const Variant* yv = Y;                                   \
-    if (xv->IsFastInt() && yv->IsFastInt()) {                \
+    if (xv->IsFastInt() && yv->IsFastInt()) [[likely]] {                \
       int32_t x = xv->RawInt(), y = yv->RawInt();            \
       bool r = TEST_INT;                                     \
       fp[d->A].SetBool(r);                                   \
@@ -1471,7 +1471,7 @@ void TBinProg::Run() {
   LABEL: {                                           \
     const Variant* a = SLOT_A;                       \
     const Variant* b = Y;                            \
-    if (a->IsFastInt() && b->IsFastInt()) {          \
+    if (a->IsFastInt() && b->IsFastInt()) [[likely]] {          \
       int32_t x = a->RawInt(), y = b->RawInt();      \
       ip = (TEST_INT) ? ip + 1 : code + ip->A;       \
       CHECK_STOP_REQUEST_BACK;                       \
@@ -1504,7 +1504,7 @@ void TBinProg::Run() {
   LABEL: {                                                      \
     const Variant* xv = SLOT_B;                                 \
     const Variant* yv = Y;                                      \
-    if (xv->IsFastInt() && yv->IsFastInt()) {                   \
+    if (xv->IsFastInt() && yv->IsFastInt()) [[likely]] {                   \
       const int32_t y = yv->RawInt();                           \
       if ((K == kArithDiv || K == kArithMod) && y == 0) goto L_16; \
       const int32_t r = IntOp<K>(xv->RawInt(), y);              \
@@ -1553,7 +1553,7 @@ void TBinProg::Run() {
   LABEL: {                                                      \
     Variant* t = fp + d->A;                                     \
     const Variant* yv = Y;                                      \
-    if (t->IsFastInt() && yv->IsFastInt()) {                    \
+    if (t->IsFastInt() && yv->IsFastInt()) [[likely]] {                    \
       const int32_t r = IntOp<K>(t->RawInt(), yv->RawInt());    \
       t->SetIntSame(r);                                         \
       PSLOT_A(*ip)->SetInt(r);                                  \
@@ -1580,7 +1580,7 @@ void TBinProg::Run() {
   LABEL: {                                                     \
     const Variant* xv = X;                                     \
     const Variant* yv = Y;                                     \
-    if (xv->IsFastInt() && yv->IsFastInt()) {                  \
+    if (xv->IsFastInt() && yv->IsFastInt()) [[likely]] {                  \
       fp[d->A].SetInt(IntOp<K>(xv->RawInt(), yv->RawInt()));   \
       ip += SKIP;                                              \
       NEXT;                                                    \
