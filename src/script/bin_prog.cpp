@@ -136,6 +136,10 @@ constexpr uint8_t kOpMoveDivide = 89;
 constexpr uint8_t kOpImmArith = 93;
 // opMove t, X; opNot t | opNegate t -> t := not X, t := -X
 constexpr uint8_t kOpMoveNot = 101, kOpMoveNegate = 102;
+// opMove u, X; a two-index element read in place whose second index is u
+constexpr uint8_t kOpMoveIndexGet2 = 103;
+// opMove t, X; opLoadInt u, N | opLoadBool u, B
+constexpr uint8_t kOpMoveLoadInt = 104, kOpMoveLoadBool = 105;
 // The operators of the fused groups, in the order of their handlers.
 enum : int { kArithAdd, kArithSub, kArithMul, kArithAnd, kArithOr, kArithXor, kArithDiv, kArithMod, kArithShl, kArithShr, kArithCount };
 
@@ -373,11 +377,29 @@ void TBinProg::Decode() {
   Fuse();
   ReadInPlace(firstTempAt);
   FuseArguments();
+  // a move into the second index of a two-index read in place that follows it
+  for (size_t k = 0; k + 1 < n; ++k) {
+    const TDecoded& m = FCode[k];
+    const TDecoded& r = FCode[k + 1];
+    if (m.Op != opMove || FRaw[k].Opcode != opMove || m.Skip != 0 || m.KA != 0 || r.Op != kOpIndexGetMultiInPlace ||
+        r.A != 2)
+      continue;
+    const TSlotRef* idx = &FOperands[static_cast<size_t>(r.X)];
+    if (idx[1].Kind == 0 && idx[1].Value == m.A && !(idx[0].Kind == 0 && idx[0].Value == m.A)) FCode[k].Op = kOpMoveIndexGet2;
+  }
   // pairs of moves and clears that are still in their own forms (the second keeps its form for jumps to it)
   auto single = [&](size_t j) {
     return j < n && FCode[j].Skip == 0 && ((FCode[j].Op == opMove && FRaw[j].Opcode == opMove) || FCode[j].Op == kOpClearTemp);
   };
+  auto load = [&](size_t j) {
+    return j < n && FCode[j].Skip == 0 && FCode[j].Op == FRaw[j].Opcode && (FRaw[j].Opcode == opLoadInt || FRaw[j].Opcode == opLoadBool);
+  };
   for (size_t k = 0; k + 1 < n; ++k) {
+    if (single(k) && FCode[k].Op == opMove && load(k + 1)) {
+      FCode[k].Op = FRaw[k + 1].Opcode == opLoadInt ? kOpMoveLoadInt : kOpMoveLoadBool;
+      ++k;
+      continue;
+    }
     if (!single(k) || !single(k + 1)) continue;
     const bool clear1 = FCode[k].Op == kOpClearTemp, clear2 = FCode[k + 1].Op == kOpClearTemp;
     if (clear1 && clear2) continue;
@@ -1266,6 +1288,9 @@ void TBinProg::Run() {
     for (size_t k = 0; k < sizeof immediates / sizeof immediates[0]; ++k) kTable[kOpImmArith + k] = immediates[k];
     kTable[kOpMoveNot] = &&L_MoveNot;
     kTable[kOpMoveNegate] = &&L_MoveNegate;
+    kTable[kOpMoveIndexGet2] = &&L_MoveIndexGet2;
+    kTable[kOpMoveLoadInt] = &&L_MoveLoadInt;
+    kTable[kOpMoveLoadBool] = &&L_MoveLoadBool;
     kTable[kOpMoveMove] = &&L_MoveMove;
     kTable[kOpMoveClear] = &&L_MoveClear;
     kTable[kOpClearMove] = &&L_ClearMove;
@@ -1673,6 +1698,36 @@ void TBinProg::Run() {
               NEXT;
             }
             goto L_16;
+          }
+          L_MoveIndexGet2: {
+            // the move, then the read with its second index straight from the moved value
+            Variant* u = fp + d->A;
+            const Variant* x = SLOT_B;
+            if (u != x) u->Assign(*x);
+            const TDecoded& r = *ip;
+            const TSlotRef* idx = &FOperands[static_cast<size_t>(r.X)];
+            Variant* first = OSLOT(idx[0]);
+            Variant* ix[2] = {first, u};
+            if (Variant* e = FastElementN(*PSLOT_B(r), ix, 2)) {
+              first->Assign(*e);
+              ip += 1 + r.Skip;
+              NEXT;
+            }
+            d = ip++;
+            goto L_IndexGetMultiInPlace;
+          }
+          L_MoveLoadInt:
+          L_MoveLoadBool: {
+            Variant* a = SLOT_A;
+            Variant* b = SLOT_B;
+            if (a != b) a->Assign(*b);
+            Variant* t = PSLOT_A(*ip);
+            if (d->Op == kOpMoveLoadInt)
+              t->SetInt(ip->B);
+            else
+              t->SetBool((ip->B & 0xFFFF) != 0);
+            ++ip;
+            NEXT;
           }
           L_ClearTemp: fp[d->A].ClearFast(); NEXT;
           L_MoveMove: {

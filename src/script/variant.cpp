@@ -218,7 +218,16 @@ Variant Variant::Ref(Variant* target) {
   return r;
 }
 
-void Variant::AssignShared(const Variant& s) { *this = s; }
+void Variant::AssignOther(const Variant& o) {
+  const Variant& s = o.Deref();
+  if (!OwnsHeap(s.FType) && !OwnsHeap(FType)) {
+    FType = s.FType;
+    FLen = s.FLen;
+    FI64 = s.FI64;
+  } else {
+    *this = s;
+  }
+}
 
 void Variant::AddShare() noexcept {
   switch (FType) {

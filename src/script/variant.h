@@ -200,14 +200,13 @@ class Variant {
       FI64 = o.FI64;
       return;
     }
-    const Variant& s = o.Deref();
-    if (!OwnsHeap(s.FType) && !OwnsHeap(FType)) {
-      FType = s.FType;
-      FLen = s.FLen;
-      FI64 = s.FI64;
-    } else {
-      AssignShared(s);
+    if ((FType | o.FType) <= 0xFF && !(((kSharedTags >> (FType & 31)) | (kSharedTags >> (o.FType & 31))) & 1u)) {
+      FType = o.FType;  // Booleans and the other small kinds: no share and no reference either
+      FLen = o.FLen;
+      FI64 = o.FI64;
+      return;
     }
+    AssignOther(o);
   }
 
 
@@ -234,10 +233,11 @@ class Variant {
  private:
   // Texts, interfaces and arrays hold a share of something; every other tag is plain data, and so is a
   // reference (it borrows its target).
+  static constexpr uint32_t kSharedTags = 1u << varOleStr | 1u << varDispatch | 1u << varUnknown;  // below 0x100
   static bool OwnsHeap(uint16_t t) {
     if (t < varOleStr) return false;
     if (t > 0xFF) return (t & varByRef) == 0;
-    return ((0x2300u >> (t & 31)) & 1u) != 0;  // tags below 0x100 end at 0x14
+    return ((kSharedTags >> (t & 31)) & 1u) != 0;  // tags below 0x100 end at 0x14
   }
   // Both tags are below varOleStr (Empty, Null, the numbers, Date): one test for the commonest copies.
   static bool IsPlainPair(uint16_t a, uint16_t b) { return (a | b) < varOleStr; }
@@ -247,7 +247,7 @@ class Variant {
     return v;
   }
   void AddShare() noexcept;
-  void AssignShared(const Variant& s);  // Assign where either side holds a share  // one more share of what a copy of a heap-holding value holds
+  void AssignOther(const Variant& o);  // Assign with a share or a reference on either side  // one more share of what a copy of a heap-holding value holds
   void ReleaseHeap() noexcept;
   friend struct TStrRep;
   friend class TVariantOps;

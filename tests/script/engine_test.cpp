@@ -611,7 +611,8 @@ TEST(Engine, ElementReadsSeeTheVariableAsItWasBeforeTheIndexes) {
       "begin\n"
       "  I := 3;\n"
       "  Result := A[I + 1];\n"
-      "end;\n");
+      "end;\n"
+      "function GridReal; var I, X; begin Grid; I := 2; X := 1.0; Result := M[I, X] * 100 + M[I - 1, X]; end;\n");
   const struct {
     const char* Routine;
     Variant Expected;
@@ -619,6 +620,7 @@ TEST(Engine, ElementReadsSeeTheVariableAsItWasBeforeTheIndexes) {
       {"Snapshot", Variant(1)},  // F changed A only after the read's copy was taken
       {"Nested", Variant(7)},
       {"Grid", Variant(33)},
+      {"GridReal", Variant(2111)},  // a second index that is a real: 21 and 11
       {"Local", Variant(48)},
       {"Chars", Variant("b")},
   };
