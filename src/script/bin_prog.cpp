@@ -104,8 +104,8 @@ constexpr uint8_t kOpSkipGTImm = 126, kOpSkipLTImm = 127, kOpConstBase = 128, kO
 constexpr uint8_t kOpForUpImm = 199, kOpForDownImm = 254;
 // An argument or a call's result on its way through a temporary t: opMove t, X | opLoadInt t, N |
 // opLoadConst t, C | opPopValue t, each followed by opPushValue t; opPopValue t followed by opMove V, t.
-constexpr uint8_t kOpMovePush = 120, kOpLoadIntPush = 121, kOpLoadConstPush = 122, kOpPopPush = 123,
-                  kOpPopMove = 124;
+constexpr uint8_t kOpMovePush = 110, kOpLoadIntPush = 111, kOpLoadConstPush = 112, kOpPopPush = 113,
+                  kOpPopMove = 114;
 // Instructions fused with the ones after them (decoded forms only; a jump to a later member of the group runs
 // that member's own form). Each group has a slot form and a constant form (+1) per operation:
 //   opMove t, X; opOp t, Y                     -> t := X op Y (add, subtract, multiply, and, or, xor)
@@ -127,6 +127,28 @@ constexpr uint8_t kOpJumpAndOr = 246, kOpMoveJumpAndOr = 250;
 // An element read from the variable itself: the copy into the temporary becomes a clear of the temporary, the
 // read takes the variable as its base (opIndexGet, opIndexGetMulti with one or two indexes).
 constexpr uint8_t kOpClearTemp = 196, kOpIndexGetInPlace = 197, kOpIndexGetMultiInPlace = 198;
+// Two moves in a row, or a move and the clear of a temporary (an element read's), in one dispatch: the
+// compiler copies every operand into a temporary first, so these pairs are everywhere.
+constexpr uint8_t kOpMoveMove = 120, kOpMoveClear = 121, kOpClearMove = 122;
+// Every decoded form has a number of its own (the dispatch table takes the last handler set for a number):
+// the first number and the count of each form or group.
+constexpr bool DistinctForms() {
+  const int forms[][2] = {{0, 89},  // the instruction set's own numbers
+                          {kOpSkipGTImm, 1}, {kOpSkipLTImm, 1}, {kOpConstBase + 1, 26}, {kOpInvalid, 1}, {kOpRecord, 1},
+                          {kOpForUp, 1}, {kOpForDown, 1}, {kOpForUpImm, 1}, {kOpForDownImm, 1}, {kOpMovePush, 5},
+                          {kOpMoveArith, 12}, {kOpCmpJump, 12}, {kOpMoveCmpJump, 12}, {kOpSkipJump, 12},
+                          {kOpPushCall, 1}, {kOpMoveIndexGet, 1}, {kOpMoveArith2, 8}, {kOpMoveArithStore, 20},
+                          {kOpArithStore, 4}, {kOpJumpAndOr, 4}, {kOpMoveJumpAndOr, 4}, {kOpClearTemp, 3},
+                          {kOpMoveMove, 3}};
+  bool used[256] = {};
+  for (const auto& f : forms)
+    for (int k = f[0]; k < f[0] + f[1]; ++k) {
+      if (k > 255 || used[k]) return false;
+      used[k] = true;
+    }
+  return true;
+}
+static_assert(DistinctForms(), "two decoded forms share a number");
 // The operators of the fused groups, in the order of their handlers.
 enum : int { kArithAdd, kArithSub, kArithMul, kArithAnd, kArithOr, kArithXor, kArithDiv, kArithMod, kArithShl, kArithShr, kArithCount };
 
@@ -144,6 +166,16 @@ template <int K>
   if constexpr (K == kArithMod) return y == -1 ? 0 : x % y;
   if constexpr (K == kArithShl) return static_cast<int32_t>(ux << (uy & 31));
   if constexpr (K == kArithShr) return static_cast<int32_t>(ux >> (uy & 31));
+}
+
+// x op y in doubles for the operators that keep a double a double (add, subtract, multiply).
+template <int K>
+constexpr bool kFloatOp = K == kArithAdd || K == kArithSub || K == kArithMul;
+template <int K>
+[[gnu::always_inline]] inline double FloatOp(double x, double y) {
+  if constexpr (K == kArithAdd) return x + y;
+  if constexpr (K == kArithSub) return x - y;
+  return x * y;
 }
 
 // Routine names as keys, letters without case.
@@ -326,6 +358,17 @@ void TBinProg::Decode() {
   }
   Fuse();
   ReadInPlace(firstTempAt);
+  // pairs of moves and clears that are still in their own forms (the second keeps its form for jumps to it)
+  auto single = [&](size_t j) {
+    return j < n && FCode[j].Skip == 0 && ((FCode[j].Op == opMove && FRaw[j].Opcode == opMove) || FCode[j].Op == kOpClearTemp);
+  };
+  for (size_t k = 0; k + 1 < n; ++k) {
+    if (!single(k) || !single(k + 1)) continue;
+    const bool clear1 = FCode[k].Op == kOpClearTemp, clear2 = FCode[k + 1].Op == kOpClearTemp;
+    if (clear1 && clear2) continue;
+    FCode[k].Op = clear1 ? kOpClearMove : clear2 ? kOpMoveClear : kOpMoveMove;
+    ++k;
+  }
   FuseArguments();
 }
 
@@ -1184,6 +1227,9 @@ void TBinProg::Run() {
     kTable[kOpPushCall] = &&L_PushCall;
     kTable[kOpMoveIndexGet] = &&L_MoveIndexGet;
     kTable[kOpClearTemp] = &&L_ClearTemp;
+    kTable[kOpMoveMove] = &&L_MoveMove;
+    kTable[kOpMoveClear] = &&L_MoveClear;
+    kTable[kOpClearMove] = &&L_ClearMove;
     kTable[kOpIndexGetInPlace] = &&L_IndexGetInPlace;
     kTable[kOpIndexGetMultiInPlace] = &&L_IndexGetMultiInPlace;
     void* const arithStores[] = {&&LAS_Add, &&LASC_Add, &&LAS_Sub, &&LASC_Sub};
@@ -1364,6 +1410,14 @@ void TBinProg::Run() {
       CHECK_STOP_REQUEST_BACK;                               \
       NEXT;                                                  \
     }                                                        \
+    double x, y;                                             \
+    if (FloatPair(*xv, *yv, x, y) && x == x && y == y) {     \
+      bool r = TEST_INT;                                     \
+      fp[d->A].SetBool(r);                                   \
+      ip = r ? ip + JUMP + 1 : code + ip[JUMP].B;            \
+      CHECK_STOP_REQUEST_BACK;                               \
+      NEXT;                                                  \
+    }                                                        \
     goto SLOW;                                               \
   }
 #define CMP_JUMP(OPC, TEST_INT)                                                         \
@@ -1386,6 +1440,12 @@ void TBinProg::Run() {
     const Variant* b = Y;                            \
     if (a->IsFastInt() && b->IsFastInt()) {          \
       int32_t x = a->RawInt(), y = b->RawInt();      \
+      ip = (TEST_INT) ? ip + 1 : code + ip->A;       \
+      CHECK_STOP_REQUEST_BACK;                       \
+      NEXT;                                          \
+    }                                                \
+    double x, y;                                     \
+    if (FloatPair(*a, *b, x, y) && x == x && y == y) { \
       ip = (TEST_INT) ? ip + 1 : code + ip->A;       \
       CHECK_STOP_REQUEST_BACK;                       \
       NEXT;                                          \
@@ -1424,6 +1484,18 @@ void TBinProg::Run() {
       }                                                         \
       NEXT;                                                     \
     }                                                           \
+    double fx, fy;                                              \
+    if (kFloatOp<K> && FloatPair(*xv, *yv, fx, fy)) {           \
+      const double r = FloatOp<K>(fx, fy);                      \
+      fp[d->A].SetDouble(r);                                    \
+      if (STORE) {                                              \
+        PSLOT_A(ip[1])->SetDouble(r);                           \
+        ip += 2;                                                \
+      } else {                                                  \
+        ++ip;                                                   \
+      }                                                         \
+      NEXT;                                                     \
+    }                                                           \
     goto L_16;                                                  \
   }
 #define MOVE_ARITH(NAME, K)                                      \
@@ -1452,6 +1524,14 @@ void TBinProg::Run() {
       const int32_t r = IntOp<K>(t->RawInt(), yv->RawInt());    \
       t->SetIntSame(r);                                         \
       PSLOT_A(*ip)->SetInt(r);                                  \
+      ++ip;                                                     \
+      NEXT;                                                     \
+    }                                                           \
+    double fx, fy;                                              \
+    if (FloatPair(*t, *yv, fx, fy)) {                           \
+      const double r = FloatOp<K>(fx, fy);                      \
+      t->SetDouble(r);                                          \
+      PSLOT_A(*ip)->SetDouble(r);                               \
       ++ip;                                                     \
       NEXT;                                                     \
     }                                                           \
@@ -1497,6 +1577,32 @@ void TBinProg::Run() {
             goto L_16;
           }
           L_ClearTemp: fp[d->A].ClearFast(); NEXT;
+          L_MoveMove: {
+            Variant* a = SLOT_A;
+            Variant* b = SLOT_B;
+            if (a != b) a->Assign(*b);
+            a = PSLOT_A(*ip);
+            b = PSLOT_B(*ip);
+            if (a != b) a->Assign(*b);
+            ++ip;
+            NEXT;
+          }
+          L_MoveClear: {
+            Variant* a = SLOT_A;
+            Variant* b = SLOT_B;
+            if (a != b) a->Assign(*b);
+            fp[ip->A].ClearFast();
+            ++ip;
+            NEXT;
+          }
+          L_ClearMove: {
+            fp[d->A].ClearFast();
+            Variant* a = PSLOT_A(*ip);
+            Variant* b = PSLOT_B(*ip);
+            if (a != b) a->Assign(*b);
+            ++ip;
+            NEXT;
+          }
           L_IndexGetInPlace: {
             Variant* idx = SLOT_A;
             if (ReadFastElement(*SLOT_B, *idx, nullptr, *idx)) NEXT;

@@ -146,21 +146,28 @@ class Variant {
   Variant& Deref() { return IsRef() ? *FRef : *this; }
 
   // ---- fast setters used by the interpreter ----
+  // A store into a value of the same kind (the usual case in a loop) is one tag compare and the payload.
   void SetInt(int32_t v) {
-    if (OwnsHeap(FType)) ReleaseHeap();
-    FType = varInteger;
+    if (FType != varInteger) [[unlikely]] {
+      if (OwnsHeap(FType)) ReleaseHeap();
+      FType = varInteger;
+    }
     FI64 = static_cast<uint32_t>(v);  // one whole store: a later copy reads all 8 bytes at once
   }
   // Replaces the number of a value that already is a 32-bit integer.
   void SetIntSame(int32_t v) { FI64 = static_cast<uint32_t>(v); }
   void SetBool(bool v) {
-    if (OwnsHeap(FType)) ReleaseHeap();
-    FType = varBoolean;
+    if (FType != varBoolean) [[unlikely]] {
+      if (OwnsHeap(FType)) ReleaseHeap();
+      FType = varBoolean;
+    }
     FI64 = v ? 0xFFFF : 0;
   }
   void SetDouble(double v) {
-    if (OwnsHeap(FType)) ReleaseHeap();
-    FType = varDouble;
+    if (FType != varDouble) [[unlikely]] {
+      if (OwnsHeap(FType)) ReleaseHeap();
+      FType = varDouble;
+    }
     FDbl = v;
   }
   void Clear() {
@@ -185,6 +192,12 @@ class Variant {
   }
   // Copies o; a reference is followed, so that a copy never holds a reference (see Ref).
   void Assign(const Variant& o) {
+    if (IsPlainPair(FType, o.FType)) {  // neither holds a share nor is a reference: a plain copy
+      FType = o.FType;
+      FLen = o.FLen;
+      FI64 = o.FI64;
+      return;
+    }
     const Variant& s = o.Deref();
     if (!OwnsHeap(s.FType) && !OwnsHeap(FType)) {
       FType = s.FType;
@@ -218,8 +231,10 @@ class Variant {
  private:
   // Texts, interfaces and arrays hold a share of something; every other tag is plain data.
   static bool OwnsHeap(uint16_t t) {
-    return t >= varOleStr && (t > 0xFF || ((0x2300u >> t) & 1u) != 0);
+    return t >= varOleStr && (t > 0xFF || ((0x2300u >> (t & 31)) & 1u) != 0);  // tags below 0x100 end at 0x14
   }
+  // Both tags are below varOleStr (Empty, Null, the numbers, Date): one test for the commonest copies.
+  static bool IsPlainPair(uint16_t a, uint16_t b) { return (a | b) < varOleStr; }
   static Variant Typed(uint16_t t) {
     Variant v;
     v.FType = t;
