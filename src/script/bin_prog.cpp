@@ -1073,7 +1073,7 @@ void TBinProg::CallRoutine(int32_t entry, Variant* args, int32_t count, int32_t 
 #define NEXT              \
   do {                    \
     d = ip++;             \
-    goto* kTable[d->Op];  \
+    goto* d->Handler;     \
   } while (0)
 // From inside a block whose locals have destructors, or from a handler: the indirect jump would leave
 // them without running the destructors (or without ending the handled exception), so leave the block first.
@@ -1244,6 +1244,11 @@ void TBinProg::Run() {
                             &&LMS_Shl, &&LMSC_Shl, &&LMS_Shr, &&LMSC_Shr};
     for (size_t k = 0; k < sizeof stores / sizeof stores[0]; ++k) kTable[kOpMoveArithStore + k] = stores[k];
     kReady = true;
+  }
+  if (!FThreaded) {
+    // each instruction carries its handler: a dispatch is one indirect jump through the instruction itself
+    for (TDecoded& c : FCode) c.Handler = kTable[c.Op];
+    FThreaded = true;
   }
   ++FRunDepth;
   struct Depth {

@@ -180,6 +180,7 @@ class TBinProg {
     uint8_t Skip = 0;  // operand records that follow
     int32_t A = 0, B = 0;
     int32_t X = 0;  // first unpacked operand, a parameter count, or a cache index
+    void* Handler = nullptr;  // the handler of Op, set at the first run
   };
   struct TCache : TLateBoundCache {
     bool Self = false;  // the name is the target itself (a named object)
@@ -246,6 +247,7 @@ class TBinProg {
   Variant* FGlobalBase = nullptr;
   int32_t FInitStart = 0;
   bool FInitDone = false;
+  bool FThreaded = false;
   bool FStop = false;
   bool FDestroying = false;
 
