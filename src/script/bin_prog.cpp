@@ -104,8 +104,8 @@ constexpr uint8_t kOpSkipGTImm = 126, kOpSkipLTImm = 127, kOpConstBase = 128, kO
 constexpr uint8_t kOpForUpImm = 199, kOpForDownImm = 254;
 // An argument or a call's result on its way through a temporary t: opMove t, X | opLoadInt t, N |
 // opLoadConst t, C | opPopValue t, each followed by opPushValue t; opPopValue t followed by opMove V, t.
-constexpr uint8_t kOpMovePush = 110, kOpLoadIntPush = 111, kOpLoadConstPush = 112, kOpPopPush = 113,
-                  kOpPopMove = 114;
+constexpr uint8_t kOpMovePush = 120, kOpLoadIntPush = 121, kOpLoadConstPush = 122, kOpPopPush = 123,
+                  kOpPopMove = 124;
 // Instructions fused with the ones after them (decoded forms only; a jump to a later member of the group runs
 // that member's own form). Each group has a slot form and a constant form (+1) per operation:
 //   opMove t, X; opOp t, Y                     -> t := X op Y (add, subtract, multiply, and, or, xor)
@@ -129,7 +129,11 @@ constexpr uint8_t kOpJumpAndOr = 246, kOpMoveJumpAndOr = 250;
 constexpr uint8_t kOpClearTemp = 196, kOpIndexGetInPlace = 197, kOpIndexGetMultiInPlace = 198;
 // Two moves in a row, or a move and the clear of a temporary (an element read's), in one dispatch: the
 // compiler copies every operand into a temporary first, so these pairs are everywhere.
-constexpr uint8_t kOpMoveMove = 120, kOpMoveClear = 121, kOpClearMove = 122;
+constexpr uint8_t kOpMoveMove = 110, kOpMoveClear = 111, kOpClearMove = 112;
+// opMove t, X; opDivide t, Y (+ opMove Z, t in the store form): + 2 * store + const
+constexpr uint8_t kOpMoveDivide = 89;
+// opLoadInt t, N; opOp t, Y -> t := N op Y: + 2 * (0 add, 1 subtract, 2 multiply, 3 divide) + const
+constexpr uint8_t kOpImmArith = 93;
 // Every decoded form has a number of its own (the dispatch table takes the last handler set for a number):
 // the first number and the count of each form or group.
 constexpr bool DistinctForms() {
@@ -139,7 +143,7 @@ constexpr bool DistinctForms() {
                           {kOpMoveArith, 12}, {kOpCmpJump, 12}, {kOpMoveCmpJump, 12}, {kOpSkipJump, 12},
                           {kOpPushCall, 1}, {kOpMoveIndexGet, 1}, {kOpMoveArith2, 8}, {kOpMoveArithStore, 20},
                           {kOpArithStore, 4}, {kOpJumpAndOr, 4}, {kOpMoveJumpAndOr, 4}, {kOpClearTemp, 3},
-                          {kOpMoveMove, 3}};
+                          {kOpMoveMove, 3}, {kOpMoveDivide, 4}, {kOpImmArith, 8}};
   bool used[256] = {};
   for (const auto& f : forms)
     for (int k = f[0]; k < f[0] + f[1]; ++k) {
@@ -176,6 +180,33 @@ template <int K>
   if constexpr (K == kArithAdd) return x + y;
   if constexpr (K == kArithSub) return x - y;
   return x * y;
+}
+
+// t := x / y in doubles for numbers with y other than 0; false, touching nothing, for the variant rules.
+[[gnu::always_inline]] inline bool RealDivide(double x, const Variant& yv, Variant& t) {
+  const uint16_t tb = yv.VType();
+  if (tb != varDouble && tb != varInteger) return false;
+  const double y = tb == varDouble ? yv.RawDouble() : yv.RawInt();
+  if (y == 0) return false;
+  t.SetDouble(x / y);
+  return true;
+}
+
+// t := x op y for an integer x (a number in the code) on the integer and real fast paths; K is an arithmetic
+// operator or -1 for the real division. False, touching nothing, where the variant rules must decide.
+template <int K>
+[[gnu::always_inline]] inline bool ImmArith(int32_t x, const Variant& yv, Variant& t) {
+  if constexpr (K < 0) {
+    return RealDivide(x, yv, t);
+  } else {
+    if (yv.IsFastInt()) {
+      t.SetInt(IntOp<K>(x, yv.RawInt()));
+      return true;
+    }
+    if (yv.VType() != varDouble) return false;
+    t.SetDouble(FloatOp<K>(x, yv.RawDouble()));
+    return true;
+  }
 }
 
 // Routine names as keys, letters without case.
@@ -358,6 +389,7 @@ void TBinProg::Decode() {
   }
   Fuse();
   ReadInPlace(firstTempAt);
+  FuseArguments();
   // pairs of moves and clears that are still in their own forms (the second keeps its form for jumps to it)
   auto single = [&](size_t j) {
     return j < n && FCode[j].Skip == 0 && ((FCode[j].Op == opMove && FRaw[j].Opcode == opMove) || FCode[j].Op == kOpClearTemp);
@@ -369,7 +401,6 @@ void TBinProg::Decode() {
     FCode[k].Op = clear1 ? kOpClearMove : clear2 ? kOpMoveClear : kOpMoveMove;
     ++k;
   }
-  FuseArguments();
 }
 
 // Arguments are worked out into a temporary and pushed from there, a function's result is popped into a
@@ -523,6 +554,10 @@ void TBinProg::Fuse() {
           d.Op = static_cast<uint8_t>(kOpMoveArith + 2 * ai + isConst(k + 1));
         else
           d.Op = static_cast<uint8_t>(kOpMoveArith2 + 2 * (ai - kArithDiv) + isConst(k + 1));
+      } else if (next == opDivide && onTemp(k + 1, t)) {
+        const bool store = plain(k + 2) && FRaw[k + 2].Opcode == opMove && FCode[k + 2].KB == 0 && FCode[k + 2].B == t &&
+                           FCode[k + 2].KA != 3;
+        d.Op = static_cast<uint8_t>(kOpMoveDivide + 2 * (store ? 1 : 0) + isConst(k + 1));
       } else if (cmpIndex(next) >= 0 && onTemp(k + 1, t) && branchesOn(k + 2, t)) {
         d.Op = static_cast<uint8_t>(kOpMoveCmpJump + 2 * cmpIndex(next) + isConst(k + 1));
       } else if (next == opMove && FCode[k + 1].KA == 0 && FCode[k + 1].A != t &&
@@ -532,6 +567,11 @@ void TBinProg::Fuse() {
         const TSlotRef& i = FOperands[static_cast<size_t>(FCode[k + 2].X)];
         if (i.Kind == 0 && i.Value == FCode[k + 1].A) d.Op = kOpMoveIndexGet;
       }
+    } else if (op == opLoadInt && d.KA == 0 && plain(k + 1) && onTemp(k + 1, d.A) &&
+               (base(k + 1) == opAdd || base(k + 1) == opSubtract || base(k + 1) == opMultiply || base(k + 1) == opDivide)) {
+      const int32_t next = base(k + 1);
+      const int i = next == opAdd ? 0 : next == opSubtract ? 1 : next == opMultiply ? 2 : 3;
+      d.Op = static_cast<uint8_t>(kOpImmArith + 2 * i + isConst(k + 1));
     } else if (const int ao = andOr(k, d.A); ao >= 0) {
       d.Op = static_cast<uint8_t>(kOpJumpAndOr + 2 * ao + isConst(k + 1));
     } else if ((op == opAdd || op == opSubtract) && d.KA == 0 && onTemp(k, d.A) && plain(k + 1) &&
@@ -600,7 +640,7 @@ namespace {
 
 // The element of a one-dimensional array at a 32-bit integer index, or nullptr where the general element
 // access must decide (other values, shapes or index kinds, an index out of bounds).
-inline Variant* FastElement(Variant& baseIn, const Variant& index) {
+[[gnu::always_inline]] inline Variant* FastElement(Variant& baseIn, const Variant& index) {
   Variant& b = baseIn.Deref();
   if (b.VType() != (varArray | varVariant) || !index.IsFastInt() || !b.RawArray()) return nullptr;
   return b.RawArray()->Element1(index.RawInt());
@@ -609,9 +649,14 @@ inline Variant* FastElement(Variant& baseIn, const Variant& index) {
 // Reads base[index] into target where FastElement reaches the element, then clears `clear` (a temporary that
 // held the array) when given. The element is copied first: target or the cleared slot may be the array or
 // the index. False, touching nothing, where the general element access must decide.
-inline bool ReadFastElement(Variant& base, const Variant& index, Variant* clear, Variant& target) {
+[[gnu::always_inline]] inline bool ReadFastElement(Variant& base, const Variant& index, Variant* clear, Variant& target) {
   Variant* e = FastElement(base, index);
   if (!e) return false;
+  if ((e->VType() | target.VType()) < varOleStr) {  // plain values: nothing to keep alive while clearing
+    target.Assign(*e);
+    if (clear) clear->Clear();
+    return true;
+  }
   Variant r;
   r.Assign(*e);
   if (clear) clear->Clear();
@@ -1083,6 +1128,9 @@ void TBinProg::CallRoutine(int32_t entry, Variant* args, int32_t count, int32_t 
   ((p).KB == 0 ? fp + (p).B : (p).KB == 1 ? gp + (p).B : (fp[(p).B].IsRef() ? fp[(p).B].RawRef() : fp + (p).B))
 #define PSLOT_A(p) \
   ((p).KA == 0 ? fp + (p).A : (p).KA == 1 ? gp + (p).A : (fp[(p).A].IsRef() ? fp[(p).A].RawRef() : fp + (p).A))
+// an operand record's slot, from the frame and globals the loop holds
+#define OSLOT(s) \
+  ((s).Kind == 1 ? gp + (s).Value : (s).Kind == 2 && fp[(s).Value].IsRef() ? fp[(s).Value].RawRef() : fp + (s).Value)
 #define SLOT_B (d->KB == 0 ? fp + d->B : d->KB == 1 ? gp + d->B : (fp[d->B].IsRef() ? fp[d->B].RawRef() : fp + d->B))
 
 void TBinProg::Run() {
@@ -1227,6 +1275,10 @@ void TBinProg::Run() {
     kTable[kOpPushCall] = &&L_PushCall;
     kTable[kOpMoveIndexGet] = &&L_MoveIndexGet;
     kTable[kOpClearTemp] = &&L_ClearTemp;
+    void* const divides[] = {&&LMD_Div, &&LMDC_Div, &&LMDS_Div, &&LMDSC_Div};
+    for (size_t k = 0; k < sizeof divides / sizeof divides[0]; ++k) kTable[kOpMoveDivide + k] = divides[k];
+    void* const immediates[] = {&&LI_Add, &&LIC_Add, &&LI_Sub, &&LIC_Sub, &&LI_Mul, &&LIC_Mul, &&LI_Div, &&LIC_Div};
+    for (size_t k = 0; k < sizeof immediates / sizeof immediates[0]; ++k) kTable[kOpImmArith + k] = immediates[k];
     kTable[kOpMoveMove] = &&L_MoveMove;
     kTable[kOpMoveClear] = &&L_MoveClear;
     kTable[kOpClearMove] = &&L_ClearMove;
@@ -1277,7 +1329,7 @@ void TBinProg::Run() {
     Variant* a = SLOT_A;                                              \
     const Variant* b = Y;                                             \
     double fx, fy;                                                    \
-    if (a->IsFastInt() && b->IsFastInt()) {                           \
+    if (a->IsFastInt() && b->IsFastInt()) [[likely]] {                           \
       int32_t x = a->RawInt(), y = b->RawInt();                       \
       FAST;                                                           \
     } else if ((VOP == TVarOp::Add || VOP == TVarOp::Subtract || VOP == TVarOp::Multiply) && FloatPair(*a, *b, fx, fy)) { \
@@ -1354,7 +1406,7 @@ void TBinProg::Run() {
 #define COMPARE(TEST_INT, TEST_VAR)          \
   bool r;                                    \
   double x_, y_;                             \
-  if (a->IsFastInt() && b->IsFastInt()) {    \
+  if (a->IsFastInt() && b->IsFastInt()) [[likely]] {    \
     int32_t x = a->RawInt(), y = b->RawInt(); \
     r = TEST_INT;                            \
   } else if (FloatPair(*a, *b, x_, y_) && x_ == x_ && y_ == y_) { \
@@ -1407,7 +1459,7 @@ void TBinProg::Run() {
   LABEL: {                                                   \
     const Variant* xv = X;                                   \
     const Variant* yv = Y;                                   \
-    if (xv->IsFastInt() && yv->IsFastInt()) {                \
+    if (xv->IsFastInt() && yv->IsFastInt()) [[likely]] {                \
       int32_t x = xv->RawInt(), y = yv->RawInt();            \
       bool r = TEST_INT;                                     \
       fp[d->A].SetBool(r);                                   \
@@ -1443,7 +1495,7 @@ void TBinProg::Run() {
   LABEL: {                                           \
     const Variant* a = SLOT_A;                       \
     const Variant* b = Y;                            \
-    if (a->IsFastInt() && b->IsFastInt()) {          \
+    if (a->IsFastInt() && b->IsFastInt()) [[likely]] {          \
       int32_t x = a->RawInt(), y = b->RawInt();      \
       ip = (TEST_INT) ? ip + 1 : code + ip->A;       \
       CHECK_STOP_REQUEST_BACK;                       \
@@ -1476,7 +1528,7 @@ void TBinProg::Run() {
   LABEL: {                                                      \
     const Variant* xv = SLOT_B;                                 \
     const Variant* yv = Y;                                      \
-    if (xv->IsFastInt() && yv->IsFastInt()) {                   \
+    if (xv->IsFastInt() && yv->IsFastInt()) [[likely]] {                   \
       const int32_t y = yv->RawInt();                           \
       if ((K == kArithDiv || K == kArithMod) && y == 0) goto L_16; \
       const int32_t r = IntOp<K>(xv->RawInt(), y);              \
@@ -1525,7 +1577,7 @@ void TBinProg::Run() {
   LABEL: {                                                      \
     Variant* t = fp + d->A;                                     \
     const Variant* yv = Y;                                      \
-    if (t->IsFastInt() && yv->IsFastInt()) {                    \
+    if (t->IsFastInt() && yv->IsFastInt()) [[likely]] {                    \
       const int32_t r = IntOp<K>(t->RawInt(), yv->RawInt());    \
       t->SetIntSame(r);                                         \
       PSLOT_A(*ip)->SetInt(r);                                  \
@@ -1552,7 +1604,7 @@ void TBinProg::Run() {
   LABEL: {                                                     \
     const Variant* xv = X;                                     \
     const Variant* yv = Y;                                     \
-    if (xv->IsFastInt() && yv->IsFastInt()) {                  \
+    if (xv->IsFastInt() && yv->IsFastInt()) [[likely]] {                  \
       fp[d->A].SetInt(IntOp<K>(xv->RawInt(), yv->RawInt()));   \
       ip += SKIP;                                              \
       NEXT;                                                    \
@@ -1581,6 +1633,47 @@ void TBinProg::Run() {
             }
             goto L_16;
           }
+// t := X / Y: as the division's own handler, without the move's dispatch
+#define MOVE_DIVIDE_FORM(LABEL, Y, STORE)                       \
+  LABEL: {                                                      \
+    const Variant* xv = SLOT_B;                                 \
+    const uint16_t ta = xv->VType();                            \
+    if (ta == varDouble || ta == varInteger) {                  \
+      Variant& t = fp[d->A];                                    \
+      if (RealDivide(ta == varDouble ? xv->RawDouble() : xv->RawInt(), *(Y), t)) { \
+        if (STORE) {                                            \
+          PSLOT_A(ip[1])->SetDouble(t.RawDouble());             \
+          ip += 2;                                              \
+        } else {                                                \
+          ++ip;                                                 \
+        }                                                       \
+        NEXT;                                                   \
+      }                                                         \
+    }                                                           \
+    goto L_16;                                                  \
+  }
+            MOVE_DIVIDE_FORM(LMD_Div, PSLOT_B(*ip), false)
+            MOVE_DIVIDE_FORM(LMDC_Div, kp + ip->B, false)
+            MOVE_DIVIDE_FORM(LMDS_Div, PSLOT_B(*ip), true)
+            MOVE_DIVIDE_FORM(LMDSC_Div, kp + ip->B, true)
+#undef MOVE_DIVIDE_FORM
+// t := N op Y for a number N in the code loaded into t
+#define IMM_ARITH_FORM(LABEL, Y, K)                             \
+  LABEL:                                                        \
+    if (ImmArith<K>(d->B, *(Y), fp[d->A])) {                    \
+      ++ip;                                                     \
+      NEXT;                                                     \
+    }                                                           \
+    goto L_17;
+            IMM_ARITH_FORM(LI_Add, PSLOT_B(*ip), kArithAdd)
+            IMM_ARITH_FORM(LIC_Add, kp + ip->B, kArithAdd)
+            IMM_ARITH_FORM(LI_Sub, PSLOT_B(*ip), kArithSub)
+            IMM_ARITH_FORM(LIC_Sub, kp + ip->B, kArithSub)
+            IMM_ARITH_FORM(LI_Mul, PSLOT_B(*ip), kArithMul)
+            IMM_ARITH_FORM(LIC_Mul, kp + ip->B, kArithMul)
+            IMM_ARITH_FORM(LI_Div, PSLOT_B(*ip), -1)
+            IMM_ARITH_FORM(LIC_Div, kp + ip->B, -1)
+#undef IMM_ARITH_FORM
           L_ClearTemp: fp[d->A].ClearFast(); NEXT;
           L_MoveMove: {
             Variant* a = SLOT_A;
@@ -1626,9 +1719,9 @@ void TBinProg::Run() {
             ip += d->Skip;
             const TSlotRef* idx = &FOperands[static_cast<size_t>(d->X)];
             Variant* base = SLOT_B;
-            Variant* first = Slot(idx[0]);  // the first index's slot takes the element
+            Variant* first = OSLOT(idx[0]);  // the first index's slot takes the element
             if (d->A == 2) {
-              Variant* ix[2] = {first, Slot(idx[1])};
+              Variant* ix[2] = {first, OSLOT(idx[1])};
               if (Variant* e = FastElementN(*base, ix, 2)) {
                 first->Assign(*e);
                 NEXT;
@@ -1859,7 +1952,7 @@ void TBinProg::Run() {
           }
           L_37: {
             ip += d->Skip;
-            Variant* arr = Slot(FOperands[static_cast<size_t>(d->X)]);
+            Variant* arr = OSLOT(FOperands[static_cast<size_t>(d->X)]);
             TVarArray* a = UniqueArray(*arr);
             int32_t i = d->A;
             Variant* e = a ? a->Element(&i, 1) : nullptr;
@@ -1899,9 +1992,9 @@ void TBinProg::Run() {
             const TSlotRef* idx = &FOperands[static_cast<size_t>(d->X)];
             const bool temporary = d->KB == 4;
             Variant* base = temporary ? fp + d->B : SLOT_B;
-            Variant* first = Slot(idx[0]);  // the first index's slot takes the element
+            Variant* first = OSLOT(idx[0]);  // the first index's slot takes the element
             if (d->A == 2) {
-              Variant* ix[2] = {first, Slot(idx[1])};
+              Variant* ix[2] = {first, OSLOT(idx[1])};
               if (Variant* e = FastElementN(*base, ix, 2)) {
                 Variant r;
                 r.Assign(*e);
@@ -1919,7 +2012,7 @@ void TBinProg::Run() {
           L_41: {
             ip += d->Skip;
             Variant* base = SLOT_B;
-            const Variant* value = Slot(FOperands[static_cast<size_t>(d->X)]);
+            const Variant* value = OSLOT(FOperands[static_cast<size_t>(d->X)]);
             {
               // an element of an unshared one-dimensional array, a value that is no array
               Variant& b = base->Deref();
@@ -1940,14 +2033,13 @@ void TBinProg::Run() {
           }
           L_42: {
             ip += d->Skip;
-            SET_CURRENT;
             const TSlotRef* idx = &FOperands[static_cast<size_t>(d->X)];
             Variant* base = SLOT_B;
-            const Variant* value = Slot(idx[d->A]);
+            const Variant* value = OSLOT(idx[d->A]);
             if (d->A == 2) {
               // an element of an unshared two-dimensional array, a value that is no array
               Variant& b = base->Deref();
-              Variant* ix[2] = {Slot(idx[0]), Slot(idx[1])};
+              Variant* ix[2] = {OSLOT(idx[0]), OSLOT(idx[1])};
               if (b.VType() == (varArray | varVariant) && b.RawArray() && b.RawArray()->RefCount == 1 &&
                   !value->Deref().IsArray()) {
                 if (Variant* e = FastElementN(b, ix, 2)) {
@@ -1956,6 +2048,7 @@ void TBinProg::Run() {
                 }
               }
             }
+            SET_CURRENT;
             IndexPut(*base, idx, d->A, *value);
             NEXT;
           }

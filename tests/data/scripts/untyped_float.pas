@@ -60,6 +60,25 @@ begin
     N := N + 1;
   until X <= -1.5;
   Writeln(X, ' ', N);
+  { real division: of two variables, by a constant, of a number in the code, by zero }
+  X := A / F;
+  Y := G / 4;
+  Z := 9 / A;
+  Writeln(X, ' ', Y, ' ', Z, ' ', 1 / F, ' ', 2 * G, ' ', 10 - G, ' ', 1 + A);
+  Z := 0;
+  try
+    X := 1 / Z;
+    Writeln('not here');
+  except
+    Writeln(ExceptionMessage);
+  end;
+  try
+    Y := G / Z;
+    Writeln('not here');
+  except
+    Writeln(ExceptionMessage);
+  end;
+  Writeln(X, ' ', Y);
   { texts on the same paths: a copy keeps its own value }
   T := 'ab';
   L := T;
