@@ -775,17 +775,17 @@ void TBinProg::IndexPut(Variant& baseIn, const TSlotRef* idx, int32_t count, con
   if (base <= FStack.Base() + e.X) throw classlib::Exception("Stack is empty");
   // A holds the number of slots the frame pushes (decoded from the entry's frame size)
   FStack.PushEmpties(e.A);
-  FFrames.push_back({returnTo, FFrame, &e, e.X + e.A, static_cast<int32_t>(FPendings.size())});
+  FFrames.push_back({returnTo, FFrame, &e, e.X + e.A});
   FFrame = base;
 }
 
 void TBinProg::LeaveFrame() {
   if (FFrames.empty()) throw classlib::Exception("Stack is empty");
   TFrame f = FFrames.back();
+  DropPendings();
   FFrames.pop_back();
   FStack.CutTo(FStack.Height() - f.Count);
   FFrame = f.PrevFrame;
-  if (static_cast<int32_t>(FPendings.size()) > f.PendingDepth) FPendings.resize(static_cast<size_t>(f.PendingDepth));
 }
 
 bool TBinProg::DoReturn(int32_t& pc) {
@@ -800,7 +800,7 @@ bool TBinProg::DoReturn(int32_t& pc) {
       bool encloses = FCurrent >= t.BodyStart && FCurrent < t.Handler;
       if (ours && encloses) {
         if (t.Finally) {
-          FPendings.push_back({2, 0});
+          FPendings.push_back({2, 0, FrameDepth()});
           pc = t.Handler;
           return true;
         }
@@ -823,7 +823,7 @@ void TBinProg::DoJump(int32_t target, int32_t& pc) {
     bool leaves = target < t.BodyStart || target >= t.Handler;
     if (!(ours && encloses && leaves)) break;
     if (t.Finally) {
-      FPendings.push_back({1, target});
+      FPendings.push_back({1, target, FrameDepth()});
       pc = t.Handler;
       return;
     }
@@ -847,7 +847,7 @@ bool TBinProg::HandleError(const std::string& message) {
   if (static_cast<int32_t>(FWith.size()) > t.WithDepth) FWith.resize(static_cast<size_t>(t.WithDepth));
   if (static_cast<int32_t>(FPendings.size()) > t.PendingDepth) FPendings.resize(static_cast<size_t>(t.PendingDepth));
   if (t.Finally) {
-    FPendings.push_back({3, 0});
+    FPendings.push_back({3, 0, FrameDepth()});
     FPC = t.Handler + 1;
   } else {
     FErrorPos = -1;
@@ -1883,8 +1883,7 @@ void TBinProg::Run() {
               const TFrame& f = FFrames.back();
               if (f.Return && FStack.Drop(f.Count)) {
                 fp = FFrame = f.PrevFrame;
-                if (static_cast<int32_t>(FPendings.size()) > f.PendingDepth)
-                  FPendings.resize(static_cast<size_t>(f.PendingDepth));
+                if (!FPendings.empty()) DropPendings();
                 ip = f.Return;
                 FFrames.pop_back();
                 NEXT;
@@ -2094,11 +2093,10 @@ void TBinProg::Run() {
           L_53:
             if (!FTry.empty()) FTry.pop_back();
             NEXT;
-          L_54: FPendings.push_back({0, 0}); NEXT;
+          L_54: FPendings.push_back({0, 0, FrameDepth()}); NEXT;
           L_55: {
-            TPending p{0, 0};
-            int32_t floor = FFrames.empty() ? 0 : FFrames.back().PendingDepth;
-            if (static_cast<int32_t>(FPendings.size()) > floor) {
+            TPending p{0, 0, 0};
+            if (!FPendings.empty() && FPendings.back().Frame >= FrameDepth()) {
               p = FPendings.back();
               FPendings.pop_back();
             }
