@@ -134,6 +134,8 @@ constexpr uint8_t kOpMoveMove = 110, kOpMoveClear = 111, kOpClearMove = 112;
 constexpr uint8_t kOpMoveDivide = 89;
 // opLoadInt t, N; opOp t, Y -> t := N op Y: + 2 * (0 add, 1 subtract, 2 multiply, 3 divide) + const
 constexpr uint8_t kOpImmArith = 93;
+// opMove t, X; opNot t | opNegate t -> t := not X, t := -X
+constexpr uint8_t kOpMoveNot = 101, kOpMoveNegate = 102;
 // Every decoded form has a number of its own (the dispatch table takes the last handler set for a number):
 // the first number and the count of each form or group.
 constexpr bool DistinctForms() {
@@ -143,7 +145,8 @@ constexpr bool DistinctForms() {
                           {kOpMoveArith, 12}, {kOpCmpJump, 12}, {kOpMoveCmpJump, 12}, {kOpSkipJump, 12},
                           {kOpPushCall, 1}, {kOpMoveIndexGet, 1}, {kOpMoveArith2, 8}, {kOpMoveArithStore, 20},
                           {kOpArithStore, 4}, {kOpJumpAndOr, 4}, {kOpMoveJumpAndOr, 4}, {kOpClearTemp, 3},
-                          {kOpMoveMove, 3}, {kOpMoveDivide, 4}, {kOpImmArith, 8}};
+                          {kOpMoveMove, 3}, {kOpMoveDivide, 4}, {kOpImmArith, 8},
+                          {kOpMoveNot, 1}, {kOpMoveNegate, 1}};
   bool used[256] = {};
   for (const auto& f : forms)
     for (int k = f[0]; k < f[0] + f[1]; ++k) {
@@ -554,6 +557,8 @@ void TBinProg::Fuse() {
           d.Op = static_cast<uint8_t>(kOpMoveArith + 2 * ai + isConst(k + 1));
         else
           d.Op = static_cast<uint8_t>(kOpMoveArith2 + 2 * (ai - kArithDiv) + isConst(k + 1));
+      } else if ((next == opNot || next == opNegate) && FCode[k + 1].KA == 0 && FCode[k + 1].A == t) {
+        d.Op = next == opNot ? kOpMoveNot : kOpMoveNegate;
       } else if (next == opDivide && onTemp(k + 1, t)) {
         const bool store = plain(k + 2) && FRaw[k + 2].Opcode == opMove && FCode[k + 2].KB == 0 && FCode[k + 2].B == t &&
                            FCode[k + 2].KA != 3;
@@ -1279,6 +1284,8 @@ void TBinProg::Run() {
     for (size_t k = 0; k < sizeof divides / sizeof divides[0]; ++k) kTable[kOpMoveDivide + k] = divides[k];
     void* const immediates[] = {&&LI_Add, &&LIC_Add, &&LI_Sub, &&LIC_Sub, &&LI_Mul, &&LIC_Mul, &&LI_Div, &&LIC_Div};
     for (size_t k = 0; k < sizeof immediates / sizeof immediates[0]; ++k) kTable[kOpImmArith + k] = immediates[k];
+    kTable[kOpMoveNot] = &&L_MoveNot;
+    kTable[kOpMoveNegate] = &&L_MoveNegate;
     kTable[kOpMoveMove] = &&L_MoveMove;
     kTable[kOpMoveClear] = &&L_MoveClear;
     kTable[kOpClearMove] = &&L_ClearMove;
@@ -1674,6 +1681,24 @@ void TBinProg::Run() {
             IMM_ARITH_FORM(LI_Div, PSLOT_B(*ip), -1)
             IMM_ARITH_FORM(LIC_Div, kp + ip->B, -1)
 #undef IMM_ARITH_FORM
+          L_MoveNot: {
+            const Variant* x = SLOT_B;
+            if (x->IsFastInt()) {
+              fp[d->A].SetInt(~x->RawInt());
+              ++ip;
+              NEXT;
+            }
+            goto L_16;
+          }
+          L_MoveNegate: {
+            const Variant* x = SLOT_B;
+            if (x->IsFastInt()) {
+              fp[d->A].SetInt(static_cast<int32_t>(0u - static_cast<uint32_t>(x->RawInt())));
+              ++ip;
+              NEXT;
+            }
+            goto L_16;
+          }
           L_ClearTemp: fp[d->A].ClearFast(); NEXT;
           L_MoveMove: {
             Variant* a = SLOT_A;

@@ -218,10 +218,9 @@ Variant Variant::Ref(Variant* target) {
   return r;
 }
 
-void Variant::CopyFrom(const Variant& o) {
-  FType = o.FType;
-  FLen = o.FLen;
-  FI64 = o.FI64;
+void Variant::AssignShared(const Variant& s) { *this = s; }
+
+void Variant::AddShare() noexcept {
   switch (FType) {
     case varString:
     case varOleStr:

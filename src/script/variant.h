@@ -69,7 +69,9 @@ class Variant {
   Variant(const std::string& s) : Variant(std::string_view(s)) {}
   Variant(IDispatch* d);
   Variant(const classlib::IPtr<IDispatch>& d) : Variant(d.Get()) {}
-  Variant(const Variant& o) noexcept : FType(varEmpty), FLen(0), FI64(0) { CopyFrom(o); }
+  Variant(const Variant& o) noexcept : FType(o.FType), FLen(o.FLen), FI64(o.FI64) {
+    if (OwnsHeap(FType)) AddShare();
+  }
   Variant(Variant&& o) noexcept : FType(o.FType), FLen(o.FLen), FI64(o.FI64) {
     o.FType = varEmpty;
     o.FI64 = 0;
@@ -204,9 +206,10 @@ class Variant {
       FLen = s.FLen;
       FI64 = s.FI64;
     } else {
-      *this = s;
+      AssignShared(s);
     }
   }
+
 
   // ---- texts ----
   std::string_view TextView() const;  // the bytes of a text value (empty for others)
@@ -229,9 +232,12 @@ class Variant {
   std::string TypeName() const;  // "Integer", "String", ... for messages
 
  private:
-  // Texts, interfaces and arrays hold a share of something; every other tag is plain data.
+  // Texts, interfaces and arrays hold a share of something; every other tag is plain data, and so is a
+  // reference (it borrows its target).
   static bool OwnsHeap(uint16_t t) {
-    return t >= varOleStr && (t > 0xFF || ((0x2300u >> (t & 31)) & 1u) != 0);  // tags below 0x100 end at 0x14
+    if (t < varOleStr) return false;
+    if (t > 0xFF) return (t & varByRef) == 0;
+    return ((0x2300u >> (t & 31)) & 1u) != 0;  // tags below 0x100 end at 0x14
   }
   // Both tags are below varOleStr (Empty, Null, the numbers, Date): one test for the commonest copies.
   static bool IsPlainPair(uint16_t a, uint16_t b) { return (a | b) < varOleStr; }
@@ -240,7 +246,8 @@ class Variant {
     v.FType = t;
     return v;
   }
-  void CopyFrom(const Variant& o);
+  void AddShare() noexcept;
+  void AssignShared(const Variant& s);  // Assign where either side holds a share  // one more share of what a copy of a heap-holding value holds
   void ReleaseHeap() noexcept;
   friend struct TStrRep;
   friend class TVariantOps;

@@ -90,4 +90,6 @@ begin
   X := '1.5';
   Y := X + F;
   Writeln(B = True, ' ', Y);
+  { negation and not of a copy: a real, an integer, a Boolean }
+  Writeln(-F, ' ', -A, ' ', not A, ' ', not B, ' ', -G * 2);
 end.
