@@ -140,6 +140,27 @@ constexpr uint8_t kOpMoveNot = 101, kOpMoveNegate = 102;
 constexpr uint8_t kOpMoveIndexGet2 = 103;
 // opMove t, X; opLoadInt u, N | opLoadBool u, B
 constexpr uint8_t kOpMoveLoadInt = 104, kOpMoveLoadBool = 105;
+// Every decoded form has a number of its own (the dispatch table takes the last handler set for a number):
+// the first number and the count of each form or group.
+constexpr bool DistinctForms() {
+  const int forms[][2] = {{0, 89},  // the instruction set's own numbers
+                          {kOpSkipGTImm, 1}, {kOpSkipLTImm, 1}, {kOpConstBase + 1, 26}, {kOpInvalid, 1}, {kOpRecord, 1},
+                          {kOpForUp, 1}, {kOpForDown, 1}, {kOpForUpImm, 1}, {kOpForDownImm, 1}, {kOpMovePush, 5},
+                          {kOpMoveArith, 12}, {kOpCmpJump, 12}, {kOpMoveCmpJump, 12}, {kOpSkipJump, 12},
+                          {kOpPushCall, 1}, {kOpMoveIndexGet, 1}, {kOpMoveArith2, 8}, {kOpMoveArithStore, 20},
+                          {kOpArithStore, 4}, {kOpJumpAndOr, 4}, {kOpMoveJumpAndOr, 4}, {kOpClearTemp, 3},
+                          {kOpMoveMove, 3}, {kOpMoveDivide, 4}, {kOpImmArith, 8},
+                          {kOpMoveNot, 1}, {kOpMoveNegate, 1}, {kOpMoveIndexGet2, 1},
+                          {kOpMoveLoadInt, 1}, {kOpMoveLoadBool, 1}};
+  bool used[256] = {};
+  for (const auto& f : forms)
+    for (int k = f[0]; k < f[0] + f[1]; ++k) {
+      if (k > 255 || used[k]) return false;
+      used[k] = true;
+    }
+  return true;
+}
+static_assert(DistinctForms(), "two decoded forms share a number");
 // The operators of the fused groups, in the order of their handlers.
 enum : int { kArithAdd, kArithSub, kArithMul, kArithAnd, kArithOr, kArithXor, kArithDiv, kArithMod, kArithShl, kArithShr, kArithCount };
 
@@ -782,17 +803,17 @@ void TBinProg::IndexPut(Variant& baseIn, const TSlotRef* idx, int32_t count, con
   if (base <= FStack.Base() + e.X) throw classlib::Exception("Stack is empty");
   // A holds the number of slots the frame pushes (decoded from the entry's frame size)
   FStack.PushEmpties(e.A);
-  FFrames.push_back({returnTo, FFrame, &e, e.X + e.A, static_cast<int32_t>(FPendings.size())});
+  FFrames.push_back({returnTo, FFrame, &e, e.X + e.A});
   FFrame = base;
 }
 
 void TBinProg::LeaveFrame() {
   if (FFrames.empty()) throw classlib::Exception("Stack is empty");
   TFrame f = FFrames.back();
+  DropPendings();
   FFrames.pop_back();
   FStack.CutTo(FStack.Height() - f.Count);
   FFrame = f.PrevFrame;
-  if (static_cast<int32_t>(FPendings.size()) > f.PendingDepth) FPendings.resize(static_cast<size_t>(f.PendingDepth));
 }
 
 bool TBinProg::DoReturn(int32_t& pc) {
@@ -807,7 +828,7 @@ bool TBinProg::DoReturn(int32_t& pc) {
       bool encloses = FCurrent >= t.BodyStart && FCurrent < t.Handler;
       if (ours && encloses) {
         if (t.Finally) {
-          FPendings.push_back({2, 0});
+          FPendings.push_back({2, 0, FrameDepth()});
           pc = t.Handler;
           return true;
         }
@@ -830,7 +851,7 @@ void TBinProg::DoJump(int32_t target, int32_t& pc) {
     bool leaves = target < t.BodyStart || target >= t.Handler;
     if (!(ours && encloses && leaves)) break;
     if (t.Finally) {
-      FPendings.push_back({1, target});
+      FPendings.push_back({1, target, FrameDepth()});
       pc = t.Handler;
       return;
     }
@@ -854,7 +875,7 @@ bool TBinProg::HandleError(const std::string& message) {
   if (static_cast<int32_t>(FWith.size()) > t.WithDepth) FWith.resize(static_cast<size_t>(t.WithDepth));
   if (static_cast<int32_t>(FPendings.size()) > t.PendingDepth) FPendings.resize(static_cast<size_t>(t.PendingDepth));
   if (t.Finally) {
-    FPendings.push_back({3, 0});
+    FPendings.push_back({3, 0, FrameDepth()});
     FPC = t.Handler + 1;
   } else {
     FErrorPos = -1;
@@ -1125,7 +1146,7 @@ void TBinProg::CallRoutine(int32_t entry, Variant* args, int32_t count, int32_t 
 #define NEXT              \
   do {                    \
     d = ip++;             \
-    goto* kTable[d->Op];  \
+    goto* d->Handler;     \
   } while (0)
 // From inside a block whose locals have destructors, or from a handler: the indirect jump would leave
 // them without running the destructors (or without ending the handled exception), so leave the block first.
@@ -1308,6 +1329,11 @@ void TBinProg::Run() {
                             &&LMS_Shl, &&LMSC_Shl, &&LMS_Shr, &&LMSC_Shr};
     for (size_t k = 0; k < sizeof stores / sizeof stores[0]; ++k) kTable[kOpMoveArithStore + k] = stores[k];
     kReady = true;
+  }
+  if (!FThreaded) {
+    // each instruction carries its handler: a dispatch is one indirect jump through the instruction itself
+    for (TDecoded& c : FCode) c.Handler = kTable[c.Op];
+    FThreaded = true;
   }
   ++FRunDepth;
   struct Depth {
@@ -1938,8 +1964,7 @@ void TBinProg::Run() {
               const TFrame& f = FFrames.back();
               if (f.Return && FStack.Drop(f.Count)) {
                 fp = FFrame = f.PrevFrame;
-                if (static_cast<int32_t>(FPendings.size()) > f.PendingDepth)
-                  FPendings.resize(static_cast<size_t>(f.PendingDepth));
+                if (!FPendings.empty()) DropPendings();
                 ip = f.Return;
                 FFrames.pop_back();
                 NEXT;
@@ -2149,11 +2174,10 @@ void TBinProg::Run() {
           L_53:
             if (!FTry.empty()) FTry.pop_back();
             NEXT;
-          L_54: FPendings.push_back({0, 0}); NEXT;
+          L_54: FPendings.push_back({0, 0, FrameDepth()}); NEXT;
           L_55: {
-            TPending p{0, 0};
-            int32_t floor = FFrames.empty() ? 0 : FFrames.back().PendingDepth;
-            if (static_cast<int32_t>(FPendings.size()) > floor) {
+            TPending p{0, 0, 0};
+            if (!FPendings.empty() && FPendings.back().Frame >= FrameDepth()) {
               p = FPendings.back();
               FPendings.pop_back();
             }

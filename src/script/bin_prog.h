@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -180,6 +181,7 @@ class TBinProg {
     uint8_t Skip = 0;  // operand records that follow
     int32_t A = 0, B = 0;
     int32_t X = 0;  // first unpacked operand, a parameter count, or a cache index
+    void* Handler = nullptr;  // the handler of Op, set at the first run
   };
   struct TCache : TLateBoundCache {
     bool Self = false;  // the name is the target itself (a named object)
@@ -194,9 +196,12 @@ class TBinProg {
     bool Finally;
     int32_t FrameDepth, StackHeight, FrameBase, ObjectDepth, WithDepth, PendingDepth;
   };
+  // A finally block's pending action, tagged with the depth of the frame that runs the block: the actions of
+  // a frame lie above those of its callers and go with it.
   struct TPending {
     int32_t Action;  // 0 none, 1 jump, 2 return, 3 raise again
     int32_t Target;
+    int32_t Frame;
   };
   // A routine's frame; Return is nil for a frame entered from outside (its return ends the run).
   struct TFrame {
@@ -204,7 +209,6 @@ class TBinProg {
     Variant* PrevFrame;
     const TDecoded* Entry;  // the routine's entry (its identifier in B)
     int32_t Count;          // the entries the frame takes: its parameters and its slots
-    int32_t PendingDepth;
   };
 
  private:
@@ -214,6 +218,11 @@ class TBinProg {
   void FuseArguments();
   TSlotRef DecodeSlot(int32_t address) const;
   int32_t FrameBase() const { return static_cast<int32_t>(FFrame - FStack.Base()); }
+  int32_t FrameDepth() const { return static_cast<int32_t>(FFrames.size()); }
+  // Drops the pending actions of the current frame (it is being left).
+  void DropPendings() {
+    while (!FPendings.empty() && FPendings.back().Frame >= FrameDepth()) FPendings.pop_back();
+  }
   Variant* Slot(const TSlotRef& s) {
     Variant* p = s.Kind == 1 ? FGlobalBase + s.Value : FFrame + s.Value;
     return s.Kind == 2 && p->IsRef() ? p->RawRef() : p;
@@ -246,6 +255,7 @@ class TBinProg {
   Variant* FGlobalBase = nullptr;
   int32_t FInitStart = 0;
   bool FInitDone = false;
+  bool FThreaded = false;
   bool FStop = false;
   bool FDestroying = false;
 
