@@ -140,6 +140,8 @@ constexpr uint8_t kOpMoveNot = 101, kOpMoveNegate = 102;
 constexpr uint8_t kOpMoveIndexGet2 = 103;
 // opMove t, X; opLoadInt u, N | opLoadBool u, B
 constexpr uint8_t kOpMoveLoadInt = 104, kOpMoveLoadBool = 105;
+// opMove t, X; opAdd | opSubtract t, C; a two-index element read in place with t as an index (I + C, I - C)
+constexpr uint8_t kOpOffsetIndexGetAdd = 106, kOpOffsetIndexGetSub = 107;
 // Every decoded form has a number of its own (the dispatch table takes the last handler set for a number):
 // the first number and the count of each form or group.
 constexpr bool DistinctForms() {
@@ -151,7 +153,7 @@ constexpr bool DistinctForms() {
                           {kOpArithStore, 4}, {kOpJumpAndOr, 4}, {kOpMoveJumpAndOr, 4}, {kOpClearTemp, 3},
                           {kOpMoveMove, 3}, {kOpMoveDivide, 4}, {kOpImmArith, 8},
                           {kOpMoveNot, 1}, {kOpMoveNegate, 1}, {kOpMoveIndexGet2, 1},
-                          {kOpMoveLoadInt, 1}, {kOpMoveLoadBool, 1}};
+                          {kOpMoveLoadInt, 1}, {kOpMoveLoadBool, 1}, {kOpOffsetIndexGetAdd, 2}};
   bool used[256] = {};
   for (const auto& f : forms)
     for (int k = f[0]; k < f[0] + f[1]; ++k) {
@@ -398,6 +400,17 @@ void TBinProg::Decode() {
   Fuse();
   ReadInPlace(firstTempAt);
   FuseArguments();
+  // an index worked out as a variable plus or minus a constant, then a two-index read in place with it
+  for (size_t k = 0; k + 2 < n; ++k) {
+    const TDecoded& m = FCode[k];
+    const bool add = m.Op == kOpMoveArith + 2 * kArithAdd + 1, sub = m.Op == kOpMoveArith + 2 * kArithSub + 1;
+    const TDecoded& r = FCode[k + 2];
+    if ((!add && !sub) || r.Op != kOpIndexGetMultiInPlace || r.A != 2) continue;  // (one index: no gain)
+    const TSlotRef* idx = &FOperands[static_cast<size_t>(r.X)];
+    bool uses = false;
+    for (int32_t j = 0; j < r.A; ++j) uses = uses || (idx[j].Kind == 0 && idx[j].Value == m.A);
+    if (uses) FCode[k].Op = add ? kOpOffsetIndexGetAdd : kOpOffsetIndexGetSub;
+  }
   // a move into the second index of a two-index read in place that follows it
   for (size_t k = 0; k + 1 < n; ++k) {
     const TDecoded& m = FCode[k];
@@ -1310,6 +1323,8 @@ void TBinProg::Run() {
     kTable[kOpMoveNot] = &&L_MoveNot;
     kTable[kOpMoveNegate] = &&L_MoveNegate;
     kTable[kOpMoveIndexGet2] = &&L_MoveIndexGet2;
+    kTable[kOpOffsetIndexGetAdd] = &&L_OffsetIndexGetAdd;
+    kTable[kOpOffsetIndexGetSub] = &&L_OffsetIndexGetSub;
     kTable[kOpMoveLoadInt] = &&L_MoveLoadInt;
     kTable[kOpMoveLoadBool] = &&L_MoveLoadBool;
     kTable[kOpMoveMove] = &&L_MoveMove;
@@ -1740,6 +1755,27 @@ void TBinProg::Run() {
               NEXT;
             }
             d = ip++;
+            goto L_IndexGetMultiInPlace;
+          }
+          L_OffsetIndexGetAdd:
+          L_OffsetIndexGetSub: {
+            // t := X + C or X - C as its group does, then the read in place that follows the group
+            const Variant* xv = SLOT_B;
+            const Variant* cv = kp + ip->B;
+            if (!xv->IsFastInt() || !cv->IsFastInt()) goto L_16;
+            fp[d->A].SetInt(d->Op == kOpOffsetIndexGetAdd ? IntOp<kArithAdd>(xv->RawInt(), cv->RawInt())
+                                                          : IntOp<kArithSub>(xv->RawInt(), cv->RawInt()));
+            const TDecoded& g = ip[1];
+            const TSlotRef* idx = &FOperands[static_cast<size_t>(g.X)];
+            Variant* first = OSLOT(idx[0]);  // the first index's slot takes the element
+            Variant* ix[2] = {first, OSLOT(idx[1])};
+            if (Variant* e = FastElementN(*PSLOT_B(g), ix, 2)) {
+              first->Assign(*e);
+              ip += 2 + g.Skip;
+              NEXT;
+            }
+            d = ip + 1;  // the read by itself
+            ip += 2;
             goto L_IndexGetMultiInPlace;
           }
           L_MoveLoadInt:

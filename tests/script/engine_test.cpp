@@ -612,7 +612,9 @@ TEST(Engine, ElementReadsSeeTheVariableAsItWasBeforeTheIndexes) {
       "  I := 3;\n"
       "  Result := A[I + 1];\n"
       "end;\n"
-      "function GridReal; var I, X; begin Grid; I := 2; X := 1.0; Result := M[I, X] * 100 + M[I - 1, X]; end;\n");
+      "function GridReal; var I, X; begin Grid; I := 2; X := 1.0; Result := M[I, X] * 100 + M[I - 1, X]; end;\n"
+      "function GridOffset; var I, J, X; begin Grid; I := 1; J := 2; X := 2.0;\n"
+      "  Result := M[I, X - 1] * 10000 + M[I + 1, J - 1] * 100 + M[I + 1, X - 2]; end;\n");
   const struct {
     const char* Routine;
     Variant Expected;
@@ -621,6 +623,7 @@ TEST(Engine, ElementReadsSeeTheVariableAsItWasBeforeTheIndexes) {
       {"Nested", Variant(7)},
       {"Grid", Variant(33)},
       {"GridReal", Variant(2111)},  // a second index that is a real: 21 and 11
+      {"GridOffset", Variant(112120)},  // 11, 21 and 20: indexes worked out as integers and as reals
       {"Local", Variant(48)},
       {"Chars", Variant("b")},
   };
