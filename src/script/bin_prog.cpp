@@ -1377,7 +1377,7 @@ void TBinProg::Run() {
     Variant* a = SLOT_A;                                              \
     const Variant* b = Y;                                             \
     double fx, fy;                                                    \
-    if (a->IsFastInt() && b->IsFastInt()) [[likely]] {                           \
+    if (a->IsFastInt() && b->IsFastInt()) [[likely]] {                \
       int32_t x = a->RawInt(), y = b->RawInt();                       \
       FAST;                                                           \
     } else if ((VOP == TVarOp::Add || VOP == TVarOp::Subtract || VOP == TVarOp::Multiply) && FloatPair(*a, *b, fx, fy)) { \
@@ -1454,7 +1454,7 @@ void TBinProg::Run() {
 #define COMPARE(TEST_INT, TEST_VAR)          \
   bool r;                                    \
   double x_, y_;                             \
-  if (a->IsFastInt() && b->IsFastInt()) [[likely]] {    \
+  if (a->IsFastInt() && b->IsFastInt()) [[likely]] { \
     int32_t x = a->RawInt(), y = b->RawInt(); \
     r = TEST_INT;                            \
   } else if (FloatPair(*a, *b, x_, y_) && x_ == x_ && y_ == y_) { \
@@ -1503,27 +1503,25 @@ void TBinProg::Run() {
 #undef SKIP_FORM
 // compare and branch: the compare's slot gets the Boolean, the jump goes when it is false. One handler per
 // form of the pair: compare in place or moved to a temporary first (M), right side a slot or a constant (C).
-#define CMP_JUMP_FORM(LABEL, X, Y, JUMP, TEST_INT, SLOW) \
+#define CMP_JUMP_FORM(LABEL, X, Y, JUMP, TEST_INT, SLOW)     \
   LABEL: {                                                   \
     const Variant* xv = X;                                   \
     const Variant* yv = Y;                                   \
-    if (xv->IsFastInt() && yv->IsFastInt()) [[likely]] {                \
+    bool r;                                                  \
+    double fx, fy;                                           \
+    if (xv->IsFastInt() && yv->IsFastInt()) [[likely]] {     \
       int32_t x = xv->RawInt(), y = yv->RawInt();            \
-      bool r = TEST_INT;                                     \
-      fp[d->A].SetBool(r);                                   \
-      ip = r ? ip + JUMP + 1 : code + ip[JUMP].B;            \
-      CHECK_STOP_REQUEST_BACK;                               \
-      NEXT;                                                  \
+      r = TEST_INT;                                          \
+    } else if (FloatPair(*xv, *yv, fx, fy) && fx == fx && fy == fy) { \
+      double x = fx, y = fy;                                 \
+      r = TEST_INT;                                          \
+    } else {                                                 \
+      goto SLOW;                                             \
     }                                                        \
-    double x, y;                                             \
-    if (FloatPair(*xv, *yv, x, y) && x == x && y == y) {     \
-      bool r = TEST_INT;                                     \
-      fp[d->A].SetBool(r);                                   \
-      ip = r ? ip + JUMP + 1 : code + ip[JUMP].B;            \
-      CHECK_STOP_REQUEST_BACK;                               \
-      NEXT;                                                  \
-    }                                                        \
-    goto SLOW;                                               \
+    fp[d->A].SetBool(r);                                     \
+    ip = r ? ip + JUMP + 1 : code + ip[JUMP].B;              \
+    CHECK_STOP_REQUEST_BACK;                                 \
+    NEXT;                                                    \
   }
 #define CMP_JUMP(OPC, TEST_INT)                                                         \
   CMP_JUMP_FORM(LJ_##OPC, fp + d->A, SLOT_B, 0, TEST_INT, L_##OPC)            \
@@ -1543,7 +1541,7 @@ void TBinProg::Run() {
   LABEL: {                                           \
     const Variant* a = SLOT_A;                       \
     const Variant* b = Y;                            \
-    if (a->IsFastInt() && b->IsFastInt()) [[likely]] {          \
+    if (a->IsFastInt() && b->IsFastInt()) [[likely]] { \
       int32_t x = a->RawInt(), y = b->RawInt();      \
       ip = (TEST_INT) ? ip + 1 : code + ip->A;       \
       CHECK_STOP_REQUEST_BACK;                       \
@@ -1576,32 +1574,28 @@ void TBinProg::Run() {
   LABEL: {                                                      \
     const Variant* xv = SLOT_B;                                 \
     const Variant* yv = Y;                                      \
-    if (xv->IsFastInt() && yv->IsFastInt()) [[likely]] {                   \
+    Variant& t = fp[d->A];                                      \
+    double fx, fy;                                              \
+    if (xv->IsFastInt() && yv->IsFastInt()) [[likely]] {        \
       const int32_t y = yv->RawInt();                           \
       if ((K == kArithDiv || K == kArithMod) && y == 0) goto L_16; \
-      const int32_t r = IntOp<K>(xv->RawInt(), y);              \
-      fp[d->A].SetInt(r);                                       \
-      if (STORE) {                                              \
-        PSLOT_A(ip[1])->SetInt(r);                              \
-        ip += 2;                                                \
-      } else {                                                  \
-        ++ip;                                                   \
-      }                                                         \
-      NEXT;                                                     \
+      t.SetInt(IntOp<K>(xv->RawInt(), y));                      \
+    } else if (kFloatOp<K> && FloatPair(*xv, *yv, fx, fy)) {    \
+      t.SetDouble(FloatOp<K>(fx, fy));                          \
+    } else {                                                    \
+      goto L_16;                                                \
     }                                                           \
-    double fx, fy;                                              \
-    if (kFloatOp<K> && FloatPair(*xv, *yv, fx, fy)) {           \
-      const double r = FloatOp<K>(fx, fy);                      \
-      fp[d->A].SetDouble(r);                                    \
-      if (STORE) {                                              \
-        PSLOT_A(ip[1])->SetDouble(r);                           \
-        ip += 2;                                                \
-      } else {                                                  \
-        ++ip;                                                   \
-      }                                                         \
-      NEXT;                                                     \
+    if (STORE) {                                                \
+      Variant* z = PSLOT_A(ip[1]);                              \
+      if (t.IsFastInt())                                        \
+        z->SetInt(t.RawInt());                                  \
+      else                                                      \
+        z->SetDouble(t.RawDouble());                            \
+      ip += 2;                                                  \
+    } else {                                                    \
+      ++ip;                                                     \
     }                                                           \
-    goto L_16;                                                  \
+    NEXT;                                                       \
   }
 #define MOVE_ARITH(NAME, K)                                      \
   MOVE_ARITH_FORM(LM_##NAME, PSLOT_B(*ip), K, false)             \
@@ -1625,22 +1619,19 @@ void TBinProg::Run() {
   LABEL: {                                                      \
     Variant* t = fp + d->A;                                     \
     const Variant* yv = Y;                                      \
-    if (t->IsFastInt() && yv->IsFastInt()) [[likely]] {                    \
-      const int32_t r = IntOp<K>(t->RawInt(), yv->RawInt());    \
-      t->SetIntSame(r);                                         \
-      PSLOT_A(*ip)->SetInt(r);                                  \
-      ++ip;                                                     \
-      NEXT;                                                     \
-    }                                                           \
     double fx, fy;                                              \
-    if (FloatPair(*t, *yv, fx, fy)) {                           \
-      const double r = FloatOp<K>(fx, fy);                      \
-      t->SetDouble(r);                                          \
-      PSLOT_A(*ip)->SetDouble(r);                               \
-      ++ip;                                                     \
-      NEXT;                                                     \
-    }                                                           \
-    goto SLOW;                                                  \
+    if (t->IsFastInt() && yv->IsFastInt()) [[likely]]           \
+      t->SetIntSame(IntOp<K>(t->RawInt(), yv->RawInt()));       \
+    else if (FloatPair(*t, *yv, fx, fy))                        \
+      t->SetDouble(FloatOp<K>(fx, fy));                         \
+    else                                                        \
+      goto SLOW;                                                \
+    if (Variant* z = PSLOT_A(*ip); t->IsFastInt())              \
+      z->SetInt(t->RawInt());                                   \
+    else                                                        \
+      z->SetDouble(t->RawDouble());                             \
+    ++ip;                                                       \
+    NEXT;                                                       \
   }
             ARITH_STORE_FORM(LAS_Add, SLOT_B, kArithAdd, L_opAdd)
             ARITH_STORE_FORM(LASC_Add, kp + d->B, kArithAdd, LC_opAdd)
@@ -1652,7 +1643,7 @@ void TBinProg::Run() {
   LABEL: {                                                     \
     const Variant* xv = X;                                     \
     const Variant* yv = Y;                                     \
-    if (xv->IsFastInt() && yv->IsFastInt()) [[likely]] {                  \
+    if (xv->IsFastInt() && yv->IsFastInt()) [[likely]] {       \
       fp[d->A].SetInt(IntOp<K>(xv->RawInt(), yv->RawInt()));   \
       ip += SKIP;                                              \
       NEXT;                                                    \
