@@ -148,27 +148,18 @@ uint32_t TCustomDCParser::KeywordHash(const char* text, size_t length) {
 std::shared_ptr<const TCustomDCParser::TKeywordIndex> TCustomDCParser::BuildKeywordIndex(
     std::vector<std::pair<std::string, int32_t>> keywords) {
   auto result = std::make_shared<TKeywordIndex>();
-  // Sorted once rather than inserted one by one: the later of two equal keywords wins, so the list is
-  // taken from its end and a stable sort keeps that order among equals.
+  // Keys are upper-cased once and sorted as they are: the later of two equal keywords wins, so the list is
+  // taken from its end and a stable sort keeps that order among equals. Sorted keys fill each bucket in order.
   std::vector<std::pair<std::string, int32_t>> index;
   index.reserve(keywords.size());
   for (auto it = keywords.rbegin(); it != keywords.rend(); ++it) {
     std::string t = classlib::Trim(it->first);
-    if (!t.empty()) index.emplace_back(std::move(t), it->second);
+    if (!t.empty()) index.emplace_back(classlib::UpperCase(t), it->second);
   }
-  std::stable_sort(index.begin(), index.end(),
-                   [](const auto& a, const auto& b) { return classlib::CompareText(a.first, b.first) < 0; });
-  index.erase(std::unique(index.begin(), index.end(),
-                          [](const auto& a, const auto& b) { return classlib::SameText(a.first, b.first); }),
+  std::stable_sort(index.begin(), index.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  index.erase(std::unique(index.begin(), index.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
               index.end());
-  for (auto it = index.rbegin(); it != index.rend(); ++it) {
-    auto& bucket = result->Buckets[KeywordHash(it->first.data(), it->first.size())];
-    std::string key = classlib::UpperCase(it->first);
-    auto pos = std::lower_bound(bucket.begin(), bucket.end(), key,
-                                [](const auto& a, const std::string& b) { return a.first < b; });
-    if (pos != bucket.end() && pos->first == key) continue;
-    bucket.insert(pos, {key, it->second});
-  }
+  for (auto& e : index) result->Buckets[KeywordHash(e.first.data(), e.first.size())].push_back(std::move(e));
   result->Keywords = std::move(keywords);
   return result;
 }
