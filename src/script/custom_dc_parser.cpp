@@ -148,18 +148,18 @@ uint32_t TCustomDCParser::KeywordHash(const char* text, size_t length) {
 std::shared_ptr<const TCustomDCParser::TKeywordIndex> TCustomDCParser::BuildKeywordIndex(
     std::vector<std::pair<std::string, int32_t>> keywords) {
   auto result = std::make_shared<TKeywordIndex>();
-  // Keys are upper-cased once and sorted as they are: the later of two equal keywords wins, so the list is
-  // taken from its end and a stable sort keeps that order among equals. Sorted keys fill each bucket in order.
-  std::vector<std::pair<std::string, int32_t>> index;
-  index.reserve(keywords.size());
+  // Taken from the end, so that of two equal keywords the later one is met first and kept. A bucket holds
+  // a keyword or two: a sorted insert there costs less than sorting the whole list.
   for (auto it = keywords.rbegin(); it != keywords.rend(); ++it) {
-    std::string t = classlib::Trim(it->first);
-    if (!t.empty()) index.emplace_back(classlib::UpperCase(t), it->second);
+    const std::string trimmed = classlib::Trim(it->first);
+    if (trimmed.empty()) continue;
+    std::string key = classlib::UpperCase(trimmed);
+    auto& bucket = result->Buckets[KeywordHash(key.data(), key.size())];
+    auto pos = std::lower_bound(bucket.begin(), bucket.end(), key,
+                                [](const auto& a, const std::string& b) { return a.first < b; });
+    if (pos != bucket.end() && pos->first == key) continue;
+    bucket.insert(pos, {std::move(key), it->second});
   }
-  std::stable_sort(index.begin(), index.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  index.erase(std::unique(index.begin(), index.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
-              index.end());
-  for (auto& e : index) result->Buckets[KeywordHash(e.first.data(), e.first.size())].push_back(std::move(e));
   result->Keywords = std::move(keywords);
   return result;
 }
