@@ -4,6 +4,7 @@
 // case of a name is always kept.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "classlib/string_list.h"
@@ -37,8 +38,8 @@ std::string QuoteIfBlank(const std::string& text);
 std::string StripQuotes(const std::string& text);
 // `name` behind a make macro that stands for `macroValue` (nothing is put in front when the value is empty),
 // quoted when the name was quoted or the value or the result holds a blank.
-std::string PrefixWithMacro(const std::string& macro, const std::string& macroValue, const std::string& separator,
-                            const std::string& name);
+std::string PrefixWithMacro(std::string_view macro, std::string_view macroValue, std::string_view separator,
+                            std::string_view name);
 
 void SplitNameValue(const std::string& text, std::string& name, std::string& value);
 // For each name: an entry of that name already in the targets is removed, then the pair is appended.
