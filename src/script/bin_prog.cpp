@@ -1173,10 +1173,23 @@ void TBinProg::CallRoutine(int32_t entry, Variant* args, int32_t count, int32_t 
 #define OSLOT(s) \
   ((s).Kind == 1 ? gp + (s).Value : (s).Kind == 2 && fp[(s).Value].IsRef() ? fp[(s).Value].RawRef() : fp + (s).Value)
 #define SLOT_B (d->KB == 0 ? fp + d->B : d->KB == 1 ? gp + d->B : (fp[d->B].IsRef() ? fp[d->B].RawRef() : fp + d->B))
+// A handler's operand slot in one of its forms: any kind (V), known at threading to be a frame slot (F) or a
+// global (G). The F and G forms find their slot with one add.
+#define SLOTV_A(p) PSLOT_A(p)
+#define SLOTV_B(p) PSLOT_B(p)
+#define SLOTF_A(p) (fp + (p).A)
+#define SLOTF_B(p) (fp + (p).B)
+#define SLOTG_A(p) (gp + (p).A)
+#define SLOTG_B(p) (gp + (p).B)
 
 void TBinProg::Run() {
   // Dispatch by a table of labels: each handler jumps to the next instruction's handler directly.
   static void* kTable[256];
+  // forms of a handler for operands that are all frame slots or all globals, and which operands it reads
+  // (bits: 1 its own A, 2 its own B, 4 the next record's A, 8 its B, 16 the A of the record after that)
+  static void* kFrameForm[256];
+  static void* kGlobalForm[256];
+  static uint8_t kFormOperands[256];
   static bool kReady = false;
   if (!kReady) {
     for (auto& e : kTable) e = &&L_default;
@@ -1303,15 +1316,15 @@ void TBinProg::Run() {
     kTable[opSkipIfLT] = &&L_opSkipIfLT;
     kTable[kOpConstBase + opSkipIfLT] = &&LC_opSkipIfLT;
     void* const fused[] = {
-        &&LM_Add, &&LMC_Add, &&LM_Sub, &&LMC_Sub, &&LM_Mul, &&LMC_Mul, &&LM_And, &&LMC_And, &&LM_Or, &&LMC_Or, &&LM_Xor, &&LMC_Xor,
-        &&LJ_opCmpGE, &&LJC_opCmpGE, &&LJ_opCmpEQ, &&LJC_opCmpEQ, &&LJ_opCmpLE, &&LJC_opCmpLE,
-        &&LJ_opCmpNE, &&LJC_opCmpNE, &&LJ_opCmpGT, &&LJC_opCmpGT, &&LJ_opCmpLT, &&LJC_opCmpLT,
-        &&LMJ_opCmpGE, &&LMJC_opCmpGE, &&LMJ_opCmpEQ, &&LMJC_opCmpEQ, &&LMJ_opCmpLE, &&LMJC_opCmpLE,
-        &&LMJ_opCmpNE, &&LMJC_opCmpNE, &&LMJ_opCmpGT, &&LMJC_opCmpGT, &&LMJ_opCmpLT, &&LMJC_opCmpLT};
+        &&LMV_Add, &&LMCV_Add, &&LMV_Sub, &&LMCV_Sub, &&LMV_Mul, &&LMCV_Mul, &&LMV_And, &&LMCV_And, &&LMV_Or, &&LMCV_Or, &&LMV_Xor, &&LMCV_Xor,
+        &&LJV_opCmpGE, &&LJC_opCmpGE, &&LJV_opCmpEQ, &&LJC_opCmpEQ, &&LJV_opCmpLE, &&LJC_opCmpLE,
+        &&LJV_opCmpNE, &&LJC_opCmpNE, &&LJV_opCmpGT, &&LJC_opCmpGT, &&LJV_opCmpLT, &&LJC_opCmpLT,
+        &&LMJV_opCmpGE, &&LMJCV_opCmpGE, &&LMJV_opCmpEQ, &&LMJCV_opCmpEQ, &&LMJV_opCmpLE, &&LMJCV_opCmpLE,
+        &&LMJV_opCmpNE, &&LMJCV_opCmpNE, &&LMJV_opCmpGT, &&LMJCV_opCmpGT, &&LMJV_opCmpLT, &&LMJCV_opCmpLT};
     for (size_t k = 0; k < sizeof fused / sizeof fused[0]; ++k) kTable[kOpMoveArith + k] = fused[k];
-    void* const skips[] = {&&LS_opSkipIfLE, &&LSC_opSkipIfLE, &&LS_opSkipIfGE, &&LSC_opSkipIfGE,
-                           &&LS_opSkipIfEQ, &&LSC_opSkipIfEQ, &&LS_opSkipIfNE, &&LSC_opSkipIfNE,
-                           &&LS_opSkipIfGT, &&LSC_opSkipIfGT, &&LS_opSkipIfLT, &&LSC_opSkipIfLT};
+    void* const skips[] = {&&LSV_opSkipIfLE, &&LSCV_opSkipIfLE, &&LSV_opSkipIfGE, &&LSCV_opSkipIfGE,
+                           &&LSV_opSkipIfEQ, &&LSCV_opSkipIfEQ, &&LSV_opSkipIfNE, &&LSCV_opSkipIfNE,
+                           &&LSV_opSkipIfGT, &&LSCV_opSkipIfGT, &&LSV_opSkipIfLT, &&LSCV_opSkipIfLT};
     for (size_t k = 0; k < sizeof skips / sizeof skips[0]; ++k) kTable[kOpSkipJump + k] = skips[k];
     kTable[kOpPushCall] = &&L_PushCall;
     kTable[kOpMoveIndexGet] = &&L_MoveIndexGet;
@@ -1332,22 +1345,90 @@ void TBinProg::Run() {
     kTable[kOpClearMove] = &&L_ClearMove;
     kTable[kOpIndexGetInPlace] = &&L_IndexGetInPlace;
     kTable[kOpIndexGetMultiInPlace] = &&L_IndexGetMultiInPlace;
-    void* const arithStores[] = {&&LAS_Add, &&LASC_Add, &&LAS_Sub, &&LASC_Sub};
+    void* const arithStores[] = {&&LASV_Add, &&LASCV_Add, &&LASV_Sub, &&LASCV_Sub};
     for (size_t k = 0; k < sizeof arithStores / sizeof arithStores[0]; ++k) kTable[kOpArithStore + k] = arithStores[k];
     void* const andOrs[] = {&&LJAO_And, &&LJAOC_And, &&LJAO_Or, &&LJAOC_Or,
                             &&LMJAO_And, &&LMJAOC_And, &&LMJAO_Or, &&LMJAOC_Or};
     for (size_t k = 0; k < sizeof andOrs / sizeof andOrs[0]; ++k) kTable[kOpJumpAndOr + k] = andOrs[k];
-    void* const fused2[] = {&&LM_Div, &&LMC_Div, &&LM_Mod, &&LMC_Mod, &&LM_Shl, &&LMC_Shl, &&LM_Shr, &&LMC_Shr};
+    void* const fused2[] = {&&LMV_Div, &&LMCV_Div, &&LMV_Mod, &&LMCV_Mod, &&LMV_Shl, &&LMCV_Shl, &&LMV_Shr, &&LMCV_Shr};
     for (size_t k = 0; k < sizeof fused2 / sizeof fused2[0]; ++k) kTable[kOpMoveArith2 + k] = fused2[k];
-    void* const stores[] = {&&LMS_Add, &&LMSC_Add, &&LMS_Sub, &&LMSC_Sub, &&LMS_Mul, &&LMSC_Mul, &&LMS_And, &&LMSC_And,
-                            &&LMS_Or,  &&LMSC_Or,  &&LMS_Xor, &&LMSC_Xor, &&LMS_Div, &&LMSC_Div, &&LMS_Mod, &&LMSC_Mod,
-                            &&LMS_Shl, &&LMSC_Shl, &&LMS_Shr, &&LMSC_Shr};
+    void* const stores[] = {&&LMSV_Add, &&LMSCV_Add, &&LMSV_Sub, &&LMSCV_Sub, &&LMSV_Mul, &&LMSCV_Mul, &&LMSV_And, &&LMSCV_And,
+                            &&LMSV_Or,  &&LMSCV_Or,  &&LMSV_Xor, &&LMSCV_Xor, &&LMSV_Div, &&LMSCV_Div, &&LMSV_Mod, &&LMSCV_Mod,
+                            &&LMSV_Shl, &&LMSCV_Shl, &&LMSV_Shr, &&LMSCV_Shr};
     for (size_t k = 0; k < sizeof stores / sizeof stores[0]; ++k) kTable[kOpMoveArithStore + k] = stores[k];
+    auto kinded = [](int op, void* frame, void* global, uint8_t operands) {
+      kFrameForm[op] = frame;
+      kGlobalForm[op] = global;
+      kFormOperands[op] = operands;
+    };
+#define KINDED_MOVE_ARITH(NAME, OP, STORE_OP)                             \
+  kinded(OP, &&LMF_##NAME, &&LMG_##NAME, 2 | 8);                          \
+  kinded(OP + 1, &&LMCF_##NAME, &&LMCG_##NAME, 2);                        \
+  kinded(STORE_OP, &&LMSF_##NAME, &&LMSG_##NAME, 2 | 8 | 16);             \
+  kinded(STORE_OP + 1, &&LMSCF_##NAME, &&LMSCG_##NAME, 2 | 16);
+    KINDED_MOVE_ARITH(Add, kOpMoveArith + 2 * kArithAdd, kOpMoveArithStore + 2 * kArithAdd)
+    KINDED_MOVE_ARITH(Sub, kOpMoveArith + 2 * kArithSub, kOpMoveArithStore + 2 * kArithSub)
+    KINDED_MOVE_ARITH(Mul, kOpMoveArith + 2 * kArithMul, kOpMoveArithStore + 2 * kArithMul)
+    KINDED_MOVE_ARITH(And, kOpMoveArith + 2 * kArithAnd, kOpMoveArithStore + 2 * kArithAnd)
+    KINDED_MOVE_ARITH(Or, kOpMoveArith + 2 * kArithOr, kOpMoveArithStore + 2 * kArithOr)
+    KINDED_MOVE_ARITH(Xor, kOpMoveArith + 2 * kArithXor, kOpMoveArithStore + 2 * kArithXor)
+    KINDED_MOVE_ARITH(Div, kOpMoveArith2 + 0, kOpMoveArithStore + 2 * kArithDiv)
+    KINDED_MOVE_ARITH(Mod, kOpMoveArith2 + 2, kOpMoveArithStore + 2 * kArithMod)
+    KINDED_MOVE_ARITH(Shl, kOpMoveArith2 + 4, kOpMoveArithStore + 2 * kArithShl)
+    KINDED_MOVE_ARITH(Shr, kOpMoveArith2 + 6, kOpMoveArithStore + 2 * kArithShr)
+#undef KINDED_MOVE_ARITH
+    // compares in the order of kOpCmpJump's and kOpSkipJump's forms
+#define KINDED_CMP_JUMP(I, OPC)                                               \
+  kinded(kOpCmpJump + 2 * (I), &&LJF_##OPC, &&LJG_##OPC, 2);                  \
+  kinded(kOpMoveCmpJump + 2 * (I), &&LMJF_##OPC, &&LMJG_##OPC, 2 | 8);        \
+  kinded(kOpMoveCmpJump + 2 * (I) + 1, &&LMJCF_##OPC, &&LMJCG_##OPC, 2);
+    KINDED_CMP_JUMP(0, opCmpGE)
+    KINDED_CMP_JUMP(1, opCmpEQ)
+    KINDED_CMP_JUMP(2, opCmpLE)
+    KINDED_CMP_JUMP(3, opCmpNE)
+    KINDED_CMP_JUMP(4, opCmpGT)
+    KINDED_CMP_JUMP(5, opCmpLT)
+#undef KINDED_CMP_JUMP
+#define KINDED_SKIP_JUMP(I, OPC)                                              \
+  kinded(kOpSkipJump + 2 * (I), &&LSF_##OPC, &&LSG_##OPC, 1 | 2);             \
+  kinded(kOpSkipJump + 2 * (I) + 1, &&LSCF_##OPC, &&LSCG_##OPC, 1);
+    KINDED_SKIP_JUMP(0, opSkipIfLE)
+    KINDED_SKIP_JUMP(1, opSkipIfGE)
+    KINDED_SKIP_JUMP(2, opSkipIfEQ)
+    KINDED_SKIP_JUMP(3, opSkipIfNE)
+    KINDED_SKIP_JUMP(4, opSkipIfGT)
+    KINDED_SKIP_JUMP(5, opSkipIfLT)
+#undef KINDED_SKIP_JUMP
+    kinded(kOpArithStore + 0, &&LASF_Add, &&LASG_Add, 2 | 4);
+    kinded(kOpArithStore + 1, &&LASCF_Add, &&LASCG_Add, 4);
+    kinded(kOpArithStore + 2, &&LASF_Sub, &&LASG_Sub, 2 | 4);
+    kinded(kOpArithStore + 3, &&LASCF_Sub, &&LASCG_Sub, 4);
     kReady = true;
   }
   if (!FThreaded) {
-    // each instruction carries its handler: a dispatch is one indirect jump through the instruction itself
-    for (TDecoded& c : FCode) c.Handler = kTable[c.Op];
+    // each instruction carries its handler: a dispatch is one indirect jump through the instruction itself;
+    // a group whose operands are all frame slots or all globals gets the form that finds them without a test
+    for (size_t k = 0; k < FCode.size(); ++k) {
+      TDecoded& c = FCode[k];
+      c.Handler = kTable[c.Op];
+      const uint8_t operands = kFormOperands[c.Op];
+      if (operands == 0) continue;
+      const TDecoded* next = k + 1 < FCode.size() ? &FCode[k + 1] : nullptr;
+      const TDecoded* after = k + 2 < FCode.size() ? &FCode[k + 2] : nullptr;
+      if (((operands & (4 | 8)) && !next) || ((operands & 16) && !after)) continue;
+      bool frame = true, global = true;
+      auto see = [&](uint8_t kind) {
+        frame = frame && kind == 0;
+        global = global && kind == 1;
+      };
+      if (operands & 1) see(c.KA);
+      if (operands & 2) see(c.KB);
+      if (operands & 4) see(next->KA);
+      if (operands & 8) see(next->KB);
+      if (operands & 16) see(after->KA);
+      if (frame) c.Handler = kFrameForm[c.Op];
+      else if (global) c.Handler = kGlobalForm[c.Op];
+    }
     FThreaded = true;
   }
   ++FRunDepth;
@@ -1523,11 +1604,15 @@ void TBinProg::Run() {
     CHECK_STOP_REQUEST_BACK;                                 \
     NEXT;                                                    \
   }
+#define CMP_JUMP_KIND(OPC, M, TEST_INT)                                                     \
+  CMP_JUMP_FORM(LJ##M##_##OPC, fp + d->A, SLOT##M##_B(*d), 0, TEST_INT, L_##OPC)          \
+  CMP_JUMP_FORM(LMJ##M##_##OPC, SLOT##M##_B(*d), SLOT##M##_B(*ip), 1, TEST_INT, L_16)     \
+  CMP_JUMP_FORM(LMJC##M##_##OPC, SLOT##M##_B(*d), kp + ip->B, 1, TEST_INT, L_16)
 #define CMP_JUMP(OPC, TEST_INT)                                                         \
-  CMP_JUMP_FORM(LJ_##OPC, fp + d->A, SLOT_B, 0, TEST_INT, L_##OPC)            \
   CMP_JUMP_FORM(LJC_##OPC, fp + d->A, kp + d->B, 0, TEST_INT, LC_##OPC)       \
-  CMP_JUMP_FORM(LMJ_##OPC, SLOT_B, PSLOT_B(*ip), 1, TEST_INT, L_16)           \
-  CMP_JUMP_FORM(LMJC_##OPC, SLOT_B, kp + ip->B, 1, TEST_INT, L_16)
+  CMP_JUMP_KIND(OPC, V, TEST_INT)                                               \
+  CMP_JUMP_KIND(OPC, F, TEST_INT)                                               \
+  CMP_JUMP_KIND(OPC, G, TEST_INT)
             CMP_JUMP(opCmpGE, x >= y)
             CMP_JUMP(opCmpEQ, x == y)
             CMP_JUMP(opCmpLE, x <= y)
@@ -1535,11 +1620,12 @@ void TBinProg::Run() {
             CMP_JUMP(opCmpGT, x > y)
             CMP_JUMP(opCmpLT, x < y)
 #undef CMP_JUMP
+#undef CMP_JUMP_KIND
 #undef CMP_JUMP_FORM
 // skip-if followed by a direct jump: go on behind the jump when the test holds, else jump
-#define SKIP_JUMP_FORM(LABEL, Y, TEST_INT, SLOW)      \
+#define SKIP_JUMP_FORM(LABEL, M, Y, TEST_INT, SLOW)   \
   LABEL: {                                           \
-    const Variant* a = SLOT_A;                       \
+    const Variant* a = SLOT##M##_A(*d);              \
     const Variant* b = Y;                            \
     if (a->IsFastInt() && b->IsFastInt()) [[likely]] { \
       int32_t x = a->RawInt(), y = b->RawInt();      \
@@ -1555,9 +1641,13 @@ void TBinProg::Run() {
     }                                                \
     goto SLOW;                                       \
   }
-#define SKIP_JUMP(OPC, TEST_INT)                          \
-  SKIP_JUMP_FORM(LS_##OPC, SLOT_B, TEST_INT, L_##OPC)     \
-  SKIP_JUMP_FORM(LSC_##OPC, kp + d->B, TEST_INT, LC_##OPC)
+#define SKIP_JUMP_KIND(OPC, M, TEST_INT)                                  \
+  SKIP_JUMP_FORM(LS##M##_##OPC, M, SLOT##M##_B(*d), TEST_INT, L_##OPC)     \
+  SKIP_JUMP_FORM(LSC##M##_##OPC, M, kp + d->B, TEST_INT, LC_##OPC)
+#define SKIP_JUMP(OPC, TEST_INT)      \
+  SKIP_JUMP_KIND(OPC, V, TEST_INT)    \
+  SKIP_JUMP_KIND(OPC, F, TEST_INT)    \
+  SKIP_JUMP_KIND(OPC, G, TEST_INT)
             SKIP_JUMP(opSkipIfLE, x <= y)
             SKIP_JUMP(opSkipIfGE, x >= y)
             SKIP_JUMP(opSkipIfEQ, x == y)
@@ -1565,14 +1655,15 @@ void TBinProg::Run() {
             SKIP_JUMP(opSkipIfGT, x > y)
             SKIP_JUMP(opSkipIfLT, x < y)
 #undef SKIP_JUMP
+#undef SKIP_JUMP_KIND
 #undef SKIP_JUMP_FORM
 #undef COMPARE
 // t := X op Y for a move into a temporary followed by an operation on it; the store form (S) also copies t
 // into the variable the group's last move names. Anything but two integers (and a divisor of 0) runs the
 // members one by one, so the errors and the variant rules are theirs.
-#define MOVE_ARITH_FORM(LABEL, Y, K, STORE)                     \
+#define MOVE_ARITH_FORM(LABEL, M, Y, K, STORE)                  \
   LABEL: {                                                      \
-    const Variant* xv = SLOT_B;                                 \
+    const Variant* xv = SLOT##M##_B(*d);                        \
     const Variant* yv = Y;                                      \
     Variant& t = fp[d->A];                                      \
     double fx, fy;                                              \
@@ -1586,7 +1677,7 @@ void TBinProg::Run() {
       goto L_16;                                                \
     }                                                           \
     if (STORE) {                                                \
-      Variant* z = PSLOT_A(ip[1]);                              \
+      Variant* z = SLOT##M##_A(ip[1]);                          \
       if (t.IsFastInt())                                        \
         z->SetInt(t.RawInt());                                  \
       else                                                      \
@@ -1597,11 +1688,15 @@ void TBinProg::Run() {
     }                                                           \
     NEXT;                                                       \
   }
-#define MOVE_ARITH(NAME, K)                                      \
-  MOVE_ARITH_FORM(LM_##NAME, PSLOT_B(*ip), K, false)             \
-  MOVE_ARITH_FORM(LMC_##NAME, kp + ip->B, K, false)              \
-  MOVE_ARITH_FORM(LMS_##NAME, PSLOT_B(*ip), K, true)             \
-  MOVE_ARITH_FORM(LMSC_##NAME, kp + ip->B, K, true)
+#define MOVE_ARITH_KIND(NAME, M, K)                              \
+  MOVE_ARITH_FORM(LM##M##_##NAME, M, SLOT##M##_B(*ip), K, false) \
+  MOVE_ARITH_FORM(LMC##M##_##NAME, M, kp + ip->B, K, false)      \
+  MOVE_ARITH_FORM(LMS##M##_##NAME, M, SLOT##M##_B(*ip), K, true) \
+  MOVE_ARITH_FORM(LMSC##M##_##NAME, M, kp + ip->B, K, true)
+#define MOVE_ARITH(NAME, K)     \
+  MOVE_ARITH_KIND(NAME, V, K)   \
+  MOVE_ARITH_KIND(NAME, F, K)   \
+  MOVE_ARITH_KIND(NAME, G, K)
             MOVE_ARITH(Add, kArithAdd)
             MOVE_ARITH(Sub, kArithSub)
             MOVE_ARITH(Mul, kArithMul)
@@ -1613,9 +1708,10 @@ void TBinProg::Run() {
             MOVE_ARITH(Shl, kArithShl)
             MOVE_ARITH(Shr, kArithShr)
 #undef MOVE_ARITH
+#undef MOVE_ARITH_KIND
 #undef MOVE_ARITH_FORM
 // t := t op Y, then a variable := t
-#define ARITH_STORE_FORM(LABEL, Y, K, SLOW)                     \
+#define ARITH_STORE_FORM(LABEL, M, Y, K, SLOW)                  \
   LABEL: {                                                      \
     Variant* t = fp + d->A;                                     \
     const Variant* yv = Y;                                      \
@@ -1626,17 +1722,22 @@ void TBinProg::Run() {
       t->SetDouble(FloatOp<K>(fx, fy));                         \
     else                                                        \
       goto SLOW;                                                \
-    if (Variant* z = PSLOT_A(*ip); t->IsFastInt())              \
+    if (Variant* z = SLOT##M##_A(*ip); t->IsFastInt())          \
       z->SetInt(t->RawInt());                                   \
     else                                                        \
       z->SetDouble(t->RawDouble());                             \
     ++ip;                                                       \
     NEXT;                                                       \
   }
-            ARITH_STORE_FORM(LAS_Add, SLOT_B, kArithAdd, L_opAdd)
-            ARITH_STORE_FORM(LASC_Add, kp + d->B, kArithAdd, LC_opAdd)
-            ARITH_STORE_FORM(LAS_Sub, SLOT_B, kArithSub, L_opSubtract)
-            ARITH_STORE_FORM(LASC_Sub, kp + d->B, kArithSub, LC_opSubtract)
+#define ARITH_STORE_KIND(M)                                                        \
+  ARITH_STORE_FORM(LAS##M##_Add, M, SLOT##M##_B(*d), kArithAdd, L_opAdd)           \
+  ARITH_STORE_FORM(LASC##M##_Add, M, kp + d->B, kArithAdd, LC_opAdd)               \
+  ARITH_STORE_FORM(LAS##M##_Sub, M, SLOT##M##_B(*d), kArithSub, L_opSubtract)      \
+  ARITH_STORE_FORM(LASC##M##_Sub, M, kp + d->B, kArithSub, LC_opSubtract)
+            ARITH_STORE_KIND(V)
+            ARITH_STORE_KIND(F)
+            ARITH_STORE_KIND(G)
+#undef ARITH_STORE_KIND
 #undef ARITH_STORE_FORM
 // `X and Y`, `X or Y` of two integers: the short-circuit test gives what the operation gives, so both at once
 #define JUMP_AND_OR_FORM(LABEL, X, Y, K, SKIP, SLOW)           \
