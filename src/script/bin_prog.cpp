@@ -142,6 +142,11 @@ constexpr uint8_t kOpMoveIndexGet2 = 103;
 constexpr uint8_t kOpMoveLoadInt = 104, kOpMoveLoadBool = 105;
 // opMove t, X; opAdd | opSubtract t, C; a two-index element read in place with t as an index (I + C, I - C)
 constexpr uint8_t kOpOffsetIndexGetAdd = 106, kOpOffsetIndexGetSub = 107;
+// opSkipIfCC A, C; opJumpDirect L with A a frame slot, C an integer constant (its number in X) and L forward:
+// a routine's base-case test. + (0 LE, 1 GE, 2 EQ, 3 NE, 4 GT, 5 LT)
+constexpr uint8_t kOpSkipJumpSlotInt = 113;
+// opPopValue t; opAdd | opSubtract u, t; opMove Z, u: a call's result added on at once. + (0 add, 1 subtract)
+constexpr uint8_t kOpPopArithStore = 108;
 // Every decoded form has a number of its own (the dispatch table takes the last handler set for a number):
 // the first number and the count of each form or group.
 constexpr bool DistinctForms() {
@@ -153,7 +158,8 @@ constexpr bool DistinctForms() {
                           {kOpArithStore, 4}, {kOpJumpAndOr, 4}, {kOpMoveJumpAndOr, 4}, {kOpClearTemp, 3},
                           {kOpMoveMove, 3}, {kOpMoveDivide, 4}, {kOpImmArith, 8},
                           {kOpMoveNot, 1}, {kOpMoveNegate, 1}, {kOpMoveIndexGet2, 1},
-                          {kOpMoveLoadInt, 1}, {kOpMoveLoadBool, 1}, {kOpOffsetIndexGetAdd, 2}};
+                          {kOpMoveLoadInt, 1}, {kOpMoveLoadBool, 1}, {kOpOffsetIndexGetAdd, 2},
+                          {kOpSkipJumpSlotInt, 6}, {kOpPopArithStore, 2}};
   bool used[256] = {};
   for (const auto& f : forms)
     for (int k = f[0]; k < f[0] + f[1]; ++k) {
@@ -400,6 +406,15 @@ void TBinProg::Decode() {
   Fuse();
   ReadInPlace(firstTempAt);
   FuseArguments();
+  // a skip on a frame slot and an integer constant whose jump goes forward (no stop check on the way)
+  for (size_t k = 0; k + 1 < n; ++k) {
+    TDecoded& d = FCode[k];
+    if (d.Op < kOpSkipJump || d.Op >= kOpSkipJump + 12 || (d.Op - kOpSkipJump) % 2 != 1 || d.KA != 0) continue;
+    const Variant& c = FConsts[static_cast<size_t>(d.B)];
+    if (!c.IsFastInt() || FRaw[k + 1].A <= static_cast<int32_t>(k)) continue;
+    d.X = c.RawInt();
+    d.Op = static_cast<uint8_t>(kOpSkipJumpSlotInt + (d.Op - kOpSkipJump) / 2);
+  }
   // an index worked out as a variable plus or minus a constant, then a two-index read in place with it
   for (size_t k = 0; k + 2 < n; ++k) {
     const TDecoded& m = FCode[k];
@@ -470,6 +485,9 @@ void TBinProg::FuseArguments() {
     else if (op == opPopValue && FRaw[k + 1].Opcode == opMove && next.Op == opMove && next.KB == 0 && next.B == d.A &&
              next.KA != 3 && !(next.KA == 0 && next.A == d.A))
       d.Op = kOpPopMove;
+    else if (op == opPopValue && (next.Op == kOpArithStore || next.Op == kOpArithStore + 2) && next.KB == 0 &&
+             next.B == d.A)
+      d.Op = static_cast<uint8_t>(kOpPopArithStore + (next.Op - kOpArithStore) / 2);
   }
 }
 
@@ -1327,6 +1345,11 @@ void TBinProg::Run() {
                            &&LSV_opSkipIfGT, &&LSCV_opSkipIfGT, &&LSV_opSkipIfLT, &&LSCV_opSkipIfLT};
     for (size_t k = 0; k < sizeof skips / sizeof skips[0]; ++k) kTable[kOpSkipJump + k] = skips[k];
     kTable[kOpPushCall] = &&L_PushCall;
+    void* const skipInts[] = {&&LSI_opSkipIfLE, &&LSI_opSkipIfGE, &&LSI_opSkipIfEQ,
+                              &&LSI_opSkipIfNE, &&LSI_opSkipIfGT, &&LSI_opSkipIfLT};
+    for (size_t k = 0; k < sizeof skipInts / sizeof skipInts[0]; ++k) kTable[kOpSkipJumpSlotInt + k] = skipInts[k];
+    kTable[kOpPopArithStore] = &&L_PopAddStore;
+    kTable[kOpPopArithStore + 1] = &&L_PopSubStore;
     kTable[kOpMoveIndexGet] = &&L_MoveIndexGet;
     kTable[kOpClearTemp] = &&L_ClearTemp;
     void* const divides[] = {&&LMD_Div, &&LMDC_Div, &&LMDS_Div, &&LMDSC_Div};
@@ -1640,6 +1663,17 @@ void TBinProg::Run() {
       NEXT;                                          \
     }                                                \
     goto SLOW;                                       \
+  }
+// a frame slot against an integer, jumping forward: anything but an integer in the slot takes the constant form
+#define SKIP_JUMP_INT_FORM(LABEL, TEST_INT, SLOW)      \
+  LABEL: {                                             \
+    const Variant* a = fp + d->A;                      \
+    if (a->IsFastInt()) [[likely]] {                   \
+      int32_t x = a->RawInt(), y = d->X;               \
+      ip = (TEST_INT) ? ip + 1 : code + ip->A;         \
+      NEXT;                                            \
+    }                                                  \
+    goto SLOW;                                         \
   }
 #define SKIP_JUMP_KIND(OPC, M, TEST_INT)                                  \
   SKIP_JUMP_FORM(LS##M##_##OPC, M, SLOT##M##_B(*d), TEST_INT, L_##OPC)     \
@@ -2386,6 +2420,22 @@ void TBinProg::Run() {
           }
           L_next:
             NEXT;
+          // a call's result popped into t, then added on (the add's own form goes on from there)
+          L_PopAddStore:
+            FStack.Pop(fp[d->A]);
+            d = ip++;
+            goto LASV_Add;
+          L_PopSubStore:
+            FStack.Pop(fp[d->A]);
+            d = ip++;
+            goto LASV_Sub;
+          SKIP_JUMP_INT_FORM(LSI_opSkipIfLE, x <= y, LSCV_opSkipIfLE)
+          SKIP_JUMP_INT_FORM(LSI_opSkipIfGE, x >= y, LSCV_opSkipIfGE)
+          SKIP_JUMP_INT_FORM(LSI_opSkipIfEQ, x == y, LSCV_opSkipIfEQ)
+          SKIP_JUMP_INT_FORM(LSI_opSkipIfNE, x != y, LSCV_opSkipIfNE)
+          SKIP_JUMP_INT_FORM(LSI_opSkipIfGT, x > y, LSCV_opSkipIfGT)
+          SKIP_JUMP_INT_FORM(LSI_opSkipIfLT, x < y, LSCV_opSkipIfLT)
+#undef SKIP_JUMP_INT_FORM
           L_default: throw classlib::Exception("Invalid operation code");
       }
     } catch (const EScriptAbort&) {
