@@ -1422,6 +1422,23 @@ void TBinProg::Run() {
     KINDED_SKIP_JUMP(4, opSkipIfGT)
     KINDED_SKIP_JUMP(5, opSkipIfLT)
 #undef KINDED_SKIP_JUMP
+#define KINDED_ARITH(OPC)                                                   \
+  kinded(OPC, &&LF_##OPC, &&LG_##OPC, 1 | 2);                               \
+  kinded(kOpConstBase + OPC, &&LCF_##OPC, &&LCG_##OPC, 1);
+    KINDED_ARITH(opAdd)
+    KINDED_ARITH(opSubtract)
+    KINDED_ARITH(opMultiply)
+    KINDED_ARITH(opIntDivide)
+    KINDED_ARITH(opModulus)
+    KINDED_ARITH(opShiftLeft)
+    KINDED_ARITH(opShiftRight)
+    KINDED_ARITH(opOr)
+    KINDED_ARITH(opXor)
+    KINDED_ARITH(opAnd)
+#undef KINDED_ARITH
+    // (their numbers past the constant forms' range belong to fused groups)
+    kinded(opAddTo, &&LF_opAddTo, &&LG_opAddTo, 1 | 2);
+    kinded(opSubtractFrom, &&LF_opSubtractFrom, &&LG_opSubtractFrom, 1 | 2);
     kinded(kOpArithStore + 0, &&LASF_Add, &&LASG_Add, 2 | 4);
     kinded(kOpArithStore + 1, &&LASCF_Add, &&LASCG_Add, 4);
     kinded(kOpArithStore + 2, &&LASF_Sub, &&LASG_Sub, 2 | 4);
@@ -1476,9 +1493,9 @@ void TBinProg::Run() {
       {
           L_1: NEXT;
 // a := a op b, on the integer fast path when both are 32-bit integers; b a slot or a constant (C)
-#define ARITH_FORM(LABEL, Y, VOP, FAST)                                \
+#define ARITH_FORM(LABEL, M, Y, VOP, FAST)                             \
   LABEL: {                                                            \
-    Variant* a = SLOT_A;                                              \
+    Variant* a = SLOT##M##_A(*d);                                     \
     const Variant* b = Y;                                             \
     double fx, fy;                                                    \
     if (a->IsFastInt() && b->IsFastInt()) [[likely]] {                \
@@ -1491,9 +1508,15 @@ void TBinProg::Run() {
     }                                                                 \
     NEXT;                                                             \
   }
+#define ARITH_SLOTS(OPC, VOP, FAST)                                        \
+  ARITH_FORM(L_##OPC, V, SLOT_B, VOP, FAST)                                \
+  ARITH_FORM(LC_##OPC, V, &FConsts[static_cast<size_t>(d->B)], VOP, FAST)  \
+  ARITH_FORM(LF_##OPC, F, SLOTF_B(*d), VOP, FAST)                          \
+  ARITH_FORM(LG_##OPC, G, SLOTG_B(*d), VOP, FAST)
 #define ARITH(OPC, VOP, FAST)                                              \
-  ARITH_FORM(L_##OPC, SLOT_B, VOP, FAST)                                   \
-  ARITH_FORM(LC_##OPC, &FConsts[static_cast<size_t>(d->B)], VOP, FAST)
+  ARITH_SLOTS(OPC, VOP, FAST)                                              \
+  ARITH_FORM(LCF_##OPC, F, kp + d->B, VOP, FAST)                           \
+  ARITH_FORM(LCG_##OPC, G, kp + d->B, VOP, FAST)
             ARITH(opAdd, TVarOp::Add, a->SetIntSame(static_cast<int32_t>(static_cast<uint32_t>(x) + static_cast<uint32_t>(y))))
             ARITH(opSubtract, TVarOp::Subtract, a->SetIntSame(static_cast<int32_t>(static_cast<uint32_t>(x) - static_cast<uint32_t>(y))))
             ARITH(opMultiply, TVarOp::Multiply, a->SetIntSame(static_cast<int32_t>(static_cast<uint32_t>(x) * static_cast<uint32_t>(y))))
@@ -1508,9 +1531,10 @@ void TBinProg::Run() {
             ARITH(opOr, TVarOp::Or, a->SetIntSame(x | y))
             ARITH(opXor, TVarOp::Xor, a->SetIntSame(x ^ y))
             ARITH(opAnd, TVarOp::And, a->SetIntSame(x & y))
-            ARITH(opAddTo, TVarOp::Add, a->SetIntSame(static_cast<int32_t>(static_cast<uint32_t>(x) + static_cast<uint32_t>(y))))
-            ARITH(opSubtractFrom, TVarOp::Subtract, a->SetIntSame(static_cast<int32_t>(static_cast<uint32_t>(x) - static_cast<uint32_t>(y))))
+            ARITH_SLOTS(opAddTo, TVarOp::Add, a->SetIntSame(static_cast<int32_t>(static_cast<uint32_t>(x) + static_cast<uint32_t>(y))))
+            ARITH_SLOTS(opSubtractFrom, TVarOp::Subtract, a->SetIntSame(static_cast<int32_t>(static_cast<uint32_t>(x) - static_cast<uint32_t>(y))))
 #undef ARITH
+#undef ARITH_SLOTS
 #undef ARITH_FORM
           L_2:
           L_3: {

@@ -84,6 +84,9 @@ begin
   { a function's result on the left }
   GZ := Ten + LB; Z1 := GZ; GZ := Ten - LB; Z2 := GZ; Z3 := Ten + GB; GZ := Ten + 5; Z4 := GZ; Z5 := Ten - 5;
   Writeln('results: ', Z1, ' ', Z2, ' ', Z3, ' ', Z4, ' ', Z5, ' ', P8);
+  { longer chains: operations on a temporary with a local or a global }
+  Z1 := LA * LB xor GB; Z2 := LA - LB shl GB; Z3 := GA * GB div LB;
+  Writeln('chains: ', Z1, ' ', Z2, ' ', Z3);
   IntoVar(GZ, LA, LB);
   IntoVar(Z1, GA, GB);
   Writeln('var: ', GZ, ' ', Z1, ' ', P, ' ', Q, ' ', P8);
