@@ -1435,6 +1435,18 @@ void TBinProg::Run() {
     KINDED_ARITH(opOr)
     KINDED_ARITH(opXor)
     KINDED_ARITH(opAnd)
+    KINDED_ARITH(opCmpGE)
+    KINDED_ARITH(opCmpEQ)
+    KINDED_ARITH(opCmpLE)
+    KINDED_ARITH(opCmpNE)
+    KINDED_ARITH(opCmpGT)
+    KINDED_ARITH(opCmpLT)
+    KINDED_ARITH(opSkipIfLE)
+    KINDED_ARITH(opSkipIfGE)
+    KINDED_ARITH(opSkipIfEQ)
+    KINDED_ARITH(opSkipIfNE)
+    KINDED_ARITH(opSkipIfGT)
+    KINDED_ARITH(opSkipIfLT)
 #undef KINDED_ARITH
     // (their numbers past the constant forms' range belong to fused groups)
     kinded(opAddTo, &&LF_opAddTo, &&LG_opAddTo, 1 | 2);
@@ -1591,17 +1603,21 @@ void TBinProg::Run() {
   } else {                                   \
     r = TEST_VAR;                            \
   }
-#define CMP_FORM(LABEL, Y, TEST_INT, TEST_VAR) \
+#define CMP_FORM(LABEL, M, Y, TEST_INT, TEST_VAR) \
   LABEL: {                                     \
-    Variant* a = SLOT_A;                       \
+    Variant* a = SLOT##M##_A(*d);              \
     const Variant* b = Y;                      \
     COMPARE(TEST_INT, TEST_VAR)                \
     a->SetBool(r);                             \
     NEXT;                                      \
   }
 #define CMP(OPC, TEST_INT, TEST_VAR)                                           \
-  CMP_FORM(L_##OPC, SLOT_B, TEST_INT, TEST_VAR)                                \
-  CMP_FORM(LC_##OPC, &FConsts[static_cast<size_t>(d->B)], TEST_INT, TEST_VAR)
+  CMP_FORM(L_##OPC, V, SLOT_B, TEST_INT, TEST_VAR)                             \
+  CMP_FORM(LC_##OPC, V, &FConsts[static_cast<size_t>(d->B)], TEST_INT, TEST_VAR) \
+  CMP_FORM(LF_##OPC, F, SLOTF_B(*d), TEST_INT, TEST_VAR)                       \
+  CMP_FORM(LCF_##OPC, F, kp + d->B, TEST_INT, TEST_VAR)                        \
+  CMP_FORM(LG_##OPC, G, SLOTG_B(*d), TEST_INT, TEST_VAR)                       \
+  CMP_FORM(LCG_##OPC, G, kp + d->B, TEST_INT, TEST_VAR)
             CMP(opCmpGE, x >= y, Order(*a, *b) >= 0)
             CMP(opCmpEQ, x == y, Equal(*a, *b))
             CMP(opCmpLE, x <= y, Order(*a, *b) <= 0)
@@ -1610,17 +1626,21 @@ void TBinProg::Run() {
             CMP(opCmpLT, x < y, Order(*a, *b) < 0)
 #undef CMP
 #undef CMP_FORM
-#define SKIP_FORM(LABEL, Y, TEST_INT, TEST_VAR) \
+#define SKIP_FORM(LABEL, M, Y, TEST_INT, TEST_VAR) \
   LABEL: {                                      \
-    Variant* a = SLOT_A;                        \
+    Variant* a = SLOT##M##_A(*d);               \
     const Variant* b = Y;                       \
     COMPARE(TEST_INT, TEST_VAR)                 \
     if (r) ++ip;                                \
     NEXT;                                       \
   }
 #define SKIP(OPC, TEST_INT, TEST_VAR)                                           \
-  SKIP_FORM(L_##OPC, SLOT_B, TEST_INT, TEST_VAR)                                \
-  SKIP_FORM(LC_##OPC, &FConsts[static_cast<size_t>(d->B)], TEST_INT, TEST_VAR)
+  SKIP_FORM(L_##OPC, V, SLOT_B, TEST_INT, TEST_VAR)                             \
+  SKIP_FORM(LC_##OPC, V, &FConsts[static_cast<size_t>(d->B)], TEST_INT, TEST_VAR) \
+  SKIP_FORM(LF_##OPC, F, SLOTF_B(*d), TEST_INT, TEST_VAR)                       \
+  SKIP_FORM(LCF_##OPC, F, kp + d->B, TEST_INT, TEST_VAR)                        \
+  SKIP_FORM(LG_##OPC, G, SLOTG_B(*d), TEST_INT, TEST_VAR)                       \
+  SKIP_FORM(LCG_##OPC, G, kp + d->B, TEST_INT, TEST_VAR)
             SKIP(opSkipIfLE, x <= y, Order(*a, *b) <= 0)
             SKIP(opSkipIfGE, x >= y, Order(*a, *b) >= 0)
             SKIP(opSkipIfEQ, x == y, Equal(*a, *b))
