@@ -40,9 +40,13 @@ bool Under64bitOS() { return gUnder64bitOS ? gUnder64bitOS() : true; }
 void SetUnder64bitOSQuery(TUnder64bitOSQuery Query) { gUnder64bitOS = std::move(Query); }
 
 uintptr_t GetClientModuleHandle() {
-  void* main = ::dlopen(nullptr, RTLD_LAZY);
-  if (!main) return 0;
-  ::dlclose(main);  // the main program stays loaded; its handle stays good
+  // Asked once: the main program stays loaded, so its handle stays good (and asking the loader each time
+  // costs a lock and a search).
+  static void* const main = [] {
+    void* handle = ::dlopen(nullptr, RTLD_LAZY);
+    if (handle) ::dlclose(handle);
+    return handle;
+  }();
   return reinterpret_cast<uintptr_t>(main);
 }
 
