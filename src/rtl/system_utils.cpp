@@ -153,7 +153,7 @@ std::string GetDiskSizeString(int DiskNumber) {
 
 int GetModuleUsage(uintptr_t Handle) {
   if (Handle == 0) return 0;
-  void* main = ::dlopen(nullptr, RTLD_LAZY);
+  void* main = reinterpret_cast<void*>(GetClientModuleHandle());
   if (!main) return 0;
   link_map* map = nullptr;
   int found = 0;
@@ -163,7 +163,6 @@ int GetModuleUsage(uintptr_t Handle) {
     for (; map; map = map->l_next)
       if (reinterpret_cast<uintptr_t>(map) == Handle) found = 1;
   }
-  ::dlclose(main);
   return found;
 }
 

@@ -430,10 +430,10 @@ static TRegisteredIntfInfo* IntfEntry(const TGUID& guid);
 
 namespace {
 
-// Describes a routine record from its registration's arguments.
-void FillMethod(TMethodInfo& m, std::string_view name, uint8_t kind, const TTypeInfo* methodType,
-                const std::vector<TParamType>& types, int32_t highIndex, int32_t entry, uint8_t callConv,
-                TNativeInvoker invoker) {
+// Describes a routine record's parameters and result from the types up to highIndex (a constructor's
+// result is an object even when no type says so).
+void DescribeSignature(TMethodInfo& m, uint8_t kind, const TTypeInfo* methodType, const std::vector<TParamType>& types,
+                       int32_t highIndex) {
   const bool function = IsResultTypeFunction(methodType, types, highIndex) || kind == rkConstructor;
   const size_t used = std::min<size_t>(types.size(), static_cast<size_t>(highIndex + 1));
   if (used == types.size()) {
@@ -443,6 +443,13 @@ void FillMethod(TMethodInfo& m, std::string_view name, uint8_t kind, const TType
     m.Describe(methodType, ts, function);
   }
   if (kind == rkConstructor && m.ResultType.IsNone()) m.ResultType = TParamType(types::TObject);
+}
+
+// Describes a routine record from its registration's arguments.
+void FillMethod(TMethodInfo& m, std::string_view name, uint8_t kind, const TTypeInfo* methodType,
+                const std::vector<TParamType>& types, int32_t highIndex, int32_t entry, uint8_t callConv,
+                TNativeInvoker invoker) {
+  DescribeSignature(m, kind, methodType, types, highIndex);
   m.Name = name;
   m.Kind = kind;
   m.CallConv = callConv;
@@ -556,10 +563,7 @@ TMethodInfo* RegisterRoutineDescribedLater(const TClass* cls, const char* name, 
 
 void DescribeRoutine(TMethodInfo& m, const TTypeInfo* methodType, const std::vector<TParamType>& types,
                      TNativeInvoker invoker) {
-  const bool function = IsResultTypeFunction(methodType, types, static_cast<int32_t>(types.size()) - 1) ||
-                        m.Kind == rkConstructor;
-  m.Describe(methodType, types, function);
-  if (m.Kind == rkConstructor && m.ResultType.IsNone()) m.ResultType = TParamType(types::TObject);
+  DescribeSignature(m, m.Kind, methodType, types, static_cast<int32_t>(types.size()) - 1);
   if (m.LaterName) m.Name = m.LaterName;
   m.Invoker = std::move(invoker);
 }

@@ -179,9 +179,7 @@ void TDependencyGenerator::ScanFile(TCacheEntry& entry) {
   FCurrent = &entry;
   // As ExtractDirPart gives it, into the room the last folder left: every file read sets it.
   const std::string& name = entry.FileName;
-  size_t separator = name.size();
-  while (separator > 0 && name[separator - 1] != '/' && name[separator - 1] != '\\') --separator;
-  FCurrentDir.assign(name, 0, separator);
+  FCurrentDir.assign(name, 0, name.size() - FileNameView(name).size());
   std::replace(FCurrentDir.begin(), FCurrentDir.end(), '\\', '/');
   // Each file starts at the start of a line, whatever the previous one ended with.
   FState = sLineStart;

@@ -75,10 +75,7 @@ bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
 // The name without its quotes, folder and extension, as a view into it.
 std::string_view StemOf(std::string_view name) {
-  if (name.size() >= 2 && name.front() == '"' && name.back() == '"') name = name.substr(1, name.size() - 2);
-  size_t separator = name.size();
-  while (separator > 0 && name[separator - 1] != '/' && name[separator - 1] != '\\') --separator;
-  name.remove_prefix(separator);
+  name = FileNameView(UnQuotedView(name));
   size_t dot = name.rfind('.');
   return dot == std::string_view::npos ? name : name.substr(0, dot);
 }
@@ -207,17 +204,12 @@ std::string_view Trimmed(std::string_view s) {
   return s;
 }
 
-// The text inside its double quotes, as UnQuote gives it.
-std::string_view UnQuoted(std::string_view s) {
-  return s.size() >= 2 && s.front() == '"' && s.back() == '"' ? s.substr(1, s.size() - 2) : s;
-}
-
 }  // namespace
 
 std::string TMakefileGenerator::MakefileForm(const std::string& name) {
   // Every name of the makefile passes here: cut down as a view, copied once.
   std::string_view v = Trimmed(name);
-  if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = Trimmed(v.substr(1, v.size() - 2));
+  v = Trimmed(UnQuotedView(v));
   if (v.find('"') != std::string_view::npos) return std::string(v);
   if (FProject && !FProject->Settings.AbsolutePathNames) {
     const std::string& folder = FProjectDir;
@@ -435,7 +427,7 @@ std::string TMakefileGenerator::OutDirRelative(const std::string& fileName) {
 
 void TMakefileGenerator::WriteChainRules(const TMakeFile& file, const std::vector<TTool*>& chain) {
   TTool& first = *chain.front();
-  const std::string unquoted(UnQuoted(Trimmed(file.Text)));
+  const std::string unquoted(UnQuotedView(Trimmed(file.Text)));
   const std::string& firstSuffix = SrcSuffix(first);
   QL_ASSERT(unquoted.size() > firstSuffix.size(), "Assertion failure");
   const std::string base = unquoted.substr(0, unquoted.size() - firstSuffix.size());
@@ -477,7 +469,7 @@ const std::string& TMakefileGenerator::DependencyForm(const TCacheEntry& depende
 }
 
 void TMakefileGenerator::WriteDirectRules(const TMakeFile& file, const std::vector<TTool*>& path) {
-  const std::string unquoted(UnQuoted(Trimmed(file.Text)));
+  const std::string unquoted(UnQuotedView(Trimmed(file.Text)));
   const std::string base = classlib::ChangeFileExt(unquoted, "");
   std::string previous;
   for (size_t i = 0; i < path.size(); ++i) {

@@ -228,9 +228,7 @@ std::string TProject::OutDirRelative(const std::string& fileName, const std::str
   std::string_view name = fileName;
   if (quoted) name.remove_prefix(1);
   if (!name.empty() && name.back() == '"') name.remove_suffix(1);
-  size_t separator = name.size();
-  while (separator > 0 && name[separator - 1] != '/' && name[separator - 1] != '\\') --separator;
-  name.remove_prefix(separator);
+  name = FileNameView(name);
   if (quoted) return PrefixWithMacro("$(OUTDIR)", outputDir, "/", '"' + std::string(name) + '"');
   return PrefixWithMacro("$(OUTDIR)", outputDir, "/", name);
 }

@@ -118,6 +118,12 @@ std::string ExtractFileNamePart(const std::string& path) { return classlib::Extr
 
 std::string ExtractDirPart(const std::string& path) { return classlib::NativePath(classlib::ExtractFilePath(path)); }
 
+std::string_view FileNameView(std::string_view path) {
+  size_t separator = path.size();
+  while (separator > 0 && !classlib::IsPathDelimiter(path[separator - 1])) --separator;
+  return path.substr(separator);
+}
+
 std::string CombineWithDirOf(const std::string& name, const std::string& base) {
   QL_ASSERT(!name.empty(), "Assertion failure");
   std::string dir = ExtractDirPart(base);
@@ -240,6 +246,10 @@ std::string StripQuotes(const std::string& text) {
   return s;
 }
 
+std::string_view UnQuotedView(std::string_view text) {
+  return text.size() >= 2 && text.front() == '"' && text.back() == '"' ? text.substr(1, text.size() - 2) : text;
+}
+
 std::string PrefixWithMacro(std::string_view macro, std::string_view macroValue, std::string_view separator,
                             std::string_view name) {
   // Asked for every target of a makefile: worked out on views, put together once.
@@ -310,9 +320,7 @@ void FreeListObjects(classlib::TStrings& list) {
 
 bool HasSuffix(const std::string& suffix, const std::string& fileName) {
   // Asked for every source and tool: the name is looked at inside its quotes, not copied out of them.
-  std::string_view name = fileName;
-  if (name.size() >= 2 && name.front() == '"' && name.back() == '"') name = name.substr(1, name.size() - 2);
-  return classlib::EndsText(suffix, name);
+  return classlib::EndsText(suffix, UnQuotedView(fileName));
 }
 
 void SaveLinesIfChanged(const classlib::TStrings& lines, const std::string& fileName) {
