@@ -145,8 +145,6 @@ constexpr uint8_t kOpOffsetIndexGetAdd = 106, kOpOffsetIndexGetSub = 107;
 // opSkipIfCC A, C; opJumpDirect L with A a frame slot, C an integer constant (its number in X) and L forward:
 // a routine's base-case test. + (0 LE, 1 GE, 2 EQ, 3 NE, 4 GT, 5 LT)
 constexpr uint8_t kOpSkipJumpSlotInt = 113;
-// opPopValue t; opAdd | opSubtract u, t; opMove Z, u: a call's result added on at once. + (0 add, 1 subtract)
-constexpr uint8_t kOpPopArithStore = 108;
 // Every decoded form has a number of its own (the dispatch table takes the last handler set for a number):
 // the first number and the count of each form or group.
 constexpr bool DistinctForms() {
@@ -159,7 +157,7 @@ constexpr bool DistinctForms() {
                           {kOpMoveMove, 3}, {kOpMoveDivide, 4}, {kOpImmArith, 8},
                           {kOpMoveNot, 1}, {kOpMoveNegate, 1}, {kOpMoveIndexGet2, 1},
                           {kOpMoveLoadInt, 1}, {kOpMoveLoadBool, 1}, {kOpOffsetIndexGetAdd, 2},
-                          {kOpSkipJumpSlotInt, 6}, {kOpPopArithStore, 2}};
+                          {kOpSkipJumpSlotInt, 6}};
   bool used[256] = {};
   for (const auto& f : forms)
     for (int k = f[0]; k < f[0] + f[1]; ++k) {
@@ -485,9 +483,6 @@ void TBinProg::FuseArguments() {
     else if (op == opPopValue && FRaw[k + 1].Opcode == opMove && next.Op == opMove && next.KB == 0 && next.B == d.A &&
              next.KA != 3 && !(next.KA == 0 && next.A == d.A))
       d.Op = kOpPopMove;
-    else if (op == opPopValue && (next.Op == kOpArithStore || next.Op == kOpArithStore + 2) && next.KB == 0 &&
-             next.B == d.A)
-      d.Op = static_cast<uint8_t>(kOpPopArithStore + (next.Op - kOpArithStore) / 2);
   }
 }
 
@@ -1348,8 +1343,6 @@ void TBinProg::Run() {
     void* const skipInts[] = {&&LSI_opSkipIfLE, &&LSI_opSkipIfGE, &&LSI_opSkipIfEQ,
                               &&LSI_opSkipIfNE, &&LSI_opSkipIfGT, &&LSI_opSkipIfLT};
     for (size_t k = 0; k < sizeof skipInts / sizeof skipInts[0]; ++k) kTable[kOpSkipJumpSlotInt + k] = skipInts[k];
-    kTable[kOpPopArithStore] = &&L_PopAddStore;
-    kTable[kOpPopArithStore + 1] = &&L_PopSubStore;
     kTable[kOpMoveIndexGet] = &&L_MoveIndexGet;
     kTable[kOpClearTemp] = &&L_ClearTemp;
     void* const divides[] = {&&LMD_Div, &&LMDC_Div, &&LMDS_Div, &&LMDSC_Div};
@@ -2464,15 +2457,6 @@ void TBinProg::Run() {
           }
           L_next:
             NEXT;
-          // a call's result popped into t, then added on (the add's own form goes on from there)
-          L_PopAddStore:
-            FStack.Pop(fp[d->A]);
-            d = ip++;
-            goto LASV_Add;
-          L_PopSubStore:
-            FStack.Pop(fp[d->A]);
-            d = ip++;
-            goto LASV_Sub;
           SKIP_JUMP_INT_FORM(LSI_opSkipIfLE, x <= y, LSCV_opSkipIfLE)
           SKIP_JUMP_INT_FORM(LSI_opSkipIfGE, x >= y, LSCV_opSkipIfGE)
           SKIP_JUMP_INT_FORM(LSI_opSkipIfEQ, x == y, LSCV_opSkipIfEQ)
