@@ -50,7 +50,8 @@ void TCustomPointerBucketList::Resize(int32_t Capacity) {
   TBucketArray old = std::move(FBuckets);
   const int32_t before = FCount;
   FBuckets = TBucketArray(static_cast<size_t>(n));
-  FOccupied.assign(static_cast<size_t>(n + 63) / 64, 0);
+  FOccupiedWord = 0;
+  FOccupiedWords.reset(n > 64 ? new uint64_t[static_cast<size_t>(n) / 64]() : nullptr);
   FFirst = &cWalkEnd;
   FCount = 0;
   ++FStamp;
@@ -95,7 +96,7 @@ uintptr_t TCustomPointerBucketList::AddItem(int32_t Bucket, uintptr_t Key, uintp
   TBucketItem& item = b.Items[static_cast<size_t>(b.Count)];
   item = {Key, Value};
   ++b.Count;
-  if (b.Count == 1) FOccupied[static_cast<size_t>(Bucket) >> 6] |= uint64_t{1} << (Bucket & 63);
+  if (b.Count == 1) Occupied()[static_cast<size_t>(Bucket) >> 6] |= uint64_t{1} << (Bucket & 63);
   if (grows || b.Count == 1) {
     Relink(Bucket);
   } else {
@@ -118,7 +119,7 @@ uintptr_t TCustomPointerBucketList::DeleteItem(int32_t Bucket, int32_t Index) {
     b.Items.EraseAt(static_cast<size_t>(Index));
     if (b.Count == 0) {
       b.Items.clear();
-      FOccupied[static_cast<size_t>(Bucket) >> 6] &= ~(uint64_t{1} << (Bucket & 63));
+      Occupied()[static_cast<size_t>(Bucket) >> 6] &= ~(uint64_t{1} << (Bucket & 63));
     }
     Relink(Bucket);
   }
@@ -221,12 +222,14 @@ void TCustomPointerBucketList::Clear() {
 
 TBucketItem* TCustomPointerBucketList::FirstItemAfter(int32_t B) {
   const auto from = static_cast<size_t>(B) + 1;
+  const uint64_t* occupied = Occupied();
+  const size_t words = OccupiedCount();
   size_t w = from >> 6;
-  if (w >= FOccupied.size()) return nullptr;
-  uint64_t bits = FOccupied[w] & (~uint64_t{0} << (from & 63));
+  if (w >= words) return nullptr;
+  uint64_t bits = occupied[w] & (~uint64_t{0} << (from & 63));
   while (!bits) {
-    if (++w == FOccupied.size()) return nullptr;
-    bits = FOccupied[w];
+    if (++w == words) return nullptr;
+    bits = occupied[w];
   }
   return FBuckets[w * 64 + static_cast<size_t>(std::countr_zero(bits))].Items.data();
 }
@@ -234,11 +237,12 @@ TBucketItem* TCustomPointerBucketList::FirstItemAfter(int32_t B) {
 TBucketItem* TCustomPointerBucketList::LastItemBefore(int32_t B) {
   if (B == 0) return nullptr;
   const auto to = static_cast<size_t>(B) - 1;
+  const uint64_t* occupied = Occupied();
   size_t w = to >> 6;
-  uint64_t bits = FOccupied[w] & (~uint64_t{0} >> (63 - (to & 63)));
+  uint64_t bits = occupied[w] & (~uint64_t{0} >> (63 - (to & 63)));
   while (!bits) {
     if (w == 0) return nullptr;
-    bits = FOccupied[--w];
+    bits = occupied[--w];
   }
   TBucket& b = FBuckets[w * 64 + 63 - static_cast<size_t>(std::countl_zero(bits))];
   return &b.Items[static_cast<size_t>(b.Count - 1)];
@@ -259,12 +263,13 @@ void TCustomPointerBucketList::Relink(int32_t B) {
 }
 
 void TCustomPointerBucketList::RelinkAll() {
-  std::fill(FOccupied.begin(), FOccupied.end(), 0);
+  uint64_t* occupied = Occupied();
+  std::fill(occupied, occupied + OccupiedCount(), 0);
   TBucketItem* next = &cWalkEnd;
   for (int32_t bucket = BucketCount() - 1; bucket >= 0; --bucket) {
     TBucket& b = FBuckets[static_cast<size_t>(bucket)];
     if (b.Count == 0) continue;
-    FOccupied[static_cast<size_t>(bucket) >> 6] |= uint64_t{1} << (bucket & 63);
+    occupied[static_cast<size_t>(bucket) >> 6] |= uint64_t{1} << (bucket & 63);
     TBucketItem* items = b.Items.data();
     for (int32_t i = 0; i + 1 < b.Count; ++i) items[i].Next = nullptr;
     items[b.Count - 1].Next = next;

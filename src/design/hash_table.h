@@ -237,7 +237,12 @@ class TCustomPointerBucketList : public THashTableBase {
 
   int32_t FCount = 0;
   TBucketArray FBuckets;
-  std::vector<uint64_t> FOccupied;  // one bit a bucket: set while it holds items
+  // One bit a bucket, set while it holds items: in FOccupiedWord up to 64 buckets (no allocation for the
+  // many small tables), else in FOccupiedWords.
+  uint64_t* Occupied() { return FOccupiedWords ? FOccupiedWords.get() : &FOccupiedWord; }
+  size_t OccupiedCount() const { return (FBuckets.size() + 63) / 64; }
+  uint64_t FOccupiedWord = 0;
+  std::unique_ptr<uint64_t[]> FOccupiedWords;
   static inline TBucketItem cWalkEnd{};  // the end mark: only its address counts
   TBucketItem* FFirst = &cWalkEnd;       // the first item in walk order
   bool FClearing = false;
