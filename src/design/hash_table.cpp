@@ -52,7 +52,7 @@ void TCustomPointerBucketList::Resize(int32_t Capacity) {
   FBuckets = TBucketArray(static_cast<size_t>(n));
   FOccupiedWord = 0;
   FOccupiedWords.reset(n > 64 ? new uint64_t[static_cast<size_t>(n) / 64]() : nullptr);
-  FFirst = &cWalkEnd;
+  FFirst = nullptr;
   FCount = 0;
   ++FStamp;
   for (TBucket& b : old)
@@ -101,7 +101,7 @@ uintptr_t TCustomPointerBucketList::AddItem(int32_t Bucket, uintptr_t Key, uintp
     Relink(Bucket);
   } else {
     TBucketItem& last = (&item)[-1];
-    item.Next = last.Next;
+    item.Next = last.Next == &last ? &item : last.Next;
     last.Next = nullptr;
   }
   ++FCount;
@@ -251,13 +251,12 @@ TBucketItem* TCustomPointerBucketList::LastItemBefore(int32_t B) {
 void TCustomPointerBucketList::Relink(int32_t B) {
   TBucket& b = FBuckets[static_cast<size_t>(B)];
   TBucketItem* after = FirstItemAfter(B);
-  if (!after) after = &cWalkEnd;
   TBucketItem* items = b.Items.data();
   for (int32_t i = 0; i + 1 < b.Count; ++i) items[i].Next = nullptr;
-  if (b.Count > 0) items[b.Count - 1].Next = after;
+  if (b.Count > 0) items[b.Count - 1].Next = after ? after : &items[b.Count - 1];
   TBucketItem* first = b.Count > 0 ? items : after;
   if (TBucketItem* last = LastItemBefore(B))
-    last->Next = first;
+    last->Next = first ? first : last;
   else
     FFirst = first;
 }
@@ -265,14 +264,14 @@ void TCustomPointerBucketList::Relink(int32_t B) {
 void TCustomPointerBucketList::RelinkAll() {
   uint64_t* occupied = Occupied();
   std::fill(occupied, occupied + OccupiedCount(), 0);
-  TBucketItem* next = &cWalkEnd;
+  TBucketItem* next = nullptr;
   for (int32_t bucket = BucketCount() - 1; bucket >= 0; --bucket) {
     TBucket& b = FBuckets[static_cast<size_t>(bucket)];
     if (b.Count == 0) continue;
     occupied[static_cast<size_t>(bucket) >> 6] |= uint64_t{1} << (bucket & 63);
     TBucketItem* items = b.Items.data();
     for (int32_t i = 0; i + 1 < b.Count; ++i) items[i].Next = nullptr;
-    items[b.Count - 1].Next = next;
+    items[b.Count - 1].Next = next ? next : &items[b.Count - 1];
     next = items;
   }
   FFirst = next;

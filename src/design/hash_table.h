@@ -23,7 +23,7 @@ struct TBucketItem {
   uintptr_t Key = 0;
   uintptr_t Value = 0;
   // Kept by the table: nullptr inside a bucket (the walk goes on with the following item), on a bucket's
-  // last item the first item of the next non-empty bucket, or the walk's end mark.
+  // last item the first item of the next non-empty bucket, or the item itself when it is the last of all.
   TBucketItem* Next = nullptr;
 };
 // A bucket's items: the first two live in the bucket itself, so the short buckets of a small table cost no
@@ -243,8 +243,7 @@ class TCustomPointerBucketList : public THashTableBase {
   size_t OccupiedCount() const { return (FBuckets.size() + 63) / 64; }
   uint64_t FOccupiedWord = 0;
   std::unique_ptr<uint64_t[]> FOccupiedWords;
-  static inline TBucketItem cWalkEnd{};  // the end mark: only its address counts
-  TBucketItem* FFirst = &cWalkEnd;       // the first item in walk order
+  TBucketItem* FFirst = nullptr;  // the first item in walk order
   bool FClearing = false;
   bool FHasDefault = true;
   uint64_t FStamp = 0;
@@ -276,17 +275,18 @@ inline bool TBucketListIterator::Next() {
   TBucketItem* next;
   if (FCurrent) {
     next = FCurrent->Next;
-    if (!next) next = FCurrent + 1;
+    if (!next)
+      next = FCurrent + 1;
+    else if (next == FCurrent)
+      next = nullptr;
   } else {
-    if (FOver) return false;
-    next = FList->FFirst;
+    next = FOver ? nullptr : FList->FFirst;
   }
-  if (next == &TCustomPointerBucketList::cWalkEnd) {
-    FCurrent = nullptr;
+  FCurrent = next;
+  if (!next) {
     FOver = true;
     return false;
   }
-  FCurrent = next;
   ++FVisited;
   return true;
 }
