@@ -22,13 +22,19 @@
 // signal. A second one, or one outside a build, ends qhost at once. Message boxes are written to standard
 // error and answered with their default button, or with Yes/OK (--yes) or No/Cancel (--no). A stop signal
 // during a flow asks the flow to stop; qhost then ends by that signal too.
+//
+// qhost itself carries the module commands and info, which need no window system; every other verb is
+// qhost-verbs beside it (this same file with QHOST_ALL_VERBS), which qhost becomes with the same arguments,
+// so that a build never maps the widget toolkit.
 
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
+#ifdef QHOST_ALL_VERBS
 #include <QApplication>
+#endif
 #include <QCoreApplication>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -47,12 +53,8 @@
 #include "classlib/classlib.h"
 #include "classlib/exception.h"
 #include "classlib/file_sysutils.h"
-#include "host/qhost/flow_command.h"
 #include "host/qhost/flow_runner.h"
-#include "host/qhost/jtag_command.h"
 #include "host/qhost/loaded_module.h"
-#include "host/qhost/outputs_command.h"
-#include "host/qhost/project_options.h"
 #include "host/qhost/terminal_report.h"
 #include "host/stub/host.h"
 #include "host/stub/project_file.h"
@@ -60,9 +62,16 @@
 #include "platform/platform.h"
 #include "platform/process.h"
 #include "rtl/rtl.h"
+#include "rtl/system_utils.h"
 #include "toolchain/build_listener.h"
+#ifdef QHOST_ALL_VERBS
+#include "host/qhost/flow_command.h"
+#include "host/qhost/jtag_command.h"
+#include "host/qhost/outputs_command.h"
+#include "host/qhost/project_options.h"
 #include "script_command.h"
 #include "supplier_search_command.h"
+#endif
 
 namespace {
 
@@ -308,6 +317,7 @@ int DriveModule(host::THost& h, const TCommandLine& c) {
               << "\" offers no toolchain\n";
     return cProjectError;
   }
+#ifdef QHOST_ALL_VERBS
   if (c.Command == "project-options" || c.Command == "options") {
     report.Finish();
     const std::string document = c.File.empty() ? std::string() : classlib::ExpandFileName(c.File);
@@ -318,6 +328,7 @@ int DriveModule(host::THost& h, const TCommandLine& c) {
     h.ClientPtr()->ClearNotifications();
     return result;
   }
+#endif
   manager->AddBuildListener(static_cast<toolchain::IBuildListener*>(classlib::MakeInterfaced<TStageListener>(report).Get()));
 
   QSocketNotifier interrupts(gInterruptPipe[0], QSocketNotifier::Read);
@@ -352,9 +363,32 @@ int Guarded(const std::string& fileName, const std::function<int()>& run) {
   return cProjectError;
 }
 
+#ifndef QHOST_ALL_VERBS
+// The verbs that the module's commands and info do not cover are qhost-verbs', beside this program.
+bool IsOwnVerb(const std::string& verb) {
+  return verb == "info" || verb == "build" || verb == "rebuild" || verb == "dry-run" || verb == "makefile" ||
+         verb == "compile";
+}
+
+int RunVerbsProgram(char** argv) {
+  std::string program = classlib::ExtractFileDir(rtl::ApplicationFileName()) + "/qhost-verbs";
+  ::execv(program.c_str(), argv);
+  std::cerr << "qhost: cannot start " << program << ": " << std::strerror(errno) << "\n";
+  return cProjectError;
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifndef QHOST_ALL_VERBS
+  // The first word that is not an option is the verb; wrong options are the other program's to report.
+  for (int k = 1; k < argc; ++k)
+    if (std::string(argv[k]).rfind("--", 0) != 0) {
+      if (!IsOwnVerb(argv[k])) return RunVerbsProgram(argv);
+      break;
+    }
+#endif
   // Before any thread exists, so that every thread inherits the block and only the watcher takes them.
   const sigset_t stopSignals = StopSignalSet();
   ::pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
@@ -378,6 +412,7 @@ int main(int argc, char** argv) {
   TCommandLine c;
   c.Command = args[i++];
   std::vector<std::string> rest(args.begin() + static_cast<long>(i), args.end());
+#ifdef QHOST_ALL_VERBS
   if (c.Command == "jtag") {
     // The device-chain verbs need neither the module nor an event loop.
     classlib::Initialize();
@@ -401,7 +436,9 @@ int main(int argc, char** argv) {
     std::string problem;
     if (!qhost::ParseFlowArguments(rest, flow, problem)) return Usage(problem);
     rest = {flow.Project};
-  } else if (c.Command == "compile") {
+  } else
+#endif
+  if (c.Command == "compile") {
     if (rest.size() != 2) return Usage("compile takes one project file and one source file");
     c.File = rest[1];
   } else if (c.Command == "project-options" || c.Command == "options") {
@@ -438,11 +475,12 @@ int main(int argc, char** argv) {
 
   // A window needs a widget application; the other commands run without one.
   std::unique_ptr<QCoreApplication> app;
+#ifdef QHOST_ALL_VERBS
   if (c.Command == "project-options" || c.Command == "options" ||
       (c.Command == "flow" && flow.Entry == qhost::TFlowEntry::Edit))
     app = std::make_unique<QApplication>(argc, argv);
-  else
-    app = std::make_unique<QCoreApplication>(argc, argv);
+#endif
+  if (!app) app = std::make_unique<QCoreApplication>(argc, argv);
   classlib::Initialize();
   platform::Initialize();
   int result = cProjectError;
@@ -451,6 +489,7 @@ int main(int argc, char** argv) {
     h.UseConsoleDialogs(answer, std::cerr);
     if (c.Command == "info") {
       result = Guarded(c.Project, [&] { return Info(h, c.Project); });
+#ifdef QHOST_ALL_VERBS
     } else if (c.Command == "flow") {
       QTimer::singleShot(0, [&] {
         TFlowWatch watch;
@@ -458,6 +497,7 @@ int main(int argc, char** argv) {
         QCoreApplication::exit(0);
       });
       QCoreApplication::exec();
+#endif
     } else {
       // The command runs inside the host's event loop, as a host's menu command would.
       QTimer::singleShot(0, [&] {

@@ -9,6 +9,7 @@
 #include "classlib/interfaces.h"
 #include "classlib/sysutils.h"
 #include "design/pcb_server.h"
+#include "platform/late_library.h"
 #include "rtl/workspace.h"
 
 namespace design {
@@ -171,33 +172,41 @@ void FindZoomRect(rtl::IWorkspace* Workspace, const TCoordRect& FarRect, const T
 
 namespace {
 
+// fontconfig's entry points, bound at the first font query: only board outputs ask for fonts.
+#define QUILL_FONTCONFIG_ENTRIES(X) \
+  X(FcFontList) X(FcFontSetDestroy) X(FcObjectSetBuild) X(FcObjectSetDestroy) \
+  X(FcPatternAddString) X(FcPatternCreate) X(FcPatternDestroy) X(FcPatternGetString)
+
+QUILL_LATE_LIBRARY(TFontconfig, Fontconfig, QUILL_FONTCONFIG_SONAME, QUILL_FONTCONFIG_ENTRIES)
+
 struct TPatternDeleter {
-  void operator()(FcPattern* p) const { FcPatternDestroy(p); }
+  void operator()(FcPattern* p) const { Fontconfig().FcPatternDestroy(p); }
 };
 struct TObjectSetDeleter {
-  void operator()(FcObjectSet* s) const { FcObjectSetDestroy(s); }
+  void operator()(FcObjectSet* s) const { Fontconfig().FcObjectSetDestroy(s); }
 };
 struct TFontSetDeleter {
-  void operator()(FcFontSet* s) const { FcFontSetDestroy(s); }
+  void operator()(FcFontSet* s) const { Fontconfig().FcFontSetDestroy(s); }
 };
 
 // The face names of the TrueType fonts of the family (every family when empty), in fontconfig's order.
 std::vector<std::string> TrueTypeFaces(const std::string& Family) {
+  const TFontconfig& fc = Fontconfig();
   std::vector<std::string> names;
-  std::unique_ptr<FcPattern, TPatternDeleter> pattern(FcPatternCreate());
+  std::unique_ptr<FcPattern, TPatternDeleter> pattern(fc.FcPatternCreate());
   if (!pattern) return names;
   if (!Family.empty())
-    FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(Family.c_str()));
-  std::unique_ptr<FcObjectSet, TObjectSetDeleter> objects(FcObjectSetBuild(FC_FAMILY, FC_FONTFORMAT, nullptr));
-  std::unique_ptr<FcFontSet, TFontSetDeleter> fonts(FcFontList(nullptr, pattern.get(), objects.get()));
+    fc.FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(Family.c_str()));
+  std::unique_ptr<FcObjectSet, TObjectSetDeleter> objects(fc.FcObjectSetBuild(FC_FAMILY, FC_FONTFORMAT, nullptr));
+  std::unique_ptr<FcFontSet, TFontSetDeleter> fonts(fc.FcFontList(nullptr, pattern.get(), objects.get()));
   if (!fonts) return names;
   for (int i = 0; i < fonts->nfont; ++i) {
     FcChar8* format = nullptr;
     FcChar8* family = nullptr;
-    if (FcPatternGetString(fonts->fonts[i], FC_FONTFORMAT, 0, &format) != FcResultMatch ||
+    if (fc.FcPatternGetString(fonts->fonts[i], FC_FONTFORMAT, 0, &format) != FcResultMatch ||
         std::string(reinterpret_cast<const char*>(format)) != "TrueType")
       continue;
-    if (FcPatternGetString(fonts->fonts[i], FC_FAMILY, 0, &family) != FcResultMatch) continue;
+    if (fc.FcPatternGetString(fonts->fonts[i], FC_FAMILY, 0, &family) != FcResultMatch) continue;
     names.push_back(CutChars(reinterpret_cast<const char*>(family), 32));
   }
   return names;

@@ -1,11 +1,9 @@
 #include "module/console_dialogs.h"
 
-#include <QApplication>
 #include <cstdlib>
 #include <iostream>
 
 #include "classlib/sysutils.h"
-#include "controls/message_box.h"
 
 namespace module {
 
@@ -39,14 +37,13 @@ std::string ButtonName(int result) {
   }
 }
 
-void InstallConsoleDialogs() {
+TDialogAnswer AskedDialogAnswer() {
   const char* asked = std::getenv("QUILLMARK_DIALOG_ANSWER");
-  TDialogAnswer answer = DialogAnswerFromText(asked ? asked : "");
-  // In a widget application the boxes are windows, unless the host asked for an answer.
-  if (answer == TDialogAnswer::Default && qobject_cast<QApplication*>(QCoreApplication::instance())) {
-    classlib::SetMessageBoxHook(controls::ShowMessageBox);
-    return;
-  }
+  return DialogAnswerFromText(asked ? asked : "");
+}
+
+void InstallConsoleDialogs() {
+  const TDialogAnswer answer = AskedDialogAnswer();
   classlib::SetMessageBoxHook([answer](const std::string& caption, const std::string& text, classlib::TMsgDlgType,
                                        unsigned buttons, int defaultButton) {
     int result = ConsoleDialogResult(answer, buttons, defaultButton);

@@ -5,18 +5,17 @@
 // libraries linked into it. They stop when the library is unloaded, from its destructor function, which
 // runs before any static object of the library is destroyed. When the process ends with the library still
 // loaded, the static objects go first; nothing is stopped then, as the process takes everything with it.
-// Nothing raised inside gets out of the library.
+// Nothing raised inside gets out of the library. The forms come from their own library beside this one,
+// loaded where the host runs a window-system application (module/forms_loader.h).
 
 #include <cstdlib>
 
-#include "manager/forms/option_page_form.h"
+#include "classlib/exception.h"
 #include "manager/quillmark.h"
 #include "module/console_dialogs.h"
+#include "module/forms_loader.h"
 #include "module/host_events.h"
 #include "module/startup.h"
-#include "rtl/forms/desktop_services.h"
-#include "toolchain/forms/script_cache_progress_form.h"
-#include "toolchain/forms/script_dialog_forms.h"
 
 namespace {
 
@@ -34,14 +33,22 @@ void EnsureStarted(rtl::IProject* hostProject) {
   });
   module::InstallMessagePump();
   module::InstallConsoleDialogs();
-  // The cache's progress form where the host runs a widget application; the host's display elsewhere.
-  toolchain::InstallScriptCacheProgressForm();
-  manager::InstallOptionPageForms();
-  toolchain::InstallScriptDialogForms();
-  rtl::InstallDesktopServices();
   // Runs when the process ends, or at unloading after the destructor function below.
   std::atexit(NoteProcessEnd);
   gStarted = true;
+}
+
+// The forms where the host runs a window-system application, also one made after the first call; the
+// host's display and the console boxes elsewhere. A forms library that is missing or fails is the host's
+// to learn about, with its file.
+void EnsureForms(rtl::IProject* hostProject) {
+  if (module::FormsLoaded() || !module::HostRunsGuiApplication()) return;
+  try {
+    module::LoadForms(module::ModuleFolder(), module::AskedDialogAnswer() == module::TDialogAnswer::Default);
+  } catch (...) {
+    manager::ReportCreateFailure(hostProject, classlib::CurrentExceptionMessage(), true);
+    throw;
+  }
 }
 
 __attribute__((destructor)) void Unload() {
@@ -49,11 +56,10 @@ __attribute__((destructor)) void Unload() {
   gStarted = false;
   try {
     module::StopServingFromHostLoop();
-    toolchain::RemoveScriptCacheProgressForm();
-    manager::RemoveOptionPageForms();
-    toolchain::RemoveScriptDialogForms();
-    rtl::RemoveDesktopServices();
+    module::StopForms();
+    module::InstallConsoleDialogs();  // no box may point into the forms once they go
     module::ShutDown();
+    module::UnloadForms();
   } catch (...) {
     // Unloading goes on whatever a library does on its way out.
   }
@@ -68,6 +74,7 @@ extern "C" __attribute__((visibility("default"))) classlib::HRESULT GetQuillmark
   if (Manager) *Manager = nullptr;
   try {
     EnsureStarted(HostProject);
+    EnsureForms(HostProject);
     module::ServeFromHostLoop();
   } catch (...) {
     return classlib::E_UNEXPECTED;

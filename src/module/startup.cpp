@@ -5,14 +5,9 @@
 #include "bindings/bindings.h"
 #include "classlib/classlib.h"
 #include "classlib/exception.h"
-#include "controls/controls.h"
 #include "design/design.h"
-#include "design/forms/design_forms.h"
 #include "fpga/fpga.h"
-#include "fpga/forms/fpga_options_form.h"
 #include "platform/platform.h"
-#include "rtl/forms/acrobat_reader_warning.h"
-#include "rtl/forms/image_list_form.h"
 #include "rtl/rtl.h"
 #include "script/script.h"
 #include "toolchain/toolchain.h"
@@ -21,27 +16,17 @@ namespace module {
 
 namespace {
 
-struct TLibrary {
-  void (*Initialize)();
-  void (*Finalize)();
-};
-
 // The libraries below the module, lowest first: the class library and the platform layer, then the
-// subsystems in their order (the script engine comes before the host client layer, the control library
-// after it).
+// subsystems in their order (the script engine comes before the host client layer). The control library
+// and the forms start apart, with the forms library (module/forms_library.cpp), where windows are.
 const TLibrary kLibraries[] = {
     {classlib::Initialize, classlib::Finalize},
     {platform::Initialize, platform::Finalize},
     {script::Initialize, script::Finalize},
     {rtl::Initialize, rtl::Finalize},
-    {rtl::InstallAcrobatReaderWarning, rtl::RemoveAcrobatReaderWarning},  // rtl's forms, where windows are
-    {[] {}, rtl::FreeImageListForm},  // the shared image list is made on demand and goes at unload
-    {controls::Initialize, controls::Finalize},
     {toolchain::Initialize, toolchain::Finalize},
     {fpga::Initialize, fpga::Finalize},
-    {fpga_forms::InstallFPGAOptionsDialog, fpga_forms::RemoveFPGAOptionsDialog},  // where windows are
     {design::Initialize, design::Finalize},
-    {design_forms::Initialize, design_forms::Finalize},  // page pictures and the image list, where windows are
     // the script bindings come after every library they bind
     {bindings::Initialize, bindings::Finalize},
 };
@@ -50,18 +35,20 @@ constexpr size_t kCount = sizeof kLibraries / sizeof kLibraries[0];
 size_t gStarted = 0;  // how many libraries are running, from the first
 bool gStartedUp = false;
 
-void StopFrom(size_t count) {
+void StopFrom(size_t count) { StopLibraries(kLibraries, count); }
+
+}  // namespace
+
+void StopLibraries(const TLibrary* list, size_t count) {
   while (count > 0) {
     --count;
     try {
-      kLibraries[count].Finalize();
+      list[count].Finalize();
     } catch (...) {
       // A library that fails to stop must not keep the ones below it running.
     }
   }
 }
-
-}  // namespace
 
 void StartUp(const TStartFailureReport& reportFailure) {
   if (gStartedUp) return;

@@ -12,6 +12,7 @@
 
 #include "classlib/exception.h"
 #include "platform/atomic_file.h"
+#include "platform/late_library.h"
 #include "rtl/file_search.h"
 
 namespace fs = std::filesystem;
@@ -50,10 +51,24 @@ bool Within(const fs::path& inner, const fs::path& outer) {
   return !rel.empty() && *rel.begin() != "..";
 }
 
-int LibzipCode(zip_t* za) { return zip_error_code_zip(zip_get_error(za)); }
+// libzip's entry points, bound when the first archive object is made: a program that never zips does not
+// map libzip, nor the crypto library it pulls in.
+#define QUILL_LIBZIP_ENTRIES(X) \
+  X(zip_close) X(zip_discard) X(zip_encryption_method_supported) \
+  X(zip_error_code_zip) X(zip_error_fini) X(zip_error_init_with_code) \
+  X(zip_error_strerror) X(zip_fclose) X(zip_file_add) \
+  X(zip_file_get_error) X(zip_file_set_encryption) X(zip_fopen_index) \
+  X(zip_fread) X(zip_get_error) X(zip_get_name) \
+  X(zip_get_num_entries) X(zip_name_locate) X(zip_open) \
+  X(zip_register_cancel_callback_with_state) X(zip_register_progress_callback_with_state) X(zip_set_default_password) \
+  X(zip_set_file_compression) X(zip_source_file) X(zip_source_free)
+
+QUILL_LATE_LIBRARY(TLibzip, Libzip, QUILL_LIBZIP_SONAME, QUILL_LIBZIP_ENTRIES)
+
+int LibzipCode(zip_t* za) { return Libzip().zip_error_code_zip(Libzip().zip_get_error(za)); }
 
 struct TArchiveCloser {
-  void operator()(zip_t* za) const { zip_discard(za); }
+  void operator()(zip_t* za) const { Libzip().zip_discard(za); }
 };
 using TArchive = std::unique_ptr<zip_t, TArchiveCloser>;
 
@@ -79,7 +94,9 @@ void CollectFiles(const fs::path& folder, const std::string& mask, bool recurse,
 
 QL_DEFINE_CLASS(TXCeedZip, classlib::TObject)
 
-TXCeedZip::TXCeedZip(std::string zipFileName) : FZipFileName(Slashed(std::move(zipFileName))) {}
+TXCeedZip::TXCeedZip(std::string zipFileName) : FZipFileName(Slashed(std::move(zipFileName))) {
+  Libzip();  // a missing libzip fails here, naming the library, not in the middle of an operation
+}
 
 void TXCeedZip::AddFilesToProcess(const std::string& pattern) {
   if (!pattern.empty()) FFilesToProcess.push_back(Slashed(pattern));
@@ -110,9 +127,9 @@ std::string TXCeedZip::GetErrorMessage(int32_t code) const {
       break;
     default: {
       zip_error_t error;
-      zip_error_init_with_code(&error, code);
-      text = zip_error_strerror(&error);
-      zip_error_fini(&error);
+      Libzip().zip_error_init_with_code(&error, code);
+      text = Libzip().zip_error_strerror(&error);
+      Libzip().zip_error_fini(&error);
     }
   }
   if (!FErrorDetail.empty()) text += ": " + FErrorDetail;
@@ -136,9 +153,9 @@ bool TXCeedZip::Selected(const std::string& normalized) const {
 std::vector<TXCeedZip::TEntry> TXCeedZip::SelectedEntries(void* archive) const {
   auto* za = static_cast<zip_t*>(archive);
   std::vector<TEntry> entries;
-  zip_int64_t count = zip_get_num_entries(za, 0);
+  zip_int64_t count = Libzip().zip_get_num_entries(za, 0);
   for (zip_int64_t i = 0; i < count; ++i) {
-    const char* name = zip_get_name(za, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
+    const char* name = Libzip().zip_get_name(za, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
     if (!name) continue;
     std::string normalized = Slashed(name);
     std::string bare = normalized;
@@ -208,7 +225,7 @@ int32_t TXCeedZip::DoList() {
   FErrorDetail.clear();
   FListResults.Clear();
   int error = 0;
-  TArchive za(zip_open(FZipFileName.c_str(), ZIP_RDONLY, &error));
+  TArchive za(Libzip().zip_open(FZipFileName.c_str(), ZIP_RDONLY, &error));
   if (!za) return Fail(error, FZipFileName);
   for (const auto& e : SelectedEntries(za.get())) FListResults.Add(e.Name);
   return zecOK;
@@ -217,9 +234,9 @@ int32_t TXCeedZip::DoList() {
 int32_t TXCeedZip::DoUnZip() {
   FErrorDetail.clear();
   int error = 0;
-  TArchive za(zip_open(FZipFileName.c_str(), ZIP_RDONLY, &error));
+  TArchive za(Libzip().zip_open(FZipFileName.c_str(), ZIP_RDONLY, &error));
   if (!za) return Fail(error, FZipFileName);
-  if (!FEncryptionPassword.empty()) zip_set_default_password(za.get(), FEncryptionPassword.c_str());
+  if (!FEncryptionPassword.empty()) Libzip().zip_set_default_password(za.get(), FEncryptionPassword.c_str());
 
   auto entries = SelectedEntries(za.get());
   // A crafted name refuses the whole archive before anything is written.
@@ -256,7 +273,7 @@ int32_t TXCeedZip::DoUnZip() {
     bool exists = ::lstat(out.c_str(), &st) == 0;
     if ((exists && FSkipIfExisting) || (!exists && FSkipIfNotExisting)) continue;
 
-    zip_file_t* zf = zip_fopen_index(za.get(), e.Index, 0);
+    zip_file_t* zf = Libzip().zip_fopen_index(za.get(), e.Index, 0);
     if (!zf) return Fail(LibzipCode(za.get()), e.Name);
     int readCode = 0;
     try {
@@ -264,16 +281,16 @@ int32_t TXCeedZip::DoUnZip() {
       platform::TAtomicFile file(out.string(), false);
       char buffer[65536];
       zip_int64_t n;
-      while ((n = zip_fread(zf, buffer, sizeof buffer)) > 0) file.Write(buffer, static_cast<size_t>(n));
+      while ((n = Libzip().zip_fread(zf, buffer, sizeof buffer)) > 0) file.Write(buffer, static_cast<size_t>(n));
       if (n < 0)
-        readCode = zip_error_code_zip(zip_file_get_error(zf));
+        readCode = Libzip().zip_error_code_zip(Libzip().zip_file_get_error(zf));
       else
         file.Commit();
     } catch (const classlib::Exception& x) {
-      zip_fclose(zf);
+      Libzip().zip_fclose(zf);
       return Fail(zecFileError, x.Message());
     }
-    zip_fclose(zf);
+    Libzip().zip_fclose(zf);
     if (readCode != 0) return Fail(readCode, e.Name);
     ++FFilesProcessed;
   }
@@ -305,15 +322,15 @@ int32_t TXCeedZip::DoZip() {
     if (!excluded && seen.insert(f).second) chosen.push_back(f);
   }
   if (chosen.empty()) return Fail(zecNothingToDo, {});
-  if (!FEncryptionPassword.empty() && !zip_encryption_method_supported(ZIP_EM_AES_256, 1))
+  if (!FEncryptionPassword.empty() && !Libzip().zip_encryption_method_supported(ZIP_EM_AES_256, 1))
     return Fail(ZIP_ER_ENCRNOTSUPP, {});
 
   int error = 0;
-  TArchive za(zip_open(FZipFileName.c_str(), ZIP_CREATE, &error));
+  TArchive za(Libzip().zip_open(FZipFileName.c_str(), ZIP_CREATE, &error));
   if (!za) return Fail(error, FZipFileName);
   // Progress comes while the archive is written at the close; a cancel there drops the new copy.
-  zip_register_progress_callback_with_state(za.get(), 0.01, &TXCeedZip::ZipProgress, nullptr, this);
-  zip_register_cancel_callback_with_state(za.get(), &TXCeedZip::ZipCancel, nullptr, this);
+  Libzip().zip_register_progress_callback_with_state(za.get(), 0.01, &TXCeedZip::ZipProgress, nullptr, this);
+  Libzip().zip_register_cancel_callback_with_state(za.get(), &TXCeedZip::ZipCancel, nullptr, this);
   fs::path absBase = base.empty() ? fs::path() : fs::absolute(base, ec).lexically_normal();
   int added = 0;
   for (const auto& f : chosen) {
@@ -325,27 +342,27 @@ int32_t TXCeedZip::DoZip() {
       name = !absBase.empty() && Within(file, absBase) ? file.lexically_relative(absBase).string()
                                                         : file.relative_path().string();
     }
-    zip_int64_t existing = zip_name_locate(za.get(), name.c_str(), 0);
+    zip_int64_t existing = Libzip().zip_name_locate(za.get(), name.c_str(), 0);
     if ((existing >= 0 && FSkipIfExisting) || (existing < 0 && FSkipIfNotExisting)) continue;
-    zip_source_t* src = zip_source_file(za.get(), f.c_str(), 0, -1);
+    zip_source_t* src = Libzip().zip_source_file(za.get(), f.c_str(), 0, -1);
     if (!src) return Fail(LibzipCode(za.get()), f.string());
-    zip_int64_t index = zip_file_add(za.get(), name.c_str(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
+    zip_int64_t index = Libzip().zip_file_add(za.get(), name.c_str(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
     if (index < 0) {
-      zip_source_free(src);
+      Libzip().zip_source_free(src);
       return Fail(LibzipCode(za.get()), f.string());
     }
     auto i = static_cast<zip_uint64_t>(index);
     int level = FCompressionLevel < 0 ? 0 : FCompressionLevel > 9 ? 9 : FCompressionLevel;
-    if (zip_set_file_compression(za.get(), i, level == 0 ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
+    if (Libzip().zip_set_file_compression(za.get(), i, level == 0 ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
                                  static_cast<zip_uint32_t>(level)) != 0 ||
         (!FEncryptionPassword.empty() &&
-         zip_file_set_encryption(za.get(), i, ZIP_EM_AES_256, FEncryptionPassword.c_str()) != 0))
+         Libzip().zip_file_set_encryption(za.get(), i, ZIP_EM_AES_256, FEncryptionPassword.c_str()) != 0))
       return Fail(LibzipCode(za.get()), f.string());
     ++added;
   }
   if (added == 0) return Fail(zecNothingToDo, {});
   FFilesProcessed = added;
-  if (zip_close(za.get()) != 0) {
+  if (Libzip().zip_close(za.get()) != 0) {
     FFilesProcessed = 0;
     return Fail(LibzipCode(za.get()), FZipFileName);
   }

@@ -48,6 +48,7 @@ class TXCeedZip : public classlib::TObject {
   QL_DECLARE_CLASS(TXCeedZip)
 
  public:
+  // Loads libzip at the first object of the process: an Exception naming the library when it is missing.
   explicit TXCeedZip(std::string zipFileName);
 
   // The handlers of global-status reports (progress while zipping and unzipping) and of process-completed

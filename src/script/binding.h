@@ -389,6 +389,11 @@ struct FreeAdapter<R, std::tuple<A...>> {
       Invoke<R, A...>(f, args, count, result, std::index_sequence_for<A...>{});
     };
   }
+  // Calls a stateless callable (a lambda without captures) made afresh: an adapter that holds nothing.
+  template <class F>
+  static void Call(Variant* args, int32_t count, Variant& result) {
+    Invoke<R, A...>(F{}, args, count, result, std::index_sequence_for<A...>{});
+  }
   static std::vector<TParamType> Types() { return ParamTypes<R, A...>(); }
   // one description per shape, kept by the store for the process: looked up once per signature
   static const TTypeInfo* MethodType() {
@@ -405,7 +410,7 @@ struct IntfAdapter;
 template <class I, class R, class Self, class... A>
 struct IntfAdapter<I, R, std::tuple<Self, A...>> {
   template <class F>
-  static TIntfMethodInfo* Register(const std::string& name, int32_t slot, F f) {
+  static TIntfMethodInfo* Register(std::string_view name, int32_t slot, F f) {
     auto types = ParamTypes<R, A...>();
     return RegisterInterfaceMethod(
         I::IID, name, FreeAdapter<R, std::tuple<A...>>::MethodType(), types,
@@ -422,14 +427,14 @@ struct IntfAdapter<I, R, std::tuple<Self, A...>> {
 // A method of an interface at its slot (3 is the first after IInterface's three), called on whatever
 // object of the script implements the interface: the callable's first parameter is the interface.
 template <class I, class F>
-TIntfMethodInfo* RegisterInterfaceMethodFn(const std::string& name, int32_t slot, F f) {
+TIntfMethodInfo* RegisterInterfaceMethodFn(std::string_view name, int32_t slot, F f) {
   using Tr = detail::FnTraits<F>;
   return detail::IntfAdapter<I, typename Tr::Result, typename Tr::Args>::Register(name, slot, f);
 }
 
 // A global routine (kind 0) from any callable.
 template <class F>
-TMethodInfo* RegisterRoutine(const std::string& name, F f) {
+TMethodInfo* RegisterRoutine(std::string_view name, F f) {
   using Tr = detail::FnTraits<F>;
   using Ad = detail::FreeAdapter<typename Tr::Result, typename Tr::Args>;
   auto types = Ad::Types();
@@ -439,12 +444,90 @@ TMethodInfo* RegisterRoutine(const std::string& name, F f) {
 
 // A routine of a runner class (the runner's global names, such as the Pascal built-ins).
 template <class F>
-TMethodInfo* RegisterRunnerRoutine(const TClass* runnerClass, const std::string& name, F f) {
+TMethodInfo* RegisterRunnerRoutine(const TClass* runnerClass, std::string_view name, F f) {
   using Tr = detail::FnTraits<F>;
   using Ad = detail::FreeAdapter<typename Tr::Result, typename Tr::Args>;
   auto types = Ad::Types();
   return RegisterRunnerRoutineEx(runnerClass, name, Ad::MethodType(), types, static_cast<int32_t>(types.size()) - 1,
                                  65535, ccRegister, rkGlobal, Ad::Make(f));
+}
+
+// ---- binding tables ----
+// A table's names are literals, and a table line whose callable is stateless (a lambda without captures) is
+// described at its first lookup: a start registers thousands of names and scripts look up a few. Any other
+// callable is registered with its description at once.
+template <class F>
+constexpr bool IsStateless = std::is_empty_v<F> && std::is_default_constructible_v<F>;
+
+namespace detail {
+template <class F, uint8_t Kind>
+void DescribeFree(TMethodInfo& m) {
+  using Tr = FnTraits<F>;
+  using Ad = FreeAdapter<typename Tr::Result, typename Tr::Args>;
+  if constexpr (Kind == rkConstructor && std::is_pointer_v<typename Tr::Result>) {
+    // the new object belongs to the script: it goes at Free or with the script's last reference
+    DescribeRoutine(m, Ad::MethodType(), Ad::Types(), [](void*, Variant* args, int32_t count, Variant& result) {
+      Ad::template Call<F>(args, count, result);
+      if (result.IsDispatch())
+        if (TDCompWrapper* w = DispatchToWrapper(result.RawDispatch())) w->TakeOwnership();
+    });
+  } else {
+    DescribeRoutine(m, Ad::MethodType(), Ad::Types(), [](void*, Variant* args, int32_t count, Variant& result) {
+      Ad::template Call<F>(args, count, result);
+    });
+  }
+}
+
+// A method given as a callable whose first parameter is the instance.
+template <class T, class F, class R, class Self, class... A>
+void DescribeMethodOf(TMethodInfo& m, std::tuple<Self, A...>*) {
+  DescribeRoutine(m, FreeAdapter<R, std::tuple<A...>>::MethodType(), ParamTypes<R, A...>(),
+                  [](void* self, Variant* args, int32_t count, Variant& result) {
+                    T* obj = static_cast<T*>(static_cast<TObject*>(self));
+                    if (!obj) throw classlib::Exception("Object is nil");
+                    F f{};
+                    Invoke<R, A...>([&](auto&&... a) -> R { return f(obj, std::forward<decltype(a)>(a)...); }, args,
+                                    count, result, std::index_sequence_for<A...>{});
+                  });
+}
+template <class T, class F>
+void DescribeMethod(TMethodInfo& m) {
+  using Tr = FnTraits<F>;
+  DescribeMethodOf<T, F, typename Tr::Result>(m, static_cast<typename Tr::Args*>(nullptr));
+}
+
+// An interface method given as a callable whose first parameter is the interface.
+template <class I, class F, class R, class Self, class... A>
+void DescribeSlotOf(TMethodInfo& m, std::tuple<Self, A...>*) {
+  DescribeRoutine(m, FreeAdapter<R, std::tuple<A...>>::MethodType(), ParamTypes<R, A...>(),
+                  [](void* self, Variant* args, int32_t count, Variant& result) {
+                    I* intf = static_cast<I*>(static_cast<classlib::IInterface*>(self));
+                    F f{};
+                    Invoke<R, A...>([&](auto&&... a) -> R { return f(intf, a...); }, args, count, result,
+                                    std::index_sequence_for<A...>{});
+                  });
+}
+template <class I, class F>
+void DescribeSlot(TMethodInfo& m) {
+  using Tr = FnTraits<F>;
+  DescribeSlotOf<I, F, typename Tr::Result>(m, static_cast<typename Tr::Args*>(nullptr));
+}
+}  // namespace detail
+
+template <class F>
+TMethodInfo* TableRoutine(const char* name, F f) {
+  if constexpr (IsStateless<F>)
+    return RegisterRoutineDescribedLater(nullptr, name, rkGlobal, &detail::DescribeFree<F, rkGlobal>);
+  else
+    return RegisterRoutine(name, f);
+}
+
+template <class I, class F>
+TIntfMethodInfo* TableSlot(const char* name, int32_t slot, F f) {
+  if constexpr (IsStateless<F>)
+    return RegisterInterfaceMethodDescribedLater(I::IID, name, slot, &detail::DescribeSlot<I, F>);
+  else
+    return RegisterInterfaceMethodFn<I>(name, slot, f);
 }
 
 // The event type of a std::function signature: registered once, with the handler maker that calls a script.
@@ -502,7 +585,7 @@ struct EventTypeOf<std::function<R(A...)>> {
 
 // An event property of a class: a public std::function member.
 template <class T, class F>
-void RegisterEvent(const std::string& name, F T::*member) {
+void RegisterEvent(std::string_view name, F T::*member) {
   auto prop = std::make_unique<TEventProperty>();
   prop->Name = name;
   prop->Type = EventTypeOf<F>::Get();
@@ -595,7 +678,7 @@ class TRecordBinding {
   }
 };
 
-inline TRegisteredConstInfo* RegisterConstant(const std::string& name, const Variant& value) {
+inline TRegisteredConstInfo* RegisterConstant(std::string_view name, const Variant& value) {
   return RegisterScriptConstant(name, value);
 }
 
@@ -606,22 +689,22 @@ class TClassBinding {
 
   // A method of the instance: a member function pointer (const or not).
   template <class R, class... A>
-  TClassBinding& Method(const std::string& name, R (T::*m)(A...)) {
+  TClassBinding& Method(std::string_view name, R (T::*m)(A...)) {
     return AddMethod<R, A...>(name, [m](T* self, A... a) -> R { return (self->*m)(std::forward<A>(a)...); });
   }
   template <class R, class... A>
-  TClassBinding& Method(const std::string& name, R (T::*m)(A...) const) {
+  TClassBinding& Method(std::string_view name, R (T::*m)(A...) const) {
     return AddMethod<R, A...>(name, [m](T* self, A... a) -> R { return (self->*m)(std::forward<A>(a)...); });
   }
   // A method given as a callable whose first parameter is T*.
   template <class F>
-  TClassBinding& MethodFn(const std::string& name, F f) {
+  TClassBinding& MethodFn(std::string_view name, F f) {
     using Tr = detail::FnTraits<F>;
     return MethodFnImpl<typename Tr::Result>(name, f, static_cast<typename Tr::Args*>(nullptr));
   }
   // A constructor (kind 3): the callable returns the new object.
   template <class F>
-  TClassBinding& Constructor(const std::string& name, F f) {
+  TClassBinding& Constructor(std::string_view name, F f) {
     using Tr = detail::FnTraits<F>;
     using Ad = detail::FreeAdapter<typename Tr::Result, typename Tr::Args>;
     auto types = Ad::Types();
@@ -643,7 +726,7 @@ class TClassBinding {
   }
   // A class method (kind 2): a callable that takes no instance.
   template <class F>
-  TClassBinding& ClassMethod(const std::string& name, F f) {
+  TClassBinding& ClassMethod(std::string_view name, F f) {
     using Tr = detail::FnTraits<F>;
     using Ad = detail::FreeAdapter<typename Tr::Result, typename Tr::Args>;
     auto types = Ad::Types();
@@ -651,8 +734,33 @@ class TClassBinding {
                           static_cast<int32_t>(types.size()) - 1, 65535, ccRegister, Ad::Make(f));
     return *this;
   }
+  // The table forms of MethodFn, Constructor and ClassMethod (see TableRoutine).
+  template <class F>
+  TClassBinding& TableMethod(const char* name, F f) {
+    if constexpr (IsStateless<F>)
+      RegisterRoutineDescribedLater(T::StaticClass(), name, rkMethod, &detail::DescribeMethod<T, F>);
+    else
+      MethodFn(name, f);
+    return *this;
+  }
+  template <class F>
+  TClassBinding& TableConstructor(const char* name, F f) {
+    if constexpr (IsStateless<F>)
+      RegisterRoutineDescribedLater(T::StaticClass(), name, rkConstructor, &detail::DescribeFree<F, rkConstructor>);
+    else
+      Constructor(name, f);
+    return *this;
+  }
+  template <class F>
+  TClassBinding& TableClassMethod(const char* name, F f) {
+    if constexpr (IsStateless<F>)
+      RegisterRoutineDescribedLater(T::StaticClass(), name, rkClassMethod, &detail::DescribeFree<F, rkClassMethod>);
+    else
+      ClassMethod(name, f);
+    return *this;
+  }
   // An open method (kind 6): the handler gets the instance, the count and the arguments (last first).
-  TClassBinding& OpenMethod(const std::string& name, std::function<void(T*, int32_t, Variant*, Variant&)> h) {
+  TClassBinding& OpenMethod(std::string_view name, std::function<void(T*, int32_t, Variant*, Variant&)> h) {
     RegisterScriptRoutine(T::StaticClass(), name, rkOpenMethod, nullptr, {}, -1, 65535, ccRegister,
                           [h](void* self, Variant* args, int32_t count, Variant& result) {
                             h(static_cast<T*>(static_cast<TObject*>(self)), count, args, result);
@@ -661,21 +769,21 @@ class TClassBinding {
   }
   // A property read by a getter and written by a setter (none: read-only).
   template <class G>
-  TClassBinding& Property(const std::string& name, G getter) {
+  TClassBinding& Property(std::string_view name, G getter) {
     return PropertyImpl(name, getter, nullptr);
   }
   template <class G, class S>
-  TClassBinding& Property(const std::string& name, G getter, S setter) {
+  TClassBinding& Property(std::string_view name, G getter, S setter) {
     return PropertyImpl(name, getter, setter);
   }
   // A property with index parameters: getter(indexes...), setter(indexes..., value).
   template <class G, class S>
-  TClassBinding& IndexedProperty(const std::string& name, G getter, S setter, bool isDefault = false) {
+  TClassBinding& IndexedProperty(std::string_view name, G getter, S setter, bool isDefault = false) {
     return IndexedImpl(name, getter, setter, isDefault);
   }
   // A field read and written in place.
   template <class V>
-  TClassBinding& Field(const std::string& name, V T::*member) {
+  TClassBinding& Field(std::string_view name, V T::*member) {
     RegisterScriptField(T::StaticClass(), name, 0, FieldCode<V>(), [member](TObject* obj) -> void* {
       return &(static_cast<T*>(obj)->*member);
     });
@@ -699,7 +807,7 @@ class TClassBinding {
   }
 
   template <class R, class... A, class F>
-  TClassBinding& AddMethod(const std::string& name, F f) {
+  TClassBinding& AddMethod(std::string_view name, F f) {
     auto types = detail::ParamTypes<R, A...>();
     RegisterScriptRoutine(T::StaticClass(), name, rkMethod, detail::FreeAdapter<R, std::tuple<A...>>::MethodType(), types,
                           static_cast<int32_t>(types.size()) - 1, 65535, ccRegister,
@@ -713,12 +821,12 @@ class TClassBinding {
   }
 
   template <class R, class Self, class... A, class F>
-  TClassBinding& MethodFnImpl(const std::string& name, F f, std::tuple<Self, A...>*) {
+  TClassBinding& MethodFnImpl(std::string_view name, F f, std::tuple<Self, A...>*) {
     return AddMethod<R, A...>(name, [f](T* self, A... a) -> R { return f(self, std::forward<A>(a)...); });
   }
 
   template <class G, class S>
-  TClassBinding& PropertyImpl(const std::string& name, G getter, S setter) {
+  TClassBinding& PropertyImpl(std::string_view name, G getter, S setter) {
     using V = std::decay_t<decltype((std::declval<T*>()->*getter)())>;
     if constexpr (std::is_same_v<S, std::nullptr_t>)
       return PropertyFn<V>(name, [getter](T* self) -> V { return (self->*getter)(); });
@@ -731,7 +839,7 @@ class TClassBinding {
   // A property of value type V read by get(T*) and written by set(T*, V) (none: read-only), for members that
   // are no accessor functions.
   template <class V, class G, class S = std::nullptr_t>
-  TClassBinding& PropertyFn(const std::string& name, G get, S set = nullptr) {
+  TClassBinding& PropertyFn(std::string_view name, G get, S set = nullptr) {
     TPropReader reader = [get](TObject* obj, Variant*, int32_t, Variant& result) {
       T* self = static_cast<T*>(obj);
       if (!self) throw classlib::Exception("Object is nil");
@@ -751,31 +859,31 @@ class TClassBinding {
   }
   // A property with index parameters given as callables: get(T*, indexes...), set(T*, indexes..., value).
   template <class G, class S = std::nullptr_t>
-  TClassBinding& IndexedPropertyFn(const std::string& name, G get, S set = nullptr, bool isDefault = false) {
+  TClassBinding& IndexedPropertyFn(std::string_view name, G get, S set = nullptr, bool isDefault = false) {
     using Tr = detail::FnTraits<G>;
     return IndexedFnImpl<typename Tr::Result>(name, get, set, isDefault, static_cast<typename Tr::Args*>(nullptr));
   }
 
  private:
   template <class R, class Self, class... I, class G, class S>
-  TClassBinding& IndexedFnImpl(const std::string& name, G get, S set, bool isDefault, std::tuple<Self, I...>*) {
+  TClassBinding& IndexedFnImpl(std::string_view name, G get, S set, bool isDefault, std::tuple<Self, I...>*) {
     return IndexedCore<R, I...>(name, [get](T* self, I... a) -> R { return get(self, a...); }, set, isDefault);
   }
 
   template <class G, class S>
-  TClassBinding& IndexedImpl(const std::string& name, G getter, S setter, bool isDefault) {
+  TClassBinding& IndexedImpl(std::string_view name, G getter, S setter, bool isDefault) {
     return IndexedImpl2(name, getter, setter, isDefault, getter);
   }
   template <class G, class S, class R, class... I>
-  TClassBinding& IndexedImpl2(const std::string& name, G getter, S setter, bool isDefault, R (T::*)(I...) const) {
+  TClassBinding& IndexedImpl2(std::string_view name, G getter, S setter, bool isDefault, R (T::*)(I...) const) {
     return IndexedImpl3<R, I...>(name, getter, setter, isDefault);
   }
   template <class G, class S, class R, class... I>
-  TClassBinding& IndexedImpl2(const std::string& name, G getter, S setter, bool isDefault, R (T::*)(I...)) {
+  TClassBinding& IndexedImpl2(std::string_view name, G getter, S setter, bool isDefault, R (T::*)(I...)) {
     return IndexedImpl3<R, I...>(name, getter, setter, isDefault);
   }
   template <class R, class... I, class G, class S>
-  TClassBinding& IndexedImpl3(const std::string& name, G getter, S setter, bool isDefault) {
+  TClassBinding& IndexedImpl3(std::string_view name, G getter, S setter, bool isDefault) {
     auto get = [getter](T* self, I... a) -> R { return (self->*getter)(a...); };
     if constexpr (std::is_same_v<S, std::nullptr_t>)
       return IndexedCore<R, I...>(name, get, nullptr, isDefault);
@@ -783,7 +891,7 @@ class TClassBinding {
       return IndexedCore<R, I...>(name, get, [setter](T* self, auto&&... a) { (self->*setter)(a...); }, isDefault);
   }
   template <class R, class... I, class G, class S>
-  TClassBinding& IndexedCore(const std::string& name, G get, S set, bool isDefault) {
+  TClassBinding& IndexedCore(std::string_view name, G get, S set, bool isDefault) {
     using V = std::decay_t<R>;
     constexpr int32_t n = sizeof...(I);
     // the reader receives the indexes last-first, the writer the value first and then the indexes last-first
@@ -839,7 +947,7 @@ constexpr bool LastIsOut() {
 // script error, the last out parameter the script's result. A method whose parameters have no script form
 // is not registered (nil).
 template <class I, class... A>
-TIntfMethodInfo* RegisterSafecall(const std::string& name, int32_t slot, HRESULT (I::*m)(A...)) {
+TIntfMethodInfo* RegisterSafecall(std::string_view name, int32_t slot, HRESULT (I::*m)(A...)) {
   if constexpr (!(Bindable<A> && ...)) {
     return nullptr;
   } else if constexpr (detail::LastIsOut<A...>()) {
@@ -850,6 +958,38 @@ TIntfMethodInfo* RegisterSafecall(const std::string& name, int32_t slot, HRESULT
       classlib::OleCheck((self->*m)(std::forward<A>(a)...));
     });
   }
+}
+
+namespace detail {
+template <class I, auto M, class Tuple, size_t... K>
+auto SafecallOf(std::index_sequence<K...>) {
+  using R = std::decay_t<std::tuple_element_t<sizeof...(K), Tuple>>;
+  return [](I* self, std::tuple_element_t<K, Tuple>... a) -> R {
+    R result{};
+    classlib::OleCheck((self->*M)(std::forward<std::tuple_element_t<K, Tuple>>(a)..., result));
+    return result;
+  };
+}
+template <class I, auto M, class Sig = decltype(M)>
+struct TSafecallOf;
+template <class I, auto M, class C, class... A>
+struct TSafecallOf<I, M, HRESULT (C::*)(A...)> {
+  static TIntfMethodInfo* Register(const char* name, int32_t slot) {
+    if constexpr (!(Bindable<A> && ...)) {
+      return nullptr;
+    } else if constexpr (LastIsOut<A...>()) {
+      return TableSlot<I>(name, slot, SafecallOf<I, M, std::tuple<A...>>(std::make_index_sequence<sizeof...(A) - 1>{}));
+    } else {
+      return TableSlot<I>(name, slot, [](I* self, A... a) { classlib::OleCheck((self->*M)(std::forward<A>(a)...)); });
+    }
+  }
+};
+}  // namespace detail
+
+// RegisterSafecall for a method known when compiling (a table line): described at its first lookup.
+template <class I, auto M>
+TIntfMethodInfo* TableSafecall(const char* name, int32_t slot) {
+  return detail::TSafecallOf<I, M>::Register(name, slot);
 }
 
 // A status routine (answers a status, its value in the last out parameter): a failure gives the script an
@@ -870,7 +1010,7 @@ auto StatusFn(HRESULT (*f)(std::tuple_element_t<K, Tuple>..., std::tuple_element
 // A status routine (answers a status, its value in the last out parameter): a failure gives the script an
 // empty result, never an error.
 template <class... A>
-TMethodInfo* RegisterStatusRoutine(const std::string& name, HRESULT (*f)(A...)) {
+TMethodInfo* RegisterStatusRoutine(std::string_view name, HRESULT (*f)(A...)) {
   if constexpr (detail::LastIsOut<A...>())
     return RegisterRoutine(name, detail::StatusFn<std::tuple<A...>>(f, std::make_index_sequence<sizeof...(A) - 1>{}));
   else
@@ -879,13 +1019,13 @@ TMethodInfo* RegisterStatusRoutine(const std::string& name, HRESULT (*f)(A...)) 
 
 // A routine with defaults: one callable per parameter count, chosen by the script's count.
 template <class... F>
-TMethodInfo* RegisterDefaults(const std::string& name, F... f) {
+TMethodInfo* RegisterDefaults(std::string_view name, F... f) {
   std::vector<std::pair<int32_t, TNativeInvoker>> forms;
   (forms.emplace_back(static_cast<int32_t>(std::tuple_size_v<typename detail::FnTraits<F>::Args>),
                       detail::FreeAdapter<typename detail::FnTraits<F>::Result,
                                           typename detail::FnTraits<F>::Args>::Make(f)),
    ...);
-  return RegisterOpenRoutine(nullptr, name, [forms, name](int32_t count, Variant* args, Variant& result) {
+  return RegisterOpenRoutine(nullptr, name, [forms, name = std::string(name)](int32_t count, Variant* args, Variant& result) {
     for (const auto& [n, invoke] : forms)
       if (n == count) return invoke(nullptr, args, count, result);
     throw classlib::Exception("Bad parameters count: " + name);

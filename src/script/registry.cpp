@@ -1,6 +1,7 @@
 #include "script/registry.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <unordered_map>
 #include <unordered_set>
@@ -13,7 +14,6 @@
 namespace script {
 
 using classlib::TGUID;
-using classlib::UpperCase;
 
 // ---------------------------------------------------------------- standard types
 
@@ -95,26 +95,165 @@ const TTypeInfo Int64 = Simple("Int64", TTypeKind::tkInt64);
 
 namespace {
 
+// Upper case of every byte (ASCII letters only), by table: each registration and lookup passes here.
+constexpr std::array<char, 256> kUpper = [] {
+  std::array<char, 256> t{};
+  for (int c = 0; c < 256; ++c) t[static_cast<size_t>(c)] = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+  return t;
+}();
+inline char UpperAscii(char c) { return kUpper[static_cast<unsigned char>(c)]; }
+
+// A name upper-cased for a search, on the stack for the usual lengths: a lookup allocates nothing.
+class TKey {
+ public:
+  explicit TKey(std::string_view name) {
+    char* p = FShort;
+    if (name.size() > sizeof FShort) {
+      FLong = std::make_unique_for_overwrite<char[]>(name.size());
+      p = FLong.get();
+    }
+    size_t i = 0;
+    // eight letters at a time: a byte from 'a' to 'z' (never one with the top bit set) loses its 0x20 bit
+    for (; i + 8 <= name.size(); i += 8) {
+      constexpr uint64_t kOnes = 0x0101010101010101ull;
+      uint64_t x;
+      std::memcpy(&x, name.data() + i, 8);
+      const uint64_t low7 = x & (0x7f * kOnes);
+      const uint64_t fromA = low7 + (0x80 - 'a') * kOnes;     // top bit set where the byte is >= 'a'
+      const uint64_t pastZ = low7 + (0x80 - 'z' - 1) * kOnes;  // top bit set where the byte is > 'z'
+      x ^= ((fromA ^ pastZ) & ~x & (0x80 * kOnes)) >> 2;
+      std::memcpy(p + i, &x, 8);
+    }
+    for (; i < name.size(); ++i) p[i] = UpperAscii(name[i]);
+    FView = std::string_view(p, name.size());
+  }
+  TKey(const TKey&) = delete;
+  TKey& operator=(const TKey&) = delete;
+  operator std::string_view() const { return FView; }
+
+ private:
+  char FShort[64];
+  std::unique_ptr<char[]> FLong;
+  std::string_view FView;
+};
+
+// Memory handed out in large blocks and given back only as a whole, with the registries.
+class TBlockPool {
+ public:
+  // align: a power of two
+  void* Allocate(size_t size, size_t align) {
+    size_t skip = (0 - reinterpret_cast<uintptr_t>(FNext)) & (align - 1);
+    if (!FNext || skip + size > FLeft) [[unlikely]] {
+      NewBlock(size + align);
+      skip = (0 - reinterpret_cast<uintptr_t>(FNext)) & (align - 1);
+    }
+    char* p = FNext + skip;
+    FNext = p + size;
+    FLeft -= skip + size;
+    return p;
+  }
+
+ private:
+  void NewBlock(size_t least) {
+    const size_t blockSize = std::max(least, kBlock);
+    FBlocks.push_back(std::make_unique_for_overwrite<char[]>(blockSize));
+    FNext = FBlocks.back().get();
+    FLeft = blockSize;
+  }
+
+  static constexpr size_t kBlock = 65536;
+  std::vector<std::unique_ptr<char[]>> FBlocks;
+  char* FNext = nullptr;
+  size_t FLeft = 0;
+};
+
+// The keys of every name map, kept once in large blocks (a start registers a few thousand names); they go
+// with the registries. Nothing is taken back before that: only run-time classes are removed, and they have
+// no names here.
+class TNameStore {
+ public:
+  std::string_view Keep(std::string_view key) {
+    if (key.empty()) return std::string_view("", 0);
+    char* p = static_cast<char*>(FPool.Allocate(key.size(), 1));
+    std::memcpy(p, key.data(), key.size());
+    return {p, key.size()};
+  }
+
+ private:
+  TBlockPool FPool;
+};
+
+// The global names noted so far, as views of kept keys: an open-addressing table, as a start notes a
+// couple of thousand names and asks for each once.
+class TNameSet {
+ public:
+  TNameSet() : FSlots(kInitial) {}
+  // The slot holding the kept view equal to key, or the empty one (no data) where it goes; valid until the
+  // next call.
+  std::string_view& Slot(std::string_view key) {
+    if ((FCount + 1) * 2 > FSlots.size()) Grow();  // room for the name that may follow
+    for (size_t i = Hash(key) & (FSlots.size() - 1);; i = (i + 1) & (FSlots.size() - 1))
+      if (!FSlots[i].data() || FSlots[i] == key) return FSlots[i];
+  }
+  // Puts a kept key into the empty slot that Slot gave for it.
+  void Fill(std::string_view& slot, std::string_view kept) {
+    slot = kept;
+    ++FCount;
+  }
+
+ private:
+  static constexpr size_t kInitial = 4096;  // a power of two: room for the names of a start at half load
+  static size_t Hash(std::string_view s) {
+    uint64_t h = 1469598103934665603ull;  // FNV-1a
+    for (char c : s) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    return static_cast<size_t>(h ^ (h >> 29));
+  }
+  static void Place(std::vector<std::string_view>& slots, std::string_view kept) {
+    size_t i = Hash(kept) & (slots.size() - 1);
+    while (slots[i].data()) i = (i + 1) & (slots.size() - 1);
+    slots[i] = kept;
+  }
+  void Grow() {
+    std::vector<std::string_view> slots(FSlots.size() * 2);
+    for (std::string_view s : FSlots)
+      if (s.data()) Place(slots, s);
+    FSlots.swap(slots);
+  }
+  std::vector<std::string_view> FSlots;
+  size_t FCount = 0;
+};
+
+// Member records are made in the registries' pool: their owner runs their destructors, the pool takes the
+// memory back as a whole.
+struct TRecordDestroy {
+  void operator()(TMemberRecord* r) const { r->~TMemberRecord(); }
+};
+template <class T>
+using TRecordPtr = std::unique_ptr<T, TRecordDestroy>;
+
 struct TRegistries {
+  // first, so that they go last: the maps below hold views into the one and nodes from the other
+  TNameStore Names;
+  TBlockPool Nodes;
   std::unordered_map<const TClass*, std::unique_ptr<TRegisteredClassInfo>> Classes;
   std::unordered_map<const TClass*, std::unique_ptr<TRegisteredClassInfo>> RunnerRoutines;
-  std::map<std::string, TRegisteredClassInfo*> ClassNames;
+  TNameMap<TRegisteredClassInfo*> ClassNames;
   std::unordered_map<TGUID, std::unique_ptr<TRegisteredIntfInfo>, TGuidHash> Interfaces;
   std::vector<TRegisteredIntfInfo*> InterfaceOrder;
-  std::map<std::string, std::unique_ptr<TVarInfo>> Variables;
-  std::map<std::string, std::unique_ptr<TRegisteredConstInfo>> Constants;
+  TNameMap<std::unique_ptr<TVarInfo>> Variables;
+  TNameMap<TRecordPtr<TRegisteredConstInfo>> Constants;
   std::map<const TTypeInfo*, std::unique_ptr<TEventInfo>> Events;
   std::vector<const TTypeInfo*> OpenArrayTypes, DynArrayTypes;
   std::vector<std::unique_ptr<TRunnerEntry>> Runners;
   std::vector<TRunnerEntry*> RunnerList;
   std::vector<TDCScripter*> ScripterList;
   // Records owned here that live in no class entry (interface members, runner-less records).
-  std::vector<std::unique_ptr<TMemberRecord>> Owned;
+  std::vector<TRecordPtr<TMemberRecord>> Owned;
   std::vector<TMemberRecord*> Members;  // the member table
   std::unordered_map<const classlib::TPublishedMember*, std::unique_ptr<TPublishedRecord>> Published;
   // every global name (routine, runner routine, variable, constant, class) in registration order, and the
   // names that a later registration claimed again
-  std::unordered_set<std::string> GlobalNames;
+  TNameSet GlobalNames;
   std::vector<std::string> GlobalTwice;
   // one-entry cache of the registration operations
   const TClass* LastClass = nullptr;
@@ -125,17 +264,29 @@ struct TRegistries {
 
 TRegistries* GRegs = nullptr;
 
-TRegistries& Regs() {
-  if (!GRegs) {
-    GRegs = new TRegistries;
-    // A start registers a few thousand names: sized once instead of growing through every power of two.
-    constexpr size_t kExpected = 4096;
-    GRegs->GlobalNames.reserve(kExpected);
-    GRegs->Members.reserve(kExpected);
-    GRegs->Owned.reserve(kExpected);
-  }
+TRegistries& MakeRegistries() {
+  GRegs = new TRegistries;
+  // A start registers a few thousand names: sized once instead of growing through every power of two.
+  constexpr size_t kExpected = 4096;
+  GRegs->Members.reserve(kExpected);
+  GRegs->Owned.reserve(kExpected);
   return *GRegs;
 }
+
+inline TRegistries& Regs() { return GRegs ? *GRegs : MakeRegistries(); }
+
+}  // namespace
+
+void* AllocateRegistryNode(size_t size, size_t align) { return Regs().Nodes.Allocate(size, align); }
+
+namespace {
+template <class T>
+TRecordPtr<T> MakeRecord() {
+  return TRecordPtr<T>(new (AllocateRegistryNode(sizeof(T), alignof(T))) T());
+}
+}  // namespace
+
+namespace {
 
 void AddMember(TMemberRecord* r, TMemberKind kind) {
   auto& R = Regs();
@@ -145,10 +296,22 @@ void AddMember(TMemberRecord* r, TMemberKind kind) {
   ++R.Generation;
 }
 
-void NoteGlobalName(const std::string& key, const std::string& name) {
+// Notes a global name (a routine, runner routine, variable, constant or class) and gives its key as kept in
+// the name store, for the map that takes the registration.
+std::string_view NoteGlobalName(std::string_view key, std::string_view name) {
   auto& R = Regs();
-  if (!R.GlobalNames.insert(key).second) R.GlobalTwice.push_back(name);
+  std::string_view& slot = R.GlobalNames.Slot(key);
+  if (slot.data()) {
+    R.GlobalTwice.emplace_back(name);
+    return slot;
+  }
+  std::string_view kept = R.Names.Keep(key);
+  R.GlobalNames.Fill(slot, kept);
+  return kept;
 }
+
+// The key of a name in a scope of its own (members of a class or interface).
+std::string_view KeepKey(std::string_view key) { return Regs().Names.Keep(key); }
 
 TRegisteredClassInfo* ClassEntry(const TClass* cls, bool create) {
   auto& R = Regs();
@@ -164,8 +327,8 @@ TRegisteredClassInfo* ClassEntry(const TClass* cls, bool create) {
     R.Classes.emplace(cls, std::move(p));
     AddMember(info, TMemberKind::mkClass);
     if (cls) {
-      NoteGlobalName(UpperCase(cls->Name), cls->Name);
-      R.ClassNames.emplace(UpperCase(cls->Name), info);
+      TKey key(cls->Name);
+      R.ClassNames.emplace(NoteGlobalName(key, cls->Name), info);
     }
   }
   if (cls && info) {
@@ -246,10 +409,12 @@ static void SetEntry(TMethodInfo* m, int32_t entry) {
   }
 }
 
+static TRegisteredIntfInfo* IntfEntry(const TGUID& guid);
+
 namespace {
 
 // Describes a routine record from its registration's arguments.
-void FillMethod(TMethodInfo& m, const std::string& name, uint8_t kind, const TTypeInfo* methodType,
+void FillMethod(TMethodInfo& m, std::string_view name, uint8_t kind, const TTypeInfo* methodType,
                 const std::vector<TParamType>& types, int32_t highIndex, int32_t entry, uint8_t callConv,
                 TNativeInvoker invoker) {
   const bool function = IsResultTypeFunction(methodType, types, highIndex) || kind == rkConstructor;
@@ -271,68 +436,118 @@ void FillMethod(TMethodInfo& m, const std::string& name, uint8_t kind, const TTy
 // Where a name goes in a sorted list, and whether the list holds it already (the first registration wins):
 // the one search a registration makes.
 template <class Map>
-std::pair<typename Map::iterator, bool> FreePlace(Map& m, const std::string& key) {
+std::pair<typename Map::iterator, bool> FreePlace(Map& m, std::string_view key) {
   auto at = m.lower_bound(key);
   return {at, at != m.end() && at->first == key};
 }
 
 // Enters a routine record in a class's method list (at the place FreePlace found) and the member table.
-TMethodInfo* AddRoutine(TRegisteredClassInfo* info, std::map<std::string, TMethodInfo*>::iterator at,
-                        std::string key, std::unique_ptr<TMethodInfo> m) {
+TMethodInfo* AddRoutine(TRegisteredClassInfo* info, TNameMap<TMethodInfo*>::iterator at, std::string_view key,
+                        TRecordPtr<TMethodInfo> m) {
   TMethodInfo* raw = m.get();
-  info->Methods.emplace_hint(at, std::move(key), raw);
+  info->Methods.emplace_hint(at, key, raw);
   auto& R = Regs();
   R.Owned.push_back(std::move(m));
   AddMember(raw, TMemberKind::mkRoutine);
   return raw;
 }
 
-}  // namespace
-
-TMethodInfo* RegisterScriptRoutine(const TClass* cls, const std::string& name, uint8_t kind,
-                                   const TTypeInfo* methodType, const std::vector<TParamType>& types,
-                                   int32_t highIndex, int32_t entry, uint8_t callConv, TNativeInvoker invoker) {
+// Enters a routine of a class (nil: the global scope) unless its name is taken there (the first
+// registration of a name wins); fill(record) describes it.
+template <class Fill>
+TMethodInfo* AddClassRoutine(const TClass* cls, std::string_view name, Fill fill) {
   TRegisteredClassInfo* info = ClassEntry(cls, true);
-  std::string key = UpperCase(name);
-  if (!cls) NoteGlobalName(key, name);
+  TKey key(name);
+  std::string_view kept = cls ? std::string_view() : NoteGlobalName(key, name);
   auto [at, taken] = FreePlace(info->Methods, key);
-  if (taken) return nullptr;  // the first registration of a name wins
-  auto m = std::make_unique<TMethodInfo>();
-  FillMethod(*m, name, kind, methodType, types, highIndex, entry, callConv, std::move(invoker));
+  if (taken) return nullptr;
+  auto m = MakeRecord<TMethodInfo>();
+  fill(*m);
   m->HasSelf = cls != nullptr;
-  return AddRoutine(info, at, std::move(key), std::move(m));
+  return AddRoutine(info, at, cls ? KeepKey(key) : kept, std::move(m));
 }
 
-TMethodInfo* RegisterScriptMethod(const TClass* cls, const std::string& name, const TTypeInfo* methodType,
+// Enters a method of an interface unless its name is taken there; fill(record) describes it.
+template <class Fill>
+TIntfMethodInfo* AddInterfaceMethod(const TGUID& guid, std::string_view name, int32_t slot, Fill fill) {
+  TRegisteredIntfInfo* e = IntfEntry(guid);
+  TKey key(name);
+  auto [at, taken] = FreePlace(e->Methods, key);
+  if (taken) return nullptr;
+  auto m = MakeRecord<TIntfMethodInfo>();
+  fill(*m);
+  m->Owner = e;
+  m->HasSelf = 1;
+  m->IntfMethod = 1;
+  m->Entry = slot;
+  TIntfMethodInfo* raw = m.get();
+  e->Methods.emplace_hint(at, KeepKey(key), raw);
+  Regs().Owned.push_back(std::move(m));
+  AddMember(raw, TMemberKind::mkRoutine);
+  return raw;
+}
+
+}  // namespace
+
+TMethodInfo* RegisterScriptRoutine(const TClass* cls, std::string_view name, uint8_t kind,
+                                   const TTypeInfo* methodType, const std::vector<TParamType>& types,
+                                   int32_t highIndex, int32_t entry, uint8_t callConv, TNativeInvoker invoker) {
+  return AddClassRoutine(cls, name, [&](TMethodInfo& m) {
+    FillMethod(m, name, kind, methodType, types, highIndex, entry, callConv, std::move(invoker));
+  });
+}
+
+TMethodInfo* RegisterScriptMethod(const TClass* cls, std::string_view name, const TTypeInfo* methodType,
                                   const std::vector<TParamType>& types, int32_t highIndex, int32_t entry,
                                   TNativeInvoker invoker) {
   return RegisterScriptRoutine(cls, name, rkMethod, methodType, types, highIndex, entry, ccRegister,
                                std::move(invoker));
 }
 
-TMethodInfo* RegisterRunnerRoutineEx(const TClass* runnerClass, const std::string& name,
+TMethodInfo* RegisterRunnerRoutineEx(const TClass* runnerClass, std::string_view name,
                                      const TTypeInfo* methodType, const std::vector<TParamType>& types,
                                      int32_t highIndex, int32_t entry, uint8_t callConv, uint8_t kind,
                                      TNativeInvoker invoker) {
   TRegisteredClassInfo* info = RunnerEntryOf(runnerClass);
-  std::string key = UpperCase(name);
-  NoteGlobalName(key, name);
+  TKey key(name);
+  std::string_view kept = NoteGlobalName(key, name);
   auto [at, taken] = FreePlace(info->Methods, key);
   if (taken) return nullptr;
-  auto m = std::make_unique<TMethodInfo>();
+  auto m = MakeRecord<TMethodInfo>();
   FillMethod(*m, name, kind, methodType, types, highIndex, entry, callConv, std::move(invoker));
   m->HasSelf = 0;
-  return AddRoutine(info, at, std::move(key), std::move(m));
+  return AddRoutine(info, at, kept, std::move(m));
 }
 
-TMethodInfo* RegisterRunnerRoutine(const TClass* runnerClass, const std::string& name, const TTypeInfo* methodType,
+TMethodInfo* RegisterRunnerRoutine(const TClass* runnerClass, std::string_view name, const TTypeInfo* methodType,
                                    const std::vector<TParamType>& types, int32_t highIndex, int32_t entry,
                                    uint8_t callConv, TNativeInvoker invoker) {
   return RegisterRunnerRoutineEx(runnerClass, name, methodType, types, highIndex, entry, callConv, rkGlobal,
                                  std::move(invoker));
 }
 
-TMethodInfo* RegisterOpenRoutine(const TClass* cls, const std::string& name, TOpenHandler handler, bool runner) {
+TMethodInfo* RegisterRoutineDescribedLater(const TClass* cls, const char* name, uint8_t kind,
+                                           void (*describer)(TMethodInfo& m)) {
+  return AddClassRoutine(cls, name, [&](TMethodInfo& m) {
+    m.Kind = kind;
+    m.CallConv = ccRegister;
+    m.Entry = 65535;  // a code address: neither virtual nor dynamic
+    m.Describer = describer;
+    m.LaterName = name;
+  });
+}
+
+void DescribeRoutine(TMethodInfo& m, const TTypeInfo* methodType, const std::vector<TParamType>& types,
+                     TNativeInvoker invoker) {
+  const bool function = IsResultTypeFunction(methodType, types, static_cast<int32_t>(types.size()) - 1) ||
+                        m.Kind == rkConstructor;
+  m.Describe(methodType, types, function);
+  if (m.Kind == rkConstructor && m.ResultType.IsNone()) m.ResultType = TParamType(types::TObject);
+  if (m.LaterName) m.Name = m.LaterName;
+  m.Invoker = std::move(invoker);
+}
+
+TMethodInfo* RegisterOpenRoutine(const TClass* cls, std::string_view name, TOpenHandler handler, bool runner) {
   TNativeInvoker inv = [h = std::move(handler)](void*, Variant* args, int32_t count, Variant& result) {
     h(count, args, result);
   };
@@ -340,7 +555,7 @@ TMethodInfo* RegisterOpenRoutine(const TClass* cls, const std::string& name, TOp
   return RegisterScriptRoutine(cls, name, rkOpen, nullptr, {}, -1, 65535, ccRegister, std::move(inv));
 }
 
-TMethodInfo* RegisterRecordFactory(const std::string& name, std::function<IPtr<IDispatch>()> factory) {
+TMethodInfo* RegisterRecordFactory(std::string_view name, std::function<IPtr<IDispatch>()> factory) {
   static TTypeInfo factoryType = [] {
     TTypeInfo t;
     t.Kind = TTypeKind::tkMethod;
@@ -360,17 +575,18 @@ void* TFieldInfo::FieldAddress(TObject* obj) const {
   return reinterpret_cast<char*>(obj) + Offset;
 }
 
-TFieldInfo* RegisterScriptField(const TClass* cls, const std::string& name, int32_t offset, int32_t code,
+TFieldInfo* RegisterScriptField(const TClass* cls, std::string_view name, int32_t offset, int32_t code,
                                 std::function<void*(TObject*)> address) {
   TRegisteredClassInfo* info = ClassEntry(cls, true);
-  std::string key = UpperCase(name);
-  if (info->Fields.count(key)) return nullptr;
-  auto f = std::make_unique<TFieldInfo>();
+  TKey key(name);
+  auto [at, taken] = FreePlace(info->Fields, key);
+  if (taken) return nullptr;
+  auto f = MakeRecord<TFieldInfo>();
   f->Offset = offset;
   f->Code = code;
   f->Address = std::move(address);
   TFieldInfo* raw = f.get();
-  info->Fields.emplace(key, raw);
+  info->Fields.emplace_hint(at, KeepKey(key), raw);
   Regs().Owned.push_back(std::move(f));
   AddMember(raw, TMemberKind::mkField);
   return raw;
@@ -399,39 +615,38 @@ TRegisteredIntfInfo* RegisterScriptInterface(const TGUID& guid, const TTypeInfo*
   return e;
 }
 
-TIntfMethodInfo* RegisterInterfaceMethod(const TGUID& guid, const std::string& name, const TTypeInfo* methodType,
+TIntfMethodInfo* RegisterInterfaceMethod(const TGUID& guid, std::string_view name, const TTypeInfo* methodType,
                                          const std::vector<TParamType>& types, int32_t highIndex, int32_t slot,
                                          uint8_t callConv, TNativeInvoker invoker) {
-  TRegisteredIntfInfo* e = IntfEntry(guid);
-  std::string key = UpperCase(name);
-  auto [at, taken] = FreePlace(e->Methods, key);
-  if (taken) return nullptr;
-  auto m = std::make_unique<TIntfMethodInfo>();
-  FillMethod(*m, name, rkMethod, methodType, types, highIndex, 65535, callConv, std::move(invoker));
-  m->Owner = e;
-  m->HasSelf = 1;
-  m->IntfMethod = 1;
-  m->Entry = slot;
-  TIntfMethodInfo* raw = m.get();
-  e->Methods.emplace_hint(at, std::move(key), raw);
-  Regs().Owned.push_back(std::move(m));
-  AddMember(raw, TMemberKind::mkRoutine);
-  return raw;
+  return AddInterfaceMethod(guid, name, slot, [&](TMethodInfo& m) {
+    FillMethod(m, name, rkMethod, methodType, types, highIndex, 65535, callConv, std::move(invoker));
+  });
 }
 
-TPropertyInfo* RegisterScriptPropertyEx(const TClass* cls, const std::string& name, int32_t indexCount,
+TIntfMethodInfo* RegisterInterfaceMethodDescribedLater(const TGUID& guid, const char* name, int32_t slot,
+                                                       void (*describer)(TMethodInfo& m)) {
+  return AddInterfaceMethod(guid, name, slot, [&](TMethodInfo& m) {
+    m.Kind = rkMethod;
+    m.CallConv = ccSafeCall;
+    m.Describer = describer;
+    m.LaterName = name;
+  });
+}
+
+TPropertyInfo* RegisterScriptPropertyEx(const TClass* cls, std::string_view name, int32_t indexCount,
                                         bool isDefault, TPropReader reader, TPropWriter writer,
                                         const std::string& typeName) {
   TRegisteredClassInfo* info = ClassEntry(cls, true);
-  auto p = std::make_unique<TPropertyInfo>();
+  auto p = MakeRecord<TPropertyInfo>();
   p->IndexCount = indexCount;
   p->Reader = std::move(reader);
   p->Writer = std::move(writer);
   p->TypeName = typeName;
   p->Name = name;
   TPropertyInfo* raw = p.get();
-  std::string key = UpperCase(name);
-  info->Properties.emplace(key, raw);  // a name already present keeps its first record
+  TKey key(name);
+  auto [at, taken] = FreePlace(info->Properties, key);
+  if (!taken) info->Properties.emplace_hint(at, KeepKey(key), raw);  // a name already present keeps its first record
   auto& R = Regs();
   R.Owned.push_back(std::move(p));
   AddMember(raw, TMemberKind::mkProperty);
@@ -439,44 +654,47 @@ TPropertyInfo* RegisterScriptPropertyEx(const TClass* cls, const std::string& na
   return raw;
 }
 
-TPropertyInfo* RegisterScriptProperty(const TClass* cls, const std::string& name, TPropReader reader,
+TPropertyInfo* RegisterScriptProperty(const TClass* cls, std::string_view name, TPropReader reader,
                                       TPropWriter writer, const std::string& typeName) {
   return RegisterScriptPropertyEx(cls, name, 0, false, std::move(reader), std::move(writer), typeName);
 }
 
-TIntfPropInfo* RegisterInterfacePropertyEx(const TGUID& guid, const std::string& name, int32_t indexCount,
+TIntfPropInfo* RegisterInterfacePropertyEx(const TGUID& guid, std::string_view name, int32_t indexCount,
                                            bool isDefault, const std::string& getterName,
                                            const std::string& setterName, const std::string& typeName) {
   (void)indexCount;
   (void)isDefault;
   TRegisteredIntfInfo* e = IntfEntry(guid);
-  auto p = std::make_unique<TIntfPropInfo>();
+  auto p = MakeRecord<TIntfPropInfo>();
   p->Owner = e;
   p->Getter = getterName.empty() ? nullptr : FindInterfaceMethod(e, getterName);
   p->Setter = setterName.empty() ? nullptr : FindInterfaceMethod(e, setterName);
   p->TypeName = typeName;
   TIntfPropInfo* raw = p.get();
-  e->Properties.emplace(UpperCase(name), raw);
+  TKey key(name);
+  auto [at, taken] = FreePlace(e->Properties, key);
+  if (!taken) e->Properties.emplace_hint(at, KeepKey(key), raw);
   Regs().Owned.push_back(std::move(p));
   AddMember(raw, TMemberKind::mkIntfProperty);
   return raw;
 }
 
-TIntfPropInfo* RegisterInterfaceProperty(const TGUID& guid, const std::string& name, const std::string& getterName,
+TIntfPropInfo* RegisterInterfaceProperty(const TGUID& guid, std::string_view name, const std::string& getterName,
                                          const std::string& setterName, const std::string& typeName) {
   return RegisterInterfacePropertyEx(guid, name, 0, false, getterName, setterName, typeName);
 }
 
-TVarInfo* RegisterScriptVariable(const std::string& name, TVarGetter getter, TVarSetter setter) {
+TVarInfo* RegisterScriptVariable(std::string_view name, TVarGetter getter, TVarSetter setter) {
   auto& R = Regs();
-  std::string key = UpperCase(name);
-  NoteGlobalName(key, name);
-  if (R.Variables.count(key)) return nullptr;
+  TKey key(name);
+  std::string_view kept = NoteGlobalName(key, name);
+  auto [at, taken] = FreePlace(R.Variables, key);
+  if (taken) return nullptr;
   auto v = std::make_unique<TVarInfo>();
   v->Getter = std::move(getter);
   v->Setter = std::move(setter);
   TVarInfo* raw = v.get();
-  R.Variables.emplace(key, std::move(v));
+  R.Variables.emplace_hint(at, kept, std::move(v));
   AddMember(raw, TMemberKind::mkVariable);
   return raw;
 }
@@ -528,16 +746,16 @@ TEventInfo* RegisterEvent(const TTypeInfo* methodType, const std::vector<TParamT
   return slot.get();
 }
 
-TRegisteredConstInfo* RegisterScriptConstant(const std::string& name, const Variant& value) {
+TRegisteredConstInfo* RegisterScriptConstant(std::string_view name, const Variant& value) {
   auto& R = Regs();
-  std::string key = UpperCase(name);
-  NoteGlobalName(key, name);
+  TKey key(name);
+  std::string_view kept = NoteGlobalName(key, name);
   auto [at, taken] = FreePlace(R.Constants, key);
   if (taken) return nullptr;
-  auto c = std::make_unique<TRegisteredConstInfo>();
+  auto c = MakeRecord<TRegisteredConstInfo>();
   c->Value = value;
   TRegisteredConstInfo* raw = c.get();
-  R.Constants.emplace_hint(at, std::move(key), std::move(c));
+  R.Constants.emplace_hint(at, kept, std::move(c));
   AddMember(raw, TMemberKind::mkConstant);
   return raw;
 }
@@ -571,7 +789,7 @@ TRunnerEntry* RegisterScriptRunner(const TClass* runnerClass, const std::string&
 // ---------------------------------------------------------------- lookups
 
 template <class Map>
-static typename Map::mapped_type FindIn(const Map& m, const std::string& key) {
+static typename Map::mapped_type FindIn(const Map& m, std::string_view key) {
   auto it = m.find(key);
   return it == m.end() ? nullptr : it->second;
 }
@@ -583,30 +801,30 @@ TRegisteredClassInfo* FindClassInfo(const TClass* cls) {
 }
 
 TMethodInfo* FindScriptMethod(const TClass* cls, const std::string& name) {
-  std::string key = UpperCase(name);
+  TKey key(name);
   if (!cls) {
     auto* g = FindClassInfo(nullptr);
-    return g ? FindIn(g->Methods, key) : nullptr;
+    return g ? Described(FindIn(g->Methods, key)) : nullptr;
   }
   for (const TClass* c = cls; c; c = c->Parent)
     if (auto* info = FindClassInfo(c))
-      if (auto* m = FindIn(info->Methods, key)) return m;
+      if (auto* m = FindIn(info->Methods, key)) return Described(m);
   return nullptr;
 }
 
 TMethodInfo* FindRunnerRoutine(const TClass* runnerClass, const std::string& name) {
-  std::string key = UpperCase(name);
+  TKey key(name);
   auto& R = Regs();
   for (const TClass* c = runnerClass; c; c = c->Parent) {
     auto it = R.RunnerRoutines.find(c);
     if (it != R.RunnerRoutines.end())
-      if (auto* m = FindIn(it->second->Methods, key)) return m;
+      if (auto* m = FindIn(it->second->Methods, key)) return Described(m);
   }
   return nullptr;
 }
 
 TPropertyInfo* FindScriptProperty(const TClass* cls, const std::string& name) {
-  std::string key = UpperCase(name);
+  TKey key(name);
   if (!cls) {
     auto* g = FindClassInfo(nullptr);
     return g ? FindIn(g->Properties, key) : nullptr;
@@ -618,7 +836,7 @@ TPropertyInfo* FindScriptProperty(const TClass* cls, const std::string& name) {
 }
 
 TFieldInfo* FindScriptField(const TClass* cls, const std::string& name) {
-  std::string key = UpperCase(name);
+  TKey key(name);
   if (!cls) {
     auto* g = FindClassInfo(nullptr);
     return g ? FindIn(g->Fields, key) : nullptr;
@@ -636,10 +854,11 @@ TRegisteredIntfInfo* FindRegisteredInterface(const TGUID& guid) {
 }
 
 TIntfMethodInfo* FindInterfaceMethod(TRegisteredIntfInfo* intf, const std::string& name) {
-  std::string key = UpperCase(name);
+  TKey key(name);
   for (int guard = 0; intf && guard < 64; ++guard) {
     if (auto* m = FindIn(intf->Methods, key)) {
       m->Accessor = true;
+      Described(m);
       return m;
     }
     if (!intf->ParentGiven || !intf->ParentType || !intf->ParentType->HasGuid) break;
@@ -691,19 +910,19 @@ IPtr<IInterface> QueryRegisteredInterfaceOf(IInterface* intf, const TGUID& guid)
 bool IsRegisteredClass(const TClass* cls) { return cls && FindClassInfo(cls) != nullptr; }
 
 const TClass* FindRegisteredClassByName(const std::string& name) {
-  auto* info = FindIn(Regs().ClassNames, UpperCase(name));
+  auto* info = FindIn(Regs().ClassNames, TKey(name));
   return info ? info->Class : nullptr;
 }
 
 TVarInfo* FindScriptVariable(const std::string& name) {
   auto& m = Regs().Variables;
-  auto it = m.find(UpperCase(name));
+  auto it = m.find(std::string_view(TKey(name)));
   return it == m.end() ? nullptr : it->second.get();
 }
 
 TRegisteredConstInfo* FindScriptConstant(const std::string& name) {
   auto& m = Regs().Constants;
-  auto it = m.find(UpperCase(name));
+  auto it = m.find(std::string_view(TKey(name)));
   return it == m.end() ? nullptr : it->second.get();
 }
 
@@ -757,7 +976,8 @@ const std::vector<std::string>& GlobalNamesRegisteredTwice() { return Regs().Glo
 
 bool IsRegisteredScriptName(const std::string& name) {
   auto& R = Regs();
-  std::string key = UpperCase(name);
+  TKey upper(name);
+  std::string_view key = upper;
   if (R.Variables.count(key) || R.Constants.count(key) || R.ClassNames.count(key)) return true;
   // a routine or property of any class, the global scope or a runner
   auto holds = [&](const auto& infos) {
@@ -771,7 +991,9 @@ bool IsRegisteredScriptName(const std::string& name) {
 TMemberRecord* MemberById(int32_t id) {
   if (!GRegs || id < kMemberIdBase) return nullptr;
   size_t i = static_cast<size_t>(id - kMemberIdBase);
-  return i < GRegs->Members.size() ? GRegs->Members[i] : nullptr;
+  TMemberRecord* r = i < GRegs->Members.size() ? GRegs->Members[i] : nullptr;
+  if (r && r->MemberKind == TMemberKind::mkRoutine) Described(static_cast<TMethodInfo*>(r));
+  return r;
 }
 
 TPublishedRecord* PublishedRecordOf(const classlib::TPublishedMember* member) {
@@ -1248,6 +1470,7 @@ void VarToSet(void* set, int32_t size, const Variant& vin) {
 
 void CallScriptMethod(void* instance, TMethodInfo* method, int32_t count, Variant* args, Variant& result) {
   if (!method) return;
+  Described(method);
   if (method->Invoker) {
     method->Invoker(instance, args, count, result);
     if (method->ResultType.IsNone() && method->Kind != rkOpen && method->Kind != rkOpenMethod) result.Clear();

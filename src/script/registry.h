@@ -95,6 +95,11 @@ struct TMethodInfo : TMemberRecord {
   std::string Name;
   TNativeInvoker Invoker;       // the adapter; empty for a routine given by code address
   void* CodeAddress = nullptr;  // a native function (external procedures)
+  // A routine of a binding table is described at its first lookup (most of a start's thousands are never
+  // looked up): until then these two are set and the description above (parameters, result, name,
+  // adapter) is empty. Every lookup and call gives the record described.
+  void (*Describer)(TMethodInfo& m) = nullptr;
+  const char* LaterName = nullptr;
 
   // Describes the parameters from the types (the result type after the last parameter when
   // `isFunction`); flags come from the method type when one is given.
@@ -153,11 +158,40 @@ struct TRegisteredConstInfo : TMemberRecord {
   Variant Value;
 };
 
+// The nodes of the name maps come from a pool of the registries: a start makes a few thousand and none is
+// given back before script::Finalize, which drops the pool as a whole (a node erased before stays in it).
+void* AllocateRegistryNode(size_t size, size_t align);
+
+template <class T>
+struct TRegistryAllocator {
+  using value_type = T;
+  TRegistryAllocator() = default;
+  template <class U>
+  TRegistryAllocator(const TRegistryAllocator<U>&) {}
+  T* allocate(size_t n) { return static_cast<T*>(AllocateRegistryNode(n * sizeof(T), alignof(T))); }
+  void deallocate(T*, size_t) {}
+  template <class U>
+  bool operator==(const TRegistryAllocator<U>&) const { return true; }
+};
+
+// Name maps are keyed by the upper-cased name, a view into the registries' name store; both live until
+// script::Finalize. Shorter names sort first: most comparisons end at the lengths, without comparing text
+// (nothing depends on the order of the names).
+struct TNameLess {
+  using is_transparent = void;
+  bool operator()(std::string_view a, std::string_view b) const {
+    if (a.size() != b.size()) return a.size() < b.size();
+    return a.compare(b) < 0;
+  }
+};
+template <class T>
+using TNameMap = std::map<std::string_view, T, TNameLess, TRegistryAllocator<std::pair<const std::string_view, T>>>;
+
 struct TRegisteredClassInfo : TMemberRecord {
   const TClass* Class = nullptr;
-  std::map<std::string, TMethodInfo*> Methods;  // keys upper-cased
-  std::map<std::string, TPropertyInfo*> Properties;
-  std::map<std::string, TFieldInfo*> Fields;
+  TNameMap<TMethodInfo*> Methods;
+  TNameMap<TPropertyInfo*> Properties;
+  TNameMap<TFieldInfo*> Fields;
   TPropertyInfo* DefaultProperty = nullptr;
 };
 
@@ -166,8 +200,8 @@ struct TRegisteredIntfInfo {
   const TTypeInfo* ParentType = nullptr;
   const TTypeInfo* Type = nullptr;
   bool ParentGiven = false;
-  std::map<std::string, TIntfMethodInfo*> Methods;
-  std::map<std::string, TIntfPropInfo*> Properties;
+  TNameMap<TIntfMethodInfo*> Methods;
+  TNameMap<TIntfPropInfo*> Properties;
 };
 
 // A published property reached through a class descriptor: its record in the member table.
@@ -187,43 +221,62 @@ struct TRunnerEntry {
 };
 
 // ---- registration ----
-TMethodInfo* RegisterScriptRoutine(const TClass* cls, const std::string& name, uint8_t kind,
+TMethodInfo* RegisterScriptRoutine(const TClass* cls, std::string_view name, uint8_t kind,
                                    const TTypeInfo* methodType, const std::vector<TParamType>& types,
                                    int32_t highIndex, int32_t entry, uint8_t callConv,
                                    TNativeInvoker invoker = {});
-TMethodInfo* RegisterScriptMethod(const TClass* cls, const std::string& name, const TTypeInfo* methodType,
+TMethodInfo* RegisterScriptMethod(const TClass* cls, std::string_view name, const TTypeInfo* methodType,
                                   const std::vector<TParamType>& types, int32_t highIndex, int32_t entry,
                                   TNativeInvoker invoker = {});
-TMethodInfo* RegisterRunnerRoutineEx(const TClass* runnerClass, const std::string& name,
+TMethodInfo* RegisterRunnerRoutineEx(const TClass* runnerClass, std::string_view name,
                                      const TTypeInfo* methodType, const std::vector<TParamType>& types,
                                      int32_t highIndex, int32_t entry, uint8_t callConv, uint8_t kind,
                                      TNativeInvoker invoker = {});
-TMethodInfo* RegisterRunnerRoutine(const TClass* runnerClass, const std::string& name, const TTypeInfo* methodType,
+TMethodInfo* RegisterRunnerRoutine(const TClass* runnerClass, std::string_view name, const TTypeInfo* methodType,
                                    const std::vector<TParamType>& types, int32_t highIndex, int32_t entry,
                                    uint8_t callConv, TNativeInvoker invoker = {});
 // An open routine (kind 5) of a runner class or the global scope, in one line.
 using TOpenHandler = std::function<void(int32_t count, Variant* args, Variant& result)>;
-TMethodInfo* RegisterOpenRoutine(const TClass* cls, const std::string& name, TOpenHandler handler, bool runner);
-TMethodInfo* RegisterRecordFactory(const std::string& name, std::function<IPtr<IDispatch>()> factory);
-TFieldInfo* RegisterScriptField(const TClass* cls, const std::string& name, int32_t offset, int32_t code,
+TMethodInfo* RegisterOpenRoutine(const TClass* cls, std::string_view name, TOpenHandler handler, bool runner);
+// A routine whose description is made at its first lookup by `describer` (which calls DescribeRoutine).
+// The name must live as long as the process (a binding table's literal).
+TMethodInfo* RegisterRoutineDescribedLater(const TClass* cls, const char* name, uint8_t kind,
+                                           void (*describer)(TMethodInfo& m));
+// Gives a routine registered for a later description its parameters, result and adapter.
+void DescribeRoutine(TMethodInfo& m, const TTypeInfo* methodType, const std::vector<TParamType>& types,
+                     TNativeInvoker invoker);
+// The record, described now if its description was left for its first lookup.
+inline TMethodInfo* Described(TMethodInfo* m) {
+  if (m && m->Describer) {
+    auto describer = m->Describer;
+    m->Describer = nullptr;
+    describer(*m);
+  }
+  return m;
+}
+TMethodInfo* RegisterRecordFactory(std::string_view name, std::function<IPtr<IDispatch>()> factory);
+TFieldInfo* RegisterScriptField(const TClass* cls, std::string_view name, int32_t offset, int32_t code,
                                 std::function<void*(TObject*)> address = {});
 TRegisteredIntfInfo* RegisterScriptInterface(const classlib::TGUID& guid, const TTypeInfo* type);
-TIntfMethodInfo* RegisterInterfaceMethod(const classlib::TGUID& guid, const std::string& name,
+// An interface method described at its first lookup, as RegisterRoutineDescribedLater.
+TIntfMethodInfo* RegisterInterfaceMethodDescribedLater(const classlib::TGUID& guid, const char* name, int32_t slot,
+                                                       void (*describer)(TMethodInfo& m));
+TIntfMethodInfo* RegisterInterfaceMethod(const classlib::TGUID& guid, std::string_view name,
                                          const TTypeInfo* methodType, const std::vector<TParamType>& types,
                                          int32_t highIndex, int32_t slot, uint8_t callConv,
                                          TNativeInvoker invoker = {});
-TPropertyInfo* RegisterScriptPropertyEx(const TClass* cls, const std::string& name, int32_t indexCount,
+TPropertyInfo* RegisterScriptPropertyEx(const TClass* cls, std::string_view name, int32_t indexCount,
                                         bool isDefault, TPropReader reader, TPropWriter writer,
                                         const std::string& typeName);
-TPropertyInfo* RegisterScriptProperty(const TClass* cls, const std::string& name, TPropReader reader,
+TPropertyInfo* RegisterScriptProperty(const TClass* cls, std::string_view name, TPropReader reader,
                                       TPropWriter writer, const std::string& typeName);
-TIntfPropInfo* RegisterInterfacePropertyEx(const classlib::TGUID& guid, const std::string& name,
+TIntfPropInfo* RegisterInterfacePropertyEx(const classlib::TGUID& guid, std::string_view name,
                                            int32_t indexCount, bool isDefault, const std::string& getterName,
                                            const std::string& setterName, const std::string& typeName);
-TIntfPropInfo* RegisterInterfaceProperty(const classlib::TGUID& guid, const std::string& name,
+TIntfPropInfo* RegisterInterfaceProperty(const classlib::TGUID& guid, std::string_view name,
                                          const std::string& getterName, const std::string& setterName,
                                          const std::string& typeName);
-TVarInfo* RegisterScriptVariable(const std::string& name, TVarGetter getter, TVarSetter setter);
+TVarInfo* RegisterScriptVariable(std::string_view name, TVarGetter getter, TVarSetter setter);
 TRegisteredClassInfo* RegisterScriptClass(const TClass* cls);
 // A class made at run time (a script unit's form class): registered without a name-table line, so only the
 // scripter that made it leads scripts to it; removed again when the class goes.
@@ -231,7 +284,7 @@ TRegisteredClassInfo* RegisterRuntimeClass(const TClass* cls);
 void UnregisterScriptClass(const TClass* cls);
 void RegisterScriptClasses(const std::vector<const TClass*>& classes);
 TEventInfo* RegisterEvent(const TTypeInfo* methodType, const std::vector<TParamType>& types, int32_t highIndex);
-TRegisteredConstInfo* RegisterScriptConstant(const std::string& name, const Variant& value);
+TRegisteredConstInfo* RegisterScriptConstant(std::string_view name, const Variant& value);
 int32_t RegisterOpenArrayType(const TTypeInfo* elementType);
 int32_t RegisterDynArrayType(const TTypeInfo* dynArrayType);
 TRunnerEntry* RegisterScriptRunner(const TClass* runnerClass, const std::string& extension,

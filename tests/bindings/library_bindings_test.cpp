@@ -426,6 +426,18 @@ std::vector<TLine> TableLines() {
   return lines;
 }
 
+#ifdef QUILL_DSRUN
+// dsrun maps neither the zip nor the font library, nor what they pull in, when it starts: they are loaded at
+// their first use. The loader lists what it maps and stops when asked to trace.
+TEST(LibraryBindings, DsrunStartsWithoutTheZipAndFontLibraries) {
+  const bindings_test::TRun run = bindings_test::RunScriptFile(
+      QUILL_DSRUN, "unused.pas", std::vector<std::string>{"LD_TRACE_LOADED_OBJECTS=1"});
+  ASSERT_NE(run.Output.find("libstdc++.so"), std::string::npos) << run.Output;
+  for (const char* library : {"libzip.so", "libfontconfig.so", "libcrypto.so", "libfreetype.so"})
+    EXPECT_EQ(run.Output.find(library), std::string::npos) << library << " in\n" << run.Output;
+}
+#endif
+
 TEST(LibraryBindings, EveryTableLineIsRegistered) {
   for (const TLine& line : TableLines()) {
     const classlib::TClass* cls = line.Class.empty() ? nullptr : script::FindRegisteredClassByName(line.Class);

@@ -2,8 +2,10 @@
 // Running scripts for the binding tests: a script function in-process, a script file through dsrun.
 
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "classlib/exception.h"
 #include "platform/process.h"
@@ -37,10 +39,13 @@ struct TRun {
   std::string Output;  // standard output and error as one
 };
 
-inline TRun RunScriptFile(const std::string& Program, const std::string& File) {
+// Environment: the child's (NAME=value entries); none: a copy of ours.
+inline TRun RunScriptFile(const std::string& Program, const std::string& File,
+                          std::optional<std::vector<std::string>> Environment = {}) {
   platform::TSpawnOptions options;
   options.Program = Program;
   options.Arguments = {File};
+  options.Environment = std::move(Environment);
   options.CaptureOutput = true;
   auto child = platform::TProcess::Spawn(options);
   TRun run;

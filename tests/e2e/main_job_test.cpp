@@ -326,6 +326,46 @@ TEST_F(MainJobTest, CompileMakesTheObjectOfOneSource) {
   EXPECT_FALSE(fs::exists(Demo("out/demo.elf")));
 }
 
+// The commands a build server runs load no widget toolkit: the loader's own log of the files it maps names
+// Qt Core, and the module's core where the module is loaded, but neither Qt Gui nor Qt Widgets.
+TEST_F(MainJobTest, TheModulesCommandsMapNoWidgetToolkit) {
+  const struct {
+    std::vector<std::string> Arguments;
+    bool LoadsTheModule;
+  } cases[] = {
+      {{"info", Demo("demo.qprj")}, false},
+      {{"makefile", Demo("demo.qprj")}, true},
+      {{"dry-run", Demo("demo.qprj")}, true},
+      {{"compile", Demo("demo.qprj"), Demo("src/main.c")}, true},
+      {{"build", Demo("demo.qprj")}, true},
+  };
+  platform::SetEnvironmentValue(FEnvironment, "LD_DEBUG", "files");
+  for (const auto& c : cases) {
+    const std::string verb = c.Arguments[0];
+    TRun run = Qhost(c.Arguments);
+    EXPECT_EQ(run.ExitCode, 0) << verb << "\n" << run.Output;
+    EXPECT_TRUE(Contains(run.Output, "file=libQt6Core.so.6")) << verb << "\n" << run.Output;
+    EXPECT_EQ(Contains(run.Output, "file=libquillmark_core.so"), c.LoadsTheModule) << verb << "\n" << run.Output;
+    for (const char* library : {"libQt6Gui", "libQt6Widgets", "libquillmark_forms"})
+      EXPECT_FALSE(Contains(run.Output, library)) << verb << " maps " << library << "\n" << run.Output;
+  }
+  EXPECT_TRUE(fs::exists(Demo("out/demo.elf")));
+}
+
+// The other verbs are qhost-verbs', which qhost looks for beside itself: a qhost alone names what it misses.
+TEST_F(MainJobTest, AVerbOfTheWindowedHostNeedsQhostVerbsBesideQhost) {
+  fs::create_directories(FRoot + "/alone");
+  fs::copy_file(kQhost, FRoot + "/alone/qhost");
+  platform::TSpawnOptions o;
+  o.Program = FRoot + "/alone/qhost";
+  o.Arguments = {"--yes", "options", Demo("demo.qprj")};
+  o.Environment = FEnvironment;
+  o.CaptureOutput = true;
+  TRun run = Finish(*platform::TProcess::Spawn(o));
+  EXPECT_EQ(run.ExitCode, 2);
+  EXPECT_EQ(run.Output, "qhost: cannot start " + FRoot + "/alone/qhost-verbs: No such file or directory\n");
+}
+
 TEST_F(MainJobTest, TheModulesBoxesAnswerAsQhostIsTold) {
   // A makefile of the user's own where the generated one goes: the module asks before it moves it aside.
   const std::string own = "# my own makefile\nall :\n";

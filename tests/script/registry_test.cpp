@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <memory>
+#include <string>
 
 #include "script/binding.h"
 #include "script/registry.h"
@@ -86,6 +90,55 @@ TEST(Registration, ConstantsAndVariablesKeepTheFirst) {
   EXPECT_TRUE(IsRegisteredScriptName("FirstVar"));
   EXPECT_TRUE(IsRegisteredScriptName("clFirstWins"));
   EXPECT_FALSE(IsRegisteredScriptName("NeverRegisteredAnywhere"));
+}
+
+// Names of every length reach their records by any case, also when the caller's text is gone after the
+// registration: the registry keeps its own copy of each key.
+TEST(Registration, NamesOfAnyLengthAreKeptAndFoundIgnoringCase) {
+  const std::string kinds[] = {"Routine", "Method", "Constant", "Field"};
+  for (size_t length : {1u, 15u, 16u, 63u, 64u, 65u, 300u}) {
+    for (const std::string& kind : kinds) {
+      std::string name = "q" + kind;
+      while (name.size() < length) name += static_cast<char>('a' + name.size() % 26);
+      name.resize(std::max<size_t>(length, name.size()));
+      auto text = std::make_unique<std::string>(name);
+      if (kind == "Routine")
+        ASSERT_NE(RegisterScriptRoutine(nullptr, *text, rkGlobal, nullptr, {}, -1, 65535, ccRegister, Returns(1)), nullptr);
+      else if (kind == "Method")
+        ASSERT_NE(RegisterScriptRoutine(TRegC::StaticClass(), *text, rkMethod, nullptr, {}, -1, 65535, ccRegister, Returns(2)), nullptr);
+      else if (kind == "Constant")
+        ASSERT_NE(RegisterScriptConstant(*text, Variant(3)), nullptr);
+      else
+        ASSERT_NE(RegisterScriptField(TRegC::StaticClass(), *text, 0, fcInt32), nullptr);
+      std::fill(text->begin(), text->end(), '#');  // the caller's text changes and goes
+      text.reset();
+      std::string upper = name, lower = name;
+      for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      SCOPED_TRACE(kind + " of " + std::to_string(name.size()) + " characters");
+      if (kind == "Routine") {
+        EXPECT_NE(FindScriptMethod(nullptr, upper), nullptr);
+        EXPECT_EQ(FindScriptMethod(nullptr, lower)->Name, name);
+      } else if (kind == "Method") {
+        EXPECT_NE(FindScriptMethod(TRegC::StaticClass(), lower), nullptr);
+      } else if (kind == "Constant") {
+        EXPECT_EQ(FindScriptConstant(upper)->Value.AsInteger(), 3);
+      } else {
+        EXPECT_NE(FindScriptField(TRegC::StaticClass(), lower), nullptr);
+      }
+      EXPECT_EQ(IsRegisteredScriptName(upper), kind != "Field");
+    }
+  }
+}
+
+TEST(Registration, AGlobalNameTakenByAnotherKindIsListedTwiceAndBothStay) {
+  ASSERT_NE(RegisterScriptConstant("SharedByConstantAndRoutine", Variant(5)), nullptr);
+  TMethodInfo* r = RegisterScriptRoutine(nullptr, "sharedbyconstantandroutine", rkGlobal, nullptr, {}, -1, 65535, ccRegister, Returns(6));
+  ASSERT_NE(r, nullptr);  // another scope: registered, but a script reaches only one of them
+  const auto& twice = GlobalNamesRegisteredTwice();
+  EXPECT_NE(std::find(twice.begin(), twice.end(), "sharedbyconstantandroutine"), twice.end());
+  EXPECT_EQ(FindScriptConstant("SHAREDBYCONSTANTANDROUTINE")->Value.AsInteger(), 5);
+  EXPECT_EQ(FindScriptMethod(nullptr, "SharedByConstantAndRoutine"), r);
 }
 
 TEST(Registration, ALaterEventDescriptionReplacesTheFirst) {
@@ -263,6 +316,58 @@ TEST(Binding, MethodsConvertArgumentsAndWriteVarParametersBack) {
   EXPECT_EQ(a.AsInteger(), 30);
   EXPECT_EQ(b.AsString(), "x!");
   EXPECT_TRUE(r.IsEmpty());
+}
+
+// A table line is described when it is first reached, whichever way that is: found by name, reached by its
+// dispatch id, or called through the record its registration answered.
+TEST(Binding, TableLinesAreCompleteHoweverTheyAreFirstReached) {
+  enum TRoute { rName, rId, rCall };
+  for (TRoute route : {rName, rId, rCall}) {
+    const char* routine[] = {"TableTwiceByName", "TableTwiceById", "TableTwiceByCall"};
+    const char* method[] = {"TableAddByName", "TableAddById", "TableAddByCall"};
+    TMethodInfo* r = bind::TableRoutine(routine[route], [](int32_t x) { return 2 * x; });
+    ASSERT_NE(r, nullptr);
+    bind::TClassBinding<TBound>().TableMethod(method[route], [](TBound* b, int32_t x, std::string y) {
+      return b->Value + x + static_cast<int32_t>(y.size());
+    });
+    TMethodInfo* m = nullptr;
+    switch (route) {
+      case rName:
+        EXPECT_EQ(FindScriptMethod(nullptr, routine[route]), r);
+        m = FindScriptMethod(TBound::StaticClass(), method[route]);
+        break;
+      case rId:
+        EXPECT_EQ(MemberById(kMemberIdBase + r->MemberIndex), r);
+        // the method's record follows the routine's (and the class's, on its first registration)
+        for (int32_t id = kMemberIdBase + r->MemberIndex + 1; !m && id <= kMemberIdBase + r->MemberIndex + 2; ++id)
+          if (auto* rec = MemberById(id); rec && rec->MemberKind == TMemberKind::mkRoutine) m = static_cast<TMethodInfo*>(rec);
+        ASSERT_NE(m, nullptr);
+        break;
+      case rCall:
+        break;
+    }
+    SCOPED_TRACE(routine[route]);
+    if (route != rCall) {  // complete before any call
+      EXPECT_EQ(r->ParamCount, 1);
+      EXPECT_EQ(m->ParamCount, 2);
+    }
+    EXPECT_EQ(Call(r, {Variant(21)}).AsInteger(), 42);
+    EXPECT_EQ(r->ParamCount, 1);
+    EXPECT_EQ(r->Name, routine[route]);
+    EXPECT_FALSE(r->ResultType.IsNone());
+    if (!m) m = FindScriptMethod(TBound::StaticClass(), method[route]);
+    TBound obj;
+    obj.Value = 100;
+    std::vector<Variant> args{Variant("abc"), Variant(20)};  // last first
+    Variant result;
+    CallScriptMethod(&obj, m, 2, args.data(), result);
+    EXPECT_EQ(result.AsInteger(), 123);
+    EXPECT_EQ(m->ParamCount, 2);
+    EXPECT_EQ(m->Name, method[route]);
+  }
+  // the first registration of a name still wins
+  EXPECT_EQ(bind::TableRoutine("tabletwicebyname", [] { return 0; }), nullptr);
+  EXPECT_EQ(Call(FindScriptMethod(nullptr, "TABLETWICEBYNAME"), {Variant(5)}).AsInteger(), 10);
 }
 
 TEST(Binding, GlobalRoutinesFromLambdas) {

@@ -162,7 +162,8 @@ int main(int argc, char** argv) {
   design::Finalize();
   fpga::Finalize();
   rtl::Finalize();
-  script::Finalize();
+  // The engine's registries are not freed one by one here: the process ends now and the system takes the
+  // memory back as a whole. Freeing them is the module's unload path, which tests run under LSan.
   platform::Finalize();
   classlib::Finalize();
   return exitCode;

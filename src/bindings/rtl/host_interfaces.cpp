@@ -1,8 +1,8 @@
 // Every method of the host's interfaces, expanded from the interface tables: scripts call them on any
 // object that implements the interface (Gobal.Project.DM_ProjectFullPath), a failing status becoming a
 // script error.
-#include <map>
-#include <set>
+#include <string_view>
+#include <unordered_map>
 
 #include "bindings/rtl/rtl_bindings.h"
 #include "bindings/table.h"
@@ -21,15 +21,16 @@ std::vector<std::string>& LeftOut() {
 
 // Methods that the toolchain's script interface registers in its own form (fewer parameters, a status
 // that is not examined).
-bool RegisteredByTheToolchain(const std::string& method) {
-  static const std::set<std::string> names = {"AddMessage", "StopServer", "PCBObjectFactory"};
-  return names.count(method) != 0;
+bool RegisteredByTheToolchain(std::string_view method) {
+  for (std::string_view name : {"AddMessage", "StopServer", "PCBObjectFactory"})
+    if (method == name) return true;
+  return false;
 }
 
-template <class I, class M>
-void HostMethod(const char* intf, const char* name, int32_t slot, M method) {
+template <class I, auto Method>
+void HostMethod(const char* intf, const char* name, int32_t slot) {
   if (RegisteredByTheToolchain(name)) return;
-  if (!script::bind::RegisterSafecall<I>(name, slot, method) && !FindInterfaceMethod(script::FindRegisteredInterface(I::IID), name))
+  if (!script::bind::TableSafecall<I, Method>(name, slot) && !FindInterfaceMethod(script::FindRegisteredInterface(I::IID), name))
     LeftOut().push_back(std::string(intf) + "." + name);
 }
 
@@ -42,8 +43,10 @@ void RegisterHostInterfaces() {
   using classlib::IInterface;
   LeftOut().clear();
   // a child's methods follow its parent's in the method table
-  std::map<std::string, int32_t> slots = {{"IInterface", 3}};
-#define QB_HOST_METHOD(Method, Params) HostMethod<I>(intfName, #Method, slot++, &I::Method);
+  std::unordered_map<std::string_view, int32_t> slots;  // the tables' names are literals
+  slots.reserve(256);
+  slots["IInterface"] = 3;
+#define QB_HOST_METHOD(Method, Params) HostMethod<I, &I::Method>(intfName, #Method, slot++);
 #define QB_HOST_INTERFACE(Name, Parent, Guid, Methods)             \
   {                                                                 \
     using I = Name;                                                 \

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "../../host/helper/dynamic_symbols.h"
+#include "private_home.h"
 #include "classlib/classlib.h"
 #include "host/stub/host.h"
 #include "host/stub/workspace.h"
@@ -29,14 +30,8 @@ TEST(ModuleLibrary, ExportsTheEntryPointAlone) {
 }
 
 TEST(ModuleLibrary, AManagerIsServedFromTheHostsEventLoop) {
-  std::string tmpl = std::string(P_tmpdir) + "/quill-module-XXXXXX";
-  ASSERT_TRUE(::mkdtemp(tmpl.data()));
-  const std::string home = tmpl;
-  ::setenv("HOME", home.c_str(), 1);
-  ::setenv("XDG_RUNTIME_DIR", home.c_str(), 1);
-  ::setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
-  ::setenv("XDG_CACHE_HOME", (home + "/cache").c_str(), 1);
-  ::setenv("QUILLMARK_REGISTRY", (home + "/registry").c_str(), 1);
+  const std::string home = moduletest::MakePrivateHome();
+  ASSERT_FALSE(home.empty());
 
   int argc = 1;
   char name[] = "test_module_library";

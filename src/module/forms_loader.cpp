@@ -1,0 +1,70 @@
+#include "module/forms_loader.h"
+
+#include <dlfcn.h>
+
+#include <QCoreApplication>
+
+#include "classlib/exception.h"
+
+namespace module {
+
+namespace {
+
+void* gForms = nullptr;
+bool gFormsStarted = false;
+
+}  // namespace
+
+bool HostRunsGuiApplication() {
+  const QCoreApplication* app = QCoreApplication::instance();
+  return app && app->inherits("QGuiApplication");
+}
+
+std::string ModuleFolder() {
+  Dl_info info{};
+  if (::dladdr(reinterpret_cast<void*>(&ModuleFolder), &info) == 0 || !info.dli_fname) return ".";
+  std::string file = info.dli_fname;
+  const size_t slash = file.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : file.substr(0, slash);
+}
+
+void LoadForms(const std::string& folder, bool windowMessageBoxes) {
+  if (gFormsStarted) return;
+  const std::string file = folder + "/" + cFormsLibraryName;
+  if (!gForms) {
+    gForms = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!gForms) {
+      const char* why = ::dlerror();
+      throw classlib::Exception("The forms library \"" + file + "\" cannot be loaded: " +
+                                (why ? why : "unknown reason"));
+    }
+  }
+  auto* start = reinterpret_cast<TFormsStart*>(::dlsym(gForms, cFormsStartName));
+  if (!start || !::dlsym(gForms, cFormsStopName)) {
+    UnloadForms();
+    throw classlib::Exception("The forms library \"" + file + "\" lacks its entry points");
+  }
+  char reason[1024] = "";
+  if (!start(windowMessageBoxes, reason, sizeof reason)) {
+    UnloadForms();
+    throw classlib::Exception("The forms library \"" + file + "\" failed to start: " + reason);
+  }
+  gFormsStarted = true;
+}
+
+bool FormsLoaded() { return gFormsStarted; }
+
+void StopForms() {
+  if (!gFormsStarted) return;
+  gFormsStarted = false;
+  if (auto* stop = reinterpret_cast<TFormsStop*>(::dlsym(gForms, cFormsStopName))) stop();
+}
+
+void UnloadForms() {
+  if (gFormsStarted) StopForms();
+  if (gForms) ::dlclose(gForms);
+  gForms = nullptr;
+}
+
+}  // namespace module

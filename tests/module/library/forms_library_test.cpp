@@ -1,0 +1,151 @@
+// The module's forms library: a host without widgets never maps it, a widget host gets it from the module's
+// own folder, and a missing one is named in the reason the host is given.
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "classlib/classlib.h"
+#include "host/stub/host.h"
+#include "host/stub/workspace.h"
+#include "manager/quillmark_interface.h"
+#include "platform/platform.h"
+#include "private_home.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string MappedFiles() {
+  std::ifstream maps("/proc/self/maps");
+  std::stringstream text;
+  text << maps.rdbuf();
+  return text.str();
+}
+
+bool Mapped(const std::string& maps, const std::string& file) {
+  return maps.find(file + "\n") != std::string::npos;
+}
+
+// A private home for the module's per-user state, the host stand-in with one project, and the workspace
+// module; each test brings its own application, which must exist first.
+class ModuleForms : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FHome = moduletest::MakePrivateHome();
+    ASSERT_FALSE(FHome.empty());
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ::unsetenv("QUILLMARK_DIALOG_ANSWER");
+  }
+  void TearDown() override {
+    if (!FHome.empty()) fs::remove_all(FHome);
+  }
+
+  void StartHost() {
+    classlib::Initialize();
+    platform::Initialize();
+    FHost = std::make_unique<host::THost>();
+    host::TProjectFile file;
+    file.Documents = {"main.c"};
+    FProject = classlib::MakeInterfaced<host::TProject>(FHome + "/demo.qprj", file);
+    FHost->Workspace().AddProject(FProject);
+    FWorkspaceModule = ::dlopen(QUILL_BRACKWOLD, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(FWorkspaceModule, nullptr) << ::dlerror();
+    FSetWorkspace = reinterpret_cast<void (*)(rtl::IWorkspace*)>(::dlsym(FWorkspaceModule, "BrackwoldSetWorkspace"));
+    ASSERT_NE(FSetWorkspace, nullptr);
+    FSetWorkspace(FHost->WorkspacePtr().Get());
+  }
+  void StopHost() {
+    FSetWorkspace(nullptr);
+    ::dlclose(FWorkspaceModule);
+    FProject = nullptr;
+    FHost.reset();
+    platform::Finalize();
+    classlib::Finalize();
+  }
+
+  // Calls the entry point of the module file; the manager made, if any, goes at once.
+  classlib::HRESULT TakeOn(void* module) {
+    auto* getManager = reinterpret_cast<manager::TGetQuillmarkObj*>(::dlsym(module, manager::cGetQuillmarkObjName));
+    EXPECT_NE(getManager, nullptr);
+    if (!getManager) return classlib::E_UNEXPECTED;
+    manager::IQuillmark* made = nullptr;
+    classlib::HRESULT status =
+        getManager(static_cast<rtl::IProject*>(FProject.Get()), "", QUILL_TEST_DATA "/manager/product", "", &made);
+    if (made) made->Release();
+    return status;
+  }
+
+  std::vector<std::string> ErrorMessages() const {
+    std::vector<std::string> texts;
+    for (const host::TMessageRow& row : FHost->Workspace().Messages().Rows())
+      if (row.Class == "[Error]") texts.push_back(row.Text);
+    return texts;
+  }
+
+  int FArgc = 1;
+  char FName[20] = "test_module_library";
+  char* FArgv[2] = {FName, nullptr};
+  std::string FHome;
+  std::unique_ptr<host::THost> FHost;
+  classlib::IPtr<host::TProject> FProject;
+  void* FWorkspaceModule = nullptr;
+  void (*FSetWorkspace)(rtl::IWorkspace*) = nullptr;
+};
+
+TEST_F(ModuleForms, AHostWithoutWidgetsNeverMapsThem) {
+  QCoreApplication app(FArgc, FArgv);
+  StartHost();
+  void* module = ::dlopen(QUILL_MODULE, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(module, nullptr) << ::dlerror();
+  EXPECT_EQ(TakeOn(module), classlib::S_OK);
+  const std::string maps = MappedFiles();
+  EXPECT_TRUE(Mapped(maps, "/libquillmark_core.so")) << maps;
+  EXPECT_FALSE(Mapped(maps, "/libquillmark_forms.so")) << maps;
+  EXPECT_EQ(::dlclose(module), 0);
+  StopHost();
+}
+
+// The module and its core are copied into a folder of their own: there the module finds no forms library
+// until one is put beside it, and then it takes that one, not the one of the build folder.
+TEST_F(ModuleForms, AWidgetHostLoadsThemFromTheModulesFolderAndNamesAMissingOne) {
+  QApplication app(FArgc, FArgv);
+  StartHost();
+  const std::string folder = FHome + "/module";
+  fs::create_directories(folder);
+  const fs::path built = fs::path(QUILL_MODULE).parent_path();
+  for (const char* file : {"libquillmark.so", "libquillmark_core.so"}) fs::copy_file(built / file, folder + "/" + file);
+  void* module = ::dlopen((folder + "/libquillmark.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(module, nullptr) << ::dlerror();
+
+  const std::string forms = folder + "/libquillmark_forms.so";
+  EXPECT_EQ(TakeOn(module), classlib::E_UNEXPECTED);
+  const std::vector<std::string> errors = ErrorMessages();
+  ASSERT_EQ(errors.size(), 1u);
+  const std::string expected = "Unable to take on the project. The forms library \"" + forms + "\" cannot be loaded: ";
+  EXPECT_EQ(errors[0].substr(0, expected.size()), expected) << errors[0];
+  EXPECT_FALSE(Mapped(MappedFiles(), "/libquillmark_forms.so"));
+
+  fs::copy_file(built / "libquillmark_forms.so", forms);
+  EXPECT_EQ(TakeOn(module), classlib::S_OK);
+  EXPECT_EQ(ErrorMessages().size(), 1u);
+  const std::string maps = MappedFiles();
+  EXPECT_TRUE(Mapped(maps, " " + forms)) << maps;
+  for (const char* file : {"libquillmark_core.so", "libquillmark_forms.so"})
+    EXPECT_FALSE(Mapped(maps, " " + (built / file).string())) << maps;
+
+  EXPECT_EQ(::dlclose(module), 0);
+  EXPECT_FALSE(Mapped(MappedFiles(), " " + forms)) << "the forms go with the module";
+  StopHost();
+}
+
+}  // namespace
