@@ -248,13 +248,19 @@ TBucketItem* TCustomPointerBucketList::LastItemBefore(int32_t B) {
   return &b.Items[static_cast<size_t>(b.Count - 1)];
 }
 
+// Links a bucket's items in order and its last one to After (to itself when After is nullptr); answers the
+// bucket's first item, or After when the bucket is empty.
+static TBucketItem* LinkBucket(TBucket& B, TBucketItem* After) {
+  if (B.Count == 0) return After;
+  TBucketItem* items = B.Items.data();
+  for (int32_t i = 0; i + 1 < B.Count; ++i) items[i].Next = nullptr;
+  TBucketItem& last = items[B.Count - 1];
+  last.Next = After ? After : &last;
+  return items;
+}
+
 void TCustomPointerBucketList::Relink(int32_t B) {
-  TBucket& b = FBuckets[static_cast<size_t>(B)];
-  TBucketItem* after = FirstItemAfter(B);
-  TBucketItem* items = b.Items.data();
-  for (int32_t i = 0; i + 1 < b.Count; ++i) items[i].Next = nullptr;
-  if (b.Count > 0) items[b.Count - 1].Next = after ? after : &items[b.Count - 1];
-  TBucketItem* first = b.Count > 0 ? items : after;
+  TBucketItem* first = LinkBucket(FBuckets[static_cast<size_t>(B)], FirstItemAfter(B));
   if (TBucketItem* last = LastItemBefore(B))
     last->Next = first ? first : last;
   else
@@ -267,12 +273,8 @@ void TCustomPointerBucketList::RelinkAll() {
   TBucketItem* next = nullptr;
   for (int32_t bucket = BucketCount() - 1; bucket >= 0; --bucket) {
     TBucket& b = FBuckets[static_cast<size_t>(bucket)];
-    if (b.Count == 0) continue;
-    occupied[static_cast<size_t>(bucket) >> 6] |= uint64_t{1} << (bucket & 63);
-    TBucketItem* items = b.Items.data();
-    for (int32_t i = 0; i + 1 < b.Count; ++i) items[i].Next = nullptr;
-    items[b.Count - 1].Next = next ? next : &items[b.Count - 1];
-    next = items;
+    if (b.Count > 0) occupied[static_cast<size_t>(bucket) >> 6] |= uint64_t{1} << (bucket & 63);
+    next = LinkBucket(b, next);
   }
   FFirst = next;
 }
