@@ -85,3 +85,17 @@ function(quill_late_library target prefix macro)
   endif()
   target_compile_definitions(${target} PRIVATE ${macro}="${soname}")
 endfunction()
+
+# quill_pack_relocations(<targets...>)
+# Programs and libraries that every build starts: the loader walks their relative relocations at each start.
+# Packed, the table is a few kilobytes instead of 24 bytes an address (half a megabyte for the module's core),
+# read through fewer page faults. Only where the linker packs them (the C library has read them since 2.36).
+include(CheckLinkerFlag)
+check_linker_flag(CXX "LINKER:-z,pack-relative-relocs" QUILL_LINKER_PACKS_RELOCS)
+function(quill_pack_relocations)
+  if(QUILL_LINKER_PACKS_RELOCS)
+    foreach(target IN LISTS ARGN)
+      target_link_options(${target} PRIVATE "LINKER:-z,pack-relative-relocs")
+    endforeach()
+  endif()
+endfunction()

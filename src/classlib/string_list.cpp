@@ -348,6 +348,15 @@ std::string TStringList::Get(int index) const {
   return FItems[static_cast<size_t>(index)].Text;
 }
 
+const std::string& TStringList::GetRef(int index) const {
+  CheckIndex(index);
+  return FItems[static_cast<size_t>(index)].Text;
+}
+
+void TStringList::SetCapacity(int capacity) {
+  if (capacity > 0) FItems.reserve(static_cast<size_t>(capacity));
+}
+
 void TStringList::Put(int index, const std::string& s) {
   if (FSorted) throw EStringListError("Operation not allowed on sorted list");
   CheckIndex(index);

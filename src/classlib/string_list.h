@@ -113,6 +113,10 @@ class TStringList : public TStrings {
 
   int Count() const override { return static_cast<int>(FItems.size()); }
   std::string Get(int index) const override;
+  // The item's text itself, for reading many without a copy each; valid until the list changes.
+  const std::string& GetRef(int index) const;
+  // Room for this many items, so that a list filled with many does not move them again and again.
+  void SetCapacity(int capacity);
   void Put(int index, const std::string& s) override;
   TObject* GetObject(int index) const override;
   void PutObject(int index, TObject* obj) override;

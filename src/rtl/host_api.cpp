@@ -13,6 +13,7 @@
 #include "classlib/sysutils.h"
 #include "rtl/client.h"
 #include "rtl/host_api_types.h"
+#include "rtl/loaded_symbols.h"
 #include "rtl/system_utils.h"
 
 namespace rtl {
@@ -90,8 +91,17 @@ std::string ModuleFileName(const std::string& Module) {
 namespace {
 
 void BindFamily(TFamily family) {
+  const char* names[hxCount];
+  int indexes[hxCount];
+  int count = 0;
   for (int i = 0; i < hxCount; ++i)
-    if (kEntries[i].Family == family) gSlots[i].store(ResolveExport("", kEntries[i].Name), std::memory_order_release);
+    if (kEntries[i].Family == family) {
+      names[count] = kEntries[i].Name;
+      indexes[count++] = i;
+    }
+  void* addresses[hxCount];
+  ResolveExports("", names, static_cast<size_t>(count), addresses);
+  for (int k = 0; k < count; ++k) gSlots[indexes[k]].store(addresses[k], std::memory_order_release);
 }
 
 template <class T>
@@ -152,8 +162,16 @@ void* ResolveExport(const std::string& Module, const std::string& Name) {
 }
 
 void ResolveExports(const std::string& Module, const char* const* Names, size_t Count, void** Addresses) {
-  if (Resolver() || Module.empty()) {
+  if (Resolver()) {
     for (size_t i = 0; i < Count; ++i) Addresses[i] = ResolveExport(Module, Names[i]);
+    return;
+  }
+  if (Module.empty()) {
+    // Names that no loaded object defines are answered without dlsym, which builds an error for each.
+    const TLoadedSymbols loaded;
+    void* self = reinterpret_cast<void*>(GetClientModuleHandle());
+    for (size_t i = 0; i < Count; ++i)
+      Addresses[i] = self && loaded.MayDefine(Names[i]) ? dlsym(self, Names[i]) : nullptr;
     return;
   }
   void* handle = LoadedModule(Module);

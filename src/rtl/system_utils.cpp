@@ -40,9 +40,13 @@ bool Under64bitOS() { return gUnder64bitOS ? gUnder64bitOS() : true; }
 void SetUnder64bitOSQuery(TUnder64bitOSQuery Query) { gUnder64bitOS = std::move(Query); }
 
 uintptr_t GetClientModuleHandle() {
-  void* main = ::dlopen(nullptr, RTLD_LAZY);
-  if (!main) return 0;
-  ::dlclose(main);  // the main program stays loaded; its handle stays good
+  // Asked once: the main program stays loaded, so its handle stays good (and asking the loader each time
+  // costs a lock and a search).
+  static void* const main = [] {
+    void* handle = ::dlopen(nullptr, RTLD_LAZY);
+    if (handle) ::dlclose(handle);
+    return handle;
+  }();
   return reinterpret_cast<uintptr_t>(main);
 }
 
@@ -149,7 +153,7 @@ std::string GetDiskSizeString(int DiskNumber) {
 
 int GetModuleUsage(uintptr_t Handle) {
   if (Handle == 0) return 0;
-  void* main = ::dlopen(nullptr, RTLD_LAZY);
+  void* main = reinterpret_cast<void*>(GetClientModuleHandle());
   if (!main) return 0;
   link_map* map = nullptr;
   int found = 0;
@@ -159,7 +163,6 @@ int GetModuleUsage(uintptr_t Handle) {
     for (; map; map = map->l_next)
       if (reinterpret_cast<uintptr_t>(map) == Handle) found = 1;
   }
-  ::dlclose(main);
   return found;
 }
 

@@ -100,6 +100,12 @@ void TValueStack::Underflow() { throw classlib::Exception("Stack is empty"); }
 namespace {
 constexpr uint8_t kOpSkipGTImm = 126, kOpSkipLTImm = 127, kOpConstBase = 128, kOpInvalid = 200, kOpRecord = 201,
                   kOpForUp = 202, kOpForDown = 203;
+// The for loop's back edge with a limit that is a number in the code.
+constexpr uint8_t kOpForUpImm = 199, kOpForDownImm = 254;
+// An argument or a call's result on its way through a temporary t: opMove t, X | opLoadInt t, N |
+// opLoadConst t, C | opPopValue t, each followed by opPushValue t; opPopValue t followed by opMove V, t.
+constexpr uint8_t kOpMovePush = 120, kOpLoadIntPush = 121, kOpLoadConstPush = 122, kOpPopPush = 123,
+                  kOpPopMove = 124;
 // Instructions fused with the ones after them (decoded forms only; a jump to a later member of the group runs
 // that member's own form). Each group has a slot form and a constant form (+1) per operation:
 //   opMove t, X; opOp t, Y                     -> t := X op Y (add, subtract, multiply, and, or, xor)
@@ -121,6 +127,42 @@ constexpr uint8_t kOpJumpAndOr = 246, kOpMoveJumpAndOr = 250;
 // An element read from the variable itself: the copy into the temporary becomes a clear of the temporary, the
 // read takes the variable as its base (opIndexGet, opIndexGetMulti with one or two indexes).
 constexpr uint8_t kOpClearTemp = 196, kOpIndexGetInPlace = 197, kOpIndexGetMultiInPlace = 198;
+// Two moves in a row, or a move and the clear of a temporary (an element read's), in one dispatch: the
+// compiler copies every operand into a temporary first, so these pairs are everywhere.
+constexpr uint8_t kOpMoveMove = 110, kOpMoveClear = 111, kOpClearMove = 112;
+// opMove t, X; opDivide t, Y (+ opMove Z, t in the store form): + 2 * store + const
+constexpr uint8_t kOpMoveDivide = 89;
+// opLoadInt t, N; opOp t, Y -> t := N op Y: + 2 * (0 add, 1 subtract, 2 multiply, 3 divide) + const
+constexpr uint8_t kOpImmArith = 93;
+// opMove t, X; opNot t | opNegate t -> t := not X, t := -X
+constexpr uint8_t kOpMoveNot = 101, kOpMoveNegate = 102;
+// opMove u, X; a two-index element read in place whose second index is u
+constexpr uint8_t kOpMoveIndexGet2 = 103;
+// opMove t, X; opLoadInt u, N | opLoadBool u, B
+constexpr uint8_t kOpMoveLoadInt = 104, kOpMoveLoadBool = 105;
+// opMove t, X; opAdd | opSubtract t, C; a two-index element read in place with t as an index (I + C, I - C)
+constexpr uint8_t kOpOffsetIndexGetAdd = 106, kOpOffsetIndexGetSub = 107;
+// Every decoded form has a number of its own (the dispatch table takes the last handler set for a number):
+// the first number and the count of each form or group.
+constexpr bool DistinctForms() {
+  const int forms[][2] = {{0, 89},  // the instruction set's own numbers
+                          {kOpSkipGTImm, 1}, {kOpSkipLTImm, 1}, {kOpConstBase + 1, 26}, {kOpInvalid, 1}, {kOpRecord, 1},
+                          {kOpForUp, 1}, {kOpForDown, 1}, {kOpForUpImm, 1}, {kOpForDownImm, 1}, {kOpMovePush, 5},
+                          {kOpMoveArith, 12}, {kOpCmpJump, 12}, {kOpMoveCmpJump, 12}, {kOpSkipJump, 12},
+                          {kOpPushCall, 1}, {kOpMoveIndexGet, 1}, {kOpMoveArith2, 8}, {kOpMoveArithStore, 20},
+                          {kOpArithStore, 4}, {kOpJumpAndOr, 4}, {kOpMoveJumpAndOr, 4}, {kOpClearTemp, 3},
+                          {kOpMoveMove, 3}, {kOpMoveDivide, 4}, {kOpImmArith, 8},
+                          {kOpMoveNot, 1}, {kOpMoveNegate, 1}, {kOpMoveIndexGet2, 1},
+                          {kOpMoveLoadInt, 1}, {kOpMoveLoadBool, 1}, {kOpOffsetIndexGetAdd, 2}};
+  bool used[256] = {};
+  for (const auto& f : forms)
+    for (int k = f[0]; k < f[0] + f[1]; ++k) {
+      if (k > 255 || used[k]) return false;
+      used[k] = true;
+    }
+  return true;
+}
+static_assert(DistinctForms(), "two decoded forms share a number");
 // The operators of the fused groups, in the order of their handlers.
 enum : int { kArithAdd, kArithSub, kArithMul, kArithAnd, kArithOr, kArithXor, kArithDiv, kArithMod, kArithShl, kArithShr, kArithCount };
 
@@ -138,6 +180,43 @@ template <int K>
   if constexpr (K == kArithMod) return y == -1 ? 0 : x % y;
   if constexpr (K == kArithShl) return static_cast<int32_t>(ux << (uy & 31));
   if constexpr (K == kArithShr) return static_cast<int32_t>(ux >> (uy & 31));
+}
+
+// x op y in doubles for the operators that keep a double a double (add, subtract, multiply).
+template <int K>
+constexpr bool kFloatOp = K == kArithAdd || K == kArithSub || K == kArithMul;
+template <int K>
+[[gnu::always_inline]] inline double FloatOp(double x, double y) {
+  if constexpr (K == kArithAdd) return x + y;
+  if constexpr (K == kArithSub) return x - y;
+  return x * y;
+}
+
+// t := x / y in doubles for numbers with y other than 0; false, touching nothing, for the variant rules.
+[[gnu::always_inline]] inline bool RealDivide(double x, const Variant& yv, Variant& t) {
+  const uint16_t tb = yv.VType();
+  if (tb != varDouble && tb != varInteger) return false;
+  const double y = tb == varDouble ? yv.RawDouble() : yv.RawInt();
+  if (y == 0) return false;
+  t.SetDouble(x / y);
+  return true;
+}
+
+// t := x op y for an integer x (a number in the code) on the integer and real fast paths; K is an arithmetic
+// operator or -1 for the real division. False, touching nothing, where the variant rules must decide.
+template <int K>
+[[gnu::always_inline]] inline bool ImmArith(int32_t x, const Variant& yv, Variant& t) {
+  if constexpr (K < 0) {
+    return RealDivide(x, yv, t);
+  } else {
+    if (yv.IsFastInt()) {
+      t.SetInt(IntOp<K>(x, yv.RawInt()));
+      return true;
+    }
+    if (yv.VType() != varDouble) return false;
+    t.SetDouble(FloatOp<K>(x, yv.RawDouble()));
+    return true;
+  }
 }
 
 // Routine names as keys, letters without case.
@@ -168,8 +247,7 @@ TBinProg::TBinProg(TProgramImage&& image, TDelphiRunner* runner)
   FGlobalBase = FGlobals.data();
   FInitStart = image.InitStart;
   FStack.PushEmpty();  // one Empty entry at the bottom
-  FFrameBase = FStack.Height();
-  FFrame = FStack.Base() + FFrameBase;
+  FFrame = FStack.Next();
   Decode();
 }
 
@@ -257,10 +335,16 @@ void TBinProg::Decode() {
     i += 1 + records;
   }
   finishEnter();
-  // A call goes straight into its callee's entry, which it carries out itself.
-  for (size_t k = 0; k < n; ++k)
-    if (FCode[k].Op == opCall && (FCode[k].A < 0 || static_cast<size_t>(FCode[k].A) >= n || FCode[static_cast<size_t>(FCode[k].A)].Op != opEnter))
-      FCode[k].Op = kOpInvalid;
+  // A call goes straight into its callee's entry, which it carries out itself; X holds the entry's place
+  // relative to the call.
+  for (size_t k = 0; k < n; ++k) {
+    TDecoded& call = FCode[k];
+    if (call.Op != opCall) continue;
+    if (call.A < 0 || static_cast<size_t>(call.A) >= n || FCode[static_cast<size_t>(call.A)].Op != opEnter)
+      call.Op = kOpInvalid;
+    else
+      call.X = call.A - static_cast<int32_t>(k);
+  }
   // The back edge of a for loop (step, compare with the limit, jump to the top) is one instruction;
   // the compare and the jump keep their own decoded forms for the loop's first check, which jumps to them.
   for (size_t k = 0; k + 2 < n; ++k) {
@@ -271,7 +355,8 @@ void TBinProg::Decode() {
     bool down = step.Opcode == opDecrement && (test.Opcode == opSkipIfLTImm || test.Opcode == opSkipIfLT);
     if ((!up && !down) || back.Opcode != opJumpDirect || step.A != test.A) continue;
     if (FCode[k + 1].Op == kOpRecord || FCode[k + 2].Op == kOpRecord) continue;
-    FCode[k].Op = up ? kOpForUp : kOpForDown;
+    const bool immediate = FCode[k + 1].KB == 3;
+    FCode[k].Op = up ? (immediate ? kOpForUpImm : kOpForUp) : (immediate ? kOpForDownImm : kOpForDown);
     FCode[k].KB = FCode[k + 1].KB;  // 3 for an immediate limit
     FCode[k].B = FCode[k + 1].B;
     FCode[k].X = back.A;
@@ -314,6 +399,78 @@ void TBinProg::Decode() {
   }
   Fuse();
   ReadInPlace(firstTempAt);
+  FuseArguments();
+  // an index worked out as a variable plus or minus a constant, then a two-index read in place with it
+  for (size_t k = 0; k + 2 < n; ++k) {
+    const TDecoded& m = FCode[k];
+    const bool add = m.Op == kOpMoveArith + 2 * kArithAdd + 1, sub = m.Op == kOpMoveArith + 2 * kArithSub + 1;
+    const TDecoded& r = FCode[k + 2];
+    if ((!add && !sub) || r.Op != kOpIndexGetMultiInPlace || r.A != 2) continue;  // (one index: no gain)
+    const TSlotRef* idx = &FOperands[static_cast<size_t>(r.X)];
+    bool uses = false;
+    for (int32_t j = 0; j < r.A; ++j) uses = uses || (idx[j].Kind == 0 && idx[j].Value == m.A);
+    if (uses) FCode[k].Op = add ? kOpOffsetIndexGetAdd : kOpOffsetIndexGetSub;
+  }
+  // a move into the second index of a two-index read in place that follows it
+  for (size_t k = 0; k + 1 < n; ++k) {
+    const TDecoded& m = FCode[k];
+    const TDecoded& r = FCode[k + 1];
+    if (m.Op != opMove || FRaw[k].Opcode != opMove || m.Skip != 0 || m.KA != 0 || r.Op != kOpIndexGetMultiInPlace ||
+        r.A != 2)
+      continue;
+    const TSlotRef* idx = &FOperands[static_cast<size_t>(r.X)];
+    if (idx[1].Kind == 0 && idx[1].Value == m.A && !(idx[0].Kind == 0 && idx[0].Value == m.A)) FCode[k].Op = kOpMoveIndexGet2;
+  }
+  // pairs of moves and clears that are still in their own forms (the second keeps its form for jumps to it)
+  auto single = [&](size_t j) {
+    return j < n && FCode[j].Skip == 0 && ((FCode[j].Op == opMove && FRaw[j].Opcode == opMove) || FCode[j].Op == kOpClearTemp);
+  };
+  auto load = [&](size_t j) {
+    return j < n && FCode[j].Skip == 0 && FCode[j].Op == FRaw[j].Opcode && (FRaw[j].Opcode == opLoadInt || FRaw[j].Opcode == opLoadBool);
+  };
+  for (size_t k = 0; k + 1 < n; ++k) {
+    if (single(k) && FCode[k].Op == opMove && load(k + 1)) {
+      FCode[k].Op = FRaw[k + 1].Opcode == opLoadInt ? kOpMoveLoadInt : kOpMoveLoadBool;
+      ++k;
+      continue;
+    }
+    if (!single(k) || !single(k + 1)) continue;
+    const bool clear1 = FCode[k].Op == kOpClearTemp, clear2 = FCode[k + 1].Op == kOpClearTemp;
+    if (clear1 && clear2) continue;
+    FCode[k].Op = clear1 ? kOpClearMove : clear2 ? kOpMoveClear : kOpMoveMove;
+    ++k;
+  }
+}
+
+// Arguments are worked out into a temporary and pushed from there, a function's result is popped into a
+// temporary and moved on from there: each pair is one dispatch. The temporary is still written, and a jump to
+// the second member runs that member's own form.
+void TBinProg::FuseArguments() {
+  const size_t n = FRaw.size();
+  // the instruction at j in its own decoded form, with its first operand frame slot t
+  auto own = [&](size_t j, int32_t opcode) {
+    return j < n && FRaw[j].Opcode == opcode && FCode[j].Op == opcode && FCode[j].Skip == 0 && FCode[j].KA == 0;
+  };
+  for (size_t k = 0; k + 1 < n; ++k) {
+    TDecoded& d = FCode[k];
+    const TDecoded& next = FCode[k + 1];
+    const int32_t op = FRaw[k].Opcode;
+    if (!own(k, op)) continue;
+    // the push may already be fused with the call after it (its own form then is that pair)
+    const bool pushes = FRaw[k + 1].Opcode == opPushValue && (next.Op == opPushValue || next.Op == kOpPushCall) &&
+                        next.KA == 0 && next.A == d.A;
+    if (pushes && op == opMove)
+      d.Op = kOpMovePush;
+    else if (pushes && op == opLoadInt)
+      d.Op = kOpLoadIntPush;
+    else if (pushes && op == opLoadConst)
+      d.Op = kOpLoadConstPush;
+    else if (pushes && op == opPopValue)
+      d.Op = kOpPopPush;
+    else if (op == opPopValue && FRaw[k + 1].Opcode == opMove && next.Op == opMove && next.KB == 0 && next.B == d.A &&
+             next.KA != 3 && !(next.KA == 0 && next.A == d.A))
+      d.Op = kOpPopMove;
+  }
 }
 
 // An element read copies the variable into a temporary (opMove t, V), works out the indexes and reads from
@@ -375,7 +532,8 @@ void TBinProg::Fuse() {
   auto plain = [&](size_t j) {
     if (j >= n || FCode[j].Skip != 0) return false;
     uint8_t op = FCode[j].Op;
-    return op != kOpRecord && op != kOpInvalid && op != kOpForUp && op != kOpForDown;
+    return op != kOpRecord && op != kOpInvalid && op != kOpForUp && op != kOpForDown && op != kOpForUpImm &&
+           op != kOpForDownImm;
   };
   auto base = [&](size_t j) { return FRaw[j].Opcode > 2000 ? FRaw[j].Opcode - 2000 : FRaw[j].Opcode; };
   auto isConst = [&](size_t j) { return FRaw[j].Opcode > 2000 ? 1 : 0; };
@@ -435,6 +593,12 @@ void TBinProg::Fuse() {
           d.Op = static_cast<uint8_t>(kOpMoveArith + 2 * ai + isConst(k + 1));
         else
           d.Op = static_cast<uint8_t>(kOpMoveArith2 + 2 * (ai - kArithDiv) + isConst(k + 1));
+      } else if ((next == opNot || next == opNegate) && FCode[k + 1].KA == 0 && FCode[k + 1].A == t) {
+        d.Op = next == opNot ? kOpMoveNot : kOpMoveNegate;
+      } else if (next == opDivide && onTemp(k + 1, t)) {
+        const bool store = plain(k + 2) && FRaw[k + 2].Opcode == opMove && FCode[k + 2].KB == 0 && FCode[k + 2].B == t &&
+                           FCode[k + 2].KA != 3;
+        d.Op = static_cast<uint8_t>(kOpMoveDivide + 2 * (store ? 1 : 0) + isConst(k + 1));
       } else if (cmpIndex(next) >= 0 && onTemp(k + 1, t) && branchesOn(k + 2, t)) {
         d.Op = static_cast<uint8_t>(kOpMoveCmpJump + 2 * cmpIndex(next) + isConst(k + 1));
       } else if (next == opMove && FCode[k + 1].KA == 0 && FCode[k + 1].A != t &&
@@ -444,6 +608,11 @@ void TBinProg::Fuse() {
         const TSlotRef& i = FOperands[static_cast<size_t>(FCode[k + 2].X)];
         if (i.Kind == 0 && i.Value == FCode[k + 1].A) d.Op = kOpMoveIndexGet;
       }
+    } else if (op == opLoadInt && d.KA == 0 && plain(k + 1) && onTemp(k + 1, d.A) &&
+               (base(k + 1) == opAdd || base(k + 1) == opSubtract || base(k + 1) == opMultiply || base(k + 1) == opDivide)) {
+      const int32_t next = base(k + 1);
+      const int i = next == opAdd ? 0 : next == opSubtract ? 1 : next == opMultiply ? 2 : 3;
+      d.Op = static_cast<uint8_t>(kOpImmArith + 2 * i + isConst(k + 1));
     } else if (const int ao = andOr(k, d.A); ao >= 0) {
       d.Op = static_cast<uint8_t>(kOpJumpAndOr + 2 * ao + isConst(k + 1));
     } else if ((op == opAdd || op == opSubtract) && d.KA == 0 && onTemp(k, d.A) && plain(k + 1) &&
@@ -466,12 +635,12 @@ Variant* TBinProg::VariableSlot(int32_t address) {
   }
   if (FRunDepth == 0 || FFrames.empty()) return nullptr;
   TSlotRef s = DecodeSlot(address);
-  int32_t index = FFrameBase + s.Value;
+  int32_t index = FrameBase() + s.Value;
   if (index < 0 || index >= FStack.Height()) return nullptr;
   return Slot(s);
 }
 
-int32_t TBinProg::CurrentRoutine() const { return FFrames.empty() ? -1 : FFrames.back().Routine; }
+int32_t TBinProg::CurrentRoutine() const { return FFrames.empty() ? -1 : FFrames.back().Entry->B; }
 
 // ---------------------------------------------------------------- values
 
@@ -512,7 +681,7 @@ namespace {
 
 // The element of a one-dimensional array at a 32-bit integer index, or nullptr where the general element
 // access must decide (other values, shapes or index kinds, an index out of bounds).
-inline Variant* FastElement(Variant& baseIn, const Variant& index) {
+[[gnu::always_inline]] inline Variant* FastElement(Variant& baseIn, const Variant& index) {
   Variant& b = baseIn.Deref();
   if (b.VType() != (varArray | varVariant) || !index.IsFastInt() || !b.RawArray()) return nullptr;
   return b.RawArray()->Element1(index.RawInt());
@@ -521,9 +690,14 @@ inline Variant* FastElement(Variant& baseIn, const Variant& index) {
 // Reads base[index] into target where FastElement reaches the element, then clears `clear` (a temporary that
 // held the array) when given. The element is copied first: target or the cleared slot may be the array or
 // the index. False, touching nothing, where the general element access must decide.
-inline bool ReadFastElement(Variant& base, const Variant& index, Variant* clear, Variant& target) {
+[[gnu::always_inline]] inline bool ReadFastElement(Variant& base, const Variant& index, Variant* clear, Variant& target) {
   Variant* e = FastElement(base, index);
   if (!e) return false;
+  if ((e->VType() | target.VType()) < varOleStr) {  // plain values: nothing to keep alive while clearing
+    target.Assign(*e);
+    if (clear) clear->Clear();
+    return true;
+  }
   Variant r;
   r.Assign(*e);
   if (clear) clear->Clear();
@@ -636,32 +810,29 @@ void TBinProg::IndexPut(Variant& baseIn, const TSlotRef* idx, int32_t count, con
 
 // ---------------------------------------------------------------- frames, jumps, errors
 
-[[gnu::always_inline]] inline void TBinProg::EnterFrame(const TDecoded& e, int32_t returnPC) {
+[[gnu::always_inline]] inline void TBinProg::EnterFrame(const TDecoded& e, const TDecoded* returnTo) {
   // the parameters are already on the stack; the frame's slots 0 .. A follow them
-  int32_t base = FStack.Height();
-  if (base - e.X - 1 < 0) throw classlib::Exception("Stack is empty");
+  Variant* const base = FStack.Next();
+  if (base <= FStack.Base() + e.X) throw classlib::Exception("Stack is empty");
   // A holds the number of slots the frame pushes (decoded from the entry's frame size)
   FStack.PushEmpties(e.A);
-  int32_t c = e.X + e.A;
-  FFrames.push_back({returnPC, FFrameBase, c, static_cast<int32_t>(FPendings.size()), e.B});
-  FFrameBase = base;
-  FFrame = FStack.Base() + base;
+  FFrames.push_back({returnTo, FFrame, &e, e.X + e.A});
+  FFrame = base;
 }
 
 void TBinProg::LeaveFrame() {
   if (FFrames.empty()) throw classlib::Exception("Stack is empty");
   TFrame f = FFrames.back();
+  DropPendings();
   FFrames.pop_back();
   FStack.CutTo(FStack.Height() - f.Count);
-  FFrameBase = f.PrevBase;
-  FFrame = FStack.Base() + FFrameBase;
-  if (static_cast<int32_t>(FPendings.size()) > f.PendingDepth) FPendings.resize(static_cast<size_t>(f.PendingDepth));
+  FFrame = f.PrevFrame;
 }
 
 bool TBinProg::DoReturn(int32_t& pc) {
   for (;;) {
     if (FFrames.empty()) throw classlib::Exception("Stack is empty");
-    int32_t r = FFrames.back().ReturnPC;
+    const TDecoded* const r = FFrames.back().Return;
     // a try block of this frame that encloses the current instruction: a return leaves it, even when the
     // caller's return address lies inside the same block (a recursive call)
     if (!FTry.empty()) {
@@ -670,7 +841,7 @@ bool TBinProg::DoReturn(int32_t& pc) {
       bool encloses = FCurrent >= t.BodyStart && FCurrent < t.Handler;
       if (ours && encloses) {
         if (t.Finally) {
-          FPendings.push_back({2, 0});
+          FPendings.push_back({2, 0, FrameDepth()});
           pc = t.Handler;
           return true;
         }
@@ -679,8 +850,8 @@ bool TBinProg::DoReturn(int32_t& pc) {
       }
     }
     LeaveFrame();
-    if (r < 0) return false;
-    pc = r;
+    if (!r) return false;
+    pc = static_cast<int32_t>(r - FCode.data());
     return true;
   }
 }
@@ -693,7 +864,7 @@ void TBinProg::DoJump(int32_t target, int32_t& pc) {
     bool leaves = target < t.BodyStart || target >= t.Handler;
     if (!(ours && encloses && leaves)) break;
     if (t.Finally) {
-      FPendings.push_back({1, target});
+      FPendings.push_back({1, target, FrameDepth()});
       pc = t.Handler;
       return;
     }
@@ -712,13 +883,12 @@ bool TBinProg::HandleError(const std::string& message) {
   FTry.pop_back();
   if (static_cast<int32_t>(FFrames.size()) > t.FrameDepth) FFrames.resize(static_cast<size_t>(t.FrameDepth));
   FStack.CutTo(t.StackHeight);
-  FFrameBase = t.FrameBase;
-  FFrame = FStack.Base() + FFrameBase;
+  FFrame = FStack.Base() + t.FrameBase;
   if (static_cast<int32_t>(FObjects.size()) > t.ObjectDepth) FObjects.resize(static_cast<size_t>(t.ObjectDepth));
   if (static_cast<int32_t>(FWith.size()) > t.WithDepth) FWith.resize(static_cast<size_t>(t.WithDepth));
   if (static_cast<int32_t>(FPendings.size()) > t.PendingDepth) FPendings.resize(static_cast<size_t>(t.PendingDepth));
   if (t.Finally) {
-    FPendings.push_back({3, 0});
+    FPendings.push_back({3, 0, FrameDepth()});
     FPC = t.Handler + 1;
   } else {
     FErrorPos = -1;
@@ -907,7 +1077,7 @@ void TBinProg::CallRoutine(int32_t entry, Variant* args, int32_t count, int32_t 
   FPendings.clear();
   int32_t height = FStack.Height();
   size_t frames = FFrames.size(), objects = FObjects.size(), withs = FWith.size();
-  int32_t frameBase = FFrameBase;
+  Variant* const frame = FFrame;
   auto restore = [&] {
     FPC = savedPC;
     FCurrent = savedCurrent;
@@ -919,8 +1089,7 @@ void TBinProg::CallRoutine(int32_t entry, Variant* args, int32_t count, int32_t 
     if (FObjects.size() > objects) FObjects.resize(objects);
     if (FWith.size() > withs) FWith.resize(withs);
     FStack.CutTo(height);
-    FFrameBase = frameBase;
-    FFrame = FStack.Base() + FFrameBase;
+    FFrame = frame;
   };
   bool isFunction = false;
   int32_t params = 0;
@@ -990,7 +1159,7 @@ void TBinProg::CallRoutine(int32_t entry, Variant* args, int32_t count, int32_t 
 #define NEXT              \
   do {                    \
     d = ip++;             \
-    goto* kTable[d->Op];  \
+    goto* d->Handler;     \
   } while (0)
 // From inside a block whose locals have destructors, or from a handler: the indirect jump would leave
 // them without running the destructors (or without ending the handled exception), so leave the block first.
@@ -1000,6 +1169,9 @@ void TBinProg::CallRoutine(int32_t entry, Variant* args, int32_t count, int32_t 
   ((p).KB == 0 ? fp + (p).B : (p).KB == 1 ? gp + (p).B : (fp[(p).B].IsRef() ? fp[(p).B].RawRef() : fp + (p).B))
 #define PSLOT_A(p) \
   ((p).KA == 0 ? fp + (p).A : (p).KA == 1 ? gp + (p).A : (fp[(p).A].IsRef() ? fp[(p).A].RawRef() : fp + (p).A))
+// an operand record's slot, from the frame and globals the loop holds
+#define OSLOT(s) \
+  ((s).Kind == 1 ? gp + (s).Value : (s).Kind == 2 && fp[(s).Value].IsRef() ? fp[(s).Value].RawRef() : fp + (s).Value)
 #define SLOT_B (d->KB == 0 ? fp + d->B : d->KB == 1 ? gp + d->B : (fp[d->B].IsRef() ? fp[d->B].RawRef() : fp + d->B))
 
 void TBinProg::Run() {
@@ -1034,6 +1206,13 @@ void TBinProg::Run() {
     kTable[opCall] = &&L_24;
     kTable[kOpForUp] = &&L_25;
     kTable[kOpForDown] = &&L_26;
+    kTable[kOpForUpImm] = &&L_ForUpImm;
+    kTable[kOpMovePush] = &&L_MovePush;
+    kTable[kOpLoadIntPush] = &&L_LoadIntPush;
+    kTable[kOpLoadConstPush] = &&L_LoadConstPush;
+    kTable[kOpPopPush] = &&L_PopPush;
+    kTable[kOpPopMove] = &&L_PopMove;
+    kTable[kOpForDownImm] = &&L_ForDownImm;
     kTable[opEnter] = &&L_27;
     kTable[opReturn] = &&L_28;
     kTable[opHalt] = &&L_29;
@@ -1137,6 +1316,20 @@ void TBinProg::Run() {
     kTable[kOpPushCall] = &&L_PushCall;
     kTable[kOpMoveIndexGet] = &&L_MoveIndexGet;
     kTable[kOpClearTemp] = &&L_ClearTemp;
+    void* const divides[] = {&&LMD_Div, &&LMDC_Div, &&LMDS_Div, &&LMDSC_Div};
+    for (size_t k = 0; k < sizeof divides / sizeof divides[0]; ++k) kTable[kOpMoveDivide + k] = divides[k];
+    void* const immediates[] = {&&LI_Add, &&LIC_Add, &&LI_Sub, &&LIC_Sub, &&LI_Mul, &&LIC_Mul, &&LI_Div, &&LIC_Div};
+    for (size_t k = 0; k < sizeof immediates / sizeof immediates[0]; ++k) kTable[kOpImmArith + k] = immediates[k];
+    kTable[kOpMoveNot] = &&L_MoveNot;
+    kTable[kOpMoveNegate] = &&L_MoveNegate;
+    kTable[kOpMoveIndexGet2] = &&L_MoveIndexGet2;
+    kTable[kOpOffsetIndexGetAdd] = &&L_OffsetIndexGetAdd;
+    kTable[kOpOffsetIndexGetSub] = &&L_OffsetIndexGetSub;
+    kTable[kOpMoveLoadInt] = &&L_MoveLoadInt;
+    kTable[kOpMoveLoadBool] = &&L_MoveLoadBool;
+    kTable[kOpMoveMove] = &&L_MoveMove;
+    kTable[kOpMoveClear] = &&L_MoveClear;
+    kTable[kOpClearMove] = &&L_ClearMove;
     kTable[kOpIndexGetInPlace] = &&L_IndexGetInPlace;
     kTable[kOpIndexGetMultiInPlace] = &&L_IndexGetMultiInPlace;
     void* const arithStores[] = {&&LAS_Add, &&LASC_Add, &&LAS_Sub, &&LASC_Sub};
@@ -1151,6 +1344,11 @@ void TBinProg::Run() {
                             &&LMS_Shl, &&LMSC_Shl, &&LMS_Shr, &&LMSC_Shr};
     for (size_t k = 0; k < sizeof stores / sizeof stores[0]; ++k) kTable[kOpMoveArithStore + k] = stores[k];
     kReady = true;
+  }
+  if (!FThreaded) {
+    // each instruction carries its handler: a dispatch is one indirect jump through the instruction itself
+    for (TDecoded& c : FCode) c.Handler = kTable[c.Op];
+    FThreaded = true;
   }
   ++FRunDepth;
   struct Depth {
@@ -1179,7 +1377,7 @@ void TBinProg::Run() {
     Variant* a = SLOT_A;                                              \
     const Variant* b = Y;                                             \
     double fx, fy;                                                    \
-    if (a->IsFastInt() && b->IsFastInt()) {                           \
+    if (a->IsFastInt() && b->IsFastInt()) [[likely]] {                \
       int32_t x = a->RawInt(), y = b->RawInt();                       \
       FAST;                                                           \
     } else if ((VOP == TVarOp::Add || VOP == TVarOp::Subtract || VOP == TVarOp::Multiply) && FloatPair(*a, *b, fx, fy)) { \
@@ -1256,7 +1454,7 @@ void TBinProg::Run() {
 #define COMPARE(TEST_INT, TEST_VAR)          \
   bool r;                                    \
   double x_, y_;                             \
-  if (a->IsFastInt() && b->IsFastInt()) {    \
+  if (a->IsFastInt() && b->IsFastInt()) [[likely]] { \
     int32_t x = a->RawInt(), y = b->RawInt(); \
     r = TEST_INT;                            \
   } else if (FloatPair(*a, *b, x_, y_) && x_ == x_ && y_ == y_) { \
@@ -1305,19 +1503,25 @@ void TBinProg::Run() {
 #undef SKIP_FORM
 // compare and branch: the compare's slot gets the Boolean, the jump goes when it is false. One handler per
 // form of the pair: compare in place or moved to a temporary first (M), right side a slot or a constant (C).
-#define CMP_JUMP_FORM(LABEL, X, Y, JUMP, TEST_INT, SLOW) \
+#define CMP_JUMP_FORM(LABEL, X, Y, JUMP, TEST_INT, SLOW)     \
   LABEL: {                                                   \
     const Variant* xv = X;                                   \
     const Variant* yv = Y;                                   \
-    if (xv->IsFastInt() && yv->IsFastInt()) {                \
+    bool r;                                                  \
+    double fx, fy;                                           \
+    if (xv->IsFastInt() && yv->IsFastInt()) [[likely]] {     \
       int32_t x = xv->RawInt(), y = yv->RawInt();            \
-      bool r = TEST_INT;                                     \
-      fp[d->A].SetBool(r);                                   \
-      ip = r ? ip + JUMP + 1 : code + ip[JUMP].B;            \
-      CHECK_STOP_REQUEST_BACK;                               \
-      NEXT;                                                  \
+      r = TEST_INT;                                          \
+    } else if (FloatPair(*xv, *yv, fx, fy) && fx == fx && fy == fy) { \
+      double x = fx, y = fy;                                 \
+      r = TEST_INT;                                          \
+    } else {                                                 \
+      goto SLOW;                                             \
     }                                                        \
-    goto SLOW;                                               \
+    fp[d->A].SetBool(r);                                     \
+    ip = r ? ip + JUMP + 1 : code + ip[JUMP].B;              \
+    CHECK_STOP_REQUEST_BACK;                                 \
+    NEXT;                                                    \
   }
 #define CMP_JUMP(OPC, TEST_INT)                                                         \
   CMP_JUMP_FORM(LJ_##OPC, fp + d->A, SLOT_B, 0, TEST_INT, L_##OPC)            \
@@ -1337,8 +1541,14 @@ void TBinProg::Run() {
   LABEL: {                                           \
     const Variant* a = SLOT_A;                       \
     const Variant* b = Y;                            \
-    if (a->IsFastInt() && b->IsFastInt()) {          \
+    if (a->IsFastInt() && b->IsFastInt()) [[likely]] { \
       int32_t x = a->RawInt(), y = b->RawInt();      \
+      ip = (TEST_INT) ? ip + 1 : code + ip->A;       \
+      CHECK_STOP_REQUEST_BACK;                       \
+      NEXT;                                          \
+    }                                                \
+    double x, y;                                     \
+    if (FloatPair(*a, *b, x, y) && x == x && y == y) { \
       ip = (TEST_INT) ? ip + 1 : code + ip->A;       \
       CHECK_STOP_REQUEST_BACK;                       \
       NEXT;                                          \
@@ -1364,20 +1574,28 @@ void TBinProg::Run() {
   LABEL: {                                                      \
     const Variant* xv = SLOT_B;                                 \
     const Variant* yv = Y;                                      \
-    if (xv->IsFastInt() && yv->IsFastInt()) {                   \
+    Variant& t = fp[d->A];                                      \
+    double fx, fy;                                              \
+    if (xv->IsFastInt() && yv->IsFastInt()) [[likely]] {        \
       const int32_t y = yv->RawInt();                           \
       if ((K == kArithDiv || K == kArithMod) && y == 0) goto L_16; \
-      const int32_t r = IntOp<K>(xv->RawInt(), y);              \
-      fp[d->A].SetInt(r);                                       \
-      if (STORE) {                                              \
-        PSLOT_A(ip[1])->SetInt(r);                              \
-        ip += 2;                                                \
-      } else {                                                  \
-        ++ip;                                                   \
-      }                                                         \
-      NEXT;                                                     \
+      t.SetInt(IntOp<K>(xv->RawInt(), y));                      \
+    } else if (kFloatOp<K> && FloatPair(*xv, *yv, fx, fy)) {    \
+      t.SetDouble(FloatOp<K>(fx, fy));                          \
+    } else {                                                    \
+      goto L_16;                                                \
     }                                                           \
-    goto L_16;                                                  \
+    if (STORE) {                                                \
+      Variant* z = PSLOT_A(ip[1]);                              \
+      if (t.IsFastInt())                                        \
+        z->SetInt(t.RawInt());                                  \
+      else                                                      \
+        z->SetDouble(t.RawDouble());                            \
+      ip += 2;                                                  \
+    } else {                                                    \
+      ++ip;                                                     \
+    }                                                           \
+    NEXT;                                                       \
   }
 #define MOVE_ARITH(NAME, K)                                      \
   MOVE_ARITH_FORM(LM_##NAME, PSLOT_B(*ip), K, false)             \
@@ -1401,14 +1619,19 @@ void TBinProg::Run() {
   LABEL: {                                                      \
     Variant* t = fp + d->A;                                     \
     const Variant* yv = Y;                                      \
-    if (t->IsFastInt() && yv->IsFastInt()) {                    \
-      const int32_t r = IntOp<K>(t->RawInt(), yv->RawInt());    \
-      t->SetIntSame(r);                                         \
-      PSLOT_A(*ip)->SetInt(r);                                  \
-      ++ip;                                                     \
-      NEXT;                                                     \
-    }                                                           \
-    goto SLOW;                                                  \
+    double fx, fy;                                              \
+    if (t->IsFastInt() && yv->IsFastInt()) [[likely]]           \
+      t->SetIntSame(IntOp<K>(t->RawInt(), yv->RawInt()));       \
+    else if (FloatPair(*t, *yv, fx, fy))                        \
+      t->SetDouble(FloatOp<K>(fx, fy));                         \
+    else                                                        \
+      goto SLOW;                                                \
+    if (Variant* z = PSLOT_A(*ip); t->IsFastInt())              \
+      z->SetInt(t->RawInt());                                   \
+    else                                                        \
+      z->SetDouble(t->RawDouble());                             \
+    ++ip;                                                       \
+    NEXT;                                                       \
   }
             ARITH_STORE_FORM(LAS_Add, SLOT_B, kArithAdd, L_opAdd)
             ARITH_STORE_FORM(LASC_Add, kp + d->B, kArithAdd, LC_opAdd)
@@ -1420,7 +1643,7 @@ void TBinProg::Run() {
   LABEL: {                                                     \
     const Variant* xv = X;                                     \
     const Variant* yv = Y;                                     \
-    if (xv->IsFastInt() && yv->IsFastInt()) {                  \
+    if (xv->IsFastInt() && yv->IsFastInt()) [[likely]] {       \
       fp[d->A].SetInt(IntOp<K>(xv->RawInt(), yv->RawInt()));   \
       ip += SKIP;                                              \
       NEXT;                                                    \
@@ -1437,7 +1660,7 @@ void TBinProg::Run() {
             JUMP_AND_OR_FORM(LMJAOC_Or, SLOT_B, kp + ip[1].B, kArithOr, 2, L_16)
 #undef JUMP_AND_OR_FORM
           L_PushCall:
-            FStack.PushEmpty()->Assign(*SLOT_A);
+            FStack.PushCopy(*SLOT_A);
             d = ip++;
             goto L_24;
           L_MoveIndexGet: {
@@ -1449,7 +1672,143 @@ void TBinProg::Run() {
             }
             goto L_16;
           }
+// t := X / Y: as the division's own handler, without the move's dispatch
+#define MOVE_DIVIDE_FORM(LABEL, Y, STORE)                       \
+  LABEL: {                                                      \
+    const Variant* xv = SLOT_B;                                 \
+    const uint16_t ta = xv->VType();                            \
+    if (ta == varDouble || ta == varInteger) {                  \
+      Variant& t = fp[d->A];                                    \
+      if (RealDivide(ta == varDouble ? xv->RawDouble() : xv->RawInt(), *(Y), t)) { \
+        if (STORE) {                                            \
+          PSLOT_A(ip[1])->SetDouble(t.RawDouble());             \
+          ip += 2;                                              \
+        } else {                                                \
+          ++ip;                                                 \
+        }                                                       \
+        NEXT;                                                   \
+      }                                                         \
+    }                                                           \
+    goto L_16;                                                  \
+  }
+            MOVE_DIVIDE_FORM(LMD_Div, PSLOT_B(*ip), false)
+            MOVE_DIVIDE_FORM(LMDC_Div, kp + ip->B, false)
+            MOVE_DIVIDE_FORM(LMDS_Div, PSLOT_B(*ip), true)
+            MOVE_DIVIDE_FORM(LMDSC_Div, kp + ip->B, true)
+#undef MOVE_DIVIDE_FORM
+// t := N op Y for a number N in the code loaded into t
+#define IMM_ARITH_FORM(LABEL, Y, K)                             \
+  LABEL:                                                        \
+    if (ImmArith<K>(d->B, *(Y), fp[d->A])) {                    \
+      ++ip;                                                     \
+      NEXT;                                                     \
+    }                                                           \
+    goto L_17;
+            IMM_ARITH_FORM(LI_Add, PSLOT_B(*ip), kArithAdd)
+            IMM_ARITH_FORM(LIC_Add, kp + ip->B, kArithAdd)
+            IMM_ARITH_FORM(LI_Sub, PSLOT_B(*ip), kArithSub)
+            IMM_ARITH_FORM(LIC_Sub, kp + ip->B, kArithSub)
+            IMM_ARITH_FORM(LI_Mul, PSLOT_B(*ip), kArithMul)
+            IMM_ARITH_FORM(LIC_Mul, kp + ip->B, kArithMul)
+            IMM_ARITH_FORM(LI_Div, PSLOT_B(*ip), -1)
+            IMM_ARITH_FORM(LIC_Div, kp + ip->B, -1)
+#undef IMM_ARITH_FORM
+          L_MoveNot: {
+            const Variant* x = SLOT_B;
+            if (x->IsFastInt()) {
+              fp[d->A].SetInt(~x->RawInt());
+              ++ip;
+              NEXT;
+            }
+            goto L_16;
+          }
+          L_MoveNegate: {
+            const Variant* x = SLOT_B;
+            if (x->IsFastInt()) {
+              fp[d->A].SetInt(static_cast<int32_t>(0u - static_cast<uint32_t>(x->RawInt())));
+              ++ip;
+              NEXT;
+            }
+            goto L_16;
+          }
+          L_MoveIndexGet2: {
+            // the move, then the read with its second index straight from the moved value
+            Variant* u = fp + d->A;
+            const Variant* x = SLOT_B;
+            if (u != x) u->Assign(*x);
+            const TDecoded& r = *ip;
+            const TSlotRef* idx = &FOperands[static_cast<size_t>(r.X)];
+            Variant* first = OSLOT(idx[0]);
+            Variant* ix[2] = {first, u};
+            if (Variant* e = FastElementN(*PSLOT_B(r), ix, 2)) {
+              first->Assign(*e);
+              ip += 1 + r.Skip;
+              NEXT;
+            }
+            d = ip++;
+            goto L_IndexGetMultiInPlace;
+          }
+          L_OffsetIndexGetAdd:
+          L_OffsetIndexGetSub: {
+            // t := X + C or X - C as its group does, then the read in place that follows the group
+            const Variant* xv = SLOT_B;
+            const Variant* cv = kp + ip->B;
+            if (!xv->IsFastInt() || !cv->IsFastInt()) goto L_16;
+            fp[d->A].SetInt(d->Op == kOpOffsetIndexGetAdd ? IntOp<kArithAdd>(xv->RawInt(), cv->RawInt())
+                                                          : IntOp<kArithSub>(xv->RawInt(), cv->RawInt()));
+            const TDecoded& g = ip[1];
+            const TSlotRef* idx = &FOperands[static_cast<size_t>(g.X)];
+            Variant* first = OSLOT(idx[0]);  // the first index's slot takes the element
+            Variant* ix[2] = {first, OSLOT(idx[1])};
+            if (Variant* e = FastElementN(*PSLOT_B(g), ix, 2)) {
+              first->Assign(*e);
+              ip += 2 + g.Skip;
+              NEXT;
+            }
+            d = ip + 1;  // the read by itself
+            ip += 2;
+            goto L_IndexGetMultiInPlace;
+          }
+          L_MoveLoadInt:
+          L_MoveLoadBool: {
+            Variant* a = SLOT_A;
+            Variant* b = SLOT_B;
+            if (a != b) a->Assign(*b);
+            Variant* t = PSLOT_A(*ip);
+            if (d->Op == kOpMoveLoadInt)
+              t->SetInt(ip->B);
+            else
+              t->SetBool((ip->B & 0xFFFF) != 0);
+            ++ip;
+            NEXT;
+          }
           L_ClearTemp: fp[d->A].ClearFast(); NEXT;
+          L_MoveMove: {
+            Variant* a = SLOT_A;
+            Variant* b = SLOT_B;
+            if (a != b) a->Assign(*b);
+            a = PSLOT_A(*ip);
+            b = PSLOT_B(*ip);
+            if (a != b) a->Assign(*b);
+            ++ip;
+            NEXT;
+          }
+          L_MoveClear: {
+            Variant* a = SLOT_A;
+            Variant* b = SLOT_B;
+            if (a != b) a->Assign(*b);
+            fp[ip->A].ClearFast();
+            ++ip;
+            NEXT;
+          }
+          L_ClearMove: {
+            fp[d->A].ClearFast();
+            Variant* a = PSLOT_A(*ip);
+            Variant* b = PSLOT_B(*ip);
+            if (a != b) a->Assign(*b);
+            ++ip;
+            NEXT;
+          }
           L_IndexGetInPlace: {
             Variant* idx = SLOT_A;
             if (ReadFastElement(*SLOT_B, *idx, nullptr, *idx)) NEXT;
@@ -1468,9 +1827,9 @@ void TBinProg::Run() {
             ip += d->Skip;
             const TSlotRef* idx = &FOperands[static_cast<size_t>(d->X)];
             Variant* base = SLOT_B;
-            Variant* first = Slot(idx[0]);  // the first index's slot takes the element
+            Variant* first = OSLOT(idx[0]);  // the first index's slot takes the element
             if (d->A == 2) {
-              Variant* ix[2] = {first, Slot(idx[1])};
+              Variant* ix[2] = {first, OSLOT(idx[1])};
               if (Variant* e = FastElementN(*base, ix, 2)) {
                 first->Assign(*e);
                 NEXT;
@@ -1580,52 +1939,60 @@ void TBinProg::Run() {
           L_24: {
             CHECK_STOP_REQUEST;
             // the call carries out the callee's entry itself and goes on behind it (the target is an entry)
-            const TDecoded& e = code[d->A];
-            EnterFrame(e, static_cast<int32_t>(ip - code));
+            const TDecoded* e = d + d->X;
+            EnterFrame(*e, ip);
             fp = FFrame;
-            ip = code + d->A + 1;
+            ip = e + 1;
             NEXT;
           }
-          L_25:
-          L_26: {
-            // The loop goes on while the value just done is short of the limit, so a loop that reaches
-            // MaxInt (MinInt going down) ends there; the step wraps as every 32-bit step does.
+// The loop goes on while the value just done is short of the limit, so a loop that reaches MaxInt (MinInt
+// going down) ends there; the step wraps as every 32-bit step does. One handler per direction and kind of
+// limit (a slot, or the number B itself); other values take the general path.
+#define FOR_FORM(LABEL, UP, IMMEDIATE)                                                         \
+  LABEL: {                                                                                     \
+    Variant* a = SLOT_A;                                                                       \
+    const Variant* limit = IMMEDIATE ? nullptr : SLOT_B;                                       \
+    if (a->IsFastInt() && (IMMEDIATE || limit->IsFastInt())) {                                 \
+      const int32_t v = a->RawInt(), l = IMMEDIATE ? d->B : limit->RawInt();                   \
+      a->SetIntSame(static_cast<int32_t>(static_cast<uint32_t>(v) + (UP ? 1u : ~0u)));         \
+      if (UP ? v < l : v > l) {                                                                \
+        ip = code + d->X; /* the body lies before the step: always back */                     \
+        CHECK_STOP_REQUEST;                                                                    \
+      } else {                                                                                 \
+        ip = ip + 2; /* done: past the compare and the jump back */                            \
+      }                                                                                        \
+      NEXT;                                                                                    \
+    }                                                                                          \
+    goto L_ForGeneral;                                                                         \
+  }
+          FOR_FORM(L_25, true, false)
+          FOR_FORM(L_26, false, false)
+          FOR_FORM(L_ForUpImm, true, true)
+          FOR_FORM(L_ForDownImm, false, true)
+#undef FOR_FORM
+          L_ForGeneral: {
+            // the three instructions one after the other
+            const bool up = d->Op == kOpForUp || d->Op == kOpForUpImm;
             Variant* a = SLOT_A;
-            const Variant* limit = d->KB == 3 ? nullptr : SLOT_B;  // nil: the limit is B itself
-            if (a->IsFastInt() && (!limit || limit->IsFastInt())) {
-              int32_t v = a->RawInt(), l = limit ? limit->RawInt() : d->B;
-              bool more = d->Op == kOpForUp ? v < l : v > l;
-              a->SetIntSame(static_cast<int32_t>(static_cast<uint32_t>(v) + (d->Op == kOpForUp ? 1u : ~0u)));
-              if (more) {
-                ip = code + d->X;  // the body lies before the step: always back
-                CHECK_STOP_REQUEST;
-              } else {
-                ip = ip + 2;  // done: past the compare and the jump back
-              }
-              NEXT;
-            }
-            // the general path: the three instructions one after the other
-            VarBinaryOp(*a, Variant(1), d->Op == kOpForUp ? TVarOp::Add : TVarOp::Subtract);
-            int order = limit ? Order(*a, *limit) : Order(*a, Variant(d->B));
-            bool past = d->Op == kOpForUp ? order > 0 : order < 0;
+            VarBinaryOp(*a, Variant(1), up ? TVarOp::Add : TVarOp::Subtract);
+            int order = d->KB == 3 ? Order(*a, Variant(d->B)) : Order(*a, *SLOT_B);
+            bool past = up ? order > 0 : order < 0;
             ip = past ? ip + 2 : code + d->X;
             CHECK_STOP_REQUEST_BACK;
             NEXT;
           }
           L_27:
-            EnterFrame(*d, -1);
+            EnterFrame(*d, nullptr);
             fp = FFrame;
             NEXT;
           L_28: {
             // the common case: no try block of this frame to run, a caller to return to
             if (!FFrames.empty() && (FTry.empty() || FTry.back().FrameDepth != static_cast<int32_t>(FFrames.size()))) {
               const TFrame& f = FFrames.back();
-              if (f.ReturnPC >= 0 && FStack.Drop(f.Count)) {
-                FFrameBase = f.PrevBase;
-                fp = FFrame = FStack.Base() + FFrameBase;
-                if (static_cast<int32_t>(FPendings.size()) > f.PendingDepth)
-                  FPendings.resize(static_cast<size_t>(f.PendingDepth));
-                ip = code + f.ReturnPC;
+              if (f.Return && FStack.Drop(f.Count)) {
+                fp = FFrame = f.PrevFrame;
+                if (!FPendings.empty()) DropPendings();
+                ip = f.Return;
                 FFrames.pop_back();
                 NEXT;
               }
@@ -1644,9 +2011,37 @@ void TBinProg::Run() {
             FPC = -1;
             return;
           L_30: FStack.PushEmpty(); NEXT;
-          L_31: {
-            Variant* a = SLOT_A;
-            FStack.PushEmpty()->Assign(*a);
+          L_31: FStack.PushCopy(*SLOT_A); NEXT;
+          // the argument and result pairs: the first member's work, then the second's as its own instruction
+          L_MovePush: {
+            Variant* t = fp + d->A;
+            Variant* x = SLOT_B;
+            if (t != x) t->Assign(*x);
+            d = ip++;
+            FStack.PushCopy(*t);
+            NEXT;
+          }
+          L_LoadIntPush:
+            fp[d->A].SetInt(d->B);
+            d = ip++;
+            FStack.PushCopy(fp[d->A]);
+            NEXT;
+          L_LoadConstPush:
+            fp[d->A].Assign(kp[d->B]);
+            d = ip++;
+            FStack.PushCopy(fp[d->A]);
+            NEXT;
+          L_PopPush:
+            FStack.Pop(fp[d->A]);
+            d = ip++;
+            FStack.PushCopy(fp[d->A]);
+            NEXT;
+          L_PopMove: {
+            Variant* t = fp + d->A;
+            FStack.Pop(*t);
+            d = ip++;
+            Variant* v = SLOT_A;
+            if (v != t) v->Assign(*t);
             NEXT;
           }
           L_32: FStack.Pop(*SLOT_A); NEXT;
@@ -1664,7 +2059,7 @@ void TBinProg::Run() {
           }
           L_37: {
             ip += d->Skip;
-            Variant* arr = Slot(FOperands[static_cast<size_t>(d->X)]);
+            Variant* arr = OSLOT(FOperands[static_cast<size_t>(d->X)]);
             TVarArray* a = UniqueArray(*arr);
             int32_t i = d->A;
             Variant* e = a ? a->Element(&i, 1) : nullptr;
@@ -1704,9 +2099,9 @@ void TBinProg::Run() {
             const TSlotRef* idx = &FOperands[static_cast<size_t>(d->X)];
             const bool temporary = d->KB == 4;
             Variant* base = temporary ? fp + d->B : SLOT_B;
-            Variant* first = Slot(idx[0]);  // the first index's slot takes the element
+            Variant* first = OSLOT(idx[0]);  // the first index's slot takes the element
             if (d->A == 2) {
-              Variant* ix[2] = {first, Slot(idx[1])};
+              Variant* ix[2] = {first, OSLOT(idx[1])};
               if (Variant* e = FastElementN(*base, ix, 2)) {
                 Variant r;
                 r.Assign(*e);
@@ -1724,7 +2119,7 @@ void TBinProg::Run() {
           L_41: {
             ip += d->Skip;
             Variant* base = SLOT_B;
-            const Variant* value = Slot(FOperands[static_cast<size_t>(d->X)]);
+            const Variant* value = OSLOT(FOperands[static_cast<size_t>(d->X)]);
             {
               // an element of an unshared one-dimensional array, a value that is no array
               Variant& b = base->Deref();
@@ -1745,14 +2140,13 @@ void TBinProg::Run() {
           }
           L_42: {
             ip += d->Skip;
-            SET_CURRENT;
             const TSlotRef* idx = &FOperands[static_cast<size_t>(d->X)];
             Variant* base = SLOT_B;
-            const Variant* value = Slot(idx[d->A]);
+            const Variant* value = OSLOT(idx[d->A]);
             if (d->A == 2) {
               // an element of an unshared two-dimensional array, a value that is no array
               Variant& b = base->Deref();
-              Variant* ix[2] = {Slot(idx[0]), Slot(idx[1])};
+              Variant* ix[2] = {OSLOT(idx[0]), OSLOT(idx[1])};
               if (b.VType() == (varArray | varVariant) && b.RawArray() && b.RawArray()->RefCount == 1 &&
                   !value->Deref().IsArray()) {
                 if (Variant* e = FastElementN(b, ix, 2)) {
@@ -1761,6 +2155,7 @@ void TBinProg::Run() {
                 }
               }
             }
+            SET_CURRENT;
             IndexPut(*base, idx, d->A, *value);
             NEXT;
           }
@@ -1800,17 +2195,16 @@ void TBinProg::Run() {
             NEXT;
           L_52:
             FTry.push_back({static_cast<int32_t>(ip - code), d->A, d->B == 0, static_cast<int32_t>(FFrames.size()),
-                            FStack.Height(), FFrameBase, static_cast<int32_t>(FObjects.size()),
+                            FStack.Height(), FrameBase(), static_cast<int32_t>(FObjects.size()),
                             static_cast<int32_t>(FWith.size()), static_cast<int32_t>(FPendings.size())});
             NEXT;
           L_53:
             if (!FTry.empty()) FTry.pop_back();
             NEXT;
-          L_54: FPendings.push_back({0, 0}); NEXT;
+          L_54: FPendings.push_back({0, 0, FrameDepth()}); NEXT;
           L_55: {
-            TPending p{0, 0};
-            int32_t floor = FFrames.empty() ? 0 : FFrames.back().PendingDepth;
-            if (static_cast<int32_t>(FPendings.size()) > floor) {
+            TPending p{0, 0, 0};
+            if (!FPendings.empty() && FPendings.back().Frame >= FrameDepth()) {
               p = FPendings.back();
               FPendings.pop_back();
             }
@@ -1883,7 +2277,7 @@ void TBinProg::Run() {
               Variant r;
               launcher->Call(d->B, args.data(), r);
               // the result goes where the caller pushed its place
-              if (FStack.Height() > FFrameBase) *FStack.Top() = std::move(r);
+              if (FStack.Height() > FrameBase()) *FStack.Top() = std::move(r);
             }
             fp = FFrame;
             CHECK_STOP;

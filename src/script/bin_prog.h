@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,7 @@ class TValueStack {
   Variant* Base() const { return FBase; }
   int32_t Height() const { return static_cast<int32_t>(FTop - FBase); }
   Variant* Top() { return FTop - 1; }
+  Variant* Next() const { return FTop; }  // the entry the next push fills
   void Reserve(int32_t n) {
     if (FEnd - FTop < n) Grow(n);
   }
@@ -48,10 +50,19 @@ class TValueStack {
     return FTop++;
   }
   void PushEmpties(int32_t n) {
-    if (FEnd - FTop < n) Grow(n);
+    if (FTop + n > FEnd) Grow(n);
     FTop += n;
   }
   void Push(const Variant& v) { PushEmpty()->Assign(v); }
+  // Push for the machine: an integer (the common argument) is written into the Empty entry as it is.
+  [[gnu::always_inline]] void PushCopy(const Variant& v) {
+    const Variant& s = v.Deref();
+    Variant* t = PushEmpty();
+    if (s.IsFastInt())
+      new (t) Variant(s.RawInt());
+    else
+      t->Assign(s);
+  }
   void Pop(Variant& into) {
     if (FTop <= FBase) Underflow();
     Variant& v = *--FTop;
@@ -69,7 +80,7 @@ class TValueStack {
   }
   // Drops the top n entries; false (nothing dropped) when there are fewer.
   bool Drop(int32_t n) {
-    if (FTop - FBase < n) return false;
+    if (FBase + n > FTop) return false;
     DropTo(FTop - n);
     return true;
   }
@@ -90,35 +101,39 @@ class TValueStack {
   size_t FBytes = 0;
 };
 
-// The routine-frame stack: a plain array that grows by doubling, up to a fixed depth ("Stack overflow").
+// The routine-frame stack: a plain array that grows by doubling, up to a fixed depth ("Stack overflow"). The
+// top is kept as a pointer: a call and a return each touch it once.
 template <typename T>
 class TFrameStack {
  public:
-  bool empty() const { return FSize == 0; }
-  size_t size() const { return FSize; }
-  T& back() { return FItems[FSize - 1]; }
-  const T& back() const { return FItems[FSize - 1]; }
+  bool empty() const { return FTop == FItems.get(); }
+  size_t size() const { return static_cast<size_t>(FTop - FItems.get()); }
+  T& back() { return FTop[-1]; }
+  const T& back() const { return FTop[-1]; }
   void push_back(const T& v) {
-    if (FSize == FCapacity) Grow();
-    FItems[FSize++] = v;
+    if (FTop == FEnd) Grow();
+    *FTop++ = v;
   }
-  void pop_back() { --FSize; }
+  void pop_back() { --FTop; }
   void resize(size_t n) {  // shrinks only
-    if (n < FSize) FSize = n;
+    if (n < size()) FTop = FItems.get() + n;
   }
 
  private:
   void Grow() {
-    if (FCapacity >= kMaxDepth) throw classlib::Exception("Stack overflow");
-    size_t c = FCapacity ? FCapacity * 2 : 64;
+    const size_t size = this->size(), capacity = static_cast<size_t>(FEnd - FItems.get());
+    if (capacity >= kMaxDepth) throw classlib::Exception("Stack overflow");
+    const size_t c = capacity ? capacity * 2 : 64;
     std::unique_ptr<T[]> items(new T[c]);
-    for (size_t i = 0; i < FSize; ++i) items[i] = FItems[i];
+    for (size_t i = 0; i < size; ++i) items[i] = FItems[i];
     FItems = std::move(items);
-    FCapacity = c;
+    FTop = FItems.get() + size;
+    FEnd = FItems.get() + c;
   }
   static constexpr size_t kMaxDepth = size_t{1} << 20;
   std::unique_ptr<T[]> FItems;
-  size_t FSize = 0, FCapacity = 0;
+  T* FTop = nullptr;
+  T* FEnd = nullptr;
 };
 
 // A cache of where a global late-bound name was found.
@@ -166,6 +181,7 @@ class TBinProg {
     uint8_t Skip = 0;  // operand records that follow
     int32_t A = 0, B = 0;
     int32_t X = 0;  // first unpacked operand, a parameter count, or a cache index
+    void* Handler = nullptr;  // the handler of Op, set at the first run
   };
   struct TCache : TLateBoundCache {
     bool Self = false;  // the name is the target itself (a named object)
@@ -180,30 +196,39 @@ class TBinProg {
     bool Finally;
     int32_t FrameDepth, StackHeight, FrameBase, ObjectDepth, WithDepth, PendingDepth;
   };
+  // A finally block's pending action, tagged with the depth of the frame that runs the block: the actions of
+  // a frame lie above those of its callers and go with it.
   struct TPending {
     int32_t Action;  // 0 none, 1 jump, 2 return, 3 raise again
     int32_t Target;
+    int32_t Frame;
   };
-  // A routine's frame; ReturnPC is -1 for a frame entered from outside (its return ends the run).
+  // A routine's frame; Return is nil for a frame entered from outside (its return ends the run).
   struct TFrame {
-    int32_t ReturnPC;
-    int32_t PrevBase;
-    int32_t Count;
-    int32_t PendingDepth;
-    int32_t Routine;
+    const TDecoded* Return;
+    Variant* PrevFrame;
+    const TDecoded* Entry;  // the routine's entry (its identifier in B)
+    int32_t Count;          // the entries the frame takes: its parameters and its slots
   };
 
  private:
   void Decode();
   void Fuse();
   void ReadInPlace(const std::vector<int32_t>& firstTempAt);
+  void FuseArguments();
   TSlotRef DecodeSlot(int32_t address) const;
+  int32_t FrameBase() const { return static_cast<int32_t>(FFrame - FStack.Base()); }
+  int32_t FrameDepth() const { return static_cast<int32_t>(FFrames.size()); }
+  // Drops the pending actions of the current frame (it is being left).
+  void DropPendings() {
+    while (!FPendings.empty() && FPendings.back().Frame >= FrameDepth()) FPendings.pop_back();
+  }
   Variant* Slot(const TSlotRef& s) {
     Variant* p = s.Kind == 1 ? FGlobalBase + s.Value : FFrame + s.Value;
     return s.Kind == 2 && p->IsRef() ? p->RawRef() : p;
   }
   bool HandleError(const std::string& message);
-  void EnterFrame(const TDecoded& entry, int32_t returnPC);
+  void EnterFrame(const TDecoded& entry, const TDecoded* returnTo);
   void LeaveFrame();
   bool DoReturn(int32_t& pc);  // false: stop running
   void DoJump(int32_t target, int32_t& pc);
@@ -230,13 +255,13 @@ class TBinProg {
   Variant* FGlobalBase = nullptr;
   int32_t FInitStart = 0;
   bool FInitDone = false;
+  bool FThreaded = false;
   bool FStop = false;
   bool FDestroying = false;
 
   // execution state
   TValueStack FStack;
   Variant* FFrame = nullptr;
-  int32_t FFrameBase = 0;
   std::vector<IPtr<IDispatch>> FObjects;
   TFrameStack<TFrame> FFrames;
   std::vector<IPtr<IDispatch>> FWith;

@@ -34,7 +34,7 @@ const TTypeInfo* InterfaceTypeInfo(const TGUID& guid, const char* name, const TT
     TTypeInfo* t = it->second;
     // the interface's own registration names it and its parent; a parameter's use made it nameless
     if (parent) t->ParentInterface = parent;
-    if (parent || t->Name == "interface") t->Name = name;
+    if ((parent || t->Name == "interface") && t->Name != name) t->Name = name;
     return t;
   }
   TTypeInfo t;
@@ -43,7 +43,7 @@ const TTypeInfo* InterfaceTypeInfo(const TGUID& guid, const char* name, const TT
   t.HasGuid = true;
   t.Guid = guid;
   t.ParentInterface = parent;
-  Store().push_back(t);
+  Store().push_back(std::move(t));
   made.emplace(guid, &Store().back());
   return &Store().back();
 }
@@ -60,7 +60,7 @@ const TTypeInfo* MethodTypeInfo(std::vector<TMethodParamDesc> params, bool isFun
   t.Kind = TTypeKind::tkMethod;
   t.MethodKind = isFunction ? 1 : 0;
   t.Params = std::move(params);
-  Store().push_back(t);
+  Store().push_back(std::move(t));
   made[key] = &Store().back();
   return &Store().back();
 }

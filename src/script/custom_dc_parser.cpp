@@ -54,24 +54,49 @@ void TSimpleParser::NotifyListeners() {
 
 // ---------------------------------------------------------------- TCustomDCParser: setup
 
-TCustomDCParser::TCustomDCParser() = default;
+TCustomDCParser::TCustomDCParser() {
+  static const std::shared_ptr<const TKeywordIndex> none = BuildKeywordIndex({});
+  FKeywordIndex = none;
+}
 TCustomDCParser::~TCustomDCParser() = default;
 
 void TCustomDCParser::Install(const std::vector<int>& states, unsigned char from, unsigned char to, THandler h) {
+  InstallInto(FTables, states, from, to, h);
+}
+
+void TCustomDCParser::InstallInto(TTables& tables, const std::vector<int>& states, unsigned char from,
+                                  unsigned char to, THandler h) {
   for (int s : states) {
-    if (static_cast<int>(FTables.size()) <= s) {
+    if (static_cast<int>(tables.size()) <= s) {
       std::array<uint8_t, 256> empty{};
-      FTables.resize(static_cast<size_t>(s) + 1, empty);
+      tables.resize(static_cast<size_t>(s) + 1, empty);
     }
-    for (int c = from; c <= to; ++c) FTables[static_cast<size_t>(s)][static_cast<size_t>(c)] = h;
+    for (int c = from; c <= to; ++c) tables[static_cast<size_t>(s)][static_cast<size_t>(c)] = h;
   }
 }
 
 void TCustomDCParser::SetupPascal() {
-  std::vector<std::pair<std::string, int32_t>> kw;
-  for (int i = 0; i < kPascalKeywordCount; ++i) kw.emplace_back(kPascalKeywords[i], i);
-  SetKeywords(kw);
-  FTables.clear();
+  // Built once for the process (the first parser pays; the initialisation of a local static is thread-safe).
+  struct TPascalRules {
+    std::shared_ptr<const TKeywordIndex> Index;
+    std::vector<std::array<uint8_t, 256>> Tables;
+  };
+  static const TPascalRules rules = [] {
+    std::vector<std::pair<std::string, int32_t>> kw;
+    kw.reserve(kPascalKeywordCount);
+    for (int i = 0; i < kPascalKeywordCount; ++i) kw.emplace_back(kPascalKeywords[i], i);
+    return TPascalRules{BuildKeywordIndex(std::move(kw)), PascalTables()};
+  }();
+  FKeywordIndex = rules.Index;
+  KeywordsChanged();
+  FTables = rules.Tables;
+}
+
+TCustomDCParser::TTables TCustomDCParser::PascalTables() {
+  TTables t;
+  const auto Install = [&t](const std::vector<int>& states, unsigned char from, unsigned char to, THandler h) {
+    InstallInto(t, states, from, to, h);
+  };
   Install({0}, '!', 255, hSymbol);
   // Line breaks count in every state, also inside asm blocks, so that positions after an asm block stay right.
   Install({0, 1, 2, 4, 5, 6, 7}, '\r', '\r', hCR);
@@ -94,10 +119,11 @@ void TCustomDCParser::SetupPascal() {
   Install({5}, '!', 255, hAsmBrace);
   Install({4}, '(', '(', hAsmParen);
   Install({7}, '!', 255, hAsmParenRest);
+  return t;
 }
 
 void TCustomDCParser::SetKeywords(const std::vector<std::pair<std::string, int32_t>>& keywords) {
-  FKeywords = keywords;
+  FKeywordIndex = BuildKeywordIndex(keywords);
   KeywordsChanged();
 }
 
@@ -107,10 +133,7 @@ void TCustomDCParser::SetCaseSensitive(bool value) {
   KeywordsChanged();
 }
 
-void TCustomDCParser::KeywordsChanged() {
-  RebuildKeywordIndex();
-  NotifyListeners();
-}
+void TCustomDCParser::KeywordsChanged() { NotifyListeners(); }
 
 uint32_t TCustomDCParser::KeywordHash(const char* text, size_t length) {
   uint32_t h = static_cast<uint32_t>(length) - 1;
@@ -122,33 +145,27 @@ uint32_t TCustomDCParser::KeywordHash(const char* text, size_t length) {
   return (h >> 1) & 255;
 }
 
-void TCustomDCParser::RebuildKeywordIndex() {
-  // Sorted once rather than inserted one by one: the later of two equal keywords wins, so the list is
-  // taken from its end and a stable sort keeps that order among equals.
-  FIndex.clear();
-  FIndex.reserve(FKeywords.size());
-  for (auto it = FKeywords.rbegin(); it != FKeywords.rend(); ++it) {
-    std::string t = classlib::Trim(it->first);
-    if (!t.empty()) FIndex.emplace_back(std::move(t), it->second);
-  }
-  std::stable_sort(FIndex.begin(), FIndex.end(),
-                   [](const auto& a, const auto& b) { return classlib::CompareText(a.first, b.first) < 0; });
-  FIndex.erase(std::unique(FIndex.begin(), FIndex.end(),
-                           [](const auto& a, const auto& b) { return classlib::SameText(a.first, b.first); }),
-               FIndex.end());
-  for (auto& b : FBuckets) b.clear();
-  for (auto it = FIndex.rbegin(); it != FIndex.rend(); ++it) {
-    auto& bucket = FBuckets[KeywordHash(it->first.data(), it->first.size())];
-    std::string key = classlib::UpperCase(it->first);
+std::shared_ptr<const TCustomDCParser::TKeywordIndex> TCustomDCParser::BuildKeywordIndex(
+    std::vector<std::pair<std::string, int32_t>> keywords) {
+  auto result = std::make_shared<TKeywordIndex>();
+  // Taken from the end, so that of two equal keywords the later one is met first and kept. A bucket holds
+  // a keyword or two: a sorted insert there costs less than sorting the whole list.
+  for (auto it = keywords.rbegin(); it != keywords.rend(); ++it) {
+    const std::string trimmed = classlib::Trim(it->first);
+    if (trimmed.empty()) continue;
+    std::string key = classlib::UpperCase(trimmed);
+    auto& bucket = result->Buckets[KeywordHash(key.data(), key.size())];
     auto pos = std::lower_bound(bucket.begin(), bucket.end(), key,
                                 [](const auto& a, const std::string& b) { return a.first < b; });
     if (pos != bucket.end() && pos->first == key) continue;
-    bucket.insert(pos, {key, it->second});
+    bucket.insert(pos, {std::move(key), it->second});
   }
+  result->Keywords = std::move(keywords);
+  return result;
 }
 
 bool TCustomDCParser::FindKeyword(const char* text, size_t length) {
-  auto& bucket = FBuckets[KeywordHash(text, length)];
+  auto& bucket = FKeywordIndex->Buckets[KeywordHash(text, length)];
   if (bucket.empty()) return false;
   char buf[64];
   if (length >= sizeof(buf)) return false;
@@ -158,7 +175,7 @@ bool TCustomDCParser::FindKeyword(const char* text, size_t length) {
     if (e.first != key) continue;
     if (FCaseSensitive) {
       bool exact = false;
-      for (const auto& k : FKeywords)
+      for (const auto& k : FKeywordIndex->Keywords)
         if (k.second == e.second && classlib::Trim(k.first) == std::string_view(text, length)) exact = true;
       if (!exact) return false;
     }

@@ -140,7 +140,7 @@ class TCustomDCParser : public TSimpleParser {
 
   // The keyword list (text with its id); changing it rebuilds the index.
   void SetKeywords(const std::vector<std::pair<std::string, int32_t>>& keywords);
-  const std::vector<std::pair<std::string, int32_t>>& Keywords() const { return FKeywords; }
+  const std::vector<std::pair<std::string, int32_t>>& Keywords() const { return FKeywordIndex->Keywords; }
   void KeywordsChanged();
   bool FindKeyword(const char* text, size_t length);
   static uint32_t KeywordHash(const char* text, size_t length);
@@ -173,7 +173,6 @@ class TCustomDCParser : public TSimpleParser {
   virtual std::unique_ptr<TTokenData> SnapshotClass() const { return std::make_unique<TTokenData>(); }
   virtual int BraceHandler();
   virtual void InstallDefaultRules() { SetupPascal(); }
-  void RebuildKeywordIndex();
 
   int BaseBrace();
   int ScanQuoted();
@@ -202,9 +201,18 @@ class TCustomDCParser : public TSimpleParser {
   std::vector<std::unique_ptr<TTokenData>> FSnapshots;
 
  private:
-  std::vector<std::pair<std::string, int32_t>> FKeywords;
-  std::vector<std::pair<std::string, int32_t>> FIndex;  // sorted, trimmed, non-empty
-  std::array<std::vector<std::pair<std::string, int32_t>>, 256> FBuckets;  // upper-cased, sorted
+  // A keyword list and its index never change once built, so parsers share them (every parser of the
+  // Pascal rules shares one, built at the first).
+  struct TKeywordIndex {
+    std::vector<std::pair<std::string, int32_t>> Keywords;
+    std::array<std::vector<std::pair<std::string, int32_t>>, 256> Buckets;  // upper-cased, sorted
+  };
+  using TTables = std::vector<std::array<uint8_t, 256>>;
+  static void InstallInto(TTables& tables, const std::vector<int>& states, unsigned char from, unsigned char to,
+                          THandler h);
+  static TTables PascalTables();
+  static std::shared_ptr<const TKeywordIndex> BuildKeywordIndex(std::vector<std::pair<std::string, int32_t>> keywords);
+  std::shared_ptr<const TKeywordIndex> FKeywordIndex;
 };
 
 // Converts with "." as the decimal separator whatever the locale (never touches process-wide settings).

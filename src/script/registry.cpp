@@ -1,5 +1,7 @@
 #include "script/registry.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -159,6 +161,21 @@ class TBlockPool {
     FBlocks.push_back(std::make_unique_for_overwrite<char[]>(blockSize));
     FNext = FBlocks.back().get();
     FLeft = blockSize;
+    Prefault(FNext, blockSize);
+  }
+
+  // A start fills several blocks: the kernel provides a block's whole pages in one call rather than one
+  // fault per page. Only a hint; a kernel without it faults them in as they are touched.
+  static void Prefault(char* p, size_t size) {
+#ifdef MADV_POPULATE_WRITE
+    constexpr uintptr_t kPage = 4096;
+    const uintptr_t first = (reinterpret_cast<uintptr_t>(p) + kPage - 1) & ~(kPage - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(p) + size) & ~(kPage - 1);
+    if (end > first) ::madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+#else
+    (void)p;
+    (void)size;
+#endif
   }
 
   static constexpr size_t kBlock = 65536;
@@ -413,10 +430,10 @@ static TRegisteredIntfInfo* IntfEntry(const TGUID& guid);
 
 namespace {
 
-// Describes a routine record from its registration's arguments.
-void FillMethod(TMethodInfo& m, std::string_view name, uint8_t kind, const TTypeInfo* methodType,
-                const std::vector<TParamType>& types, int32_t highIndex, int32_t entry, uint8_t callConv,
-                TNativeInvoker invoker) {
+// Describes a routine record's parameters and result from the types up to highIndex (a constructor's
+// result is an object even when no type says so).
+void DescribeSignature(TMethodInfo& m, uint8_t kind, const TTypeInfo* methodType, const std::vector<TParamType>& types,
+                       int32_t highIndex) {
   const bool function = IsResultTypeFunction(methodType, types, highIndex) || kind == rkConstructor;
   const size_t used = std::min<size_t>(types.size(), static_cast<size_t>(highIndex + 1));
   if (used == types.size()) {
@@ -426,6 +443,13 @@ void FillMethod(TMethodInfo& m, std::string_view name, uint8_t kind, const TType
     m.Describe(methodType, ts, function);
   }
   if (kind == rkConstructor && m.ResultType.IsNone()) m.ResultType = TParamType(types::TObject);
+}
+
+// Describes a routine record from its registration's arguments.
+void FillMethod(TMethodInfo& m, std::string_view name, uint8_t kind, const TTypeInfo* methodType,
+                const std::vector<TParamType>& types, int32_t highIndex, int32_t entry, uint8_t callConv,
+                TNativeInvoker invoker) {
+  DescribeSignature(m, kind, methodType, types, highIndex);
   m.Name = name;
   m.Kind = kind;
   m.CallConv = callConv;
@@ -539,10 +563,7 @@ TMethodInfo* RegisterRoutineDescribedLater(const TClass* cls, const char* name, 
 
 void DescribeRoutine(TMethodInfo& m, const TTypeInfo* methodType, const std::vector<TParamType>& types,
                      TNativeInvoker invoker) {
-  const bool function = IsResultTypeFunction(methodType, types, static_cast<int32_t>(types.size()) - 1) ||
-                        m.Kind == rkConstructor;
-  m.Describe(methodType, types, function);
-  if (m.Kind == rkConstructor && m.ResultType.IsNone()) m.ResultType = TParamType(types::TObject);
+  DescribeSignature(m, m.Kind, methodType, types, static_cast<int32_t>(types.size()) - 1);
   if (m.LaterName) m.Name = m.LaterName;
   m.Invoker = std::move(invoker);
 }

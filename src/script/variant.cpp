@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <new>
 
 #include "classlib/sysutils.h"
 #include "script/dispatch.h"
@@ -46,34 +47,42 @@ struct TStrRep {
   uint32_t Capacity = 0;
   char* Data = nullptr;
 
+  // The first buffer lies right behind the record: one allocation per text; a buffer that grows beyond it
+  // moves to memory of its own.
   static TStrRep* Create(std::string_view s, size_t reserve = 0) {
-    auto* r = new TStrRep;
     size_t cap = std::max(s.size(), reserve);
-    if (cap > 0xFFFFFFF0u) throw classlib::EOutOfMemory("Out of memory");
-    r->Capacity = static_cast<uint32_t>(cap < 16 ? 16 : cap);
-    r->Data = static_cast<char*>(std::malloc(r->Capacity));
-    if (!r->Data) {
-      delete r;
-      throw classlib::EOutOfMemory("Out of memory");
-    }
+    if (cap > 0xFFFFFFF0u - sizeof(TStrRep)) throw classlib::EOutOfMemory("Out of memory");
+    if (cap < 16) cap = 16;
+    void* p = std::malloc(sizeof(TStrRep) + cap);
+    if (!p) throw classlib::EOutOfMemory("Out of memory");
+    auto* r = new (p) TStrRep;
+    r->Capacity = static_cast<uint32_t>(cap);
+    r->Data = r->Inline();
     if (!s.empty()) std::memcpy(r->Data, s.data(), s.size());
     r->Used = static_cast<uint32_t>(s.size());
     return r;
   }
+  char* Inline() { return reinterpret_cast<char*>(this + 1); }
   void Grow(size_t need) {
     if (need <= Capacity) return;
     if (need > 0xFFFFFFF0u) throw classlib::EOutOfMemory("Out of memory");
     size_t cap = std::max<size_t>(need, static_cast<size_t>(Capacity) * 2);
     if (cap > 0xFFFFFFF0u) cap = need;
-    char* d = static_cast<char*>(std::realloc(Data, cap));
+    char* d;
+    if (Data == Inline()) {
+      d = static_cast<char*>(std::malloc(cap));
+      if (d) std::memcpy(d, Data, Used);
+    } else {
+      d = static_cast<char*>(std::realloc(Data, cap));
+    }
     if (!d) throw classlib::EOutOfMemory("Out of memory");
     Data = d;
     Capacity = static_cast<uint32_t>(cap);
   }
   void Release() {
     if (--RefCount == 0) {
-      std::free(Data);
-      delete this;
+      if (Data != Inline()) std::free(Data);
+      std::free(this);
     }
   }
 };
@@ -209,10 +218,18 @@ Variant Variant::Ref(Variant* target) {
   return r;
 }
 
-void Variant::CopyFrom(const Variant& o) {
-  FType = o.FType;
-  FLen = o.FLen;
-  FI64 = o.FI64;
+void Variant::AssignOther(const Variant& o) {
+  const Variant& s = o.Deref();
+  if (!OwnsHeap(s.FType) && !OwnsHeap(FType)) {
+    FType = s.FType;
+    FLen = s.FLen;
+    FI64 = s.FI64;
+  } else {
+    *this = s;
+  }
+}
+
+void Variant::AddShare() noexcept {
   switch (FType) {
     case varString:
     case varOleStr:

@@ -69,7 +69,9 @@ class Variant {
   Variant(const std::string& s) : Variant(std::string_view(s)) {}
   Variant(IDispatch* d);
   Variant(const classlib::IPtr<IDispatch>& d) : Variant(d.Get()) {}
-  Variant(const Variant& o) noexcept : FType(varEmpty), FLen(0), FI64(0) { CopyFrom(o); }
+  Variant(const Variant& o) noexcept : FType(o.FType), FLen(o.FLen), FI64(o.FI64) {
+    if (OwnsHeap(FType)) AddShare();
+  }
   Variant(Variant&& o) noexcept : FType(o.FType), FLen(o.FLen), FI64(o.FI64) {
     o.FType = varEmpty;
     o.FI64 = 0;
@@ -146,21 +148,28 @@ class Variant {
   Variant& Deref() { return IsRef() ? *FRef : *this; }
 
   // ---- fast setters used by the interpreter ----
+  // A store into a value of the same kind (the usual case in a loop) is one tag compare and the payload.
   void SetInt(int32_t v) {
-    if (OwnsHeap(FType)) ReleaseHeap();
-    FType = varInteger;
+    if (FType != varInteger) [[unlikely]] {
+      if (OwnsHeap(FType)) ReleaseHeap();
+      FType = varInteger;
+    }
     FI64 = static_cast<uint32_t>(v);  // one whole store: a later copy reads all 8 bytes at once
   }
   // Replaces the number of a value that already is a 32-bit integer.
   void SetIntSame(int32_t v) { FI64 = static_cast<uint32_t>(v); }
   void SetBool(bool v) {
-    if (OwnsHeap(FType)) ReleaseHeap();
-    FType = varBoolean;
+    if (FType != varBoolean) [[unlikely]] {
+      if (OwnsHeap(FType)) ReleaseHeap();
+      FType = varBoolean;
+    }
     FI64 = v ? 0xFFFF : 0;
   }
   void SetDouble(double v) {
-    if (OwnsHeap(FType)) ReleaseHeap();
-    FType = varDouble;
+    if (FType != varDouble) [[unlikely]] {
+      if (OwnsHeap(FType)) ReleaseHeap();
+      FType = varDouble;
+    }
     FDbl = v;
   }
   void Clear() {
@@ -185,15 +194,21 @@ class Variant {
   }
   // Copies o; a reference is followed, so that a copy never holds a reference (see Ref).
   void Assign(const Variant& o) {
-    const Variant& s = o.Deref();
-    if (!OwnsHeap(s.FType) && !OwnsHeap(FType)) {
-      FType = s.FType;
-      FLen = s.FLen;
-      FI64 = s.FI64;
-    } else {
-      *this = s;
+    if (IsPlainPair(FType, o.FType)) {  // neither holds a share nor is a reference: a plain copy
+      FType = o.FType;
+      FLen = o.FLen;
+      FI64 = o.FI64;
+      return;
     }
+    if ((FType | o.FType) <= 0xFF && !(((kSharedTags >> (FType & 31)) | (kSharedTags >> (o.FType & 31))) & 1u)) {
+      FType = o.FType;  // Booleans and the other small kinds: no share and no reference either
+      FLen = o.FLen;
+      FI64 = o.FI64;
+      return;
+    }
+    AssignOther(o);
   }
+
 
   // ---- texts ----
   std::string_view TextView() const;  // the bytes of a text value (empty for others)
@@ -216,16 +231,23 @@ class Variant {
   std::string TypeName() const;  // "Integer", "String", ... for messages
 
  private:
-  // Texts, interfaces and arrays hold a share of something; every other tag is plain data.
+  // Texts, interfaces and arrays hold a share of something; every other tag is plain data, and so is a
+  // reference (it borrows its target).
+  static constexpr uint32_t kSharedTags = 1u << varOleStr | 1u << varDispatch | 1u << varUnknown;  // below 0x100
   static bool OwnsHeap(uint16_t t) {
-    return t >= varOleStr && (t > 0xFF || ((0x2300u >> t) & 1u) != 0);
+    if (t < varOleStr) return false;
+    if (t > 0xFF) return (t & varByRef) == 0;
+    return ((kSharedTags >> (t & 31)) & 1u) != 0;  // tags below 0x100 end at 0x14
   }
+  // Both tags are below varOleStr (Empty, Null, the numbers, Date): one test for the commonest copies.
+  static bool IsPlainPair(uint16_t a, uint16_t b) { return (a | b) < varOleStr; }
   static Variant Typed(uint16_t t) {
     Variant v;
     v.FType = t;
     return v;
   }
-  void CopyFrom(const Variant& o);
+  void AddShare() noexcept;
+  void AssignOther(const Variant& o);  // Assign with a share or a reference on either side  // one more share of what a copy of a heap-holding value holds
   void ReleaseHeap() noexcept;
   friend struct TStrRep;
   friend class TVariantOps;

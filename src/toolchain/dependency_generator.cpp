@@ -1,6 +1,8 @@
 #include "toolchain/dependency_generator.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,10 +42,12 @@ inline bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 inline bool IsLineBreak(char c) { return c == '\r' || c == '\n'; }
 inline char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-// The rest of a line is of no interest: straight to its end.
+// The rest of a line is of no interest: straight to its end (a CR alone ends a line too).
 inline const char* SkipToLineBreak(const char* p, const char* end) {
-  while (p < end && !IsLineBreak(*p)) ++p;
-  return p;
+  const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+  if (!lf) lf = end;
+  const char* cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<size_t>(lf - p)));
+  return cr ? cr : lf;
 }
 
 // A path with "/" for "\\", without surrounding blanks, with "." and ".." folded: one name per file, so
@@ -119,11 +123,8 @@ const std::vector<const TCacheEntry*>& TDependencyGenerator::Closure(const std::
   FSeen.resize(FCache.size(), 0);
   const uint32_t request = ++FRequest;
   FSeen[root->Number] = request;
-  struct TFrame {
-    const TCacheEntry* Entry;
-    size_t Next;
-  };
-  std::vector<TFrame> stack{{root, 0}};
+  std::vector<TFrame>& stack = FStack;
+  stack.assign(1, TFrame{root, 0});
   while (!stack.empty()) {
     TFrame& top = stack.back();
     if (top.Next >= top.Entry->IncludeEntries.size()) {
@@ -131,7 +132,7 @@ const std::vector<const TCacheEntry*>& TDependencyGenerator::Closure(const std::
       continue;
     }
     const TCacheEntry* next = top.Entry->IncludeEntries[top.Next++];
-    QL_ASSERT(next->Number < FSeen.size() && FCache[next->Number].get() == next,
+    QL_ASSERT(next->Number < FSeen.size() && &FCache[next->Number] == next,
               "internal error: inconstitent data struct");
     if (FSeen[next->Number] == request) continue;
     FSeen[next->Number] = request;
@@ -144,12 +145,10 @@ const std::vector<const TCacheEntry*>& TDependencyGenerator::Closure(const std::
 TCacheEntry* TDependencyGenerator::Entry(const std::string& path) {
   auto it = FIndex.find(path);
   if (it != FIndex.end()) return it->second;
-  auto entry = std::make_unique<TCacheEntry>(path);
-  entry->Number = static_cast<uint32_t>(FCache.size());
-  TCacheEntry* raw = entry.get();
-  FCache.push_back(std::move(entry));
-  FIndex.emplace(path, raw);
-  return raw;
+  TCacheEntry& entry = FCache.emplace_back(path);
+  entry.Number = static_cast<uint32_t>(FCache.size() - 1);
+  FIndex.emplace(entry.FileName, &entry);
+  return &entry;
 }
 
 void TDependencyGenerator::ReadReachable(TCacheEntry* root) {
@@ -178,7 +177,10 @@ void TDependencyGenerator::ScanFile(TCacheEntry& entry) {
     throw classlib::EFOpenError("Cannot read \"" + entry.FileName + "\" for its includes: not a regular file");
   }
   FCurrent = &entry;
-  FCurrentDir = ExtractDirPart(entry.FileName);
+  // As ExtractDirPart gives it, into the room the last folder left: every file read sets it.
+  const std::string& name = entry.FileName;
+  FCurrentDir.assign(name, 0, name.size() - FileNameView(name).size());
+  std::replace(FCurrentDir.begin(), FCurrentDir.end(), '\\', '/');
   // Each file starts at the start of a line, whatever the previous one ended with.
   FState = sLineStart;
   FLetter = 0;
@@ -214,11 +216,11 @@ int TDependencyGenerator::OpenToScan(const std::string& path) {
   if (path.empty() || path[0] != '/' || slash == 0 || slash + 1 == path.size() ||
       path.find('\\') != std::string::npos)
     return ::open(path.c_str(), kFlags);
-  std::string folder = path.substr(0, slash);
-  auto it = FFolderHandles.find(folder);
+  FFolderKey.assign(path, 0, slash);
+  auto it = FFolderHandles.find(FFolderKey);
   if (it == FFolderHandles.end()) {
     if (FFolderHandles.size() >= kMaxFolderHandles) return ::open(path.c_str(), kFlags);
-    it = FFolderHandles.emplace(std::move(folder), -1).first;
+    it = FFolderHandles.emplace(FFolderKey, -1).first;
     it->second = ::open(it->first.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   }
   if (it->second < 0) return ::open(path.c_str(), kFlags);

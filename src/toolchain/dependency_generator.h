@@ -4,8 +4,10 @@
 // "$include(name)" and the assembler form "include 'name'". Each file is read once per generator; the
 // generator lives for one makefile generation.
 
+#include <deque>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -73,14 +75,20 @@ class TDependencyGenerator : public classlib::TObject {
   TRecogniser FRecogniser = nullptr;
 
   TProject* FProject;
-  std::vector<std::unique_ptr<TCacheEntry>> FCache;
-  std::unordered_map<std::string, TCacheEntry*> FIndex;
+  // Entries never move once made: the index keys are their names.
+  std::deque<TCacheEntry> FCache;
+  std::unordered_map<std::string_view, TCacheEntry*> FIndex;
   std::unordered_map<std::string, bool> FExists;
   TCacheEntry* FCurrent = nullptr;  // the file being read
   std::string FCurrentDir;          // its folder
   std::unordered_map<std::string, TCacheEntry*> FResolved;  // folder and name to file, or nil
   std::string FResolveKey;
   std::vector<const TCacheEntry*> FClosure;
+  struct TFrame {
+    const TCacheEntry* Entry;
+    size_t Next;
+  };
+  std::vector<TFrame> FStack;  // the closure walk's, kept for the next request
   // Folders that do not change during one generation, expanded once.
   bool FFoldersKnown = false;
   std::vector<std::string> FIncludeFolders;
@@ -88,6 +96,7 @@ class TDependencyGenerator : public classlib::TObject {
   std::unordered_map<std::string, std::string> FExpandedFolders;
   std::vector<uint32_t> FSeen;  // closure marks, by entry number
   std::unordered_map<std::string, int> FFolderHandles;  // folders of the files read; -1: not opened
+  std::string FFolderKey;  // the folder looked up last, kept to look the next one up without a copy
   uint32_t FRequest = 0;
 };
 

@@ -1,5 +1,7 @@
 #include "toolchain/load_save_options.h"
 
+#include <cstring>
+
 #include "classlib/exception.h"
 #include "classlib/file_sysutils.h"
 #include "classlib/sysutils.h"
@@ -118,12 +120,22 @@ std::string TLoadSaveOptions::RelativeName(const std::string& fileName, const st
 }
 
 std::string TLoadSaveOptions::FileSection(const std::string& relativeName) const {
-  return SectionName(relativeName + kFileSectionSuffix);
+  // SectionName of the name and the suffix, put together in one piece: asked for every source of a build.
+  TToolChain* tc = FProject->GetToolchain();
+  std::string section;
+  section.reserve(relativeName.size() + std::strlen(kFileSectionSuffix) + (tc ? tc->Group.size() : 0));
+  section.append(relativeName).append(kFileSectionSuffix);
+  if (tc) section += tc->Group;
+  return section;
 }
 
 std::string TLoadSaveOptions::GetOptionSection(const std::string& fileName) const {
-  if (IsProjectFile(fileName)) return SectionName(kProjectOptionsSection);
-  return FileSection(RelativeName(fileName));
+  // IsProjectFile and RelativeName in one, with the project's name asked for once: a build asks this of
+  // every source.
+  if (fileName.empty()) return SectionName(kProjectOptionsSection);
+  const std::string project = FProject->GetProjectFileName();
+  if (SameText(fileName, project)) return SectionName(kProjectOptionsSection);
+  return FileSection(ExtractRelativePath(project, fileName));
 }
 
 // ---- single values ----

@@ -73,9 +73,14 @@ std::string EscapeDollars(const std::string& text) {
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
-std::string NameWithoutFolderAndExtension(const std::string& name) {
-  return classlib::ChangeFileExt(classlib::ExtractFileName(rtl::UnQuote(name)), "");
+// The name without its quotes, folder and extension, as a view into it.
+std::string_view StemOf(std::string_view name) {
+  name = FileNameView(UnQuotedView(name));
+  size_t dot = name.rfind('.');
+  return dot == std::string_view::npos ? name : name.substr(0, dot);
 }
+
+std::string NameWithoutFolderAndExtension(const std::string& name) { return std::string(StemOf(name)); }
 
 // Renames without ever replacing a file that is there already.
 bool MoveWithoutOverwrite(const std::string& from, const std::string& to) {
@@ -129,26 +134,41 @@ std::string TMakefileGenerator::ExpandedText(const std::string& text) {
   if (!FProject || text.find('$') == std::string::npos) return text;
   // "$$" stands for a "$" of the name itself; every reference is expanded on its own, once per makefile.
   std::string out;
-  for (size_t i = 0; i < text.size();) {
-    if (text.compare(i, 2, "$$") == 0) {
+  out.reserve(text.size() + 16);
+  const std::string_view t = text;
+  for (size_t i = 0; i < t.size();) {
+    // Text up to the next "$" is itself.
+    size_t dollar = t.find('$', i);
+    out.append(t.substr(i, dollar == std::string_view::npos ? std::string_view::npos : dollar - i));
+    if (dollar == std::string_view::npos) break;
+    i = dollar;
+    char next = i + 1 < t.size() ? t[i + 1] : '\0';
+    if (next == '$') {
       out += '$';
       i += 2;
       continue;
     }
-    size_t close = text.compare(i, 2, "$(") == 0 ? text.find(')', i) : std::string::npos;
-    if (close == std::string::npos) {
-      out += text[i++];
+    size_t close = next == '(' ? t.find(')', i) : std::string_view::npos;
+    if (close == std::string_view::npos) {
+      out += t[i++];
       continue;
     }
-    out += Expansion(text.substr(i, close + 1 - i));
+    out += Expansion(t.substr(i, close + 1 - i));
     i = close + 1;
   }
   return out;
 }
 
-const std::string& TMakefileGenerator::Expansion(const std::string& reference) {
+const std::string& TMakefileGenerator::Expansion(std::string_view reference) {
+  // Mostly the same reference as the time before ("$(OUTDIR)" of one target after another).
+  if (FLastExpansion != FExpansions.end() && FLastExpansion->first == reference) return FLastExpansion->second;
   auto it = FExpansions.find(reference);
-  if (it == FExpansions.end()) it = FExpansions.emplace(reference, FProject->ExpandMacros(reference)).first;
+  if (it == FExpansions.end()) {
+    std::string key(reference);
+    std::string value = FProject->ExpandMacros(key);
+    it = FExpansions.emplace(std::move(key), std::move(value)).first;
+  }
+  FLastExpansion = it;
   return it->second;
 }
 
@@ -161,13 +181,14 @@ bool TMakefileGenerator::NeedsQuotes(const std::string& text) {
     if (kNeedQuotes.FoundIn(t.substr(i, dollar == std::string_view::npos ? std::string_view::npos : dollar - i)))
       return true;
     if (dollar == std::string_view::npos) break;
-    size_t close = t.compare(dollar, 2, "$(") == 0 ? t.find(')', dollar) : std::string_view::npos;
-    if (t.compare(dollar, 2, "$$") == 0) {
+    const char next = dollar + 1 < t.size() ? t[dollar + 1] : '\0';
+    size_t close = next == '(' ? t.find(')', dollar) : std::string_view::npos;
+    if (next == '$') {
       i = dollar + 2;  // a "$" of the name itself
     } else if (close == std::string_view::npos) {
       i = dollar + 1;
     } else {
-      if (kNeedQuotes.FoundIn(Expansion(text.substr(dollar, close + 1 - dollar)))) return true;
+      if (kNeedQuotes.FoundIn(Expansion(t.substr(dollar, close + 1 - dollar)))) return true;
       i = close + 1;
     }
   }
@@ -188,7 +209,7 @@ std::string_view Trimmed(std::string_view s) {
 std::string TMakefileGenerator::MakefileForm(const std::string& name) {
   // Every name of the makefile passes here: cut down as a view, copied once.
   std::string_view v = Trimmed(name);
-  if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = Trimmed(v.substr(1, v.size() - 2));
+  v = Trimmed(UnQuotedView(v));
   if (v.find('"') != std::string_view::npos) return std::string(v);
   if (FProject && !FProject->Settings.AbsolutePathNames) {
     const std::string& folder = FProjectDir;
@@ -197,7 +218,8 @@ std::string TMakefileGenerator::MakefileForm(const std::string& name) {
       v.remove_prefix(folder.size() + 1);
   }
   std::string t = !v.empty() && v[0] == '-' ? "./" + std::string(v) : std::string(v);
-  return NeedsQuotes(t) ? '"' + t + '"' : t;
+  if (NeedsQuotes(t)) return '"' + t + '"';
+  return t;
 }
 
 std::string TMakefileGenerator::PaddedName(const std::string& name) {
@@ -248,6 +270,10 @@ bool TMakefileGenerator::Write(const std::string& makerName, const classlib::TSt
   for (const auto& kv : FToolOptions) FPrinter->WriteLine(kv->Name + " = " + kv->Value);
   FPrinter->WriteLine("");
   TakeScriptAdditions(sourceFiles);
+  // About eight lines a source (its rule, stage and command lines, a blank, its clean line, its share of
+  // the link rule): room for them at once rather than the lines moved each time the list grows.
+  classlib::TStringList& lines = FPrinter->Lines();
+  lines.SetCapacity(lines.Count() + 8 * static_cast<int>(FFilesToMake.size()) + 64);
   KnowEnabledTools();
   WriteAllRule();
   if (FBuildTargets.Count() > 0) WriteSubprojectRules();
@@ -321,7 +347,7 @@ void TMakefileGenerator::WriteAllRule() {
   }
   for (int i = 0; i < targetExtensions.Count(); ++i) {
     if (!IsEnabledTarget(targetExtensions[i])) continue;
-    line += " " + FProject->OutDirRelative(FProject->ProjRelative(targetExtensions[i]));
+    line += " " + OutDirRelative(FProject->ProjRelative(targetExtensions[i]));
     named = true;
     WrapRuleLine(line, "all");
   }
@@ -386,14 +412,22 @@ std::string TMakefileGenerator::TargetWithBase(const TMakeFile& file, const std:
   // Sources of one name (a/x.c and b/x.c) are told apart by the project, so that each writes files of its
   // own and the names match the project's own object and target names.
   if (!file.Raw.empty() && !FSharedStems.empty() &&
-      FSharedStems.count(classlib::LowerCase(NameWithoutFolderAndExtension(file.Raw))))
-    return FProject->OutDirRelative(LiteralName(FProject->GetOutputStem(file.Raw)) + suffix);
-  return FProject->OutDirRelative(base + suffix);
+      FSharedStems.count(classlib::LowerCase(StemOf(file.Raw))))
+    return OutDirRelative(LiteralName(FProject->GetOutputStem(file.Raw)) + suffix);
+  return OutDirRelative(base + suffix);
+}
+
+std::string TMakefileGenerator::OutDirRelative(const std::string& fileName) {
+  if (!FOutputDirKnown) {
+    FOutputDir = FProject->GetOutputDir();
+    FOutputDirKnown = true;
+  }
+  return TProject::OutDirRelative(fileName, FOutputDir);
 }
 
 void TMakefileGenerator::WriteChainRules(const TMakeFile& file, const std::vector<TTool*>& chain) {
   TTool& first = *chain.front();
-  const std::string unquoted = rtl::UnQuote(classlib::Trim(file.Text));
+  const std::string unquoted(UnQuotedView(Trimmed(file.Text)));
   const std::string& firstSuffix = SrcSuffix(first);
   QL_ASSERT(unquoted.size() > firstSuffix.size(), "Assertion failure");
   const std::string base = unquoted.substr(0, unquoted.size() - firstSuffix.size());
@@ -406,7 +440,10 @@ void TMakefileGenerator::WriteChainRules(const TMakeFile& file, const std::vecto
     target = TargetWithBase(file, base, DestSuffix(tool));
     FCleanList.Add(target);
     const std::string sourceForm = MakefileForm(source);
-    std::string line = MakefileForm(target) + " : " + sourceForm;
+    std::string line;
+    // Room for the usual rule line at once: it grows by a name for every file the source includes.
+    line.reserve(256);
+    line.append(MakefileForm(target)).append(" : ").append(sourceForm);
     if (i == 0)
       for (const TCacheEntry* dependency : deps) {
         WrapRuleLine(line, target);
@@ -432,7 +469,7 @@ const std::string& TMakefileGenerator::DependencyForm(const TCacheEntry& depende
 }
 
 void TMakefileGenerator::WriteDirectRules(const TMakeFile& file, const std::vector<TTool*>& path) {
-  const std::string unquoted = rtl::UnQuote(classlib::Trim(file.Text));
+  const std::string unquoted(UnQuotedView(Trimmed(file.Text)));
   const std::string base = classlib::ChangeFileExt(unquoted, "");
   std::string previous;
   for (size_t i = 0; i < path.size(); ++i) {
@@ -461,7 +498,7 @@ void TMakefileGenerator::WriteLinkRules() {
       if (!ContainsToolId(*tool, gathered)) gathered.Add(tool);
   for (int g = 0; g < gathered.Count(); ++g) {
     TTool& tool = *gathered[g];
-    const std::string target = FProject->OutDirRelative(FProject->ProjRelative(DestSuffix(tool)));
+    const std::string target = OutDirRelative(FProject->ProjRelative(DestSuffix(tool)));
     FCleanList.Add(target);
     std::string line = MakefileForm(target) + " :";
     std::string fileText;
@@ -469,12 +506,13 @@ void TMakefileGenerator::WriteLinkRules() {
       // A list of names stays a list: "%file" gets each input as an argument of its own.
       for (int k = 0; k < FLinkInputs.Count(); ++k) {
         if (k > 0) WrapRuleLine(line, target);
-        const std::string form = MakefileForm(FLinkInputs[k]);
-        line += " " + form;
-        fileText += (k > 0 ? " " : "") + form;
+        const std::string form = MakefileForm(FLinkInputs.GetRef(k));
+        line.append(1, ' ').append(form);
+        if (k > 0) fileText += ' ';
+        fileText += form;
       }
     } else {
-      fileText = MakefileForm(FProject->OutDirRelative(FProject->ProjRelative(SrcSuffix(tool))));
+      fileText = MakefileForm(OutDirRelative(FProject->ProjRelative(SrcSuffix(tool))));
       line += " " + fileText;
     }
     AppendExtraDependencies(line, tool, target);
@@ -489,7 +527,7 @@ void TMakefileGenerator::WriteCleanRule(const classlib::TStrings& names) {
   FPrinter->WriteLine("clean :");
   for (int i = 0; i < names.Count(); ++i) {
     const std::string form = MakefileForm(names[i]);
-    FPrinter->WriteLine("\t$(exist " + form + " del " + form + ")");
+    FPrinter->WriteLine(FLine.assign("\t$(exist ").append(form).append(" del ").append(form).append(1, ')'));
   }
   FPrinter->WriteLine("");
 }
@@ -554,7 +592,7 @@ void TMakefileGenerator::TakeScriptAdditions(const classlib::TStrings& sourceFil
   stems.reserve(static_cast<size_t>(sourceFiles.Count()));
   for (int i = 0; i < sourceFiles.Count(); ++i) {
     std::string name = sourceFiles[i];
-    ++stems[classlib::LowerCase(NameWithoutFolderAndExtension(name))];
+    ++stems[classlib::LowerCase(StemOf(name))];
     FFilesToMake.push_back({LiteralName(name), std::move(name)});
   }
   for (const auto& [stem, count] : stems)
@@ -612,6 +650,7 @@ std::string TMakefileGenerator::PutInFileOptions(const std::string& command, con
           FFileOptions.push_back(std::move(values[i]));
     }
   }
+  if (FFileOptions.empty()) return command;
   std::string out = command;
   for (const auto& kv : FFileOptions) {
     out = classlib::StringReplace(out, "$(" + kv->Name + ")", kv->Value, classlib::rfReplaceAll);
@@ -625,6 +664,17 @@ std::string TMakefileGenerator::PutInFileOptions(const std::string& command, con
 
 std::vector<TTool*> TMakefileGenerator::FindToolPath(const std::string& fileName, const std::string& suffix) {
   KnowEnabledTools();
+  // The path depends on the name only through the tools whose source suffix it carries: searched once for
+  // each such set (sources are many, sets are few).
+  const size_t toolCount = FEnabledTools.size();
+  const bool asSet = toolCount <= 64;
+  uint64_t starts = 0;
+  if (asSet) {
+    for (size_t i = 0; i < toolCount; ++i)
+      if (HasSuffix(SrcSuffix(*FEnabledTools[i]), fileName)) starts |= uint64_t{1} << i;
+    auto known = FToolPaths.find(std::make_pair(starts, suffix));
+    if (known != FToolPaths.end()) return known->second;
+  }
   std::vector<TTool*> best, chain;
   // Depth first in the toolchain's order; a chain is only extended while it can still be the shortest.
   std::function<void()> extend = [&] {
@@ -644,12 +694,14 @@ std::vector<TTool*> TMakefileGenerator::FindToolPath(const std::string& fileName
       chain.pop_back();
     }
   };
-  for (TTool* start : FEnabledTools) {
-    if (!HasSuffix(SrcSuffix(*start), fileName)) continue;
+  for (size_t i = 0; i < toolCount; ++i) {
+    TTool* start = FEnabledTools[i];
+    if (asSet ? !(starts & (uint64_t{1} << i)) : !HasSuffix(SrcSuffix(*start), fileName)) continue;
     if (!best.empty() && best.size() <= 1) break;
     chain.assign(1, start);
     extend();
   }
+  if (asSet) FToolPaths.emplace(std::make_pair(starts, suffix), best);
   return best;
 }
 
@@ -681,21 +733,35 @@ void TMakefileGenerator::WriteToolCommands(TTool& tool, const std::string& targe
                                            SubstituteTemplate("    %exe(Sollent.exe) END " + tool.Id + " ", "")})
                .first;
     stageLines = &it->second;
-    FPrinter->WriteLine("    @echo QuillmarkStatus: " + tool.Id + " " + argument);
-    FPrinter->WriteLine(stageLines->Start + argument);
+    // Put together in one piece of room: every source has these lines.
+    FLine.assign("    @echo QuillmarkStatus: ").append(tool.Id).append(1, ' ').append(argument);
+    FPrinter->WriteLine(FLine);
+    FLine.assign(stageLines->Start).append(argument);
+    FPrinter->WriteLine(FLine);
   }
   for (int i = 0; i < tool.Actions.Count(); ++i)
     FPrinter->WriteLine(SubstituteTemplate(PutInFileOptions(tool.Actions[i]->ActionText, optionFile), fileText));
-  if (stageLines) FPrinter->WriteLine(stageLines->End + argument);
+  if (stageLines) FPrinter->WriteLine(FLine.assign(stageLines->End).append(argument));
 }
 
 std::string TMakefileGenerator::SubstituteTemplate(const std::string& text, const std::string& fileText) {
   // The file's name goes in last and is not read again: a name that holds "%pid" or "%exe" stays a name.
   std::string out;
+  out.reserve(text.size() + fileText.size());
   size_t from = 0;
   while (true) {
     size_t p = text.find("%file", from);
-    std::string piece = text.substr(from, p == std::string::npos ? std::string::npos : p - from);
+    const std::string_view view =
+        std::string_view(text).substr(from, p == std::string::npos ? std::string::npos : p - from);
+    if (view.find('%') == std::string_view::npos) {
+      // Neither "%pid" nor "%exe": the piece as it is, as most pieces are.
+      out += view;
+      if (p == std::string::npos) break;
+      out += fileText;
+      from = p + 5;
+      continue;
+    }
+    std::string piece(view);
     if (piece.find("%pid") != std::string::npos) piece = classlib::StringReplace(piece, "%pid", "0", classlib::rfReplaceAll);
     size_t at = 0;
     while ((at = piece.find("%exe", at)) != std::string::npos) {

@@ -112,8 +112,10 @@ class TMakefileGenerator : public classlib::TObject {
   // The text with the project's make macros put in, as the make tool would ("$$" stands for "$").
   std::string ExpandedText(const std::string& text);
   // What one macro reference ("$(NAME)") stands for, expanded once per makefile.
-  const std::string& Expansion(const std::string& reference);
+  const std::string& Expansion(std::string_view reference);
   std::string TargetWithBase(const TMakeFile& file, const std::string& base, const std::string& suffix);
+  // The project's OutDirRelative, with the output folder asked of the host once per makefile.
+  std::string OutDirRelative(const std::string& fileName);
   bool NeedsQuotes(const std::string& text);
   void KnowEnabledTools();
 
@@ -140,13 +142,19 @@ class TMakefileGenerator : public classlib::TObject {
   std::map<const TTool*, std::pair<std::string, std::string>> FSuffixes;  // source and destination
   std::set<std::string> FSharedStems;  // lower-cased names that more than one source carries
   std::map<std::string, std::string> FPrograms;  // "%exe(...)" names and where they were found
+  // Tool paths found, by the set of tools a name may start with (a bit each) and the suffix wanted.
+  std::map<std::pair<uint64_t, std::string>, std::vector<TTool*>> FToolPaths;
   struct TStageLines {
     std::string Start, End;  // a tool's stage lines up to the target
   };
   std::map<const TTool*, TStageLines> FStageLines;
-  std::map<std::string, std::string> FExpansions;  // make macro references and what they stand for
+  std::map<std::string, std::string, std::less<>> FExpansions;  // make macro references and what they stand for
+  std::map<std::string, std::string, std::less<>>::const_iterator FLastExpansion = FExpansions.end();
   bool FOutputFolderMade = false;
   std::string FProjectDir;  // as make text; asked once per makefile
+  std::string FOutputDir;   // the project's, once known
+  bool FOutputDirKnown = false;
+  std::string FLine;  // room for a line being put together
   int FLineWidth = 70;
 };
 

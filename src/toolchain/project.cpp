@@ -220,10 +220,17 @@ std::string TProject::GetToolTargetFileName(const std::string& sourceFile, const
   return prefix + GetOutputStem(sourceFile) + dest;
 }
 
-std::string TProject::OutDirRelative(const std::string& fileName) {
+std::string TProject::OutDirRelative(const std::string& fileName) { return OutDirRelative(fileName, GetOutputDir()); }
+
+std::string TProject::OutDirRelative(const std::string& fileName, const std::string& outputDir) {
+  // Every target of a makefile passes here: the name is cut out as a view.
   bool quoted = !fileName.empty() && fileName.front() == '"';
-  std::string name = ExtractFileNamePart(StripQuotes(fileName));
-  return PrefixWithMacro("$(OUTDIR)", GetOutputDir(), "/", quoted ? '"' + name + '"' : name);
+  std::string_view name = fileName;
+  if (quoted) name.remove_prefix(1);
+  if (!name.empty() && name.back() == '"') name.remove_suffix(1);
+  name = FileNameView(name);
+  if (quoted) return PrefixWithMacro("$(OUTDIR)", outputDir, "/", '"' + std::string(name) + '"');
+  return PrefixWithMacro("$(OUTDIR)", outputDir, "/", name);
 }
 
 std::string TProject::ProjRelative(const std::string& text) {

@@ -76,6 +76,8 @@ class TProject : public classlib::TObject {
   std::string GetObjectFileName(const std::string& sourceFile);
   std::string GetToolTargetFileName(const std::string& sourceFile, const std::string& toolId);
   std::string OutDirRelative(const std::string& fileName);
+  // The same with the output folder given, for a caller that asks for many names at once.
+  static std::string OutDirRelative(const std::string& fileName, const std::string& outputDir);
   std::string ProjRelative(const std::string& text);
   std::string FindInBinDirs(const std::string& fileName);
   std::string ExpandMacros(const std::string& text);

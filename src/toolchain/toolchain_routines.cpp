@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <cerrno>
 #include <cstring>
-#include <fstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "classlib/exception.h"
 #include "classlib/file_sysutils.h"
@@ -28,17 +31,38 @@ bool gScriptCacheEnabled = true;
 
 // Whether the file holds exactly what the save would write (each line and CR LF), read piece by piece.
 bool FileHoldsLines(const std::string& fileName, const classlib::TStrings& lines) {
-  std::ifstream in(fileName, std::ios::binary);
-  if (!in) return false;
+  // A makefile of every build is compared: its lines are read where they are, not copied one by one.
+  const auto* list = dynamic_cast<const classlib::TStringList*>(&lines);
+  std::string copy;
+  auto line = [&](int i) -> const std::string& { return list ? list->GetRef(i) : (copy = lines.Get(i)); };
+  const int count = lines.Count();
+  int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct TClose {
+    int Fd;
+    ~TClose() { ::close(Fd); }
+  } closer{fd};
+  // A file of another length differs: no need to read it.
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  uint64_t size = 0;
+  for (int i = 0; i < count; ++i) size += line(i).size() + 2;
+  if (static_cast<uint64_t>(st.st_size) != size) return false;
   char buffer[65536];
   size_t have = 0, at = 0;
+  bool ended = false;
   auto matches = [&](std::string_view want) {
     while (!want.empty()) {
       if (at == have) {
-        in.read(buffer, sizeof buffer);
-        have = static_cast<size_t>(in.gcount());
+        if (ended) return false;
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+          ended = true;
+          return false;
+        }
+        have = static_cast<size_t>(n);
         at = 0;
-        if (have == 0) return false;
       }
       size_t n = std::min(want.size(), have - at);
       if (std::memcmp(buffer + at, want.data(), n) != 0) return false;
@@ -47,9 +71,15 @@ bool FileHoldsLines(const std::string& fileName, const classlib::TStrings& lines
     }
     return true;
   };
-  for (int i = 0; i < lines.Count(); ++i)
-    if (!matches(lines.Get(i)) || !matches("\r\n")) return false;
-  return at == have && !in.read(buffer, 1) && in.gcount() == 0;
+  for (int i = 0; i < count; ++i)
+    if (!matches(line(i)) || !matches("\r\n")) return false;
+  if (at != have) return false;
+  // Nothing may follow (the file may have grown since it was measured).
+  for (;;) {
+    ssize_t n = ::read(fd, buffer, 1);
+    if (n < 0 && errno == EINTR) continue;
+    return n == 0;
+  }
 }
 
 }  // namespace
@@ -87,6 +117,12 @@ void NextToken(std::string& text, const std::string& separators, std::string& to
 std::string ExtractFileNamePart(const std::string& path) { return classlib::ExtractFileName(path); }
 
 std::string ExtractDirPart(const std::string& path) { return classlib::NativePath(classlib::ExtractFilePath(path)); }
+
+std::string_view FileNameView(std::string_view path) {
+  size_t separator = path.size();
+  while (separator > 0 && !classlib::IsPathDelimiter(path[separator - 1])) --separator;
+  return path.substr(separator);
+}
 
 std::string CombineWithDirOf(const std::string& name, const std::string& base) {
   QL_ASSERT(!name.empty(), "Assertion failure");
@@ -210,16 +246,30 @@ std::string StripQuotes(const std::string& text) {
   return s;
 }
 
-std::string PrefixWithMacro(const std::string& macro, const std::string& macroValue, const std::string& separator,
-                            const std::string& name) {
+std::string_view UnQuotedView(std::string_view text) {
+  return text.size() >= 2 && text.front() == '"' && text.back() == '"' ? text.substr(1, text.size() - 2) : text;
+}
+
+std::string PrefixWithMacro(std::string_view macro, std::string_view macroValue, std::string_view separator,
+                            std::string_view name) {
+  // Asked for every target of a makefile: worked out on views, put together once.
   bool quoted = !name.empty() && name.front() == '"';
-  std::string r = StripQuotes(name);
-  if (!macroValue.empty()) {
-    if (!separator.empty() && (r.empty() || r.front() != separator.front())) r = separator + r;
-    r = macro + r;
-  }
-  if (quoted || macroValue.find(' ') != std::string::npos || r.find(' ') != std::string::npos) r = '"' + r + '"';
-  return r;
+  std::string_view r = name;
+  if (quoted) r.remove_prefix(1);
+  if (!r.empty() && r.back() == '"') r.remove_suffix(1);
+  const bool prefixed = !macroValue.empty();
+  const bool separated = prefixed && !separator.empty() && (r.empty() || r.front() != separator.front());
+  constexpr auto npos = std::string_view::npos;
+  const bool inQuotes = quoted || macroValue.find(' ') != npos || r.find(' ') != npos ||
+                        (prefixed && macro.find(' ') != npos) || (separated && separator.find(' ') != npos);
+  std::string out;
+  out.reserve(macro.size() + separator.size() + r.size() + 2);
+  if (inQuotes) out += '"';
+  if (prefixed) out += macro;
+  if (separated) out += separator;
+  out += r;
+  if (inQuotes) out += '"';
+  return out;
 }
 
 void SplitNameValue(const std::string& text, std::string& name, std::string& value) {
@@ -269,9 +319,8 @@ void FreeListObjects(classlib::TStrings& list) {
 }
 
 bool HasSuffix(const std::string& suffix, const std::string& fileName) {
-  std::string name = rtl::UnQuote(fileName);
-  if (name.size() < suffix.size()) return false;
-  return classlib::SameText(name.substr(name.size() - suffix.size()), suffix);
+  // Asked for every source and tool: the name is looked at inside its quotes, not copied out of them.
+  return classlib::EndsText(suffix, UnQuotedView(fileName));
 }
 
 void SaveLinesIfChanged(const classlib::TStrings& lines, const std::string& fileName) {

@@ -4,6 +4,7 @@
 // case of a name is always kept.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "classlib/string_list.h"
@@ -20,6 +21,8 @@ void NextToken(std::string& text, const std::string& separators, std::string& to
 // The text after the last separator; the text up to and including it ('\' written as '/').
 std::string ExtractFileNamePart(const std::string& path);
 std::string ExtractDirPart(const std::string& path);
+// ExtractFileNamePart as a view into the path, for names looked at by the thousand.
+std::string_view FileNameView(std::string_view path);
 // `name` placed in the folder of `base` and normalised; `name` alone when `base` has no folder.
 std::string CombineWithDirOf(const std::string& name, const std::string& base);
 std::vector<std::string> SplitPathComponents(const std::string& path);
@@ -35,10 +38,12 @@ std::string ExtractRelativePath(const std::string& baseName, const std::string& 
 // Encloses a text holding a blank in double quotes; a half-quoted text with a blank is a broken expectation.
 std::string QuoteIfBlank(const std::string& text);
 std::string StripQuotes(const std::string& text);
+// One pair of enclosing double quotes off, as rtl::UnQuote does, as a view into the text.
+std::string_view UnQuotedView(std::string_view text);
 // `name` behind a make macro that stands for `macroValue` (nothing is put in front when the value is empty),
 // quoted when the name was quoted or the value or the result holds a blank.
-std::string PrefixWithMacro(const std::string& macro, const std::string& macroValue, const std::string& separator,
-                            const std::string& name);
+std::string PrefixWithMacro(std::string_view macro, std::string_view macroValue, std::string_view separator,
+                            std::string_view name);
 
 void SplitNameValue(const std::string& text, std::string& name, std::string& value);
 // For each name: an entry of that name already in the targets is removed, then the pair is appended.

@@ -428,12 +428,14 @@ std::vector<TLine> TableLines() {
 
 #ifdef QUILL_DSRUN
 // dsrun maps neither the zip nor the font library, nor what they pull in, when it starts: they are loaded at
-// their first use. The loader lists what it maps and stops when asked to trace.
+// their first use; nor the C++ library and the XML parser, which are linked in. The loader lists what it maps
+// and stops when asked to trace.
 TEST(LibraryBindings, DsrunStartsWithoutTheZipAndFontLibraries) {
   const bindings_test::TRun run = bindings_test::RunScriptFile(
       QUILL_DSRUN, "unused.pas", std::vector<std::string>{"LD_TRACE_LOADED_OBJECTS=1"});
-  ASSERT_NE(run.Output.find("libstdc++.so"), std::string::npos) << run.Output;
-  for (const char* library : {"libzip.so", "libfontconfig.so", "libcrypto.so", "libfreetype.so"})
+  ASSERT_NE(run.Output.find("libc.so"), std::string::npos) << run.Output;
+  for (const char* library : {"libzip.so", "libfontconfig.so", "libcrypto.so", "libfreetype.so", "libstdc++.so",
+                              "libpugixml.so", "libgcc_s.so"})
     EXPECT_EQ(run.Output.find(library), std::string::npos) << library << " in\n" << run.Output;
 }
 #endif

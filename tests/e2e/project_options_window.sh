@@ -15,5 +15,12 @@ if [ -z "$window" ]; then
 fi
 xdotool windowfocus --sync "$window" 2>/dev/null || true
 import -window root "$shot"
-xdotool key --window "$window" $key 2>/dev/null || xdotool key $key
+# Under load the first key can reach the window before it takes input: press again while qhost runs.
+for _ in $(seq 12); do
+  xdotool key --window "$window" $key 2>/dev/null || xdotool key $key
+  for _ in $(seq 50); do
+    kill -0 "$pid" 2>/dev/null || break 2
+    sleep 0.1
+  done
+done
 wait "$pid"

@@ -13,6 +13,7 @@
 
 #include "rtl/client.h"
 #include "rtl/host_api_types.h"
+#include "rtl/loaded_symbols.h"
 
 using namespace rtl;
 
@@ -428,4 +429,52 @@ TEST(HostApiExports, ManyAtOnceAnswerAsOneAtATime) {
   EXPECT_EQ(addresses[1], nullptr);
   EXPECT_EQ(addresses[2], &marker);
   SetExportResolver(nullptr);
+}
+
+// The loaded objects' own symbol tables answer as dlsym does for names in the global scope (libc, the C++
+// library, zlib), never deny a name that a module loaded locally defines, and know only the objects loaded
+// when they were taken.
+TEST(LoadedSymbols, AnswerAsTheLoaderDoesAndSeeOnlyWhatWasLoaded) {
+  struct Case {
+    const char* Name;
+    bool Defined;
+  } cases[] = {
+      {"malloc", true},       {"strlen", true},         {"_ZSt4cout", true},  {"zlibVersion", true},
+      {"NoSuchExport", false}, {"mallocx", false},      {"", false},
+      {"FixtureCallLog", false},  // only in a sibling module, not loaded yet
+  };
+  const TLoadedSymbols before;
+  for (const Case& c : cases) {
+    EXPECT_EQ(before.MayDefine(c.Name), c.Defined) << c.Name;
+    EXPECT_EQ(dlsym(RTLD_DEFAULT, c.Name) != nullptr, c.Defined) << c.Name;
+  }
+  void* hollow = dlopen(QUILL_SIBLING_MODULES "/Hollow.so", RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(hollow, nullptr) << dlerror();
+  EXPECT_FALSE(TLoadedSymbols().MayDefine("FixtureCallLog"));  // a module that exports nothing
+  void* module = dlopen(QUILL_SIBLING_MODULES "/Stavemoor.so", RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(module, nullptr) << dlerror();
+  ASSERT_NE(dlsym(module, "FixtureCallLog"), nullptr);
+  EXPECT_TRUE(TLoadedSymbols().MayDefine("FixtureCallLog"));
+  EXPECT_TRUE(TLoadedSymbols().MayDefine("FixtureReset"));
+  EXPECT_FALSE(TLoadedSymbols().MayDefine("FixtureCallLogs"));
+  EXPECT_FALSE(before.MayDefine("FixtureCallLog"));
+  dlclose(module);
+  dlclose(hollow);
+}
+
+// A program that exports no host function binds none, and one lookup by name still finds what the process
+// defines.
+TEST(HostApiResolver, TheDefaultResolverBindsNothingInAProgramWithoutHostExports) {
+  SetExportResolver(nullptr);
+  ResetHostApiBinding();
+  SetAllVfsApiProcedures();
+  SetAllClientApiProcedures();
+  for (int i = 0; i < hxCount; ++i) EXPECT_FALSE(IsBound(static_cast<THostApiIndex>(i))) << i;
+  const char* const names[] = {"malloc", "ClientAPI_NoSuchExport", "strlen"};
+  void* addresses[3] = {};
+  ResolveExports("", names, 3, addresses);
+  EXPECT_EQ(addresses[0], dlsym(RTLD_DEFAULT, "malloc"));
+  EXPECT_EQ(addresses[1], nullptr);
+  EXPECT_EQ(addresses[2], dlsym(RTLD_DEFAULT, "strlen"));
+  ResetHostApiBinding();
 }

@@ -611,7 +611,10 @@ TEST(Engine, ElementReadsSeeTheVariableAsItWasBeforeTheIndexes) {
       "begin\n"
       "  I := 3;\n"
       "  Result := A[I + 1];\n"
-      "end;\n");
+      "end;\n"
+      "function GridReal; var I, X; begin Grid; I := 2; X := 1.0; Result := M[I, X] * 100 + M[I - 1, X]; end;\n"
+      "function GridOffset; var I, J, X; begin Grid; I := 1; J := 2; X := 2.0;\n"
+      "  Result := M[I, X - 1] * 10000 + M[I + 1, J - 1] * 100 + M[I + 1, X - 2]; end;\n");
   const struct {
     const char* Routine;
     Variant Expected;
@@ -619,6 +622,8 @@ TEST(Engine, ElementReadsSeeTheVariableAsItWasBeforeTheIndexes) {
       {"Snapshot", Variant(1)},  // F changed A only after the read's copy was taken
       {"Nested", Variant(7)},
       {"Grid", Variant(33)},
+      {"GridReal", Variant(2111)},  // a second index that is a real: 21 and 11
+      {"GridOffset", Variant(112120)},  // 11, 21 and 20: indexes worked out as integers and as reals
       {"Local", Variant(48)},
       {"Chars", Variant("b")},
   };
@@ -628,6 +633,92 @@ TEST(Engine, ElementReadsSeeTheVariableAsItWasBeforeTheIndexes) {
   ASSERT_EQ(s.Errors.size(), 1u);
   EXPECT_EQ(s.Errors[0], "Variant or safe array index out of bounds");
   EXPECT_EQ(s.Lines[0], 19);
+}
+
+// Each form of a for loop's step-and-test (up or down; a limit in the code or in a variable; the variable a
+// local, a global or a var parameter; a limit that is no integer) counts the same and leaves the variable one
+// step past the limit.
+TEST(Engine, ForLoopsOfEveryFormEndOneStepPastTheLimit) {
+  TScript s(
+      "var G, GC;\n"
+      "function UpConst; var I, C; begin C := 0; for I := 1 to 4 do C := C + 1; Result := C * 100 + I; end;\n"
+      "function DownConst; var I, C; begin C := 0; for I := 4 downto 1 do C := C + 1; Result := C * 100 + I; end;\n"
+      "function UpVar(N); var I, C; begin C := 0; for I := 1 to N do C := C + 1; Result := C * 100 + I; end;\n"
+      "function DownVar(N); var I, C; begin C := 0; for I := 3 downto N do C := C + 1; Result := C * 100 + I; end;\n"
+      "procedure Step(var I); var C; begin C := 0; for I := 2 to 6 do C := C + 1; end;\n"
+      "function ByRef; var J; begin Step(J); Result := J; end;\n"
+      "function Globals; begin GC := 0; for G := 10 downto 8 do GC := GC + G; Result := GC * 100 + G; end;\n"
+      "function Empty(N); var I, C; begin C := 0; I := 9; for I := 5 to N do C := C + 1; Result := C * 100 + I; end;\n");
+  const struct {
+    const char* Routine;
+    std::vector<Variant> Args;
+    int32_t Expected;
+  } cases[] = {
+      {"UpConst", {}, 405},
+      {"DownConst", {}, 400},
+      {"UpVar", {Variant(3)}, 304},
+      {"DownVar", {Variant(1)}, 300},
+      {"ByRef", {}, 7},
+      {"Globals", {}, 2707},            // 10 + 9 + 8, then G is 7
+      {"UpVar", {Variant(2.5)}, 203},   // 1 and 2 run, 3 is past
+      {"DownVar", {Variant(0.5)}, 300}, // 3, 2 and 1 run, 0 is past
+      {"Empty", {Variant(4)}, 5},       // the body never runs; the variable holds the start
+  };
+  for (const auto& c : cases) {
+    const Variant r = s.Call(c.Routine, c.Args);
+    EXPECT_TRUE(VarEquals(r, Variant(c.Expected))) << c.Routine << " gave " << r.AsString();
+  }
+  EXPECT_TRUE(s.Errors.empty());
+}
+
+// Deep recursion grows the frame stack many times over and keeps every frame's values; a recursion without
+// end stops with "Stack overflow", and the program runs normally afterwards.
+TEST(Engine, DeepRecursionKeepsItsFramesAndEndlessRecursionOverflows) {
+  TScript s(
+      "function Depth(N); var Here; begin Here := N; if N = 0 then Result := 0 else Result := Depth(N - 1) + 1;\n"
+      "  if Here <> N then Result := -1; end;\n"
+      "function Sum(N); begin if N = 0 then Result := 0 else Result := N + Sum(N - 1); end;\n"
+      "function Forever(N); begin Result := Forever(N + 1); end;\n");
+  EXPECT_EQ(s.Call("Depth", {Variant(5000)}).AsInteger(), 5000);
+  EXPECT_EQ(s.Call("Sum", {Variant(3000)}).AsInteger(), 4501500);  // 3000 * 3001 / 2
+  EXPECT_TRUE(s.Errors.empty());
+  s.Call("Forever", {Variant(0)});
+  ASSERT_EQ(s.Errors.size(), 1u);
+  EXPECT_EQ(s.Errors[0], "Stack overflow");
+  EXPECT_EQ(s.Lines[0], 4);
+  EXPECT_EQ(s.Call("Sum", {Variant(10)}).AsInteger(), 55);
+  EXPECT_EQ(s.Errors.size(), 1u);
+}
+
+// Arguments of every kind (a variable, a var parameter, a number, a text, a double, another call's result)
+// reach the routine as their values, and results reach every kind of target.
+TEST(Engine, ArgumentsAndResultsKeepTheirValuesOnTheWayThroughTemporaries) {
+  TScript s(
+      "var G;\n"
+      "function Join(A, B); begin Result := A + B; end;\n"
+      "procedure Twice(var V); begin V := Join(V, V); end;\n"
+      "function Vars; var X; begin X := 4; Twice(X); Result := X; end;\n"
+      "function Nested; begin Result := Join(Join(1, 2), Join(10, 20)); end;\n"
+      "function Texts; var T; begin T := 'c'; Result := Join(Join('a', 'b'), T); end;\n"
+      "function Doubles; begin Result := Join(1.5, 2); end;\n"
+      "function Globals; begin G := 7; G := Join(G, 2); Result := G; end;\n"
+      "function Locals; var L; begin L := Join(Join(2, 3), 4) * 10; Result := L; end;\n");
+  const struct {
+    const char* Routine;
+    Variant Expected;
+  } cases[] = {
+      {"Vars", Variant(8)},
+      {"Nested", Variant(33)},
+      {"Texts", Variant("abc")},
+      {"Doubles", Variant(3.5)},
+      {"Globals", Variant(9)},
+      {"Locals", Variant(90)},
+  };
+  for (const auto& c : cases) {
+    const Variant r = s.Call(c.Routine);
+    EXPECT_TRUE(VarEquals(r, c.Expected)) << c.Routine << " gave " << r.AsString();
+  }
+  EXPECT_TRUE(s.Errors.empty());
 }
 
 TEST(Engine, MemoryBlocksAreCheckedHandles) {

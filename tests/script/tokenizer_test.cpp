@@ -109,6 +109,28 @@ TEST(Tokenizer, AKeywordListedTwiceTakesTheLaterId) {
   }
 }
 
+// Parsers of the Pascal rules share one keyword index: a parser given a list of its own changes no other,
+// and one made later still knows the Pascal keywords.
+TEST(Tokenizer, AKeywordListOfOneParserLeavesTheOthersAlone) {
+  TModuleParser own, other;
+  own.SetKeywords({{"alpha", 1}});
+  TModuleParser later;
+  struct Case {
+    TCustomDCParser* Parser;
+    const char* Text;
+    int Kind;
+    int32_t Id;
+  };
+  for (const Case& c : {Case{&own, "alpha", ttKeyword, 1}, Case{&own, "begin", ttIdentifier, -1},
+                        Case{&other, "alpha", ttIdentifier, -1}, Case{&other, "Begin", ttKeyword, 8},
+                        Case{&later, "END", ttKeyword, 27}, Case{&later, "alpha", ttIdentifier, -1}}) {
+    std::string text = c.Text;
+    c.Parser->SetSource(text.c_str());
+    EXPECT_EQ(c.Parser->NextToken(), c.Kind) << c.Text;
+    if (c.Kind == ttKeyword) EXPECT_EQ(c.Parser->KeywordId(), c.Id) << c.Text;
+  }
+}
+
 TEST(Tokenizer, CaseSensitiveModeNeedsTheListedSpelling) {
   TDelphiParser p;
   p.SetCaseSensitive(true);

@@ -30,6 +30,29 @@ TEST(Variant, TextsShareAndAppendWithoutDisturbingEachOther) {
   EXPECT_EQ(self.AsString(), "haha");
 }
 
+TEST(Variant, TextsGrowingOutOfTheirFirstBufferKeepWhatOthersShare) {
+  Variant a("0123456789abcdef");  // exactly fills a text's first buffer
+  Variant b = a;
+  b.AppendText("XYZ");  // the tip grows: its bytes move
+  EXPECT_EQ(a.AsString(), "0123456789abcdef");
+  EXPECT_EQ(b.AsString(), "0123456789abcdefXYZ");
+  Variant c = b;
+  c.AppendText(c.TextView());  // appends its own bytes while they move
+  EXPECT_EQ(c.AsString(), "0123456789abcdefXYZ0123456789abcdefXYZ");
+  EXPECT_EQ(b.AsString(), "0123456789abcdefXYZ");
+  Variant s("");
+  Variant early;
+  std::string expected;
+  for (int i = 0; i < 300; ++i) {
+    const std::string part(1, static_cast<char>('a' + i % 26));
+    s.AppendText(part);
+    expected += part;
+    if (i == 9) early = s;  // a prefix kept while the buffer moves several times
+  }
+  EXPECT_EQ(s.AsString(), expected);
+  EXPECT_EQ(early.AsString(), "abcdefghij");
+}
+
 TEST(Variant, ArithmeticRules) {
   EXPECT_EQ(Op(1, 2, TVarOp::Add).AsInteger(), 3);
   EXPECT_EQ(Op("a", "b", TVarOp::Add).AsString(), "ab");

@@ -59,6 +59,8 @@ TEST_F(RecogniserTest, C) {
       {"#include 'a.h'\n", {}},
       {"#include \"a.h\" /* \"b.h\" */\n", {"a.h"}},
       {"#include \"a.h\"\r#include \"b.h\"\r", {"a.h", "b.h"}},  // CR alone ends a line too
+      {"int x;\r#include \"a.h\"\n", {"a.h"}},              // also the end of a line passed over
+      {"#include \"a.h\" // b\r#include \"b.h\"\nint y;\n#include \"c.h\"\r\n", {"a.h", "b.h", "c.h"}},
       {"#include \"a.h\r\"b.h\"\n", {}},                         // a line break drops the name
       {"#include \"missing.h\"\n#include \"\"\n", {}},
       {"#include \"b.h\"\n#include \"a.h\"\n#include \"b.h\"\n", {"b.h", "a.h"}},

@@ -314,6 +314,9 @@ TEST_F(ProjectTest, OutputAndProjectRelativeNames) {
   EXPECT_EQ(project->OutDirRelative("src/main.c"), "$(OUTDIR)/main.c");
   EXPECT_EQ(project->OutDirRelative("\"src/main.c\""), "\"$(OUTDIR)/main.c\"");
   EXPECT_EQ(project->OutDirRelative("src/my main.c"), "\"$(OUTDIR)/my main.c\"");
+  EXPECT_EQ(project->OutDirRelative("src\\sub\\main.c"), "$(OUTDIR)/main.c");
+  EXPECT_EQ(project->OutDirRelative("main.c"), "$(OUTDIR)/main.c");
+  EXPECT_EQ(project->OutDirRelative("\"src/\""), "\"$(OUTDIR)/\"");
   EXPECT_EQ(project->ProjRelative(".hex"), "$(PROJ).hex");
   EXPECT_EQ(project->OutDirRelative(project->ProjRelative(".elf")), "$(OUTDIR)/$(PROJ).elf");
 

@@ -151,6 +151,9 @@ TEST(TextRoutines, PrefixWithMacro) {
       {"$(OUTDIR)", "/out", "/", "\"x.o\"", "\"$(OUTDIR)/x.o\""},
       {"$(OUTDIR)", "/out", "/", "/x.o", "$(OUTDIR)/x.o"},
       {"$(PROJ)", "demo", "", ".hex", "$(PROJ).hex"},
+      {"$(MY DIR)", "x", "/", "a.o", "\"$(MY DIR)/a.o\""},  // the blank of the result counts
+      {"$(P)", "v", " ", "a", "\"$(P) a\""},
+      {"$(OUTDIR)", "/out", "/", "\"", "\"$(OUTDIR)/\""},
   };
   for (const auto& c : cases) EXPECT_EQ(PrefixWithMacro(c.macro, c.value, c.sep, c.name), c.out) << c.name;
 }
@@ -220,6 +223,34 @@ TEST(SaveLinesIfChanged, SameTextKeepsTheFileAndACaseChangeIsWritten) {
   cased.Add("LINE");
   SaveLinesIfChanged(cased, path);
   EXPECT_EQ(toolchain_test::ReadFile(path), "LINE\r\n");
+}
+
+// The file on disk against the lines "one", "two": kept when it holds the same text, written otherwise.
+TEST(SaveLinesIfChanged, FileOfTheSameLengthOrLongerOrShorter) {
+  struct TCase {
+    const char* Old;
+    bool Kept;
+  } cases[] = {
+      {"one\r\ntwo\r\n", true},
+      {"one\r\ntwX\r\n", false},      // same length, one byte differs
+      {"one\r\ntwo\r\nx", false},     // something after the last line
+      {"one\r\ntwo\r\n\r\n", false}, // an empty line more
+      {"one\r\ntw", false},
+      {"one\ntwo\n", true},           // line ends alone do not count
+  };
+  for (const TCase& c : cases) {
+    TempDir dir;
+    std::string path = dir.File("out.mak");
+    dir.Write("out.mak", c.Old);
+    auto old = std::filesystem::last_write_time(path) - std::chrono::hours(1);
+    std::filesystem::last_write_time(path, old);
+    classlib::TStringList lines;
+    lines.Add("one");
+    lines.Add("two");
+    SaveLinesIfChanged(lines, path);
+    EXPECT_EQ(std::filesystem::last_write_time(path) == old, c.Kept) << c.Old;
+    EXPECT_EQ(toolchain_test::ReadFile(path), c.Kept ? std::string(c.Old) : "one\r\ntwo\r\n") << c.Old;
+  }
 }
 
 TEST(SaveLinesIfChanged, FailureIsShownNotRaised) {

@@ -176,6 +176,9 @@ const TCase kCases[] = {
      {}},
     {"UnterminatedReference", "bad_reference.mak", {}, {}, {}, 2,
      "zvt E1: [\"bad_reference.mak\" 1] Unterminated variable reference\n", {}, {}},
+    {"UnterminatedReferenceInACommand", "bad_command_reference.mak", {}, {}, {}, 2,
+     "zvt E1: [\"bad_command_reference.mak\" 2] Unterminated variable reference\n", {}, {}},
+    {"ReferenceInACommentIsText", "comment_reference.mak", {}, {}, {}, 0, "echo made\nmade\n", {}, {}},
     {"VariableReferringToItself", "selfref.mak", {}, {}, {}, 2,
      "zvt E1: [\"selfref.mak\" 4] Variable 'LOOP' refers to itself\n", {}, {}},
     // Values that double at each level: too long to expand, or expanded once however often they are named.

@@ -55,7 +55,8 @@ void TMakefile::Read(const std::string& path) {
     throw EZvtError(words::MakefileRead, "Cannot read makefile " + Quoted(path) + ": " + std::strerror(err));
   }
   size_t size = static_cast<size_t>(st.st_size);
-  auto text = std::make_unique<char[]>(size + 1);
+  auto text = std::make_unique_for_overwrite<char[]>(size + 1);
+  text[size] = '\0';
   size_t got = 0;
   while (got < size) {
     ssize_t n = ::read(fd, text.get() + got, size - got);
@@ -99,8 +100,7 @@ void TMakefile::Parse(uint32_t fileIndex, std::unique_ptr<char[]> owned, size_t 
       std::string_view command = TrimBlanks(line);
       if (command.empty() || command[0] == '#') continue;
       if (!FInRule) throw EZvtError(words::Syntax, "Command line outside a rule", where);
-      size_t bad;
-      if (!ReferencesClosed(command, bad)) throw EZvtError(words::Syntax, "Unterminated variable reference", where);
+      if (!ReferencesClosed(command)) throw EZvtError(words::Syntax, "Unterminated variable reference", where);
       AddCommand(command, where);
       continue;
     }
@@ -109,8 +109,7 @@ void TMakefile::Parse(uint32_t fileIndex, std::unique_ptr<char[]> owned, size_t 
     size_t separator, end;
     ScanLine(line, separator, end);
     std::string_view content = line.substr(0, end);
-    size_t bad;
-    if (!ReferencesClosed(content, bad)) throw EZvtError(words::Syntax, "Unterminated variable reference", where);
+    if (!ReferencesClosed(content)) throw EZvtError(words::Syntax, "Unterminated variable reference", where);
     if (TrimBlanks(content).empty()) continue;
     if (separator == std::string_view::npos || separator >= end)
       throw EZvtError(words::Syntax, "Expected a rule (targets : prerequisites) or a variable (NAME = value)",
@@ -154,7 +153,12 @@ void TMakefile::ParseRule(std::string_view targets, std::string_view prerequisit
   SplitNames(FExpanded, FScratch, [&](std::string_view name) {
     if (name.empty()) return;
     uint32_t p = Intern(name);
-    for (uint32_t t : FCurrentTargets) Nodes[t].Prerequisites.push_back(TEdge{p, where});
+    for (uint32_t t : FCurrentTargets) {
+      std::vector<TEdge>& edges = Nodes[t].Prerequisites;
+      // A source with its few headers in one piece of room, not three.
+      if (edges.empty()) edges.reserve(4);
+      edges.push_back(TEdge{p, where});
+    }
   });
   FInRule = true;
   FCurrentRule = kNone;
@@ -187,7 +191,7 @@ void TMakefile::AddCommand(std::string_view text, TLocation where) {
 std::string_view TMakefile::Store(std::string_view text) {
   if (FNameBlockUsed + text.size() > FNameBlockSize) {
     FNameBlockSize = std::max<size_t>(64 * 1024, text.size());
-    FNameBlocks.push_back(std::make_unique<char[]>(FNameBlockSize));
+    FNameBlocks.push_back(std::make_unique_for_overwrite<char[]>(FNameBlockSize));
     FNameBlockUsed = 0;
   }
   char* p = FNameBlocks.back().get() + FNameBlockUsed;

@@ -37,36 +37,72 @@ size_t FindClosingParen(std::string_view s, size_t open) {
 
 namespace {
 
-bool ClosedFrom(std::string_view s, size_t& errorPos, uint32_t depth) {
-  size_t i = 0;
-  while ((i = s.find('$', i)) != std::string_view::npos) {
-    if (i + 1 >= s.size()) return true;
-    if (s[i + 1] == '$') {
-      i += 2;
-    } else if (s[i + 1] == '(') {
-      size_t close = FindClosingParen(s, i + 1);
-      if (close == std::string_view::npos) {
-        errorPos = i;
-        return false;
-      }
-      // The inner text is checked as well: a reference may hold references. Deeper than an expansion may
-      // go, the expansion reports it.
-      size_t inner;
-      if (depth < kMaxReferenceDepth && !ClosedFrom(s.substr(i + 2, close - i - 2), inner, depth + 1)) {
-        errorPos = i + 2 + inner;
-        return false;
-      }
-      i = close + 1;
-    } else {
-      ++i;
-    }
-  }
-  return true;
-}
+// What an open reference looks at; everything else is passed over.
+struct TCountedChars {
+  bool In[256] = {};
+  constexpr TCountedChars() { In['"'] = In['$'] = In['('] = In[')'] = true; }
+  bool operator[](unsigned char c) const { return In[c]; }
+};
+constexpr TCountedChars kCounted;
 
 }  // namespace
 
-bool ReferencesClosed(std::string_view s, size_t& errorPos) { return ClosedFrom(s, errorPos, 1); }
+bool ReferencesClosed(std::string_view s) {
+  // One pass, though each reference has a view of its own: it ends at the first ")" that brings its count
+  // of parentheses back to zero, counting only those outside double quotes as seen from its "(" on, and
+  // it must end inside the reference that holds it. Whether a character is quoted for a reference depends
+  // only on the parity of the quotes before it against that at the reference's start, so the open
+  // references fall into two classes, each sharing one count; within a class the innermost ends first.
+  struct TOpen {
+    size_t Base;    // the class's count just after the reference's "("
+    uint32_t Below; // the next open reference of the same class, or kNoneOpen
+  };
+  constexpr uint32_t kNoneOpen = UINT32_MAX;
+  TOpen open[kMaxReferenceDepth];
+  uint32_t top = 0;                           // open references; the innermost is open[top - 1]
+  uint32_t topOf[2] = {kNoneOpen, kNoneOpen}; // the innermost open reference of each class
+  size_t count[2] = {0, 0};                   // "(" less ")" seen while the parity was 0 or 1
+  unsigned parity = 0;
+  const size_t n = s.size();
+  for (size_t i = 0;; ++i) {
+    if (top == 0) {
+      // Outside every reference only a "$" matters, and quotes only between open references: most of a
+      // line is passed over in one search.
+      i = s.find('$', i);
+      if (i == std::string_view::npos) return true;
+      parity = 0;
+    } else {
+      while (i < n && !kCounted[static_cast<unsigned char>(s[i])]) ++i;
+      if (i >= n) return false;
+    }
+    char c = s[i];
+    if (c == '"') {
+      parity ^= 1;
+    } else if (c == '$') {
+      if (i + 1 >= n) return top == 0;
+      if (s[i + 1] == '$') {
+        ++i;
+      } else if (s[i + 1] == '(' && top < kMaxReferenceDepth) {
+        // Deeper than an expansion may go nothing is looked into; the expansion reports it.
+        ++i;
+        ++count[parity];
+        open[top] = TOpen{count[parity], topOf[parity]};
+        topOf[parity] = top++;
+      }
+    } else if (c == '(') {
+      ++count[parity];
+    } else {
+      uint32_t k = topOf[parity];
+      if (k != kNoneOpen && count[parity] == open[k].Base) {
+        // Those opened after it, of the other class, are still open at its end.
+        if (k != top - 1) return false;
+        topOf[parity] = open[k].Below;
+        --top;
+      }
+      --count[parity];
+    }
+  }
+}
 
 std::string_view NormalizeName(std::string_view name, std::string& scratch) {
   bool backslash = name.find('\\') != std::string_view::npos;

@@ -67,9 +67,9 @@ class TVariables {
 // The position of the ")" that closes the "(" at s[open], or npos. Parentheses nest; inside double quotes
 // they do not count; "$$" is skipped as a whole.
 size_t FindClosingParen(std::string_view s, size_t open);
-// Whether every "$(" of s is closed; errorPos receives the place of the first one that is not. References
-// deeper than kMaxReferenceDepth are not looked into.
-bool ReferencesClosed(std::string_view s, size_t& errorPos);
+// Whether every "$(" of s is closed by the ")" that FindClosingParen gives it, inside the reference that
+// holds it. References deeper than kMaxReferenceDepth are not looked into.
+bool ReferencesClosed(std::string_view s);
 
 // The blanks of the dialect: spaces and tabs (other control characters are text).
 inline bool IsBlank(char c) { return c == ' ' || c == '\t'; }

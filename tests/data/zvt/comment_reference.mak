@@ -1,0 +1,2 @@
+all : # the comment may say $(ANYTHING
+    echo made
