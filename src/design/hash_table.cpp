@@ -50,6 +50,9 @@ void TCustomPointerBucketList::Resize(int32_t Capacity) {
   TBucketArray old = std::move(FBuckets);
   const int32_t before = FCount;
   FBuckets = TBucketArray(static_cast<size_t>(n));
+  FOccupiedWord = 0;
+  FOccupiedWords.reset(n > 64 ? new uint64_t[static_cast<size_t>(n) / 64]() : nullptr);
+  FFirst = nullptr;
   FCount = 0;
   ++FStamp;
   for (TBucket& b : old)
@@ -88,9 +91,19 @@ bool TCustomPointerBucketList::FindItem(uintptr_t Key, int32_t& Bucket, int32_t&
 uintptr_t TCustomPointerBucketList::AddItem(int32_t Bucket, uintptr_t Key, uintptr_t Value) {
   TBucket& b = FBuckets[static_cast<size_t>(Bucket)];
   const size_t len = b.Items.size();
-  if (static_cast<size_t>(b.Count) >= len) b.Items.resize(len == 0 ? 2 : len + (len > 64 ? len / 4 : len > 8 ? 16 : 4));
-  b.Items[static_cast<size_t>(b.Count)] = {Key, Value};
+  const bool grows = static_cast<size_t>(b.Count) >= len;  // the items may move
+  if (grows) b.Items.resize(len == 0 ? 2 : len + (len > 64 ? len / 4 : len > 8 ? 16 : 4));
+  TBucketItem& item = b.Items[static_cast<size_t>(b.Count)];
+  item = {Key, Value};
   ++b.Count;
+  if (b.Count == 1) Occupied()[static_cast<size_t>(Bucket) >> 6] |= uint64_t{1} << (Bucket & 63);
+  if (grows || b.Count == 1) {
+    Relink(Bucket);
+  } else {
+    TBucketItem& last = (&item)[-1];
+    item.Next = last.Next == &last ? &item : last.Next;
+    last.Next = nullptr;
+  }
   ++FCount;
   ++FStamp;
   CheckRebuild();
@@ -104,7 +117,11 @@ uintptr_t TCustomPointerBucketList::DeleteItem(int32_t Bucket, int32_t Index) {
   if (!FClearing) {
     --b.Count;
     b.Items.EraseAt(static_cast<size_t>(Index));
-    if (b.Count == 0) b.Items.clear();
+    if (b.Count == 0) {
+      b.Items.clear();
+      Occupied()[static_cast<size_t>(Bucket) >> 6] &= ~(uint64_t{1} << (Bucket & 63));
+    }
+    Relink(Bucket);
   }
   --FCount;
   ++FStamp;
@@ -196,9 +213,70 @@ void TCustomPointerBucketList::Clear() {
     }
   } catch (...) {
     FClearing = false;
+    RelinkAll();  // the buckets emptied so far are gone from the walk
     throw;
   }
   FClearing = false;
+  RelinkAll();
+}
+
+TBucketItem* TCustomPointerBucketList::FirstItemAfter(int32_t B) {
+  const auto from = static_cast<size_t>(B) + 1;
+  const uint64_t* occupied = Occupied();
+  const size_t words = OccupiedCount();
+  size_t w = from >> 6;
+  if (w >= words) return nullptr;
+  uint64_t bits = occupied[w] & (~uint64_t{0} << (from & 63));
+  while (!bits) {
+    if (++w == words) return nullptr;
+    bits = occupied[w];
+  }
+  return FBuckets[w * 64 + static_cast<size_t>(std::countr_zero(bits))].Items.data();
+}
+
+TBucketItem* TCustomPointerBucketList::LastItemBefore(int32_t B) {
+  if (B == 0) return nullptr;
+  const auto to = static_cast<size_t>(B) - 1;
+  const uint64_t* occupied = Occupied();
+  size_t w = to >> 6;
+  uint64_t bits = occupied[w] & (~uint64_t{0} >> (63 - (to & 63)));
+  while (!bits) {
+    if (w == 0) return nullptr;
+    bits = occupied[--w];
+  }
+  TBucket& b = FBuckets[w * 64 + 63 - static_cast<size_t>(std::countl_zero(bits))];
+  return &b.Items[static_cast<size_t>(b.Count - 1)];
+}
+
+// Links a bucket's items in order and its last one to After (to itself when After is nullptr); answers the
+// bucket's first item, or After when the bucket is empty.
+static TBucketItem* LinkBucket(TBucket& B, TBucketItem* After) {
+  if (B.Count == 0) return After;
+  TBucketItem* items = B.Items.data();
+  for (int32_t i = 0; i + 1 < B.Count; ++i) items[i].Next = nullptr;
+  TBucketItem& last = items[B.Count - 1];
+  last.Next = After ? After : &last;
+  return items;
+}
+
+void TCustomPointerBucketList::Relink(int32_t B) {
+  TBucketItem* first = LinkBucket(FBuckets[static_cast<size_t>(B)], FirstItemAfter(B));
+  if (TBucketItem* last = LastItemBefore(B))
+    last->Next = first ? first : last;
+  else
+    FFirst = first;
+}
+
+void TCustomPointerBucketList::RelinkAll() {
+  uint64_t* occupied = Occupied();
+  std::fill(occupied, occupied + OccupiedCount(), 0);
+  TBucketItem* next = nullptr;
+  for (int32_t bucket = BucketCount() - 1; bucket >= 0; --bucket) {
+    TBucket& b = FBuckets[static_cast<size_t>(bucket)];
+    if (b.Count > 0) occupied[static_cast<size_t>(bucket) >> 6] |= uint64_t{1} << (bucket & 63);
+    next = LinkBucket(b, next);
+  }
+  FFirst = next;
 }
 
 std::unique_ptr<TBucketListIterator> TCustomPointerBucketList::CreateIterator() {

@@ -1,11 +1,13 @@
 #pragma once
 // A hash map from word-sized keys to word-sized values over a power-of-two number of flat buckets (8 to
-// 4,096), with an iterator. Keys and values are plain numbers to the table; a descendant whose keys or
+// 4,096), with an iterator. The last item of every bucket links to the first item of the next non-empty
+// one, so that a walk steps from item to item without visiting the buckets. Keys and values are plain numbers to the table; a descendant whose keys or
 // values stand for objects releases them through the two release hooks. Every operation is virtual so
 // that the layer hashes can take over the ones they need (HashKey among them).
 
 #include <cstdint>
 #include <algorithm>
+#include <bit>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -20,6 +22,9 @@ QL_EXCEPTION_CLASS(EEOFException, Exception)
 struct TBucketItem {
   uintptr_t Key = 0;
   uintptr_t Value = 0;
+  // Kept by the table: nullptr inside a bucket (the walk goes on with the following item), on a bucket's
+  // last item the first item of the next non-empty bucket, or the item itself when it is the last of all.
+  TBucketItem* Next = nullptr;
 };
 // A bucket's items: the first two live in the bucket itself, so the short buckets of a small table cost no
 // allocation; longer ones move to the heap. Only what the table needs of a dynamic array.
@@ -111,7 +116,7 @@ class TBucketListIterator final : public THashTableIterator {
   void Reset();
   bool Next();
   bool First();
-  bool HasCurrent() const { return FItem >= 0; }
+  bool HasCurrent() const { return FCurrent != nullptr; }
   int32_t Visited() const { return FVisited; }
 
  private:
@@ -119,9 +124,8 @@ class TBucketListIterator final : public THashTableIterator {
   TBucketItem* Current() const;
 
   TCustomPointerBucketList* FList;
-  int32_t FBucket = -1, FItem = -1;
-  int32_t FBucketCount = 0;        // items of the current bucket
   TBucketItem* FCurrent = nullptr;  // valid while the stamp is unchanged
+  bool FOver = false;               // past the last item
   int32_t FVisited = 0;
   uint64_t FStamp = 0;
 };
@@ -222,9 +226,24 @@ class TCustomPointerBucketList : public THashTableBase {
   void CheckRebuild() {
     if (NeedsRebuild()) Resize(-1);
   }
+  // The walk-order links: the first item of the first non-empty bucket after / the last item of the last
+  // one before bucket B (nullptr when there is none), found through the occupancy bits.
+  TBucketItem* FirstItemAfter(int32_t B);
+  TBucketItem* LastItemBefore(int32_t B);
+  // Links bucket B's items to each other and to their neighbours after B's items moved or changed.
+  void Relink(int32_t B);
+  // Rebuilds occupancy bits and links of every bucket.
+  void RelinkAll();
 
   int32_t FCount = 0;
   TBucketArray FBuckets;
+  // One bit a bucket, set while it holds items: in FOccupiedWord up to 64 buckets (no allocation for the
+  // many small tables), else in FOccupiedWords.
+  uint64_t* Occupied() { return FOccupiedWords ? FOccupiedWords.get() : &FOccupiedWord; }
+  size_t OccupiedCount() const { return (FBuckets.size() + 63) / 64; }
+  uint64_t FOccupiedWord = 0;
+  std::unique_ptr<uint64_t[]> FOccupiedWords;
+  TBucketItem* FFirst = nullptr;  // the first item in walk order
   bool FClearing = false;
   bool FHasDefault = true;
   uint64_t FStamp = 0;
@@ -235,10 +254,8 @@ class TCustomPointerBucketList : public THashTableBase {
 inline TBucketListIterator::TBucketListIterator(TCustomPointerBucketList* List) : FList(List) { Reset(); }
 
 inline void TBucketListIterator::Reset() {
-  FBucket = -1;
-  FItem = -1;
-  FBucketCount = 0;
   FCurrent = nullptr;
+  FOver = false;
   FVisited = 0;
   FStamp = FList->Stamp();
 }
@@ -255,26 +272,23 @@ inline TBucketItem* TBucketListIterator::Current() const {
 
 inline bool TBucketListIterator::Next() {
   CheckUnchanged();
-  if (FItem >= 0 && ++FItem < FBucketCount) {
-    ++FCurrent;
-    ++FVisited;
-    return true;
+  TBucketItem* next;
+  if (FCurrent) {
+    next = FCurrent->Next;
+    if (!next)
+      next = FCurrent + 1;
+    else if (next == FCurrent)
+      next = nullptr;
+  } else {
+    next = FOver ? nullptr : FList->FFirst;
   }
-  TBucket* const buckets = FList->FBuckets.data();
-  const int32_t n = FList->BucketCount();
-  for (int32_t b = FBucket + 1; b < n; ++b)
-    if (buckets[b].Count > 0) {
-      FBucket = b;
-      FItem = 0;
-      FBucketCount = buckets[b].Count;
-      FCurrent = buckets[b].Items.data();
-      ++FVisited;
-      return true;
-    }
-  FBucket = n;
-  FItem = -1;
-  FCurrent = nullptr;
-  return false;
+  FCurrent = next;
+  if (!next) {
+    FOver = true;
+    return false;
+  }
+  ++FVisited;
+  return true;
 }
 
 inline bool TBucketListIterator::First() {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <stdexcept>
 #include <vector>
 
 namespace design {
@@ -191,6 +194,112 @@ TEST(PointerTable, WalkOverChangedTableEndsWithListError) {
   t.SetValue(again->GetKey(), 99);
   EXPECT_EQ(again->GetData(), 99u);
   EXPECT_TRUE(again->MoveNext());
+}
+
+using TItems = std::vector<std::pair<uintptr_t, uintptr_t>>;
+
+TItems Walk(TCustomPointerBucketList& t) {
+  TItems items;
+  auto it = t.CreateIterator();
+  while (it->MoveNext()) items.emplace_back(it->GetKey(), it->GetData());
+  EXPECT_EQ(it->Visited(), static_cast<int32_t>(items.size()));
+  EXPECT_FALSE(it->MoveNext());  // stays over
+  return items;
+}
+
+// The walk order by the rules alone: per bucket ((key >> 8) and (buckets - 1)) the items in the order they
+// came; a removal closes the gap.
+struct TWalkModel {
+  std::vector<TItems> Buckets;
+  explicit TWalkModel(int32_t BucketCount) : Buckets(static_cast<size_t>(BucketCount)) {}
+  TItems& BucketOf(uintptr_t Key) { return Buckets[(static_cast<uint32_t>(Key) >> 8) & (Buckets.size() - 1)]; }
+  TItems::iterator Find(uintptr_t Key) {
+    TItems& b = BucketOf(Key);
+    return std::find_if(b.begin(), b.end(), [Key](const auto& item) { return item.first == Key; });
+  }
+  TItems Order() const {
+    TItems all;
+    for (const TItems& b : Buckets) all.insert(all.end(), b.begin(), b.end());
+    return all;
+  }
+};
+
+// Random adds, replacements and removals (by value 0, the default, too) over buckets that fill, grow past
+// their first items, empty and fill again; after each step the walk follows the bucket rules. The wide
+// table spreads its keys over buckets far apart (0, 63, 64, 1023 ...), the narrow one piles them up.
+TEST(PointerTable, WalkFollowsBucketOrderThroughRandomChanges) {
+  struct {
+    int32_t Capacity, Buckets;
+    std::vector<uint32_t> UsedBuckets;
+  } tables[] = {{0, 8, {0, 1, 2, 3, 4, 5, 6, 7}}, {100000, 1024, {0, 1, 62, 63, 64, 65, 127, 128, 500, 960, 1022, 1023}}};
+  for (const auto& c : tables) {
+    TTable t(c.Capacity);
+    ASSERT_EQ(t.BucketCount(), c.Buckets);
+    TWalkModel model(c.Buckets);
+    std::mt19937 random(27);
+    for (int step = 0; step < 3000; ++step) {
+      const uint32_t bucket = c.UsedBuckets[random() % c.UsedBuckets.size()];
+      const uintptr_t key = (uintptr_t{bucket} << 8) | (random() % 24);  // up to 24 keys a bucket
+      const uintptr_t value = random() % 4;                              // 0 removes
+      auto found = model.Find(key);
+      switch (random() % 3) {
+        case 0:
+          EXPECT_EQ(t.Add(key, value), found == model.BucketOf(key).end());
+          if (found == model.BucketOf(key).end()) model.BucketOf(key).emplace_back(key, value);
+          break;
+        case 1:
+          t.SetValue(key, value);
+          if (found != model.BucketOf(key).end() && value != 0) found->second = value;
+          else if (found != model.BucketOf(key).end()) model.BucketOf(key).erase(found);
+          else if (value != 0) model.BucketOf(key).emplace_back(key, value);
+          break;
+        default:
+          t.Remove(key);
+          if (found != model.BucketOf(key).end()) model.BucketOf(key).erase(found);
+      }
+      ASSERT_EQ(Walk(t), model.Order()) << "table of " << c.Buckets << " buckets, step " << step;
+      if (step == 2000) {
+        t.Clear();
+        model = TWalkModel(c.Buckets);
+        ASSERT_EQ(Walk(t), TItems{});
+      }
+    }
+  }
+}
+
+// The rebuild at the 1,844th entry puts the items into 16 buckets, each in the order the old walk met them.
+TEST(PointerTable, WalkAfterRebuildFollowsTheNewBuckets) {
+  TTable t(0);
+  TWalkModel before(8);
+  for (uintptr_t k = 1; k <= 1843; ++k) {
+    t.Add(k * 97, k);
+    before.BucketOf(k * 97).emplace_back(k * 97, k);
+  }
+  before.BucketOf(1844 * 97).emplace_back(1844 * 97, 1844);
+  t.Add(1844 * 97, 1844);
+  ASSERT_EQ(t.BucketCount(), 16);
+  TWalkModel after(16);
+  for (const auto& item : before.Order()) after.BucketOf(item.first).push_back(item);
+  EXPECT_EQ(Walk(t), after.Order());
+}
+
+// A key release that fails halfway through Clear: buckets 0 and 1 are gone, bucket 2 (where it failed)
+// and bucket 3 keep their items, and the walk shows exactly those.
+TEST(PointerTable, WalkAfterFailedClearShowsWhatIsLeft) {
+  struct TFailingTable : TCustomPointerBucketList {
+    using TCustomPointerBucketList::TCustomPointerBucketList;
+    void ReleaseKey(uintptr_t Key) override {
+      if (Key == FailOn) throw std::runtime_error("release failed");
+    }
+    uintptr_t FailOn = 0;
+  } t(0);
+  for (uintptr_t k : {0x000u, 0x001u, 0x100u, 0x200u, 0x201u, 0x202u, 0x300u}) t.Add(k, k + 1);
+  t.FailOn = 0x201;  // deleted from the last item: 0x202 first, then 0x201 fails
+  EXPECT_THROW(t.Clear(), std::runtime_error);
+  EXPECT_EQ(Walk(t), (TItems{{0x200, 0x201}, {0x201, 0x202}, {0x202, 0x203}, {0x300, 0x301}}));
+  t.FailOn = 0;
+  t.Add(0x101, 5);
+  EXPECT_EQ(Walk(t), (TItems{{0x101, 5}, {0x200, 0x201}, {0x201, 0x202}, {0x202, 0x203}, {0x300, 0x301}}));
 }
 
 }  // namespace
