@@ -220,10 +220,24 @@ class TNameSet {
 
  private:
   static constexpr size_t kInitial = 4096;  // a power of two: room for the names of a start at half load
+  // eight bytes at a time, mixed by multiplying (the words as TNameLess reads them)
   static size_t Hash(std::string_view s) {
-    uint64_t h = 1469598103934665603ull;  // FNV-1a
-    for (char c : s) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-    return static_cast<size_t>(h ^ (h >> 29));
+    constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
+    const char* p = s.data();
+    const size_t n = s.size();
+    uint64_t h = n * kMul;
+    if (n < 8) {
+      h = (h ^ detail::ShortWord(p, n)) * kMul;
+    } else {
+      size_t i = 0;
+      for (; i + 8 < n; i += 8) h = (h ^ detail::LoadWord(p + i, 8)) * kMul;
+      h = (h ^ detail::LoadWord(p + n - 8, 8)) * kMul;
+    }
+    // the low bits pick the slot: every bit of the words reaches them
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    return static_cast<size_t>(h);
   }
   static void Place(std::vector<std::string_view>& slots, std::string_view kept) {
     size_t i = Hash(kept) & (slots.size() - 1);
@@ -462,7 +476,7 @@ void FillMethod(TMethodInfo& m, std::string_view name, uint8_t kind, const TType
 template <class Map>
 std::pair<typename Map::iterator, bool> FreePlace(Map& m, std::string_view key) {
   auto at = m.lower_bound(key);
-  return {at, at != m.end() && at->first == key};
+  return {at, at != m.end() && !m.key_comp()(key, at->first)};
 }
 
 // Enters a routine record in a class's method list (at the place FreePlace found) and the member table.

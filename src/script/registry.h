@@ -10,6 +10,7 @@
 // only a code address (an external procedure) is called through libffi.
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -174,14 +175,39 @@ struct TRegistryAllocator {
   bool operator==(const TRegistryAllocator<U>&) const { return true; }
 };
 
+namespace detail {
+inline uint64_t LoadWord(const char* p, size_t n) {
+  uint64_t x = 0;
+  std::memcpy(&x, p, n);
+  return x;
+}
+// The bytes of a name at most eight long as one number, without a loop or a call: the two overlapping
+// halves (as wide as the length allows) are put side by side, which tells apart any two names of one length.
+inline uint64_t ShortWord(const char* p, size_t n) {
+  if (n >= 4) return LoadWord(p, 4) << 32 | LoadWord(p + n - 4, 4);
+  if (n >= 2) return LoadWord(p, 2) << 16 | LoadWord(p + n - 2, 2);
+  return n ? static_cast<unsigned char>(*p) : 0;
+}
+}  // namespace detail
+
 // Name maps are keyed by the upper-cased name, a view into the registries' name store; both live until
-// script::Finalize. Shorter names sort first: most comparisons end at the lengths, without comparing text
-// (nothing depends on the order of the names).
+// script::Finalize. Shorter names sort first, names of one length by their bytes taken eight at a time as
+// numbers: a comparison costs a few instructions and no call (nothing depends on the order of the names).
 struct TNameLess {
   using is_transparent = void;
   bool operator()(std::string_view a, std::string_view b) const {
-    if (a.size() != b.size()) return a.size() < b.size();
-    return a.compare(b) < 0;
+    const size_t n = a.size();
+    if (n != b.size()) return n < b.size();
+    const char* p = a.data();
+    const char* q = b.data();
+    if (n < 8) return detail::ShortWord(p, n) < detail::ShortWord(q, n);
+    size_t i = 0;
+    for (; i + 8 < n; i += 8) {
+      const uint64_t x = detail::LoadWord(p + i, 8), y = detail::LoadWord(q + i, 8);
+      if (x != y) return x < y;
+    }
+    // the last eight bytes, overlapping what was found equal already
+    return detail::LoadWord(p + n - 8, 8) < detail::LoadWord(q + n - 8, 8);
   }
 };
 template <class T>

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -127,6 +128,50 @@ TEST(Registration, NamesOfAnyLengthAreKeptAndFoundIgnoringCase) {
         EXPECT_NE(FindScriptField(TRegC::StaticClass(), lower), nullptr);
       }
       EXPECT_EQ(IsRegisteredScriptName(upper), kind != "Field");
+    }
+  }
+}
+
+// Names of one length that differ in a single character, at every place and for lengths around the
+// widths names are compared and hashed in: each is a name of its own, as a global constant and as a
+// method of a class, and none is taken for another.
+TEST(Registration, NamesDifferingInOneCharacterAnywhereAreKeptApart) {
+  auto base = [](size_t length) { return "w" + std::string(length - 1, 'q'); };
+  auto changed = [&](size_t length, size_t at) {
+    std::string name = base(length);
+    name[at] = at == 0 ? 'v' : 'r';
+    return name;
+  };
+  const size_t twiceBefore = GlobalNamesRegisteredTwice().size();
+  std::map<std::string, TMethodInfo*> methods;
+  for (size_t length = 1; length <= 20; ++length) {
+    ASSERT_NE(RegisterScriptConstant(base(length), Variant(static_cast<int32_t>(length * 100 + 99))), nullptr);
+    ASSERT_NE(RegisterScriptRoutine(TRegC::StaticClass(), base(length), rkMethod, nullptr, {}, -1, 65535, ccRegister,
+                                    Returns(static_cast<int32_t>(length * 100 + 99))),
+              nullptr);
+    for (size_t at = 0; at < length; ++at) {
+      SCOPED_TRACE(changed(length, at));
+      const int32_t value = static_cast<int32_t>(length * 100 + at);
+      ASSERT_NE(RegisterScriptConstant(changed(length, at), Variant(value)), nullptr);
+      TMethodInfo*& m = methods[changed(length, at)];
+      m = RegisterScriptRoutine(TRegC::StaticClass(), changed(length, at), rkMethod, nullptr, {}, -1, 65535,
+                                ccRegister, Returns(value));
+      ASSERT_NE(m, nullptr);
+    }
+  }
+  EXPECT_EQ(GlobalNamesRegisteredTwice().size(), twiceBefore);
+  for (size_t length = 1; length <= 20; ++length) {
+    std::string upper = base(length);
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_EQ(FindScriptConstant(upper)->Value.AsInteger(), static_cast<int32_t>(length * 100 + 99)) << upper;
+    for (size_t at = 0; at < length; ++at) {
+      const std::string name = changed(length, at);
+      SCOPED_TRACE(name);
+      const int32_t value = static_cast<int32_t>(length * 100 + at);
+      TRegisteredConstInfo* c = FindScriptConstant(name);
+      ASSERT_NE(c, nullptr);
+      EXPECT_EQ(c->Value.AsInteger(), value);
+      EXPECT_EQ(FindScriptMethod(TRegC::StaticClass(), name), methods[name]);
     }
   }
 }
