@@ -4,6 +4,7 @@
 
 #include <array>
 #include <bitset>
+#include <cctype>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -170,34 +171,70 @@ struct TModelSet {
     return Combine(b.Complement(), [](bool x, bool y) { return x && y; }).Empty() &&
            b.Combine(Complement(), [](bool x, bool y) { return x && y; }).Empty();
   }
+  // The stored form the layer sets write: per family its include-all flag and its two tables, each table
+  // as "SerializeLayerHash.Version=2,ClassName=TLayerHash" followed by ",layer=1" items.
+  static constexpr const char* kNames[4] = {"Signal", "Mechanical", "Internal", "Standard"};
+  static constexpr const char* kHashHead = "SerializeLayerHash.Version=2,ClassName=TLayerHash";
+  static void WriteHash(std::string& out, const std::unordered_set<uint32_t>& ids) {
+    out += kHashHead;
+    for (uint32_t id : ids) {
+      out += ',';
+      out += std::to_string(design::ToInteger_ForSave(TV7_Layer(id)));
+      out += "=1";
+    }
+  }
   std::string Write() const {
     std::string out;
-    for (const TPart& p : Parts) {
-      out += p.All ? "-1" : "0";
-      for (uint32_t id : p.Inc) out += "," + std::to_string(design::ToInteger_ForSave(TV7_Layer(id)));
-      out += ";";
-      for (uint32_t id : p.Exc) out += "," + std::to_string(design::ToInteger_ForSave(TV7_Layer(id)));
-      out += "_";
+    for (size_t k = 0; k < 4; ++k) {
+      const TPart& p = Parts[k];
+      if (k) out += '_';
+      out += kNames[k];
+      out += p.All ? ".All~-1" : ".All~0";
+      if (!p.Inc.empty()) {
+        ((out += '_') += kNames[k]) += ".Include~";
+        WriteHash(out, p.Inc);
+      }
+      if (!p.Exc.empty()) {
+        ((out += '_') += kNames[k]) += ".Exclude~";
+        WriteHash(out, p.Exc);
+      }
     }
     return out;
   }
+  // Reads "_"-separated "name~value" items; a table's items are ","-separated "layer=value" pairs after
+  // its two header pairs.
   static TModelSet Read(const std::string& text) {
     TModelSet s;
-    size_t k = 0, pos = 0;
-    while (k < 4 && pos < text.size()) {
+    size_t pos = 0;
+    while (pos <= text.size()) {
       size_t end = text.find('_', pos);
-      std::string part = text.substr(pos, end - pos);
-      s.Parts[k].All = part[0] == '-';
-      size_t semi = part.find(';');
-      size_t at = part.find(',');
-      while (at != std::string::npos) {
-        size_t next = part.find_first_of(",;", at + 1);
-        auto* target = at < semi ? &s.Parts[k].Inc : &s.Parts[k].Exc;
-        target->insert(design::CreateFromInteger_ForSave(std::stoll(part.substr(at + 1, next - at - 1))).ID);
-        at = part.find(',', next == std::string::npos ? part.size() : next);
-      }
+      if (end == std::string::npos) end = text.size();
+      const std::string item = text.substr(pos, end - pos);
       pos = end + 1;
-      ++k;
+      const size_t tilde = item.find('~'), dot = item.find('.');
+      if (tilde == std::string::npos || dot == std::string::npos || dot > tilde) continue;
+      const std::string family = item.substr(0, dot), field = item.substr(dot + 1, tilde - dot - 1);
+      size_t k = 0;
+      while (k < 4 && family != kNames[k]) ++k;
+      if (k == 4) continue;
+      const std::string value = item.substr(tilde + 1);
+      if (field == "All") {
+        s.Parts[k].All = value == "-1";
+        continue;
+      }
+      auto* target = field == "Include" ? &s.Parts[k].Inc : field == "Exclude" ? &s.Parts[k].Exc : nullptr;
+      if (!target) continue;
+      size_t at = 0;
+      while (at < value.size()) {
+        size_t next = value.find(',', at);
+        if (next == std::string::npos) next = value.size();
+        const std::string pair = value.substr(at, next - at);
+        at = next + 1;
+        const size_t eq = pair.find('=');
+        if (eq == std::string::npos || pair.empty() || !(std::isdigit(static_cast<unsigned char>(pair[0])) || pair[0] == '-'))
+          continue;
+        target->insert(design::CreateFromInteger_ForSave(std::stoll(pair.substr(0, eq))).ID);
+      }
     }
     return s;
   }
@@ -300,6 +337,13 @@ void SetStoredForm(benchmark::State& state) {
 }
 void ModelStoredForm(benchmark::State& state) {
   auto a = MakeModel(SetLayers(state.range(0)));
+  // Both sides must handle the same text (the walk orders of the tables may differ): as long, and the
+  // model reads the set's text to the same members.
+  const std::string setText = MakeSet(SetLayers(state.range(0)))->SerializeToString();
+  const TModelSet fromSet = TModelSet::Read(setText);
+  bool same = a.Write().size() == setText.size();
+  for (TV7_Layer L : SetLayers(state.range(0))) same = same && fromSet.Contains(L) == a.Contains(L);
+  if (!same) state.SkipWithError("the model writes another stored form than the layer set");
   for (auto _ : state) benchmark::DoNotOptimize(TModelSet::Read(a.Write()));
 }
 

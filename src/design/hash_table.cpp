@@ -50,6 +50,7 @@ void TCustomPointerBucketList::Resize(int32_t Capacity) {
   TBucketArray old = std::move(FBuckets);
   const int32_t before = FCount;
   FBuckets = TBucketArray(static_cast<size_t>(n));
+  FBucketBits = std::countr_zero(static_cast<uint32_t>(n));
   FOccupiedWord = 0;
   FOccupiedWords.reset(n > 64 ? new uint64_t[static_cast<size_t>(n) / 64]() : nullptr);
   FFirst = nullptr;

@@ -180,6 +180,8 @@ class TCustomPointerBucketList : public THashTableBase {
 
   int32_t Count() const { return FCount; }
   int32_t BucketCount() const { return static_cast<int32_t>(FBuckets.size()); }
+  // log2 of the bucket count, kept with the buckets so that a hash picks its bucket without working it out
+  int32_t BucketBits() const { return FBucketBits; }
   bool HasDefault() const { return FHasDefault; }
   void SetHasDefault(bool Value) { FHasDefault = Value; }
   // Bumped whenever an entry comes or goes; iterators compare it.
@@ -237,6 +239,7 @@ class TCustomPointerBucketList : public THashTableBase {
 
   int32_t FCount = 0;
   TBucketArray FBuckets;
+  int32_t FBucketBits = 0;
   // One bit a bucket, set while it holds items: in FOccupiedWord up to 64 buckets (no allocation for the
   // many small tables), else in FOccupiedWords.
   uint64_t* Occupied() { return FOccupiedWords ? FOccupiedWords.get() : &FOccupiedWord; }

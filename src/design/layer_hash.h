@@ -71,9 +71,8 @@ class TCustomLayerHash : public classlib::TObject, public TCustomPointerBucketLi
  private:
   // Fibonacci hashing: the top bits of the product pick the bucket.
   int32_t LayerBucket(uintptr_t Key) const {
-    const uint32_t product = static_cast<uint32_t>(Key) * 0x9E3779B1u;
-    const int shift = 32 - std::countr_zero(static_cast<uint32_t>(BucketCount()));
-    return shift >= 32 ? 0 : static_cast<int32_t>(product >> shift);
+    const uint64_t product = uint32_t{static_cast<uint32_t>(Key) * 0x9E3779B1u};
+    return static_cast<int32_t>(product >> (32 - BucketBits()));
   }
   uintptr_t MissingValue() const;
   void AddOrDelete(int32_t Bucket, uintptr_t Key, uintptr_t Value, TBucketItem* Item, bool Omit);
