@@ -1474,6 +1474,36 @@ void TBinProg::Run() {
       if (frame) c.Handler = kFrameForm[c.Op];
       else if (global) c.Handler = kGlobalForm[c.Op];
     }
+    // element reads and writes of a declared variable whose indexes and value are frame slots (the compiler's
+    // temporaries) get forms that find every slot with one add; the slots of the operand records go into the
+    // record's own entry, where the handler finds them beside the instruction
+    for (size_t k = 0; k + 1 < FCode.size(); ++k) {
+      TDecoded& c = FCode[k];
+      const bool get1 = c.Op == kOpIndexGetInPlace, put1 = c.Op == opIndexPut;
+      const bool getN = c.Op == kOpIndexGetMultiInPlace && (c.A == 1 || c.A == 2);
+      const bool putN = c.Op == opIndexPutMulti && FRaw[k].Opcode == opIndexPutMulti && c.A == 2;
+      if (!get1 && !put1 && !getN && !putN) continue;
+      if (c.KB > 1 || c.Skip != (get1 ? 0 : 1) || (!get1 && FCode[k + 1].Op != kOpRecord)) continue;
+      const bool global = c.KB == 1;
+      if (get1) {
+        if (c.KA == 0) c.Handler = global ? &&LEG1G : &&LEG1F;
+        continue;
+      }
+      const TSlotRef* o = &FOperands[static_cast<size_t>(c.X)];
+      const int32_t count = put1 ? 1 : getN ? c.A : c.A + 1;
+      bool frame = true;
+      for (int32_t j = 0; j < count; ++j) frame = frame && o[j].Kind == 0;
+      if (put1) frame = frame && c.KA == 0;
+      if (!frame) continue;
+      TDecoded& r = FCode[k + 1];
+      r.A = o[0].Value;
+      r.B = count > 1 ? o[1].Value : 0;
+      r.X = count > 2 ? o[2].Value : 0;
+      if (put1) c.Handler = global ? &&LEP1G : &&LEP1F;
+      else if (putN) c.Handler = global ? &&LEP2G : &&LEP2F;
+      else if (c.A == 1) c.Handler = global ? &&LEGN1G : &&LEGN1F;
+      else c.Handler = global ? &&LEG2G : &&LEG2F;
+    }
     FThreaded = true;
   }
   ++FRunDepth;
@@ -2464,6 +2494,86 @@ void TBinProg::Run() {
           SKIP_JUMP_INT_FORM(LSI_opSkipIfGT, x > y, LSCV_opSkipIfGT)
           SKIP_JUMP_INT_FORM(LSI_opSkipIfLT, x < y, LSCV_opSkipIfLT)
 #undef SKIP_JUMP_INT_FORM
+// Element reads and writes of a plain array of variants with integer indexes; anything else (another value,
+// shape or index kind, an index out of bounds, a shared array, a value that is an array or a reference) goes
+// to the instruction's general handler. BASE is the variable's slot, the indexes and the value are frame slots.
+#define ELEMENT1(BASE, I)                                                                              \
+  Variant* e = nullptr;                                                                                \
+  {                                                                                                    \
+    const Variant& b = *(BASE);                                                                        \
+    TVarArray* a = b.RawArray();                                                                       \
+    if (b.VType() == (varArray | varVariant) && (I)->IsFastInt() && a && a->Bounds.size() == 1) {     \
+      const uint64_t k = static_cast<uint64_t>(static_cast<int64_t>((I)->RawInt()) - a->Bounds[0].Low); \
+      if (k < static_cast<uint64_t>(a->Bounds[0].Count)) e = &a->Data[static_cast<size_t>(k)];        \
+    }                                                                                                  \
+  }
+#define ELEMENT2(BASE, I, J)                                                                           \
+  Variant* e = nullptr;                                                                                \
+  {                                                                                                    \
+    const Variant& b = *(BASE);                                                                        \
+    TVarArray* a = b.RawArray();                                                                       \
+    if (b.VType() == (varArray | varVariant) && (I)->IsFastInt() && (J)->IsFastInt() && a &&          \
+        a->Bounds.size() == 2) {                                                                       \
+      const TVarBound* bd = a->Bounds.data();                                                          \
+      const uint64_t k = static_cast<uint64_t>(static_cast<int64_t>((I)->RawInt()) - bd[0].Low);       \
+      const uint64_t m = static_cast<uint64_t>(static_cast<int64_t>((J)->RawInt()) - bd[1].Low);       \
+      if (k < static_cast<uint64_t>(bd[0].Count) && m < static_cast<uint64_t>(bd[1].Count))            \
+        e = &a->Data[static_cast<size_t>(k) * static_cast<size_t>(bd[1].Count) + static_cast<size_t>(m)]; \
+    }                                                                                                  \
+  }
+// the index slot takes the element (it holds an integer: letting go of it frees nothing the element needs)
+#define ELEMENT_GET1(LABEL, BASE, IDX, SKIP, GENERAL) \
+  LABEL: {                                             \
+    Variant* i = fp + (IDX);                           \
+    ELEMENT1(BASE, i)                                  \
+    if (e) {                                           \
+      i->Assign(*e);                                   \
+      ip += SKIP;                                      \
+      NEXT;                                            \
+    }                                                  \
+    goto GENERAL;                                      \
+  }
+          ELEMENT_GET1(LEG1F, fp + d->B, d->A, 0, L_IndexGetInPlace)
+          ELEMENT_GET1(LEG1G, gp + d->B, d->A, 0, L_IndexGetInPlace)
+          ELEMENT_GET1(LEGN1F, fp + d->B, ip->A, 1, L_IndexGetMultiInPlace)
+          ELEMENT_GET1(LEGN1G, gp + d->B, ip->A, 1, L_IndexGetMultiInPlace)
+#undef ELEMENT_GET1
+#define ELEMENT_GET2(LABEL, BASE)                         \
+  LABEL: {                                                \
+    Variant* i = fp + ip->A;                              \
+    Variant* j = fp + ip->B;                              \
+    ELEMENT2(BASE, i, j)                                  \
+    if (e) {                                              \
+      i->Assign(*e);                                      \
+      ++ip;                                               \
+      NEXT;                                               \
+    }                                                     \
+    goto L_IndexGetMultiInPlace;                          \
+  }
+          ELEMENT_GET2(LEG2F, fp + d->B)
+          ELEMENT_GET2(LEG2G, gp + d->B)
+#undef ELEMENT_GET2
+// the element of an unshared array takes a value that is neither an array nor a reference
+#define ELEMENT_PUT(LABEL, BASE, FIND, VALUE, GENERAL)                    \
+  LABEL: {                                                                \
+    const Variant* v = fp + (VALUE);                                      \
+    FIND                                                                  \
+    if (e && ELEMENT_UNSHARED(BASE) && v->VType() <= 0xFF) {                    \
+      e->Assign(*v);                                                      \
+      ++ip;                                                               \
+      NEXT;                                                               \
+    }                                                                     \
+    goto GENERAL;                                                         \
+  }
+#define ELEMENT_UNSHARED(BASE) ((BASE)->RawArray()->RefCount == 1)
+          ELEMENT_PUT(LEP1F, fp + d->B, ELEMENT1(fp + d->B, fp + d->A), ip->A, L_41)
+          ELEMENT_PUT(LEP1G, gp + d->B, ELEMENT1(gp + d->B, fp + d->A), ip->A, L_41)
+          ELEMENT_PUT(LEP2F, fp + d->B, ELEMENT2(fp + d->B, fp + ip->A, fp + ip->B), ip->X, L_42)
+          ELEMENT_PUT(LEP2G, gp + d->B, ELEMENT2(gp + d->B, fp + ip->A, fp + ip->B), ip->X, L_42)
+#undef ELEMENT_UNSHARED
+#undef ELEMENT_PUT
+#undef ELEMENT2
+#undef ELEMENT1
           L_default: throw classlib::Exception("Invalid operation code");
       }
     } catch (const EScriptAbort&) {
