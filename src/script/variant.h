@@ -246,8 +246,8 @@ class Variant {
     v.FType = t;
     return v;
   }
-  void AddShare() noexcept;
-  void AssignOther(const Variant& o);  // Assign with a share or a reference on either side  // one more share of what a copy of a heap-holding value holds
+  void AddShare() noexcept;            // one more share of what a copy of a heap-holding value holds
+  void AssignOther(const Variant& o);  // Assign with a share or a reference on either side
   void ReleaseHeap() noexcept;
   friend struct TStrRep;
   friend class TVariantOps;
