@@ -388,6 +388,8 @@ TEST_F(MainJobTest, TheModulesBoxesAnswerAsQhostIsTold) {
 
 // Ctrl-C, and SIGTERM and SIGHUP as a session's end or a service manager sends them: the build stops with
 // everything it started, fails, and qhost ends by the signal it got.
+// Each of these tests sleeps for a length of its own: the tests run side by side, and each looks for its
+// own sleeper among all processes.
 TEST_F(MainJobTest, AStopSignalDuringALongBuildEndsTheMakeToolAndItsChildren) {
   const std::string sleeper = "sleep 29.75";
   platform::SetEnvironmentValue(FEnvironment, "E2E_GCC_SLEEP", "29.75");
@@ -413,8 +415,8 @@ TEST_F(MainJobTest, AStopSignalDuringALongBuildEndsTheMakeToolAndItsChildren) {
 // A second stop signal ends qhost at once: it does not wait for the stopped build to fail. The two come
 // back to back, far quicker than any build can stop; whichever the watcher takes second ends qhost.
 TEST_F(MainJobTest, ASecondStopSignalEndsQhostAtOnce) {
-  const std::string sleeper = "sleep 29.75";
-  platform::SetEnvironmentValue(FEnvironment, "E2E_GCC_SLEEP", "29.75");
+  const std::string sleeper = "sleep 29.5";
+  platform::SetEnvironmentValue(FEnvironment, "E2E_GCC_SLEEP", "29.5");
   auto qhost = Start({"build", Demo("demo.qprj")});
   std::string output;
   ASSERT_TRUE(WaitFor(*qhost, output, [&] { return ProcessRuns(sleeper); })) << output;
@@ -431,8 +433,8 @@ TEST_F(MainJobTest, ASecondStopSignalEndsQhostAtOnce) {
 // unseen beside the next build. What it could not clear away (its server's socket; a save's temporary
 // file, had it died in the middle of one) the next build clears.
 TEST_F(MainJobTest, KillingQhostLeavesNothingRunningAndTheNextBuildClearsWhatItLeft) {
-  const std::string sleeper = "sleep 29.75";
-  platform::SetEnvironmentValue(FEnvironment, "E2E_GCC_SLEEP", "29.75");
+  const std::string sleeper = "sleep 29.25";
+  platform::SetEnvironmentValue(FEnvironment, "E2E_GCC_SLEEP", "29.25");
   auto qhost = Start({"build", Demo("demo.qprj")});
   std::string output;
   ASSERT_TRUE(WaitFor(*qhost, output, [&] { return ProcessRuns(sleeper); })) << output;
