@@ -1,10 +1,17 @@
 # Helpers shared by every folder of the build.
 
-# quill_add_library(<name> [DEPS <targets...>] [QT])
-# One static library per source folder; its sources are the folder's *.cpp files.
+# quill_add_library(<name> [DEPS <targets...>] [SOURCES <files...>] [EXCLUDE <files...>] [QT])
+# One static library per source folder; by default its sources are the folder's *.cpp files, less EXCLUDE.
 function(quill_add_library name)
-  cmake_parse_arguments(ARG "QT" "" "DEPS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  cmake_parse_arguments(ARG "QT" "" "DEPS;SOURCES;EXCLUDE" ${ARGN})
+  if(ARG_SOURCES)
+    set(sources ${ARG_SOURCES})
+  else()
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  endif()
+  if(ARG_EXCLUDE)
+    list(REMOVE_ITEM sources ${ARG_EXCLUDE})
+  endif()
   if(NOT sources)
     # A folder whose sources are still to come: headers only.
     add_library(${name} INTERFACE)

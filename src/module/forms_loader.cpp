@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 
 #include "classlib/exception.h"
+#include "classlib/file_sysutils.h"
 
 namespace module {
 
@@ -23,10 +24,8 @@ bool HostRunsGuiApplication() {
 std::string ModuleFolder() {
   Dl_info info{};
   if (::dladdr(reinterpret_cast<void*>(&ModuleFolder), &info) == 0 || !info.dli_fname) return ".";
-  std::string file = info.dli_fname;
-  const size_t slash = file.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : file.substr(0, slash);
+  const std::string folder = classlib::ExtractFileDir(info.dli_fname);
+  return folder.empty() ? "." : folder;
 }
 
 void LoadForms(const std::string& folder, bool windowMessageBoxes) {
