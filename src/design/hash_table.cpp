@@ -1,6 +1,7 @@
 #include "design/hash_table.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace design {
 

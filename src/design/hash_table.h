@@ -1,13 +1,13 @@
 #pragma once
 // A hash map from word-sized keys to word-sized values over a power-of-two number of flat buckets (8 to
 // 4,096), with an iterator. The last item of every bucket links to the first item of the next non-empty
-// one, so that a walk steps from item to item without visiting the buckets. Keys and values are plain numbers to the table; a descendant whose keys or
-// values stand for objects releases them through the two release hooks. Every operation is virtual so
-// that the layer hashes can take over the ones they need (HashKey among them).
+// one, so that a walk steps from item to item without visiting the buckets. Keys and values are plain
+// numbers to the table; a descendant whose keys or values stand for objects releases them through the two
+// release hooks. Every operation is virtual so that the layer hashes can take over the ones they need
+// (HashKey among them).
 
 #include <cstdint>
 #include <algorithm>
-#include <bit>
 #include <functional>
 #include <memory>
 #include <vector>

@@ -4,7 +4,6 @@
 // iterators over layer hashes, layer sets and layer lists, the layer-utility object, and the routines
 // scripts use with layer hashes.
 
-#include <bit>
 #include <functional>
 #include <memory>
 #include <vector>
