@@ -212,6 +212,12 @@ class TNameSet {
     for (size_t i = Hash(key) & (FSlots.size() - 1);; i = (i + 1) & (FSlots.size() - 1))
       if (!FSlots[i].data() || FSlots[i] == key) return FSlots[i];
   }
+  bool Holds(std::string_view key) const {
+    for (size_t i = Hash(key) & (FSlots.size() - 1);; i = (i + 1) & (FSlots.size() - 1)) {
+      if (!FSlots[i].data()) return false;
+      if (FSlots[i] == key) return true;
+    }
+  }
   // Puts a kept key into the empty slot that Slot gave for it.
   void Fill(std::string_view& slot, std::string_view kept) {
     slot = kept;
@@ -319,19 +325,22 @@ TRecordPtr<T> MakeRecord() {
 
 namespace {
 
-void AddMember(TMemberRecord* r, TMemberKind kind) {
+// registration: false for the record of a table line noted before (no name became known: caches of name
+// lookups stay valid)
+void AddMember(TMemberRecord* r, TMemberKind kind, bool registration = true) {
   auto& R = Regs();
   r->MemberKind = kind;
   r->MemberIndex = static_cast<int32_t>(R.Members.size());
   R.Members.push_back(r);
-  ++R.Generation;
+  if (registration) ++R.Generation;
 }
 
 // Notes a global name (a routine, runner routine, variable, constant or class) and gives its key as kept in
-// the name store, for the map that takes the registration.
-std::string_view NoteGlobalName(std::string_view key, std::string_view name) {
+// the name store, for the map that takes the registration; seen tells whether it was noted before.
+std::string_view NoteGlobalName(std::string_view key, std::string_view name, bool* seen = nullptr) {
   auto& R = Regs();
   std::string_view& slot = R.GlobalNames.Slot(key);
+  if (seen) *seen = slot.data() != nullptr;
   if (slot.data()) {
     R.GlobalTwice.emplace_back(name);
     return slot;
@@ -481,13 +490,92 @@ std::pair<typename Map::iterator, bool> FreePlace(Map& m, std::string_view key) 
 
 // Enters a routine record in a class's method list (at the place FreePlace found) and the member table.
 TMethodInfo* AddRoutine(TRegisteredClassInfo* info, TNameMap<TMethodInfo*>::iterator at, std::string_view key,
-                        TRecordPtr<TMethodInfo> m) {
+                        TRecordPtr<TMethodInfo> m, bool registration = true) {
   TMethodInfo* raw = m.get();
   info->Methods.emplace_hint(at, key, raw);
   auto& R = Regs();
   R.Owned.push_back(std::move(m));
-  AddMember(raw, TMemberKind::mkRoutine);
+  AddMember(raw, TMemberKind::mkRoutine, registration);
   return raw;
+}
+
+// How a routine noted for a later description starts: by code address, its description left to the
+// describer.
+void DescribeLater(TMethodInfo& m, uint8_t kind, uint8_t callConv, const char* name, void (*describer)(TMethodInfo& m)) {
+  m.Kind = kind;
+  m.CallConv = callConv;
+  m.Entry = 65535;  // a code address: neither virtual nor dynamic
+  m.Describer = describer;
+  m.LaterName = name;
+}
+
+}  // namespace
+
+struct TTableLine {
+  TTableLine* Next = nullptr;
+  const char* Name = nullptr;  // a literal: its end is its NUL, no length is measured for the thousands noted
+  void (*Describer)(TMethodInfo& m) = nullptr;
+  int32_t Slot = 0;
+  uint8_t Kind = rkGlobal;
+};
+
+namespace {
+
+void AppendLine(TTableLines& lines, const char* name, uint8_t kind, int32_t slot, void (*describer)(TMethodInfo& m)) {
+  auto* line = new (AllocateRegistryNode(sizeof(TTableLine), alignof(TTableLine))) TTableLine;
+  line->Name = name;
+  line->Describer = describer;
+  line->Slot = slot;
+  line->Kind = kind;
+  (lines.Last ? lines.Last->Next : lines.First) = line;
+  lines.Last = line;
+  ++Regs().Generation;
+}
+
+// Takes the first line named key (upper case) out of the list; nullptr when there is none.
+TTableLine* TakeLine(TTableLines& lines, std::string_view key) {
+  for (TTableLine *line = lines.First, *before = nullptr; line; before = line, line = line->Next) {
+    const char* name = line->Name;
+    size_t i = 0;
+    while (i < key.size() && name[i] && UpperAscii(name[i]) == key[i]) ++i;
+    if (i != key.size() || name[i]) continue;
+    (before ? before->Next : lines.First) = line->Next;
+    if (lines.Last == line) lines.Last = before;
+    return line;
+  }
+  return nullptr;
+}
+
+// The record of a scope's method named key: the one made already, or the one its first table line makes
+// now (a line noted after a record of its name is dead, as a second registration is).
+template <class Info>
+auto* FindMethodIn(Info* info, std::string_view key) {
+  auto at = info->Methods.lower_bound(key);
+  if (at != info->Methods.end() && !info->Methods.key_comp()(key, at->first)) return at->second;
+  using TRecord = std::remove_pointer_t<typename decltype(info->Methods)::mapped_type>;
+  TRecord* none = nullptr;
+  if (!info->Lines.First) return none;
+  if constexpr (std::is_same_v<Info, TRegisteredClassInfo>)
+    if (!info->Class && !Regs().GlobalNames.Holds(key)) return none;  // the global scope's many lines: no name, no scan
+  TTableLine* line = TakeLine(info->Lines, key);
+  if (!line) return none;
+  auto m = MakeRecord<TRecord>();
+  m->HasSelf = 1;
+  if constexpr (std::is_same_v<TRecord, TIntfMethodInfo>) {
+    DescribeLater(*m, rkMethod, ccSafeCall, line->Name, line->Describer);
+    m->Owner = info;
+    m->IntfMethod = 1;
+    m->Entry = line->Slot;
+    TRecord* raw = m.get();
+    info->Methods.emplace_hint(at, KeepKey(key), raw);
+    Regs().Owned.push_back(std::move(m));
+    AddMember(raw, TMemberKind::mkRoutine, false);
+    return raw;
+  } else {
+    DescribeLater(*m, line->Kind, ccRegister, line->Name, line->Describer);
+    m->HasSelf = info->Class != nullptr;
+    return AddRoutine(info, at, KeepKey(key), std::move(m), false);
+  }
 }
 
 // Enters a routine of a class (nil: the global scope) unless its name is taken there (the first
@@ -496,7 +584,9 @@ template <class Fill>
 TMethodInfo* AddClassRoutine(const TClass* cls, std::string_view name, Fill fill) {
   TRegisteredClassInfo* info = ClassEntry(cls, true);
   TKey key(name);
-  std::string_view kept = cls ? std::string_view() : NoteGlobalName(key, name);
+  bool seen = true;
+  std::string_view kept = cls ? std::string_view() : NoteGlobalName(key, name, &seen);
+  if (seen) FindMethodIn(info, key);  // a table line of the name noted before has the name
   auto [at, taken] = FreePlace(info->Methods, key);
   if (taken) return nullptr;
   auto m = MakeRecord<TMethodInfo>();
@@ -510,6 +600,7 @@ template <class Fill>
 TIntfMethodInfo* AddInterfaceMethod(const TGUID& guid, std::string_view name, int32_t slot, Fill fill) {
   TRegisteredIntfInfo* e = IntfEntry(guid);
   TKey key(name);
+  FindMethodIn(e, key);  // a table line of the name noted before has the name
   auto [at, taken] = FreePlace(e->Methods, key);
   if (taken) return nullptr;
   auto m = MakeRecord<TIntfMethodInfo>();
@@ -566,13 +657,17 @@ TMethodInfo* RegisterRunnerRoutine(const TClass* runnerClass, std::string_view n
 
 TMethodInfo* RegisterRoutineDescribedLater(const TClass* cls, const char* name, uint8_t kind,
                                            void (*describer)(TMethodInfo& m)) {
-  return AddClassRoutine(cls, name, [&](TMethodInfo& m) {
-    m.Kind = kind;
-    m.CallConv = ccRegister;
-    m.Entry = 65535;  // a code address: neither virtual nor dynamic
-    m.Describer = describer;
-    m.LaterName = name;
-  });
+  return AddClassRoutine(cls, name, [&](TMethodInfo& m) { DescribeLater(m, kind, ccRegister, name, describer); });
+}
+
+void AddTableLine(const TClass* cls, const char* name, uint8_t kind, void (*describer)(TMethodInfo& m)) {
+  TRegisteredClassInfo* info = ClassEntry(cls, true);
+  // a global name is noted now, so that the names registered twice are listed in the order of the start
+  if (!cls) {
+    const std::string_view n(name);
+    NoteGlobalName(TKey(n), n);
+  }
+  AppendLine(info->Lines, name, kind, 0, describer);
 }
 
 void DescribeRoutine(TMethodInfo& m, const TTypeInfo* methodType, const std::vector<TParamType>& types,
@@ -658,14 +753,8 @@ TIntfMethodInfo* RegisterInterfaceMethod(const TGUID& guid, std::string_view nam
   });
 }
 
-TIntfMethodInfo* RegisterInterfaceMethodDescribedLater(const TGUID& guid, const char* name, int32_t slot,
-                                                       void (*describer)(TMethodInfo& m)) {
-  return AddInterfaceMethod(guid, name, slot, [&](TMethodInfo& m) {
-    m.Kind = rkMethod;
-    m.CallConv = ccSafeCall;
-    m.Describer = describer;
-    m.LaterName = name;
-  });
+void AddInterfaceLine(const TGUID& guid, const char* name, int32_t slot, void (*describer)(TMethodInfo& m)) {
+  AppendLine(IntfEntry(guid)->Lines, name, rkMethod, slot, describer);
 }
 
 TPropertyInfo* RegisterScriptPropertyEx(const TClass* cls, std::string_view name, int32_t indexCount,
@@ -839,12 +928,16 @@ TMethodInfo* FindScriptMethod(const TClass* cls, const std::string& name) {
   TKey key(name);
   if (!cls) {
     auto* g = FindClassInfo(nullptr);
-    return g ? Described(FindIn(g->Methods, key)) : nullptr;
+    return g ? Described(FindMethodIn(g, key)) : nullptr;
   }
   for (const TClass* c = cls; c; c = c->Parent)
     if (auto* info = FindClassInfo(c))
-      if (auto* m = FindIn(info->Methods, key)) return Described(m);
+      if (auto* m = FindMethodIn(info, key)) return Described(m);
   return nullptr;
+}
+
+TMethodInfo* FindOwnScriptMethod(TRegisteredClassInfo* info, const std::string& name) {
+  return info ? Described(FindMethodIn(info, TKey(name))) : nullptr;
 }
 
 TMethodInfo* FindRunnerRoutine(const TClass* runnerClass, const std::string& name) {
@@ -891,7 +984,7 @@ TRegisteredIntfInfo* FindRegisteredInterface(const TGUID& guid) {
 TIntfMethodInfo* FindInterfaceMethod(TRegisteredIntfInfo* intf, const std::string& name) {
   TKey key(name);
   for (int guard = 0; intf && guard < 64; ++guard) {
-    if (auto* m = FindIn(intf->Methods, key)) {
+    if (auto* m = FindMethodIn(intf, key)) {
       m->Accessor = true;
       Described(m);
       return m;
@@ -1017,7 +1110,7 @@ bool IsRegisteredScriptName(const std::string& name) {
   // a routine or property of any class, the global scope or a runner
   auto holds = [&](const auto& infos) {
     for (const auto& [cls, info] : infos)
-      if (info->Methods.count(key) || info->Properties.count(key)) return true;
+      if (FindMethodIn(info.get(), key) || info->Properties.count(key)) return true;
     return false;
   };
   return holds(R.Classes) || holds(R.RunnerRoutines);

@@ -213,9 +213,20 @@ struct TNameLess {
 template <class T>
 using TNameMap = std::map<std::string_view, T, TNameLess, TRegistryAllocator<std::pair<const std::string_view, T>>>;
 
+// A binding table's routine or interface method, kept as its literal name and describer until the first
+// lookup of that name in its scope makes its record (a start notes thousands, a script looks up a few).
+struct TTableLine;
+struct TTableLines {
+  TTableLine* First = nullptr;
+  TTableLine* Last = nullptr;
+};
+
+// Methods holds the records made so far; lines not yet looked up wait in Lines, so names are found through
+// the lookups below, never in the map alone.
 struct TRegisteredClassInfo : TMemberRecord {
   const TClass* Class = nullptr;
   TNameMap<TMethodInfo*> Methods;
+  TTableLines Lines;
   TNameMap<TPropertyInfo*> Properties;
   TNameMap<TFieldInfo*> Fields;
   TPropertyInfo* DefaultProperty = nullptr;
@@ -227,6 +238,7 @@ struct TRegisteredIntfInfo {
   const TTypeInfo* Type = nullptr;
   bool ParentGiven = false;
   TNameMap<TIntfMethodInfo*> Methods;
+  TTableLines Lines;
   TNameMap<TIntfPropInfo*> Properties;
 };
 
@@ -280,13 +292,16 @@ inline TMethodInfo* Described(TMethodInfo* m) {
   }
   return m;
 }
+// A table line of a class (nil: the global scope): noted with its name (a literal), its record made at the
+// first lookup of the name in its scope, as RegisterRoutineDescribedLater would have made it. The first
+// registration of a name still wins, whether line or record.
+void AddTableLine(const TClass* cls, const char* name, uint8_t kind, void (*describer)(TMethodInfo& m));
+// The same for an interface method at its slot.
+void AddInterfaceLine(const classlib::TGUID& guid, const char* name, int32_t slot, void (*describer)(TMethodInfo& m));
 TMethodInfo* RegisterRecordFactory(std::string_view name, std::function<IPtr<IDispatch>()> factory);
 TFieldInfo* RegisterScriptField(const TClass* cls, std::string_view name, int32_t offset, int32_t code,
                                 std::function<void*(TObject*)> address = {});
 TRegisteredIntfInfo* RegisterScriptInterface(const classlib::TGUID& guid, const TTypeInfo* type);
-// An interface method described at its first lookup, as RegisterRoutineDescribedLater.
-TIntfMethodInfo* RegisterInterfaceMethodDescribedLater(const classlib::TGUID& guid, const char* name, int32_t slot,
-                                                       void (*describer)(TMethodInfo& m));
 TIntfMethodInfo* RegisterInterfaceMethod(const classlib::TGUID& guid, std::string_view name,
                                          const TTypeInfo* methodType, const std::vector<TParamType>& types,
                                          int32_t highIndex, int32_t slot, uint8_t callConv,
@@ -331,6 +346,8 @@ IPtr<IInterface> QueryRegisteredInterface(TObject* obj, const classlib::TGUID& g
 IPtr<IInterface> QueryRegisteredInterfaceOf(IInterface* intf, const classlib::TGUID& guid);
 bool IsRegisteredClass(const TClass* cls);
 TRegisteredClassInfo* FindClassInfo(const TClass* cls);  // nil class: the global scope
+// A method of the class itself (not of its parents), its table line made a record if need be.
+TMethodInfo* FindOwnScriptMethod(TRegisteredClassInfo* info, const std::string& name);
 const TClass* FindRegisteredClassByName(const std::string& name);
 TVarInfo* FindScriptVariable(const std::string& name);
 TRegisteredConstInfo* FindScriptConstant(const std::string& name);
