@@ -688,9 +688,8 @@ class TRecordBinding {
   }
 };
 
-inline TRegisteredConstInfo* RegisterConstant(std::string_view name, const Variant& value) {
-  return RegisterScriptConstant(name, value);
-}
+// A table's constant, made a record at its first lookup.
+inline void RegisterConstant(std::string_view name, const Variant& value) { AddConstantLine(name, value); }
 
 template <class T>
 class TClassBinding {

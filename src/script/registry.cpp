@@ -156,7 +156,8 @@ class TBlockPool {
   }
 
  private:
-  void NewBlock(size_t least) {
+  // out of line: the allocation above stays a few instructions with no registers to save
+  [[gnu::noinline]] void NewBlock(size_t least) {
     const size_t blockSize = std::max(least, kBlock);
     FBlocks.push_back(std::make_unique_for_overwrite<char[]>(blockSize));
     FNext = FBlocks.back().get();
@@ -200,27 +201,34 @@ class TNameStore {
   TBlockPool FPool;
 };
 
-// The global names noted so far, as views of kept keys: an open-addressing table, as a start notes a
-// couple of thousand names and asks for each once.
+// What a global name was registered as, so far: a lookup of one kind passes over the table lines of a name
+// that never was of its kind.
+enum TGlobalKind : uint8_t { gkRoutine = 1, gkConstant = 2, gkOther = 4 };
+
+// The global names noted so far, as views of kept keys, with the kinds each was registered as: an
+// open-addressing table, as a start notes a couple of thousand names and asks for each once.
 class TNameSet {
  public:
-  TNameSet() : FSlots(kInitial) {}
-  // The slot holding the kept view equal to key, or the empty one (no data) where it goes; valid until the
+  TNameSet() : FSlots(kInitial), FKinds(kInitial) {}
+  // The place of the kept view equal to key, or of the empty one (no data) where it goes; valid until the
   // next call.
-  std::string_view& Slot(std::string_view key) {
+  size_t Slot(std::string_view key) {
     if ((FCount + 1) * 2 > FSlots.size()) Grow();  // room for the name that may follow
     for (size_t i = Hash(key) & (FSlots.size() - 1);; i = (i + 1) & (FSlots.size() - 1))
-      if (!FSlots[i].data() || FSlots[i] == key) return FSlots[i];
+      if (!FSlots[i].data() || FSlots[i] == key) return i;
   }
-  bool Holds(std::string_view key) const {
+  std::string_view Key(size_t slot) const { return FSlots[slot]; }
+  uint8_t& Kinds(size_t slot) { return FKinds[slot]; }
+  // The kinds noted for key; none for a name never noted.
+  uint8_t KindsOf(std::string_view key) const {
     for (size_t i = Hash(key) & (FSlots.size() - 1);; i = (i + 1) & (FSlots.size() - 1)) {
-      if (!FSlots[i].data()) return false;
-      if (FSlots[i] == key) return true;
+      if (!FSlots[i].data()) return 0;
+      if (FSlots[i] == key) return FKinds[i];
     }
   }
-  // Puts a kept key into the empty slot that Slot gave for it.
-  void Fill(std::string_view& slot, std::string_view kept) {
-    slot = kept;
+  // Puts a kept key into the empty place that Slot gave for it.
+  void Fill(size_t slot, std::string_view kept) {
+    FSlots[slot] = kept;
     ++FCount;
   }
 
@@ -245,18 +253,21 @@ class TNameSet {
     h ^= h >> 33;
     return static_cast<size_t>(h);
   }
-  static void Place(std::vector<std::string_view>& slots, std::string_view kept) {
-    size_t i = Hash(kept) & (slots.size() - 1);
-    while (slots[i].data()) i = (i + 1) & (slots.size() - 1);
-    slots[i] = kept;
-  }
   void Grow() {
     std::vector<std::string_view> slots(FSlots.size() * 2);
-    for (std::string_view s : FSlots)
-      if (s.data()) Place(slots, s);
+    std::vector<uint8_t> kinds(slots.size());
+    for (size_t k = 0; k < FSlots.size(); ++k) {
+      if (!FSlots[k].data()) continue;
+      size_t i = Hash(FSlots[k]) & (slots.size() - 1);
+      while (slots[i].data()) i = (i + 1) & (slots.size() - 1);
+      slots[i] = FSlots[k];
+      kinds[i] = FKinds[k];
+    }
     FSlots.swap(slots);
+    FKinds.swap(kinds);
   }
   std::vector<std::string_view> FSlots;
+  std::vector<uint8_t> FKinds;
   size_t FCount = 0;
 };
 
@@ -267,6 +278,29 @@ struct TRecordDestroy {
 };
 template <class T>
 using TRecordPtr = std::unique_ptr<T, TRecordDestroy>;
+
+// A binding table's constant, kept as its key and value until the first lookup of its name makes its record
+// (a start notes hundreds, a script reads a few). Lines live in the registries' pool; the list runs the
+// destructors of the values it still holds.
+struct TConstLine {
+  TConstLine* Next = nullptr;
+  std::string_view Key;  // kept in the name store
+  Variant Value;
+};
+struct TConstLines {
+  TConstLine* First = nullptr;
+  TConstLine* Last = nullptr;
+  TConstLines() = default;
+  TConstLines(const TConstLines&) = delete;
+  TConstLines& operator=(const TConstLines&) = delete;
+  ~TConstLines() {
+    for (TConstLine* line = First; line;) {
+      TConstLine* next = line->Next;
+      line->~TConstLine();
+      line = next;
+    }
+  }
+};
 
 struct TRegistries {
   // first, so that they go last: the maps below hold views into the one and nodes from the other
@@ -279,6 +313,7 @@ struct TRegistries {
   std::vector<TRegisteredIntfInfo*> InterfaceOrder;
   TNameMap<std::unique_ptr<TVarInfo>> Variables;
   TNameMap<TRecordPtr<TRegisteredConstInfo>> Constants;
+  TConstLines ConstLines;  // constants noted, not yet looked up
   std::map<const TTypeInfo*, std::unique_ptr<TEventInfo>> Events;
   std::vector<const TTypeInfo*> OpenArrayTypes, DynArrayTypes;
   std::vector<std::unique_ptr<TRunnerEntry>> Runners;
@@ -307,6 +342,9 @@ TRegistries& MakeRegistries() {
   constexpr size_t kExpected = 4096;
   GRegs->Members.reserve(kExpected);
   GRegs->Owned.reserve(kExpected);
+  constexpr size_t kInterfaces = 512;  // a start registers a couple of hundred
+  GRegs->Interfaces.reserve(kInterfaces);
+  GRegs->InterfaceOrder.reserve(kInterfaces);
   return *GRegs;
 }
 
@@ -335,19 +373,27 @@ void AddMember(TMemberRecord* r, TMemberKind kind, bool registration = true) {
   if (registration) ++R.Generation;
 }
 
-// Notes a global name (a routine, runner routine, variable, constant or class) and gives its key as kept in
-// the name store, for the map that takes the registration; seen tells whether it was noted before.
-std::string_view NoteGlobalName(std::string_view key, std::string_view name, bool* seen = nullptr) {
+// A global name noted: its key as kept in the name store (for the map that takes the registration), and
+// the kinds it had been registered as before.
+struct TNoted {
+  std::string_view Kept;
+  uint8_t Before = 0;
+};
+
+// Notes a global name (a routine, runner routine, variable, constant or class) registered as kind.
+TNoted NoteGlobalName(std::string_view key, std::string_view name, TGlobalKind kind) {
   auto& R = Regs();
-  std::string_view& slot = R.GlobalNames.Slot(key);
-  if (seen) *seen = slot.data() != nullptr;
-  if (slot.data()) {
+  const size_t slot = R.GlobalNames.Slot(key);
+  uint8_t& kinds = R.GlobalNames.Kinds(slot);
+  const TNoted noted{R.GlobalNames.Key(slot), kinds};
+  kinds |= kind;
+  if (noted.Kept.data()) {
     R.GlobalTwice.emplace_back(name);
-    return slot;
+    return noted;
   }
   std::string_view kept = R.Names.Keep(key);
   R.GlobalNames.Fill(slot, kept);
-  return kept;
+  return {kept, 0};
 }
 
 // The key of a name in a scope of its own (members of a class or interface).
@@ -368,7 +414,7 @@ TRegisteredClassInfo* ClassEntry(const TClass* cls, bool create) {
     AddMember(info, TMemberKind::mkClass);
     if (cls) {
       TKey key(cls->Name);
-      R.ClassNames.emplace(NoteGlobalName(key, cls->Name), info);
+      R.ClassNames.emplace(NoteGlobalName(key, cls->Name, gkOther).Kept, info);
     }
   }
   if (cls && info) {
@@ -556,7 +602,7 @@ auto* FindMethodIn(Info* info, std::string_view key) {
   TRecord* none = nullptr;
   if (!info->Lines.First) return none;
   if constexpr (std::is_same_v<Info, TRegisteredClassInfo>)
-    if (!info->Class && !Regs().GlobalNames.Holds(key)) return none;  // the global scope's many lines: no name, no scan
+    if (!info->Class && !(Regs().GlobalNames.KindsOf(key) & gkRoutine)) return none;  // the global scope's many lines
   TTableLine* line = TakeLine(info->Lines, key);
   if (!line) return none;
   auto m = MakeRecord<TRecord>();
@@ -584,15 +630,14 @@ template <class Fill>
 TMethodInfo* AddClassRoutine(const TClass* cls, std::string_view name, Fill fill) {
   TRegisteredClassInfo* info = ClassEntry(cls, true);
   TKey key(name);
-  bool seen = true;
-  std::string_view kept = cls ? std::string_view() : NoteGlobalName(key, name, &seen);
-  if (seen) FindMethodIn(info, key);  // a table line of the name noted before has the name
+  const TNoted noted = cls ? TNoted{{}, gkRoutine} : NoteGlobalName(key, name, gkRoutine);
+  if (noted.Before & gkRoutine) FindMethodIn(info, key);  // a table line of the name noted before has the name
   auto [at, taken] = FreePlace(info->Methods, key);
   if (taken) return nullptr;
   auto m = MakeRecord<TMethodInfo>();
   fill(*m);
   m->HasSelf = cls != nullptr;
-  return AddRoutine(info, at, cls ? KeepKey(key) : kept, std::move(m));
+  return AddRoutine(info, at, cls ? KeepKey(key) : noted.Kept, std::move(m));
 }
 
 // Enters a method of an interface unless its name is taken there; fill(record) describes it.
@@ -639,7 +684,7 @@ TMethodInfo* RegisterRunnerRoutineEx(const TClass* runnerClass, std::string_view
                                      TNativeInvoker invoker) {
   TRegisteredClassInfo* info = RunnerEntryOf(runnerClass);
   TKey key(name);
-  std::string_view kept = NoteGlobalName(key, name);
+  std::string_view kept = NoteGlobalName(key, name, gkOther).Kept;
   auto [at, taken] = FreePlace(info->Methods, key);
   if (taken) return nullptr;
   auto m = MakeRecord<TMethodInfo>();
@@ -665,7 +710,7 @@ void AddTableLine(const TClass* cls, const char* name, uint8_t kind, void (*desc
   // a global name is noted now, so that the names registered twice are listed in the order of the start
   if (!cls) {
     const std::string_view n(name);
-    NoteGlobalName(TKey(n), n);
+    NoteGlobalName(TKey(n), n, gkRoutine);
   }
   AppendLine(info->Lines, name, kind, 0, describer);
 }
@@ -811,7 +856,7 @@ TIntfPropInfo* RegisterInterfaceProperty(const TGUID& guid, std::string_view nam
 TVarInfo* RegisterScriptVariable(std::string_view name, TVarGetter getter, TVarSetter setter) {
   auto& R = Regs();
   TKey key(name);
-  std::string_view kept = NoteGlobalName(key, name);
+  std::string_view kept = NoteGlobalName(key, name, gkOther).Kept;
   auto [at, taken] = FreePlace(R.Variables, key);
   if (taken) return nullptr;
   auto v = std::make_unique<TVarInfo>();
@@ -870,10 +915,44 @@ TEventInfo* RegisterEvent(const TTypeInfo* methodType, const std::vector<TParamT
   return slot.get();
 }
 
+namespace {
+// The record of the constant named key: the one made already, or the one its first line makes now.
+TRegisteredConstInfo* FindConstant(std::string_view key) {
+  auto& R = Regs();
+  auto at = R.Constants.lower_bound(key);
+  if (at != R.Constants.end() && !R.Constants.key_comp()(key, at->first)) return at->second.get();
+  if (!R.ConstLines.First || !(R.GlobalNames.KindsOf(key) & gkConstant)) return nullptr;
+  for (TConstLine *line = R.ConstLines.First, *before = nullptr; line; before = line, line = line->Next) {
+    if (line->Key != key) continue;
+    (before ? before->Next : R.ConstLines.First) = line->Next;
+    if (R.ConstLines.Last == line) R.ConstLines.Last = before;
+    auto c = MakeRecord<TRegisteredConstInfo>();
+    c->Value = std::move(line->Value);
+    TRegisteredConstInfo* raw = c.get();
+    R.Constants.emplace_hint(at, line->Key, std::move(c));
+    line->~TConstLine();
+    AddMember(raw, TMemberKind::mkConstant, false);
+    return raw;
+  }
+  return nullptr;
+}
+}  // namespace
+
+void AddConstantLine(std::string_view name, const Variant& value) {
+  auto& R = Regs();
+  const std::string_view kept = NoteGlobalName(TKey(name), name, gkConstant).Kept;
+  auto* line = new (AllocateRegistryNode(sizeof(TConstLine), alignof(TConstLine))) TConstLine{nullptr, kept, value};
+  (R.ConstLines.Last ? R.ConstLines.Last->Next : R.ConstLines.First) = line;
+  R.ConstLines.Last = line;
+  ++R.Generation;
+}
+
 TRegisteredConstInfo* RegisterScriptConstant(std::string_view name, const Variant& value) {
   auto& R = Regs();
   TKey key(name);
-  std::string_view kept = NoteGlobalName(key, name);
+  const TNoted noted = NoteGlobalName(key, name, gkConstant);
+  if (noted.Before & gkConstant) FindConstant(key);  // a line of the name noted before has the name
+  const std::string_view kept = noted.Kept;
   auto [at, taken] = FreePlace(R.Constants, key);
   if (taken) return nullptr;
   auto c = MakeRecord<TRegisteredConstInfo>();
@@ -1048,11 +1127,7 @@ TVarInfo* FindScriptVariable(const std::string& name) {
   return it == m.end() ? nullptr : it->second.get();
 }
 
-TRegisteredConstInfo* FindScriptConstant(const std::string& name) {
-  auto& m = Regs().Constants;
-  auto it = m.find(std::string_view(TKey(name)));
-  return it == m.end() ? nullptr : it->second.get();
-}
+TRegisteredConstInfo* FindScriptConstant(const std::string& name) { return FindConstant(TKey(name)); }
 
 TEventInfo* FindEventInfo(const TTypeInfo* methodType) {
   auto& m = Regs().Events;
@@ -1106,7 +1181,7 @@ bool IsRegisteredScriptName(const std::string& name) {
   auto& R = Regs();
   TKey upper(name);
   std::string_view key = upper;
-  if (R.Variables.count(key) || R.Constants.count(key) || R.ClassNames.count(key)) return true;
+  if (R.Variables.count(key) || FindConstant(key) || R.ClassNames.count(key)) return true;
   // a routine or property of any class, the global scope or a runner
   auto holds = [&](const auto& infos) {
     for (const auto& [cls, info] : infos)

@@ -33,10 +33,14 @@ class TScriptRunner;
 class TDCScripter;
 struct TPropertyInfo;
 
-// Interfaces kept by identity (a TGUID has no padding: its bytes are its value).
+// Interfaces kept by identity (a TGUID has no padding: its bytes are its value). Its two halves mixed by a
+// multiply are spread enough for a table with a prime number of buckets, without hashing bytes one by one.
 struct TGuidHash {
   size_t operator()(const classlib::TGUID& g) const {
-    return std::hash<std::string_view>()(std::string_view(reinterpret_cast<const char*>(&g), sizeof g));
+    static_assert(sizeof g == 16);
+    uint64_t half[2];
+    std::memcpy(half, &g, sizeof g);
+    return static_cast<size_t>(half[0] ^ (half[1] * 0x9E3779B97F4A7C15ull));
   }
 };
 
@@ -326,6 +330,9 @@ void UnregisterScriptClass(const TClass* cls);
 void RegisterScriptClasses(const std::vector<const TClass*>& classes);
 TEventInfo* RegisterEvent(const TTypeInfo* methodType, const std::vector<TParamType>& types, int32_t highIndex);
 TRegisteredConstInfo* RegisterScriptConstant(std::string_view name, const Variant& value);
+// A binding table's constant: noted now, its record made at the first lookup of its name (the first
+// registration of a name still wins, whether line or record).
+void AddConstantLine(std::string_view name, const Variant& value);
 int32_t RegisterOpenArrayType(const TTypeInfo* elementType);
 int32_t RegisterDynArrayType(const TTypeInfo* dynArrayType);
 TRunnerEntry* RegisterScriptRunner(const TClass* runnerClass, const std::string& extension,

@@ -562,4 +562,54 @@ TEST(TableLines, EveryLookupReachesALineNotYetMade) {
   EXPECT_EQ(FindScriptMethod(TRegB::StaticClass(), "LinedAndAsked")->Name, "LinedAndAsked");
 }
 
+
+// A table's constant is noted as a line and becomes a record at the first lookup of its name, the first
+// registration of the name winning as among records; a routine's name is no constant.
+TEST(TableLines, ConstantLinesKeepTheFirstAndAnswerOnlyAsConstants) {
+  enum TOrder { LineThenRecord, RecordThenLine, LineThenLine };
+  struct TCase {
+    TOrder Order;
+    const char* Name;
+    std::string Expected;
+  };
+  const std::string longText(40, 'l');  // held on the heap: the value moves into the record intact
+  const TCase cases[] = {{LineThenRecord, "ConstLineFirst", longText},
+                         {RecordThenLine, "ConstRecordFirst", "record"},
+                         {LineThenLine, "ConstLineTwice", longText}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::string upper = c.Name;
+    for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    TRegisteredConstInfo* record = nullptr;
+    switch (c.Order) {
+      case LineThenRecord:
+        AddConstantLine(c.Name, Variant(longText));
+        EXPECT_EQ(RegisterScriptConstant(upper, Variant("record")), nullptr);
+        break;
+      case RecordThenLine:
+        record = RegisterScriptConstant(c.Name, Variant("record"));
+        ASSERT_NE(record, nullptr);
+        AddConstantLine(upper, Variant(longText));
+        break;
+      case LineThenLine:
+        AddConstantLine(c.Name, Variant(longText));
+        AddConstantLine(upper, Variant("second"));
+        break;
+    }
+    const uint64_t generation = RegistryGeneration();
+    TRegisteredConstInfo* found = FindScriptConstant(upper);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(RegistryGeneration(), generation);
+    if (record) EXPECT_EQ(found, record);
+    EXPECT_EQ(found->Value.AsString(), c.Expected);
+    EXPECT_EQ(FindScriptConstant(c.Name), found);
+    EXPECT_EQ(MemberById(kMemberIdBase + found->MemberIndex), found);
+  }
+  NoteLine<1>(lsGlobal, "RoutineLineNoConstant");
+  EXPECT_EQ(FindScriptConstant("RoutineLineNoConstant"), nullptr);
+  AddConstantLine("ConstLineNeverAsked", Variant(4));
+  EXPECT_TRUE(IsRegisteredScriptName("constlineneverasked"));
+  EXPECT_EQ(FindScriptMethod(nullptr, "ConstLineNeverAsked"), nullptr);
+}
+
 }  // namespace
