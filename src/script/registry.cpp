@@ -213,7 +213,7 @@ class TNameSet {
   // The place of the kept view equal to key, or of the empty one (no data) where it goes; valid until the
   // next call.
   size_t Slot(std::string_view key) {
-    if ((FCount + 1) * 2 > FSlots.size()) Grow();  // room for the name that may follow
+    if ((FCount + 1) * 4 > FSlots.size() * 3) Grow();  // room for the name that may follow
     for (size_t i = Hash(key) & (FSlots.size() - 1);; i = (i + 1) & (FSlots.size() - 1))
       if (!FSlots[i].data() || FSlots[i] == key) return i;
   }
@@ -233,7 +233,9 @@ class TNameSet {
   }
 
  private:
-  static constexpr size_t kInitial = 4096;  // a power of two: room for the names of a start at half load
+  // a power of two: room for the names of a start at three quarters' load (the hash spreads them well enough
+  // for short probes, and a smaller table is fewer pages to clear)
+  static constexpr size_t kInitial = 2048;
   // eight bytes at a time, mixed by multiplying (the words as TNameLess reads them)
   static size_t Hash(std::string_view s) {
     constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
@@ -331,6 +333,7 @@ struct TRegistries {
   const TClass* LastClass = nullptr;
   TRegisteredClassInfo* LastInfo = nullptr;
   TRegisteredIntfInfo* LastIntf = nullptr;
+  TRegisteredClassInfo* GlobalScope = nullptr;  // the entry of the nil class, once made
   uint64_t Generation = 1;
 };
 
@@ -402,6 +405,7 @@ std::string_view KeepKey(std::string_view key) { return Regs().Names.Keep(key); 
 TRegisteredClassInfo* ClassEntry(const TClass* cls, bool create) {
   auto& R = Regs();
   if (cls && cls == R.LastClass && R.LastInfo) return R.LastInfo;
+  if (!cls && R.GlobalScope) return R.GlobalScope;
   auto it = R.Classes.find(cls);
   TRegisteredClassInfo* info = nullptr;
   if (it != R.Classes.end()) {
@@ -421,6 +425,7 @@ TRegisteredClassInfo* ClassEntry(const TClass* cls, bool create) {
     R.LastClass = cls;
     R.LastInfo = info;
   }
+  if (!cls) R.GlobalScope = info;
   return info;
 }
 
@@ -876,6 +881,7 @@ TRegisteredClassInfo* RegisterRuntimeClass(const TClass* cls) {
   p->Class = cls;
   TRegisteredClassInfo* info = p.get();
   R.Classes[cls] = std::move(p);
+  if (!cls) R.GlobalScope = info;
   AddMember(info, TMemberKind::mkClass);
   return info;
 }
@@ -894,6 +900,7 @@ void UnregisterScriptClass(const TClass* cls) {
     R.LastClass = nullptr;
     R.LastInfo = nullptr;
   }
+  if (R.GlobalScope == info) R.GlobalScope = nullptr;
   R.Classes.erase(it);
   ++R.Generation;
 }
