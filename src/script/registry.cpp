@@ -772,10 +772,20 @@ TFieldInfo* RegisterScriptField(const TClass* cls, std::string_view name, int32_
   return raw;
 }
 
+namespace {
+// Two identities compared as two 8-byte numbers (the member-wise comparison goes byte by byte).
+bool SameGuid(const TGUID& a, const TGUID& b) {
+  uint64_t x[2], y[2];
+  std::memcpy(x, &a, sizeof x);
+  std::memcpy(y, &b, sizeof y);
+  return x[0] == y[0] && x[1] == y[1];
+}
+}  // namespace
+
 static TRegisteredIntfInfo* IntfEntry(const TGUID& guid) {
   auto& R = Regs();
   // an interface's methods are registered one after another
-  if (R.LastIntf && R.LastIntf->Guid == guid) return R.LastIntf;
+  if (R.LastIntf && SameGuid(R.LastIntf->Guid, guid)) return R.LastIntf;
   auto& slot = R.Interfaces[guid];
   if (!slot) {
     slot = std::make_unique<TRegisteredIntfInfo>();
