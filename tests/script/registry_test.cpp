@@ -430,6 +430,13 @@ class ILined : public classlib::IInterface {
 };
 
 enum TLineScope { lsGlobal, lsClass, lsInterface };
+// Which of a line and a record of one name comes first (or a line twice).
+enum TLineOrder { LineThenRecord, RecordThenLine, LineThenLine };
+
+std::string Upper(std::string s) {
+  for (char& ch : s) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  return s;
+}
 
 // A line of a scope answering V: a routine or method returning V, an interface method at slot 10 + V.
 template <int32_t V>
@@ -476,10 +483,9 @@ int32_t Answer(TLineScope scope, TMethodInfo* m) {
 // A binding table's line becomes a record at the first lookup of its name; whether a line or a record was
 // registered first, the first one is what scripts see, as for records alone.
 TEST(TableLines, TheFirstRegistrationOfANameWinsWhetherLineOrRecord) {
-  enum TOrder { LineThenRecord, RecordThenLine, LineThenLine };
   struct TCase {
     TLineScope Scope;
-    TOrder Order;
+    TLineOrder Order;
     const char* Name;
     int32_t Expected;  // 1: the first line, 2: the record
   };
@@ -492,8 +498,7 @@ TEST(TableLines, TheFirstRegistrationOfANameWinsWhetherLineOrRecord) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    std::string upper = c.Name;
-    for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    const std::string upper = Upper(c.Name);
     TMethodInfo* record = nullptr;
     switch (c.Order) {
       case LineThenRecord:
@@ -566,9 +571,8 @@ TEST(TableLines, EveryLookupReachesALineNotYetMade) {
 // A table's constant is noted as a line and becomes a record at the first lookup of its name, the first
 // registration of the name winning as among records; a routine's name is no constant.
 TEST(TableLines, ConstantLinesKeepTheFirstAndAnswerOnlyAsConstants) {
-  enum TOrder { LineThenRecord, RecordThenLine, LineThenLine };
   struct TCase {
-    TOrder Order;
+    TLineOrder Order;
     const char* Name;
     std::string Expected;
   };
@@ -578,8 +582,7 @@ TEST(TableLines, ConstantLinesKeepTheFirstAndAnswerOnlyAsConstants) {
                          {LineThenLine, "ConstLineTwice", longText}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    std::string upper = c.Name;
-    for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    const std::string upper = Upper(c.Name);
     TRegisteredConstInfo* record = nullptr;
     switch (c.Order) {
       case LineThenRecord:
