@@ -313,6 +313,7 @@ struct TRegistries {
   TNameMap<TRegisteredClassInfo*> ClassNames;
   std::unordered_map<TGUID, std::unique_ptr<TRegisteredIntfInfo>, TGuidHash> Interfaces;
   std::vector<TRegisteredIntfInfo*> InterfaceOrder;
+  std::vector<void (*)()> DeferredInterfaceUnits;  // run, in order, at the first use of the interfaces
   TNameMap<std::unique_ptr<TVarInfo>> Variables;
   TNameMap<TRecordPtr<TRegisteredConstInfo>> Constants;
   TConstLines ConstLines;  // constants noted, not yet looked up
@@ -782,8 +783,30 @@ bool SameGuid(const TGUID& a, const TGUID& b) {
 }
 }  // namespace
 
-static TRegisteredIntfInfo* IntfEntry(const TGUID& guid) {
+namespace {
+// Runs the interface registrations put off so far, before the interfaces are first registered, looked up
+// or walked; a unit that registers interfaces itself finds the list already emptied.
+void RunDeferredInterfaceUnits(TRegistries& R) {
+  while (!R.DeferredInterfaceUnits.empty()) {
+    void (*unit)() = R.DeferredInterfaceUnits.front();
+    R.DeferredInterfaceUnits.erase(R.DeferredInterfaceUnits.begin());
+    unit();
+  }
+}
+inline TRegistries& InterfaceRegs() {
   auto& R = Regs();
+  if (!R.DeferredInterfaceUnits.empty()) [[unlikely]]
+    RunDeferredInterfaceUnits(R);
+  return R;
+}
+}  // namespace
+
+void DeferInterfaceRegistrations(void (*unit)()) { Regs().DeferredInterfaceUnits.push_back(unit); }
+
+void RunDeferredInterfaceRegistrations() { InterfaceRegs(); }
+
+static TRegisteredIntfInfo* IntfEntry(const TGUID& guid) {
+  auto& R = InterfaceRegs();
   // an interface's methods are registered one after another
   if (R.LastIntf && SameGuid(R.LastIntf->Guid, guid)) return R.LastIntf;
   auto& slot = R.Interfaces[guid];
@@ -1072,7 +1095,7 @@ TFieldInfo* FindScriptField(const TClass* cls, const std::string& name) {
 }
 
 TRegisteredIntfInfo* FindRegisteredInterface(const TGUID& guid) {
-  auto& R = Regs();
+  auto& R = InterfaceRegs();
   auto it = R.Interfaces.find(guid);
   return it == R.Interfaces.end() ? nullptr : it->second.get();
 }
@@ -1103,7 +1126,7 @@ IPtr<IInterface> AskInterface(IInterface* unk, const TGUID& guid) {
 template <class Ask>
 IPtr<IInterface> OwnOrChildInterface(const TGUID& guid, Ask ask) {
   if (auto own = ask(guid)) return own;
-  for (TRegisteredIntfInfo* e : Regs().InterfaceOrder) {
+  for (TRegisteredIntfInfo* e : InterfaceRegs().InterfaceOrder) {
     if (!e->ParentType || !e->ParentType->HasGuid || !(e->ParentType->Guid == guid)) continue;
     if (auto impl = ask(e->Guid)) return impl;
   }
@@ -1172,7 +1195,7 @@ const TTypeInfo* DynArrayType(int32_t code) {
   return i >= 0 && static_cast<size_t>(i) < v.size() ? v[static_cast<size_t>(i)] : nullptr;
 }
 
-std::vector<TRegisteredIntfInfo*> RegisteredInterfaces() { return Regs().InterfaceOrder; }
+std::vector<TRegisteredIntfInfo*> RegisteredInterfaces() { return InterfaceRegs().InterfaceOrder; }
 
 namespace {
 // Every record is in the member table with its kind; the table is searched by address, so a pointer that

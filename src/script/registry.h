@@ -306,6 +306,12 @@ TMethodInfo* RegisterRecordFactory(std::string_view name, std::function<IPtr<IDi
 TFieldInfo* RegisterScriptField(const TClass* cls, std::string_view name, int32_t offset, int32_t code,
                                 std::function<void*(TObject*)> address = {});
 TRegisteredIntfInfo* RegisterScriptInterface(const classlib::TGUID& guid, const TTypeInfo* type);
+// A unit of interface registrations run when the interfaces are first used: before any later interface
+// registration, lookup or walk, so everything sees what it would have seen had the unit run now. A start
+// that never meets an interface does without it.
+void DeferInterfaceRegistrations(void (*unit)());
+// Runs the units put off so far now.
+void RunDeferredInterfaceRegistrations();
 TIntfMethodInfo* RegisterInterfaceMethod(const classlib::TGUID& guid, std::string_view name,
                                          const TTypeInfo* methodType, const std::vector<TParamType>& types,
                                          int32_t highIndex, int32_t slot, uint8_t callConv,

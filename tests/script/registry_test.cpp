@@ -519,7 +519,9 @@ TEST(TableLines, TheFirstRegistrationOfANameWinsWhetherLineOrRecord) {
     TMethodInfo* found = Lookup(c.Scope, upper);
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(RegistryGeneration(), generation);  // no name became known: cached lookups stay valid
-    if (record) EXPECT_EQ(found, record);
+    if (record) {
+      EXPECT_EQ(found, record);
+    }
     EXPECT_EQ(Answer(c.Scope, found), c.Expected);
     EXPECT_EQ(found->Name, c.Name);
     EXPECT_EQ(Lookup(c.Scope, c.Name), found);  // made once
@@ -603,7 +605,9 @@ TEST(TableLines, ConstantLinesKeepTheFirstAndAnswerOnlyAsConstants) {
     TRegisteredConstInfo* found = FindScriptConstant(upper);
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(RegistryGeneration(), generation);
-    if (record) EXPECT_EQ(found, record);
+    if (record) {
+      EXPECT_EQ(found, record);
+    }
     EXPECT_EQ(found->Value.AsString(), c.Expected);
     EXPECT_EQ(FindScriptConstant(c.Name), found);
     EXPECT_EQ(MemberById(kMemberIdBase + found->MemberIndex), found);
@@ -613,6 +617,49 @@ TEST(TableLines, ConstantLinesKeepTheFirstAndAnswerOnlyAsConstants) {
   AddConstantLine("ConstLineNeverAsked", Variant(4));
   EXPECT_TRUE(IsRegisteredScriptName("constlineneverasked"));
   EXPECT_EQ(FindScriptMethod(nullptr, "ConstLineNeverAsked"), nullptr);
+}
+
+
+class IPutOff : public classlib::IInterface {
+ public:
+  QL_INTERFACE_ID("{3C8E5A17-6B2D-4F90-A1C4-7D0B9E6F2A58}")
+};
+
+int gPutOffRuns = 0;
+void PutOffUnit() {
+  ++gPutOffRuns;
+  bind::TableSlot<IPutOff>("PutOffMethod", 11, [](IPutOff*) { return 1; });
+}
+
+// Interface registrations put off run once, at the first use of the interfaces and before it, whatever that
+// use is: a method registered after they were put off still finds their line first.
+TEST(TableLines, PutOffInterfaceRegistrationsRunAtTheFirstUseOfTheInterfaces) {
+  struct TRoute {
+    const char* Name;
+    void (*Use)();
+  };
+  const TRoute routes[] = {
+      {"a lookup", [] { EXPECT_NE(FindRegisteredInterface(IPutOff::IID), nullptr); }},
+      {"a walk", [] { EXPECT_FALSE(RegisteredInterfaces().empty()); }},
+      {"a registration", [] {
+         EXPECT_EQ(RegisterInterfaceMethod(IPutOff::IID, "PUTOFFMETHOD", nullptr, {}, -1, 12, ccSafeCall, Returns(2)),
+                   nullptr);
+       }},
+      {"an explicit run", [] { RunDeferredInterfaceRegistrations(); }},
+  };
+  for (const TRoute& r : routes) {
+    SCOPED_TRACE(r.Name);
+    const int before = gPutOffRuns;
+    DeferInterfaceRegistrations(&PutOffUnit);
+    EXPECT_EQ(gPutOffRuns, before);
+    r.Use();
+    EXPECT_EQ(gPutOffRuns, before + 1);
+    TMethodInfo* m = FindInterfaceMethod(FindRegisteredInterface(IPutOff::IID), "putoffmethod");
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->Entry, 11);
+    RunDeferredInterfaceRegistrations();
+    EXPECT_EQ(gPutOffRuns, before + 1);  // once
+  }
 }
 
 }  // namespace

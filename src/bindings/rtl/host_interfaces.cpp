@@ -61,7 +61,10 @@ void HostMethod(const char* intf, const char* name, int32_t slot) {
 
 }  // namespace
 
-const std::vector<std::string>& HostMethodsLeftOut() { return LeftOut(); }
+const std::vector<std::string>& HostMethodsLeftOut() {
+  script::RunDeferredInterfaceRegistrations();  // made when the host's interfaces are registered
+  return LeftOut();
+}
 
 void RegisterHostInterfaces() {
   LeftOut().clear();
