@@ -11,6 +11,7 @@
 
 #include "classlib/sysutils.h"
 #include "platform/stop_request.h"
+#include "script/builtins.h"
 #include "script/comp_wrapper.h"
 #include "script/delphi_runner.h"
 #include "script/external_proc.h"
@@ -221,6 +222,17 @@ template <int K>
     t.SetDouble(FloatOp<K>(x, yv.RawDouble()));
     return true;
   }
+}
+
+// Pos of the builtin: the 1-based place of sub's first occurrence in s; 0 when there is none or sub is empty.
+inline int32_t TextPos(std::string_view sub, std::string_view s) {
+  if (sub.empty() || sub.size() > s.size()) return 0;
+  if (sub.size() == 1) {
+    const void* p = std::memchr(s.data(), sub[0], s.size());
+    return p ? static_cast<int32_t>(static_cast<const char*>(p) - s.data()) + 1 : 0;
+  }
+  const size_t p = s.find(sub);
+  return p == std::string_view::npos ? 0 : static_cast<int32_t>(p) + 1;
 }
 
 // Routine names as keys, letters without case.
@@ -661,6 +673,7 @@ bool TBinProg::Equal(const Variant& ain, const Variant& bin) {
   const Variant& a = ain.Deref();
   const Variant& b = bin.Deref();
   if (a.IsFastInt() && b.IsFastInt()) return a.RawInt() == b.RawInt();
+  if (a.IsText() && b.IsText()) return a.TextView() == b.TextView();  // by bytes, as the variant rules say
   if (a.IsDispatch() && b.IsDispatch()) {
     TObject* x = DispatchToObject(a.RawDispatch());
     if (x && x == DispatchToObject(b.RawDispatch())) return true;
@@ -685,6 +698,10 @@ int TBinProg::Order(const Variant& a, const Variant& b) {
   const Variant& x = a.Deref();
   const Variant& y = b.Deref();
   if (x.IsFastInt() && y.IsFastInt()) return x.RawInt() < y.RawInt() ? -1 : (x.RawInt() > y.RawInt() ? 1 : 0);
+  if (x.IsText() && y.IsText()) {  // by bytes, as the variant rules say
+    const int r = x.TextView().compare(y.TextView());
+    return r < 0 ? -1 : (r > 0 ? 1 : 0);
+  }
   return VarCompare(x, y);
 }
 
@@ -969,6 +986,7 @@ bool TBinProg::DirectCall(const TDecoded& d, int32_t op, TCache& cache, bool kee
 void TBinProg::NoteDirect(int32_t op, int32_t argc, bool found, TCache& cache) {
   cache.Method = nullptr;
   cache.Wrapper = nullptr;
+  cache.Native = 0;
   if (!found || (op != opCallByName && op != opCallByNameNoArgs) || !cache.Target || !FWith.empty() ||
       FRunner->Program() != this || cache.Generation != FRunner->LookupGeneration())
     return;
@@ -980,6 +998,7 @@ void TBinProg::NoteDirect(int32_t op, int32_t argc, bool found, TCache& cache) {
   if (m->Kind != rkOpen && argc != m->ParamCount) return;  // the dispatch path reports the count
   cache.Method = m;
   cache.Wrapper = w;
+  cache.Native = static_cast<uint8_t>(NativeBuiltinOf(m));
 }
 
 void TBinProg::LateBoundFailed(const std::string& name, bool found, bool invoked, HRESULT code, TExcepInfo& info) {
@@ -1503,6 +1522,40 @@ void TBinProg::Run() {
       else if (putN) c.Handler = global ? &&LEP2G : &&LEP2F;
       else if (c.A == 1) c.Handler = global ? &&LEGN1G : &&LEGN1F;
       else c.Handler = global ? &&LEG2G : &&LEG2F;
+    }
+    // calls of the builtins the machine runs itself (Copy, Pos, Length) with frame slots for arguments and a
+    // result that no member access follows (the object's pop after it is skipped): the argument slots go into
+    // the record's own entry. A Copy whose result is moved on at once into a variable writes it there (the
+    // temporary, read by nothing else, is cleared), so that a variable's own text buffer takes the bytes.
+    for (size_t k = 0; k + 1 < FCode.size(); ++k) {
+      TDecoded& c = FCode[k];
+      if (c.Op != opCallByName || FRaw[k].Opcode != opCallByName || c.KA > 1 || c.Skip < 1 || c.B < 1 || c.B > 3)
+        continue;
+      const size_t pop = k + 1 + c.Skip;
+      if (pop >= FRaw.size() || FRaw[pop].Opcode != opPopObject || FCode[pop].Op != opPopObject) continue;
+      const TSlotRef* o = &FOperands[static_cast<size_t>(c.X)];
+      if (o[0].Kind != 3 || o[0].Value < 0 || static_cast<size_t>(o[0].Value) >= FNames.size()) continue;
+      bool frame = true;
+      for (int32_t j = 1; j <= c.B; ++j) frame = frame && o[j].Kind == 0;
+      if (!frame) continue;
+      const std::string& name = FNames[static_cast<size_t>(o[0].Value)];
+      void* handler = nullptr;
+      if (c.B == 3 && classlib::SameText(name, "Copy")) {
+        const TDecoded* m = pop + 1 < FRaw.size() ? &FCode[pop + 1] : nullptr;
+        const bool store = m && c.KA == 0 && FRaw[pop + 1].Opcode == opMove && m->Op == opMove && m->Skip == 0 &&
+                           m->KB == 0 && m->B == c.A && m->KA <= 1 && !(m->KA == 0 && m->A == c.A);
+        handler = store ? &&LNB_CopyStore : &&LNB_Copy;
+      } else if (c.B == 2 && classlib::SameText(name, "Pos")) {
+        handler = &&LNB_Pos;
+      } else if (c.B == 1 && classlib::SameText(name, "Length")) {
+        handler = &&LNB_Length;
+      }
+      if (!handler) continue;
+      TDecoded& r = FCode[k + 1];
+      r.A = o[1].Value;
+      r.B = c.B > 1 ? o[2].Value : 0;
+      r.X = c.B > 2 ? o[3].Value : 0;
+      c.Handler = handler;
     }
     FThreaded = true;
   }
@@ -2574,6 +2627,53 @@ void TBinProg::Run() {
 #undef ELEMENT_PUT
 #undef ELEMENT2
 #undef ELEMENT1
+// Copy, Pos and Length run here when the call's cache names the builtin under the conditions of DirectCall
+// and the arguments are of the common kinds (texts, 32-bit integers); anything else takes the call's general
+// handler, with the variant rules and errors of the builtin.
+#define NATIVE_READY(KIND)                                                                          \
+  const TCache& nc = FCaches[static_cast<size_t>(d - code)];                                        \
+  if (nc.Native != static_cast<uint8_t>(KIND) || nc.Self || !FWith.empty() ||                         \
+      nc.NotNamed != FRunner->NamedObjectGeneration() || nc.Generation != FRunner->LookupGeneration()) \
+    goto L_43;
+// the part of the text that Copy gives: 1-based, clamped to the text
+#define NATIVE_COPY(STORE)                                                                 \
+  {                                                                                       \
+    NATIVE_READY(TNativeBuiltin::Copy)                                                    \
+    const Variant& s = fp[d[1].A].Deref();                                                \
+    const Variant& iv = fp[d[1].B].Deref();                                               \
+    const Variant& nv = fp[d[1].X].Deref();                                               \
+    if (!s.IsText() || !iv.IsFastInt() || !nv.IsFastInt()) goto L_43;                    \
+    const std::string_view all = s.TextView();                                            \
+    const int64_t index = std::max<int64_t>(iv.RawInt(), 1), count = nv.RawInt();        \
+    std::string_view part;                                                                \
+    if (count > 0 && index <= static_cast<int64_t>(all.size()))                           \
+      part = all.substr(static_cast<size_t>(index - 1),                                   \
+                        static_cast<size_t>(std::min<int64_t>(count, static_cast<int64_t>(all.size()) - (index - 1)))); \
+    ip += d->Skip + 1;                                                                    \
+    STORE;                                                                                \
+    NEXT;                                                                                 \
+  }
+          LNB_Copy: NATIVE_COPY((d->KA == 1 ? gp : fp)[d->A].SetText(part))
+          LNB_CopyStore: NATIVE_COPY((ip->KA == 1 ? gp : fp)[ip->A].SetText(part); fp[d->A].ClearFast(); ++ip)
+#undef NATIVE_COPY
+          LNB_Pos: {
+            NATIVE_READY(TNativeBuiltin::Pos)
+            const Variant& sub = fp[d[1].A].Deref();
+            const Variant& s = fp[d[1].B].Deref();
+            if (!sub.IsText() || !s.IsText()) goto L_43;
+            (d->KA == 1 ? gp : fp)[d->A].SetInt(TextPos(sub.TextView(), s.TextView()));
+            ip += d->Skip + 1;
+            NEXT;
+          }
+          LNB_Length: {
+            NATIVE_READY(TNativeBuiltin::Length)
+            const Variant& s = fp[d[1].A].Deref();
+            if (!s.IsText()) goto L_43;
+            (d->KA == 1 ? gp : fp)[d->A].SetInt(s.TextLength());
+            ip += d->Skip + 1;
+            NEXT;
+          }
+#undef NATIVE_READY
           L_default: throw classlib::Exception("Invalid operation code");
       }
     } catch (const EScriptAbort&) {

@@ -190,6 +190,7 @@ class TBinProg {
     // routine is called straight, without the dispatch interface.
     TMethodInfo* Method = nullptr;
     TDCompWrapper* Wrapper = nullptr;
+    uint8_t Native = 0;  // the TNativeBuiltin that Method is: the machine runs its common cases itself
   };
   struct TFinalInfo {
     int32_t BodyStart, Handler;
