@@ -227,12 +227,29 @@ template <int K>
 // Pos of the builtin: the 1-based place of sub's first occurrence in s; 0 when there is none or sub is empty.
 inline int32_t TextPos(std::string_view sub, std::string_view s) {
   if (sub.empty() || sub.size() > s.size()) return 0;
+  if (sub.size() == 1 && s.size() <= 16) {  // short texts: a loop costs less than the library's call
+    for (size_t i = 0; i < s.size(); ++i)
+      if (s[i] == sub[0]) return static_cast<int32_t>(i) + 1;
+    return 0;
+  }
   if (sub.size() == 1) {
     const void* p = std::memchr(s.data(), sub[0], s.size());
     return p ? static_cast<int32_t>(static_cast<const char*>(p) - s.data()) + 1 : 0;
   }
   const size_t p = s.find(sub);
   return p == std::string_view::npos ? 0 : static_cast<int32_t>(p) + 1;
+}
+
+// Two texts in the order of their bytes (unsigned), a prefix before the longer text: -1, 0, 1.
+inline int CompareTexts(std::string_view a, std::string_view b) {
+  const size_t n = std::min(a.size(), b.size());
+  if (n <= 16) {
+    for (size_t i = 0; i < n; ++i)
+      if (a[i] != b[i]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]) ? -1 : 1;
+  } else if (const int r = std::memcmp(a.data(), b.data(), n)) {
+    return r < 0 ? -1 : 1;
+  }
+  return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
 }
 
 // Routine names as keys, letters without case.
@@ -698,10 +715,7 @@ int TBinProg::Order(const Variant& a, const Variant& b) {
   const Variant& x = a.Deref();
   const Variant& y = b.Deref();
   if (x.IsFastInt() && y.IsFastInt()) return x.RawInt() < y.RawInt() ? -1 : (x.RawInt() > y.RawInt() ? 1 : 0);
-  if (x.IsText() && y.IsText()) {  // by bytes, as the variant rules say
-    const int r = x.TextView().compare(y.TextView());
-    return r < 0 ? -1 : (r > 0 ? 1 : 0);
-  }
+  if (x.IsText() && y.IsText()) return CompareTexts(x.TextView(), y.TextView());  // as the variant rules say
   return VarCompare(x, y);
 }
 
@@ -999,6 +1013,57 @@ void TBinProg::NoteDirect(int32_t op, int32_t argc, bool found, TCache& cache) {
   cache.Method = m;
   cache.Wrapper = w;
   cache.Native = static_cast<uint8_t>(NativeBuiltinOf(m));
+}
+
+// A call of Copy, Pos or Length (kind) whose argument slots the threading put into the record after it, run
+// here when the call's cache names that builtin under the conditions of DirectCall and the arguments are of the
+// common kinds (texts, 32-bit integers): true when done. Anything else is left to the call's general handler,
+// with the builtin's conversions and errors. With store, Copy's result goes into the variable that the move
+// after the call (past the object's pop) names, and the call's temporary, read by nothing else, is cleared.
+bool TBinProg::NativeCall(const TDecoded* d, Variant* fp, uint8_t kind, bool store) {
+  const TCache& c = FCaches[static_cast<size_t>(d - FCode.data())];
+  if (c.Native != kind || c.Self || !FWith.empty() || c.NotNamed != FRunner->NamedObjectGeneration() ||
+      c.Generation != FRunner->LookupGeneration())
+    return false;
+  const TDecoded& r = d[1];
+  Variant& target = (d->KA == 1 ? FGlobalBase : fp)[d->A];
+  switch (static_cast<TNativeBuiltin>(kind)) {
+    case TNativeBuiltin::Copy: {
+      const Variant& s = fp[r.A].Deref();
+      const Variant& iv = fp[r.B].Deref();
+      const Variant& nv = fp[r.X].Deref();
+      if (!s.IsText() || !iv.IsFastInt() || !nv.IsFastInt()) return false;
+      // 1-based, clamped to the text
+      const std::string_view all = s.TextView();
+      const int64_t index = std::max<int64_t>(iv.RawInt(), 1), count = nv.RawInt();
+      const int64_t rest = static_cast<int64_t>(all.size()) - (index - 1);
+      std::string_view part;
+      if (count > 0 && rest > 0) part = std::string_view(all.data() + (index - 1), static_cast<size_t>(std::min(count, rest)));
+      if (!store) {
+        target.SetText(part);
+        return true;
+      }
+      const TDecoded& m = d[d->Skip + 2];
+      (m.KA == 1 ? FGlobalBase : fp)[m.A].SetText(part);
+      if (!target.IsEmpty()) target.ClearFast();
+      return true;
+    }
+    case TNativeBuiltin::Pos: {
+      const Variant& sub = fp[r.A].Deref();
+      const Variant& s = fp[r.B].Deref();
+      if (!sub.IsText() || !s.IsText()) return false;
+      target.SetInt(TextPos(sub.TextView(), s.TextView()));
+      return true;
+    }
+    case TNativeBuiltin::Length: {
+      const Variant& s = fp[r.A].Deref();
+      if (!s.IsText()) return false;
+      target.SetInt(s.TextLength());
+      return true;
+    }
+    default:
+      return false;
+  }
 }
 
 void TBinProg::LateBoundFailed(const std::string& name, bool found, bool invoked, HRESULT code, TExcepInfo& info) {
@@ -1556,6 +1621,23 @@ void TBinProg::Run() {
       r.B = c.B > 1 ? o[2].Value : 0;
       r.X = c.B > 2 ? o[3].Value : 0;
       c.Handler = handler;
+    }
+    // a skip-and-branch against a text constant compares bytes when the other side is a text too; a reference
+    // made into a frame slot (an argument of a call by name) writes the slot's tag and target; a text constant
+    // loaded into a frame slot checks first whether the slot holds that very text
+    void* const textSkips[] = {&&LST_opSkipIfLE, &&LST_opSkipIfGE, &&LST_opSkipIfEQ,
+                               &&LST_opSkipIfNE, &&LST_opSkipIfGT, &&LST_opSkipIfLT};
+    for (size_t k = 0; k < FRaw.size(); ++k) {
+      TDecoded& c = FCode[k];
+      const int form = c.Op - kOpSkipJump;
+      if (form >= 0 && form < 12 && form % 2 == 1 && c.B >= 0 && static_cast<size_t>(c.B) < FConsts.size() &&
+          FConsts[static_cast<size_t>(c.B)].IsText())
+        c.Handler = textSkips[form / 2];
+      else if (c.Op == opMakeRef && FRaw[k].Opcode == opMakeRef && c.KA == 0)
+        c.Handler = &&L_MakeRefF;
+      else if (c.Op == opLoadConst && FRaw[k].Opcode == opLoadConst && c.KA == 0 && c.B >= 0 &&
+               static_cast<size_t>(c.B) < FConsts.size() && FConsts[static_cast<size_t>(c.B)].IsText())
+        c.Handler = &&L_LoadTextF;
     }
     FThreaded = true;
   }
@@ -2627,53 +2709,51 @@ void TBinProg::Run() {
 #undef ELEMENT_PUT
 #undef ELEMENT2
 #undef ELEMENT1
-// Copy, Pos and Length run here when the call's cache names the builtin under the conditions of DirectCall
-// and the arguments are of the common kinds (texts, 32-bit integers); anything else takes the call's general
-// handler, with the variant rules and errors of the builtin.
-#define NATIVE_READY(KIND)                                                                          \
-  const TCache& nc = FCaches[static_cast<size_t>(d - code)];                                        \
-  if (nc.Native != static_cast<uint8_t>(KIND) || nc.Self || !FWith.empty() ||                         \
-      nc.NotNamed != FRunner->NamedObjectGeneration() || nc.Generation != FRunner->LookupGeneration()) \
-    goto L_43;
-// the part of the text that Copy gives: 1-based, clamped to the text
-#define NATIVE_COPY(STORE)                                                                 \
-  {                                                                                       \
-    NATIVE_READY(TNativeBuiltin::Copy)                                                    \
-    const Variant& s = fp[d[1].A].Deref();                                                \
-    const Variant& iv = fp[d[1].B].Deref();                                               \
-    const Variant& nv = fp[d[1].X].Deref();                                               \
-    if (!s.IsText() || !iv.IsFastInt() || !nv.IsFastInt()) goto L_43;                    \
-    const std::string_view all = s.TextView();                                            \
-    const int64_t index = std::max<int64_t>(iv.RawInt(), 1), count = nv.RawInt();        \
-    std::string_view part;                                                                \
-    if (count > 0 && index <= static_cast<int64_t>(all.size()))                           \
-      part = all.substr(static_cast<size_t>(index - 1),                                   \
-                        static_cast<size_t>(std::min<int64_t>(count, static_cast<int64_t>(all.size()) - (index - 1)))); \
-    ip += d->Skip + 1;                                                                    \
-    STORE;                                                                                \
-    NEXT;                                                                                 \
+// Copy, Pos and Length: the call's own handler runs what NativeCall leaves
+          LNB_Copy:
+            if (!NativeCall(d, fp, static_cast<uint8_t>(TNativeBuiltin::Copy), false)) goto L_43;
+            ip += d->Skip + 1;
+            NEXT;
+          LNB_CopyStore:
+            if (!NativeCall(d, fp, static_cast<uint8_t>(TNativeBuiltin::Copy), true)) goto L_43;
+            ip += d->Skip + 2;
+            NEXT;
+          LNB_Pos:
+            if (!NativeCall(d, fp, static_cast<uint8_t>(TNativeBuiltin::Pos), false)) goto L_43;
+            ip += d->Skip + 1;
+            NEXT;
+          LNB_Length:
+            if (!NativeCall(d, fp, static_cast<uint8_t>(TNativeBuiltin::Length), false)) goto L_43;
+            ip += d->Skip + 1;
+            NEXT;
+#define SKIP_JUMP_TEXT_FORM(LABEL, TEST, SLOW)                          \
+  LABEL: {                                                              \
+    const Variant* a = SLOT_A;                                          \
+    if (a->IsText()) {                                                  \
+      const int r = CompareTexts(a->TextView(), kp[d->B].TextView());   \
+      ip = (r TEST 0) ? ip + 1 : code + ip->A;                          \
+      CHECK_STOP_REQUEST_BACK;                                          \
+      NEXT;                                                             \
+    }                                                                   \
+    goto SLOW;                                                          \
   }
-          LNB_Copy: NATIVE_COPY((d->KA == 1 ? gp : fp)[d->A].SetText(part))
-          LNB_CopyStore: NATIVE_COPY((ip->KA == 1 ? gp : fp)[ip->A].SetText(part); fp[d->A].ClearFast(); ++ip)
-#undef NATIVE_COPY
-          LNB_Pos: {
-            NATIVE_READY(TNativeBuiltin::Pos)
-            const Variant& sub = fp[d[1].A].Deref();
-            const Variant& s = fp[d[1].B].Deref();
-            if (!sub.IsText() || !s.IsText()) goto L_43;
-            (d->KA == 1 ? gp : fp)[d->A].SetInt(TextPos(sub.TextView(), s.TextView()));
-            ip += d->Skip + 1;
+          SKIP_JUMP_TEXT_FORM(LST_opSkipIfLE, <=, LSCV_opSkipIfLE)
+          SKIP_JUMP_TEXT_FORM(LST_opSkipIfGE, >=, LSCV_opSkipIfGE)
+          SKIP_JUMP_TEXT_FORM(LST_opSkipIfEQ, ==, LSCV_opSkipIfEQ)
+          SKIP_JUMP_TEXT_FORM(LST_opSkipIfNE, !=, LSCV_opSkipIfNE)
+          SKIP_JUMP_TEXT_FORM(LST_opSkipIfGT, >, LSCV_opSkipIfGT)
+          SKIP_JUMP_TEXT_FORM(LST_opSkipIfLT, <, LSCV_opSkipIfLT)
+#undef SKIP_JUMP_TEXT_FORM
+          L_MakeRefF:
+            fp[d->A].SetRef(SLOT_B);
+            NEXT;
+          // a text constant loaded into a temporary again and again (an argument in a loop) is there already
+          L_LoadTextF: {
+            Variant& a = fp[d->A];
+            const Variant& c = kp[d->B];
+            if (!a.SameValue(c)) a.Assign(c);
             NEXT;
           }
-          LNB_Length: {
-            NATIVE_READY(TNativeBuiltin::Length)
-            const Variant& s = fp[d[1].A].Deref();
-            if (!s.IsText()) goto L_43;
-            (d->KA == 1 ? gp : fp)[d->A].SetInt(s.TextLength());
-            ip += d->Skip + 1;
-            NEXT;
-          }
-#undef NATIVE_READY
           L_default: throw classlib::Exception("Invalid operation code");
       }
     } catch (const EScriptAbort&) {

@@ -212,7 +212,7 @@ void Variant::AssignOther(const Variant& o) {
     FType = s.FType;
     FLen = s.FLen;
     FI64 = s.FI64;
-  } else if (FType != s.FType || FI64 != s.FI64 || FLen != s.FLen) {
+  } else if (!SameValue(s)) {
     *this = s;
   }  // else this value holds that very share already (a text constant loaded again in a loop)
 }

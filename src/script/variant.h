@@ -157,6 +157,15 @@ class Variant {
     }
     FI64 = static_cast<uint32_t>(v);  // one whole store: a later copy reads all 8 bytes at once
   }
+  // The same tag and payload as o: a copy of o would change nothing (the same share, or the same plain value).
+  bool SameValue(const Variant& o) const { return FType == o.FType && FI64 == o.FI64 && FLen == o.FLen; }
+  // This value becomes a reference to target's value (see Ref); target is no part of this value.
+  void SetRef(Variant* target) {
+    Variant* to = &target->Deref();
+    if (OwnsHeap(FType)) ReleaseHeap();
+    FType = varVariant | varByRef;
+    FRef = to;
+  }
   // Replaces the number of a value that already is a 32-bit integer.
   void SetIntSame(int32_t v) { FI64 = static_cast<uint32_t>(v); }
   void SetBool(bool v) {
@@ -296,12 +305,12 @@ inline Variant Variant::Ref(Variant* target) {
   return r;
 }
 
-inline std::string_view Variant::TextView() const {
+[[gnu::always_inline]] inline std::string_view Variant::TextView() const {
   if (!IsText() || !FStr) return {};
   return {FStr->Data, FLen};
 }
 
-inline void Variant::SetText(std::string_view s) {
+[[gnu::always_inline]] inline void Variant::SetText(std::string_view s) {
   const size_t n = s.size();
   if (IsText() && FStr && FStr->RefCount == 1 && n - 1 < FStr->Capacity) {  // (n is not 0)
     char* d = FStr->Data;

@@ -27,6 +27,33 @@ begin
     Writeln('more');
 end;
 
+{ a value against text constants in every comparison: texts by bytes, other values by the variant rules }
+procedure Against(X);
+var R;
+begin
+  R := '';
+  if X < 'm' then R := R + '<';
+  if X <= 'm' then R := R + 'l';
+  if X = 'm' then R := R + '=';
+  if X <> 'm' then R := R + '#';
+  if X >= 'm' then R := R + 'g';
+  if X > 'm' then R := R + '>';
+  Writeln('[', X, '] ', R);
+end;
+
+procedure AgainstTen(X);
+var R;
+begin
+  R := '';
+  if X < '10' then R := R + '<';
+  if X <= '10' then R := R + 'l';
+  if X = '10' then R := R + '=';
+  if X <> '10' then R := R + '#';
+  if X >= '10' then R := R + 'g';
+  if X > '10' then R := R + '>';
+  Writeln('[', X, '] ', R);
+end;
+
 { the benchmark's loop on a routine's locals: parts of Step bytes from each place }
 function Count(S, Step);
 var I, T, R;
@@ -143,6 +170,17 @@ begin
     Cmp('10', '9');
     Cmp('10', 9);
     Cmp('abc', E);
+    Against('m');
+    Against('l');
+    Against('n');
+    Against('ma');
+    Against('');
+    Against('M');
+    Against(E);
+    AgainstTen(9);
+    AgainstTen('9');
+    AgainstTen('10');
+    AgainstTen(10.5);
     { the loop on locals, and inside a with block }
     Writeln(Count('dog on log', 3));
     L := TStringList.Create;
