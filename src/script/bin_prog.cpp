@@ -2709,23 +2709,18 @@ void TBinProg::Run() {
 #undef ELEMENT_PUT
 #undef ELEMENT2
 #undef ELEMENT1
-// Copy, Pos and Length: the call's own handler runs what NativeCall leaves
-          LNB_Copy:
-            if (!NativeCall(d, fp, static_cast<uint8_t>(TNativeBuiltin::Copy), false)) goto L_43;
-            ip += d->Skip + 1;
-            NEXT;
-          LNB_CopyStore:
-            if (!NativeCall(d, fp, static_cast<uint8_t>(TNativeBuiltin::Copy), true)) goto L_43;
-            ip += d->Skip + 2;
-            NEXT;
-          LNB_Pos:
-            if (!NativeCall(d, fp, static_cast<uint8_t>(TNativeBuiltin::Pos), false)) goto L_43;
-            ip += d->Skip + 1;
-            NEXT;
-          LNB_Length:
-            if (!NativeCall(d, fp, static_cast<uint8_t>(TNativeBuiltin::Length), false)) goto L_43;
-            ip += d->Skip + 1;
-            NEXT;
+// Copy, Pos and Length: the call's own handler runs what NativeCall leaves; the run goes on past the object's
+// pop (and past the move that the store form took over)
+#define NATIVE_CALL(LABEL, KIND, STORE)                                        \
+  LABEL:                                                                     \
+    if (!NativeCall(d, fp, static_cast<uint8_t>(TNativeBuiltin::KIND), STORE)) goto L_43; \
+    ip += d->Skip + (STORE ? 2 : 1);                                         \
+    NEXT;
+          NATIVE_CALL(LNB_Copy, Copy, false)
+          NATIVE_CALL(LNB_CopyStore, Copy, true)
+          NATIVE_CALL(LNB_Pos, Pos, false)
+          NATIVE_CALL(LNB_Length, Length, false)
+#undef NATIVE_CALL
 #define SKIP_JUMP_TEXT_FORM(LABEL, TEST, SLOW)                          \
   LABEL: {                                                              \
     const Variant* a = SLOT_A;                                          \

@@ -11,6 +11,19 @@ begin
   Writeln('[', X, '] ', Length(X));
 end;
 
+{ T takes a part of S, or of itself }
+procedure Part(I, N);
+begin
+  T := Copy(S, I, N);
+  Show(T);
+end;
+
+procedure Step(I, N);
+begin
+  T := Copy(T, I, N);
+  Show(T);
+end;
+
 procedure Cut(var X);
 begin
   X := Copy(X, 2, 3);
@@ -73,50 +86,32 @@ begin
   for Pass := 1 to 2 do
   begin
     S := 'abcdefghijklmnopqrstuvwxyz0123456789ABCD';
-    T := Copy(S, 1, 0);
-    Show(T);
-    T := Copy(S, 3, 1);
-    Show(T);
-    T := Copy(S, 2, 15);
-    Show(T);
-    T := Copy(S, 1, 16);
-    Show(T);
-    T := Copy(S, 10, 17);
-    Show(T);
-    T := Copy(S, 1, 40);
-    Show(T);
-    T := Copy(S, 5, 3);
-    Show(T);
+    Part(1, 0);
+    Part(3, 1);
+    Part(2, 15);
+    Part(1, 16);
+    Part(10, 17);
+    Part(1, 40);
+    Part(5, 3);
     { past the end, from before the start, counts of 0 and below }
     Writeln('[', Copy(S, 38, 10), '] [', Copy(S, 40, 1), '] [', Copy(S, 41, 1), '] [', Copy(S, 0, 3), '] [',
             Copy(S, -5, 2), '] [', Copy(S, 3, 0), '] [', Copy(S, 3, -2), '] [', Copy('', 1, 5), ']');
     Writeln(Copy(S, 37, 2147483647), ' ', Copy(S, -2147483648, 3), ' [', Copy(S, 2147483647, 1), ']');
     { a variable copied into itself, overlapping its own bytes }
     T := 'abcdefghij';
-    T := Copy(T, 2, 100);
-    Writeln(T);
-    T := Copy(T, 3, 4);
-    Writeln(T);
-    T := Copy(T, 1, 3);
-    Writeln(T);
-    T := Copy(T, 2, 1);
-    Writeln(T);
-    T := Copy(T, 2, 1);
-    Writeln('[', T, '] ', Length(T));
+    Step(2, 100);
+    Step(3, 4);
+    Step(1, 3);
+    Step(2, 1);
+    Step(2, 1);
     T := 'ABCDEFGHIJKLMNOPQRST';
-    T := Copy(T, 2, 16);
-    Writeln(T);
-    T := Copy(T, 2, 12);
-    Writeln(T);
-    T := Copy(T, 3, 9);
-    Writeln(T);
-    T := Copy(T, 2, 5);
-    Writeln(T);
+    Step(2, 16);
+    Step(2, 12);
+    Step(3, 9);
+    Step(2, 5);
     T := Copy(S, 1, 40);
-    T := Copy(T, 3, 30);
-    Writeln(T);
-    T := Copy(T, 2, 20);
-    Writeln(T);
+    Step(3, 30);
+    Step(2, 20);
     { texts two variables share keep their bytes }
     A := 'shared text';
     B := A;
