@@ -224,6 +224,14 @@ template <int K>
   }
 }
 
+// The handlers that ThreadTextForms sets: the calls of Copy (and Copy into a variable), Pos and Length, the six
+// skip-and-branch forms against a text constant (in kOpSkipJump's order), a reference into a frame slot, a text
+// constant into a frame slot.
+enum : int {
+  kTextCopy, kTextCopyStore, kTextPos, kTextLength, kTextSkip, kTextMakeRef = kTextSkip + 6, kTextLoad,
+  kTextForms
+};
+
 // Pos of the builtin: the 1-based place of sub's first occurrence in s; 0 when there is none or sub is empty.
 inline int32_t TextPos(std::string_view sub, std::string_view s) {
   if (sub.empty() || sub.size() > s.size()) return 0;
@@ -1015,6 +1023,60 @@ void TBinProg::NoteDirect(int32_t op, int32_t argc, bool found, TCache& cache) {
   cache.Native = static_cast<uint8_t>(NativeBuiltinOf(m));
 }
 
+// The forms of the text work, set when the code is threaded (out of Run, whose register use and layout the
+// other programs feel): handlers holds the labels in the order of the kText numbers.
+void TBinProg::ThreadTextForms(void* const* handlers) {
+  // calls of the builtins the machine runs itself (Copy, Pos, Length) with frame slots for arguments and a
+  // result that no member access follows (the object's pop after it is skipped): the argument slots go into
+  // the record's own entry. A Copy whose result is moved on at once into a variable writes it there (the
+  // temporary, read by nothing else, is cleared), so that a variable's own text buffer takes the bytes.
+  for (size_t k = 0; k + 1 < FCode.size(); ++k) {
+    TDecoded& c = FCode[k];
+    if (c.Op != opCallByName || FRaw[k].Opcode != opCallByName || c.KA > 1 || c.Skip < 1 || c.B < 1 || c.B > 3)
+      continue;
+    const size_t pop = k + 1 + c.Skip;
+    if (pop >= FRaw.size() || FRaw[pop].Opcode != opPopObject || FCode[pop].Op != opPopObject) continue;
+    const TSlotRef* o = &FOperands[static_cast<size_t>(c.X)];
+    if (o[0].Kind != 3 || o[0].Value < 0 || static_cast<size_t>(o[0].Value) >= FNames.size()) continue;
+    bool frame = true;
+    for (int32_t j = 1; j <= c.B; ++j) frame = frame && o[j].Kind == 0;
+    if (!frame) continue;
+    const std::string& name = FNames[static_cast<size_t>(o[0].Value)];
+    void* handler = nullptr;
+    if (c.B == 3 && classlib::SameText(name, "Copy")) {
+      const TDecoded* m = pop + 1 < FRaw.size() ? &FCode[pop + 1] : nullptr;
+      const bool store = m && c.KA == 0 && FRaw[pop + 1].Opcode == opMove && m->Op == opMove && m->Skip == 0 &&
+                         m->KB == 0 && m->B == c.A && m->KA <= 1 && !(m->KA == 0 && m->A == c.A);
+      handler = store ? handlers[kTextCopyStore] : handlers[kTextCopy];
+    } else if (c.B == 2 && classlib::SameText(name, "Pos")) {
+      handler = handlers[kTextPos];
+    } else if (c.B == 1 && classlib::SameText(name, "Length")) {
+      handler = handlers[kTextLength];
+    }
+    if (!handler) continue;
+    TDecoded& r = FCode[k + 1];
+    r.A = o[1].Value;
+    r.B = c.B > 1 ? o[2].Value : 0;
+    r.X = c.B > 2 ? o[3].Value : 0;
+    c.Handler = handler;
+  }
+  // a skip-and-branch against a text constant compares bytes when the other side is a text too; a reference
+  // made into a frame slot (an argument of a call by name) writes the slot's tag and target; a text constant
+  // loaded into a frame slot checks first whether the slot holds that very text
+  for (size_t k = 0; k < FRaw.size(); ++k) {
+    TDecoded& c = FCode[k];
+    const int form = c.Op - kOpSkipJump;
+    if (form >= 0 && form < 12 && form % 2 == 1 && c.B >= 0 && static_cast<size_t>(c.B) < FConsts.size() &&
+        FConsts[static_cast<size_t>(c.B)].IsText())
+      c.Handler = handlers[kTextSkip + form / 2];
+    else if (c.Op == opMakeRef && FRaw[k].Opcode == opMakeRef && c.KA == 0)
+      c.Handler = handlers[kTextMakeRef];
+    else if (c.Op == opLoadConst && FRaw[k].Opcode == opLoadConst && c.KA == 0 && c.B >= 0 &&
+             static_cast<size_t>(c.B) < FConsts.size() && FConsts[static_cast<size_t>(c.B)].IsText())
+      c.Handler = handlers[kTextLoad];
+  }
+}
+
 // A call of Copy, Pos or Length (kind) whose argument slots the threading put into the record after it, run
 // here when the call's cache names that builtin under the conditions of DirectCall and the arguments are of the
 // common kinds (texts, 32-bit integers): true when done. Anything else is left to the call's general handler,
@@ -1588,57 +1650,11 @@ void TBinProg::Run() {
       else if (c.A == 1) c.Handler = global ? &&LEGN1G : &&LEGN1F;
       else c.Handler = global ? &&LEG2G : &&LEG2F;
     }
-    // calls of the builtins the machine runs itself (Copy, Pos, Length) with frame slots for arguments and a
-    // result that no member access follows (the object's pop after it is skipped): the argument slots go into
-    // the record's own entry. A Copy whose result is moved on at once into a variable writes it there (the
-    // temporary, read by nothing else, is cleared), so that a variable's own text buffer takes the bytes.
-    for (size_t k = 0; k + 1 < FCode.size(); ++k) {
-      TDecoded& c = FCode[k];
-      if (c.Op != opCallByName || FRaw[k].Opcode != opCallByName || c.KA > 1 || c.Skip < 1 || c.B < 1 || c.B > 3)
-        continue;
-      const size_t pop = k + 1 + c.Skip;
-      if (pop >= FRaw.size() || FRaw[pop].Opcode != opPopObject || FCode[pop].Op != opPopObject) continue;
-      const TSlotRef* o = &FOperands[static_cast<size_t>(c.X)];
-      if (o[0].Kind != 3 || o[0].Value < 0 || static_cast<size_t>(o[0].Value) >= FNames.size()) continue;
-      bool frame = true;
-      for (int32_t j = 1; j <= c.B; ++j) frame = frame && o[j].Kind == 0;
-      if (!frame) continue;
-      const std::string& name = FNames[static_cast<size_t>(o[0].Value)];
-      void* handler = nullptr;
-      if (c.B == 3 && classlib::SameText(name, "Copy")) {
-        const TDecoded* m = pop + 1 < FRaw.size() ? &FCode[pop + 1] : nullptr;
-        const bool store = m && c.KA == 0 && FRaw[pop + 1].Opcode == opMove && m->Op == opMove && m->Skip == 0 &&
-                           m->KB == 0 && m->B == c.A && m->KA <= 1 && !(m->KA == 0 && m->A == c.A);
-        handler = store ? &&LNB_CopyStore : &&LNB_Copy;
-      } else if (c.B == 2 && classlib::SameText(name, "Pos")) {
-        handler = &&LNB_Pos;
-      } else if (c.B == 1 && classlib::SameText(name, "Length")) {
-        handler = &&LNB_Length;
-      }
-      if (!handler) continue;
-      TDecoded& r = FCode[k + 1];
-      r.A = o[1].Value;
-      r.B = c.B > 1 ? o[2].Value : 0;
-      r.X = c.B > 2 ? o[3].Value : 0;
-      c.Handler = handler;
-    }
-    // a skip-and-branch against a text constant compares bytes when the other side is a text too; a reference
-    // made into a frame slot (an argument of a call by name) writes the slot's tag and target; a text constant
-    // loaded into a frame slot checks first whether the slot holds that very text
-    void* const textSkips[] = {&&LST_opSkipIfLE, &&LST_opSkipIfGE, &&LST_opSkipIfEQ,
-                               &&LST_opSkipIfNE, &&LST_opSkipIfGT, &&LST_opSkipIfLT};
-    for (size_t k = 0; k < FRaw.size(); ++k) {
-      TDecoded& c = FCode[k];
-      const int form = c.Op - kOpSkipJump;
-      if (form >= 0 && form < 12 && form % 2 == 1 && c.B >= 0 && static_cast<size_t>(c.B) < FConsts.size() &&
-          FConsts[static_cast<size_t>(c.B)].IsText())
-        c.Handler = textSkips[form / 2];
-      else if (c.Op == opMakeRef && FRaw[k].Opcode == opMakeRef && c.KA == 0)
-        c.Handler = &&L_MakeRefF;
-      else if (c.Op == opLoadConst && FRaw[k].Opcode == opLoadConst && c.KA == 0 && c.B >= 0 &&
-               static_cast<size_t>(c.B) < FConsts.size() && FConsts[static_cast<size_t>(c.B)].IsText())
-        c.Handler = &&L_LoadTextF;
-    }
+    void* const texts[kTextForms] = {&&LNB_Copy, &&LNB_CopyStore, &&LNB_Pos, &&LNB_Length,
+                                     &&LST_opSkipIfLE, &&LST_opSkipIfGE, &&LST_opSkipIfEQ,
+                                     &&LST_opSkipIfNE, &&LST_opSkipIfGT, &&LST_opSkipIfLT,
+                                     &&L_MakeRefF, &&L_LoadTextF};
+    ThreadTextForms(texts);
     FThreaded = true;
   }
   ++FRunDepth;

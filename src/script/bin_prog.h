@@ -238,6 +238,7 @@ class TBinProg {
   bool DirectCall(const TDecoded& d, int32_t op, TCache& cache, bool keepObject);
   void NoteDirect(int32_t op, int32_t argc, bool found, TCache& cache);
   bool NativeCall(const TDecoded* d, Variant* fp, uint8_t kind, bool store);
+  void ThreadTextForms(void* const* handlers);
   void LateBoundFailed(const std::string& name, bool found, bool invoked, HRESULT code, TExcepInfo& info);
   bool Equal(const Variant& a, const Variant& b);
   int Order(const Variant& a, const Variant& b);
