@@ -224,13 +224,9 @@ template <int K>
   }
 }
 
-// The handlers that ThreadTextForms sets: the calls of Copy (and Copy into a variable), Pos and Length, the six
-// skip-and-branch forms against a text constant (in kOpSkipJump's order), a reference into a frame slot, a text
-// constant into a frame slot.
-enum : int {
-  kTextCopy, kTextCopyStore, kTextPos, kTextLength, kTextSkip, kTextMakeRef = kTextSkip + 6, kTextLoad,
-  kTextForms
-};
+// The handlers that ThreadTextForms sets: a call of Copy, Pos or Length, the six skip-and-branch forms against a
+// text constant (in kOpSkipJump's order), a reference into a frame slot, a text constant into a frame slot.
+enum : int { kTextCall, kTextSkip, kTextMakeRef = kTextSkip + 6, kTextLoad, kTextForms };
 
 // Pos of the builtin: the 1-based place of sub's first occurrence in s; 0 when there is none or sub is empty.
 inline int32_t TextPos(std::string_view sub, std::string_view s) {
@@ -1028,8 +1024,9 @@ void TBinProg::NoteDirect(int32_t op, int32_t argc, bool found, TCache& cache) {
 void TBinProg::ThreadTextForms(void* const* handlers) {
   // calls of the builtins the machine runs itself (Copy, Pos, Length) with frame slots for arguments and a
   // result that no member access follows (the object's pop after it is skipped): the argument slots go into
-  // the record's own entry. A Copy whose result is moved on at once into a variable writes it there (the
-  // temporary, read by nothing else, is cleared), so that a variable's own text buffer takes the bytes.
+  // the record's own entry, with the builtin in its KA. A Copy whose result is moved on at once into a
+  // variable writes it there (KB 1; the temporary, read by nothing else, is cleared), so that a variable's
+  // own text buffer takes the bytes.
   for (size_t k = 0; k + 1 < FCode.size(); ++k) {
     TDecoded& c = FCode[k];
     if (c.Op != opCallByName || FRaw[k].Opcode != opCallByName || c.KA > 1 || c.Skip < 1 || c.B < 1 || c.B > 3)
@@ -1042,23 +1039,26 @@ void TBinProg::ThreadTextForms(void* const* handlers) {
     for (int32_t j = 1; j <= c.B; ++j) frame = frame && o[j].Kind == 0;
     if (!frame) continue;
     const std::string& name = FNames[static_cast<size_t>(o[0].Value)];
-    void* handler = nullptr;
+    TNativeBuiltin kind = TNativeBuiltin::None;
+    bool store = false;
     if (c.B == 3 && classlib::SameText(name, "Copy")) {
       const TDecoded* m = pop + 1 < FRaw.size() ? &FCode[pop + 1] : nullptr;
-      const bool store = m && c.KA == 0 && FRaw[pop + 1].Opcode == opMove && m->Op == opMove && m->Skip == 0 &&
-                         m->KB == 0 && m->B == c.A && m->KA <= 1 && !(m->KA == 0 && m->A == c.A);
-      handler = store ? handlers[kTextCopyStore] : handlers[kTextCopy];
+      store = m && c.KA == 0 && FRaw[pop + 1].Opcode == opMove && m->Op == opMove && m->Skip == 0 && m->KB == 0 &&
+              m->B == c.A && m->KA <= 1 && !(m->KA == 0 && m->A == c.A);
+      kind = TNativeBuiltin::Copy;
     } else if (c.B == 2 && classlib::SameText(name, "Pos")) {
-      handler = handlers[kTextPos];
+      kind = TNativeBuiltin::Pos;
     } else if (c.B == 1 && classlib::SameText(name, "Length")) {
-      handler = handlers[kTextLength];
+      kind = TNativeBuiltin::Length;
     }
-    if (!handler) continue;
+    if (kind == TNativeBuiltin::None) continue;
     TDecoded& r = FCode[k + 1];
+    r.KA = static_cast<uint8_t>(kind);
+    r.KB = store ? 1 : 0;
     r.A = o[1].Value;
     r.B = c.B > 1 ? o[2].Value : 0;
     r.X = c.B > 2 ? o[3].Value : 0;
-    c.Handler = handler;
+    c.Handler = handlers[kTextCall];
   }
   // a skip-and-branch against a text constant compares bytes when the other side is a text too; a reference
   // made into a frame slot (an argument of a call by name) writes the slot's tag and target; a text constant
@@ -1077,54 +1077,56 @@ void TBinProg::ThreadTextForms(void* const* handlers) {
   }
 }
 
-// A call of Copy, Pos or Length (kind) whose argument slots the threading put into the record after it, run
-// here when the call's cache names that builtin under the conditions of DirectCall and the arguments are of the
-// common kinds (texts, 32-bit integers): true when done. Anything else is left to the call's general handler,
-// with the builtin's conversions and errors. With store, Copy's result goes into the variable that the move
-// after the call (past the object's pop) names, and the call's temporary, read by nothing else, is cleared.
-bool TBinProg::NativeCall(const TDecoded* d, Variant* fp, uint8_t kind, bool store) {
-  const TCache& c = FCaches[static_cast<size_t>(d - FCode.data())];
-  if (c.Native != kind || c.Self || !FWith.empty() || c.NotNamed != FRunner->NamedObjectGeneration() ||
-      c.Generation != FRunner->LookupGeneration())
-    return false;
+// A call of Copy, Pos or Length whose builtin and argument slots the threading put into the record after it,
+// run here when the call's cache names that builtin under the conditions of DirectCall and the arguments are
+// of the common kinds (texts, 32-bit integers): the instructions to go on past (the records, the object's pop
+// and, for the store form, the move), or 0 when the call's general handler must run it, with the builtin's
+// conversions and errors. The store form puts Copy's result into the variable that the move after the call
+// names, and clears the call's temporary, which nothing else reads.
+int32_t TBinProg::NativeCall(const TDecoded* d, Variant* fp) {
   const TDecoded& r = d[1];
+  const TCache& c = FCaches[static_cast<size_t>(d - FCode.data())];
+  if (c.Native != r.KA || c.Self || !FWith.empty() || c.NotNamed != FRunner->NamedObjectGeneration() ||
+      c.Generation != FRunner->LookupGeneration())
+    return 0;
+  const int32_t past = d->Skip + 1;
   Variant& target = (d->KA == 1 ? FGlobalBase : fp)[d->A];
-  switch (static_cast<TNativeBuiltin>(kind)) {
+  switch (static_cast<TNativeBuiltin>(r.KA)) {
     case TNativeBuiltin::Copy: {
       const Variant& s = fp[r.A].Deref();
       const Variant& iv = fp[r.B].Deref();
       const Variant& nv = fp[r.X].Deref();
-      if (!s.IsText() || !iv.IsFastInt() || !nv.IsFastInt()) return false;
+      if (!s.IsText() || !iv.IsFastInt() || !nv.IsFastInt()) return 0;
       // 1-based, clamped to the text
       const std::string_view all = s.TextView();
       const int64_t index = std::max<int64_t>(iv.RawInt(), 1), count = nv.RawInt();
       const int64_t rest = static_cast<int64_t>(all.size()) - (index - 1);
       std::string_view part;
       if (count > 0 && rest > 0) part = std::string_view(all.data() + (index - 1), static_cast<size_t>(std::min(count, rest)));
-      if (!store) {
+      if (r.KB == 0) {
         target.SetText(part);
-        return true;
+        return past;
       }
-      const TDecoded& m = d[d->Skip + 2];
+      const TDecoded& m = d[past + 1];
       (m.KA == 1 ? FGlobalBase : fp)[m.A].SetText(part);
       if (!target.IsEmpty()) target.ClearFast();
-      return true;
+      return past + 1;
     }
     case TNativeBuiltin::Pos: {
       const Variant& sub = fp[r.A].Deref();
       const Variant& s = fp[r.B].Deref();
-      if (!sub.IsText() || !s.IsText()) return false;
+      if (!sub.IsText() || !s.IsText()) return 0;
       target.SetInt(TextPos(sub.TextView(), s.TextView()));
-      return true;
+      return past;
     }
     case TNativeBuiltin::Length: {
       const Variant& s = fp[r.A].Deref();
-      if (!s.IsText()) return false;
+      if (!s.IsText()) return 0;
       target.SetInt(s.TextLength());
-      return true;
+      return past;
     }
     default:
-      return false;
+      return 0;
   }
 }
 
@@ -1650,8 +1652,7 @@ void TBinProg::Run() {
       else if (c.A == 1) c.Handler = global ? &&LEGN1G : &&LEGN1F;
       else c.Handler = global ? &&LEG2G : &&LEG2F;
     }
-    void* const texts[kTextForms] = {&&LNB_Copy, &&LNB_CopyStore, &&LNB_Pos, &&LNB_Length,
-                                     &&LST_opSkipIfLE, &&LST_opSkipIfGE, &&LST_opSkipIfEQ,
+    void* const texts[kTextForms] = {&&L_NativeCall, &&LST_opSkipIfLE, &&LST_opSkipIfGE, &&LST_opSkipIfEQ,
                                      &&LST_opSkipIfNE, &&LST_opSkipIfGT, &&LST_opSkipIfLT,
                                      &&L_MakeRefF, &&L_LoadTextF};
     ThreadTextForms(texts);
@@ -2725,18 +2726,13 @@ void TBinProg::Run() {
 #undef ELEMENT_PUT
 #undef ELEMENT2
 #undef ELEMENT1
-// Copy, Pos and Length: the call's own handler runs what NativeCall leaves; the run goes on past the object's
-// pop (and past the move that the store form took over)
-#define NATIVE_CALL(LABEL, KIND, STORE)                                        \
-  LABEL:                                                                     \
-    if (!NativeCall(d, fp, static_cast<uint8_t>(TNativeBuiltin::KIND), STORE)) goto L_43; \
-    ip += d->Skip + (STORE ? 2 : 1);                                         \
-    NEXT;
-          NATIVE_CALL(LNB_Copy, Copy, false)
-          NATIVE_CALL(LNB_CopyStore, Copy, true)
-          NATIVE_CALL(LNB_Pos, Pos, false)
-          NATIVE_CALL(LNB_Length, Length, false)
-#undef NATIVE_CALL
+          // Copy, Pos and Length: the call's own handler runs what NativeCall leaves
+          L_NativeCall: {
+            const int32_t past = NativeCall(d, fp);
+            if (past == 0) goto L_43;
+            ip += past;
+            NEXT;
+          }
 #define SKIP_JUMP_TEXT_FORM(LABEL, TEST, SLOW)                          \
   LABEL: {                                                              \
     const Variant* a = SLOT_A;                                          \

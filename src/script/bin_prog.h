@@ -237,7 +237,7 @@ class TBinProg {
   void LateBound(const TDecoded& d, int32_t op);
   bool DirectCall(const TDecoded& d, int32_t op, TCache& cache, bool keepObject);
   void NoteDirect(int32_t op, int32_t argc, bool found, TCache& cache);
-  bool NativeCall(const TDecoded* d, Variant* fp, uint8_t kind, bool store);
+  int32_t NativeCall(const TDecoded* d, Variant* fp);
   void ThreadTextForms(void* const* handlers);
   void LateBoundFailed(const std::string& name, bool found, bool invoked, HRESULT code, TExcepInfo& info);
   bool Equal(const Variant& a, const Variant& b);
