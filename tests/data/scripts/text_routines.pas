@@ -59,10 +59,7 @@ var R;
 begin
   R := '';
   if X < '10' then R := R + '<';
-  if X <= '10' then R := R + 'l';
   if X = '10' then R := R + '=';
-  if X <> '10' then R := R + '#';
-  if X >= '10' then R := R + 'g';
   if X > '10' then R := R + '>';
   Writeln('[', X, '] ', R);
 end;
