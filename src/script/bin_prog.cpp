@@ -11,6 +11,7 @@
 
 #include "classlib/sysutils.h"
 #include "platform/stop_request.h"
+#include "script/builtins.h"
 #include "script/comp_wrapper.h"
 #include "script/delphi_runner.h"
 #include "script/external_proc.h"
@@ -221,6 +222,38 @@ template <int K>
     t.SetDouble(FloatOp<K>(x, yv.RawDouble()));
     return true;
   }
+}
+
+// The handlers that ThreadTextForms sets: a call of Copy, Pos or Length, the six skip-and-branch forms against a
+// text constant (in kOpSkipJump's order), a reference into a frame slot, a text constant into a frame slot.
+enum : int { kTextCall, kTextSkip, kTextMakeRef = kTextSkip + 6, kTextLoad, kTextForms };
+
+// Pos of the builtin: the 1-based place of sub's first occurrence in s; 0 when there is none or sub is empty.
+inline int32_t TextPos(std::string_view sub, std::string_view s) {
+  if (sub.empty() || sub.size() > s.size()) return 0;
+  if (sub.size() == 1 && s.size() <= 16) {  // short texts: a loop costs less than the library's call
+    for (size_t i = 0; i < s.size(); ++i)
+      if (s[i] == sub[0]) return static_cast<int32_t>(i) + 1;
+    return 0;
+  }
+  if (sub.size() == 1) {
+    const void* p = std::memchr(s.data(), sub[0], s.size());
+    return p ? static_cast<int32_t>(static_cast<const char*>(p) - s.data()) + 1 : 0;
+  }
+  const size_t p = s.find(sub);
+  return p == std::string_view::npos ? 0 : static_cast<int32_t>(p) + 1;
+}
+
+// Two texts in the order of their bytes (unsigned), a prefix before the longer text: -1, 0, 1.
+inline int CompareTexts(std::string_view a, std::string_view b) {
+  const size_t n = std::min(a.size(), b.size());
+  if (n <= 16) {
+    for (size_t i = 0; i < n; ++i)
+      if (a[i] != b[i]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]) ? -1 : 1;
+  } else if (const int r = std::memcmp(a.data(), b.data(), n)) {
+    return r < 0 ? -1 : 1;
+  }
+  return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
 }
 
 // Routine names as keys, letters without case.
@@ -661,6 +694,7 @@ bool TBinProg::Equal(const Variant& ain, const Variant& bin) {
   const Variant& a = ain.Deref();
   const Variant& b = bin.Deref();
   if (a.IsFastInt() && b.IsFastInt()) return a.RawInt() == b.RawInt();
+  if (a.IsText() && b.IsText()) return a.TextView() == b.TextView();  // by bytes, as the variant rules say
   if (a.IsDispatch() && b.IsDispatch()) {
     TObject* x = DispatchToObject(a.RawDispatch());
     if (x && x == DispatchToObject(b.RawDispatch())) return true;
@@ -685,6 +719,7 @@ int TBinProg::Order(const Variant& a, const Variant& b) {
   const Variant& x = a.Deref();
   const Variant& y = b.Deref();
   if (x.IsFastInt() && y.IsFastInt()) return x.RawInt() < y.RawInt() ? -1 : (x.RawInt() > y.RawInt() ? 1 : 0);
+  if (x.IsText() && y.IsText()) return CompareTexts(x.TextView(), y.TextView());  // as the variant rules say
   return VarCompare(x, y);
 }
 
@@ -969,6 +1004,7 @@ bool TBinProg::DirectCall(const TDecoded& d, int32_t op, TCache& cache, bool kee
 void TBinProg::NoteDirect(int32_t op, int32_t argc, bool found, TCache& cache) {
   cache.Method = nullptr;
   cache.Wrapper = nullptr;
+  cache.Native = 0;
   if (!found || (op != opCallByName && op != opCallByNameNoArgs) || !cache.Target || !FWith.empty() ||
       FRunner->Program() != this || cache.Generation != FRunner->LookupGeneration())
     return;
@@ -980,6 +1016,118 @@ void TBinProg::NoteDirect(int32_t op, int32_t argc, bool found, TCache& cache) {
   if (m->Kind != rkOpen && argc != m->ParamCount) return;  // the dispatch path reports the count
   cache.Method = m;
   cache.Wrapper = w;
+  cache.Native = static_cast<uint8_t>(NativeBuiltinOf(m));
+}
+
+// The forms of the text work, set when the code is threaded (out of Run, whose register use and layout the
+// other programs feel): handlers holds the labels in the order of the kText numbers.
+void TBinProg::ThreadTextForms(void* const* handlers) {
+  // calls of the builtins the machine runs itself (Copy, Pos, Length) with frame slots for arguments and a
+  // result that no member access follows (the object's pop after it is skipped): the argument slots go into
+  // the record's own entry, with the builtin in its KA. A Copy whose result is moved on at once into a
+  // variable writes it there (KB 1; the temporary, read by nothing else, is cleared), so that a variable's
+  // own text buffer takes the bytes.
+  for (size_t k = 0; k + 1 < FCode.size(); ++k) {
+    TDecoded& c = FCode[k];
+    if (c.Op != opCallByName || FRaw[k].Opcode != opCallByName || c.KA > 1 || c.Skip < 1 || c.B < 1 || c.B > 3)
+      continue;
+    const size_t pop = k + 1 + c.Skip;
+    if (pop >= FRaw.size() || FRaw[pop].Opcode != opPopObject || FCode[pop].Op != opPopObject) continue;
+    const TSlotRef* o = &FOperands[static_cast<size_t>(c.X)];
+    if (o[0].Kind != 3 || o[0].Value < 0 || static_cast<size_t>(o[0].Value) >= FNames.size()) continue;
+    bool frame = true;
+    for (int32_t j = 1; j <= c.B; ++j) frame = frame && o[j].Kind == 0;
+    if (!frame) continue;
+    const std::string& name = FNames[static_cast<size_t>(o[0].Value)];
+    TNativeBuiltin kind = TNativeBuiltin::None;
+    bool store = false;
+    if (c.B == 3 && classlib::SameText(name, "Copy")) {
+      const TDecoded* m = pop + 1 < FRaw.size() ? &FCode[pop + 1] : nullptr;
+      store = m && c.KA == 0 && FRaw[pop + 1].Opcode == opMove && m->Op == opMove && m->Skip == 0 && m->KB == 0 &&
+              m->B == c.A && m->KA <= 1 && !(m->KA == 0 && m->A == c.A);
+      kind = TNativeBuiltin::Copy;
+    } else if (c.B == 2 && classlib::SameText(name, "Pos")) {
+      kind = TNativeBuiltin::Pos;
+    } else if (c.B == 1 && classlib::SameText(name, "Length")) {
+      kind = TNativeBuiltin::Length;
+    }
+    if (kind == TNativeBuiltin::None) continue;
+    TDecoded& r = FCode[k + 1];
+    r.KA = static_cast<uint8_t>(kind);
+    r.KB = store ? 1 : 0;
+    r.A = o[1].Value;
+    r.B = c.B > 1 ? o[2].Value : 0;
+    r.X = c.B > 2 ? o[3].Value : 0;
+    c.Handler = handlers[kTextCall];
+  }
+  // a skip-and-branch against a text constant compares bytes when the other side is a text too; a reference
+  // made into a frame slot (an argument of a call by name) writes the slot's tag and target; a text constant
+  // loaded into a frame slot checks first whether the slot holds that very text
+  for (size_t k = 0; k < FRaw.size(); ++k) {
+    TDecoded& c = FCode[k];
+    const int form = c.Op - kOpSkipJump;
+    if (form >= 0 && form < 12 && form % 2 == 1 && c.B >= 0 && static_cast<size_t>(c.B) < FConsts.size() &&
+        FConsts[static_cast<size_t>(c.B)].IsText())
+      c.Handler = handlers[kTextSkip + form / 2];
+    else if (c.Op == opMakeRef && FRaw[k].Opcode == opMakeRef && c.KA == 0)
+      c.Handler = handlers[kTextMakeRef];
+    else if (c.Op == opLoadConst && FRaw[k].Opcode == opLoadConst && c.KA == 0 && c.B >= 0 &&
+             static_cast<size_t>(c.B) < FConsts.size() && FConsts[static_cast<size_t>(c.B)].IsText())
+      c.Handler = handlers[kTextLoad];
+  }
+}
+
+// A call of Copy, Pos or Length whose builtin and argument slots the threading put into the record after it,
+// run here when the call's cache names that builtin under the conditions of DirectCall and the arguments are
+// of the common kinds (texts, 32-bit integers): the instructions to go on past (the records, the object's pop
+// and, for the store form, the move), or 0 when the call's general handler must run it, with the builtin's
+// conversions and errors. The store form puts Copy's result into the variable that the move after the call
+// names, and clears the call's temporary, which nothing else reads.
+int32_t TBinProg::NativeCall(const TDecoded* d, Variant* fp) {
+  const TDecoded& r = d[1];
+  const TCache& c = FCaches[static_cast<size_t>(d - FCode.data())];
+  if (c.Native != r.KA || c.Self || !FWith.empty() || c.NotNamed != FRunner->NamedObjectGeneration() ||
+      c.Generation != FRunner->LookupGeneration())
+    return 0;
+  const int32_t past = d->Skip + 1;
+  Variant& target = (d->KA == 1 ? FGlobalBase : fp)[d->A];
+  switch (static_cast<TNativeBuiltin>(r.KA)) {
+    case TNativeBuiltin::Copy: {
+      const Variant& s = fp[r.A].Deref();
+      const Variant& iv = fp[r.B].Deref();
+      const Variant& nv = fp[r.X].Deref();
+      if (!s.IsText() || !iv.IsFastInt() || !nv.IsFastInt()) return 0;
+      // 1-based, clamped to the text
+      const std::string_view all = s.TextView();
+      const int64_t index = std::max<int64_t>(iv.RawInt(), 1), count = nv.RawInt();
+      const int64_t rest = static_cast<int64_t>(all.size()) - (index - 1);
+      std::string_view part;
+      if (count > 0 && rest > 0) part = std::string_view(all.data() + (index - 1), static_cast<size_t>(std::min(count, rest)));
+      if (r.KB == 0) {
+        target.SetText(part);
+        return past;
+      }
+      const TDecoded& m = d[past + 1];
+      (m.KA == 1 ? FGlobalBase : fp)[m.A].SetText(part);
+      if (!target.IsEmpty()) target.ClearFast();
+      return past + 1;
+    }
+    case TNativeBuiltin::Pos: {
+      const Variant& sub = fp[r.A].Deref();
+      const Variant& s = fp[r.B].Deref();
+      if (!sub.IsText() || !s.IsText()) return 0;
+      target.SetInt(TextPos(sub.TextView(), s.TextView()));
+      return past;
+    }
+    case TNativeBuiltin::Length: {
+      const Variant& s = fp[r.A].Deref();
+      if (!s.IsText()) return 0;
+      target.SetInt(s.TextLength());
+      return past;
+    }
+    default:
+      return 0;
+  }
 }
 
 void TBinProg::LateBoundFailed(const std::string& name, bool found, bool invoked, HRESULT code, TExcepInfo& info) {
@@ -1504,6 +1652,10 @@ void TBinProg::Run() {
       else if (c.A == 1) c.Handler = global ? &&LEGN1G : &&LEGN1F;
       else c.Handler = global ? &&LEG2G : &&LEG2F;
     }
+    void* const texts[kTextForms] = {&&L_NativeCall, &&LST_opSkipIfLE, &&LST_opSkipIfGE, &&LST_opSkipIfEQ,
+                                     &&LST_opSkipIfNE, &&LST_opSkipIfGT, &&LST_opSkipIfLT,
+                                     &&L_MakeRefF, &&L_LoadTextF};
+    ThreadTextForms(texts);
     FThreaded = true;
   }
   ++FRunDepth;
@@ -2574,6 +2726,41 @@ void TBinProg::Run() {
 #undef ELEMENT_PUT
 #undef ELEMENT2
 #undef ELEMENT1
+          // Copy, Pos and Length: the call's own handler runs what NativeCall leaves
+          L_NativeCall: {
+            const int32_t past = NativeCall(d, fp);
+            if (past == 0) goto L_43;
+            ip += past;
+            NEXT;
+          }
+#define SKIP_JUMP_TEXT_FORM(LABEL, TEST, SLOW)                          \
+  LABEL: {                                                              \
+    const Variant* a = SLOT_A;                                          \
+    if (a->IsText()) {                                                  \
+      const int r = CompareTexts(a->TextView(), kp[d->B].TextView());   \
+      ip = (r TEST 0) ? ip + 1 : code + ip->A;                          \
+      CHECK_STOP_REQUEST_BACK;                                          \
+      NEXT;                                                             \
+    }                                                                   \
+    goto SLOW;                                                          \
+  }
+          SKIP_JUMP_TEXT_FORM(LST_opSkipIfLE, <=, LSCV_opSkipIfLE)
+          SKIP_JUMP_TEXT_FORM(LST_opSkipIfGE, >=, LSCV_opSkipIfGE)
+          SKIP_JUMP_TEXT_FORM(LST_opSkipIfEQ, ==, LSCV_opSkipIfEQ)
+          SKIP_JUMP_TEXT_FORM(LST_opSkipIfNE, !=, LSCV_opSkipIfNE)
+          SKIP_JUMP_TEXT_FORM(LST_opSkipIfGT, >, LSCV_opSkipIfGT)
+          SKIP_JUMP_TEXT_FORM(LST_opSkipIfLT, <, LSCV_opSkipIfLT)
+#undef SKIP_JUMP_TEXT_FORM
+          L_MakeRefF:
+            fp[d->A].SetRef(SLOT_B);
+            NEXT;
+          // a text constant loaded into a temporary again and again (an argument in a loop) is there already
+          L_LoadTextF: {
+            Variant& a = fp[d->A];
+            const Variant& c = kp[d->B];
+            if (!a.SameValue(c)) a.Assign(c);
+            NEXT;
+          }
           L_default: throw classlib::Exception("Invalid operation code");
       }
     } catch (const EScriptAbort&) {

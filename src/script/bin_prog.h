@@ -190,6 +190,7 @@ class TBinProg {
     // routine is called straight, without the dispatch interface.
     TMethodInfo* Method = nullptr;
     TDCompWrapper* Wrapper = nullptr;
+    uint8_t Native = 0;  // the TNativeBuiltin that Method is: the machine runs its common cases itself
   };
   struct TFinalInfo {
     int32_t BodyStart, Handler;
@@ -236,6 +237,8 @@ class TBinProg {
   void LateBound(const TDecoded& d, int32_t op);
   bool DirectCall(const TDecoded& d, int32_t op, TCache& cache, bool keepObject);
   void NoteDirect(int32_t op, int32_t argc, bool found, TCache& cache);
+  int32_t NativeCall(const TDecoded* d, Variant* fp);
+  void ThreadTextForms(void* const* handlers);
   void LateBoundFailed(const std::string& name, bool found, bool invoked, HRESULT code, TExcepInfo& info);
   bool Equal(const Variant& a, const Variant& b);
   int Order(const Variant& a, const Variant& b);
