@@ -1509,6 +1509,7 @@ void TBinProg::Run() {
     for (size_t k = 0; k < FCode.size(); ++k)
       if (FCode[k].Op == opPopValue && FCode[k].KA == 0) FCode[k].Handler = &&L_PopF;
       else if (FCode[k].Op == kOpPushCall && FCode[k].KA == 0) FCode[k].Handler = &&L_PushCallF;
+      else if (FCode[k].Op == opPushValue && FCode[k].KA == 0) FCode[k].Handler = &&L_PushF;
     // an argument pair whose push is fused with the call after it
     for (size_t k = 0; k + 1 < FCode.size(); ++k) {
       TDecoded& c = FCode[k];
@@ -2298,6 +2299,7 @@ void TBinProg::Run() {
           }
           L_32: FStack.Pop(*SLOT_A); NEXT;
           L_PopF: FStack.PopMove(fp[d->A]); NEXT;
+          L_PushF: FStack.PushCopy(fp[d->A]); NEXT;
           L_33: *FStack.PushEmpty() = Variant::Ref(SLOT_A); NEXT;
           L_34: FStack.Push(FConsts[static_cast<size_t>(d->A)]); NEXT;
           L_35: {
