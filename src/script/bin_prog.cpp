@@ -1652,6 +1652,22 @@ void TBinProg::Run() {
       else if (c.A == 1) c.Handler = global ? &&LEGN1G : &&LEGN1F;
       else c.Handler = global ? &&LEG2G : &&LEG2F;
     }
+    // a function's result taken into a temporary, a call's last argument pushed from one (the compiler's
+    // forms): the frame slot without a test
+    for (size_t k = 0; k < FCode.size(); ++k)
+      if (FCode[k].Op == opPopValue && FCode[k].KA == 0) FCode[k].Handler = &&L_PopF;
+      else if (FCode[k].Op == kOpPushCall && FCode[k].KA == 0) FCode[k].Handler = &&L_PushCallF;
+      else if (FCode[k].Op == opPushValue && FCode[k].KA == 0) FCode[k].Handler = &&L_PushF;
+    // an argument pair whose push is fused with the call after it
+    for (size_t k = 0; k + 1 < FCode.size(); ++k) {
+      TDecoded& c = FCode[k];
+      if (FCode[k + 1].Op != kOpPushCall) continue;
+      if (c.Op == kOpPushCall || c.Op == opPushValue) continue;
+      if (c.Op == kOpMovePush) c.Handler = &&L_MovePushCall;
+      else if (c.Op == kOpLoadIntPush) c.Handler = &&L_LoadIntPushCall;
+      else if (c.Op == kOpLoadConstPush) c.Handler = &&L_LoadConstPushCall;
+      else if (c.Op == kOpPopPush) c.Handler = &&L_PopPushCall;
+    }
     void* const texts[kTextForms] = {&&L_NativeCall, &&LST_opSkipIfLE, &&LST_opSkipIfGE, &&LST_opSkipIfEQ,
                                      &&LST_opSkipIfNE, &&LST_opSkipIfGT, &&LST_opSkipIfLT,
                                      &&L_MakeRefF, &&L_LoadTextF};
@@ -2013,10 +2029,25 @@ void TBinProg::Run() {
             JUMP_AND_OR_FORM(LMJAO_Or, SLOT_B, PSLOT_B(ip[1]), kArithOr, 2, L_16)
             JUMP_AND_OR_FORM(LMJAOC_Or, SLOT_B, kp + ip[1].B, kArithOr, 2, L_16)
 #undef JUMP_AND_OR_FORM
-          L_PushCall:
-            FStack.PushCopy(*SLOT_A);
-            d = ip++;
-            goto L_24;
+// The last argument (the value ARG, which holds a slot's value or an integer) and the call after it, as the
+// call's own handler with one room check for both.
+#define PUSH_CALL(LABEL, ARG)                                          \
+  LABEL: {                                                             \
+    auto&& arg = ARG;                                                  \
+    d = ip++;                                                          \
+    CHECK_STOP_REQUEST;                                                \
+    const TDecoded* e = d + d->X;                                      \
+    Variant* const base = FStack.PushLastAndSlots(arg, e->X, e->A);    \
+    if (!base) throw classlib::Exception("Stack is empty");            \
+    FFrames.push_back({ip, FFrame, e, e->X + e->A});                   \
+    fp = FFrame = base;                                                \
+    ip = e + 1;                                                        \
+    NEXT;                                                              \
+  }
+          PUSH_CALL(L_PushCall, *SLOT_A)
+          PUSH_CALL(L_PushCallF, fp[d->A])
+          PUSH_CALL(L_PushCallInt, fp[d->A].RawInt())
+#undef PUSH_CALL
           L_MoveIndexGet: {
             // u := V[X] read from the variable itself; the temporary t ends empty, as after the read
             const TDecoded& m = ip[0];
@@ -2343,7 +2374,7 @@ void TBinProg::Run() {
             // the common case: no try block of this frame to run, a caller to return to
             if (!FFrames.empty() && (FTry.empty() || FTry.back().FrameDepth != static_cast<int32_t>(FFrames.size()))) {
               const TFrame& f = FFrames.back();
-              if (f.Return && FStack.Drop(f.Count)) {
+              if (f.Return && FStack.DropFrame(f.Count)) {
                 fp = FFrame = f.PrevFrame;
                 if (!FPendings.empty()) DropPendings();
                 ip = f.Return;
@@ -2386,19 +2417,41 @@ void TBinProg::Run() {
             FStack.PushCopy(fp[d->A]);
             NEXT;
           L_PopPush:
-            FStack.Pop(fp[d->A]);
+            FStack.PopMove(fp[d->A]);
             d = ip++;
             FStack.PushCopy(fp[d->A]);
             NEXT;
+          // the same pairs where the push is a call's last argument: the push and the call go on together
+          L_MovePushCall: {
+            Variant* t = fp + d->A;
+            Variant* x = SLOT_B;
+            if (t != x) t->Assign(*x);
+            d = ip++;
+            goto L_PushCallF;
+          }
+          L_LoadIntPushCall:
+            fp[d->A].SetInt(d->B);
+            d = ip++;
+            goto L_PushCallInt;
+          L_LoadConstPushCall:
+            fp[d->A].Assign(kp[d->B]);
+            d = ip++;
+            goto L_PushCallF;
+          L_PopPushCall:
+            FStack.PopMove(fp[d->A]);
+            d = ip++;
+            goto L_PushCallF;
           L_PopMove: {
             Variant* t = fp + d->A;
-            FStack.Pop(*t);
+            FStack.PopMove(*t);
             d = ip++;
             Variant* v = SLOT_A;
             if (v != t) v->Assign(*t);
             NEXT;
           }
           L_32: FStack.Pop(*SLOT_A); NEXT;
+          L_PopF: FStack.PopMove(fp[d->A]); NEXT;
+          L_PushF: FStack.PushCopy(fp[d->A]); NEXT;
           L_33: *FStack.PushEmpty() = Variant::Ref(SLOT_A); NEXT;
           L_34: FStack.Push(FConsts[static_cast<size_t>(d->A)]); NEXT;
           L_35: {
