@@ -1570,13 +1570,15 @@ void TBinProg::Run() {
       else if (c.A == 1) c.Handler = global ? &&LEGN1G : &&LEGN1F;
       else c.Handler = global ? &&LEG2G : &&LEG2F;
     }
-    // a term X * C (C a real constant) added to or subtracted from a temporary t: opMove u, X; opMultiply u, C;
-    // opAdd|opSubtract t, u (in its own form or stored: opMove Z, t)
+    // a real term added to or subtracted from a temporary t: opMove u, X; opMultiply u, C (C a real constant) or
+    // opLoadInt u, N; opDivide u, Y; then opAdd|opSubtract t, u (in its own form or stored: opMove Z, t)
     for (size_t k = 0; k + 2 < FCode.size() && k + 2 < FRaw.size(); ++k) {
       TDecoded& c = FCode[k];
-      if (c.Op != kOpMoveArith + 2 * kArithMul + 1 || c.KB > 1 || FRaw[k + 1].Opcode != 2000 + opMultiply ||
-          FConsts[static_cast<size_t>(FCode[k + 1].B)].VType() != varDouble)
-        continue;
+      const bool mul = c.Op == kOpMoveArith + 2 * kArithMul + 1 && c.KB <= 1 &&
+                       FRaw[k + 1].Opcode == 2000 + opMultiply &&
+                       FConsts[static_cast<size_t>(FCode[k + 1].B)].VType() == varDouble;
+      const bool div = c.Op == kOpImmArith + 6 && FRaw[k + 1].Opcode == opDivide && FCode[k + 1].KB <= 1;
+      if (!mul && !div) continue;
       const TDecoded& o = FCode[k + 2];
       const int32_t op = FRaw[k + 2].Opcode;
       if ((op != opAdd && op != opSubtract) || o.Skip != 0 || o.KA != 0 || o.KB != 0 || o.B != c.A || o.A == c.A)
@@ -1584,9 +1586,11 @@ void TBinProg::Run() {
       const bool sub = op == opSubtract;
       const bool store = o.Op == kOpArithStore + (sub ? 2 : 0);
       if (!store && o.Op != op) continue;
-      void* const forms[2][2][2] = {{{&&LMIF_Add, &&LMIG_Add}, {&&LMIF_Sub, &&LMIG_Sub}},
-                                    {{&&LMISF_Add, &&LMISG_Add}, {&&LMISF_Sub, &&LMISG_Sub}}};
-      c.Handler = forms[store][sub][c.KB];
+      void* const muls[2][2][2] = {{{&&LMIF_Add, &&LMIG_Add}, {&&LMIF_Sub, &&LMIG_Sub}},
+                                   {{&&LMISF_Add, &&LMISG_Add}, {&&LMISF_Sub, &&LMISG_Sub}}};
+      void* const divs[2][2][2] = {{{&&LDIF_Add, &&LDIG_Add}, {&&LDIF_Sub, &&LDIG_Sub}},
+                                   {{&&LDISF_Add, &&LDISG_Add}, {&&LDISF_Sub, &&LDISG_Sub}}};
+      c.Handler = mul ? muls[store][sub][c.KB] : divs[store][sub][FCode[k + 1].KB];
     }
     for (size_t k = 0; k < FCaseTables.size(); ++k) {
       TDecoded& c = FCode[FCaseTables[k].At];
@@ -2618,32 +2622,47 @@ void TBinProg::Run() {
             IMM_ARITH_FORM(LIG_Div, SLOTG_B(*ip), -1)
 #undef ARITH_STORE_FORM
 #undef IMM_ARITH_FORM
-// u := X * C for a real constant C, then t := t + u or t := t - u, and in the store form (S) a variable := t:
-// a term of a sum worked out and added in one dispatch. X's slot is a frame slot (F) or a global (G). Where t
-// is no number, the add or subtract runs by its own handler; where X is none, the group's members do.
-#define MOVE_MUL_INTO_FORM(LABEL, M, SUB, STORE)                 \
+// A real term r worked out into the temporary u, then t := t + u or t := t - u, and in the store form (S) a
+// variable := t: a term of a sum worked out and added in one dispatch. The terms: u := X * C for a real
+// constant C (MUL), u := N / Y for a number N in the code (DIV); X's or Y's slot is a frame slot (F) or a
+// global (G). Where X or Y is no number (or Y is 0), the group's members run one by one, so the errors and the
+// variant rules are theirs; where t is no number, the add or subtract runs by its own handler.
+#define MUL_TERM(M)                                              \
+  const Variant* xv = SLOT##M##_B(*d);                           \
+  double x;                                                      \
+  if (xv->VType() == varDouble) [[likely]]                       \
+    x = xv->RawDouble();                                         \
+  else if (xv->IsFastInt())                                      \
+    x = xv->RawInt();                                            \
+  else                                                           \
+    goto L_16;                                                   \
+  const double r = x * kp[ip->B].RawDouble();
+#define DIV_TERM(M)                                              \
+  const Variant* yv = SLOT##M##_B(*ip);                          \
+  double y;                                                      \
+  if (yv->IsFastInt()) [[likely]]                                \
+    y = yv->RawInt();                                            \
+  else if (yv->VType() == varDouble)                             \
+    y = yv->RawDouble();                                         \
+  else                                                           \
+    goto L_17;                                                   \
+  if (y == 0) goto L_17;                                         \
+  const double r = d->B / y;
+#define TERM_INTO_FORM(LABEL, TERM, SUB, STORE)                  \
   LABEL: {                                                       \
-    const Variant* xv = SLOT##M##_B(*d);                         \
-    double x;                                                    \
-    if (xv->VType() == varDouble) [[likely]]                     \
-      x = xv->RawDouble();                                       \
-    else if (xv->IsFastInt())                                    \
-      x = xv->RawInt();                                          \
-    else                                                         \
-      goto L_16;                                                 \
-    const double r = x * kp[ip->B].RawDouble();                  \
+    TERM                                                         \
     fp[d->A].SetDouble(r);                                       \
     Variant& t = fp[ip[1].A];                                    \
-    double y;                                                    \
+    double v;                                                    \
     if (t.VType() == varDouble) [[likely]]                       \
-      y = t.RawDouble();                                         \
+      v = t.RawDouble();                                         \
     else if (t.IsFastInt())                                      \
-      y = t.RawInt();                                            \
+      v = t.RawInt();                                            \
     else {                                                       \
       ++ip;                                                      \
       NEXT;                                                      \
     }                                                            \
-    t.SetDouble(SUB ? y - r : y + r);                            \
+    t.SetDouble(SUB ? v - r : v + r);                            \
     if (STORE) {                                                 \
       PSLOT_A(ip[2])->SetDouble(t.RawDouble());                  \
       ip += 3;                                                   \
@@ -2652,15 +2671,25 @@ void TBinProg::Run() {
     }                                                            \
     NEXT;                                                        \
   }
-            MOVE_MUL_INTO_FORM(LMIF_Add, F, false, false)
-            MOVE_MUL_INTO_FORM(LMIG_Add, G, false, false)
-            MOVE_MUL_INTO_FORM(LMIF_Sub, F, true, false)
-            MOVE_MUL_INTO_FORM(LMIG_Sub, G, true, false)
-            MOVE_MUL_INTO_FORM(LMISF_Add, F, false, true)
-            MOVE_MUL_INTO_FORM(LMISG_Add, G, false, true)
-            MOVE_MUL_INTO_FORM(LMISF_Sub, F, true, true)
-            MOVE_MUL_INTO_FORM(LMISG_Sub, G, true, true)
-#undef MOVE_MUL_INTO_FORM
+            TERM_INTO_FORM(LMIF_Add, MUL_TERM(F), false, false)
+            TERM_INTO_FORM(LMIG_Add, MUL_TERM(G), false, false)
+            TERM_INTO_FORM(LMIF_Sub, MUL_TERM(F), true, false)
+            TERM_INTO_FORM(LMIG_Sub, MUL_TERM(G), true, false)
+            TERM_INTO_FORM(LMISF_Add, MUL_TERM(F), false, true)
+            TERM_INTO_FORM(LMISG_Add, MUL_TERM(G), false, true)
+            TERM_INTO_FORM(LMISF_Sub, MUL_TERM(F), true, true)
+            TERM_INTO_FORM(LMISG_Sub, MUL_TERM(G), true, true)
+            TERM_INTO_FORM(LDIF_Add, DIV_TERM(F), false, false)
+            TERM_INTO_FORM(LDIG_Add, DIV_TERM(G), false, false)
+            TERM_INTO_FORM(LDIF_Sub, DIV_TERM(F), true, false)
+            TERM_INTO_FORM(LDIG_Sub, DIV_TERM(G), true, false)
+            TERM_INTO_FORM(LDISF_Add, DIV_TERM(F), false, true)
+            TERM_INTO_FORM(LDISG_Add, DIV_TERM(G), false, true)
+            TERM_INTO_FORM(LDISF_Sub, DIV_TERM(F), true, true)
+            TERM_INTO_FORM(LDISG_Sub, DIV_TERM(G), true, true)
+#undef TERM_INTO_FORM
+#undef DIV_TERM
+#undef MUL_TERM
 // two moves, every slot found with one add: all frame slots (F), all globals (G), or globals into temporaries (M)
 #define MOVE_MOVE_FORM(LABEL, A1, B1, A2, B2) \
   LABEL: {                                     \

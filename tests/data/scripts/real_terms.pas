@@ -1,7 +1,7 @@
 { Products with a real constant added to or subtracted from a value at once: stored into a variable or used
   further, the value an integer, a real or a text, the factor an integer, a real or a text; in a routine and
-  at unit level. Then reals divided from a number in the code, and sums of such quotients. Unused variables
-  hold numbers, so that an operand read from the wrong place gives another result. }
+  at unit level. Then reals divided from a number in the code, and sums and differences of such quotients.
+  Unused variables hold numbers, so that an operand read from the wrong place gives another result. }
 var A, B, T, X, Y, Z, I, S, U1, U2, U3, U4, U5, U6, U7, U8;
 
 function Terms(P, Q);
@@ -70,6 +70,21 @@ begin
   Writeln(X, ' ', Y);
   { in a routine }
   Writeln(Terms(2, 4), ' ', Terms(0.5, 1.5), ' ', Terms('1', 2), ' ', Terms(-1, 0.5));
+  { quotients of a number in the code subtracted, used further, of a text, by zero }
+  X := 2;
+  Y := X - 3 / B;
+  Z := X + 3 / B + 1;
+  T := '4';
+  S := X + 1 / T;
+  Writeln(Y, ' ', Z, ' ', S);
+  T := 0;
+  try
+    X := X + 1 / T;
+    Writeln('not here');
+  except
+    Writeln(ExceptionMessage);
+  end;
+  Writeln(X);
   { texts moved on their way into a sum keep their own values }
   T := 'ab';
   S := 'cd';
