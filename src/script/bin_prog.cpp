@@ -486,6 +486,7 @@ void TBinProg::Decode() {
     FCode[k].Op = clear1 ? kOpClearMove : clear2 ? kOpMoveClear : kOpMoveMove;
     ++k;
   }
+  BuildCaseTables();
 }
 
 // Arguments are worked out into a temporary and pushed from there, a function's result is popped into a
@@ -671,6 +672,43 @@ void TBinProg::Fuse() {
     } else if (op == opPushValue && plain(k + 1) && FRaw[k + 1].Opcode == opCall) {
       d.Op = kOpPushCall;
     }
+  }
+}
+
+// The compiler tests a `case` selector's labels one by one: opSkipIfNE t, C; opJumpDirect body, then on to the
+// next test, directly or through forward jumps. Where every test compares the same frame slot with an integer
+// constant, the whole chain is one handler while the slot holds an integer; the first test keeps its own form
+// for anything else. Only forward jumps are followed, so the chain ends and passes no stop check.
+void TBinProg::BuildCaseTables() {
+  const size_t n = FRaw.size();
+  auto test = [&](size_t j, int32_t slot) {
+    return j + 1 < n && FRaw[j].Opcode == 2000 + opSkipIfNE && FCode[j].Op != kOpRecord && FCode[j].KA == 0 &&
+           (slot < 0 || FCode[j].A == slot) && FConsts[static_cast<size_t>(FRaw[j].B)].IsFastInt() &&
+           FRaw[j + 1].Opcode == opJumpDirect && FCode[j + 1].Op == opJumpDirect &&
+           FRaw[j + 1].A > static_cast<int32_t>(j + 1);
+  };
+  auto jump = [&](size_t j) {
+    return j < n && FRaw[j].Opcode == opJumpDirect && FCode[j].Op == opJumpDirect && FRaw[j].A > static_cast<int32_t>(j);
+  };
+  std::vector<bool> chained(n);
+  for (size_t k = 0; k < n; ++k) {
+    if (chained[k] || !test(k, -1)) continue;
+    TCaseTable c;
+    c.At = k;
+    const int32_t slot = FCode[k].A;
+    size_t j = k;
+    while (test(j, slot)) {
+      chained[j] = true;
+      const int32_t v = FConsts[static_cast<size_t>(FRaw[j].B)].RawInt();
+      bool seen = false;  // a value tested again never reaches its second test
+      for (const auto& l : c.Labels) seen = seen || l.first == v;
+      if (!seen) c.Labels.emplace_back(v, FRaw[j + 1].A);
+      j += 2;
+      while (jump(j)) j = static_cast<size_t>(FRaw[j].A);
+    }
+    if (c.Labels.size() < 3) continue;
+    c.Default = static_cast<int32_t>(j);
+    FCaseTables.push_back(std::move(c));
   }
 }
 
@@ -1351,6 +1389,10 @@ void TBinProg::Run() {
   static void* kFrameForm[256];
   static void* kGlobalForm[256];
   static uint8_t kFormOperands[256];
+  // a third form for code at unit level: the operands in kTempOperands (the compiler's temporaries) frame
+  // slots, the others globals
+  static void* kMixedForm[256];
+  static uint8_t kTempOperands[256];
   static bool kReady = false;
   if (!kReady) {
     for (auto& e : kTable) e = &&L_default;
@@ -1596,6 +1638,18 @@ void TBinProg::Run() {
     kinded(kOpArithStore + 1, &&LASCF_Add, &&LASCG_Add, 4);
     kinded(kOpArithStore + 2, &&LASF_Sub, &&LASG_Sub, 2 | 4);
     kinded(kOpArithStore + 3, &&LASCF_Sub, &&LASCG_Sub, 4);
+    auto mixed = [](int op, void* form, uint8_t temps) {
+      kMixedForm[op] = form;
+      kTempOperands[op] = temps;
+    };
+    mixed(kOpArithStore + 0, &&LASM_Add, 2);
+    mixed(kOpArithStore + 2, &&LASM_Sub, 2);
+    kinded(kOpMoveMove, &&LMMF, &&LMMG, 1 | 2 | 4 | 8);
+    mixed(kOpMoveMove, &&LMMM, 1 | 4);
+    kinded(kOpImmArith + 0, &&LIF_Add, &&LIG_Add, 8);
+    kinded(kOpImmArith + 2, &&LIF_Sub, &&LIG_Sub, 8);
+    kinded(kOpImmArith + 4, &&LIF_Mul, &&LIG_Mul, 8);
+    kinded(kOpImmArith + 6, &&LIF_Div, &&LIG_Div, 8);
     kReady = true;
   }
   if (!FThreaded) {
@@ -1621,6 +1675,18 @@ void TBinProg::Run() {
       if (operands & 16) see(after->KA);
       if (frame) c.Handler = kFrameForm[c.Op];
       else if (global) c.Handler = kGlobalForm[c.Op];
+      else if (kMixedForm[c.Op]) {
+        bool mixed = true;
+        auto expect = [&](uint8_t bit, uint8_t kind) {
+          if (operands & bit) mixed = mixed && kind == ((kTempOperands[c.Op] & bit) ? 0 : 1);
+        };
+        expect(1, c.KA);
+        expect(2, c.KB);
+        if (next) expect(4, next->KA);
+        if (next) expect(8, next->KB);
+        if (after) expect(16, after->KA);
+        if (mixed) c.Handler = kMixedForm[c.Op];
+      }
     }
     // element reads and writes of a declared variable whose indexes and value are frame slots (the compiler's
     // temporaries) get forms that find every slot with one add; the slots of the operand records go into the
@@ -1672,6 +1738,33 @@ void TBinProg::Run() {
                                      &&LST_opSkipIfNE, &&LST_opSkipIfGT, &&LST_opSkipIfLT,
                                      &&L_MakeRefF, &&L_LoadTextF};
     ThreadTextForms(texts);
+    // a real term added to or subtracted from a temporary t: opMove u, X; opMultiply u, C (C a real constant) or
+    // opLoadInt u, N; opDivide u, Y; then opAdd|opSubtract t, u (in its own form or stored: opMove Z, t)
+    for (size_t k = 0; k + 2 < FCode.size() && k + 2 < FRaw.size(); ++k) {
+      TDecoded& c = FCode[k];
+      const bool mul = c.Op == kOpMoveArith + 2 * kArithMul + 1 && c.KB <= 1 &&
+                       FRaw[k + 1].Opcode == 2000 + opMultiply &&
+                       FConsts[static_cast<size_t>(FCode[k + 1].B)].VType() == varDouble;
+      const bool div = c.Op == kOpImmArith + 6 && FRaw[k + 1].Opcode == opDivide && FCode[k + 1].KB <= 1;
+      if (!mul && !div) continue;
+      const TDecoded& o = FCode[k + 2];
+      const int32_t op = FRaw[k + 2].Opcode;
+      if ((op != opAdd && op != opSubtract) || o.Skip != 0 || o.KA != 0 || o.KB != 0 || o.B != c.A || o.A == c.A)
+        continue;
+      const bool sub = op == opSubtract;
+      const bool store = o.Op == kOpArithStore + (sub ? 2 : 0);
+      if (!store && o.Op != op) continue;
+      void* const muls[2][2][2] = {{{&&LMIF_Add, &&LMIG_Add}, {&&LMIF_Sub, &&LMIG_Sub}},
+                                   {{&&LMISF_Add, &&LMISG_Add}, {&&LMISF_Sub, &&LMISG_Sub}}};
+      void* const divs[2][2][2] = {{{&&LDIF_Add, &&LDIG_Add}, {&&LDIF_Sub, &&LDIG_Sub}},
+                                   {{&&LDISF_Add, &&LDISG_Add}, {&&LDISF_Sub, &&LDISG_Sub}}};
+      c.Handler = mul ? muls[store][sub][c.KB] : divs[store][sub][FCode[k + 1].KB];
+    }
+    for (size_t k = 0; k < FCaseTables.size(); ++k) {
+      TDecoded& c = FCode[FCaseTables[k].At];
+      c.X = static_cast<int32_t>(k);
+      c.Handler = &&L_CaseJump;
+    }
     FThreaded = true;
   }
   ++FRunDepth;
@@ -2007,6 +2100,7 @@ void TBinProg::Run() {
             ARITH_STORE_KIND(F)
             ARITH_STORE_KIND(G)
 #undef ARITH_STORE_KIND
+#pragma push_macro("ARITH_STORE_FORM")
 #undef ARITH_STORE_FORM
 // `X and Y`, `X or Y` of two integers: the short-circuit test gives what the operation gives, so both at once
 #define JUMP_AND_OR_FORM(LABEL, X, Y, K, SKIP, SLOW)           \
@@ -2097,6 +2191,7 @@ void TBinProg::Run() {
             IMM_ARITH_FORM(LIC_Mul, kp + ip->B, kArithMul)
             IMM_ARITH_FORM(LI_Div, PSLOT_B(*ip), -1)
             IMM_ARITH_FORM(LIC_Div, kp + ip->B, -1)
+#pragma push_macro("IMM_ARITH_FORM")
 #undef IMM_ARITH_FORM
           L_MoveNot: {
             const Variant* x = SLOT_B;
@@ -2699,6 +2794,123 @@ void TBinProg::Run() {
           SKIP_JUMP_INT_FORM(LSI_opSkipIfGT, x > y, LSCV_opSkipIfGT)
           SKIP_JUMP_INT_FORM(LSI_opSkipIfLT, x < y, LSCV_opSkipIfLT)
 #undef SKIP_JUMP_INT_FORM
+          L_CaseJump: {
+            // where the chain of label tests would end up; the first test's constant form for other values
+            const Variant* a = fp + d->A;
+            if (!a->IsFastInt()) goto LSCV_opSkipIfNE;
+            // (compares, not a table: the outcomes of the compares let the next handler's jump be predicted)
+            const TCaseTable& c = FCaseTables[static_cast<size_t>(d->X)];
+            const int32_t v = a->RawInt();
+            int32_t to = c.Default;
+            for (const auto& l : c.Labels)
+              if (l.first == v) {
+                to = l.second;
+                break;
+              }
+            ip = code + to;
+            NEXT;
+          }
+// Forms chosen when the code is threaded (by handler address), kept out of the way of the others.
+#pragma pop_macro("ARITH_STORE_FORM")
+#pragma pop_macro("IMM_ARITH_FORM")
+            // at unit level: the right side a temporary, the variable a global
+            ARITH_STORE_FORM(LASM_Add, G, SLOTF_B(*d), kArithAdd, L_opAdd)
+            ARITH_STORE_FORM(LASM_Sub, G, SLOTF_B(*d), kArithSub, L_opSubtract)
+          // the slot form of a number in the code and an operation, the slot a frame slot or a global
+            IMM_ARITH_FORM(LIF_Add, SLOTF_B(*ip), kArithAdd)
+            IMM_ARITH_FORM(LIG_Add, SLOTG_B(*ip), kArithAdd)
+            IMM_ARITH_FORM(LIF_Sub, SLOTF_B(*ip), kArithSub)
+            IMM_ARITH_FORM(LIG_Sub, SLOTG_B(*ip), kArithSub)
+            IMM_ARITH_FORM(LIF_Mul, SLOTF_B(*ip), kArithMul)
+            IMM_ARITH_FORM(LIG_Mul, SLOTG_B(*ip), kArithMul)
+            IMM_ARITH_FORM(LIF_Div, SLOTF_B(*ip), -1)
+            IMM_ARITH_FORM(LIG_Div, SLOTG_B(*ip), -1)
+#undef ARITH_STORE_FORM
+#undef IMM_ARITH_FORM
+// A real term r worked out into the temporary u, then t := t + u or t := t - u, and in the store form (S) a
+// variable := t: a term of a sum worked out and added in one dispatch. The terms: u := X * C for a real
+// constant C (MUL), u := N / Y for a number N in the code (DIV); X's or Y's slot is a frame slot (F) or a
+// global (G). Where X or Y is no number (or Y is 0), the group's members run one by one, so the errors and the
+// variant rules are theirs; where t is no number, the add or subtract runs by its own handler.
+#define MUL_TERM(M)                                              \
+  const Variant* xv = SLOT##M##_B(*d);                           \
+  double x;                                                      \
+  if (xv->VType() == varDouble) [[likely]]                       \
+    x = xv->RawDouble();                                         \
+  else if (xv->IsFastInt())                                      \
+    x = xv->RawInt();                                            \
+  else                                                           \
+    goto L_16;                                                   \
+  const double r = x * kp[ip->B].RawDouble();
+#define DIV_TERM(M)                                              \
+  const Variant* yv = SLOT##M##_B(*ip);                          \
+  double y;                                                      \
+  if (yv->IsFastInt()) [[likely]]                                \
+    y = yv->RawInt();                                            \
+  else if (yv->VType() == varDouble)                             \
+    y = yv->RawDouble();                                         \
+  else                                                           \
+    goto L_17;                                                   \
+  if (y == 0) goto L_17;                                         \
+  const double r = d->B / y;
+#define TERM_INTO_FORM(LABEL, TERM, SUB, STORE)                  \
+  LABEL: {                                                       \
+    TERM                                                         \
+    fp[d->A].SetDouble(r);                                       \
+    Variant& t = fp[ip[1].A];                                    \
+    double v;                                                    \
+    if (t.VType() == varDouble) [[likely]]                       \
+      v = t.RawDouble();                                         \
+    else if (t.IsFastInt())                                      \
+      v = t.RawInt();                                            \
+    else {                                                       \
+      ++ip;                                                      \
+      NEXT;                                                      \
+    }                                                            \
+    t.SetDouble(SUB ? v - r : v + r);                            \
+    if (STORE) {                                                 \
+      PSLOT_A(ip[2])->SetDouble(t.RawDouble());                  \
+      ip += 3;                                                   \
+    } else {                                                     \
+      ip += 2;                                                   \
+    }                                                            \
+    NEXT;                                                        \
+  }
+            TERM_INTO_FORM(LMIF_Add, MUL_TERM(F), false, false)
+            TERM_INTO_FORM(LMIG_Add, MUL_TERM(G), false, false)
+            TERM_INTO_FORM(LMIF_Sub, MUL_TERM(F), true, false)
+            TERM_INTO_FORM(LMIG_Sub, MUL_TERM(G), true, false)
+            TERM_INTO_FORM(LMISF_Add, MUL_TERM(F), false, true)
+            TERM_INTO_FORM(LMISG_Add, MUL_TERM(G), false, true)
+            TERM_INTO_FORM(LMISF_Sub, MUL_TERM(F), true, true)
+            TERM_INTO_FORM(LMISG_Sub, MUL_TERM(G), true, true)
+            TERM_INTO_FORM(LDIF_Add, DIV_TERM(F), false, false)
+            TERM_INTO_FORM(LDIG_Add, DIV_TERM(G), false, false)
+            TERM_INTO_FORM(LDIF_Sub, DIV_TERM(F), true, false)
+            TERM_INTO_FORM(LDIG_Sub, DIV_TERM(G), true, false)
+            TERM_INTO_FORM(LDISF_Add, DIV_TERM(F), false, true)
+            TERM_INTO_FORM(LDISG_Add, DIV_TERM(G), false, true)
+            TERM_INTO_FORM(LDISF_Sub, DIV_TERM(F), true, true)
+            TERM_INTO_FORM(LDISG_Sub, DIV_TERM(G), true, true)
+#undef TERM_INTO_FORM
+#undef DIV_TERM
+#undef MUL_TERM
+// two moves, every slot found with one add: all frame slots (F), all globals (G), or globals into temporaries (M)
+#define MOVE_MOVE_FORM(LABEL, A1, B1, A2, B2) \
+  LABEL: {                                     \
+    Variant* a = A1;                           \
+    Variant* b = B1;                           \
+    if (a != b) a->Assign(*b);                 \
+    a = A2;                                    \
+    b = B2;                                    \
+    if (a != b) a->Assign(*b);                 \
+    ++ip;                                      \
+    NEXT;                                      \
+  }
+          MOVE_MOVE_FORM(LMMF, SLOTF_A(*d), SLOTF_B(*d), SLOTF_A(*ip), SLOTF_B(*ip))
+          MOVE_MOVE_FORM(LMMG, SLOTG_A(*d), SLOTG_B(*d), SLOTG_A(*ip), SLOTG_B(*ip))
+          MOVE_MOVE_FORM(LMMM, SLOTF_A(*d), SLOTG_B(*d), SLOTF_A(*ip), SLOTG_B(*ip))
+#undef MOVE_MOVE_FORM
 // Element reads and writes of a plain array of variants with integer indexes; anything else (another value,
 // shape or index kind, an index out of bounds, a shared array, a value that is an array or a reference) goes
 // to the instruction's general handler. BASE is the variable's slot, the indexes and the value are frame slots.

@@ -309,6 +309,14 @@ class TBinProg {
   // IndexGet into target, then clears base when it was a temporary that held the array.
   void ReadElement(Variant& base, const TSlotRef* idx, int32_t count, bool clearBase, Variant& target);
   void IndexPut(Variant& base, const TSlotRef* idx, int32_t count, const Variant& value);
+  // A `case` over integers: the chain of label tests on one temporary, each an integer constant, run by one
+  // handler.
+  struct TCaseTable {
+    size_t At = 0;  // the chain's first test
+    int32_t Default = 0;  // where the chain goes on when no label matches
+    std::vector<std::pair<int32_t, int32_t>> Labels;  // value, target, in the order of the tests
+  };
+  void BuildCaseTables();
 
   TDelphiRunner* FRunner;
   std::vector<Variant> FConsts;
@@ -317,6 +325,7 @@ class TBinProg {
   std::vector<TDecoded> FCode;
   std::vector<TSlotRef> FOperands;
   std::vector<TCache> FCaches;
+  std::vector<TCaseTable> FCaseTables;
   std::vector<Variant> FGlobals;
   Variant* FGlobalBase = nullptr;
   int32_t FInitStart = 0;
