@@ -44,6 +44,9 @@ class TValueStack {
   void Reserve(int32_t n) {
     if (FEnd - FTop < n) Grow(n);
   }
+  // A whole entry for plain moves and clears: all zero is Empty.
+  using TWide = int64_t __attribute__((vector_size(16), may_alias, aligned(8)));
+  static_assert(sizeof(Variant) == sizeof(TWide));
   // Entries above the top are always Empty (popping clears them), so pushing Empty entries only moves the top.
   Variant* PushEmpty() {
     if (FTop >= FEnd) Grow(1);
@@ -63,6 +66,29 @@ class TValueStack {
     else
       t->Assign(s);
   }
+  // A call's last argument followed by the callee's slots, with one room check: the frame's base (just past
+  // the argument), or nil, pushing nothing, when fewer than params entries would lie below it.
+  [[gnu::always_inline]] Variant* PushLastAndSlots(const Variant& v, int32_t params, int32_t slots) {
+    Variant* const t = FTop;
+    if (t < FBase + params) return nullptr;
+    if (t + slots >= FEnd) Grow(slots + 1);
+    const Variant& s = v.Deref();
+    if (s.IsFastInt())
+      new (t) Variant(s.RawInt());
+    else
+      t->Assign(s);
+    FTop = t + 1 + slots;
+    return t + 1;
+  }
+  // The same for an integer argument.
+  [[gnu::always_inline]] Variant* PushLastAndSlots(int32_t v, int32_t params, int32_t slots) {
+    Variant* const t = FTop;
+    if (t < FBase + params) return nullptr;
+    if (t + slots >= FEnd) Grow(slots + 1);
+    new (t) Variant(v);
+    FTop = t + 1 + slots;
+    return t + 1;
+  }
   void Pop(Variant& into) {
     if (FTop <= FBase) Underflow();
     Variant& v = *--FTop;
@@ -72,6 +98,22 @@ class TValueStack {
       Variant keep;
       keep.MoveFrom(v);
     }
+  }
+  // Pop for the machine, into a slot of the frame: the entry goes over whole (Variant is 16 bytes; a value
+  // that owns nothing is just its bytes) and the stack entry is left Empty.
+  [[gnu::always_inline]] void PopMove(Variant& into) {
+    if (FTop <= FBase) Underflow();
+    Variant* const v = --FTop;
+    if (&into == v) [[unlikely]] {
+      Variant keep;
+      keep.MoveFrom(*v);
+      return;
+    }
+    if (into.VType() >= varOleStr) [[unlikely]]
+      into.Clear();
+    TWide* const from = reinterpret_cast<TWide*>(v);
+    *reinterpret_cast<TWide*>(&into) = *from;
+    *from = TWide{};
   }
   // Drops the entries above height.
   void CutTo(int32_t height) {
@@ -86,6 +128,27 @@ class TValueStack {
   }
   // Drops the entries above height (0 <= height <= the height).
   void ReleaseTo(int32_t height) { DropTo(FBase + height); }
+  // Drops a frame of n entries (a return); false (nothing dropped) when there are fewer. A frame is small and
+  // mostly holds plain values (numbers, Empty): up to eight entries are tested at once (entries above the top
+  // are Empty, so taking a few of them along changes nothing) and emptied without a loop.
+  [[gnu::always_inline]] bool DropFrame(int32_t n) {
+    Variant* const stop = FTop - n;
+    if (stop < FBase) return false;
+    if (n <= 8 && stop + 8 <= FEnd) {
+      const uint32_t tags = stop[0].VType() | stop[1].VType() | stop[2].VType() | stop[3].VType() |
+                            stop[4].VType() | stop[5].VType() | stop[6].VType() | stop[7].VType();
+      if (tags < varOleStr) {
+        // all zero is Empty; one 16-byte store an entry
+        TWide* const w = reinterpret_cast<TWide*>(stop);
+        w[0] = TWide{}, w[1] = TWide{}, w[2] = TWide{}, w[3] = TWide{};
+        w[4] = TWide{}, w[5] = TWide{}, w[6] = TWide{}, w[7] = TWide{};
+        FTop = stop;
+        return true;
+      }
+    }
+    DropTo(stop);
+    return true;
+  }
 
  private:
   void DropTo(Variant* stop) {
@@ -190,6 +253,7 @@ class TBinProg {
     // routine is called straight, without the dispatch interface.
     TMethodInfo* Method = nullptr;
     TDCompWrapper* Wrapper = nullptr;
+    uint8_t Native = 0;  // the TNativeBuiltin that Method is: the machine runs its common cases itself
   };
   struct TFinalInfo {
     int32_t BodyStart, Handler;
@@ -257,6 +321,8 @@ class TBinProg {
   void LateBound(const TDecoded& d, int32_t op);
   bool DirectCall(const TDecoded& d, int32_t op, TCache& cache, bool keepObject);
   void NoteDirect(int32_t op, int32_t argc, bool found, TCache& cache);
+  int32_t NativeCall(const TDecoded* d, Variant* fp);
+  void ThreadTextForms(void* const* handlers);
   void LateBoundFailed(const std::string& name, bool found, bool invoked, HRESULT code, TExcepInfo& info);
   bool Equal(const Variant& a, const Variant& b);
   int Order(const Variant& a, const Variant& b);
@@ -264,6 +330,14 @@ class TBinProg {
   // IndexGet into target, then clears base when it was a temporary that held the array.
   void ReadElement(Variant& base, const TSlotRef* idx, int32_t count, bool clearBase, Variant& target);
   void IndexPut(Variant& base, const TSlotRef* idx, int32_t count, const Variant& value);
+  // A `case` over integers: the chain of label tests on one temporary, each an integer constant, run by one
+  // handler.
+  struct TCaseTable {
+    size_t At = 0;  // the chain's first test
+    int32_t Default = 0;  // where the chain goes on when no label matches
+    std::vector<std::pair<int32_t, int32_t>> Labels;  // value, target, in the order of the tests
+  };
+  void BuildCaseTables();
 
   TDelphiRunner* FRunner;
   std::vector<Variant> FConsts;
@@ -273,6 +347,7 @@ class TBinProg {
   std::vector<TSlotRef> FOperands;
   std::vector<TElemGroup> FElemGroups;
   std::vector<TCache> FCaches;
+  std::vector<TCaseTable> FCaseTables;
   std::vector<Variant> FGlobals;
   Variant* FGlobalBase = nullptr;
   int32_t FInitStart = 0;
