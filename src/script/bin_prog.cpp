@@ -3125,7 +3125,7 @@ void TBinProg::Run() {
     Variant* i = fp + (IDX);                           \
     ELEMENT1(BASE, i)                                  \
     if (e) {                                           \
-      StoreCopy(*i, *e);                                 \
+      StoreCopy(*i, *e);                               \
       ip += SKIP;                                      \
       NEXT;                                            \
     }                                                  \
@@ -3142,7 +3142,7 @@ void TBinProg::Run() {
     Variant* j = fp + ip->B;                              \
     ELEMENT2(BASE, i, j)                                  \
     if (e) {                                              \
-      StoreCopy(*i, *e);                                    \
+      StoreCopy(*i, *e);                                  \
       ++ip;                                               \
       NEXT;                                               \
     }                                                     \
@@ -3157,7 +3157,7 @@ void TBinProg::Run() {
     const Variant* v = fp + (VALUE);                                      \
     FIND                                                                  \
     if (e && ELEMENT_UNSHARED(BASE) && v->VType() <= 0xFF) {                    \
-      StoreCopy(*e, *v);                                                      \
+      StoreCopy(*e, *v);                                                  \
       ++ip;                                                               \
       NEXT;                                                               \
     }                                                                     \
