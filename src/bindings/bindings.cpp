@@ -17,8 +17,10 @@ void Initialize() {
   RegisterRtlBindings();
   RegisterDesignBindings();
   RegisterFpgaBindings();
-  // the host's interfaces last: the design library gives a few board-server methods a form of its own
-  RegisterHostInterfaces();
+  // the host's interfaces last: the design library gives a few board-server methods a form of its own.
+  // Their thousand methods are registered when interfaces are first used (a script that meets no object
+  // starts without them); nothing registered or looked up after this line can tell the difference.
+  script::DeferInterfaceRegistrations(&RegisterHostInterfaces);
 }
 
 // Registrations stay until the engine's registries go.

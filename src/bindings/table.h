@@ -20,7 +20,8 @@
 //   QB_INTERFACE(Name, Interface, Parent)       an interface whose methods follow as slots
 //
 // A routine, method, constructor, class function or slot whose callable holds no state (a lambda without
-// captures) is described at its first lookup (binding.h, TableRoutine): a start registers every name cheaply.
+// captures) is noted as a line and becomes a record at its first lookup (binding.h, RoutineLine): a start
+// notes every name cheaply.
 // Results that are std::unique_ptr, and objects a constructor returns, belong to the script.
 // Names are the script names; a name that comes twice in a scope keeps its first entry.
 
@@ -37,10 +38,10 @@ T& Required(T* object, const char* routine) {
 
 
 #define QB_CONSTANT(Name, Value) ::script::bind::RegisterConstant(#Name, ::script::Variant(Value));
-#define QB_ROUTINE(Name, ...) ::script::bind::TableRoutine(#Name, __VA_ARGS__);
-#define QB_CONSTRUCTOR(Class, Name, ...) ::script::bind::TClassBinding<Class>().TableConstructor(#Name, __VA_ARGS__);
-#define QB_CLASS_FUNCTION(Class, Name, ...) ::script::bind::TClassBinding<Class>().TableClassMethod(#Name, __VA_ARGS__);
-#define QB_METHOD(Class, Name, ...) ::script::bind::TClassBinding<Class>().TableMethod(#Name, __VA_ARGS__);
+#define QB_ROUTINE(Name, ...) ::script::bind::RoutineLine(#Name, __VA_ARGS__);
+#define QB_CONSTRUCTOR(Class, Name, ...) ::script::bind::TClassBinding<Class>().ConstructorLine(#Name, __VA_ARGS__);
+#define QB_CLASS_FUNCTION(Class, Name, ...) ::script::bind::TClassBinding<Class>().ClassMethodLine(#Name, __VA_ARGS__);
+#define QB_METHOD(Class, Name, ...) ::script::bind::TClassBinding<Class>().MethodLine(#Name, __VA_ARGS__);
 #define QB_SLOT(Interface, Name, Slot, ...) ::script::bind::TableSlot<Interface>(#Name, Slot, __VA_ARGS__);
 #define QB_PROPERTY(Class, Name, Type, ...) \
   ::script::bind::TClassBinding<Class>().PropertyFn<Type>(#Name, __VA_ARGS__);

@@ -9,12 +9,20 @@
 #include "fpga/fpga.h"
 #include "platform/platform.h"
 #include "rtl/rtl.h"
+#include "script/registry.h"
 #include "script/script.h"
 #include "toolchain/toolchain.h"
 
 namespace module {
 
 namespace {
+
+// The bindings put the host's interfaces off to their first use, for a program that may never meet one;
+// the module's scripts meet them at once, so it registers them with the rest.
+void StartBindings() {
+  bindings::Initialize();
+  script::RunDeferredInterfaceRegistrations();
+}
 
 // The libraries below the module, lowest first: the class library and the platform layer, then the
 // subsystems in their order (the script engine comes before the host client layer). The control library
@@ -28,7 +36,7 @@ const TLibrary kLibraries[] = {
     {fpga::Initialize, fpga::Finalize},
     {design::Initialize, design::Finalize},
     // the script bindings come after every library they bind
-    {bindings::Initialize, bindings::Finalize},
+    {StartBindings, bindings::Finalize},
 };
 constexpr size_t kCount = sizeof kLibraries / sizeof kLibraries[0];
 

@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <iostream>
 
 #include "classlib/string_list.h"
 #include "classlib/sysutils.h"
@@ -117,7 +116,8 @@ bool InTestMode() {
 }
 
 void TerminateWithExitCode(int ExitCode) {
-  std::cout.flush();
+  // std::cout writes straight through to stdout (no program here turns their synchronisation off), so
+  // flushing stdout flushes both; leaving <iostream> out spares the programs the stream and locale set-up
   std::fflush(stdout);
   _exit(ExitCode);
 }

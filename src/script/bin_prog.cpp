@@ -11,6 +11,7 @@
 
 #include "classlib/sysutils.h"
 #include "platform/stop_request.h"
+#include "script/builtins.h"
 #include "script/comp_wrapper.h"
 #include "script/delphi_runner.h"
 #include "script/external_proc.h"
@@ -221,6 +222,38 @@ template <int K>
     t.SetDouble(FloatOp<K>(x, yv.RawDouble()));
     return true;
   }
+}
+
+// The handlers that ThreadTextForms sets: a call of Copy, Pos or Length, the six skip-and-branch forms against a
+// text constant (in kOpSkipJump's order), a reference into a frame slot, a text constant into a frame slot.
+enum : int { kTextCall, kTextSkip, kTextMakeRef = kTextSkip + 6, kTextLoad, kTextForms };
+
+// Pos of the builtin: the 1-based place of sub's first occurrence in s; 0 when there is none or sub is empty.
+inline int32_t TextPos(std::string_view sub, std::string_view s) {
+  if (sub.empty() || sub.size() > s.size()) return 0;
+  if (sub.size() == 1 && s.size() <= 16) {  // short texts: a loop costs less than the library's call
+    for (size_t i = 0; i < s.size(); ++i)
+      if (s[i] == sub[0]) return static_cast<int32_t>(i) + 1;
+    return 0;
+  }
+  if (sub.size() == 1) {
+    const void* p = std::memchr(s.data(), sub[0], s.size());
+    return p ? static_cast<int32_t>(static_cast<const char*>(p) - s.data()) + 1 : 0;
+  }
+  const size_t p = s.find(sub);
+  return p == std::string_view::npos ? 0 : static_cast<int32_t>(p) + 1;
+}
+
+// Two texts in the order of their bytes (unsigned), a prefix before the longer text: -1, 0, 1.
+inline int CompareTexts(std::string_view a, std::string_view b) {
+  const size_t n = std::min(a.size(), b.size());
+  if (n <= 16) {
+    for (size_t i = 0; i < n; ++i)
+      if (a[i] != b[i]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]) ? -1 : 1;
+  } else if (const int r = std::memcmp(a.data(), b.data(), n)) {
+    return r < 0 ? -1 : 1;
+  }
+  return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
 }
 
 // Routine names as keys, letters without case.
@@ -453,6 +486,7 @@ void TBinProg::Decode() {
     FCode[k].Op = clear1 ? kOpClearMove : clear2 ? kOpMoveClear : kOpMoveMove;
     ++k;
   }
+  BuildCaseTables();
 }
 
 // Arguments are worked out into a temporary and pushed from there, a function's result is popped into a
@@ -641,6 +675,43 @@ void TBinProg::Fuse() {
   }
 }
 
+// The compiler tests a `case` selector's labels one by one: opSkipIfNE t, C; opJumpDirect body, then on to the
+// next test, directly or through forward jumps. Where every test compares the same frame slot with an integer
+// constant, the whole chain is one handler while the slot holds an integer; the first test keeps its own form
+// for anything else. Only forward jumps are followed, so the chain ends and passes no stop check.
+void TBinProg::BuildCaseTables() {
+  const size_t n = FRaw.size();
+  auto test = [&](size_t j, int32_t slot) {
+    return j + 1 < n && FRaw[j].Opcode == 2000 + opSkipIfNE && FCode[j].Op != kOpRecord && FCode[j].KA == 0 &&
+           (slot < 0 || FCode[j].A == slot) && FConsts[static_cast<size_t>(FRaw[j].B)].IsFastInt() &&
+           FRaw[j + 1].Opcode == opJumpDirect && FCode[j + 1].Op == opJumpDirect &&
+           FRaw[j + 1].A > static_cast<int32_t>(j + 1);
+  };
+  auto jump = [&](size_t j) {
+    return j < n && FRaw[j].Opcode == opJumpDirect && FCode[j].Op == opJumpDirect && FRaw[j].A > static_cast<int32_t>(j);
+  };
+  std::vector<bool> chained(n);
+  for (size_t k = 0; k < n; ++k) {
+    if (chained[k] || !test(k, -1)) continue;
+    TCaseTable c;
+    c.At = k;
+    const int32_t slot = FCode[k].A;
+    size_t j = k;
+    while (test(j, slot)) {
+      chained[j] = true;
+      const int32_t v = FConsts[static_cast<size_t>(FRaw[j].B)].RawInt();
+      bool seen = false;  // a value tested again never reaches its second test
+      for (const auto& l : c.Labels) seen = seen || l.first == v;
+      if (!seen) c.Labels.emplace_back(v, FRaw[j + 1].A);
+      j += 2;
+      while (jump(j)) j = static_cast<size_t>(FRaw[j].A);
+    }
+    if (c.Labels.size() < 3) continue;
+    c.Default = static_cast<int32_t>(j);
+    FCaseTables.push_back(std::move(c));
+  }
+}
+
 Variant* TBinProg::VariableSlot(int32_t address) {
   if (address >= kGlobalBase) {
     size_t g = static_cast<size_t>(address - kGlobalBase);
@@ -661,6 +732,7 @@ bool TBinProg::Equal(const Variant& ain, const Variant& bin) {
   const Variant& a = ain.Deref();
   const Variant& b = bin.Deref();
   if (a.IsFastInt() && b.IsFastInt()) return a.RawInt() == b.RawInt();
+  if (a.IsText() && b.IsText()) return a.TextView() == b.TextView();  // by bytes, as the variant rules say
   if (a.IsDispatch() && b.IsDispatch()) {
     TObject* x = DispatchToObject(a.RawDispatch());
     if (x && x == DispatchToObject(b.RawDispatch())) return true;
@@ -685,6 +757,7 @@ int TBinProg::Order(const Variant& a, const Variant& b) {
   const Variant& x = a.Deref();
   const Variant& y = b.Deref();
   if (x.IsFastInt() && y.IsFastInt()) return x.RawInt() < y.RawInt() ? -1 : (x.RawInt() > y.RawInt() ? 1 : 0);
+  if (x.IsText() && y.IsText()) return CompareTexts(x.TextView(), y.TextView());  // as the variant rules say
   return VarCompare(x, y);
 }
 
@@ -973,6 +1046,7 @@ bool TBinProg::DirectCall(const TDecoded& d, int32_t op, TCache& cache, bool kee
 void TBinProg::NoteDirect(int32_t op, int32_t argc, bool found, TCache& cache) {
   cache.Method = nullptr;
   cache.Wrapper = nullptr;
+  cache.Native = 0;
   if (!found || (op != opCallByName && op != opCallByNameNoArgs) || !cache.Target || !FWith.empty() ||
       FRunner->Program() != this || cache.Generation != FRunner->LookupGeneration())
     return;
@@ -984,6 +1058,118 @@ void TBinProg::NoteDirect(int32_t op, int32_t argc, bool found, TCache& cache) {
   if (m->Kind != rkOpen && argc != m->ParamCount) return;  // the dispatch path reports the count
   cache.Method = m;
   cache.Wrapper = w;
+  cache.Native = static_cast<uint8_t>(NativeBuiltinOf(m));
+}
+
+// The forms of the text work, set when the code is threaded (out of Run, whose register use and layout the
+// other programs feel): handlers holds the labels in the order of the kText numbers.
+void TBinProg::ThreadTextForms(void* const* handlers) {
+  // calls of the builtins the machine runs itself (Copy, Pos, Length) with frame slots for arguments and a
+  // result that no member access follows (the object's pop after it is skipped): the argument slots go into
+  // the record's own entry, with the builtin in its KA. A Copy whose result is moved on at once into a
+  // variable writes it there (KB 1; the temporary, read by nothing else, is cleared), so that a variable's
+  // own text buffer takes the bytes.
+  for (size_t k = 0; k + 1 < FCode.size(); ++k) {
+    TDecoded& c = FCode[k];
+    if (c.Op != opCallByName || FRaw[k].Opcode != opCallByName || c.KA > 1 || c.Skip < 1 || c.B < 1 || c.B > 3)
+      continue;
+    const size_t pop = k + 1 + c.Skip;
+    if (pop >= FRaw.size() || FRaw[pop].Opcode != opPopObject || FCode[pop].Op != opPopObject) continue;
+    const TSlotRef* o = &FOperands[static_cast<size_t>(c.X)];
+    if (o[0].Kind != 3 || o[0].Value < 0 || static_cast<size_t>(o[0].Value) >= FNames.size()) continue;
+    bool frame = true;
+    for (int32_t j = 1; j <= c.B; ++j) frame = frame && o[j].Kind == 0;
+    if (!frame) continue;
+    const std::string& name = FNames[static_cast<size_t>(o[0].Value)];
+    TNativeBuiltin kind = TNativeBuiltin::None;
+    bool store = false;
+    if (c.B == 3 && classlib::SameText(name, "Copy")) {
+      const TDecoded* m = pop + 1 < FRaw.size() ? &FCode[pop + 1] : nullptr;
+      store = m && c.KA == 0 && FRaw[pop + 1].Opcode == opMove && m->Op == opMove && m->Skip == 0 && m->KB == 0 &&
+              m->B == c.A && m->KA <= 1 && !(m->KA == 0 && m->A == c.A);
+      kind = TNativeBuiltin::Copy;
+    } else if (c.B == 2 && classlib::SameText(name, "Pos")) {
+      kind = TNativeBuiltin::Pos;
+    } else if (c.B == 1 && classlib::SameText(name, "Length")) {
+      kind = TNativeBuiltin::Length;
+    }
+    if (kind == TNativeBuiltin::None) continue;
+    TDecoded& r = FCode[k + 1];
+    r.KA = static_cast<uint8_t>(kind);
+    r.KB = store ? 1 : 0;
+    r.A = o[1].Value;
+    r.B = c.B > 1 ? o[2].Value : 0;
+    r.X = c.B > 2 ? o[3].Value : 0;
+    c.Handler = handlers[kTextCall];
+  }
+  // a skip-and-branch against a text constant compares bytes when the other side is a text too; a reference
+  // made into a frame slot (an argument of a call by name) writes the slot's tag and target; a text constant
+  // loaded into a frame slot checks first whether the slot holds that very text
+  for (size_t k = 0; k < FRaw.size(); ++k) {
+    TDecoded& c = FCode[k];
+    const int form = c.Op - kOpSkipJump;
+    if (form >= 0 && form < 12 && form % 2 == 1 && c.B >= 0 && static_cast<size_t>(c.B) < FConsts.size() &&
+        FConsts[static_cast<size_t>(c.B)].IsText())
+      c.Handler = handlers[kTextSkip + form / 2];
+    else if (c.Op == opMakeRef && FRaw[k].Opcode == opMakeRef && c.KA == 0)
+      c.Handler = handlers[kTextMakeRef];
+    else if (c.Op == opLoadConst && FRaw[k].Opcode == opLoadConst && c.KA == 0 && c.B >= 0 &&
+             static_cast<size_t>(c.B) < FConsts.size() && FConsts[static_cast<size_t>(c.B)].IsText())
+      c.Handler = handlers[kTextLoad];
+  }
+}
+
+// A call of Copy, Pos or Length whose builtin and argument slots the threading put into the record after it,
+// run here when the call's cache names that builtin under the conditions of DirectCall and the arguments are
+// of the common kinds (texts, 32-bit integers): the instructions to go on past (the records, the object's pop
+// and, for the store form, the move), or 0 when the call's general handler must run it, with the builtin's
+// conversions and errors. The store form puts Copy's result into the variable that the move after the call
+// names, and clears the call's temporary, which nothing else reads.
+int32_t TBinProg::NativeCall(const TDecoded* d, Variant* fp) {
+  const TDecoded& r = d[1];
+  const TCache& c = FCaches[static_cast<size_t>(d - FCode.data())];
+  if (c.Native != r.KA || c.Self || !FWith.empty() || c.NotNamed != FRunner->NamedObjectGeneration() ||
+      c.Generation != FRunner->LookupGeneration())
+    return 0;
+  const int32_t past = d->Skip + 1;
+  Variant& target = (d->KA == 1 ? FGlobalBase : fp)[d->A];
+  switch (static_cast<TNativeBuiltin>(r.KA)) {
+    case TNativeBuiltin::Copy: {
+      const Variant& s = fp[r.A].Deref();
+      const Variant& iv = fp[r.B].Deref();
+      const Variant& nv = fp[r.X].Deref();
+      if (!s.IsText() || !iv.IsFastInt() || !nv.IsFastInt()) return 0;
+      // 1-based, clamped to the text
+      const std::string_view all = s.TextView();
+      const int64_t index = std::max<int64_t>(iv.RawInt(), 1), count = nv.RawInt();
+      const int64_t rest = static_cast<int64_t>(all.size()) - (index - 1);
+      std::string_view part;
+      if (count > 0 && rest > 0) part = std::string_view(all.data() + (index - 1), static_cast<size_t>(std::min(count, rest)));
+      if (r.KB == 0) {
+        target.SetText(part);
+        return past;
+      }
+      const TDecoded& m = d[past + 1];
+      (m.KA == 1 ? FGlobalBase : fp)[m.A].SetText(part);
+      if (!target.IsEmpty()) target.ClearFast();
+      return past + 1;
+    }
+    case TNativeBuiltin::Pos: {
+      const Variant& sub = fp[r.A].Deref();
+      const Variant& s = fp[r.B].Deref();
+      if (!sub.IsText() || !s.IsText()) return 0;
+      target.SetInt(TextPos(sub.TextView(), s.TextView()));
+      return past;
+    }
+    case TNativeBuiltin::Length: {
+      const Variant& s = fp[r.A].Deref();
+      if (!s.IsText()) return 0;
+      target.SetInt(s.TextLength());
+      return past;
+    }
+    default:
+      return 0;
+  }
 }
 
 void TBinProg::LateBoundFailed(const std::string& name, bool found, bool invoked, HRESULT code, TExcepInfo& info) {
@@ -1207,6 +1393,10 @@ void TBinProg::Run() {
   static void* kFrameForm[256];
   static void* kGlobalForm[256];
   static uint8_t kFormOperands[256];
+  // a third form for code at unit level: the operands in kTempOperands (the compiler's temporaries) frame
+  // slots, the others globals
+  static void* kMixedForm[256];
+  static uint8_t kTempOperands[256];
   static bool kReady = false;
   if (!kReady) {
     for (auto& e : kTable) e = &&L_default;
@@ -1452,6 +1642,18 @@ void TBinProg::Run() {
     kinded(kOpArithStore + 1, &&LASCF_Add, &&LASCG_Add, 4);
     kinded(kOpArithStore + 2, &&LASF_Sub, &&LASG_Sub, 2 | 4);
     kinded(kOpArithStore + 3, &&LASCF_Sub, &&LASCG_Sub, 4);
+    auto mixed = [](int op, void* form, uint8_t temps) {
+      kMixedForm[op] = form;
+      kTempOperands[op] = temps;
+    };
+    mixed(kOpArithStore + 0, &&LASM_Add, 2);
+    mixed(kOpArithStore + 2, &&LASM_Sub, 2);
+    kinded(kOpMoveMove, &&LMMF, &&LMMG, 1 | 2 | 4 | 8);
+    mixed(kOpMoveMove, &&LMMM, 1 | 4);
+    kinded(kOpImmArith + 0, &&LIF_Add, &&LIG_Add, 8);
+    kinded(kOpImmArith + 2, &&LIF_Sub, &&LIG_Sub, 8);
+    kinded(kOpImmArith + 4, &&LIF_Mul, &&LIG_Mul, 8);
+    kinded(kOpImmArith + 6, &&LIF_Div, &&LIG_Div, 8);
     kReady = true;
   }
   if (!FThreaded) {
@@ -1477,6 +1679,18 @@ void TBinProg::Run() {
       if (operands & 16) see(after->KA);
       if (frame) c.Handler = kFrameForm[c.Op];
       else if (global) c.Handler = kGlobalForm[c.Op];
+      else if (kMixedForm[c.Op]) {
+        bool mixed = true;
+        auto expect = [&](uint8_t bit, uint8_t kind) {
+          if (operands & bit) mixed = mixed && kind == ((kTempOperands[c.Op] & bit) ? 0 : 1);
+        };
+        expect(1, c.KA);
+        expect(2, c.KB);
+        if (next) expect(4, next->KA);
+        if (next) expect(8, next->KB);
+        if (after) expect(16, after->KA);
+        if (mixed) c.Handler = kMixedForm[c.Op];
+      }
     }
     // element reads and writes of a declared variable whose indexes and value are frame slots (the compiler's
     // temporaries) get forms that find every slot with one add; the slots of the operand records go into the
@@ -1523,6 +1737,37 @@ void TBinProg::Run() {
       else if (c.Op == kOpLoadIntPush) c.Handler = &&L_LoadIntPushCall;
       else if (c.Op == kOpLoadConstPush) c.Handler = &&L_LoadConstPushCall;
       else if (c.Op == kOpPopPush) c.Handler = &&L_PopPushCall;
+    }
+    void* const texts[kTextForms] = {&&L_NativeCall, &&LST_opSkipIfLE, &&LST_opSkipIfGE, &&LST_opSkipIfEQ,
+                                     &&LST_opSkipIfNE, &&LST_opSkipIfGT, &&LST_opSkipIfLT,
+                                     &&L_MakeRefF, &&L_LoadTextF};
+    ThreadTextForms(texts);
+    // a real term added to or subtracted from a temporary t: opMove u, X; opMultiply u, C (C a real constant) or
+    // opLoadInt u, N; opDivide u, Y; then opAdd|opSubtract t, u (in its own form or stored: opMove Z, t)
+    for (size_t k = 0; k + 2 < FCode.size() && k + 2 < FRaw.size(); ++k) {
+      TDecoded& c = FCode[k];
+      const bool mul = c.Op == kOpMoveArith + 2 * kArithMul + 1 && c.KB <= 1 &&
+                       FRaw[k + 1].Opcode == 2000 + opMultiply &&
+                       FConsts[static_cast<size_t>(FCode[k + 1].B)].VType() == varDouble;
+      const bool div = c.Op == kOpImmArith + 6 && FRaw[k + 1].Opcode == opDivide && FCode[k + 1].KB <= 1;
+      if (!mul && !div) continue;
+      const TDecoded& o = FCode[k + 2];
+      const int32_t op = FRaw[k + 2].Opcode;
+      if ((op != opAdd && op != opSubtract) || o.Skip != 0 || o.KA != 0 || o.KB != 0 || o.B != c.A || o.A == c.A)
+        continue;
+      const bool sub = op == opSubtract;
+      const bool store = o.Op == kOpArithStore + (sub ? 2 : 0);
+      if (!store && o.Op != op) continue;
+      void* const muls[2][2][2] = {{{&&LMIF_Add, &&LMIG_Add}, {&&LMIF_Sub, &&LMIG_Sub}},
+                                   {{&&LMISF_Add, &&LMISG_Add}, {&&LMISF_Sub, &&LMISG_Sub}}};
+      void* const divs[2][2][2] = {{{&&LDIF_Add, &&LDIG_Add}, {&&LDIF_Sub, &&LDIG_Sub}},
+                                   {{&&LDISF_Add, &&LDISG_Add}, {&&LDISF_Sub, &&LDISG_Sub}}};
+      c.Handler = mul ? muls[store][sub][c.KB] : divs[store][sub][FCode[k + 1].KB];
+    }
+    for (size_t k = 0; k < FCaseTables.size(); ++k) {
+      TDecoded& c = FCode[FCaseTables[k].At];
+      c.X = static_cast<int32_t>(k);
+      c.Handler = &&L_CaseJump;
     }
     FThreaded = true;
   }
@@ -1859,6 +2104,7 @@ void TBinProg::Run() {
             ARITH_STORE_KIND(F)
             ARITH_STORE_KIND(G)
 #undef ARITH_STORE_KIND
+#pragma push_macro("ARITH_STORE_FORM")
 #undef ARITH_STORE_FORM
 // `X and Y`, `X or Y` of two integers: the short-circuit test gives what the operation gives, so both at once
 #define JUMP_AND_OR_FORM(LABEL, X, Y, K, SKIP, SLOW)           \
@@ -1953,6 +2199,7 @@ void TBinProg::Run() {
             IMM_ARITH_FORM(LIC_Mul, kp + ip->B, kArithMul)
             IMM_ARITH_FORM(LI_Div, PSLOT_B(*ip), -1)
             IMM_ARITH_FORM(LIC_Div, kp + ip->B, -1)
+#pragma push_macro("IMM_ARITH_FORM")
 #undef IMM_ARITH_FORM
           L_MoveNot: {
             const Variant* x = SLOT_B;
@@ -2555,6 +2802,123 @@ void TBinProg::Run() {
           SKIP_JUMP_INT_FORM(LSI_opSkipIfGT, x > y, LSCV_opSkipIfGT)
           SKIP_JUMP_INT_FORM(LSI_opSkipIfLT, x < y, LSCV_opSkipIfLT)
 #undef SKIP_JUMP_INT_FORM
+          L_CaseJump: {
+            // where the chain of label tests would end up; the first test's constant form for other values
+            const Variant* a = fp + d->A;
+            if (!a->IsFastInt()) goto LSCV_opSkipIfNE;
+            // (compares, not a table: the outcomes of the compares let the next handler's jump be predicted)
+            const TCaseTable& c = FCaseTables[static_cast<size_t>(d->X)];
+            const int32_t v = a->RawInt();
+            int32_t to = c.Default;
+            for (const auto& l : c.Labels)
+              if (l.first == v) {
+                to = l.second;
+                break;
+              }
+            ip = code + to;
+            NEXT;
+          }
+// Forms chosen when the code is threaded (by handler address), kept out of the way of the others.
+#pragma pop_macro("ARITH_STORE_FORM")
+#pragma pop_macro("IMM_ARITH_FORM")
+            // at unit level: the right side a temporary, the variable a global
+            ARITH_STORE_FORM(LASM_Add, G, SLOTF_B(*d), kArithAdd, L_opAdd)
+            ARITH_STORE_FORM(LASM_Sub, G, SLOTF_B(*d), kArithSub, L_opSubtract)
+          // the slot form of a number in the code and an operation, the slot a frame slot or a global
+            IMM_ARITH_FORM(LIF_Add, SLOTF_B(*ip), kArithAdd)
+            IMM_ARITH_FORM(LIG_Add, SLOTG_B(*ip), kArithAdd)
+            IMM_ARITH_FORM(LIF_Sub, SLOTF_B(*ip), kArithSub)
+            IMM_ARITH_FORM(LIG_Sub, SLOTG_B(*ip), kArithSub)
+            IMM_ARITH_FORM(LIF_Mul, SLOTF_B(*ip), kArithMul)
+            IMM_ARITH_FORM(LIG_Mul, SLOTG_B(*ip), kArithMul)
+            IMM_ARITH_FORM(LIF_Div, SLOTF_B(*ip), -1)
+            IMM_ARITH_FORM(LIG_Div, SLOTG_B(*ip), -1)
+#undef ARITH_STORE_FORM
+#undef IMM_ARITH_FORM
+// A real term r worked out into the temporary u, then t := t + u or t := t - u, and in the store form (S) a
+// variable := t: a term of a sum worked out and added in one dispatch. The terms: u := X * C for a real
+// constant C (MUL), u := N / Y for a number N in the code (DIV); X's or Y's slot is a frame slot (F) or a
+// global (G). Where X or Y is no number (or Y is 0), the group's members run one by one, so the errors and the
+// variant rules are theirs; where t is no number, the add or subtract runs by its own handler.
+#define MUL_TERM(M)                                              \
+  const Variant* xv = SLOT##M##_B(*d);                           \
+  double x;                                                      \
+  if (xv->VType() == varDouble) [[likely]]                       \
+    x = xv->RawDouble();                                         \
+  else if (xv->IsFastInt())                                      \
+    x = xv->RawInt();                                            \
+  else                                                           \
+    goto L_16;                                                   \
+  const double r = x * kp[ip->B].RawDouble();
+#define DIV_TERM(M)                                              \
+  const Variant* yv = SLOT##M##_B(*ip);                          \
+  double y;                                                      \
+  if (yv->IsFastInt()) [[likely]]                                \
+    y = yv->RawInt();                                            \
+  else if (yv->VType() == varDouble)                             \
+    y = yv->RawDouble();                                         \
+  else                                                           \
+    goto L_17;                                                   \
+  if (y == 0) goto L_17;                                         \
+  const double r = d->B / y;
+#define TERM_INTO_FORM(LABEL, TERM, SUB, STORE)                  \
+  LABEL: {                                                       \
+    TERM                                                         \
+    fp[d->A].SetDouble(r);                                       \
+    Variant& t = fp[ip[1].A];                                    \
+    double v;                                                    \
+    if (t.VType() == varDouble) [[likely]]                       \
+      v = t.RawDouble();                                         \
+    else if (t.IsFastInt())                                      \
+      v = t.RawInt();                                            \
+    else {                                                       \
+      ++ip;                                                      \
+      NEXT;                                                      \
+    }                                                            \
+    t.SetDouble(SUB ? v - r : v + r);                            \
+    if (STORE) {                                                 \
+      PSLOT_A(ip[2])->SetDouble(t.RawDouble());                  \
+      ip += 3;                                                   \
+    } else {                                                     \
+      ip += 2;                                                   \
+    }                                                            \
+    NEXT;                                                        \
+  }
+            TERM_INTO_FORM(LMIF_Add, MUL_TERM(F), false, false)
+            TERM_INTO_FORM(LMIG_Add, MUL_TERM(G), false, false)
+            TERM_INTO_FORM(LMIF_Sub, MUL_TERM(F), true, false)
+            TERM_INTO_FORM(LMIG_Sub, MUL_TERM(G), true, false)
+            TERM_INTO_FORM(LMISF_Add, MUL_TERM(F), false, true)
+            TERM_INTO_FORM(LMISG_Add, MUL_TERM(G), false, true)
+            TERM_INTO_FORM(LMISF_Sub, MUL_TERM(F), true, true)
+            TERM_INTO_FORM(LMISG_Sub, MUL_TERM(G), true, true)
+            TERM_INTO_FORM(LDIF_Add, DIV_TERM(F), false, false)
+            TERM_INTO_FORM(LDIG_Add, DIV_TERM(G), false, false)
+            TERM_INTO_FORM(LDIF_Sub, DIV_TERM(F), true, false)
+            TERM_INTO_FORM(LDIG_Sub, DIV_TERM(G), true, false)
+            TERM_INTO_FORM(LDISF_Add, DIV_TERM(F), false, true)
+            TERM_INTO_FORM(LDISG_Add, DIV_TERM(G), false, true)
+            TERM_INTO_FORM(LDISF_Sub, DIV_TERM(F), true, true)
+            TERM_INTO_FORM(LDISG_Sub, DIV_TERM(G), true, true)
+#undef TERM_INTO_FORM
+#undef DIV_TERM
+#undef MUL_TERM
+// two moves, every slot found with one add: all frame slots (F), all globals (G), or globals into temporaries (M)
+#define MOVE_MOVE_FORM(LABEL, A1, B1, A2, B2) \
+  LABEL: {                                     \
+    Variant* a = A1;                           \
+    Variant* b = B1;                           \
+    if (a != b) a->Assign(*b);                 \
+    a = A2;                                    \
+    b = B2;                                    \
+    if (a != b) a->Assign(*b);                 \
+    ++ip;                                      \
+    NEXT;                                      \
+  }
+          MOVE_MOVE_FORM(LMMF, SLOTF_A(*d), SLOTF_B(*d), SLOTF_A(*ip), SLOTF_B(*ip))
+          MOVE_MOVE_FORM(LMMG, SLOTG_A(*d), SLOTG_B(*d), SLOTG_A(*ip), SLOTG_B(*ip))
+          MOVE_MOVE_FORM(LMMM, SLOTF_A(*d), SLOTG_B(*d), SLOTF_A(*ip), SLOTG_B(*ip))
+#undef MOVE_MOVE_FORM
 // Element reads and writes of a plain array of variants with integer indexes; anything else (another value,
 // shape or index kind, an index out of bounds, a shared array, a value that is an array or a reference) goes
 // to the instruction's general handler. BASE is the variable's slot, the indexes and the value are frame slots.
@@ -2635,6 +2999,41 @@ void TBinProg::Run() {
 #undef ELEMENT_PUT
 #undef ELEMENT2
 #undef ELEMENT1
+          // Copy, Pos and Length: the call's own handler runs what NativeCall leaves
+          L_NativeCall: {
+            const int32_t past = NativeCall(d, fp);
+            if (past == 0) goto L_43;
+            ip += past;
+            NEXT;
+          }
+#define SKIP_JUMP_TEXT_FORM(LABEL, TEST, SLOW)                          \
+  LABEL: {                                                              \
+    const Variant* a = SLOT_A;                                          \
+    if (a->IsText()) {                                                  \
+      const int r = CompareTexts(a->TextView(), kp[d->B].TextView());   \
+      ip = (r TEST 0) ? ip + 1 : code + ip->A;                          \
+      CHECK_STOP_REQUEST_BACK;                                          \
+      NEXT;                                                             \
+    }                                                                   \
+    goto SLOW;                                                          \
+  }
+          SKIP_JUMP_TEXT_FORM(LST_opSkipIfLE, <=, LSCV_opSkipIfLE)
+          SKIP_JUMP_TEXT_FORM(LST_opSkipIfGE, >=, LSCV_opSkipIfGE)
+          SKIP_JUMP_TEXT_FORM(LST_opSkipIfEQ, ==, LSCV_opSkipIfEQ)
+          SKIP_JUMP_TEXT_FORM(LST_opSkipIfNE, !=, LSCV_opSkipIfNE)
+          SKIP_JUMP_TEXT_FORM(LST_opSkipIfGT, >, LSCV_opSkipIfGT)
+          SKIP_JUMP_TEXT_FORM(LST_opSkipIfLT, <, LSCV_opSkipIfLT)
+#undef SKIP_JUMP_TEXT_FORM
+          L_MakeRefF:
+            fp[d->A].SetRef(SLOT_B);
+            NEXT;
+          // a text constant loaded into a temporary again and again (an argument in a loop) is there already
+          L_LoadTextF: {
+            Variant& a = fp[d->A];
+            const Variant& c = kp[d->B];
+            if (!a.SameValue(c)) a.Assign(c);
+            NEXT;
+          }
           L_default: throw classlib::Exception("Invalid operation code");
       }
     } catch (const EScriptAbort&) {

@@ -258,6 +258,7 @@ class TBinProg {
     // routine is called straight, without the dispatch interface.
     TMethodInfo* Method = nullptr;
     TDCompWrapper* Wrapper = nullptr;
+    uint8_t Native = 0;  // the TNativeBuiltin that Method is: the machine runs its common cases itself
   };
   struct TFinalInfo {
     int32_t BodyStart, Handler;
@@ -304,6 +305,8 @@ class TBinProg {
   void LateBound(const TDecoded& d, int32_t op);
   bool DirectCall(const TDecoded& d, int32_t op, TCache& cache, bool keepObject);
   void NoteDirect(int32_t op, int32_t argc, bool found, TCache& cache);
+  int32_t NativeCall(const TDecoded* d, Variant* fp);
+  void ThreadTextForms(void* const* handlers);
   void LateBoundFailed(const std::string& name, bool found, bool invoked, HRESULT code, TExcepInfo& info);
   bool Equal(const Variant& a, const Variant& b);
   int Order(const Variant& a, const Variant& b);
@@ -311,6 +314,14 @@ class TBinProg {
   // IndexGet into target, then clears base when it was a temporary that held the array.
   void ReadElement(Variant& base, const TSlotRef* idx, int32_t count, bool clearBase, Variant& target);
   void IndexPut(Variant& base, const TSlotRef* idx, int32_t count, const Variant& value);
+  // A `case` over integers: the chain of label tests on one temporary, each an integer constant, run by one
+  // handler.
+  struct TCaseTable {
+    size_t At = 0;  // the chain's first test
+    int32_t Default = 0;  // where the chain goes on when no label matches
+    std::vector<std::pair<int32_t, int32_t>> Labels;  // value, target, in the order of the tests
+  };
+  void BuildCaseTables();
 
   TDelphiRunner* FRunner;
   std::vector<Variant> FConsts;
@@ -319,6 +330,7 @@ class TBinProg {
   std::vector<TDecoded> FCode;
   std::vector<TSlotRef> FOperands;
   std::vector<TCache> FCaches;
+  std::vector<TCaseTable> FCaseTables;
   std::vector<Variant> FGlobals;
   Variant* FGlobalBase = nullptr;
   int32_t FInitStart = 0;

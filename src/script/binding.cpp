@@ -27,8 +27,8 @@ const TTypeInfo* ClassTypeInfo(const TClass* cls) {
 }
 
 const TTypeInfo* InterfaceTypeInfo(const TGUID& guid, const char* name, const TTypeInfo* parent) {
-  // by identity: every interface parameter of every registration asks here
-  static std::unordered_map<TGUID, TTypeInfo*, TGuidHash> made;
+  // by identity: every interface parameter of every registration asks here (a start makes a couple of hundred)
+  static std::unordered_map<TGUID, TTypeInfo*, TGuidHash> made(512);
   auto it = made.find(guid);
   if (it != made.end()) {
     TTypeInfo* t = it->second;

@@ -522,12 +522,22 @@ TMethodInfo* TableRoutine(const char* name, F f) {
     return RegisterRoutine(name, f);
 }
 
-template <class I, class F>
-TIntfMethodInfo* TableSlot(const char* name, int32_t slot, F f) {
+// A routine line (TableRoutine's form for the tables) and an interface's slot line: a stateless line is
+// noted and becomes a record at the first lookup of its name, so no record answers (tables never ask).
+template <class F>
+void RoutineLine(const char* name, F f) {
   if constexpr (IsStateless<F>)
-    return RegisterInterfaceMethodDescribedLater(I::IID, name, slot, &detail::DescribeSlot<I, F>);
+    AddTableLine(nullptr, name, rkGlobal, &detail::DescribeFree<F, rkGlobal>);
   else
-    return RegisterInterfaceMethodFn<I>(name, slot, f);
+    RegisterRoutine(name, f);
+}
+
+template <class I, class F>
+void TableSlot(const char* name, int32_t slot, F f) {
+  if constexpr (IsStateless<F>)
+    AddInterfaceLine(I::IID, name, slot, &detail::DescribeSlot<I, F>);
+  else
+    RegisterInterfaceMethodFn<I>(name, slot, f);
 }
 
 // The event type of a std::function signature: registered once, with the handler maker that calls a script.
@@ -678,9 +688,8 @@ class TRecordBinding {
   }
 };
 
-inline TRegisteredConstInfo* RegisterConstant(std::string_view name, const Variant& value) {
-  return RegisterScriptConstant(name, value);
-}
+// A table's constant, made a record at its first lookup.
+inline void RegisterConstant(std::string_view name, const Variant& value) { AddConstantLine(name, value); }
 
 template <class T>
 class TClassBinding {
@@ -734,7 +743,7 @@ class TClassBinding {
                           static_cast<int32_t>(types.size()) - 1, 65535, ccRegister, Ad::Make(f));
     return *this;
   }
-  // The table forms of MethodFn, Constructor and ClassMethod (see TableRoutine).
+  // The table form of MethodFn whose record answers (see TableRoutine).
   template <class F>
   TClassBinding& TableMethod(const char* name, F f) {
     if constexpr (IsStateless<F>)
@@ -743,18 +752,27 @@ class TClassBinding {
       MethodFn(name, f);
     return *this;
   }
+  // The line forms of MethodFn, Constructor and ClassMethod (see RoutineLine).
   template <class F>
-  TClassBinding& TableConstructor(const char* name, F f) {
+  TClassBinding& MethodLine(const char* name, F f) {
     if constexpr (IsStateless<F>)
-      RegisterRoutineDescribedLater(T::StaticClass(), name, rkConstructor, &detail::DescribeFree<F, rkConstructor>);
+      AddTableLine(T::StaticClass(), name, rkMethod, &detail::DescribeMethod<T, F>);
+    else
+      MethodFn(name, f);
+    return *this;
+  }
+  template <class F>
+  TClassBinding& ConstructorLine(const char* name, F f) {
+    if constexpr (IsStateless<F>)
+      AddTableLine(T::StaticClass(), name, rkConstructor, &detail::DescribeFree<F, rkConstructor>);
     else
       Constructor(name, f);
     return *this;
   }
   template <class F>
-  TClassBinding& TableClassMethod(const char* name, F f) {
+  TClassBinding& ClassMethodLine(const char* name, F f) {
     if constexpr (IsStateless<F>)
-      RegisterRoutineDescribedLater(T::StaticClass(), name, rkClassMethod, &detail::DescribeFree<F, rkClassMethod>);
+      AddTableLine(T::StaticClass(), name, rkClassMethod, &detail::DescribeFree<F, rkClassMethod>);
     else
       ClassMethod(name, f);
     return *this;
@@ -974,21 +992,24 @@ template <class I, auto M, class Sig = decltype(M)>
 struct TSafecallOf;
 template <class I, auto M, class C, class... A>
 struct TSafecallOf<I, M, HRESULT (C::*)(A...)> {
-  static TIntfMethodInfo* Register(const char* name, int32_t slot) {
+  static bool Register(const char* name, int32_t slot) {
     if constexpr (!(Bindable<A> && ...)) {
-      return nullptr;
+      return false;
     } else if constexpr (LastIsOut<A...>()) {
-      return TableSlot<I>(name, slot, SafecallOf<I, M, std::tuple<A...>>(std::make_index_sequence<sizeof...(A) - 1>{}));
+      TableSlot<I>(name, slot, SafecallOf<I, M, std::tuple<A...>>(std::make_index_sequence<sizeof...(A) - 1>{}));
+      return true;
     } else {
-      return TableSlot<I>(name, slot, [](I* self, A... a) { classlib::OleCheck((self->*M)(std::forward<A>(a)...)); });
+      TableSlot<I>(name, slot, [](I* self, A... a) { classlib::OleCheck((self->*M)(std::forward<A>(a)...)); });
+      return true;
     }
   }
 };
 }  // namespace detail
 
-// RegisterSafecall for a method known when compiling (a table line): described at its first lookup.
+// RegisterSafecall for a method known when compiling (a table line): made a record at its first lookup.
+// False when the method's parameters have no script form.
 template <class I, auto M>
-TIntfMethodInfo* TableSafecall(const char* name, int32_t slot) {
+bool TableSafecall(const char* name, int32_t slot) {
   return detail::TSafecallOf<I, M>::Register(name, slot);
 }
 

@@ -257,7 +257,14 @@ void ReadValues(int32_t count, Variant* args, bool line) {
   }
 }
 
-void OpenRoutine(const std::string& name, TOpenHandler h) { RegisterOpenRoutine(Runner(), name, std::move(h), true); }
+TMethodInfo* OpenRoutine(const std::string& name, TOpenHandler h) {
+  return RegisterOpenRoutine(Runner(), name, std::move(h), true);
+}
+
+// the records of the routines the interpreter knows (nil where the name was taken before)
+const TMethodInfo* GNativeCopy = nullptr;
+const TMethodInfo* GNativePos = nullptr;
+const TMethodInfo* GNativeLength = nullptr;
 
 }  // namespace
 
@@ -339,12 +346,12 @@ void RegisterPascalBuiltins() {
   });
   // ---- strings ----
   // the texts are read in place: these two run in every text loop
-  bind::RegisterRunnerRoutine(r, "Copy", [](std::string_view s, int32_t index, int32_t count) { return classlib::Copy(s, index, count); });
+  GNativeCopy = bind::RegisterRunnerRoutine(r, "Copy", [](std::string_view s, int32_t index, int32_t count) { return classlib::Copy(s, index, count); });
   bind::RegisterRunnerRoutine(r, "Delete", [](std::string& s, int32_t index, int32_t count) { classlib::Delete(s, index, count); });
   bind::RegisterRunnerRoutine(r, "Insert", [](std::string source, std::string& s, int32_t index) { classlib::Insert(source, s, index); });
-  bind::RegisterRunnerRoutine(r, "Pos", [](std::string_view sub, std::string_view s) { return classlib::Pos(sub, s); });
+  GNativePos = bind::RegisterRunnerRoutine(r, "Pos", [](std::string_view sub, std::string_view s) { return classlib::Pos(sub, s); });
   bind::RegisterRunnerRoutine(r, "SetLength", [](std::string& s, int32_t length) { s.resize(static_cast<size_t>(std::max(length, 0)), ' '); });
-  OpenRoutine("Length", [](int32_t count, Variant* args, Variant& result) {
+  GNativeLength = OpenRoutine("Length", [](int32_t count, Variant* args, Variant& result) {
     if (count != 1) throw classlib::Exception(" Wrong  number of params");
     const Variant& v = args[0].Deref();
     if (v.IsArray() && v.RawArray())
@@ -474,6 +481,14 @@ void RegisterPascalBuiltins() {
   OpenRoutine("Readln", [](int32_t count, Variant* args, Variant&) { ReadValues(count, args, true); });
   OpenRoutine("Write", [](int32_t count, Variant* args, Variant&) { WriteValues(count, args, false); });
   OpenRoutine("Writeln", [](int32_t count, Variant* args, Variant&) { WriteValues(count, args, true); });
+}
+
+TNativeBuiltin NativeBuiltinOf(const TMethodInfo* m) {
+  if (!m) return TNativeBuiltin::None;
+  if (m == GNativeCopy) return TNativeBuiltin::Copy;
+  if (m == GNativePos) return TNativeBuiltin::Pos;
+  if (m == GNativeLength) return TNativeBuiltin::Length;
+  return TNativeBuiltin::None;
 }
 
 }  // namespace script

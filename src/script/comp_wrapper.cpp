@@ -802,10 +802,8 @@ void CreateObjectRoutine(int32_t count, Variant* args, Variant& result) {
   const TClass* cls = w->ClassRef();
   TMethodInfo* ctor = nullptr;
   for (const TClass* c = cls; c && !ctor; c = c->Parent) {
-    auto* info = FindClassInfo(c);
-    if (!info) continue;
-    auto it = info->Methods.find("CREATE");
-    if (it != info->Methods.end() && it->second->Kind == rkConstructor) ctor = it->second;
+    TMethodInfo* m = FindOwnScriptMethod(FindClassInfo(c), "Create");
+    if (m && m->Kind == rkConstructor) ctor = m;
   }
   if (!ctor) return;
   Variant r;

@@ -156,7 +156,8 @@ class TBlockPool {
   }
 
  private:
-  void NewBlock(size_t least) {
+  // out of line: the allocation above stays a few instructions with no registers to save
+  [[gnu::noinline]] void NewBlock(size_t least) {
     const size_t blockSize = std::max(least, kBlock);
     FBlocks.push_back(std::make_unique_for_overwrite<char[]>(blockSize));
     FNext = FBlocks.back().get();
@@ -200,26 +201,41 @@ class TNameStore {
   TBlockPool FPool;
 };
 
-// The global names noted so far, as views of kept keys: an open-addressing table, as a start notes a
-// couple of thousand names and asks for each once.
+// What a global name was registered as, so far: a lookup of one kind passes over the table lines of a name
+// that never was of its kind.
+enum TGlobalKind : uint8_t { gkRoutine = 1, gkConstant = 2, gkOther = 4 };
+
+// The global names noted so far, as views of kept keys, with the kinds each was registered as: an
+// open-addressing table, as a start notes a couple of thousand names and asks for each once.
 class TNameSet {
  public:
-  TNameSet() : FSlots(kInitial) {}
-  // The slot holding the kept view equal to key, or the empty one (no data) where it goes; valid until the
+  TNameSet() : FSlots(kInitial), FKinds(kInitial) {}
+  // The place of the kept view equal to key, or of the empty one (no data) where it goes; valid until the
   // next call.
-  std::string_view& Slot(std::string_view key) {
-    if ((FCount + 1) * 2 > FSlots.size()) Grow();  // room for the name that may follow
+  size_t Slot(std::string_view key) {
+    if ((FCount + 1) * 4 > FSlots.size() * 3) Grow();  // room for the name that may follow
     for (size_t i = Hash(key) & (FSlots.size() - 1);; i = (i + 1) & (FSlots.size() - 1))
-      if (!FSlots[i].data() || FSlots[i] == key) return FSlots[i];
+      if (!FSlots[i].data() || FSlots[i] == key) return i;
   }
-  // Puts a kept key into the empty slot that Slot gave for it.
-  void Fill(std::string_view& slot, std::string_view kept) {
-    slot = kept;
+  std::string_view Key(size_t slot) const { return FSlots[slot]; }
+  uint8_t& Kinds(size_t slot) { return FKinds[slot]; }
+  // The kinds noted for key; none for a name never noted.
+  uint8_t KindsOf(std::string_view key) const {
+    for (size_t i = Hash(key) & (FSlots.size() - 1);; i = (i + 1) & (FSlots.size() - 1)) {
+      if (!FSlots[i].data()) return 0;
+      if (FSlots[i] == key) return FKinds[i];
+    }
+  }
+  // Puts a kept key into the empty place that Slot gave for it.
+  void Fill(size_t slot, std::string_view kept) {
+    FSlots[slot] = kept;
     ++FCount;
   }
 
  private:
-  static constexpr size_t kInitial = 4096;  // a power of two: room for the names of a start at half load
+  // a power of two: room for the names of a start at three quarters' load (the hash spreads them well enough
+  // for short probes, and a smaller table is fewer pages to clear)
+  static constexpr size_t kInitial = 2048;
   // eight bytes at a time, mixed by multiplying (the words as TNameLess reads them)
   static size_t Hash(std::string_view s) {
     constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
@@ -239,18 +255,21 @@ class TNameSet {
     h ^= h >> 33;
     return static_cast<size_t>(h);
   }
-  static void Place(std::vector<std::string_view>& slots, std::string_view kept) {
-    size_t i = Hash(kept) & (slots.size() - 1);
-    while (slots[i].data()) i = (i + 1) & (slots.size() - 1);
-    slots[i] = kept;
-  }
   void Grow() {
     std::vector<std::string_view> slots(FSlots.size() * 2);
-    for (std::string_view s : FSlots)
-      if (s.data()) Place(slots, s);
+    std::vector<uint8_t> kinds(slots.size());
+    for (size_t k = 0; k < FSlots.size(); ++k) {
+      if (!FSlots[k].data()) continue;
+      size_t i = Hash(FSlots[k]) & (slots.size() - 1);
+      while (slots[i].data()) i = (i + 1) & (slots.size() - 1);
+      slots[i] = FSlots[k];
+      kinds[i] = FKinds[k];
+    }
     FSlots.swap(slots);
+    FKinds.swap(kinds);
   }
   std::vector<std::string_view> FSlots;
+  std::vector<uint8_t> FKinds;
   size_t FCount = 0;
 };
 
@@ -262,6 +281,29 @@ struct TRecordDestroy {
 template <class T>
 using TRecordPtr = std::unique_ptr<T, TRecordDestroy>;
 
+// A binding table's constant, kept as its key and value until the first lookup of its name makes its record
+// (a start notes hundreds, a script reads a few). Lines live in the registries' pool; the list runs the
+// destructors of the values it still holds.
+struct TConstLine {
+  TConstLine* Next = nullptr;
+  std::string_view Key;  // kept in the name store
+  Variant Value;
+};
+struct TConstLines {
+  TConstLine* First = nullptr;
+  TConstLine* Last = nullptr;
+  TConstLines() = default;
+  TConstLines(const TConstLines&) = delete;
+  TConstLines& operator=(const TConstLines&) = delete;
+  ~TConstLines() {
+    for (TConstLine* line = First; line;) {
+      TConstLine* next = line->Next;
+      line->~TConstLine();
+      line = next;
+    }
+  }
+};
+
 struct TRegistries {
   // first, so that they go last: the maps below hold views into the one and nodes from the other
   TNameStore Names;
@@ -271,8 +313,10 @@ struct TRegistries {
   TNameMap<TRegisteredClassInfo*> ClassNames;
   std::unordered_map<TGUID, std::unique_ptr<TRegisteredIntfInfo>, TGuidHash> Interfaces;
   std::vector<TRegisteredIntfInfo*> InterfaceOrder;
+  std::vector<void (*)()> DeferredInterfaceUnits;  // run, in order, at the first use of the interfaces
   TNameMap<std::unique_ptr<TVarInfo>> Variables;
   TNameMap<TRecordPtr<TRegisteredConstInfo>> Constants;
+  TConstLines ConstLines;  // constants noted, not yet looked up
   std::map<const TTypeInfo*, std::unique_ptr<TEventInfo>> Events;
   std::vector<const TTypeInfo*> OpenArrayTypes, DynArrayTypes;
   std::vector<std::unique_ptr<TRunnerEntry>> Runners;
@@ -290,6 +334,7 @@ struct TRegistries {
   const TClass* LastClass = nullptr;
   TRegisteredClassInfo* LastInfo = nullptr;
   TRegisteredIntfInfo* LastIntf = nullptr;
+  TRegisteredClassInfo* GlobalScope = nullptr;  // the entry of the nil class, once made
   uint64_t Generation = 1;
 };
 
@@ -301,6 +346,9 @@ TRegistries& MakeRegistries() {
   constexpr size_t kExpected = 4096;
   GRegs->Members.reserve(kExpected);
   GRegs->Owned.reserve(kExpected);
+  constexpr size_t kInterfaces = 512;  // a start registers a couple of hundred
+  GRegs->Interfaces.reserve(kInterfaces);
+  GRegs->InterfaceOrder.reserve(kInterfaces);
   return *GRegs;
 }
 
@@ -319,26 +367,37 @@ TRecordPtr<T> MakeRecord() {
 
 namespace {
 
-void AddMember(TMemberRecord* r, TMemberKind kind) {
+// registration: false for the record of a table line noted before (no name became known: caches of name
+// lookups stay valid)
+void AddMember(TMemberRecord* r, TMemberKind kind, bool registration = true) {
   auto& R = Regs();
   r->MemberKind = kind;
   r->MemberIndex = static_cast<int32_t>(R.Members.size());
   R.Members.push_back(r);
-  ++R.Generation;
+  if (registration) ++R.Generation;
 }
 
-// Notes a global name (a routine, runner routine, variable, constant or class) and gives its key as kept in
-// the name store, for the map that takes the registration.
-std::string_view NoteGlobalName(std::string_view key, std::string_view name) {
+// A global name noted: its key as kept in the name store (for the map that takes the registration), and
+// the kinds it had been registered as before.
+struct TNoted {
+  std::string_view Kept;
+  uint8_t Before = 0;
+};
+
+// Notes a global name (a routine, runner routine, variable, constant or class) registered as kind.
+TNoted NoteGlobalName(std::string_view key, std::string_view name, TGlobalKind kind) {
   auto& R = Regs();
-  std::string_view& slot = R.GlobalNames.Slot(key);
-  if (slot.data()) {
+  const size_t slot = R.GlobalNames.Slot(key);
+  uint8_t& kinds = R.GlobalNames.Kinds(slot);
+  const TNoted noted{R.GlobalNames.Key(slot), kinds};
+  kinds |= kind;
+  if (noted.Kept.data()) {
     R.GlobalTwice.emplace_back(name);
-    return slot;
+    return noted;
   }
   std::string_view kept = R.Names.Keep(key);
   R.GlobalNames.Fill(slot, kept);
-  return kept;
+  return {kept, 0};
 }
 
 // The key of a name in a scope of its own (members of a class or interface).
@@ -347,6 +406,7 @@ std::string_view KeepKey(std::string_view key) { return Regs().Names.Keep(key); 
 TRegisteredClassInfo* ClassEntry(const TClass* cls, bool create) {
   auto& R = Regs();
   if (cls && cls == R.LastClass && R.LastInfo) return R.LastInfo;
+  if (!cls && R.GlobalScope) return R.GlobalScope;
   auto it = R.Classes.find(cls);
   TRegisteredClassInfo* info = nullptr;
   if (it != R.Classes.end()) {
@@ -359,13 +419,14 @@ TRegisteredClassInfo* ClassEntry(const TClass* cls, bool create) {
     AddMember(info, TMemberKind::mkClass);
     if (cls) {
       TKey key(cls->Name);
-      R.ClassNames.emplace(NoteGlobalName(key, cls->Name), info);
+      R.ClassNames.emplace(NoteGlobalName(key, cls->Name, gkOther).Kept, info);
     }
   }
   if (cls && info) {
     R.LastClass = cls;
     R.LastInfo = info;
   }
+  if (!cls) R.GlobalScope = info;
   return info;
 }
 
@@ -481,13 +542,92 @@ std::pair<typename Map::iterator, bool> FreePlace(Map& m, std::string_view key) 
 
 // Enters a routine record in a class's method list (at the place FreePlace found) and the member table.
 TMethodInfo* AddRoutine(TRegisteredClassInfo* info, TNameMap<TMethodInfo*>::iterator at, std::string_view key,
-                        TRecordPtr<TMethodInfo> m) {
+                        TRecordPtr<TMethodInfo> m, bool registration = true) {
   TMethodInfo* raw = m.get();
   info->Methods.emplace_hint(at, key, raw);
   auto& R = Regs();
   R.Owned.push_back(std::move(m));
-  AddMember(raw, TMemberKind::mkRoutine);
+  AddMember(raw, TMemberKind::mkRoutine, registration);
   return raw;
+}
+
+// How a routine noted for a later description starts: by code address, its description left to the
+// describer.
+void DescribeLater(TMethodInfo& m, uint8_t kind, uint8_t callConv, const char* name, void (*describer)(TMethodInfo& m)) {
+  m.Kind = kind;
+  m.CallConv = callConv;
+  m.Entry = 65535;  // a code address: neither virtual nor dynamic
+  m.Describer = describer;
+  m.LaterName = name;
+}
+
+}  // namespace
+
+struct TTableLine {
+  TTableLine* Next = nullptr;
+  const char* Name = nullptr;  // a literal: its end is its NUL, no length is measured for the thousands noted
+  void (*Describer)(TMethodInfo& m) = nullptr;
+  int32_t Slot = 0;
+  uint8_t Kind = rkGlobal;
+};
+
+namespace {
+
+void AppendLine(TTableLines& lines, const char* name, uint8_t kind, int32_t slot, void (*describer)(TMethodInfo& m)) {
+  auto* line = new (AllocateRegistryNode(sizeof(TTableLine), alignof(TTableLine))) TTableLine;
+  line->Name = name;
+  line->Describer = describer;
+  line->Slot = slot;
+  line->Kind = kind;
+  (lines.Last ? lines.Last->Next : lines.First) = line;
+  lines.Last = line;
+  ++Regs().Generation;
+}
+
+// Takes the first line named key (upper case) out of the list; nullptr when there is none.
+TTableLine* TakeLine(TTableLines& lines, std::string_view key) {
+  for (TTableLine *line = lines.First, *before = nullptr; line; before = line, line = line->Next) {
+    const char* name = line->Name;
+    size_t i = 0;
+    while (i < key.size() && name[i] && UpperAscii(name[i]) == key[i]) ++i;
+    if (i != key.size() || name[i]) continue;
+    (before ? before->Next : lines.First) = line->Next;
+    if (lines.Last == line) lines.Last = before;
+    return line;
+  }
+  return nullptr;
+}
+
+// The record of a scope's method named key: the one made already, or the one its first table line makes
+// now (a line noted after a record of its name is dead, as a second registration is).
+template <class Info>
+auto* FindMethodIn(Info* info, std::string_view key) {
+  auto at = info->Methods.lower_bound(key);
+  if (at != info->Methods.end() && !info->Methods.key_comp()(key, at->first)) return at->second;
+  using TRecord = std::remove_pointer_t<typename decltype(info->Methods)::mapped_type>;
+  TRecord* none = nullptr;
+  if (!info->Lines.First) return none;
+  if constexpr (std::is_same_v<Info, TRegisteredClassInfo>)
+    if (!info->Class && !(Regs().GlobalNames.KindsOf(key) & gkRoutine)) return none;  // the global scope's many lines
+  TTableLine* line = TakeLine(info->Lines, key);
+  if (!line) return none;
+  auto m = MakeRecord<TRecord>();
+  m->HasSelf = 1;
+  if constexpr (std::is_same_v<TRecord, TIntfMethodInfo>) {
+    DescribeLater(*m, rkMethod, ccSafeCall, line->Name, line->Describer);
+    m->Owner = info;
+    m->IntfMethod = 1;
+    m->Entry = line->Slot;
+    TRecord* raw = m.get();
+    info->Methods.emplace_hint(at, KeepKey(key), raw);
+    Regs().Owned.push_back(std::move(m));
+    AddMember(raw, TMemberKind::mkRoutine, false);
+    return raw;
+  } else {
+    DescribeLater(*m, line->Kind, ccRegister, line->Name, line->Describer);
+    m->HasSelf = info->Class != nullptr;
+    return AddRoutine(info, at, KeepKey(key), std::move(m), false);
+  }
 }
 
 // Enters a routine of a class (nil: the global scope) unless its name is taken there (the first
@@ -496,13 +636,14 @@ template <class Fill>
 TMethodInfo* AddClassRoutine(const TClass* cls, std::string_view name, Fill fill) {
   TRegisteredClassInfo* info = ClassEntry(cls, true);
   TKey key(name);
-  std::string_view kept = cls ? std::string_view() : NoteGlobalName(key, name);
+  const TNoted noted = cls ? TNoted{{}, gkRoutine} : NoteGlobalName(key, name, gkRoutine);
+  if (noted.Before & gkRoutine) FindMethodIn(info, key);  // a table line of the name noted before has the name
   auto [at, taken] = FreePlace(info->Methods, key);
   if (taken) return nullptr;
   auto m = MakeRecord<TMethodInfo>();
   fill(*m);
   m->HasSelf = cls != nullptr;
-  return AddRoutine(info, at, cls ? KeepKey(key) : kept, std::move(m));
+  return AddRoutine(info, at, cls ? KeepKey(key) : noted.Kept, std::move(m));
 }
 
 // Enters a method of an interface unless its name is taken there; fill(record) describes it.
@@ -510,6 +651,7 @@ template <class Fill>
 TIntfMethodInfo* AddInterfaceMethod(const TGUID& guid, std::string_view name, int32_t slot, Fill fill) {
   TRegisteredIntfInfo* e = IntfEntry(guid);
   TKey key(name);
+  FindMethodIn(e, key);  // a table line of the name noted before has the name
   auto [at, taken] = FreePlace(e->Methods, key);
   if (taken) return nullptr;
   auto m = MakeRecord<TIntfMethodInfo>();
@@ -548,7 +690,7 @@ TMethodInfo* RegisterRunnerRoutineEx(const TClass* runnerClass, std::string_view
                                      TNativeInvoker invoker) {
   TRegisteredClassInfo* info = RunnerEntryOf(runnerClass);
   TKey key(name);
-  std::string_view kept = NoteGlobalName(key, name);
+  std::string_view kept = NoteGlobalName(key, name, gkOther).Kept;
   auto [at, taken] = FreePlace(info->Methods, key);
   if (taken) return nullptr;
   auto m = MakeRecord<TMethodInfo>();
@@ -566,13 +708,17 @@ TMethodInfo* RegisterRunnerRoutine(const TClass* runnerClass, std::string_view n
 
 TMethodInfo* RegisterRoutineDescribedLater(const TClass* cls, const char* name, uint8_t kind,
                                            void (*describer)(TMethodInfo& m)) {
-  return AddClassRoutine(cls, name, [&](TMethodInfo& m) {
-    m.Kind = kind;
-    m.CallConv = ccRegister;
-    m.Entry = 65535;  // a code address: neither virtual nor dynamic
-    m.Describer = describer;
-    m.LaterName = name;
-  });
+  return AddClassRoutine(cls, name, [&](TMethodInfo& m) { DescribeLater(m, kind, ccRegister, name, describer); });
+}
+
+void AddTableLine(const TClass* cls, const char* name, uint8_t kind, void (*describer)(TMethodInfo& m)) {
+  TRegisteredClassInfo* info = ClassEntry(cls, true);
+  // a global name is noted now, so that the names registered twice are listed in the order of the start
+  if (!cls) {
+    const std::string_view n(name);
+    NoteGlobalName(TKey(n), n, gkRoutine);
+  }
+  AppendLine(info->Lines, name, kind, 0, describer);
 }
 
 void DescribeRoutine(TMethodInfo& m, const TTypeInfo* methodType, const std::vector<TParamType>& types,
@@ -627,10 +773,42 @@ TFieldInfo* RegisterScriptField(const TClass* cls, std::string_view name, int32_
   return raw;
 }
 
-static TRegisteredIntfInfo* IntfEntry(const TGUID& guid) {
+namespace {
+// Two identities compared as two 8-byte numbers (the member-wise comparison goes byte by byte).
+bool SameGuid(const TGUID& a, const TGUID& b) {
+  uint64_t x[2], y[2];
+  std::memcpy(x, &a, sizeof x);
+  std::memcpy(y, &b, sizeof y);
+  return x[0] == y[0] && x[1] == y[1];
+}
+}  // namespace
+
+namespace {
+// Runs the interface registrations put off so far, before the interfaces are first registered, looked up
+// or walked; a unit that registers interfaces itself finds the list already emptied.
+void RunDeferredInterfaceUnits(TRegistries& R) {
+  while (!R.DeferredInterfaceUnits.empty()) {
+    void (*unit)() = R.DeferredInterfaceUnits.front();
+    R.DeferredInterfaceUnits.erase(R.DeferredInterfaceUnits.begin());
+    unit();
+  }
+}
+inline TRegistries& InterfaceRegs() {
   auto& R = Regs();
+  if (!R.DeferredInterfaceUnits.empty()) [[unlikely]]
+    RunDeferredInterfaceUnits(R);
+  return R;
+}
+}  // namespace
+
+void DeferInterfaceRegistrations(void (*unit)()) { Regs().DeferredInterfaceUnits.push_back(unit); }
+
+void RunDeferredInterfaceRegistrations() { InterfaceRegs(); }
+
+static TRegisteredIntfInfo* IntfEntry(const TGUID& guid) {
+  auto& R = InterfaceRegs();
   // an interface's methods are registered one after another
-  if (R.LastIntf && R.LastIntf->Guid == guid) return R.LastIntf;
+  if (R.LastIntf && SameGuid(R.LastIntf->Guid, guid)) return R.LastIntf;
   auto& slot = R.Interfaces[guid];
   if (!slot) {
     slot = std::make_unique<TRegisteredIntfInfo>();
@@ -658,14 +836,8 @@ TIntfMethodInfo* RegisterInterfaceMethod(const TGUID& guid, std::string_view nam
   });
 }
 
-TIntfMethodInfo* RegisterInterfaceMethodDescribedLater(const TGUID& guid, const char* name, int32_t slot,
-                                                       void (*describer)(TMethodInfo& m)) {
-  return AddInterfaceMethod(guid, name, slot, [&](TMethodInfo& m) {
-    m.Kind = rkMethod;
-    m.CallConv = ccSafeCall;
-    m.Describer = describer;
-    m.LaterName = name;
-  });
+void AddInterfaceLine(const TGUID& guid, const char* name, int32_t slot, void (*describer)(TMethodInfo& m)) {
+  AppendLine(IntfEntry(guid)->Lines, name, rkMethod, slot, describer);
 }
 
 TPropertyInfo* RegisterScriptPropertyEx(const TClass* cls, std::string_view name, int32_t indexCount,
@@ -722,7 +894,7 @@ TIntfPropInfo* RegisterInterfaceProperty(const TGUID& guid, std::string_view nam
 TVarInfo* RegisterScriptVariable(std::string_view name, TVarGetter getter, TVarSetter setter) {
   auto& R = Regs();
   TKey key(name);
-  std::string_view kept = NoteGlobalName(key, name);
+  std::string_view kept = NoteGlobalName(key, name, gkOther).Kept;
   auto [at, taken] = FreePlace(R.Variables, key);
   if (taken) return nullptr;
   auto v = std::make_unique<TVarInfo>();
@@ -742,6 +914,7 @@ TRegisteredClassInfo* RegisterRuntimeClass(const TClass* cls) {
   p->Class = cls;
   TRegisteredClassInfo* info = p.get();
   R.Classes[cls] = std::move(p);
+  if (!cls) R.GlobalScope = info;
   AddMember(info, TMemberKind::mkClass);
   return info;
 }
@@ -760,6 +933,7 @@ void UnregisterScriptClass(const TClass* cls) {
     R.LastClass = nullptr;
     R.LastInfo = nullptr;
   }
+  if (R.GlobalScope == info) R.GlobalScope = nullptr;
   R.Classes.erase(it);
   ++R.Generation;
 }
@@ -781,10 +955,44 @@ TEventInfo* RegisterEvent(const TTypeInfo* methodType, const std::vector<TParamT
   return slot.get();
 }
 
+namespace {
+// The record of the constant named key: the one made already, or the one its first line makes now.
+TRegisteredConstInfo* FindConstant(std::string_view key) {
+  auto& R = Regs();
+  auto at = R.Constants.lower_bound(key);
+  if (at != R.Constants.end() && !R.Constants.key_comp()(key, at->first)) return at->second.get();
+  if (!R.ConstLines.First || !(R.GlobalNames.KindsOf(key) & gkConstant)) return nullptr;
+  for (TConstLine *line = R.ConstLines.First, *before = nullptr; line; before = line, line = line->Next) {
+    if (line->Key != key) continue;
+    (before ? before->Next : R.ConstLines.First) = line->Next;
+    if (R.ConstLines.Last == line) R.ConstLines.Last = before;
+    auto c = MakeRecord<TRegisteredConstInfo>();
+    c->Value = std::move(line->Value);
+    TRegisteredConstInfo* raw = c.get();
+    R.Constants.emplace_hint(at, line->Key, std::move(c));
+    line->~TConstLine();
+    AddMember(raw, TMemberKind::mkConstant, false);
+    return raw;
+  }
+  return nullptr;
+}
+}  // namespace
+
+void AddConstantLine(std::string_view name, const Variant& value) {
+  auto& R = Regs();
+  const std::string_view kept = NoteGlobalName(TKey(name), name, gkConstant).Kept;
+  auto* line = new (AllocateRegistryNode(sizeof(TConstLine), alignof(TConstLine))) TConstLine{nullptr, kept, value};
+  (R.ConstLines.Last ? R.ConstLines.Last->Next : R.ConstLines.First) = line;
+  R.ConstLines.Last = line;
+  ++R.Generation;
+}
+
 TRegisteredConstInfo* RegisterScriptConstant(std::string_view name, const Variant& value) {
   auto& R = Regs();
   TKey key(name);
-  std::string_view kept = NoteGlobalName(key, name);
+  const TNoted noted = NoteGlobalName(key, name, gkConstant);
+  if (noted.Before & gkConstant) FindConstant(key);  // a line of the name noted before has the name
+  const std::string_view kept = noted.Kept;
   auto [at, taken] = FreePlace(R.Constants, key);
   if (taken) return nullptr;
   auto c = MakeRecord<TRegisteredConstInfo>();
@@ -839,12 +1047,16 @@ TMethodInfo* FindScriptMethod(const TClass* cls, const std::string& name) {
   TKey key(name);
   if (!cls) {
     auto* g = FindClassInfo(nullptr);
-    return g ? Described(FindIn(g->Methods, key)) : nullptr;
+    return g ? Described(FindMethodIn(g, key)) : nullptr;
   }
   for (const TClass* c = cls; c; c = c->Parent)
     if (auto* info = FindClassInfo(c))
-      if (auto* m = FindIn(info->Methods, key)) return Described(m);
+      if (auto* m = FindMethodIn(info, key)) return Described(m);
   return nullptr;
+}
+
+TMethodInfo* FindOwnScriptMethod(TRegisteredClassInfo* info, const std::string& name) {
+  return info ? Described(FindMethodIn(info, TKey(name))) : nullptr;
 }
 
 TMethodInfo* FindRunnerRoutine(const TClass* runnerClass, const std::string& name) {
@@ -883,7 +1095,7 @@ TFieldInfo* FindScriptField(const TClass* cls, const std::string& name) {
 }
 
 TRegisteredIntfInfo* FindRegisteredInterface(const TGUID& guid) {
-  auto& R = Regs();
+  auto& R = InterfaceRegs();
   auto it = R.Interfaces.find(guid);
   return it == R.Interfaces.end() ? nullptr : it->second.get();
 }
@@ -891,7 +1103,7 @@ TRegisteredIntfInfo* FindRegisteredInterface(const TGUID& guid) {
 TIntfMethodInfo* FindInterfaceMethod(TRegisteredIntfInfo* intf, const std::string& name) {
   TKey key(name);
   for (int guard = 0; intf && guard < 64; ++guard) {
-    if (auto* m = FindIn(intf->Methods, key)) {
+    if (auto* m = FindMethodIn(intf, key)) {
       m->Accessor = true;
       Described(m);
       return m;
@@ -914,7 +1126,7 @@ IPtr<IInterface> AskInterface(IInterface* unk, const TGUID& guid) {
 template <class Ask>
 IPtr<IInterface> OwnOrChildInterface(const TGUID& guid, Ask ask) {
   if (auto own = ask(guid)) return own;
-  for (TRegisteredIntfInfo* e : Regs().InterfaceOrder) {
+  for (TRegisteredIntfInfo* e : InterfaceRegs().InterfaceOrder) {
     if (!e->ParentType || !e->ParentType->HasGuid || !(e->ParentType->Guid == guid)) continue;
     if (auto impl = ask(e->Guid)) return impl;
   }
@@ -955,11 +1167,7 @@ TVarInfo* FindScriptVariable(const std::string& name) {
   return it == m.end() ? nullptr : it->second.get();
 }
 
-TRegisteredConstInfo* FindScriptConstant(const std::string& name) {
-  auto& m = Regs().Constants;
-  auto it = m.find(std::string_view(TKey(name)));
-  return it == m.end() ? nullptr : it->second.get();
-}
+TRegisteredConstInfo* FindScriptConstant(const std::string& name) { return FindConstant(TKey(name)); }
 
 TEventInfo* FindEventInfo(const TTypeInfo* methodType) {
   auto& m = Regs().Events;
@@ -987,7 +1195,7 @@ const TTypeInfo* DynArrayType(int32_t code) {
   return i >= 0 && static_cast<size_t>(i) < v.size() ? v[static_cast<size_t>(i)] : nullptr;
 }
 
-std::vector<TRegisteredIntfInfo*> RegisteredInterfaces() { return Regs().InterfaceOrder; }
+std::vector<TRegisteredIntfInfo*> RegisteredInterfaces() { return InterfaceRegs().InterfaceOrder; }
 
 namespace {
 // Every record is in the member table with its kind; the table is searched by address, so a pointer that
@@ -1013,11 +1221,11 @@ bool IsRegisteredScriptName(const std::string& name) {
   auto& R = Regs();
   TKey upper(name);
   std::string_view key = upper;
-  if (R.Variables.count(key) || R.Constants.count(key) || R.ClassNames.count(key)) return true;
+  if (R.Variables.count(key) || FindConstant(key) || R.ClassNames.count(key)) return true;
   // a routine or property of any class, the global scope or a runner
   auto holds = [&](const auto& infos) {
     for (const auto& [cls, info] : infos)
-      if (info->Methods.count(key) || info->Properties.count(key)) return true;
+      if (FindMethodIn(info.get(), key) || info->Properties.count(key)) return true;
     return false;
   };
   return holds(R.Classes) || holds(R.RunnerRoutines);

@@ -33,10 +33,14 @@ class TScriptRunner;
 class TDCScripter;
 struct TPropertyInfo;
 
-// Interfaces kept by identity (a TGUID has no padding: its bytes are its value).
+// Interfaces kept by identity (a TGUID has no padding: its bytes are its value). Its two halves mixed by a
+// multiply are spread enough for a table with a prime number of buckets, without hashing bytes one by one.
 struct TGuidHash {
   size_t operator()(const classlib::TGUID& g) const {
-    return std::hash<std::string_view>()(std::string_view(reinterpret_cast<const char*>(&g), sizeof g));
+    static_assert(sizeof g == 16);
+    uint64_t half[2];
+    std::memcpy(half, &g, sizeof g);
+    return static_cast<size_t>(half[0] ^ (half[1] * 0x9E3779B97F4A7C15ull));
   }
 };
 
@@ -213,9 +217,20 @@ struct TNameLess {
 template <class T>
 using TNameMap = std::map<std::string_view, T, TNameLess, TRegistryAllocator<std::pair<const std::string_view, T>>>;
 
+// A binding table's routine or interface method, kept as its literal name and describer until the first
+// lookup of that name in its scope makes its record (a start notes thousands, a script looks up a few).
+struct TTableLine;
+struct TTableLines {
+  TTableLine* First = nullptr;
+  TTableLine* Last = nullptr;
+};
+
+// Methods holds the records made so far; lines not yet looked up wait in Lines, so names are found through
+// the lookups below, never in the map alone.
 struct TRegisteredClassInfo : TMemberRecord {
   const TClass* Class = nullptr;
   TNameMap<TMethodInfo*> Methods;
+  TTableLines Lines;
   TNameMap<TPropertyInfo*> Properties;
   TNameMap<TFieldInfo*> Fields;
   TPropertyInfo* DefaultProperty = nullptr;
@@ -227,6 +242,7 @@ struct TRegisteredIntfInfo {
   const TTypeInfo* Type = nullptr;
   bool ParentGiven = false;
   TNameMap<TIntfMethodInfo*> Methods;
+  TTableLines Lines;
   TNameMap<TIntfPropInfo*> Properties;
 };
 
@@ -280,13 +296,22 @@ inline TMethodInfo* Described(TMethodInfo* m) {
   }
   return m;
 }
+// A table line of a class (nil: the global scope): noted with its name (a literal), its record made at the
+// first lookup of the name in its scope, as RegisterRoutineDescribedLater would have made it. The first
+// registration of a name still wins, whether line or record.
+void AddTableLine(const TClass* cls, const char* name, uint8_t kind, void (*describer)(TMethodInfo& m));
+// The same for an interface method at its slot.
+void AddInterfaceLine(const classlib::TGUID& guid, const char* name, int32_t slot, void (*describer)(TMethodInfo& m));
 TMethodInfo* RegisterRecordFactory(std::string_view name, std::function<IPtr<IDispatch>()> factory);
 TFieldInfo* RegisterScriptField(const TClass* cls, std::string_view name, int32_t offset, int32_t code,
                                 std::function<void*(TObject*)> address = {});
 TRegisteredIntfInfo* RegisterScriptInterface(const classlib::TGUID& guid, const TTypeInfo* type);
-// An interface method described at its first lookup, as RegisterRoutineDescribedLater.
-TIntfMethodInfo* RegisterInterfaceMethodDescribedLater(const classlib::TGUID& guid, const char* name, int32_t slot,
-                                                       void (*describer)(TMethodInfo& m));
+// A unit of interface registrations run when the interfaces are first used: before any later interface
+// registration, lookup or walk, so everything sees what it would have seen had the unit run now. A start
+// that never meets an interface does without it.
+void DeferInterfaceRegistrations(void (*unit)());
+// Runs the units put off so far now.
+void RunDeferredInterfaceRegistrations();
 TIntfMethodInfo* RegisterInterfaceMethod(const classlib::TGUID& guid, std::string_view name,
                                          const TTypeInfo* methodType, const std::vector<TParamType>& types,
                                          int32_t highIndex, int32_t slot, uint8_t callConv,
@@ -311,6 +336,9 @@ void UnregisterScriptClass(const TClass* cls);
 void RegisterScriptClasses(const std::vector<const TClass*>& classes);
 TEventInfo* RegisterEvent(const TTypeInfo* methodType, const std::vector<TParamType>& types, int32_t highIndex);
 TRegisteredConstInfo* RegisterScriptConstant(std::string_view name, const Variant& value);
+// A binding table's constant: noted now, its record made at the first lookup of its name (the first
+// registration of a name still wins, whether line or record).
+void AddConstantLine(std::string_view name, const Variant& value);
 int32_t RegisterOpenArrayType(const TTypeInfo* elementType);
 int32_t RegisterDynArrayType(const TTypeInfo* dynArrayType);
 TRunnerEntry* RegisterScriptRunner(const TClass* runnerClass, const std::string& extension,
@@ -331,6 +359,8 @@ IPtr<IInterface> QueryRegisteredInterface(TObject* obj, const classlib::TGUID& g
 IPtr<IInterface> QueryRegisteredInterfaceOf(IInterface* intf, const classlib::TGUID& guid);
 bool IsRegisteredClass(const TClass* cls);
 TRegisteredClassInfo* FindClassInfo(const TClass* cls);  // nil class: the global scope
+// A method of the class itself (not of its parents), its table line made a record if need be.
+TMethodInfo* FindOwnScriptMethod(TRegisteredClassInfo* info, const std::string& name);
 const TClass* FindRegisteredClassByName(const std::string& name);
 TVarInfo* FindScriptVariable(const std::string& name);
 TRegisteredConstInfo* FindScriptConstant(const std::string& name);

@@ -41,51 +41,45 @@ using classlib::IPtr;
 
 // ---------------------------------------------------------------- texts
 
-struct TStrRep {
-  int32_t RefCount = 1;
-  uint32_t Used = 0;  // bytes written so far; a holder with Len == Used is the buffer's tip
-  uint32_t Capacity = 0;
-  char* Data = nullptr;
+// The first buffer lies right behind the record: one allocation per text; a buffer that grows beyond it
+// moves to memory of its own.
+TStrRep* TStrRep::Create(std::string_view s, size_t reserve) {
+  size_t cap = std::max(s.size(), reserve);
+  if (cap > 0xFFFFFFF0u - sizeof(TStrRep)) throw classlib::EOutOfMemory("Out of memory");
+  if (cap < 16) cap = 16;
+  void* p = std::malloc(sizeof(TStrRep) + cap);
+  if (!p) throw classlib::EOutOfMemory("Out of memory");
+  auto* r = new (p) TStrRep;
+  r->Capacity = static_cast<uint32_t>(cap);
+  r->Data = r->Inline();
+  if (!s.empty()) std::memcpy(r->Data, s.data(), s.size());
+  r->Used = static_cast<uint32_t>(s.size());
+  return r;
+}
 
-  // The first buffer lies right behind the record: one allocation per text; a buffer that grows beyond it
-  // moves to memory of its own.
-  static TStrRep* Create(std::string_view s, size_t reserve = 0) {
-    size_t cap = std::max(s.size(), reserve);
-    if (cap > 0xFFFFFFF0u - sizeof(TStrRep)) throw classlib::EOutOfMemory("Out of memory");
-    if (cap < 16) cap = 16;
-    void* p = std::malloc(sizeof(TStrRep) + cap);
-    if (!p) throw classlib::EOutOfMemory("Out of memory");
-    auto* r = new (p) TStrRep;
-    r->Capacity = static_cast<uint32_t>(cap);
-    r->Data = r->Inline();
-    if (!s.empty()) std::memcpy(r->Data, s.data(), s.size());
-    r->Used = static_cast<uint32_t>(s.size());
-    return r;
+void TStrRep::Grow(size_t need) {
+  if (need <= Capacity) return;
+  if (need > 0xFFFFFFF0u) throw classlib::EOutOfMemory("Out of memory");
+  size_t cap = std::max<size_t>(need, static_cast<size_t>(Capacity) * 2);
+  if (cap > 0xFFFFFFF0u) cap = need;
+  char* d;
+  if (Data == Inline()) {
+    d = static_cast<char*>(std::malloc(cap));
+    if (d) std::memcpy(d, Data, Used);
+  } else {
+    d = static_cast<char*>(std::realloc(Data, cap));
   }
-  char* Inline() { return reinterpret_cast<char*>(this + 1); }
-  void Grow(size_t need) {
-    if (need <= Capacity) return;
-    if (need > 0xFFFFFFF0u) throw classlib::EOutOfMemory("Out of memory");
-    size_t cap = std::max<size_t>(need, static_cast<size_t>(Capacity) * 2);
-    if (cap > 0xFFFFFFF0u) cap = need;
-    char* d;
-    if (Data == Inline()) {
-      d = static_cast<char*>(std::malloc(cap));
-      if (d) std::memcpy(d, Data, Used);
-    } else {
-      d = static_cast<char*>(std::realloc(Data, cap));
-    }
-    if (!d) throw classlib::EOutOfMemory("Out of memory");
-    Data = d;
-    Capacity = static_cast<uint32_t>(cap);
+  if (!d) throw classlib::EOutOfMemory("Out of memory");
+  Data = d;
+  Capacity = static_cast<uint32_t>(cap);
+}
+
+void TStrRep::Release() {
+  if (--RefCount == 0) {
+    if (Data != Inline()) std::free(Data);
+    std::free(this);
   }
-  void Release() {
-    if (--RefCount == 0) {
-      if (Data != Inline()) std::free(Data);
-      std::free(this);
-    }
-  }
-};
+}
 
 Variant::Variant(const char* s) : Variant(std::string_view(s ? s : "")) {}
 
@@ -99,9 +93,9 @@ Variant Variant::OleStr(std::string_view s) {
   return v;
 }
 
-std::string_view Variant::TextView() const {
-  if (!IsText() || !FStr) return {};
-  return {FStr->Data, FLen};
+void Variant::SetTextOther(std::string_view s) {
+  Variant t(s);  // made before the old value goes: s may lie in it
+  Swap(t);
 }
 
 void Variant::AppendText(std::string_view s) {
@@ -212,21 +206,15 @@ Variant Variant::Array(TVarArray* a) {
   return r;
 }
 
-Variant Variant::Ref(Variant* target) {
-  Variant r = Typed(varVariant | varByRef);
-  r.FRef = &target->Deref();
-  return r;
-}
-
 void Variant::AssignOther(const Variant& o) {
   const Variant& s = o.Deref();
   if (!OwnsHeap(s.FType) && !OwnsHeap(FType)) {
     FType = s.FType;
     FLen = s.FLen;
     FI64 = s.FI64;
-  } else {
+  } else if (!SameValue(s)) {
     *this = s;
-  }
+  }  // else this value holds that very share already (a text constant loaded again in a loop)
 }
 
 void Variant::AddShare() noexcept {

@@ -10,6 +10,7 @@
 // atomics.
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -156,6 +157,15 @@ class Variant {
     }
     FI64 = static_cast<uint32_t>(v);  // one whole store: a later copy reads all 8 bytes at once
   }
+  // The same tag and payload as o: a copy of o would change nothing (the same share, or the same plain value).
+  bool SameValue(const Variant& o) const { return FType == o.FType && FI64 == o.FI64 && FLen == o.FLen; }
+  // This value becomes a reference to target's value (see Ref); target is no part of this value.
+  void SetRef(Variant* target) {
+    Variant* to = &target->Deref();
+    if (OwnsHeap(FType)) ReleaseHeap();
+    FType = varVariant | varByRef;
+    FRef = to;
+  }
   // Replaces the number of a value that already is a 32-bit integer.
   void SetIntSame(int32_t v) { FI64 = static_cast<uint32_t>(v); }
   void SetBool(bool v) {
@@ -212,6 +222,9 @@ class Variant {
 
   // ---- texts ----
   std::string_view TextView() const;  // the bytes of a text value (empty for others)
+  // This value becomes the 8-bit text s (which may lie in this value's own bytes); a buffer of its own, shared
+  // with no other value and large enough, takes the bytes in place.
+  void SetText(std::string_view s);
   // Appends to a text value in place (the value must be a text).
   void AppendText(std::string_view s);
   // A text value with bytes the caller may change: unshared and of exactly its own length.
@@ -248,6 +261,7 @@ class Variant {
   }
   void AddShare() noexcept;            // one more share of what a copy of a heap-holding value holds
   void AssignOther(const Variant& o);  // Assign with a share or a reference on either side
+  void SetTextOther(std::string_view s);
   void ReleaseHeap() noexcept;
   friend struct TStrRep;
   friend class TVariantOps;
@@ -270,6 +284,65 @@ class Variant {
 };
 
 static_assert(sizeof(Variant) == 16, "a value is sixteen bytes");
+
+// A text's bytes: one record per text, its first buffer right behind it; several values may share the record,
+// each seeing its own prefix of the bytes.
+struct TStrRep {
+  int32_t RefCount = 1;
+  uint32_t Used = 0;  // bytes written so far; a holder with Len == Used is the buffer's tip
+  uint32_t Capacity = 0;
+  char* Data = nullptr;
+
+  static TStrRep* Create(std::string_view s, size_t reserve = 0);
+  char* Inline() { return reinterpret_cast<char*>(this + 1); }
+  void Grow(size_t need);
+  void Release();
+};
+
+inline Variant Variant::Ref(Variant* target) {
+  Variant r = Typed(varVariant | varByRef);
+  r.FRef = &target->Deref();
+  return r;
+}
+
+[[gnu::always_inline]] inline std::string_view Variant::TextView() const {
+  if (!IsText() || !FStr) return {};
+  return {FStr->Data, FLen};
+}
+
+[[gnu::always_inline]] inline void Variant::SetText(std::string_view s) {
+  const size_t n = s.size();
+  if (IsText() && FStr && FStr->RefCount == 1 && n - 1 < FStr->Capacity) {  // (n is not 0)
+    char* d = FStr->Data;
+    const char* p = s.data();
+    // short texts: every byte read before any is written, as s may overlap the buffer
+    if (n >= 8 && n <= 16) {
+      uint64_t x, y;
+      std::memcpy(&x, p, 8);
+      std::memcpy(&y, p + n - 8, 8);
+      std::memcpy(d, &x, 8);
+      std::memcpy(d + n - 8, &y, 8);
+    } else if (n >= 4 && n < 8) {
+      uint32_t x, y;
+      std::memcpy(&x, p, 4);
+      std::memcpy(&y, p + n - 4, 4);
+      std::memcpy(d, &x, 4);
+      std::memcpy(d + n - 4, &y, 4);
+    } else if (n < 4) {
+      const char x = p[0], y = p[n / 2], z = p[n - 1];
+      d[0] = x;
+      d[n / 2] = y;
+      d[n - 1] = z;
+    } else {
+      std::memmove(d, p, n);
+    }
+    FType = varString;
+    FLen = static_cast<uint32_t>(n);
+    FStr->Used = static_cast<uint32_t>(n);
+    return;
+  }
+  SetTextOther(s);
+}
 
 // A variant array: one or more dimensions of Variant elements, shared between copies, copied on write.
 struct TVarBound {

@@ -421,4 +421,245 @@ TEST(Binding, GlobalRoutinesFromLambdas) {
   EXPECT_EQ(FindScriptMethod(nullptr, "boundtwice"), m);
 }
 
+
+// ---------------------------------------------------------------- table lines
+
+class ILined : public classlib::IInterface {
+ public:
+  QL_INTERFACE_ID("{6A1F0C52-8E11-4B7D-9C3A-2D5E7F901B44}")
+};
+
+enum TLineScope { lsGlobal, lsClass, lsInterface };
+// Which of a line and a record of one name comes first (or a line twice).
+enum TLineOrder { LineThenRecord, RecordThenLine, LineThenLine };
+
+std::string Upper(std::string s) {
+  for (char& ch : s) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  return s;
+}
+
+// A line of a scope answering V: a routine or method returning V, an interface method at slot 10 + V.
+template <int32_t V>
+void NoteLine(TLineScope scope, const char* name) {
+  switch (scope) {
+    case lsGlobal: bind::RoutineLine(name, [] { return V; }); break;
+    case lsClass: bind::TClassBinding<TRegC>().MethodLine(name, [](TRegC*) { return V; }); break;
+    case lsInterface: bind::TableSlot<ILined>(name, 10 + V, [](ILined*) { return V; }); break;
+  }
+}
+
+// A record registered at once, answering 2 (slot 12); nullptr when the name is taken.
+TMethodInfo* RecordNow(TLineScope scope, const std::string& name) {
+  const TTypeInfo* function = bind::MethodTypeInfo({}, true, false);
+  switch (scope) {
+    case lsGlobal:
+      return RegisterScriptRoutine(nullptr, name, rkGlobal, function, kIntFunction, 0, 65535, ccRegister, Returns(2));
+    case lsClass:
+      return RegisterScriptRoutine(TRegC::StaticClass(), name, rkMethod, function, kIntFunction, 0, 65535, ccRegister,
+                                   Returns(2));
+    case lsInterface: return RegisterInterfaceMethod(ILined::IID, name, function, kIntFunction, 0, 12, ccSafeCall, Returns(2));
+  }
+  return nullptr;
+}
+
+TMethodInfo* Lookup(TLineScope scope, const std::string& name) {
+  switch (scope) {
+    case lsGlobal: return FindScriptMethod(nullptr, name);
+    case lsClass: return FindScriptMethod(TRegC::StaticClass(), name);
+    case lsInterface: return FindInterfaceMethod(FindRegisteredInterface(ILined::IID), name);
+  }
+  return nullptr;
+}
+
+// What the record found answers: its result, or its slot less 10 for an interface method.
+int32_t Answer(TLineScope scope, TMethodInfo* m) {
+  if (scope == lsInterface) return m->Entry - 10;
+  TRegC obj;
+  Variant r;
+  CallScriptMethod(scope == lsClass ? &obj : nullptr, m, 0, nullptr, r);
+  return r.AsInteger();
+}
+
+// A binding table's line becomes a record at the first lookup of its name; whether a line or a record was
+// registered first, the first one is what scripts see, as for records alone.
+TEST(TableLines, TheFirstRegistrationOfANameWinsWhetherLineOrRecord) {
+  struct TCase {
+    TLineScope Scope;
+    TLineOrder Order;
+    const char* Name;
+    int32_t Expected;  // 1: the first line, 2: the record
+  };
+  const TCase cases[] = {
+      {lsGlobal, LineThenRecord, "GlobalLineFirst", 1},       {lsGlobal, RecordThenLine, "GlobalRecordFirst", 2},
+      {lsGlobal, LineThenLine, "GlobalLineTwice", 1},         {lsClass, LineThenRecord, "ClassLineFirst", 1},
+      {lsClass, RecordThenLine, "ClassRecordFirst", 2},       {lsClass, LineThenLine, "ClassLineTwice", 1},
+      {lsInterface, LineThenRecord, "IntfLineFirst", 1},      {lsInterface, RecordThenLine, "IntfRecordFirst", 2},
+      {lsInterface, LineThenLine, "IntfLineTwice", 1},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string upper = Upper(c.Name);
+    TMethodInfo* record = nullptr;
+    switch (c.Order) {
+      case LineThenRecord:
+        NoteLine<1>(c.Scope, c.Name);
+        EXPECT_EQ(RecordNow(c.Scope, upper), nullptr);  // the line holds the name
+        break;
+      case RecordThenLine:
+        record = RecordNow(c.Scope, c.Name);
+        ASSERT_NE(record, nullptr);
+        NoteLine<1>(c.Scope, c.Name);
+        break;
+      case LineThenLine:
+        NoteLine<1>(c.Scope, c.Name);
+        NoteLine<3>(c.Scope, c.Name);
+        break;
+    }
+    const uint64_t generation = RegistryGeneration();
+    TMethodInfo* found = Lookup(c.Scope, upper);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(RegistryGeneration(), generation);  // no name became known: cached lookups stay valid
+    if (record) {
+      EXPECT_EQ(found, record);
+    }
+    EXPECT_EQ(Answer(c.Scope, found), c.Expected);
+    EXPECT_EQ(found->Name, c.Name);
+    EXPECT_EQ(Lookup(c.Scope, c.Name), found);  // made once
+    EXPECT_EQ(MemberById(kMemberIdBase + found->MemberIndex), found);
+  }
+}
+
+// Noting a global line notes its name at once: the names registered twice keep the order of the start.
+TEST(TableLines, GlobalLinesTakenTwiceAreListedInRegistrationOrder) {
+  const size_t before = GlobalNamesRegisteredTwice().size();
+  ASSERT_NE(RegisterScriptConstant("LinedConstant", Variant(7)), nullptr);
+  NoteLine<1>(lsGlobal, "linedconstant");
+  NoteLine<1>(lsGlobal, "LinedTwice");
+  NoteLine<3>(lsGlobal, "LINEDTWICE");
+  EXPECT_EQ(RegisterScriptRoutine(nullptr, "LinedTwice", rkGlobal, nullptr, {}, -1, 65535, ccRegister, Returns(2)),
+            nullptr);  // the first line has the name
+  const auto& twice = GlobalNamesRegisteredTwice();
+  ASSERT_EQ(twice.size(), before + 3);
+  EXPECT_EQ(std::vector<std::string>(twice.begin() + static_cast<std::ptrdiff_t>(before), twice.end()),
+            (std::vector<std::string>{"linedconstant", "LINEDTWICE", "LinedTwice"}));
+  // both kinds stay, each in its own scope
+  EXPECT_EQ(FindScriptConstant("LINEDCONSTANT")->Value.AsInteger(), 7);
+  EXPECT_EQ(Answer(lsGlobal, FindScriptMethod(nullptr, "LinedConstant")), 1);
+  EXPECT_EQ(Answer(lsGlobal, FindScriptMethod(nullptr, "linedtwice")), 1);
+}
+
+// Every lookup reaches a line not yet made a record: along the class chain, among a class's own methods,
+// and in the check whether a name is registered anywhere; a name never noted stays unknown.
+TEST(TableLines, EveryLookupReachesALineNotYetMade) {
+  bind::TClassBinding<TRegB>().MethodLine("LinedOnTheParent", [](TRegB*) { return 5; });
+  bind::TClassBinding<TRegB>().ConstructorLine("Create", [] { return new TRegB; });
+  bind::TClassBinding<TRegB>().MethodLine("LinedAndAsked", [](TRegB*) { return 6; });
+  EXPECT_TRUE(IsRegisteredScriptName("linedandasked"));
+  EXPECT_FALSE(IsRegisteredScriptName("NeverLinedAnywhere"));
+  EXPECT_EQ(FindScriptMethod(nullptr, "NeverLinedAnywhere"), nullptr);
+  EXPECT_EQ(FindOwnScriptMethod(FindClassInfo(TRegC::StaticClass()), "LinedOnTheParent"), nullptr);
+  TMethodInfo* own = FindOwnScriptMethod(FindClassInfo(TRegB::StaticClass()), "LINEDONTHEPARENT");
+  ASSERT_NE(own, nullptr);
+  EXPECT_EQ(FindScriptMethod(TRegC::StaticClass(), "linedontheparent"), own);
+  EXPECT_EQ(Answer(lsClass, own), 5);
+  EXPECT_EQ(own->ParamCount, 0);
+  TMethodInfo* create = FindOwnScriptMethod(FindClassInfo(TRegB::StaticClass()), "create");
+  ASSERT_NE(create, nullptr);
+  EXPECT_EQ(create->Kind, rkConstructor);
+  EXPECT_EQ(FindScriptMethod(TRegB::StaticClass(), "LinedAndAsked")->Name, "LinedAndAsked");
+}
+
+
+// A table's constant is noted as a line and becomes a record at the first lookup of its name, the first
+// registration of the name winning as among records; a routine's name is no constant.
+TEST(TableLines, ConstantLinesKeepTheFirstAndAnswerOnlyAsConstants) {
+  struct TCase {
+    TLineOrder Order;
+    const char* Name;
+    std::string Expected;
+  };
+  const std::string longText(40, 'l');  // held on the heap: the value moves into the record intact
+  const TCase cases[] = {{LineThenRecord, "ConstLineFirst", longText},
+                         {RecordThenLine, "ConstRecordFirst", "record"},
+                         {LineThenLine, "ConstLineTwice", longText}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string upper = Upper(c.Name);
+    TRegisteredConstInfo* record = nullptr;
+    switch (c.Order) {
+      case LineThenRecord:
+        AddConstantLine(c.Name, Variant(longText));
+        EXPECT_EQ(RegisterScriptConstant(upper, Variant("record")), nullptr);
+        break;
+      case RecordThenLine:
+        record = RegisterScriptConstant(c.Name, Variant("record"));
+        ASSERT_NE(record, nullptr);
+        AddConstantLine(upper, Variant(longText));
+        break;
+      case LineThenLine:
+        AddConstantLine(c.Name, Variant(longText));
+        AddConstantLine(upper, Variant("second"));
+        break;
+    }
+    const uint64_t generation = RegistryGeneration();
+    TRegisteredConstInfo* found = FindScriptConstant(upper);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(RegistryGeneration(), generation);
+    if (record) {
+      EXPECT_EQ(found, record);
+    }
+    EXPECT_EQ(found->Value.AsString(), c.Expected);
+    EXPECT_EQ(FindScriptConstant(c.Name), found);
+    EXPECT_EQ(MemberById(kMemberIdBase + found->MemberIndex), found);
+  }
+  NoteLine<1>(lsGlobal, "RoutineLineNoConstant");
+  EXPECT_EQ(FindScriptConstant("RoutineLineNoConstant"), nullptr);
+  AddConstantLine("ConstLineNeverAsked", Variant(4));
+  EXPECT_TRUE(IsRegisteredScriptName("constlineneverasked"));
+  EXPECT_EQ(FindScriptMethod(nullptr, "ConstLineNeverAsked"), nullptr);
+}
+
+
+class IPutOff : public classlib::IInterface {
+ public:
+  QL_INTERFACE_ID("{3C8E5A17-6B2D-4F90-A1C4-7D0B9E6F2A58}")
+};
+
+int gPutOffRuns = 0;
+void PutOffUnit() {
+  ++gPutOffRuns;
+  bind::TableSlot<IPutOff>("PutOffMethod", 11, [](IPutOff*) { return 1; });
+}
+
+// Interface registrations put off run once, at the first use of the interfaces and before it, whatever that
+// use is: a method registered after they were put off still finds their line first.
+TEST(TableLines, PutOffInterfaceRegistrationsRunAtTheFirstUseOfTheInterfaces) {
+  struct TRoute {
+    const char* Name;
+    void (*Use)();
+  };
+  const TRoute routes[] = {
+      {"a lookup", [] { EXPECT_NE(FindRegisteredInterface(IPutOff::IID), nullptr); }},
+      {"a walk", [] { EXPECT_FALSE(RegisteredInterfaces().empty()); }},
+      {"a registration", [] {
+         EXPECT_EQ(RegisterInterfaceMethod(IPutOff::IID, "PUTOFFMETHOD", nullptr, {}, -1, 12, ccSafeCall, Returns(2)),
+                   nullptr);
+       }},
+      {"an explicit run", [] { RunDeferredInterfaceRegistrations(); }},
+  };
+  for (const TRoute& r : routes) {
+    SCOPED_TRACE(r.Name);
+    const int before = gPutOffRuns;
+    DeferInterfaceRegistrations(&PutOffUnit);
+    EXPECT_EQ(gPutOffRuns, before);
+    r.Use();
+    EXPECT_EQ(gPutOffRuns, before + 1);
+    TMethodInfo* m = FindInterfaceMethod(FindRegisteredInterface(IPutOff::IID), "putoffmethod");
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->Entry, 11);
+    RunDeferredInterfaceRegistrations();
+    EXPECT_EQ(gPutOffRuns, before + 1);  // once
+  }
+}
+
 }  // namespace

@@ -53,6 +53,59 @@ TEST(Variant, TextsGrowingOutOfTheirFirstBufferKeepWhatOthersShare) {
   EXPECT_EQ(early.AsString(), "abcdefghij");
 }
 
+// A value takes a part of its own bytes (as T := Copy(T, ...) does): in place when the buffer is its alone and
+// large enough, every byte read before any is written; a value that shares its buffer keeps it for the others.
+TEST(Variant, SetTextWritesOnlyIntoABufferOfItsOwn) {
+  const std::string forty = "abcdefghijklmnopqrstuvwxyz0123456789ABCD";
+  struct TCase {
+    std::string Start;
+    size_t From, Count;
+    bool Shared;
+    std::string Expected;
+  } cases[] = {
+      {"abcdefghijklmnopqrst", 1, 16, false, "bcdefghijklmnopq"},  // 8 to 16 bytes, overlapping by 15
+      {"abcdefghij", 1, 8, false, "bcdefghi"},
+      {"abcdefghij", 2, 5, false, "cdefg"},  // 4 to 7 bytes
+      {"abcdefghij", 1, 4, false, "bcde"},
+      {"abcdefghij", 7, 3, false, "hij"},  // 1 to 3 bytes
+      {"abcdefghij", 1, 2, false, "bc"},
+      {"abcdefghij", 9, 1, false, "j"},
+      {forty, 2, 30, false, "cdefghijklmnopqrstuvwxyz012345"},  // past 16 bytes
+      {"abcdef", 3, 0, false, ""},
+      {"abcdefghij", 1, 4, true, "bcde"},
+      {forty, 2, 30, true, "cdefghijklmnopqrstuvwxyz012345"},
+  };
+  for (const TCase& c : cases) {
+    Variant v(c.Start);
+    Variant other;
+    if (c.Shared) other = v;
+    const char* place = v.TextView().data();
+    v.SetText(v.TextView().substr(c.From, c.Count));
+    EXPECT_EQ(v.AsString(), c.Expected) << c.Start << " " << c.From << " " << c.Count;
+    EXPECT_EQ(v.VType(), varString);
+    if (c.Shared) EXPECT_EQ(other.AsString(), c.Start);
+    if (!c.Shared && c.Count > 0) EXPECT_EQ(v.TextView().data(), place) << "bytes moved: " << c.Expected;
+  }
+  // a prefix of an appended buffer, a wide text, and a text longer than the buffer
+  Variant a("abc");
+  Variant b = a;
+  b.AppendText("def");
+  b.SetText("xy");
+  EXPECT_EQ(a.AsString(), "abc");
+  EXPECT_EQ(b.AsString(), "xy");
+  Variant w = Variant::OleStr("wide");
+  w.SetText("w");
+  EXPECT_EQ(w.VType(), varString);
+  EXPECT_EQ(w.AsString(), "w");
+  Variant n(12);
+  n.SetText(forty);
+  n.SetText(n.TextView().substr(0, 20));
+  EXPECT_EQ(n.AsString(), forty.substr(0, 20));
+  Variant small("ab");
+  small.SetText(forty);
+  EXPECT_EQ(small.AsString(), forty);
+}
+
 TEST(Variant, ArithmeticRules) {
   EXPECT_EQ(Op(1, 2, TVarOp::Add).AsInteger(), 3);
   EXPECT_EQ(Op("a", "b", TVarOp::Add).AsString(), "ab");

@@ -7,6 +7,7 @@
 // as "SCRIPT:LINE:CHAR: message", and any error exits with 2. A clean script is then compiled for --save.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "bindings/bindings.h"
@@ -166,5 +167,7 @@ int main(int argc, char** argv) {
   // memory back as a whole. Freeing them is the module's unload path, which tests run under LSan.
   platform::Finalize();
   classlib::Finalize();
-  return exitCode;
+  // Nor are the libraries' static tables destroyed one by one: the output is flushed and the process ends.
+  std::fflush(nullptr);
+  std::_Exit(exitCode);
 }
