@@ -1080,7 +1080,11 @@ void TBinProg::IndexPut(Variant& baseIn, const TSlotRef* idx, int32_t count, con
   if (base <= FStack.Base() + e.X) throw classlib::Exception("Stack is empty");
   // A holds the number of slots the frame pushes (decoded from the entry's frame size)
   FStack.PushEmpties(e.A);
-  FFrames.push_back({returnTo, FFrame, &e, e.X + e.A});
+  TFrame* const f = FFrames.push();
+  f->Return = returnTo;
+  f->PrevFrame = FFrame;
+  f->Entry = &e;
+  f->Count = e.X + e.A;
   FFrame = base;
 }
 
@@ -2314,7 +2318,11 @@ void TBinProg::Run() {
     const TDecoded* e = d + d->X;                                      \
     Variant* const base = FStack.PushLastAndSlots(arg, e->X, e->A);    \
     if (!base) throw classlib::Exception("Stack is empty");            \
-    FFrames.push_back({ip, FFrame, e, e->X + e->A});                   \
+    TFrame* const f = FFrames.push();                                  \
+    f->Return = ip;                                                    \
+    f->PrevFrame = FFrame;                                             \
+    f->Entry = e;                                                      \
+    f->Count = e->X + e->A;                                            \
     fp = FFrame = base;                                                \
     ip = e + 1;                                                        \
     NEXT;                                                              \

@@ -177,6 +177,11 @@ class TFrameStack {
     if (FTop == FEnd) Grow();
     *FTop++ = v;
   }
+  // A new top entry for the caller to fill in place.
+  T* push() {
+    if (FTop == FEnd) Grow();
+    return FTop++;
+  }
   void pop_back() { --FTop; }
   void resize(size_t n) {  // shrinks only
     if (n < size()) FTop = FItems.get() + n;
