@@ -578,8 +578,9 @@ void TBinProg::ReadInPlace(const std::vector<int32_t>& firstTempAt) {
 // variables all frame slots or all globals, become one group run by one handler. A write's value is a
 // temporary, or a number or Boolean loaded into it just before. A read also takes up to two moves of variables
 // into temporaries before it (the indexes of the write that stores the statement's result) and an add or
-// subtract of its element into a temporary after it. The group's first instruction takes the group's
-// handler; every member keeps its own form for jumps to it and for the group's way off the fast path.
+// subtract of its element into a temporary after it, with a variable added or subtracted next. The group's
+// first instruction takes the group's handler; every member keeps its own form for jumps to it and for the
+// group's way off the fast path.
 // (Groups of one-index accesses ran slower than those accesses' own fused forms.)
 void TBinProg::GroupElements(void* const* forms) {
   // forms: a read plain, with moves, with a sum, with both, then a write; each for frame slots and for globals
@@ -711,6 +712,17 @@ void TBinProg::GroupElements(void* const* forms) {
           std::count(written.begin(), written.end(), to) == 0) {
         g.Sum = FRaw[c].Opcode == opAdd ? 1 : 2;
         g.SumTo = bytes(to);
+        // the next term of the sum: a variable
+        const size_t c2 = c + 1;
+        int32_t to2;
+        if (c2 < n && (FRaw[c2].Opcode == opAdd || FRaw[c2].Opcode == opSubtract) && own(c2) && FCode[c2].Skip == 0 &&
+            frameSlot(FRaw[c2].A, to2) && to2 == to) {
+          const TSlotRef v = DecodeSlot(FRaw[c2].B);
+          if (v.Kind == base.Kind && !(v.Kind == 0 && v.Value == to)) {
+            g.Then = FRaw[c2].Opcode == opAdd ? 1 : 2;
+            g.ThenFrom = bytes(v.Value);
+          }
+        }
       }
     }
     TDecoded& h = FCode[static_cast<size_t>(start)];
@@ -3195,7 +3207,8 @@ void TBinProg::Run() {
   if (k0 >= static_cast<uint64_t>(bd[0].Count) || k1 >= static_cast<uint64_t>(bd[1].Count)) goto* g.Own; \
   Variant* e = &a->Data[static_cast<size_t>(k0) * static_cast<size_t>(bd[1].Count) + static_cast<size_t>(k1)];
 // a read: the leading moves, the array's copy ends empty, the index temporaries take their values and the first
-// then the element, which the add or subtract after the group takes where both are integers
+// then the element, which the add or subtract after the group takes where both are integers, and the next
+// term after that where it is an integer too
 #define GROUP_GET(LABEL, P, MOVES, SUM)                                                       \
   LABEL: {                                                                                    \
     const TElemGroup& g = FElemGroups[static_cast<size_t>(d->X) >> 8];                        \
@@ -3212,9 +3225,15 @@ void TBinProg::Run() {
     if (SUM) {                                                                                \
       Variant* s = GROUP_AT(fp, g.SumTo);                                                     \
       if (s->IsFastInt() && t->IsFastInt()) {                                                 \
-        s->SetIntSame(g.Sum == 1 ? IntOp<kArithAdd>(s->RawInt(), t->RawInt())                 \
-                                 : IntOp<kArithSub>(s->RawInt(), t->RawInt()));               \
+        int32_t x = g.Sum == 1 ? IntOp<kArithAdd>(s->RawInt(), t->RawInt())                   \
+                               : IntOp<kArithSub>(s->RawInt(), t->RawInt());                  \
         ++ip;                                                                                 \
+        if (g.Then && GROUP_AT(P, g.ThenFrom)->IsFastInt()) {                                 \
+          const int32_t y = GROUP_AT(P, g.ThenFrom)->RawInt();                                \
+          x = g.Then == 1 ? IntOp<kArithAdd>(x, y) : IntOp<kArithSub>(x, y);                  \
+          ++ip;                                                                               \
+        }                                                                                     \
+        s->SetIntSame(x);                                                                     \
       }                                                                                       \
     }                                                                                         \
     NEXT;                                                                                     \

@@ -297,6 +297,8 @@ class TBinProg {
     uint8_t Sum;        // a read whose element is then added to (1) or subtracted from (2) a temporary
     int32_t MoveTo[2], MoveFrom[2];
     int32_t SumTo;
+    uint8_t Then;       // and then a variable of the array's kind added to (1) or subtracted from (2) it
+    int32_t ThenFrom;
     Variant Number;     // a write's loaded value
   };
 

@@ -86,6 +86,18 @@ begin
       M[I, J] := M[I - 1, J] + M[I, J - 1];
   Rows('sums');
   Fill;
+  K := 3;
+  for I := 2 to 3 do
+    for J := 6 to 8 do
+      M[I, J] := M[I - 1, J] + M[I, J - 1] - K;
+  Rows('then');
+  Fill;
+  K := 0.5;
+  for I := 2 to 3 do
+    for J := 6 to 8 do
+      M[I, J] := M[I - 1, J] + M[I, J - 1] + K;
+  Rows('real then');
+  Fill;
   for I := 2 to 3 do
     for J := 6 to 8 do
       M[I, J] := M[I - 1, J] - M[I, J - 1];
