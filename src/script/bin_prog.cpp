@@ -3145,7 +3145,7 @@ void TBinProg::Run() {
     Variant* i = fp + (IDX);                           \
     ELEMENT1(BASE, i)                                  \
     if (e) {                                           \
-      StoreCopy(*i, *e);                               \
+      i->Assign(*e);                                   \
       ip += SKIP;                                      \
       NEXT;                                            \
     }                                                  \
@@ -3162,7 +3162,7 @@ void TBinProg::Run() {
     Variant* j = fp + ip->B;                              \
     ELEMENT2(BASE, i, j)                                  \
     if (e) {                                              \
-      StoreCopy(*i, *e);                                  \
+      i->Assign(*e);                                      \
       ++ip;                                               \
       NEXT;                                               \
     }                                                     \
@@ -3177,7 +3177,7 @@ void TBinProg::Run() {
     const Variant* v = fp + (VALUE);                                      \
     FIND                                                                  \
     if (e && ELEMENT_UNSHARED(BASE) && v->VType() <= 0xFF) {                    \
-      StoreCopy(*e, *v);                                                  \
+      e->Assign(*v);                                                      \
       ++ip;                                                               \
       NEXT;                                                               \
     }                                                                     \
