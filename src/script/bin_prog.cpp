@@ -1654,6 +1654,8 @@ void TBinProg::Run() {
     kinded(kOpImmArith + 2, &&LIF_Sub, &&LIG_Sub, 8);
     kinded(kOpImmArith + 4, &&LIF_Mul, &&LIG_Mul, 8);
     kinded(kOpImmArith + 6, &&LIF_Div, &&LIG_Div, 8);
+    kinded(kOpJumpAndOr + 5, &&LMJAOCF_And, &&LMJAOCG_And, 2);
+    kinded(kOpJumpAndOr + 7, &&LMJAOCF_Or, &&LMJAOCG_Or, 2);
     kReady = true;
   }
   if (!FThreaded) {
@@ -2126,6 +2128,11 @@ void TBinProg::Run() {
             JUMP_AND_OR_FORM(LMJAOC_And, SLOT_B, kp + ip[1].B, kArithAnd, 2, L_16)
             JUMP_AND_OR_FORM(LMJAO_Or, SLOT_B, PSLOT_B(ip[1]), kArithOr, 2, L_16)
             JUMP_AND_OR_FORM(LMJAOC_Or, SLOT_B, kp + ip[1].B, kArithOr, 2, L_16)
+            // a number on the right, the move's source a frame slot or a global
+            JUMP_AND_OR_FORM(LMJAOCF_And, SLOTF_B(*d), kp + ip[1].B, kArithAnd, 2, L_16)
+            JUMP_AND_OR_FORM(LMJAOCF_Or, SLOTF_B(*d), kp + ip[1].B, kArithOr, 2, L_16)
+            JUMP_AND_OR_FORM(LMJAOCG_And, SLOTG_B(*d), kp + ip[1].B, kArithAnd, 2, L_16)
+            JUMP_AND_OR_FORM(LMJAOCG_Or, SLOTG_B(*d), kp + ip[1].B, kArithOr, 2, L_16)
 #undef JUMP_AND_OR_FORM
 // The last argument (the value ARG, which holds a slot's value or an integer) and the call after it, as the
 // call's own handler with one room check for both.
