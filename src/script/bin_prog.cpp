@@ -573,6 +573,178 @@ void TBinProg::ReadInPlace(const std::vector<int32_t>& firstTempAt) {
   }
 }
 
+// Two-index element reads and writes whose indexes are worked out just before them as a variable plus or minus
+// a number (opMove t, X [opAdd|opSubtract t, C | opIncrement|opDecrement t]), the array and the indexes'
+// variables all frame slots or all globals, become one group run by one handler. A write's value is a
+// temporary, or a number or Boolean loaded into it just before. A read also takes up to two moves of variables
+// into temporaries before it (the indexes of the write that stores the statement's result) and an add or
+// subtract of its element into a temporary after it, with a variable added or subtracted next. The group's
+// first instruction takes the group's handler; every member keeps its own form for jumps to it and for the
+// group's way off the fast path.
+// (Groups of one-index accesses ran slower than those accesses' own fused forms.)
+void TBinProg::GroupElements(void* const* forms) {
+  // forms: a read plain, with moves, with a sum, with both, then a write; each for frame slots and for globals
+  constexpr int kGroupForms = 10;
+  const size_t n = FRaw.size();
+  auto own = [&](size_t j) { return FCode[j].Op != kOpRecord && FCode[j].Op != kOpInvalid; };
+  auto frameSlot = [&](int32_t address, int32_t& slot) {
+    const TSlotRef s = DecodeSlot(address);
+    slot = s.Value;
+    return s.Kind == 0;
+  };
+  // the index computation that ends at j and writes temporary t: its first instruction, or -1
+  auto index = [&](size_t j, int32_t t, TSlotRef& src, uint32_t& add) -> int32_t {
+    add = 0;
+    int32_t slot;
+    const int32_t op = FRaw[j].Opcode;
+    if ((op == opAdd + kConstFormOffset || op == opSubtract + kConstFormOffset) && j > 0 && own(j) &&
+        frameSlot(FRaw[j].A, slot) && slot == t) {
+      const int32_t c = FRaw[j].B;
+      if (c < 0 || static_cast<size_t>(c) >= FConsts.size() || !FConsts[static_cast<size_t>(c)].IsFastInt()) return -1;
+      const uint32_t v = static_cast<uint32_t>(FConsts[static_cast<size_t>(c)].RawInt());
+      add = op == opAdd + kConstFormOffset ? v : 0u - v;
+      --j;
+    } else if ((op == opIncrement || op == opDecrement) && j > 0 && own(j) && frameSlot(FRaw[j].A, slot) && slot == t) {
+      add = op == opIncrement ? 1u : 0u - 1u;  // the compiler's form of X + 1 and X - 1
+      --j;
+    }
+    if (FRaw[j].Opcode != opMove || !own(j) || !frameSlot(FRaw[j].A, slot) || slot != t) return -1;
+    src = DecodeSlot(FRaw[j].B);
+    return src.Kind <= 1 ? static_cast<int32_t>(j) : -1;
+  };
+  // slots as byte offsets (false where one would not fit)
+  bool fits = true;
+  auto bytes = [&](int32_t slot) {
+    fits = fits && slot > -(1 << 26) && slot < (1 << 26);
+    return static_cast<int32_t>(slot * static_cast<int32_t>(sizeof(Variant)));
+  };
+  for (size_t k = 1; k + 1 < n; ++k) {
+    const TDecoded& r = FCode[k];
+    const int32_t op = FRaw[k].Opcode;
+    const bool get = op == opIndexGetMulti, put = op == opIndexPutMulti;
+    if ((!get && !put) || FRaw[k].A != 2 || r.Skip != 1 ||
+        FCode[k + 1].Op != kOpRecord)
+      continue;
+    constexpr int32_t dims = 2;
+    // the read's copy of the array is a temporary it lets go of (read in place, or released after it)
+    if (get && !(r.Op == kOpIndexGetMultiInPlace || (r.Op == op && r.KB == 4))) continue;
+    if (put && r.Op != op) continue;
+    TElemGroup g{};
+    int32_t temp[2], value = -1, baseTemp = -1;
+    const TSlotRef* rec = &FOperands[static_cast<size_t>(r.X)];
+    if (rec[0].Kind != 0 || rec[1].Kind != 0 || (put && rec[2].Kind != 0)) continue;
+    temp[0] = rec[0].Value;
+    temp[1] = rec[1].Value;
+    if (put) value = rec[2].Value;
+    bool ok = true;
+    size_t j = k - 1;
+    if (put && (FRaw[j].Opcode == opLoadInt || FRaw[j].Opcode == opLoadBool) && own(j)) {
+      int32_t slot;
+      if (frameSlot(FRaw[j].A, slot) && slot == value) {
+        g.Loaded = true;
+        g.Number = FRaw[j].Opcode == opLoadInt ? Variant(FRaw[j].B) : Variant((FRaw[j].B & 0xFFFF) != 0);
+        if (j == 0) continue;
+        --j;
+      }
+    }
+    TSlotRef src[2];
+    int32_t start = -1;
+    for (int32_t i = dims - 1; i >= 0 && ok; --i) {
+      start = index(j, temp[i], src[i], g.Add[i]);
+      ok = start > 0;
+      if (ok) j = static_cast<size_t>(start) - 1;
+    }
+    if (!ok) continue;
+    TSlotRef base;
+    if (get) {
+      // the copy of the array into the read's temporary comes first
+      int32_t slot;
+      if (FRaw[j].Opcode != opMove || !own(j) || !frameSlot(FRaw[k].B, baseTemp) || !frameSlot(FRaw[j].A, slot) ||
+          slot != baseTemp)
+        continue;
+      base = DecodeSlot(FRaw[j].B);
+      start = static_cast<int32_t>(j);
+    } else {
+      base = DecodeSlot(FRaw[k].B);
+    }
+    if (base.Kind > 1) continue;
+    // one kind for all; temporaries apart from each other and from what the group reads
+    std::vector<int32_t> written{temp[0], temp[1], get ? baseTemp : value};
+    auto clash = [&](const TSlotRef& s) {
+      return s.Kind == 0 && std::count(written.begin(), written.end(), s.Value) > 0;
+    };
+    {
+      std::vector<int32_t> sorted(written);
+      std::sort(sorted.begin(), sorted.end());
+      ok = std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end() && !clash(base);
+    }
+    for (int32_t i = 0; i < dims; ++i) ok = ok && src[i].Kind == base.Kind && !clash(src[i]);
+    if (!ok) continue;
+    // a read: moves of variables into other temporaries just before it, an add or subtract of its element after it
+    std::vector<TSlotRef> reads{base, src[0], src[1]};
+    if (get) {
+      while (g.Moves < 2 && start > 1) {
+        const size_t m = static_cast<size_t>(start) - 1;
+        int32_t to;
+        if (FRaw[m].Opcode != opMove || !own(m) || FCode[m].Skip != 0 || !frameSlot(FRaw[m].A, to)) break;
+        const TSlotRef from = DecodeSlot(FRaw[m].B);
+        const bool apart = from.Kind == base.Kind && !clash(from) &&
+                           std::count(written.begin(), written.end(), to) == 0 &&
+                           std::none_of(reads.begin(), reads.end(),
+                                        [&](const TSlotRef& x) { return x.Kind == 0 && x.Value == to; });
+        if (!apart) break;
+        // the earlier move comes first in the arrays
+        for (int32_t i = g.Moves; i > 0; --i) {
+          g.MoveTo[i] = g.MoveTo[i - 1];
+          g.MoveFrom[i] = g.MoveFrom[i - 1];
+        }
+        g.MoveTo[0] = bytes(to);
+        g.MoveFrom[0] = bytes(from.Value);
+        written.push_back(to);
+        reads.push_back(from);
+        ++g.Moves;
+        start = static_cast<int32_t>(m);
+      }
+      const size_t c = k + 1 + r.Skip;
+      int32_t to, from;
+      if (c < n && (FRaw[c].Opcode == opAdd || FRaw[c].Opcode == opSubtract) && own(c) && FCode[c].Skip == 0 &&
+          frameSlot(FRaw[c].A, to) && frameSlot(FRaw[c].B, from) && from == temp[0] && to != temp[0] &&
+          std::count(written.begin(), written.end(), to) == 0) {
+        g.Sum = FRaw[c].Opcode == opAdd ? 1 : 2;
+        g.SumTo = bytes(to);
+        // the next term of the sum: a variable
+        const size_t c2 = c + 1;
+        int32_t to2;
+        if (c2 < n && (FRaw[c2].Opcode == opAdd || FRaw[c2].Opcode == opSubtract) && own(c2) && FCode[c2].Skip == 0 &&
+            frameSlot(FRaw[c2].A, to2) && to2 == to) {
+          const TSlotRef v = DecodeSlot(FRaw[c2].B);
+          if (v.Kind == base.Kind && !(v.Kind == 0 && v.Value == to)) {
+            g.Then = FRaw[c2].Opcode == opAdd ? 1 : 2;
+            g.ThenFrom = bytes(v.Value);
+          }
+        }
+      }
+    }
+    TDecoded& h = FCode[static_cast<size_t>(start)];
+    if (h.X != 0 || h.Skip != 0 || !h.Handler || std::find(forms, forms + kGroupForms, h.Handler) != forms + kGroupForms) continue;
+    g.Own = h.Handler;
+    g.Length = static_cast<int32_t>(k + 1 + r.Skip) - start;
+    g.Base = bytes(base.Value);
+    g.BaseTemp = bytes(std::max(baseTemp, 0));
+    g.Value = bytes(std::max(value, 0));
+    for (int32_t i = 0; i < dims; ++i) {
+      g.Src[i] = bytes(src[i].Value);
+      g.Temp[i] = bytes(temp[i]);
+    }
+    if (!fits || FElemGroups.size() >= (size_t{1} << 23) || g.Length > 255) continue;
+    // the length beside the number: the next instruction is found without waiting for the group's record
+    h.X = static_cast<int32_t>(FElemGroups.size() << 8) | g.Length;
+    const int variant = (g.Moves ? 1 : 0) + (g.Sum ? 2 : 0);  // reads: plain, with moves, a sum, both
+    h.Handler = forms[(put ? 8 : 2 * variant) + base.Kind];
+    FElemGroups.push_back(std::move(g));
+  }
+}
+
 void TBinProg::Fuse() {
   const size_t n = FRaw.size();
   // an instruction that starts at j and is still in its own decoded form
@@ -818,6 +990,24 @@ inline Variant* FastElementN(Variant& baseIn, Variant* const* index, int32_t cou
     pos = pos * static_cast<size_t>(a->Bounds[static_cast<size_t>(i)].Count) + static_cast<size_t>(k);
   }
   return &a->Data[pos];
+}
+
+// Stores for the element groups, kept inline in the one large handler function (the compiler's inlining gives
+// up there): an integer into a value, and a copy.
+[[gnu::always_inline]] inline void StoreInt(Variant& v, int32_t x) {
+  if (v.IsFastInt()) [[likely]]
+    v.SetIntSame(x);
+  else
+    v.SetInt(x);
+}
+constexpr uint32_t kHeapTags = 1u << varOleStr | 1u << varDispatch | 1u << varUnknown;  // the tags below 0x100
+[[gnu::always_inline]] inline void StoreCopy(Variant& t, const Variant& s) {
+  const uint16_t both = t.VType() | s.VType();
+  if (both < varOleStr || (both <= 0xFF && !(((kHeapTags >> (t.VType() & 31)) | (kHeapTags >> (s.VType() & 31))) & 1u)))
+      [[likely]]
+    t.CopyPlain(s);
+  else
+    t.Assign(s);
 }
 
 }  // namespace
@@ -1726,6 +1916,9 @@ void TBinProg::Run() {
       else if (c.A == 1) c.Handler = global ? &&LEGN1G : &&LEGN1F;
       else c.Handler = global ? &&LEG2G : &&LEG2F;
     }
+    void* const groups[] = {&&LEGRF, &&LEGRG, &&LEGRMF, &&LEGRMG, &&LEGRSF,
+                            &&LEGRSG, &&LEGRMSF, &&LEGRMSG, &&LEPRF, &&LEPRG};
+    GroupElements(groups);
     // a function's result taken into a temporary, a call's last argument pushed from one (the compiler's
     // forms): the frame slot without a test
     for (size_t k = 0; k < FCode.size(); ++k)
@@ -3018,6 +3211,83 @@ void TBinProg::Run() {
           ELEMENT_PUT(LEP2G, gp + d->B, ELEMENT2(gp + d->B, fp + ip->A, fp + ip->B), ip->X, L_42)
 #undef ELEMENT_UNSHARED
 #undef ELEMENT_PUT
+// An element group (TElemGroup): the indexes straight from their variables, the element straight into or from
+// its slot; anything off the fast path runs the group's instructions one by one from the first.
+#define GROUP_AT(P, OFF) (reinterpret_cast<Variant*>(reinterpret_cast<char*>(P) + (OFF)))
+#define GROUP_INDEX(P, I) IntOp<kArithAdd>(GROUP_AT(P, g.Src[I])->RawInt(), static_cast<int32_t>(g.Add[I]))
+#define GROUP_FIND(P)                                                                                     \
+  const Variant& b = *GROUP_AT(P, g.Base);                                                                \
+  TVarArray* a = b.RawArray();                                                                            \
+  if (b.VType() != (varArray | varVariant) || !GROUP_AT(P, g.Src[0])->IsFastInt() ||                     \
+      !GROUP_AT(P, g.Src[1])->IsFastInt() || !a || a->Bounds.size() != 2)                                \
+    goto* g.Own;                                                                                          \
+  const int32_t i0 = GROUP_INDEX(P, 0), i1 = GROUP_INDEX(P, 1);                                           \
+  const TVarBound* bd = a->Bounds.data();                                                                 \
+  const uint64_t k0 = static_cast<uint64_t>(static_cast<int64_t>(i0) - bd[0].Low);                       \
+  const uint64_t k1 = static_cast<uint64_t>(static_cast<int64_t>(i1) - bd[1].Low);                       \
+  if (k0 >= static_cast<uint64_t>(bd[0].Count) || k1 >= static_cast<uint64_t>(bd[1].Count)) goto* g.Own; \
+  Variant* e = &a->Data[static_cast<size_t>(k0) * static_cast<size_t>(bd[1].Count) + static_cast<size_t>(k1)];
+// a read: the leading moves, the array's copy ends empty, the index temporaries take their values and the first
+// then the element, which the add or subtract after the group takes where both are integers, and the next
+// term after that where it is an integer too
+#define GROUP_GET(LABEL, P, MOVES, SUM)                                                       \
+  LABEL: {                                                                                    \
+    const TElemGroup& g = FElemGroups[static_cast<size_t>(d->X) >> 8];                        \
+    GROUP_FIND(P)                                                                             \
+    if (MOVES) {                                                                              \
+      StoreCopy(*GROUP_AT(fp, g.MoveTo[0]), *GROUP_AT(P, g.MoveFrom[0]));                     \
+      if (g.Moves > 1) StoreCopy(*GROUP_AT(fp, g.MoveTo[1]), *GROUP_AT(P, g.MoveFrom[1]));    \
+    }                                                                                         \
+    GROUP_AT(fp, g.BaseTemp)->ClearFast();                                                    \
+    StoreInt(*GROUP_AT(fp, g.Temp[1]), i1);                                                   \
+    Variant* t = GROUP_AT(fp, g.Temp[0]);                                                     \
+    StoreCopy(*t, *e);                                                                        \
+    ip = d + (d->X & 0xFF);                                                                   \
+    if (SUM) {                                                                                \
+      Variant* s = GROUP_AT(fp, g.SumTo);                                                     \
+      if (s->IsFastInt() && t->IsFastInt()) {                                                 \
+        int32_t x = g.Sum == 1 ? IntOp<kArithAdd>(s->RawInt(), t->RawInt())                   \
+                               : IntOp<kArithSub>(s->RawInt(), t->RawInt());                  \
+        ++ip;                                                                                 \
+        if (g.Then && GROUP_AT(P, g.ThenFrom)->IsFastInt()) {                                 \
+          const int32_t y = GROUP_AT(P, g.ThenFrom)->RawInt();                                \
+          x = g.Then == 1 ? IntOp<kArithAdd>(x, y) : IntOp<kArithSub>(x, y);                  \
+          ++ip;                                                                               \
+        }                                                                                     \
+        s->SetIntSame(x);                                                                     \
+      }                                                                                       \
+    }                                                                                         \
+    NEXT;                                                                                     \
+  }
+// a write into an unshared array of a value that is neither an array nor a reference
+#define GROUP_PUT(LABEL, P)                                                \
+  LABEL: {                                                                 \
+    const TElemGroup& g = FElemGroups[static_cast<size_t>(d->X) >> 8];     \
+    const Variant* v = g.Loaded ? &g.Number : GROUP_AT(fp, g.Value);       \
+    GROUP_FIND(P)                                                          \
+    if (a->RefCount != 1 || v->VType() > 0xFF) goto* g.Own;                \
+    StoreInt(*GROUP_AT(fp, g.Temp[0]), i0);                                \
+    StoreInt(*GROUP_AT(fp, g.Temp[1]), i1);                                \
+    if (g.Loaded) StoreCopy(*GROUP_AT(fp, g.Value), g.Number);             \
+    StoreCopy(*e, *v);                                                     \
+    ip = d + (d->X & 0xFF);                                                \
+    NEXT;                                                                  \
+  }
+          GROUP_GET(LEGRF, fp, false, false)
+          GROUP_GET(LEGRG, gp, false, false)
+          GROUP_GET(LEGRMF, fp, true, false)
+          GROUP_GET(LEGRMG, gp, true, false)
+          GROUP_GET(LEGRSF, fp, false, true)
+          GROUP_GET(LEGRSG, gp, false, true)
+          GROUP_GET(LEGRMSF, fp, true, true)
+          GROUP_GET(LEGRMSG, gp, true, true)
+          GROUP_PUT(LEPRF, fp)
+          GROUP_PUT(LEPRG, gp)
+#undef GROUP_PUT
+#undef GROUP_GET
+#undef GROUP_FIND
+#undef GROUP_INDEX
+#undef GROUP_AT
 #undef ELEMENT2
 #undef ELEMENT1
           // Copy, Pos and Length: the call's own handler runs what NativeCall leaves

@@ -279,12 +279,35 @@ class TBinProg {
     const TDecoded* Entry;  // the routine's entry (its identifier in B)
     int32_t Count;          // the entries the frame takes: its parameters and its slots
   };
+  // An element read or write with the instructions that work out its indexes (and a write's value), run as
+  // one: each index is a variable of the array's own kind (frame slot or global) plus a number; the
+  // temporaries the instructions write are written alike. Slots are byte offsets from the frame or the globals.
+  // The group's first instruction holds its number times 256 plus its length in X.
+  struct TElemGroup {
+    void* Own;          // the first instruction's own handler: anything off the fast path runs the group as is
+    int32_t Length;     // the instructions and operand records the group spans
+    int32_t Base;       // the array variable
+    int32_t BaseTemp;   // a read's copy of the array, left empty
+    int32_t Src[2];     // each index's variable
+    uint32_t Add[2];    // and the number added to it (32-bit wrap-around)
+    int32_t Temp[2];    // each index's temporary; a read's element goes into the first
+    int32_t Value;      // a write's value temporary
+    bool Loaded;        // a write whose value is loaded into it by the group
+    uint8_t Moves;      // a read's leading moves of a variable into a temporary (a later write's indexes)
+    uint8_t Sum;        // a read whose element is then added to (1) or subtracted from (2) a temporary
+    int32_t MoveTo[2], MoveFrom[2];
+    int32_t SumTo;
+    uint8_t Then;       // and then a variable of the array's kind added to (1) or subtracted from (2) it
+    int32_t ThenFrom;
+    Variant Number;     // a write's loaded value
+  };
 
  private:
   void Decode();
   void Fuse();
   void ReadInPlace(const std::vector<int32_t>& firstTempAt);
   void FuseArguments();
+  void GroupElements(void* const* forms);
   TSlotRef DecodeSlot(int32_t address) const;
   int32_t FrameBase() const { return static_cast<int32_t>(FFrame - FStack.Base()); }
   int32_t FrameDepth() const { return static_cast<int32_t>(FFrames.size()); }
@@ -329,6 +352,7 @@ class TBinProg {
   std::vector<TInstrRecord> FRaw;
   std::vector<TDecoded> FCode;
   std::vector<TSlotRef> FOperands;
+  std::vector<TElemGroup> FElemGroups;
   std::vector<TCache> FCaches;
   std::vector<TCaseTable> FCaseTables;
   std::vector<Variant> FGlobals;

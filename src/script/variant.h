@@ -170,6 +170,12 @@ class Variant {
   }
   // Replaces the number of a value that already is a 32-bit integer.
   void SetIntSame(int32_t v) { FI64 = static_cast<uint32_t>(v); }
+  // Copies o where neither value holds a share or a reference (the caller knows), field by field as stored.
+  [[gnu::always_inline]] void CopyPlain(const Variant& o) {
+    FType = o.FType;
+    FLen = o.FLen;
+    FI64 = o.FI64;
+  }
   void SetBool(bool v) {
     if (FType != varBoolean) [[unlikely]] {
       if (OwnsHeap(FType)) ReleaseHeap();
