@@ -1639,6 +1639,9 @@ void TBinProg::CallRoutine(int32_t entry, Variant* args, int32_t count, int32_t 
 // From inside a block whose locals have destructors, or from a handler: the indirect jump would leave
 // them without running the destructors (or without ending the handled exception), so leave the block first.
 #define NEXT_OUT goto L_next
+// A jump's target, kept as its distance in bytes from the record that holds it (set when the code is
+// threaded): a taken branch waits on one add to the record in hand, not on the code's base held in memory.
+#define TARGET(p, FIELD) reinterpret_cast<const TDecoded*>(reinterpret_cast<const char*>(p) + (p)->FIELD)
 #define SLOT_A (d->KA == 0 ? fp + d->A : d->KA == 1 ? gp + d->A : (fp[d->A].IsRef() ? fp[d->A].RawRef() : fp + d->A))
 #define PSLOT_B(p) \
   ((p).KB == 0 ? fp + (p).B : (p).KB == 1 ? gp + (p).B : (fp[(p).B].IsRef() ? fp[(p).B].RawRef() : fp + (p).B))
@@ -2044,6 +2047,29 @@ void TBinProg::Run() {
       c.X = static_cast<int32_t>(k);
       c.Handler = &&L_CaseJump;
     }
+    {
+      // Jump targets (the loader keeps them inside the program) become distances from their records. A
+      // jump-if-false keeps its index: with the distance the sieve ran about 10% slower, the others no faster.
+      const auto distance = [](size_t from, int32_t to) {
+        return static_cast<int32_t>((static_cast<int64_t>(to) - static_cast<int64_t>(from)) *
+                                    static_cast<int64_t>(sizeof(TDecoded)));
+      };
+      if (FCode.size() > static_cast<size_t>(INT32_MAX) / sizeof(TDecoded)) throw classlib::Exception("Program too large");
+      for (size_t k = 0; k < FRaw.size(); ++k) {
+        TDecoded& c = FCode[k];
+        if (c.Op == kOpRecord) continue;
+        const int32_t op = FRaw[k].Opcode;
+        if (op == opJump || op == opJumpDirect)
+          c.A = distance(k, c.A);
+        else if (op == opJumpIfTrueShort || op == opJumpIfFalseShort)
+          c.B = distance(k, c.B);
+        if (c.Op == kOpForUp || c.Op == kOpForDown || c.Op == kOpForUpImm || c.Op == kOpForDownImm) c.X = distance(k, c.X);
+      }
+      for (TCaseTable& c : FCaseTables) {
+        for (auto& l : c.Labels) l.second = distance(c.At, l.second);
+        c.Default = distance(c.At, c.Default);
+      }
+    }
     FThreaded = true;
   }
   ++FRunDepth;
@@ -2259,13 +2285,13 @@ void TBinProg::Run() {
     const Variant* b = Y;                            \
     if (a->IsFastInt() && b->IsFastInt()) [[likely]] { \
       int32_t x = a->RawInt(), y = b->RawInt();      \
-      ip = (TEST_INT) ? ip + 1 : code + ip->A;       \
+      ip = (TEST_INT) ? ip + 1 : TARGET(ip, A);      \
       CHECK_STOP_REQUEST_BACK;                       \
       NEXT;                                          \
     }                                                \
     double x, y;                                     \
     if (FloatPair(*a, *b, x, y) && x == x && y == y) { \
-      ip = (TEST_INT) ? ip + 1 : code + ip->A;       \
+      ip = (TEST_INT) ? ip + 1 : TARGET(ip, A);      \
       CHECK_STOP_REQUEST_BACK;                       \
       NEXT;                                          \
     }                                                \
@@ -2277,7 +2303,7 @@ void TBinProg::Run() {
     const Variant* a = fp + d->A;                      \
     if (a->IsFastInt()) [[likely]] {                   \
       int32_t x = a->RawInt(), y = d->X;               \
-      ip = (TEST_INT) ? ip + 1 : code + ip->A;         \
+      ip = (TEST_INT) ? ip + 1 : TARGET(ip, A);        \
       NEXT;                                            \
     }                                                  \
     goto SLOW;                                         \
@@ -2639,13 +2665,13 @@ void TBinProg::Run() {
           }
           L_13: {
             Variant* a = SLOT_A;
-            if ((a->IsBoolean() && a->RawBool()) || (a->IsFastInt() && a->RawInt() == -1)) ip = code + d->B;
+            if ((a->IsBoolean() && a->RawBool()) || (a->IsFastInt() && a->RawInt() == -1)) ip = TARGET(d, B);
             CHECK_STOP_REQUEST_BACK;
             NEXT;
           }
           L_14: {
             Variant* a = SLOT_A;
-            if ((a->IsBoolean() && !a->RawBool()) || (a->IsFastInt() && a->RawInt() == 0)) ip = code + d->B;
+            if ((a->IsBoolean() && !a->RawBool()) || (a->IsFastInt() && a->RawInt() == 0)) ip = TARGET(d, B);
             CHECK_STOP_REQUEST_BACK;
             NEXT;
           }
@@ -2684,19 +2710,19 @@ void TBinProg::Run() {
           }
           L_22: {
             if (FTry.empty()) {
-              ip = code + d->A;
+              ip = TARGET(d, A);
               CHECK_STOP_REQUEST_BACK;
               NEXT;
             }
             SYNC_PC;
-            DoJump(d->A, pc);
+            DoJump(static_cast<int32_t>(TARGET(d, A) - code), pc);
             ip = code + pc;
             fp = FFrame;
             CHECK_STOP_REQUEST_BACK;
             NEXT;
           }
           L_23:
-            ip = code + d->A;
+            ip = TARGET(d, A);
             CHECK_STOP_REQUEST_BACK;
             NEXT;
           L_24: {
@@ -2719,7 +2745,7 @@ void TBinProg::Run() {
       const int32_t v = a->RawInt(), l = IMMEDIATE ? d->B : limit->RawInt();                   \
       a->SetIntSame(static_cast<int32_t>(static_cast<uint32_t>(v) + (UP ? 1u : ~0u)));         \
       if (UP ? v < l : v > l) {                                                                \
-        ip = code + d->X; /* the body lies before the step: always back */                     \
+        ip = TARGET(d, X); /* the body lies before the step: always back */                    \
         CHECK_STOP_REQUEST;                                                                    \
       } else {                                                                                 \
         ip = ip + 2; /* done: past the compare and the jump back */                            \
@@ -2740,7 +2766,7 @@ void TBinProg::Run() {
             VarBinaryOp(*a, Variant(1), up ? TVarOp::Add : TVarOp::Subtract);
             int order = d->KB == 3 ? Order(*a, Variant(d->B)) : Order(*a, *SLOT_B);
             bool past = up ? order > 0 : order < 0;
-            ip = past ? ip + 2 : code + d->X;
+            ip = past ? ip + 2 : TARGET(d, X);
             CHECK_STOP_REQUEST_BACK;
             NEXT;
           }
@@ -3090,7 +3116,7 @@ void TBinProg::Run() {
                 to = l.second;
                 break;
               }
-            ip = code + to;
+            ip = reinterpret_cast<const TDecoded*>(reinterpret_cast<const char*>(d) + to);
             NEXT;
           }
 // Forms chosen when the code is threaded (by handler address), kept out of the way of the others.
@@ -3400,7 +3426,7 @@ void TBinProg::Run() {
     const Variant* a = SLOT_A;                                          \
     if (a->IsText()) {                                                  \
       const int r = CompareTexts(a->TextView(), kp[d->B].TextView());   \
-      ip = (r TEST 0) ? ip + 1 : code + ip->A;                          \
+      ip = (r TEST 0) ? ip + 1 : TARGET(ip, A);                         \
       CHECK_STOP_REQUEST_BACK;                                          \
       NEXT;                                                             \
     }                                                                   \

@@ -356,6 +356,7 @@ class TBinProg {
   // handler.
   struct TCaseTable {
     size_t At = 0;  // the chain's first test
+    // Targets are places in the code, distances in bytes from the first test's record once threaded.
     int32_t Default = 0;  // where the chain goes on when no label matches
     std::vector<std::pair<int32_t, int32_t>> Labels;  // value, target, in the order of the tests
   };
