@@ -1925,10 +1925,14 @@ void TBinProg::Run() {
     mixed(kOpArithStore + 2, &&LASM_Sub, 2);
     kinded(kOpMoveMove, &&LMMF, &&LMMG, 1 | 2 | 4 | 8);
     mixed(kOpMoveMove, &&LMMM, 1 | 4);
+    kinded(opMove, &&LMvF, &&LMvG, 1 | 2);
+    mixed(opMove, &&LMvM, 1);
     kinded(kOpImmArith + 0, &&LIF_Add, &&LIG_Add, 8);
     kinded(kOpImmArith + 2, &&LIF_Sub, &&LIG_Sub, 8);
     kinded(kOpImmArith + 4, &&LIF_Mul, &&LIG_Mul, 8);
     kinded(kOpImmArith + 6, &&LIF_Div, &&LIG_Div, 8);
+    kinded(kOpJumpAndOr + 5, &&LMJAOCF_And, &&LMJAOCG_And, 2);
+    kinded(kOpJumpAndOr + 7, &&LMJAOCF_Or, &&LMJAOCG_Or, 2);
     kReady = true;
   }
   if (!FThreaded) {
@@ -2427,6 +2431,11 @@ void TBinProg::Run() {
             JUMP_AND_OR_FORM(LMJAOC_And, SLOT_B, kp + ip[1].B, kArithAnd, 2, L_16)
             JUMP_AND_OR_FORM(LMJAO_Or, SLOT_B, PSLOT_B(ip[1]), kArithOr, 2, L_16)
             JUMP_AND_OR_FORM(LMJAOC_Or, SLOT_B, kp + ip[1].B, kArithOr, 2, L_16)
+            // a number on the right, the move's source a frame slot or a global
+            JUMP_AND_OR_FORM(LMJAOCF_And, SLOTF_B(*d), kp + ip[1].B, kArithAnd, 2, L_16)
+            JUMP_AND_OR_FORM(LMJAOCF_Or, SLOTF_B(*d), kp + ip[1].B, kArithOr, 2, L_16)
+            JUMP_AND_OR_FORM(LMJAOCG_And, SLOTG_B(*d), kp + ip[1].B, kArithAnd, 2, L_16)
+            JUMP_AND_OR_FORM(LMJAOCG_Or, SLOTG_B(*d), kp + ip[1].B, kArithOr, 2, L_16)
 #undef JUMP_AND_OR_FORM
 // The last argument (the value ARG, which holds a slot's value or an integer) and the call after it, as the
 // call's own handler with one room check for both.
@@ -3220,6 +3229,18 @@ void TBinProg::Run() {
           MOVE_MOVE_FORM(LMMG, SLOTG_A(*d), SLOTG_B(*d), SLOTG_A(*ip), SLOTG_B(*ip))
           MOVE_MOVE_FORM(LMMM, SLOTF_A(*d), SLOTG_B(*d), SLOTF_A(*ip), SLOTG_B(*ip))
 #undef MOVE_MOVE_FORM
+// one move in the same forms: at unit level a global copied into a temporary before a call (`S + F(...)`)
+#define MOVE_FORM(LABEL, A, B) \
+  LABEL: {                     \
+    Variant* a = A;            \
+    Variant* b = B;            \
+    if (a != b) a->Assign(*b); \
+    NEXT;                      \
+  }
+          MOVE_FORM(LMvF, SLOTF_A(*d), SLOTF_B(*d))
+          MOVE_FORM(LMvG, SLOTG_A(*d), SLOTG_B(*d))
+          MOVE_FORM(LMvM, SLOTF_A(*d), SLOTG_B(*d))
+#undef MOVE_FORM
 // Element reads and writes of a plain array of variants with integer indexes; anything else (another value,
 // shape or index kind, an index out of bounds, a shared array, a value that is an array or a reference) goes
 // to the instruction's general handler. BASE is the variable's slot, the indexes and the value are frame slots.

@@ -150,11 +150,13 @@ class Variant {
 
   // ---- fast setters used by the interpreter ----
   // A store into a value of the same kind (the usual case in a loop) is one tag compare and the payload.
+  // From Empty (a routine's fresh temporaries) or any other plain kind there is nothing to release either:
+  // the tag is written unconditionally, so only owning kinds leave the straight path.
   void SetInt(int32_t v) {
-    if (FType != varInteger) [[unlikely]] {
+    if (FType >= varOleStr) [[unlikely]] {
       if (OwnsHeap(FType)) ReleaseHeap();
-      FType = varInteger;
     }
+    FType = varInteger;
     FI64 = static_cast<uint32_t>(v);  // one whole store: a later copy reads all 8 bytes at once
   }
   // The same tag and payload as o: a copy of o would change nothing (the same share, or the same plain value).

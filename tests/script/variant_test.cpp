@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "script/variant.h"
 
 using namespace script;
@@ -213,6 +215,35 @@ TEST(Variant, ReferencesAreFollowedAndCopiesHoldValues) {
   target.SetInt(6);
   EXPECT_EQ(copy.AsInteger(), 5);
   EXPECT_EQ(ref.AsInteger(), 6);
+}
+
+TEST(Variant, SetIntReplacesEveryKindAndReleasesOnlyWhatItOwned) {
+  // what a store of 7 finds in its target; a copy taken first must keep its value
+  const std::vector<Variant> before = {Variant::Empty(), Variant::Null(), Variant(true), Variant(2.5),
+                                       Variant(-3), Variant::Int64(1LL << 40), Variant("abc"),
+                                       Variant::OleStr("wide"), Variant::Array(TVarArray::Create({{0, 2}}))};
+  for (const Variant& start : before) {
+    SCOPED_TRACE(start.TypeName());
+    Variant target = start;
+    const Variant copy = target;  // shares a text or an array with target
+    target.SetInt(7);
+    EXPECT_TRUE(target.IsFastInt());
+    EXPECT_EQ(target.AsInteger(), 7);
+    EXPECT_EQ(copy.VType(), start.VType());
+    if (copy.IsText()) {
+      EXPECT_EQ(copy.AsString(), start.AsString());
+    }
+    if (copy.IsArray()) {
+      EXPECT_EQ(copy.RawArray(), start.RawArray());
+    }
+  }
+  // a reference is replaced, not written through
+  Variant referenced(5);
+  Variant ref = Variant::Ref(&referenced);
+  ref.SetInt(9);
+  EXPECT_TRUE(ref.IsFastInt());
+  EXPECT_EQ(ref.AsInteger(), 9);
+  EXPECT_EQ(referenced.AsInteger(), 5);
 }
 
 TEST(Variant, Utf16Lengths) {
