@@ -583,8 +583,9 @@ void TBinProg::ReadInPlace(const std::vector<int32_t>& firstTempAt) {
 // group's way off the fast path.
 // (Groups of one-index accesses ran slower than those accesses' own fused forms.)
 void TBinProg::GroupElements(void* const* forms) {
-  // forms: a read plain, with moves, with a sum, with both, then a write; each for frame slots and for globals
-  constexpr int kGroupForms = 10;
+  // forms: a read plain, with moves, with a sum, with both, a write, then an update; each for frame slots and
+  // for globals
+  constexpr int kGroupForms = 12;
   const size_t n = FRaw.size();
   auto own = [&](size_t j) { return FCode[j].Op != kOpRecord && FCode[j].Op != kOpInvalid; };
   auto frameSlot = [&](int32_t address, int32_t& slot) {
@@ -742,6 +743,87 @@ void TBinProg::GroupElements(void* const* forms) {
     const int variant = (g.Moves ? 1 : 0) + (g.Sum ? 2 : 0);  // reads: plain, with moves, a sum, both
     h.Handler = forms[(put ? 8 : 2 * variant) + base.Kind];
     FElemGroups.push_back(std::move(g));
+  }
+  // one-index updates: opMove v, X; opMove b, A; opMove t, Y; opIndexGetMulti 1, b [t]; opMove c, A;
+  // opMove u, Z; opIndexGetMulti 1, c [u]; opAdd|opSubtract t, u; [opJumpIfFalseShort t, L; opAnd t, N];
+  // L: opIndexPut v, A [t] (each index move may be followed by an add or subtract of a number)
+  for (size_t k = 8; k + 1 < n; ++k) {
+    const TDecoded& w = FCode[k];
+    if (FRaw[k].Opcode != opIndexPut || w.Op != opIndexPut || w.Skip != 1 || FCode[k + 1].Op != kOpRecord) continue;
+    TElemUpdate u{};
+    int32_t tv, tx, tj, tb[2];
+    const TSlotRef base = DecodeSlot(FRaw[k].B);
+    const TSlotRef value = FOperands[static_cast<size_t>(w.X)];
+    if (base.Kind > 1 || value.Kind != 0 || !frameSlot(FRaw[k].A, tv)) continue;
+    tx = value.Value;
+    size_t j = k - 1;
+    if (FRaw[j].Opcode == opAnd + kConstFormOffset && own(j)) {
+      int32_t slot;
+      const int32_t c = FRaw[j].B;
+      if (!frameSlot(FRaw[j].A, slot) || slot != tx || c < 0 || static_cast<size_t>(c) >= FConsts.size() ||
+          !FConsts[static_cast<size_t>(c)].IsFastInt() || FRaw[j - 1].Opcode != opJumpIfFalseShort || !own(j - 1) ||
+          !frameSlot(FRaw[j - 1].A, slot) || slot != tx || FRaw[j - 1].B != static_cast<int32_t>(k))
+        continue;
+      u.Masked = true;
+      u.Mask = FConsts[static_cast<size_t>(c)].RawInt();
+      j -= 2;
+    }
+    int32_t slot;
+    if ((FRaw[j].Opcode != opAdd && FRaw[j].Opcode != opSubtract) || !own(j) || FCode[j].Skip != 0 ||
+        !frameSlot(FRaw[j].A, slot) || slot != tx || !frameSlot(FRaw[j].B, tj) || tj == tx)
+      continue;
+    u.Subtract = FRaw[j].Opcode == opSubtract;
+    // the two reads, the second first; each read's element goes into its own index temporary
+    TSlotRef src[3];
+    bool ok = true;
+    for (int32_t r = 1; r >= 0 && ok; --r) {
+      const int32_t t = r == 1 ? tj : tx;
+      if (j < 3) {
+        ok = false;
+        break;
+      }
+      const size_t g = j - 2;
+      const TDecoded& rd = FCode[g];
+      ok = FRaw[g].Opcode == opIndexGetMulti && FRaw[g].A == 1 && rd.Skip == 1 && FCode[g + 1].Op == kOpRecord &&
+           (rd.Op == kOpIndexGetMultiInPlace || (rd.Op == opIndexGetMulti && rd.KB == 4)) &&
+           FOperands[static_cast<size_t>(rd.X)].Kind == 0 && FOperands[static_cast<size_t>(rd.X)].Value == t &&
+           frameSlot(FRaw[g].B, tb[r]);
+      if (!ok) break;
+      const int32_t start = index(g - 1, t, src[r + 1], u.Add[r + 1]);
+      ok = start > 0 && FRaw[static_cast<size_t>(start) - 1].Opcode == opMove && own(static_cast<size_t>(start) - 1) &&
+           frameSlot(FRaw[static_cast<size_t>(start) - 1].A, slot) && slot == tb[r];
+      if (!ok) break;
+      const TSlotRef arr = DecodeSlot(FRaw[static_cast<size_t>(start) - 1].B);
+      ok = arr.Kind == base.Kind && arr.Value == base.Value;
+      j = static_cast<size_t>(start) - 1;
+    }
+    if (!ok || j < 2) continue;
+    const int32_t start = index(j - 1, tv, src[0], u.Add[0]);
+    if (start <= 0) continue;
+    // temporaries apart from each other and from what the update reads
+    std::vector<int32_t> written{tv, tx, tj, tb[0], tb[1]};
+    std::sort(written.begin(), written.end());
+    ok = std::adjacent_find(written.begin(), written.end()) == written.end();
+    auto clash = [&](const TSlotRef& s) { return s.Kind == 0 && std::binary_search(written.begin(), written.end(), s.Value); };
+    ok = ok && !clash(base);
+    for (const TSlotRef& s : src) ok = ok && s.Kind == base.Kind && !clash(s);
+    TDecoded& h = FCode[static_cast<size_t>(start)];
+    if (!ok || h.X != 0 || h.Skip != 0 || !h.Handler || std::find(forms, forms + kGroupForms, h.Handler) != forms + kGroupForms)
+      continue;
+    const int32_t length = static_cast<int32_t>(k + 2) - start;
+    fits = true;
+    u.Own = h.Handler;
+    u.Base = bytes(base.Value);
+    u.Temp[0] = bytes(tv);
+    u.Temp[1] = bytes(tx);
+    u.Temp[2] = bytes(tj);
+    u.BaseTemp[0] = bytes(tb[0]);
+    u.BaseTemp[1] = bytes(tb[1]);
+    for (int32_t i = 0; i < 3; ++i) u.Src[i] = bytes(src[i].Value);
+    if (!fits || FElemUpdates.size() >= (size_t{1} << 23) || length > 255) continue;
+    h.X = static_cast<int32_t>(FElemUpdates.size() << 8) | length;
+    h.Handler = forms[10 + base.Kind];
+    FElemUpdates.push_back(u);
   }
 }
 
@@ -1919,8 +2001,8 @@ void TBinProg::Run() {
       else if (c.A == 1) c.Handler = global ? &&LEGN1G : &&LEGN1F;
       else c.Handler = global ? &&LEG2G : &&LEG2F;
     }
-    void* const groups[] = {&&LEGRF, &&LEGRG, &&LEGRMF, &&LEGRMG, &&LEGRSF,
-                            &&LEGRSG, &&LEGRMSF, &&LEGRMSG, &&LEPRF, &&LEPRG};
+    void* const groups[] = {&&LEGRF,  &&LEGRG,  &&LEGRMF, &&LEGRMG, &&LEGRSF, &&LEGRSG,
+                            &&LEGRMSF, &&LEGRMSG, &&LEPRF,  &&LEPRG,  &&LEUF,   &&LEUG};
     GroupElements(groups);
     // a function's result taken into a temporary, a call's last argument pushed from one (the compiler's
     // forms): the frame slot without a test
@@ -3309,6 +3391,43 @@ void TBinProg::Run() {
           GROUP_GET(LEGRMSG, gp, true, true)
           GROUP_PUT(LEPRF, fp)
           GROUP_PUT(LEPRG, gp)
+// an update (TElemUpdate): all three elements plain integers of an unshared one-dimensional array; the new
+// element written last, after its old value and the second element were read
+#define GROUP_UPDATE(LABEL, P)                                                                             \
+  LABEL: {                                                                                                 \
+    const TElemUpdate& u = FElemUpdates[static_cast<size_t>(d->X) >> 8];                                   \
+    const Variant& b = *GROUP_AT(P, u.Base);                                                               \
+    TVarArray* a = b.RawArray();                                                                           \
+    const Variant* sv = GROUP_AT(P, u.Src[0]);                                                             \
+    const Variant* s1 = GROUP_AT(P, u.Src[1]);                                                             \
+    const Variant* s2 = GROUP_AT(P, u.Src[2]);                                                             \
+    if (b.VType() != (varArray | varVariant) || !a || a->Bounds.size() != 1 || a->RefCount != 1 ||          \
+        !sv->IsFastInt() || !s1->IsFastInt() || !s2->IsFastInt())                                          \
+      goto* u.Own;                                                                                         \
+    const int64_t low = a->Bounds[0].Low;                                                                  \
+    const uint64_t count = static_cast<uint64_t>(a->Bounds[0].Count);                                      \
+    const int32_t iv = IntOp<kArithAdd>(sv->RawInt(), static_cast<int32_t>(u.Add[0]));                     \
+    const uint64_t kv = static_cast<uint64_t>(iv - low);                                                   \
+    const uint64_t k1 = static_cast<uint64_t>(IntOp<kArithAdd>(s1->RawInt(), static_cast<int32_t>(u.Add[1])) - low); \
+    const uint64_t k2 = static_cast<uint64_t>(IntOp<kArithAdd>(s2->RawInt(), static_cast<int32_t>(u.Add[2])) - low); \
+    if (kv >= count || k1 >= count || k2 >= count) goto* u.Own;                                            \
+    Variant* data = a->Data.data();                                                                        \
+    if (!data[k1].IsFastInt() || !data[k2].IsFastInt()) goto* u.Own;                                       \
+    const int32_t y = data[k2].RawInt();                                                                   \
+    int32_t x = u.Subtract ? IntOp<kArithSub>(data[k1].RawInt(), y) : IntOp<kArithAdd>(data[k1].RawInt(), y); \
+    if (u.Masked) x &= u.Mask;                                                                             \
+    StoreInt(*GROUP_AT(fp, u.Temp[0]), iv);                                                                \
+    GROUP_AT(fp, u.BaseTemp[0])->ClearFast();                                                              \
+    GROUP_AT(fp, u.BaseTemp[1])->ClearFast();                                                              \
+    StoreInt(*GROUP_AT(fp, u.Temp[1]), x);                                                                 \
+    StoreInt(*GROUP_AT(fp, u.Temp[2]), y);                                                                 \
+    StoreInt(data[kv], x);                                                                                 \
+    ip = d + (d->X & 0xFF);                                                                                \
+    NEXT;                                                                                                  \
+  }
+          GROUP_UPDATE(LEUF, fp)
+          GROUP_UPDATE(LEUG, gp)
+#undef GROUP_UPDATE
 #undef GROUP_PUT
 #undef GROUP_GET
 #undef GROUP_FIND

@@ -301,6 +301,21 @@ class TBinProg {
     int32_t ThenFrom;
     Variant Number;     // a write's loaded value
   };
+  // A one-index element update in one dispatch, the compiler's form of A[I + a] := (A[J + b] +|- A[K + c])
+  // [and N]: the write's index, both reads (in place) with their indexes, the sum and the mask. The array and
+  // the index variables are all frame slots or all globals; the temporaries are written as the instructions
+  // would write them. Held like TElemGroup (number times 256 plus length in the first instruction's X).
+  struct TElemUpdate {
+    void* Own;          // the first instruction's own handler: anything off the fast path runs the group as is
+    int32_t Base;       // the array variable
+    int32_t Src[3];     // the write's, the first read's and the second read's index variable
+    uint32_t Add[3];    // and the number added to each (32-bit wrap-around)
+    int32_t Temp[3];    // the write's index temporary, the sum's temporary, the second element's temporary
+    int32_t BaseTemp[2];  // the reads' copies of the array, left empty
+    bool Subtract;      // the second element is subtracted
+    bool Masked;        // the sum is then combined with Mask by and
+    int32_t Mask;
+  };
 
  private:
   void Decode();
@@ -354,6 +369,7 @@ class TBinProg {
   std::vector<TDecoded> FCode;
   std::vector<TSlotRef> FOperands;
   std::vector<TElemGroup> FElemGroups;
+  std::vector<TElemUpdate> FElemUpdates;
   std::vector<TCache> FCaches;
   std::vector<TCaseTable> FCaseTables;
   std::vector<Variant> FGlobals;
