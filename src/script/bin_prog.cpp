@@ -583,9 +583,9 @@ void TBinProg::ReadInPlace(const std::vector<int32_t>& firstTempAt) {
 // group's way off the fast path.
 // (Groups of one-index accesses ran slower than those accesses' own fused forms.)
 void TBinProg::GroupElements(void* const* forms) {
-  // forms: a read plain, with moves, with a sum, with both, a write, then an update; each for frame slots and
-  // for globals
-  constexpr int kGroupForms = 12;
+  // forms: a read plain, with moves, with a sum, with both, a write, an update, a two-index update; each for
+  // frame slots and for globals
+  constexpr int kGroupForms = 14;
   const size_t n = FRaw.size();
   auto own = [&](size_t j) { return FCode[j].Op != kOpRecord && FCode[j].Op != kOpInvalid; };
   auto frameSlot = [&](int32_t address, int32_t& slot) {
@@ -824,6 +824,62 @@ void TBinProg::GroupElements(void* const* forms) {
     h.X = static_cast<int32_t>(FElemUpdates.size() << 8) | length;
     h.Handler = forms[10 + base.Kind];
     FElemUpdates.push_back(u);
+  }
+  // two-index updates: a read group with the write's two index moves, right after it a read group of the same
+  // array whose element is added to the first's and then a variable added, [opJumpIfFalseShort t, L; opAnd t,
+  // N]; L: opIndexPutMulti 2, M [the moved indexes, t]
+  for (size_t k = 0; k + 1 < n; ++k) {
+    TDecoded& h = FCode[k];
+    const int kind = h.Handler == forms[2] ? 0 : h.Handler == forms[3] ? 1 : -1;
+    if (kind < 0) continue;
+    const size_t ia = static_cast<size_t>(h.X) >> 8;
+    const TElemGroup& ga = FElemGroups[ia];
+    if (ga.Moves != 2 || ga.Sum) continue;
+    const size_t sb = k + static_cast<size_t>(ga.Length);
+    if (sb >= n || FCode[sb].Handler != forms[4 + kind]) continue;
+    const size_t ib = static_cast<size_t>(FCode[sb].X) >> 8;
+    const TElemGroup& gb = FElemGroups[ib];
+    if (gb.Moves || gb.Sum != 1 || gb.Then != 1 || gb.Base != ga.Base || gb.SumTo != ga.Temp[0]) continue;
+    // what the second read writes leaves the write's indexes and what both reads read alone
+    const int32_t bw[] = {gb.BaseTemp, gb.Temp[0], gb.Temp[1], gb.SumTo};
+    const int32_t aw[] = {ga.BaseTemp, ga.Temp[0], ga.Temp[1], ga.MoveTo[0], ga.MoveTo[1]};
+    bool ok = true;
+    for (int32_t w : bw) ok = ok && w != ga.MoveTo[0] && w != ga.MoveTo[1];
+    if (kind == 0)
+        for (int32_t w : aw) ok = ok && w != gb.Src[0] && w != gb.Src[1] && w != gb.ThenFrom && w != ga.Base;
+    if (kind == 0)
+      for (int32_t w : bw) ok = ok && w != gb.ThenFrom;
+    if (!ok) continue;
+    const int32_t t = ga.Temp[0] / static_cast<int32_t>(sizeof(Variant));
+    size_t q = sb + static_cast<size_t>(gb.Length) + 2;
+    TElemUpdate2 u{};
+    int32_t slot;
+    if (q + 1 < n && FRaw[q].Opcode == opJumpIfFalseShort && own(q) && frameSlot(FRaw[q].A, slot) && slot == t &&
+        FRaw[q].B == static_cast<int32_t>(q + 2) && FRaw[q + 1].Opcode == opAnd + kConstFormOffset && own(q + 1) &&
+        frameSlot(FRaw[q + 1].A, slot) && slot == t) {
+      const int32_t c = FRaw[q + 1].B;
+      if (c < 0 || static_cast<size_t>(c) >= FConsts.size() || !FConsts[static_cast<size_t>(c)].IsFastInt()) continue;
+      u.Masked = true;
+      u.Mask = FConsts[static_cast<size_t>(c)].RawInt();
+      q += 2;
+    }
+    if (q + 1 >= n || FRaw[q].Opcode != opIndexPutMulti || FRaw[q].A != 2 || FCode[q].Skip != 1 ||
+        FCode[q + 1].Op != kOpRecord)
+      continue;
+    const TSlotRef base = DecodeSlot(FRaw[q].B);
+    const TSlotRef* rec = &FOperands[static_cast<size_t>(FCode[q].X)];
+    const int32_t sz = static_cast<int32_t>(sizeof(Variant));
+    if (base.Kind != kind || base.Value * sz != ga.Base || rec[0].Kind != 0 || rec[1].Kind != 0 || rec[2].Kind != 0 ||
+        rec[0].Value * sz != ga.MoveTo[0] || rec[1].Value * sz != ga.MoveTo[1] || rec[2].Value != t)
+      continue;
+    const int32_t length = static_cast<int32_t>(q + 2 - k);
+    if (FElemUpdates2.size() >= (size_t{1} << 23) || length > 255) continue;
+    u.Own = ga.Own;
+    u.Read[0] = static_cast<int32_t>(ia);
+    u.Read[1] = static_cast<int32_t>(ib);
+    h.X = static_cast<int32_t>(FElemUpdates2.size() << 8) | length;
+    h.Handler = forms[12 + kind];
+    FElemUpdates2.push_back(u);
   }
 }
 
@@ -2002,7 +2058,7 @@ void TBinProg::Run() {
       else c.Handler = global ? &&LEG2G : &&LEG2F;
     }
     void* const groups[] = {&&LEGRF,  &&LEGRG,  &&LEGRMF, &&LEGRMG, &&LEGRSF, &&LEGRSG,
-                            &&LEGRMSF, &&LEGRMSG, &&LEPRF,  &&LEPRG,  &&LEUF,   &&LEUG};
+                            &&LEGRMSF, &&LEGRMSG, &&LEPRF,  &&LEPRG,  &&LEUF,   &&LEUG,   &&LEU2F,  &&LEU2G};
     GroupElements(groups);
     // a function's result taken into a temporary, a call's last argument pushed from one (the compiler's
     // forms): the frame slot without a test
@@ -3323,6 +3379,12 @@ void TBinProg::Run() {
 // its slot; anything off the fast path runs the group's instructions one by one from the first.
 #define GROUP_AT(P, OFF) (reinterpret_cast<Variant*>(reinterpret_cast<char*>(P) + (OFF)))
 #define GROUP_INDEX(P, I) IntOp<kArithAdd>(GROUP_AT(P, g.Src[I])->RawInt(), static_cast<int32_t>(g.Add[I]))
+// the element at two indexes found with one bounds compare per dimension (bd the array's bounds)
+#define GROUP_SLOT2(I0, I1, AT, OWN)                                                                            \
+  const uint64_t AT##0 = static_cast<uint64_t>(static_cast<int64_t>(I0) - bd[0].Low);                     \
+  const uint64_t AT##1 = static_cast<uint64_t>(static_cast<int64_t>(I1) - bd[1].Low);                     \
+  if (AT##0 >= static_cast<uint64_t>(bd[0].Count) || AT##1 >= static_cast<uint64_t>(bd[1].Count)) goto* (OWN); \
+  Variant* AT = &a->Data[static_cast<size_t>(AT##0) * static_cast<size_t>(bd[1].Count) + static_cast<size_t>(AT##1)];
 #define GROUP_FIND(P)                                                                                     \
   const Variant& b = *GROUP_AT(P, g.Base);                                                                \
   TVarArray* a = b.RawArray();                                                                            \
@@ -3331,10 +3393,7 @@ void TBinProg::Run() {
     goto* g.Own;                                                                                          \
   const int32_t i0 = GROUP_INDEX(P, 0), i1 = GROUP_INDEX(P, 1);                                           \
   const TVarBound* bd = a->Bounds.data();                                                                 \
-  const uint64_t k0 = static_cast<uint64_t>(static_cast<int64_t>(i0) - bd[0].Low);                       \
-  const uint64_t k1 = static_cast<uint64_t>(static_cast<int64_t>(i1) - bd[1].Low);                       \
-  if (k0 >= static_cast<uint64_t>(bd[0].Count) || k1 >= static_cast<uint64_t>(bd[1].Count)) goto* g.Own; \
-  Variant* e = &a->Data[static_cast<size_t>(k0) * static_cast<size_t>(bd[1].Count) + static_cast<size_t>(k1)];
+  GROUP_SLOT2(i0, i1, e, g.Own)
 // a read: the leading moves, the array's copy ends empty, the index temporaries take their values and the first
 // then the element, which the add or subtract after the group takes where both are integers, and the next
 // term after that where it is an integer too
@@ -3427,10 +3486,61 @@ void TBinProg::Run() {
   }
           GROUP_UPDATE(LEUF, fp)
           GROUP_UPDATE(LEUG, gp)
+// a two-index update (TElemUpdate2): both read groups' indexes, the write's indexes and the variable term plain
+// integers, both read elements plain integers, the array unshared; every temporary written as the two read
+// groups would write it, the new element last
+#define GROUP_UPDATE2(LABEL, P)                                                                            \
+  LABEL: {                                                                                                 \
+    const TElemUpdate2& u = FElemUpdates2[static_cast<size_t>(d->X) >> 8];                                 \
+    const TElemGroup& ga = FElemGroups[static_cast<size_t>(u.Read[0])];                                    \
+    const TElemGroup& gb = FElemGroups[static_cast<size_t>(u.Read[1])];                                    \
+    const Variant& b = *GROUP_AT(P, ga.Base);                                                              \
+    TVarArray* a = b.RawArray();                                                                           \
+    const Variant* ia0 = GROUP_AT(P, ga.Src[0]);                                                           \
+    const Variant* ia1 = GROUP_AT(P, ga.Src[1]);                                                           \
+    const Variant* ib0 = GROUP_AT(P, gb.Src[0]);                                                           \
+    const Variant* ib1 = GROUP_AT(P, gb.Src[1]);                                                           \
+    const Variant* iw0 = GROUP_AT(P, ga.MoveFrom[0]);                                                      \
+    const Variant* iw1 = GROUP_AT(P, ga.MoveFrom[1]);                                                      \
+    const Variant* tv = GROUP_AT(P, gb.ThenFrom);                                                          \
+    if (b.VType() != (varArray | varVariant) || !a || a->Bounds.size() != 2 || a->RefCount != 1 ||          \
+        !ia0->IsFastInt() || !ia1->IsFastInt() || !ib0->IsFastInt() || !ib1->IsFastInt() ||                \
+        !iw0->IsFastInt() || !iw1->IsFastInt() || !tv->IsFastInt())                                        \
+      goto* u.Own;                                                                                         \
+    const TVarBound* bd = a->Bounds.data();                                                                \
+    const int32_t a0 = IntOp<kArithAdd>(ia0->RawInt(), static_cast<int32_t>(ga.Add[0]));                  \
+    const int32_t a1 = IntOp<kArithAdd>(ia1->RawInt(), static_cast<int32_t>(ga.Add[1]));                  \
+    const int32_t b0 = IntOp<kArithAdd>(ib0->RawInt(), static_cast<int32_t>(gb.Add[0]));                  \
+    const int32_t b1 = IntOp<kArithAdd>(ib1->RawInt(), static_cast<int32_t>(gb.Add[1]));                  \
+    const int32_t w0 = iw0->RawInt(), w1 = iw1->RawInt(), v = tv->RawInt();                               \
+    GROUP_SLOT2(a0, a1, ea, u.Own)                                                                                \
+    GROUP_SLOT2(b0, b1, eb, u.Own)                                                                                \
+    GROUP_SLOT2(w0, w1, ew, u.Own)                                                                                \
+    if (!ea->IsFastInt() || !eb->IsFastInt()) goto* u.Own;                                                 \
+    const int32_t xa = ea->RawInt(), xb = eb->RawInt();                                                    \
+    int32_t x = IntOp<kArithAdd>(IntOp<kArithAdd>(xa, xb), v);                                             \
+    if (u.Masked) x &= u.Mask;                                                                             \
+    StoreInt(*GROUP_AT(fp, ga.MoveTo[0]), w0);                                                             \
+    StoreInt(*GROUP_AT(fp, ga.MoveTo[1]), w1);                                                             \
+    GROUP_AT(fp, ga.BaseTemp)->ClearFast();                                                                \
+    StoreInt(*GROUP_AT(fp, ga.Temp[1]), a1);                                                               \
+    StoreInt(*GROUP_AT(fp, ga.Temp[0]), xa);                                                               \
+    GROUP_AT(fp, gb.BaseTemp)->ClearFast();                                                                \
+    StoreInt(*GROUP_AT(fp, gb.Temp[1]), b1);                                                               \
+    StoreInt(*GROUP_AT(fp, gb.Temp[0]), xb);                                                               \
+    StoreInt(*GROUP_AT(fp, gb.SumTo), x);                                                                  \
+    StoreInt(*ew, x);                                                                                      \
+    ip = d + (d->X & 0xFF);                                                                                \
+    NEXT;                                                                                                  \
+  }
+          GROUP_UPDATE2(LEU2F, fp)
+          GROUP_UPDATE2(LEU2G, gp)
+#undef GROUP_UPDATE2
 #undef GROUP_UPDATE
 #undef GROUP_PUT
 #undef GROUP_GET
 #undef GROUP_FIND
+#undef GROUP_SLOT2
 #undef GROUP_INDEX
 #undef GROUP_AT
 #undef ELEMENT2

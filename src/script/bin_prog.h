@@ -316,6 +316,15 @@ class TBinProg {
     bool Masked;        // the sum is then combined with Mask by and
     int32_t Mask;
   };
+  // A two-index element update in one dispatch, the compiler's form of M[I, J] := (M[I + a, J + b] + M[I + c,
+  // J + d] + V) [and N]: two read groups, the first holding the write's index moves, the second the sum and the
+  // variable term, then the mask and the write. Held like TElemGroup.
+  struct TElemUpdate2 {
+    void* Own;          // the first instruction's own handler: anything off the fast path runs the group as is
+    int32_t Read[2];    // the two read groups (FElemGroups)
+    bool Masked;        // the sum is then combined with Mask by and
+    int32_t Mask;
+  };
 
  private:
   void Decode();
@@ -370,6 +379,7 @@ class TBinProg {
   std::vector<TSlotRef> FOperands;
   std::vector<TElemGroup> FElemGroups;
   std::vector<TElemUpdate> FElemUpdates;
+  std::vector<TElemUpdate2> FElemUpdates2;
   std::vector<TCache> FCaches;
   std::vector<TCaseTable> FCaseTables;
   std::vector<Variant> FGlobals;

@@ -2,9 +2,11 @@
   and differences with and without a mask, the written index apart from both read ones, one element on all
   three places, 32-bit wrap-around, global and local arrays, and every way off the fast path (a real element,
   texts, a text replaced by a number, a real index, a shared array, a var parameter, an index out of bounds at
-  either end). }
+  either end). Then the two-index form M[I, J] := (M[I - 1, J] + M[I, J - 1] + K) and N and its like, along
+  the same ways. }
 var A: array[1..5] of Integer;
     B: array[0..5] of Integer;
+    N: array[0..2, 0..3] of Integer;
     C, I, J, K, R;
 
 procedure Show(Tag);
@@ -46,6 +48,153 @@ procedure Twice(var V);
 begin
   I := 2;
   V[I] := (V[I] + V[I - 1]) and 1023;
+end;
+
+procedure FillN;
+begin
+  for I := 0 to 2 do
+    for J := 0 to 3 do
+      N[I, J] := I * 10 + J;
+end;
+
+procedure ShowN(Tag);
+begin
+  Writeln(Tag, ': ', N[0, 0], ' ', N[0, 1], ' ', N[0, 2], ' ', N[0, 3], ' | ', N[1, 0], ' ', N[1, 1], ' ', N[1, 2],
+    ' ', N[1, 3], ' | ', N[2, 0], ' ', N[2, 1], ' ', N[2, 2], ' ', N[2, 3]);
+end;
+
+procedure Twice2(var V);
+begin
+  I := 1;
+  J := 1;
+  V[I, J] := (V[I - 1, J] + V[I, J - 1] + K) and 4095;
+end;
+
+procedure LocalN;
+var L: array[-1..0, 1..2] of Integer;
+    P, Q, T;
+begin
+  for P := -1 to 0 do
+    for Q := 1 to 2 do
+      L[P, Q] := P * 4 + Q;
+  T := 7;
+  P := 0;
+  Q := 2;
+  L[P, Q] := (L[P - 1, Q] + L[P, Q - 1] + T) and 6;
+  Writeln('local grid: ', L[-1, 1], ' ', L[-1, 2], ' ', L[0, 1], ' ', L[0, 2]);
+  for P := -1 to 1 do
+  begin
+    try
+      L[P, 2] := (L[P - 1, 2] + L[P, 1] + T) and 4095;
+      Writeln('local grid at ', P, ': ', L[P, 2]);
+    except
+      Writeln('local grid at ', P, ': ', ExceptionMessage);
+    end;
+  end;
+end;
+
+procedure Grid;
+var X, Y;
+begin
+  FillN;
+  K := 100;
+  for I := 1 to 2 do
+    for J := 1 to 3 do
+      N[I, J] := (N[I - 1, J] + N[I, J - 1] + K) and 255;
+  ShowN('grid');
+  FillN;
+  K := -1;
+  for I := 1 to 2 do
+    for J := 1 to 3 do
+      N[I, J] := N[I - 1, J - 1] + N[I - 1, J] + K;
+  ShowN('grid unmasked');
+  FillN;
+  for I := 0 to 1 do
+    for J := 0 to 2 do
+      N[I, J] := (N[I + 1, J] + N[I, J + 1] + K) and 4095;
+  ShowN('grid ahead');
+  FillN;
+  N[0, 1] := 2147483647;
+  N[1, 0] := 1;
+  K := 5;
+  I := 1;
+  J := 1;
+  N[I, J] := N[I - 1, J] + N[I, J - 1] + K;
+  Writeln('grid wrapped: ', N[1, 1]);
+  { each end of each dimension, for a read and for the write }
+  FillN;
+  K := 0;
+  for X := 0 to 4 do
+  begin
+    I := X - 1;
+    J := 2;
+    try
+      N[I, J] := (N[I - 1, J] + N[I, J - 1] + K) and 4095;
+      Writeln('grid row ', I, ': ', N[I, J]);
+    except
+      Writeln('grid row ', I, ': ', ExceptionMessage);
+    end;
+  end;
+  for Y := 0 to 5 do
+  begin
+    I := 1;
+    J := Y - 1;
+    try
+      N[I, J] := (N[I - 1, J] + N[I, J - 1] + K) and 4095;
+      Writeln('grid column ', J, ': ', N[I, J]);
+    except
+      Writeln('grid column ', J, ': ', ExceptionMessage);
+    end;
+  end;
+  FillN;
+  for X := 1 to 4 do
+  begin
+    I := X;
+    J := 1;
+    try
+      N[I, J] := N[I - 1, J] + N[I - 1, J - 1] + K;
+      Writeln('grid write row ', I, ': ', N[I, J]);
+    except
+      Writeln('grid write row ', I, ': ', ExceptionMessage);
+    end;
+  end;
+  I := 1;
+  for Y := 3 to 4 do
+  begin
+    J := Y;
+    try
+      N[I, J] := N[I, J - 1] + N[I - 1, J - 1] + K;
+      Writeln('grid write column ', J, ': ', N[I, J]);
+    except
+      Writeln('grid write column ', J, ': ', ExceptionMessage);
+    end;
+  end;
+  ShowN('grid after errors');
+  { off the fast path }
+  FillN;
+  N[0, 1] := 1.5;
+  K := 100;
+  I := 1;
+  J := 1;
+  N[I, J] := N[I - 1, J] + N[I, J - 1] + K;
+  Writeln('grid real element: ', N[1, 1]);
+  FillN;
+  K := 0.25;
+  I := 1;
+  J := 1;
+  N[I, J] := N[I - 1, J] + N[I, J - 1] + K;
+  Writeln('grid real term: ', N[1, 1]);
+  FillN;
+  K := 100;
+  C := N;
+  I := 1;
+  J := 1;
+  N[I, J] := (N[I - 1, J] + N[I, J - 1] + K) and 4095;
+  Writeln('grid shared: ', C[1, 1], ' ', N[1, 1]);
+  K := 1000;
+  Twice2(N);
+  Writeln('grid var parameter: ', N[1, 1], ' ', C[1, 1]);
+  LocalN;
 end;
 
 begin
@@ -109,4 +258,5 @@ begin
   Twice(A);
   Writeln('var parameter: ', A[2], ' ', C[2]);
   Local;
+  Grid;
 end.
