@@ -1,14 +1,19 @@
 # Helpers shared by every folder of the build.
 
+# quill_folder_sources(<out> [files...]): the files given, or else the folder's *.cpp files.
+macro(quill_folder_sources out)
+  if(${ARGC} GREATER 1)
+    set(${out} ${ARGN})
+  else()
+    file(GLOB ${out} CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  endif()
+endmacro()
+
 # quill_add_library(<name> [DEPS <targets...>] [SOURCES <files...>] [EXCLUDE <files...>] [QT])
 # One static library per source folder; by default its sources are the folder's *.cpp files, less EXCLUDE.
 function(quill_add_library name)
   cmake_parse_arguments(ARG "QT" "" "DEPS;SOURCES;EXCLUDE" ${ARGN})
-  if(ARG_SOURCES)
-    set(sources ${ARG_SOURCES})
-  else()
-    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  endif()
+  quill_folder_sources(sources ${ARG_SOURCES})
   if(ARG_EXCLUDE)
     list(REMOVE_ITEM sources ${ARG_EXCLUDE})
   endif()
@@ -31,11 +36,7 @@ endfunction()
 # One GoogleTest binary per library; by default its sources are the folder's *.cpp files.
 function(quill_add_test name)
   cmake_parse_arguments(ARG "QT;SERIAL" "TIMEOUT;ENVIRONMENT" "DEPS;SOURCES" ${ARGN})
-  if(ARG_SOURCES)
-    set(sources ${ARG_SOURCES})
-  else()
-    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  endif()
+  quill_folder_sources(sources ${ARG_SOURCES})
   if(NOT sources)
     return()
   endif()
