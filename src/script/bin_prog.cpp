@@ -69,9 +69,9 @@ TValueStack::TValueStack() {
   }
   if (!FBase) throw classlib::EOutOfMemory("Out of memory");
   // the first pages only, until the stack grows beyond them
-  FLimit = static_cast<int32_t>(FBytes / sizeof(Variant));
+  FLimit = static_cast<int32_t>(FBytes / sizeof(Variant)) - kSpare;
   FTop = FBase;
-  FEnd = FBase + std::min(FBytes, kStackKeptBytes) / sizeof(Variant);
+  FEnd = FBase + std::min(std::min(FBytes, kStackKeptBytes) / sizeof(Variant), static_cast<size_t>(FLimit));
 }
 
 TValueStack::~TValueStack() {

@@ -59,12 +59,11 @@ class TValueStack {
   void Push(const Variant& v) { PushEmpty()->Assign(v); }
   // Push for the machine: an integer (the common argument) is written into the Empty entry as it is.
   [[gnu::always_inline]] void PushCopy(const Variant& v) {
-    const Variant& s = v.Deref();
     Variant* t = PushEmpty();
-    if (s.IsFastInt())
-      new (t) Variant(s.RawInt());
+    if (v.IsFastInt())  // a reference is no integer: the test needs no Deref first
+      new (t) Variant(v.RawInt());
     else
-      t->Assign(s);
+      t->Assign(v.Deref());
   }
   // A call's last argument followed by the callee's slots, with one room check: the frame's base (just past
   // the argument), or nil, pushing nothing, when fewer than params entries would lie below it.
@@ -72,11 +71,10 @@ class TValueStack {
     Variant* const t = FTop;
     if (t < FBase + params) return nullptr;
     if (t + slots >= FEnd) Grow(slots + 1);
-    const Variant& s = v.Deref();
-    if (s.IsFastInt())
-      new (t) Variant(s.RawInt());
+    if (v.IsFastInt())
+      new (t) Variant(v.RawInt());
     else
-      t->Assign(s);
+      t->Assign(v.Deref());
     FTop = t + 1 + slots;
     return t + 1;
   }
@@ -111,9 +109,14 @@ class TValueStack {
     }
     if (into.VType() >= varOleStr) [[unlikely]]
       into.Clear();
-    TWide* const from = reinterpret_cast<TWide*>(v);
-    *reinterpret_cast<TWide*>(&into) = *from;
-    *from = TWide{};
+    // half by half: a result is mostly written so (tag and length, then payload), and a load wider than the
+    // store that wrote it waits until that store has reached the cache
+    using Half = uint64_t __attribute__((may_alias));
+    Half* const from = reinterpret_cast<Half*>(v);
+    Half* const to = reinterpret_cast<Half*>(&into);
+    to[0] = from[0];
+    to[1] = from[1];
+    *reinterpret_cast<TWide*>(v) = TWide{};
   }
   // Drops the entries above height.
   void CutTo(int32_t height) {
@@ -129,12 +132,14 @@ class TValueStack {
   // Drops the entries above height (0 <= height <= the height).
   void ReleaseTo(int32_t height) { DropTo(FBase + height); }
   // Drops a frame of n entries (a return); false (nothing dropped) when there are fewer. A frame is small and
-  // mostly holds plain values (numbers, Empty): up to eight entries are tested at once (entries above the top
-  // are Empty, so taking a few of them along changes nothing) and emptied without a loop.
+  // mostly holds plain values (numbers, Empty): up to kSpare entries are tested at once (entries above the top
+  // are Empty, so taking a few of them along changes nothing; the region keeps kSpare of them past FEnd) and
+  // emptied without a loop.
+  static constexpr int32_t kSpare = 8;
   [[gnu::always_inline]] bool DropFrame(int32_t n) {
     Variant* const stop = FTop - n;
     if (stop < FBase) return false;
-    if (n <= 8 && stop + 8 <= FEnd) {
+    if (n <= kSpare) {
       const uint32_t tags = stop[0].VType() | stop[1].VType() | stop[2].VType() | stop[3].VType() |
                             stop[4].VType() | stop[5].VType() | stop[6].VType() | stop[7].VType();
       if (tags < varOleStr) {
@@ -159,7 +164,8 @@ class TValueStack {
   [[noreturn]] static void Underflow();
   Variant* FBase = nullptr;
   Variant* FTop = nullptr;
-  Variant* FEnd = nullptr;  // the entries in use so far may grow to this without a check of the region
+  Variant* FEnd = nullptr;  // the entries in use so far may grow to this without a check of the region (kSpare
+                            // Empty entries beyond it always lie inside the region)
   int32_t FLimit = 0;       // the entries the region holds
   size_t FBytes = 0;
 };

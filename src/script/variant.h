@@ -156,8 +156,11 @@ class Variant {
     if (FType >= varOleStr) [[unlikely]] {
       if (OwnsHeap(FType)) ReleaseHeap();
     }
-    FType = varInteger;
-    FI64 = static_cast<uint32_t>(v);  // one whole store: a later copy reads all 8 bytes at once
+    // tag and length in one store, the payload in another: a later copy may read each half at once (a load
+    // wider than the store that wrote it waits until that store has reached the cache)
+    using Half = uint64_t __attribute__((may_alias));
+    *reinterpret_cast<Half*>(this) = varInteger;
+    FI64 = static_cast<uint32_t>(v);
   }
   // The same tag and payload as o: a copy of o would change nothing (the same share, or the same plain value).
   bool SameValue(const Variant& o) const { return FType == o.FType && FI64 == o.FI64 && FLen == o.FLen; }
