@@ -2060,6 +2060,21 @@ void TBinProg::Run() {
     void* const groups[] = {&&LEGRF,  &&LEGRG,  &&LEGRMF, &&LEGRMG, &&LEGRSF, &&LEGRSG,
                             &&LEGRMSF, &&LEGRMSG, &&LEPRF,  &&LEPRG,  &&LEUF,   &&LEUG,   &&LEU2F,  &&LEU2G};
     GroupElements(groups);
+    {
+      // the returns of a routine without a try block (its code runs up to the next routine's entry) are marked
+      // in X: a try block of their frame is never open when they run
+      const size_t n = std::min(FCode.size(), FRaw.size());
+      size_t k = 0;
+      while (k < n && FCode[k].Op != opEnter) ++k;
+      while (k < n) {
+        size_t end = k + 1;
+        bool tries = false;
+        for (; end < n && FCode[end].Op != opEnter; ++end) tries = tries || (FCode[end].Op != kOpRecord && FRaw[end].Opcode == opTry);
+        for (size_t j = k; j < end; ++j)
+          if (FCode[j].Op == opReturn) FCode[j].X = tries ? 0 : 1;
+        k = end;
+      }
+    }
     // a function's result taken into a temporary, a call's last argument pushed from one (the compiler's
     // forms): the frame slot without a test
     for (size_t k = 0; k < FCode.size(); ++k)
@@ -2840,8 +2855,10 @@ void TBinProg::Run() {
             fp = FFrame;
             NEXT;
           L_28: {
-            // the common case: no try block of this frame to run, a caller to return to
-            if (!FFrames.empty() && (FTry.empty() || FTry.back().FrameDepth != static_cast<int32_t>(FFrames.size()))) {
+            // the common case: no try block of this frame to run (none in a routine without any: X), a caller to
+            // return to
+            if (!FFrames.empty() &&
+                (d->X || FTry.empty() || FTry.back().FrameDepth != static_cast<int32_t>(FFrames.size()))) {
               const TFrame& f = FFrames.back();
               if (f.Return && FStack.DropFrame(f.Count)) {
                 fp = FFrame = f.PrevFrame;
