@@ -74,6 +74,35 @@ TEST(StopRequest, EndsEveryKindOfEndlessLoopWithAScriptError) {
   }
 }
 
+TEST(StopRequest, EndsALongForLoopOfElementUpdatesInsideIt) {
+  // The loop's body is one update of a two-index element, its turns run without leaving it: the request
+  // must still end it long before its two thousand million turns, at the loop's line.
+  TDCScripter s;
+  s.SetLanguage("DelphiScript");
+  s.SetScriptText(
+      "var M: array[0..2, 0..2] of Integer;\n    I, J, K;\nprocedure P;\nbegin\n"
+      "  I := 1; J := 1; M[0, 1] := 0; M[1, 0] := 0; for K := 1 to 2000000000 do M[I, J] := (M[I - 1, J] + M[I, J - 1] + K) and 4095;\n"
+      "end;\n");
+  std::vector<std::string> errors;
+  std::vector<int32_t> lines;
+  s.OnError = [&](TDCScripter*, const TExcepInfo& info, int32_t, int32_t line, bool& handled) {
+    errors.push_back(info.Description);
+    lines.push_back(line);
+    handled = false;
+  };
+  std::thread requester([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    platform::RequestStop();
+  });
+  Variant r;
+  s.CallFunction("P", r);
+  requester.join();
+  platform::ClearStopRequest();
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0], "Script stopped");
+  EXPECT_EQ(lines[0], 5);
+}
+
 TEST(StopRequest, EndsTheRunAtACallAndRunsNothingWithoutALoopOrCall) {
   // With the request standing, straight code runs to its end; a call is where it stops.
   platform::RequestStop();
