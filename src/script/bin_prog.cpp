@@ -3509,7 +3509,7 @@ void TBinProg::Run() {
 // a two-index update (TElemUpdate2): both read groups' indexes, the write's indexes and the variable term plain
 // integers, both read elements plain integers, the array unshared; every temporary written as the two read
 // groups would write it, the new element last
-#define UPDATE2_BODY(P)                                                                                    \
+#define UPDATE2_BODY(P, OFF)                                                                                   \
   const Variant& b = *GROUP_AT(P, u.Base);                                                                 \
   TVarArray* a = b.RawArray();                                                                             \
   const Variant* ia0 = GROUP_AT(P, u.Src[0]);                                                              \
@@ -3522,17 +3522,17 @@ void TBinProg::Run() {
   if (b.VType() != (varArray | varVariant) || !a || a->Bounds.size() != 2 || a->RefCount != 1 ||           \
       !ia0->IsFastInt() || !ia1->IsFastInt() || !ib0->IsFastInt() || !ib1->IsFastInt() ||                 \
       !iw0->IsFastInt() || !iw1->IsFastInt() || !tv->IsFastInt())                                         \
-    goto* u.Own;                                                                                           \
+    goto* (OFF);                                                                                           \
   const TVarBound* bd = a->Bounds.data();                                                                  \
   const int32_t a0 = IntOp<kArithAdd>(ia0->RawInt(), static_cast<int32_t>(u.Add[0]));                     \
   const int32_t a1 = IntOp<kArithAdd>(ia1->RawInt(), static_cast<int32_t>(u.Add[1]));                     \
   const int32_t b0 = IntOp<kArithAdd>(ib0->RawInt(), static_cast<int32_t>(u.Add[2]));                     \
   const int32_t b1 = IntOp<kArithAdd>(ib1->RawInt(), static_cast<int32_t>(u.Add[3]));                     \
   const int32_t w0 = iw0->RawInt(), w1 = iw1->RawInt(), v = tv->RawInt();                                  \
-  GROUP_SLOT2(a0, a1, ea, u.Own)                                                                           \
-  GROUP_SLOT2(b0, b1, eb, u.Own)                                                                           \
-  GROUP_SLOT2(w0, w1, ew, u.Own)                                                                           \
-  if (!ea->IsFastInt() || !eb->IsFastInt()) goto* u.Own;                                                   \
+  GROUP_SLOT2(a0, a1, ea, OFF)                                                                           \
+  GROUP_SLOT2(b0, b1, eb, OFF)                                                                           \
+  GROUP_SLOT2(w0, w1, ew, OFF)                                                                           \
+  if (!ea->IsFastInt() || !eb->IsFastInt()) goto* (OFF);                                                   \
   const int32_t xa = ea->RawInt(), xb = eb->RawInt();                                                      \
   int32_t x = IntOp<kArithAdd>(IntOp<kArithAdd>(xa, xb), v);                                               \
   if (u.Masked) x &= u.Mask;                                                                               \
@@ -3549,53 +3549,31 @@ void TBinProg::Run() {
 #define GROUP_UPDATE2(LABEL, P)                                                \
   LABEL: {                                                                     \
     const TElemUpdate2& u = FElemUpdates2[static_cast<size_t>(d->X) >> 8];     \
-    UPDATE2_BODY(P)                                                            \
+    UPDATE2_BODY(P, u.Own)                                                     \
     ip = d + (d->X & 0xFF);                                                    \
     NEXT;                                                                      \
   }
           GROUP_UPDATE2(LEU2F, fp)
           GROUP_UPDATE2(LEU2G, gp)
-// a for loop whose body is a two-index update: its iterations run here, each the update and then the back edge
-// right behind it as their own handlers would run them (the stop check too); an iteration off the fast path
-// leaves to the update's own instructions, or to the back edge's general form, at that iteration
-#define GROUP_UPDATE2_LOOP(LABEL, P)                                                                      \
-  LABEL: {                                                                                                \
-    const TElemUpdate2& u = FElemUpdates2[static_cast<size_t>(d->X) >> 8];                                \
-    const TDecoded* const back = d + (d->X & 0xFF);                                                       \
-    Variant* const lv = (back->KA == 0 ? fp : gp) + back->A;                                              \
-    const bool up = back->Op == kOpForUp || back->Op == kOpForUpImm;                                      \
-    const Variant* const limit = back->KB == 3 ? nullptr : (back->KB == 0 ? fp : gp) + back->B;           \
-    for (;;) {                                                                                            \
-      UPDATE2_BODY(P)                                                                                     \
-      if (!lv->IsFastInt() || (limit && !limit->IsFastInt())) {                                           \
-        d = back;                                                                                         \
-        ip = back + 1;                                                                                    \
-        goto L_ForGeneral;                                                                                \
-      }                                                                                                   \
-      const int32_t i = lv->RawInt(), l = limit ? limit->RawInt() : back->B;                              \
-      lv->SetIntSame(static_cast<int32_t>(static_cast<uint32_t>(i) + (up ? 1u : ~0u)));                  \
-      if (up ? i >= l : i <= l) {                                                                         \
-        ip = back + 3; /* done: past the compare and the jump back */                                     \
-        NEXT;                                                                                             \
-      }                                                                                                   \
-      if (__builtin_expect(stopRequested->load(std::memory_order_relaxed), 0)) {                          \
-        d = back;                                                                                         \
-        goto L_stop_requested;                                                                            \
-      }                                                                                                   \
-    }                                                                                                     \
-  }
+// a for loop whose body is a two-index update: its turns run in UpdateLoop2, out of this function (its live
+// values would change the register use of every handler here)
+#define GROUP_UPDATE2_LOOP(LABEL, P)                                       \
+  LABEL:                                                                   \
+    switch (UpdateLoop2(d, fp, P)) {                                       \
+      case 0: goto* FElemUpdates2[static_cast<size_t>(d->X) >> 8].Own;     \
+      case 1: ip = d + (d->X & 0xFF) + 3; NEXT;                            \
+      case 2: d += d->X & 0xFF; ip = d + 1; goto L_ForGeneral;             \
+      default: d += d->X & 0xFF; goto L_stop_requested;                    \
+    }
           GROUP_UPDATE2_LOOP(LEU2LF, fp)
           GROUP_UPDATE2_LOOP(LEU2LG, gp)
 #undef GROUP_UPDATE2_LOOP
-#undef UPDATE2_BODY
 #undef GROUP_UPDATE2
 #undef GROUP_UPDATE
 #undef GROUP_PUT
 #undef GROUP_GET
 #undef GROUP_FIND
-#undef GROUP_SLOT2
 #undef GROUP_INDEX
-#undef GROUP_AT
 #undef ELEMENT2
 #undef ELEMENT1
           // Copy, Pos and Length: the call's own handler runs what NativeCall leaves
@@ -3656,5 +3634,32 @@ L_stop_requested:
   FPC = -1;
   throw EScriptRunError(FErrorText);
 }
+
+// The turns of a for loop whose whole body is a two-index update (vars: the frame or the globals, the update's
+// kind), each the update and then the back edge right behind it as their own handlers would run them, the stop
+// check too: 0 when a turn leaves the fast path at the update (its own instructions run that turn), 1 when the
+// loop is done, 2 when the back edge takes its general form (a loop variable or limit that is no integer), 3 when
+// a stop was asked for at the back edge.
+int32_t TBinProg::UpdateLoop2(const TDecoded* d, Variant* fp, Variant* vars) {
+  const TElemUpdate2& u = FElemUpdates2[static_cast<size_t>(d->X) >> 8];
+  const TDecoded* const back = d + (d->X & 0xFF);
+  Variant* const lv = (back->KA == 0 ? fp : FGlobalBase) + back->A;
+  const bool up = back->Op == kOpForUp || back->Op == kOpForUpImm;
+  const Variant* const limit = back->KB == 3 ? nullptr : (back->KB == 0 ? fp : FGlobalBase) + back->B;
+  void* const off = &&L_off;
+  for (;;) {
+    UPDATE2_BODY(vars, off)
+    if (!lv->IsFastInt() || (limit && !limit->IsFastInt())) return 2;
+    const int32_t i = lv->RawInt(), l = limit ? limit->RawInt() : back->B;
+    lv->SetIntSame(static_cast<int32_t>(static_cast<uint32_t>(i) + (up ? 1u : ~0u)));
+    if (up ? i >= l : i <= l) return 1;  // done: the loop goes on past the compare and the jump back
+    if (__builtin_expect(platform::detail::gStopRequested.load(std::memory_order_relaxed), 0)) return 3;
+  }
+L_off:
+  return 0;
+}
+#undef UPDATE2_BODY
+#undef GROUP_SLOT2
+#undef GROUP_AT
 
 }  // namespace script

@@ -360,6 +360,7 @@ class TBinProg {
   bool DirectCall(const TDecoded& d, int32_t op, TCache& cache, bool keepObject);
   void NoteDirect(int32_t op, int32_t argc, bool found, TCache& cache);
   int32_t NativeCall(const TDecoded* d, Variant* fp);
+  int32_t UpdateLoop2(const TDecoded* d, Variant* fp, Variant* vars);
   void ThreadTextForms(void* const* handlers);
   void LateBoundFailed(const std::string& name, bool found, bool invoked, HRESULT code, TExcepInfo& info);
   bool Equal(const Variant& a, const Variant& b);
