@@ -31,6 +31,10 @@ const TStopCase kEndlessLoops[] = {
     {"for downto inside repeat", "repeat for I := 10 downto 1 do X := X - I; until False;"},
     {"try except inside while", "while True do try X := X div 0; except X := 0; end;"},
     {"try finally inside while", "while True do try X := X + 1; finally X := 0; end;"},
+    // the loop's body one update of a two-index element: its turns run without leaving it
+    {"for of element updates",
+     "I := 1; J := 1; M[0, 1] := 0; M[1, 0] := 0; "
+     "for K := 1 to 2000000000 do M[I, J] := (M[I - 1, J] + M[I, J - 1] + K) and 4095;"},
 };
 
 struct TRun {
@@ -42,7 +46,8 @@ TRun RunP(const std::string& body) {
   TRun run;
   TDCScripter s;
   s.SetLanguage("DelphiScript");
-  s.SetScriptText("var X, I;\nprocedure P;\nbegin " + body + "\nend;\nfunction Q: Integer;\nbegin\n  Result := 7;\nend;\n");
+  s.SetScriptText("var M: array[0..2, 0..2] of Integer; X, I, J, K;\nprocedure P;\nbegin " + body +
+                  "\nend;\nfunction Q: Integer;\nbegin\n  Result := 7;\nend;\n");
   s.OnError = [&](TDCScripter*, const TExcepInfo& info, int32_t, int32_t line, bool& handled) {
     run.Errors.push_back(info.Description);
     run.Lines.push_back(line);
@@ -72,35 +77,6 @@ TEST(StopRequest, EndsEveryKindOfEndlessLoopWithAScriptError) {
     EXPECT_EQ(run.Errors[0], "Script stopped") << c.Name;
     EXPECT_EQ(run.Lines[0], 3) << c.Name;
   }
-}
-
-TEST(StopRequest, EndsALongForLoopOfElementUpdatesInsideIt) {
-  // The loop's body is one update of a two-index element, its turns run without leaving it: the request
-  // must still end it long before its two thousand million turns, at the loop's line.
-  TDCScripter s;
-  s.SetLanguage("DelphiScript");
-  s.SetScriptText(
-      "var M: array[0..2, 0..2] of Integer;\n    I, J, K;\nprocedure P;\nbegin\n"
-      "  I := 1; J := 1; M[0, 1] := 0; M[1, 0] := 0; for K := 1 to 2000000000 do M[I, J] := (M[I - 1, J] + M[I, J - 1] + K) and 4095;\n"
-      "end;\n");
-  std::vector<std::string> errors;
-  std::vector<int32_t> lines;
-  s.OnError = [&](TDCScripter*, const TExcepInfo& info, int32_t, int32_t line, bool& handled) {
-    errors.push_back(info.Description);
-    lines.push_back(line);
-    handled = false;
-  };
-  std::thread requester([] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    platform::RequestStop();
-  });
-  Variant r;
-  s.CallFunction("P", r);
-  requester.join();
-  platform::ClearStopRequest();
-  ASSERT_EQ(errors.size(), 1u);
-  EXPECT_EQ(errors[0], "Script stopped");
-  EXPECT_EQ(lines[0], 5);
 }
 
 TEST(StopRequest, EndsTheRunAtACallAndRunsNothingWithoutALoopOrCall) {
