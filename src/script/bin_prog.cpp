@@ -2057,6 +2057,22 @@ void TBinProg::Run() {
       else if (c.A == 1) c.Handler = global ? &&LEGN1G : &&LEGN1F;
       else c.Handler = global ? &&LEG2G : &&LEG2F;
     }
+    // a number or Boolean written into an element at a variable's index: opMove t, X; opLoadInt|opLoadBool u, N;
+    // opIndexPut t, A [u] with X and A both frame slots or both globals, in one dispatch (a fill or a sieve's
+    // marking loop); the move's own form runs the three as they are off the fast path
+    for (size_t k = 0; k + 3 < FRaw.size(); ++k) {
+      TDecoded& m = FCode[k];
+      const bool loadsInt = m.Op == kOpMoveLoadInt;
+      if ((!loadsInt && m.Op != kOpMoveLoadBool) || m.Handler != kTable[m.Op] || m.KA != 0 || m.KB > 1) continue;
+      const TDecoded& l = FCode[k + 1];
+      const TDecoded& w = FCode[k + 2];
+      // the write's own form reads its index and value from frame slots (the value's slot in the record's A)
+      if (FRaw[k + 2].Opcode != opIndexPut || w.Handler != (m.KB == 1 ? &&LEP1G : &&LEP1F)) continue;
+      if (l.KA != 0 || l.A == m.A || w.A != m.A || FCode[k + 3].A != l.A) continue;
+      if (m.KB == 0 && (w.B == m.A || w.B == l.A)) continue;  // the array is neither temporary
+      void* const forms[2][2] = {{&&LEPLF_Bool, &&LEPLF_Int}, {&&LEPLG_Bool, &&LEPLG_Int}};
+      m.Handler = forms[m.KB][loadsInt ? 1 : 0];
+    }
     void* const groups[] = {&&LEGRF,  &&LEGRG,  &&LEGRMF, &&LEGRMG, &&LEGRSF, &&LEGRSG,
                             &&LEGRMSF, &&LEGRMSG, &&LEPRF,  &&LEPRG,  &&LEUF,   &&LEUG,   &&LEU2F,  &&LEU2G};
     GroupElements(groups);
@@ -3373,6 +3389,40 @@ void TBinProg::Run() {
           ELEMENT_PUT(LEP1G, gp + d->B, ELEMENT1(gp + d->B, fp + d->A), ip->A, L_41)
           ELEMENT_PUT(LEP2F, fp + d->B, ELEMENT2(fp + d->B, fp + ip->A, fp + ip->B), ip->X, L_42)
           ELEMENT_PUT(LEP2G, gp + d->B, ELEMENT2(gp + d->B, fp + ip->A, fp + ip->B), ip->X, L_42)
+// opMove t, X; opLoadInt|opLoadBool u, N; opIndexPut t, A [u] (d the move, ip the load, ip[1] the write): the
+// temporaries take their values as the three would leave them, the element the number or Boolean; anything
+// else runs the move and the load's own form, then the write's
+#define ELEMENT_PUT_LOADED(LABEL, M, IS_BOOL, OWN)                                                           \
+  LABEL: {                                                                                                 \
+    const Variant* x = SLOT##M##_B(*d);                                                                    \
+    const Variant& b = *SLOT##M##_B(ip[1]);                                                                \
+    TVarArray* a = b.RawArray();                                                                           \
+    if (b.VType() == (varArray | varVariant) && x->IsFastInt() && a && ELEMENT_UNSHARED(&b) &&              \
+        a->Bounds.size() == 1) {                                                                           \
+      const int32_t i = x->RawInt();                                                                       \
+      const uint64_t k = static_cast<uint64_t>(static_cast<int64_t>(i) - a->Bounds[0].Low);                \
+      if (k < static_cast<uint64_t>(a->Bounds[0].Count)) {                                                 \
+        Variant* e = &a->Data[static_cast<size_t>(k)];                                                     \
+        StoreInt(fp[d->A], i);                                                                             \
+        if (IS_BOOL) {                                                                                     \
+          const bool v = (ip->B & 0xFFFF) != 0;                                                            \
+          fp[ip->A].SetBool(v);                                                                            \
+          e->SetBool(v);                                                                                   \
+        } else {                                                                                           \
+          StoreInt(fp[ip->A], ip->B);                                                                      \
+          StoreInt(*e, ip->B);                                                                             \
+        }                                                                                                  \
+        ip += 3;                                                                                           \
+        NEXT;                                                                                              \
+      }                                                                                                    \
+    }                                                                                                      \
+    goto OWN;                                                                                              \
+  }
+          ELEMENT_PUT_LOADED(LEPLF_Bool, F, true, L_MoveLoadBool)
+          ELEMENT_PUT_LOADED(LEPLF_Int, F, false, L_MoveLoadInt)
+          ELEMENT_PUT_LOADED(LEPLG_Bool, G, true, L_MoveLoadBool)
+          ELEMENT_PUT_LOADED(LEPLG_Int, G, false, L_MoveLoadInt)
+#undef ELEMENT_PUT_LOADED
 #undef ELEMENT_UNSHARED
 #undef ELEMENT_PUT
 // An element group (TElemGroup): the indexes straight from their variables, the element straight into or from
