@@ -2073,6 +2073,25 @@ void TBinProg::Run() {
       void* const forms[2][2] = {{&&LEPLF_Bool, &&LEPLF_Int}, {&&LEPLG_Bool, &&LEPLG_Int}};
       m.Handler = forms[m.KB][loadsInt ? 1 : 0];
     }
+    // a while loop's jump back to its test (opMove t, X; opCmpCC t, Y; opJumpIfFalse t, L) runs the test itself
+    // on integers, where the test's frame-slot or global form would run
+    for (size_t k = 0; k < FRaw.size(); ++k) {
+      TDecoded& j = FCode[k];
+      if (j.Op != opJump || FRaw[k].Opcode != opJump || j.Handler != kTable[opJump]) continue;
+      const int32_t at = FRaw[k].A;
+      if (at < 0 || at > static_cast<int32_t>(k)) continue;
+      const TDecoded& t = FCode[static_cast<size_t>(at)];
+      if (t.Op < kOpMoveCmpJump || t.Op >= kOpMoveCmpJump + 12) continue;
+      const int form = t.Op - kOpMoveCmpJump;  // 2 * compare + constant
+      const int global = t.Handler == kGlobalForm[t.Op] ? 1 : 0;
+      if (!global && t.Handler != kFrameForm[t.Op]) continue;
+      void* const tests[12][2] = {
+          {&&LJTF_opCmpGE, &&LJTG_opCmpGE}, {&&LJTCF_opCmpGE, &&LJTCG_opCmpGE}, {&&LJTF_opCmpEQ, &&LJTG_opCmpEQ},
+          {&&LJTCF_opCmpEQ, &&LJTCG_opCmpEQ}, {&&LJTF_opCmpLE, &&LJTG_opCmpLE}, {&&LJTCF_opCmpLE, &&LJTCG_opCmpLE},
+          {&&LJTF_opCmpNE, &&LJTG_opCmpNE}, {&&LJTCF_opCmpNE, &&LJTCG_opCmpNE}, {&&LJTF_opCmpGT, &&LJTG_opCmpGT},
+          {&&LJTCF_opCmpGT, &&LJTCG_opCmpGT}, {&&LJTF_opCmpLT, &&LJTG_opCmpLT}, {&&LJTCF_opCmpLT, &&LJTCG_opCmpLT}};
+      j.Handler = tests[form][global];
+    }
     void* const groups[] = {&&LEGRF,  &&LEGRG,  &&LEGRMF, &&LEGRMG, &&LEGRSF, &&LEGRSG,
                             &&LEGRMSF, &&LEGRMSG, &&LEPRF,  &&LEPRG,  &&LEUF,   &&LEUG,   &&LEU2F,  &&LEU2G};
     GroupElements(groups);
@@ -3389,6 +3408,36 @@ void TBinProg::Run() {
           ELEMENT_PUT(LEP1G, gp + d->B, ELEMENT1(gp + d->B, fp + d->A), ip->A, L_41)
           ELEMENT_PUT(LEP2F, fp + d->B, ELEMENT2(fp + d->B, fp + ip->A, fp + ip->B), ip->X, L_42)
           ELEMENT_PUT(LEP2G, gp + d->B, ELEMENT2(gp + d->B, fp + ip->A, fp + ip->B), ip->X, L_42)
+// A jump back to a while loop's test (t the test's move): the compare on integers with the test's Boolean left
+// in its temporary, then on into the body or out of the loop; anything else jumps as opJump does, and the test's
+// own form decides
+#define JUMP_TEST_FORM(LABEL, M, Y, TEST_INT)       \
+  LABEL: {                                          \
+    if (!FTry.empty()) goto L_22;                   \
+    const TDecoded* t = TARGET(d, A);               \
+    const Variant* xv = SLOT##M##_B(*t);            \
+    const Variant* yv = Y;                          \
+    if (!xv->IsFastInt() || !yv->IsFastInt()) goto L_22; \
+    const int32_t x = xv->RawInt(), y = yv->RawInt(); \
+    const bool r = TEST_INT;                        \
+    fp[t->A].SetBool(r);                            \
+    ip = r ? t + 3 : code + t[2].B;                 \
+    CHECK_STOP_REQUEST;                             \
+    NEXT;                                           \
+  }
+#define JUMP_TEST(OPC, TEST_INT)                                  \
+  JUMP_TEST_FORM(LJTF_##OPC, F, SLOTF_B(t[1]), TEST_INT)          \
+  JUMP_TEST_FORM(LJTG_##OPC, G, SLOTG_B(t[1]), TEST_INT)          \
+  JUMP_TEST_FORM(LJTCF_##OPC, F, kp + t[1].B, TEST_INT)           \
+  JUMP_TEST_FORM(LJTCG_##OPC, G, kp + t[1].B, TEST_INT)
+          JUMP_TEST(opCmpGE, x >= y)
+          JUMP_TEST(opCmpEQ, x == y)
+          JUMP_TEST(opCmpLE, x <= y)
+          JUMP_TEST(opCmpNE, x != y)
+          JUMP_TEST(opCmpGT, x > y)
+          JUMP_TEST(opCmpLT, x < y)
+#undef JUMP_TEST
+#undef JUMP_TEST_FORM
 // opMove t, X; opLoadInt|opLoadBool u, N; opIndexPut t, A [u] (d the move, ip the load, ip[1] the write): the
 // temporaries take their values as the three would leave them, the element the number or Boolean; anything
 // else runs the move and the load's own form, then the write's
