@@ -2092,6 +2092,16 @@ void TBinProg::Run() {
           {&&LJTCF_opCmpGT, &&LJTCG_opCmpGT}, {&&LJTF_opCmpLT, &&LJTG_opCmpLT}, {&&LJTCF_opCmpLT, &&LJTCG_opCmpLT}};
       j.Handler = tests[form][global];
     }
+    // `if A[X] then`: the element read of kOpMoveIndexGet, then opJumpIfFalse on what it read
+    for (size_t k = 0; k + 3 < FRaw.size(); ++k) {
+      TDecoded& m = FCode[k];
+      if (m.Op != kOpMoveIndexGet || m.Handler != kTable[kOpMoveIndexGet]) continue;
+      const size_t j = k + 3 + FCode[k + 2].Skip;
+      if (j >= FRaw.size() || FRaw[j].Opcode != opJumpIfFalse || FCode[j].Op != opJumpIfFalse ||
+          FCode[j].Handler != kTable[opJumpIfFalse] || FCode[j].KA != 0 || FCode[j].A != FCode[k + 1].A)
+        continue;
+      m.Handler = &&L_MoveIndexGetBranch;
+    }
     void* const groups[] = {&&LEGRF,  &&LEGRG,  &&LEGRMF, &&LEGRMG, &&LEGRSF, &&LEGRSG,
                             &&LEGRMSF, &&LEGRMSG, &&LEPRF,  &&LEPRG,  &&LEUF,   &&LEUG,   &&LEU2F,  &&LEU2G};
     GroupElements(groups);
@@ -3408,6 +3418,24 @@ void TBinProg::Run() {
           ELEMENT_PUT(LEP1G, gp + d->B, ELEMENT1(gp + d->B, fp + d->A), ip->A, L_41)
           ELEMENT_PUT(LEP2F, fp + d->B, ELEMENT2(fp + d->B, fp + ip->A, fp + ip->B), ip->X, L_42)
           ELEMENT_PUT(LEP2G, gp + d->B, ELEMENT2(gp + d->B, fp + ip->A, fp + ip->B), ip->X, L_42)
+          L_MoveIndexGetBranch: {
+            // kOpMoveIndexGet, then the jump-if-false on the element read (j): a Boolean decides at once, any
+            // other value goes to the jump's own handler
+            const TDecoded& m = ip[0];
+            Variant* const u = fp + m.A;
+            if (ReadFastElement(*SLOT_B, *PSLOT_B(m), &fp[d->A], *u)) {
+              const TDecoded* const j = ip + 2 + ip[1].Skip;
+              d = j;
+              if (u->IsBoolean()) {
+                ip = u->RawBool() ? j + 1 : code + j->B;
+                CHECK_STOP_REQUEST_BACK;
+                NEXT;
+              }
+              ip = j + 1;
+              goto L_12;
+            }
+            goto L_16;
+          }
 // A jump back to a while loop's test (t the test's move): the compare on integers with the test's Boolean left
 // in its temporary, then on into the body or out of the loop; anything else jumps as opJump does, and the test's
 // own form decides

@@ -111,7 +111,8 @@ begin
   N[I] := 9;
   Writeln('replaced number: ', N[3] + 1);
 
-  X := 2.0;
+  I := 4;
+  X := I / 2;
   F[X] := True;
   Show('real index', F, -3, 4);
 
