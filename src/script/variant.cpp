@@ -6,6 +6,8 @@
 #include <limits>
 #include <new>
 
+#include <sys/mman.h>
+
 #include "classlib/sysutils.h"
 #include "script/dispatch.h"
 
@@ -304,6 +306,32 @@ std::string Variant::TypeName() const {
 }
 
 // ---------------------------------------------------------------- arrays
+
+namespace {
+constexpr size_t kHugePage = size_t{2} << 20;  // the size of a huge page on x86-64 and of the blocks taken by mmap
+}
+
+void* AllocateElements(size_t bytes) {
+  if (bytes < kHugePage) return ::operator new(bytes);
+  // Mapped on its own, aligned to a huge page: the slack before and after the aligned block is given back.
+  const size_t size = (bytes + kHugePage - 1) & ~(kHugePage - 1);
+  void* raw = mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (raw == MAP_FAILED) throw std::bad_alloc();
+  const uintptr_t at = reinterpret_cast<uintptr_t>(raw);
+  const uintptr_t start = (at + kHugePage - 1) & ~(uintptr_t{kHugePage} - 1);
+  if (start > at) munmap(raw, start - at);
+  if (start - at < kHugePage) munmap(reinterpret_cast<void*>(start + size), kHugePage - (start - at));
+  madvise(reinterpret_cast<void*>(start), size, MADV_HUGEPAGE);  // a hint: without huge pages it works all the same
+  return reinterpret_cast<void*>(start);
+}
+
+void FreeElements(void* p, size_t bytes) noexcept {
+  if (bytes < kHugePage) {
+    ::operator delete(p);
+    return;
+  }
+  munmap(p, (bytes + kHugePage - 1) & ~(kHugePage - 1));
+}
 
 TVarArray* TVarArray::Create(const std::vector<TVarBound>& bounds) {
   uint64_t total = 1;

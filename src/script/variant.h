@@ -10,6 +10,7 @@
 // atomics.
 
 #include <cstdint>
+#include <new>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -358,10 +359,29 @@ struct TVarBound {
   int32_t Count = 0;
 };
 
+// The elements' storage. A large block (a sieve of a million flags is 16 MB) is taken in huge pages where the
+// kernel gives them on request: filling it then costs a few page faults instead of thousands of 4 KB ones.
+void* AllocateElements(size_t bytes);
+void FreeElements(void* p, size_t bytes) noexcept;
+template <class T>
+struct TElementAllocator {
+  using value_type = T;
+  TElementAllocator() noexcept = default;
+  template <class U>
+  TElementAllocator(const TElementAllocator<U>&) noexcept {}
+  T* allocate(size_t n) {
+    if (n > SIZE_MAX / sizeof(T)) throw std::bad_array_new_length();
+    return static_cast<T*>(AllocateElements(n * sizeof(T)));
+  }
+  void deallocate(T* p, size_t n) noexcept { FreeElements(p, n * sizeof(T)); }
+  template <class U>
+  bool operator==(const TElementAllocator<U>&) const noexcept { return true; }
+};
+
 struct TVarArray {
   int32_t RefCount = 1;
   std::vector<TVarBound> Bounds;
-  std::vector<Variant> Data;  // row-major: the last index varies fastest
+  std::vector<Variant, TElementAllocator<Variant>> Data;  // row-major: the last index varies fastest
 
   static TVarArray* Create(const std::vector<TVarBound>& bounds);  // EVariantError when too large
   TVarArray* Clone() const;

@@ -205,6 +205,37 @@ TEST(Variant, ArraysAreCopiedOnWrite) {
   EXPECT_THROW(TVarArray::Create({{0, 1 << 30}}), EVariantError);
 }
 
+// Arrays of 2 MB and more take their storage apart from the others: the sizes around that line, a block that
+// is no whole number of 2 MB, and two dimensions; every element starts Empty, texts in them are shared and
+// released, and a copy on write leaves the original as it was.
+TEST(Variant, LargeArraysStartEmptyAndAreCopiedOnWrite) {
+  const std::vector<std::vector<TVarBound>> shapes = {
+      {{0, 131071}}, {{0, 131072}}, {{-5, 300001}}, {{1, 1000}, {0, 300}}};
+  for (const auto& bounds : shapes) {
+    SCOPED_TRACE(bounds.size() == 1 ? bounds[0].Count : bounds[0].Count * bounds[1].Count);
+    Variant a = Variant::Array(TVarArray::Create(bounds));
+    std::vector<int32_t> first, last;
+    for (const auto& b : bounds) {
+      first.push_back(b.Low);
+      last.push_back(b.Low + b.Count - 1);
+    }
+    const int n = static_cast<int>(bounds.size());
+    EXPECT_EQ(a.RawArray()->Element(first.data(), n)->VType(), varEmpty);
+    EXPECT_EQ(a.RawArray()->Element(last.data(), n)->VType(), varEmpty);
+    *UniqueArray(a)->Element(first.data(), n) = Variant(11);
+    *UniqueArray(a)->Element(last.data(), n) = Variant("the last one");
+    Variant b = a;
+    *UniqueArray(b)->Element(first.data(), n) = Variant(12);
+    EXPECT_EQ(a.RawArray()->Element(first.data(), n)->AsInteger(), 11);
+    EXPECT_EQ(b.RawArray()->Element(first.data(), n)->AsInteger(), 12);
+    EXPECT_EQ(b.RawArray()->Element(last.data(), n)->AsString(), "the last one");
+    a = Variant();
+    EXPECT_EQ(b.RawArray()->Element(last.data(), n)->AsString(), "the last one");
+    last.back() += 1;
+    EXPECT_EQ(b.RawArray()->Element(last.data(), n), nullptr);
+  }
+}
+
 TEST(Variant, ReferencesAreFollowedAndCopiesHoldValues) {
   Variant target(5);
   Variant ref = Variant::Ref(&target);
