@@ -583,9 +583,9 @@ void TBinProg::ReadInPlace(const std::vector<int32_t>& firstTempAt) {
 // group's way off the fast path.
 // (Groups of one-index accesses ran slower than those accesses' own fused forms.)
 void TBinProg::GroupElements(void* const* forms) {
-  // forms: a read plain, with moves, with a sum, with both, a write, an update, a two-index update; each for
-  // frame slots and for globals
-  constexpr int kGroupForms = 14;
+  // forms: a read plain, with moves, with a sum, with both, a write, an update, a two-index update, a for loop
+  // whose body is a two-index update; each for frame slots and for globals
+  constexpr int kGroupForms = 16;
   const size_t n = FRaw.size();
   auto own = [&](size_t j) { return FCode[j].Op != kOpRecord && FCode[j].Op != kOpInvalid; };
   auto frameSlot = [&](int32_t address, int32_t& slot) {
@@ -875,10 +875,29 @@ void TBinProg::GroupElements(void* const* forms) {
     const int32_t length = static_cast<int32_t>(q + 2 - k);
     if (FElemUpdates2.size() >= (size_t{1} << 23) || length > 255) continue;
     u.Own = ga.Own;
-    u.Read[0] = static_cast<int32_t>(ia);
-    u.Read[1] = static_cast<int32_t>(ib);
+    u.Base = ga.Base;
+    const int32_t src[7] = {ga.Src[0], ga.Src[1], gb.Src[0], gb.Src[1], ga.MoveFrom[0], ga.MoveFrom[1], gb.ThenFrom};
+    std::copy(src, src + 7, u.Src);
+    const uint32_t add[4] = {ga.Add[0], ga.Add[1], gb.Add[0], gb.Add[1]};
+    std::copy(add, add + 4, u.Add);
+    u.MoveTo[0] = ga.MoveTo[0];
+    u.MoveTo[1] = ga.MoveTo[1];
+    u.BaseTemp[0] = ga.BaseTemp;
+    u.BaseTemp[1] = gb.BaseTemp;
+    const int32_t temp[4] = {ga.Temp[0], ga.Temp[1], gb.Temp[0], gb.Temp[1]};
+    std::copy(temp, temp + 4, u.Temp);
+    u.SumTo = gb.SumTo;
+    // the update as the whole body of a for loop: the back edge right behind it jumps back to it (the loop
+    // variable and a limit that is no number a frame slot or a global)
+    const size_t e = static_cast<size_t>(k) + static_cast<size_t>(length);
+    bool loop = false;
+    if (e + 2 < n) {
+      const TDecoded& f = FCode[e];
+      loop = (f.Op == kOpForUp || f.Op == kOpForDown || f.Op == kOpForUpImm || f.Op == kOpForDownImm) &&
+             f.X == static_cast<int32_t>(k) && f.KA <= 1 && (f.KB <= 1 || f.KB == 3);
+    }
     h.X = static_cast<int32_t>(FElemUpdates2.size() << 8) | length;
-    h.Handler = forms[12 + kind];
+    h.Handler = forms[(loop ? 14 : 12) + kind];
     FElemUpdates2.push_back(u);
   }
 }
@@ -2103,7 +2122,8 @@ void TBinProg::Run() {
       m.Handler = &&L_MoveIndexGetBranch;
     }
     void* const groups[] = {&&LEGRF,  &&LEGRG,  &&LEGRMF, &&LEGRMG, &&LEGRSF, &&LEGRSG,
-                            &&LEGRMSF, &&LEGRMSG, &&LEPRF,  &&LEPRG,  &&LEUF,   &&LEUG,   &&LEU2F,  &&LEU2G};
+                            &&LEGRMSF, &&LEGRMSG, &&LEPRF,  &&LEPRG,  &&LEUF,   &&LEUG,   &&LEU2F,  &&LEU2G,
+                            &&LEU2LF, &&LEU2LG};
     GroupElements(groups);
     // a function's result taken into a temporary, a call's last argument pushed from one (the compiler's
     // forms): the frame slot without a test
@@ -3616,60 +3636,71 @@ void TBinProg::Run() {
 // a two-index update (TElemUpdate2): both read groups' indexes, the write's indexes and the variable term plain
 // integers, both read elements plain integers, the array unshared; every temporary written as the two read
 // groups would write it, the new element last
-#define GROUP_UPDATE2(LABEL, P)                                                                            \
-  LABEL: {                                                                                                 \
-    const TElemUpdate2& u = FElemUpdates2[static_cast<size_t>(d->X) >> 8];                                 \
-    const TElemGroup& ga = FElemGroups[static_cast<size_t>(u.Read[0])];                                    \
-    const TElemGroup& gb = FElemGroups[static_cast<size_t>(u.Read[1])];                                    \
-    const Variant& b = *GROUP_AT(P, ga.Base);                                                              \
-    TVarArray* a = b.RawArray();                                                                           \
-    const Variant* ia0 = GROUP_AT(P, ga.Src[0]);                                                           \
-    const Variant* ia1 = GROUP_AT(P, ga.Src[1]);                                                           \
-    const Variant* ib0 = GROUP_AT(P, gb.Src[0]);                                                           \
-    const Variant* ib1 = GROUP_AT(P, gb.Src[1]);                                                           \
-    const Variant* iw0 = GROUP_AT(P, ga.MoveFrom[0]);                                                      \
-    const Variant* iw1 = GROUP_AT(P, ga.MoveFrom[1]);                                                      \
-    const Variant* tv = GROUP_AT(P, gb.ThenFrom);                                                          \
-    if (b.VType() != (varArray | varVariant) || !a || a->Bounds.size() != 2 || a->RefCount != 1 ||          \
-        !ia0->IsFastInt() || !ia1->IsFastInt() || !ib0->IsFastInt() || !ib1->IsFastInt() ||                \
-        !iw0->IsFastInt() || !iw1->IsFastInt() || !tv->IsFastInt())                                        \
-      goto* u.Own;                                                                                         \
-    const TVarBound* bd = a->Bounds.data();                                                                \
-    const int32_t a0 = IntOp<kArithAdd>(ia0->RawInt(), static_cast<int32_t>(ga.Add[0]));                  \
-    const int32_t a1 = IntOp<kArithAdd>(ia1->RawInt(), static_cast<int32_t>(ga.Add[1]));                  \
-    const int32_t b0 = IntOp<kArithAdd>(ib0->RawInt(), static_cast<int32_t>(gb.Add[0]));                  \
-    const int32_t b1 = IntOp<kArithAdd>(ib1->RawInt(), static_cast<int32_t>(gb.Add[1]));                  \
-    const int32_t w0 = iw0->RawInt(), w1 = iw1->RawInt(), v = tv->RawInt();                               \
-    GROUP_SLOT2(a0, a1, ea, u.Own)                                                                                \
-    GROUP_SLOT2(b0, b1, eb, u.Own)                                                                                \
-    GROUP_SLOT2(w0, w1, ew, u.Own)                                                                                \
-    if (!ea->IsFastInt() || !eb->IsFastInt()) goto* u.Own;                                                 \
-    const int32_t xa = ea->RawInt(), xb = eb->RawInt();                                                    \
-    int32_t x = IntOp<kArithAdd>(IntOp<kArithAdd>(xa, xb), v);                                             \
-    if (u.Masked) x &= u.Mask;                                                                             \
-    StoreInt(*GROUP_AT(fp, ga.MoveTo[0]), w0);                                                             \
-    StoreInt(*GROUP_AT(fp, ga.MoveTo[1]), w1);                                                             \
-    GROUP_AT(fp, ga.BaseTemp)->ClearFast();                                                                \
-    StoreInt(*GROUP_AT(fp, ga.Temp[1]), a1);                                                               \
-    StoreInt(*GROUP_AT(fp, ga.Temp[0]), xa);                                                               \
-    GROUP_AT(fp, gb.BaseTemp)->ClearFast();                                                                \
-    StoreInt(*GROUP_AT(fp, gb.Temp[1]), b1);                                                               \
-    StoreInt(*GROUP_AT(fp, gb.Temp[0]), xb);                                                               \
-    StoreInt(*GROUP_AT(fp, gb.SumTo), x);                                                                  \
-    StoreInt(*ew, x);                                                                                      \
-    ip = d + (d->X & 0xFF);                                                                                \
-    NEXT;                                                                                                  \
+#define UPDATE2_BODY(P, OFF)                                                                                   \
+  const Variant& b = *GROUP_AT(P, u.Base);                                                                 \
+  TVarArray* a = b.RawArray();                                                                             \
+  const Variant* ia0 = GROUP_AT(P, u.Src[0]);                                                              \
+  const Variant* ia1 = GROUP_AT(P, u.Src[1]);                                                              \
+  const Variant* ib0 = GROUP_AT(P, u.Src[2]);                                                              \
+  const Variant* ib1 = GROUP_AT(P, u.Src[3]);                                                              \
+  const Variant* iw0 = GROUP_AT(P, u.Src[4]);                                                              \
+  const Variant* iw1 = GROUP_AT(P, u.Src[5]);                                                              \
+  const Variant* tv = GROUP_AT(P, u.Src[6]);                                                               \
+  if (b.VType() != (varArray | varVariant) || !a || a->Bounds.size() != 2 || a->RefCount != 1 ||           \
+      !ia0->IsFastInt() || !ia1->IsFastInt() || !ib0->IsFastInt() || !ib1->IsFastInt() ||                 \
+      !iw0->IsFastInt() || !iw1->IsFastInt() || !tv->IsFastInt())                                         \
+    goto* (OFF);                                                                                           \
+  const TVarBound* bd = a->Bounds.data();                                                                  \
+  const int32_t a0 = IntOp<kArithAdd>(ia0->RawInt(), static_cast<int32_t>(u.Add[0]));                     \
+  const int32_t a1 = IntOp<kArithAdd>(ia1->RawInt(), static_cast<int32_t>(u.Add[1]));                     \
+  const int32_t b0 = IntOp<kArithAdd>(ib0->RawInt(), static_cast<int32_t>(u.Add[2]));                     \
+  const int32_t b1 = IntOp<kArithAdd>(ib1->RawInt(), static_cast<int32_t>(u.Add[3]));                     \
+  const int32_t w0 = iw0->RawInt(), w1 = iw1->RawInt(), v = tv->RawInt();                                  \
+  GROUP_SLOT2(a0, a1, ea, OFF)                                                                           \
+  GROUP_SLOT2(b0, b1, eb, OFF)                                                                           \
+  GROUP_SLOT2(w0, w1, ew, OFF)                                                                           \
+  if (!ea->IsFastInt() || !eb->IsFastInt()) goto* (OFF);                                                   \
+  const int32_t xa = ea->RawInt(), xb = eb->RawInt();                                                      \
+  int32_t x = IntOp<kArithAdd>(IntOp<kArithAdd>(xa, xb), v);                                               \
+  if (u.Masked) x &= u.Mask;                                                                               \
+  StoreInt(*GROUP_AT(fp, u.MoveTo[0]), w0);                                                                \
+  StoreInt(*GROUP_AT(fp, u.MoveTo[1]), w1);                                                                \
+  if (Variant* t = GROUP_AT(fp, u.BaseTemp[0]); !t->IsEmpty()) t->ClearFast();                             \
+  StoreInt(*GROUP_AT(fp, u.Temp[1]), a1);                                                                  \
+  StoreInt(*GROUP_AT(fp, u.Temp[0]), xa);                                                                  \
+  if (Variant* t = GROUP_AT(fp, u.BaseTemp[1]); !t->IsEmpty()) t->ClearFast();                             \
+  StoreInt(*GROUP_AT(fp, u.Temp[3]), b1);                                                                  \
+  StoreInt(*GROUP_AT(fp, u.Temp[2]), xb);                                                                  \
+  StoreInt(*GROUP_AT(fp, u.SumTo), x);                                                                     \
+  StoreInt(*ew, x);
+#define GROUP_UPDATE2(LABEL, P)                                                \
+  LABEL: {                                                                     \
+    const TElemUpdate2& u = FElemUpdates2[static_cast<size_t>(d->X) >> 8];     \
+    UPDATE2_BODY(P, u.Own)                                                     \
+    ip = d + (d->X & 0xFF);                                                    \
+    NEXT;                                                                      \
   }
           GROUP_UPDATE2(LEU2F, fp)
           GROUP_UPDATE2(LEU2G, gp)
+// a for loop whose body is a two-index update: its turns run in UpdateLoop2, out of this function (its live
+// values would change the register use of every handler here)
+#define GROUP_UPDATE2_LOOP(LABEL, P)                                       \
+  LABEL:                                                                   \
+    switch (UpdateLoop2(d, fp, P)) {                                       \
+      case 0: goto* FElemUpdates2[static_cast<size_t>(d->X) >> 8].Own;     \
+      case 1: ip = d + (d->X & 0xFF) + 3; NEXT;                            \
+      case 2: d += d->X & 0xFF; ip = d + 1; goto L_ForGeneral;             \
+      default: d += d->X & 0xFF; goto L_stop_requested;                    \
+    }
+          GROUP_UPDATE2_LOOP(LEU2LF, fp)
+          GROUP_UPDATE2_LOOP(LEU2LG, gp)
+#undef GROUP_UPDATE2_LOOP
 #undef GROUP_UPDATE2
 #undef GROUP_UPDATE
 #undef GROUP_PUT
 #undef GROUP_GET
 #undef GROUP_FIND
-#undef GROUP_SLOT2
 #undef GROUP_INDEX
-#undef GROUP_AT
 #undef ELEMENT2
 #undef ELEMENT1
           // Copy, Pos and Length: the call's own handler runs what NativeCall leaves
@@ -3730,5 +3761,32 @@ L_stop_requested:
   FPC = -1;
   throw EScriptRunError(FErrorText);
 }
+
+// The turns of a for loop whose whole body is a two-index update (vars: the frame or the globals, the update's
+// kind), each the update and then the back edge right behind it as their own handlers would run them, the stop
+// check too: 0 when a turn leaves the fast path at the update (its own instructions run that turn), 1 when the
+// loop is done, 2 when the back edge takes its general form (a loop variable or limit that is no integer), 3 when
+// a stop was asked for at the back edge.
+int32_t TBinProg::UpdateLoop2(const TDecoded* d, Variant* fp, Variant* vars) {
+  const TElemUpdate2& u = FElemUpdates2[static_cast<size_t>(d->X) >> 8];
+  const TDecoded* const back = d + (d->X & 0xFF);
+  Variant* const lv = (back->KA == 0 ? fp : FGlobalBase) + back->A;
+  const bool up = back->Op == kOpForUp || back->Op == kOpForUpImm;
+  const Variant* const limit = back->KB == 3 ? nullptr : (back->KB == 0 ? fp : FGlobalBase) + back->B;
+  void* const off = &&L_off;
+  for (;;) {
+    UPDATE2_BODY(vars, off)
+    if (!lv->IsFastInt() || (limit && !limit->IsFastInt())) return 2;
+    const int32_t i = lv->RawInt(), l = limit ? limit->RawInt() : back->B;
+    lv->SetIntSame(static_cast<int32_t>(static_cast<uint32_t>(i) + (up ? 1u : ~0u)));
+    if (up ? i >= l : i <= l) return 1;  // done: the loop goes on past the compare and the jump back
+    if (__builtin_expect(platform::detail::gStopRequested.load(std::memory_order_relaxed), 0)) return 3;
+  }
+L_off:
+  return 0;
+}
+#undef UPDATE2_BODY
+#undef GROUP_SLOT2
+#undef GROUP_AT
 
 }  // namespace script

@@ -318,10 +318,17 @@ class TBinProg {
   };
   // A two-index element update in one dispatch, the compiler's form of M[I, J] := (M[I + a, J + b] + M[I + c,
   // J + d] + V) [and N]: two read groups, the first holding the write's index moves, the second the sum and the
-  // variable term, then the mask and the write. Held like TElemGroup.
+  // variable term, then the mask and the write. Held like TElemGroup, every offset in the record itself, in the
+  // order the handler reads them (one load fewer on the way to the slots).
   struct TElemUpdate2 {
     void* Own;          // the first instruction's own handler: anything off the fast path runs the group as is
-    int32_t Read[2];    // the two read groups (FElemGroups)
+    int32_t Base;       // the array variable
+    int32_t Src[7];     // the first read's two index variables, the second's, the write's two, the variable term
+    uint32_t Add[4];    // the numbers added to the reads' indexes (32-bit wrap-around)
+    int32_t MoveTo[2];  // the write's index temporaries
+    int32_t BaseTemp[2];  // the reads' copies of the array, left empty
+    int32_t Temp[4];    // each read's element temporary and second index temporary
+    int32_t SumTo;      // the sum's temporary
     bool Masked;        // the sum is then combined with Mask by and
     int32_t Mask;
   };
@@ -353,6 +360,7 @@ class TBinProg {
   bool DirectCall(const TDecoded& d, int32_t op, TCache& cache, bool keepObject);
   void NoteDirect(int32_t op, int32_t argc, bool found, TCache& cache);
   int32_t NativeCall(const TDecoded* d, Variant* fp);
+  int32_t UpdateLoop2(const TDecoded* d, Variant* fp, Variant* vars);
   void ThreadTextForms(void* const* handlers);
   void LateBoundFailed(const std::string& name, bool found, bool invoked, HRESULT code, TExcepInfo& info);
   bool Equal(const Variant& a, const Variant& b);

@@ -31,6 +31,10 @@ const TStopCase kEndlessLoops[] = {
     {"for downto inside repeat", "repeat for I := 10 downto 1 do X := X - I; until False;"},
     {"try except inside while", "while True do try X := X div 0; except X := 0; end;"},
     {"try finally inside while", "while True do try X := X + 1; finally X := 0; end;"},
+    // the loop's body one update of a two-index element: its turns run without leaving it
+    {"for of element updates",
+     "I := 1; J := 1; M[0, 1] := 0; M[1, 0] := 0; "
+     "for K := 1 to 2000000000 do M[I, J] := (M[I - 1, J] + M[I, J - 1] + K) and 4095;"},
 };
 
 struct TRun {
@@ -42,7 +46,8 @@ TRun RunP(const std::string& body) {
   TRun run;
   TDCScripter s;
   s.SetLanguage("DelphiScript");
-  s.SetScriptText("var X, I;\nprocedure P;\nbegin " + body + "\nend;\nfunction Q: Integer;\nbegin\n  Result := 7;\nend;\n");
+  s.SetScriptText("var M: array[0..2, 0..2] of Integer; X, I, J, K;\nprocedure P;\nbegin " + body +
+                  "\nend;\nfunction Q: Integer;\nbegin\n  Result := 7;\nend;\n");
   s.OnError = [&](TDCScripter*, const TExcepInfo& info, int32_t, int32_t line, bool& handled) {
     run.Errors.push_back(info.Description);
     run.Lines.push_back(line);
