@@ -2076,6 +2076,51 @@ void TBinProg::Run() {
       else if (c.A == 1) c.Handler = global ? &&LEGN1G : &&LEGN1F;
       else c.Handler = global ? &&LEG2G : &&LEG2F;
     }
+    // a number or Boolean written into an element at a variable's index: opMove t, X; opLoadInt|opLoadBool u, N;
+    // opIndexPut t, A [u] with X and A both frame slots or both globals, in one dispatch (a fill or a sieve's
+    // marking loop); the move's own form runs the three as they are off the fast path
+    for (size_t k = 0; k + 3 < FRaw.size(); ++k) {
+      TDecoded& m = FCode[k];
+      const bool loadsInt = m.Op == kOpMoveLoadInt;
+      if ((!loadsInt && m.Op != kOpMoveLoadBool) || m.Handler != kTable[m.Op] || m.KA != 0 || m.KB > 1) continue;
+      const TDecoded& l = FCode[k + 1];
+      const TDecoded& w = FCode[k + 2];
+      // the write's own form reads its index and value from frame slots (the value's slot in the record's A)
+      if (FRaw[k + 2].Opcode != opIndexPut || w.Handler != (m.KB == 1 ? &&LEP1G : &&LEP1F)) continue;
+      if (l.KA != 0 || l.A == m.A || w.A != m.A || FCode[k + 3].A != l.A) continue;
+      if (m.KB == 0 && (w.B == m.A || w.B == l.A)) continue;  // the array is neither temporary
+      void* const forms[2][2] = {{&&LEPLF_Bool, &&LEPLF_Int}, {&&LEPLG_Bool, &&LEPLG_Int}};
+      m.Handler = forms[m.KB][loadsInt ? 1 : 0];
+    }
+    // a while loop's jump back to its test (opMove t, X; opCmpCC t, Y; opJumpIfFalse t, L) runs the test itself
+    // on integers, where the test's frame-slot or global form would run
+    for (size_t k = 0; k < FRaw.size(); ++k) {
+      TDecoded& j = FCode[k];
+      if (j.Op != opJump || FRaw[k].Opcode != opJump || j.Handler != kTable[opJump]) continue;
+      const int32_t at = FRaw[k].A;
+      if (at < 0 || at > static_cast<int32_t>(k)) continue;
+      const TDecoded& t = FCode[static_cast<size_t>(at)];
+      if (t.Op < kOpMoveCmpJump || t.Op >= kOpMoveCmpJump + 12) continue;
+      const int form = t.Op - kOpMoveCmpJump;  // 2 * compare + constant
+      const int global = t.Handler == kGlobalForm[t.Op] ? 1 : 0;
+      if (!global && t.Handler != kFrameForm[t.Op]) continue;
+      void* const tests[12][2] = {
+          {&&LJTF_opCmpGE, &&LJTG_opCmpGE}, {&&LJTCF_opCmpGE, &&LJTCG_opCmpGE}, {&&LJTF_opCmpEQ, &&LJTG_opCmpEQ},
+          {&&LJTCF_opCmpEQ, &&LJTCG_opCmpEQ}, {&&LJTF_opCmpLE, &&LJTG_opCmpLE}, {&&LJTCF_opCmpLE, &&LJTCG_opCmpLE},
+          {&&LJTF_opCmpNE, &&LJTG_opCmpNE}, {&&LJTCF_opCmpNE, &&LJTCG_opCmpNE}, {&&LJTF_opCmpGT, &&LJTG_opCmpGT},
+          {&&LJTCF_opCmpGT, &&LJTCG_opCmpGT}, {&&LJTF_opCmpLT, &&LJTG_opCmpLT}, {&&LJTCF_opCmpLT, &&LJTCG_opCmpLT}};
+      j.Handler = tests[form][global];
+    }
+    // `if A[X] then`: the element read of kOpMoveIndexGet, then opJumpIfFalse on what it read
+    for (size_t k = 0; k + 3 < FRaw.size(); ++k) {
+      TDecoded& m = FCode[k];
+      if (m.Op != kOpMoveIndexGet || m.Handler != kTable[kOpMoveIndexGet]) continue;
+      const size_t j = k + 3 + FCode[k + 2].Skip;
+      if (j >= FRaw.size() || FRaw[j].Opcode != opJumpIfFalse || FCode[j].Op != opJumpIfFalse ||
+          FCode[j].Handler != kTable[opJumpIfFalse] || FCode[j].KA != 0 || FCode[j].A != FCode[k + 1].A)
+        continue;
+      m.Handler = &&L_MoveIndexGetBranch;
+    }
     void* const groups[] = {&&LEGRF,  &&LEGRG,  &&LEGRMF, &&LEGRMG, &&LEGRSF, &&LEGRSG,
                             &&LEGRMSF, &&LEGRMSG, &&LEPRF,  &&LEPRG,  &&LEUF,   &&LEUG,   &&LEU2F,  &&LEU2G,
                             &&LEU2LF, &&LEU2LG};
@@ -3410,6 +3455,88 @@ void TBinProg::Run() {
           ELEMENT_PUT(LEP1G, gp + d->B, ELEMENT1(gp + d->B, fp + d->A), ip->A, L_41)
           ELEMENT_PUT(LEP2F, fp + d->B, ELEMENT2(fp + d->B, fp + ip->A, fp + ip->B), ip->X, L_42)
           ELEMENT_PUT(LEP2G, gp + d->B, ELEMENT2(gp + d->B, fp + ip->A, fp + ip->B), ip->X, L_42)
+          L_MoveIndexGetBranch: {
+            // kOpMoveIndexGet, then the jump-if-false on the element read (j): a Boolean decides at once, any
+            // other value goes to the jump's own handler
+            const TDecoded& m = ip[0];
+            Variant* const u = fp + m.A;
+            if (ReadFastElement(*SLOT_B, *PSLOT_B(m), &fp[d->A], *u)) {
+              const TDecoded* const j = ip + 2 + ip[1].Skip;
+              d = j;
+              if (u->IsBoolean()) {
+                ip = u->RawBool() ? j + 1 : code + j->B;
+                CHECK_STOP_REQUEST_BACK;
+                NEXT;
+              }
+              ip = j + 1;
+              goto L_12;
+            }
+            goto L_16;
+          }
+// A jump back to a while loop's test (t the test's move): the compare on integers with the test's Boolean left
+// in its temporary, then on into the body or out of the loop; anything else jumps as opJump does, and the test's
+// own form decides
+#define JUMP_TEST_FORM(LABEL, M, Y, TEST_INT)       \
+  LABEL: {                                          \
+    if (!FTry.empty()) goto L_22;                   \
+    const TDecoded* t = TARGET(d, A);               \
+    const Variant* xv = SLOT##M##_B(*t);            \
+    const Variant* yv = Y;                          \
+    if (!xv->IsFastInt() || !yv->IsFastInt()) goto L_22; \
+    const int32_t x = xv->RawInt(), y = yv->RawInt(); \
+    const bool r = TEST_INT;                        \
+    fp[t->A].SetBool(r);                            \
+    ip = r ? t + 3 : code + t[2].B;                 \
+    CHECK_STOP_REQUEST;                             \
+    NEXT;                                           \
+  }
+#define JUMP_TEST(OPC, TEST_INT)                                  \
+  JUMP_TEST_FORM(LJTF_##OPC, F, SLOTF_B(t[1]), TEST_INT)          \
+  JUMP_TEST_FORM(LJTG_##OPC, G, SLOTG_B(t[1]), TEST_INT)          \
+  JUMP_TEST_FORM(LJTCF_##OPC, F, kp + t[1].B, TEST_INT)           \
+  JUMP_TEST_FORM(LJTCG_##OPC, G, kp + t[1].B, TEST_INT)
+          JUMP_TEST(opCmpGE, x >= y)
+          JUMP_TEST(opCmpEQ, x == y)
+          JUMP_TEST(opCmpLE, x <= y)
+          JUMP_TEST(opCmpNE, x != y)
+          JUMP_TEST(opCmpGT, x > y)
+          JUMP_TEST(opCmpLT, x < y)
+#undef JUMP_TEST
+#undef JUMP_TEST_FORM
+// opMove t, X; opLoadInt|opLoadBool u, N; opIndexPut t, A [u] (d the move, ip the load, ip[1] the write): the
+// temporaries take their values as the three would leave them, the element the number or Boolean; anything
+// else runs the move and the load's own form, then the write's
+#define ELEMENT_PUT_LOADED(LABEL, M, IS_BOOL, OWN)                                                           \
+  LABEL: {                                                                                                 \
+    const Variant* x = SLOT##M##_B(*d);                                                                    \
+    const Variant& b = *SLOT##M##_B(ip[1]);                                                                \
+    TVarArray* a = b.RawArray();                                                                           \
+    if (b.VType() == (varArray | varVariant) && x->IsFastInt() && a && ELEMENT_UNSHARED(&b) &&              \
+        a->Bounds.size() == 1) {                                                                           \
+      const int32_t i = x->RawInt();                                                                       \
+      const uint64_t k = static_cast<uint64_t>(static_cast<int64_t>(i) - a->Bounds[0].Low);                \
+      if (k < static_cast<uint64_t>(a->Bounds[0].Count)) {                                                 \
+        Variant* e = &a->Data[static_cast<size_t>(k)];                                                     \
+        StoreInt(fp[d->A], i);                                                                             \
+        if (IS_BOOL) {                                                                                     \
+          const bool v = (ip->B & 0xFFFF) != 0;                                                            \
+          fp[ip->A].SetBool(v);                                                                            \
+          e->SetBool(v);                                                                                   \
+        } else {                                                                                           \
+          StoreInt(fp[ip->A], ip->B);                                                                      \
+          StoreInt(*e, ip->B);                                                                             \
+        }                                                                                                  \
+        ip += 3;                                                                                           \
+        NEXT;                                                                                              \
+      }                                                                                                    \
+    }                                                                                                      \
+    goto OWN;                                                                                              \
+  }
+          ELEMENT_PUT_LOADED(LEPLF_Bool, F, true, L_MoveLoadBool)
+          ELEMENT_PUT_LOADED(LEPLF_Int, F, false, L_MoveLoadInt)
+          ELEMENT_PUT_LOADED(LEPLG_Bool, G, true, L_MoveLoadBool)
+          ELEMENT_PUT_LOADED(LEPLG_Int, G, false, L_MoveLoadInt)
+#undef ELEMENT_PUT_LOADED
 #undef ELEMENT_UNSHARED
 #undef ELEMENT_PUT
 // An element group (TElemGroup): the indexes straight from their variables, the element straight into or from

@@ -35,6 +35,8 @@ const TStopCase kEndlessLoops[] = {
     {"for of element updates",
      "I := 1; J := 1; M[0, 1] := 0; M[1, 0] := 0; "
      "for K := 1 to 2000000000 do M[I, J] := (M[I - 1, J] + M[I, J - 1] + K) and 4095;"},
+    // the jump back taken where the loop's element read decides it
+    {"repeat until an element", "I := 1; F[1] := False; repeat X := X + 1; until F[I];"},
 };
 
 struct TRun {
@@ -46,7 +48,7 @@ TRun RunP(const std::string& body) {
   TRun run;
   TDCScripter s;
   s.SetLanguage("DelphiScript");
-  s.SetScriptText("var M: array[0..2, 0..2] of Integer; X, I, J, K;\nprocedure P;\nbegin " + body +
+  s.SetScriptText("var M: array[0..2, 0..2] of Integer; F: array[0..2] of Boolean; X, I, J, K;\nprocedure P;\nbegin " + body +
                   "\nend;\nfunction Q: Integer;\nbegin\n  Result := 7;\nend;\n");
   s.OnError = [&](TDCScripter*, const TExcepInfo& info, int32_t, int32_t line, bool& handled) {
     run.Errors.push_back(info.Description);

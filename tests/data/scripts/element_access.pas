@@ -59,7 +59,7 @@ begin
   J := 7;
   M[I, J] := M[I - 1, J] + M[I + 1, J - 2];
   Writeln('update: ', M[2, 7], ' ', M[2, 6], ' ', M[2, 8]);
-  X := 2.0;
+  X := 4; X := X / 2;  { a real at run time: a whole literal compiles as an integer }
   Writeln('real: ', G[X], ' ', M[X, 5.0 + X]);
   G[-1] := 2.5;
   Writeln('real element: ', G[-1] * 2, ' ', G[-1] + G[0]);

@@ -183,7 +183,7 @@ begin
 
   { off the fast path }
   Fill;
-  X := 2.0;
+  X := 4; X := X / 2;  { a real at run time: a whole literal compiles as an integer }
   I := 2147483647;
   J := 6;
   Writeln('real index: ', M[X, J], ' ', M[X + 1, J - 1], ' ', M[I - 2147483645, X + 4]);
