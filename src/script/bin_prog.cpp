@@ -2156,6 +2156,36 @@ void TBinProg::Run() {
       else if (c.Op == kOpLoadConstPush) c.Handler = &&L_LoadConstPushCall;
       else if (c.Op == kOpPopPush) c.Handler = &&L_PopPushCall;
     }
+    // an argument worked out on integers by a fused group (a move and an operation, or `X and N`, `X or N`) and
+    // pushed from its temporary: the group and the push in one dispatch
+    {
+      void* const plain[][2] = {
+#define ARITH_PUSH_PAIRS(NAME)                                                                     \
+  {&&LMF_##NAME, &&LPF_##NAME}, {&&LMCF_##NAME, &&LPCF_##NAME}, {&&LMG_##NAME, &&LPG_##NAME}, \
+      {&&LMCG_##NAME, &&LPCG_##NAME},
+          ARITH_PUSH_PAIRS(Add) ARITH_PUSH_PAIRS(Sub) ARITH_PUSH_PAIRS(Mul) ARITH_PUSH_PAIRS(And)
+          ARITH_PUSH_PAIRS(Or) ARITH_PUSH_PAIRS(Xor) ARITH_PUSH_PAIRS(Div) ARITH_PUSH_PAIRS(Mod)
+          ARITH_PUSH_PAIRS(Shl) ARITH_PUSH_PAIRS(Shr)
+#undef ARITH_PUSH_PAIRS
+      };
+      void* const andOr[][2] = {{&&LMJAOCF_And, &&LPJAOCF_And}, {&&LMJAOCF_Or, &&LPJAOCF_Or},
+                                {&&LMJAOCG_And, &&LPJAOCG_And}, {&&LMJAOCG_Or, &&LPJAOCG_Or}};
+      void* const push = &&L_PushF;
+      auto pushes = [&](size_t k, size_t at) {
+        return at < FCode.size() && FCode[at].Op == opPushValue && FCode[at].Handler == push &&
+               FCode[at].A == FCode[k].A;
+      };
+      for (size_t k = 0; k + 2 < FCode.size(); ++k) {
+        TDecoded& c = FCode[k];
+        if ((c.Op >= kOpMoveArith && c.Op < kOpMoveArith + 12) || (c.Op >= kOpMoveArith2 && c.Op < kOpMoveArith2 + 8)) {
+          for (const auto& f : plain)
+            if (c.Handler == f[0] && pushes(k, k + 2)) c.Handler = f[1];
+        } else if (c.Op >= kOpJumpAndOr + 4 && c.Op < kOpJumpAndOr + 8) {
+          for (const auto& f : andOr)
+            if (c.Handler == f[0] && pushes(k, k + 3)) c.Handler = f[1];
+        }
+      }
+    }
     void* const texts[kTextForms] = {&&L_NativeCall, &&LST_opSkipIfLE, &&LST_opSkipIfGE, &&LST_opSkipIfEQ,
                                      &&LST_opSkipIfNE, &&LST_opSkipIfGT, &&LST_opSkipIfLT,
                                      &&L_MakeRefF, &&L_LoadTextF};
@@ -3243,6 +3273,46 @@ void TBinProg::Run() {
           }
           L_next:
             NEXT;
+// A fused group on two integers whose result is pushed at once (the temporary is still written); anything else
+// runs the group's own form, and the push follows as its own instruction. SKIP: the records after the first
+// one up to the push.
+#define OP_PUSH_FORM(LABEL, X, Y, K, SKIP, OWN)                  \
+  LABEL: {                                                      \
+    const Variant* xv = X;                                      \
+    const Variant* yv = Y;                                      \
+    if (!xv->IsFastInt() || !yv->IsFastInt()) goto OWN;         \
+    const int32_t y = yv->RawInt();                             \
+    if ((K == kArithDiv || K == kArithMod) && y == 0) goto OWN; \
+    const int32_t r = IntOp<K>(xv->RawInt(), y);                \
+    fp[d->A].SetInt(r);                                         \
+    ip += SKIP;                                                 \
+    d = ip++;                                                   \
+    new (FStack.PushEmpty()) Variant(r);                        \
+    NEXT;                                                       \
+  }
+#define OP_PUSH_KIND(NAME, M, K)                                                         \
+  OP_PUSH_FORM(LP##M##_##NAME, SLOT##M##_B(*d), SLOT##M##_B(*ip), K, 1, LM##M##_##NAME)  \
+  OP_PUSH_FORM(LPC##M##_##NAME, SLOT##M##_B(*d), kp + ip->B, K, 1, LMC##M##_##NAME)
+#define OP_PUSH(NAME, K)    \
+  OP_PUSH_KIND(NAME, F, K)  \
+  OP_PUSH_KIND(NAME, G, K)
+          OP_PUSH(Add, kArithAdd)
+          OP_PUSH(Sub, kArithSub)
+          OP_PUSH(Mul, kArithMul)
+          OP_PUSH(And, kArithAnd)
+          OP_PUSH(Or, kArithOr)
+          OP_PUSH(Xor, kArithXor)
+          OP_PUSH(Div, kArithDiv)
+          OP_PUSH(Mod, kArithMod)
+          OP_PUSH(Shl, kArithShl)
+          OP_PUSH(Shr, kArithShr)
+          OP_PUSH_FORM(LPJAOCF_And, SLOTF_B(*d), kp + ip[1].B, kArithAnd, 2, LMJAOCF_And)
+          OP_PUSH_FORM(LPJAOCF_Or, SLOTF_B(*d), kp + ip[1].B, kArithOr, 2, LMJAOCF_Or)
+          OP_PUSH_FORM(LPJAOCG_And, SLOTG_B(*d), kp + ip[1].B, kArithAnd, 2, LMJAOCG_And)
+          OP_PUSH_FORM(LPJAOCG_Or, SLOTG_B(*d), kp + ip[1].B, kArithOr, 2, LMJAOCG_Or)
+#undef OP_PUSH
+#undef OP_PUSH_KIND
+#undef OP_PUSH_FORM
           SKIP_JUMP_INT_FORM(LSI_opSkipIfLE, x <= y, LSCV_opSkipIfLE)
           SKIP_JUMP_INT_FORM(LSI_opSkipIfGE, x >= y, LSCV_opSkipIfGE)
           SKIP_JUMP_INT_FORM(LSI_opSkipIfEQ, x == y, LSCV_opSkipIfEQ)
