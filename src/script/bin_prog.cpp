@@ -2170,10 +2170,10 @@ void TBinProg::Run() {
       };
       void* const andOr[][2] = {{&&LMJAOCF_And, &&LPJAOCF_And}, {&&LMJAOCF_Or, &&LPJAOCF_Or},
                                 {&&LMJAOCG_And, &&LPJAOCG_And}, {&&LMJAOCG_Or, &&LPJAOCG_Or}};
-      void* const push = &&L_PushF;
+      // (a push of a frame slot, which L_PushF runs: told by its form, since comparing with that label's
+      // address here made clang 14 emit a reference to a label it never placed)
       auto pushes = [&](size_t k, size_t at) {
-        return at < FCode.size() && FCode[at].Op == opPushValue && FCode[at].Handler == push &&
-               FCode[at].A == FCode[k].A;
+        return at < FCode.size() && FCode[at].Op == opPushValue && FCode[at].KA == 0 && FCode[at].A == FCode[k].A;
       };
       for (size_t k = 0; k + 2 < FCode.size(); ++k) {
         TDecoded& c = FCode[k];
