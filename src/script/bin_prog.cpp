@@ -845,10 +845,10 @@ void TBinProg::GroupElements(void* const* forms) {
     const int32_t aw[] = {ga.BaseTemp, ga.Temp[0], ga.Temp[1], ga.MoveTo[0], ga.MoveTo[1]};
     bool ok = true;
     for (int32_t w : bw) ok = ok && w != ga.MoveTo[0] && w != ga.MoveTo[1];
-    if (kind == 0)
-        for (int32_t w : aw) ok = ok && w != gb.Src[0] && w != gb.Src[1] && w != gb.ThenFrom && w != ga.Base;
-    if (kind == 0)
+    if (kind == 0) {
+      for (int32_t w : aw) ok = ok && w != gb.Src[0] && w != gb.Src[1] && w != gb.ThenFrom && w != ga.Base;
       for (int32_t w : bw) ok = ok && w != gb.ThenFrom;
+    }
     if (!ok) continue;
     const int32_t t = ga.Temp[0] / static_cast<int32_t>(sizeof(Variant));
     size_t q = sb + static_cast<size_t>(gb.Length) + 2;
@@ -889,7 +889,7 @@ void TBinProg::GroupElements(void* const* forms) {
     u.SumTo = gb.SumTo;
     // the update as the whole body of a for loop: the back edge right behind it jumps back to it (the loop
     // variable and a limit that is no number a frame slot or a global)
-    const size_t e = static_cast<size_t>(k) + static_cast<size_t>(length);
+    const size_t e = k + static_cast<size_t>(length);
     bool loop = false;
     if (e + 2 < n) {
       const TDecoded& f = FCode[e];
@@ -2134,7 +2134,8 @@ void TBinProg::Run() {
       while (k < n) {
         size_t end = k + 1;
         bool tries = false;
-        for (; end < n && FCode[end].Op != opEnter; ++end) tries = tries || (FCode[end].Op != kOpRecord && FRaw[end].Opcode == opTry);
+        for (; end < n && FCode[end].Op != opEnter; ++end)
+          tries = tries || (FCode[end].Op != kOpRecord && FRaw[end].Opcode == opTry);
         for (size_t j = k; j < end; ++j)
           if (FCode[j].Op == opReturn) FCode[j].X = tries ? 0 : 1;
         k = end;

@@ -308,7 +308,7 @@ std::string Variant::TypeName() const {
 // ---------------------------------------------------------------- arrays
 
 namespace {
-constexpr size_t kHugePage = size_t{2} << 20;  // the size of a huge page on x86-64 and of the blocks taken by mmap
+constexpr size_t kHugePage = size_t{2} << 20;  // a huge page on x86-64: large blocks are whole numbers of them
 }
 
 void* AllocateElements(size_t bytes) {
@@ -320,7 +320,7 @@ void* AllocateElements(size_t bytes) {
   const uintptr_t at = reinterpret_cast<uintptr_t>(raw);
   const uintptr_t start = (at + kHugePage - 1) & ~(uintptr_t{kHugePage} - 1);
   if (start > at) munmap(raw, start - at);
-  if (start - at < kHugePage) munmap(reinterpret_cast<void*>(start + size), kHugePage - (start - at));
+  munmap(reinterpret_cast<void*>(start + size), kHugePage - (start - at));  // the slack left after the block
   madvise(reinterpret_cast<void*>(start), size, MADV_HUGEPAGE);  // a hint: without huge pages it works all the same
   return reinterpret_cast<void*>(start);
 }

@@ -10,8 +10,8 @@
 // atomics.
 
 #include <cstdint>
-#include <new>
 #include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
