@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <mutex>
+#include <type_traits>
 
 #include <cmath>
 #include <algorithm>
@@ -1717,23 +1718,33 @@ void TBinProg::CallRoutine(int32_t entry, Variant* args, int32_t count, int32_t 
 // A jump's target, kept as its distance in bytes from the record that holds it (set when the code is
 // threaded): a taken branch waits on one add to the record in hand, not on the code's base held in memory.
 #define TARGET(p, FIELD) reinterpret_cast<const TDecoded*>(reinterpret_cast<const char*>(p) + (p)->FIELD)
-#define SLOT_A (d->KA == 0 ? fp + d->A : d->KA == 1 ? gp + d->A : (fp[d->A].IsRef() ? fp[d->A].RawRef() : fp + d->A))
+// The slot or constant at a byte offset from a base.
+template <class T>
+[[gnu::always_inline]] inline T* At(T* base, int32_t offset) {
+  using Byte = std::conditional_t<std::is_const_v<T>, const char, char>;
+  return reinterpret_cast<T*>(reinterpret_cast<Byte*>(base) + offset);
+}
+#define SLOT_A PSLOT_A(*d)
 #define PSLOT_B(p) \
-  ((p).KB == 0 ? fp + (p).B : (p).KB == 1 ? gp + (p).B : (fp[(p).B].IsRef() ? fp[(p).B].RawRef() : fp + (p).B))
+  ((p).KB == 0   ? At(fp, (p).OB) \
+   : (p).KB == 1 ? At(gp, (p).OB) \
+   : At(fp, (p).OB)->IsRef() ? At(fp, (p).OB)->RawRef() : At(fp, (p).OB))
 #define PSLOT_A(p) \
-  ((p).KA == 0 ? fp + (p).A : (p).KA == 1 ? gp + (p).A : (fp[(p).A].IsRef() ? fp[(p).A].RawRef() : fp + (p).A))
+  ((p).KA == 0   ? At(fp, (p).OA) \
+   : (p).KA == 1 ? At(gp, (p).OA) \
+   : At(fp, (p).OA)->IsRef() ? At(fp, (p).OA)->RawRef() : At(fp, (p).OA))
 // an operand record's slot, from the frame and globals the loop holds
 #define OSLOT(s) \
   ((s).Kind == 1 ? gp + (s).Value : (s).Kind == 2 && fp[(s).Value].IsRef() ? fp[(s).Value].RawRef() : fp + (s).Value)
-#define SLOT_B (d->KB == 0 ? fp + d->B : d->KB == 1 ? gp + d->B : (fp[d->B].IsRef() ? fp[d->B].RawRef() : fp + d->B))
+#define SLOT_B PSLOT_B(*d)
 // A handler's operand slot in one of its forms: any kind (V), known at threading to be a frame slot (F) or a
 // global (G). The F and G forms find their slot with one add.
 #define SLOTV_A(p) PSLOT_A(p)
 #define SLOTV_B(p) PSLOT_B(p)
-#define SLOTF_A(p) (fp + (p).A)
-#define SLOTF_B(p) (fp + (p).B)
-#define SLOTG_A(p) (gp + (p).A)
-#define SLOTG_B(p) (gp + (p).B)
+#define SLOTF_A(p) (At(fp, (p).OA))
+#define SLOTF_B(p) (At(fp, (p).OB))
+#define SLOTG_A(p) (At(gp, (p).OA))
+#define SLOTG_B(p) (At(gp, (p).OB))
 
 void TBinProg::Run() {
   // Dispatch by a table of labels: each handler jumps to the next instruction's handler directly.
@@ -2241,6 +2252,12 @@ void TBinProg::Run() {
         c.Default = distance(c.At, c.Default);
       }
     }
+    // last, once every rewrite of A and B is done
+    static_assert(sizeof(Variant) == 16);
+    for (TDecoded& c : FCode) {
+      c.OA = static_cast<int32_t>(static_cast<uint32_t>(c.A) << 4);
+      c.OB = static_cast<int32_t>(static_cast<uint32_t>(c.B) << 4);
+    }
     FThreaded = true;
   }
   ++FRunDepth;
@@ -2287,8 +2304,8 @@ void TBinProg::Run() {
   ARITH_FORM(LG_##OPC, G, SLOTG_B(*d), VOP, FAST)
 #define ARITH(OPC, VOP, FAST)                                              \
   ARITH_SLOTS(OPC, VOP, FAST)                                              \
-  ARITH_FORM(LCF_##OPC, F, kp + d->B, VOP, FAST)                           \
-  ARITH_FORM(LCG_##OPC, G, kp + d->B, VOP, FAST)
+  ARITH_FORM(LCF_##OPC, F, At(kp, d->OB), VOP, FAST)                       \
+  ARITH_FORM(LCG_##OPC, G, At(kp, d->OB), VOP, FAST)
             ARITH(opAdd, TVarOp::Add, a->SetIntSame(static_cast<int32_t>(static_cast<uint32_t>(x) + static_cast<uint32_t>(y))))
             ARITH(opSubtract, TVarOp::Subtract, a->SetIntSame(static_cast<int32_t>(static_cast<uint32_t>(x) - static_cast<uint32_t>(y))))
             ARITH(opMultiply, TVarOp::Multiply, a->SetIntSame(static_cast<int32_t>(static_cast<uint32_t>(x) * static_cast<uint32_t>(y))))
@@ -2375,9 +2392,9 @@ void TBinProg::Run() {
   CMP_FORM(L_##OPC, V, SLOT_B, TEST_INT, TEST_VAR)                             \
   CMP_FORM(LC_##OPC, V, &FConsts[static_cast<size_t>(d->B)], TEST_INT, TEST_VAR) \
   CMP_FORM(LF_##OPC, F, SLOTF_B(*d), TEST_INT, TEST_VAR)                       \
-  CMP_FORM(LCF_##OPC, F, kp + d->B, TEST_INT, TEST_VAR)                        \
+  CMP_FORM(LCF_##OPC, F, At(kp, d->OB), TEST_INT, TEST_VAR)                    \
   CMP_FORM(LG_##OPC, G, SLOTG_B(*d), TEST_INT, TEST_VAR)                       \
-  CMP_FORM(LCG_##OPC, G, kp + d->B, TEST_INT, TEST_VAR)
+  CMP_FORM(LCG_##OPC, G, At(kp, d->OB), TEST_INT, TEST_VAR)
             CMP(opCmpGE, x >= y, Order(*a, *b) >= 0)
             CMP(opCmpEQ, x == y, Equal(*a, *b))
             CMP(opCmpLE, x <= y, Order(*a, *b) <= 0)
@@ -2398,9 +2415,9 @@ void TBinProg::Run() {
   SKIP_FORM(L_##OPC, V, SLOT_B, TEST_INT, TEST_VAR)                             \
   SKIP_FORM(LC_##OPC, V, &FConsts[static_cast<size_t>(d->B)], TEST_INT, TEST_VAR) \
   SKIP_FORM(LF_##OPC, F, SLOTF_B(*d), TEST_INT, TEST_VAR)                       \
-  SKIP_FORM(LCF_##OPC, F, kp + d->B, TEST_INT, TEST_VAR)                        \
+  SKIP_FORM(LCF_##OPC, F, At(kp, d->OB), TEST_INT, TEST_VAR)                    \
   SKIP_FORM(LG_##OPC, G, SLOTG_B(*d), TEST_INT, TEST_VAR)                       \
-  SKIP_FORM(LCG_##OPC, G, kp + d->B, TEST_INT, TEST_VAR)
+  SKIP_FORM(LCG_##OPC, G, At(kp, d->OB), TEST_INT, TEST_VAR)
             SKIP(opSkipIfLE, x <= y, Order(*a, *b) <= 0)
             SKIP(opSkipIfGE, x >= y, Order(*a, *b) >= 0)
             SKIP(opSkipIfEQ, x == y, Equal(*a, *b))
@@ -2426,17 +2443,17 @@ void TBinProg::Run() {
     } else {                                                 \
       goto SLOW;                                             \
     }                                                        \
-    fp[d->A].SetBool(r);                                     \
+    At(fp, d->OA)->SetBool(r);                               \
     ip = r ? ip + JUMP + 1 : code + ip[JUMP].B;              \
     CHECK_STOP_REQUEST_BACK;                                 \
     NEXT;                                                    \
   }
 #define CMP_JUMP_KIND(OPC, M, TEST_INT)                                                     \
-  CMP_JUMP_FORM(LJ##M##_##OPC, fp + d->A, SLOT##M##_B(*d), 0, TEST_INT, L_##OPC)          \
+  CMP_JUMP_FORM(LJ##M##_##OPC, At(fp, d->OA), SLOT##M##_B(*d), 0, TEST_INT, L_##OPC)        \
   CMP_JUMP_FORM(LMJ##M##_##OPC, SLOT##M##_B(*d), SLOT##M##_B(*ip), 1, TEST_INT, L_16)     \
-  CMP_JUMP_FORM(LMJC##M##_##OPC, SLOT##M##_B(*d), kp + ip->B, 1, TEST_INT, L_16)
+  CMP_JUMP_FORM(LMJC##M##_##OPC, SLOT##M##_B(*d), At(kp, ip->OB), 1, TEST_INT, L_16)
 #define CMP_JUMP(OPC, TEST_INT)                                                         \
-  CMP_JUMP_FORM(LJC_##OPC, fp + d->A, kp + d->B, 0, TEST_INT, LC_##OPC)       \
+  CMP_JUMP_FORM(LJC_##OPC, At(fp, d->OA), At(kp, d->OB), 0, TEST_INT, LC_##OPC)         \
   CMP_JUMP_KIND(OPC, V, TEST_INT)                                               \
   CMP_JUMP_KIND(OPC, F, TEST_INT)                                               \
   CMP_JUMP_KIND(OPC, G, TEST_INT)
@@ -2471,7 +2488,7 @@ void TBinProg::Run() {
 // a frame slot against an integer, jumping forward: anything but an integer in the slot takes the constant form
 #define SKIP_JUMP_INT_FORM(LABEL, TEST_INT, SLOW)      \
   LABEL: {                                             \
-    const Variant* a = fp + d->A;                      \
+    const Variant* a = At(fp, d->OA);                  \
     if (a->IsFastInt()) [[likely]] {                   \
       int32_t x = a->RawInt(), y = d->X;               \
       ip = (TEST_INT) ? ip + 1 : TARGET(ip, A);        \
@@ -2481,7 +2498,7 @@ void TBinProg::Run() {
   }
 #define SKIP_JUMP_KIND(OPC, M, TEST_INT)                                  \
   SKIP_JUMP_FORM(LS##M##_##OPC, M, SLOT##M##_B(*d), TEST_INT, L_##OPC)     \
-  SKIP_JUMP_FORM(LSC##M##_##OPC, M, kp + d->B, TEST_INT, LC_##OPC)
+  SKIP_JUMP_FORM(LSC##M##_##OPC, M, At(kp, d->OB), TEST_INT, LC_##OPC)
 #define SKIP_JUMP(OPC, TEST_INT)      \
   SKIP_JUMP_KIND(OPC, V, TEST_INT)    \
   SKIP_JUMP_KIND(OPC, F, TEST_INT)    \
@@ -2503,7 +2520,7 @@ void TBinProg::Run() {
   LABEL: {                                                      \
     const Variant* xv = SLOT##M##_B(*d);                        \
     const Variant* yv = Y;                                      \
-    Variant& t = fp[d->A];                                      \
+    Variant& t = *At(fp, d->OA);                                \
     double fx, fy;                                              \
     if (xv->IsFastInt() && yv->IsFastInt()) [[likely]] {        \
       const int32_t y = yv->RawInt();                           \
@@ -2528,9 +2545,9 @@ void TBinProg::Run() {
   }
 #define MOVE_ARITH_KIND(NAME, M, K)                              \
   MOVE_ARITH_FORM(LM##M##_##NAME, M, SLOT##M##_B(*ip), K, false) \
-  MOVE_ARITH_FORM(LMC##M##_##NAME, M, kp + ip->B, K, false)      \
+  MOVE_ARITH_FORM(LMC##M##_##NAME, M, At(kp, ip->OB), K, false)  \
   MOVE_ARITH_FORM(LMS##M##_##NAME, M, SLOT##M##_B(*ip), K, true) \
-  MOVE_ARITH_FORM(LMSC##M##_##NAME, M, kp + ip->B, K, true)
+  MOVE_ARITH_FORM(LMSC##M##_##NAME, M, At(kp, ip->OB), K, true)
 #define MOVE_ARITH(NAME, K)     \
   MOVE_ARITH_KIND(NAME, V, K)   \
   MOVE_ARITH_KIND(NAME, F, K)   \
@@ -2551,7 +2568,7 @@ void TBinProg::Run() {
 // t := t op Y, then a variable := t
 #define ARITH_STORE_FORM(LABEL, M, Y, K, SLOW)                  \
   LABEL: {                                                      \
-    Variant* t = fp + d->A;                                     \
+    Variant* t = At(fp, d->OA);                                 \
     const Variant* yv = Y;                                      \
     double fx, fy;                                              \
     if (t->IsFastInt() && yv->IsFastInt()) [[likely]]           \
@@ -2569,9 +2586,9 @@ void TBinProg::Run() {
   }
 #define ARITH_STORE_KIND(M)                                                        \
   ARITH_STORE_FORM(LAS##M##_Add, M, SLOT##M##_B(*d), kArithAdd, L_opAdd)           \
-  ARITH_STORE_FORM(LASC##M##_Add, M, kp + d->B, kArithAdd, LC_opAdd)               \
+  ARITH_STORE_FORM(LASC##M##_Add, M, At(kp, d->OB), kArithAdd, LC_opAdd)           \
   ARITH_STORE_FORM(LAS##M##_Sub, M, SLOT##M##_B(*d), kArithSub, L_opSubtract)      \
-  ARITH_STORE_FORM(LASC##M##_Sub, M, kp + d->B, kArithSub, LC_opSubtract)
+  ARITH_STORE_FORM(LASC##M##_Sub, M, At(kp, d->OB), kArithSub, LC_opSubtract)
             ARITH_STORE_KIND(V)
             ARITH_STORE_KIND(F)
             ARITH_STORE_KIND(G)
@@ -2584,25 +2601,25 @@ void TBinProg::Run() {
     const Variant* xv = X;                                     \
     const Variant* yv = Y;                                     \
     if (xv->IsFastInt() && yv->IsFastInt()) [[likely]] {       \
-      fp[d->A].SetInt(IntOp<K>(xv->RawInt(), yv->RawInt()));   \
+      At(fp, d->OA)->SetInt(IntOp<K>(xv->RawInt(), yv->RawInt())); \
       ip += SKIP;                                              \
       NEXT;                                                    \
     }                                                          \
     goto SLOW;                                                 \
   }
-            JUMP_AND_OR_FORM(LJAO_And, fp + d->A, PSLOT_B(*ip), kArithAnd, 1, L_14)
-            JUMP_AND_OR_FORM(LJAOC_And, fp + d->A, kp + ip->B, kArithAnd, 1, L_14)
-            JUMP_AND_OR_FORM(LJAO_Or, fp + d->A, PSLOT_B(*ip), kArithOr, 1, L_13)
-            JUMP_AND_OR_FORM(LJAOC_Or, fp + d->A, kp + ip->B, kArithOr, 1, L_13)
+            JUMP_AND_OR_FORM(LJAO_And, At(fp, d->OA), PSLOT_B(*ip), kArithAnd, 1, L_14)
+            JUMP_AND_OR_FORM(LJAOC_And, At(fp, d->OA), At(kp, ip->OB), kArithAnd, 1, L_14)
+            JUMP_AND_OR_FORM(LJAO_Or, At(fp, d->OA), PSLOT_B(*ip), kArithOr, 1, L_13)
+            JUMP_AND_OR_FORM(LJAOC_Or, At(fp, d->OA), At(kp, ip->OB), kArithOr, 1, L_13)
             JUMP_AND_OR_FORM(LMJAO_And, SLOT_B, PSLOT_B(ip[1]), kArithAnd, 2, L_16)
-            JUMP_AND_OR_FORM(LMJAOC_And, SLOT_B, kp + ip[1].B, kArithAnd, 2, L_16)
+            JUMP_AND_OR_FORM(LMJAOC_And, SLOT_B, At(kp, ip[1].OB), kArithAnd, 2, L_16)
             JUMP_AND_OR_FORM(LMJAO_Or, SLOT_B, PSLOT_B(ip[1]), kArithOr, 2, L_16)
-            JUMP_AND_OR_FORM(LMJAOC_Or, SLOT_B, kp + ip[1].B, kArithOr, 2, L_16)
+            JUMP_AND_OR_FORM(LMJAOC_Or, SLOT_B, At(kp, ip[1].OB), kArithOr, 2, L_16)
             // a number on the right, the move's source a frame slot or a global
-            JUMP_AND_OR_FORM(LMJAOCF_And, SLOTF_B(*d), kp + ip[1].B, kArithAnd, 2, L_16)
-            JUMP_AND_OR_FORM(LMJAOCF_Or, SLOTF_B(*d), kp + ip[1].B, kArithOr, 2, L_16)
-            JUMP_AND_OR_FORM(LMJAOCG_And, SLOTG_B(*d), kp + ip[1].B, kArithAnd, 2, L_16)
-            JUMP_AND_OR_FORM(LMJAOCG_Or, SLOTG_B(*d), kp + ip[1].B, kArithOr, 2, L_16)
+            JUMP_AND_OR_FORM(LMJAOCF_And, SLOTF_B(*d), At(kp, ip[1].OB), kArithAnd, 2, L_16)
+            JUMP_AND_OR_FORM(LMJAOCF_Or, SLOTF_B(*d), At(kp, ip[1].OB), kArithOr, 2, L_16)
+            JUMP_AND_OR_FORM(LMJAOCG_And, SLOTG_B(*d), At(kp, ip[1].OB), kArithAnd, 2, L_16)
+            JUMP_AND_OR_FORM(LMJAOCG_Or, SLOTG_B(*d), At(kp, ip[1].OB), kArithOr, 2, L_16)
 #undef JUMP_AND_OR_FORM
 // The last argument (the value ARG, which holds a slot's value or an integer) and the call after it, as the
 // call's own handler with one room check for both.
@@ -2624,13 +2641,13 @@ void TBinProg::Run() {
     NEXT;                                                              \
   }
           PUSH_CALL(L_PushCall, *SLOT_A)
-          PUSH_CALL(L_PushCallF, fp[d->A])
-          PUSH_CALL(L_PushCallInt, fp[d->A].RawInt())
+          PUSH_CALL(L_PushCallF, *At(fp, d->OA))
+          PUSH_CALL(L_PushCallInt, At(fp, d->OA)->RawInt())
 #undef PUSH_CALL
           L_MoveIndexGet: {
             // u := V[X] read from the variable itself; the temporary t ends empty, as after the read
             const TDecoded& m = ip[0];
-            if (ReadFastElement(*SLOT_B, *PSLOT_B(m), &fp[d->A], fp[m.A])) {
+            if (ReadFastElement(*SLOT_B, *PSLOT_B(m), At(fp, d->OA), *At(fp, m.OA))) {
               ip += 2 + ip[1].Skip;
               NEXT;
             }
@@ -2642,7 +2659,7 @@ void TBinProg::Run() {
     const Variant* xv = SLOT_B;                                 \
     const uint16_t ta = xv->VType();                            \
     if (ta == varDouble || ta == varInteger) {                  \
-      Variant& t = fp[d->A];                                    \
+      Variant& t = *At(fp, d->OA);                              \
       if (RealDivide(ta == varDouble ? xv->RawDouble() : xv->RawInt(), *(Y), t)) { \
         if (STORE) {                                            \
           PSLOT_A(ip[1])->SetDouble(t.RawDouble());             \
@@ -2656,32 +2673,32 @@ void TBinProg::Run() {
     goto L_16;                                                  \
   }
             MOVE_DIVIDE_FORM(LMD_Div, PSLOT_B(*ip), false)
-            MOVE_DIVIDE_FORM(LMDC_Div, kp + ip->B, false)
+            MOVE_DIVIDE_FORM(LMDC_Div, At(kp, ip->OB), false)
             MOVE_DIVIDE_FORM(LMDS_Div, PSLOT_B(*ip), true)
-            MOVE_DIVIDE_FORM(LMDSC_Div, kp + ip->B, true)
+            MOVE_DIVIDE_FORM(LMDSC_Div, At(kp, ip->OB), true)
 #undef MOVE_DIVIDE_FORM
 // t := N op Y for a number N in the code loaded into t
 #define IMM_ARITH_FORM(LABEL, Y, K)                             \
   LABEL:                                                        \
-    if (ImmArith<K>(d->B, *(Y), fp[d->A])) {                    \
+    if (ImmArith<K>(d->B, *(Y), *At(fp, d->OA))) {              \
       ++ip;                                                     \
       NEXT;                                                     \
     }                                                           \
     goto L_17;
             IMM_ARITH_FORM(LI_Add, PSLOT_B(*ip), kArithAdd)
-            IMM_ARITH_FORM(LIC_Add, kp + ip->B, kArithAdd)
+            IMM_ARITH_FORM(LIC_Add, At(kp, ip->OB), kArithAdd)
             IMM_ARITH_FORM(LI_Sub, PSLOT_B(*ip), kArithSub)
-            IMM_ARITH_FORM(LIC_Sub, kp + ip->B, kArithSub)
+            IMM_ARITH_FORM(LIC_Sub, At(kp, ip->OB), kArithSub)
             IMM_ARITH_FORM(LI_Mul, PSLOT_B(*ip), kArithMul)
-            IMM_ARITH_FORM(LIC_Mul, kp + ip->B, kArithMul)
+            IMM_ARITH_FORM(LIC_Mul, At(kp, ip->OB), kArithMul)
             IMM_ARITH_FORM(LI_Div, PSLOT_B(*ip), -1)
-            IMM_ARITH_FORM(LIC_Div, kp + ip->B, -1)
+            IMM_ARITH_FORM(LIC_Div, At(kp, ip->OB), -1)
 #pragma push_macro("IMM_ARITH_FORM")
 #undef IMM_ARITH_FORM
           L_MoveNot: {
             const Variant* x = SLOT_B;
             if (x->IsFastInt()) {
-              fp[d->A].SetInt(~x->RawInt());
+              At(fp, d->OA)->SetInt(~x->RawInt());
               ++ip;
               NEXT;
             }
@@ -2690,7 +2707,7 @@ void TBinProg::Run() {
           L_MoveNegate: {
             const Variant* x = SLOT_B;
             if (x->IsFastInt()) {
-              fp[d->A].SetInt(static_cast<int32_t>(0u - static_cast<uint32_t>(x->RawInt())));
+              At(fp, d->OA)->SetInt(static_cast<int32_t>(0u - static_cast<uint32_t>(x->RawInt())));
               ++ip;
               NEXT;
             }
@@ -2698,7 +2715,7 @@ void TBinProg::Run() {
           }
           L_MoveIndexGet2: {
             // the move, then the read with its second index straight from the moved value
-            Variant* u = fp + d->A;
+            Variant* u = At(fp, d->OA);
             const Variant* x = SLOT_B;
             if (u != x) u->Assign(*x);
             const TDecoded& r = *ip;
@@ -2717,9 +2734,9 @@ void TBinProg::Run() {
           L_OffsetIndexGetSub: {
             // t := X + C or X - C as its group does, then the read in place that follows the group
             const Variant* xv = SLOT_B;
-            const Variant* cv = kp + ip->B;
+            const Variant* cv = At(kp, ip->OB);
             if (!xv->IsFastInt() || !cv->IsFastInt()) goto L_16;
-            fp[d->A].SetInt(d->Op == kOpOffsetIndexGetAdd ? IntOp<kArithAdd>(xv->RawInt(), cv->RawInt())
+            At(fp, d->OA)->SetInt(d->Op == kOpOffsetIndexGetAdd ? IntOp<kArithAdd>(xv->RawInt(), cv->RawInt())
                                                           : IntOp<kArithSub>(xv->RawInt(), cv->RawInt()));
             const TDecoded& g = ip[1];
             const TSlotRef* idx = &FOperands[static_cast<size_t>(g.X)];
@@ -2747,7 +2764,7 @@ void TBinProg::Run() {
             ++ip;
             NEXT;
           }
-          L_ClearTemp: fp[d->A].ClearFast(); NEXT;
+          L_ClearTemp: At(fp, d->OA)->ClearFast(); NEXT;
           L_MoveMove: {
             Variant* a = SLOT_A;
             Variant* b = SLOT_B;
@@ -2762,12 +2779,12 @@ void TBinProg::Run() {
             Variant* a = SLOT_A;
             Variant* b = SLOT_B;
             if (a != b) a->Assign(*b);
-            fp[ip->A].ClearFast();
+            At(fp, ip->OA)->ClearFast();
             ++ip;
             NEXT;
           }
           L_ClearMove: {
-            fp[d->A].ClearFast();
+            At(fp, d->OA)->ClearFast();
             Variant* a = PSLOT_A(*ip);
             Variant* b = PSLOT_B(*ip);
             if (a != b) a->Assign(*b);
@@ -2981,7 +2998,7 @@ void TBinProg::Run() {
           L_31: FStack.PushCopy(*SLOT_A); NEXT;
           // the argument and result pairs: the first member's work, then the second's as its own instruction
           L_MovePush: {
-            Variant* t = fp + d->A;
+            Variant* t = At(fp, d->OA);
             Variant* x = SLOT_B;
             if (t != x) t->Assign(*x);
             d = ip++;
@@ -2989,42 +3006,42 @@ void TBinProg::Run() {
             NEXT;
           }
           L_LoadIntPush:
-            fp[d->A].SetInt(d->B);
+            At(fp, d->OA)->SetInt(d->B);
             d = ip++;
-            FStack.PushCopy(fp[d->A]);
+            FStack.PushCopy(*At(fp, d->OA));
             NEXT;
           L_LoadConstPush:
-            fp[d->A].Assign(kp[d->B]);
+            At(fp, d->OA)->Assign(*At(kp, d->OB));
             d = ip++;
-            FStack.PushCopy(fp[d->A]);
+            FStack.PushCopy(*At(fp, d->OA));
             NEXT;
           L_PopPush:
-            FStack.PopMove(fp[d->A]);
+            FStack.PopMove(*At(fp, d->OA));
             d = ip++;
-            FStack.PushCopy(fp[d->A]);
+            FStack.PushCopy(*At(fp, d->OA));
             NEXT;
           // the same pairs where the push is a call's last argument: the push and the call go on together
           L_MovePushCall: {
-            Variant* t = fp + d->A;
+            Variant* t = At(fp, d->OA);
             Variant* x = SLOT_B;
             if (t != x) t->Assign(*x);
             d = ip++;
             goto L_PushCallF;
           }
           L_LoadIntPushCall:
-            fp[d->A].SetInt(d->B);
+            At(fp, d->OA)->SetInt(d->B);
             d = ip++;
             goto L_PushCallInt;
           L_LoadConstPushCall:
-            fp[d->A].Assign(kp[d->B]);
+            At(fp, d->OA)->Assign(*At(kp, d->OB));
             d = ip++;
             goto L_PushCallF;
           L_PopPushCall:
-            FStack.PopMove(fp[d->A]);
+            FStack.PopMove(*At(fp, d->OA));
             d = ip++;
             goto L_PushCallF;
           L_PopMove: {
-            Variant* t = fp + d->A;
+            Variant* t = At(fp, d->OA);
             FStack.PopMove(*t);
             d = ip++;
             Variant* v = SLOT_A;
@@ -3032,8 +3049,8 @@ void TBinProg::Run() {
             NEXT;
           }
           L_32: FStack.Pop(*SLOT_A); NEXT;
-          L_PopF: FStack.PopMove(fp[d->A]); NEXT;
-          L_PushF: FStack.PushCopy(fp[d->A]); NEXT;
+          L_PopF: FStack.PopMove(*At(fp, d->OA)); NEXT;
+          L_PushF: FStack.PushCopy(*At(fp, d->OA)); NEXT;
           L_33: *FStack.PushEmpty() = Variant::Ref(SLOT_A); NEXT;
           L_34: FStack.Push(FConsts[static_cast<size_t>(d->A)]); NEXT;
           L_35: {
@@ -3075,7 +3092,7 @@ void TBinProg::Run() {
           L_39: {
             Variant* idx = SLOT_A;
             const bool temporary = d->KB == 4;
-            Variant* base = temporary ? fp + d->B : SLOT_B;
+            Variant* base = temporary ? At(fp, d->OB) : SLOT_B;
             if (!ReadFastElement(*base, *idx, temporary ? base : nullptr, *idx)) {
               SET_CURRENT;
               const TSlotRef ref{d->KA, d->A};
@@ -3087,7 +3104,7 @@ void TBinProg::Run() {
             ip += d->Skip;
             const TSlotRef* idx = &FOperands[static_cast<size_t>(d->X)];
             const bool temporary = d->KB == 4;
-            Variant* base = temporary ? fp + d->B : SLOT_B;
+            Variant* base = temporary ? At(fp, d->OB) : SLOT_B;
             Variant* first = OSLOT(idx[0]);  // the first index's slot takes the element
             if (d->A == 2) {
               Variant* ix[2] = {first, OSLOT(idx[1])};
@@ -3285,7 +3302,7 @@ void TBinProg::Run() {
     const int32_t y = yv->RawInt();                             \
     if ((K == kArithDiv || K == kArithMod) && y == 0) goto OWN; \
     const int32_t r = IntOp<K>(xv->RawInt(), y);                \
-    fp[d->A].SetInt(r);                                         \
+    At(fp, d->OA)->SetInt(r);                                   \
     ip += SKIP;                                                 \
     d = ip++;                                                   \
     new (FStack.PushEmpty()) Variant(r);                        \
@@ -3293,7 +3310,7 @@ void TBinProg::Run() {
   }
 #define OP_PUSH_KIND(NAME, M, K)                                                         \
   OP_PUSH_FORM(LP##M##_##NAME, SLOT##M##_B(*d), SLOT##M##_B(*ip), K, 1, LM##M##_##NAME)  \
-  OP_PUSH_FORM(LPC##M##_##NAME, SLOT##M##_B(*d), kp + ip->B, K, 1, LMC##M##_##NAME)
+  OP_PUSH_FORM(LPC##M##_##NAME, SLOT##M##_B(*d), At(kp, ip->OB), K, 1, LMC##M##_##NAME)
 #define OP_PUSH(NAME, K)    \
   OP_PUSH_KIND(NAME, F, K)  \
   OP_PUSH_KIND(NAME, G, K)
@@ -3307,10 +3324,10 @@ void TBinProg::Run() {
           OP_PUSH(Mod, kArithMod)
           OP_PUSH(Shl, kArithShl)
           OP_PUSH(Shr, kArithShr)
-          OP_PUSH_FORM(LPJAOCF_And, SLOTF_B(*d), kp + ip[1].B, kArithAnd, 2, LMJAOCF_And)
-          OP_PUSH_FORM(LPJAOCF_Or, SLOTF_B(*d), kp + ip[1].B, kArithOr, 2, LMJAOCF_Or)
-          OP_PUSH_FORM(LPJAOCG_And, SLOTG_B(*d), kp + ip[1].B, kArithAnd, 2, LMJAOCG_And)
-          OP_PUSH_FORM(LPJAOCG_Or, SLOTG_B(*d), kp + ip[1].B, kArithOr, 2, LMJAOCG_Or)
+          OP_PUSH_FORM(LPJAOCF_And, SLOTF_B(*d), At(kp, ip[1].OB), kArithAnd, 2, LMJAOCF_And)
+          OP_PUSH_FORM(LPJAOCF_Or, SLOTF_B(*d), At(kp, ip[1].OB), kArithOr, 2, LMJAOCF_Or)
+          OP_PUSH_FORM(LPJAOCG_And, SLOTG_B(*d), At(kp, ip[1].OB), kArithAnd, 2, LMJAOCG_And)
+          OP_PUSH_FORM(LPJAOCG_Or, SLOTG_B(*d), At(kp, ip[1].OB), kArithOr, 2, LMJAOCG_Or)
 #undef OP_PUSH
 #undef OP_PUSH_KIND
 #undef OP_PUSH_FORM
@@ -3323,7 +3340,7 @@ void TBinProg::Run() {
 #undef SKIP_JUMP_INT_FORM
           L_CaseJump: {
             // where the chain of label tests would end up; the first test's constant form for other values
-            const Variant* a = fp + d->A;
+            const Variant* a = At(fp, d->OA);
             if (!a->IsFastInt()) goto LSCV_opSkipIfNE;
             // (compares, not a table: the outcomes of the compares let the next handler's jump be predicted)
             const TCaseTable& c = FCaseTables[static_cast<size_t>(d->X)];
@@ -3368,7 +3385,7 @@ void TBinProg::Run() {
     x = xv->RawInt();                                            \
   else                                                           \
     goto L_16;                                                   \
-  const double r = x * kp[ip->B].RawDouble();
+  const double r = x * At(kp, ip->OB)->RawDouble();
 #define DIV_TERM(M)                                              \
   const Variant* yv = SLOT##M##_B(*ip);                          \
   double y;                                                      \
@@ -3383,8 +3400,8 @@ void TBinProg::Run() {
 #define TERM_INTO_FORM(LABEL, TERM, SUB, STORE)                  \
   LABEL: {                                                       \
     TERM                                                         \
-    fp[d->A].SetDouble(r);                                       \
-    Variant& t = fp[ip[1].A];                                    \
+    At(fp, d->OA)->SetDouble(r);                                 \
+    Variant& t = *At(fp, ip[1].OA);                              \
     double v;                                                    \
     if (t.VType() == varDouble) [[likely]]                       \
       v = t.RawDouble();                                         \
@@ -3489,15 +3506,15 @@ void TBinProg::Run() {
     }                                                  \
     goto GENERAL;                                      \
   }
-          ELEMENT_GET1(LEG1F, fp + d->B, d->A, 0, L_IndexGetInPlace)
-          ELEMENT_GET1(LEG1G, gp + d->B, d->A, 0, L_IndexGetInPlace)
-          ELEMENT_GET1(LEGN1F, fp + d->B, ip->A, 1, L_IndexGetMultiInPlace)
-          ELEMENT_GET1(LEGN1G, gp + d->B, ip->A, 1, L_IndexGetMultiInPlace)
+          ELEMENT_GET1(LEG1F, At(fp, d->OB), d->A, 0, L_IndexGetInPlace)
+          ELEMENT_GET1(LEG1G, At(gp, d->OB), d->A, 0, L_IndexGetInPlace)
+          ELEMENT_GET1(LEGN1F, At(fp, d->OB), ip->A, 1, L_IndexGetMultiInPlace)
+          ELEMENT_GET1(LEGN1G, At(gp, d->OB), ip->A, 1, L_IndexGetMultiInPlace)
 #undef ELEMENT_GET1
 #define ELEMENT_GET2(LABEL, BASE)                         \
   LABEL: {                                                \
-    Variant* i = fp + ip->A;                              \
-    Variant* j = fp + ip->B;                              \
+    Variant* i = At(fp, ip->OA);                          \
+    Variant* j = At(fp, ip->OB);                          \
     ELEMENT2(BASE, i, j)                                  \
     if (e) {                                              \
       i->Assign(*e);                                      \
@@ -3506,8 +3523,8 @@ void TBinProg::Run() {
     }                                                     \
     goto L_IndexGetMultiInPlace;                          \
   }
-          ELEMENT_GET2(LEG2F, fp + d->B)
-          ELEMENT_GET2(LEG2G, gp + d->B)
+          ELEMENT_GET2(LEG2F, At(fp, d->OB))
+          ELEMENT_GET2(LEG2G, At(gp, d->OB))
 #undef ELEMENT_GET2
 // the element of an unshared array takes a value that is neither an array nor a reference
 #define ELEMENT_PUT(LABEL, BASE, FIND, VALUE, GENERAL)                    \
@@ -3522,16 +3539,16 @@ void TBinProg::Run() {
     goto GENERAL;                                                         \
   }
 #define ELEMENT_UNSHARED(BASE) ((BASE)->RawArray()->RefCount == 1)
-          ELEMENT_PUT(LEP1F, fp + d->B, ELEMENT1(fp + d->B, fp + d->A), ip->A, L_41)
-          ELEMENT_PUT(LEP1G, gp + d->B, ELEMENT1(gp + d->B, fp + d->A), ip->A, L_41)
-          ELEMENT_PUT(LEP2F, fp + d->B, ELEMENT2(fp + d->B, fp + ip->A, fp + ip->B), ip->X, L_42)
-          ELEMENT_PUT(LEP2G, gp + d->B, ELEMENT2(gp + d->B, fp + ip->A, fp + ip->B), ip->X, L_42)
+          ELEMENT_PUT(LEP1F, At(fp, d->OB), ELEMENT1(At(fp, d->OB), At(fp, d->OA)), ip->A, L_41)
+          ELEMENT_PUT(LEP1G, At(gp, d->OB), ELEMENT1(At(gp, d->OB), At(fp, d->OA)), ip->A, L_41)
+          ELEMENT_PUT(LEP2F, At(fp, d->OB), ELEMENT2(At(fp, d->OB), At(fp, ip->OA), At(fp, ip->OB)), ip->X, L_42)
+          ELEMENT_PUT(LEP2G, At(gp, d->OB), ELEMENT2(At(gp, d->OB), At(fp, ip->OA), At(fp, ip->OB)), ip->X, L_42)
           L_MoveIndexGetBranch: {
             // kOpMoveIndexGet, then the jump-if-false on the element read (j): a Boolean decides at once, any
             // other value goes to the jump's own handler
             const TDecoded& m = ip[0];
-            Variant* const u = fp + m.A;
-            if (ReadFastElement(*SLOT_B, *PSLOT_B(m), &fp[d->A], *u)) {
+            Variant* const u = At(fp, m.OA);
+            if (ReadFastElement(*SLOT_B, *PSLOT_B(m), At(fp, d->OA), *u)) {
               const TDecoded* const j = ip + 2 + ip[1].Skip;
               d = j;
               if (u->IsBoolean()) {
@@ -3556,7 +3573,7 @@ void TBinProg::Run() {
     if (!xv->IsFastInt() || !yv->IsFastInt()) goto L_22; \
     const int32_t x = xv->RawInt(), y = yv->RawInt(); \
     const bool r = TEST_INT;                        \
-    fp[t->A].SetBool(r);                            \
+    At(fp, t->OA)->SetBool(r);                      \
     ip = r ? t + 3 : code + t[2].B;                 \
     CHECK_STOP_REQUEST;                             \
     NEXT;                                           \
@@ -3564,8 +3581,8 @@ void TBinProg::Run() {
 #define JUMP_TEST(OPC, TEST_INT)                                  \
   JUMP_TEST_FORM(LJTF_##OPC, F, SLOTF_B(t[1]), TEST_INT)          \
   JUMP_TEST_FORM(LJTG_##OPC, G, SLOTG_B(t[1]), TEST_INT)          \
-  JUMP_TEST_FORM(LJTCF_##OPC, F, kp + t[1].B, TEST_INT)           \
-  JUMP_TEST_FORM(LJTCG_##OPC, G, kp + t[1].B, TEST_INT)
+  JUMP_TEST_FORM(LJTCF_##OPC, F, At(kp, t[1].OB), TEST_INT)       \
+  JUMP_TEST_FORM(LJTCG_##OPC, G, At(kp, t[1].OB), TEST_INT)
           JUMP_TEST(opCmpGE, x >= y)
           JUMP_TEST(opCmpEQ, x == y)
           JUMP_TEST(opCmpLE, x <= y)
@@ -3588,13 +3605,13 @@ void TBinProg::Run() {
       const uint64_t k = static_cast<uint64_t>(static_cast<int64_t>(i) - a->Bounds[0].Low);                \
       if (k < static_cast<uint64_t>(a->Bounds[0].Count)) {                                                 \
         Variant* e = &a->Data[static_cast<size_t>(k)];                                                     \
-        StoreInt(fp[d->A], i);                                                                             \
+        StoreInt(*At(fp, d->OA), i);                                                                       \
         if (IS_BOOL) {                                                                                     \
           const bool v = (ip->B & 0xFFFF) != 0;                                                            \
-          fp[ip->A].SetBool(v);                                                                            \
+          At(fp, ip->OA)->SetBool(v);                                                                      \
           e->SetBool(v);                                                                                   \
         } else {                                                                                           \
-          StoreInt(fp[ip->A], ip->B);                                                                      \
+          StoreInt(*At(fp, ip->OA), ip->B);                                                                \
           StoreInt(*e, ip->B);                                                                             \
         }                                                                                                  \
         ip += 3;                                                                                           \
@@ -3802,7 +3819,7 @@ void TBinProg::Run() {
   LABEL: {                                                              \
     const Variant* a = SLOT_A;                                          \
     if (a->IsText()) {                                                  \
-      const int r = CompareTexts(a->TextView(), kp[d->B].TextView());   \
+      const int r = CompareTexts(a->TextView(), At(kp, d->OB)->TextView()); \
       ip = (r TEST 0) ? ip + 1 : TARGET(ip, A);                         \
       CHECK_STOP_REQUEST_BACK;                                          \
       NEXT;                                                             \
@@ -3817,12 +3834,12 @@ void TBinProg::Run() {
           SKIP_JUMP_TEXT_FORM(LST_opSkipIfLT, <, LSCV_opSkipIfLT)
 #undef SKIP_JUMP_TEXT_FORM
           L_MakeRefF:
-            fp[d->A].SetRef(SLOT_B);
+            At(fp, d->OA)->SetRef(SLOT_B);
             NEXT;
           // a text constant loaded into a temporary again and again (an argument in a loop) is there already
           L_LoadTextF: {
-            Variant& a = fp[d->A];
-            const Variant& c = kp[d->B];
+            Variant& a = *At(fp, d->OA);
+            const Variant& c = *At(kp, d->OB);
             if (!a.SameValue(c)) a.Assign(c);
             NEXT;
           }

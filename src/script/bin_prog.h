@@ -255,6 +255,9 @@ class TBinProg {
     uint8_t Skip = 0;  // operand records that follow
     int32_t A = 0, B = 0;
     int32_t X = 0;  // first unpacked operand, a parameter count, or a cache index
+    // A and B as byte offsets (times the size of a Variant), set when the code is threaded: a slot or a
+    // constant is then found with one add, without scaling its index first
+    int32_t OA = 0, OB = 0;
     void* Handler = nullptr;  // the handler of Op, set at the first run
   };
   struct TCache : TLateBoundCache {
