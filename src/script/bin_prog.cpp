@@ -1785,15 +1785,15 @@ void TBinProg::Run() {
     kTable[opJump] = &&L_22;
     kTable[opJumpDirect] = &&L_23;
     kTable[opCall] = &&L_24;
-    kTable[kOpForUp] = &&L_25;
-    kTable[kOpForDown] = &&L_26;
-    kTable[kOpForUpImm] = &&L_ForUpImm;
+    kTable[kOpForUp] = &&LV_ForUp;
+    kTable[kOpForDown] = &&LV_ForDown;
+    kTable[kOpForUpImm] = &&LV_ForUpImm;
     kTable[kOpMovePush] = &&L_MovePush;
     kTable[kOpLoadIntPush] = &&L_LoadIntPush;
     kTable[kOpLoadConstPush] = &&L_LoadConstPush;
     kTable[kOpPopPush] = &&L_PopPush;
     kTable[kOpPopMove] = &&L_PopMove;
-    kTable[kOpForDownImm] = &&L_ForDownImm;
+    kTable[kOpForDownImm] = &&LV_ForDownImm;
     kTable[opEnter] = &&L_27;
     kTable[opReturn] = &&L_28;
     kTable[opHalt] = &&L_29;
@@ -1999,6 +1999,11 @@ void TBinProg::Run() {
     // (their numbers past the constant forms' range belong to fused groups)
     kinded(opAddTo, &&LF_opAddTo, &&LG_opAddTo, 1 | 2);
     kinded(opSubtractFrom, &&LF_opSubtractFrom, &&LG_opSubtractFrom, 1 | 2);
+    // a for loop's step: the loop variable, and the limit unless it is a number
+    kinded(kOpForUp, &&LF_ForUp, &&LG_ForUp, 1 | 2);
+    kinded(kOpForDown, &&LF_ForDown, &&LG_ForDown, 1 | 2);
+    kinded(kOpForUpImm, &&LF_ForUpImm, &&LG_ForUpImm, 1);
+    kinded(kOpForDownImm, &&LF_ForDownImm, &&LG_ForDownImm, 1);
     kinded(kOpArithStore + 0, &&LASF_Add, &&LASG_Add, 2 | 4);
     kinded(kOpArithStore + 1, &&LASCF_Add, &&LASCG_Add, 4);
     kinded(kOpArithStore + 2, &&LASF_Sub, &&LASG_Sub, 2 | 4);
@@ -2930,10 +2935,10 @@ void TBinProg::Run() {
 // The loop goes on while the value just done is short of the limit, so a loop that reaches MaxInt (MinInt
 // going down) ends there; the step wraps as every 32-bit step does. One handler per direction and kind of
 // limit (a slot, or the number B itself); other values take the general path.
-#define FOR_FORM(LABEL, UP, IMMEDIATE)                                                         \
+#define FOR_FORM(LABEL, M, UP, IMMEDIATE)                                                      \
   LABEL: {                                                                                     \
-    Variant* a = SLOT_A;                                                                       \
-    const Variant* limit = IMMEDIATE ? nullptr : SLOT_B;                                       \
+    Variant* a = SLOT##M##_A(*d);                                                              \
+    const Variant* limit = IMMEDIATE ? nullptr : SLOT##M##_B(*d);                              \
     if (a->IsFastInt() && (IMMEDIATE || limit->IsFastInt())) {                                 \
       const int32_t v = a->RawInt(), l = IMMEDIATE ? d->B : limit->RawInt();                   \
       a->SetIntSame(static_cast<int32_t>(static_cast<uint32_t>(v) + (UP ? 1u : ~0u)));         \
@@ -2947,10 +2952,15 @@ void TBinProg::Run() {
     }                                                                                          \
     goto L_ForGeneral;                                                                         \
   }
-          FOR_FORM(L_25, true, false)
-          FOR_FORM(L_26, false, false)
-          FOR_FORM(L_ForUpImm, true, true)
-          FOR_FORM(L_ForDownImm, false, true)
+#define FOR_KIND(M)                                      \
+  FOR_FORM(L##M##_ForUp, M, true, false)                 \
+  FOR_FORM(L##M##_ForDown, M, false, false)              \
+  FOR_FORM(L##M##_ForUpImm, M, true, true)               \
+  FOR_FORM(L##M##_ForDownImm, M, false, true)
+          FOR_KIND(V)
+          FOR_KIND(F)
+          FOR_KIND(G)
+#undef FOR_KIND
 #undef FOR_FORM
           L_ForGeneral: {
             // the three instructions one after the other
