@@ -1254,7 +1254,7 @@ void TBinProg::IndexPut(Variant& baseIn, const TSlotRef* idx, int32_t count, con
   f->Return = returnTo;
   f->PrevFrame = FFrame;
   f->Entry = &e;
-  f->Count = e.X + e.A;
+  f->Size = (e.X + e.A) * static_cast<int32_t>(sizeof(Variant));
   FFrame = base;
 }
 
@@ -1263,7 +1263,7 @@ void TBinProg::LeaveFrame() {
   TFrame f = FFrames.back();
   DropPendings();
   FFrames.pop_back();
-  FStack.CutTo(FStack.Height() - f.Count);
+  FStack.CutTo(FStack.Height() - f.Size / static_cast<int32_t>(sizeof(Variant)));
   FFrame = f.PrevFrame;
 }
 
@@ -2142,8 +2142,9 @@ void TBinProg::Run() {
                             &&LEU2LF, &&LEU2LG};
     GroupElements(groups);
     {
-      // the returns of a routine without a try block (its code runs up to the next routine's entry) are marked
-      // in X: a try block of their frame is never open when they run
+      // the returns of a routine without a try block (its code runs up to the next routine's entry; the loader
+      // keeps every jump inside its routine) are marked in X: a try block of their frame is never open when
+      // they run, and no finally action of their frame is pending
       const size_t n = std::min(FCode.size(), FRaw.size());
       size_t k = 0;
       while (k < n && FCode[k].Op != opEnter) ++k;
@@ -2151,7 +2152,8 @@ void TBinProg::Run() {
         size_t end = k + 1;
         bool tries = false;
         for (; end < n && FCode[end].Op != opEnter; ++end)
-          tries = tries || (FCode[end].Op != kOpRecord && FRaw[end].Opcode == opTry);
+          tries = tries || (FCode[end].Op != kOpRecord && (FRaw[end].Opcode == opTry || FRaw[end].Opcode == opClearPending ||
+                                                           FRaw[end].Opcode == opEndFinally));
         for (size_t j = k; j < end; ++j)
           if (FCode[j].Op == opReturn) FCode[j].X = tries ? 0 : 1;
         k = end;
@@ -2262,6 +2264,11 @@ void TBinProg::Run() {
     for (TDecoded& c : FCode) {
       c.OA = static_cast<int32_t>(static_cast<uint32_t>(c.A) << 4);
       c.OB = static_cast<int32_t>(static_cast<uint32_t>(c.B) << 4);
+      if (c.Op == opEnter) {
+        const int64_t bytes = (static_cast<int64_t>(c.X) + c.A) * static_cast<int64_t>(sizeof(Variant));
+        if (bytes > INT32_MAX) throw classlib::Exception("Program too large");
+        c.OB = static_cast<int32_t>(bytes);
+      }
     }
     FThreaded = true;
   }
@@ -2640,7 +2647,7 @@ void TBinProg::Run() {
     f->Return = ip;                                                    \
     f->PrevFrame = FFrame;                                             \
     f->Entry = e;                                                      \
-    f->Count = e->X + e->A;                                            \
+    f->Size = e->OB;                                                   \
     fp = FFrame = base;                                                \
     ip = e + 1;                                                        \
     NEXT;                                                              \
@@ -2978,18 +2985,17 @@ void TBinProg::Run() {
             fp = FFrame;
             NEXT;
           L_28: {
-            // the common case: no try block of this frame to run (none in a routine without any: X), a caller to
-            // return to
-            if (!FFrames.empty() &&
-                (d->X || FTry.empty() || FTry.back().FrameDepth != static_cast<int32_t>(FFrames.size()))) {
-              const TFrame& f = FFrames.back();
-              if (f.Return && FStack.DropFrame(f.Count)) {
-                fp = FFrame = f.PrevFrame;
-                if (!FPendings.empty()) DropPendings();
-                ip = f.Return;
-                FFrames.pop_back();
-                NEXT;
-              }
+            // the common case: a caller to return to (with no frame, the frame stack shows an entry with no
+            // Return), no try block of this frame to run and no finally action of its own pending (neither in a
+            // routine without try blocks: X)
+            const TFrame& f = FFrames.back();
+            if (f.Return && (d->X || FTry.empty() || FTry.back().FrameDepth != static_cast<int32_t>(FFrames.size())) &&
+                FStack.DropFrame(f.Size)) {
+              fp = FFrame = f.PrevFrame;
+              if (!d->X && !FPendings.empty()) DropPendings();
+              ip = f.Return;
+              FFrames.pop_back();
+              NEXT;
             }
             SYNC_PC;
             if (!DoReturn(pc)) {

@@ -131,15 +131,15 @@ class TValueStack {
   }
   // Drops the entries above height (0 <= height <= the height).
   void ReleaseTo(int32_t height) { DropTo(FBase + height); }
-  // Drops a frame of n entries (a return); false (nothing dropped) when there are fewer. A frame is small and
+  // Drops a frame of so many bytes (a return); false (nothing dropped) when there are fewer. A frame is small and
   // mostly holds plain values (numbers, Empty): up to kSpare entries are tested at once (entries above the top
   // are Empty, so taking a few of them along changes nothing; the region keeps kSpare of them past FEnd) and
   // emptied without a loop.
   static constexpr int32_t kSpare = 8;
-  [[gnu::always_inline]] bool DropFrame(int32_t n) {
-    Variant* const stop = FTop - n;
+  [[gnu::always_inline]] bool DropFrame(int32_t bytes) {
+    Variant* const stop = reinterpret_cast<Variant*>(reinterpret_cast<char*>(FTop) - bytes);
     if (stop < FBase) return false;
-    if (n <= kSpare) {
+    if (bytes <= kSpare * static_cast<int32_t>(sizeof(Variant))) {
       const uint32_t tags = stop[0].VType() | stop[1].VType() | stop[2].VType() | stop[3].VType() |
                             stop[4].VType() | stop[5].VType() | stop[6].VType() | stop[7].VType();
       if (tags < varOleStr) {
@@ -171,12 +171,15 @@ class TValueStack {
 };
 
 // The routine-frame stack: a plain array that grows by doubling, up to a fixed depth ("Stack overflow"). The
-// top is kept as a pointer: a call and a return each touch it once.
+// top is kept as a pointer: a call and a return each touch it once. Below the first entry lies one
+// value-initialised entry that is never handed out: back() of an empty stack is that entry, so a return
+// finds "no caller" there without testing for an empty stack first.
 template <typename T>
 class TFrameStack {
  public:
-  bool empty() const { return FTop == FItems.get(); }
-  size_t size() const { return static_cast<size_t>(FTop - FItems.get()); }
+  TFrameStack() { Allocate(kFirst, 0); }
+  bool empty() const { return FTop == First(); }
+  size_t size() const { return static_cast<size_t>(FTop - First()); }
   T& back() { return FTop[-1]; }
   const T& back() const { return FTop[-1]; }
   void push_back(const T& v) {
@@ -184,26 +187,30 @@ class TFrameStack {
     *FTop++ = v;
   }
   // A new top entry for the caller to fill in place.
-  T* push() {
-    if (FTop == FEnd) Grow();
+  [[gnu::always_inline]] T* push() {
+    if (FTop == FEnd) [[unlikely]] Grow();
     return FTop++;
   }
   void pop_back() { --FTop; }
   void resize(size_t n) {  // shrinks only
-    if (n < size()) FTop = FItems.get() + n;
+    if (n < size()) FTop = First() + n;
   }
 
  private:
-  void Grow() {
-    const size_t size = this->size(), capacity = static_cast<size_t>(FEnd - FItems.get());
-    if (capacity >= kMaxDepth) throw classlib::Exception("Stack overflow");
-    const size_t c = capacity ? capacity * 2 : 64;
-    std::unique_ptr<T[]> items(new T[c]);
-    for (size_t i = 0; i < size; ++i) items[i] = FItems[i];
+  T* First() const { return FItems.get() + 1; }
+  void Allocate(size_t capacity, size_t size) {
+    std::unique_ptr<T[]> items(new T[capacity + 1]());
+    for (size_t i = 0; i < size; ++i) items[i + 1] = FItems[i + 1];
     FItems = std::move(items);
-    FTop = FItems.get() + size;
-    FEnd = FItems.get() + c;
+    FTop = First() + size;
+    FEnd = First() + capacity;
   }
+  [[gnu::noinline]] void Grow() {
+    const size_t capacity = static_cast<size_t>(FEnd - First());
+    if (capacity >= kMaxDepth) throw classlib::Exception("Stack overflow");
+    Allocate(capacity * 2, size());
+  }
+  static constexpr size_t kFirst = 64;
   static constexpr size_t kMaxDepth = size_t{1} << 20;
   std::unique_ptr<T[]> FItems;
   T* FTop = nullptr;
@@ -256,7 +263,8 @@ class TBinProg {
     int32_t A = 0, B = 0;
     int32_t X = 0;  // first unpacked operand, a parameter count, or a cache index
     // A and B as byte offsets (times the size of a Variant), set when the code is threaded: a slot or a
-    // constant is then found with one add, without scaling its index first
+    // constant is then found with one add, without scaling its index first. An entry's OB is the size of its
+    // frame in bytes (its parameters and its slots).
     int32_t OA = 0, OB = 0;
     void* Handler = nullptr;  // the handler of Op, set at the first run
   };
@@ -286,7 +294,7 @@ class TBinProg {
     const TDecoded* Return;
     Variant* PrevFrame;
     const TDecoded* Entry;  // the routine's entry (its identifier in B)
-    int32_t Count;          // the entries the frame takes: its parameters and its slots
+    int32_t Size;           // the bytes the frame takes on the value stack: its parameters and its slots
   };
   // An element read or write with the instructions that work out its indexes (and a write's value), run as
   // one: each index is a variable of the array's own kind (frame slot or global) plus a number; the

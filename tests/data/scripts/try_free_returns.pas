@@ -58,4 +58,7 @@ begin
     Writeln('caught ', Depth(4));
   end;
   Writeln(Plain(Depth(2)));
+  { the main code's own exit: there is no frame to return to }
+  if Plain(1) = 2 then exit;
+  Writeln('not reached');
 end.
