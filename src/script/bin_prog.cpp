@@ -2534,26 +2534,32 @@ void TBinProg::Run() {
     const Variant* yv = Y;                                      \
     Variant& t = *At(fp, d->OA);                                \
     double fx, fy;                                              \
+    /* each kind stores its own result: no second test of t */ \
     if (xv->IsFastInt() && yv->IsFastInt()) [[likely]] {        \
       const int32_t y = yv->RawInt();                           \
       if ((K == kArithDiv || K == kArithMod) && y == 0) goto L_16; \
-      t.SetInt(IntOp<K>(xv->RawInt(), y));                      \
-    } else if (kFloatOp<K> && FloatPair(*xv, *yv, fx, fy)) {    \
-      t.SetDouble(FloatOp<K>(fx, fy));                          \
-    } else {                                                    \
-      goto L_16;                                                \
+      const int32_t r = IntOp<K>(xv->RawInt(), y);              \
+      t.SetInt(r);                                              \
+      if (STORE) {                                              \
+        SLOT##M##_A(ip[1])->SetInt(r);                          \
+        ip += 2;                                                \
+      } else {                                                  \
+        ++ip;                                                   \
+      }                                                         \
+      NEXT;                                                     \
     }                                                           \
-    if (STORE) {                                                \
-      Variant* z = SLOT##M##_A(ip[1]);                          \
-      if (t.IsFastInt())                                        \
-        z->SetInt(t.RawInt());                                  \
-      else                                                      \
-        z->SetDouble(t.RawDouble());                            \
-      ip += 2;                                                  \
-    } else {                                                    \
-      ++ip;                                                     \
+    if (kFloatOp<K> && FloatPair(*xv, *yv, fx, fy)) {           \
+      const double r = FloatOp<K>(fx, fy);                      \
+      t.SetDouble(r);                                           \
+      if (STORE) {                                              \
+        SLOT##M##_A(ip[1])->SetDouble(r);                       \
+        ip += 2;                                                \
+      } else {                                                  \
+        ++ip;                                                   \
+      }                                                         \
+      NEXT;                                                     \
     }                                                           \
-    NEXT;                                                       \
+    goto L_16;                                                  \
   }
 #define MOVE_ARITH_KIND(NAME, M, K)                              \
   MOVE_ARITH_FORM(LM##M##_##NAME, M, SLOT##M##_B(*ip), K, false) \
@@ -2583,18 +2589,21 @@ void TBinProg::Run() {
     Variant* t = At(fp, d->OA);                                 \
     const Variant* yv = Y;                                      \
     double fx, fy;                                              \
-    if (t->IsFastInt() && yv->IsFastInt()) [[likely]]           \
-      t->SetIntSame(IntOp<K>(t->RawInt(), yv->RawInt()));       \
-    else if (FloatPair(*t, *yv, fx, fy))                        \
-      t->SetDouble(FloatOp<K>(fx, fy));                         \
-    else                                                        \
-      goto SLOW;                                                \
-    if (Variant* z = SLOT##M##_A(*ip); t->IsFastInt())          \
-      z->SetInt(t->RawInt());                                   \
-    else                                                        \
-      z->SetDouble(t->RawDouble());                             \
-    ++ip;                                                       \
-    NEXT;                                                       \
+    if (t->IsFastInt() && yv->IsFastInt()) [[likely]] {         \
+      const int32_t r = IntOp<K>(t->RawInt(), yv->RawInt());    \
+      t->SetIntSame(r);                                         \
+      SLOT##M##_A(*ip)->SetInt(r);                              \
+      ++ip;                                                     \
+      NEXT;                                                     \
+    }                                                           \
+    if (FloatPair(*t, *yv, fx, fy)) {                           \
+      const double r = FloatOp<K>(fx, fy);                      \
+      t->SetDouble(r);                                          \
+      SLOT##M##_A(*ip)->SetDouble(r);                           \
+      ++ip;                                                     \
+      NEXT;                                                     \
+    }                                                           \
+    goto SLOW;                                                  \
   }
 #define ARITH_STORE_KIND(M)                                                        \
   ARITH_STORE_FORM(LAS##M##_Add, M, SLOT##M##_B(*d), kArithAdd, L_opAdd)           \
