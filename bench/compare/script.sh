@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
 # Times dsrun against Lua 5.4 on the same programs in one run (hyperfine) and prints the ratio for each.
 # Usage: bench/compare/script.sh [BUILD_DIR]   (default: build). Installs lua5.4 and hyperfine when missing.
+# Each program is timed in ROUNDS rounds (default 5) of RUNS runs of each command (default 3), the two commands
+# taking turns to go first; the table gives the median of all runs of each. Hyperfine runs one command's runs
+# one after the other: on a shared machine a burst of load then falls on one side only, and a mean over a
+# few runs follows it.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
@@ -18,13 +22,19 @@ for p in fib loop strings sieve arith modloop repeat fibu calls array1 array2 te
   a="$("$dsrun" "$here/scripts/$p.pas")"
   b="$(lua5.4 "$here/scripts/$p.lua")"
   [ "$a" = "$b" ] || { echo "$p: dsrun printed '$a', lua5.4 '$b'" >&2; exit 1; }
-  hyperfine -N --warmup 1 --runs "${RUNS:-5}" --export-json "$out/$p.json" \
-    "$dsrun $here/scripts/$p.pas" "lua5.4 $here/scripts/$p.lua" >/dev/null
-  line="$(python3 - "$out/$p.json" "$p" <<'PY'
-import json, sys
-r = json.load(open(sys.argv[1]))["results"]
-d, l = r[0]["mean"], r[1]["mean"]
-print("%-10s %12.4f %12.4f %8.2f" % (sys.argv[2], d, l, d / l))
+  for ((k = 1; k <= ${ROUNDS:-5}; k++)); do
+    cmds=("$dsrun $here/scripts/$p.pas" "lua5.4 $here/scripts/$p.lua")
+    ((k % 2)) || cmds=("${cmds[1]}" "${cmds[0]}")
+    hyperfine -N --warmup 1 --runs "${RUNS:-3}" --export-json "$out/$p.$k.json" "${cmds[@]}" >/dev/null
+  done
+  line="$(python3 - "$p" "$out"/"$p".*.json <<'PY'
+import json, statistics, sys
+times = {"dsrun": [], "lua": []}
+for f in sys.argv[2:]:
+    for r in json.load(open(f))["results"]:
+        times["lua" if r["command"].startswith("lua5.4") else "dsrun"] += r["times"]
+d, l = statistics.median(times["dsrun"]), statistics.median(times["lua"])
+print("%-10s %12.4f %12.4f %8.2f" % (sys.argv[1], d, l, d / l))
 PY
   )"
   echo "$line"
