@@ -2528,36 +2528,32 @@ void TBinProg::Run() {
 // t := X op Y for a move into a temporary followed by an operation on it; the store form (S) also copies t
 // into the variable the group's last move names. Anything but two integers (and a divisor of 0) runs the
 // members one by one, so the errors and the variant rules are theirs.
+// the result r into t and, in the store form, into the variable of the next record; each kind stores its own
+// result (SET), with no second test of t
+#define MOVE_ARITH_RESULT(M, STORE, SET, R) \
+  t.SET(R);                                 \
+  if (STORE) {                              \
+    SLOT##M##_A(ip[1])->SET(R);             \
+    ip += 2;                                \
+  } else {                                  \
+    ++ip;                                   \
+  }                                         \
+  NEXT;
 #define MOVE_ARITH_FORM(LABEL, M, Y, K, STORE)                  \
   LABEL: {                                                      \
     const Variant* xv = SLOT##M##_B(*d);                        \
     const Variant* yv = Y;                                      \
     Variant& t = *At(fp, d->OA);                                \
     double fx, fy;                                              \
-    /* each kind stores its own result: no second test of t */ \
     if (xv->IsFastInt() && yv->IsFastInt()) [[likely]] {        \
       const int32_t y = yv->RawInt();                           \
       if ((K == kArithDiv || K == kArithMod) && y == 0) goto L_16; \
       const int32_t r = IntOp<K>(xv->RawInt(), y);              \
-      t.SetInt(r);                                              \
-      if (STORE) {                                              \
-        SLOT##M##_A(ip[1])->SetInt(r);                          \
-        ip += 2;                                                \
-      } else {                                                  \
-        ++ip;                                                   \
-      }                                                         \
-      NEXT;                                                     \
+      MOVE_ARITH_RESULT(M, STORE, SetInt, r)                    \
     }                                                           \
     if (kFloatOp<K> && FloatPair(*xv, *yv, fx, fy)) {           \
       const double r = FloatOp<K>(fx, fy);                      \
-      t.SetDouble(r);                                           \
-      if (STORE) {                                              \
-        SLOT##M##_A(ip[1])->SetDouble(r);                       \
-        ip += 2;                                                \
-      } else {                                                  \
-        ++ip;                                                   \
-      }                                                         \
-      NEXT;                                                     \
+      MOVE_ARITH_RESULT(M, STORE, SetDouble, r)                 \
     }                                                           \
     goto L_16;                                                  \
   }
@@ -2583,6 +2579,7 @@ void TBinProg::Run() {
 #undef MOVE_ARITH
 #undef MOVE_ARITH_KIND
 #undef MOVE_ARITH_FORM
+#undef MOVE_ARITH_RESULT
 // t := t op Y, then a variable := t
 #define ARITH_STORE_FORM(LABEL, M, Y, K, SLOW)                  \
   LABEL: {                                                      \
