@@ -2151,9 +2151,10 @@ void TBinProg::Run() {
       while (k < n) {
         size_t end = k + 1;
         bool tries = false;
-        for (; end < n && FCode[end].Op != opEnter; ++end)
-          tries = tries || (FCode[end].Op != kOpRecord && (FRaw[end].Opcode == opTry || FRaw[end].Opcode == opClearPending ||
-                                                           FRaw[end].Opcode == opEndFinally));
+        for (; end < n && FCode[end].Op != opEnter; ++end) {
+          const int32_t op = FRaw[end].Opcode;
+          tries = tries || (FCode[end].Op != kOpRecord && (op == opTry || op == opClearPending || op == opEndFinally));
+        }
         for (size_t j = k; j < end; ++j)
           if (FCode[j].Op == opReturn) FCode[j].X = tries ? 0 : 1;
         k = end;
