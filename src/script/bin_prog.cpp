@@ -1254,7 +1254,7 @@ void TBinProg::IndexPut(Variant& baseIn, const TSlotRef* idx, int32_t count, con
   f->Return = returnTo;
   f->PrevFrame = FFrame;
   f->Entry = &e;
-  f->Size = (e.X + e.A) * static_cast<int32_t>(sizeof(Variant));
+  f->Size = e.OB;  // set when the code was threaded
   FFrame = base;
 }
 
