@@ -1056,6 +1056,15 @@ Variant* TBinProg::VariableSlot(int32_t address) {
 
 int32_t TBinProg::CurrentRoutine() const { return FFrames.empty() ? -1 : FFrames.back().Entry->B; }
 
+bool TBinProg::Evaluates() const {
+  for (size_t k = 0; k < FRaw.size(); ++k) {
+    const int32_t op = FRaw[k].Opcode;
+    if (FCode[k].Op != kOpRecord && (op == opEvaluate || op == opUseUnit || op == opUnloadUnit || op == opCallValue))
+      return true;
+  }
+  return false;
+}
+
 // ---------------------------------------------------------------- values
 
 bool TBinProg::Equal(const Variant& ain, const Variant& bin) {
