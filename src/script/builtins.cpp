@@ -265,6 +265,7 @@ TMethodInfo* OpenRoutine(const std::string& name, TOpenHandler h) {
 const TMethodInfo* GNativeCopy = nullptr;
 const TMethodInfo* GNativePos = nullptr;
 const TMethodInfo* GNativeLength = nullptr;
+const TMethodInfo* GNativeOrd = nullptr;
 
 }  // namespace
 
@@ -299,7 +300,7 @@ void RegisterPascalBuiltins() {
   bind::RegisterRunnerRoutine(r, "Succ", [](int32_t i) { return i + 1; });
   bind::RegisterRunnerRoutine(r, "Include", [](int32_t& s, int32_t bit) { s |= static_cast<int32_t>(1u << (bit & 31)); });
   bind::RegisterRunnerRoutine(r, "Exclude", [](int32_t& s, int32_t bit) { s &= ~static_cast<int32_t>(1u << (bit & 31)); });
-  bind::RegisterRunnerRoutine(r, "Ord", [](Variant v) -> int32_t {
+  GNativeOrd = bind::RegisterRunnerRoutine(r, "Ord", [](Variant v) -> int32_t {
     const Variant& d = v.Deref();
     switch (d.VType()) {
       case varSmallint:
@@ -488,6 +489,7 @@ TNativeBuiltin NativeBuiltinOf(const TMethodInfo* m) {
   if (m == GNativeCopy) return TNativeBuiltin::Copy;
   if (m == GNativePos) return TNativeBuiltin::Pos;
   if (m == GNativeLength) return TNativeBuiltin::Length;
+  if (m == GNativeOrd) return TNativeBuiltin::Ord;
   return TNativeBuiltin::None;
 }
 

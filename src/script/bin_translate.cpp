@@ -1,0 +1,1242 @@
+// The translation of a program's stack code into the machine's forms (bin_forms.def), routine by routine, once
+// at load. Each instruction first becomes the form it stands for, with its operands found where they lie; then,
+// over each routine's flow of control:
+//   - copy propagation: a temporary that holds a copy of a variable, a constant or another temporary is read
+//     where the copy came from, wherever the copy is sure to hold on every path; a copy that is then read by
+//     nothing goes, and an operation whose result a move takes on at once writes it there itself;
+//   - calls: a function's result place and the last arguments go into the call itself, which writes them
+//     straight into the callee's frame, and the callee's return writes the result into the variable that
+//     takes it;
+//   - conditions: a jump on a Boolean whose value the path to it already decided goes straight on (so a chain of
+//     `or` and `and` over comparisons becomes a chain of tests and jumps), and a comparison that only feeds a
+//     jump becomes one compare-and-branch;
+//   - a for loop's step and test become one form.
+// Only the compiler's temporaries are propagated or dropped: a declared variable is written as the stack code
+// writes it. Errors keep the place of the instruction that raises them.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+
+#include "script/bin_prog.h"
+#include "script/delphi_runner.h"
+#include "script/hal_compiler.h"
+
+namespace script {
+
+namespace {
+
+// The operand fields of a form.
+enum : uint8_t { kFieldD = 1, kFieldA = 2, kFieldB = 4, kFieldC = 8 };
+constexpr uint8_t k_ = 0, kD = kFieldD, kA = kFieldA, kAB = kFieldA | kFieldB, kABC = kAB | kFieldC,
+                  kDA = kFieldD | kFieldA, kDAB = kDA | kFieldB, kDABC = kDAB | kFieldC;
+struct TFormInfo {
+  char Class;
+  uint8_t Reads, Writes;
+};
+constexpr TFormInfo kForms[] = {
+#define FORM(name, cls, reads, writes, kinds) {#cls[0], k##reads, k##writes},
+#include "script/bin_forms.def"
+#undef FORM
+};
+
+bool IsJump(TForm f) { return kForms[f].Class == 'J' || (f >= fBrEQ && f <= fJumpIfFalseShort); }
+bool IsBranch(TForm f) { return f >= fBrEQ && f <= fJumpIfFalseShort; }  // a jump that may also go on
+bool IsCompare(TForm f) { return f >= fCmpEQ && f <= fCmpGE; }
+bool IsFor(TForm f) { return f == fForUp || f == fForDown; }
+// Forms that may run other code: a call, a late-bound call, a default property, an expression, a unit.
+bool RunsCode(TForm f) {
+  switch (f) {
+    case fCall: case fCallName: case fCallValue: case fIndexGet: case fIndexGet2: case fIndexGetN: case fIndexPut:
+    case fIndexPut2: case fIndexPutN: case fEvaluate: case fUseUnit:
+      return true;
+    default: return false;
+  }
+}
+// Forms that only work out a value: no jump, no call, nothing done to the stacks.
+bool Pure(TForm f) {
+  return (kForms[f].Class == 'N' || kForms[f].Class == 'Q') && !IsJump(f) && !IsFor(f) && !RunsCode(f) && f != fPush &&
+         f != fPushEmpty && f != fPop && f != fPushObject && f != fPopObject && f != fWithPush && f != fWithPop &&
+         f != fEndTry && f != fClearPending;
+}
+// After these nothing goes on in order.
+bool Ends(TForm f) {
+  return f == fJump || f == fJumpF || f == fReturn || f == fHalt || f == fRaise || f == fInvalid;
+}
+
+// The branch that jumps when the comparison (opCmp or opSkipIf order: GE EQ LE NE GT LT) holds, and the one that
+// jumps when it does not.
+TForm BranchIf(int32_t cmp) {
+  static const TForm k[] = {fBrGE, fBrEQ, fBrLE, fBrNE, fBrGT, fBrLT};
+  return k[cmp];
+}
+TForm BranchIfNot(TForm br) {
+  switch (br) {
+    case fBrEQ: return fBrNE;
+    case fBrNE: return fBrEQ;
+    case fBrLT: return fBrNotLT;
+    case fBrLE: return fBrNotLE;
+    case fBrGT: return fBrNotGT;
+    case fBrGE: return fBrNotGE;
+    case fBrNotLT: return fBrLT;
+    case fBrNotLE: return fBrLE;
+    case fBrNotGT: return fBrGT;
+    case fBrNotGE: return fBrGE;
+    default: return fInvalid;
+  }
+}
+TForm CompareBranch(TForm cmp) { return BranchIf(cmp == fCmpGE ? 0 : cmp == fCmpEQ ? 1 : cmp == fCmpLE ? 2 : cmp == fCmpNE ? 3 : cmp == fCmpGT ? 4 : 5); }
+
+TForm ArithForm(int32_t op) {
+  switch (op) {
+    case opAdd: case opAddTo: return fAdd;
+    case opSubtract: case opSubtractFrom: return fSub;
+    case opMultiply: return fMul;
+    case opIntDivide: return fIDiv;
+    case opModulus: return fMod;
+    case opLike: return fLike;
+    case opShiftLeft: return fShl;
+    case opShiftRight: return fShr;
+    case opOr: return fOr;
+    case opXor: return fXor;
+    case opAnd: return fAnd;
+    case opDivide: return fDiv;
+    case opCmpGE: return fCmpGE;
+    case opCmpEQ: return fCmpEQ;
+    case opCmpLE: return fCmpLE;
+    case opCmpNE: return fCmpNE;
+    case opCmpGT: return fCmpGT;
+    case opCmpLT: return fCmpLT;
+    default: return fInvalid;
+  }
+}
+
+// What a path knows of a temporary that holds a condition: whether it holds a Boolean, and what a short-circuit
+// test on it already found.
+enum TFact : uint8_t {
+  kUnknown,
+  kBoolean,      // some Boolean (a comparison's result)
+  kTrue,         // the Boolean True
+  kFalse,        // the Boolean False
+  kTrueLike,     // True or the integer -1
+  kNotTrueLike,  // neither
+  kFalseLike,    // False or the integer 0
+  kNotFalseLike  // neither
+};
+
+}  // namespace
+
+TFormsMode FormsMode() {
+  static const TFormsMode mode = [] {
+    const char* e = std::getenv("QUILL_SCRIPT_FORMS");
+    if (e && std::strcmp(e, "plain") == 0) return TFormsMode::Plain;
+    if (e && std::strcmp(e, "general") == 0) return TFormsMode::General;
+    return TFormsMode::Fast;
+  }();
+  return mode;
+}
+
+class TTranslator {
+ public:
+  explicit TTranslator(TBinProg& p) : P(p), Raw(p.FRaw), Plain(FormsMode() == TFormsMode::Plain) {}
+  void Translate();
+
+ private:
+  struct TNode {
+    TForm Form = fInvalid;
+    TOperand Op[4] = {kNoOperand, kNoOperand, kNoOperand, kNoOperand};  // D, A, B, C
+    int32_t Target = -1;  // a jump's target node (a call's: the callee's entry node)
+    int32_t Src = 0;
+    int32_t Int = 0;      // a number of the stack code (a count, a name, a raw target)
+    int32_t List = -1, Count = 0;
+    uint8_t Flags = 0;
+    bool Dead = false;
+  };
+  // A routine's code: nodes [First, End) and what the data flow works on.
+  struct TRoutine {
+    int32_t First = 0, End = 0;
+    int32_t Ident = -1;
+    int32_t Params = 0;
+    bool Tries = false;
+    std::vector<int32_t> TempOf;  // frame slot (0, 1, ...) -> temporary's number, -1 for a variable
+    int32_t Temps = 0;
+    std::vector<TOperand> Taken;  // variables of the frame whose address the code takes (others' code may change them)
+  };
+
+  // ---- operands
+  TOperand Slot(int32_t address) const {
+    if (address >= kGlobalBase) return static_cast<TOperand>(static_cast<uint32_t>(address - kGlobalBase) << 4) | kStaticOperand;
+    if (address >= kByRefBase) return static_cast<TOperand>(static_cast<uint32_t>(-(address - kByRefBase)) << 4) | kRefOperand;
+    return static_cast<TOperand>(static_cast<uint32_t>(address) << 4);
+  }
+  TOperand Static(size_t index) const { return static_cast<TOperand>(static_cast<uint32_t>(index) << 4) | kStaticOperand; }
+  TOperand Const(int32_t c) const { return Static(static_cast<size_t>(P.FGlobalCount + 1 + c)); }
+  TOperand Number(const Variant& v) {
+    const int64_t key = v.IsBoolean() ? (int64_t{1} << 40) | (v.RawBool() ? 1 : 0) : v.RawInt();
+    auto it = Numbers.find(key);
+    if (it != Numbers.end()) return it->second;
+    P.FStatics.push_back(v);
+    return Numbers[key] = Static(P.FStatics.size() - 1);
+  }
+  static bool IsFrame(TOperand o) { return o != kNoOperand && (o & (kStaticOperand | kRefOperand | kNoOperand)) == 0; }
+  static int32_t FrameSlot(TOperand o) { return (o & ~15) / 16; }
+  // The temporary an operand is, or -1.
+  int32_t Temp(const TRoutine& r, TOperand o) const {
+    if (!IsFrame(o) || (o & kPassRefOperand)) return -1;
+    const int32_t s = FrameSlot(o);
+    return s >= 0 && static_cast<size_t>(s) < r.TempOf.size() ? r.TempOf[static_cast<size_t>(s)] : -1;
+  }
+
+  // ---- the stages
+  void Decode(TRoutine& r, int32_t rawBegin, int32_t rawEnd);
+  void DecodeOne(TRoutine& r, int32_t i);
+  void FindTemps(TRoutine& r, int32_t rawBegin, int32_t rawEnd);
+  void Calls(TRoutine& r);
+  void Flow(TRoutine& r);
+  void Propagate(TRoutine& r);
+  bool Liveness(TRoutine& r);
+  bool Thread(TRoutine& r);
+  bool Fuse(TRoutine& r);
+  void Emit();
+
+  // reads of a node, each operand field by reference
+  template <class F>
+  void ForEachRead(TNode& n, F f) {
+    const uint8_t reads = kForms[n.Form].Reads;
+    for (int k = 0; k < 4; ++k)
+      if (reads & (1 << k)) f(n.Op[k], k == 0 && (kForms[n.Form].Writes & kFieldD));
+    if (n.List >= 0 && (n.Form == fCall || n.Form == fCallName || n.Form == fCallValue || n.Form == fIndexGetN || n.Form == fIndexPutN))
+      for (int32_t k = 0; k < n.Count; ++k) f(P.FLists[static_cast<size_t>(n.List + k)], false);
+  }
+  int32_t Next(const TRoutine& r, int32_t i) const {
+    do ++i;
+    while (i < r.End && Nodes[static_cast<size_t>(i)].Dead);
+    return i;
+  }
+  int32_t Live(const TRoutine& r, int32_t i) const {  // the node at or after i that runs
+    while (i < r.End && Nodes[static_cast<size_t>(i)].Dead) ++i;
+    return i;
+  }
+
+  TBinProg& P;
+  const std::vector<TInstrRecord>& Raw;
+  const bool Plain;
+  std::vector<TNode> Nodes;
+  std::vector<int32_t> NodeOf;    // raw start -> its first node (or the node after it)
+  std::vector<uint16_t> Records;  // raw start -> its operand records
+  std::vector<uint8_t> Pinned;    // raw places the machine may go to by itself: entries, try handlers, raw jumps
+  std::map<int64_t, TOperand> Numbers;
+  // the flow of the routine being worked on: node -> block, blocks' first nodes and successors
+  std::vector<int32_t> BlockOf, BlockStart;
+  std::vector<std::vector<int32_t>> Succ, Pred;
+  std::vector<uint8_t> Boundary;  // blocks entered by the machine itself (handlers, finally targets): nothing known
+  std::vector<std::vector<uint64_t>> LiveOut;  // the temporaries live after each block
+};
+
+void TBinProg::Translate() {
+  TTranslator t(*this);
+  t.Translate();
+}
+
+void TTranslator::Translate() {
+  const int32_t n = static_cast<int32_t>(Raw.size());
+  Records.assign(Raw.size(), 0xFFFF);
+  Pinned.assign(Raw.size() + 1, 0);
+  std::vector<int32_t> entries;
+  for (int32_t i = 0; i < n;) {
+    const TInstrRecord& r = Raw[static_cast<size_t>(i)];
+    const TOpcodeInfo* info = OpcodeInfo(r.Opcode);
+    int32_t records = 0;
+    if (info && info->Records == TOperandRecords::ON) records = 1;
+    else if (info && info->Records != TOperandRecords::O0) records = std::max(0, OperandRecordCount(std::max(0, PackedOperandCount(*info, r.A, r.B))));
+    records = std::min(records, n - 1 - i);
+    Records[static_cast<size_t>(i)] = static_cast<uint16_t>(records);
+    if (r.Opcode == opEnter) entries.push_back(i);
+    // the places the machine itself goes to: entries, try handlers (and a finally block past its opEndTry), the
+    // targets of jumps that may run finally blocks
+    if (r.Opcode == opEnter) Pinned[static_cast<size_t>(i)] = 1;
+    if (r.Opcode == opTry && r.A >= 0 && r.A < n) Pinned[static_cast<size_t>(r.A)] = Pinned[static_cast<size_t>(r.A) + 1] = 1;
+    if (r.Opcode == opJump && r.A >= 0 && r.A < n) Pinned[static_cast<size_t>(r.A)] = 1;
+    i += 1 + records;
+  }
+  Pinned[0] = 1;
+  if (P.FInitStart >= 0 && P.FInitStart < n) Pinned[static_cast<size_t>(P.FInitStart)] = 1;
+  NodeOf.assign(Raw.size() + 1, -1);
+  // the code before the first entry, then each routine from its entry to the next one
+  std::vector<TRoutine> routines;
+  int32_t begin = 0;
+  for (size_t k = 0; k <= entries.size(); ++k) {
+    const int32_t end = k < entries.size() ? entries[k] : n;
+    if (end > begin || k == entries.size()) {
+      TRoutine r;
+      Decode(r, begin, end);
+      routines.push_back(std::move(r));
+    }
+    begin = end;
+  }
+  // jumps and calls name nodes
+  for (TNode& node : Nodes)
+    if (node.Target >= 0) node.Target = node.Target <= n ? NodeOf[static_cast<size_t>(node.Target)] : static_cast<int32_t>(Nodes.size());
+  for (TRoutine& r : routines) {
+    if (Plain || r.End - r.First > 20000) continue;  // a routine too large to be worth the work runs as it is
+    Calls(r);
+    if (static_cast<int64_t>(r.End - r.First) * std::max(r.Temps, 1) > 4000000) continue;
+    for (int round = 0; round < 4; ++round) {
+      Flow(r);
+      bool changed = Thread(r);
+      Flow(r);
+      Propagate(r);
+      changed = Liveness(r) || changed;
+      changed = Fuse(r) || changed;
+      if (!changed) break;
+    }
+  }
+  Emit();
+}
+
+// ---------------------------------------------------------------- decoding
+
+void TTranslator::Decode(TRoutine& r, int32_t rawBegin, int32_t rawEnd) {
+  r.First = static_cast<int32_t>(Nodes.size());
+  if (rawBegin < rawEnd && Raw[static_cast<size_t>(rawBegin)].Opcode == opEnter) {
+    r.Ident = Raw[static_cast<size_t>(rawBegin)].B;
+    r.Params = r.Ident >= 0 ? P.FRunner->ParamCount(r.Ident) : 0;
+  }
+  for (int32_t i = rawBegin; i < rawEnd; ++i)
+    if (Records[static_cast<size_t>(i)] != 0xFFFF && (Raw[static_cast<size_t>(i)].Opcode == opTry || Raw[static_cast<size_t>(i)].Opcode == opEndFinally)) r.Tries = true;
+  FindTemps(r, rawBegin, rawEnd);
+  for (int32_t i = rawBegin; i < rawEnd;) {
+    NodeOf[static_cast<size_t>(i)] = static_cast<int32_t>(Nodes.size());
+    DecodeOne(r, i);
+    i += 1 + Records[static_cast<size_t>(i)];
+  }
+  r.End = static_cast<int32_t>(Nodes.size());
+  // places that only hold operand records, and the end, lead to the next node
+  for (int32_t i = rawEnd; i-- > rawBegin;)
+    if (NodeOf[static_cast<size_t>(i)] < 0) NodeOf[static_cast<size_t>(i)] = i + 1 < rawEnd ? NodeOf[static_cast<size_t>(i) + 1] : r.End;
+  if (rawEnd == static_cast<int32_t>(Raw.size())) NodeOf[Raw.size()] = r.End;
+}
+
+// The temporaries of a routine: its frame slots that are no declared variable and whose address nothing takes.
+void TTranslator::FindTemps(TRoutine& r, int32_t rawBegin, int32_t rawEnd) {
+  int32_t slots = 0;
+  if (rawBegin < rawEnd && Raw[static_cast<size_t>(rawBegin)].Opcode == opEnter) slots = Raw[static_cast<size_t>(rawBegin)].A + 1;
+  slots = std::clamp(slots, 0, 1 << 20);
+  r.TempOf.assign(static_cast<size_t>(slots), 0);
+  auto mark = [&](int32_t address) {
+    if (address >= 0 && address < slots) r.TempOf[static_cast<size_t>(address)] = -1;
+  };
+  const THalCompiler* c = P.FRunner->Compiler();
+  if (c && r.Ident > 0 && r.Ident < c->IdentCount()) {
+    // a routine's variables and parameters are named by the routine's name, a point and a name without a point
+    const std::string& routine = c->Ident(r.Ident).Name;
+    for (int32_t j = 0; j < c->IdentCount(); ++j) {
+      const TIdentItem& v = c->Ident(j);
+      if (v.Kind == 0 && v.Name.size() > routine.size() + 1 && v.Name[routine.size()] == '.' &&
+          v.Name.find('.', routine.size() + 1) == std::string::npos && classlib::SameText(std::string_view(v.Name).substr(0, routine.size()), routine))
+        mark(v.Address);
+    }
+  } else if (r.Ident > 0) {
+    r.TempOf.assign(r.TempOf.size(), -1);  // no names to tell variables by
+  }
+  for (int32_t i = rawBegin; i < rawEnd; ++i) {
+    if (Records[static_cast<size_t>(i)] == 0xFFFF) continue;
+    const TInstrRecord& x = Raw[static_cast<size_t>(i)];
+    if (x.Opcode == opMakeRef || x.Opcode == opPushRef) {
+      const int32_t address = x.Opcode == opMakeRef ? x.B : x.A;
+      mark(address);
+      if (address < kByRefBase) r.Taken.push_back(Slot(address));
+    }
+  }
+  for (int32_t& t : r.TempOf)
+    if (t >= 0) t = r.Temps++;
+}
+
+void TTranslator::DecodeOne(TRoutine& r, int32_t i) {
+  const TInstrRecord& x = Raw[static_cast<size_t>(i)];
+  const int32_t records = Records[static_cast<size_t>(i)];
+  TNode n;
+  n.Src = i;
+  // the packed operands that follow (three to a record)
+  auto operand = [&](int32_t k) {
+    const TInstrRecord& rec = Raw[static_cast<size_t>(i + 1 + k / 3)];
+    return k % 3 == 0 ? rec.Opcode : k % 3 == 1 ? rec.A : rec.B;
+  };
+  auto list = [&](int32_t first, int32_t count, bool slots) {
+    n.List = static_cast<int32_t>(P.FLists.size());
+    n.Count = count;
+    for (int32_t k = 0; k < count; ++k) P.FLists.push_back(slots ? Slot(operand(first + k)) : operand(first + k));
+  };
+  const int32_t op = x.Opcode;
+  const int32_t base = op > kConstFormOffset ? op - kConstFormOffset : op;
+  const bool constB = op > kConstFormOffset;
+  const TOpcodeInfo* info = OpcodeInfo(op);
+  if (!info || op == opOut || op == opCallRunnerRoutine) {
+    n.Form = fInvalid;
+  } else if (base == opNop) {
+    return;
+  } else if (ArithForm(base) != fInvalid) {
+    n.Form = ArithForm(base);
+    n.Op[0] = n.Op[1] = Slot(x.A);
+    n.Op[2] = constB ? Const(x.B) : Slot(x.B);
+  } else if (base == opBetween) {
+    n.Form = fBetween;
+    n.Op[0] = n.Op[1] = Slot(x.A);
+    n.Op[2] = constB ? Const(x.B) : Slot(x.B);
+    n.Op[3] = Slot(operand(0));
+  } else if ((base >= opSkipIfLE && base <= opSkipIfLT) || op == opSkipIfGTImm || op == opSkipIfLTImm) {
+    // skip the next instruction when the test holds: a branch past it
+    static const int32_t kCmp[] = {2, 0, 1, 3, 4, 5};  // LE GE EQ NE GT LT in opCmp order
+    n.Form = op == opSkipIfGTImm ? fBrGT : op == opSkipIfLTImm ? fBrLT : BranchIf(kCmp[base - opSkipIfLE]);
+    n.Op[1] = Slot(x.A);
+    n.Op[2] = op == opSkipIfGTImm || op == opSkipIfLTImm ? Number(Variant(x.B)) : constB ? Const(x.B) : Slot(x.B);
+    const int32_t next = i + 1;
+    n.Target = next < static_cast<int32_t>(Raw.size()) ? next + 1 + Records[static_cast<size_t>(next)] : next + 1;
+  } else {
+    switch (op) {
+      case opNot: case opNegate:
+        n.Form = op == opNot ? fNot : fNeg;
+        n.Op[0] = n.Op[1] = Slot(x.A);
+        break;
+      case opCos: case opSin: case opExp: case opLn: case opArcTan: case opSqr: case opSqrt:
+        n.Form = fMath;
+        n.Op[0] = n.Op[1] = Slot(x.A);
+        n.Flags = static_cast<uint8_t>(op - opCos);
+        break;
+      case opIncrement: case opDecrement:
+        n.Form = op == opIncrement ? fAdd : fSub;
+        n.Op[0] = n.Op[1] = Slot(x.A);
+        n.Op[2] = Number(Variant(1));
+        break;
+      case opJumpIfFalse: case opJumpIfTrueShort: case opJumpIfFalseShort:
+        n.Form = op == opJumpIfFalse ? fJumpIfFalse : op == opJumpIfTrueShort ? fJumpIfTrueShort : fJumpIfFalseShort;
+        n.Op[1] = Slot(x.A);
+        n.Target = x.B;
+        break;
+      case opLoadConst: n.Form = fMove, n.Op[0] = Slot(x.A), n.Op[1] = Const(x.B); break;
+      case opLoadInt: n.Form = fMove, n.Op[0] = Slot(x.A), n.Op[1] = Number(Variant(x.B)); break;
+      case opLoadBool: n.Form = fMove, n.Op[0] = Slot(x.A), n.Op[1] = Number(Variant((x.B & 0xFFFF) != 0)); break;
+      case opMove: n.Form = fMove, n.Op[0] = Slot(x.A), n.Op[1] = Slot(x.B); break;
+      case opReturn: n.Form = fReturn, n.Flags = r.Tries; break;
+      case opHalt: n.Form = fHalt; break;
+      case opEnter:
+        // the frame's slots 0 .. A are pushed only where the code names A (the compiler uses 0 .. A - 1)
+        n.Form = fEnter;
+        n.Int = r.Ident;
+        n.Op[0] = r.Params;
+        n.Op[1] = std::max(x.A, 0);
+        break;
+      case opNewList: n.Form = fNewList, n.Op[0] = Slot(x.A), n.Int = x.B; break;
+      case opSetListItem:
+        n.Form = fSetListItem;
+        n.Op[0] = Slot(Raw[static_cast<size_t>(i) + 1].A);
+        n.Op[1] = Slot(x.B);
+        n.Int = x.A;
+        break;
+      case opCallByName: case opCallMember:
+        n.Form = fCallName;
+        n.Op[0] = Slot(x.A);
+        n.Int = operand(0);
+        list(1, x.B, true);
+        n.Flags = static_cast<uint8_t>(op - opCallByName);
+        break;
+      case opCallByNameNoArgs: case opCallMemberNoArgs:
+        n.Form = fCallName;
+        n.Op[0] = Slot(x.A);
+        n.Int = x.B;
+        n.Flags = static_cast<uint8_t>(op - opCallByName);
+        break;
+      case opPutByName:
+        n.Form = fCallName;
+        n.Int = x.A;
+        list(0, x.B, true);
+        n.Flags = static_cast<uint8_t>(op - opCallByName);
+        break;
+      case opPushObject: n.Form = fPushObject, n.Op[1] = Slot(x.A); break;
+      case opPopObject: n.Form = fPopObject; break;
+      case opWithPush: n.Form = fWithPush, n.Op[1] = Slot(x.A); break;
+      case opWithPop: n.Form = fWithPop; break;
+      case opTry: n.Form = fTry, n.Int = x.A, n.Flags = static_cast<uint8_t>(x.B != 0); break;
+      case opEndTry: n.Form = fEndTry; break;
+      case opClearPending: n.Form = fClearPending; break;
+      case opEndFinally: n.Form = fEndFinally; break;
+      case opRaise:
+        n.Form = fRaise;
+        if (x.A != -1) n.Op[1] = Slot(x.A);
+        break;
+      case opIndexGet:
+        n.Form = fIndexGet;
+        n.Op[0] = n.Op[2] = Slot(x.A);
+        n.Op[1] = Slot(x.B);
+        break;
+      case opIndexGetMulti:
+        n.Op[1] = Slot(x.B);
+        if (x.A == 1 || x.A == 2) {
+          n.Form = x.A == 1 ? fIndexGet : fIndexGet2;
+          n.Op[0] = n.Op[2] = Slot(operand(0));
+          if (x.A == 2) n.Op[3] = Slot(operand(1));
+        } else {
+          n.Form = fIndexGetN;
+          list(0, x.A, true);
+          n.Op[0] = x.A > 0 ? Slot(operand(0)) : kNoOperand;
+        }
+        break;
+      case opIndexPut:
+        n.Form = fIndexPut;
+        n.Op[0] = Slot(x.B);
+        n.Op[1] = Slot(x.A);
+        n.Op[2] = Slot(operand(0));
+        break;
+      case opIndexPutMulti:
+        n.Op[0] = Slot(x.B);
+        if (x.A == 1 || x.A == 2) {
+          n.Form = x.A == 1 ? fIndexPut : fIndexPut2;
+          n.Op[1] = Slot(operand(0));
+          n.Op[2] = Slot(operand(1));
+          if (x.A == 2) n.Op[3] = Slot(operand(2));
+        } else {
+          n.Form = fIndexPutN;
+          list(0, x.A + 1, true);
+        }
+        break;
+      case opMakeRef: n.Form = fMakeRef, n.Op[0] = Slot(x.A), n.Op[1] = Slot(x.B); break;
+      case opJump:
+        // a routine without try blocks has no finally block to run on the way
+        n.Form = r.Tries ? fJumpF : fJump;
+        n.Target = x.A;
+        n.Int = x.A;
+        break;
+      case opJumpDirect: n.Form = fJump, n.Target = x.A; break;
+      case opCall: n.Form = fCall, n.Target = x.A; break;
+      case opPushEmpty: n.Form = fPushEmpty; break;
+      case opPushValue: n.Form = fPush, n.Op[1] = Slot(x.A); break;
+      case opPushRef: n.Form = fPush, n.Op[1] = Slot(x.A) | kPassRefOperand; break;
+      case opPushConst: n.Form = fPush, n.Op[1] = Const(x.A); break;
+      case opPopValue: n.Form = fPop, n.Op[0] = Slot(x.A); break;
+      case opEvaluate: n.Form = fEvaluate, n.Op[0] = Slot(x.A); break;
+      case opUseUnit: case opUnloadUnit: n.Form = fUseUnit, n.Op[1] = Slot(x.A), n.Flags = op == opUseUnit; break;
+      case opDimArray: n.Form = fDimArray, n.Op[0] = Slot(x.A), list(0, 2 * x.B, false); break;
+      case opCallValue: n.Form = fCallValue, n.Op[1] = Slot(x.A), list(0, x.B, true); break;
+      default: n.Form = fInvalid; break;
+    }
+  }
+  (void)records;
+  Nodes.push_back(n);
+}
+
+// ---------------------------------------------------------------- the flow of control
+
+// The routine's blocks: straight runs of nodes entered only at their first; a block ends at a jump, a branch, a
+// return and before every node that something jumps to or the machine goes to by itself (an entry, a try
+// block's handler, the target of a jump that may run finally blocks: such a block is a boundary, where nothing
+// is known of the temporaries). Every block of a try block's body may go on to its handler.
+void TTranslator::Flow(TRoutine& r) {
+  const int32_t count = r.End - r.First;
+  std::vector<uint8_t> leader(static_cast<size_t>(count) + 1, 0), pinned(static_cast<size_t>(count) + 1, 0);
+  for (int32_t i = r.First; i < r.End; ++i)
+    if (Pinned[static_cast<size_t>(Nodes[static_cast<size_t>(i)].Src)]) pinned[static_cast<size_t>(Live(r, i) - r.First)] = 1;
+  bool after = true;
+  for (int32_t i = Live(r, r.First); i < r.End; i = Next(r, i)) {
+    TNode& n = Nodes[static_cast<size_t>(i)];
+    if (after || pinned[static_cast<size_t>(i - r.First)]) leader[static_cast<size_t>(i - r.First)] = 1;
+    if (n.Target >= 0 && n.Form != fCall) {
+      n.Target = n.Target >= r.First && n.Target < r.End ? Live(r, n.Target) : n.Target;
+      if (n.Target >= r.First && n.Target < r.End) leader[static_cast<size_t>(n.Target - r.First)] = 1;
+    }
+    after = Ends(n.Form) || IsBranch(n.Form) || IsFor(n.Form);
+  }
+  BlockStart.clear();
+  BlockOf.assign(static_cast<size_t>(count), -1);
+  for (int32_t i = Live(r, r.First); i < r.End; i = Next(r, i)) {
+    if (leader[static_cast<size_t>(i - r.First)]) BlockStart.push_back(i);
+    BlockOf[static_cast<size_t>(i - r.First)] = static_cast<int32_t>(BlockStart.size()) - 1;
+  }
+  const size_t blocks = BlockStart.size();
+  Succ.assign(blocks, {});
+  Pred.assign(blocks, {});
+  Boundary.assign(blocks, 0);
+  auto blockAt = [&](int32_t i) { return i >= r.First && i < r.End ? BlockOf[static_cast<size_t>(i - r.First)] : -1; };
+  auto link = [&](size_t b, int32_t to) {
+    const int32_t s = blockAt(to);
+    if (s >= 0 && std::find(Succ[b].begin(), Succ[b].end(), s) == Succ[b].end()) {
+      Succ[b].push_back(s);
+      Pred[static_cast<size_t>(s)].push_back(static_cast<int32_t>(b));
+    }
+  };
+  for (size_t b = 0; b < blocks; ++b) {
+    Boundary[b] = pinned[static_cast<size_t>(BlockStart[b] - r.First)];
+    int32_t last = BlockStart[b];
+    for (int32_t j = Next(r, last); j < r.End && !leader[static_cast<size_t>(j - r.First)]; j = Next(r, j)) last = j;
+    const TNode& n = Nodes[static_cast<size_t>(last)];
+    if (n.Form == fJump || n.Form == fJumpF) {
+      link(b, n.Target);
+    } else if (IsBranch(n.Form)) {
+      link(b, n.Target);
+      link(b, Next(r, last));
+    } else if (IsFor(n.Form)) {
+      link(b, n.Target);
+      link(b, Next(r, Next(r, last)));
+    } else if (!Ends(n.Form)) {
+      link(b, Next(r, last));
+    }
+  }
+  for (int32_t i = Live(r, r.First); i < r.End; i = Next(r, i)) {
+    const TNode& t = Nodes[static_cast<size_t>(i)];
+    if (t.Form != fTry || t.Int < 0 || t.Int >= static_cast<int32_t>(Raw.size())) continue;
+    const int32_t handler = Live(r, NodeOf[static_cast<size_t>(t.Int)]);
+    const int32_t past = Live(r, NodeOf[static_cast<size_t>(t.Int) + 1]);
+    for (size_t b = 0; b < blocks; ++b) {
+      const int32_t src = Nodes[static_cast<size_t>(BlockStart[b])].Src;
+      if (src <= t.Src || src >= t.Int) continue;
+      link(b, handler);
+      if (!t.Flags) link(b, past);
+    }
+  }
+}
+
+// ---------------------------------------------------------------- calls
+
+// Follows the value stack through the routine, knowing within each block which node pushed each entry. A call
+// whose result a pop takes at once writes it into the pop's variable; its last arguments, pushed in the same
+// block by pushes whose operands nothing changes before the call, go into the call (read when it runs); and
+// when all its arguments do, so does a function's result place pushed just before them.
+void TTranslator::Calls(TRoutine& r) {
+  Flow(r);
+  // the height of the stack at each block's start
+  std::vector<int32_t> height(BlockStart.size(), -1);
+  std::vector<int32_t> work;
+  auto params = [&](const TNode& call) {
+    const TNode* e = call.Target >= 0 && call.Target < static_cast<int32_t>(Nodes.size()) ? &Nodes[static_cast<size_t>(call.Target)] : nullptr;
+    return e && e->Form == fEnter ? e->Op[0] : -1;
+  };
+  auto function = [&](const TNode& call) {
+    const TNode& e = Nodes[static_cast<size_t>(call.Target)];
+    const THalCompiler* c = P.FRunner->Compiler();
+    return c && e.Int >= 0 && e.Int < c->IdentCount() && c->Ident(e.Int).Kind == 2;
+  };
+  if (!BlockStart.empty()) {
+    height[0] = 0;
+    work.push_back(0);
+  }
+  for (size_t b = 0; b < BlockStart.size(); ++b)
+    if (Boundary[b] && height[b] < 0) {
+      height[b] = 0;
+      work.push_back(static_cast<int32_t>(b));
+    }
+  while (!work.empty()) {
+    const size_t b = static_cast<size_t>(work.back());
+    work.pop_back();
+    int32_t h = height[b];
+    for (int32_t i = BlockStart[b]; i < r.End && BlockOf[static_cast<size_t>(i - r.First)] == static_cast<int32_t>(b); i = Next(r, i)) {
+      const TNode& n = Nodes[static_cast<size_t>(i)];
+      if (n.Form == fPush || n.Form == fPushEmpty) ++h;
+      else if (n.Form == fPop) --h;
+      else if (n.Form == fCall) h -= std::max(params(n), 0);
+    }
+    for (int32_t s : Succ[b])
+      if (height[static_cast<size_t>(s)] < 0) {
+        height[static_cast<size_t>(s)] = std::max(h, 0);
+        work.push_back(s);
+      }
+  }
+  std::vector<int32_t> stack;  // the node that pushed each entry, -1 when it was pushed before this block
+  for (size_t b = 0; b < BlockStart.size(); ++b) {
+    stack.assign(static_cast<size_t>(std::max(height[b], 0)), -1);
+    for (int32_t i = BlockStart[b]; i < r.End && BlockOf[static_cast<size_t>(i - r.First)] == static_cast<int32_t>(b); i = Next(r, i)) {
+      TNode& n = Nodes[static_cast<size_t>(i)];
+      if (n.Form == fPush || n.Form == fPushEmpty) {
+        stack.push_back(i);
+        continue;
+      }
+      if (n.Form == fPop) {
+        if (!stack.empty()) stack.pop_back();
+        continue;
+      }
+      if (n.Form != fCall) continue;
+      const int32_t count = params(n);
+      if (count < 0 || static_cast<int32_t>(stack.size()) < count) {
+        stack.clear();
+        continue;
+      }
+      const bool fn = function(n);
+      // the last arguments whose pushes nothing separates from the call but work on temporaries
+      int32_t inline_ = 0;
+      for (int32_t k = 0; k < count && inline_ < 7; ++k) {
+        const int32_t p = stack[stack.size() - 1 - static_cast<size_t>(k)];
+        if (p < 0 || Nodes[static_cast<size_t>(p)].Form != fPush) break;
+        const TOperand a = Nodes[static_cast<size_t>(p)].Op[1] & ~kPassRefOperand;
+        bool ok = true;
+        for (int32_t j = Next(r, p); j < i && ok; j = Next(r, j)) {
+          const TNode& m = Nodes[static_cast<size_t>(j)];
+          if (m.Form == fPush) continue;
+          const bool writes = (kForms[m.Form].Writes & kFieldD) && m.Op[0] != kNoOperand;
+          ok = Pure(m.Form) && !(writes && ((m.Op[0] & ~kPassRefOperand) == a || Temp(r, m.Op[0]) < 0));
+        }
+        if (!ok) break;
+        ++inline_;
+      }
+      std::vector<TOperand> args;
+      for (int32_t k = inline_; k-- > 0;) {
+        TNode& p = Nodes[static_cast<size_t>(stack[stack.size() - 1 - static_cast<size_t>(k)])];
+        args.push_back(p.Op[1]);
+        p.Dead = true;
+      }
+      stack.resize(stack.size() - static_cast<size_t>(count));
+      if (fn && !stack.empty()) {
+        const int32_t place = stack.back();
+        stack.pop_back();
+        const int32_t after = Next(r, i);
+        if (after < r.End && Nodes[static_cast<size_t>(after)].Form == fPop && BlockOf[static_cast<size_t>(after - r.First)] == static_cast<int32_t>(b)) {
+          n.Op[0] = Nodes[static_cast<size_t>(after)].Op[0];
+          n.Flags |= 0x10;  // the result goes into D
+          Nodes[static_cast<size_t>(after)].Dead = true;
+          // the call makes the result place when the pushes after it went into the call
+          bool apart = place >= 0 && Nodes[static_cast<size_t>(place)].Form == fPushEmpty && inline_ == count;
+          for (int32_t j = place >= 0 ? Next(r, place) : i; apart && j < i; j = Next(r, j))
+            apart = Pure(Nodes[static_cast<size_t>(j)].Form);
+          if (apart) {
+            Nodes[static_cast<size_t>(place)].Dead = true;
+            n.Flags |= 0x08;  // the call makes the result place
+          }
+        } else {
+          stack.push_back(-1);  // the result stays in its place
+        }
+      }
+      n.Flags |= static_cast<uint8_t>(inline_);
+      if (!args.empty()) {
+        n.List = static_cast<int32_t>(P.FLists.size());
+        n.Count = static_cast<int32_t>(args.size());
+        P.FLists.insert(P.FLists.end(), args.begin(), args.end());
+      }
+    }
+  }
+}
+
+// ---------------------------------------------------------------- copies
+
+// Copy propagation over the routine's flow: where every path to a read of a temporary passed a copy into it
+// from a source that nothing changed since, the read takes the source. Other code (a call, a late-bound call, a
+// default property) may change globals and variables whose address was taken; a write through a by-reference
+// parameter may change a global.
+void TTranslator::Propagate(TRoutine& r) {
+  const size_t temps = static_cast<size_t>(r.Temps);
+  const size_t blocks = BlockStart.size();
+  if (temps == 0 || blocks == 0) return;
+  constexpr TOperand kAll = kNoOperand | 16;  // not yet worked out: anything
+  auto changeable = [&](TOperand src) {  // by code run elsewhere: a global, a variable whose address was taken
+    if (src & kStaticOperand) return (src & ~15) / 16 < P.FGlobalCount + 1;
+    return std::find(r.Taken.begin(), r.Taken.end(), src) != r.Taken.end();
+  };
+  auto transfer = [&](size_t b, std::vector<TOperand>& f, bool rewrite) {
+    for (int32_t i = BlockStart[b]; i < r.End && BlockOf[static_cast<size_t>(i - r.First)] == static_cast<int32_t>(b); i = Next(r, i)) {
+      TNode& n = Nodes[static_cast<size_t>(i)];
+      if (rewrite)
+        ForEachRead(n, [&](TOperand& o, bool readWrite) {
+          const int32_t t = Temp(r, o);
+          if (!readWrite && t >= 0 && f[static_cast<size_t>(t)] != kNoOperand) o = f[static_cast<size_t>(t)];
+        });
+      auto kill = [&](auto pred) {
+        for (TOperand& s : f)
+          if (s != kNoOperand && pred(s)) s = kNoOperand;
+      };
+      if (RunsCode(n.Form)) kill(changeable);
+      const TOperand d = n.Op[0];
+      if ((kForms[n.Form].Writes & kFieldD) && d != kNoOperand) {
+        if (d & kRefOperand) kill(changeable);
+        kill([&](TOperand s) { return s == d; });
+        if (const int32_t t = Temp(r, d); t >= 0) {
+          f[static_cast<size_t>(t)] = kNoOperand;
+          const TOperand a = n.Op[1];
+          if (n.Form == fMove && a != d && !(a & (kRefOperand | kPassRefOperand))) f[static_cast<size_t>(t)] = a;
+        }
+      }
+    }
+  };
+  std::vector<std::vector<TOperand>> out(blocks, std::vector<TOperand>(temps, kAll));
+  std::vector<TOperand> f(temps);
+  auto in = [&](size_t b) {
+    if (b == 0 || Boundary[b] || Pred[b].empty()) {
+      std::fill(f.begin(), f.end(), kNoOperand);
+      return;
+    }
+    std::fill(f.begin(), f.end(), kAll);
+    for (int32_t p : Pred[b])
+      for (size_t t = 0; t < temps; ++t) {
+        const TOperand o = out[static_cast<size_t>(p)][t];
+        if (o == kAll) continue;
+        f[t] = f[t] == kAll ? o : f[t] == o ? o : kNoOperand;
+      }
+    for (TOperand& o : f)
+      if (o == kAll) o = kNoOperand;
+  };
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (size_t b = 0; b < blocks; ++b) {
+      in(b);
+      transfer(b, f, false);
+      if (f != out[b]) {
+        out[b] = f;
+        changed = true;
+      }
+    }
+  }
+  for (size_t b = 0; b < blocks; ++b) {
+    in(b);
+    transfer(b, f, true);
+  }
+}
+
+// ---------------------------------------------------------------- liveness
+
+// Which temporaries a later node may still read. A move into a temporary that nothing reads goes; an operation
+// whose result a move takes on at once into a variable (the temporary read by nothing after) writes it there
+// itself. True when something changed.
+bool TTranslator::Liveness(TRoutine& r) {
+  const size_t temps = static_cast<size_t>(r.Temps);
+  const size_t blocks = BlockStart.size();
+  if (temps == 0 || blocks == 0) return false;
+  const size_t words = (temps + 63) / 64;
+  std::vector<std::vector<uint64_t>> in(blocks, std::vector<uint64_t>(words, 0)), out(blocks, std::vector<uint64_t>(words, 0));
+  auto nodesOf = [&](size_t b) {
+    std::vector<int32_t> v;
+    for (int32_t i = BlockStart[b]; i < r.End && BlockOf[static_cast<size_t>(i - r.First)] == static_cast<int32_t>(b); i = Next(r, i)) v.push_back(i);
+    return v;
+  };
+  std::vector<std::vector<int32_t>> members(blocks);
+  for (size_t b = 0; b < blocks; ++b) members[b] = nodesOf(b);
+  auto set = [&](std::vector<uint64_t>& s, int32_t t) { s[static_cast<size_t>(t) / 64] |= uint64_t{1} << (t % 64); };
+  auto clear = [&](std::vector<uint64_t>& s, int32_t t) { s[static_cast<size_t>(t) / 64] &= ~(uint64_t{1} << (t % 64)); };
+  auto has = [&](const std::vector<uint64_t>& s, int32_t t) { return (s[static_cast<size_t>(t) / 64] >> (t % 64)) & 1; };
+  // a node's effect going backwards: its pure write ends a temporary's life, its reads begin one
+  auto step = [&](TNode& n, std::vector<uint64_t>& live) {
+    if (n.Form == fEndFinally || n.Form == fJumpF) std::fill(live.begin(), live.end(), ~uint64_t{0});
+    const uint8_t reads = kForms[n.Form].Reads;
+    if ((kForms[n.Form].Writes & kFieldD) && !(reads & kFieldD))
+      if (const int32_t t = Temp(r, n.Op[0]); t >= 0) clear(live, t);
+    ForEachRead(n, [&](TOperand& o, bool) {
+      if (const int32_t t = Temp(r, o); t >= 0) set(live, t);
+    });
+  };
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (size_t b = blocks; b-- > 0;) {
+      std::vector<uint64_t> live(words, 0);
+      for (int32_t s : Succ[b])
+        for (size_t w = 0; w < words; ++w) live[w] |= in[static_cast<size_t>(s)][w];
+      out[b] = live;
+      for (size_t k = members[b].size(); k-- > 0;) step(Nodes[static_cast<size_t>(members[b][k])], live);
+      if (live != in[b]) {
+        in[b] = live;
+        changed = true;
+      }
+    }
+  }
+  LiveOut = out;
+  bool changed = false;
+  for (size_t b = 0; b < blocks; ++b) {
+    std::vector<uint64_t> live = out[b];
+    std::vector<uint8_t> deadAfter(members[b].size(), 0);
+    // which temporary written by a node is read by nothing after it
+    for (size_t k = members[b].size(); k-- > 0;) {
+      TNode& n = Nodes[static_cast<size_t>(members[b][k])];
+      const int32_t t = (kForms[n.Form].Writes & kFieldD) ? Temp(r, n.Op[0]) : -1;
+      if (t >= 0 && !has(live, t)) {
+        if (n.Form == fMove) {
+          n.Dead = true;
+          changed = true;
+          continue;
+        }
+        deadAfter[k] = 1;
+      }
+      step(n, live);
+    }
+    // an operation into a temporary, then a move of it into a variable: the operation writes the variable
+    for (size_t k = 0; k + 1 < members[b].size(); ++k) {
+      TNode& n = Nodes[static_cast<size_t>(members[b][k])];
+      TNode& m = Nodes[static_cast<size_t>(members[b][k + 1])];
+      if (n.Dead || m.Dead || m.Form != fMove || m.Op[1] != n.Op[0] || Temp(r, n.Op[0]) < 0) continue;
+      if (!(kForms[n.Form].Writes & kFieldD) || (kForms[n.Form].Reads & kFieldD) || n.Form == fMakeRef || n.Form == fMove)
+        continue;
+      if (n.Form == fCall && !(n.Flags & 0x10)) continue;
+      // the temporary must be read by nothing after the move
+      std::vector<uint64_t> after = out[b];
+      for (size_t j = members[b].size(); j-- > k + 2;) step(Nodes[static_cast<size_t>(members[b][j])], after);
+      if (has(after, Temp(r, n.Op[0]))) continue;
+      n.Op[0] = m.Op[0];
+      m.Dead = true;
+      changed = true;
+      ++k;
+    }
+    (void)deadAfter;
+  }
+  return changed;
+}
+
+// ---------------------------------------------------------------- conditions
+
+namespace {
+
+bool Boolean(TFact f) { return f == kBoolean || f == kTrue || f == kFalse; }
+
+// Whether a test on a value with this fact jumps: 1, 0, or -1 when the fact does not tell.
+int Decide(TForm f, TFact x) {
+  switch (f) {
+    case fJumpIfTrueShort:
+      return x == kTrue || x == kTrueLike ? 1 : x == kFalse || x == kNotTrueLike || x == kFalseLike ? 0 : -1;
+    case fJumpIfFalseShort:
+      return x == kFalse || x == kFalseLike ? 1 : x == kTrue || x == kTrueLike || x == kNotFalseLike ? 0 : -1;
+    case fJumpIfFalse: return x == kFalse || x == kFalseLike ? 1 : x == kTrue || x == kTrueLike ? 0 : -1;
+    case fJumpIfTrue: return x == kTrue || x == kTrueLike ? 1 : x == kFalse || x == kFalseLike ? 0 : -1;
+    default: return -1;
+  }
+}
+
+// What a test on a value with this fact leaves known on the way it goes.
+TFact After(TForm f, TFact x, bool jumped) {
+  const bool b = Boolean(x);
+  switch (f) {
+    case fJumpIfTrueShort: return jumped ? (b ? kTrue : kTrueLike) : (b ? kFalse : kNotTrueLike);
+    case fJumpIfFalseShort: return jumped ? (b ? kFalse : kFalseLike) : (b ? kTrue : kNotFalseLike);
+    case fJumpIfFalse: return b ? (jumped ? kFalse : kTrue) : x;
+    case fJumpIfTrue: return b ? (jumped ? kTrue : kFalse) : x;
+    default: return x;
+  }
+}
+
+}  // namespace
+
+// Goes through the routine in order knowing, for temporaries that hold conditions, what the path decided: a
+// jump whose target is a test that the jump's own way already decides goes past that test, and an `or` whose
+// left side the short cut found False (an `and` whose left side it found True) is its right side. Only jumps
+// forward are made, so what is known where paths meet takes every path in.
+bool TTranslator::Thread(TRoutine& r) {
+  const size_t temps = static_cast<size_t>(r.Temps);
+  if (temps == 0) return false;
+  bool changed = false;
+  std::vector<uint8_t> behind(static_cast<size_t>(r.End - r.First), 0);  // something later jumps here
+  for (int32_t i = Live(r, r.First); i < r.End; i = Next(r, i)) {
+    const TNode& n = Nodes[static_cast<size_t>(i)];
+    if (n.Target >= r.First && n.Target <= i && n.Form != fCall) behind[static_cast<size_t>(n.Target - r.First)] = 1;
+  }
+  std::map<int32_t, std::vector<TFact>> ahead;
+  std::vector<TFact> cur(temps, kUnknown);
+  // the operand each temporary holds a copy of, since the last place where paths meet: a test of the operand
+  // tells of the temporary too
+  std::vector<TOperand> same(temps, kNoOperand);
+  auto fact = [&](const std::vector<TFact>& f, TOperand o) {
+    if (const int32_t t = Temp(r, o); t >= 0) return f[static_cast<size_t>(t)];
+    if ((o & kStaticOperand) && !(o & kNoOperand) && (o & ~15) / 16 >= P.FGlobalCount + 1) {
+      const Variant& v = P.FStatics[static_cast<size_t>((o & ~15) / 16)];
+      if (v.IsBoolean()) return v.RawBool() ? kTrue : kFalse;
+    }
+    return kUnknown;
+  };
+  auto meet = [](std::vector<TFact>& into, const std::vector<TFact>& f) {
+    for (size_t t = 0; t < into.size(); ++t)
+      if (into[t] != f[t]) into[t] = Boolean(into[t]) && Boolean(f[t]) ? kBoolean : kUnknown;
+  };
+  bool reached = true;
+  for (int32_t i = Live(r, r.First); i < r.End; i = Next(r, i)) {
+    TNode& n = Nodes[static_cast<size_t>(i)];
+    auto it = ahead.find(i);
+    if (it != ahead.end() || behind[static_cast<size_t>(i - r.First)] || Pinned[static_cast<size_t>(n.Src)])
+      std::fill(same.begin(), same.end(), kNoOperand);
+    if (behind[static_cast<size_t>(i - r.First)] || Pinned[static_cast<size_t>(n.Src)]) {
+      std::fill(cur.begin(), cur.end(), kUnknown);
+      reached = true;
+    } else if (it != ahead.end()) {
+      if (reached) meet(cur, it->second);
+      else cur = it->second;
+      reached = true;
+    } else if (!reached) {
+      std::fill(cur.begin(), cur.end(), kUnknown);  // code nothing was seen to reach
+      reached = true;
+    }
+    // an `or` after its short cut found its left side False is its right side; an `and` likewise with True
+    if ((n.Form == fOr || n.Form == fAnd) && n.Op[0] == n.Op[1] && Temp(r, n.Op[0]) >= 0) {
+      const TFact left = fact(cur, n.Op[1]), right = fact(cur, n.Op[2]);
+      const TFact neutral = n.Form == fOr ? kFalse : kTrue;
+      if (left == neutral && Boolean(right)) {
+        n.Form = fMove;
+        n.Op[1] = n.Op[2];
+        n.Op[2] = kNoOperand;
+        changed = true;
+      }
+    }
+    // a test of an operand tells of the temporary it is and of those that hold copies of it
+    auto tested = [&](std::vector<TFact>& f, bool jumped) {
+      if (!IsBranch(n.Form) || n.Op[1] == kNoOperand) return;
+      const int32_t t = Temp(r, n.Op[1]);
+      for (size_t k = 0; k < temps; ++k)
+        if (static_cast<int32_t>(k) == t || same[k] == n.Op[1]) f[k] = After(n.Form, cur[k], jumped);
+    };
+    if (IsJump(n.Form) && n.Target >= r.First && n.Target < r.End) {
+      std::vector<TFact> f = cur;
+      tested(f, true);
+      // where the target is a test this way already decided (or a jump), go on past it
+      int32_t to = Live(r, n.Target);
+      for (int step = 0; step < 64 && to < r.End && !Pinned[static_cast<size_t>(Nodes[static_cast<size_t>(to)].Src)]; ++step) {
+        const TNode& m = Nodes[static_cast<size_t>(to)];
+        int32_t next = -1;
+        if (m.Form == fJump && m.Target >= r.First && m.Target < r.End) {
+          next = Live(r, m.Target);
+        } else if (m.Form == fMove && Temp(r, m.Op[1]) >= 0 && same[static_cast<size_t>(Temp(r, m.Op[1]))] == m.Op[0]) {
+          next = Next(r, to);  // a move that this way makes a no-operation: its temporary holds a copy of its target
+        } else if (const int32_t t = Temp(r, m.Op[1]); t >= 0 && (m.Form == fJumpIfFalse || m.Form == fJumpIfTrue ||
+                                                                  m.Form == fJumpIfTrueShort || m.Form == fJumpIfFalseShort)) {
+          const int d = Decide(m.Form, f[static_cast<size_t>(t)]);
+          if (d < 0) break;
+          f[static_cast<size_t>(t)] = After(m.Form, f[static_cast<size_t>(t)], d == 1);
+          next = d == 1 ? Live(r, m.Target) : Next(r, to);
+        }
+        if (next <= i || next >= r.End) break;  // forward only
+        to = next;
+      }
+      if (to > i && to != Live(r, n.Target) && to <= r.End) {
+        n.Target = to;
+        changed = true;
+      }
+      if (n.Target > i) {
+        auto [at, fresh] = ahead.emplace(n.Target, f);
+        if (!fresh) meet(at->second, f);
+      }
+    }
+    if (IsBranch(n.Form)) {
+      std::vector<TFact> g = cur;
+      tested(g, false);
+      cur = g;
+    }
+    // what the node writes
+    if (RunsCode(n.Form))
+      for (TOperand& o : same)
+        if (o != kNoOperand && ((o & kStaticOperand) ? (o & ~15) / 16 < P.FGlobalCount + 1
+                                                     : std::find(r.Taken.begin(), r.Taken.end(), o) != r.Taken.end()))
+          o = kNoOperand;
+    if ((kForms[n.Form].Writes & kFieldD) && n.Op[0] != kNoOperand) {
+      for (TOperand& o : same)
+        if (o == n.Op[0] || (n.Op[0] & kRefOperand)) o = kNoOperand;
+      if (const int32_t t = Temp(r, n.Op[0]); t >= 0)
+        same[static_cast<size_t>(t)] = n.Form == fMove && !(n.Op[1] & (kRefOperand | kPassRefOperand)) ? n.Op[1] : kNoOperand;
+    }
+    if ((kForms[n.Form].Writes & kFieldD) && n.Op[0] != kNoOperand)
+      if (const int32_t t = Temp(r, n.Op[0]); t >= 0) {
+        TFact x = kUnknown;
+        if (IsCompare(n.Form)) x = kBoolean;
+        else if (n.Form == fMove) x = fact(cur, n.Op[1]);
+        else if (n.Form == fNot) x = Boolean(fact(cur, n.Op[1])) ? kBoolean : kUnknown;
+        else if (n.Form == fAnd || n.Form == fOr || n.Form == fXor)
+          x = Boolean(fact(cur, n.Op[1])) && Boolean(fact(cur, n.Op[2])) ? kBoolean : kUnknown;
+        cur[static_cast<size_t>(t)] = x;
+      }
+    if (Ends(n.Form)) reached = false;
+  }
+  return changed;
+}
+
+// Pairs of neighbours that are one form: a comparison and the jump on its result (the result read by nothing
+// else), `not` and the jump on its result, a branch over a jump, a jump to the next form; and a for loop's step
+// and test. True when something changed.
+bool TTranslator::Fuse(TRoutine& r) {
+  bool changed = false;
+  std::vector<uint8_t> target(static_cast<size_t>(r.End - r.First) + 1, 0);
+  for (int32_t i = Live(r, r.First); i < r.End; i = Next(r, i)) {
+    const TNode& n = Nodes[static_cast<size_t>(i)];
+    if (n.Target >= r.First && n.Target < r.End && n.Form != fCall) target[static_cast<size_t>(Live(r, n.Target) - r.First)] = 1;
+  }
+  auto alone = [&](int32_t i) {  // only the node before leads to it
+    return i < r.End && !target[static_cast<size_t>(i - r.First)] && !Pinned[static_cast<size_t>(Nodes[static_cast<size_t>(i)].Src)];
+  };
+  auto deadAfter = [&](int32_t jump, int32_t t) {
+    const int32_t b = BlockOf[static_cast<size_t>(jump - r.First)];
+    return b >= 0 && static_cast<size_t>(b) < LiveOut.size() && !((LiveOut[static_cast<size_t>(b)][static_cast<size_t>(t) / 64] >> (t % 64)) & 1);
+  };
+  for (int32_t i = Live(r, r.First); i < r.End; i = Next(r, i)) {
+    TNode& n = Nodes[static_cast<size_t>(i)];
+    const int32_t j = Next(r, i);
+    if (j >= r.End) break;
+    TNode& m = Nodes[static_cast<size_t>(j)];
+    const int32_t t = Temp(r, n.Op[0]);
+    const bool onT = t >= 0 && m.Op[1] == n.Op[0] && alone(j);
+    if (onT && IsCompare(n.Form) && (m.Form == fJumpIfFalse || m.Form == fJumpIfTrueShort || m.Form == fJumpIfFalseShort) &&
+        deadAfter(j, t)) {
+      const TForm br = CompareBranch(n.Form);
+      n.Form = m.Form == fJumpIfTrueShort ? br : BranchIfNot(br);
+      n.Op[0] = kNoOperand;
+      n.Target = m.Target;
+      m.Dead = true;
+      changed = true;
+    } else if (onT && n.Form == fNot &&
+               (m.Form == fJumpIfFalse || m.Form == fJumpIfTrueShort || m.Form == fJumpIfFalseShort) && deadAfter(j, t)) {
+      n.Form = m.Form == fJumpIfFalse ? fJumpIfTrue : m.Form == fJumpIfTrueShort ? fJumpIfFalseShort : fJumpIfTrueShort;
+      n.Op[0] = kNoOperand;
+      n.Target = m.Target;
+      m.Dead = true;
+      changed = true;
+    } else if ((n.Form == fJumpIfFalseShort || n.Form == fJumpIfTrueShort) &&
+               m.Form == (n.Form == fJumpIfFalseShort ? fAnd : fOr) && alone(j) && m.Op[1] == n.Op[1] &&
+               Live(r, n.Target) == Next(r, j) && !(m.Flags & 0x40)) {
+      // `X and Y`, `X or Y` whose right side is an operand: the short cut and the operation are one form, which
+      // takes the short cut itself where X decides (so the copy of X the short cut kept goes)
+      m.Flags |= 0x40;
+      n.Dead = true;
+      changed = true;
+    } else if (BranchIfNot(n.Form) != fInvalid && m.Form == fJump && alone(j) && Live(r, n.Target) == Next(r, j)) {
+      // a branch over a jump: the opposite branch to the jump's target
+      n.Form = BranchIfNot(n.Form);
+      n.Target = m.Target;
+      m.Dead = true;
+      changed = true;
+    } else if (n.Form == fJump && Live(r, n.Target) == j) {
+      n.Dead = true;
+      changed = true;
+    } else if ((n.Form == fAdd || n.Form == fSub) && n.Op[0] == n.Op[1] && !(n.Op[0] & kRefOperand) &&
+               (m.Form == (n.Form == fAdd ? fBrNotGT : fBrNotLT)) && m.Op[1] == n.Op[0] && m.Target <= i &&
+               m.Target >= r.First && (n.Op[2] & kStaticOperand) && !(n.Op[2] & kNoOperand)) {
+      // the step and the test of a for loop: the test stays for the loop's first check, which jumps to it
+      const Variant& step = P.FStatics[static_cast<size_t>((n.Op[2] & ~15) / 16)];
+      if (step.IsFastInt() && step.RawInt() == 1) {
+        n.Form = n.Form == fAdd ? fForUp : fForDown;
+        n.Op[1] = m.Op[2];
+        n.Op[2] = kNoOperand;
+        n.Target = m.Target;
+        changed = true;
+      }
+    }
+  }
+  return changed;
+}
+
+// ---------------------------------------------------------------- the code
+
+// Lays the forms out: a call's arguments beyond its first two in records after it; jumps as distances; two
+// halts at the end, so that running off the end stops.
+void TTranslator::Emit() {
+  std::vector<int32_t> at(Nodes.size() + 1, 0);
+  std::vector<TCode>& code = P.FCode;
+  code.clear();
+  code.reserve(Nodes.size() + 2);
+  for (size_t i = 0; i < Nodes.size(); ++i) {
+    at[i] = static_cast<int32_t>(code.size());
+    const TNode& n = Nodes[i];
+    if (n.Dead) continue;
+    TCode c;
+    c.Form = n.Form;
+    c.Flags = n.Flags;
+    c.Src = n.Src;
+    c.D = n.Op[0];
+    c.A = n.Op[1];
+    c.B = n.Op[2];
+    c.X = n.Op[3];
+    switch (n.Form) {
+      case fEnter: {
+        // the frame: its parameters, slots 0 .. A (the compiler uses 0 .. A - 1; the code may name A)
+        const int64_t slots = static_cast<int64_t>(n.Op[1]) + 1;
+        const int64_t bytes = (slots + n.Op[0]) * static_cast<int64_t>(sizeof(Variant));
+        if (bytes > INT32_MAX) throw classlib::Exception("Program too large");
+        c.D = n.Op[0];
+        c.A = static_cast<int32_t>(slots);
+        c.B = static_cast<int32_t>(bytes);
+        c.X = n.Int;
+        break;
+      }
+      case fCallName:
+        c.A = n.Int;
+        c.B = n.Count;
+        c.X = n.List;
+        // a result that nothing takes an object from: its object is neither kept nor dropped
+        if (n.Flags <= 1 && i + 1 < Nodes.size() && !Nodes[i + 1].Dead && Nodes[i + 1].Form == fPopObject &&
+            !Pinned[static_cast<size_t>(Nodes[i + 1].Src)])
+          c.Flags |= 8;
+        break;
+      case fCallValue:
+      case fIndexGetN:
+      case fIndexPutN:
+      case fDimArray:
+        c.B = n.Count;
+        c.X = n.List;
+        break;
+      case fNewList:
+      case fSetListItem:
+        c.B = n.Int;
+        break;
+      case fTry:
+        c.X = n.Int;
+        c.B = n.Flags;
+        break;
+      case fJumpF:
+        c.B = n.Int;
+        break;
+      case fCall:
+        c.A = n.Count > 0 ? P.FLists[static_cast<size_t>(n.List)] : kNoOperand;
+        c.B = n.Count > 1 ? P.FLists[static_cast<size_t>(n.List) + 1] : kNoOperand;
+        break;
+      default: break;
+    }
+    // the operand mode of the kind forms: the form's own variables (D and A of a value, A of a branch; a move's
+    // and a for loop's D) all frame slots or all statics, its other operand (B; a move's and a for loop's A) a
+    // frame slot or a static (0 .. 3); frame slots and statics mixed otherwise (4); a by-reference parameter's
+    // slot among them (5)
+    {
+      const uint8_t fields = kForms[n.Form].Reads | kForms[n.Form].Writes;
+      const TOperand ops[4] = {c.D, c.A, c.B, c.X};
+      auto kind = [](TOperand o) { return o == kNoOperand ? -1 : (o & kRefOperand) ? 2 : (o & kStaticOperand) ? 1 : 0; };
+      bool ref = false;
+      for (int k = 0; k < 4; ++k)
+        if ((fields & (1 << k)) && kind(ops[k]) == 2) ref = true;
+      std::vector<TOperand> own, other;
+      if (IsBranch(n.Form)) own = {c.A}, other = {c.B};
+      else if (n.Form == fMove || IsFor(n.Form)) own = {c.D}, other = {c.A};
+      else own = {c.D, c.A}, other = {c.B};
+      int first = -1, second = 0;
+      bool paired = true;
+      for (TOperand o : own) {
+        if (o == kNoOperand) continue;
+        if (first >= 0 && kind(o) != first) paired = false;
+        first = kind(o);
+      }
+      for (TOperand o : other)
+        if (o != kNoOperand) second = kind(o);
+      c.Spare = ref ? 5 : paired && first >= 0 ? static_cast<uint8_t>(first * 2 + second) : 4;
+      // a for loop's limit that is a number in the code: the loop reads it from B
+      if (IsFor(n.Form) && (c.A & kStaticOperand) && !(c.A & kNoOperand) && (c.A & ~15) / 16 > P.FGlobalCount) {
+        const Variant& limit = P.FStatics[static_cast<size_t>((c.A & ~15) / 16)];
+        if (limit.IsFastInt()) {
+          c.B = limit.RawInt();
+          c.Flags = 1;
+        }
+      }
+    }
+    code.push_back(c);
+    if (n.Form == fCall)
+      for (int32_t k = 2; k < n.Count; k += 4) {
+        TCode e;
+        e.Form = fRecord;
+        e.Src = n.Src;
+        TOperand* f[] = {&e.D, &e.A, &e.B, &e.X};
+        for (int32_t j = 0; j < 4 && k + j < n.Count; ++j) *f[j] = P.FLists[static_cast<size_t>(n.List + k + j)];
+        code.push_back(e);
+      }
+  }
+  at[Nodes.size()] = static_cast<int32_t>(code.size());
+  for (int e = 0; e < 2; ++e) {
+    TCode h;
+    h.Form = fHalt;
+    h.Src = static_cast<int32_t>(Raw.size());
+    code.push_back(h);
+  }
+  // jumps as distances in bytes from their record
+  if (code.size() > static_cast<size_t>(INT32_MAX) / sizeof(TCode)) throw classlib::Exception("Program too large");
+  for (size_t i = 0; i < Nodes.size(); ++i) {
+    const TNode& n = Nodes[i];
+    if (n.Dead || n.Target < 0) continue;
+    const int32_t from = at[i];
+    const int32_t to = at[static_cast<size_t>(std::min<int32_t>(n.Target, static_cast<int32_t>(Nodes.size())))];
+    code[static_cast<size_t>(from)].X = (to - from) * static_cast<int32_t>(sizeof(TCode));
+  }
+  // the code's place of every raw instruction
+  P.FCodeOf.assign(Raw.size() + 1, at[Nodes.size()]);
+  for (size_t i = 0; i <= Raw.size(); ++i)
+    if (NodeOf[i] >= 0) P.FCodeOf[i] = at[static_cast<size_t>(NodeOf[i])];
+}
+
+}  // namespace script
