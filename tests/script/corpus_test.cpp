@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -24,9 +25,10 @@ struct TRun {
   std::string Out, Err;
 };
 
-TRun Dsrun(const std::string& args, const fs::path& dir) {
+// env: assignments put before dsrun's name
+TRun Dsrun(const std::string& args, const fs::path& dir, const std::string& env = "") {
   fs::path out = dir / "stdout.txt", err = dir / "stderr.txt";
-  std::string cmd = "cd '" + dir.string() + "' && " + std::string(QUILL_DSRUN) + " " + args + " >" + out.string() + " 2>" + err.string() + " </dev/null";
+  std::string cmd = "cd '" + dir.string() + "' && " + env + " " + std::string(QUILL_DSRUN) + " " + args + " >" + out.string() + " 2>" + err.string() + " </dev/null";
   int status = std::system(cmd.c_str());
   TRun r;
   r.Exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -105,6 +107,139 @@ std::string TestName(const ::testing::TestParamInfo<std::string>& i) {
 INSTANTIATE_TEST_SUITE_P(Scripts, Corpus, ::testing::ValuesIn(Scripts(fs::path(QUILL_TEST_DATA) / "scripts", "bindings")),
                          TestName);
 INSTANTIATE_TEST_SUITE_P(Bench, BenchCorpus, ::testing::ValuesIn(Scripts(fs::path(QUILL_BENCH_SCRIPTS))), TestName);
+
+// The program's forms rewritten for the kinds they meet against the same forms kept general
+// (QUILL_SCRIPT_FORMS=general) and, with plain, against one general form per instruction without the
+// translation's rules (QUILL_SCRIPT_FORMS=plain): it prints the same, says the same on stderr and ends with the
+// same code every way.
+void ExpectFormsAgree(const fs::path& script, const fs::path& dir, bool plain) {
+  // a program that never ends fails the test instead of hanging it
+  const TRun fast = Dsrun("'" + script.string() + "'", dir, "timeout 20");
+  EXPECT_FALSE(fast.Out.empty()) << script << ": " << fast.Err;
+  for (const char* mode : {"general", "plain"}) {
+    if (!plain && mode == std::string("plain")) continue;
+    const TRun other = Dsrun("'" + script.string() + "'", dir, std::string("QUILL_SCRIPT_FORMS=") + mode + " timeout 20");
+    EXPECT_EQ(fast.Out, other.Out) << script << " " << mode;
+    EXPECT_EQ(fast.Err, other.Err) << script << " " << mode;
+    EXPECT_EQ(fast.Exit, other.Exit) << script << " " << mode;
+  }
+}
+
+class BenchFormsAgree : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(BenchFormsAgree, FastAndGeneralFormsPrintTheSame) {
+  const fs::path dir = fs::temp_directory_path() / ("quill_forms_" + std::to_string(::getpid()) + "_" + fs::path(GetParam()).filename().string());
+  fs::create_directories(dir);
+  // without the translation's rules every element access copies the array: the bench sizes would take minutes
+  ExpectFormsAgree(fs::path(QUILL_BENCH_DIR) / (GetParam() + ".pas"), dir, false);
+  fs::remove_all(dir);
+}
+
+// both sets of programs timed against Lua
+std::vector<std::string> BenchPrograms() {
+  std::vector<std::string> names;
+  for (const std::string& name : Scripts(fs::path(QUILL_BENCH_DIR) / "scripts")) names.push_back("scripts/" + name);
+  for (const std::string& name : Scripts(fs::path(QUILL_BENCH_DIR) / "ordinary")) names.push_back("ordinary/" + name);
+  return names;
+}
+
+INSTANTIATE_TEST_SUITE_P(Bench, BenchFormsAgree, ::testing::ValuesIn(BenchPrograms()), TestName);
+
+// A generated program: untyped globals taking values of every kind in turn (integers at the 32-bit edges,
+// reals, texts, Booleans and integers used as conditions), a routine with locals, loops whose bodies raise and
+// catch errors (wrong kinds, division by zero, raise) on some rounds. Every value ends printed.
+class TProgramMaker {
+ public:
+  explicit TProgramMaker(uint32_t seed) : R(seed) {}
+  std::string Make() {
+    std::ostringstream o;
+    o << "var V0, V1, V2, V3, I, J, N: Integer;\n"
+         "function Mix(A, B);\nvar L1, L2;\nbegin\n  L1 := A;\n  L2 := B;\n"
+      << "  Result := " << Expr(2, {"L1", "L2", "A"}) << ";\n"
+      << "  if " << Cond({"L1", "L2", "B"}) << " then Result := " << Expr(1, {"L1", "L2"}) << ";\nend;\n"
+      << "begin\n  N := 2147483600;\n";
+    for (const char* v : kVars) o << "  " << v << " := " << Value() << ";\n";
+    o << "  for I := 1 to 12 do\n  begin\n    try\n";
+    for (int k = Pick(4) + 4; k > 0; --k) o << Statement("      ");
+    o << "    except\n      Writeln('caught ', I);\n    end;\n  end;\n"
+      << "  Writeln(V0, '|', V1, '|', V2, '|', V3, '|', N);\nend.\n";
+    return o.str();
+  }
+
+ private:
+  static constexpr const char* kVars[] = {"V0", "V1", "V2", "V3"};
+  int Pick(int n) { return static_cast<int>(R() % static_cast<uint32_t>(n)); }
+  template <size_t M>
+  const char* OneOf(const char* const (&a)[M]) { return a[Pick(M)]; }
+  std::string Var() { return kVars[Pick(4)]; }
+  // a value of any kind, for an assignment
+  std::string Value() {
+    static const char* const kConsts[] = {"0", "1", "-1", "7", "2147483647", "(-2147483647 - 1)", "65536",
+                                          "2.5", "-0.5", "'a'", "'bc'", "''", "True", "False", "I", "N"};
+    return OneOf(kConsts);
+  }
+  // an operand: the compiler refuses operators on constants of the wrong kinds, so the kinds come in through
+  // the untyped variables
+  std::string Atom(const std::vector<std::string>& more) {
+    if (!more.empty() && Pick(3) == 0) return more[static_cast<size_t>(Pick(static_cast<int>(more.size())))];
+    return Pick(6) ? Var() : Pick(2) ? "1" : "7";
+  }
+  std::string Expr(int depth, const std::vector<std::string>& more = {}) {
+    static const char* const kOps[] = {"+", "-", "*", "div", "mod", "and", "or", "xor",
+                                       "=", "<>", "<", ">", "<=", ">=", "+", "-"};
+    const int k = depth > 0 ? Pick(6) : 0;
+    if (k <= 1) return Atom(more);
+    if (k == 2) return "not " + Atom(more);
+    return "(" + Expr(depth - 1, more) + " " + OneOf(kOps) + " " + Expr(depth - 1, more) + ")";
+  }
+  // a condition: a comparison, a chain of `or` and `and` over comparisons, or a value of any kind
+  std::string Cond(const std::vector<std::string>& more = {}) {
+    static const char* const kCmps[] = {"=", "<>", "<", ">", "<=", ">="};
+    switch (Pick(4)) {
+      case 0: return Expr(1, more);
+      case 1: return "(" + Atom(more) + " " + OneOf(kCmps) + " " + Atom(more) + ")";
+      case 2:
+        return "(" + Atom(more) + " = " + Atom(more) + ") or (" + Atom(more) + " " + OneOf(kCmps) + " " +
+               Atom(more) + ") or not (" + Atom(more) + " " + OneOf(kCmps) + " " + Atom(more) + ")";
+      default: return "((" + Atom(more) + " or " + Atom(more) + ") and not (" + Atom(more) + " and " + Atom(more) + "))";
+    }
+  }
+  std::string Statement(const std::string& in) {
+    switch (Pick(10)) {
+      case 7: return in + Var() + " := " + Value() + ";\n";
+      case 0: return in + "if " + Cond() + " then " + Var() + " := " + Expr(1) + " else " + Var() + " := " + Expr(1) + ";\n";
+      case 1: return in + "Writeln('w ', " + Expr(2) + ");\n";
+      case 2: return in + Var() + " := Mix(" + Expr(1) + ", " + Expr(1) + ");\n";
+      case 3:
+        return in + "J := 0;\n" + in + "while (J < 3) and (" + Cond() + ") do\n" + in + "begin\n" + in + "  " + Var() +
+               " := " + Expr(2) + ";\n" + in + "  J := J + 1;\n" + in + "end;\n";
+      case 4:
+        return in + "case I mod 4 of 0: " + Var() + " := " + Expr(1) + "; 1, 2: " + Var() + " := " + Expr(1) +
+               "; else " + Var() + " := " + Expr(1) + "; end;\n";
+      case 5: return in + "N := N + " + OneOf({"1", "7", "I", "1000000"}) + ";\n";  // 32-bit wrap
+      case 6: return in + "if I mod 5 = " + std::to_string(Pick(5)) + " then raise('r');\n";
+      default: return in + Var() + " := " + Expr(2) + ";\n";
+    }
+  }
+  std::mt19937 R;
+};
+
+class GeneratedFormsAgree : public ::testing::TestWithParam<int> {};
+
+TEST_P(GeneratedFormsAgree, FastGeneralAndPlainFormsPrintTheSame) {
+  const fs::path dir = fs::temp_directory_path() / ("quill_gen_" + std::to_string(::getpid()) + "_" + std::to_string(GetParam()));
+  fs::create_directories(dir);
+  for (int k = 0; k < 6; ++k) {
+    const uint32_t seed = static_cast<uint32_t>(GetParam() * 6 + k);
+    const fs::path script = dir / ("gen" + std::to_string(seed) + ".pas");
+    std::ofstream(script) << TProgramMaker(seed).Make();
+    SCOPED_TRACE(TProgramMaker(seed).Make());
+    ExpectFormsAgree(script, dir, true);
+  }
+  fs::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, GeneratedFormsAgree, ::testing::Range(0, 6));
 
 TEST(Dsrun, UsageAndMissingFiles) {
   fs::path dir = fs::temp_directory_path() / ("quill_dsrun_" + std::to_string(::getpid()));
