@@ -244,6 +244,12 @@ void TCustomXPEdit::HotTrackChanged(bool entering) {
 }
 
 void TCustomXPEdit::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == 0 && !event->text().isEmpty()) {
+    // the characters of a key whose key-down a handler took: they are still typed (Backspace, Ctrl+C too)
+    for (QChar c : event->text()) FModel.KeyPress(c.unicode());
+    event->accept();
+    return;
+  }
   const int vk = VirtualKeyFromQt(event->key());
   const TShiftState shift = ShiftFromQt(event->modifiers());
   if (vk && FModel.KeyDown(vk, shift)) {

@@ -127,6 +127,36 @@ TEST_F(ScriptForms, EveryControlOfTheLibraryLoads) {
   }
 }
 
+TEST_F(ScriptForms, AnEditsChangeRunsItsScriptRoutine) {
+  script::TDCScripter s;
+  s.SetScriptFile(std::string(QUILL_TEST_DATA) + "/script_forms/EditChange.pas");
+  ASSERT_NO_THROW(s.Compile());
+  auto* edit = Control<TCustomXPEdit>(s, "Edit1");
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(Call(s, "ChangeCount").AsInteger(), 0);  // the file's text is no change
+  // the text set from the file put the caret at its end
+  QKeyEvent x(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, "x");
+  QApplication::sendEvent(edit, &x);
+  EXPECT_EQ(edit->Text(), "abcx");
+  EXPECT_EQ(Call(s, "ChangeCount").AsInteger(), 1);
+  EXPECT_EQ(Call(s, "SeenText").AsString(), "abcx");
+  Call(s, "SetFromScript");
+  EXPECT_EQ(Call(s, "ChangeCount").AsInteger(), 2);
+  EXPECT_EQ(Call(s, "SeenText").AsString(), "set");
+}
+
+// A form file whose form sets nothing before its first control still holds a form: the control needs it.
+TEST_F(ScriptForms, AFormThatSetsNothingBeforeItsFirstControl) {
+  script::TDCScripter s;
+  s.SetScriptFile(std::string(QUILL_TEST_DATA) + "/script_forms/NoFormProperty.pas");
+  ASSERT_NO_THROW(s.Compile());
+  ASSERT_NE(dynamic_cast<script::TCustomForm*>(s.Module()), nullptr);
+  auto* button = Control<TXPBitBtn>(s, "B");
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(button->parentWidget(), WidgetOf(s.Module()));
+  EXPECT_EQ(Call(s, "Caption").AsString(), "B");
+}
+
 TEST_F(ScriptForms, RefusedAutoCreationLeavesNoWindow) {
   int before = static_cast<int>(QApplication::topLevelWidgets().size());
   script::TDCScripter s;
