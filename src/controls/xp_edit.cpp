@@ -203,7 +203,8 @@ void TCustomXPEdit::Paint(TCanvas& canvas) {
 
 void TCustomXPEdit::DrawEditText(TCanvas& canvas, const TRect& rect, const TEditColors& colors) {
   TClipGuard clip(canvas, rect);
-  const std::u16string& text = FModel.Text();
+  const std::u16string text =
+      FModel.PasswordChar ? std::u16string(FModel.Text().size(), FModel.PasswordChar) : FModel.Text();
   const int first = FModel.FirstVisible();
   const int n = static_cast<int>(text.size());
   const int selStart = FModel.SelStart(), selEnd = selStart + FModel.SelLength();

@@ -277,8 +277,14 @@ int TXPTreeList::BorderWidth() const {
 }
 
 void TXPTreeList::UpdateFrame() {
+  // the frame's room, kept by the view's own frame; its colours are painted over it (event)
   const int b = BorderWidth();
-  setContentsMargins(b, b, b, b);
+  if (b == 0) {
+    setFrameShape(QFrame::NoFrame);
+  } else {
+    setFrameStyle(QFrame::Box | QFrame::Plain);
+    setLineWidth(b);
+  }
   update();
 }
 
