@@ -59,10 +59,12 @@ class TForm : public QWidget {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  void CloseModal();
   TFormBorderStyle FBorderStyle = bsSizeable;
   TBorderIcons FBorderIcons = biSystemMenu | biMinimize | biMaximize;
   int FModalResult = 0;
   QEventLoop* FLoop = nullptr;
+  bool FCloseQueued = false;
   bool FLoaded = false;
 };
 
