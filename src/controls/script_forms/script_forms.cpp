@@ -1,13 +1,18 @@
 #include "controls/script_forms/script_forms.h"
 
+#include <algorithm>
+
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFrame>
+#include <QHeaderView>
 #include <QLabel>
 #include <QTimer>
 
+#include "classlib/collection.h"
 #include "classlib/exception.h"
+#include "classlib/form_reader.h"
 #include "classlib/string_list.h"
 #include "classlib/sysutils.h"
 #include "controls/control_events.h"
@@ -666,10 +671,160 @@ class TExtPanelFace : public TPaintingFace {
   };
 };
 
+// ---- what a form file gives the grid's controls: columns and rows as collections, nodes as lists ----
+
+// An item's published members over its own fields.
+template <class T, class V>
+TPublishedMember ItemField(const char* name, const char* type, V T::*field) {
+  return {name, TMemberKind::mkProperty, type,
+          [field](TObject* o) {
+            const V& v = static_cast<T*>(o)->*field;
+            if constexpr (std::is_same_v<V, std::string> || std::is_same_v<V, bool>)
+              return TPropValue(v);
+            else
+              return TPropValue(int64_t{static_cast<int64_t>(v)});
+          },
+          [field](TObject* o, const TPropValue& v) {
+            auto* item = static_cast<T*>(o);
+            if constexpr (std::is_same_v<V, std::string> || std::is_same_v<V, bool>)
+              item->*field = std::get<V>(v);
+            else
+              item->*field = static_cast<V>(IntOf(v));
+            item->Changed();
+          }};
+}
+
+template <class T>
+TPublishedMember ItemEnum(const char* name, std::initializer_list<const char*> names, int T::*field) {
+  std::vector<const char*> list(names);
+  return {name, TMemberKind::mkProperty, "Integer",
+          [field](TObject* o) { return TPropValue(int64_t{static_cast<T*>(o)->*field}); },
+          [field, list](TObject* o, const TPropValue& v) {
+            auto* item = static_cast<T*>(o);
+            if (!std::holds_alternative<std::string>(v)) {
+              item->*field = static_cast<int>(IntOf(v));
+            } else {
+              auto it = std::find_if(list.begin(), list.end(),
+                                     [&](const char* n) { return classlib::SameText(n, std::get<std::string>(v)); });
+              if (it == list.end()) throw classlib::EConvertError("Invalid property value");
+              item->*field = static_cast<int>(it - list.begin());
+            }
+            item->Changed();
+          }};
+}
+
+template <class T>
+TPublishedMember ItemLines(const char* name, classlib::TStringList T::*field) {
+  return {name, TMemberKind::mkProperty, "TStrings",
+          [field](TObject* o) { return TPropValue(static_cast<TObject*>(&(static_cast<T*>(o)->*field))); }, {}};
+}
+
+// A column of the tree list: its header, width and what its editor is.
+class TTreeListColumnItem : public classlib::TCollectionItem {
+ public:
+  static const classlib::TClass* StaticClass();
+  const classlib::TClass* ClassType() const override { return StaticClass(); }
+  std::string Caption;
+  int Width = 0;  // 0: the view's own
+  int Kind = tckText;
+  bool ReadOnly = false, Sorted = false, CaseSensitive = true;
+  int CharCase = ecNormal;
+  int MaxLength = 0;
+  classlib::TStringList Items;  // a pick column's
+};
+
+const classlib::TClass* TTreeListColumnItem::StaticClass() {
+  static const classlib::TClass c = [] {
+    classlib::TClass k;
+    k.Name = "TXPTreeListColumn";
+    k.Parent = classlib::TCollectionItem::StaticClass();
+    k.Factory = [] { return new TTreeListColumnItem; };
+    using C = TTreeListColumnItem;
+    k.Members = {ItemField("Caption", "String", &C::Caption),
+                 ItemField("Width", "Integer", &C::Width),
+                 ItemEnum<C>("Kind", {"tckText", "tckPick", "tckDropDown"}, &C::Kind),
+                 ItemField("ReadOnly", "Boolean", &C::ReadOnly),
+                 ItemField("Sorted", "Boolean", &C::Sorted),
+                 ItemField("CaseSensitive", "Boolean", &C::CaseSensitive),
+                 ItemEnum<C>("CharCase", {"ecNormal", "ecUpperCase", "ecLowerCase"}, &C::CharCase),
+                 ItemField("MaxLength", "Integer", &C::MaxLength),
+                 ItemLines("Items", &C::Items)};
+    return k;
+  }();
+  return &c;
+}
+
+// The tree list's top-level nodes as a form file lists them: each a row of column texts (one text alone
+// for a single column).
+class TTreeListNodesList : public classlib::TObject, public classlib::IFormList {
+ public:
+  static const classlib::TClass* StaticClass() {
+    static const classlib::TClass c = [] {
+      classlib::TClass k;
+      k.Name = "TXPTreeListNodes";
+      k.Parent = classlib::TObject::StaticClass();
+      k.Members = {{"Count", TMemberKind::mkProperty, "Integer",
+                    [](TObject* o) { return TPropValue(int64_t{static_cast<TTreeListNodesList*>(o)->FTree->Model().Count()}); },
+                    {}}};
+      return k;
+    }();
+    return &c;
+  }
+  const classlib::TClass* ClassType() const override { return StaticClass(); }
+  explicit TTreeListNodesList(TXPTreeList* tree) : FTree(tree) {}
+  void ReadFormList(const std::vector<classlib::TFormValue>& items) override {
+    std::vector<std::vector<std::string>> rows;
+    for (const classlib::TFormValue& item : items) {
+      std::vector<std::string> row;
+      if (item.Kind == classlib::TFormValue::fvString) {
+        row.push_back(item.Text);
+      } else if (item.Kind == classlib::TFormValue::fvList) {
+        for (const classlib::TFormValue& text : item.List) {
+          if (text.Kind != classlib::TFormValue::fvString) throw classlib::EConvertError("Invalid property value");
+          row.push_back(text.Text);
+        }
+      } else {
+        throw classlib::EConvertError("Invalid property value");
+      }
+      rows.push_back(std::move(row));
+    }
+    // nothing changes unless the whole list is good
+    TXPTreeListModel& m = FTree->Model();
+    m.Clear();
+    for (auto& row : rows) m.AddNode(nullptr, std::move(row));
+    FTree->NodesChanged();
+  }
+
+ private:
+  TXPTreeList* FTree;
+};
+
 class TTreeListFace : public TControlFace {
  public:
+  classlib::TCollection Columns{TTreeListColumnItem::StaticClass()};
+  TTreeListNodesList Nodes{Of<TXPTreeList>(this)};
+
   TTreeListFace() : TControlFace(new TXPTreeList) {
     auto* tree = Of<TXPTreeList>(this);
+    Columns.OnUpdate = [this, tree] {
+      QStringList captions;
+      for (int i = 0; i < Columns.Count(); ++i)
+        captions << QString::fromStdString(static_cast<TTreeListColumnItem*>(Columns.Items(i))->Caption);
+      tree->SetColumns(captions);
+      for (int i = 0; i < Columns.Count(); ++i) {
+        auto* c = static_cast<TTreeListColumnItem*>(Columns.Items(i));
+        if (c->Width > 0) tree->header()->resizeSection(i, c->Width);
+        TTreeListColumnSettings settings;
+        settings.Kind = static_cast<TTreeListColumnKind>(c->Kind);
+        settings.ReadOnly = c->ReadOnly;
+        settings.Sorted = c->Sorted;
+        settings.CaseSensitive = c->CaseSensitive;
+        settings.CharCase = static_cast<TEditCharCase>(c->CharCase);
+        settings.MaxLength = c->MaxLength;
+        settings.Items = c->Items.ToVector();
+        tree->SetColumnSettings(i, settings);
+      }
+    };
     TXPTreeListModel& m = tree->Model();
     m.OnEditedAndChanged = [this](TTreeListNode* node) {
       if (OnEditedAndChanged) OnEditedAndChanged(this, node);
@@ -713,9 +868,64 @@ class TGridComboFace : public TControlFace {
   }
 };
 
+// A row of the inspector: a category starts a group that the rows after it join.
+class TInspectorRowItem : public classlib::TCollectionItem {
+ public:
+  static const classlib::TClass* StaticClass();
+  const classlib::TClass* ClassType() const override { return StaticClass(); }
+  std::string Caption, Value, Hint;
+  int Kind = irkText;
+  bool ReadOnly = false;
+  classlib::TStringList Items;  // a pick row's
+};
+
+const classlib::TClass* TInspectorRowItem::StaticClass() {
+  static const classlib::TClass c = [] {
+    classlib::TClass k;
+    k.Name = "TInspectorRow";
+    k.Parent = classlib::TCollectionItem::StaticClass();
+    k.Factory = [] { return new TInspectorRowItem; };
+    using R = TInspectorRowItem;
+    k.Members = {ItemField("Caption", "String", &R::Caption),
+                 ItemField("Value", "String", &R::Value),
+                 ItemField("Hint", "String", &R::Hint),
+                 ItemEnum<R>("Kind", {"irkCategory", "irkText", "irkMemo", "irkPick", "irkCheck", "irkPopup"}, &R::Kind),
+                 ItemField("ReadOnly", "Boolean", &R::ReadOnly),
+                 ItemLines("Items", &R::Items)};
+    return k;
+  }();
+  return &c;
+}
+
 class TInspectorFace : public TControlFace {
  public:
-  TInspectorFace() : TControlFace(new TInspector) {}
+  classlib::TCollection Rows{TInspectorRowItem::StaticClass()};
+
+  TInspectorFace() : TControlFace(new TInspector) {
+    auto* inspector = Of<TInspector>(this);
+    Rows.OnUpdate = [this, inspector] {
+      TInspectorModel& m = inspector->Model();
+      m.BeginUpdate();
+      m.Clear();
+      TInspectorRow* category = nullptr;
+      for (int i = 0; i < Rows.Count(); ++i) {
+        auto* r = static_cast<TInspectorRowItem*>(Rows.Items(i));
+        const auto kind = static_cast<TInspectorRowKind>(r->Kind);
+        TInspectorRow* row = m.AddRow(kind == irkCategory ? nullptr : category, kind, r->Caption);
+        row->SetText(r->Value);
+        row->Hint = r->Hint;
+        row->ShowHint = !r->Hint.empty();
+        row->SetReadOnly(r->ReadOnly);
+        row->Items = r->Items.ToVector();
+        if (kind == irkCategory) {
+          row->Expanded = true;
+          category = row;
+        }
+      }
+      m.EndUpdate();
+      inspector->RowsChanged();
+    };
+  }
 };
 
 // ---- the descriptors: each face under the control's own class name ----
@@ -812,7 +1022,11 @@ std::vector<TPublishedMember> ExtPanelMembers() {
 
 std::vector<TPublishedMember> TreeListMembers() {
   using T = TXPTreeList;
-  return {EnumMember<T>("SelectionDrawStyle", {"sdsDefault", "sdsCellsOnly", "sdsRowColumn", "sdsSpreadsheet"},
+  return {{"Columns", TMemberKind::mkProperty, "TCollection",
+           [](TObject* o) { return TPropValue(static_cast<TObject*>(&static_cast<TTreeListFace*>(o)->Columns)); }, {}},
+          {"Nodes", TMemberKind::mkProperty, "TXPTreeListNodes",
+           [](TObject* o) { return TPropValue(static_cast<TObject*>(&static_cast<TTreeListFace*>(o)->Nodes)); }, {}},
+          EnumMember<T>("SelectionDrawStyle", {"sdsDefault", "sdsCellsOnly", "sdsRowColumn", "sdsSpreadsheet"},
                         [](T* w) { return w->SelectionDrawStyle(); },
                         [](T* w, int v) { w->SetSelectionDrawStyle(static_cast<TSelectionDrawStyle>(v)); }),
           BoolMember<T>("RectangularSelection", [](T* w) { return w->RectangularSelection(); },
@@ -919,7 +1133,9 @@ std::vector<TPublishedMember> GridComboMembers() {
 
 std::vector<TPublishedMember> InspectorMembers() {
   using I = TInspector;
-  return {IntMember<I>("DividerPos", [](I* w) { return w->Model().DividerPos; },
+  return {{"Rows", TMemberKind::mkProperty, "TCollection",
+           [](TObject* o) { return TPropValue(static_cast<TObject*>(&static_cast<TInspectorFace*>(o)->Rows)); }, {}},
+          IntMember<I>("DividerPos", [](I* w) { return w->Model().DividerPos; },
                        [](I* w, int v) {
                          w->Model().DividerPos = v;
                          w->viewport()->update();
@@ -1157,8 +1373,16 @@ void RegisterScriptForms() {
   all.push_back(TTimer::StaticClass());
   all.push_back(TCanvasFace::StaticClass());
   all.push_back(TTreeListNode::StaticClass());
+  all.push_back(classlib::TCollection::StaticClass());
   script::RegisterScriptClasses(all);
   RegisterCanvasFace();
+  // a collection's items, as a form file gave them
+  script::bind::TClassBinding<classlib::TCollection>()
+      .IndexedPropertyFn(
+          "Items", [](classlib::TCollection* c, int32_t i) -> TObject* { return c->Items(i); }, nullptr, true)
+      .MethodFn("Add", [](classlib::TCollection* c) -> TObject* { return c->Add(); })
+      .MethodFn("Delete", [](classlib::TCollection* c, int32_t i) { c->Delete(i); })
+      .MethodFn("Clear", [](classlib::TCollection* c) { c->Clear(); });
   // a tree list's node as its events hand it over
   script::bind::TClassBinding<TTreeListNode>()
       .PropertyFn<int32_t>("Level", [](TTreeListNode* n) { return n->Level(); })

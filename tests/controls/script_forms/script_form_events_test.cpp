@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <random>
 #include <sstream>
 
 #include "../test_support.h"
@@ -737,6 +738,47 @@ TEST_F(ScriptFormKeys, HandlersChangeOrClearTheKeyBeforeTheControl) {
   call("StopPreview");
   Press(edit, Qt::Key_Delete);
   EXPECT_EQ(edit->Text(), "BZ");
+}
+
+}  // namespace
+
+namespace {
+
+// A seeded storm of clicks, moves, keys and focus changes over every control of the form: every handler
+// runs without failing, and the script still answers afterwards.
+TEST_F(ScriptFormEvents, ASeededStormOfInput) {
+  Activate();
+  std::vector<QWidget*> widgets;
+  for (const TControl& c : kControls) {
+    if (c.Class == "TTimer") continue;
+    widgets.push_back(W(c.Name));
+    for (const TControl& child : c.Children) widgets.push_back(W(child.Name));
+  }
+  const int keys[] = {Qt::Key_A, Qt::Key_Down, Qt::Key_Up, Qt::Key_Return, Qt::Key_Escape, Qt::Key_Backspace,
+                      Qt::Key_Delete, Qt::Key_Home, Qt::Key_End, Qt::Key_Tab, Qt::Key_Space, Qt::Key_F4};
+  std::mt19937 random(44);
+  for (int step = 0; step < 400; ++step) {
+    QWidget* w = widgets[random() % widgets.size()];
+    QWidget* t = MouseTarget(w);
+    const QPoint at(static_cast<int>(random() % std::max(1, t->width())), static_cast<int>(random() % std::max(1, t->height())));
+    switch (random() % 5) {
+      case 0: Click(t, at); break;
+      case 1: DoubleClick(t, at); break;
+      case 2: Mouse(t, QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton); break;
+      case 3: {
+        const int key = keys[random() % std::size(keys)];
+        const auto mods = random() % 3 == 0 ? Qt::AltModifier : Qt::NoModifier;
+        Press(w, key, mods, key == Qt::Key_A ? "a" : QString());
+        break;
+      }
+      default: w->setFocus(); break;
+    }
+    if (step % 50 == 0) QApplication::processEvents();
+    for (const char* name : {"ComboBox1", "GridCombo1"})
+      if (auto* c = qobject_cast<TXPCustomComboBox*>(W(name)); c && c->DroppedDown() && random() % 2) c->Combo().CloseUp(false);
+  }
+  EXPECT_FALSE(TakeLog().empty());
+  EXPECT_TRUE(TakeLog().empty());
 }
 
 }  // namespace

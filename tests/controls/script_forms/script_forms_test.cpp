@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QHeaderView>
 #include <QMouseEvent>
 #include <cstdio>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <sstream>
 
 #include "../test_support.h"
+#include "controls/inspector.h"
 #include "controls/script_forms/script_forms.h"
 #include "controls/win_xp_page_control.h"
 #include "controls/xp_buttons.h"
@@ -19,6 +21,7 @@
 #include "controls/xp_list_box.h"
 #include "controls/xp_progress_bar.h"
 #include "controls/xp_scroll_bar.h"
+#include "controls/xp_tree_list.h"
 #include "script/script_unit.h"
 #include "script/scripter.h"
 
@@ -116,6 +119,30 @@ TEST_F(ScriptForms, EveryControlOfTheLibraryLoads) {
   QWidget* panel = WidgetOf(s.Module()->FindComponent("Panel1"));
   ASSERT_NE(panel, nullptr);
   EXPECT_EQ(panel->parentWidget(), WidgetOf(s.Module()->FindComponent("ExtPanel1")));
+  // the tree list's columns from a collection, its nodes from a list of lists, the inspector's rows
+  auto* tree = Control<TXPTreeList>(s, "TreeList1");
+  ASSERT_NE(tree, nullptr);
+  ASSERT_EQ(tree->Model().ColumnCount(), 2);
+  EXPECT_EQ(tree->ItemModel().headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), "Family");
+  EXPECT_EQ(tree->header()->sectionSize(0), 200);
+  EXPECT_EQ(tree->ColumnSettings(1).Kind, tckPick);
+  EXPECT_EQ(tree->ColumnSettings(1).Items, (std::vector<std::string>{"Cortex-M", "RISC-V"}));
+  ASSERT_EQ(tree->Model().Count(), 2);
+  EXPECT_EQ(tree->Model().Node(1)->Text(0), "GD32VF103");
+  EXPECT_EQ(tree->Model().Node(1)->Text(1), "RISC-V");
+  EXPECT_EQ(tree->LookAndFeel(), lfUltraFlat);
+  EXPECT_EQ(tree->BorderColor(), rtl::clNavy);
+  EXPECT_TRUE(tree->ShowRoot());
+  auto* inspector = Control<TInspector>(s, "Inspector1");
+  ASSERT_NE(inspector, nullptr);
+  ASSERT_EQ(inspector->Model().Count(), 1);
+  TInspectorRow* build = inspector->Model().Row(0);
+  EXPECT_TRUE(build->IsCategory());
+  ASSERT_EQ(build->Count(), 2);
+  EXPECT_EQ(build->Child(0)->Text(), "-O2");
+  EXPECT_EQ(build->Child(0)->Items, (std::vector<std::string>{"-O0", "-O2"}));
+  EXPECT_TRUE(build->Child(1)->Checked());
+  EXPECT_EQ(Call(s, "Report").AsString(), "Device,Family 2 Optimise main.c");
   classlib::TComponent* timer = s.Module()->FindComponent("Timer1");
   ASSERT_NE(timer, nullptr);
   const classlib::TPublishedMember* interval = timer->ClassType()->FindMember("Interval");
