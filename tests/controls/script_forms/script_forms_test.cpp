@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QBuffer>
 #include <QLabel>
 #include <QHeaderView>
 #include <QMouseEvent>
@@ -12,12 +13,14 @@
 #include <sstream>
 
 #include "../test_support.h"
+#include "classlib/exception.h"
 #include "controls/inspector.h"
 #include "controls/script_forms/script_forms.h"
 #include "controls/win_xp_page_control.h"
 #include "controls/xp_buttons.h"
 #include "controls/xp_combo_box.h"
 #include "controls/xp_edit.h"
+#include "controls/xp_ext_panel.h"
 #include "controls/xp_list_box.h"
 #include "controls/xp_progress_bar.h"
 #include "controls/xp_scroll_bar.h"
@@ -182,6 +185,46 @@ TEST_F(ScriptForms, AFormThatSetsNothingBeforeItsFirstControl) {
   ASSERT_NE(button, nullptr);
   EXPECT_EQ(button->parentWidget(), WidgetOf(s.Module()));
   EXPECT_EQ(Call(s, "Caption").AsString(), "B");
+}
+
+// An extended panel's bitmap as a form file stores it: the picture's byte count and its file, in hex.
+TEST_F(ScriptForms, APanelsBitmapFromTheFormFile) {
+  QImage picture(3, 2, QImage::Format_RGB32);
+  picture.fill(qRgb(0, 128, 255));
+  QByteArray bmp;
+  QBuffer buffer(&bmp);
+  buffer.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(picture.save(&buffer, "BMP"));
+  const uint32_t n = static_cast<uint32_t>(bmp.size());
+  QByteArray data;
+  for (int i = 0; i < 4; ++i) data.append(static_cast<char>((n >> (8 * i)) & 0xFF));
+  data.append(bmp);
+  char folder[] = "/tmp/quill_panel_bitmap_XXXXXX";
+  ASSERT_NE(::mkdtemp(folder), nullptr);
+  auto load = [&](const QByteArray& bytes) {
+    std::ofstream(fs::path(folder) / "Panel.pas") << "begin\nend.\n";
+    std::ofstream(fs::path(folder) / "Panel.dfm")
+        << "object Form1: TForm1\n  object ExtPanel1: TXPExtPanel\n    Kind = epkBitmap\n    Bitmap.Data = {\n      "
+        << bytes.toHex().toStdString() << "}\n  end\nend\n";
+    auto s = std::make_unique<script::TDCScripter>();
+    s->SetScriptFile((fs::path(folder) / "Panel.pas").string());
+    s->Compile();
+    return s;
+  };
+  auto s = load(data);
+  auto* panel = qobject_cast<TXPExtPanel*>(WidgetOf(s->Module()->FindComponent("ExtPanel1")));
+  ASSERT_NE(panel, nullptr);
+  ASSERT_EQ(panel->Bitmap().size(), QSize(3, 2));
+  EXPECT_EQ(panel->Bitmap().pixel(2, 1), qRgb(0, 128, 255));
+  s.reset();
+  QByteArray shortened = data.left(data.size() - 1);
+  try {
+    load(shortened);
+    ADD_FAILURE() << "a bitmap shorter than its count was taken";
+  } catch (const classlib::Exception& e) {
+    EXPECT_EQ(e.Message(), std::string(folder) + "/Panel.dfm(4): Error reading ExtPanel1.Bitmap.Data: Bitmap image is not valid");
+  }
+  fs::remove_all(folder);
 }
 
 TEST_F(ScriptForms, RefusedAutoCreationLeavesNoWindow) {
