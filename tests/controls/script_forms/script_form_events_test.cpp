@@ -243,6 +243,15 @@ void Press(QWidget* w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier, con
   Key(w, QEvent::KeyRelease, key, mods, text);
 }
 QPoint Center(QWidget* w) { return {w->width() / 2, w->height() / 2}; }
+// A file dragged from outside and dropped on the widget.
+void DropFile(QWidget* w) {
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile("/tmp/dropped")});
+  QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(w, &enter);
+  QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(w, &drop);
+}
 
 class ScriptFormEvents : public ::testing::Test {
  public:
@@ -405,24 +414,8 @@ TEST_F(ScriptFormEvents, EveryPublishedEventRunsItsRoutine) {
        run([](QWidget* w) { Click(static_cast<TXPCustomButtonEdit*>(w)->Button(), {5, 5}); }), {""}},
       {"FileNameEdit1", "OnButtonClick",
        run([](QWidget* w) { Click(static_cast<TXPCustomButtonEdit*>(w)->Button(), {5, 5}); }), {""}},
-      {"DirectoryEdit1", "OnDropFiles", run([](QWidget* w) {
-         QMimeData data;
-         data.setUrls({QUrl::fromLocalFile("/tmp/dropped")});
-         QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-         QApplication::sendEvent(w, &enter);
-         QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-         QApplication::sendEvent(w, &drop);
-       }),
-       {""}},
-      {"FileNameEdit1", "OnDropFiles", run([](QWidget* w) {
-         QMimeData data;
-         data.setUrls({QUrl::fromLocalFile("/tmp/dropped")});
-         QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-         QApplication::sendEvent(w, &enter);
-         QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-         QApplication::sendEvent(w, &drop);
-       }),
-       {""}},
+      {"DirectoryEdit1", "OnDropFiles", run(DropFile), {""}},
+      {"FileNameEdit1", "OnDropFiles", run(DropFile), {""}},
       // the script sets the width: the new size is asked for, the constraints too
       {"Panel1", "OnCanResize", [](ScriptFormEvents& f, QWidget* w) { w->resize(100, 40); f.Call("ResizePanel"); },
        {" 150 40 True"}},
