@@ -32,6 +32,8 @@ struct TokenCase {
   std::vector<Tok> Expected;
 };
 
+void PrintTo(const TokenCase& c, std::ostream* os) { *os << "[" << c.Text << "]"; }
+
 class TokenSequence : public ::testing::TestWithParam<TokenCase> {};
 
 TEST_P(TokenSequence, ScansAsWorkedOut) {
@@ -231,6 +233,8 @@ struct DirectiveCase {
   const char* Text;
   std::vector<std::string> Tokens;
 };
+
+void PrintTo(const DirectiveCase& c, std::ostream* os) { *os << "[" << c.Text << "]"; }
 
 class Directives : public ::testing::TestWithParam<DirectiveCase> {};
 
