@@ -95,6 +95,20 @@ TEST_F(ProjectOptionsWindow, TheModulesDialogStoresOnReturnOnly) {
   EXPECT_NE(saved.find("[KYV_gnu]\n"), std::string::npos) << saved;
 }
 
+// A document of the project opens its page whichever way it is named (the project runs one folder below);
+// Escape writes nothing.
+TEST_F(ProjectOptionsWindow, ADocumentNamedAnyWayOpensItsPage) {
+  const std::string before = ReadAll(FRoot / "demo" / "demo.qprj");
+  for (const std::string& document :
+       {std::string("src/main.c"), std::string("demo/src/main.c"), (FRoot / "demo" / "src" / "main.c").string()}) {
+    EXPECT_EQ(Run("Escape", "qhost-project-options-document", " project-options 'Options for Project' '" + document + "'"),
+              1)
+        << document << "\n" << Output;
+    EXPECT_EQ(Output.find("is not a document"), std::string::npos) << Output;
+    EXPECT_EQ(ReadAll(FRoot / "demo" / "demo.qprj"), before) << document;
+  }
+}
+
 // In the automated-test mode the dialog is announced and the process ends before it shows.
 TEST_F(ProjectOptionsWindow, TestModeAnnouncesTheDialog) {
   fs::create_directories(FRoot / "registry");
