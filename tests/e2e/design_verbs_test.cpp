@@ -140,6 +140,21 @@ TEST_F(DesignVerbsTest, ErrorsAndRefusals) {
   EXPECT_EQ(FServer.Requests().size(), asked) << "nothing is asked before the arguments are good";
 }
 
+// A server's answer reaches the terminal with its control characters escaped: it can neither colour nor
+// clear the screen, nor retitle the window.
+TEST_F(DesignVerbsTest, AServersControlCharactersAreShownEscaped) {
+  fs::create_directories(FRoot + "/hostile");
+  std::ofstream(FRoot + "/hostile/search.txt")
+      << "Supplier Part Number=S-1|Manufacturer=Acme\x1b]0;owned\x07" "Parts|Manufacturer Part Number=R1|"
+         "Description=red \x1b[31mtext\x1b[0m, \xc2\x9b" "2J and \xff|Stock=5\n";
+  teststub::TStubServer hostile(FRoot + "/hostile");
+  TQhostRun run = Qhost({"supplier-search", "--url", hostile.BaseURL(), "r1"});
+  EXPECT_EQ(run.ExitCode, 0) << run.Output;
+  EXPECT_EQ(run.Output,
+            "Result 1: S-1: Acme\\x1B]0;owned\\x07Parts R1, red \\x1B[31mtext\\x1B[0m, \\u009B2J and \\xFF, stock 5\n"
+            "Statistics: 1 records, 1 results (Stub)\n");
+}
+
 TEST_F(DesignVerbsTest, ScriptOverAnOpenSchematic) {
   const std::string sheet = FRoot + "/link.qsch";
   TQhostRun run = Qhost({"script", "--schematic", sheet, "--save", QUILL_TEST_DATA "/supplier/link.pas"});
