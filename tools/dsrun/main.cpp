@@ -1,4 +1,4 @@
-// dsrun [--save FILE] [--load FILE] [--syntax] SCRIPT
+// dsrun [--syntax] [--save FILE] SCRIPT  /  dsrun [--save FILE] --load FILE [SCRIPT]
 // Compiles the script (or loads a saved program) and runs its main block; Write and Writeln go to standard
 // output. An error prints "SCRIPT:LINE:CHAR: message" on standard error (a loaded program's errors name
 // SCRIPT when it is given, else the program's file); a compile error exits with 2, a run error with 1;
@@ -24,8 +24,12 @@
 
 namespace {
 
+const char kUsage[] =
+    "usage: dsrun [--syntax] [--save FILE] SCRIPT\n"
+    "       dsrun [--save FILE] --load FILE [SCRIPT]\n";
+
 int Usage() {
-  std::fprintf(stderr, "usage: dsrun [--save FILE] [--load FILE] [--syntax] SCRIPT\n");
+  std::fputs(kUsage, stderr);
   return 64;
 }
 
@@ -88,6 +92,7 @@ int main(int argc, char** argv) {
   bool syntax = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
+    if (a == "--help") return std::fputs(kUsage, stdout), 0;
     if (a == "--save" && i + 1 < argc) save = argv[++i];
     else if (a == "--load" && i + 1 < argc) load = argv[++i];
     else if (a == "--syntax") syntax = true;
