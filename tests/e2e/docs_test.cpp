@@ -219,7 +219,9 @@ TRun RunProgram(const std::string& program, const std::vector<std::string>& argu
   auto p = platform::TProcess::Spawn(o);
   TRun run;
   char buffer[4096];
-  while (!p->OutputEnded()) {
+  // a program that takes --help for something else would go on: it is stopped after a while
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!p->OutputEnded() && std::chrono::steady_clock::now() < deadline) {
     if (size_t n = p->ReadOutput(buffer, sizeof buffer))
       run.Output.append(buffer, n);
     else if (p->HasEnded())
@@ -228,9 +230,10 @@ TRun RunProgram(const std::string& program, const std::vector<std::string>& argu
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   while (size_t n = p->ReadOutput(buffer, sizeof buffer)) run.Output.append(buffer, n);
-  p->WaitForEnd(5000);
-  p->Reap();
-  run.ExitCode = p->ExitCode();
+  if (p->WaitForEnd(5000)) {
+    p->Reap();
+    run.ExitCode = p->ExitCode();
+  }
   return run;
 }
 
@@ -263,8 +266,9 @@ TEST(Readme, TheSynopsisIsEachProgramsOwnUsageAndEveryOptionIsExplained) {
   EXPECT_EQ(help.ExitCode, 0);
   EXPECT_EQ(UsageLines(help.Output, "qhost"), of("qhost"));
   EXPECT_EQ(UsageLines(RunProgram(kBuild + "/tools/dsrun/dsrun", {"--help"}).Output, "dsrun"), of("dsrun"));
-  EXPECT_EQ(UsageLines(RunProgram(kBuild + "/tests/support/supplier_stub", {"--help"}).Output, "supplier_stub"),
-            of("supplier_stub"));
+  const TRun stub = RunProgram(kBuild + "/tests/support/supplier_stub", {"--help"});
+  EXPECT_EQ(stub.ExitCode, 0) << stub.Output;
+  EXPECT_EQ(UsageLines(stub.Output, "supplier_stub"), of("supplier_stub"));
   EXPECT_EQ(UsageLines(RunProgram(kSource + "/examples/flow/prepare-xilinx", {"--help"}).Output, "prepare-xilinx"),
             of("prepare-xilinx"));
 
