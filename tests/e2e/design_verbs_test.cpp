@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/process.h"
+#include "tests/e2e/e2e_support.h"
 #include "tests/support/stub_server.h"
 
 namespace fs = std::filesystem;
@@ -55,24 +56,8 @@ class DesignVerbsTest : public ::testing::Test {
     o.Arguments = Arguments;
     o.Environment = FEnvironment;
     o.CaptureOutput = true;
-    auto p = platform::TProcess::Spawn(o);
-    TQhostRun run;
-    char buffer[4096];
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (!p->OutputEnded() && std::chrono::steady_clock::now() < deadline) {
-      if (size_t n = p->ReadOutput(buffer, sizeof buffer)) {
-        run.Output.append(buffer, n);
-      } else {
-        if (p->HasEnded()) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      }
-    }
-    while (size_t n = p->ReadOutput(buffer, sizeof buffer)) run.Output.append(buffer, n);
-    if (p->WaitForEnd(5000)) {
-      p->Reap();
-      run.ExitCode = p->ExitCode();
-    }
-    return run;
+    const e2e::TRun run = e2e::Collect(*platform::TProcess::Spawn(o), 120);
+    return {run.ExitCode, run.Output};
   }
 
   static std::string Read(const std::string& Path) {

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/process.h"
+#include "tests/e2e/e2e_support.h"
 
 namespace fs = std::filesystem;
 
@@ -31,18 +32,8 @@ namespace {
 const std::string kBuild = QUILL_BUILD_DIR;
 const std::string kSource = QUILL_SOURCE_DIR;
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-bool HaveWindowTools() {
-  for (const char* tool : {"xvfb-run", "xdotool", "import"})
-    if (platform::FindProgram(tool, std::getenv("PATH")).empty()) return false;
-  return true;
-}
+using e2e::ReadFile;
+using e2e::TRun;
 
 struct TBlock {
   std::string Info;  // what follows the opening fence
@@ -69,11 +60,6 @@ std::vector<TBlock> FencedBlocks(const std::string& markdown) {
   }
   return blocks;
 }
-
-struct TRun {
-  int ExitCode = -1;
-  std::string Output;  // standard output and standard error together
-};
 
 class Docs : public ::testing::Test {
  protected:
@@ -124,30 +110,13 @@ class Docs : public ::testing::Test {
       platform::SetEnvironmentValue(*o.Environment, "QT_QPA_PLATFORM", "offscreen");  // no screen needed here
     }
     auto p = platform::TProcess::Spawn(o);
-    TRun run;
-    char buffer[4096];
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (!p->OutputEnded() && std::chrono::steady_clock::now() < deadline) {
-      if (size_t n = p->ReadOutput(buffer, sizeof buffer)) {
-        run.Output.append(buffer, n);
-      } else {
-        if (p->HasEnded()) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      }
-    }
-    while (size_t n = p->ReadOutput(buffer, sizeof buffer)) run.Output.append(buffer, n);
-    ::kill(-p->Pid(), SIGKILL);  // a server the block started in the background
-    if (p->WaitForEnd(5000)) {
-      p->Reap();
-      run.ExitCode = p->ExitCode();
-    }
-    return run;
+    return e2e::Collect(*p, 120, {}, true);  // with a server the block started in the background
   }
 
   // Runs every example of a document in order; a "text output" block must end the output of the one before.
   void RunExamples(const std::string& document) {
     const std::vector<TBlock> blocks = FencedBlocks(ReadFile(kSource + "/" + document));
-    const bool windows = HaveWindowTools();
+    const bool windows = e2e::HaveWindowTools();
     TRun last;
     int ran = 0;
     for (const TBlock& block : blocks) {
@@ -216,25 +185,8 @@ TRun RunProgram(const std::string& program, const std::vector<std::string>& argu
   o.Program = program;
   o.Arguments = arguments;
   o.CaptureOutput = true;
-  auto p = platform::TProcess::Spawn(o);
-  TRun run;
-  char buffer[4096];
   // a program that takes --help for something else would go on: it is stopped after a while
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!p->OutputEnded() && std::chrono::steady_clock::now() < deadline) {
-    if (size_t n = p->ReadOutput(buffer, sizeof buffer))
-      run.Output.append(buffer, n);
-    else if (p->HasEnded())
-      break;
-    else
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  while (size_t n = p->ReadOutput(buffer, sizeof buffer)) run.Output.append(buffer, n);
-  if (p->WaitForEnd(5000)) {
-    p->Reap();
-    run.ExitCode = p->ExitCode();
-  }
-  return run;
+  return e2e::Collect(*platform::TProcess::Spawn(o), 20);
 }
 
 std::set<std::string> Options(const std::string& text) {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/process.h"
+#include "tests/e2e/e2e_support.h"
 
 namespace fs = std::filesystem;
 
@@ -26,17 +27,8 @@ namespace {
 const std::string kBuild = QUILL_BUILD_DIR;
 const std::string kQhost = kBuild + "/host/qhost";
 
-struct TRun {
-  int ExitCode = -1;
-  std::string Output;  // standard output and standard error together
-};
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using e2e::ReadFile;
+using e2e::TRun;
 
 std::vector<std::string> Lines(const std::string& path) {
   std::vector<std::string> lines;
@@ -161,25 +153,7 @@ class MainJobTest : public ::testing::Test {
   }
 
   static TRun Finish(platform::TProcess& p, std::string output = {}, int timeoutSeconds = 120) {
-    TRun run;
-    char buffer[4096];
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
-    while (!p.OutputEnded() && std::chrono::steady_clock::now() < deadline) {
-      size_t n = p.ReadOutput(buffer, sizeof buffer);
-      if (n) {
-        output.append(buffer, n);
-      } else {
-        if (p.HasEnded()) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      }
-    }
-    while (size_t n = p.ReadOutput(buffer, sizeof buffer)) output.append(buffer, n);
-    if (p.WaitForEnd(5000)) {
-      p.Reap();
-      run.ExitCode = p.ExitCode();
-    }
-    run.Output = output;
-    return run;
+    return e2e::Collect(p, timeoutSeconds, std::move(output));
   }
 
   // Reads qhost's output until done() holds (true) or qhost ends or a minute has passed (false).

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/process.h"
+#include "tests/e2e/e2e_support.h"
 
 namespace fs = std::filesystem;
 
@@ -18,18 +19,8 @@ namespace {
 
 const std::string kBuild = QUILL_BUILD_DIR;
 
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-bool HaveTools() {
-  for (const char* tool : {"xvfb-run", "xdotool", "import"})
-    if (platform::FindProgram(tool, std::getenv("PATH")).empty()) return false;
-  return true;
-}
+const auto ReadAll = e2e::ReadFile;
+const auto HaveTools = e2e::HaveWindowTools;
 
 class ProjectOptionsWindow : public ::testing::Test {
  protected:
