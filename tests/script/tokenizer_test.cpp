@@ -107,7 +107,9 @@ TEST(Tokenizer, AKeywordListedTwiceTakesTheLaterId) {
     std::string text = c.Text;
     p.SetSource(text.c_str());
     EXPECT_EQ(p.NextToken(), c.Kind) << c.Text;
-    if (c.Kind == ttKeyword) EXPECT_EQ(p.KeywordId(), c.Id) << c.Text;
+    if (c.Kind == ttKeyword) {
+      EXPECT_EQ(p.KeywordId(), c.Id) << c.Text;
+    }
   }
 }
 
@@ -129,7 +131,9 @@ TEST(Tokenizer, AKeywordListOfOneParserLeavesTheOthersAlone) {
     std::string text = c.Text;
     c.Parser->SetSource(text.c_str());
     EXPECT_EQ(c.Parser->NextToken(), c.Kind) << c.Text;
-    if (c.Kind == ttKeyword) EXPECT_EQ(c.Parser->KeywordId(), c.Id) << c.Text;
+    if (c.Kind == ttKeyword) {
+      EXPECT_EQ(c.Parser->KeywordId(), c.Id) << c.Text;
+    }
   }
 }
 
