@@ -118,17 +118,15 @@ void TTerminalReport::Update() {
   const auto& output = FHost.Workspace().OutputLines();
   if (output.size() < FOutputShown) FOutputShown = 0;  // the panel was cleared
   if (ShowOutput && FOutputShown < output.size()) {
-    // The make tool's output ends with an empty line (its last line end): blank lines wait for more text.
     for (; FOutputShown < output.size(); ++FOutputShown) {
       const std::string& line = output[FOutputShown];
-      if (line.find_first_not_of(" \t\r\n") == std::string::npos) {
-        ++FBlankLinesHeld;
-        continue;
-      }
+      const bool blank = line.find_first_not_of(" \t\r\n") == std::string::npos;
+      // A blank last line may still be filled (a tool's line comes in pieces); the make tool's output ends with
+      // one, which is never shown.
+      if (blank && FOutputShown + 1 == output.size()) break;
       ClearBar();
-      for (; FBlankLinesHeld > 0; --FBlankLinesHeld) FOut << "\n";
       FOut << line << "\n";
-      ++FOutputLinesShown;
+      if (!blank) ++FOutputLinesShown;
     }
   }
 

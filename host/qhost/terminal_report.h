@@ -49,7 +49,6 @@ class TTerminalReport {
   std::vector<std::string> FRowsShown;  // class and text of each row as last shown
   size_t FOutputShown = 0;
   size_t FOutputLinesShown = 0;
-  size_t FBlankLinesHeld = 0;  // blank output lines, shown only when more output follows them
   size_t FStagesSeen = 0;
   size_t FCallsSeen = 0;
   bool FProgressShown = false;

@@ -14,9 +14,11 @@ if [ -z "$window" ]; then
 fi
 xdotool windowfocus --sync "$window" 2>/dev/null || true
 import -window root "$shot"
-# Under load the first key can reach the window before it takes input: press again while it runs.
+# Under load the first key can reach the window before it takes input: press again while it runs. KEY may
+# be several keys, separated by blanks ("Tab space Return").
 for _ in $(seq 12); do
-  xdotool key --window "$window" "$key" 2>/dev/null || xdotool key "$key"
+  # shellcheck disable=SC2086
+  xdotool key --window "$window" $key 2>/dev/null || xdotool key $key
   for _ in $(seq 50); do
     kill -0 "$pid" 2>/dev/null || break 2
     sleep 0.1
