@@ -7,25 +7,19 @@
 #include <sys/wait.h>
 
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "platform/process.h"
+#include "e2e_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-bool HaveTools() {
-  for (const char* tool : {"xvfb-run", "xdotool", "import"})
-    if (platform::FindProgram(tool, std::getenv("PATH")).empty()) return false;
-  return true;
-}
-
+// The lines qhost wrote, without Qt's notes about the environment.
 std::vector<std::string> Lines(const fs::path& path) {
-  std::ifstream in(path);
+  std::istringstream in(e2e::ReadFile(path));
   std::vector<std::string> lines;
   for (std::string l; std::getline(in, l);)
     if (l.rfind("QStandardPaths:", 0) != 0) lines.push_back(l);
@@ -33,7 +27,7 @@ std::vector<std::string> Lines(const fs::path& path) {
 }
 
 TEST(ScriptFormWindow, TypedAtAndClickedTheEventsRunTheScript) {
-  if (!HaveTools()) GTEST_SKIP() << "needs xvfb-run, xdotool and import (scripts/install-deps installs them)";
+  if (!e2e::HaveWindowTools()) GTEST_SKIP() << "needs xvfb-run, xdotool and import (scripts/install-deps installs them)";
   char folder[] = "/tmp/quill-script-window-XXXXXX";
   ASSERT_TRUE(::mkdtemp(folder));
   const fs::path out = fs::path(folder) / "qhost.out";
