@@ -73,9 +73,10 @@ int Depth(const QWidget* w) {
 // The focus going to another window or to none (the application deactivated) changes nothing.
 class TFocusTracker : public QObject {
  public:
+  // Goes with the library: a module unloaded by its host leaves no connection into its code behind.
   static TFocusTracker& Instance() {
-    static TFocusTracker* tracker = new TFocusTracker;  // lives with the application, as the signal's sender
-    return *tracker;
+    static TFocusTracker tracker;
+    return tracker;
   }
   void Add(TControlEvents* e) {
     FEvents.push_back(e);

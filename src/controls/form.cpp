@@ -3,7 +3,6 @@
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QKeyEvent>
-#include <QTimer>
 #include <QVariant>
 
 #include "controls/win_xp_page_control.h"
@@ -47,24 +46,13 @@ TForm::~TForm() {
 
 void TForm::SetModalResult(int value) {
   FModalResult = value;
-  // as in the class library's modal loop, the close is looked at once the event that set the result is
-  // through: a button's OnClick runs before the form's CloseQuery and Close
-  if (value != 0 && FLoop && !FCloseQueued) {
-    FCloseQueued = true;
-    QTimer::singleShot(0, this, [this] {
-      FCloseQueued = false;
-      CloseModal();
-    });
-  }
-}
-
-void TForm::CloseModal() {
-  if (!FLoop || FModalResult == 0) return;
-  if (CloseQuery()) {
-    hide();
-    FLoop->exit(FModalResult);
-  } else {
-    FModalResult = 0;
+  if (value != 0 && FLoop) {
+    if (CloseQuery()) {
+      hide();
+      FLoop->exit(value);
+    } else {
+      FModalResult = 0;
+    }
   }
 }
 
