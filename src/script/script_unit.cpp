@@ -62,7 +62,9 @@ QL_DEFINE_CLASS(TCustomForm, classlib::TComponent, [](classlib::TClass& c) {
       {"ModalResult", classlib::TMemberKind::mkProperty, "Integer",
        [](classlib::TObject* o) { return classlib::TPropValue(int64_t{static_cast<TCustomForm*>(o)->ModalResult}); },
        [](classlib::TObject* o, const classlib::TPropValue& v) {
-         static_cast<TCustomForm*>(o)->ModalResult = static_cast<int32_t>(std::get<int64_t>(v));
+         auto* form = static_cast<TCustomForm*>(o);
+         form->ModalResult = static_cast<int32_t>(std::get<int64_t>(v));
+         if (form->Window()) form->Window()->SetModalResult(form->ModalResult);
        }},
       IntField("Left", &TCustomForm::Left),
       IntField("Top", &TCustomForm::Top),

@@ -60,6 +60,8 @@ class TCustomForm : public classlib::TComponent {
     virtual void Show() = 0;
     virtual void Hide() = 0;
     virtual void Loaded() {}
+    // A result set while the window runs modally ends the run (after its close query).
+    virtual void SetModalResult(int32_t) {}
   };
   TWindow* Window() const { return FWindow.get(); }
   // The window, made through the hook when there is none yet (controls read from the file go on it).

@@ -307,6 +307,9 @@ class TScriptFormWindow : public script::TCustomForm::TWindow {
     FWidget->show();
   }
   void Hide() override { FWidget->hide(); }
+  void SetModalResult(int32_t result) override {
+    if (FWidget->InModalLoop()) FWidget->SetModalResult(result);
+  }
   void Loaded() override {
     FWidget->Sync();
     FWidget->Loaded();

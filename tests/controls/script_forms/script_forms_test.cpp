@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QTimer>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -224,6 +225,34 @@ TEST_F(ScriptForms, APanelsBitmapFromTheFormFile) {
   } catch (const classlib::Exception& e) {
     EXPECT_EQ(e.Message(), std::string(folder) + "/Panel.dfm(4): Error reading ExtPanel1.Bitmap.Data: Bitmap image is not valid");
   }
+  fs::remove_all(folder);
+}
+
+// A handler that sets the form's ModalResult ends its modal run with it, the form's close query first.
+TEST_F(ScriptForms, AModalResultSetByAHandlerEndsTheRun) {
+  char folder[] = "/tmp/quill_modal_result_XXXXXX";
+  ASSERT_NE(::mkdtemp(folder), nullptr);
+  std::ofstream(fs::path(folder) / "Modal.dfm") << "object Form1: TForm1\n  OnCloseQuery = Form1CloseQuery\n"
+                                                   "  object Button1: TXPBitBtn\n    OnClick = Button1Click\n  end\nend\n";
+  std::ofstream(fs::path(folder) / "Modal.pas")
+      << "var Queries: Integer;\n"
+         "procedure Button1Click(Sender: TObject);\nbegin\n  Form1.ModalResult := 7;\nend;\n"
+         "procedure Form1CloseQuery(Sender: TObject; var CanClose: Boolean);\nbegin\n"
+         "  Queries := Queries + 1;\n  CanClose := Queries > 1;\nend;\n"
+         "begin\nend.\n";
+  script::TDCScripter s;
+  s.SetScriptFile((fs::path(folder) / "Modal.pas").string());
+  s.ModalRun = true;
+  QTimer::singleShot(0, [&] {
+    auto* b = Control<TXPBitBtn>(s, "Button1");
+    ASSERT_NE(b, nullptr);
+    b->Click();  // refused by the close query: the run goes on
+    QTimer::singleShot(0, [&] { Control<TXPBitBtn>(s, "Button1")->Click(); });
+  });
+  Call(s, "");
+  auto* form = dynamic_cast<script::TCustomForm*>(s.Module());
+  ASSERT_NE(form, nullptr);
+  EXPECT_EQ(form->ModalResult, 7);
   fs::remove_all(folder);
 }
 
