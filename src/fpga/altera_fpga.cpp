@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <iterator>
 
@@ -190,11 +192,12 @@ int32_t PlayInto(IOrlixDriver* OrlixDriver, const std::string& Filename, IJTagCh
   bool loaded = SkipSiliconId ? LoadSerialVectorFileSkippingSiliconId(Filename, records, true)
                               : LoadSerialVectorFile(Filename, records, true);
   if (!loaded) return 0;
-  int32_t bits = PlaySerialVectorRecords(records, JtagChannel, JTagIndex, 1, true);
+  int64_t bits = PlaySerialVectorRecords(records, JtagChannel, JTagIndex, 1, true);
   if (bits == 0)
     ShowError("Device Programming Error\r\rProblem Detected While Programming\rDevice: " +
               DeviceText(OrlixDriver, &IDeviceInformation::GetDeviceName));
-  return bits;
+  // The routine answers in 32 bits: a longer play must not read as a failure or a negative count.
+  return static_cast<int32_t>(std::min<int64_t>(bits, INT32_MAX));
 }
 
 }  // namespace
