@@ -293,8 +293,8 @@ TEST_F(QhostVendorFlow, Xilinx) {
   // without a synthesizer that names itself the netlist is an EDIF file
   EXPECT_EQ(fpgatest::CallLines(Work),
             (std::vector<std::string>{
-                "ngdbuild -intstyle silent -dd W/_ngo -uc W/top.ucf -p -nt timestamp top.edf top.ngd @W",
-                "map -intstyle silent -p -cm area -o top_map.ncd top.ngd top_map.pcf @W",
+                "ngdbuild -intstyle silent -dd W/_ngo -uc W/top.ucf -p '' -nt timestamp top.edf top.ngd @W",
+                "map -intstyle silent -p '' -cm area -o top_map.ncd top.ngd top_map.pcf @W",
                 "par -w -intstyle silent -ol std top_map.ncd top.ncd W/top_map.pcf @W",
                 "trce -intstyle silent -v 3 top.ncd -o top.TWR W/top_map.pcf @W",
                 "bitgen -intstyle silent -w -b -g UserID:top -g StartUpClk:JTAGClk -g DONE_cycle:4 top.NCD top.bit @W",
@@ -421,9 +421,9 @@ TEST_F(QhostVendorFlow, XilinxNetlistExtensionThroughTheHardDevice) {
     const char* Flow;  // added to [Flow]
     const char* Translate;
   } cases[] = {
-      {"Extension=ngc\n", "ngdbuild -intstyle silent -dd W/_ngo -uc W/top.ucf -p -nt timestamp top.edf top.ngd @W"},
+      {"Extension=ngc\n", "ngdbuild -intstyle silent -dd W/_ngo -uc W/top.ucf -p '' -nt timestamp top.edf top.ngd @W"},
       {"Extension=ngc\nConfiguration=Board A\n",
-       "ngdbuild -intstyle silent -dd W/_ngo -uc W/top.ucf -p -nt timestamp top.ngc top.ngd @W"},
+       "ngdbuild -intstyle silent -dd W/_ngo -uc W/top.ucf -p '' -nt timestamp top.ngc top.ngd @W"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Flow);
