@@ -309,6 +309,36 @@ TEST_F(QhostVendorFlow, Xilinx) {
   EXPECT_EQ(run.Output.substr(run.Output.size() - 16), "Flow Successful\n");
 }
 
+// A base path whose folder and name hold a blank, quotes, "$", "[" and "{": each tool gets every file name as
+// one argument as it is, and the terminal shows each command line as a shell reads it back.
+TEST_F(QhostVendorFlow, XilinxWithOddNames) {
+  Use("xilinx_fpga");
+  const std::string n = fpgatest::cOddName;
+  const fs::path folder = Dir / fpgatest::cOddFolder;
+  fs::create_directories(folder);
+  WriteText(Dir / "top.qprj", "[Project]\n[Flow]\nBasePath=" + fpgatest::cOddFolder + "/" + n + "\nScript=xilinx_fpga.pas\n");
+  for (const auto& [tool, made] : std::vector<std::pair<std::string, std::string>>{
+           {"ngdbuild", n + ".ngd"}, {"map", n + "_map.ncd"}, {"par", n + ".ncd"}, {"trce", n + ".twr"},
+           {"bitgen", n + ".bit\ncreate " + n + "_cclk.bit"}})
+    WriteText(folder / ("fake_script_" + tool + ".txt"), "create " + made + "\n");
+  TRun run = Qhost({"flow", TopProject()});
+  EXPECT_EQ(run.ExitCode, 0) << run.Output;
+  auto calls = fpgatest::CallArguments(folder);
+  ASSERT_EQ(calls.size(), 6u) << run.Output;
+  EXPECT_EQ(std::vector<std::string>(calls[0].end() - 3, calls[0].end()),
+            (std::vector<std::string>{n + ".edf", n + ".ngd", "@" + folder.string()}));
+  std::vector<std::string> shown;
+  const std::string lead = "\n    Parameters: ";
+  for (size_t at = run.Output.find(lead); at != std::string::npos; at = run.Output.find(lead, at + 1)) {
+    size_t from = at + lead.size();
+    shown.push_back(run.Output.substr(from, run.Output.find('\n', from) - from));
+  }
+  ASSERT_EQ(shown.size(), calls.size()) << run.Output;
+  for (size_t i = 0; i < calls.size(); ++i)
+    EXPECT_EQ(fpgatest::ShellWords(shown[i]), std::vector<std::string>(calls[i].begin() + 1, calls[i].end() - 1))
+        << shown[i];
+}
+
 TEST_F(QhostVendorFlow, XilinxErrorLineMidFlowAndCtrlC) {
   Use("xilinx_fpga");
   Tool("ngdbuild", "create top.ngd\n");
