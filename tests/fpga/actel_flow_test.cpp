@@ -179,10 +179,8 @@ TEST_F(ActelFlow, OddFileNamesReachEveryToolAsTheyAre) {
   std::vector<std::vector<std::string>> calls(5, {"designer", "SCRIPT:" + n + "_create_design.tcl", at});
   calls.push_back({"datgen", n + ".STP", at});
   EXPECT_EQ(fpgatest::CallArguments(folder), calls);
-  std::vector<std::string> shown = ShownParameters();
-  ASSERT_EQ(shown.size(), 5u);
-  for (const auto& line : shown)
-    EXPECT_EQ(fpgatest::ShellWords(line), std::vector<std::string>{"SCRIPT:" + n + "_create_design.tcl"}) << line;
+  EXPECT_EQ(ShownParameters().size(), 5u);  // datgen shows none
+  fpgatest::ExpectShownAsRun(ShownParameters(), calls);
   std::vector<std::string> tcl = fpgatest::TclLog(folder);
   for (const std::string& line : std::vector<std::string>{"save_design|" + n + ".ADB", "open_design|" + n + ".ADB"})
     EXPECT_NE(std::find(tcl.begin(), tcl.end(), line), tcl.end()) << line;

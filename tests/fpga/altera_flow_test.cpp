@@ -270,11 +270,8 @@ TEST_F(AlteraFlow, OddFileNamesReachEveryToolAsTheyAre) {
     EXPECT_EQ(result, rtl::eFlowRun_Success);
   };
   auto checkShown = [&](const std::vector<std::vector<std::string>>& Calls, size_t Count) {
-    std::vector<std::string> shown = ShownParameters();
-    ASSERT_EQ(shown.size(), Count);
-    for (size_t i = 0; i < Count; ++i)
-      EXPECT_EQ(fpgatest::ShellWords(shown[i]), std::vector<std::string>(Calls[i].begin() + 1, Calls[i].end() - 1))
-          << shown[i];
+    EXPECT_EQ(ShownParameters().size(), Count);
+    fpgatest::ExpectShownAsRun(ShownParameters(), Calls);
   };
 
   auto fpgaFlow = MakeInterfaced<TProcessFlow_AlteraFPGA>(Driver.Get());

@@ -333,10 +333,8 @@ TEST_F(QhostVendorFlow, XilinxWithOddNames) {
     size_t from = at + lead.size();
     shown.push_back(run.Output.substr(from, run.Output.find('\n', from) - from));
   }
-  ASSERT_EQ(shown.size(), calls.size()) << run.Output;
-  for (size_t i = 0; i < calls.size(); ++i)
-    EXPECT_EQ(fpgatest::ShellWords(shown[i]), std::vector<std::string>(calls[i].begin() + 1, calls[i].end() - 1))
-        << shown[i];
+  EXPECT_EQ(shown.size(), calls.size()) << run.Output;
+  fpgatest::ExpectShownAsRun(shown, calls);
 }
 
 TEST_F(QhostVendorFlow, XilinxErrorLineMidFlowAndCtrlC) {

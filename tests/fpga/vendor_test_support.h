@@ -22,29 +22,6 @@ namespace fpgatest {
 using classlib::HRESULT;
 using classlib::IPtr;
 
-// The fake tools' runs in the folder, one entry a run: "tool arg arg ... @folder", the folder itself written
-// as W, an empty argument as ''.
-inline std::vector<std::string> CallLines(const fs::path& Work) {
-  std::vector<std::string> calls;
-  std::string text = ReadText(Work / "fake_calls.log");
-  std::string w = Work.string();
-  size_t at = 0;
-  while (at < text.size()) {
-    size_t end = text.find('\n', at);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(at, end - at);
-    at = end + 1;
-    for (size_t p = line.find(w); p != std::string::npos; p = line.find(w)) line.replace(p, w.size(), "W");
-    if (line.rfind("tool=", 0) == 0)
-      calls.push_back(line.substr(5));
-    else if (line.rfind("arg=", 0) == 0)
-      calls.back() += " " + (line.size() == 4 ? std::string("''") : line.substr(4));
-    else if (line.rfind("cwd=", 0) == 0)
-      calls.back() += " @" + line.substr(4);
-  }
-  return calls;
-}
-
 // A folder and a file name holding what a shell, Tcl or the Windows quoting rules would read as syntax: the
 // tools must get them exactly as they are. The Actel tools refuse a blank in the folder: theirs has none. A
 // backslash separates folders in a path here, as "/" does: it goes into the values instead (cOddValue).
@@ -72,6 +49,20 @@ inline std::vector<std::vector<std::string>> CallArguments(const fs::path& Folde
       calls.back().push_back("@" + line.substr(4));
   }
   return calls;
+}
+
+// The fake tools' runs in the folder, one entry a run: "tool arg arg ... @folder", the folder itself written
+// as W, an empty argument as ''.
+inline std::vector<std::string> CallLines(const fs::path& Work) {
+  std::vector<std::string> lines;
+  const std::string w = Work.string();
+  for (const auto& call : CallArguments(Work)) {
+    std::string line = call[0];
+    for (size_t i = 1; i < call.size(); ++i) line += " " + (call[i].empty() ? std::string("''") : call[i]);
+    for (size_t p = line.find(w); p != std::string::npos; p = line.find(w)) line.replace(p, w.size(), "W");
+    lines.push_back(line);
+  }
+  return lines;
 }
 
 // The words a POSIX shell reads from a command line a person copied (sh itself reads them back).
@@ -103,6 +94,13 @@ inline std::vector<std::string> ShellWords(const std::string& Line) {
     words.push_back(out.substr(at, end - at));
   }
   return words;
+}
+
+// Each command line shown, read back by a shell, gives the arguments of the run at its place.
+inline void ExpectShownAsRun(const std::vector<std::string>& Shown, const std::vector<std::vector<std::string>>& Runs) {
+  ASSERT_LE(Shown.size(), Runs.size());
+  for (size_t i = 0; i < Shown.size(); ++i)
+    EXPECT_EQ(ShellWords(Shown[i]), std::vector<std::string>(Runs[i].begin() + 1, Runs[i].end() - 1)) << Shown[i];
 }
 
 // The fake Tcl tool's log in the folder, one entry a line; none when it has not run.

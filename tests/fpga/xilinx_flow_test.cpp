@@ -326,11 +326,8 @@ TEST_F(XilinxFlow, OddFileNamesReachEveryToolAsTheyAre) {
       with(bitgen, {"StartUpClk:cclk", "-g", "DONE_cycle:4", n + ".NCD", n + "_cclk.bit", at}),
   };
   EXPECT_EQ(fpgatest::CallArguments(folder), calls);
-  std::vector<std::string> shown = ShownParameters();
-  ASSERT_EQ(shown.size(), calls.size());
-  for (size_t i = 0; i < calls.size(); ++i)
-    EXPECT_EQ(fpgatest::ShellWords(shown[i]), std::vector<std::string>(calls[i].begin() + 1, calls[i].end() - 1))
-        << shown[i];
+  EXPECT_EQ(ShownParameters().size(), calls.size());
+  fpgatest::ExpectShownAsRun(ShownParameters(), calls);
 
   // The CPLD flow's tools, the version 11.1 JEDEC options with the user ID among them.
   InstallISE("11.1");
@@ -357,12 +354,8 @@ TEST_F(XilinxFlow, OddFileNamesReachEveryToolAsTheyAre) {
       {"impact", "-batch", n + "_svf.cmd", at},
   };
   EXPECT_EQ(fpgatest::CallArguments(folder), cpldCalls);
-  shown = ShownParameters();
-  ASSERT_EQ(shown.size(), cpldCalls.size());
-  for (size_t i = 0; i < cpldCalls.size(); ++i)
-    EXPECT_EQ(fpgatest::ShellWords(shown[i]),
-              std::vector<std::string>(cpldCalls[i].begin() + 1, cpldCalls[i].end() - 1))
-        << shown[i];
+  EXPECT_EQ(ShownParameters().size(), cpldCalls.size());
+  fpgatest::ExpectShownAsRun(ShownParameters(), cpldCalls);
 }
 
 TEST_F(XilinxFlow, CPLDFlowAndTheSerialVectorStages) {
