@@ -50,7 +50,7 @@ std::string LengthProblem(const std::string& Token, int64_t& Length) {
   int64_t value = 0;
   auto [end, ec] = std::from_chars(Token.data(), Token.data() + Token.size(), value);
   bool digits = !Token.empty() && ec != std::errc::invalid_argument && end == Token.data() + Token.size();
-  if (!digits || value < 0) return "the length " + Token + " is not a number of bits";
+  if (!digits || Token[0] == '-') return "the length " + Token + " is not a number of bits";
   if (ec == std::errc::result_out_of_range || value > cMaxSvfShiftLength)
     return "the length " + Token + " is beyond the longest shift, " + std::to_string(cMaxSvfShiftLength) + " bits";
   Length = value;
@@ -469,10 +469,14 @@ bool TSerialVectorProcessor::ProcessRecord(int32_t Index, const std::string& Sta
 
 bool TSerialVectorProcessor::ReadBits(const char* Name, const std::string& Token, int64_t Length,
                                       std::string& Bits) {
-  std::string problem = Length > 0 ? ValueProblem(Name, Token, Length) : std::string("a value for no bits");
+  std::string problem = ValueProblem(Name, Token, Length);
   if (!problem.empty()) {
     if (FRecordProblem.empty()) FRecordProblem = problem;
     return false;
+  }
+  if (Length == 0) {  // a shift of no bits, as the reader lets it through
+    Bits.clear();
+    return true;
   }
   Bits = HexStringToBinaryString(Token, static_cast<int>(Length));
   return Bits.size() == static_cast<size_t>(Length);

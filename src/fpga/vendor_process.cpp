@@ -308,13 +308,13 @@ TDateTime TFlowStage_VendorProcess::DoOutputTime() {
   return found.empty() ? 0 : FileTimeOrZero(found);
 }
 
-int32_t TFlowStage_VendorProcess::RunConsoleTool(const std::string& Path, const std::vector<std::string>& Arguments,
+int32_t TFlowStage_VendorProcess::RunConsoleTool(const std::string& Path, const std::vector<std::string>& Args,
                                                  const std::string& Folder) {
   // The tool gets its own folder; ours never changes, so a failed start leaves it as it was.
   rtl::TConsoleAppWrapper tool(
-      Path, platform::ShellCommandLine(Arguments), "", Folder,
+      Path, platform::ShellCommandLine(Args), "", Folder,
       [this](const std::string& line) { ProcessReportLine(line); }, [](const std::string&) {}, true, true);
-  tool.Arguments = Arguments;
+  tool.Arguments = Args;
   FTool = &tool;
   int32_t code = 0;
   try {

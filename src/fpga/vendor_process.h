@@ -145,8 +145,7 @@ class TFlowStage_VendorProcess : public TProcessFlowStage {
   std::string MacroValue(const std::string& Value) const;
   // Runs a tool with these arguments in Folder, its lines going to ProcessReportLine; Stop ends it. The
   // tool's exit code.
-  int32_t RunConsoleTool(const std::string& Path, const std::vector<std::string>& Arguments,
-                         const std::string& Folder);
+  int32_t RunConsoleTool(const std::string& Path, const std::vector<std::string>& Args, const std::string& Folder);
 
  private:
 

@@ -105,6 +105,8 @@ TEST(SvfReader, RefusesShiftsItCannotPlayAsWritten) {
       {"no TDI of the length in force", "SDR 8 TDI (A5);\nSDR 16 TDO (BEEF);",
        "line 2: no TDI of 16 bits is given or in force", {"SDR 8 TDI (A5)"}},
       {"a negative length", "SDR -8 TDI (FF);", "line 1: the length -8 is not a number of bits", {}},
+      {"a negative length beyond 64 bits", "SDR -99999999999999999999 TDI (FF);",
+       "line 1: the length -99999999999999999999 is not a number of bits", {}},
       {"a length that is no number", "SIR eight TDI (FF);", "line 1: the length eight is not a number of bits", {}},
       {"a value that is no number", "SDR 8 TDI (XY);", "line 1: TDI (XY) is not a hexadecimal value", {}},
       {"a keyword without a value", "SDR 8 TDI;", "line 1: TDI has no value", {}},
@@ -339,7 +341,7 @@ TEST_F(SvfPlay, SaysWhichRecordFailedAndWhy) {
     EXPECT_EQ(Player->Problem(), c.Problem) << c.Name;
   }
   Use("dut.chain");
-  EXPECT_EQ(Play({"SIR 8 TDI (C2)", "SDR 8 TDI (A5)"}), 16);
+  EXPECT_EQ(Play({"SIR 8 TDI (C2)", "SDR 0 TDI (0)", "SDR 8 TDI (A5)"}), 16);  // no bits shift nothing
   EXPECT_EQ(Player->Problem(), "");
 }
 
