@@ -126,7 +126,11 @@ void TInspectorDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
   initStyleOption(&opt, index);
   if (!r) return;
   const TInspectorRowStyle s = FInspector->RowStyle(*r);
-  if (s.Bold) opt.font.setBold(true);
+  if (s.Bold) {
+    // Measured in the font it is drawn in: a bold caption is cut where bold text fills the cell.
+    opt.font.setBold(true);
+    opt.fontMetrics = QFontMetrics(opt.font);
+  }
   if (s.Silver) opt.palette.setColor(QPalette::Text, ToQColor(rtl::clSilver));
   if (r->Kind() == irkMemo) opt.displayAlignment = Qt::AlignLeft | Qt::AlignTop;
   QStyle* style = opt.widget ? opt.widget->style() : QApplication::style();

@@ -352,3 +352,42 @@ TEST(InspectorDivider, TheMouseMovesTheDividerAndTellsAtTheRelease) {
 }
 
 }  // namespace
+
+namespace {
+
+// A long caption, plain and bold, in a narrow caption column: each ends in an ellipsis that fills the cell
+// to its end, within it (the bold one measured in bold, so cut earlier, never drawn past the cell).
+TEST(InspectorDrawing, LongCaptionsEndInAnEllipsisInsideTheirCell) {
+  TInspector view;
+  TInspectorModel& m = view.Model();
+  m.BeginUpdate();
+  TInspectorRow* general = m.AddRow(nullptr, irkCategory, "General");
+  TInspectorRow* plain = m.AddRow(general, irkText, "Absolute path names in the makefile");
+  TInspectorRow* bold = m.AddRow(general, irkText, "Absolute path names in the makefile");
+  general->Expanded = true;
+  m.DividerPos = 150;
+  m.EndUpdate();
+  view.OnRowStyle = [bold](const TInspectorRow& row) {
+    TInspectorRowStyle s;
+    s.Bold = &row == bold || row.IsCategory();
+    return s;
+  };
+  view.resize(320, 120);
+  view.RowsChanged();
+  view.show();
+  const QImage image = view.RenderToImage();
+  test::SaveScreenshot(image, "inspector-long-captions");
+  const QPoint offset = view.viewport()->pos();
+  for (TInspectorRow* row : {plain, bold}) {
+    const QRect cell = view.visualRect(view.ItemModel().IndexOf(row, 0)).translated(offset);
+    int right = -1;  // the last column with ink (dark pixels) in the cell's row
+    for (int x = cell.left(); x <= cell.right() + 20; ++x)
+      for (int y = cell.top(); y <= cell.bottom(); ++y)
+        if (qGray(image.pixel(x, y)) < 128) right = x;
+    EXPECT_LE(right, cell.right()) << row->Caption;
+    // Within the width of a character or two of the end: the text fills the cell up to the ellipsis.
+    EXPECT_GE(right, cell.right() - 2 * view.fontMetrics().averageCharWidth() - 4) << row->Caption;
+  }
+}
+
+}  // namespace

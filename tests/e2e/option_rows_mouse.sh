@@ -10,10 +10,11 @@
 #   drag:X1:Y1:X2:Y2                   the left button held from one point to the other
 #   key:KEY[:KEY...]                   keys as xdotool names them (Return, Escape, space, Tab, F2, ctrl+a...)
 #   type:TEXT                          typed
-#   on:WINDOW                          later coordinates relative to the window named WINDOW (waits for it);
-#                                      on: alone goes back to TITLE
+#   on:WINDOW                          later coordinates relative to the window named WINDOW (waits for it
+#                                      and its keyboard focus); on: alone goes back to TITLE
 #   gone:WINDOW                        waits until no window named WINDOW shows
 #   geometry:WINDOW                    prints "geometry WINDOW X Y WIDTH HEIGHT" (waits for it)
+#   windows                            prints "window ID X Y WIDTH HEIGHT" for each window qhost shows
 #   shot:NAME                          a picture of the screen as SHOTS/NAME.png
 #   pause:SECONDS
 set -u
@@ -36,6 +37,14 @@ find_window() {
   return 1
 }
 
+# Waits (at most 2 s) until the window $1 has the keyboard: keys sent before would go to the one before.
+await_focus() {
+  for _ in $(seq 20); do
+    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ] && return 0
+    sleep 0.1
+  done
+}
+
 origin() {
   eval "$(xdotool getwindowgeometry --shell "$1")"
   ox=$X oy=$Y
@@ -53,51 +62,67 @@ origin "$main"
 xdotool mousemove $((ox + 1)) $((oy + 1))
 sleep 0.3
 
+# Mouse and key actions in a row go to one xdotool run (a run costs more than the input itself), with a
+# short sleep after each: the X server keeps the order of the events, but one meant for a window that is
+# about to open goes to the window under it (on: and gone: wait for named windows; pause: for the others).
+batch=()
+flush() {
+  [ ${#batch[@]} -eq 0 ] && return
+  xdotool "${batch[@]}"
+  batch=()
+}
+step() { batch+=("$@" sleep 0.12); }
+
 for action in "$@"; do
   IFS=: read -r kind a b c d <<<"$action"
   echo "action $action"
   case $kind in
-    click) xdotool mousemove $((ox + a)) $((oy + b)) click 1 ;;
-    dclick) xdotool mousemove $((ox + a)) $((oy + b)) click --repeat 2 --delay 60 1 ;;
-    rclick) xdotool mousemove $((ox + a)) $((oy + b)) click 3 ;;
+    click) step mousemove $((ox + a)) $((oy + b)) click 1 ;;
+    dclick) step mousemove $((ox + a)) $((oy + b)) click --repeat 2 --delay 60 1 ;;
+    rclick) step mousemove $((ox + a)) $((oy + b)) click 3 ;;
     drag)
-      xdotool mousemove $((ox + a)) $((oy + b)) mousedown 1
-      sleep 0.1
-      steps=8
-      for i in $(seq $steps); do
-        xdotool mousemove $((ox + a + (c - a) * i / steps)) $((oy + b + (d - b) * i / steps))
-        sleep 0.03
+      batch+=(mousemove $((ox + a)) $((oy + b)) mousedown 1 sleep 0.1)
+      for i in 1 2 3 4 5 6 7 8; do
+        batch+=(mousemove $((ox + a + (c - a) * i / 8)) $((oy + b + (d - b) * i / 8)) sleep 0.03)
       done
-      xdotool mouseup 1 ;;
+      step mouseup 1 ;;
     key)
       IFS=: read -r -a keys <<<"${action#key:}"
-      xdotool key --delay 60 "${keys[@]}" ;;
-    type) xdotool type --delay 40 "${action#type:}" ;;
-    on)
-      if [ -z "$a" ]; then
-        origin "$main"
-      else
-        w=$(find_window "$a") || stop 97
-        origin "$w"
-      fi ;;
-    gone)
-      for _ in $(seq 100); do
-        [ -z "$(xdotool search --onlyvisible --name "^$a\$" 2>/dev/null)" ] && break
-        sleep 0.1
-      done
-      [ -n "$(xdotool search --onlyvisible --name "^$a\$" 2>/dev/null)" ] && stop 97 ;;
-    geometry)
-      w=$(find_window "$a") || stop 97
-      eval "$(xdotool getwindowgeometry --shell "$w")"
-      echo "geometry $a $X $Y $WIDTH $HEIGHT" ;;
-    shot) import -window root "$shots/$a.png" ;;
-    pause) sleep "$a" ;;
+      step key --delay 60 "${keys[@]}" ;;
+    type) step type --delay 40 "${action#type:}" ;;
+    *)
+      flush
+      kill -0 "$pid" 2>/dev/null || break
+      case $kind in
+        on)
+          if [ -z "$a" ]; then
+            origin "$main"
+          else
+            w=$(find_window "$a") || stop 97
+            await_focus "$w"
+            origin "$w"
+          fi ;;
+        gone)
+          for _ in $(seq 100); do
+            [ -z "$(xdotool search --onlyvisible --name "^$a\$" 2>/dev/null)" ] && break
+            sleep 0.1
+          done
+          [ -n "$(xdotool search --onlyvisible --name "^$a\$" 2>/dev/null)" ] && stop 97 ;;
+        geometry)
+          w=$(find_window "$a") || stop 97
+          eval "$(xdotool getwindowgeometry --shell "$w")"
+          echo "geometry $a $X $Y $WIDTH $HEIGHT" ;;
+        windows)
+          for w in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
+            eval "$(xdotool getwindowgeometry --shell "$w")"
+            echo "window $w $X $Y $WIDTH $HEIGHT"
+          done ;;
+        shot) import -window root "$shots/$a.png" ;;
+        pause) sleep "$a" ;;
+      esac ;;
   esac
-  # Let the window take the action before the next one (the X server keeps the order, but a window that is
-  # about to open or close takes or drops the events meant for it).
-  sleep 0.25
-  kill -0 "$pid" 2>/dev/null || break
 done
+flush
 
 for _ in $(seq 50); do
   kill -0 "$pid" 2>/dev/null || break
