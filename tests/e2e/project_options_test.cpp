@@ -10,26 +10,17 @@
 #include <sstream>
 #include <string>
 
-#include "platform/process.h"
+#include "window_test_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
+using e2e::ReadAll;
+
 const std::string kBuild = QUILL_BUILD_DIR;
 
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-bool HaveTools() {
-  for (const char* tool : {"xvfb-run", "xdotool", "import"})
-    if (platform::FindProgram(tool, std::getenv("PATH")).empty()) return false;
-  return true;
-}
+bool HaveTools() { return e2e::HaveTools({"xvfb-run", "xdotool", "import"}); }
 
 class ProjectOptionsWindow : public ::testing::Test {
  protected:
