@@ -19,13 +19,14 @@
 #include <string>
 #include <vector>
 
-#include "window_test_support.h"
+#include "platform/process.h"
+#include "tests/e2e/e2e_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-using e2e::ReadAll;
+const auto ReadAll = e2e::ReadFile;
 
 const std::string kBuild = QUILL_BUILD_DIR;
 
@@ -94,7 +95,7 @@ struct TRun {
 class OptionRowsMouse : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!e2e::HaveTools({"xvfb-run", "xdotool", "import", "convert"}))
+    if (!e2e::HaveWindowTools() || platform::FindProgram("convert", std::getenv("PATH")).empty())
       GTEST_SKIP() << "needs xvfb-run, xdotool and ImageMagick (scripts/install-deps installs them)";
     std::string tmpl = std::string(P_tmpdir) + "/quill-rows-XXXXXX";
     ASSERT_TRUE(::mkdtemp(tmpl.data()));
