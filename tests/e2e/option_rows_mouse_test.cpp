@@ -7,6 +7,7 @@
 //
 // What OK writes is checked against what a plain OK (no clicks) writes on the same project, with exactly the
 // lines that the clicks change as the option storage's rules say; Cancel and Escape leave the file as it was.
+// Nothing but the stand-in host's own lines reaches the terminal (no complaint of Qt's).
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -60,6 +61,7 @@ const TLayout kOptions{"options",
                        735,
                        {{"Keep temporary files", 90},
                         {"Absolute path names", 110},
+                        {"Extra make-tool options", 170},
                         {"Output folder", 210},
                         {"Program folders", 250}},
                        617,
@@ -78,7 +80,11 @@ const TLayout kProjectOptions{
     478,
     328,
     733,
-    {{"Keep temporary files", 113}, {"Absolute path names", 133}, {"Output folder", 233}, {"Program folders", 273}},
+    {{"Keep temporary files", 113},
+     {"Absolute path names", 133},
+     {"Extra make-tool options", 193},
+     {"Output folder", 233},
+     {"Program folders", 273}},
     643,
     516,
     728,
@@ -140,6 +146,10 @@ class OptionRowsMouse : public ::testing::Test {
       run.Output = ReadAll(FRoot / "qhost.out");
       if (run.Exit != 99 || run.Output.find("could not connect to display") == std::string::npos) break;
     }
+    // Nothing reaches the terminal but what the stand-in host prints on purpose: no complaint of Qt's.
+    std::istringstream lines(run.Output);
+    for (std::string line; std::getline(lines, line);)
+      EXPECT_EQ(line.rfind("DeviceChanged ", 0), 0u) << line;
     return run;
   }
 
@@ -216,6 +226,9 @@ TEST_F(OptionRowsMouse, GroupNodesInTurnThenCheckRowsByMouseAndSpace) {
     actions.push_back(Click(l->CheckX, l->Rows.at("Keep temporary files")));
     actions.push_back(Click(l->CaptionX, l->Rows.at("Absolute path names")));
     actions.push_back("key:space");
+    // A text typed over (the edit opens with its text selected) and left open for OK to take.
+    actions.push_back(Click(l->ValueX, l->Rows.at("Extra make-tool options")));
+    actions.push_back("type:-j2");
     actions.push_back("shot:rows-" + l->Verb + "-checks");
     actions.push_back(Click(l->OkX, l->OkY));
     const TRun run = Drive(*l, actions);
@@ -238,13 +251,16 @@ TEST_F(OptionRowsMouse, GroupNodesInTurnThenCheckRowsByMouseAndSpace) {
       }
     }
     // Both choices of the make tool's list now checked, in the order they were ticked; the project's values
-    // follow, one entry per choice; the build settings read True.
+    // follow, one entry per choice; the build settings read True. The extra options typed, among the
+    // project's values (they differ from "-j") and the build settings.
     std::string expected = Replaced(
         reference, "[DefaultOptions_gnu]\n",
         "[DefaultOptions_gnu]\nBuildFlags=StopAfterError,SilentMode,UseMakeOptions,KeepTmpFiles,AbsolutePathNames\n"
-        "StopAfterError=1\nSilentMode=1\nKeepTmpFiles=1\nAbsolutePathNames=1\nUseMakeOptions=1\nUserMakefile=0\n");
+        "StopAfterError=1\nSilentMode=1\nKeepTmpFiles=1\nAbsolutePathNames=1\nUseMakeOptions=1\nUserMakefile=0\n"
+        "MakeOptions=-j2\n");
     expected = Replaced(expected, "KeepTmpFiles=False\n", "KeepTmpFiles=True\n");
     expected = Replaced(expected, "AbsolutePathNames=False\n", "AbsolutePathNames=True\n");
+    expected = Replaced(expected, "MakeOptions=-j\n", "MakeOptions=-j2\n");
     EXPECT_EQ(Project(), expected);
     ResetProject();
   }
