@@ -139,9 +139,14 @@ class TXPTreeList : public QTreeView {
   void paintEvent(QPaintEvent* event) override;
   bool event(QEvent* event) override;
   void drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const override;
+  void focusOutEvent(QFocusEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
   void UpdateFrame();
+  // The drag ends without a release of its own (focus lost, hidden, Escape, a lost release): the capture
+  // goes and the block stays as the drag left it.
+  void EndDrag();
   void SyncSelectionToView();
   void DragAutoScroll();
   int VisualColumnAt(int x) const;
@@ -155,6 +160,7 @@ class TXPTreeList : public QTreeView {
   TXPTreeListDelegate FDelegate;
   QTimer FScrollTimer;
   bool FSyncing = false;
+  bool FGrabbing = false;
   TBorderStyle FBorderStyle = bsNone;
   TTreeListLookAndFeel FLookAndFeel = lfFlat;
   bool FDrawTransparent = false;
