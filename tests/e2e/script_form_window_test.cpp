@@ -39,7 +39,14 @@ TEST(ScriptFormWindow, TypedAtAndClickedTheEventsRunTheScript) {
                               QUILL_BUILD_DIR "/host/qhost' '" QUILL_SOURCE_DIR
                               "/tests/data/script_forms/Typing.pas' '" +
                               (shots / "qhost-script-form-typed.png").string() + "' '" + out.string() + "'";
-  const int status = std::system(command.c_str());
+  int status = -1;
+  // xvfb-run -a can hand out a display that another run takes first (qhost then finds no display): again.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    status = std::system(command.c_str());
+    const bool noDisplay = WIFEXITED(status) && WEXITSTATUS(status) == 99 &&
+                           e2e::ReadFile(out).find("could not connect to display") != std::string::npos;
+    if (!noDisplay) break;
+  }
   const std::vector<std::string> lines = Lines(out);
   fs::remove_all(folder);
   ASSERT_TRUE(WIFEXITED(status));
