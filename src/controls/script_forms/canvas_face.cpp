@@ -15,6 +15,7 @@ using classlib::TPropValue;
 namespace {
 
 using TRectRecord = script::bind::TRecordBinding<TRect>;
+using TPointRecord = script::bind::TRecordBinding<TPoint>;
 
 classlib::TPublishedMember ToolMember(const char* name, int TCanvasTool::*field) {
   return {name, TMemberKind::mkProperty, "Integer",
@@ -135,6 +136,14 @@ script::Variant RectToScript(const TRect& rect) {
   return script::Variant(d.Get());
 }
 
+script::Variant PointToScript(const TPoint& point) {
+  auto* record = new TPointRecord::TWrapper;
+  record->Value = point;
+  classlib::IPtr<script::IDispatch> d = script::ObjectToDispatch(record);
+  if (script::TDCompWrapper* w = script::DispatchToWrapper(d.Get())) w->TakeOwnership();
+  return script::Variant(d.Get());
+}
+
 TRect RectFromScript(const script::Variant& value) {
   const script::Variant& v = value.Deref();
   if (!v.IsDispatch()) return {};
@@ -151,6 +160,8 @@ void RegisterCanvasFace() {
   script::bind::RegisterRoutine("Rect", [](int32_t l, int32_t t, int32_t r, int32_t b) {
     return RectToScript({l, t, r, b});
   });
+  TPointRecord("TPoint").Field("X", &TPoint::X).Field("Y", &TPoint::Y);
+  script::bind::RegisterRoutine("Point", [](int32_t x, int32_t y) { return PointToScript({x, y}); });
   script::RegisterScriptClasses({TCanvasTool::BrushClass(), TCanvasTool::PenClass(), TCanvasTool::FontClass()});
   script::bind::TClassBinding<TCanvasFace>()
       .MethodFn("FillRect", [](TCanvasFace* c, script::Variant rect) { c->FillRect(RectFromScript(rect)); })
