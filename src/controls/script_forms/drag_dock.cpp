@@ -85,11 +85,13 @@ class TDragSession : public QObject {
       : FSource(source->Widget()), FDock(source->DragKind == dkDock), FDockObject(source) {
     qApp->installEventFilter(this);
     QApplication::setOverrideCursor(Qt::ForbiddenCursor);
-    if (FSource && FSource->isVisible()) FSource->grabMouse();
+    // the mouse comes to the drag wherever it is (a platform without grabbing hands it on anyway)
+    FGrabbed = FSource && FSource->isVisible() && QGuiApplication::platformName() != "offscreen";
+    if (FGrabbed) FSource->grabMouse();
   }
   ~TDragSession() override {
     qApp->removeEventFilter(this);
-    if (FSource) FSource->releaseMouse();
+    if (FSource && FGrabbed) FSource->releaseMouse();
     QApplication::restoreOverrideCursor();
   }
 
@@ -155,6 +157,7 @@ class TDragSession : public QObject {
 
   void Move(QPoint global) {
     if (!Source()) return End();
+    FLast = global;
     TControlFace* target = FDock ? SiteAt(global) : FaceAt(global);
     TControlFace* old = Target();
     if (target != old) {
@@ -169,7 +172,7 @@ class TDragSession : public QObject {
   }
 
   void Cancel() {
-    if (TControlFace* target = Target()) Over(target, QCursor::pos(), dsDragLeave);
+    if (TControlFace* target = Target()) Over(target, FLast, dsDragLeave);
     Ended(nullptr, {});
     End();
   }
@@ -215,10 +218,8 @@ class TDragSession : public QObject {
     QWidget* w = client->Widget();
     QWidget* oldParent = w->parentWidget();
     if (auto* pages = qobject_cast<TWinXPPageControl*>(site->Widget())) {
-      auto* sheet = new TWinXPTabSheet;
+      TWinXPTabSheet* sheet = pages->AddPage(CaptionOf(client).toStdString());
       sheet->setProperty(kDockSheet, true);
-      sheet->SetParentControl(pages);
-      sheet->SetCaption(CaptionOf(client));
       w->setParent(sheet);
       client->SetAlign(alClient);
       w->show();
@@ -269,7 +270,8 @@ class TDragSession : public QObject {
 
   QPointer<QWidget> FSource, FTarget;
   bool FDock;
-  bool FAccepted = false;
+  bool FAccepted = false, FGrabbed = false;
+  QPoint FLast;  // where the mouse was last seen
   TDragDockObject FDockObject;
 };
 
