@@ -277,4 +277,106 @@ TEST_F(ScriptFormDrag, DropsAndDocksThatTargetsRefuseOrSitesKeep) {
   }
 }
 
+const char* const kAlignForm = R"(object Form1: TAlignForm
+  Caption = 'Align'
+  ClientWidth = 300
+  ClientHeight = 200
+  object Top1: TPanel
+    Align = alTop
+    Height = 20
+  end
+  object TopSplit: TXPSplitter
+    Top = 20
+    Height = 4
+    Align = alTop
+  end
+  object Bottom1: TPanel
+    Align = alBottom
+    Height = 30
+  end
+  object Left1: TPanel
+    Align = alLeft
+    Width = 50
+  end
+  object LeftSplit: TXPSplitter
+    Left = 50
+    Width = 5
+  end
+  object Right1: TPanel
+    Left = 260
+    Width = 40
+    Align = alRight
+  end
+  object RightSplit: TXPSplitter
+    Left = 255
+    Width = 5
+    Align = alRight
+  end
+  object Client1: TPanel
+    Align = alClient
+  end
+end
+)";
+
+// The top ones, the bottom one, the left ones (by their Left), the right ones (the rightmost first), then the
+// client fill the form's 300 x 200 and follow it to 400 x 250.
+TEST_F(ScriptFormDrag, AlignedControlsFillTheFormInTurn) {
+  Load(kAlignForm, std::string(kLogUnit) + "begin\nend.\n");
+  const struct {
+    const char* Name;
+    QRect Small, Large;
+  } expected[] = {
+      {"Top1", {0, 0, 300, 20}, {0, 0, 400, 20}},
+      {"TopSplit", {0, 20, 300, 4}, {0, 20, 400, 4}},
+      {"Bottom1", {0, 170, 300, 30}, {0, 220, 400, 30}},
+      {"Left1", {0, 24, 50, 146}, {0, 24, 50, 196}},
+      {"LeftSplit", {50, 24, 5, 146}, {50, 24, 5, 196}},
+      {"Right1", {260, 24, 40, 146}, {360, 24, 40, 196}},
+      {"RightSplit", {255, 24, 5, 146}, {355, 24, 5, 196}},
+      {"Client1", {55, 24, 200, 146}, {55, 24, 300, 196}},
+  };
+  for (const auto& e : expected) EXPECT_EQ(W(e.Name)->geometry(), e.Small) << e.Name;
+  Form->resize(400, 250);
+  for (const auto& e : expected) EXPECT_EQ(W(e.Name)->geometry(), e.Large) << e.Name;
+}
+
+// A splitter dragged with the mouse resizes the control of its alignment that it touches: no smaller than
+// MinSize (30), and leaving MinSize to the client: 300 - 30 - (50 + 5 + 40 + 5) + 50 = 220 across,
+// 200 - 30 - (20 + 4 + 30) + 20 = 136 down.
+TEST_F(ScriptFormDrag, ASplitterResizesTheControlItTouches) {
+  const struct {
+    const char* Splitter;
+    QPoint By;
+    const char* Control;
+    int Size;  // its width, or its height for the top splitter
+  } cases[] = {
+      {"LeftSplit", {30, 0}, "Left1", 80},     {"LeftSplit", {-40, 0}, "Left1", 30},
+      {"LeftSplit", {500, 0}, "Left1", 220},   {"RightSplit", {-20, 0}, "Right1", 60},
+      {"RightSplit", {15, 0}, "Right1", 30},   {"TopSplit", {0, 10}, "Top1", 30},
+      {"TopSplit", {0, 300}, "Top1", 136},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.Splitter) + " " + std::to_string(c.By.x()) + "," + std::to_string(c.By.y()));
+    Load(kAlignForm, std::string(kLogUnit) + "begin\nend.\n");
+    QWidget* splitter = W(c.Splitter);
+    Mouse(splitter, QEvent::MouseButtonPress, {1, 1}, Qt::LeftButton, Qt::LeftButton);
+    Mouse(splitter, QEvent::MouseMove, QPoint(1, 1) + c.By, Qt::NoButton, Qt::LeftButton);
+    Mouse(splitter, QEvent::MouseButtonRelease, QPoint(1, 1) + c.By, Qt::LeftButton, Qt::NoButton);
+    const bool down = std::string(c.Splitter) == "TopSplit";
+    EXPECT_EQ(down ? W(c.Control)->height() : W(c.Control)->width(), c.Size);
+    // the client takes what is left, and the splitter stays at the control's edge
+    const QRect control = W(c.Control)->geometry(), split = splitter->geometry(), client = W("Client1")->geometry();
+    if (std::string(c.Splitter) == "LeftSplit") {
+      EXPECT_EQ(split.left(), control.right() + 1);
+      EXPECT_EQ(client.left(), split.right() + 1);
+    } else if (std::string(c.Splitter) == "RightSplit") {
+      EXPECT_EQ(split.right() + 1, control.left());
+      EXPECT_EQ(client.right() + 1, split.left());
+    } else {
+      EXPECT_EQ(split.top(), control.bottom() + 1);
+      EXPECT_EQ(client.top(), split.bottom() + 1);
+    }
+  }
+}
+
 }  // namespace
