@@ -1539,6 +1539,17 @@ void RegisterScriptForms() {
   QUILL_FACE_EVENTS(QUILL_FACE_EVENT_REGISTRATION)
 #undef QUILL_FACE_EVENT_REGISTRATION
   script::bind::RegisterEvent<TTimer>("OnTimer", &TTimer::OnTimer);
+  // the names of the drag, dock and alignment values, as handlers and form files write them
+  int32_t ordinal = 0;
+  for (const char* name : {"dmManual", "dmAutomatic"}) script::bind::RegisterConstant(name, script::Variant(ordinal++));
+  ordinal = 0;
+  for (const char* name : {"dkDrag", "dkDock"}) script::bind::RegisterConstant(name, script::Variant(ordinal++));
+  ordinal = 0;
+  for (const char* name : {"dsDragEnter", "dsDragLeave", "dsDragMove"})
+    script::bind::RegisterConstant(name, script::Variant(ordinal++));
+  ordinal = 0;
+  for (const char* name : {"alNone", "alTop", "alBottom", "alLeft", "alRight", "alClient"})
+    script::bind::RegisterConstant(name, script::Variant(ordinal++));
   script::SetScriptFormWindowFactory(
       [](script::TCustomForm* form) { return std::make_unique<TScriptFormWindow>(form); });
 }
