@@ -161,8 +161,11 @@ class TDragSession : public QObject {
     TControlFace* target = FDock ? SiteAt(global) : FaceAt(global);
     TControlFace* old = Target();
     if (target != old) {
+      QPointer<QWidget> next = target ? target->Widget() : nullptr;
       if (old) Over(old, global, dsDragLeave);
-      FTarget = target ? target->Widget() : nullptr;
+      // the handler that was left may have freed what comes next
+      FTarget = next;
+      target = Target();
       FAccepted = target && Over(target, global, dsDragEnter);
     } else if (target) {
       FAccepted = Over(target, global, dsDragMove);
@@ -188,12 +191,17 @@ class TDragSession : public QObject {
     if (!FDock) {
       const QPoint at = target ? target->Widget()->mapFromGlobal(global) : QPoint();
       if (target && target->OnDragDrop) target->OnDragDrop(target, source, at.x(), at.y());
-      Ended(target, at);
-    } else if (Undocked(source, target)) {
+      Ended(target ? Target() : nullptr, at);
+    } else if (const bool toSite = target; Undocked(source, target)) {
+      // the site's handler may have freed the control or the new site
+      source = Source();
+      target = toSite ? Target() : nullptr;
+      if (!source || (toSite && !target)) return End();
       const QPoint at = target ? target->Widget()->mapFromGlobal(global) : QPoint();
       if (target) {
         Dock(source, target, at);
         if (target->OnDockDrop) target->OnDockDrop(target, SourceObject(), at.x(), at.y());
+        target = Target();
       } else {
         Float(source, global);
       }
