@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 
 using namespace controls;
@@ -49,6 +50,30 @@ TEST(MessageBox, ThePressedButtonIsTheResult) {
   EXPECT_EQ(
       ShowMessageBox("Caption", "Go on?", classlib::mtConfirmation, classlib::mbYes | classlib::mbNo, classlib::mrYes),
       classlib::mrNo);
+}
+
+// A box opens centred on the full rectangle of the monitor of the active window, not where the window
+// system would put a window without a parent.
+TEST(MessageBox, OpensCentredOnTheActiveWindowsMonitor) {
+  QWidget active;
+  active.setGeometry(10, 20, 200, 100);
+  active.show();
+  active.activateWindow();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(active.isActiveWindow());
+  QRect shown;
+  QTimer::singleShot(0, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+        shown = box->frameGeometry();
+        box->button(QMessageBox::Ok)->click();
+      }
+  });
+  EXPECT_EQ(ShowMessageBox("Caption", "Done.", classlib::mtInformation, classlib::mbOK, classlib::mrOk), classlib::mrOk);
+  ASSERT_FALSE(shown.isEmpty());
+  const QRect monitor = active.screen()->geometry();
+  EXPECT_EQ(shown.x(), (monitor.left() + monitor.left() + monitor.width() - shown.width()) / 2);
+  EXPECT_EQ(shown.y(), (monitor.top() + monitor.top() + monitor.height() - shown.height()) / 2);
 }
 
 }  // namespace
