@@ -304,10 +304,22 @@ struct TConstLines {
   }
 };
 
+// A native unit: the class that stands for it (its name, no ancestors; its entry holds the unit's routines)
+// and its constants, kept as lines until looked up.
+struct TUnitInfo {
+  TClass Class;
+  TRegisteredClassInfo* Info = nullptr;
+  TConstLines ConstLines;
+  TNameMap<TRegisteredConstInfo*> Constants;  // records owned by the registries
+};
+
 struct TRegistries {
   // first, so that they go last: the maps below hold views into the one and nodes from the other
   TNameStore Names;
   TBlockPool Nodes;
+  // before the class entries, whose keys they are
+  std::vector<std::unique_ptr<TUnitInfo>> Units;
+  TUnitInfo* CurrentUnit = nullptr;  // the unit a binding table registers into besides the global scope
   std::unordered_map<const TClass*, std::unique_ptr<TRegisteredClassInfo>> Classes;
   std::unordered_map<const TClass*, std::unique_ptr<TRegisteredClassInfo>> RunnerRoutines;
   TNameMap<TRegisteredClassInfo*> ClassNames;
@@ -608,7 +620,8 @@ auto* FindMethodIn(Info* info, std::string_view key) {
   TRecord* none = nullptr;
   if (!info->Lines.First) return none;
   if constexpr (std::is_same_v<Info, TRegisteredClassInfo>)
-    if (!info->Class && !(Regs().GlobalNames.KindsOf(key) & gkRoutine)) return none;  // the global scope's many lines
+    if ((!info->Class || info->Unit) && !(Regs().GlobalNames.KindsOf(key) & gkRoutine))
+      return none;  // the global scope's (and the units') many lines
   TTableLine* line = TakeLine(info->Lines, key);
   if (!line) return none;
   auto m = MakeRecord<TRecord>();
@@ -625,13 +638,26 @@ auto* FindMethodIn(Info* info, std::string_view key) {
     return raw;
   } else {
     DescribeLater(*m, line->Kind, ccRegister, line->Name, line->Describer);
-    m->HasSelf = info->Class != nullptr;
+    m->HasSelf = info->Class != nullptr && !info->Unit;
     return AddRoutine(info, at, KeepKey(key), std::move(m), false);
   }
 }
 
 // Enters a routine of a class (nil: the global scope) unless its name is taken there (the first
 // registration of a name wins); fill(record) describes it.
+// A routine of the open unit: a record of its own, described as the global one (the global scope may have
+// kept an earlier routine of the name).
+void AddUnitRoutine(TUnitInfo* unit, std::string_view key, const TMethodInfo& global) {
+  TRegisteredClassInfo* info = unit->Info;
+  FindMethodIn(info, key);
+  auto [at, taken] = FreePlace(info->Methods, key);
+  if (taken) return;
+  auto m = MakeRecord<TMethodInfo>();
+  *m = global;
+  m->HasSelf = 0;
+  AddRoutine(info, at, KeepKey(key), std::move(m));
+}
+
 template <class Fill>
 TMethodInfo* AddClassRoutine(const TClass* cls, std::string_view name, Fill fill) {
   TRegisteredClassInfo* info = ClassEntry(cls, true);
@@ -639,10 +665,13 @@ TMethodInfo* AddClassRoutine(const TClass* cls, std::string_view name, Fill fill
   const TNoted noted = cls ? TNoted{{}, gkRoutine} : NoteGlobalName(key, name, gkRoutine);
   if (noted.Before & gkRoutine) FindMethodIn(info, key);  // a table line of the name noted before has the name
   auto [at, taken] = FreePlace(info->Methods, key);
-  if (taken) return nullptr;
+  TUnitInfo* unit = cls ? nullptr : Regs().CurrentUnit;
+  if (taken && !unit) return nullptr;
   auto m = MakeRecord<TMethodInfo>();
   fill(*m);
   m->HasSelf = cls != nullptr;
+  if (unit) AddUnitRoutine(unit, key, *m);
+  if (taken) return nullptr;
   return AddRoutine(info, at, cls ? KeepKey(key) : noted.Kept, std::move(m));
 }
 
@@ -717,6 +746,7 @@ void AddTableLine(const TClass* cls, const char* name, uint8_t kind, void (*desc
   if (!cls) {
     const std::string_view n(name);
     NoteGlobalName(TKey(n), n, gkRoutine);
+    if (TUnitInfo* unit = Regs().CurrentUnit) AppendLine(unit->Info->Lines, name, kind, 0, describer);
   }
   AppendLine(info->Lines, name, kind, 0, describer);
 }
@@ -978,12 +1008,19 @@ TRegisteredConstInfo* FindConstant(std::string_view key) {
 }
 }  // namespace
 
+namespace {
+void AppendConstLine(TConstLines& lines, std::string_view kept, const Variant& value) {
+  auto* line = new (AllocateRegistryNode(sizeof(TConstLine), alignof(TConstLine))) TConstLine{nullptr, kept, value};
+  (lines.Last ? lines.Last->Next : lines.First) = line;
+  lines.Last = line;
+}
+}  // namespace
+
 void AddConstantLine(std::string_view name, const Variant& value) {
   auto& R = Regs();
   const std::string_view kept = NoteGlobalName(TKey(name), name, gkConstant).Kept;
-  auto* line = new (AllocateRegistryNode(sizeof(TConstLine), alignof(TConstLine))) TConstLine{nullptr, kept, value};
-  (R.ConstLines.Last ? R.ConstLines.Last->Next : R.ConstLines.First) = line;
-  R.ConstLines.Last = line;
+  AppendConstLine(R.ConstLines, kept, value);
+  if (R.CurrentUnit) AppendConstLine(R.CurrentUnit->ConstLines, kept, value);
   ++R.Generation;
 }
 
@@ -993,6 +1030,7 @@ TRegisteredConstInfo* RegisterScriptConstant(std::string_view name, const Varian
   const TNoted noted = NoteGlobalName(key, name, gkConstant);
   if (noted.Before & gkConstant) FindConstant(key);  // a line of the name noted before has the name
   const std::string_view kept = noted.Kept;
+  if (R.CurrentUnit) AppendConstLine(R.CurrentUnit->ConstLines, kept, value);
   auto [at, taken] = FreePlace(R.Constants, key);
   if (taken) return nullptr;
   auto c = MakeRecord<TRegisteredConstInfo>();
@@ -1168,6 +1206,63 @@ TVarInfo* FindScriptVariable(const std::string& name) {
 }
 
 TRegisteredConstInfo* FindScriptConstant(const std::string& name) { return FindConstant(TKey(name)); }
+
+// ---------------------------------------------------------------- native units
+
+void BeginUnit(std::string_view name) {
+  auto& R = Regs();
+  const std::string wanted(name);
+  for (auto& u : R.Units)
+    if (classlib::SameText(u->Class.Name, wanted)) {
+      R.CurrentUnit = u.get();
+      return;
+    }
+  auto u = std::make_unique<TUnitInfo>();
+  u->Class.Name = wanted;
+  u->Info = ClassEntry(&u->Class, true);  // its name goes into the name table: scripts name the unit
+  u->Info->Unit = true;
+  R.CurrentUnit = u.get();
+  R.Units.push_back(std::move(u));
+}
+
+void EndUnit() { Regs().CurrentUnit = nullptr; }
+
+namespace {
+TUnitInfo* UnitOf(const TClass* cls) {
+  if (!cls || !GRegs) return nullptr;
+  for (auto& u : GRegs->Units)
+    if (&u->Class == cls) return u.get();
+  return nullptr;
+}
+}  // namespace
+
+const TClass* FindNativeUnit(const std::string& name) {
+  const TClass* cls = FindRegisteredClassByName(name);
+  return UnitOf(cls) ? cls : nullptr;
+}
+
+TRegisteredConstInfo* FindUnitConstant(const TClass* unit, const std::string& name) {
+  TUnitInfo* u = UnitOf(unit);
+  if (!u) return nullptr;
+  TKey upper(name);
+  const std::string_view key = upper;
+  auto at = u->Constants.lower_bound(key);
+  if (at != u->Constants.end() && !u->Constants.key_comp()(key, at->first)) return at->second;
+  for (TConstLine *line = u->ConstLines.First, *before = nullptr; line; before = line, line = line->Next) {
+    if (line->Key != key) continue;
+    (before ? before->Next : u->ConstLines.First) = line->Next;
+    if (u->ConstLines.Last == line) u->ConstLines.Last = before;
+    auto c = MakeRecord<TRegisteredConstInfo>();
+    c->Value = std::move(line->Value);
+    TRegisteredConstInfo* raw = c.get();
+    u->Constants.emplace_hint(at, line->Key, raw);
+    line->~TConstLine();
+    GRegs->Owned.push_back(std::move(c));
+    AddMember(raw, TMemberKind::mkConstant, false);
+    return raw;
+  }
+  return nullptr;
+}
 
 TEventInfo* FindEventInfo(const TTypeInfo* methodType) {
   auto& m = Regs().Events;

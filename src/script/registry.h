@@ -229,6 +229,7 @@ struct TTableLines {
 // the lookups below, never in the map alone.
 struct TRegisteredClassInfo : TMemberRecord {
   const TClass* Class = nullptr;
+  bool Unit = false;  // the entry of a native unit (BeginUnit)
   TNameMap<TMethodInfo*> Methods;
   TTableLines Lines;
   TNameMap<TPropertyInfo*> Properties;
@@ -344,6 +345,21 @@ int32_t RegisterDynArrayType(const TTypeInfo* dynArrayType);
 TRunnerEntry* RegisterScriptRunner(const TClass* runnerClass, const std::string& extension,
                                    const std::string& language,
                                    std::function<TScriptRunner*(TDCScripter*, const std::string&)> factory);
+
+// ---- native units ----
+// The binding tables of a library's unit register into the global scope, where the first registration of
+// a name wins, and, while the unit is open, into the unit too: a registered class named after the unit,
+// without ancestors, whose methods are the unit's global routines and which answers the unit's constants.
+// So a script reaches the routine or constant of one unit that another registered first under that name:
+// qualified (Rt_Schematic.CoordUnitToString), or unqualified once it uses the unit (uses Rt_Schematic;),
+// the unit then answering before the global scope.
+// Opens the unit of that name (made at its first opening) until EndUnit.
+void BeginUnit(std::string_view name);
+void EndUnit();
+// The unit's class; nil when no unit has that name (case ignored).
+const TClass* FindNativeUnit(const std::string& name);
+// A constant of a unit; nil when the class is no unit or the unit has none of that name.
+TRegisteredConstInfo* FindUnitConstant(const TClass* unit, const std::string& name);
 
 // ---- lookups ----
 TMethodInfo* FindScriptMethod(const TClass* cls, const std::string& name);
