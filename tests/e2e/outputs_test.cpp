@@ -146,4 +146,24 @@ TEST_F(QhostOutputs, AScriptAndAGeneratorSeeOneBoard) {
   EXPECT_NE(usage.Err.find("usage: qhost script"), std::string::npos);
 }
 
+// A script run by qhost makes a board object with the board server's factory and finds objects again by
+// their handles.
+TEST_F(QhostOutputs, AScriptMakesBoardObjectsAndFindsThemByHandle) {
+  fs::create_directories(Dir / "runtime");
+  fs::permissions(Dir / "runtime", fs::perms::owner_all);
+  const std::string env = "QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=" + (Dir / "runtime").string();
+  const std::string script = (Dir / "factory.pas").string();
+  std::ofstream(script) << "var P;\n"
+                           "begin\n"
+                           "  P := PCBServer.PCBObjectFactory(eViaObject, eNoDimension, 0);\n"
+                           "  Writeln(P.GetState_ObjectId = eViaObject);\n"
+                           "  Writeln(PCBServer.GetObjectByHandle(P.GetState_Handle).GetState_ObjectId = eViaObject);\n"
+                           "  Writeln(PCBServer.GetObjectByHandle(10).GetState_Handle);\n"
+                           "end.\n";
+  TQhostRun run = Qhost("script --board " + kBoards + "/four.qbd " + script, env);
+  EXPECT_EQ(run.Err, "");
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_EQ(run.Out, "True\nTrue\n10\n");
+}
+
 }  // namespace
