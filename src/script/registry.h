@@ -84,6 +84,8 @@ struct TMemberRecord {
 };
 constexpr int32_t kMemberIdBase = 65536;
 
+struct TRegisteredClassInfo;
+
 struct TMethodInfo : TMemberRecord {
   int32_t ParamCount = 0;
   int32_t Entry = 0;
@@ -105,6 +107,8 @@ struct TMethodInfo : TMemberRecord {
   // adapter) is empty. Every lookup and call gives the record described.
   void (*Describer)(TMethodInfo& m) = nullptr;
   const char* LaterName = nullptr;
+  // The native unit that registered a global routine (nil: none).
+  const TRegisteredClassInfo* Unit = nullptr;
 
   // Describes the parameters from the types (the result type after the last parameter when
   // `isFunction`); flags come from the method type when one is given.
@@ -161,6 +165,7 @@ struct TVarInfo : TMemberRecord {
 
 struct TRegisteredConstInfo : TMemberRecord {
   Variant Value;
+  const TRegisteredClassInfo* Unit = nullptr;  // the native unit that registered it (nil: none)
 };
 
 // The nodes of the name maps come from a pool of the registries: a start makes a few thousand and none is
