@@ -480,20 +480,13 @@ TEST(LibraryBindings, EveryTableLineIsRegistered) {
 // writes its line and ends the run instead of waiting for a click (the test mode ends the process: a child
 // runs it).
 TEST(LibraryBindings, InTestModeTheScriptErrorBoxEndsTheRun) {
-  namespace fs = std::filesystem;
-  const fs::path registry = fs::temp_directory_path() / ("qm-script-testmode-" + std::to_string(::getpid()));
-  fs::create_directories(registry);
-  std::ofstream(registry / "HKEY_LOCAL_MACHINE.ini") << "[Software\\Quorin\\TestMode]\n";
-  auto [output, exitCode] = childrun::RunInChild([&] {
-    setenv("QUILLMARK_REGISTRY", registry.c_str(), 1);
-    platform::ClearRegistryCache();
+  auto [output, exitCode] = childrun::RunInTestMode([] {
     script::TDCScripter s;  // no error handler of its own: the box asks whether to go on
     s.SetLanguage("DelphiScript");
     s.SetScriptText("var A; begin A := 0; A := 1 div A; end.");
     Variant r;
     s.CallFunction("", r);
   });
-  fs::remove_all(registry);
   EXPECT_EQ(output, "Running modal dialog TMessageForm Quillmark\n");
   EXPECT_EQ(exitCode, 1);
 }

@@ -51,28 +51,25 @@ using TLink = std::function<void(script::TDCScripter&)>;
 std::vector<std::string> FreshAndSaved(const std::string& source, const TLink& link = {}) {
   std::vector<std::string> results;
   classlib::TMemoryStream saved;
-  {
-    script::TDCScripter s;
+  // the scripter prepared by load, linked and run; what it gave added to the results
+  auto run = [&](script::TDCScripter& s, const char* how, const std::function<void(script::TDCScripter&)>& load) {
     std::string error;
     bindings_test::UseDelphiScript(s, error);
-    s.SetScriptText(source);
+    load(s);
     if (link) link(s);
     Variant r;
     s.CallFunction("Main", r);
-    if (!error.empty()) throw classlib::Exception("fresh: " + error);
+    if (!error.empty()) throw classlib::Exception(std::string(how) + ": " + error);
     results.push_back(r.AsString());
-    s.SaveCompiledToStream(saved);
+  };
+  {
+    script::TDCScripter fresh;
+    run(fresh, "fresh", [&](script::TDCScripter& s) { s.SetScriptText(source); });
+    fresh.SaveCompiledToStream(saved);
   }
   saved.Seek(0, classlib::soBeginning);
   script::TDCScripter loaded;
-  std::string error;
-  bindings_test::UseDelphiScript(loaded, error);
-  loaded.LoadCompiledFromStream(saved);
-  if (link) link(loaded);
-  Variant r;
-  loaded.CallFunction("Main", r);
-  if (!error.empty()) throw classlib::Exception("saved: " + error);
-  results.push_back(r.AsString());
+  run(loaded, "saved", [&](script::TDCScripter& s) { s.LoadCompiledFromStream(saved); });
   return results;
 }
 

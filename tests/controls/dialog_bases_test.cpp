@@ -216,11 +216,7 @@ TEST(DialogPlacement, RestoredBoundsStayOnAVisibleScreen) {
 TEST(DialogPlacement, CentredOnTheActiveWindowsMonitor) {
   TRegistryFixture reg;
   QWidget active;
-  active.setGeometry(30, 40, 200, 100);
-  active.show();
-  active.activateWindow();
-  QCoreApplication::processEvents();
-  ASSERT_TRUE(active.isActiveWindow());
+  ASSERT_TRUE(controls::test::ShowActiveWindow(active, 30, 40, 200, 100));
   auto d = TServerDialog::Create<TFixedDialog>();
   d->resize(320, 180);
   d->CentreOnActiveMonitor();

@@ -8,6 +8,8 @@
 #include <QScreen>
 #include <QTimer>
 
+#include "test_support.h"
+
 using namespace controls;
 
 namespace {
@@ -56,11 +58,7 @@ TEST(MessageBox, ThePressedButtonIsTheResult) {
 // system would put a window without a parent.
 TEST(MessageBox, OpensCentredOnTheActiveWindowsMonitor) {
   QWidget active;
-  active.setGeometry(10, 20, 200, 100);
-  active.show();
-  active.activateWindow();
-  QCoreApplication::processEvents();
-  ASSERT_TRUE(active.isActiveWindow());
+  ASSERT_TRUE(test::ShowActiveWindow(active, 10, 20, 200, 100));
   QRect shown;
   QTimer::singleShot(0, [&] {
     for (QWidget* w : QApplication::topLevelWidgets())

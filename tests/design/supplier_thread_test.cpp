@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <future>
 #include <mutex>
 #include <stdexcept>
@@ -12,7 +10,6 @@
 
 #include "classlib/classlib.h"
 #include "classlib/exception.h"
-#include "platform/registry_store.h"
 #include "rtl/message_dialogs.h"
 #include "tests/support/child_run.h"
 
@@ -138,19 +135,12 @@ TEST_F(SupplierThread, AnEndSendToAGoneWindowAnswersAtOnce) {
 // In test mode the worker's error box shows nothing: it writes its line and ends the run, as an unattended
 // run must never wait for a click (the test mode ends the process: a child runs it).
 TEST_F(SupplierThread, InTestModeTheErrorBoxEndsTheRun) {
-  namespace fs = std::filesystem;
-  const fs::path registry = fs::temp_directory_path() / ("qm-supplier-testmode-" + std::to_string(::getpid()));
-  fs::create_directories(registry);
-  std::ofstream(registry / "HKEY_LOCAL_MACHINE.ini") << "[Software\\Quorin\\TestMode]\n";
-  auto [output, exitCode] = childrun::RunInChild([&] {
-    setenv("QUILLMARK_REGISTRY", registry.c_str(), 1);
-    platform::ClearRegistryCache();
+  auto [output, exitCode] = childrun::RunInTestMode([] {
     rtl::InitializeUtilities();
     TFakeSupplierThread supplier;  // never started: it takes no request and says so in a box
     supplier.BackgroundSearchByKeyword("r10k", 10, 0, "", 0);
     classlib::ProcessMessages();
   });
-  fs::remove_all(registry);
   EXPECT_EQ(output, "Running modal dialog TMessageForm Error\n");
   EXPECT_EQ(exitCode, 1);
 }
