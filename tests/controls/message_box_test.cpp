@@ -4,6 +4,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
+#include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
@@ -64,6 +66,8 @@ TEST(MessageBox, OpensCentredOnTheActiveWindowsMonitor) {
     for (QWidget* w : QApplication::topLevelWidgets())
       if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
         shown = box->frameGeometry();
+        QDir().mkpath(QUILL_BUILD_DIR "/screenshots");
+        box->grab().save(QUILL_BUILD_DIR "/screenshots/message_box_information.png");
         box->button(QMessageBox::Ok)->click();
       }
   });
