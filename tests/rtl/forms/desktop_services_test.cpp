@@ -12,14 +12,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "ensure_application.h"
-#include "platform/process.h"
 #include "rtl/forms/window_handles.h"
+#include "tests/support/window_child.h"
 
 namespace {
 
@@ -166,6 +165,11 @@ TEST(DesktopServices, KeysHeldFollowTheKeyEvents) {
   rtl::InstallDesktopServices();
   EXPECT_FALSE(rtl::AltKeyDown());
   rtl::RemoveDesktopServices();
+  // Qt keeps a modifier state of its own from the key presses it delivers: a press without modifiers
+  // clears it for the tests that follow.
+  send(Key(QEvent::KeyPress, Qt::Key_A));
+  send(Key(QEvent::KeyRelease, Qt::Key_A));
+  EXPECT_EQ(QGuiApplication::keyboardModifiers(), Qt::NoModifier);
 }
 
 // The part of the next test that runs in a real window, under its own X server.
@@ -208,30 +212,8 @@ void AbortKeyInARealWindow() {
 // Escape found, the click waits its turn.
 TEST(DesktopServices, TheAbortKeyFromTheWindowSystem) {
   if (std::getenv("QM_ABORT_KEY_WINDOW")) return AbortKeyInARealWindow();
-  const std::string xvfb = platform::FindProgram("xvfb-run", std::getenv("PATH"));
-  if (xvfb.empty() || platform::FindProgram("xdotool", std::getenv("PATH")).empty())
-    GTEST_SKIP() << "needs xvfb-run and xdotool (scripts/install-deps installs them)";
-  platform::TSpawnOptions options;
-  options.Program = xvfb;
-  options.Arguments = {"-a", std::filesystem::read_symlink("/proc/self/exe").string(),
-                       "--gtest_filter=DesktopServices.TheAbortKeyFromTheWindowSystem"};
-  std::vector<std::string> env = platform::CurrentEnvironment();
-  platform::SetEnvironmentValue(env, "QT_QPA_PLATFORM", "xcb");
-  platform::SetEnvironmentValue(env, "QM_ABORT_KEY_WINDOW", "1");
-  options.Environment = env;
-  options.CaptureOutput = true;
-  auto child = platform::TProcess::Spawn(options);
-  std::string output;
-  char buffer[4096];
-  for (int waited = 0; waited < 60000 && !child->HasEnded(); waited += 10) {
-    while (size_t n = child->ReadOutput(buffer, sizeof buffer)) output.append(buffer, n);
-    child->WaitForEnd(10);
-  }
-  while (size_t n = child->ReadOutput(buffer, sizeof buffer)) output.append(buffer, n);
-  ASSERT_TRUE(child->HasEnded()) << output;
-  child->Reap();
-  EXPECT_EQ(child->ExitCode(), 0) << output;
-  EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+  if (!windowchild::HaveWindowTools()) GTEST_SKIP() << "needs xvfb-run and xdotool (scripts/install-deps installs them)";
+  EXPECT_TRUE(windowchild::RunInRealWindow("DesktopServices.TheAbortKeyFromTheWindowSystem", "QM_ABORT_KEY_WINDOW"));
 }
 
 // A form with two edits, shown but not yet active.
