@@ -1,6 +1,6 @@
-// A script form in qhost's windowed host under a private X server, used as a person uses it: the mouse
-// clicks into its edit, the keyboard types, the mouse picks a list item and clicks OK; each event's script
-// routine says what it saw.
+// Script forms in qhost's windowed host under a private X server, used as a person uses them: the mouse
+// clicks into an edit, the keyboard types, the mouse picks a list item, drags one onto another list and
+// clicks OK; each event's script routine says what it saw.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -26,10 +26,11 @@ std::vector<std::string> Lines(const fs::path& path) {
   return lines;
 }
 
-// Runs a form's script in qhost under a private X server with a shell script that acts as the person; the
-// window's picture goes to build/screenshots/SHOT. Gives qhost's exit status and what it wrote.
-int RunAsAPerson(const std::string& actions, const std::string& script, const std::string& shot,
-                 std::vector<std::string>& lines) {
+// Runs a form's script in qhost under a private X server; the shell file `actions` acts as the person on the
+// window of that title and puts its picture in build/screenshots/SHOT. Gives qhost's exit status and what it
+// wrote.
+int RunAsAPerson(const std::string& script, const std::string& title, const std::string& actions,
+                 const std::string& shot, std::vector<std::string>& lines) {
   char folder[] = "/tmp/quill-script-window-XXXXXX";
   if (!::mkdtemp(folder)) return -1;
   const fs::path out = fs::path(folder) / "qhost.out";
@@ -37,9 +38,10 @@ int RunAsAPerson(const std::string& actions, const std::string& script, const st
   fs::create_directories(shots);
   const std::string command = std::string("cd '") + folder + "' && HOME='" + folder + "' XDG_RUNTIME_DIR='" + folder +
                               "' QUILLMARK_REGISTRY='" + folder + "/registry' QT_QPA_PLATFORM=xcb xvfb-run -a -s "
-                              "'-screen 0 1024x768x24' '" QUILL_SOURCE_DIR "/tests/e2e/" + actions + "' '" +
+                              "'-screen 0 1024x768x24' '" QUILL_SOURCE_DIR "/tests/e2e/script_form_window.sh' '" +
                               QUILL_BUILD_DIR "/host/qhost' '" QUILL_SOURCE_DIR "/tests/data/script_forms/" + script +
-                              "' '" + (shots / shot).string() + "' '" + out.string() + "'";
+                              "' '" + title + "' '" QUILL_SOURCE_DIR "/tests/e2e/" + actions + "' '" +
+                              (shots / shot).string() + "' '" + out.string() + "'";
   int status = -1;
   // xvfb-run -a can hand out a display that another run takes first (qhost then finds no display): again.
   for (int attempt = 0; attempt < 3; ++attempt) {
@@ -56,7 +58,7 @@ int RunAsAPerson(const std::string& actions, const std::string& script, const st
 TEST(ScriptFormWindow, TypedAtAndClickedTheEventsRunTheScript) {
   if (!e2e::HaveWindowTools()) GTEST_SKIP() << "needs xvfb-run, xdotool and import (scripts/install-deps installs them)";
   std::vector<std::string> lines;
-  const int status = RunAsAPerson("script_form_window.sh", "Typing.pas", "qhost-script-form-typed.png", lines);
+  const int status = RunAsAPerson("Typing.pas", "Typing events", "script_form_typing.sh", "qhost-script-form-typed.png", lines);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   // the edit entered, its letters made capitals by the key handler and each change seen; the second row
@@ -72,7 +74,7 @@ TEST(ScriptFormWindow, TypedAtAndClickedTheEventsRunTheScript) {
 TEST(ScriptFormWindow, DraggedWithTheMouseTheDropRunsTheScript) {
   if (!e2e::HaveWindowTools()) GTEST_SKIP() << "needs xvfb-run, xdotool and import (scripts/install-deps installs them)";
   std::vector<std::string> lines;
-  const int status = RunAsAPerson("script_form_drag.sh", "Dragging.pas", "qhost-script-form-dragged.png", lines);
+  const int status = RunAsAPerson("Dragging.pas", "Dragging events", "script_form_drag.sh", "qhost-script-form-dragged.png", lines);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(lines, (std::vector<std::string>{"start Release", "over 50 42", "dropped at 60 52", "end ListBox2 60 52",

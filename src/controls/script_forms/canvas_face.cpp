@@ -128,21 +128,23 @@ int TCanvasFace::TextWidth(const std::string& text) {
 
 int TCanvasFace::TextHeight(const std::string&) { return QFontMetrics(Target().Font()).height(); }
 
-script::Variant RectToScript(const TRect& rect) {
-  auto* record = new TRectRecord::TWrapper;
-  record->Value = rect;
+namespace {
+
+// A record value as a script holds it: a wrapper the script owns.
+template <class Binding, class V>
+script::Variant ToRecord(const V& value) {
+  auto* record = new typename Binding::TWrapper;
+  record->Value = value;
   classlib::IPtr<script::IDispatch> d = script::ObjectToDispatch(record);
   if (script::TDCompWrapper* w = script::DispatchToWrapper(d.Get())) w->TakeOwnership();
   return script::Variant(d.Get());
 }
 
-script::Variant PointToScript(const TPoint& point) {
-  auto* record = new TPointRecord::TWrapper;
-  record->Value = point;
-  classlib::IPtr<script::IDispatch> d = script::ObjectToDispatch(record);
-  if (script::TDCompWrapper* w = script::DispatchToWrapper(d.Get())) w->TakeOwnership();
-  return script::Variant(d.Get());
-}
+}  // namespace
+
+script::Variant RectToScript(const TRect& rect) { return ToRecord<TRectRecord>(rect); }
+
+script::Variant PointToScript(const TPoint& point) { return ToRecord<TPointRecord>(point); }
 
 TRect RectFromScript(const script::Variant& value) {
   const script::Variant& v = value.Deref();

@@ -6,60 +6,23 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <filesystem>
 #include <fstream>
-#include <sstream>
 
-#include "bindings/classlib/classlib_bindings.h"
-#include "controls/script_forms/script_forms.h"
 #include "controls/win_xp_page_control.h"
-#include "script/script_unit.h"
-#include "script/scripter.h"
+#include "form_fixture.h"
 
 using namespace controls;
-namespace fs = std::filesystem;
-
 namespace {
 
-class ScriptFormDrag : public ::testing::Test {
+class ScriptFormDrag : public ScriptFormTest {
  public:
-  void SetUp() override {
-    static const bool classes = (bindings::RegisterClasslibBindings(), true);
-    (void)classes;
-    RegisterScriptForms();
-    char folder[] = "/tmp/quill_form_drag_XXXXXX";
-    ASSERT_NE(::mkdtemp(folder), nullptr);
-    FFolder = folder;
-  }
-  void TearDown() override {
-    S.reset();
-    UnregisterScriptForms();
-    fs::remove_all(FFolder);
-  }
-  // Loads a form file and its script, and shows the form.
+  // Writes a form file and its script, compiles them and shows the form.
   void Load(const std::string& dfm, const std::string& pas) {
     S.reset();
     std::ofstream(FFolder / "Unit1.dfm") << dfm;
     std::ofstream(FFolder / "Unit1.pas") << pas;
-    S = std::make_unique<script::TDCScripter>();
-    S->SetScriptFile((FFolder / "Unit1.pas").string());
-    ASSERT_NO_THROW(S->Compile());
-    ASSERT_NE(S->Module(), nullptr);
-    Form = WidgetOf(S->Module());
+    ASSERT_NO_FATAL_FAILURE(Compile("Unit1.pas"));
     Form->show();
-  }
-  QWidget* W(const std::string& name) { return WidgetOf(S->Module()->FindComponent(name)); }
-  void Call(const std::string& routine) {
-    script::Variant r;
-    S->CallFunction(routine, r);
-  }
-  std::vector<std::string> TakeLog() {
-    script::Variant r;
-    S->CallFunction("TakeLog", r);
-    std::vector<std::string> lines;
-    std::istringstream in(r.AsString());
-    for (std::string l; std::getline(in, l);) lines.push_back(l);
-    return lines;
   }
   void Mouse(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
     QMouseEvent e(type, QPointF(at), w->mapToGlobal(QPointF(at)), button, buttons, Qt::NoModifier);
@@ -77,9 +40,6 @@ class ScriptFormDrag : public ::testing::Test {
       Mouse(W(to), QEvent::MouseButtonRelease, {5, 6}, Qt::LeftButton, Qt::NoButton);
     }
   }
-  fs::path FFolder;
-  std::unique_ptr<script::TDCScripter> S;
-  QWidget* Form = nullptr;
 };
 
 const char* const kLogUnit =

@@ -17,6 +17,7 @@
 #include <sstream>
 
 #include "../test_support.h"
+#include "form_fixture.h"
 #include "bindings/classlib/classlib_bindings.h"
 #include "controls/inspector.h"
 #include "controls/script_forms/script_forms.h"
@@ -298,45 +299,18 @@ void DropFile(QWidget* w) {
   QApplication::sendEvent(w, &drop);
 }
 
-class ScriptFormEvents : public ::testing::Test {
+class ScriptFormEvents : public ScriptFormTest {
  public:
   void SetUp() override {
-    static const bool classes = (bindings::RegisterClasslibBindings(), true);
-    (void)classes;
-    RegisterScriptForms();
-    char folder[] = "/tmp/quill_form_events_XXXXXX";
-    ASSERT_NE(::mkdtemp(folder), nullptr);
-    FFolder = folder;
+    ScriptFormTest::SetUp();
     WriteFixture(FFolder);
-    S = std::make_unique<script::TDCScripter>();
-    S->SetScriptFile((FFolder / "Events.pas").string());
-    ASSERT_NO_THROW(S->Compile());
-    ASSERT_NE(S->Module(), nullptr);
-    Form = WidgetOf(S->Module());
-    ASSERT_NE(Form, nullptr);
+    ASSERT_NO_FATAL_FAILURE(Compile("Events.pas"));
     // the tree list's nodes (no form-file form for them)
     auto* tree = qobject_cast<TXPTreeList*>(W("TreeList1"));
     tree->SetColumns({"Name", "Value"});
     tree->Model().AddNode(nullptr, {"a", "1"});
     tree->Model().AddNode(nullptr, {"b", "2"});
     tree->NodesChanged();
-  }
-  void TearDown() override {
-    S.reset();
-    UnregisterScriptForms();
-    fs::remove_all(FFolder);
-  }
-  QWidget* W(const std::string& name) {
-    if (name == "Form1") return Form;
-    return WidgetOf(S->Module()->FindComponent(name));
-  }
-  std::vector<std::string> TakeLog() {
-    script::Variant r;
-    S->CallFunction("TakeLog", r);
-    std::vector<std::string> lines;
-    std::istringstream in(r.AsString());
-    for (std::string l; std::getline(in, l);) lines.push_back(l);
-    return lines;
   }
   // Shows tab `from`, forgets what that logged, then turns to tab `to`.
   void Turn(int from, int to) {
@@ -350,10 +324,6 @@ class ScriptFormEvents : public ::testing::Test {
     S->CallFunction("PeekLog", r);
     return !r.AsString().empty();
   }
-  void Call(const std::string& routine) {
-    script::Variant r;
-    S->CallFunction(routine, r);
-  }
   // Shows the form and makes it the active window, so that focus changes reach the controls.
   void Activate() {
     // what is pending first (a combo's list shown and hidden may still be on its way to the window system)
@@ -363,9 +333,6 @@ class ScriptFormEvents : public ::testing::Test {
     QApplication::processEvents();
     QApplication::setActiveWindow(Form);
   }
-  fs::path FFolder;
-  std::unique_ptr<script::TDCScripter> S;
-  QWidget* Form = nullptr;
 };
 
 // One row: a control's event, what makes it happen, and the lines its routine logs (after the
