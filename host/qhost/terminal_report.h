@@ -39,8 +39,8 @@ class TTerminalReport {
   host::THost& FHost;
   std::ostream& FOut;
   bool FTerminal;
-  std::vector<std::string> FRowsShown;  // class and text of each row as last shown
-  size_t FOutputShown = 0;
+  size_t FRowsShown = 0;      // of the messages panel's rows as they were added
+  uint64_t FOutputShown = 0;  // of the output panel's lines as they were given
   size_t FCallsSeen = 0;
   bool FProgressShown = false;
   int FPercent = 0;

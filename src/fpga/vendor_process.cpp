@@ -1,5 +1,7 @@
 #include "fpga/vendor_process.h"
 
+#include <csignal>
+
 #include "classlib/file_sysutils.h"
 #include "classlib/sysutils.h"
 #include "rtl/console_app_wrapper.h"
@@ -296,6 +298,8 @@ int32_t TFlowStage_VendorProcess::RunConsoleTool(const std::string& Path, const 
   rtl::TConsoleAppWrapper tool(
       Path, Parameters, "", Folder, [this](const std::string& line) { ProcessReportLine(line); },
       [](const std::string&) {}, true, true);
+  // The tool must not outlive whoever runs the flow, however that ends (kill -9 included).
+  tool.ParentDeathSignal = SIGTERM;
   FTool = &tool;
   int32_t code = 0;
   try {

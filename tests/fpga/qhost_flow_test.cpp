@@ -132,9 +132,15 @@ TEST_F(QhostFlow, RunsTheDependencyThenTheRoot) {
   ASSERT_NE(synth, std::string::npos) << run.Output;
   ASSERT_NE(map, std::string::npos) << run.Output;
   EXPECT_LT(synth, map);
-  // what the stages write into the output panel, the tool's lines among it
-  EXPECT_TRUE(Contains(run.Output, "Running Xst...\n    Parameters: \nReading design\n")) << run.Output;
-  EXPECT_TRUE(Contains(run.Output, "Xst - Completed Successfully\n---------------------\n")) << run.Output;
+  // what the stages write into the output panel, the tool's lines among it, and each message right after
+  // the line that the stage wrote with it, however the refreshes of the terminal fall
+  EXPECT_TRUE(Contains(run.Output, "Running Xst...\nProcessFlowProgress Synth: top.vhd: Running Xst...\n"
+                                   "    Parameters: \nReading design\n"))
+      << run.Output;
+  EXPECT_TRUE(Contains(run.Output, "Xst - Completed Successfully\n"
+                                   "ProcessFlowProgress Synth: top.vhd: Xst - Completed Successfully\n"
+                                   "---------------------\n"))
+      << run.Output;
   EXPECT_TRUE(Contains(run.Output, "Map - Completed Successfully\n")) << run.Output;
   EXPECT_EQ(run.Output.substr(run.Output.size() - 16), "Flow Successful\n");
   const std::string log = ReadText(Work / "fake_calls.log");
