@@ -121,9 +121,8 @@ std::vector<TChainDeviceSpec> ParseChainFile(const std::string& Text, const std:
 }
 
 std::vector<TChainDeviceSpec> LoadChainFile(const std::string& FileName) {
-  std::string text;
-  if (!classlib::ReadFileIfRegular(FileName, text)) throw EChainFileError(FileName + ": cannot be read");
-  return ParseChainFile(text, FileName);
+  return ParseChainFile(
+      classlib::ReadRegularFileAs<EChainFileError>(FileName, [&] { return FileName + ": cannot be read"; }), FileName);
 }
 
 }  // namespace host

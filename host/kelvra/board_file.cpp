@@ -353,9 +353,8 @@ IPtr<TBoard> ParseBoardFile(const std::string& Text, const std::string& FileName
 }
 
 IPtr<TBoard> LoadBoardFile(const std::string& FileName) {
-  std::string text;
-  if (!classlib::ReadFileIfRegular(FileName, text)) throw EBoardFileError(FileName + ": cannot be read");
-  return ParseBoardFile(text, FileName);
+  return ParseBoardFile(
+      classlib::ReadRegularFileAs<EBoardFileError>(FileName, [&] { return FileName + ": cannot be read"; }), FileName);
 }
 
 }  // namespace kelvra

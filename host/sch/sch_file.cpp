@@ -301,9 +301,9 @@ void SaveSchematic(const TSchematic& Schematic, const std::string& FileName) {
 }
 
 TSchematic LoadSchematic(const std::string& FileName) {
-  std::string text;
-  if (!classlib::ReadFileIfRegular(FileName, text)) throw ESchematicFileError(FileName + ": cannot be read");
-  return ParseSchematic(text, FileName);
+  return ParseSchematic(
+      classlib::ReadRegularFileAs<ESchematicFileError>(FileName, [&] { return FileName + ": cannot be read"; }),
+      FileName);
 }
 
 }  // namespace schhost

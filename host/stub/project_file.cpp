@@ -303,10 +303,9 @@ std::string ProjectFileText(const TProjectFile& Project, const std::string& File
 }
 
 TProjectFile LoadProjectFile(const std::string& FileName) {
-  std::string text;
-  if (!classlib::ReadFileIfRegular(FileName, text))
-    throw EProjectFileError("cannot open " + FileName + ": " + std::strerror(errno));
-  return ParseProjectFile(text, FileName);
+  return ParseProjectFile(classlib::ReadRegularFileAs<EProjectFileError>(
+                              FileName, [&] { return "cannot open " + FileName + ": " + std::strerror(errno); }),
+                          FileName);
 }
 
 void SaveProjectFile(const TProjectFile& Project, const std::string& FileName) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "classlib/date_time.h"
+#include "classlib/exception.h"
 
 namespace classlib {
 
@@ -56,6 +57,21 @@ std::string ReadRegularFile(const std::string& fileName, std::string_view purpos
 // The same for readers that word their own failures: false when the file cannot be opened or read (errno
 // says why); what is no regular file still raises EFOpenError with NotRegularFileText.
 bool ReadFileIfRegular(const std::string& fileName, std::string& text);
+// The same for a reader whose failures are of its own class E, so that its callers see one kind: E with
+// cannotRead() when the file cannot be opened or read (errno says why), E with NotRegularFileText when it
+// is no regular file.
+template <class E, class F>
+std::string ReadRegularFileAs(const std::string& fileName, F cannotRead) {
+  std::string text;
+  bool read = false;
+  try {
+    read = ReadFileIfRegular(fileName, text);
+  } catch (const EFOpenError& e) {
+    throw E(e.Message());
+  }
+  if (!read) throw E(cannotRead());
+  return text;
+}
 // 'Cannot read "<name>"<purpose>: not a regular file'; purpose says what the file was read for (" for its
 // includes") or is empty.
 std::string NotRegularFileText(std::string_view fileName, std::string_view purpose = {});
