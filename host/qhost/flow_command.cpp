@@ -214,8 +214,11 @@ IPtr<IProcessFlow> CreateFlow(script::TDCScripter& Scripter, const std::string& 
   try {
     Scripter.CallFunctionEx("CreateFlow", 1, result, &argument);
   } catch (const classlib::EFOpenError& e) {
-    // the script, a unit it uses or its form file is no file to read (a FIFO)
+    // the script or its form file is no file to read (a FIFO)
     throw EFlowSetupError(e.Message());
+  } catch (const classlib::Exception& e) {
+    // what the engine could not take of the script (an include it could not read)
+    throw EFlowSetupError(ScriptFile + ": " + e.Message());
   }
   if (!error.empty()) throw EFlowSetupError(error);
   if (Scripter.Stopped()) throw EFlowSetupError(ScriptFile + ": CreateFlow did not run");
