@@ -33,9 +33,9 @@ namespace {
 constexpr int cOk = 0, cFailed = 1, cUsage = 2;
 
 constexpr const char* cJtagUsage =
-    "usage: qhost jtag [--chain F] [--log] play FILE.svf [--device N|NAME] [--mode 1|2] [--skip-silicon-id]\n"
-    "       qhost jtag load FILE [--chunks] [--out BIN]\n"
-    "       qhost jtag [--chain F] [--log] [--flash-out BIN] script FILE.pas\n";
+    "usage: qhost [--yes | --no] jtag [--chain F] [--log] play FILE.svf [--device N|NAME] [--mode 1|2] [--skip-silicon-id]\n"
+    "       qhost [--yes | --no] jtag load FILE [--chunks] [--out BIN]\n"
+    "       qhost [--yes | --no] jtag [--chain F] [--log] [--flash-out BIN] script FILE.pas\n";
 
 struct TUsageError {
   std::string What;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "host/qhost/terminal_text.h"
 #include "rtl/parameter_list.h"
 
 namespace qhost {
@@ -46,6 +47,7 @@ TTerminalReport::TTerminalReport(host::THost& host, std::ostream& out, bool term
 
 void TTerminalReport::SetStage(const std::string& stage) {
   FStage = stage;
+  ++FStagesSeen;
   // Stages of a parallel build arrive several between two updates: a log shows every one of them.
   if (!FTerminal) FPendingStages.push_back(stage);
 }
@@ -58,7 +60,7 @@ void TTerminalReport::WriteStages() {
 
 void TTerminalReport::ClearBar() {
   if (!FBarOnScreen) return;
-  FOut << "\r\x1b[K";
+  WriteControls(FOut, "\r\x1b[K");
   FBarOnScreen = false;
 }
 
@@ -72,12 +74,14 @@ void TTerminalReport::DrawBar() {
   if (!detail.empty()) bar += "  " + detail;
   // One line only: a bar that wraps could not be redrawn in place.
   if (bar.size() > 100) bar = bar.substr(0, 97) + "...";
-  FOut << "\r\x1b[K" << bar;
+  WriteControls(FOut, "\r\x1b[K");
+  FOut << bar;
   FBarOnScreen = true;
 }
 
 void TTerminalReport::ShowProgress() {
   if (!FProgressShown || FPercent == FPercentShown) return;
+  if (!FTerminal && FPercent == 0) return;
   FPercentShown = FPercent;
   if (FTerminal)
     DrawBar();
@@ -117,12 +121,20 @@ void TTerminalReport::Update() {
   auto showOutputUpTo = [&](uint64_t given) {
     // lines that a clearing took away before they were shown are gone
     FOutputShown = std::max(FOutputShown, workspace.OutputLinesCleared());
-    if (!ShowOutput || FOutputShown >= given) {
+    if (!ShowOutput) {
       FOutputShown = std::max(FOutputShown, given);
       return;
     }
-    ClearBar();
-    for (; FOutputShown < given; ++FOutputShown) FOut << output[FOutputShown - workspace.OutputLinesCleared()] << "\n";
+    for (; FOutputShown < given; ++FOutputShown) {
+      const std::string& line = output[FOutputShown - workspace.OutputLinesCleared()];
+      const bool blank = line.find_first_not_of(" \t\r\n") == std::string::npos;
+      // A blank last line may still be filled (a tool's line comes in pieces); the make tool's output ends with
+      // one, which is never shown.
+      if (blank && FOutputShown + 1 == workspace.OutputLinesGiven()) break;
+      ClearBar();
+      FOut << line << "\n";
+      if (!blank) ++FOutputLinesShown;
+    }
   };
   const auto& rows = FHost.Workspace().Messages().Added();
   for (; FRowsShown < rows.size(); ++FRowsShown) {
