@@ -464,22 +464,14 @@ void TQKScriptCacheBuilder::BuildCache(TToolChain& toolchain) {
 
 // ---- compiling a toolchain's scripts ----
 
-namespace {
-
-// The first error of a compile, where the engine saw it; no box.
-bool RecordFirstError(TCompilingScriptor& s, const script::TExcepInfo& info, int32_t charNo, int32_t lineNo) {
-  if (!s.CompileFailure.empty()) return true;
-  s.CompileFailure = info.Description.empty() ? std::string("The script does not compile") : info.Description;
-  s.FailureLine = lineNo;
-  s.FailureChar = charNo;
-  return true;
-}
-
-}  // namespace
-
 void TCompilingScriptor::HandleScriptError(script::TDCScripter*, const script::TExcepInfo& info, bool& handled,
                                            int32_t charNo, int32_t lineNo) {
-  handled = RecordFirstError(*this, info, charNo, lineNo);
+  // The first error, where the engine saw it; no box.
+  handled = true;
+  if (!CompileFailure.empty()) return;
+  CompileFailure = info.Description.empty() ? std::string("The script does not compile") : info.Description;
+  FailureLine = lineNo;
+  FailureChar = charNo;
 }
 
 bool CompileScripts(TToolChain& toolchain, TCompilingScriptor& context, const TOptionsCacheVisitor& visitor) {

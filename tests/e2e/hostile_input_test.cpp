@@ -113,6 +113,9 @@ class TWorld {
                   tool + "', Driver);\n  Map.AddDependency(Synth);\n  Result := Map;\nend;\n");
     WriteFile(Root + "/p.qprj", "[Project]\n[Flow]\nBasePath=work/top\nScript=flow.pas\n");
     WriteFile(Root + "/work/fake_script.txt", "print Waiting for the stop\nsleep\n");
+    // A tool that takes its time to stop: a second signal comes while the first one's stop still waits.
+    WriteFile(Root + "/stubborn", "#!/bin/sh\ntrap '' TERM INT\necho 'Waiting for the stop'\nwhile :; do sleep 1; done\n");
+    fs::permissions(Root + "/stubborn", fs::perms::owner_all);
     Environment = platform::CurrentEnvironment();
     platform::SetEnvironmentValue(Environment, "HOME", Root);
     platform::SetEnvironmentValue(Environment, "LC_ALL", "C");
@@ -186,6 +189,7 @@ class TWorld {
             break;
           case TStop::TerminateAndGroup:  // as `timeout` does: the program, then its group
             ::kill(pid, SIGTERM);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
             ::kill(-pid, SIGTERM);
             break;
           case TStop::Kill: ::kill(pid, SIGKILL); break;
@@ -228,6 +232,11 @@ const std::string kCompileError = "A script of the toolchain does not compile: "
 void BreakGlobalScripts(TWorld& w, const std::string& procedure) {
   w.Names["{L}"] = std::to_string(w.LineOf("{P}/etc/gnu_common.tcc", "<global_scripts>"));
   w.Replace("{P}/etc/gnu_common.tcc", "<global_scripts>", "<global_scripts>" + procedure);
+}
+
+// The flow's stages run the tool that ignores the request to end.
+void UseStubbornTool(TWorld& w) {
+  for (int stage = 0; stage < 2; ++stage) w.Replace("{R}/flow.pas", kData + "/fpga/fake_tool", w.Fill("{R}/stubborn"));
 }
 
 std::string DeeplyNested(int depth) {
@@ -334,10 +343,12 @@ TEST(HostileInput, Probes) {
        },
        {"flow", "p.qprj"}, TStop::Interrupt, "file:{R}/looping", 128 + SIGINT,
        {"qhost: {R}/flow.pas:4: Script stopped\n", "Flow Cancelled\n"}},
-      {"Ctrl-C twice while a tool runs", nullptr, {"flow", "p.qprj"}, TStop::InterruptTwice,
+      {"Ctrl-C twice while a tool runs", UseStubbornTool, {"flow", "p.qprj"}, TStop::InterruptTwice,
        "Waiting for the stop\n", 128 + SIGINT, {"Flow Cancelled\n"}, {"Starting Map"}},
-      {"SIGTERM to qhost and to its group while a tool runs", nullptr, {"flow", "p.qprj"}, TStop::TerminateAndGroup,
-       "Waiting for the stop\n", 128 + SIGTERM, {"Flow Cancelled\n"}, {"Starting Map"}},
+      {"SIGTERM to qhost and to its group while a tool runs", UseStubbornTool, {"flow", "p.qprj"},
+       TStop::TerminateAndGroup, "Waiting for the stop\n", 128 + SIGTERM, {"Flow Cancelled\n"}, {"Starting Map"}},
+      {"Ctrl-C once while a tool runs", nullptr, {"flow", "p.qprj"}, TStop::Interrupt, "Waiting for the stop\n",
+       128 + SIGINT, {"qhost: stopping the flow\n", "Flow Cancelled\n"}, {"Starting Map"}},
       {"kill -9 while a tool runs", nullptr, {"flow", "p.qprj"}, TStop::Kill, "Waiting for the stop\n", 128 + SIGKILL},
 
       // ---- what is not done is not called done ----
