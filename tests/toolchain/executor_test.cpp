@@ -75,6 +75,17 @@ class ExecutorTest : public ::testing::Test {
     Dir.Write("product/bin/script.txt", script);
   }
   std::string FakeArgs() const { return ReadFile(Product("bin/args.txt")); }
+  // The toolchain core started anew over a product with this definition and, when given, the file it
+  // includes (product/shared/inc.tcc), and an empty project folder.
+  void StartAfresh(const std::string& definition, const char* include) {
+    toolchain::Finalize();
+    toolchain::Initialize();
+    fs::remove_all(Product());
+    fs::remove_all(Proj());
+    fs::create_directories(Proj("out"));
+    Dir.Write("product/etc/fake.tcc", definition);
+    if (include) Dir.Write("product/shared/inc.tcc", include);
+  }
 
   std::unique_ptr<TProject> MakeProject() {
     host::TProjectFile file;
@@ -228,16 +239,10 @@ TEST_F(ExecutorTest, AToolchainThatIsNotWholeNeitherBuildsNorWritesAMakefile) {
        "\n<text id=\"o\"><tool_id id_ref=\"YY\"/></text>", "No tool has the id \"YY\" ({etc}/fake.tcc, line 2)", false},
   };
   for (const auto& c : cases) {
-    toolchain::Finalize();
-    toolchain::Initialize();
-    fs::remove_all(Product());
-    fs::remove_all(Proj());
-    fs::create_directories(Proj("out"));
-    Dir.Write("product/etc/fake.tcc",
-              std::string("<tool_chain><name>Fake</name><group>_f</group><obj_suffix>.o</obj_suffix><bin_dir>bin</bin_dir>"
-                          "<include>../shared/inc.tcc</include><tool_definitions><tool id=\"CC\"/></tool_definitions><options>") +
-                  c.own + "</options></tool_chain>");
-    if (c.include) Dir.Write("product/shared/inc.tcc", c.include);
+    StartAfresh(std::string("<tool_chain><name>Fake</name><group>_f</group><obj_suffix>.o</obj_suffix><bin_dir>bin</bin_dir>"
+                            "<include>../shared/inc.tcc</include><tool_definitions><tool id=\"CC\"/></tool_definitions><options>") +
+                    c.own + "</options></tool_chain>",
+                c.include);
     InstallFakeMake("print built\n");
     MessageRecorder boxes;
     auto project = MakeProject();
@@ -345,13 +350,7 @@ TEST_F(ExecutorTest, AToolchainWhoseScriptsDoNotCompileNeitherBuildsNorWritesAMa
        nullptr, ""},
   };
   for (const auto& c : cases) {
-    toolchain::Finalize();
-    toolchain::Initialize();
-    fs::remove_all(Product());
-    fs::remove_all(Proj());
-    fs::create_directories(Proj("out"));
-    Dir.Write("product/etc/fake.tcc", head + c.own + "</tool_chain>");
-    if (c.inc) Dir.Write("product/shared/inc.tcc", c.inc);
+    StartAfresh(head + c.own + "</tool_chain>", c.inc);
     InstallFakeMake("print built\n");
     MessageRecorder boxes;
     auto project = MakeProject();
