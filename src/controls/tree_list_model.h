@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "classlib/object.h"
 #include "controls/geometry.h"
 #include "rtl/colors.h"
 
@@ -17,7 +18,9 @@ namespace controls {
 
 enum TSelectionDrawStyle { sdsDefault, sdsCellsOnly, sdsRowColumn, sdsSpreadsheet };
 
-class TTreeListNode {
+// A node is an object of the class library, so that scripts receive it in the tree list's events.
+class TTreeListNode : public classlib::TObject {
+  QL_DECLARE_CLASS(TTreeListNode)
  public:
   TTreeListNode* Parent() const { return FParent; }
   int Index() const;  // among its siblings
@@ -98,6 +101,8 @@ class TXPTreeListModel {
   // The release of a drag: true when the drag changed the selection (the grid's own release is skipped).
   bool MouseUp(TTreeListNode* node, int position);
   bool Dragging() const { return FDragging; }
+  // The drag ends without a release (the view lost the mouse): the selection stays as it is.
+  void CancelDrag() { FDragging = false; }
   struct TAutoScroll {
     enum TAction { asStop, asLeft, asRight, asUp, asDown } Action = asStop;
     int Interval = 0;

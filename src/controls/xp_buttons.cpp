@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QStyle>
 #include <QStyleOption>
 
@@ -56,7 +57,9 @@ void TWinXPCustomButtonControl::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
   if (!hasFocus() && focusPolicy() != Qt::NoFocus) {
     setFocus(Qt::MouseFocusReason);
-    if (!hasFocus() && isVisible()) return;  // focus refused elsewhere: the press is ignored
+    // Focus refused elsewhere: the press is ignored. A window that is not active yet (the press itself
+    // activates it, once a modal dialog over it has gone) only notes the focus for later: the press counts.
+    if (!hasFocus() && isVisible() && isActiveWindow()) return;
   }
   FPress.PressMouse();
 }
@@ -150,8 +153,13 @@ void TWinXPCustomButton::FocusChanged(QWidget* now) {
 
 void TWinXPCustomButton::Click() {
   if (!isEnabled()) return;
-  if (TForm* form = ParentForm(this)) form->SetModalResult(ModalResult());
+  // as in the class library's modal loop, the result is looked at once the click is through: OnClick sees
+  // it (and may take it back) before the form's CloseQuery and Close
+  QPointer<TForm> form = ParentForm(this);
+  const int result = ModalResult();
+  if (form) form->StoreModalResult(result);
   TWinXPCustomButtonControl::Click();
+  if (form && result != 0 && form->ModalResult() != 0) form->SetModalResult(form->ModalResult());
 }
 
 bool TWinXPCustomButton::HandleDialogKey(int key) {

@@ -45,6 +45,7 @@ template <> struct TypeOf<uint8_t> { static TParamType Get() { return types::Byt
 template <> struct TypeOf<char> { static TParamType Get() { return types::Char; } };
 template <> struct TypeOf<bool> { static TParamType Get() { return types::Boolean; } };
 template <> struct TypeOf<int16_t> { static TParamType Get() { return types::SmallInt; } };
+template <> struct TypeOf<char16_t> { static TParamType Get() { return types::WideChar; } };
 template <> struct TypeOf<uint16_t> { static TParamType Get() { return types::Word; } };
 template <> struct TypeOf<int32_t> { static TParamType Get() { return types::Integer; } };
 template <> struct TypeOf<uint32_t> { static TParamType Get() { return types::Cardinal; } };
@@ -166,6 +167,13 @@ struct Native<TSmallSet> {
 // memory, a handle) has no script form.
 template <class T>
 concept Bindable = requires { TypeOf<std::decay_t<T>>::Get(); };
+
+template <>
+struct Native<char16_t> {
+  using Type = uint16_t;
+  static char16_t From(Type v) { return static_cast<char16_t>(v); }
+  static Type To(char16_t v) { return static_cast<Type>(v); }
+};
 
 template <>
 struct Native<bool> {
@@ -578,9 +586,14 @@ struct EventTypeOf<std::function<R(A...)>> {
     if (link.Call) link.Call(link.Routine, static_cast<int32_t>(n), result, args.data());
     i = 0;
     TMarshalScratch scratch;
+    // a var parameter takes the script's value by the in-place store (a character from a text, say)
     auto back = [&](auto& value) {
       using V = std::decay_t<decltype(value)>;
-      if constexpr (!std::is_const_v<std::remove_reference_t<decltype(value)>>) value = FromScript<V>(copies[i], scratch);
+      if constexpr (!std::is_const_v<std::remove_reference_t<decltype(value)>>) {
+        typename Native<V>::Type n = Native<V>::To(value);
+        StoreInPlace(TypeOf<V>::Get(), copies[i], &n);
+        value = Native<V>::From(n);
+      }
       ++i;
     };
     (void)back;

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QApplication>
+#include <QTimer>
 
 #include "controls/button_model.h"
 #include "controls/form.h"
@@ -232,6 +234,30 @@ TEST(ButtonWidgets, EnterClicksTheActiveButtonAndEscapeTheCancelButton) {
   EXPECT_TRUE(form.DialogChar(QChar('p')) == false);  // "Plain" has no accelerator
 }
 
+// In a modal run a button's click runs its OnClick first; the form's CloseQuery then decides whether the
+// result ends the run, as the class library's modal loop does.
+TEST(ButtonWidgets, AModalResultClosesTheFormAfterTheClick) {
+  TForm form;
+  auto* ok = new TXPBitBtn(&form);
+  ok->SetKind(bkOK);
+  std::vector<std::string> order;
+  int queries = 0;
+  ok->OnClick = [&] {
+    order.push_back("click " + std::to_string(form.ModalResult()) + (form.isVisible() ? " shown" : " hidden"));
+  };
+  form.OnCloseQuery = [&] {
+    order.push_back("close query");
+    return ++queries > 1;  // the first is refused: the run goes on
+  };
+  QTimer::singleShot(0, [&] {
+    ok->Click();
+    QTimer::singleShot(0, [&] { ok->Click(); });
+  });
+  EXPECT_EQ(form.ShowModal(), 1);
+  EXPECT_EQ(order, (std::vector<std::string>{"click 1 shown", "close query", "click 1 shown", "close query"}));
+  EXPECT_FALSE(form.isVisible());
+}
+
 TEST(ButtonWidgets, BitButtonKindGlyphAndCells) {
   TXPBitBtn b;
   b.SetKind(bkOK);
@@ -317,6 +343,32 @@ TEST(ButtonWidgets, UpDownSizeFollowsItsKind) {
   EXPECT_EQ(u.size(), QSize(32, 16));
   u.SetKind(udkVertical);
   EXPECT_EQ(u.size(), QSize(16, 32));
+}
+
+}  // namespace
+
+namespace {
+
+// The first click into a window that a modal dialog has just left (not active again yet: the click
+// activates it) is a click, not a mere focus change.
+TEST(ButtonWidgets, APressInAWindowNotYetActiveClicks) {
+  TForm form;
+  auto* button = new TXPBitBtn(&form);
+  button->SetCaption("Cancel");
+  button->resize(80, 25);
+  int clicks = 0;
+  button->OnClick = [&] { ++clicks; };
+  form.show();
+  QWidget other;
+  other.show();
+  QApplication::setActiveWindow(&other);
+  ASSERT_FALSE(form.isActiveWindow());
+  for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+    QMouseEvent e(type, QPointF(40, 12), button->mapToGlobal(QPointF(40, 12)), Qt::LeftButton,
+                  type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(button, &e);
+  }
+  EXPECT_EQ(clicks, 1);
 }
 
 }  // namespace

@@ -299,8 +299,8 @@ TEST_F(QhostVendorFlow, Xilinx) {
   // without a synthesizer that names itself the netlist is an EDIF file
   EXPECT_EQ(fpgatest::CallLines(Work),
             (std::vector<std::string>{
-                "ngdbuild -intstyle silent -dd W/_ngo -uc W/top.ucf -p -nt timestamp top.edf top.ngd @W",
-                "map -intstyle silent -p -cm area -o top_map.ncd top.ngd top_map.pcf @W",
+                "ngdbuild -intstyle silent -dd W/_ngo -uc W/top.ucf -p '' -nt timestamp top.edf top.ngd @W",
+                "map -intstyle silent -p '' -cm area -o top_map.ncd top.ngd top_map.pcf @W",
                 "par -w -intstyle silent -ol std top_map.ncd top.ncd W/top_map.pcf @W",
                 "trce -intstyle silent -v 3 top.ncd -o top.TWR W/top_map.pcf @W",
                 "bitgen -intstyle silent -w -b -g UserID:top -g StartUpClk:JTAGClk -g DONE_cycle:4 top.NCD top.bit @W",
@@ -313,6 +313,34 @@ TEST_F(QhostVendorFlow, Xilinx) {
   EXPECT_TRUE(Contains(run.Output, "Design Statistics - Timing Summary\n  clk (Constraint = 50.000 MHz): 127.190 MHz\n"))
       << run.Output;
   EXPECT_EQ(run.Output.substr(run.Output.size() - 16), "Flow Successful\n");
+}
+
+// A base path whose folder and name hold a blank, quotes, "$", "[" and "{": each tool gets every file name as
+// one argument as it is, and the terminal shows each command line as a shell reads it back.
+TEST_F(QhostVendorFlow, XilinxWithOddNames) {
+  Use("xilinx_fpga");
+  const std::string n = fpgatest::cOddName;
+  const fs::path folder = Dir / fpgatest::cOddFolder;
+  fs::create_directories(folder);
+  WriteText(Dir / "top.qprj", "[Project]\n[Flow]\nBasePath=" + fpgatest::cOddFolder + "/" + n + "\nScript=xilinx_fpga.pas\n");
+  for (const auto& [tool, made] : std::vector<std::pair<std::string, std::string>>{
+           {"ngdbuild", n + ".ngd"}, {"map", n + "_map.ncd"}, {"par", n + ".ncd"}, {"trce", n + ".twr"},
+           {"bitgen", n + ".bit\ncreate " + n + "_cclk.bit"}})
+    WriteText(folder / ("fake_script_" + tool + ".txt"), "create " + made + "\n");
+  TRun run = Qhost({"flow", TopProject()});
+  EXPECT_EQ(run.ExitCode, 0) << run.Output;
+  auto calls = fpgatest::CallArguments(folder);
+  ASSERT_EQ(calls.size(), 6u) << run.Output;
+  EXPECT_EQ(std::vector<std::string>(calls[0].end() - 3, calls[0].end()),
+            (std::vector<std::string>{n + ".edf", n + ".ngd", "@" + folder.string()}));
+  std::vector<std::string> shown;
+  const std::string lead = "\n    Parameters: ";
+  for (size_t at = run.Output.find(lead); at != std::string::npos; at = run.Output.find(lead, at + 1)) {
+    size_t from = at + lead.size();
+    shown.push_back(run.Output.substr(from, run.Output.find('\n', from) - from));
+  }
+  EXPECT_EQ(shown.size(), calls.size()) << run.Output;
+  fpgatest::ExpectShownAsRun(shown, calls);
 }
 
 TEST_F(QhostVendorFlow, XilinxErrorLineMidFlowAndCtrlC) {
@@ -427,9 +455,9 @@ TEST_F(QhostVendorFlow, XilinxNetlistExtensionThroughTheHardDevice) {
     const char* Flow;  // added to [Flow]
     const char* Translate;
   } cases[] = {
-      {"Extension=ngc\n", "ngdbuild -intstyle silent -dd W/_ngo -uc W/top.ucf -p -nt timestamp top.edf top.ngd @W"},
+      {"Extension=ngc\n", "ngdbuild -intstyle silent -dd W/_ngo -uc W/top.ucf -p '' -nt timestamp top.edf top.ngd @W"},
       {"Extension=ngc\nConfiguration=Board A\n",
-       "ngdbuild -intstyle silent -dd W/_ngo -uc W/top.ucf -p -nt timestamp top.ngc top.ngd @W"},
+       "ngdbuild -intstyle silent -dd W/_ngo -uc W/top.ucf -p '' -nt timestamp top.ngc top.ngd @W"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Flow);
