@@ -220,8 +220,8 @@ struct TProbe {
   TStop Stop = TStop::None;
   std::string StopAt;
   int ExitCode = 0;
-  std::vector<std::string> Says;
-  std::vector<std::string> DoesNotSay;
+  std::vector<std::string> Says = {};
+  std::vector<std::string> DoesNotSay = {};
   bool NoMakefile = false;
 };
 
@@ -380,7 +380,9 @@ TEST(HostileInput, Probes) {
     EXPECT_EQ(run.ExitCode, probe.ExitCode) << run.Output;
     for (const std::string& words : probe.Says) EXPECT_TRUE(Contains(run.Output, world.Fill(words))) << world.Fill(words) << "\n--\n" << run.Output;
     for (const std::string& words : probe.DoesNotSay) EXPECT_FALSE(Contains(run.Output, world.Fill(words))) << words << "\n--\n" << run.Output;
-    if (probe.NoMakefile) EXPECT_FALSE(fs::exists(world.Fill(kMakefile)));
+    if (probe.NoMakefile) {
+      EXPECT_FALSE(fs::exists(world.Fill(kMakefile)));
+    }
     EXPECT_EQ(LeftWorkingIn(world.Root), "");
   }
 }
