@@ -780,6 +780,12 @@ void TBinProg::Run() { Execute(false); }
     if (k_ >= 0 && kKinds[d->Form][k_][d->Spare]) const_cast<TCode*>(d)->Handler = kKinds[d->Form][k_][d->Spare]; \
   }
 
+// After an element's general form took an array of variants at integer indexes: the kind form for them.
+#define QUICKEN_ELEMENT(BASE)                                                                          \
+  if (!FPlain && &(BASE) == OV(d->Form == fIndexPut || d->Form == fIndexPut2 ? d->D : d->A) &&          \
+      kKinds[d->Form][0][d->Spare])                                                                    \
+  const_cast<TCode*>(d)->Handler = kKinds[d->Form][0][d->Spare]
+
 void TBinProg::Execute(bool threadOnly) {
   // the general form of each form, and its kind forms (I, R, T, B) in each operand mode (F, S, V)
   static void* kGeneral[kFormCount];
@@ -1143,6 +1149,7 @@ void TBinProg::Execute(bool threadOnly) {
             const Variant* const index = OV(d->B);
             if (const Variant* e = FastElement(base, &index, 1)) {
               TakeCopy(*OV(d->D), *e);
+              QUICKEN_ELEMENT(base);
               NEXT;
             }
             if (base.IsText() && index->IsFastInt()) {
@@ -1155,8 +1162,10 @@ void TBinProg::Execute(bool threadOnly) {
           }
           L_IndexGet2: {
             const Variant* const index[2] = {OV(d->B), OV(d->X)};
-            if (const Variant* e = FastElement(OV(d->A)->Deref(), index, 2)) {
+            const Variant& base = OV(d->A)->Deref();
+            if (const Variant* e = FastElement(base, index, 2)) {
               TakeCopy(*OV(d->D), *e);
+              QUICKEN_ELEMENT(base);
               NEXT;
             }
             goto L_IndexGetAny;
@@ -1182,6 +1191,7 @@ void TBinProg::Execute(bool threadOnly) {
             if (base.RawArray() && base.RawArray()->RefCount == 1 && !value->Deref().IsArray())
               if (Variant* e = FastElement(base, &index, 1)) {
                 e->Assign(*value);
+                QUICKEN_ELEMENT(base);
                 NEXT;
               }
             goto L_IndexPutAny;
@@ -1193,6 +1203,7 @@ void TBinProg::Execute(bool threadOnly) {
             if (base.RawArray() && base.RawArray()->RefCount == 1 && !value->Deref().IsArray())
               if (Variant* e = FastElement(base, index, 2)) {
                 e->Assign(*value);
+                QUICKEN_ELEMENT(base);
                 NEXT;
               }
             goto L_IndexPutAny;
@@ -1211,6 +1222,64 @@ void TBinProg::Execute(bool threadOnly) {
             CHECK_STOP;
             NEXT;
           }
+// Integer indexes into an array of variants, held where the form's own variables lie (not through a reference:
+// a by-reference array takes the V mode). Anything else, a shared array to write, an index out of bounds or an
+// array element to store goes to the general form.
+#define ELEMENT_AT(GEN, BASE, OUT, ...)                                                                \
+  Variant* OUT;                                                                                       \
+  {                                                                                                   \
+    const Variant* const ix_[] = {__VA_ARGS__};                                                       \
+    constexpr int n_ = sizeof(ix_) / sizeof(ix_[0]);                                                  \
+    if (UNLIKELY((BASE)->VType() != (varArray | varVariant))) goto GEN;                               \
+    TVarArray* const a_ = (BASE)->RawArray();                                                         \
+    if (UNLIKELY(!a_ || a_->Bounds.size() != n_)) goto GEN;                                           \
+    size_t pos_ = 0;                                                                                  \
+    for (int i_ = 0; i_ < n_; ++i_) {                                                                 \
+      if (UNLIKELY(!ix_[i_]->IsFastInt())) goto GEN;                                                  \
+      const TVarBound& b_ = a_->Bounds[static_cast<size_t>(i_)];                                      \
+      const uint64_t k_ = static_cast<uint64_t>(static_cast<int64_t>(ix_[i_]->RawInt()) - b_.Low);    \
+      if (UNLIKELY(k_ >= static_cast<uint64_t>(b_.Count))) goto GEN;                                  \
+      pos_ = pos_ * static_cast<size_t>(b_.Count) + static_cast<size_t>(k_);                          \
+    }                                                                                                 \
+    OUT = &a_->Data[pos_];                                                                            \
+  }
+#define GET_KIND(M, DA, NAME, ...)                                                                    \
+  L_##NAME##_I##M: {                                                                                  \
+    const Variant* const base = DA(d->A);                                                             \
+    ELEMENT_AT(L_##NAME, base, e, __VA_ARGS__)                                                        \
+    TakeCopy(*DA(d->D), *e);                                                                          \
+    NEXT;                                                                                             \
+  }
+// the value stored: a plain value field by field, anything else by assignment (an array through the general form)
+#define PUT_KIND(M, DA, NAME, VALUE, ...)                                                             \
+  L_##NAME##_I##M: {                                                                                  \
+    Variant* const base = DA(d->D);                                                                   \
+    const Variant* const value = VALUE;                                                               \
+    ELEMENT_AT(L_##NAME, base, e, __VA_ARGS__)                                                        \
+    if (UNLIKELY(base->RawArray()->RefCount != 1)) goto L_##NAME;                                     \
+    if ((e->VType() | value->VType()) < varOleStr) {                                                  \
+      e->CopyPlain(*value);                                                                           \
+    } else {                                                                                          \
+      if (UNLIKELY(value->Deref().IsArray())) goto L_##NAME;                                          \
+      e->Assign(*value);                                                                              \
+    }                                                                                                 \
+    NEXT;                                                                                             \
+  }
+#define GET1(M, DA, BB, NAME) GET_KIND(M, DA, NAME, BB(d->B))
+#define GET2(M, DA, BB, NAME) GET_KIND(M, DA, NAME, BB(d->B), OV(d->X))
+#define PUT1(M, DA, BB, NAME) PUT_KIND(M, DA, NAME, BB(d->B), DA(d->A))
+#define PUT2(M, DA, BB, NAME) PUT_KIND(M, DA, NAME, OV(d->X), DA(d->A), BB(d->B))
+          MODES(GET1, IndexGet)
+          MODES(GET2, IndexGet2)
+          MODES(PUT1, IndexPut)
+          MODES(PUT2, IndexPut2)
+#undef GET1
+#undef GET2
+#undef PUT1
+#undef PUT2
+#undef GET_KIND
+#undef PUT_KIND
+#undef ELEMENT_AT
           L_MakeRef:
             OV(d->D)->SetRef(OV(d->A));
             NEXT;
