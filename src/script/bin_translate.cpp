@@ -1035,7 +1035,7 @@ bool TTranslator::Thread(TRoutine& r) {
 
 // Pairs of neighbours that are one form: a comparison and the jump on its result (the result read by nothing
 // else), `not` and the jump on its result, a branch over a jump, a jump to the next form; and a for loop's step
-// and test. True when something changed.
+// and test. A form that nothing reaches goes. True when something changed.
 bool TTranslator::Fuse(TRoutine& r) {
   bool changed = false;
   std::vector<uint8_t> target(static_cast<size_t>(r.End - r.First) + 1, 0);
@@ -1088,6 +1088,10 @@ bool TTranslator::Fuse(TRoutine& r) {
       changed = true;
     } else if (n.Form == fJump && Live(r, n.Target) == j) {
       n.Dead = true;
+      changed = true;
+    } else if (Ends(n.Form) && alone(j)) {
+      // nothing runs into it and nothing jumps to it (the jumps threaded past it): a jump around it goes
+      m.Dead = true;
       changed = true;
     } else if ((n.Form == fAdd || n.Form == fSub) && n.Op[0] == n.Op[1] && !(n.Op[0] & kRefOperand) &&
                (m.Form == (n.Form == fAdd ? fBrNotGT : fBrNotLT)) && m.Op[1] == n.Op[0] && m.Target <= i &&
