@@ -186,6 +186,11 @@ inline int32_t TextPos(std::string_view sub, std::string_view s) {
 // that the variant rules compute in doubles, taken without them.
 [[gnu::always_inline]] inline bool FloatPair(const Variant& a, const Variant& b, double& x, double& y) {
   const uint16_t ta = a.VType(), tb = b.VType();
+  if (__builtin_expect(ta == varDouble && tb == varDouble, 1)) {  // the usual pair, tested first
+    x = a.RawDouble();
+    y = b.RawDouble();
+    return true;
+  }
   if ((ta != varDouble && ta != varInteger) || (tb != varDouble && tb != varInteger) || ta + tb == 2 * varInteger)
     return false;
   x = ta == varDouble ? a.RawDouble() : a.RawInt();
