@@ -1227,8 +1227,8 @@ void TBinProg::Execute(bool threadOnly) {
             CHECK_STOP;
             NEXT;
           }
-// Integer indexes into an array of variants, held where the form's own variables lie (not through a reference:
-// a by-reference array takes the V mode). Anything else, a shared array to write, an index out of bounds or an
+// Integer indexes into an array of variants: the array is the form's own variable, its (first) index the other
+// operand, the rest found by any operand's way (not through a reference: a by-reference array takes the V mode). Anything else, a shared array to write, an index out of bounds or an
 // array element to store goes to the general form.
 #define ELEMENT_AT(GEN, BASE, OUT, ...)                                                                \
   Variant* OUT;                                                                                       \
@@ -1252,7 +1252,7 @@ void TBinProg::Execute(bool threadOnly) {
   L_##NAME##_I##M: {                                                                                  \
     const Variant* const base = DA(d->A);                                                             \
     ELEMENT_AT(L_##NAME, base, e, __VA_ARGS__)                                                        \
-    TakeCopy(*DA(d->D), *e);                                                                          \
+    TakeCopy(*OV(d->D), *e);                                                                          \
     NEXT;                                                                                             \
   }
 // the value stored: a plain value field by field, anything else by assignment (an array through the general form)
@@ -1272,8 +1272,8 @@ void TBinProg::Execute(bool threadOnly) {
   }
 #define GET1(M, DA, BB, NAME) GET_KIND(M, DA, NAME, BB(d->B))
 #define GET2(M, DA, BB, NAME) GET_KIND(M, DA, NAME, BB(d->B), OV(d->X))
-#define PUT1(M, DA, BB, NAME) PUT_KIND(M, DA, NAME, BB(d->B), DA(d->A))
-#define PUT2(M, DA, BB, NAME) PUT_KIND(M, DA, NAME, OV(d->X), DA(d->A), BB(d->B))
+#define PUT1(M, DA, BB, NAME) PUT_KIND(M, DA, NAME, OV(d->B), BB(d->A))
+#define PUT2(M, DA, BB, NAME) PUT_KIND(M, DA, NAME, OV(d->X), BB(d->A), OV(d->B))
           MODES(GET1, IndexGet)
           MODES(GET2, IndexGet2)
           MODES(PUT1, IndexPut)

@@ -1177,7 +1177,7 @@ void TTranslator::Emit() {
       default: break;
     }
     // the operand mode of the kind forms: the form's own variables (D and A of a value, A of a branch; a move's
-    // and a for loop's D) all frame slots or all statics, its other operand (B; a move's and a for loop's A) a
+    // and a for loop's D; an element's array) all frame slots or all statics, its other operand (B; a move's and a for loop's A) a
     // frame slot or a static (0 .. 3); frame slots and statics mixed otherwise (4); a by-reference parameter's
     // slot among them (5)
     {
@@ -1190,6 +1190,8 @@ void TTranslator::Emit() {
       std::vector<TOperand> own, other;
       if (IsBranch(n.Form)) own = {c.A}, other = {c.B};
       else if (n.Form == fMove || IsFor(n.Form)) own = {c.D}, other = {c.A};
+      else if (n.Form == fIndexGet || n.Form == fIndexGet2) own = {c.A}, other = {c.B};  // the array and its index
+      else if (n.Form == fIndexPut || n.Form == fIndexPut2) own = {c.D}, other = {c.A};
       else own = {c.D, c.A}, other = {c.B};
       int first = -1, second = 0;
       bool paired = true;
