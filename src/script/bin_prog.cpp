@@ -1056,6 +1056,15 @@ Variant* TBinProg::VariableSlot(int32_t address) {
 
 int32_t TBinProg::CurrentRoutine() const { return FFrames.empty() ? -1 : FFrames.back().Entry->B; }
 
+bool TBinProg::Evaluates() const {
+  for (size_t k = 0; k < FRaw.size(); ++k) {
+    const int32_t op = FRaw[k].Opcode;
+    if (FCode[k].Op != kOpRecord && (op == opEvaluate || op == opUseUnit || op == opUnloadUnit || op == opCallValue))
+      return true;
+  }
+  return false;
+}
+
 // ---------------------------------------------------------------- values
 
 bool TBinProg::Equal(const Variant& ain, const Variant& bin) {
@@ -1202,12 +1211,12 @@ void TBinProg::IndexGet(Variant& baseIn, const TSlotRef* idx, int32_t count, Var
     result = std::move(r);
     return;
   }
-  std::string text = base.AsString();
-  int32_t i = Slot(idx[0])->AsInteger();
-  if (i >= 1 && static_cast<size_t>(i) <= text.size())
-    result = Variant(std::string_view(&text[static_cast<size_t>(i) - 1], 1));
-  else
-    result = Variant("");
+  // a text's character is read where it lies; other values give the characters of their text form
+  std::string form;
+  const std::string_view text = base.IsText() ? base.TextView() : std::string_view(form = base.AsString());
+  const int32_t i = Slot(idx[0])->AsInteger();
+  result = Variant(i >= 1 && static_cast<size_t>(i) <= text.size() ? text.substr(static_cast<size_t>(i) - 1, 1)
+                                                                  : std::string_view());
 }
 
 void TBinProg::IndexPut(Variant& baseIn, const TSlotRef* idx, int32_t count, const Variant& valueIn) {

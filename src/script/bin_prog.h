@@ -251,6 +251,10 @@ class TBinProg {
   IDispatch* WithObject(int32_t i) const { return FWith[static_cast<size_t>(i)].Get(); }
   // The identifier index of the routine being run (-1 at unit level).
   int32_t CurrentRoutine() const;
+  // The names the program calls and reaches late-bound.
+  const std::vector<std::string>& Names() const { return FNames; }
+  // Whether the program evaluates texts, loads units or calls external procedures.
+  bool Evaluates() const;
 
   struct TSlotRef {
     uint8_t Kind = 0;  // 0 frame slot, 1 global, 2 by-reference parameter, 3 a plain number

@@ -308,10 +308,11 @@ HRESULT TDelphiRunner::Invoke(TDispID id, uint16_t flags, TDispParams& params, V
           p.ArgCount = 1;
           return value.RawDispatch()->Invoke(DISPID_VALUE, DISPATCH_PROPERTYGET, p, &res, excepInfo);
         } else {
-          std::string text = value.AsString();
-          int32_t i = index.AsInteger();
-          res = (i >= 1 && static_cast<size_t>(i) <= text.size()) ? Variant(std::string_view(&text[static_cast<size_t>(i) - 1], 1))
-                                                                   : Variant("");
+          std::string form;
+          const std::string_view text = value.IsText() ? value.TextView() : std::string_view(form = value.AsString());
+          const int32_t i = index.AsInteger();
+          res = Variant(i >= 1 && static_cast<size_t>(i) <= text.size() ? text.substr(static_cast<size_t>(i) - 1, 1)
+                                                                        : std::string_view());
         }
       } else {
         res = value;

@@ -539,12 +539,31 @@ void TLoadedProgram::SaveToStream(classlib::TStream& stream) const {
 
 // ---------------------------------------------------------------- checks
 
+namespace {
+
+// How an instruction moves the value stack: pushes, pops and where it may go next.
+bool IsSkip(int32_t op) {
+  const int32_t base = op > kConstFormOffset ? op - kConstFormOffset : op;
+  return (base >= opSkipIfLE && base <= opSkipIfLT) || op == opSkipIfGTImm || op == opSkipIfLTImm;
+}
+
+// The value stack of a routine as the checks see it: its height above the frame's slots and which of the
+// entries (the first 64) hold references.
+struct TStackState {
+  int32_t Height = -1;  // -1: not reached
+  uint64_t Refs = 0;
+  bool operator==(const TStackState&) const = default;
+};
+
+}  // namespace
+
 void ValidateProgram(const TSymbolTables& tables, const TProgramImage& image) {
   const auto& ins = image.Instructions;
   const int32_t count = static_cast<int32_t>(ins.size());
   if (count == 0) Invalid();
   if (image.GlobalCount < 0 || image.GlobalCount >= kByRefBase) Invalid();
   if (image.InitStart < 0 || image.InitStart >= count) Invalid();
+  const int32_t identCount = static_cast<int32_t>(tables.Idents.size());
 
   // identifiers (their routine addresses are checked once the entries are known)
   for (const auto& id : tables.Idents) {
@@ -565,14 +584,16 @@ void ValidateProgram(const TSymbolTables& tables, const TProgramImage& image) {
   // operand. Jump and call targets are checked after the walk, when all starts and routine ends are known.
   enum : uint8_t { kStart = 1, kEntry = 2 };
   std::vector<uint8_t> marks(ins.size(), 0);
+  std::vector<uint16_t> records(ins.size(), 0);  // the operand records of each start
   struct TSpan {
-    int32_t Enter, End, MaxLocal, ParamCount;
+    int32_t Enter, End, MaxLocal;
+    const TIdentEntry* Routine;  // nil for the main block and the code before the first entry
   };
-  std::vector<TSpan> spans{{-1, count, -1, 0}};
+  std::vector<TSpan> spans{{-1, count, -1, nullptr}};
   struct TTarget {
     int32_t Target;
     uint32_t Span;
-    uint8_t Kind;  // 0 inside the routine, 1 a jump of the prologue (also to an entry), 2 a call (an entry)
+    bool Call;
   };
   std::vector<TTarget> targets;
   targets.reserve(ins.size() / 4);
@@ -585,12 +606,13 @@ void ValidateProgram(const TSymbolTables& tables, const TProgramImage& image) {
       marks[static_cast<size_t>(i)] |= kEntry;
       spans.back().End = i;
       if (r.A < 0 || r.A >= kByRefBase) Invalid();
-      if (r.B < -1 || r.B >= static_cast<int32_t>(tables.Idents.size())) Invalid();
-      TSpan s{i, count, r.A > 0 ? r.A : -1, 0};
+      if (r.B < -1 || r.B >= identCount) Invalid();
+      // the code before the first entry, or running into it, begins the main block
+      if (spans.size() == 1 && (i == 0 || ins[static_cast<size_t>(i) - 1].Opcode == opNop) && r.B != -1) Invalid();
+      TSpan s{i, count, r.A > 0 ? r.A : -1, nullptr};
       if (r.B >= 0) {
-        const TIdentEntry& id = tables.Idents[static_cast<size_t>(r.B)];
-        if (id.Kind == 0) Invalid();
-        s.ParamCount = static_cast<int32_t>(id.ParamNames.size());
+        s.Routine = &tables.Idents[static_cast<size_t>(r.B)];
+        if (s.Routine->Kind == 0) Invalid();
       }
       spans.push_back(s);
     }
@@ -599,11 +621,20 @@ void ValidateProgram(const TSymbolTables& tables, const TProgramImage& image) {
       continue;
     }
     const TSpan& s = spans.back();
+    // the code before the first entry only goes on to the main block's (by a jump, or by a jump made a
+    // no-operation)
+    if (s.Enter < 0 && r.Opcode != opJump && r.Opcode != opJumpDirect && r.Opcode != opNop) Invalid();
     const uint32_t span = static_cast<uint32_t>(spans.size() - 1);
+    const int32_t params = s.Routine ? static_cast<int32_t>(s.Routine->ParamNames.size()) : 0;
+    // a parameter is reached as it was passed (a reference through its by-reference address, a value through
+    // its place below the frame); a procedure has no result
     auto slotOk = [&](int32_t a) __attribute__((always_inline)) {
       if (a >= kGlobalBase) return a - kGlobalBase < image.GlobalCount;
-      if (a >= kByRefBase) return a - kByRefBase >= 1 && a - kByRefBase <= s.ParamCount;
-      return a >= -(s.ParamCount + 1) && a <= s.MaxLocal;
+      if (a >= kByRefBase) return a - kByRefBase >= 1 && a - kByRefBase <= params &&
+                                  s.Routine->ParamModes[static_cast<size_t>(params - (a - kByRefBase))] == 1;
+      if (a >= 0) return a <= s.MaxLocal;
+      if (a == -(params + 1)) return s.Routine && s.Routine->Kind == 2;
+      return a >= -params && s.Routine->ParamModes[static_cast<size_t>(params + a)] != 1;
     };
     auto check = [&](TOperandKind k, int32_t v) __attribute__((always_inline)) {
       switch (k) {
@@ -613,7 +644,7 @@ void ValidateProgram(const TSymbolTables& tables, const TProgramImage& image) {
         case TOperandKind::C: return v >= 0 && static_cast<size_t>(v) < image.Constants.size();
         case TOperandKind::T:
           if (v < 0 || v >= count) return false;
-          targets.push_back({v, span, static_cast<uint8_t>(r.Opcode == opCall ? 2 : s.Enter < 0 && (r.Opcode == opJump || r.Opcode == opJumpDirect) ? 1 : 0)});
+          targets.push_back({v, span, r.Opcode == opCall});
           return true;
         case TOperandKind::K: return v >= 0 && v <= 100000;
         case TOperandKind::M: return v >= 0 && static_cast<size_t>(v) < image.Names.size();
@@ -624,18 +655,18 @@ void ValidateProgram(const TSymbolTables& tables, const TProgramImage& image) {
     if (info->Number != opEnter && (!check(info->A, r.A) || !check(info->B, r.B))) Invalid();
     // a reference may live only in a slot of the frame that it cannot outlive
     if (info->Number == opMakeRef && (r.A < 0 || r.A > s.MaxLocal)) Invalid();
-    int32_t records = 0;
+    int32_t n = 0;
     if (info->Records == TOperandRecords::ON) {
-      records = 1;
+      n = 1;
       if (i + 1 >= count || !slotOk(ins[static_cast<size_t>(i) + 1].A)) Invalid();
     } else if (info->Records == TOperandRecords::ORUN) {
       Invalid();  // routines of the scripter's fast table cannot travel in a saved program
     } else {
-      int32_t n = PackedOperandCount(*info, r.A, r.B);
-      if (n < 0 || n > 765) Invalid();  // at most 255 operand records follow an instruction
-      records = OperandRecordCount(n);
-      if (static_cast<int64_t>(i) + 1 + records > count) Invalid();
-      for (int32_t k = 0; k < n; ++k) {
+      const int32_t operands = PackedOperandCount(*info, r.A, r.B);
+      if (operands < 0 || operands > 765) Invalid();  // at most 255 operand records follow an instruction
+      n = OperandRecordCount(operands);
+      if (static_cast<int64_t>(i) + 1 + n > count) Invalid();
+      for (int32_t k = 0; k < operands; ++k) {
         const TInstrRecord& rec = ins[static_cast<size_t>(i + 1 + k / 3)];
         int32_t v = k % 3 == 0 ? rec.Opcode : k % 3 == 1 ? rec.A : rec.B;
         bool ok;
@@ -645,21 +676,137 @@ void ValidateProgram(const TSymbolTables& tables, const TProgramImage& image) {
         if (!ok) Invalid();
       }
     }
-    i += 1 + records;
+    records[static_cast<size_t>(i)] = static_cast<uint16_t>(n);
+    i += 1 + n;
   }
 
-  auto is = [&](int32_t at, uint8_t mark) { return (marks[static_cast<size_t>(at)] & mark) != 0; };
-  if (!is(image.InitStart, kStart)) Invalid();
-  for (const auto& id : tables.Idents)
-    if ((id.Kind == 1 || id.Kind == 2) && id.Address != 0 && !is(id.Address, kEntry)) Invalid();
+  auto is = [&](int32_t at, uint8_t mark) {
+    return at >= 0 && at < count && (marks[static_cast<size_t>(at)] & mark) != 0;
+  };
+  // the initialization block and every routine begin with their entry, and a routine's entry names it (the
+  // initialization block's names the main block, identifier 0)
+  if (!is(image.InitStart, kEntry) || ins[static_cast<size_t>(image.InitStart)].B != 0) Invalid();
+  for (int32_t k = 0; k < identCount; ++k) {
+    const TIdentEntry& id = tables.Idents[static_cast<size_t>(k)];
+    if ((id.Kind == 1 || id.Kind == 2) && id.Address != 0 &&
+        (!is(id.Address, kEntry) || ins[static_cast<size_t>(id.Address)].B != k))
+      Invalid();
+  }
   for (const TTarget& t : targets) {
     const TSpan& s = spans[t.Span];
     bool ok;
-    if (t.Kind == 2) ok = is(t.Target, kEntry);
-    else if (!is(t.Target, kStart)) ok = false;
-    else if (s.Enter < 0) ok = t.Target < s.End || (t.Kind == 1 && is(t.Target, kEntry));
-    else ok = t.Target >= s.Enter && t.Target < s.End;
+    if (t.Call) ok = is(t.Target, kEntry);
+    else if (s.Enter < 0) ok = is(t.Target, kEntry) && ins[static_cast<size_t>(t.Target)].B == -1;
+    else ok = is(t.Target, kStart) && t.Target > s.Enter && t.Target < s.End;
     if (!ok) Invalid();
+  }
+
+  // The value stack along every path of each routine from its entry: the same height (and the same
+  // references) wherever paths meet, a pop only of a value this routine pushed, a call only with the callee's
+  // arguments (and a function's result place) pushed, none left at a return or where a try block opens or
+  // ends. So no frame reaches into another one's slots, and a reference never leaves the argument it was
+  // pushed as.
+  std::vector<TStackState> states(ins.size());
+  std::vector<int32_t> work;
+  for (size_t sp = 1; sp < spans.size(); ++sp) {
+    const TSpan& s = spans[sp];
+    work.clear();
+    auto reach = [&](int32_t at, TStackState st) {
+      if (at <= s.Enter || at >= s.End || !is(at, kStart)) Invalid();  // no falling into the next routine
+      TStackState& seen = states[static_cast<size_t>(at)];
+      if (seen.Height < 0) {
+        seen = st;
+        work.push_back(at);
+      } else if (!(seen == st)) {
+        Invalid();
+      }
+    };
+    reach(s.Enter + 1, {0, 0});
+    while (!work.empty()) {
+      const int32_t at = work.back();
+      work.pop_back();
+      const TInstrRecord& r = ins[static_cast<size_t>(at)];
+      TStackState st = states[static_cast<size_t>(at)];
+      const int32_t next = at + 1 + records[static_cast<size_t>(at)];
+      const auto bit = [](int32_t h) { return h < 64 ? uint64_t{1} << h : 0; };
+      auto push = [&](bool ref) {
+        if (st.Height >= kByRefBase || (ref && st.Height >= 64)) Invalid();
+        if (ref) st.Refs |= bit(st.Height);
+        ++st.Height;
+      };
+      auto pop = [&](int32_t n, uint64_t refsAllowed) {
+        if (st.Height < n) Invalid();
+        for (int32_t k = 0; k < n; ++k) {
+          --st.Height;
+          const uint64_t b = bit(st.Height);
+          if ((st.Refs & b) && !(refsAllowed & (uint64_t{1} << k))) Invalid();
+          st.Refs &= ~b;
+        }
+      };
+      const auto atStatement = [&] {
+        if (st.Height != 0) Invalid();
+      };
+      if (!OpcodeInfo(r.Opcode)) continue;  // refused when it runs
+      switch (r.Opcode) {
+        case opPushEmpty:
+        case opPushValue:
+        case opPushConst: push(false); break;
+        case opPushRef: push(true); break;
+        case opPopValue: pop(1, 0); break;
+        case opCallValue:  // its result goes into the place pushed for it
+          if (st.Height < 1 || (st.Refs & bit(st.Height - 1))) Invalid();
+          break;
+        case opCall: {
+          const TInstrRecord& e = ins[static_cast<size_t>(r.A)];
+          const TIdentEntry* callee = e.B >= 0 ? &tables.Idents[static_cast<size_t>(e.B)] : nullptr;
+          const int32_t params = callee ? static_cast<int32_t>(callee->ParamNames.size()) : 0;
+          if (params > 64) Invalid();
+          // the arguments come last first off the stack: a reference only for a by-reference parameter
+          uint64_t refs = 0;
+          for (int32_t k = 0; k < params; ++k)
+            if (callee->ParamModes[static_cast<size_t>(params - 1 - k)] == 1) refs |= uint64_t{1} << k;
+          pop(params, refs);
+          if (callee && callee->Kind == 2 && (st.Height < 1 || (st.Refs & bit(st.Height - 1)))) Invalid();
+          break;
+        }
+        case opReturn:
+        case opHalt:
+        case opTry:
+        case opEndTry:
+        case opClearPending:
+        case opEndFinally:
+        case opJump: atStatement(); break;
+        default: break;
+      }
+      switch (r.Opcode) {
+        case opReturn:
+        case opHalt:
+        case opRaise: break;
+        case opJump:
+        case opJumpDirect: reach(r.A, st); break;
+        case opJumpIfFalse:
+        case opJumpIfTrueShort:
+        case opJumpIfFalseShort:
+          reach(next, st);
+          reach(r.B, st);
+          break;
+        case opTry:
+          // the body and the handler; a finally block's handler begins with its opEndTry, which an error
+          // arriving there has done already
+          reach(next, st);
+          reach(r.A, st);
+          if (r.B == 0) reach(r.A + 1, st);
+          break;
+        default:
+          if (IsSkip(r.Opcode)) {
+            // the skipped instruction is one record
+            if (next >= s.End || !is(next, kStart) || records[static_cast<size_t>(next)] != 0) Invalid();
+            reach(next + 1, st);
+          }
+          reach(next, st);
+          break;
+      }
+    }
   }
 }
 

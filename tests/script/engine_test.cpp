@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -653,6 +654,73 @@ TEST(Engine, ElementReadsSeeTheVariableAsItWasBeforeTheIndexes) {
   ASSERT_EQ(s.Errors.size(), 1u);
   EXPECT_EQ(s.Errors[0], "Variant or safe array index out of bounds");
   EXPECT_EQ(s.Lines[0], 19);
+}
+
+// One character of a text, read by its index: typed or not, local or global, at either end, outside the text.
+TEST(Engine, TextElementReads) {
+  TScript s(
+      "var T: String; U;\n"
+      "function Typed(I); begin T := 'abc'; Result := T[I]; end;\n"
+      "function Typeless(I); begin U := 'abc'; Result := U[I]; end;\n"
+      "function Local(S, I); var L: String; begin L := S; Result := L[I]; end;\n"
+      "function OrdOf(S, I); begin Result := Ord(S[I]); end;\n"
+      "function Both(S, I); begin Result := S[I] + Copy(S, I, 1); end;\n");
+  const struct {
+    const char* Routine;
+    std::vector<Variant> Args;
+    Variant Expected;
+  } cases[] = {
+      {"Typed", {Variant(1)}, Variant("a")},
+      {"Typed", {Variant(3)}, Variant("c")},
+      {"Typed", {Variant(0)}, Variant("")},
+      {"Typed", {Variant(4)}, Variant("")},
+      {"Typeless", {Variant(1)}, Variant("a")},
+      {"Typeless", {Variant(3)}, Variant("c")},
+      {"Typeless", {Variant(-1)}, Variant("")},
+      {"Local", {Variant("xyz"), Variant(2)}, Variant("y")},
+      {"Local", {Variant(""), Variant(1)}, Variant("")},
+      {"Local", {Variant(""), Variant(0)}, Variant("")},
+      {"Local", {Variant(4711), Variant(2)}, Variant("7")},  // a number's text form
+      {"OrdOf", {Variant("AB"), Variant(2)}, Variant(66)},
+      {"OrdOf", {Variant("AB"), Variant(3)}, Variant(0)},
+      {"Both", {Variant("pq"), Variant(2)}, Variant("qq")},
+  };
+  for (const auto& c : cases)
+    EXPECT_TRUE(VarEquals(s.Call(c.Routine, c.Args), c.Expected)) << c.Routine << " " << c.Args.back().AsString();
+  EXPECT_TRUE(s.Errors.empty());
+}
+
+// Reading one character of a text, or copying one, takes no copy of the whole text: with room for little more
+// than the text, reads of a 32 MB text go on.
+TEST(Engine, ACharacterOfATextIsReadWithoutCopyingTheText) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address space of a sanitized run cannot be limited";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "the address space of a sanitized run cannot be limited";
+#endif
+#endif
+  const auto reads = [] {
+    TScript s(
+        "var G;\n"
+        "function F(S); var T: String; I, C;\n"
+        "begin\n"
+        "  T := S; G := S; C := 0;\n"
+        "  for I := 1 to 200 do\n"
+        "    C := C + Ord(S[I]) + Ord(T[I]) + Ord(G[Length(G) - I]) + Ord(Copy(S, I, 1)) + Ord(Copy(G, I, 1));\n"
+        "  Result := C;\n"
+        "end;\n");
+    Variant text(std::string(size_t{32} << 20, 'x'));
+    s.Call("F", {Variant("warm up")});  // the program is ready before the limit
+    long pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    const rlim_t limit = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (rlim_t{12} << 20);
+    const rlimit r{limit, limit};
+    ::setrlimit(RLIMIT_AS, &r);
+    Variant c = s.Call("F", {text});
+    std::_Exit(s.Errors.empty() && c.AsInteger() == 200 * 5 * 'x' ? 0 : 1);
+  };
+  EXPECT_EXIT(reads(), ::testing::ExitedWithCode(0), "");
 }
 
 // Each form of a for loop's step-and-test (up or down; a limit in the code or in a variable; the variable a

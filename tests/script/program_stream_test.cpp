@@ -4,7 +4,16 @@
 #include <cstring>
 #include <limits>
 
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "platform/stop_request.h"
+#include "script/bin_prog.h"
 #include "script/comp_wrapper.h"
+#include "script/delphi_runner.h"
 #include "script/program_stream.h"
 #include "script/scripter.h"
 
@@ -420,6 +429,269 @@ TEST(ProgramChecks, TruncatedAndDamagedStreamsAreRefused) {
     TCompiledProgram back;
     EXPECT_THROW(back.LoadFromStream(*part), classlib::EReadError) << cut;
   }
+}
+
+// ---------------------------------------------------------------- loaded programs that run
+
+// A program as dsrun saves it: the container around a DelphiScript runner's program.
+std::vector<uint8_t> Container(const TCompiledProgram& p) {
+  classlib::TMemoryStream ms;
+  ms.WriteBuffer("DOzi3.11", 8);
+  const uint8_t noUnits[] = {0x06, 0x00};
+  ms.WriteBuffer(noUnits, 2);
+  p.SaveToStream(ms);
+  return ms.Bytes();
+}
+
+// A saved program loaded into a DelphiScript scripter; errors end a run (OnError leaves them unhandled).
+struct TLoaded {
+  TDCScripter Scripter;
+  std::vector<std::string> Errors;
+  explicit TLoaded(const std::vector<uint8_t>& bytes) {
+    Scripter.SetLanguage("DelphiScript");
+    Scripter.OnError = [this](TDCScripter*, const TExcepInfo& info, int32_t, int32_t, bool& handled) {
+      Errors.push_back(info.Description);
+      handled = false;
+    };
+    auto ms = StreamOf(bytes);
+    Scripter.LoadCompiledFromStream(*ms);
+  }
+  Variant Call(const std::string& name, std::vector<Variant> args = {}) {
+    Variant r;
+    Scripter.CallFunctionEx(name, static_cast<int32_t>(args.size()), r, args.data());
+    return r;
+  }
+  Variant Global(int32_t n) {
+    auto* runner = dynamic_cast<TDelphiRunner*>(Scripter.GetRunner());
+    Variant* v = runner->Program()->VariableSlot(kGlobalBase + n);
+    return v ? *v : Variant();
+  }
+};
+
+// A spoiler that puts one instruction in place of another.
+std::function<void(TCompiledProgram&)> Put(size_t at, TInstrRecord r) {
+  return [=](TCompiledProgram& p) { p.Image.Instructions[at] = r; };
+}
+
+// main: G0 := F(5, G1) with function F(A; var B) = A + 2, which also adds its result to B; G1 starts as 100.
+TCompiledProgram CallingProgram() {
+  const int32_t g0 = kGlobalBase, g1 = kGlobalBase + 1;
+  TCompiledProgram p;
+  p.Tables.Idents = {{"", 0, 1, {}, {}},
+                     {"F", 10, 2, {"A", "B"}, {0, 1}},
+                     {"F.RESULT", -3, 0, {}, {}},
+                     {"G0", g0, 0, {}, {}},
+                     {"G1", g1, 0, {}, {}}};
+  p.Image.Instructions = {
+      {opJump, 1, 0, 0, 0},                                    // 0
+      {opEnter, 1, -1, 1, 0},                                  // 1 main
+      {opLoadInt, g0, 5, 2, 0},                                // 2
+      {opPushEmpty, 0, 0, 3, 0},                               // 3 F's result place
+      {opPushValue, g0, 0, 3, 0},                              // 4 A
+      {opPushRef, g1, 0, 3, 0},                                // 5 var B
+      {opCall, 10, 0, 3, 0},                                   // 6
+      {opPopValue, 0, 0, 3, 0},                                // 7
+      {opMove, g0, 0, 3, 0},                                   // 8
+      {opHalt, 0, 0, 4, 0},                                    // 9
+      {opEnter, 1, 1, 5, 0},                                   // 10 F
+      {opLoadInt, 0, 2, 6, 0},                                 // 11 t := 2
+      {opAdd, 0, -2, 6, 0},                                    // 12 t := t + A
+      {opAddTo, kByRefBase + 1, 0, 7, 0},                      // 13 B := B + t
+      {opMove, -3, 0, 8, 0},                                   // 14 Result := t
+      {opReturn, 0, 0, 9, 0},                                  // 15
+      {opEnter, 0, 0, 10, 0},                                  // 16 initialization
+      {opLoadInt, g1, 100, 10, 0},                             // 17
+      {opHalt, 0, 0, 10, 0}};                                  // 18
+  p.Image.GlobalCount = 2;
+  p.Image.InitStart = 16;
+  p.Tables.Instructions = p.Image.Instructions;
+  p.Tables.Labels = {{true, true, 1}, {false, false, 0}};
+  p.ImageBytes = p.Image.ToBytes();
+  return p;
+}
+
+TEST(LoadedPrograms, ASoundProgramRunsAsWritten) {
+  TLoaded run(Container(CallingProgram()));
+  run.Call("");
+  EXPECT_TRUE(run.Errors.empty());
+  EXPECT_EQ(run.Global(0).AsInteger(), 7);
+  EXPECT_EQ(run.Global(1).AsInteger(), 107);
+  Variant b = Variant(0);
+  EXPECT_EQ(run.Call("F", {Variant::Ref(&b), Variant(40)}).AsInteger(), 42);  // arguments come last first
+  EXPECT_EQ(b.AsInteger(), 42);
+}
+
+// Each of these ran and crashed, or ran and gave wrong results, before the loader refused it: every field
+// the machine trusts, spoiled in a way the earlier checks let through.
+TEST(LoadedPrograms, SpoiledProgramsThatWouldRunWronglyAreRefused) {
+  const int32_t g1 = kGlobalBase + 1;
+  const BadCase cases[] = {
+      // running from inside F without a frame read below the value stack
+      {"initialization start inside a routine", [](TCompiledProgram& p) { p.Image.InitStart = 11; }},
+      {"initialization start at the main block", [](TCompiledProgram& p) { p.Image.InitStart = 1; }},
+      {"initialization start at a routine", [](TCompiledProgram& p) { p.Image.InitStart = 10; }},
+      {"main block jump to a routine", [](TCompiledProgram& p) { p.Image.Instructions[0].A = 10; }},
+      {"routine address at another routine", [](TCompiledProgram& p) { p.Tables.Idents[1].Address = 1; }},
+      {"call without its arguments", Put(5, {opNop, 0, 0, 0, 0})},
+      {"function call without a result place", Put(3, {opNop, 0, 0, 0, 0})},
+      {"pop of nothing pushed", Put(8, {opPopValue, 1, 0, 0, 0})},
+      {"reference popped into a global",
+       [=](TCompiledProgram& p) {
+         p.Image.Instructions[7] = {opPushRef, 0, 0, 0, 0};
+         p.Image.Instructions[8] = {opPopValue, g1, 0, 0, 0};
+       }},
+      {"by-reference parameter reached as a value", [](TCompiledProgram& p) { p.Image.Instructions[13].A = -1; }},
+      {"result of a procedure",
+       [](TCompiledProgram& p) {
+         p.Tables.Idents[1].Kind = 1;
+         p.Image.Instructions[3] = {opNop, 0, 0, 0, 0};
+         p.Image.Instructions[7] = {opNop, 0, 0, 0, 0};
+       }},
+      {"return with a value left pushed", Put(14, {opPushValue, 0, 0, 0, 0})},
+      {"routine running into the next one", Put(15, {opNop, 0, 0, 0, 0})},
+  };
+  for (const BadCase& c : cases) {
+    TCompiledProgram p = CallingProgram();
+    c.Spoil(p);
+    p.Tables.Instructions = p.Image.Instructions;
+    p.ImageBytes = p.Image.ToBytes();
+    try {
+      TLoaded run(Container(p));
+      ADD_FAILURE() << c.What << " was loaded";
+    } catch (const classlib::Exception& e) {
+      EXPECT_EQ(e.Message(), "Invalid stream format") << c.What;
+    }
+  }
+}
+
+TEST(LoadedPrograms, SkipsAndTryBlocksLandOnInstructionsWithTheStackAsAtTheirStart) {
+  const BadCase cases[] = {
+      // a skip passes one record: over an instruction with operand records it would land on an operand
+      {"skip over operand records",
+       [](TCompiledProgram& p) {
+         p.Image.Instructions[11] = {opSkipIfGTImm, 0, 1, 0, 0};
+         p.Image.Instructions[12] = {opBetween, 0, 0, 0, 0};
+       }},
+      {"skip past the routine's end", Put(14, {opSkipIfGTImm, 0, 1, 0, 0})},
+      {"try block opened with a value pushed",
+       Put(4, {opTry, 9, 1, 0, 0})},
+      {"jump with a value pushed", Put(4, {opJump, 9, 0, 0, 0})},
+      {"paths meeting with different stacks",
+       Put(2, {opJumpIfFalse, 0, 4, 0, 0})},
+  };
+  for (const BadCase& c : cases) {
+    TCompiledProgram p = CallingProgram();
+    c.Spoil(p);
+    p.Tables.Instructions = p.Image.Instructions;
+    p.ImageBytes = p.Image.ToBytes();
+    classlib::TMemoryStream ms;
+    p.SaveToStream(ms);
+    ms.SetPosition(0);
+    TCompiledProgram back;
+    try {
+      back.LoadFromStream(ms);
+      ADD_FAILURE() << c.What << " was loaded";
+    } catch (const classlib::EReadError& e) {
+      EXPECT_EQ(e.Message(), "Invalid stream format") << c.What;
+    }
+  }
+}
+
+// Stops a run that takes longer than a moment: a flipped byte may well make an endless loop.
+class TWatchdog {
+ public:
+  TWatchdog() : FThread([this] { Watch(); }) {}
+  ~TWatchdog() {
+    FDone = true;
+    FThread.join();
+    platform::ClearStopRequest();
+  }
+  void Begin() {
+    platform::ClearStopRequest();
+    FStarted = Now();
+  }
+  void End() { FStarted = 0; }
+
+ private:
+  static int64_t Now() { return std::chrono::steady_clock::now().time_since_epoch().count(); }
+  void Watch() {
+    while (!FDone) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      const int64_t started = FStarted;
+      if (started && Now() - started > std::chrono::steady_clock::duration(std::chrono::milliseconds(20)).count())
+        platform::RequestStop();
+    }
+  }
+  std::atomic<bool> FDone{false};
+  std::atomic<int64_t> FStarted{0};
+  std::thread FThread;
+};
+
+// A saved program with routines, parameters of both kinds, a function result, loops, a case, arrays, texts
+// and try blocks; every single byte of it set to a few other values gives a program that is refused or runs
+// (maybe wrongly: a flip may well give another valid program), and never one that crashes.
+TEST(LoadedPrograms, EveryByteFlipIsRefusedOrRuns) {
+  TDCScripter compiler;
+  compiler.SetLanguage("DelphiScript");
+  compiler.SetScriptText(
+      "var G, T: Integer; A: array[1..4] of Integer; S;\n"
+      "function Sum(X: Integer; var Y): Integer;\n"
+      "var I;\n"
+      "begin\n"
+      "  Result := 0;\n"
+      "  for I := 1 to X do Result := Result + I;\n"
+      "  Y := Y + Result;\n"
+      "end;\n"
+      "procedure Fill;\n"
+      "var I;\n"
+      "begin\n"
+      "  for I := 1 to 4 do A[I] := I * I;\n"
+      "end;\n"
+      "begin\n"
+      "  T := 1; S := 'ab';\n"
+      "  Fill;\n"
+      "  G := Sum(A[3], T);\n"
+      "  case G of 1: S := S + 'x'; 45: S := S + S[2]; else S := ''; end;\n"
+      "  try G := G div (T - 46); except G := -1; end;\n"
+      "  try while G < 3 do G := G + 1; finally T := 0; end;\n"
+      "end.\n");
+  classlib::TMemoryStream saved;
+  compiler.SaveCompiledToStream(saved);
+  const std::vector<uint8_t> bytes = saved.Bytes();
+  {
+    TLoaded run(bytes);
+    run.Call("");
+    EXPECT_TRUE(run.Errors.empty());
+    EXPECT_EQ(run.Global(0).AsInteger(), 3);  // G
+    EXPECT_EQ(run.Global(3).AsString(), "abb");  // S
+  }
+  TWatchdog watchdog;
+  int loaded = 0;
+  for (size_t at = 8; at < bytes.size(); ++at) {
+    // the last bytes (the initialization start) take every value
+    const bool every = at + 4 >= bytes.size();
+    const std::array<uint8_t, 4> some{uint8_t(bytes[at] ^ 0x01), uint8_t(bytes[at] ^ 0x80), 0x13, 0xFF};
+    for (int v = 0; v < (every ? 256 : 4); ++v) {
+      const uint8_t value = every ? uint8_t(v) : some[static_cast<size_t>(v)];
+      if (value == bytes[at]) continue;
+      std::vector<uint8_t> flipped = bytes;
+      flipped[at] = value;
+      std::unique_ptr<TLoaded> run;
+      try {
+        run = std::make_unique<TLoaded>(flipped);
+      } catch (const classlib::Exception&) {
+        continue;
+      }
+      ++loaded;
+      watchdog.Begin();
+      try {
+        run->Call("");
+      } catch (const classlib::Exception&) {
+      }
+      watchdog.End();
+    }
+  }
+  EXPECT_GT(loaded, 0);
 }
 
 }  // namespace
