@@ -9,6 +9,7 @@
 #include <QWindow>
 
 #include "controls/draw_utils.h"
+#include "controls/event_guard.h"
 #include "controls/form.h"
 #include "controls/look.h"
 
@@ -296,6 +297,10 @@ void TThemeForm::ExecuteCommand(TSysCommand command) {
 }
 
 bool TThemeForm::eventFilter(QObject* watched, QEvent* event) {
+  return GuardEvent([&] { return FilterEvent(watched, event); });
+}
+
+bool TThemeForm::FilterEvent(QObject* watched, QEvent* event) {
   // Compared as objects: while the form is being destroyed it is no longer a TForm, and the guarded pointer
   // would cast it to one.
   if (watched == FWatched) {

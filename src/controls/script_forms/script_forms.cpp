@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include "classlib/exception.h"
+#include "controls/event_guard.h"
 #include "controls/server_dialog.h"
 #include "controls/win_xp_page_control.h"
 #include "controls/xp_buttons.h"
@@ -295,9 +296,9 @@ class TTimer : public classlib::TComponent {
   static const classlib::TClass* StaticClass();
   const classlib::TClass* ClassType() const override { return StaticClass(); }
   TTimer() {
-    QObject::connect(&FTimer, &QTimer::timeout, [this] {
-      if (OnTimer) OnTimer(this);
-    });
+    QObject::connect(&FTimer, &QTimer::timeout, Guarded([this] {
+                       if (OnTimer) OnTimer(this);
+                     }));
     FTimer.setInterval(1000);
   }
   bool Enabled = true;

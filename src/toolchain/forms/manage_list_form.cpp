@@ -9,6 +9,7 @@
 
 #include "classlib/classlib.h"
 #include "controls/canvas.h"
+#include "controls/event_guard.h"
 #include "rtl/colors.h"
 
 namespace toolchain {
@@ -163,6 +164,10 @@ int TManageListForm::ItemAt(const QPointF& p) const {
 }
 
 bool TManageListForm::eventFilter(QObject* watched, QEvent* event) {
+  return controls::GuardEvent([&] { return FilterEvent(watched, event); });
+}
+
+bool TManageListForm::FilterEvent(QObject* watched, QEvent* event) {
   const bool press = event->type() == QEvent::MouseButtonPress;
   if (watched == lboxPaths && (press || event->type() == QEvent::MouseButtonRelease)) {
     auto* mouse = static_cast<QMouseEvent*>(event);
