@@ -66,6 +66,10 @@ class TInspectorDelegate : public QStyledItemDelegate {
   void setEditorData(QWidget* editor, const QModelIndex& index) const override;
   void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
 
+ protected:
+  // An editor's Tab, Return and Escape commit or close the edit from here.
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   TInspector* FInspector;
 };
@@ -98,12 +102,16 @@ class TInspector : public QTreeView {
   QImage RenderToImage();
 
  protected:
+  // The view's and its viewport's events end here: nothing thrown by a handler leaves them.
+  bool event(QEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
   // The open popup going away closes it for its row; Escape in it closes it.
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  bool FilterEvent(QObject* watched, QEvent* event);
   TInspectorRow* FPopupRow = nullptr;
   QPointer<QWidget> FPopup;
   TInspectorModel FOwnRows;
