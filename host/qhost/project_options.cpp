@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -44,22 +45,31 @@ class TDeviceListener : public classlib::TInterfacedObject, public manager::IDev
   }
 };
 
-// Keeps the page as large as its window.
+// Keeps the page as large as its window, and the window at least as large as the page's own minimum (its
+// controls' room), which may grow while it shows (a longer device name, say).
 class TFitPage : public QObject {
  public:
-  TFitPage(QWidget* window, rtl::IExternalForm* page) : QObject(window), FPage(page) {
+  TFitPage(QWidget* window, rtl::IExternalForm* page) : QObject(window), FWindow(window), FPage(page) {
+    uintptr_t handle = 0;
+    if (classlib::Succeeded(page->GetHandle(handle))) FForm = rtl::WidgetOfHandle(handle);
     window->installEventFilter(this);
+    if (FForm) {
+      FForm->installEventFilter(this);
+      FWindow->setMinimumSize(FForm->minimumSizeHint());
+    }
   }
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Resize) {
-      auto* w = static_cast<QWidget*>(watched);
-      FPage->SetBounds(0, 0, w->width(), w->height());
-    }
+    if (watched == FWindow && event->type() == QEvent::Resize)
+      FPage->SetBounds(0, 0, FWindow->width(), FWindow->height());
+    if (watched == FForm && event->type() == QEvent::LayoutRequest)
+      FWindow->setMinimumSize(FForm->minimumSizeHint());
     return false;
   }
 
  private:
+  QWidget* FWindow;
   rtl::IExternalForm* FPage;
+  QPointer<QWidget> FForm;
 };
 
 }  // namespace
@@ -86,16 +96,10 @@ int RunProjectOptions(manager::IQuillmark& manager, host::TProject& project, con
   layout->addWidget(pages, 1);
   auto* window = new QWidget(pages);
   window->setObjectName("OptionPageHolder");
-  window->setMinimumSize(600, 380);
   pages->addTab(window, "Options");
   auto* viewWindow = new QWidget(pages);
   viewWindow->setObjectName("FilesWithOptionsHolder");
   pages->addTab(viewWindow, "Files with Options");
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-  layout->addWidget(buttons);
-  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-  buttons->button(QDialogButtonBox::Ok)->setDefault(true);
 
   auto holder = classlib::MakeInterfaced<THolder>(window);
   page->SetParentWindow(holder.Get());
@@ -109,6 +113,12 @@ int RunProjectOptions(manager::IQuillmark& manager, host::TProject& project, con
   view->ParentWindowCreated();
   view->Show();
   new TFitPage(viewWindow, view.Get());
+  // The buttons after the pages, so that Tab reaches them after the pages' controls, as they stand.
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+  layout->addWidget(buttons);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  buttons->button(QDialogButtonBox::Ok)->setDefault(true);
   dialog.resize(780, 540);
   buttons->button(QDialogButtonBox::Ok)->setFocus();
 

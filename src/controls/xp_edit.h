@@ -105,7 +105,8 @@ class TCustomXPEdit : public TXPCustomControl {
 
 class TXPCustomButtonEdit;
 
-// The button inside a button edit; the edit paints it.
+// The button inside a button edit; the edit paints it. It takes no focus unless its owner makes it a Tab
+// stop: then it shows the focus, and Space or Enter clicks it.
 class TXPEditButton : public QWidget {
   Q_OBJECT
  public:
@@ -117,7 +118,9 @@ class TXPEditButton : public QWidget {
   QImage RenderToImage();
 
  protected:
+  bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void enterEvent(QEnterEvent* event) override;

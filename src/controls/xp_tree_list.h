@@ -54,6 +54,7 @@ class TXPTreeListDelegate : public QStyledItemDelegate {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  bool FilterEvent(QObject* watched, QEvent* event);
   TXPTreeList* FList;
 };
 
@@ -112,6 +113,9 @@ class TXPTreeList : public QTreeView {
   QImage RenderToImage();
 
  protected:
+  // The view's and its viewport's events end here: nothing thrown by a handler leaves them.
+  bool event(QEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;

@@ -5,8 +5,11 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QVBoxLayout>
 
+#include "controls/draw_utils.h"
+#include "controls/event_guard.h"
 #include "manager/forms/files_with_options_form.h"
 #include "manager/forms/options_dialog.h"
 #include "manager/option_page_rows.h"
@@ -26,6 +29,28 @@ controls::TXPExtPanel* Panel(QWidget* parent, const char* name) {
   p->SetKind(controls::epkBackground);
   return p;
 }
+
+// The description: read-only rich text that shows the focus with the dotted ring of the other controls.
+class TDescriptionEdit : public QTextEdit {
+ public:
+  using QTextEdit::QTextEdit;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    QTextEdit::paintEvent(event);
+    if (!hasFocus()) return;
+    QPainter p(viewport());
+    controls::DrawFocusRect(p, viewport()->rect().adjusted(1, 1, -1, -1));
+  }
+  void focusInEvent(QFocusEvent* event) override {
+    QTextEdit::focusInEvent(event);
+    viewport()->update();
+  }
+  void focusOutEvent(QFocusEvent* event) override {
+    QTextEdit::focusOutEvent(event);
+    viewport()->update();
+  }
+};
 
 QLabel* Label(QWidget* parent, const char* name, const char* text) {
   auto* l = new QLabel(text, parent);
@@ -70,7 +95,7 @@ TQKFormEmbOptions::TQKFormEmbOptions(QWidget* owner, const std::string& document
   auto* panel2Layout = new QVBoxLayout(Panel2);
   panel2Layout->setContentsMargins(4, 2, 4, 4);
   Label2 = Label(Panel2, "Label2", "Description");
-  EasyRichEdit = new QTextEdit(Panel2);
+  EasyRichEdit = new TDescriptionEdit(Panel2);
   EasyRichEdit->setObjectName("EasyRichEdit");
   EasyRichEdit->setReadOnly(true);
   panel2Layout->addWidget(Label2);
@@ -160,7 +185,7 @@ TQKFormEmbOptions::TQKFormEmbOptions(QWidget* owner, const std::string& document
       if (auto* table = dynamic_cast<TObserverTable*>(o.get()); table && table->Row == &row) table->ClosePopup();
   };
   connect(Tree_Group->selectionModel(), &QItemSelectionModel::currentChanged, this,
-          [this](const QModelIndex&, const QModelIndex&) { TreeCurrentChanged(); });
+          controls::Guarded([this](const QModelIndex&, const QModelIndex&) { TreeCurrentChanged(); }));
   Choice_Toolchain->OnChange = [this] {
     if (FSyncing) return;
     FPage.ChooseToolchain(Choice_Toolchain->Text());
@@ -168,7 +193,16 @@ TQKFormEmbOptions::TQKFormEmbOptions(QWidget* owner, const std::string& document
   };
   choiceDevice->OnButtonClick = [this] { OpenDeviceTree(); };
   Inspector->OnTab = [this] { Tree_Group->setFocus(Qt::TabFocusReason); };
-  connect(treeviewDeviceTree, &QAbstractItemView::clicked, this, [this](const QModelIndex&) { DeviceTreeClicked(); });
+  connect(treeviewDeviceTree, &QAbstractItemView::clicked, this,
+          controls::Guarded([this](const QModelIndex&) { DeviceTreeClicked(); }));
+
+  // ---- the keyboard: Tab follows the layout, and every stop shows the focus ----
+  // The description can be read by keyboard too: a caret shows where the focus is.
+  EasyRichEdit->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  // The device's "..." is a stop of its own (Ctrl+Enter in the device edit clicks it as well).
+  choiceDevice->Button()->setFocusPolicy(Qt::TabFocus);
+  QWidget* const order[] = {Tree_Group, Inspector, EasyRichEdit, choiceDevice, choiceDevice->Button(), Choice_Toolchain};
+  for (size_t i = 1; i < std::size(order); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
   Loaded();
 }
 
@@ -258,6 +292,10 @@ void TQKFormEmbOptions::TreeCurrentChanged() {
 }
 
 bool TQKFormEmbOptions::eventFilter(QObject* watched, QEvent* event) {
+  return controls::GuardEvent([&] { return FilterEvent(watched, event); });
+}
+
+bool TQKFormEmbOptions::FilterEvent(QObject* watched, QEvent* event) {
   if (watched == Tree_Group && event->type() == QEvent::KeyPress) FPage.TreeKeyDown();
   // The table popups are as wide as the values' column.
   if (watched == Inspector && event->type() == QEvent::Resize) {
@@ -297,14 +335,14 @@ controls::TXPTreeList* TQKFormEmbOptions::TableView(TObserverTable& table) {
     table.RowsEdited(tree->ItemModel().NodeOf(tree->currentIndex()));
     if (table.Tree().Count() != before) tree->NodesChanged();
   };
-  connect(tree->selectionModel(), &QItemSelectionModel::currentChanged, tree, [tidy] { tidy(); });
-  connect(&tree->ItemModel(), &QAbstractItemModel::dataChanged, tree, [tidy] { tidy(); });
+  connect(tree->selectionModel(), &QItemSelectionModel::currentChanged, tree, controls::Guarded([tidy] { tidy(); }));
+  connect(&tree->ItemModel(), &QAbstractItemModel::dataChanged, tree, controls::Guarded([tidy] { tidy(); }));
   tree->setContextMenuPolicy(Qt::ActionsContextMenu);
   auto* remove = new QAction("&Delete Row", tree);
-  connect(remove, &QAction::triggered, tree, [&table, tree] {
-    table.DeleteRow(tree->ItemModel().NodeOf(tree->currentIndex()));
-    tree->NodesChanged();
-  });
+  connect(remove, &QAction::triggered, tree, controls::Guarded([&table, tree] {
+            table.DeleteRow(tree->ItemModel().NodeOf(tree->currentIndex()));
+            tree->NodesChanged();
+          }));
   tree->addAction(remove);
   return tree;
 }
