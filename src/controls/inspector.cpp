@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QSpinBox>
+#include <algorithm>
 #include <limits>
 
 #include "controls/event_guard.h"
@@ -34,8 +35,14 @@ TRect TInspectorTextEdit::GetTextRect() const {
 }
 
 void TInspectorTextEdit::EditButtonClicked(TXPEditButton* button) {
-  for (int i = 0; i < ButtonCount(); ++i)
-    if (ButtonAt(i) == button && OnIndexedButtonClick) OnIndexedButtonClick(i);
+  int index = -1;
+  for (int i = 0; i < ButtonCount() && index < 0; ++i)
+    if (ButtonAt(i) == button) index = i;
+  if (index < 0 || !OnIndexedButtonClick) return;
+  // The click may run a modal dialog, and the view may close and delete this edit meanwhile (the dialog
+  // takes the focus): nothing of it is touched afterwards, not even the handler being run.
+  const std::function<void(int)> click = OnIndexedButtonClick;
+  click(index);
 }
 
 void TInspectorTextEdit::resizeEvent(QResizeEvent* event) {
@@ -122,7 +129,11 @@ void TInspectorDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
   initStyleOption(&opt, index);
   if (!r) return;
   const TInspectorRowStyle s = FInspector->RowStyle(*r);
-  if (s.Bold) opt.font.setBold(true);
+  if (s.Bold) {
+    // Measured in the font it is drawn in: a bold caption is cut where bold text fills the cell.
+    opt.font.setBold(true);
+    opt.fontMetrics = QFontMetrics(opt.font);
+  }
   if (s.Silver) opt.palette.setColor(QPalette::Text, ToQColor(rtl::clSilver));
   if (r->Kind() == irkMemo) opt.displayAlignment = Qt::AlignLeft | Qt::AlignTop;
   QStyle* style = opt.widget ? opt.widget->style() : QApplication::style();
@@ -150,8 +161,14 @@ QSize TInspectorDelegate::sizeHint(const QStyleOptionViewItem& option, const QMo
   return size;
 }
 
-QWidget* TInspectorDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
+QWidget* TInspectorDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                                           const QModelIndex& index) const {
+  QWidget* editor = MakeEditor(parent, option, index);
+  FInspector->EditorOpened(editor);
+  return editor;
+}
+
+QWidget* TInspectorDelegate::MakeEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const {
   TInspectorRow* r = FInspector->ItemModel().RowOf(index);
   TInspectorModel& rows = FInspector->Model();
   if (!r || index.column() != 1 || r->Kind() == irkCheck || r->Kind() == irkPopup) return nullptr;
@@ -187,7 +204,11 @@ QWidget* TInspectorDelegate::createEditor(QWidget* parent, const QStyleOptionVie
     }
     default: {
       auto* edit = new TInspectorTextEdit(parent, r->ButtonCount);
-      edit->OnIndexedButtonClick = [r, &rows](int i) { rows.ClickButton(r, i); };
+      // The row is looked up again at the click: it may have gone since the edit opened.
+      TInspector* inspector = FInspector;
+      edit->OnIndexedButtonClick = [inspector, edit = QPointer<TInspectorTextEdit>(edit)](int i) {
+        inspector->EditButtonClicked(edit, i);
+      };
       return edit;
     }
   }
@@ -248,6 +269,9 @@ TInspector::TInspector(QWidget* parent, TInspectorModel* rows)
                   QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
   header()->hide();
   header()->setStretchLastSection(true);
+  header()->setMinimumSectionSize(cMinColumnWidth);
+  // The pointer over the divider shows that it can be moved.
+  viewport()->setMouseTracking(true);
   setColumnWidth(0, FRows.DividerPos);
   connect(header(), &QHeaderView::sectionResized, this, Guarded([this](int section, int, int size) {
             if (section == 0) FRows.DividerPos = size;
@@ -282,6 +306,18 @@ TInspector::TInspector(QWidget* parent, TInspectorModel* rows)
 TInspector::~TInspector() { FRows.OnChanged = nullptr; }
 
 void TInspector::RowsChanged() {
+  // The same rows: a repaint shows their texts. Resetting the view now would pull an open edit from under
+  // whoever is posting it.
+  if (FRows.StructureSerial() == FSeenSerial) {
+    viewport()->update();
+    setColumnWidth(0, FRows.DividerPos);
+    return;
+  }
+  // Other rows: an open edit belonged to rows that may be gone; it ends without posting.
+  if (FEditor) {
+    FEditor = nullptr;
+    FRows.CancelEdit();
+  }
   FSeenSerial = FRows.StructureSerial();
   // Rows went: an open popup closes without telling a row that may be gone.
   FPopupRow = nullptr;
@@ -305,10 +341,68 @@ TInspectorRowStyle TInspector::RowStyle(const TInspectorRow& row) const {
 int TInspector::DefaultRowHeight() const { return fontMetrics().height() + 6; }
 
 void TInspector::CommitEdit() {
-  if (QWidget* editor = indexWidget(currentIndex())) {
+  if (QWidget* editor = FEditor) {
     commitData(editor);
     closeEditor(editor, QAbstractItemDelegate::NoHint);
   }
+}
+
+void TInspector::EditorOpened(QWidget* editor) { FEditor = editor; }
+
+void TInspector::EditButtonClicked(QWidget* editor, int button) {
+  TInspectorRow* row = FRows.EditingRow();
+  if (!editor || editor != FEditor || !row) return;
+  // The typed text goes into the row and the edit closes before the button acts: the action may run a
+  // modal dialog (which takes the focus and would close the edit under it) and may set the row's value.
+  const int serial = FRows.StructureSerial();
+  CommitEdit();
+  if (FRows.StructureSerial() != serial) return;  // the row went with the posting
+  FRows.ClickButton(row, button);
+}
+
+void TInspector::commitData(QWidget* editor) {
+  // An edit already closed (or dropped with its rows) posts nothing, and Qt is not asked about it.
+  if (!editor || editor != FEditor) return;
+  QTreeView::commitData(editor);
+}
+
+bool TInspector::OpenEditor(TInspectorRow* row) {
+  if (!row || row->IsCategory()) return false;
+  const QModelIndex value = FItems.IndexOf(row, 1);
+  if (row->Kind() == irkPopup) {
+    setCurrentIndex(value);
+    ShowPopup(row);
+    return true;
+  }
+  if (row->Kind() == irkCheck) return false;
+  if (currentIndex() != value) setCurrentIndex(value);  // opens the edit (the current cell's trigger)
+  if (!FEditor) edit(value);
+  return FEditor != nullptr;
+}
+
+void TInspector::keyPressEvent(QKeyEvent* event) {
+  const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+  TInspectorRow* row = FItems.RowOf(currentIndex());
+  if (FEditor) {
+    // Return in an open edit ends the edit (the delegate posts its text): the dialog around stays open.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+      event->accept();
+      return;
+    }
+  } else if (mods == Qt::NoModifier && row) {
+    // Space toggles a check row, as a check box does; F2 and Enter open a row's edit (Return is left to the
+    // dialog's default button).
+    if (event->key() == Qt::Key_Space && row->Kind() == irkCheck) {
+      if (FRows.ToggleCheck(row)) viewport()->update();
+      event->accept();
+      return;
+    }
+    if ((event->key() == Qt::Key_F2 || event->key() == Qt::Key_Enter) && OpenEditor(row)) {
+      event->accept();
+      return;
+    }
+  }
+  QTreeView::keyPressEvent(event);
 }
 
 void TInspector::ShowPopup(TInspectorRow* row) {
@@ -356,7 +450,25 @@ bool TInspector::FilterEvent(QObject* watched, QEvent* event) {
   return QTreeView::eventFilter(watched, event);
 }
 
+int TInspector::DividerX() const { return columnWidth(0) - horizontalOffset(); }
+
+// A few pixels left of the divider and one right of it: a check box starts two pixels right of it.
+bool TInspector::OnDivider(int x) const { return x >= DividerX() - cDividerGrip && x <= DividerX() + 1; }
+
+void TInspector::SetDivider(int position) {
+  const int most = std::max(cMinColumnWidth, viewport()->width() - cMinColumnWidth);
+  setColumnWidth(0, std::clamp(position, cMinColumnWidth, most));  // the header tells the rows
+}
+
 void TInspector::mousePressEvent(QMouseEvent* event) {
+  const QPoint at = event->position().toPoint();
+  if (event->button() == Qt::LeftButton && OnDivider(at.x())) {
+    // The divider between captions and values follows the mouse from here to the release.
+    FDividerGrab = at.x() - DividerX();
+    FDividerDragging = true;
+    event->accept();
+    return;
+  }
   const QModelIndex index = indexAt(event->position().toPoint());
   TInspectorRow* r = FItems.RowOf(index);
   if (r && index.column() == 1 && event->button() == Qt::LeftButton) {
@@ -374,7 +486,41 @@ void TInspector::mousePressEvent(QMouseEvent* event) {
   QTreeView::mousePressEvent(event);
 }
 
+void TInspector::mouseMoveEvent(QMouseEvent* event) {
+  const int x = event->position().toPoint().x();
+  if (FDividerDragging) {
+    if (event->buttons() & Qt::LeftButton) {
+      SetDivider(x - FDividerGrab + horizontalOffset());
+      event->accept();
+      return;
+    }
+    FDividerDragging = false;  // the release went elsewhere
+  }
+  if (OnDivider(x))
+    viewport()->setCursor(Qt::SplitHCursor);
+  else
+    viewport()->unsetCursor();
+  QTreeView::mouseMoveEvent(event);
+}
+
+void TInspector::mouseReleaseEvent(QMouseEvent* event) {
+  if (FDividerDragging) {
+    FDividerDragging = false;
+    event->accept();
+  } else {
+    QTreeView::mouseReleaseEvent(event);
+  }
+  if (OnMouseUp) OnMouseUp();
+}
+
+void TInspector::ClosePopup() {
+  if (FPopup && FPopup->isVisible()) FPopup->hide();
+}
+
 void TInspector::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+  // Closing an edit that is no longer open (the delegate's late focus-out, a second close) is nothing.
+  if (!editor || editor != FEditor) return;
+  FEditor = nullptr;
   const bool tab = hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::EditPreviousItem;
   if (!tab || !OnTab) {
     QTreeView::closeEditor(editor, hint);

@@ -71,6 +71,7 @@ class TInspectorDelegate : public QStyledItemDelegate {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  QWidget* MakeEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const;
   TInspector* FInspector;
 };
 
@@ -96,8 +97,20 @@ class TInspector : public QTreeView {
   TInspectorRowStyle RowStyle(const TInspectorRow& row) const;
   // An open in-place edit: its text into the row (the model's OnEdited), and the edit closed.
   void CommitEdit();
-  // Opens a popup row's control below the row (nothing for other rows).
+  QWidget* OpenEdit() const { return FEditor; }
+  // Opens the row's in-place edit (a popup row: its popup); false for rows without one.
+  bool OpenEditor(TInspectorRow* row);
+  // The delegate's editor opened; a button of a text row's edit was clicked.
+  void EditorOpened(QWidget* editor);
+  void EditButtonClicked(QWidget* editor, int button);
+  // Opens a popup row's control below the row (nothing for other rows); closes the open one.
   void ShowPopup(TInspectorRow* row);
+  void ClosePopup();
+  // The divider between captions and values: the mouse moves it (the model's DividerPos follows).
+  int DividerX() const;  // in the viewport
+  void SetDivider(int position);
+  // After every mouse button release over the rows.
+  std::function<void()> OnMouseUp;
   int DefaultRowHeight() const;
   QImage RenderToImage();
 
@@ -106,7 +119,11 @@ class TInspector : public QTreeView {
   bool event(QEvent* event) override;
   bool viewportEvent(QEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+  void commitData(QWidget* editor) override;
   // The open popup going away closes it for its row; Escape in it closes it.
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -114,6 +131,11 @@ class TInspector : public QTreeView {
   bool FilterEvent(QObject* watched, QEvent* event);
   TInspectorRow* FPopupRow = nullptr;
   QPointer<QWidget> FPopup;
+  QPointer<QWidget> FEditor;  // the open in-place edit
+  static constexpr int cDividerGrip = 3, cMinColumnWidth = 16;
+  bool OnDivider(int x) const;
+  bool FDividerDragging = false;
+  int FDividerGrab = 0;  // the press's distance from the divider
   TInspectorModel FOwnRows;
   TInspectorModel& FRows;
   TInspectorItemModel FItems;

@@ -120,7 +120,8 @@ void TInspectorModel::PostEdit() {
 bool TInspectorModel::ClickButton(TInspectorRow* row, int button) {
   if (!row || !Enabled || row->Kind() != irkText || row->ReadOnly() || button < 0 || button >= row->ButtonCount)
     return false;
-  if (row->OnButtonClick) row->OnButtonClick(*row, button);
+  // The handler may run a modal dialog during which the rows are rebuilt: it runs from a copy.
+  if (const auto click = row->OnButtonClick) click(*row, button);
   return true;
 }
 

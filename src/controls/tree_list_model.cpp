@@ -274,8 +274,11 @@ bool TXPTreeListModel::MouseDown(TTreeListNode* node, int position, TButton butt
 void TXPTreeListModel::UpdateDragSelection(TTreeListNode* node, int position) {
   if (!node || !FDragAnchorNode || position < 0) return;
   int a = IndexOf(FRoots, FDragAnchorNode), c = IndexOf(FRoots, node);
+  if (node->Parent() != FDragAnchorNode->Parent()) a = c;  // across levels: the node alone
   int lo = std::min(a, c), hi = std::max(a, c);
-  for (int i = 0; i < Count(); ++i) SetSelected(Node(i), i >= lo && i <= hi);
+  // The rows between are the node's siblings between (below the top level too).
+  FSelected.clear();
+  for (int i = lo; i <= hi; ++i) SetSelected(node->Parent() ? node->Parent()->Child(i) : Node(i), true);
   SpanColumns(FDragAnchorCol, a, position, c);
   FDragChanged = !(FFirstCol == FLastCol && lo == hi);
   FDragUpdate = true;

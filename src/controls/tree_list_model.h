@@ -98,6 +98,8 @@ class TXPTreeListModel {
   // The release of a drag: true when the drag changed the selection (the grid's own release is skipped).
   bool MouseUp(TTreeListNode* node, int position);
   bool Dragging() const { return FDragging; }
+  // The drag ends without a release (the view lost the mouse): the selection stays as it is.
+  void CancelDrag() { FDragging = false; }
   struct TAutoScroll {
     enum TAction { asStop, asLeft, asRight, asUp, asDown } Action = asStop;
     int Interval = 0;

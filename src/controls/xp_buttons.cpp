@@ -57,7 +57,9 @@ void TWinXPCustomButtonControl::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
   if (!hasFocus() && focusPolicy() != Qt::NoFocus) {
     setFocus(Qt::MouseFocusReason);
-    if (!hasFocus() && isVisible()) return;  // focus refused elsewhere: the press is ignored
+    // Focus refused elsewhere: the press is ignored. A window that is not active yet (the press itself
+    // activates it, once a modal dialog over it has gone) only notes the focus for later: the press counts.
+    if (!hasFocus() && isVisible() && isActiveWindow()) return;
   }
   FPress.PressMouse();
 }

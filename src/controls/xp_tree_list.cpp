@@ -325,7 +325,21 @@ void TXPTreeList::mousePressEvent(QMouseEvent* event) {
                        event->modifiers() & Qt::ControlModifier, false))
     return;
   QTreeView::mousePressEvent(event);
-  if (FData.Dragging()) grabMouse();
+  // The capture goes to the viewport, where the view takes its mouse events: the view itself drops them.
+  // None when the button is up already: the press's handling ran a window that took the release.
+  if (FData.Dragging() && event->button() == Qt::LeftButton && (QGuiApplication::mouseButtons() & Qt::LeftButton)) {
+    viewport()->grabMouse();
+    FGrabbing = true;
+  }
+}
+
+void TXPTreeList::EndDrag() {
+  FScrollTimer.stop();
+  if (FGrabbing) {
+    FGrabbing = false;
+    viewport()->releaseMouse();
+  }
+  FData.CancelDrag();
 }
 
 void TXPTreeList::mouseMoveEvent(QMouseEvent* event) {
@@ -345,12 +359,16 @@ void TXPTreeList::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void TXPTreeList::mouseReleaseEvent(QMouseEvent* event) {
+  // Every release ends the capture, whatever became of the drag meanwhile.
+  FScrollTimer.stop();
+  if (FGrabbing) {
+    FGrabbing = false;
+    viewport()->releaseMouse();
+  }
   if (!FData.Dragging()) {
     QTreeView::mouseReleaseEvent(event);
     return;
   }
-  FScrollTimer.stop();
-  releaseMouse();
   QModelIndex index = indexAt(event->position().toPoint());
   bool changed = FData.MouseUp(FItems.NodeOf(index), index.isValid() ? FData.PositionOf(index.column()) : -1);
   viewport()->update();
@@ -373,6 +391,12 @@ void TXPTreeList::DragAutoScroll() {
 }
 
 void TXPTreeList::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && (FData.Dragging() || FGrabbing)) {
+    EndDrag();
+    viewport()->update();
+    event->accept();
+    return;
+  }
   bool editing = state() == QAbstractItemView::EditingState;
   int vk = VirtualKeyFromQt(event->key());
   TShiftState shift = ShiftFromQt(event->modifiers());
@@ -391,6 +415,16 @@ void TXPTreeList::keyPressEvent(QKeyEvent* event) {
     return;
   }
   QTreeView::keyPressEvent(event);
+}
+
+void TXPTreeList::focusOutEvent(QFocusEvent* event) {
+  EndDrag();
+  QTreeView::focusOutEvent(event);
+}
+
+void TXPTreeList::hideEvent(QHideEvent* event) {
+  EndDrag();
+  QTreeView::hideEvent(event);
 }
 
 bool TXPTreeList::CopySelectionAsText() {

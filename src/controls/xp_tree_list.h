@@ -122,8 +122,13 @@ class TXPTreeList : public QTreeView {
   void mouseReleaseEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
+  // The drag ends without a release of its own (focus lost, hidden, Escape, a lost release): the capture
+  // goes and the block stays as the drag left it.
+  void EndDrag();
   void SyncSelectionToView();
   void DragAutoScroll();
   int VisualColumnAt(int x) const;
@@ -137,6 +142,7 @@ class TXPTreeList : public QTreeView {
   TXPTreeListDelegate FDelegate;
   QTimer FScrollTimer;
   bool FSyncing = false;
+  bool FGrabbing = false;
 };
 
 }  // namespace controls

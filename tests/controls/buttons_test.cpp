@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QApplication>
 
 #include "controls/button_model.h"
@@ -317,6 +318,32 @@ TEST(ButtonWidgets, UpDownSizeFollowsItsKind) {
   EXPECT_EQ(u.size(), QSize(32, 16));
   u.SetKind(udkVertical);
   EXPECT_EQ(u.size(), QSize(16, 32));
+}
+
+}  // namespace
+
+namespace {
+
+// The first click into a window that a modal dialog has just left (not active again yet: the click
+// activates it) is a click, not a mere focus change.
+TEST(ButtonWidgets, APressInAWindowNotYetActiveClicks) {
+  TForm form;
+  auto* button = new TXPBitBtn(&form);
+  button->SetCaption("Cancel");
+  button->resize(80, 25);
+  int clicks = 0;
+  button->OnClick = [&] { ++clicks; };
+  form.show();
+  QWidget other;
+  other.show();
+  QApplication::setActiveWindow(&other);
+  ASSERT_FALSE(form.isActiveWindow());
+  for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+    QMouseEvent e(type, QPointF(40, 12), button->mapToGlobal(QPointF(40, 12)), Qt::LeftButton,
+                  type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(button, &e);
+  }
+  EXPECT_EQ(clicks, 1);
 }
 
 }  // namespace

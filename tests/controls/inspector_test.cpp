@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QKeyEvent>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 
@@ -100,10 +104,13 @@ TEST(Inspector, EditsReachTheRows) {
   auto* text = qobject_cast<TInspectorTextEdit*>(v.Open(v.text));
   ASSERT_NE(text, nullptr);
   text->SetTextW("NDEBUG");
+  // A button acts on the row once the typed text is in it and the edit closed.
   text->EditButtonClicked(text->ButtonAt(0));
-  text->EditButtonClicked(text->ButtonAt(1));
-  v.Commit(text, v.text);
   EXPECT_EQ(v.text->Text(), "NDEBUG");
+  EXPECT_EQ(v.view.OpenEdit(), nullptr);
+  text = qobject_cast<TInspectorTextEdit*>(v.Open(v.text));
+  ASSERT_NE(text, nullptr);
+  text->EditButtonClicked(text->ButtonAt(1));
 
   auto* pick = qobject_cast<TXPDXCombobox*>(v.Open(v.pick));
   ASSERT_NE(pick, nullptr);
@@ -122,8 +129,8 @@ TEST(Inspector, EditsReachTheRows) {
   v.Click(v.check);
   v.Click(v.greyed);  // greyed: stays
   v.Click(v.check);
-  EXPECT_EQ(v.log, (std::vector<std::string>{"button 0", "button 1", "edited Defines=NDEBUG", "pick Speed",
-                                             "edited Optimization=Speed", "off", "on"}));
+  EXPECT_EQ(v.log, (std::vector<std::string>{"edited Defines=NDEBUG", "button 0", "edited Defines=NDEBUG", "button 1",
+                                             "pick Speed", "edited Optimization=Speed", "off", "on"}));
   EXPECT_EQ(v.greyed->Text(), "");
 }
 
@@ -155,6 +162,232 @@ TEST(Inspector, TabPutsTheTextIntoTheRowAndLeaves) {
   EXPECT_EQ(v.text->Text(), "TABBED");
   EXPECT_EQ(v.log, (std::vector<std::string>{"edited Defines=TABBED"}));
   EXPECT_EQ(v.view.indexWidget(v.view.ItemModel().IndexOf(v.pick, 1)), nullptr);  // no edit opened on the next row
+}
+
+}  // namespace
+
+namespace {
+
+// Keys that reach the inspector's parent (a dialog would take Return there for its default button).
+class TKeyCatcher : public QWidget {
+ public:
+  std::vector<int> Keys;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override { Keys.push_back(event->key()); }
+};
+
+// Qt's own complaints caught for the time of a test (none may reach a user).
+struct TQtMessages {
+  static inline std::vector<std::string>* Seen = nullptr;
+  std::vector<std::string> Messages;
+  QtMessageHandler Previous;
+  TQtMessages() {
+    Seen = &Messages;
+    Previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+      if (Seen) Seen->push_back(text.toStdString());
+    });
+  }
+  ~TQtMessages() {
+    qInstallMessageHandler(Previous);
+    Seen = nullptr;
+  }
+  bool Any(const std::string& part) const {
+    for (const std::string& m : Messages)
+      if (m.find(part) != std::string::npos) return true;
+    return false;
+  }
+};
+
+struct TKeyView : TView {
+  TKeyCatcher parent;
+  TKeyView() {
+    view.setParent(&parent);
+    parent.resize(320, 260);
+    parent.show();
+    view.setFocus(Qt::OtherFocusReason);
+  }
+  ~TKeyView() { view.setParent(nullptr); }  // the view is ours, not the parent's to delete
+  void Key(QWidget* to, int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QKeyEvent press(QEvent::KeyPress, key, mods);
+    QApplication::sendEvent(to, &press);
+  }
+  // The current cell on a row's caption, as the arrow keys leave it.
+  void Focus(TInspectorRow* row) { view.setCurrentIndex(view.ItemModel().IndexOf(row, 0)); }
+};
+
+TEST(InspectorKeys, SpaceTogglesTheFocusedCheckRow) {
+  TKeyView v;
+  v.Focus(v.check);
+  v.Key(&v.view, Qt::Key_Space);
+  EXPECT_EQ(v.check->Text(), "False");
+  v.view.setCurrentIndex(v.view.ItemModel().IndexOf(v.check, 1));  // on the value as well
+  v.Key(&v.view, Qt::Key_Space);
+  EXPECT_EQ(v.check->Text(), "True");
+  v.Focus(v.greyed);  // a greyed box stays
+  v.Key(&v.view, Qt::Key_Space);
+  EXPECT_EQ(v.greyed->Text(), "");
+  EXPECT_EQ(v.log, (std::vector<std::string>{"off", "on"}));
+  EXPECT_TRUE(v.parent.Keys.empty());
+}
+
+TEST(InspectorKeys, F2AndEnterOpenTheEditReturnEndsIt) {
+  struct TCase {
+    int key;
+    Qt::KeyboardModifiers mods;
+  } opens[] = {{Qt::Key_F2, Qt::NoModifier}, {Qt::Key_Enter, Qt::KeypadModifier}};
+  for (const TCase& c : opens) {
+    TKeyView v;
+    v.Focus(v.text);
+    v.Key(&v.view, c.key, c.mods);
+    auto* edit = qobject_cast<TInspectorTextEdit*>(v.view.OpenEdit());
+    ASSERT_NE(edit, nullptr) << c.key;
+    EXPECT_EQ(edit->TextW(), "DEBUG");
+    edit->SetTextW("NDEBUG");
+    // Return in the edit: the text goes into the row, the edit closes, and the dialog around never sees it.
+    v.Key(edit, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(v.view.OpenEdit(), nullptr);
+    EXPECT_EQ(v.text->Text(), "NDEBUG");
+    EXPECT_EQ(v.log, (std::vector<std::string>{"edited Defines=NDEBUG"}));
+    EXPECT_TRUE(v.parent.Keys.empty()) << c.key;
+    // Return without an open edit is the dialog's.
+    v.Key(&v.view, Qt::Key_Return);
+    EXPECT_EQ(v.parent.Keys, std::vector<int>{Qt::Key_Return});
+    EXPECT_EQ(v.view.OpenEdit(), nullptr);
+  }
+  // Rows without an edit of their own: a category, a read-only memo, a check row.
+  TKeyView v;
+  for (TInspectorRow* row : {v.general, v.memo, v.check}) {
+    v.Focus(row);
+    v.Key(&v.view, Qt::Key_F2);
+    EXPECT_EQ(v.view.OpenEdit(), nullptr) << row->Caption;
+  }
+}
+
+// The owner rebuilds its views after every posted edit (as the option page does): an edit is posted and
+// closed once, and Qt never hears of an editor that is not the view's.
+TEST(InspectorKeys, AnEditEndsOnceWithoutComplaintsFromQt) {
+  TQtMessages qt;
+  TKeyView v;
+  v.view.Model().OnEdited = [&v](TInspectorRow& r) {
+    v.log.push_back("edited " + r.Caption + "=" + r.Text());
+    v.view.RowsChanged();
+  };
+  auto* edit = qobject_cast<TInspectorTextEdit*>(v.Open(v.text));
+  ASSERT_NE(edit, nullptr);
+  edit->SetTextW("NDEBUG");
+  v.view.CommitEdit();
+  // The delegate's own late close (its focus-out) and a second commit: nothing more.
+  emit v.view.itemDelegate()->closeEditor(edit);
+  v.view.CommitEdit();
+  QApplication::processEvents();
+  EXPECT_EQ(v.log, (std::vector<std::string>{"edited Defines=NDEBUG"}));
+  EXPECT_EQ(v.text->Text(), "NDEBUG");
+  EXPECT_FALSE(qt.Any("does not belong")) << (qt.Messages.empty() ? "" : qt.Messages.front());
+}
+
+// A row's button whose action runs a modal dialog (the list editors, the folder and file dialogs): the
+// typed text reaches the row first, the edit is closed before the dialog, and what the dialog sets stays.
+TEST(InspectorKeys, AButtonsModalDialogFindsTheRowAndLeavesItsValue) {
+  for (bool accepted : {true, false}) {
+    TKeyView v;
+    v.text->OnButtonClick = [&v, accepted](TInspectorRow& row, int n) {
+      v.log.push_back("button " + std::to_string(n) + " sees " + row.Text() + (v.view.OpenEdit() ? " (edit open)" : ""));
+      QDialog dialog(&v.parent);
+      QTimer::singleShot(0, &dialog, [&dialog, accepted] { accepted ? dialog.accept() : dialog.reject(); });
+      if (dialog.exec() == QDialog::Accepted) row.SetText("FROM_DIALOG");
+    };
+    auto* edit = qobject_cast<TInspectorTextEdit*>(v.Open(v.text));
+    ASSERT_NE(edit, nullptr);
+    QPointer<TInspectorTextEdit> guard(edit);
+    edit->SetTextW("TYPED");
+    QTest::mouseClick(edit->ButtonAt(1), Qt::LeftButton);
+    EXPECT_EQ(v.log, (std::vector<std::string>{"edited Defines=TYPED", "button 1 sees TYPED"}));
+    EXPECT_EQ(v.text->Text(), accepted ? "FROM_DIALOG" : "TYPED");
+    // An OK of the dialog around commits nothing stale.
+    v.view.CommitEdit();
+    QApplication::processEvents();
+    EXPECT_EQ(v.text->Text(), accepted ? "FROM_DIALOG" : "TYPED");
+    EXPECT_EQ(guard, nullptr);  // the closed edit is gone once the events ran
+  }
+}
+
+TEST(InspectorDivider, TheMouseMovesTheDividerAndTellsAtTheRelease) {
+  TView v;
+  v.view.Model().DividerPos = 120;
+  v.view.RowsChanged();
+  int mouseUps = 0;
+  v.view.OnMouseUp = [&] { ++mouseUps; };
+  auto mouse = [&](QEvent::Type type, int x, Qt::MouseButtons buttons) {
+    const QPoint at(x, v.view.visualRect(v.view.ItemModel().IndexOf(v.mapFile, 0)).center().y());
+    QMouseEvent e(type, at, v.view.viewport()->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                  buttons, Qt::NoModifier);
+    QApplication::sendEvent(v.view.viewport(), &e);
+  };
+  EXPECT_EQ(v.view.DividerX(), 120);
+  // Grabbed one pixel left of it: the divider keeps that distance from the pointer.
+  mouse(QEvent::MouseButtonPress, 119, Qt::LeftButton);
+  mouse(QEvent::MouseMove, 179, Qt::LeftButton);
+  EXPECT_EQ(v.view.Model().DividerPos, 180);
+  mouse(QEvent::MouseMove, 59, Qt::LeftButton);
+  EXPECT_EQ(v.view.Model().DividerPos, 60);
+  EXPECT_EQ(mouseUps, 0);
+  mouse(QEvent::MouseButtonRelease, 59, Qt::NoButton);
+  EXPECT_EQ(mouseUps, 1);
+  EXPECT_EQ(v.view.columnWidth(0), 60);
+  // Never past either edge; the row under a press away from the divider is the click's, not the divider's.
+  mouse(QEvent::MouseButtonPress, 60, Qt::LeftButton);
+  mouse(QEvent::MouseMove, -500, Qt::LeftButton);
+  EXPECT_EQ(v.view.Model().DividerPos, 16);
+  mouse(QEvent::MouseMove, 5000, Qt::LeftButton);
+  EXPECT_EQ(v.view.Model().DividerPos, v.view.viewport()->width() - 16);
+  mouse(QEvent::MouseButtonRelease, 5000, Qt::NoButton);
+  const int divider = v.view.Model().DividerPos;
+  mouse(QEvent::MouseButtonPress, divider + 40, Qt::LeftButton);
+  mouse(QEvent::MouseMove, divider + 80, Qt::LeftButton);
+  mouse(QEvent::MouseButtonRelease, divider + 80, Qt::NoButton);
+  EXPECT_EQ(v.view.Model().DividerPos, divider);
+  EXPECT_EQ(mouseUps, 3);
+}
+
+}  // namespace
+
+namespace {
+
+// A long caption, plain and bold, in a narrow caption column: each ends in an ellipsis that fills the cell
+// to its end, within it (the bold one measured in bold, so cut earlier, never drawn past the cell).
+TEST(InspectorDrawing, LongCaptionsEndInAnEllipsisInsideTheirCell) {
+  TInspector view;
+  TInspectorModel& m = view.Model();
+  m.BeginUpdate();
+  TInspectorRow* general = m.AddRow(nullptr, irkCategory, "General");
+  TInspectorRow* plain = m.AddRow(general, irkText, "Absolute path names in the makefile");
+  TInspectorRow* bold = m.AddRow(general, irkText, "Absolute path names in the makefile");
+  general->Expanded = true;
+  m.DividerPos = 150;
+  m.EndUpdate();
+  view.OnRowStyle = [bold](const TInspectorRow& row) {
+    TInspectorRowStyle s;
+    s.Bold = &row == bold || row.IsCategory();
+    return s;
+  };
+  view.resize(320, 120);
+  view.RowsChanged();
+  view.show();
+  const QImage image = view.RenderToImage();
+  test::SaveScreenshot(image, "inspector-long-captions");
+  const QPoint offset = view.viewport()->pos();
+  for (TInspectorRow* row : {plain, bold}) {
+    const QRect cell = view.visualRect(view.ItemModel().IndexOf(row, 0)).translated(offset);
+    int right = -1;  // the last column with ink (dark pixels) in the cell's row
+    for (int x = cell.left(); x <= cell.right() + 20; ++x)
+      for (int y = cell.top(); y <= cell.bottom(); ++y)
+        if (qGray(image.pixel(x, y)) < 128) right = x;
+    EXPECT_LE(right, cell.right()) << row->Caption;
+    // Within the width of a character or two of the end: the text fills the cell up to the ellipsis.
+    EXPECT_GE(right, cell.right() - 2 * view.fontMetrics().averageCharWidth() - 4) << row->Caption;
+  }
 }
 
 }  // namespace

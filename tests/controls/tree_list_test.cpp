@@ -82,6 +82,28 @@ TEST(TreeListModel, DraggingSelectsExactlyTheRowsBetween) {
   EXPECT_FALSE(f.m.Dragging());
 }
 
+// Below the top level the rows between are the siblings between; across levels the node alone. (Never the
+// top-level node that has the child's index among its siblings.)
+TEST(TreeListModel, DraggingBelowTheTopLevel) {
+  TreeFixture f;
+  auto selected = [&f] {
+    std::vector<TTreeListNode*> out;
+    for (TTreeListNode* d : f.m.DisplayedNodes())
+      if (f.m.IsSelected(d)) out.push_back(d);
+    return out;
+  };
+  f.n[1]->Expanded = true;
+  f.m.MouseDown(f.kids[1], 0, TXPTreeListModel::mbLeft, false, false, false);
+  f.m.MouseUp(f.kids[1], 0);
+  EXPECT_EQ(selected(), std::vector<TTreeListNode*>{f.kids[1]});
+  f.m.MouseDown(f.kids[1], 0, TXPTreeListModel::mbLeft, false, false, false);
+  f.m.MouseUp(f.kids[0], 0);
+  EXPECT_EQ(selected(), (std::vector<TTreeListNode*>{f.kids[0], f.kids[1]}));
+  f.m.MouseDown(f.kids[0], 0, TXPTreeListModel::mbLeft, false, false, false);
+  f.m.MouseUp(f.n[3], 0);
+  EXPECT_EQ(selected(), std::vector<TTreeListNode*>{f.n[3]});
+}
+
 TEST(TreeListModel, RightClickInsideTheBlockIsIgnored) {
   TreeFixture f;
   f.m.MouseDown(f.n[0], 0, TXPTreeListModel::mbLeft, false, false, false);

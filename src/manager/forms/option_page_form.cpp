@@ -91,6 +91,8 @@ TQKFormEmbOptions::TQKFormEmbOptions(QWidget* owner, const std::string& document
   Inspector = new controls::TInspector(XPSplitter2, &FPage.Inspector);
   Inspector->setObjectName("Inspector");
   Inspector->installEventFilter(this);
+  DividerPos = FPage.Inspector.DividerPos;
+  Inspector->OnMouseUp = [this] { InspectorMouseUp(); };
   Panel2 = Panel(XPSplitter2, "Panel2");
   auto* panel2Layout = new QVBoxLayout(Panel2);
   panel2Layout->setContentsMargins(4, 2, 4, 4);
@@ -132,9 +134,9 @@ TQKFormEmbOptions::TQKFormEmbOptions(QWidget* owner, const std::string& document
   choiceDevice->setMinimumWidth(160);
   outer->addWidget(Panel3);
 
-  DeviceDropDown = new QWidget(this, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+  // A popup: it takes the keys while it is down and goes at a click outside it, as a drop-down list does.
+  DeviceDropDown = new QWidget(this, Qt::Popup | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
   DeviceDropDown->setObjectName("DeviceDropDown");
-  DeviceDropDown->setAttribute(Qt::WA_ShowWithoutActivating);
   auto* dropLayout = new QVBoxLayout(DeviceDropDown);
   dropLayout->setContentsMargins(1, 1, 1, 1);
   treeviewDeviceTree = new controls::TXPTreeList(DeviceDropDown);
@@ -143,6 +145,7 @@ TQKFormEmbOptions::TQKFormEmbOptions(QWidget* owner, const std::string& document
   treeviewDeviceTree->setRootIsDecorated(true);
   treeviewDeviceTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
   treeviewDeviceTree->header()->hide();
+  treeviewDeviceTree->installEventFilter(this);
   dropLayout->addWidget(treeviewDeviceTree);
   DeviceDropDown->resize(260, 220);
   DeviceDropDown->hide();
@@ -297,12 +300,35 @@ bool TQKFormEmbOptions::eventFilter(QObject* watched, QEvent* event) {
 
 bool TQKFormEmbOptions::FilterEvent(QObject* watched, QEvent* event) {
   if (watched == Tree_Group && event->type() == QEvent::KeyPress) FPage.TreeKeyDown();
-  // The table popups are as wide as the values' column.
-  if (watched == Inspector && event->type() == QEvent::Resize) {
-    FPage.PopupWidth = std::max(0, Inspector->width() - FPage.Inspector.DividerPos);
-    for (const auto& o : FPage.RowObservers()) o->SetPopupWidth(FPage.PopupWidth);
+  // In the device tree Return picks the focused node as a click does, and Escape closes the tree.
+  if (watched == treeviewDeviceTree && event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier) {
+      if (key->key() == Qt::Key_Escape) {
+        CloseDeviceTree();
+        return true;
+      }
+      if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+        DeviceTreeClicked();
+        return true;
+      }
+    }
   }
+  // The table popups are as wide as the values' column.
+  if (watched == Inspector && event->type() == QEvent::Resize) AdjustPopupWidths();
   return controls::TForm::eventFilter(watched, event);
+}
+
+void TQKFormEmbOptions::AdjustPopupWidths() {
+  FPage.PopupWidth = std::max(0, Inspector->width() - FPage.Inspector.DividerPos);
+  for (const auto& o : FPage.RowObservers()) o->SetPopupWidth(FPage.PopupWidth);
+}
+
+void TQKFormEmbOptions::InspectorMouseUp() {
+  if (FPage.Inspector.DividerPos == DividerPos) return;
+  DividerPos = FPage.Inspector.DividerPos;
+  AdjustPopupWidths();
+  Inspector->ClosePopup();
 }
 
 // ---- tables ----
@@ -361,10 +387,16 @@ void TQKFormEmbOptions::OpenDeviceTree() {
   if (FPage.DeviceTree) copy(*FPage.DeviceTree, nullptr);
   treeviewDeviceTree->NodesChanged();
   treeviewDeviceTree->expandAll();
+  // The device last picked is the focused node, else the root: the keys start from there.
+  TTreeListNode* focused = view.Count() > 0 ? view.Node(0) : nullptr;
+  for (const auto& [viewNode, deviceNode] : FDeviceNodes)
+    if (deviceNode == FPage.FocusedDeviceNode) focused = const_cast<TTreeListNode*>(viewNode);
+  if (focused) treeviewDeviceTree->setCurrentIndex(treeviewDeviceTree->ItemModel().IndexOf(focused, 0));
   // Below the device edit, right edges together.
   const QPoint below = choiceDevice->mapToGlobal(QPoint(choiceDevice->width(), choiceDevice->height()));
   DeviceDropDown->move(below.x() - DeviceDropDown->width(), below.y());
   DeviceDropDown->show();
+  treeviewDeviceTree->setFocus(Qt::PopupFocusReason);
 }
 
 void TQKFormEmbOptions::CloseDeviceTree() { DeviceDropDown->hide(); }
@@ -372,8 +404,9 @@ void TQKFormEmbOptions::CloseDeviceTree() { DeviceDropDown->hide(); }
 void TQKFormEmbOptions::DeviceTreeClicked() {
   auto it = FDeviceNodes.find(treeviewDeviceTree->ItemModel().NodeOf(treeviewDeviceTree->currentIndex()));
   if (it == FDeviceNodes.end()) return;
-  FPage.DeviceNodeClicked(it->second);
-  if (it->second->IsDevice()) CloseDeviceTree();
+  TDeviceTreeNode* node = it->second;
+  FPage.DeviceNodeClicked(node);
+  if (node->IsDevice()) CloseDeviceTree();
   SyncFromPage();
 }
 

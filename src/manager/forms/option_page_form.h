@@ -57,6 +57,8 @@ class TQKFormEmbOptions : public controls::TForm {
   controls::TXPButtonEdit* choiceDevice;
   QWidget* DeviceDropDown;  // the stay-on-top window that holds the device tree
   controls::TXPTreeList* treeviewDeviceTree;
+  // The inspector's divider as last seen: a release of the mouse with the divider elsewhere tells the rows.
+  int DividerPos = 0;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -67,6 +69,9 @@ class TQKFormEmbOptions : public controls::TForm {
   void SyncDevicePanel();
   void TreeCurrentChanged();
   void DeviceTreeClicked();
+  void InspectorMouseUp();
+  // Every row observer gets the values' width (inspector width - divider) for its popup.
+  void AdjustPopupWidths();
   TOptionPage FPage;
   TEasyHtmlImporter FImporter;
   std::map<const controls::TTreeListNode*, controls::TTreeListNode*> FViewToPage;
