@@ -441,6 +441,15 @@ bool TInspector::FilterEvent(QObject* watched, QEvent* event) {
     if (FRows.OnPopupClosed) FRows.OnPopupClosed(*row);
     viewport()->update();
   }
+  // A press outside the popup (it holds the mouse while it is up) closes it, as with a drop-down list: the
+  // item view it is does not do so itself, and every click in the window would go to it.
+  if (event->type() == QEvent::MouseButtonPress && watched == FPopup.data()) {
+    auto* popup = static_cast<QWidget*>(watched);
+    if (!popup->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint())) {
+      popup->hide();
+      return true;
+    }
+  }
   if (event->type() == QEvent::KeyPress && watched == FPopup.data() &&
       static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
     static_cast<QWidget*>(watched)->hide();
