@@ -355,11 +355,21 @@ controls::TXPTreeList* TQKFormEmbOptions::TableView(TObserverTable& table) {
     }
     tree->SetColumnSettings(static_cast<int>(k), settings);
   }
-  // Keep one new row at the end and no emptied rows between.
-  auto tidy = [this, &table, tree] {
-    const int before = table.Tree().Count();
-    table.RowsEdited(tree->ItemModel().NodeOf(tree->currentIndex()));
-    if (table.Tree().Count() != before) tree->NodesChanged();
+  // Keep one new row at the end and no emptied rows between. The view hears of every change of the rows
+  // (one row gone and a new one added leave their count as it was) and keeps its current cell.
+  auto tidy = [&table, tree] {
+    auto rows = [&table] {
+      std::vector<const TTreeListNode*> nodes;
+      for (int i = 0; i < table.Tree().Count(); ++i) nodes.push_back(table.Tree().Node(i));
+      return nodes;
+    };
+    const std::vector<const TTreeListNode*> before = rows();
+    const QModelIndex current = tree->currentIndex();
+    TTreeListNode* node = tree->ItemModel().NodeOf(current);
+    table.RowsEdited(node);
+    if (rows() == before) return;
+    tree->NodesChanged();
+    if (node) tree->setCurrentIndex(tree->ItemModel().IndexOf(node, current.column()));
   };
   connect(tree->selectionModel(), &QItemSelectionModel::currentChanged, tree, controls::Guarded([tidy] { tidy(); }));
   connect(&tree->ItemModel(), &QAbstractItemModel::dataChanged, tree, controls::Guarded([tidy] { tidy(); }));
