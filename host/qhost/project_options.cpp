@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <iostream>
@@ -50,23 +51,30 @@ class TDeviceListener : public classlib::TInterfacedObject, public manager::IDev
 class TFitPage : public QObject {
  public:
   TFitPage(QWidget* window, rtl::IExternalForm* page) : QObject(window), FWindow(window), FPage(page) {
-    uintptr_t handle = 0;
-    if (classlib::Succeeded(page->GetHandle(handle))) FForm = rtl::WidgetOfHandle(handle);
     window->installEventFilter(this);
-    if (FForm) {
-      FForm->installEventFilter(this);
-      FWindow->setMinimumSize(FForm->minimumSizeHint());
-    }
+    FindForm();
   }
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == FWindow && event->type() == QEvent::Resize)
+    if (watched == FWindow && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) {
+      FindForm();
       FPage->SetBounds(0, 0, FWindow->width(), FWindow->height());
+    }
     if (watched == FForm && event->type() == QEvent::LayoutRequest)
       FWindow->setMinimumSize(FForm->minimumSizeHint());
     return false;
   }
 
  private:
+  // The page's widget has a handle once its window exists.
+  void FindForm() {
+    uintptr_t handle = 0;
+    if (FForm || classlib::Failed(FPage->GetHandle(handle)) || !handle) return;
+    FForm = rtl::WidgetOfHandle(handle);
+    if (!FForm) return;
+    FForm->installEventFilter(this);
+    FWindow->setMinimumSize(FForm->minimumSizeHint());
+  }
+
   QWidget* FWindow;
   rtl::IExternalForm* FPage;
   QPointer<QWidget> FForm;
@@ -93,6 +101,8 @@ int RunProjectOptions(manager::IQuillmark& manager, host::TProject& project, con
   auto* layout = new QVBoxLayout(&dialog);
   auto* pages = new QTabWidget(&dialog);
   pages->setObjectName("ProjectOptionsPages");
+  // Both tabs whole, however narrow the window gets.
+  pages->tabBar()->setUsesScrollButtons(false);
   layout->addWidget(pages, 1);
   auto* window = new QWidget(pages);
   window->setObjectName("OptionPageHolder");

@@ -99,9 +99,11 @@ class TDump {
       if (w->focusPolicy() & Qt::TabFocus) flags += "t";
       if (!w->isEnabled()) flags += "d";
       const QSize hint = w->sizeHint();
+      const QSize least = w->minimumSize().expandedTo(w->minimumSizeHint());
       FOut += "widget\t" + std::to_string(window) + "\t" + w->metaObject()->className() + "\t" +
               Escaped(w->objectName()) + "\t" + Rect(r) + "\t" + std::to_string(hint.width()) + "\t" +
-              std::to_string(hint.height()) + "\t" + flags + "\t" + Escaped(TextOf(w)) + "\n";
+              std::to_string(hint.height()) + "\t" + std::to_string(least.width()) + "\t" +
+              std::to_string(least.height()) + "\t" + flags + "\t" + Escaped(TextOf(w)) + "\n";
       if (auto* view = qobject_cast<QAbstractItemView*>(w)) Items(view, window, QModelIndex());
       if (auto* bar = qobject_cast<QTabBar*>(w)) Tabs(bar, window);
       Widgets(w, window);

@@ -121,6 +121,10 @@ int TCustomXPEdit::AutoHeight() const {
 
 QSize TCustomXPEdit::sizeHint() const { return {121, AutoHeight()}; }
 
+QSize TCustomXPEdit::minimumSizeHint() const {
+  return {std::max(0, width() - GetTextRect().Width()) + 3 * QFontMetrics(font()).averageCharWidth(), AutoHeight()};
+}
+
 int TCustomXPEdit::GetPreferredWidth() const {
   QFontMetrics fm(font());
   QString t = TextW();

@@ -51,6 +51,8 @@ class TCustomXPEdit : public TXPCustomControl {
   int GetPreferredWidth() const;
   int AutoHeight() const;
   QSize sizeHint() const override;
+  // A layout leaves an edit its whole height and room for its buttons and a few characters.
+  QSize minimumSizeHint() const override;
 
   bool IsValueModified() const override { return FModel.IsValueModified(); }
   void SaveValue() override { FModel.SaveValue(); }

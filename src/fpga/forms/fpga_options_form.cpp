@@ -15,6 +15,7 @@ using controls::TInspectorRow;
 TFPGAOptionsFrame::TFPGAOptionsFrame(fpga::TFPGAOptionsDialogModel& Model, QWidget* parent)
     : QWidget(parent), FModel(Model) {
   Inspector = new controls::TInspector(this);
+  Inspector->setObjectName("Inspector");
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(Inspector);
@@ -91,17 +92,23 @@ TFPGAOptionsForm::TFPGAOptionsForm(const std::string& Caption, fpga::TFPGAOption
     : FModel(Model) {
   SetCaption(Caption);
   Panel_Frame = new QWidget(this);
+  Panel_Frame->setObjectName("Panel_Frame");
   auto* panelLayout = new QVBoxLayout(Panel_Frame);
   panelLayout->setContentsMargins(0, 0, 0, 0);
   Frame = new TFPGAOptionsFrame(Model, Panel_Frame);
+  Frame->setObjectName("Frame");
   panelLayout->addWidget(Frame);
 
   Check_AdvancedMode = new QCheckBox("Show Advanced Options", this);
+  Check_AdvancedMode->setObjectName("Check_AdvancedMode");
   Check_AdvancedMode->setChecked(Model.ShowAdvanced());
   Button_Defaults = new QPushButton("Set To Defaults", this);
+  Button_Defaults->setObjectName("Button_Defaults");
   Button_OK = new QPushButton("OK", this);
+  Button_OK->setObjectName("Button_OK");
   Button_OK->setDefault(true);
   Button_Cancel = new QPushButton("Cancel", this);
+  Button_Cancel->setObjectName("Button_Cancel");
 
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(Check_AdvancedMode);

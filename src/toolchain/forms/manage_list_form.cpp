@@ -57,6 +57,8 @@ TManageListForm::TManageListForm(TOrderedListModel::TKind kind, TProject* projec
   lboxPaths = new controls::TXPListBox(tabMain);
   lboxPaths->setObjectName("lboxPaths");
   lboxPaths->Model().SetStyle(controls::lbOwnerDrawFixed);
+  // However small the dialog, a few entries show.
+  lboxPaths->setMinimumSize(160, 4 * lboxPaths->Model().ItemHeight() + 4);
   top->addWidget(lboxPaths, 1);
   auto* arrows = new QVBoxLayout;
   btnUp = Button(tabMain, "btnUp", "");
