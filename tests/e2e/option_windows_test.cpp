@@ -8,10 +8,12 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/process.h"
@@ -57,20 +59,17 @@ std::string Dump(const TSnapshot& s) {
   return out;
 }
 
-// The controls whose room a window must give: labels, buttons and edits whole, and none over another.
-const std::vector<std::string> kLeaves = {"QLabel",
-                                          "QPushButton",
-                                          "QCheckBox",
-                                          "QTabBar",
-                                          "controls::TXPBitBtn",
-                                          "controls::TXPComboBox",
-                                          "controls::TXPButtonEdit",
-                                          "controls::TXPDirectoryEdit",
-                                          "controls::TXPFileNameEdit",
-                                          "controls::TXPListBox",
-                                          "controls::TXPTreeList",
-                                          "controls::TInspector",
-                                          "controls::TWinXPPageControl"};
+// The whole screen of the X server, and a part of a grab of it.
+const TRect kScreen{0, 0, 1024, 768};
+std::string Crop(const std::string& screen, const TRect& r) {
+  std::string part;
+  for (int y = std::max(0, r.Y); y < std::min(kScreen.H, r.Y + r.H); ++y) {
+    const size_t at = (static_cast<size_t>(y) * kScreen.W + std::max(0, r.X)) * 3;
+    const size_t width = static_cast<size_t>(std::max(0, std::min(kScreen.W, r.X + r.W) - std::max(0, r.X))) * 3;
+    if (at + width <= screen.size()) part.append(screen, at, width);
+  }
+  return part;
+}
 
 class OptionWindows : public ::testing::Test {
  protected:
@@ -126,39 +125,59 @@ class OptionWindows : public ::testing::Test {
   void Expect(const std::function<bool(const TSnapshot&)>& what, const std::string& description) {
     EXPECT_TRUE(Session->WaitFor(what)) << description << "\n" << Dump(Session->Last) << Session->Output();
   }
-  const TItem& Item(const std::string& view, const std::string& text, int column = 0) {
+  // The helpers below hand out copies: the next snapshot replaces Session->Last, and what pointed into it.
+  TItem Item(const std::string& view, const std::string& text, int column = 0) {
     Session->WaitFor([&](const TSnapshot& s) { return s.Item(view, text, column) != nullptr; });
     const TItem* item = Session->Last.Item(view, text, column);
-    static const TItem none;
     EXPECT_NE(item, nullptr) << view << ": no \"" << text << "\"\n" << Dump(Session->Last);
-    return item ? *item : none;
+    return item ? *item : TItem{};
   }
-  const TWidget& Widget(const std::function<const TWidget*(const TSnapshot&)>& find, const std::string& what) {
+  TWidget Widget(const std::function<const TWidget*(const TSnapshot&)>& find, const std::string& what) {
     Session->WaitFor([&](const TSnapshot& s) { return find(s) != nullptr; });
     const TWidget* widget = find(Session->Last);
-    static const TWidget none;
     EXPECT_NE(widget, nullptr) << "no " << what << "\n" << Dump(Session->Last);
-    return widget ? *widget : none;
+    return widget ? *widget : TWidget{};
   }
-  const TWidget& Named(const std::string& name) {
+  TWidget Named(const std::string& name) {
     return Widget([&](const TSnapshot& s) { return s.Widget(name); }, name);
   }
-  const TWidget& Showing(const std::string& text, const std::string& cls = {}) {
+  TWidget Showing(const std::string& text, const std::string& cls = {}) {
     return Widget([&](const TSnapshot& s) { return s.WidgetWithText(text, cls); }, "\"" + text + "\"");
   }
   // The value cell of an inspector row.
-  const TItem& Value(const std::string& caption) {
-    const TItem& row = Item("Inspector", caption);
+  TItem Value(const std::string& caption) {
+    const TItem row = Item("Inspector", caption);
     const TItem* value = Session->Last.Cell(row, 1);
-    static const TItem none;
     EXPECT_NE(value, nullptr) << caption;
-    return value ? *value : none;
+    return value ? *value : TItem{};
   }
   bool Checked(const std::string& caption) {
     const TItem* row = Session->Last.Item("Inspector", caption);
     const TItem* value = row ? Session->Last.Cell(*row, 1) : nullptr;
     return value && value->Has('k');
   }
+  // A screenshot of a window of qhost; a failure when it is not there.
+  void Shot(const std::string& title, const std::string& name) {
+    const TSnapshot s = Session->Snapshot();
+    if (const TWindow* w = s.WindowTitled(title))
+      Session->Screenshot(name, &w->Rect);
+    else
+      ADD_FAILURE() << "no window \"" << title << "\" for " << name;
+  }
+  void ClickTab(const std::string& text) {
+    Session->WaitFor([&](const TSnapshot& s) { return s.Tab(text) != nullptr; });
+    const TItem* tab = Session->Last.Tab(text);
+    if (tab)
+      Session->Click(tab->Rect);
+    else
+      ADD_FAILURE() << "no tab \"" << text << "\"";
+  }
+  // Twice on the same spot, slower than a double click.
+  void ClickAgain(const TRect& rect) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    Session->Click(rect);
+  }
+
   // qhost's exit code once the window closed; a failure when it does not end.
   int ExitCode() {
     std::optional<int> code = Session->WaitForExit(30000);
@@ -175,25 +194,26 @@ class OptionWindows : public ::testing::Test {
   std::vector<TStop> TabCycle() {
     std::vector<TStop> stops;
     Session->Settle();
-    TSnapshot s = Session->Snapshot();
+    const TSnapshot s = Session->Snapshot();
     const TWidget* first = s.Focused();
     if (!first) return stops;
     const std::string start = Label(*first);
-    TRect rect = first->Rect;
-    std::string focused = Session->Grab(rect);
     std::string name = start;
+    TRect rect = first->Rect;
+    std::string focused = Session->Grab(kScreen);
     for (int i = 0; i < 24; ++i) {
       Session->Key("Tab");
-      Session->Settle();
-      s = Session->Snapshot();
-      const std::string unfocused = Session->Grab(rect);
-      stops.push_back({name, focused != unfocused});
-      const TWidget* next = s.Focused();
-      if (!next) break;
-      name = Label(*next);
+      // The focus has moved on when the dump says so; its ring is painted in the same turn.
+      Session->WaitFor([&](const TSnapshot& now) { return now.Focused() && Label(*now.Focused()) != name; }, 3000);
+      std::this_thread::sleep_for(std::chrono::milliseconds(80));
+      const std::string next = Session->Grab(kScreen);
+      stops.push_back({name, Crop(focused, rect) != Crop(next, rect)});
+      const TWidget* now = Session->Last.Focused();
+      if (!now) break;
+      name = Label(*now);
       if (name == start) break;
-      rect = next->Rect;
-      focused = Session->Grab(rect);
+      rect = now->Rect;
+      focused = next;
     }
     return stops;
   }
@@ -210,41 +230,20 @@ class OptionWindows : public ::testing::Test {
     return names;
   }
 
-  // The window at its minimum size: a screenshot, and (for our own windows) nothing overlapping or cut.
+  // The window at its minimum size: screenshots, and (for our own windows) nothing overlapping or cut.
   void AtMinimumSize(const std::string& title, const std::string& screenshot, bool ours = true) {
-    const TWindow* window = Session->Snapshot().WindowTitled(title);
-    ASSERT_NE(window, nullptr) << title;
-    Session->Screenshot(screenshot, &window->Rect);
-    Session->ResizeWindow(*window, window->MinW, window->MinH);
-    Expect(
-        [&](const TSnapshot& s) {
-          const TWindow* w = s.WindowTitled(title);
-          return w && w->Rect.W == window->MinW && w->Rect.H == window->MinH;
-        },
-        title + " at its minimum size " + std::to_string(window->MinW) + "x" + std::to_string(window->MinH));
-    Session->Settle();
-    const TSnapshot s = Session->Snapshot();
-    const TWindow* small = s.WindowTitled(title);
-    ASSERT_NE(small, nullptr);
-    Session->Screenshot(screenshot + "-minimum", &small->Rect);
+    const std::vector<std::string> faults = windowtest::AtMinimumSize(*Session, title, screenshot);
     if (!ours) return;
-    const std::vector<std::string> faults = LayoutFaults(s, small->Index, kLeaves);
     std::string all;
     for (const std::string& f : faults) all += f + "\n";
-    EXPECT_TRUE(faults.empty()) << title << " at " << small->Rect.W << "x" << small->Rect.H << ":\n" << all;
+    EXPECT_TRUE(faults.empty()) << title << " at its minimum size:\n" << all;
   }
 
   // After random clicks and keys: Escape closes whatever is open over the window, and the window still
   // answers a click on its Cancel; the project is as it was.
   void EndsWithCancel(const std::string& title, const std::string& cancel) {
-    for (int i = 0; i < 6; ++i) {
-      const TSnapshot s = Session->Snapshot();
-      if (!s.WindowTitled(title) || s.Windows.size() == 1) break;
-      Session->Key("Escape");
-      Session->Settle();
-    }
-    if (Session->Snapshot().WindowTitled(title)) Session->Click(Showing(cancel).Rect);
-    EXPECT_EQ(ExitCode(), 1) << Session->Output();
+    const std::optional<int> code = CloseWithCancel(*Session, title, cancel);
+    EXPECT_EQ(code, std::optional<int>(1)) << (code ? "" : Dump(Session->Snapshot())) << Session->Output();
     EXPECT_EQ(Project(), Before);
   }
 
@@ -255,17 +254,18 @@ class OptionWindows : public ::testing::Test {
   std::string Before;
 };
 
-// The demo project after OK with "Keep temporary files" ticked. The module took the project on with its
-// storage version ("KYV" without the toolchain's group, written when missing); OK stored the page's values that
-// differ from their defaults in the project's option section (the build flags with one entry per choice, then
-// the stored include folder), then the build settings, the toolchain and the device, and the folder lists,
-// each section written anew after the others.
-std::string AfterKeepTemporaryFiles(const std::string& before) {
+// The demo project after OK with "Keep temporary files" ticked, the build flags as the ticks left them (a
+// choice ticked joins the end of the list). The module took the project on with its storage version ("KYV"
+// without the toolchain's group, written when missing); OK stored the page's values that differ from their
+// defaults in the project's option section (the build flags with one entry per choice, then the stored include
+// folder), then the build settings, the toolchain and the device, and the folder lists, each section written
+// anew after the others.
+std::string AfterKeepTemporaryFiles(const std::string& before, const std::string& flags) {
   std::string text = before.substr(0, before.find("[DefaultOptions_gnu]"));
   return text +
          "[KYV]\nTCCVersion=1.0\n"
          "[DefaultOptions_gnu]\n"
-         "BuildFlags=StopAfterError,SilentMode,UseMakeOptions,KeepTmpFiles\n"
+         "BuildFlags=" + flags + "\n"
          "StopAfterError=1\nSilentMode=1\nKeepTmpFiles=1\nAbsolutePathNames=0\nUseMakeOptions=1\nUserMakefile=0\n"
          "CC_Include=.\n"
          "[KYV_gnu]\n"
@@ -283,7 +283,7 @@ TEST_F(OptionWindows, EveryClickIsTakenAndOKStoresIt) {
   const struct {
     const char* Group;
     const char* Row;  // a row that only this group shows
-  } groups[] = {{"Output", "Intel HEX image"},        {"C compiler", "Optimisation"},
+  } groups[] = {{"Output", "Also write an Intel HEX image"},        {"C compiler", "Optimisation"},
                 {"Assembler", "Extra assembler options"}, {"Linker", "Linker script"},
                 {"Build settings", "Keep temporary files"}};
   for (const auto& g : groups) {
@@ -297,9 +297,9 @@ TEST_F(OptionWindows, EveryClickIsTakenAndOKStoresIt) {
   }
   Session->Click(Value("Keep temporary files").Rect);
   Expect([&](const TSnapshot&) { return Checked("Keep temporary files"); }, "Keep temporary files ticked");
-  Session->Click(Value("Keep temporary files").Rect);
+  ClickAgain(Value("Keep temporary files").Rect);
   Expect([&](const TSnapshot&) { return !Checked("Keep temporary files"); }, "Keep temporary files unticked");
-  Session->Click(Value("Keep temporary files").Rect);
+  ClickAgain(Value("Keep temporary files").Rect);
   Expect([&](const TSnapshot&) { return Checked("Keep temporary files"); }, "Keep temporary files ticked again");
   // Space on the focused row toggles it.
   Session->Click(Item("Inspector", "Silent mode").Rect);
@@ -307,10 +307,10 @@ TEST_F(OptionWindows, EveryClickIsTakenAndOKStoresIt) {
   Expect([&](const TSnapshot&) { return !Checked("Silent mode"); }, "Silent mode unticked by Space");
   Session->Key("space");
   Expect([&](const TSnapshot&) { return Checked("Silent mode"); }, "Silent mode ticked again by Space");
-  Session->Screenshot("qhost-options-clicked", &Session->Snapshot().WindowTitled(kOptionsTitle)->Rect);
+  Shot(kOptionsTitle, "qhost-options-clicked");
   Session->Click(Named("Button_OK").Rect);
   EXPECT_EQ(ExitCode(), 0) << Session->Output();
-  EXPECT_EQ(Project(), AfterKeepTemporaryFiles(Before));
+  EXPECT_EQ(Project(), AfterKeepTemporaryFiles(Before, "StopAfterError,UseMakeOptions,KeepTmpFiles,SilentMode"));
 }
 
 // A tick, then the files-with-options list clicked and typed at: Return and Escape there are the view's, and
@@ -319,18 +319,18 @@ TEST_F(OptionWindows, TheFilesListTakesEveryKeyAndTheTickSurvives) {
   if (!OpenProjectOptions()) return;
   Session->Click(Value("Keep temporary files").Rect);
   Expect([&](const TSnapshot&) { return Checked("Keep temporary files"); }, "Keep temporary files ticked");
-  Session->Click(Session->Snapshot().Tab("Files with Options")->Rect);
-  const TWidget& list = Named("Tree_Files");
+  ClickTab("Files with Options");
+  const TWidget list = Named("Tree_Files");
   Session->Click(list.Rect.CenterX(), list.Rect.CenterY());
   Session->Key("Return Escape a b z 1 F1 F2 F3 F4 F5 F6 F7 F8 F9 F10 F11 F12 Delete ctrl+c ctrl+v ctrl+f");
   Session->Settle();
   ASSERT_TRUE(Session->Alive()) << Session->Output();
-  Session->Screenshot("qhost-project-options-files", &Session->Snapshot().WindowTitled(kProjectOptionsTitle)->Rect);
-  Session->Click(Session->Snapshot().Tab("Options")->Rect);
+  Shot(kProjectOptionsTitle, "qhost-project-options-files");
+  ClickTab("Options");
   Expect([&](const TSnapshot&) { return Checked("Keep temporary files"); }, "the tick kept");
   Session->Click(Showing("OK", "QPushButton").Rect);
   EXPECT_EQ(ExitCode(), 0) << Session->Output();
-  EXPECT_EQ(Project(), AfterKeepTemporaryFiles(Before));
+  EXPECT_EQ(Project(), AfterKeepTemporaryFiles(Before, "StopAfterError,SilentMode,UseMakeOptions,KeepTmpFiles"));
 }
 
 // Tab goes round every control in the order of the layout, each showing the focus; letters and F1-F12 keep
@@ -369,7 +369,7 @@ TEST_F(OptionWindows, TheHostsDialogTabCycleInBothTabsAndKeys) {
               {"Files with Options", {"qt_tabwidget_tabbar", "Tree_Files", "QPushButton OK", "QPushButton Cancel"}}};
   for (const auto& t : tabs) {
     SCOPED_TRACE(t.Tab);
-    Session->Click(Session->Snapshot().Tab(t.Tab)->Rect);
+    ClickTab(t.Tab);
     Expect([&](const TSnapshot& s) { return s.Tab(t.Tab) && s.Tab(t.Tab)->Has('c'); }, "the tab shown");
     std::vector<std::string> names;
     for (const TStop& s : TabCycle()) {
@@ -392,12 +392,12 @@ TEST_F(OptionWindows, TheHostsDialogTabCycleInBothTabsAndKeys) {
 TEST_F(OptionWindows, AtTheirMinimumSizeNothingOverlapsOrIsCut) {
   if (!OpenOptions()) return;
   AtMinimumSize(kOptionsTitle, "qhost-options");
-  EndsWithCancel(kOptionsTitle, "&Cancel");
+  EndsWithCancel(kOptionsTitle, "Cancel");
   if (!OpenProjectOptions()) return;
   AtMinimumSize(kProjectOptionsTitle, "qhost-project-options");
-  Session->Click(Session->Snapshot().Tab("Files with Options")->Rect);
+  ClickTab("Files with Options");
   Session->Settle();
-  Session->Screenshot("qhost-project-options-files-minimum", &Session->Snapshot().WindowTitled(kProjectOptionsTitle)->Rect);
+  Shot(kProjectOptionsTitle, "qhost-project-options-files-minimum");
   EndsWithCancel(kProjectOptionsTitle, "Cancel");
 }
 
@@ -410,7 +410,7 @@ class OptionMonkeys : public OptionWindows {
   void Monkey(const std::string& window, const std::vector<TRect>& avoid, unsigned seed) {
     TMonkeyOptions options;
     options.Seed = MonkeySeed(seed);
-    options.Events = MonkeyEvents(150);
+    options.Events = MonkeyEvents(200);
     options.Window = window;
     options.Avoid = avoid;
     const std::string failure = RunMonkey(*Session, options);
@@ -435,9 +435,9 @@ class OptionMonkeys : public OptionWindows {
   }
   // A text row's "..." (the button of its open editor).
   void ClickRowButton(const std::string& caption) {
-    const TItem& value = Value(caption);
+    const TItem value = Value(caption);
     Session->Click(value.Rect);
-    const TWidget& button = Widget(
+    const TWidget button = Widget(
         [&](const TSnapshot& s) -> const TWidget* {
           for (const TWidget& w : s.Widgets)
             if (w.Class == "controls::TXPEditButton" && value.Rect.Contains(w.Rect.CenterX(), w.Rect.CenterY()))
@@ -462,14 +462,14 @@ class OptionMonkeys : public OptionWindows {
 TEST_F(OptionMonkeys, TheModulesDialog) {
   if (!OpenOptions()) return;
   Monkey(kOptionsTitle, Buttons(kOptionsTitle, {"OK", "Cancel"}), 1);
-  Session->Screenshot("qhost-options-monkey", &Session->Snapshot().WindowTitled(kOptionsTitle)->Rect);
-  EndsWithCancel(kOptionsTitle, "&Cancel");
+  Shot(kOptionsTitle, "qhost-options-monkey");
+  EndsWithCancel(kOptionsTitle, "Cancel");
 }
 
 TEST_F(OptionMonkeys, TheHostsDialog) {
   if (!OpenProjectOptions()) return;
   Monkey(kProjectOptionsTitle, Buttons(kProjectOptionsTitle, {"OK", "Cancel"}), 2);
-  Session->Screenshot("qhost-project-options-monkey", &Session->Snapshot().WindowTitled(kProjectOptionsTitle)->Rect);
+  Shot(kProjectOptionsTitle, "qhost-project-options-monkey");
   EndsWithCancel(kProjectOptionsTitle, "Cancel");
 }
 
@@ -494,18 +494,15 @@ TEST_F(OptionMonkeys, TheWindowsOfTheRowsButtons) {
     if (title.empty()) return;
     Session->Settle();
     Monkey(title, Buttons(title, r.Closing), seed++);
-    if (const TWindow* w = Session->Snapshot().WindowTitled(title)) {
-      Session->Screenshot(std::string("qhost-") + r.Screenshot, &w->Rect);
-      AtMinimumSize(title, std::string("qhost-") + r.Screenshot, r.Ours);
-    }
-    EndsWithCancel(kOptionsTitle, "&Cancel");
+    if (Session->Snapshot().WindowTitled(title)) AtMinimumSize(title, std::string("qhost-") + r.Screenshot, r.Ours);
+    EndsWithCancel(kOptionsTitle, "Cancel");
   }
 }
 
 TEST_F(OptionMonkeys, TheDeviceDropDown) {
   if (!OpenOptions()) return;
-  const TWidget& device = Named("choiceDevice");
-  const TWidget& button = Widget(
+  const TWidget device = Named("choiceDevice");
+  const TWidget button = Widget(
       [&](const TSnapshot& s) -> const TWidget* {
         for (const TWidget& w : s.Widgets)
           if (w.Class == "controls::TXPEditButton" && device.Rect.Contains(w.Rect.CenterX(), w.Rect.CenterY())) return &w;
@@ -516,24 +513,21 @@ TEST_F(OptionMonkeys, TheDeviceDropDown) {
   Expect([](const TSnapshot& s) { return s.Widget("treeviewDeviceTree") != nullptr; }, "the device tree");
   Session->Screenshot("qhost-device-drop-down");
   Monkey("DeviceDropDown", Buttons(kOptionsTitle, {"OK", "Cancel"}), 6);
-  EndsWithCancel(kOptionsTitle, "&Cancel");
+  EndsWithCancel(kOptionsTitle, "Cancel");
 }
 
 // The copy dialog of the files-with-options view, on a project whose main.c has options of its own.
 TEST_F(OptionMonkeys, TheCopyDialog) {
   WriteProject(Before + "[src/main.c_Options_gnu]\nCC_Optimize=CC_O0\n[Options_gnu]\nFileList=src/main.c\n");
   if (!OpenProjectOptions()) return;
-  Session->Click(Session->Snapshot().Tab("Files with Options")->Rect);
+  ClickTab("Files with Options");
   Session->Click(Item("Tree_Files", "src/main.c").Rect);
   Session->Key("ctrl+f");
   const std::string title = "Copy Options to File";
   ASSERT_TRUE(Session->WaitForWindow(title)) << Dump(Session->Last) << Session->Output();
   Session->Settle();
   Monkey(title, Buttons(title, {"OK", "Cancel"}), 7);
-  if (const TWindow* w = Session->Snapshot().WindowTitled(title)) {
-    Session->Screenshot("qhost-copy-dialog", &w->Rect);
-    AtMinimumSize(title, "qhost-copy-dialog");
-  }
+  if (Session->Snapshot().WindowTitled(title)) AtMinimumSize(title, "qhost-copy-dialog");
   EndsWithCancel(kProjectOptionsTitle, "Cancel");
 }
 
@@ -544,7 +538,7 @@ TEST_F(OptionMonkeys, AScriptForm) {
   const std::string title = "Every control at once";
   if (!Open({"script", "Monkey.pas"}, title)) return;
   Monkey(title, Buttons(title, {"OK", "Cancel"}), 8);
-  Session->Screenshot("qhost-script-form-monkey", &Session->Snapshot().WindowTitled(title)->Rect);
+  Shot(title, "qhost-script-form-monkey");
   for (int i = 0; i < 4 && Session->Snapshot().Windows.size() > 1; ++i) {
     Session->Key("Escape");
     Session->Settle();

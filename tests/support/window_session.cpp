@@ -1,5 +1,9 @@
 #include "tests/support/window_session.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -144,7 +148,7 @@ TSnapshot ParseDump(const std::string& text) {
       w.Flags = f[11];
       w.Title = f[12];
       s.Windows.push_back(w);
-    } else if (f[0] == "widget" && f.size() >= 12) {
+    } else if (f[0] == "widget" && f.size() >= 14) {
       TWidget w;
       w.Window = Int(f[1]);
       w.Class = f[2];
@@ -152,8 +156,10 @@ TSnapshot ParseDump(const std::string& text) {
       w.Rect = RectAt(f, 4);
       w.HintW = Int(f[8]);
       w.HintH = Int(f[9]);
-      w.Flags = f[10];
-      w.Text = f[11];
+      w.MinW = Int(f[10]);
+      w.MinH = Int(f[11]);
+      w.Flags = f[12];
+      w.Text = f[13];
       s.Widgets.push_back(w);
     } else if (f[0] == "item" && f.size() >= 10) {
       TItem i;
@@ -182,9 +188,10 @@ TSnapshot ParseDump(const std::string& text) {
 TXServer::TXServer() {
   platform::TSpawnOptions options;
   options.Program = "xvfb-run";
-  // The display and the authority file that xvfb-run made for its child, which then just waits.
+  // The display and the authority file that xvfb-run made for its child, which then just waits: once it
+  // ends, xvfb-run takes its server and files away itself.
   options.Arguments = {"-a", "-s", "-screen 0 1024x768x24 -nolisten tcp", "sh", "-c",
-                       "echo \"$DISPLAY $XAUTHORITY\"; exec sleep 100000"};
+                       "echo \"$DISPLAY $XAUTHORITY $$\"; exec sleep 100000"};
   options.CaptureOutput = true;
   FProcess = platform::TProcess::Spawn(options);
   std::string output;
@@ -196,7 +203,7 @@ TXServer::TXServer() {
     if (colon != std::string::npos && eol != std::string::npos) {
       std::istringstream words(output.substr(colon, eol - colon));
       std::string authority;
-      words >> FDisplay >> authority;
+      words >> FDisplay >> authority >> FWaiter;
       FDisplay += " " + authority;
       return;
     }
@@ -205,7 +212,10 @@ TXServer::TXServer() {
 }
 
 TXServer::~TXServer() {
-  if (FProcess) FProcess->Stop(2000);
+  if (!FProcess) return;
+  if (FWaiter > 0) ::kill(FWaiter, SIGTERM);
+  if (!FProcess->WaitForEnd(5000)) FProcess->Stop(2000);
+  FProcess->Reap();
 }
 
 // ---- the session ----
@@ -232,6 +242,15 @@ TSession::TSession(TXServer& server, const TSessionOptions& options) : FServer(s
 
 TSession::~TSession() {
   if (FProcess && Alive()) FProcess->Stop(2000);
+  if (FXdotool > 0) {
+    ::close(FToXdotool);  // xdotool ends at the end of its input
+    for (int i = 0; i < 100 && ::waitpid(FXdotool, nullptr, WNOHANG) == 0; ++i) Sleep(20);
+    if (::waitpid(FXdotool, nullptr, WNOHANG) == 0) {
+      ::kill(FXdotool, SIGKILL);
+      ::waitpid(FXdotool, nullptr, 0);
+    }
+    ::close(FFromXdotool);
+  }
   std::error_code ignored;
   fs::remove_all(fs::path(FDumpFile).parent_path(), ignored);
 }
@@ -316,17 +335,61 @@ void TSession::RunTool(const std::vector<std::string>& argv) {
 }
 
 void TSession::Xdotool(const std::vector<std::string>& words) {
-  std::vector<std::string> argv{"xdotool"};
-  argv.insert(argv.end(), words.begin(), words.end());
-  RunTool(argv);
+  // One xdotool for the session, reading its commands one line at a time: starting one for each event
+  // would cost far more than the event. Each command is followed by one that answers, and the answer is
+  // awaited: what comes next (a snapshot, the next event) sees what the command did, and no event lands
+  // late on a window that has taken the place of the one it was meant for.
+  if (FXdotool <= 0) {
+    ::signal(SIGPIPE, SIG_IGN);  // an xdotool that died must not end the test
+    std::istringstream display(FServer.Display());
+    std::string name, authority;
+    display >> name >> authority;
+    int in[2], out[2];
+    if (::pipe2(in, O_CLOEXEC) != 0) return;
+    if (::pipe2(out, O_CLOEXEC) != 0) {
+      ::close(in[0]);
+      ::close(in[1]);
+      return;
+    }
+    const std::string dpy = "DISPLAY=" + name, xauth = "XAUTHORITY=" + authority;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::dup2(in[0], 0);
+      ::dup2(out[1], 1);
+      ::execlp("env", "env", dpy.c_str(), xauth.c_str(), "stdbuf", "-oL", "xdotool", "-", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(in[0]);
+    ::close(out[1]);
+    if (pid < 0) {
+      ::close(in[1]);
+      ::close(out[0]);
+      return;
+    }
+    FXdotool = pid;
+    FToXdotool = in[1];
+    FFromXdotool = out[0];
+  }
+  std::string line;
+  for (const std::string& w : words) line += (line.empty() ? "" : " ") + w;
+  line += "\ngetmouselocation\n";
+  if (::write(FToXdotool, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return;
+  // The answer: one line.
+  const auto end = Clock::now() + std::chrono::seconds(10);
+  char c = 0;
+  while (c != '\n') {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+    pollfd p{FFromXdotool, POLLIN, 0};
+    if (left <= 0 || ::poll(&p, 1, static_cast<int>(left)) <= 0 || ::read(FFromXdotool, &c, 1) != 1) return;
+  }
 }
 
 void TSession::Click(int x, int y, int button) {
-  Xdotool({"mousemove", "--sync", std::to_string(x), std::to_string(y), "click", std::to_string(button)});
+  Xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", std::to_string(button)});
 }
 
 void TSession::DoubleClick(int x, int y) {
-  Xdotool({"mousemove", "--sync", std::to_string(x), std::to_string(y), "click", "--repeat", "2", "--delay", "60", "1"});
+  Xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "--repeat", "2", "--delay", "60", "1"});
 }
 
 void TSession::Key(const std::string& keys) {
@@ -366,7 +429,8 @@ void TSession::Screenshot(const std::string& name, const TRect* r) {
 
 // ---- layout ----
 
-std::vector<std::string> LayoutFaults(const TSnapshot& snapshot, int window, const std::vector<std::string>& classes) {
+std::vector<std::string> LayoutFaults(const TSnapshot& snapshot, int window, const std::vector<std::string>& classes,
+                                      const std::vector<std::string>& whole) {
   std::vector<std::string> faults;
   const TWindow* w = nullptr;
   for (const TWindow& each : snapshot.Windows)
@@ -380,13 +444,83 @@ std::vector<std::string> LayoutFaults(const TSnapshot& snapshot, int window, con
   for (size_t i = 0; i < leaves.size(); ++i) {
     const TWidget* a = leaves[i];
     if (!a->Rect.Inside(w->Rect)) faults.push_back(name(a) + " lies outside the window");
-    if ((a->HintW > 0 && a->Rect.W < a->HintW) || (a->HintH > 0 && a->Rect.H < a->HintH))
-      faults.push_back(name(a) + " is cut: " + std::to_string(a->Rect.W) + "x" + std::to_string(a->Rect.H) +
-                       " of " + std::to_string(a->HintW) + "x" + std::to_string(a->HintH));
+    // Each at least as large as it must be, and the whole ones (texts that must show entire) as they ask.
+    int needW = a->MinW, needH = a->MinH;
+    if (std::find(whole.begin(), whole.end(), a->Class) != whole.end()) {
+      needW = std::max(needW, a->HintW);
+      needH = std::max(needH, a->HintH);
+    }
+    if (a->Rect.W < needW || a->Rect.H < needH)
+      faults.push_back(name(a) + " is cut: " + std::to_string(a->Rect.W) + "x" + std::to_string(a->Rect.H) + " of " +
+                       std::to_string(needW) + "x" + std::to_string(needH));
     for (size_t j = i + 1; j < leaves.size(); ++j)
       if (a->Rect.Overlaps(leaves[j]->Rect)) faults.push_back(name(a) + " overlaps " + name(leaves[j]));
   }
   return faults;
+}
+
+const std::vector<std::string> cLeafControls = {"QLabel",
+                                                "QPushButton",
+                                                "QCheckBox",
+                                                "QTabBar",
+                                                "QSpinBox",
+                                                "controls::TXPBitBtn",
+                                                "controls::TXPComboBox",
+                                                "controls::TXPButtonEdit",
+                                                "controls::TXPDirectoryEdit",
+                                                "controls::TXPFileNameEdit",
+                                                "controls::TXPListBox",
+                                                "controls::TXPTreeList",
+                                                "controls::TInspector"};
+const std::vector<std::string> cWholeControls = {"QLabel", "QPushButton", "QCheckBox", "QTabBar"};
+
+std::vector<std::string> AtMinimumSize(TSession& session, const std::string& title, const std::string& screenshot) {
+  CloseWhatIsOver(session, title);
+  const TSnapshot before = session.Snapshot();
+  const TWindow* window = before.WindowTitled(title);
+  if (!window) return {"no window \"" + title + "\""};
+  session.Screenshot(screenshot, &window->Rect);
+  const int w = window->MinW, h = window->MinH;
+  session.ResizeWindow(*window, w, h);
+  if (!session.WaitFor([&](const TSnapshot& s) {
+        const TWindow* now = s.WindowTitled(title);
+        return now && now->Rect.W == w && now->Rect.H == h;
+      }))
+    return {title + " did not take its minimum size " + std::to_string(w) + "x" + std::to_string(h)};
+  session.Settle();
+  const TSnapshot small = session.Snapshot();
+  const TWindow* now = small.WindowTitled(title);
+  if (!now) return {"no window \"" + title + "\" at its minimum size"};
+  session.Screenshot(screenshot + "-minimum", &now->Rect);
+  return LayoutFaults(small, now->Index, cLeafControls, cWholeControls);
+}
+
+void CloseWhatIsOver(TSession& session, const std::string& title) {
+  session.Settle();  // what was sent last may still open something
+  for (int i = 0; i < 6; ++i) {
+    const TSnapshot s = session.Snapshot();
+    const TWindow* window = s.WindowTitled(title);
+    // Windows are numbered as they first show: those opened after this one lie over it.
+    if (!window || std::none_of(s.Windows.begin(), s.Windows.end(), [&](const TWindow& w) { return w.Index > window->Index; }))
+      return;
+    session.Key("Escape");
+    session.Settle();
+  }
+}
+
+std::optional<int> CloseWithCancel(TSession& session, const std::string& title, const std::string& cancel) {
+  CloseWhatIsOver(session, title);
+  // A qhost that ended by itself would leave its last dump behind, and may have ended with Cancel's code.
+  if (!session.Alive()) return std::nullopt;
+  const TSnapshot s = session.Snapshot();
+  const TWindow* window = s.WindowTitled(title);
+  if (!window) return std::nullopt;
+  for (const TWidget& b : s.Widgets)
+    if (b.Window == window->Index && (b.Text == cancel || b.Text == "&" + cancel)) {
+      session.Click(b.Rect);
+      return session.WaitForExit(30000);
+    }
+  return std::nullopt;
 }
 
 // ---- monkeys ----
@@ -414,10 +548,16 @@ std::string RunMonkey(TSession& session, const TMonkeyOptions& options) {
   static const std::vector<std::string> kFileDialogKeys = {"Delete", "F2", "shift+Delete", "ctrl+x", "ctrl+v"};
   const auto deadline = Clock::now() + std::chrono::seconds(60);
   int gone = 0;  // events since the window under test was last seen
+  std::vector<std::string> done;  // what was sent, for the report
+  auto report = [&](const std::string& what) {
+    std::string text = what + "\nthe last events:";
+    for (size_t i = done.size() > 12 ? done.size() - 12 : 0; i < done.size(); ++i) text += "\n  " + done[i];
+    return text + "\n" + session.Output();
+  };
   for (int event = 0; event < options.Events && Clock::now() < deadline; ++event) {
     if (!session.Alive())
-      return "qhost ended (" + std::to_string(session.WaitForExit(0).value_or(-1)) + ") before event " +
-             std::to_string(event) + "\n" + session.Output();
+      return report("qhost ended (" + std::to_string(session.WaitForExit(0).value_or(-1)) + ") before event " +
+                    std::to_string(event));
     const TSnapshot s = session.Snapshot();
     const TWindow* under = nullptr;
     for (const TWindow& w : s.Windows)
@@ -441,9 +581,13 @@ std::string RunMonkey(TSession& session, const TMonkeyOptions& options) {
     }
     if (!top) top = under;
     const bool inTest = top == under;
+    // The buttons that end the window, and its own caption bar (its close button ends it too).
+    std::vector<TRect> avoid = options.Avoid;
+    for (const TWidget& w : s.Widgets)
+      if (w.Window == under->Index && w.Name == "ThemeCaptionBar") avoid.push_back(w.Rect);
     auto avoided = [&](int x, int y) {
       if (!inTest) return false;
-      for (const TRect& r : options.Avoid)
+      for (const TRect& r : avoid)
         if (r.Contains(x, y)) return true;
       return false;
     };
@@ -452,13 +596,16 @@ std::string RunMonkey(TSession& session, const TMonkeyOptions& options) {
       const int x = top->Rect.X + pick(std::max(1, top->Rect.W));
       const int y = top->Rect.Y + pick(std::max(1, top->Rect.H));
       if (avoided(x, y)) continue;
-      std::vector<std::string> words{"mousemove", "--sync", std::to_string(x), std::to_string(y)};
+      std::vector<std::string> words{"mousemove", std::to_string(x), std::to_string(y)};
       if (roll < 58 || (fileDialog && roll >= 64))
         words.insert(words.end(), {"click", "1"});
       else if (roll < 64)
         words.insert(words.end(), {"click", "--repeat", "2", "--delay", "60", "1"});
       else
         words.insert(words.end(), {"click", "3"});
+      std::string line;
+      for (const std::string& w : words) line += w + " ";
+      done.push_back(std::to_string(event) + ": " + line + "in " + top->Class + " \"" + top->Title + "\" " + top->Name);
       session.Xdotool(words);
     } else {
       std::vector<std::string> keys = kKeys;
@@ -471,14 +618,15 @@ std::string RunMonkey(TSession& session, const TMonkeyOptions& options) {
           return std::find(kFileDialogKeys.begin(), kFileDialogKeys.end(), k) != kFileDialogKeys.end();
         });
       const std::string& key = keys[static_cast<size_t>(pick(static_cast<int>(keys.size())))];
+      done.push_back(std::to_string(event) + ": key " + key + " in " + top->Class + " \"" + top->Title + "\" " + top->Name);
       session.Xdotool({"key", key});
       // The focus may have reached a button that ends the window: the next event must see it.
       if (key == "Tab" || key == "shift+Tab") session.Settle(300);
     }
+    Sleep(25);  // one event at a time: the next one is chosen by what this one did
   }
   if (!session.Alive())
-    return "qhost ended (" + std::to_string(session.WaitForExit(0).value_or(-1)) + ") after the last event\n" +
-           session.Output();
+    return report("qhost ended (" + std::to_string(session.WaitForExit(0).value_or(-1)) + ") after the last event");
   return {};
 }
 

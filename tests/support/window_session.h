@@ -40,7 +40,8 @@ struct TWidget {
   int Window = 0;
   std::string Class, Name, Flags, Text;
   TRect Rect;
-  int HintW = 0, HintH = 0;
+  int HintW = 0, HintH = 0;  // the size it asks for
+  int MinW = 0, MinH = 0;    // the least it takes
   bool Has(char flag) const { return Flags.find(flag) != std::string::npos; }
 };
 
@@ -85,6 +86,7 @@ class TXServer {
  private:
   std::unique_ptr<platform::TProcess> FProcess;
   std::string FDisplay;
+  int FWaiter = 0;  // the process xvfb-run waits for
 };
 
 struct TSessionOptions {
@@ -114,7 +116,8 @@ class TSession {
   TSnapshot Last;
 
   // xdotool: a click (button 1 left, 3 right) at a screen point, a double click, keys by their X names
-  // ("Tab", "shift+Tab", "ctrl+f", "a").
+  // ("Tab", "shift+Tab", "ctrl+f", "a"). Each is done when the call returns: wait for what it does
+  // through the dump.
   void Click(int x, int y, int button = 1);
   void Click(const TRect& rect, int button = 1) { Click(rect.CenterX(), rect.CenterY(), button); }
   void DoubleClick(int x, int y);
@@ -134,15 +137,36 @@ class TSession {
   std::string ReadDump();
   void RunTool(const std::vector<std::string>& argv);
   TXServer& FServer;
+  // The session's xdotool, reading commands and answering.
+  int FXdotool = 0, FToXdotool = -1, FFromXdotool = -1;
   std::string FDumpFile, FOutput;
   std::unique_ptr<platform::TProcess> FProcess;
   std::optional<int> FExit;
 };
 
-// The leaf controls of a window that overlap, or are cut (narrower or lower than they ask to be), or lie
-// outside the window: one line each, empty when the layout holds. Only widgets whose class is listed
-// count (panels and splitters hold others and overlap them by nature).
-std::vector<std::string> LayoutFaults(const TSnapshot& snapshot, int window, const std::vector<std::string>& classes);
+// The leaf controls of a window that overlap, lie outside the window, or are cut: smaller than the least
+// they take, or (the classes in `whole`: labels, buttons, edits) smaller than they ask to be. One line each,
+// empty when the layout holds. Only widgets whose class is listed count (panels and splitters hold others
+// and overlap them by nature).
+std::vector<std::string> LayoutFaults(const TSnapshot& snapshot, int window, const std::vector<std::string>& classes,
+                                      const std::vector<std::string>& whole);
+
+// The controls whose room a window must give (labels, buttons, edits, lists, views), and those among them
+// whose text must show whole.
+extern const std::vector<std::string> cLeafControls, cWholeControls;
+
+// Shrinks the window (by its title, what is open over it closed first) to its minimum size, with a screenshot before and after (<name>.png,
+// <name>-minimum.png): what LayoutFaults finds then. A line saying so when the window is not there or does
+// not take the size.
+std::vector<std::string> AtMinimumSize(TSession& session, const std::string& title, const std::string& screenshot);
+
+// Escape closes what is open over the window (by its title): its drop-downs and dialogs.
+void CloseWhatIsOver(TSession& session, const std::string& title);
+
+// What is open over the window closed (above); then the window's button showing
+// `cancel` (with or without the accelerator's "&") is clicked. qhost's exit code; nullopt when qhost had
+// already ended, the window or its button is not there, or qhost does not end.
+std::optional<int> CloseWithCancel(TSession& session, const std::string& title, const std::string& cancel);
 
 // ---- monkeys ----
 
@@ -158,7 +182,8 @@ struct TMonkeyOptions {
 
 // Random clicks inside the topmost window of qhost (a popup, a dialog opened over the window under test,
 // else that window) and random keys, never Return or Escape in the window under test itself (they would end
-// it), never Space on a button to avoid, and nothing that renames or deletes files while a file dialog
+// it), never a click on the window's own caption bar (the themed look's close button), never Space on a
+// button to avoid, and nothing that renames or deletes files while a file dialog
 // shows. Empty when qhost lived through it; else what happened.
 std::string RunMonkey(TSession& session, const TMonkeyOptions& options);
 
