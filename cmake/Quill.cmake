@@ -61,7 +61,8 @@ function(quill_add_test name)
   if(ARG_SERIAL)
     list(APPEND props RUN_SERIAL TRUE)
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ${props})
+  # A test's name in ctest is its name in GoogleTest: a parameter's value in it would make every line long.
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES PROPERTIES ${props})
 endfunction()
 
 # quill_add_fuzzer(<name> SOURCES <files...> DEPS <targets...> CORPUS <dir>)

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <map>
 
 #include "design/pcb_objects.h"
 #include "host/kelvra/board_file.h"
@@ -153,13 +154,18 @@ TTarget Find(int64_t Handle) {
   return {};
 }
 
-// The value a field answers when nothing gave it.
+// The value a field answers when nothing gave it: a layer's copper and dielectric and the board's outer
+// dielectrics as a new board has them (1.4mil of copper over 12.6mil of FR-4 core, dielectric constant 4.8).
 std::string DefaultOf(const std::string& Key) {
-  if (Key == "FontName") return "Arial";
-  if (Key == "FontValue") return "200000";
-  if (Key == "Material") return "FR-4";
-  if (Key == "NetName") return "(No Net)";
-  return "";
+  static const std::map<std::string, std::string> defaults = {
+      {"FontName", "Arial"},        {"FontValue", "200000"},    {"NetName", "(No Net)"},
+      {"CopperThickness", "14000"}, {"Material", "FR-4"},       {"DielectricType", "1"},
+      {"Constant", "4.8"},          {"Height", "126000"},       {"TopMaterial", "FR-4"},
+      {"TopType", "1"},             {"TopConstant", "4.8"},     {"TopHeight", "126000"},
+      {"BottomMaterial", "FR-4"},   {"BottomType", "1"},        {"BottomConstant", "4.8"},
+      {"BottomHeight", "126000"}};
+  auto it = defaults.find(Key);
+  return it == defaults.end() ? std::string() : it->second;
 }
 
 std::string Get(const TFields& F, const std::string& Key) {

@@ -1,6 +1,9 @@
 #include "host/outputs/layer_stack_pages.h"
 
+#include <QFontMetrics>
 #include <QPainter>
+#include <QStringList>
+#include <cstring>
 
 #include "design/forms/output_dialogs.h"
 #include "host/outputs/layer_stack_report.h"
@@ -25,6 +28,28 @@ bool TLayerStackRenderer::PreProcessJob() {
   return true;
 }
 
+TFittedHeading FitHeading(QFont Font, const std::string& Heading, int Width) {
+  const bool ofBoard = Heading.rfind(cLayerStackHeading, 0) == 0;
+  const QString lead = ofBoard ? QString(cLayerStackHeading) : QString();
+  const QString path = QString::fromStdString(ofBoard ? Heading.substr(std::strlen(cLayerStackHeading)) : Heading);
+  const QStringList parts = path.split('/');
+  // the path without its first Cut parts
+  const auto shortened = [&](qsizetype Cut) {
+    return Cut == 0 ? path : QString::fromUtf8("\u2026/") + parts.mid(Cut).join('/');
+  };
+  TFittedHeading fitted;
+  for (;; Font.setPixelSize(Font.pixelSize() - 1)) {
+    const QFontMetrics metrics(Font);
+    qsizetype cut = 0;
+    fitted.Text = lead + shortened(cut);
+    while (metrics.horizontalAdvance(fitted.Text) > Width && cut + 1 < parts.size())
+      fitted.Text = lead + shortened(++cut);
+    if (metrics.horizontalAdvance(fitted.Text) <= Width || Font.pixelSize() <= cSmallestHeading) break;
+  }
+  fitted.PixelSize = Font.pixelSize();
+  return fitted;
+}
+
 void TLayerStackRenderer::RenderPage(TGeneratedPage* Page, int32_t, int32_t Row, int32_t DocumentIndex, int32_t,
                                      int32_t PageNumber, int32_t TotalPages) {
   auto* picture = dynamic_cast<design_forms::TPictureMetafile*>(Page->Metafile());
@@ -40,8 +65,12 @@ void TLayerStackRenderer::RenderPage(TGeneratedPage* Page, int32_t, int32_t Row,
   p.setPen(Qt::black);
   QFont font = p.font();
   font.setPixelSize(18);
+  const QRect heading(40, 20, width - 80, 38);
+  const TFittedHeading fitted = FitHeading(font, lines.empty() ? std::string() : lines[0], heading.width());
+  font.setPixelSize(fitted.PixelSize);
   p.setFont(font);
-  p.drawText(40, 50, QString::fromStdString(lines.empty() ? std::string() : lines[0]));
+  // at the smallest size a name still too wide wraps
+  p.drawText(heading, Qt::AlignLeft | Qt::AlignBottom | Qt::TextWrapAnywhere, fitted.Text);
   font.setPixelSize(14);
   p.setFont(font);
   p.drawText(QRect(40, height - 50, width - 80, 30), Qt::AlignRight,
@@ -50,13 +79,13 @@ void TLayerStackRenderer::RenderPage(TGeneratedPage* Page, int32_t, int32_t Row,
   for (int32_t i = 0; i < cLinesPerPage && first + i < static_cast<int32_t>(lines.size()); ++i) {
     const std::string& line = lines[static_cast<size_t>(first + i)];
     const QRect r(40, 80 + i * band, width - 80, band - 8);
-    // A copper layer's line starts with its position from 1; other layers with 0; pairs with "Pair".
-    QColor fill(235, 235, 235);
-    if (line.rfind("Pair ", 0) == 0) fill = QColor(200, 215, 245);
-    else if (!line.empty() && line[0] != '0') fill = QColor(230, 150, 60);
+    // Layers of the stack in copper's colour, drill pairs in blue.
+    const QColor fill = line.rfind(cDrillPair, 0) == 0 ? QColor(200, 215, 245) : QColor(230, 150, 60);
     p.fillRect(r, fill);
     p.drawRect(r);
-    p.drawText(r.adjusted(10, 0, -10, 0), Qt::AlignVCenter | Qt::AlignLeft, QString::fromStdString(line));
+    const QRect inner = r.adjusted(10, 0, -10, 0);
+    p.drawText(inner, Qt::AlignVCenter | Qt::AlignLeft,
+               p.fontMetrics().elidedText(QString::fromStdString(line), Qt::ElideRight, inner.width()));
   }
 }
 

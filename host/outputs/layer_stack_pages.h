@@ -2,6 +2,8 @@
 // The layer-stack report on paper: every board document of the project (kind "PCB") printed as one column
 // of tiles, each tile a page of the report's lines drawn as the stack (copper, other layers, pairs).
 
+#include <QFont>
+#include <QString>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,16 @@ class TLayerStackRenderer : public design::TPageRenderer {
   // The report's lines of each document, read once the job starts.
   std::vector<std::vector<std::string>> DocumentLines;
 };
+
+// A page's heading as it fits Width in Font: when it is too wide, the folders of the board's path give way
+// to an ellipsis, the outermost first ("Layer stack of \u2026/boards/four.qbd"); the board's name is never
+// cut: when even "\u2026/name" is too wide, the font grows smaller, down to cSmallestHeading pixels.
+struct TFittedHeading {
+  QString Text;
+  int PixelSize = 0;
+};
+constexpr int cSmallestHeading = 8;
+TFittedHeading FitHeading(QFont Font, const std::string& Heading, int Width);
 
 // Gives the report's generator its page renderer.
 void AddLayerStackPages(design::TOutputGenerator& Generator);

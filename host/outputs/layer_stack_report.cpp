@@ -1,7 +1,9 @@
 #include "host/outputs/layer_stack_report.h"
 
+#include <cstdio>
 #include <fstream>
 
+#include "design/board_units.h"
 #include "rtl/parameter_list.h"
 
 namespace outputs {
@@ -16,19 +18,27 @@ void TLayerStackSettings::Import_FromParameters(const std::string& Buffer) {
   parameters.GetState_ParameterAsString("Record", Record);
 }
 
+namespace {
+
+std::string LayerLine(int32_t Position, const TLayerObject& Layer) {
+  char constant[32];
+  std::snprintf(constant, sizeof constant, "%g", Layer.DielectricConstant);
+  return "Layer " + std::to_string(Position) + " (" + Layer.Name.Get() + "): copper " +
+         CoordUnitToString(Layer.CopperThickness, eImperial) + " thick; dielectric " + Layer.DielectricMaterial.Get() +
+         ", " + CoordUnitToString(Layer.DielectricHeight, eImperial) + " thick, constant " + constant;
+}
+
+}  // namespace
+
 std::vector<std::string> LayerStackLines(TPcbBoard& Board) {
-  std::vector<std::string> lines{"Layer stack of " + Board.BoardText.Get()};
+  std::vector<std::string> lines{cLayerStackHeading + Board.BoardText.Get()};
   const TV6_LayerSet copper = CopperLayerSet();
   bool seen[83] = {};
   for (TLayerObject* o = Board.FirstLayerInStack(); o && !seen[o->LayerNumber]; o = Board.NextLayerInStack(o)) {
     seen[o->LayerNumber] = true;
-    char constant[32];
-    std::snprintf(constant, sizeof constant, "%g", o->DielectricConstant);
-    lines.push_back(std::to_string(Board.GetCopperLayerPosition(copper, o)) + " " + o->Name.Get() + " copper " +
-                    std::to_string(o->CopperThickness) + " dielectric " + o->DielectricMaterial.Get() + " " +
-                    constant + " " + std::to_string(o->DielectricHeight));
+    lines.push_back(LayerLine(Board.GetCopperLayerPosition(copper, o), *o));
   }
-  for (const auto& pair : Board.LayerPairs) lines.push_back("Pair " + pair->Name);
+  for (const auto& pair : Board.LayerPairs) lines.push_back(cDrillPair + pair->Name);
   return lines;
 }
 

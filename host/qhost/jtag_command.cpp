@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -33,9 +34,9 @@ namespace {
 constexpr int cOk = 0, cFailed = 1, cUsage = 2;
 
 constexpr const char* cJtagUsage =
-    "usage: qhost jtag [--chain F] [--log] play FILE.svf [--device N|NAME] [--mode 1|2] [--skip-silicon-id]\n"
-    "       qhost jtag load FILE [--chunks] [--out BIN]\n"
-    "       qhost jtag [--chain F] [--log] [--flash-out BIN] script FILE.pas\n";
+    "usage: qhost [--yes | --no] jtag [--chain F] [--log] play FILE.svf [--device N|NAME] [--mode 1|2] [--skip-silicon-id]\n"
+    "       qhost [--yes | --no] jtag load FILE [--chunks] [--out BIN]\n"
+    "       qhost [--yes | --no] jtag [--chain F] [--log] [--flash-out BIN] script FILE.pas\n";
 
 struct TUsageError {
   std::string What;
@@ -108,17 +109,27 @@ int Play(const std::vector<std::string>& Args, size_t At, const std::string& Cha
   if (!LoadSpecs(ChainFile, specs, Err)) return cUsage;
   int32_t index = DeviceIndex(specs, device);
 
+  // The load keeps the statements it can play in a copy beside the file (also when the load fails): say so
+  // when it wrote one.
+  const std::filesystem::path kept = classlib::ChangeFileExt(file, ".SVFOUT");
+  std::error_code ec;
+  auto keptBefore = std::filesystem::last_write_time(kept, ec);
+  bool keptExisted = !ec;
   classlib::TStringList records;
   bool loaded = skip ? fpga::LoadSerialVectorFileSkippingSiliconId(file, records, true)
                      : fpga::LoadSerialVectorFile(file, records, true);
+  auto keptAfter = std::filesystem::last_write_time(kept, ec);
+  if (!ec && (!keptExisted || keptAfter != keptBefore)) Out << "Statements kept in " << kept.string() << "\n";
   if (!loaded) return cFailed;
   host::TSimChain chain(specs);
   auto pins = host::MakeBitLevelChannel(chain);
   auto channel = host::MakeJTagChannel(pins.Get(), specs);
   host::SetChannelLogging(channel.Get(), Log);
-  int32_t bits = 0;
+  int64_t bits = 0;
+  std::string problem;
   try {
-    bits = fpga::PlaySerialVectorRecords(records, channel.Get(), index, static_cast<uint8_t>(mode), true);
+    bits = fpga::PlaySerialVectorRecords(records, channel.Get(), index, static_cast<uint8_t>(mode), true, &problem);
+    if (bits == 0) Err << "qhost: " << file << ": " << problem << "\n";
   } catch (const std::exception& e) {
     Err << "qhost: " << file << ": " << classlib::CurrentExceptionMessage() << "\n";
   }
@@ -143,6 +154,11 @@ int Load(const std::vector<std::string>& Args, size_t At, std::ostream& Out, std
     else throw TUsageError{"load does not take " + a};
   }
   if (file.empty()) throw TUsageError{"load takes a program file"};
+  // The loaders fail on a missing file without a word (it would be read as an empty binary).
+  if (!classlib::FileExists(file)) {
+    Err << "qhost: " << file << ": no such program file\n";
+    return cFailed;
+  }
 
   if (chunks) {
     fpga::TLoadFileCallBackHelper collector([&](const std::string& name, const fpga::TChunkHandler& collect) {

@@ -3,7 +3,9 @@
 //   qhost [--yes | --no] info PROJECT.qprj           prints the project, its documents and its option storage
 //   qhost [--yes | --no] build PROJECT.qprj          builds the project through the module, as the host does;
 //                        rebuild, dry-run, makefile  likewise
-//   qhost [--yes | --no] compile PROJECT.qprj FILE   compiles one source file of the project
+//   qhost [--yes | --no] compile PROJECT.qprj FILE   compiles one source file of the project; FILE (and the
+//                        DOCUMENT of the option windows) is a document of the project named as the project
+//                        names it, from the current folder, or absolutely (document_argument.h)
 //   qhost [--yes | --no] jtag ...                     plays SVF files into the simulated JTAG chain and loads
 //                                                     program files (jtag_command.h)
 //   qhost [--yes | --no] project-options PROJECT.qprj [DOCUMENT] [--page TOOLID]
@@ -42,6 +44,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <iostream>
@@ -53,9 +57,11 @@
 #include "classlib/classlib.h"
 #include "classlib/exception.h"
 #include "classlib/file_sysutils.h"
+#include "host/qhost/document_argument.h"
 #include "host/qhost/flow_runner.h"
 #include "host/qhost/loaded_module.h"
 #include "host/qhost/terminal_report.h"
+#include "host/qhost/terminal_text.h"
 #include "host/stub/host.h"
 #include "host/stub/project_file.h"
 #include "manager/quillmark_interface.h"
@@ -83,34 +89,40 @@ constexpr const char* cUsage =
     "usage: qhost [--yes | --no] info PROJECT.qprj\n"
     "       qhost [--yes | --no] build|rebuild|dry-run|makefile PROJECT.qprj\n"
     "       qhost [--yes | --no] compile PROJECT.qprj FILE\n"
-    "       qhost [--yes | --no] jtag [--chain F] [--log] play FILE.svf [--device N|NAME] [--mode 1|2]\n"
-    "                                 [--skip-silicon-id]\n"
-    "       qhost [--yes | --no] jtag load FILE [--chunks] [--out BIN]\n"
-    "       qhost [--yes | --no] jtag [--chain F] [--log] [--flash-out BIN] script FILE.pas\n"
     "       qhost [--yes | --no] project-options PROJECT.qprj [DOCUMENT] [--page TOOLID]\n"
     "       qhost [--yes | --no] options PROJECT.qprj [DOCUMENT] [--page TOOLID]\n"
-    "       qhost script [--schematic S.qsch]... [--save] FILE.pas [--modal-answer ok|cancel]\n"
+    "       qhost [--yes | --no] flow PROJECT.qprj [NODE] [--if-out-of-date|--all|--whole|--state|--edit]\n"
+    "       qhost [--yes | --no] jtag [--chain F] [--log] play FILE.svf [--device N|NAME] [--mode 1|2] [--skip-silicon-id]\n"
+    "       qhost [--yes | --no] jtag load FILE [--chunks] [--out BIN]\n"
+    "       qhost [--yes | --no] jtag [--chain F] [--log] [--flash-out BIN] script FILE.pas\n"
+    "       qhost script [--schematic S.qsch]... [--board B.qbd]... [--save] [--modal-answer ok|cancel] FILE.pas\n"
     "       qhost outputs BOARD.qbd [--to DIR] [--set NAME=VALUE]...\n"
     "       qhost print PROJECT.qprj [--to DIR]\n"
-    "       qhost [--yes | --no] flow PROJECT.qprj [NODE] [--if-out-of-date|--all|--whole|--state|--edit]\n"
     "       qhost supplier-search --url URL [--link S.qsch DESIGNATOR] KEYWORDS...\n"
+    "       qhost --help\n"
     "  info      print the project, its documents and its option storage\n"
     "  build     build the project (rebuild: everything anew)\n"
     "  dry-run   list what a build would run, running nothing\n"
-    "  makefile  write the project's makefile\n"
-    "  compile   compile one source file of the project\n"
-    "  jtag      play an SVF file into the simulated JTAG chain, or load a program file\n"
-    "  project-options  the project's options in a window (OK: applied and saved, exit 0; Cancel: exit 1)\n"
+    "  makefile  write the project's makefile and say where\n"
+    "  compile   compile one source file of the project: FILE as the project's documents name it (relative to\n"
+    "            the project's folder), as a path from the current folder, or absolute\n"
+    "  project-options  the project's options in a window (OK: applied and saved, exit 0; Cancel: exit 1);\n"
+    "            DOCUMENT, named as FILE is, shows that document's options\n"
     "  options   the module's options dialog (changed options saved, exit 0; nothing changed: exit 1)\n"
-    "  script    run a script; its form (FILE.dfm beside it) is shown modally after the main block\n"
-    "  outputs   write the layer-stack report of a board\n"
-    "  print     write the pages of the project's boards as PNG files\n"
     "  flow      run the project's programmable-logic flow, or the node NODE of it (--state: show the\n"
     "            tree's states; --edit: the node's properties)\n"
+    "  jtag      play an SVF file into the simulated JTAG chain, load a program file, or run a script over the\n"
+    "            chain's devices\n"
+    "  script    run a script with schematics (--save: written back) and boards open; its form (FILE.dfm\n"
+    "            beside it) is shown modally after the main block\n"
+    "  outputs   write the layer-stack report of a board\n"
+    "  print     write the pages of the project's boards as PNG files\n"
     "  supplier-search  search the library module's supplier \"Stub\" at URL; --link writes the first result\n"
     "            into the schematic's component and saves it\n"
     "  --yes     answer message boxes with Yes (or OK)\n"
-    "  --no      answer message boxes with No (or Cancel)\n";
+    "  --no      answer message boxes with No (or Cancel)\n"
+    "Exit codes: 0 done, 1 failed (a build, a flow, a search), 2 wrong arguments or a project that cannot be\n"
+    "used, 128+N ended by signal N (Ctrl-C: 130).\n";
 
 enum TExit { cSucceeded = 0, cFailed = 1, cProjectError = 2 };
 
@@ -262,7 +274,38 @@ struct TCommandLine {
   std::string Page;  // project-options: the tool id of the group to show
 };
 
-int RunCommand(manager::IQuillmark& manager, const TCommandLine& c) {
+// The makefile the module keeps for the current toolchain: in the project's output folder, named after the
+// project, its header naming the toolchain. Empty when there is none.
+std::string GeneratedMakefile(manager::IQuillmark& manager) {
+  namespace fs = std::filesystem;
+  std::string projectDir, outputDir, projectName, toolchain;
+  manager.ExpandMacros("$(PROJDIR)", projectDir);
+  manager.ExpandMacros("$(OUTDIR)", outputDir);
+  manager.ExpandMacros("$(PROJ)", projectName);
+  manager.GetToolchainName(toolchain);
+  const fs::path folder = fs::path(projectDir) / outputDir;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.rfind(projectName, 0) != 0 || it->path().extension() != ".mak" || !it->is_regular_file(ec)) continue;
+    std::ifstream in(it->path());
+    bool generated = false;
+    for (std::string line; std::getline(in, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (!generated) {
+        generated = line.rfind("# This makefile has been generated", 0) == 0;
+        if (!generated) break;
+      } else if (line == "# Toolchain: " + toolchain) {
+        return it->path().lexically_normal().string();
+      } else if (line.empty() || line[0] != '#') {
+        break;
+      }
+    }
+  }
+  return {};
+}
+
+int RunCommand(manager::IQuillmark& manager, const TCommandLine& c, qhost::TTerminalReport& report) {
   bool succeeded = false;
   HRESULT status = classlib::S_OK;
   // The host's run of the build command, its flow runner: the module keeps it for the length of the build
@@ -276,18 +319,41 @@ int RunCommand(manager::IQuillmark& manager, const TCommandLine& c) {
     else if (c.Command == "rebuild")
       status = manager.Rebuild(runner, succeeded);
     else if (c.Command == "compile")
-      status = manager.CompileFile(classlib::ExpandFileName(c.File), "", runner, succeeded);
+      status = manager.CompileFile(c.File, "", runner, succeeded);
   }
+  std::string makefile;
+  std::filesystem::file_time_type written{};
   if (c.Command == "dry-run") {
     status = manager.DryRun();
     succeeded = true;
   } else if (c.Command == "makefile") {
+    makefile = GeneratedMakefile(manager);
+    std::error_code ec;
+    if (!makefile.empty()) written = std::filesystem::last_write_time(makefile, ec);
     status = manager.GenerateMakefile();
     succeeded = true;
   }
+  report.Finish();
   if (classlib::Failed(status)) {
     std::cerr << "qhost: the module failed to " << c.Command << " " << c.Project << "\n";
     return cFailed;
+  }
+  if (c.Command == "makefile") {
+    // The module rewrites a makefile only when its text changed.
+    const std::string now = GeneratedMakefile(manager);
+    std::error_code ec;
+    if (now.empty()) {
+      std::cerr << "qhost: no makefile was written for " << c.Project << "\n";
+      return cFailed;
+    }
+    if (now == makefile && std::filesystem::last_write_time(now, ec) == written)
+      std::cout << "The makefile " << now << " is up to date\n";
+    else
+      std::cout << "Wrote the makefile " << now << "\n";
+  } else if (c.Command == "dry-run" && report.OutputLinesShown() == 0) {
+    std::cout << "Nothing would run: everything is up to date\n";
+  } else if (c.Command == "build" && succeeded && report.StagesSeen() == 0) {
+    std::cout << "Nothing was built: everything is up to date\n";
   }
   return succeeded ? cSucceeded : cFailed;
 }
@@ -321,9 +387,8 @@ int DriveModule(host::THost& h, const TCommandLine& c) {
 #ifdef QHOST_ALL_VERBS
   if (c.Command == "project-options" || c.Command == "options") {
     report.Finish();
-    const std::string document = c.File.empty() ? std::string() : classlib::ExpandFileName(c.File);
-    int result = c.Command == "options" ? qhost::RunOptionsDialog(*manager, *project, document, c.Page)
-                                        : qhost::RunProjectOptions(*manager, *project, document, c.Page);
+    int result = c.Command == "options" ? qhost::RunOptionsDialog(*manager, *project, c.File, c.Page)
+                                        : qhost::RunProjectOptions(*manager, *project, c.File, c.Page);
     manager.Reset();
     // Applying told the host that the options changed; the notification is the module's object.
     h.ClientPtr()->ClearNotifications();
@@ -347,8 +412,7 @@ int DriveModule(host::THost& h, const TCommandLine& c) {
   QObject::connect(&refresh, &QTimer::timeout, [&] { report.Update(); });
   refresh.start();
 
-  int result = RunCommand(*manager, c);
-  report.Finish();
+  int result = RunCommand(*manager, c, report);
   manager.Reset();
   return result;
 }
@@ -390,6 +454,8 @@ int main(int argc, char** argv) {
       break;
     }
 #endif
+  // Nothing from outside reaches the terminal with its control characters.
+  qhost::TTerminalEdge terminal;
   // Before any thread exists, so that every thread inherits the block and only the watcher takes them.
   const sigset_t stopSignals = StopSignalSet();
   ::pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
@@ -465,6 +531,21 @@ int main(int argc, char** argv) {
     return Usage("unknown command " + c.Command);
   }
   c.Project = rest[0];
+
+  // The file is one of the project's documents, named in one of the ways a person would name it; anything
+  // else is refused before a window or the module is there.
+  if (!c.File.empty()) {
+    std::string document;
+    const int refused = Guarded(c.Project, [&] {
+      const std::string path = std::filesystem::absolute(c.Project).lexically_normal().string();
+      document = qhost::FindDocument(host::LoadProjectFile(c.Project), path, c.File, classlib::GetCurrentDir());
+      if (!document.empty()) return cSucceeded;
+      std::cerr << "qhost: " << c.File << " is not a document of " << c.Project << "\n";
+      return cProjectError;
+    });
+    if (refused != cSucceeded) return refused;
+    c.File = document;
+  }
 
   // The module's own message boxes answer as ours do.
   if (answer != host::TDialogAnswer::Default)

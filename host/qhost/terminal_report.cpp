@@ -1,6 +1,6 @@
 #include "host/qhost/terminal_report.h"
 
-
+#include "host/qhost/terminal_text.h"
 #include "rtl/parameter_list.h"
 
 namespace qhost {
@@ -48,6 +48,7 @@ TTerminalReport::TTerminalReport(host::THost& host, std::ostream& out, bool term
 
 void TTerminalReport::SetStage(const std::string& stage) {
   FStage = stage;
+  ++FStagesSeen;
   // Stages of a parallel build arrive several between two updates: a log shows every one of them.
   if (!FTerminal) FPendingStages.push_back(stage);
 }
@@ -60,7 +61,7 @@ void TTerminalReport::WriteStages() {
 
 void TTerminalReport::ClearBar() {
   if (!FBarOnScreen) return;
-  FOut << "\r\x1b[K";
+  WriteControls(FOut, "\r\x1b[K");
   FBarOnScreen = false;
 }
 
@@ -74,12 +75,14 @@ void TTerminalReport::DrawBar() {
   if (!detail.empty()) bar += "  " + detail;
   // One line only: a bar that wraps could not be redrawn in place.
   if (bar.size() > 100) bar = bar.substr(0, 97) + "...";
-  FOut << "\r\x1b[K" << bar;
+  WriteControls(FOut, "\r\x1b[K");
+  FOut << bar;
   FBarOnScreen = true;
 }
 
 void TTerminalReport::ShowProgress() {
   if (!FProgressShown || FPercent == FPercentShown) return;
+  if (!FTerminal && FPercent == 0) return;
   FPercentShown = FPercent;
   if (FTerminal)
     DrawBar();
@@ -115,8 +118,16 @@ void TTerminalReport::Update() {
   const auto& output = FHost.Workspace().OutputLines();
   if (output.size() < FOutputShown) FOutputShown = 0;  // the panel was cleared
   if (ShowOutput && FOutputShown < output.size()) {
-    ClearBar();
-    for (; FOutputShown < output.size(); ++FOutputShown) FOut << output[FOutputShown] << "\n";
+    for (; FOutputShown < output.size(); ++FOutputShown) {
+      const std::string& line = output[FOutputShown];
+      const bool blank = line.find_first_not_of(" \t\r\n") == std::string::npos;
+      // A blank last line may still be filled (a tool's line comes in pieces); the make tool's output ends with
+      // one, which is never shown.
+      if (blank && FOutputShown + 1 == output.size()) break;
+      ClearBar();
+      FOut << line << "\n";
+      if (!blank) ++FOutputLinesShown;
+    }
   }
 
   const auto& rows = FHost.Workspace().Messages().Rows();

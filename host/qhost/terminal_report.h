@@ -2,7 +2,9 @@
 // What qhost shows of a running command on the terminal: the host's progress display (a bar redrawn in
 // place when standard output is a terminal, a line per change otherwise), the build stage the module
 // reports, every new row of the host's messages panel with its class, source, file, line and column (and a
-// row again when a message replaced it), and, when asked, the lines of the host's output panel.
+// row again when a message replaced it), and, when asked, the lines of the host's output panel. In a log
+// (not a terminal) a progress of 0% is not shown: it says nothing, and a build that did nothing would end
+// on it.
 
 #include <ostream>
 #include <string>
@@ -30,6 +32,11 @@ class TTerminalReport {
   // Shows what is left and takes the bar off the screen.
   void Finish();
 
+  // The output panel's lines shown that were not blank (ShowOutput).
+  size_t OutputLinesShown() const { return FOutputLinesShown; }
+  // The stages build listeners were told of.
+  size_t StagesSeen() const { return FStagesSeen; }
+
  private:
   void ClearBar();
   void DrawBar();
@@ -41,6 +48,8 @@ class TTerminalReport {
   bool FTerminal;
   std::vector<std::string> FRowsShown;  // class and text of each row as last shown
   size_t FOutputShown = 0;
+  size_t FOutputLinesShown = 0;
+  size_t FStagesSeen = 0;
   size_t FCallsSeen = 0;
   bool FProgressShown = false;
   int FPercent = 0;

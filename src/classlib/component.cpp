@@ -6,7 +6,11 @@
 
 namespace classlib {
 
-QL_DEFINE_CLASS(TComponent, TObject)
+QL_DEFINE_CLASS(TComponent, TObject, [](TClass& c) {
+  c.Members = {{"Name", TMemberKind::mkProperty, "String",
+                [](TObject* o) { return TPropValue(static_cast<TComponent*>(o)->Name()); }, {}}};
+})
+QL_DEFINE_CLASS(TControl, TComponent)
 
 TComponent::TComponent(TComponent* owner) {
   if (owner) owner->InsertComponent(this);

@@ -55,4 +55,11 @@ class TComponent : public TObject {
   bool FLoading = false;
 };
 
+// A component with a window of its own on a form (a control): a form file that holds one holds a form.
+class TControl : public TComponent {
+  QL_DECLARE_CLASS(TControl)
+ public:
+  using TComponent::TComponent;
+};
+
 }  // namespace classlib

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <variant>
 
+#include "classlib/collection.h"
 #include "classlib/string_list.h"
 #include "classlib/sysutils.h"
 #include "classlib/utf16.h"
@@ -651,9 +652,57 @@ class TTreeBuilder {
     }
   }
 
+  // A list or a collection for the object a member holds; false when the value is neither.
+  bool SetStructured(TObject* held, const TFormProperty& p, const std::string& where) {
+    const TFormValue& v = p.Value;
+    if (v.Kind == TFormValue::fvList) {
+      if (held && held->InheritsFrom(TStrings::StaticClass())) {
+        SetLines(static_cast<TStrings*>(held), p, where);
+        return true;
+      }
+      auto* list = dynamic_cast<IFormList*>(held);
+      if (!list) Fail(p.Place, "Error reading " + where + ": Invalid property value");
+      try {
+        list->ReadFormList(v.List);
+      } catch (const Exception& e) {
+        Fail(p.Place, "Error reading " + where + ": " + e.Message());
+      }
+      return true;
+    }
+    if (v.Kind == TFormValue::fvCollection) {
+      if (!held || !held->InheritsFrom(TCollection::StaticClass()))
+        Fail(p.Place, "Error reading " + where + ": Invalid property value");
+      auto* collection = static_cast<TCollection*>(held);
+      collection->BeginUpdate();
+      try {
+        collection->Clear();
+        for (size_t i = 0; i < v.Items.size(); ++i) {
+          TCollectionItem* item = nullptr;
+          try {
+            item = collection->Add();
+          } catch (const Exception& e) {
+            Fail(p.Place, "Error reading " + where + ": " + e.Message());
+          }
+          for (const TFormProperty& ip : v.Items[i]) SetProperty(nullptr, item, ip, where + "[" + std::to_string(i) + "]");
+        }
+      } catch (...) {
+        collection->EndUpdate();
+        throw;
+      }
+      collection->EndUpdate();
+      return true;
+    }
+    return false;
+  }
+
   void SetProperty(TComponent* c, const TFormProperty& p) {
-    std::string where = (c->Name().empty() ? c->ClassName() : c->Name()) + "." + p.Name;
-    TObject* obj = c;
+    SetProperty(c, c, p, c->Name().empty() ? c->ClassName() : c->Name());
+  }
+
+  // A property of target: a component, or an item of a component's collection (c nil, no events).
+  void SetProperty(TComponent* c, TObject* target, const TFormProperty& p, const std::string& owner) {
+    std::string where = owner + "." + p.Name;
+    TObject* obj = target;
     std::string_view rest = p.Name;
     const TPublishedMember* m = nullptr;
     for (;;) {
@@ -675,12 +724,18 @@ class TTreeBuilder {
     }
     const TFormValue& v = p.Value;
     if (m->Kind == TMemberKind::mkEvent) {
-      if (v.Kind != TFormValue::fvIdent) Fail(p.Place, "Error reading " + where + ": Invalid property value");
+      if (v.Kind != TFormValue::fvIdent || !c) Fail(p.Place, "Error reading " + where + ": Invalid property value");
       if (SameText(v.Text, "nil")) return;
       if (FEvents) FEvents->push_back({c, std::string(rest), v.Text});
       return;
     }
     if (m->Kind != TMemberKind::mkProperty) Fail(p.Place, "Error reading " + where + ": Invalid property value");
+    if (v.Kind == TFormValue::fvList || v.Kind == TFormValue::fvCollection) {
+      // the member's own object takes it
+      TPropValue held = m->Get ? m->Get(obj) : TPropValue();
+      SetStructured(std::holds_alternative<TObject*>(held) ? std::get<TObject*>(held) : nullptr, p, where);
+      return;
+    }
     if (!m->Set) Fail(p.Place, "Error reading " + where + ": Property is read-only");
     // a member that holds an object takes a component by name
     bool reference = FindClass(m->TypeName) != nullptr ||

@@ -60,6 +60,15 @@ TFormObject ParseForm(std::string_view data, const std::string& fileName);
 // Reads and parses a file; a file that cannot be opened raises EFOpenError.
 TFormObject ReadFormFile(const std::string& fileName);
 
+// An object that takes a list of values from a form file itself (`Nodes = (('a' 'b') ('c' 'd'))`, lists
+// inside lists included); it raises an Exception for a list it cannot take. String lists take theirs
+// without it.
+class IFormList {
+ public:
+  virtual ~IFormList() = default;
+  virtual void ReadFormList(const std::vector<TFormValue>& items) = 0;
+};
+
 // An event property of the file (`OnClick = Button1Click`), kept for the scripter to link.
 struct TFormEventName {
   TComponent* Component = nullptr;
@@ -71,8 +80,10 @@ struct TFormEventName {
 // its class descriptor's factory, owned by root, with the enclosing object as its parent component. Members
 // are set through the descriptors (nested members through the object a member answers); a member whose type
 // is a class takes the component of that name (resolved after everything is created); event members are
-// collected into events, not set. Loaded() runs on every component once all is read. On any failure the
-// components made so far are freed and EFormError names the file and the place.
+// collected into events, not set. A list goes to a member that holds a string list or an IFormList; a
+// collection (`<item ... end>`) to a member that holds a TCollection, emptied first, each item's values set
+// as a component's are. Loaded() runs on every component once all is read. On any failure the components
+// made so far are freed and EFormError names the file and the place.
 void ReadComponentTree(const TFormObject& tree, TComponent* root, const std::string& fileName, bool binary,
                        std::vector<TFormEventName>* events = nullptr);
 

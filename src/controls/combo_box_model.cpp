@@ -21,6 +21,8 @@ TXPComboBoxModel::TXPComboBoxModel(TXPEditModel& edit, IComboPopup& popup, TComb
   ScrollBarSize = XPColors().ScrollBarSize;
   // The list holds the items; its own current item starts empty and never scrolls by itself while hidden.
   List().SetItemIndex(-1);
+  // every paste (keys, the edit's menu) replaces the current item's text: there is no current item after it
+  FEdit.BeforePaste = [this] { SetItemIndex(-1); };
 }
 
 int TXPComboBoxModel::Look() const { return LookMode ? LookMode() : GetLookMode(); }

@@ -28,6 +28,11 @@ struct TEditingScope {
 TXPEditModel::TXPEditModel() { ClearUndo(); }
 
 int TXPEditModel::Width(std::u16string_view s) const {
+  std::u16string masked;
+  if (PasswordChar) {
+    masked.assign(s.size(), PasswordChar);
+    s = masked;
+  }
   return MeasureWidth ? MeasureWidth(s) : 8 * static_cast<int>(s.size());
 }
 
@@ -269,17 +274,20 @@ void TXPEditModel::DeleteSelection() {
 }
 
 void TXPEditModel::CopyToClipboard() {
-  if (Clipboard && SelLength() > 0) Clipboard->SetText(SelText());
+  if (Clipboard && SelLength() > 0 && !PasswordChar) Clipboard->SetText(SelText());
 }
 
 void TXPEditModel::CutToClipboard() {
-  if (ReadOnly) return;
+  // a password goes nowhere, and a cut that copies nothing deletes nothing either
+  if (ReadOnly || PasswordChar) return;
   CopyToClipboard();
   DeleteSelection();
 }
 
 void TXPEditModel::PasteFromClipboard() {
-  if (Clipboard && Clipboard->HasText()) InsertText(Clipboard->GetText());
+  if (ReadOnly || !Clipboard || !Clipboard->HasText()) return;
+  if (BeforePaste) BeforePaste();
+  InsertText(Clipboard->GetText());
 }
 
 bool TXPEditModel::KeyDown(int key, TShiftState shift) {
@@ -383,7 +391,14 @@ void TXPEditModel::MouseMove(int x) {
 
 void TXPEditModel::MouseUp() { FMouseSelecting = false; }
 
-void TXPEditModel::DoubleClick(int x) { SelectWordAt(CharAtX(x)); }
+void TXPEditModel::DoubleClick(int x) {
+  // the words of a password stay hidden: a double click takes it all
+  if (PasswordChar) {
+    SelectAll();
+    return;
+  }
+  SelectWordAt(CharAtX(x));
+}
 
 int TXPEditModel::PrevWordStart(int pos) const {
   int i = std::min(pos, static_cast<int>(FText.size()));
@@ -439,7 +454,8 @@ void TXPEditModel::SelectWordAt(int pos) {
 
 TXPEditModel::TMenuState TXPEditModel::MenuState() const {
   bool sel = SelLength() > 0;
-  return {CanUndo(), sel, sel, Clipboard && Clipboard->HasText(), sel, SelLength() != static_cast<int>(FText.size())};
+  bool copies = sel && !PasswordChar;
+  return {CanUndo(), copies, copies, Clipboard && Clipboard->HasText(), sel, SelLength() != static_cast<int>(FText.size())};
 }
 
 }  // namespace controls

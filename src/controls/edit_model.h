@@ -40,6 +40,8 @@ class TXPEditModel {
   std::function<int(std::u16string_view)> MeasureWidth;  // pixels of a run of text; 8 per character without one
   std::function<void()> OnChange;
   std::function<void()> OnRepaint;
+  // Runs before a paste that inserts something, whichever way it came (keys, menu, code).
+  std::function<void()> BeforePaste;
   IEditClipboard* Clipboard = nullptr;
   int UsableWidth = 1 << 30;  // the text rectangle's width less the font's overhang
   int CaretOrigin = 0;        // border width + inner margin
@@ -52,6 +54,8 @@ class TXPEditModel {
   void SetCharCase(TEditCharCase value);  // converts the current text
   bool AutoSelect = true;
   bool HideSelection = true;
+  // Shown in place of every character; while set, nothing is copied or cut to the clipboard.
+  char16_t PasswordChar = 0;
   bool Modified() const { return FModified; }
 
   // ---- text ----

@@ -43,7 +43,11 @@ class TForm : public QWidget {
   bool IsLoaded() const { return FLoaded; }
 
   int ModalResult() const { return FModalResult; }
+  // A result that ends a modal run (after CloseQuery).
   void SetModalResult(int value);
+  // A result noted only: a button's click notes its own before its OnClick, which may change it, and then
+  // sets what stands.
+  void StoreModalResult(int value) { FModalResult = value; }
   virtual int ShowModal();
   bool InModalLoop() const { return FLoop != nullptr; }
   virtual bool CloseQuery();

@@ -265,8 +265,10 @@ TInspector::TInspector(QWidget* parent, TInspectorModel* rows)
   setModel(&FItems);
   setItemDelegate(&FDelegate);
   setUniformRowHeights(false);
-  setEditTriggers(QAbstractItemView::CurrentChanged | QAbstractItemView::SelectedClicked |
-                  QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+  // A click on the current value opens its edit at once (mouseReleaseEvent), not after the double-click
+  // time: an edit opening late would open under a dialog that a row's button runs meanwhile.
+  setEditTriggers(QAbstractItemView::CurrentChanged | QAbstractItemView::DoubleClicked |
+                  QAbstractItemView::EditKeyPressed);
   header()->hide();
   header()->setStretchLastSection(true);
   header()->setMinimumSectionSize(cMinColumnWidth);
@@ -376,7 +378,7 @@ bool TInspector::OpenEditor(TInspectorRow* row) {
   }
   if (row->Kind() == irkCheck) return false;
   if (currentIndex() != value) setCurrentIndex(value);  // opens the edit (the current cell's trigger)
-  if (!FEditor) edit(value);
+  if (!FEditor) edit(value, QAbstractItemView::AllEditTriggers, nullptr);
   return FEditor != nullptr;
 }
 
@@ -479,6 +481,7 @@ void TInspector::mousePressEvent(QMouseEvent* event) {
     return;
   }
   const QModelIndex index = indexAt(event->position().toPoint());
+  FPressed = index;
   TInspectorRow* r = FItems.RowOf(index);
   if (r && index.column() == 1 && event->button() == Qt::LeftButton) {
     if (r->Kind() == irkCheck) {
@@ -517,8 +520,16 @@ void TInspector::mouseReleaseEvent(QMouseEvent* event) {
     FDividerDragging = false;
     event->accept();
   } else {
+    const QModelIndex index = indexAt(event->position().toPoint());
+    const bool click = event->button() == Qt::LeftButton && index.isValid() && index == FPressed;
     QTreeView::mouseReleaseEvent(event);
+    // A click on the current value whose edit is closed opens it again.
+    const TInspectorRow* r = FItems.RowOf(index);
+    const bool hasEdit = r && (r->Kind() == irkText || r->Kind() == irkMemo || r->Kind() == irkPick);
+    if (click && hasEdit && index.column() == 1 && index == currentIndex() && !FEditor)
+      edit(index, QAbstractItemView::AllEditTriggers, event);
   }
+  FPressed = QPersistentModelIndex();
   if (OnMouseUp) OnMouseUp();
 }
 

@@ -136,6 +136,7 @@ class TInspector : public QTreeView {
   bool OnDivider(int x) const;
   bool FDividerDragging = false;
   int FDividerGrab = 0;  // the press's distance from the divider
+  QPersistentModelIndex FPressed;  // the cell of the last press
   TInspectorModel FOwnRows;
   TInspectorModel& FRows;
   TInspectorItemModel FItems;

@@ -752,8 +752,21 @@ void TXPListBoxModel::ItemsChanged(TListChange change, int index1, int index2) {
       FHotItem = FHoverItem = FPressedItem = FAnchor = FLast = -1;
       UpdateWidestText();
       break;
-    case lcReplaced:
     case lcSorted:
+      // the items took their selection flags along: in single selection the current item is the one that
+      // carries the flag, wherever the sort put it, and no other item keeps one
+      if (!FMultiSelect) {
+        for (int i = 0; i < Count(); ++i)
+          if (Selected(i)) {
+            FItemIndex = i;
+            break;
+          }
+        for (int i = 0; i < Count(); ++i)
+          if (i != FItemIndex && Selected(i)) SetSelected(i, false);
+      }
+      UpdateWidestText();
+      break;
+    case lcReplaced:
       UpdateWidestText();
       break;
     case lcExchanged:

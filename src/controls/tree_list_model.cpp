@@ -7,6 +7,8 @@
 
 namespace controls {
 
+QL_DEFINE_CLASS(TTreeListNode, classlib::TObject)
+
 int TTreeListNode::Index() const {
   if (!FParent) return -1;  // top-level nodes are indexed by the model
   for (int i = 0; i < FParent->Count(); ++i)

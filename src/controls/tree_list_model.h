@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "classlib/object.h"
 #include "controls/geometry.h"
 #include "rtl/colors.h"
 
@@ -17,7 +18,9 @@ namespace controls {
 
 enum TSelectionDrawStyle { sdsDefault, sdsCellsOnly, sdsRowColumn, sdsSpreadsheet };
 
-class TTreeListNode {
+// A node is an object of the class library, so that scripts receive it in the tree list's events.
+class TTreeListNode : public classlib::TObject {
+  QL_DECLARE_CLASS(TTreeListNode)
  public:
   TTreeListNode* Parent() const { return FParent; }
   int Index() const;  // among its siblings

@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QStyle>
 #include <QStyleOption>
 
@@ -153,8 +154,13 @@ void TWinXPCustomButton::FocusChanged(QWidget* now) {
 
 void TWinXPCustomButton::Click() {
   if (!isEnabled()) return;
-  if (TForm* form = ParentForm(this)) form->SetModalResult(ModalResult());
+  // as in the class library's modal loop, the result is looked at once the click is through: OnClick sees
+  // it (and may take it back) before the form's CloseQuery and Close
+  QPointer<TForm> form = ParentForm(this);
+  const int result = ModalResult();
+  if (form) form->StoreModalResult(result);
   TWinXPCustomButtonControl::Click();
+  if (form && result != 0 && form->ModalResult() != 0) form->SetModalResult(form->ModalResult());
 }
 
 bool TWinXPCustomButton::HandleDialogKey(int key) {

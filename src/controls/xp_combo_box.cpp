@@ -347,7 +347,6 @@ void TXPCustomComboBox::keyPressEvent(QKeyEvent* event) {
     }
   }
   if (shift == ssCtrl && FCombo->Style() == csDropDown) {
-    if (event->key() == Qt::Key_V) FCombo->SetItemIndex(-1);  // a paste replaces the item's text
     TXPCustomButtonEdit::keyPressEvent(event);  // clipboard keys
     return;
   }

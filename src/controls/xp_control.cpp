@@ -11,7 +11,7 @@
 
 namespace controls {
 
-TXPCustomControl::TXPCustomControl(QWidget* parent) : QWidget(parent) {
+TXPCustomControl::TXPCustomControl(QWidget* parent) : QWidget(parent), FEvents(new TControlEvents(this)) {
   TForm* form = qobject_cast<TForm*>(parent);
   if (!form) form = ParentForm(parent);
   FLoading = form && !form->IsLoaded();

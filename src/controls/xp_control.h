@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include "controls/canvas.h"
+#include "controls/control_events.h"
 #include "controls/edit_model.h"
 
 namespace controls {
@@ -42,6 +43,10 @@ class TXPCustomControl : public QWidget {
   void SetLoading(bool value) { FLoading = value; }
   virtual void Loaded() { FLoading = false; }
 
+  // The class library's usual events (mouse, keys, enter and exit, resize), run before the control's own
+  // handling as described there.
+  TControlEvents& Events() const { return *FEvents; }
+
   // The control as it paints itself, into an image of its size (used by paintEvent, tests and the gallery).
   QImage RenderToImage();
 
@@ -57,6 +62,7 @@ class TXPCustomControl : public QWidget {
   TColor FFontColor = rtl::clWindowText;
   TColor FColor = rtl::clBtnFace;
   bool FLoading = false;
+  TControlEvents* FEvents;
 };
 
 // The class name of an object's dynamic type, without namespaces, as the class library names classes.

@@ -41,6 +41,13 @@ class TXPDXEditOf : public TBase, public IGridInplaceEditor {
     FGivenText = this->TextW();
   }
   QString GivenText() const { return FGivenText; }
+  // 0: the text shows; another character shows in place of each of its characters, and then the
+  // clipboard gets nothing from the editor.
+  char16_t PasswordChar() const { return this->Model().PasswordChar; }
+  void SetPasswordChar(char16_t value) {
+    this->Model().PasswordChar = value;
+    this->update();
+  }
   bool EditorModified() const override { return this->TextW() != FGivenText; }
   QString EditorText() const override { return this->TextW(); }
   // The grid's editors take no part in the dialogs' value snapshots.

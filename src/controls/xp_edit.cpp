@@ -208,7 +208,8 @@ void TCustomXPEdit::Paint(TCanvas& canvas) {
 
 void TCustomXPEdit::DrawEditText(TCanvas& canvas, const TRect& rect, const TEditColors& colors) {
   TClipGuard clip(canvas, rect);
-  const std::u16string& text = FModel.Text();
+  const std::u16string text =
+      FModel.PasswordChar ? std::u16string(FModel.Text().size(), FModel.PasswordChar) : FModel.Text();
   const int first = FModel.FirstVisible();
   const int n = static_cast<int>(text.size());
   const int selStart = FModel.SelStart(), selEnd = selStart + FModel.SelLength();
@@ -249,6 +250,12 @@ void TCustomXPEdit::HotTrackChanged(bool entering) {
 }
 
 void TCustomXPEdit::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == 0 && !event->text().isEmpty()) {
+    // the characters of a key whose key-down a handler took: they are still typed (Backspace, Ctrl+C too)
+    for (QChar c : event->text()) FModel.KeyPress(c.unicode());
+    event->accept();
+    return;
+  }
   const int vk = VirtualKeyFromQt(event->key());
   const TShiftState shift = ShiftFromQt(event->modifiers());
   if (vk && FModel.KeyDown(vk, shift)) {

@@ -10,6 +10,7 @@
 #include <QScrollBar>
 
 #include "controls/canvas.h"
+#include "controls/classic_draw.h"
 #include "controls/draw_utils.h"
 #include "controls/event_guard.h"
 #include "controls/xp_control.h"
@@ -284,6 +285,109 @@ void TXPTreeList::SetBorderColor(TColor value) {
   update();
 }
 
+void TXPTreeList::SetBorderStyle(TBorderStyle value) {
+  FBorderStyle = value;
+  UpdateFrame();
+}
+
+void TXPTreeList::SetLookAndFeel(TTreeListLookAndFeel value) {
+  FLookAndFeel = value;
+  UpdateFrame();
+}
+
+int TXPTreeList::BorderWidth() const {
+  if (FBorderStyle == bsNone) return 0;
+  return FLookAndFeel == lfStandard ? 2 : 1;
+}
+
+void TXPTreeList::UpdateFrame() {
+  // the frame's room, kept by the view's own frame; its colours are painted over it (event)
+  const int b = BorderWidth();
+  if (b == 0) {
+    setFrameShape(QFrame::NoFrame);
+  } else {
+    setFrameStyle(QFrame::Box | QFrame::Plain);
+    setLineWidth(b);
+  }
+  update();
+}
+
+void TXPTreeList::SetDrawTransparent(bool value) {
+  FDrawTransparent = value;
+  viewport()->setAutoFillBackground(!value);
+  viewport()->update();
+}
+
+void TXPTreeList::SetShowGrid(bool value) {
+  FShowGrid = value;
+  viewport()->update();
+}
+
+void TXPTreeList::SetShowLines(bool value) {
+  FShowLines = value;
+  viewport()->update();
+}
+
+bool TXPTreeList::event(QEvent* event) {
+  const bool result = QTreeView::event(event);
+  if (event->type() == QEvent::Paint && BorderWidth() > 0) {
+    QImage frame = PaintToImage(width(), height(), font(), [this](TCanvas& canvas) {
+      const TRect r{0, 0, width(), height()};
+      switch (FLookAndFeel) {
+        case lfStandard: DrawSunkenEdge(canvas, r); break;
+        case lfFlat: canvas.FrameRect(r, rtl::clBtnShadow); break;
+        case lfUltraFlat: canvas.FrameRect(r, FData.BorderColor); break;
+      }
+    });
+    QPainter p(this);
+    const int b = BorderWidth();
+    p.setClipRegion(QRegion(rect()).subtracted(QRegion(rect().adjusted(b, b, -b, -b))));
+    p.drawImage(0, 0, frame);
+  }
+  return result;
+}
+
+void TXPTreeList::drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const {
+  if (FShowLines) {
+    // dotted lines through the indentation: the node's elbow, and the ancestors' lines that go on
+    const QColor color = ToQColor(TreeLineColor);
+    const int ind = indentation();
+    const TTreeListNode* node = FItems.NodeOf(index);
+    std::vector<const TTreeListNode*> chain;  // the node and its ancestors, the node first
+    for (const TTreeListNode* n = node; n; n = n->Parent()) chain.push_back(n);
+    const int columns = rect.width() / std::max(1, ind);
+    auto hasNext = [this](const TTreeListNode* n) {
+      const int count = n->Parent() ? n->Parent()->Count() : FData.Count();
+      const int at = n->Parent() ? n->Index() : [&] {
+        for (int i = 0; i < FData.Count(); ++i)
+          if (FData.Node(i) == n) return i;
+        return -1;
+      }();
+      return at + 1 < count;
+    };
+    auto dotted = [&](int x0, int y0, int x1, int y1) {
+      for (int x = x0; x <= x1; ++x)
+        for (int y = y0; y <= y1; ++y)
+          if (((x + y) & 1) == 0) painter->fillRect(x, y, 1, 1, color);
+    };
+    const int top = rect.top(), bottom = rect.bottom(), middle = (rect.top() + rect.bottom()) / 2;
+    for (int c = 0; c < columns; ++c) {
+      // column c of columns belongs to the node columns - 1 - c levels up
+      const size_t up = static_cast<size_t>(columns - 1 - c);
+      if (up >= chain.size()) continue;
+      const TTreeListNode* n = chain[up];
+      const int x = rect.left() + c * ind + ind / 2;
+      if (up == 0) {
+        dotted(x, top, x, hasNext(n) ? bottom : middle);
+        dotted(x, middle, rect.left() + (c + 1) * ind - 1, middle);
+      } else if (hasNext(n)) {
+        dotted(x, top, x, bottom);
+      }
+    }
+  }
+  QTreeView::drawBranches(painter, rect, index);
+}
+
 void TXPTreeList::SetShowOddRowColor(bool value) {
   FData.ShowOddRowColor = value;
   viewport()->update();
@@ -436,7 +540,30 @@ bool TXPTreeList::CopySelectionAsText() {
 }
 
 void TXPTreeList::paintEvent(QPaintEvent* event) {
+  if (FDrawTransparent) {
+    // the parent's background behind the rows, where the rows leave it
+    QImage under = PaintToImage(width(), height(), font(), [this](TCanvas& canvas) { PaintParentBackgroundEx(this, canvas); });
+    QPainter p(viewport());
+    p.drawImage(-viewport()->x(), -viewport()->y(), under);
+  }
   QTreeView::paintEvent(event);
+  if (FShowGrid) {
+    // the grid: a line under every row and right of every column, in the grid line colour
+    QPainter p(viewport());
+    p.setPen(ToQColor(GridLineColor));
+    int bottom = 0;
+    for (TTreeListNode* n : FData.DisplayedNodes()) {
+      QRect row = visualRect(FItems.IndexOf(n, 0));
+      if (!row.isValid()) continue;
+      p.drawLine(0, row.bottom(), viewport()->width() - 1, row.bottom());
+      bottom = std::max(bottom, row.bottom());
+    }
+    for (int i = 0; i < header()->count(); ++i) {
+      if (header()->isSectionHidden(i)) continue;
+      const int x = header()->sectionViewportPosition(i) + header()->sectionSize(i) - 1;
+      p.drawLine(x, 0, x, bottom);
+    }
+  }
   if (hasFocus() && !currentIndex().isValid()) {
     QPainter p(viewport());
     DrawFocusRect(p, viewport()->rect().adjusted(1, 1, -1, -1));

@@ -8,6 +8,7 @@
 #include <QTreeView>
 
 #include "controls/edit_model.h"
+#include "controls/xp_control.h"
 #include "controls/tree_list_model.h"
 #include "controls/tree_list_sort.h"
 
@@ -59,6 +60,8 @@ class TXPTreeListDelegate : public QStyledItemDelegate {
 };
 
 enum TTreeListColumnKind { tckText, tckPick, tckDropDown };
+// The grid's looks: its frame is a sunken edge, a flat line in the shadow colour, or a line in BorderColor.
+enum TTreeListLookAndFeel { lfStandard, lfFlat, lfUltraFlat };
 
 // A column's settings that its editor takes.
 struct TTreeListColumnSettings {
@@ -96,6 +99,22 @@ class TXPTreeList : public QTreeView {
   void SetBorderColor(TColor value);
   void SetShowOddRowColor(bool value);
   void SetOddRowColor(TColor value);
+  // The grid's own settings: a frame (bsSingle) in the look's manner, the parent's background behind the
+  // rows, grid lines between the cells, the root's expand buttons, the tree's lines.
+  TBorderStyle BorderStyle() const { return FBorderStyle; }
+  void SetBorderStyle(TBorderStyle value);
+  TTreeListLookAndFeel LookAndFeel() const { return FLookAndFeel; }
+  void SetLookAndFeel(TTreeListLookAndFeel value);
+  int BorderWidth() const;  // of the frame the look draws
+  bool DrawTransparent() const { return FDrawTransparent; }
+  void SetDrawTransparent(bool value);
+  bool ShowGrid() const { return FShowGrid; }
+  void SetShowGrid(bool value);
+  bool ShowRoot() const { return rootIsDecorated(); }
+  void SetShowRoot(bool value) { setRootIsDecorated(value); }
+  bool ShowLines() const { return FShowLines; }
+  void SetShowLines(bool value);
+  static constexpr TColor GridLineColor = rtl::clBtnFace, TreeLineColor = rtl::clGrayText;
 
   // Columns edited through the wide-string editors (on) or the view's plain line edit (off).
   bool WideStrings() const { return FWideStrings; }
@@ -122,10 +141,13 @@ class TXPTreeList : public QTreeView {
   void mouseReleaseEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+  bool event(QEvent* event) override;
+  void drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const override;
   void focusOutEvent(QFocusEvent* event) override;
   void hideEvent(QHideEvent* event) override;
 
  private:
+  void UpdateFrame();
   // The drag ends without a release of its own (focus lost, hidden, Escape, a lost release): the capture
   // goes and the block stays as the drag left it.
   void EndDrag();
@@ -143,6 +165,11 @@ class TXPTreeList : public QTreeView {
   QTimer FScrollTimer;
   bool FSyncing = false;
   bool FGrabbing = false;
+  TBorderStyle FBorderStyle = bsNone;
+  TTreeListLookAndFeel FLookAndFeel = lfFlat;
+  bool FDrawTransparent = false;
+  bool FShowGrid = true;
+  bool FShowLines = false;
 };
 
 }  // namespace controls

@@ -132,10 +132,9 @@ std::string TFlowStage_ACTEL_VendorProcess::ReplaceLine(const std::string& ALine
       {".ReplaceLayoutDoneState", cActelDesignStates[DesignStateA]},
       {".ReplaceBackannotateDoneState", cActelDesignStates[DesignStateB]},
   };
-  // In the Tcl command file every value goes in literally.
-  bool tcl = InTclCommandFile();
+  // In the Tcl command file every value goes in literally, in the parameters as one piece of an argument.
   std::string s = classlib::Trim(ALine);
-  for (const auto& [macro, value] : macros) s = ReplaceText(s, macro, tcl && !value.empty() ? TclWord(value) : value);
+  for (const auto& [macro, value] : macros) s = ReplaceText(s, macro, MacroValue(value));
   return s;
 }
 
@@ -285,9 +284,9 @@ TFlowStage_ACTEL_CreateSTAPLFile::TFlowStage_ACTEL_CreateSTAPLFile(IOrlixDriver*
 
 std::string TFlowStage_ACTEL_CreateSTAPLFile::ReplaceLine(const std::string& ALine) {
   std::string s = TFlowStage_ACTEL_VendorProcess::ReplaceLine(ALine);
-  s = ReplaceText(s, ".ReplaceInitSvn", InitSvn);
-  s = ReplaceText(s, ".ReplaceEfcFileName", EfcFileName);
-  return ReplaceText(s, ".ReplaceNvmInstName", NvmInstName);
+  s = ReplaceText(s, ".ReplaceInitSvn", MacroValue(InitSvn));
+  s = ReplaceText(s, ".ReplaceEfcFileName", MacroValue(EfcFileName));
+  return ReplaceText(s, ".ReplaceNvmInstName", MacroValue(NvmInstName));
 }
 
 bool TFlowStage_ACTEL_CreateSTAPLFile::PostProcess() {
@@ -368,7 +367,7 @@ TFlowRunResult TFlowStage_ACTEL_CreateSTAPLFile::MakeDataFile() {
   std::string data = classlib::ChangeFileExt(InputFile(), ".dat");
   MoveAside(data, classlib::ChangeFileExt(data, ".~dat"));
   ProcessReportLine("Running DatGen on " + s);
-  RunConsoleTool(datgen, s, classlib::ExtractFilePath(InputFile()));
+  RunConsoleTool(datgen, {s}, classlib::ExtractFilePath(InputFile()));
   if (StopRequested()) return eFlowRun_Cancelled;
   if (!FindFileIgnoringCase(data).empty()) {
     ReportInfo("DatGen - Completed Successfully on " + s);

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <iterator>
 
@@ -92,13 +94,15 @@ std::vector<std::pair<const char*, std::string>> AlteraMacros(IProject* Project,
 }
 
 std::string ReplaceMacros(const std::string& ALine, IProject* Project, IDeviceInformation* DeviceInfo,
-                          bool EnablePLDFlow, bool TclValues) {
+                          bool EnablePLDFlow, TValueForm Form) {
   auto macros = AlteraMacros(Project, DeviceInfo, EnablePLDFlow);
   std::string s = classlib::Trim(ALine);
   for (const auto& [macro, value] : macros) {
-    // In a Tcl command file a value goes in literally, also where the template has it in double quotes.
-    bool escape = TclValues && !value.empty() && std::string_view(macro) != ".ReplaceAddTimeQuestFile";
-    s = ReplaceText(s, macro, escape ? TclWord(value) : value);
+    // In a Tcl command file a value goes in literally, also where the template has it in double quotes; in
+    // the parameters as one piece of an argument. The TimeQuest line's "#" is the template's own syntax.
+    bool literal = Form != TValueForm::Text && !(Form == TValueForm::TclWord && value.empty()) &&
+                   std::string_view(macro) != ".ReplaceAddTimeQuestFile";
+    s = ReplaceText(s, macro, literal ? FormValue(Form, value) : value);
   }
   return s;
 }
@@ -134,7 +138,7 @@ bool HasAlteraVersion(const std::string& CurrentVersion, const std::string& Temp
 
 std::string Altera_ReplaceLine(const std::string& ALine, TFPGAOptions*, IProject* Project,
                                IDeviceInformation* DeviceInfo, bool EnablePLDFlow) {
-  return ReplaceMacros(ALine, Project, DeviceInfo, EnablePLDFlow, false);
+  return ReplaceMacros(ALine, Project, DeviceInfo, EnablePLDFlow, TValueForm::Text);
 }
 
 bool CycloneStratixBoundaryScan(const std::string& BaseName, int32_t& A, int32_t& B) {
@@ -190,11 +194,12 @@ int32_t PlayInto(IOrlixDriver* OrlixDriver, const std::string& Filename, IJTagCh
   bool loaded = SkipSiliconId ? LoadSerialVectorFileSkippingSiliconId(Filename, records, true)
                               : LoadSerialVectorFile(Filename, records, true);
   if (!loaded) return 0;
-  int32_t bits = PlaySerialVectorRecords(records, JtagChannel, JTagIndex, 1, true);
+  int64_t bits = PlaySerialVectorRecords(records, JtagChannel, JTagIndex, 1, true);
   if (bits == 0)
     ShowError("Device Programming Error\r\rProblem Detected While Programming\rDevice: " +
               DeviceText(OrlixDriver, &IDeviceInformation::GetDeviceName));
-  return bits;
+  // The routine answers in 32 bits: a longer play must not read as a failure or a negative count.
+  return static_cast<int32_t>(std::min<int64_t>(bits, INT32_MAX));
 }
 
 }  // namespace
@@ -422,10 +427,7 @@ bool TFlowStage_Altera_Abstract::OldQuartus() const { return IsOld(QuartusVersio
 std::string TFlowStage_Altera_Abstract::ProjectFileExtension() const { return ProjectExtension(QuartusVersion); }
 std::string TFlowStage_Altera_Abstract::BaseWithoutExt() { return classlib::ChangeFileExt(BasePath(), ""); }
 
-std::string TFlowStage_Altera_Abstract::ProjectName() {
-  std::string name = classlib::ExtractFileName(BaseWithoutExt());
-  return name.find(' ') == std::string::npos ? name : rtl::Quote(name);
-}
+std::string TFlowStage_Altera_Abstract::ProjectName() { return classlib::ExtractFileName(BaseWithoutExt()); }
 
 bool TFlowStage_Altera_Abstract::QuartusSynthesizes() {
   IPtr<IProject> project = GetFlowProject();
@@ -433,8 +435,7 @@ bool TFlowStage_Altera_Abstract::QuartusSynthesizes() {
 }
 
 std::string TFlowStage_Altera_Abstract::ReplaceLine(const std::string& ALine) {
-  bool tcl = InTclCommandFile();
-  return ReplaceMacros(ALine, GetFlowProject().Get(), Driver(), PLDFlow, tcl);
+  return ReplaceMacros(ALine, GetFlowProject().Get(), Driver(), PLDFlow, ValueForm());
 }
 
 // ---------------------------------------------------------------- project script
@@ -527,12 +528,10 @@ bool TFlowStage_Altera_QuartusTan::UsesTimeQuest() {
   return option && option->Value == "True";
 }
 
-std::string TFlowStage_Altera_QuartusTan::Parameters() {
+std::vector<std::string> TFlowStage_Altera_QuartusTan::Arguments() {
   std::string name = ProjectName();
-  if (!UsesTimeQuest()) return name;
-  // the file name goes in whole, also when the name was quoted for a blank
-  std::string sdc = "--sdc=" + rtl::UnQuote(name) + "_sta.sdc";
-  return name + " " + (sdc.find(' ') == std::string::npos ? sdc : rtl::Quote(sdc));
+  if (!UsesTimeQuest()) return {name};
+  return {name, "--sdc=" + name + "_sta.sdc"};
 }
 
 bool TFlowStage_Altera_QuartusTan::DoCanRun() {
@@ -589,8 +588,8 @@ bool TFlowStage_Altera_QuartusSVF::ConvertProgrammingFile() {
   }
   IPtr<IDeviceFamily> family = FindDeviceFamily(DriverDeviceFamily(Driver()));
   std::string speed = FamilyString(family.Get(), "SVFSpeed", "1Mhz");
-  RunConsoleTool(FindAlteraExecutable("Quartus_Cpf"),
-                 "-c -n P -q" + speed + " -g5.0 \"" + pof + "\" \"" + svf + "\"", classlib::ExtractFilePath(pof));
+  RunConsoleTool(FindAlteraExecutable("Quartus_Cpf"), {"-c", "-n", "P", "-q" + speed, "-g5.0", pof, svf},
+                 classlib::ExtractFilePath(pof));
   if (!FindFileIgnoringCase(svf).empty()) {
     ReportInfo("Quartus_Csf - Completed Successfully");
     return true;

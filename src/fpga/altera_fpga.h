@@ -65,7 +65,7 @@ class TFlowStage_Altera_Abstract : public TFlowStage_VendorProcess {
   // Quartus 3 to 5 name their files differently.
   bool OldQuartus() const;
   std::string ProjectFileExtension() const;
-  // The Quartus project's name: the base path's file name without extension, quoted when it holds a blank.
+  // The Quartus project's name: the base path's file name without extension.
   std::string ProjectName();
   // The base path without its extension.
   std::string BaseWithoutExt();
@@ -92,7 +92,7 @@ class TFlowStage_Altera_QuartusMap : public TFlowStage_Altera_Abstract {
   QL_DECLARE_CLASS(TFlowStage_Altera_QuartusMap)
  public:
   explicit TFlowStage_Altera_QuartusMap(rtl::IOrlixDriver* ADriver);
-  std::string Parameters() override { return ProjectName(); }
+  std::vector<std::string> Arguments() override { return {ProjectName()}; }
 
  protected:
   bool DoUpdateFlowState() override;
@@ -103,7 +103,7 @@ class TFlowStage_Altera_QuartusFit : public TFlowStage_Altera_Abstract {
   QL_DECLARE_CLASS(TFlowStage_Altera_QuartusFit)
  public:
   explicit TFlowStage_Altera_QuartusFit(rtl::IOrlixDriver* ADriver);
-  std::string Parameters() override { return ProjectName(); }
+  std::vector<std::string> Arguments() override { return {ProjectName()}; }
 
  protected:
   TFlowRunResult ExecuteStage(IProcessFlowRunner* Runner) override;
@@ -114,7 +114,7 @@ class TFlowStage_Altera_QuartusTan : public TFlowStage_Altera_Abstract {
  public:
   TFlowStage_Altera_QuartusTan(rtl::IOrlixDriver* ADriver, TFlowStage_Altera_MakeScriptFile* AScriptStage);
   std::string DefaultOptionsFileName() override { return "DefaultOptions_Quartus_Tan.xml"; }
-  std::string Parameters() override;
+  std::vector<std::string> Arguments() override;
   // The TimeQuest analyser: for ArriaGX devices, or when the project script asks for it.
   bool UsesTimeQuest();
   TFlowStage_Altera_MakeScriptFile* ScriptStage;  // of the same flow, which keeps it alive
@@ -129,21 +129,21 @@ class TFlowStage_Altera_QuartusAsm : public TFlowStage_Altera_Abstract {
   QL_DECLARE_CLASS(TFlowStage_Altera_QuartusAsm)
  public:
   explicit TFlowStage_Altera_QuartusAsm(rtl::IOrlixDriver* ADriver);
-  std::string Parameters() override { return ProjectName(); }
+  std::vector<std::string> Arguments() override { return {ProjectName()}; }
 };
 
 class TFlowStage_Altera_GeneratePofFile : public TFlowStage_Altera_Abstract {
   QL_DECLARE_CLASS(TFlowStage_Altera_GeneratePofFile)
  public:
   explicit TFlowStage_Altera_GeneratePofFile(rtl::IOrlixDriver* ADriver);
-  std::string Parameters() override { return " -f \"" + InputFile() + "\""; }
+  std::vector<std::string> Arguments() override { return {"-f", InputFile()}; }
 };
 
 class TFlowStage_Altera_QuartusSVF : public TFlowStage_Altera_Abstract {
   QL_DECLARE_CLASS(TFlowStage_Altera_QuartusSVF)
  public:
   explicit TFlowStage_Altera_QuartusSVF(rtl::IOrlixDriver* ADriver);
-  std::string Parameters() override { return ProjectName(); }
+  std::vector<std::string> Arguments() override { return {ProjectName()}; }
 
  protected:
   TFlowRunResult ExecuteStage(IProcessFlowRunner* Runner) override;

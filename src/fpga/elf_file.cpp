@@ -1,6 +1,7 @@
 #include "fpga/elf_file.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "classlib/file_sysutils.h"
@@ -38,8 +39,8 @@ std::string TSection::Name() const {
 
 bool TSection::Loadable() const { return sh_size != 0 && (sh_type & 9) != 0 && (sh_flags & SHF_ALLOC) != 0; }
 
-bool TElfFile::Invalid() const {
-  rtl::ShowError(FFileName + " is not an valid ELF file");
+bool TElfFile::Invalid(const std::string& Reason) const {
+  rtl::ShowError(FFileName + " is not an valid ELF file: " + Reason);
   return false;
 }
 
@@ -64,13 +65,18 @@ bool TElfFile::LoadFromBytes(std::string_view Bytes) {
   const auto* data = reinterpret_cast<const uint8_t*>(Bytes.data());
   const uint64_t size = Bytes.size();
   // Only 32-bit (class 1) big-endian (encoding 2) files are read: anything else would read as garbage.
-  if (size < cHeaderSize || data[4] != 1 || data[5] != 2) return Invalid();
+  if (size < cHeaderSize) return Invalid("it ends inside its header");
+  if (data[4] != 1) return Invalid("it is no 32-bit ELF file; only big-endian 32-bit files are read");
+  if (data[5] == 1) return Invalid("it is little-endian; only big-endian 32-bit files are read");
+  if (data[5] != 2) return Invalid("its byte order is unknown; only big-endian 32-bit files are read");
   uint32_t e_shoff = Be32(data + 32);
   uint16_t e_shentsize = Be16(data + 46), e_shnum = Be16(data + 48), e_shstrndx = Be16(data + 50);
-  if (e_shnum && e_shentsize < cSectionHeaderSize) return Invalid();
+  if (e_shnum && e_shentsize < cSectionHeaderSize)
+    return Invalid("its section headers are " + std::to_string(e_shentsize) + " bytes long, not 40");
   for (uint32_t i = 0; i < e_shnum; ++i) {
     uint64_t at = uint64_t(e_shoff) + uint64_t(e_shentsize) * i;
-    if (at + cSectionHeaderSize > size) return Invalid();
+    if (at + cSectionHeaderSize > size)
+      return Invalid("the header of section " + std::to_string(i) + " lies beyond the end of the file");
     auto section = std::make_unique<TSection>(this);
     const uint8_t* h = data + at;
     section->sh_name = Be32(h);
@@ -84,10 +90,12 @@ bool TElfFile::LoadFromBytes(std::string_view Bytes) {
     section->sh_addralign = Be32(h + 32);
     section->sh_entsize = Be32(h + 36);
     if (section->sh_type != SHT_NOBITS) {
-      if (uint64_t(section->sh_offset) + section->sh_size > size) return Invalid();
+      if (uint64_t(section->sh_offset) + section->sh_size > size)
+        return Invalid("the data of section " + std::to_string(i) + " lies beyond the end of the file");
       section->Bytes.assign(data + section->sh_offset, data + section->sh_offset + section->sh_size);
     }
-    if (section->Loadable() && uint64_t(section->sh_addr) + section->sh_size > cAddressLimit) return Invalid();
+    if (section->Loadable() && uint64_t(section->sh_addr) + section->sh_size > cAddressLimit)
+      return Invalid("section " + std::to_string(i) + " ends beyond the 32-bit address space");
     FSections.push_back(std::move(section));
   }
   // The table the header names, when it is a string table; else the first string table.
@@ -95,8 +103,9 @@ bool TElfFile::LoadFromBytes(std::string_view Bytes) {
     FNameTable = FSections[e_shstrndx].get();
   for (size_t i = 0; !FNameTable && i < FSections.size(); ++i)
     if (FSections[i]->sh_type == SHT_STRTAB) FNameTable = FSections[i].get();
-  for (const auto& s : FSections)
-    if (s->Loadable() && FNameTable && s->sh_name >= FNameTable->Bytes.size()) return Invalid();
+  for (size_t i = 0; i < FSections.size(); ++i)
+    if (FSections[i]->Loadable() && FNameTable && FSections[i]->sh_name >= FNameTable->Bytes.size())
+      return Invalid("the name of section " + std::to_string(i) + " lies outside the name table");
   std::stable_sort(FSections.begin(), FSections.end(),
                    [](const auto& a, const auto& b) { return a->sh_addr < b->sh_addr; });
   return true;
@@ -107,7 +116,13 @@ bool TElfFile::CopyTextToImage(TDynamicLongWordArray& Image, int64_t& Size) cons
   for (const auto& s : FSections) {
     if (!s->Loadable() || !classlib::SameText(s->Name(), ".text")) continue;
     uint64_t end = uint64_t(s->sh_addr) + s->sh_size;
-    if (end > Image.size()) return false;
+    if (end > Image.size()) {
+      char where[64];
+      std::snprintf(where, sizeof where, " at 0x%X (%u bytes)", s->sh_addr, s->sh_size);
+      rtl::ShowError(FFileName + ": section " + s->Name() + where + " lies beyond the image of " +
+                     std::to_string(Image.size()) + " bytes");
+      return false;
+    }
     for (uint64_t j = 0; j < s->sh_size; ++j) Image[s->sh_addr + j] = s->ByteAt(j);
     Size = std::max<int64_t>(Size, static_cast<int64_t>(end));
   }
@@ -141,6 +156,8 @@ bool LoadElfFile(const std::string& FileName, TDynamicLongWordArray& Image, int6
   ErrorCount = 0;
   TElfFile elf(FileName);
   if (!elf.Load() || !elf.CopyTextToImage(Image, Size)) {
+    // One error: the file, or a section of it, could not be taken (the box before says which).
+    ErrorCount = 1;
     ShowElfErrors(FileName);
     return false;
   }

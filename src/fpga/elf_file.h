@@ -44,7 +44,7 @@ class TElfFile : public classlib::TObject {
   // headers or sections lie outside it (a missing file fails without a box).
   bool Load();
   bool LoadFromBytes(std::string_view Bytes);
-  // Stores every loadable ".text" section; False when one lies beyond the image.
+  // Stores every loadable ".text" section; False (with a box naming it) when one lies beyond the image.
   bool CopyTextToImage(TDynamicLongWordArray& Image, int64_t& Size) const;
   // Hands every loadable section named ".text..." or ".rodata..." to the chunk handler, in address order.
   void DeliverSections() const;
@@ -53,7 +53,8 @@ class TElfFile : public classlib::TObject {
   const TSection* NameTable() const { return FNameTable; }
 
  private:
-  bool Invalid() const;
+  // The " is not an valid ELF file" box, with the reason after it; False.
+  bool Invalid(const std::string& Reason) const;
 
   std::string FFileName;
   TChunkHandler FHandler;

@@ -2,6 +2,7 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -118,6 +119,92 @@ std::string TclWord(const std::string& Text) {
         [[fallthrough]];
       default: result += c;
     }
+  }
+  return result;
+}
+
+namespace {
+// A marked literal runs from cLiteralOpen to cLiteralClose; a DEL inside is doubled. DEL, not a control
+// character: the templates' lines are trimmed, and trimming takes the bytes 0 to 32.
+constexpr char cDel = '\x7F';
+constexpr std::string_view cLiteralOpen = "\x7F(", cLiteralClose = "\x7F)";
+}  // namespace
+
+std::string FormValue(TValueForm Form, const std::string& Value) {
+  switch (Form) {
+    case TValueForm::TclWord: return TclWord(Value);
+    case TValueForm::Argument: return ArgumentLiteral(Value);
+    default: return Value;
+  }
+}
+
+std::string ArgumentLiteral(std::string_view Value) {
+  std::string result(cLiteralOpen);
+  for (char c : Value) {
+    if (c == cDel) result += cDel;
+    result += c;
+  }
+  return result += cLiteralClose;
+}
+
+std::vector<std::string> SplitToolArguments(std::string_view Text) {
+  std::vector<std::string> args;
+  std::string arg;
+  bool started = false, quoted = false;
+  for (size_t i = 0; i < Text.size(); ++i) {
+    char c = Text[i];
+    if (Text.substr(i, 2) == cLiteralOpen) {
+      started = true;
+      for (i += 2; i < Text.size(); ++i) {
+        if (Text[i] != cDel) {
+          arg += Text[i];
+        } else if (i + 1 < Text.size() && Text[i + 1] == cDel) {
+          arg += cDel;
+          ++i;
+        } else {
+          ++i;  // the close
+          break;
+        }
+      }
+    } else if (c == '"') {
+      quoted = !quoted;
+      started = true;
+    } else if ((c == ' ' || c == '\t') && !quoted) {
+      if (started) args.push_back(std::move(arg));
+      arg.clear();
+      started = false;
+    } else {
+      arg += c;
+      started = true;
+    }
+  }
+  if (started) args.push_back(std::move(arg));
+  return args;
+}
+
+std::string ReplaceMacroText(std::string_view S, std::string_view Macro, std::string_view Value) {
+  std::string result;
+  size_t from = 0;
+  while (from < S.size()) {
+    size_t open = S.find(cLiteralOpen, from);
+    std::string_view plain = S.substr(from, open == std::string_view::npos ? std::string_view::npos : open - from);
+    result += classlib::StringReplace(plain, Macro, Value, classlib::rfReplaceAll | classlib::rfIgnoreCase);
+    if (open == std::string_view::npos) break;
+    // The literal goes over as it is, up to its close (a doubled DEL is no close).
+    size_t end = open + cLiteralOpen.size();
+    while (end < S.size()) {
+      if (S[end] != cDel) {
+        ++end;
+      } else if (end + 1 < S.size() && S[end + 1] == cDel) {
+        end += 2;
+      } else {
+        end += cLiteralClose.size();
+        break;
+      }
+    }
+    end = std::min(S.size(), end);
+    result += S.substr(open, end - open);
+    from = end;
   }
   return result;
 }
@@ -499,7 +586,8 @@ void TFPGAOptions::LoadFromXmlText(const std::string& Text, const std::string& F
 
 // ---- generation ----
 
-bool TFPGAOptions::Build(std::vector<std::string>& Lines, const std::string& DeviceName, bool Script) {
+bool TFPGAOptions::Build(std::vector<std::string>& Lines, const std::string& DeviceName, bool Script,
+                         TValueForm Values) {
   const std::string& head = Script ? ScriptHead : CommandHead;
   const std::string& tail = Script ? ScriptTail : CommandTail;
   auto append = [&](const std::string& text) {
@@ -528,27 +616,29 @@ bool TFPGAOptions::Build(std::vector<std::string>& Lines, const std::string& Dev
       if (at != std::string::npos) line = classlib::Trim(line.substr(0, at));
     }
   }
-  bool tcl = !Script && SameText(classlib::ExtractFileExt(CommandFileName), ".tcl");
+  if (!Script && SameText(classlib::ExtractFileExt(CommandFileName), ".tcl")) Values = TValueForm::TclWord;
   for (auto& line : Lines) {
     for (auto* option : available) {
       std::string macro = "$" + option->Flag + ".Value";
       if (classlib::UpperCase(line).find(classlib::UpperCase(macro)) == std::string::npos) continue;
       if (option->Value.find_first_of("\r\n") != std::string::npos)
         throw classlib::Exception("The value of option \"" + option->Id + "\" holds a line break");
-      line = ReplaceIgnoringCase(line, macro, tcl ? TclWord(option->Value) : option->Value);
+      line = Values == TValueForm::Argument ? ReplaceMacroText(line, macro, FormValue(Values, option->Value))
+                                            : ReplaceIgnoringCase(line, macro, FormValue(Values, option->Value));
     }
   }
   std::erase_if(Lines, [](const std::string& line) { return line.empty(); });
   return !Lines.empty();
 }
 
-bool TFPGAOptions::BuildCommandLines(std::vector<std::string>& Commands, const std::string& DeviceName) {
-  return Build(Commands, DeviceName, false);
+bool TFPGAOptions::BuildCommandLines(std::vector<std::string>& Commands, const std::string& DeviceName,
+                                     TValueForm Values) {
+  return Build(Commands, DeviceName, false, Values);
 }
 
-bool TFPGAOptions::BuildScript(std::vector<std::string>& Lines, const std::string& DeviceName) {
+bool TFPGAOptions::BuildScript(std::vector<std::string>& Lines, const std::string& DeviceName, TValueForm Values) {
   Lines.clear();
-  return Build(Lines, DeviceName, true);
+  return Build(Lines, DeviceName, true, Values);
 }
 
 // ---- conditions ----

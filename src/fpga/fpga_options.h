@@ -133,6 +133,24 @@ void SetDeviceLookup(TDeviceLookup Lookup);
 // is "". The text must hold no line break.
 std::string TclWord(const std::string& Text);
 
+// How a value (of an option or a template macro) goes into the text it fills.
+enum class TValueForm {
+  Text,      // as it is (command files that no interpreter reads)
+  TclWord,   // as one literal Tcl word (Tcl command files)
+  Argument,  // marked as a literal piece of a tool argument (the parameters; see SplitToolArguments)
+};
+// A value in the form (the empty text too: "" as a Tcl word, an empty argument).
+std::string FormValue(TValueForm Form, const std::string& Value);
+// A value marked as a literal piece of a tool argument: SplitToolArguments takes it whole and as it is, with
+// its blanks, quotes and any other byte. Marked, even the empty text makes an argument.
+std::string ArgumentLiteral(std::string_view Value);
+// The arguments a parameter text gives: blanks and TABs separate, double quotes group (and go), the marked
+// literals are taken as they are. Text next to a literal joins it in one argument ("-o" + literal + ".x").
+std::vector<std::string> SplitToolArguments(std::string_view Text);
+// Every occurrence of Macro in S (case ignored) replaced by Value, except inside marked literals: a value
+// that holds a macro's name stays as it is.
+std::string ReplaceMacroText(std::string_view S, std::string_view Macro, std::string_view Value);
+
 class TFPGAOptions : public classlib::TObject {
   QL_DECLARE_CLASS(TFPGAOptions)
  public:
@@ -175,17 +193,21 @@ class TFPGAOptions : public classlib::TObject {
   // The same over a text already read (FileName names it in errors).
   void LoadFromXmlText(const std::string& Text, const std::string& FileName);
 
-  // The command file's lines. Into a command file named *.tcl every value goes as one literal Tcl word. A
-  // value holding a line break raises, naming the option.
-  bool BuildCommandLines(std::vector<std::string>& Commands, const std::string& DeviceName);
-  bool BuildScript(std::vector<std::string>& Lines, const std::string& DeviceName);
+  // The command file's lines. Into a command file named *.tcl, or when Values says so, every value goes as one
+  // literal Tcl word. A value holding a line break raises, naming the option.
+  bool BuildCommandLines(std::vector<std::string>& Commands, const std::string& DeviceName,
+                         TValueForm Values = TValueForm::Text);
+  // The parameter texts; Values says how the option values go in (TValueForm::Argument for a tool's
+  // argument vector).
+  bool BuildScript(std::vector<std::string>& Lines, const std::string& DeviceName,
+                   TValueForm Values = TValueForm::Text);
 
   // Sets every option's Enabled from its conditions.
   void EvaluateConditions();
   bool ConditionsHold(const TFPGAOption_Abstract& Option) const;
 
  private:
-  bool Build(std::vector<std::string>& Lines, const std::string& DeviceName, bool Script);
+  bool Build(std::vector<std::string>& Lines, const std::string& DeviceName, bool Script, TValueForm Values);
 
   std::vector<std::unique_ptr<TFPGAOption_Abstract>> FOptions;
   int32_t FNextIndex = 1;

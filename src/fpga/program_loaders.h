@@ -21,6 +21,8 @@ using TChunkLoader = std::function<bool(const std::string& FileName, const TChun
 // Buffer mode. Image may be nil only for a size-only HEX pass. Data beyond the image is an error.
 bool LoadHexFile(const std::string& FileName, TDynamicLongWordArray* Image, int64_t& Size, bool SizeOnly,
                  int32_t& ErrorCount);
+// ErrorCount is 1 when the ELF load fails (the file, or its text beyond the image), so that it agrees with
+// the boxes shown.
 bool LoadElfFile(const std::string& FileName, TDynamicLongWordArray& Image, int64_t& Size, int32_t& ErrorCount);
 bool LoadBinFile(const std::string& FileName, TDynamicLongWordArray& Image, int64_t& Size, int32_t& ErrorCount);
 // ".hex" (case ignored) goes to the HEX reader, an ELF magic to the ELF reader, anything else is binary.

@@ -1,6 +1,8 @@
 #include "fpga/serial_vector_processor.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdio>
 
 #include "classlib/exception.h"
 #include "classlib/file_sysutils.h"
@@ -42,6 +44,67 @@ int32_t TokenToInt(const std::string& Token) {
   return ec == std::errc() && end == Token.data() + Token.size() ? value : 0;
 }
 
+// The length of a shift; empty with Length -1 when the token is none a play can take.
+std::string LengthProblem(const std::string& Token, int64_t& Length) {
+  Length = -1;
+  int64_t value = 0;
+  auto [end, ec] = std::from_chars(Token.data(), Token.data() + Token.size(), value);
+  bool digits = !Token.empty() && ec != std::errc::invalid_argument && end == Token.data() + Token.size();
+  if (!digits || Token[0] == '-') return "the length " + Token + " is not a number of bits";
+  if (ec == std::errc::result_out_of_range || value > cMaxSvfShiftLength)
+    return "the length " + Token + " is beyond the longest shift, " + std::to_string(cMaxSvfShiftLength) + " bits";
+  Length = value;
+  return {};
+}
+
+int HexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Why a value token cannot be the data of a shift of Length bits: it is no hexadecimal number, it gives
+// fewer bits than the length asks for, or it sets a bit beyond the length. Empty when it fits.
+std::string ValueProblem(const char* Name, std::string_view Token, int64_t Length) {
+  std::string name(Name);
+  std::string_view digits = Token;
+  if (digits.size() >= 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) digits.remove_prefix(2);
+  if (Token.empty()) return name + " has no value";
+  if (digits.empty() || std::any_of(digits.begin(), digits.end(), [](char c) { return HexDigitValue(c) < 0; }))
+    return name + " (" + std::string(Token.substr(0, 16)) + (Token.size() > 16 ? "..." : "") +
+           ") is not a hexadecimal value";
+  int64_t given = static_cast<int64_t>(digits.size()) * 4;
+  if (given < Length)
+    return "the length " + std::to_string(Length) + " is beyond the " + std::to_string(given) + " bits " + name +
+           " gives";
+  // The bits above the length must all be 0.
+  int64_t excess = given - Length;
+  size_t i = 0;
+  for (; excess >= 4; excess -= 4, ++i)
+    if (digits[i] != '0') break;
+  if (excess >= 4 || (excess > 0 && HexDigitValue(digits[i]) >> (4 - excess) != 0))
+    return name + " sets a bit beyond the length " + std::to_string(Length);
+  return {};
+}
+
+// A statement's first word as a message may show it: printable, not too long.
+std::string ShownWord(const std::string& Statement) {
+  std::string word = classlib::Trim(Statement);
+  word = word.substr(0, std::min(word.find_first_of(" \t("), size_t(24)));
+  std::string shown;
+  for (unsigned char c : word) {
+    if (c < 32 || c == 127) {
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      shown += hex;
+    } else {
+      shown += static_cast<char>(c);
+    }
+  }
+  return shown;
+}
+
 std::string NextToken(std::string& S) {
   std::string token;
   ReadTokenFromString(S, token);
@@ -77,20 +140,13 @@ const char* StablePath(TTapState From, TTapState To) {
   return nullptr;
 }
 
-bool IsHexValue(std::string_view S) {
-  if (S.size() >= 2 && S[0] == '0' && (S[1] == 'x' || S[1] == 'X')) S.remove_prefix(2);
-  if (S.empty()) return false;
-  for (char c : S)
-    if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
-  return true;
-}
-
-// Bytes the reader passes on as they are: all but line ends, comment starts, statement ends, TAB and the
-// bytes 0 to 3.
+// Bytes the reader passes on as they are: all but line ends, comment starts, statement ends, blanks, TAB
+// and the bytes 0 to 3.
 struct TPlainBytes {
   bool Plain[256];
   constexpr TPlainBytes() : Plain() {
-    for (int c = 4; c < 256; ++c) Plain[c] = c != '\n' && c != '\r' && c != '!' && c != '/' && c != ';' && c != '\t';
+    for (int c = 4; c < 256; ++c)
+      Plain[c] = c != '\n' && c != '\r' && c != '!' && c != '/' && c != ';' && c != '\t' && c != ' ';
   }
 };
 constexpr TPlainBytes cPlainByte;
@@ -131,6 +187,7 @@ bool TSerialVectorProcessor::ReadStatement(classlib::TStream& Stream, std::strin
   std::string comment;
   int depth = 0;
   unsigned char prev = 0, c = 0;
+  FStatementLine = FLine;
   // Bytes are taken from the stream a block at a time; what the statement did not use is given back at
   // the end, so that the stream stands just behind the statement.
   unsigned char block[4096];
@@ -151,6 +208,7 @@ bool TSerialVectorProcessor::ReadStatement(classlib::TStream& Stream, std::strin
         ++run;
       }
       if (run > used) {
+        if (Statement.empty()) FStatementLine = FLine;
         Statement.append(reinterpret_cast<const char*>(block + used), static_cast<size_t>(run - used));
         prev = block[run - 1];
         used = run;
@@ -158,6 +216,8 @@ bool TSerialVectorProcessor::ReadStatement(classlib::TStream& Stream, std::strin
       }
     }
     c = block[used++];
+    // A line ends at LF, at CR LF and at a CR alone.
+    if (c == '\n' ? prev != '\r' : c == '\r') ++FLine;
     if (c == '\n' || c == '\r') {
       if (inComment) {
         inComment = false;
@@ -186,7 +246,8 @@ bool TSerialVectorProcessor::ReadStatement(classlib::TStream& Stream, std::strin
       if (!FSkipping) {
         if (c == '\t') {
           JoinBlank(Statement, depth);
-        } else {
+        } else if (c != ' ' || (depth == 0 && !Statement.empty())) {  // a value is one token, however spaced
+          if (Statement.empty()) FStatementLine = FLine;
           Statement += static_cast<char>(c);
           if (c == '(') ++depth;
           if (c == ')' && depth > 0) --depth;
@@ -199,23 +260,59 @@ bool TSerialVectorProcessor::ReadStatement(classlib::TStream& Stream, std::strin
   return readAny;
 }
 
+std::string TSerialVectorProcessor::ShiftProblem(const std::string& Statement) {
+  std::string s = Statement;
+  bool dr = CommandOfToken(NextToken(s)) == svfSDR;
+  int64_t length = 0;
+  std::string problem = LengthProblem(NextToken(s), length);
+  if (!problem.empty()) return problem;
+  bool tdi = false;
+  while (!s.empty()) {
+    std::string token = NextToken(s);
+    for (const char* name : {"TDI", "TDO", "MASK", "SMASK"}) {
+      if (!classlib::SameText(token, name)) continue;
+      problem = ValueProblem(name, NextToken(s), length);
+      if (!problem.empty()) return problem;
+      tdi = tdi || std::string_view(name) == "TDI";
+    }
+  }
+  int64_t& held = dr ? FHeldSdrBits : FHeldSirBits;
+  if (tdi) held = length;
+  else if (length > 0 && held != length)
+    return "no TDI of " + std::to_string(length) + " bits is given or in force";
+  return {};
+}
+
 bool TSerialVectorProcessor::LoadFromStream(classlib::TStream& Stream, classlib::TStrings& Records) {
   FErrorCount = 0;
+  FProblem.clear();
   Records.Clear();
   FArmed = FSkipping = false;
+  FLine = 1;
+  FHeldSdrBits = FHeldSirBits = 0;
   bool result = true;
   std::string statement, rest;
+  auto refuse = [&](const std::string& Reason) {
+    ++FErrorCount;
+    result = false;
+    if (FProblem.empty()) FProblem = "line " + std::to_string(FStatementLine) + ": " + Reason;
+  };
   while (ReadStatement(Stream, statement)) {
     statement = classlib::Trim(statement);
     if (statement.empty()) continue;  // blank statements and ";;" are nothing to play
     TSvfCommand command;
     if (!SplitSvfStatement(statement, command, rest)) {
-      ++FErrorCount;
-      result = false;
+      refuse(ShownWord(statement) + " is no SVF statement");
       continue;
     }
     switch (command) {
-      case svfENDDR: case svfENDIR: case svfRUNTEST: case svfSDR: case svfSIR: case svfSTATE: case svfTRST:
+      case svfSDR: case svfSIR:
+        if (std::string problem = ShiftProblem(statement); !problem.empty()) {
+          refuse(problem);
+          break;
+        }
+        [[fallthrough]];
+      case svfENDDR: case svfENDIR: case svfRUNTEST: case svfSTATE: case svfTRST:
         Records.Add(statement);
         break;
       default:
@@ -227,6 +324,7 @@ bool TSerialVectorProcessor::LoadFromStream(classlib::TStream& Stream, classlib:
 
 bool TSerialVectorProcessor::LoadFromFile(const std::string& FileName, classlib::TStrings& Records) {
   FErrorCount = 0;
+  FProblem.clear();
   Records.Clear();
   if (!classlib::FileExists(FileName)) {
     ShowError("File " + FileName + " Not Found");
@@ -250,6 +348,7 @@ bool TSerialVectorProcessor::LoadFromFile(const std::string& FileName, classlib:
     throw;
   }
   SaveStringListToFile(Records, classlib::ChangeFileExt(FileName, ".SVFOUT"));
+  if (!FProblem.empty()) ShowError(FileName + ": " + FProblem);
   return result;
 }
 
@@ -261,7 +360,8 @@ TTapState TSerialVectorProcessor::CurrentState() {
   return state;
 }
 
-int32_t TSerialVectorProcessor::Play(const classlib::TStrings& Records) {
+int64_t TSerialVectorProcessor::Play(const classlib::TStrings& Records) {
+  FProblem.clear();
   if (!FChannel) return 0;
   FSdrTDI.clear();
   FSdrTDO.clear();
@@ -284,9 +384,15 @@ int32_t TSerialVectorProcessor::Play(const classlib::TStrings& Records) {
     for (int32_t i = 0; i < count; ++i) {
       std::string record = std::move(next);
       next = i + 1 < count ? classlib::UpperCase(Records[i + 1]) : std::string();
-      if (!ProcessRecord(i, record, next) && FStopOnError) {
-        FBitCount = 0;
-        break;
+      FRecordProblem.clear();
+      if (!ProcessRecord(i, record, next)) {
+        if (FProblem.empty())
+          FProblem = "record " + std::to_string(i + 1) + " (" + ShownWord(Records[i]) + "): " +
+                     (FRecordProblem.empty() ? std::string("it failed") : FRecordProblem);
+        if (FStopOnError) {
+          FBitCount = 0;
+          break;
+        }
       }
       StepProgress();
     }
@@ -297,6 +403,7 @@ int32_t TSerialVectorProcessor::Play(const classlib::TStrings& Records) {
   }
   EndProgress();
   OleCheck(FChannel->CloseChannel());
+  if (FBitCount == 0 && FProblem.empty()) FProblem = "no record shifts a bit";
   return FBitCount;
 }
 
@@ -310,7 +417,7 @@ bool TSerialVectorProcessor::ProcessRecord(int32_t Index, const std::string& Sta
     return true;
   }
   enum { kNone, kDR, kIR } kind = kNone;
-  int32_t length = 0;
+  int64_t length = 0;
   bool hasTDO = false, fits = true;
   std::string s = Statement;
   while (!s.empty()) {
@@ -330,30 +437,48 @@ bool TSerialVectorProcessor::ProcessRecord(int32_t Index, const std::string& Sta
     }
     if (command == svfSDR || command == svfSIR) {
       kind = command == svfSDR ? kDR : kIR;
-      length = TokenToInt(NextToken(s));
+      // A length no play can take is refused before any data is made for it.
+      FRecordProblem = LengthProblem(NextToken(s), length);
+      if (length < 0) return false;
       continue;
     }
     if (kind == kNone) continue;
     std::string* target = nullptr;
-    if (classlib::SameText(token, "TDI")) target = kind == kDR ? &FSdrTDI : &FSirTDI;
-    else if (classlib::SameText(token, "TDO")) target = kind == kDR ? &FSdrTDO : &FSirTDO, hasTDO = true;
-    else if (classlib::SameText(token, "MASK")) target = kind == kDR ? &FSdrMask : &FSirMask;
-    else if (classlib::SameText(token, "SMASK")) target = kind == kDR ? &FSdrSMask : &FSirSMask;
-    if (target && !ReadBits(NextToken(s), length, *target)) fits = false;
+    const char* name = nullptr;
+    if (classlib::SameText(token, "TDI")) name = "TDI", target = kind == kDR ? &FSdrTDI : &FSirTDI;
+    else if (classlib::SameText(token, "TDO")) name = "TDO", target = kind == kDR ? &FSdrTDO : &FSirTDO, hasTDO = true;
+    else if (classlib::SameText(token, "MASK")) name = "MASK", target = kind == kDR ? &FSdrMask : &FSirMask;
+    else if (classlib::SameText(token, "SMASK")) name = "SMASK", target = kind == kDR ? &FSdrSMask : &FSirSMask;
+    else continue;
+    if (!ReadBits(name, NextToken(s), length, *target)) fits = false;
   }
   if (!NextStatement.empty()) ParseRunTest(NextStatement);
   if (kind == kNone) return true;
   // A value that does not fit the length, or no data in force for it, is a broken record, not a shift of
   // whatever bits happen to be held.
-  if (!fits || length < 0) return false;
+  if (!fits) return false;
   if (length == 0) return true;
-  if (kind == kDR) return FSdrTDI.size() == static_cast<size_t>(length) && ShiftDR(Index, length, hasTDO);
-  return FSirTDI.size() == static_cast<size_t>(length) && ShiftIR(length, hasTDO);
+  const std::string& tdi = kind == kDR ? FSdrTDI : FSirTDI;
+  if (tdi.size() != static_cast<size_t>(length)) {
+    FRecordProblem = "no TDI of " + std::to_string(length) + " bits is given or in force";
+    return false;
+  }
+  if (kind == kDR) return ShiftDR(Index, static_cast<int32_t>(length), hasTDO);
+  return ShiftIR(static_cast<int32_t>(length), hasTDO);
 }
 
-bool TSerialVectorProcessor::ReadBits(const std::string& Token, int32_t Length, std::string& Bits) {
-  if (!IsHexValue(Token) || Length <= 0) return false;
-  Bits = HexStringToBinaryString(Token, Length);
+bool TSerialVectorProcessor::ReadBits(const char* Name, const std::string& Token, int64_t Length,
+                                      std::string& Bits) {
+  std::string problem = ValueProblem(Name, Token, Length);
+  if (!problem.empty()) {
+    if (FRecordProblem.empty()) FRecordProblem = problem;
+    return false;
+  }
+  if (Length == 0) {  // a shift of no bits, as the reader lets it through
+    Bits.clear();
+    return true;
+  }
+  Bits = HexStringToBinaryString(Token, static_cast<int>(Length));
   return Bits.size() == static_cast<size_t>(Length);
 }
 
@@ -459,10 +584,12 @@ bool TSerialVectorProcessor::ShiftDR(int32_t /*Index*/, int32_t Length, bool Has
     }
     if (ok || attempt > 32) {
       GotoStableState(FEndDRState);
+      if (!ok) FRecordProblem = "TDO does not match after 33 shifts";
       return ok;
     }
     for (bool tms : {true, false, true, true, false}) OleCheck(FChannel->NextState(tms));
-    if (FPlayMode != 1) FRunCount += FRunCount / 4;
+    // The delay grows by a quarter a retry, up to the largest count (32 retries make it 1,262 times longer).
+    if (FPlayMode != 1) FRunCount = FRunCount > INT32_MAX - FRunCount / 4 ? INT32_MAX : FRunCount + FRunCount / 4;
     RunTestWait();
     OleCheck(FChannel->MoveFromStateToState(RUN_TEST_IDLE, SHIFT_DR));
   }
@@ -476,7 +603,10 @@ bool TSerialVectorProcessor::ShiftIR(int32_t Length, bool /*HasTDO*/) {
   if (!device) classlib::OleCheck(classlib::E_POINTER);
   OleCheck(device->GetInstructionLength(irLength));
   // An instruction of another length would be shifted into the wrong bits: the record fails.
-  if (irLength != Length) return false;
+  if (irLength != Length) {
+    FRecordProblem = "the device's instruction register is " + std::to_string(irLength) + " bits long";
+    return false;
+  }
   OleCheck(FChannel->MoveFromStateToState(RUN_TEST_IDLE, SHIFT_IR));
   OleCheck(FChannel->ShiftIR_String_In(FSirTDI, FDeviceIndex));
   OleCheck(FChannel->NextState(false));
@@ -525,8 +655,8 @@ void JTagWaitMilliseconds(int32_t N) {
   rtl::WaitMS(N);
 }
 
-int32_t PlaySerialVectorRecords(const classlib::TStrings& Records, IJTagChannel* Channel, int32_t DeviceIndex,
-                                uint8_t PlayMode, bool StopOnError) {
+int64_t PlaySerialVectorRecords(const classlib::TStrings& Records, IJTagChannel* Channel, int32_t DeviceIndex,
+                                uint8_t PlayMode, bool StopOnError, std::string* Problem) {
   BeginHourGlass();
   struct TEnd {
     ~TEnd() { EndHourGlass(); }
@@ -536,7 +666,9 @@ int32_t PlaySerialVectorRecords(const classlib::TStrings& Records, IJTagChannel*
   player.SetChannel(Channel);
   player.SetDeviceIndex(DeviceIndex);
   player.SetPlayMode(PlayMode);
-  return player.Play(Records);
+  int64_t bits = player.Play(Records);
+  if (Problem) *Problem = player.Problem();
+  return bits;
 }
 
 }  // namespace fpga

@@ -32,6 +32,10 @@ extern const char* const cSvfCommandNames[cSvfCommandCount];
 // when the statement begins with none.
 bool SplitSvfStatement(const std::string& Statement, TSvfCommand& Command, std::string& Rest);
 
+// The longest shift a record may ask for, in bits (a whole bitstream of a large FPGA fits). A longer one is
+// refused before anything is made for it: every bit is held as a character, several times over.
+inline constexpr int64_t cMaxSvfShiftLength = int64_t(1) << 28;
+
 class TSerialVectorProcessor : public classlib::TObject {
  public:
   // Waits of run tests go here instead of the timer when set (microseconds).
@@ -40,13 +44,18 @@ class TSerialVectorProcessor : public classlib::TObject {
   TSerialVectorProcessor(bool StopOnError, bool SkipSiliconId);
   ~TSerialVectorProcessor() override;
 
+  // Shows the first problem of the file (its name, line and reason) in an error box before it fails.
   bool LoadFromFile(const std::string& FileName, classlib::TStrings& Records);
-  // The statements of a stream; blank statements are skipped. Counts unknown statements as errors.
+  // The statements of a stream; blank statements are skipped. Counts as errors the unknown statements and
+  // the shifts whose length or values cannot be played as written (they are not kept).
   bool LoadFromStream(classlib::TStream& Stream, classlib::TStrings& Records);
-  int32_t Play(const classlib::TStrings& Records);
+  int64_t Play(const classlib::TStrings& Records);
 
-  // One statement: False (and an empty statement) at the end of the stream.
+  // One statement: False (and an empty statement) at the end of the stream. Blanks, TABs and line ends
+  // inside parentheses are dropped: a value may be wrapped over indented lines.
   virtual bool ReadStatement(classlib::TStream& Stream, std::string& Statement);
+  // The line of the stream where the statement read last begins (1 for the first).
+  int32_t StatementLine() const { return FStatementLine; }
   bool ProcessRecord(int32_t Index, const std::string& Statement, const std::string& NextStatement);
   bool ParseRunTest(const std::string& Statement);
   void SetEndDRState(const std::string& Name);
@@ -64,7 +73,10 @@ class TSerialVectorProcessor : public classlib::TObject {
   void SetWaitHook(TWaitHook Hook) { FWaitHook = std::move(Hook); }
 
   int32_t ErrorCount() const { return FErrorCount; }
-  int32_t BitCount() const { return FBitCount; }
+  // Why the load or the play failed: the first problem, "line N: reason" after a load, "record N (statement):
+  // reason" after a play; empty when nothing failed.
+  const std::string& Problem() const { return FProblem; }
+  int64_t BitCount() const { return FBitCount; }
   rtl::TTapState EndDRState() const { return FEndDRState; }
   rtl::TTapState EndIRState() const { return FEndIRState; }
   rtl::TTapState RunState() const { return FRunState; }
@@ -76,12 +88,16 @@ class TSerialVectorProcessor : public classlib::TObject {
 
  private:
   rtl::TTapState CurrentState();
-  // Reads a hexadecimal value token into a bit string of the given length; False when it does not fit.
-  bool ReadBits(const std::string& Token, int32_t Length, std::string& Bits);
+  // Reads a hexadecimal value token into a bit string of the given length; False (with the record's
+  // problem) when it does not fit.
+  bool ReadBits(const char* Name, const std::string& Token, int64_t Length, std::string& Bits);
+  // Why a kept shift statement cannot be played as written, following the TDI data in force as a play
+  // would; empty when it can.
+  std::string ShiftProblem(const std::string& Statement);
 
   std::string FSdrTDI, FSdrTDO, FSdrMask, FSdrSMask;
   std::string FSirTDI, FSirTDO, FSirMask, FSirSMask;
-  int32_t FBitCount = 0;
+  int64_t FBitCount = 0;
   rtl::TTapState FEndDRState = rtl::RUN_TEST_IDLE;
   rtl::TTapState FEndIRState = rtl::RUN_TEST_IDLE;
   rtl::TTapState FRunState = rtl::RUN_TEST_IDLE;
@@ -95,13 +111,17 @@ class TSerialVectorProcessor : public classlib::TObject {
   std::unique_ptr<THighResTimer> FTimer;  // made by a play
   TWaitHook FWaitHook;
   int32_t FErrorCount = 0;
+  std::string FProblem, FRecordProblem;
+  int32_t FLine = 1, FStatementLine = 1;  // of the stream being read
+  int64_t FHeldSdrBits = 0, FHeldSirBits = 0;  // the length of the TDI data in force while loading
 };
 
 bool LoadSerialVectorFile(const std::string& FileName, classlib::TStrings& Records, bool StopOnError);
 bool LoadSerialVectorFileSkippingSiliconId(const std::string& FileName, classlib::TStrings& Records,
                                            bool StopOnError);
-int32_t PlaySerialVectorRecords(const classlib::TStrings& Records, rtl::IJTagChannel* Channel, int32_t DeviceIndex,
-                                uint8_t PlayMode, bool StopOnError);
+// The bits shifted, 0 when the play failed; Problem, when given, receives why.
+int64_t PlaySerialVectorRecords(const classlib::TStrings& Records, rtl::IJTagChannel* Channel, int32_t DeviceIndex,
+                                uint8_t PlayMode, bool StopOnError, std::string* Problem = nullptr);
 
 // Where the waits of plays and of the device routines go when set (tests and the simulated chain need no
 // real time); nil: the waits really wait.

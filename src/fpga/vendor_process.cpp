@@ -2,6 +2,7 @@
 
 #include "classlib/file_sysutils.h"
 #include "classlib/sysutils.h"
+#include "platform/process.h"
 #include "rtl/console_app_wrapper.h"
 #include "fpga/fpga_options_model.h"
 #include "rtl/file_lock.h"
@@ -42,7 +43,7 @@ void DeleteFileIgnoringCase(const std::string& Path) {
 }
 
 std::string ReplaceText(std::string_view S, std::string_view Old, std::string_view New) {
-  return classlib::StringReplace(S, Old, New, classlib::rfReplaceAll | classlib::rfIgnoreCase);
+  return ReplaceMacroText(S, Old, New);
 }
 
 namespace {
@@ -179,19 +180,33 @@ std::string TFlowStage_VendorProcess::DeviceName() {
   return name;
 }
 
+namespace {
+// Sets a stage's value form for a scope.
+struct TValueFormScope {
+  TValueForm& Form;
+  TValueForm Saved;
+  TValueFormScope(TValueForm& AForm, TValueForm Now) : Form(AForm), Saved(AForm) { Form = Now; }
+  ~TValueFormScope() { Form = Saved; }
+};
+}  // namespace
+
+std::string TFlowStage_VendorProcess::MacroValue(const std::string& Value) const {
+  if (Value.empty() && FValueForm == TValueForm::TclWord) return Value;
+  return FormValue(FValueForm, Value);
+}
+
 bool TFlowStage_VendorProcess::SetCommands(std::vector<std::string>& Commands) {
   Commands.clear();
-  bool result = FOptions.BuildCommandLines(Commands, DeviceName());
-  struct TFlag {
-    bool& Flag;
-    ~TFlag() { Flag = false; }
-  } flag{FInTclCommandFile};
-  FInTclCommandFile = classlib::SameText(classlib::ExtractFileExt(FOptions.CommandFileName), ".tcl");
+  // The file's name is a template too (Actel's is a macro alone): a Tcl file is known by the name it gets.
+  bool tcl = classlib::SameText(classlib::ExtractFileExt(ReplaceLine(FOptions.CommandFileName)), ".tcl");
+  TValueForm values = tcl ? TValueForm::TclWord : TValueForm::Text;
+  bool result = FOptions.BuildCommandLines(Commands, DeviceName(), values);
+  TValueFormScope form(FValueForm, values);
   for (auto& line : Commands) line = ReplaceLine(line);
   return result;
 }
 
-std::string TFlowStage_VendorProcess::Parameters() {
+std::vector<std::string> TFlowStage_VendorProcess::Arguments() {
   std::vector<std::string> commands;
   if (SetCommands(commands)) {
     classlib::TStringList file;
@@ -199,12 +214,15 @@ std::string TFlowStage_VendorProcess::Parameters() {
     SaveStringListToFile(file, classlib::IncludeTrailingPathDelimiter(classlib::ExtractFilePath(InputFile())) +
                                    ReplaceLine(FOptions.CommandFileName));
   }
+  TValueFormScope form(FValueForm, TValueForm::Argument);
   std::vector<std::string> texts;
-  FOptions.BuildScript(texts, DeviceName());
+  FOptions.BuildScript(texts, DeviceName(), TValueForm::Argument);
   std::string result;
   for (const auto& text : texts) result += " " + classlib::Trim(text);
-  return ReplaceLine(result);
+  return SplitToolArguments(ReplaceLine(result));
 }
+
+std::string TFlowStage_VendorProcess::Parameters() { return platform::ShellCommandLine(Arguments()); }
 
 void TFlowStage_VendorProcess::LoadDefaultOptions() {
   std::string name = DefaultOptionsFileName();
@@ -290,12 +308,13 @@ TDateTime TFlowStage_VendorProcess::DoOutputTime() {
   return found.empty() ? 0 : FileTimeOrZero(found);
 }
 
-int32_t TFlowStage_VendorProcess::RunConsoleTool(const std::string& Path, const std::string& Parameters,
+int32_t TFlowStage_VendorProcess::RunConsoleTool(const std::string& Path, const std::vector<std::string>& Args,
                                                  const std::string& Folder) {
   // The tool gets its own folder; ours never changes, so a failed start leaves it as it was.
   rtl::TConsoleAppWrapper tool(
-      Path, Parameters, "", Folder, [this](const std::string& line) { ProcessReportLine(line); },
-      [](const std::string&) {}, true, true);
+      Path, platform::ShellCommandLine(Args), "", Folder,
+      [this](const std::string& line) { ProcessReportLine(line); }, [](const std::string&) {}, true, true);
+  tool.Arguments = Args;
   FTool = &tool;
   int32_t code = 0;
   try {
@@ -322,9 +341,9 @@ int32_t TFlowStage_VendorProcess::RunTool() {
     ~TEnd() { EndHourGlass(); }
   } end;
   ReportProgress("Running " + FApplicationName + "...", 2);
-  std::string parameters = Parameters();
-  AddOutputLine("    Parameters: " + parameters);
-  return RunConsoleTool(FApplicationPath, parameters, classlib::ExtractFilePath(InputFile()));
+  std::vector<std::string> arguments = Arguments();
+  AddOutputLine("    Parameters: " + platform::ShellCommandLine(arguments));
+  return RunConsoleTool(FApplicationPath, arguments, classlib::ExtractFilePath(InputFile()));
 }
 
 TFlowRunResult TFlowStage_VendorProcess::ExecuteStage(IProcessFlowRunner*) {

@@ -58,7 +58,7 @@ void SendReportSummary(IProcessFlowRunner* Runner, const std::string& ReportPath
                        TSummaryLines (*Summary)(std::string_view));
 // Deletes the file and any whose name differs from it only in case.
 void DeleteFileIgnoringCase(const std::string& Path);
-// Every occurrence of Old in S replaced by New, case ignored.
+// Every occurrence of Old in S replaced by New, case ignored (never inside a marked argument literal).
 std::string ReplaceText(std::string_view S, std::string_view Old, std::string_view New);
 
 class TFlowStage_VendorProcess : public TProcessFlowStage {
@@ -95,7 +95,12 @@ class TFlowStage_VendorProcess : public TProcessFlowStage {
   virtual std::string InputFile();
   virtual std::string OutputFile();
   virtual bool SetCommands(std::vector<std::string>& Commands);
+  // The tool's arguments as a person would type them in a shell (each quoted where it needs it); writes the
+  // command file as Arguments does.
   virtual std::string Parameters();
+  // The arguments the tool gets, each exactly as its file name or value is: the templates are split into
+  // words before the values go in, so that no value is ever split or changed. Writes the command file.
+  virtual std::vector<std::string> Arguments();
   virtual std::string ReplaceLine(const std::string& ALine) { return ALine; }
   virtual std::string GetStartupClock() { return {}; }
   virtual std::string GetUserID() { return "0xFFFFFFFF"; }
@@ -133,10 +138,14 @@ class TFlowStage_VendorProcess : public TProcessFlowStage {
   // The tool's run with its report: the report is deleted first and its summary sent after the run.
   TFlowRunResult RunWithReport(IProcessFlowRunner* Runner, const std::string& Report,
                                TSummaryLines (*Summary)(std::string_view));
-  // True while SetCommands fills a Tcl command file: macro values then go in as literal Tcl words.
-  bool InTclCommandFile() const { return FInTclCommandFile; }
-  // Runs a tool in Folder with its lines going to ProcessReportLine; Stop ends it. The tool's exit code.
-  int32_t RunConsoleTool(const std::string& Path, const std::string& Parameters, const std::string& Folder);
+  // How macro values go into the line ReplaceLine fills: as literal Tcl words while SetCommands fills a
+  // Tcl command file, as literal argument pieces while Arguments fills the parameters, else as they are.
+  TValueForm ValueForm() const { return FValueForm; }
+  // A macro's value in that form (an empty value stays empty in a Tcl command file).
+  std::string MacroValue(const std::string& Value) const;
+  // Runs a tool with these arguments in Folder, its lines going to ProcessReportLine; Stop ends it. The
+  // tool's exit code.
+  int32_t RunConsoleTool(const std::string& Path, const std::vector<std::string>& Args, const std::string& Folder);
 
  private:
 
@@ -148,7 +157,7 @@ class TFlowStage_VendorProcess : public TProcessFlowStage {
   TFPGAOptions FOptions;
   rtl::TConsoleAppWrapper* FTool = nullptr;  // only while the tool runs
   bool FErrorsOccurred = false;
-  bool FInTclCommandFile = false;
+  TValueForm FValueForm = TValueForm::Text;
 };
 
 }  // namespace fpga

@@ -102,15 +102,21 @@ bool TFlowStage_Xilinx_Abstract::ShouldIgnoreLine(const std::string& ALine) {
   return false;
 }
 
+std::string TFlowStage_Xilinx_Abstract::PathWord(const std::string& Path) {
+  return ValueForm() == TValueForm::Argument ? ArgumentLiteral(Path) : rtl::Quote(Path);
+}
+
 std::string TFlowStage_Xilinx_Abstract::ReplaceLine(const std::string& ALine) {
   std::string s = classlib::Trim(ALine);
   // Macros are looked for before their values are made: reading the driver or the tool version costs.
-  auto step = [&](const char* Macro, auto Value) {
+  // A path macro is a word of its own; every other value goes in as the form of the line asks.
+  auto word = [&](const char* Macro, auto Value) {
     if (classlib::Pos(classlib::UpperCase(Macro), classlib::UpperCase(s)) > 0) s = ReplaceText(s, Macro, Value());
   };
-  step(".ReplaceTemporaryDirectory", [&] {
+  auto step = [&](const char* Macro, auto Value) { word(Macro, [&] { return MacroValue(Value()); }); };
+  word(".ReplaceTemporaryDirectory", [&] {
     std::string folder = classlib::ExtractFilePath(InputFile());
-    return folder.empty() ? rtl::Quote("") : rtl::Quote(classlib::IncludeTrailingPathDelimiter(folder) + "_ngo");
+    return PathWord(folder.empty() ? std::string() : classlib::IncludeTrailingPathDelimiter(folder) + "_ngo");
   });
   step(".ReplaceDeviceName", [&] { return FPGADeviceName(); });
   step(".ReplaceDeviceBasename", [&] { return DriverText(&IDeviceInformation::GetBaseName); });
@@ -118,7 +124,7 @@ std::string TFlowStage_Xilinx_Abstract::ReplaceLine(const std::string& ALine) {
   step(".ReplaceInputFile", [&] { return classlib::ExtractFileName(InputFile()); });
   step(".ReplaceOutputFile", [&] { return classlib::ExtractFileName(OutputFile()); });
   step(".ReplaceBaseName", [&] { return classlib::ExtractFileName(BaseWithoutExt()); });
-  step(".ReplaceConstraintParameters", [&] { return ConstraintParameters(); });
+  word(".ReplaceConstraintParameters", [&] { return ConstraintParameters(); });
   IPtr<IProject> project = GetFlowProject();
   step(".ReplaceUserID", [&] {
     std::string id = "FFFFFFFF";
@@ -150,7 +156,7 @@ void TFlowStage_Xilinx_Build::LoadProjectOptions() {
 
 std::string TFlowStage_Xilinx_Build::ConstraintParameters() {
   std::string merged = FindFileIgnoringCase(ConstraintsFile_Merged());
-  return merged.empty() ? std::string() : "-uc " + rtl::Quote(merged);
+  return merged.empty() ? std::string() : "-uc " + PathWord(merged);
 }
 
 std::vector<std::string> TFlowStage_Xilinx_Build::ProjectFileLines() {
@@ -244,7 +250,7 @@ TFlowStage_Xilinx_PlaceAndRoute::TFlowStage_Xilinx_PlaceAndRoute(IOrlixDriver* A
   ConstraintsExt = ".PCF";
 }
 
-std::string TFlowStage_Xilinx_PlaceAndRoute::ConstraintParameters() { return rtl::Quote(BaseWithoutExt() + "_map.pcf"); }
+std::string TFlowStage_Xilinx_PlaceAndRoute::ConstraintParameters() { return PathWord(BaseWithoutExt() + "_map.pcf"); }
 
 TFlowStage_Xilinx_Trace::TFlowStage_Xilinx_Trace(IOrlixDriver* ADriver)
     : TFlowStage_Xilinx_Abstract(".NCD", ".TWR", ".TWR", "Timing Analysis", "Timing &Analysis", "Timing Analysis",
@@ -252,7 +258,7 @@ TFlowStage_Xilinx_Trace::TFlowStage_Xilinx_Trace(IOrlixDriver* ADriver)
   ConstraintsExt = ".PCF";
 }
 
-std::string TFlowStage_Xilinx_Trace::ConstraintParameters() { return rtl::Quote(BaseWithoutExt() + "_map.pcf"); }
+std::string TFlowStage_Xilinx_Trace::ConstraintParameters() { return PathWord(BaseWithoutExt() + "_map.pcf"); }
 
 bool TFlowStage_Xilinx_Trace::DoCanRun() { return !SkipTimingAnalysis(Options()); }
 

@@ -27,6 +27,11 @@ class TFlowStage_Xilinx_Abstract : public TFlowStage_VendorProcess {
   std::string CPLDDeviceName();
   // The base path without its extension.
   std::string BaseWithoutExt();
+
+ protected:
+  // A path as one word of the line ReplaceLine fills: a literal argument in the parameters, else in double
+  // quotes.
+  std::string PathWord(const std::string& Path);
 };
 
 class TFlowStage_Xilinx_Build : public TFlowStage_Xilinx_Abstract {

@@ -211,9 +211,11 @@ void TOptionPage::Populate(toolchain::TProject* project, rtl::IDeviceManager* de
   TToolChain* current = project->CurrentToolchain;
   if (!current) current = FindToolchainByName(StorageValue(storage.Get(), "ToolchainName", ""));
   if (!current && devices && !project->DeviceName.empty()) {
-    // The device's toolchain; it is stored when the page is applied, not now.
+    // The device's toolchain, remembered where the step before looks the next time (the project's own
+    // store writes a section without suffix too while no toolchain is current).
     const TDeviceFacts facts = ReadDeviceFacts(FetchDevice(devices, project->DeviceName).Get());
     if (facts.ProcessorInformation) current = FindToolchainByName(facts.Toolchain);
+    if (current) classlib::OleCheck(storage->ModifyExternalParameter(kSettingsSection, "ToolchainName", current->Name));
   }
   if (!current) current = FindToolchainByName("Morvane 3000");
   project->CurrentToolchain = current;

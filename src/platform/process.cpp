@@ -12,8 +12,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <chrono>
 #include <cstring>
@@ -238,6 +240,43 @@ std::vector<std::string> SplitArguments(std::string_view text) {
     SkipBlanks(text, i);
   }
   return args;
+}
+
+std::string ShellQuote(std::string_view argument) {
+  auto bare = [](unsigned char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           (c && std::strchr("_-.,/:=@%+", c));
+  };
+  if (!argument.empty() && std::all_of(argument.begin(), argument.end(), bare)) return std::string(argument);
+  bool control = std::any_of(argument.begin(), argument.end(), [](unsigned char c) { return c < 32 || c == 127; });
+  if (!control) {
+    std::string quoted = "'";
+    for (char c : argument) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+  }
+  std::string quoted = "$'";
+  for (unsigned char c : argument) {
+    if (c == '\\' || c == '\'') {
+      quoted += '\\';
+      quoted += static_cast<char>(c);
+    } else if (c < 32 || c == 127) {
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      quoted += hex;
+    } else {
+      quoted += static_cast<char>(c);
+    }
+  }
+  return quoted + "'";
+}
+
+std::string ShellCommandLine(const std::vector<std::string>& arguments) {
+  std::string line;
+  for (const auto& a : arguments) {
+    if (!line.empty()) line += ' ';
+    line += ShellQuote(a);
+  }
+  return line;
 }
 
 std::vector<std::string> SplitCommandLine(std::string_view commandLine) {

@@ -21,6 +21,14 @@ namespace platform {
 // because no shell ever sees the text.
 std::vector<std::string> SplitArguments(std::string_view text);
 
+// An argument as a POSIX shell reads it back as one word, so that a person can copy a command: a word of
+// letters, digits and _ - . , / : = @ % + stands bare; anything else goes in single quotes (a single quote
+// as '\''); a word holding a control character is written $'...' with that character escaped, so that
+// showing it cannot move the terminal's cursor.
+std::string ShellQuote(std::string_view argument);
+// The arguments shell-quoted, separated by blanks.
+std::string ShellCommandLine(const std::vector<std::string>& arguments);
+
 // A whole command line: the first item is the program name (a quoted name runs to the next quote, an
 // unquoted one to the next blank, backslashes literal), the rest as SplitArguments.
 std::vector<std::string> SplitCommandLine(std::string_view commandLine);

@@ -89,7 +89,7 @@ int32_t TConsoleAppWrapper::Run(int32_t timeout, bool resetTimeoutOnOutput) {
 
   platform::TSpawnOptions options;
   options.Program = UnquotedCommand(FCommand);
-  options.Arguments = platform::SplitArguments(FParameters);
+  options.Arguments = Arguments ? *Arguments : platform::SplitArguments(FParameters);
   if (!FEnvironment.empty()) {
     options.Environment = SplitEnvironmentBlock(FEnvironment);
     // The child's PATH governs where the tool is looked for.

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -71,6 +72,9 @@ class TConsoleAppWrapper {
 
   // Not 0: the tool gets this signal when the thread that ran it ends (set between construction and Run).
   int ParentDeathSignal = 0;
+  // When set, the tool gets exactly these arguments and the parameter text is not split (values that hold
+  // blanks or quotes reach it as they are).
+  std::optional<std::vector<std::string>> Arguments;
 
  private:
   void Pump() const;

@@ -45,6 +45,7 @@ template <> struct TypeOf<uint8_t> { static TParamType Get() { return types::Byt
 template <> struct TypeOf<char> { static TParamType Get() { return types::Char; } };
 template <> struct TypeOf<bool> { static TParamType Get() { return types::Boolean; } };
 template <> struct TypeOf<int16_t> { static TParamType Get() { return types::SmallInt; } };
+template <> struct TypeOf<char16_t> { static TParamType Get() { return types::WideChar; } };
 template <> struct TypeOf<uint16_t> { static TParamType Get() { return types::Word; } };
 template <> struct TypeOf<int32_t> { static TParamType Get() { return types::Integer; } };
 template <> struct TypeOf<uint32_t> { static TParamType Get() { return types::Cardinal; } };
@@ -166,6 +167,13 @@ struct Native<TSmallSet> {
 // memory, a handle) has no script form.
 template <class T>
 concept Bindable = requires { TypeOf<std::decay_t<T>>::Get(); };
+
+template <>
+struct Native<char16_t> {
+  using Type = uint16_t;
+  static char16_t From(Type v) { return static_cast<char16_t>(v); }
+  static Type To(char16_t v) { return static_cast<Type>(v); }
+};
 
 template <>
 struct Native<bool> {
@@ -578,9 +586,14 @@ struct EventTypeOf<std::function<R(A...)>> {
     if (link.Call) link.Call(link.Routine, static_cast<int32_t>(n), result, args.data());
     i = 0;
     TMarshalScratch scratch;
+    // a var parameter takes the script's value by the in-place store (a character from a text, say)
     auto back = [&](auto& value) {
       using V = std::decay_t<decltype(value)>;
-      if constexpr (!std::is_const_v<std::remove_reference_t<decltype(value)>>) value = FromScript<V>(copies[i], scratch);
+      if constexpr (!std::is_const_v<std::remove_reference_t<decltype(value)>>) {
+        typename Native<V>::Type n = Native<V>::To(value);
+        StoreInPlace(TypeOf<V>::Get(), copies[i], &n);
+        value = Native<V>::From(n);
+      }
       ++i;
     };
     (void)back;
@@ -686,6 +699,42 @@ class TRecordBinding {
     static classlib::TClass cls;
     return &cls;
   }
+};
+
+// A record that goes to scripts by value (an event's parameter, a result): a new record object of its
+// TRecordBinding, which the script owns. A binding says so for its record type:
+//   template <> struct script::bind::IsScriptRecord<TMyRecord> : std::true_type {};
+template <class R>
+struct IsScriptRecord : std::false_type {};
+template <class R>
+struct TypeOf<R, std::enable_if_t<IsScriptRecord<R>::value>> {
+  static TParamType Get() { return types::Variant; }
+};
+template <class R>
+struct Native<R, std::enable_if_t<IsScriptRecord<R>::value>> {
+  using Type = Variant;
+  static Variant To(const R& value) {
+    auto* record = new typename TRecordBinding<R>::TWrapper;
+    record->Value = value;
+    IPtr<IDispatch> d = ObjectToDispatch(record);
+    if (TDCompWrapper* w = DispatchToWrapper(d.Get())) w->TakeOwnership();
+    return Variant(d);
+  }
+  // Anything but a record object of the type gives an empty record.
+  static R From(const Variant& v) {
+    auto* record = dynamic_cast<typename TRecordBinding<R>::TWrapper*>(VarToObject(v.Deref()));
+    return record ? record->Value : R{};
+  }
+};
+
+// While it lives, global routines and constants go into the library unit of that name too (registry.h,
+// native units). Scopes do not nest.
+class TUnitScope {
+ public:
+  explicit TUnitScope(std::string_view name) { BeginUnit(name); }
+  ~TUnitScope() { EndUnit(); }
+  TUnitScope(const TUnitScope&) = delete;
+  TUnitScope& operator=(const TUnitScope&) = delete;
 };
 
 // A table's constant, made a record at its first lookup.

@@ -430,7 +430,9 @@ void RegisterPascalBuiltins() {
   });
   bind::RegisterRunnerRoutine(r, "Flush", [](Variant f) {
     TFileVariant* fv = RequireFile(f);
-    if (FILE* out = RecordOf(fv, true, TAccess::Output)) {
+    // A file open for input has nothing to write: flushing it is no error, as the runtime has it.
+    FILE* out = RecordOf(fv, true, TAccess::Any);
+    if (out && fv->CanWrite) {
       errno = 0;
       CheckWrite(out, true);
     }

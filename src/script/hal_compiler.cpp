@@ -160,7 +160,42 @@ void THalCompiler::ExpectSym(char c, const char* what) {
   ReadToken();
 }
 
+void THalCompiler::TrackStructure() {
+  const char top = FOpen.empty() ? '\0' : FOpen.back();
+  switch (FTok.Code) {
+    case kwProcedure:
+    case kwFunction:
+    case kwConstructor:
+    case kwDestructor:
+      if (top != 'C') FOpen.push_back('R');  // a class holds headings only
+      break;
+    case kwForward:
+      if (top == 'R') FOpen.pop_back();
+      break;
+    case kwBegin:
+      if (top == 'R')
+        FOpen.back() = 'B';
+      else
+        FOpen.push_back('b');
+      break;
+    case kwCase:
+    case kwTry:
+    case kwAsm: FOpen.push_back('b'); break;
+    case kwClass:
+    case kwRecord:
+      if (top != 'C') FOpen.push_back('C');
+      break;
+    case kwEnd:
+      if (!FOpen.empty()) FOpen.pop_back();
+      break;
+    default: break;
+  }
+}
+
 void THalCompiler::ReadToken() {
+  // A check keeps count of what the tokens it leaves behind opened and closed.
+  if (SyntaxCheck && FTokRead) TrackStructure();
+  FTokRead = true;
   int k = FParser->NextNonComment();
   FTok.Line = FParser->Line();
   FTok.Char = FParser->ScanColumn();
@@ -459,17 +494,28 @@ void THalCompiler::CheckDeclaration() {
   FBreak = FContinue = -1;
   FCaseLabel = false;
   FPack = 0;
-  SkipToRoutine();
+  SkipDeclaration();
   if (FParser->ScanPos() == start) FTok.Code = kEnd;  // nothing was read: the text cannot be checked further
   FCollecting = false;
 }
 
-void THalCompiler::SkipToRoutine() {
-  // an error met while skipping (a bad literal, a missing include) is noted as well
+void THalCompiler::SkipDeclaration() {
+  // On to the next unit-level declaration or the main block, past the end of all that the failing
+  // declaration opened; an error met while skipping (a bad literal, a missing include) is noted as well.
+  const auto atUnitLevel = [this] {
+    if (!FOpen.empty()) return false;
+    switch (FTok.Code) {
+      case kwProcedure: case kwFunction: case kwConstructor: case kwDestructor: case kwVar: case kwThreadvar:
+      case kwConst: case kwResourcestring: case kwType: case kwLabel: case kwUses: case kwBegin: case kwEnd:
+        return true;
+      default: return false;
+    }
+  };
   const char* lastError = nullptr;
   for (;;) {
     try {
-      while (FTok.Code != kEnd && !IsKw(kwProcedure) && !IsKw(kwFunction)) ReadToken();
+      while (FTok.Code != kEnd && !atUnitLevel()) ReadToken();
+      FOpen.clear();
       return;
     } catch (const TNotedError&) {
     } catch (const EScriptAbort&) {
@@ -505,7 +551,12 @@ void THalCompiler::CompileDeclaration() {
     case kwType: ReadToken(); CompileTypeSection(); break;
     case kwUses:
       ReadToken();
-      while (FTok.Code != kEnd && !IsSym(';')) ReadToken();
+      while (FTok.Code != kEnd && !IsSym(';')) {
+        // a library's unit lends its constants (its routines are answered when the program runs)
+        if (IsIdent())
+          if (const classlib::TClass* unit = FindNativeUnit(FTok.Text)) FUsedUnits.push_back(unit);
+        ReadToken();
+      }
       ExpectSym(';', ";");
       break;
     default: Error("Error in declaration block");
@@ -1641,7 +1692,11 @@ int32_t THalCompiler::CompileIdentFactor(const std::string& name, bool& isConst,
     value = *c;
     return 0;
   }
-  if (TRegisteredConstInfo* rc = FindScriptConstant(name)) {
+  // the units used last answer first, before the global scope
+  TRegisteredConstInfo* rc = nullptr;
+  for (auto unit = FUsedUnits.rbegin(); !rc && unit != FUsedUnits.rend(); ++unit) rc = FindUnitConstant(*unit, name);
+  if (!rc) rc = FindScriptConstant(name);
+  if (rc) {
     ReadToken();
     if (rc->Value.IsArray()) {
       // a library's array constant is read by name when the program runs (a program's constants hold no

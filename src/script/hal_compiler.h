@@ -164,7 +164,8 @@ class THalCompiler {
   void CompileDeclarations(bool inRoutine);
   void CompileDeclaration();
   void CheckDeclaration();
-  void SkipToRoutine();
+  void SkipDeclaration();
+  void TrackStructure();
   void CompileConstSection();
   void CompileLabelSection();
   void CompileVarSection(const std::string& classPrefix, bool classFields);
@@ -237,6 +238,7 @@ class THalCompiler {
   std::unique_ptr<TDCIncludeParser> FParser;
   TToken FTok;
   TDeclConstList FDeclConsts;
+  std::vector<const classlib::TClass*> FUsedUnits;  // the library units the uses clauses name, in order
   std::vector<std::pair<int32_t, int32_t>> FLabelFixups;  // (instruction, field 0 = A, 1 = B, 2 = opcode)
   std::vector<int32_t> FJumps;
   std::vector<std::string> FClassScopes;
@@ -257,6 +259,10 @@ class THalCompiler {
   // syntax check
   std::vector<TScriptError> FErrors;
   bool FCollecting = false;  // inside a unit-level declaration: errors are noted, not raised
+  // What the tokens read so far left open, so that a check can skip what an error left and go on at unit
+  // level: 'R' a routine before its body, 'B' its body, 'b' a block (begin, case, try, asm), 'C' a class.
+  std::vector<char> FOpen;
+  bool FTokRead = false;
 };
 
 }  // namespace script

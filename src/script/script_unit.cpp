@@ -8,7 +8,35 @@
 
 namespace script {
 
+// The form's events, one line each: its name and its handler type.
+#define QUILL_FORM_EVENTS(X)            \
+  X(OnCreate, "TNotifyEvent")           \
+  X(OnDestroy, "TNotifyEvent")          \
+  X(OnClose, "TCloseEvent")             \
+  X(OnCloseQuery, "TCloseQueryEvent")   \
+  X(OnShow, "TNotifyEvent")             \
+  X(OnHide, "TNotifyEvent")             \
+  X(OnActivate, "TNotifyEvent")         \
+  X(OnDeactivate, "TNotifyEvent")       \
+  X(OnResize, "TNotifyEvent")           \
+  X(OnClick, "TNotifyEvent")            \
+  X(OnDblClick, "TNotifyEvent")         \
+  X(OnMouseDown, "TMouseEvent")         \
+  X(OnMouseUp, "TMouseEvent")           \
+  X(OnMouseMove, "TMouseMoveEvent")     \
+  X(OnKeyDown, "TKeyEvent")             \
+  X(OnKeyUp, "TKeyEvent")               \
+  X(OnKeyPress, "TKeyPressEvent")
+
 namespace {
+std::vector<classlib::TPublishedMember> FormEventMembers() {
+  std::vector<classlib::TPublishedMember> members;
+#define QUILL_FORM_EVENT_MEMBER(Name, Type) members.push_back({#Name, classlib::TMemberKind::mkEvent, Type, {}, {}});
+  QUILL_FORM_EVENTS(QUILL_FORM_EVENT_MEMBER)
+#undef QUILL_FORM_EVENT_MEMBER
+  return members;
+}
+
 classlib::TPublishedMember IntField(const char* name, int32_t TCustomForm::*field) {
   return {name, classlib::TMemberKind::mkProperty, "Integer",
           [field](classlib::TObject* o) { return classlib::TPropValue(int64_t{static_cast<TCustomForm*>(o)->*field}); },
@@ -34,7 +62,9 @@ QL_DEFINE_CLASS(TCustomForm, classlib::TComponent, [](classlib::TClass& c) {
       {"ModalResult", classlib::TMemberKind::mkProperty, "Integer",
        [](classlib::TObject* o) { return classlib::TPropValue(int64_t{static_cast<TCustomForm*>(o)->ModalResult}); },
        [](classlib::TObject* o, const classlib::TPropValue& v) {
-         static_cast<TCustomForm*>(o)->ModalResult = static_cast<int32_t>(std::get<int64_t>(v));
+         auto* form = static_cast<TCustomForm*>(o);
+         form->ModalResult = static_cast<int32_t>(std::get<int64_t>(v));
+         if (form->Window()) form->Window()->SetModalResult(form->ModalResult);
        }},
       IntField("Left", &TCustomForm::Left),
       IntField("Top", &TCustomForm::Top),
@@ -42,10 +72,13 @@ QL_DEFINE_CLASS(TCustomForm, classlib::TComponent, [](classlib::TClass& c) {
       IntField("Height", &TCustomForm::Height),
       IntField("ClientWidth", &TCustomForm::ClientWidth),
       IntField("ClientHeight", &TCustomForm::ClientHeight),
-      {"OnCreate", classlib::TMemberKind::mkEvent, "TNotifyEvent", {}, {}},
-      {"OnDestroy", classlib::TMemberKind::mkEvent, "TNotifyEvent", {}, {}},
-      {"OnClose", classlib::TMemberKind::mkEvent, "TCloseEvent", {}, {}},
+      {"KeyPreview", classlib::TMemberKind::mkProperty, "Boolean",
+       [](classlib::TObject* o) { return classlib::TPropValue(static_cast<TCustomForm*>(o)->KeyPreview); },
+       [](classlib::TObject* o, const classlib::TPropValue& v) {
+         static_cast<TCustomForm*>(o)->KeyPreview = std::get<bool>(v);
+       }},
   };
+  for (auto& m : FormEventMembers()) c.Members.push_back(std::move(m));
 })
 QL_DEFINE_CLASS(TScriptUnitForm, TCustomForm)
 QL_DEFINE_CLASS(TScriptUnitDataModule, TDataModule)
@@ -195,9 +228,9 @@ void RegisterScriptUnitBindings() {
   for (const classlib::TClass* cls : {TScriptUnitForm::StaticClass(), TScriptUnitDataModule::StaticClass()})
     RegisterScriptRoutine(cls, "Create", rkConstructor, Ad::MethodType(), types,
                           static_cast<int32_t>(types.size()) - 1, 65535, ccRegister, create);
-  bind::RegisterEvent<TCustomForm>("OnCreate", &TCustomForm::OnCreate);
-  bind::RegisterEvent<TCustomForm>("OnDestroy", &TCustomForm::OnDestroy);
-  bind::RegisterEvent<TCustomForm>("OnClose", &TCustomForm::OnClose);
+#define QUILL_FORM_EVENT_REGISTRATION(Name, Type) bind::RegisterEvent<TCustomForm>(#Name, &TCustomForm::Name);
+  QUILL_FORM_EVENTS(QUILL_FORM_EVENT_REGISTRATION)
+#undef QUILL_FORM_EVENT_REGISTRATION
   bind::RegisterEvent<TDataModule>("OnCreate", &TDataModule::OnCreate);
   bind::RegisterEvent<TDataModule>("OnDestroy", &TDataModule::OnDestroy);
 }

@@ -38,6 +38,16 @@ class TCustomForm : public classlib::TComponent {
   std::function<void(classlib::TObject*)> OnCreate;
   std::function<void(classlib::TObject*)> OnDestroy;
   std::function<void(classlib::TObject*, int32_t& action)> OnClose;
+  // The window's events (the control library fires them): shown and hidden, activated and deactivated,
+  // resized, the close query, the form's own clicks, mouse and keys (with KeyPreview the keys of its
+  // controls first). Buttons and shift states as the controls' events give them.
+  std::function<void(classlib::TObject*)> OnShow, OnHide, OnActivate, OnDeactivate, OnResize, OnClick, OnDblClick;
+  std::function<void(classlib::TObject*, bool& canClose)> OnCloseQuery;
+  std::function<void(classlib::TObject*, int32_t button, int32_t shift, int32_t x, int32_t y)> OnMouseDown, OnMouseUp;
+  std::function<void(classlib::TObject*, int32_t shift, int32_t x, int32_t y)> OnMouseMove;
+  std::function<void(classlib::TObject*, uint16_t& key, int32_t shift)> OnKeyDown, OnKeyUp;
+  std::function<void(classlib::TObject*, char16_t& key)> OnKeyPress;
+  bool KeyPreview = false;
   std::string Caption;
   int32_t ModalResult = 0;
   int32_t Left = 0, Top = 0, Width = 0, Height = 0, ClientWidth = 0, ClientHeight = 0;
@@ -50,6 +60,8 @@ class TCustomForm : public classlib::TComponent {
     virtual void Show() = 0;
     virtual void Hide() = 0;
     virtual void Loaded() {}
+    // A result set while the window runs modally ends the run (after its close query).
+    virtual void SetModalResult(int32_t) {}
   };
   TWindow* Window() const { return FWindow.get(); }
   // The window, made through the hook when there is none yet (controls read from the file go on it).

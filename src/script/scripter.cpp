@@ -58,11 +58,16 @@ int GPrepareDepth = 0;
 // The scripters prepared in this round whose modules see their creation event when the round ends.
 std::vector<TDCScripter*> GPrepareRound;
 
-// A form file holds a data module unless its root carries what only a form has.
+// A form file holds a data module unless its root carries what only a form has or holds a control.
 bool HoldsForm(const classlib::TFormObject& root) {
   for (const auto& p : root.Properties)
     for (const char* name : {"Caption", "ClientWidth", "ClientHeight", "PixelsPerInch", "BorderStyle"})
       if (classlib::SameText(p.Name, name)) return true;
+  // a control needs a window to sit on: a data module holds components without windows only
+  for (const auto& child : root.Children) {
+    const classlib::TClass* cls = classlib::FindClass(child.ClassName);
+    if (cls && cls->InheritsFrom(classlib::TControl::StaticClass())) return true;
+  }
   return false;
 }
 
@@ -321,7 +326,12 @@ void TDCScripter::LoadUnit(const std::string& unitName) {
   if (!unit) {
     int32_t filer = FFilerId;
     std::string file = FindUnitFile(unitName, filer);
-    if (file.empty()) return;  // a unit without a file is passed over
+    if (file.empty()) {
+      // A library's unit answers its names before the global scope; a unit of neither kind is passed over.
+      if (const classlib::TClass* native = FindNativeUnit(unitName); native && runner)
+        runner->AddNamedObject(unitName, true, ClassToDispatch(native).Get());
+      return;
+    }
     unit = FindScripter(filer, file, FMainScripter);
     if (unit) {
       unit->AddRef();

@@ -154,7 +154,7 @@ TEST(FpgaBindings, ScriptFileThroughDsrun) {
   EXPECT_EQ(run.ExitCode, 1);
   ASSERT_GE(run.Output.size(), expected.size()) << run.Output;
   EXPECT_EQ(run.Output.substr(0, expected.size()), expected);
-  EXPECT_EQ(run.Output.find("Error at Line: 75 ", expected.size()), expected.size()) << run.Output;
+  EXPECT_EQ(run.Output.find(data + "/debugger/debugger.pas:75:", expected.size()), expected.size()) << run.Output;
 }
 #endif
 

@@ -12,6 +12,9 @@ struct SplitCase {
   std::vector<std::string> items;
 };
 
+// In test names and failures: the text and the delimiter.
+void PrintTo(const SplitCase& c, std::ostream* os) { *os << "[" << c.text << "] by '" << c.delimiter << "'"; }
+
 class SplitDelimitedTest : public testing::TestWithParam<SplitCase> {};
 
 TEST_P(SplitDelimitedTest, CutsByTheRule) {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <iterator>
 
+#include "classlib/collection.h"
 #include "classlib/form_reader.h"
 #include "classlib/string_list.h"
 
@@ -230,9 +231,37 @@ class TTestButton : public TComponent {
   TComponent* Parent = nullptr;
 };
 
+// A collection's item: a caption and a width.
+class TTestColumn : public TCollectionItem {
+  QL_DECLARE_CLASS(TTestColumn)
+ public:
+  std::string Caption;
+  int64_t Width = 0;
+};
+
+// An object that takes rows of numbers from a list of lists.
+class TTestGrid : public TObject, public IFormList {
+  QL_DECLARE_CLASS(TTestGrid)
+ public:
+  std::vector<std::vector<int64_t>> Rows;
+  void ReadFormList(const std::vector<TFormValue>& items) override {
+    Rows.clear();
+    for (const TFormValue& row : items) {
+      if (row.Kind != TFormValue::fvList) throw EConvertError("A row is a list of numbers");
+      Rows.emplace_back();
+      for (const TFormValue& n : row.List) {
+        if (n.Kind != TFormValue::fvInteger) throw EConvertError("A row is a list of numbers");
+        Rows.back().push_back(n.Integer);
+      }
+    }
+  }
+};
+
 class TTestForm : public TTestButton {
   QL_DECLARE_CLASS(TTestForm)
  public:
+  TCollection Columns{TTestColumn::StaticClass()};
+  TTestGrid Grid;
   int64_t Left = 0;
   double Ratio = 0;
   TStringList Lines;
@@ -263,9 +292,19 @@ QL_DEFINE_CLASS(TTestButton, TComponent, [](TClass& c) {
       {"OnClick", TMemberKind::mkEvent, "TNotifyEvent", {}, {}},
   };
 })
+QL_DEFINE_CLASS(TTestColumn, TCollectionItem, [](TClass& c) {
+  c.Factory = [] { return new TTestColumn; };
+  c.Members = {Field<TTestColumn>("Caption", "String", &TTestColumn::Caption),
+               Field<TTestColumn>("Width", "Integer", &TTestColumn::Width)};
+})
+QL_DEFINE_CLASS(TTestGrid, TObject)
 QL_DEFINE_CLASS(TTestForm, TTestButton, [](TClass& c) {
   c.Factory = [] { return new TTestForm; };
   c.Members = {
+      {"Columns", TMemberKind::mkProperty, "TCollection",
+       [](TObject* o) { return TPropValue(static_cast<TObject*>(&static_cast<TTestForm*>(o)->Columns)); }, {}},
+      {"Grid", TMemberKind::mkProperty, "TTestGrid",
+       [](TObject* o) { return TPropValue(static_cast<TObject*>(&static_cast<TTestForm*>(o)->Grid)); }, {}},
       Field<TTestForm>("Left", "Integer", &TTestForm::Left),
       Field<TTestForm>("Ratio", "Double", &TTestForm::Ratio),
       {"Lines", TMemberKind::mkProperty, "TStrings",
@@ -337,6 +376,70 @@ TEST_F(FormBuild, CreatesSetsResolvesAndFinishes) {
   EXPECT_EQ(events[0].Handler, "MainCreate");
   EXPECT_EQ(events[1].Component, inner);
   EXPECT_EQ(events[1].Handler, "InnerClick");
+}
+
+// Collections and lists other than string lists: the objects the members hold take them.
+TEST_F(FormBuild, CollectionsAndListsGoToTheObjectsThatTakeThem) {
+  TTestForm form;
+  int updates = 0;
+  form.Columns.OnUpdate = [&] { ++updates; };
+  form.Columns.Add();  // what the file gives replaces what was there
+  updates = 0;
+  const std::string text = "object F: TTestForm\n"
+                           "  Columns = <\n"
+                           "    item\n      Caption = 'Name'\n      Width = 120\n    end\n"
+                           "    item\n      Caption = 'Value'\n    end>\n"
+                           "  Grid = (\n    (1 2 3)\n    ()\n    (-4))\n"
+                           "  Lines = ('direct' 'too')\n"
+                           "end\n";
+  // the binary form of the same: a collection of two items, the grid's list of lists
+  const std::string binary("TPF0\x09TTestForm\x01" "F"
+                           "\x07" "Columns\x0E"
+                           "\x01\x07" "Caption\x06\x04" "Name\x05" "Width\x02\x78\x00"
+                           "\x01\x07" "Caption\x06\x05" "Value\x00"
+                           "\x00"
+                           "\x04" "Grid\x01\x01\x02\x01\x02\x02\x02\x03\x00\x01\x00\x01\x02\xFC\x00\x00"
+                           "\x05" "Lines\x01\x06\x06" "direct\x06\x03" "too\x00"
+                           "\x00\x00",
+                           111);
+  for (const auto& [data, isBinary] : {std::pair{text, false}, std::pair{binary, true}}) {
+    SCOPED_TRACE(isBinary ? "binary" : "text");
+    ReadComponentTree(ParseForm(data, "c.dfm"), &form, "c.dfm", isBinary);
+    ASSERT_EQ(form.Columns.Count(), 2);
+    auto* name = dynamic_cast<TTestColumn*>(form.Columns.Items(0));
+    auto* value = dynamic_cast<TTestColumn*>(form.Columns.Items(1));
+    ASSERT_TRUE(name && value);
+    EXPECT_EQ(name->Caption, "Name");
+    EXPECT_EQ(name->Width, 120);
+    EXPECT_EQ(value->Caption, "Value");
+    EXPECT_EQ(value->Width, 0);
+    EXPECT_EQ(value->Index(), 1);
+    EXPECT_EQ(value->Collection(), &form.Columns);
+    EXPECT_EQ(updates, 1) << "the collection's owner hears the file's items once";
+    updates = 0;
+    EXPECT_EQ(form.Grid.Rows, (std::vector<std::vector<int64_t>>{{1, 2, 3}, {}, {-4}}));
+    EXPECT_EQ(form.Lines.ToVector(), (std::vector<std::string>{"direct", "too"}));
+  }
+
+  struct Case {
+    const char* data;
+    const char* message;
+  } failures[] = {
+      {"object F: TTestForm\n  Columns = <item\n Colour = 1\n end>\nend\n",
+       "x.dfm(3): Error reading F.Columns[0].Colour: Property Colour does not exist"},
+      {"object F: TTestForm\n  Grid = ((1) 'two')\nend\n", "x.dfm(2): Error reading F.Grid: A row is a list of numbers"},
+      {"object F: TTestForm\n  Caption = <item end>\nend\n", "x.dfm(2): Error reading F.Caption: Invalid property value"},
+      {"object F: TTestForm\n  Font = ('a')\nend\n", "x.dfm(2): Error reading F.Font: Invalid property value"},
+      {"object F: TTestForm\n  Grid = <item end>\nend\n", "x.dfm(2): Error reading F.Grid: Invalid property value"},
+      {"object F: TTestForm\n  Lines = (1 2)\nend\n", "x.dfm(2): Error reading F.Lines: Invalid property value"},
+      {"object F: TTestForm\n  Columns = <item\n OnClick = Clicked\n end>\nend\n",
+       "x.dfm(3): Error reading F.Columns[0].OnClick: Property OnClick does not exist"},
+  };
+  for (const Case& c : failures) {
+    SCOPED_TRACE(c.message);
+    TTestForm f;
+    EXPECT_EQ(MessageOf([&] { ReadComponentTree(ParseFormText(c.data, "x.dfm"), &f, "x.dfm", false); }), c.message);
+  }
 }
 
 TEST_F(FormBuild, InheritedChildrenChangeWhatExists) {

@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QApplication>
+#include <QTimer>
 
 #include "controls/button_model.h"
 #include "controls/form.h"
@@ -231,6 +232,30 @@ TEST(ButtonWidgets, EnterClicksTheActiveButtonAndEscapeTheCancelButton) {
   EXPECT_EQ(plainClicks, 1);
   EXPECT_FALSE(form.DialogKey(vkReturn, ssAlt));
   EXPECT_TRUE(form.DialogChar(QChar('p')) == false);  // "Plain" has no accelerator
+}
+
+// In a modal run a button's click runs its OnClick first; the form's CloseQuery then decides whether the
+// result ends the run, as the class library's modal loop does.
+TEST(ButtonWidgets, AModalResultClosesTheFormAfterTheClick) {
+  TForm form;
+  auto* ok = new TXPBitBtn(&form);
+  ok->SetKind(bkOK);
+  std::vector<std::string> order;
+  int queries = 0;
+  ok->OnClick = [&] {
+    order.push_back("click " + std::to_string(form.ModalResult()) + (form.isVisible() ? " shown" : " hidden"));
+  };
+  form.OnCloseQuery = [&] {
+    order.push_back("close query");
+    return ++queries > 1;  // the first is refused: the run goes on
+  };
+  QTimer::singleShot(0, [&] {
+    ok->Click();
+    QTimer::singleShot(0, [&] { ok->Click(); });
+  });
+  EXPECT_EQ(form.ShowModal(), 1);
+  EXPECT_EQ(order, (std::vector<std::string>{"click 1 shown", "close query", "click 1 shown", "close query"}));
+  EXPECT_FALSE(form.isVisible());
 }
 
 TEST(ButtonWidgets, BitButtonKindGlyphAndCells) {

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QTimer>
 #include <QMouseEvent>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -376,6 +381,65 @@ TEST(ComboBoxWidget, Screenshots) {
     test::SaveScreenshot(combo->PopupList()->grab().toImage(), QString("combo_box_list_look%1").arg(mode));
     combo->Combo().CloseUp(false);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Runs the edit menu item of that caption once the combo box's context menu shows.
+void ChooseFromContextMenu(QWidget* w, const QString& caption) {
+  QTimer::singleShot(0, [caption] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) return;
+    for (QAction* a : menu->actions())
+      if (a->text() == caption) a->trigger();
+    menu->close();
+  });
+  QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(5, 5), w->mapToGlobal(QPoint(5, 5)));
+  QApplication::sendEvent(w, &e);
+}
+
+// A paste replaces the current item's text, whichever way it comes: there is no current item after it.
+TEST(ComboBoxWidget, EveryPasteLeavesNoCurrentItem) {
+  test::TLookGuard look(1);
+  struct {
+    const char* how;
+    std::function<void(TXPComboBox&)> paste;
+  } ways[] = {
+      {"the context menu", [](TXPComboBox& c) { ChooseFromContextMenu(&c, "&Paste"); }},
+      {"Ctrl+V",
+       [](TXPComboBox& c) {
+         QKeyEvent v(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier, "\x16");
+         QApplication::sendEvent(&c, &v);
+       }},
+      {"Shift+Insert",
+       [](TXPComboBox& c) {
+         QKeyEvent ins(QEvent::KeyPress, Qt::Key_Insert, Qt::ShiftModifier);
+         QApplication::sendEvent(&c, &ins);
+       }},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.how);
+    TXPComboBox combo;
+    combo.resize(150, 21);
+    combo.Items().Add("Debug");
+    combo.Items().Add("Release");
+    combo.SetItemIndex(1);
+    ASSERT_EQ(combo.Text(), "Release");
+    QApplication::clipboard()->setText("Pasted");
+    way.paste(combo);
+    EXPECT_EQ(combo.ItemIndex(), -1);
+    EXPECT_EQ(combo.Text(), "Pasted");
+  }
+  // a read-only combo box pastes nothing and keeps its item
+  TXPComboBox fixed;
+  fixed.Items().Add("Debug");
+  fixed.SetItemIndex(0);
+  fixed.SetReadOnly(true);
+  fixed.Model().PasteFromClipboard();
+  EXPECT_EQ(fixed.ItemIndex(), 0);
+  EXPECT_EQ(fixed.Text(), "Debug");
 }
 
 }  // namespace

@@ -262,3 +262,48 @@ TEST(GridEditors, WideCellText) {
 }
 
 }  // namespace
+
+namespace {
+
+// A password editor shows its character in place of each of the text's, and the clipboard gets nothing
+// from it, whichever way the copy or the cut comes (keys, the menu's enabling, code).
+TEST(GridEditors, APasswordCharHidesTheTextAndCopiesNothing) {
+  test::TLookGuard look(1);
+  TXPDXEdit secret, stars;
+  for (TXPDXEdit* e : {&secret, &stars}) {
+    e->resize(121, 21);
+    e->Model().SelectAll();
+  }
+  secret.SetTextW("Wi1");
+  secret.SetPasswordChar(u'*');
+  stars.SetTextW("***");
+  EXPECT_EQ(secret.RenderToImage(), stars.RenderToImage());
+  EXPECT_EQ(secret.PasswordChar(), u'*');
+
+  QApplication::clipboard()->setText("kept");
+  TXPEditModel& m = secret.Model();
+  m.SelectAll();
+  m.CopyToClipboard();
+  QKeyEvent copy(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier, "\x03");
+  QApplication::sendEvent(&secret, &copy);
+  QKeyEvent insert(QEvent::KeyPress, Qt::Key_Insert, Qt::ControlModifier);
+  QApplication::sendEvent(&secret, &insert);
+  m.CutToClipboard();  // a cut that copies nothing deletes nothing
+  EXPECT_EQ(QApplication::clipboard()->text(), "kept");
+  EXPECT_EQ(secret.TextW(), "Wi1");
+  TXPEditModel::TMenuState menu = m.MenuState();
+  EXPECT_FALSE(menu.Cut);
+  EXPECT_FALSE(menu.Copy);
+  EXPECT_TRUE(menu.Delete);  // the selection can still go
+  // a double click selects the whole password: its words stay hidden
+  m.MoveCaret(0, false);
+  m.DoubleClick(2);
+  EXPECT_EQ(m.SelLength(), 3);
+
+  secret.SetPasswordChar(0);
+  m.SelectAll();
+  m.CopyToClipboard();
+  EXPECT_EQ(QApplication::clipboard()->text(), "Wi1");
+}
+
+}  // namespace

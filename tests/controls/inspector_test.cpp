@@ -62,8 +62,8 @@ struct TView {
   }
   QWidget* Open(TInspectorRow* row) {
     QModelIndex index = view.ItemModel().IndexOf(row, 1);
-    view.setCurrentIndex(index);
-    view.edit(index);
+    view.setCurrentIndex(index);  // opens the edit, as moving onto a value does
+    if (!view.OpenEdit()) view.OpenEditor(row);
     return view.indexWidget(index);
   }
   void Commit(QWidget* editor, TInspectorRow* row) {
@@ -388,6 +388,31 @@ TEST(InspectorDrawing, LongCaptionsEndInAnEllipsisInsideTheirCell) {
     // Within the width of a character or two of the end: the text fills the cell up to the ellipsis.
     EXPECT_GE(right, cell.right() - 2 * view.fontMetrics().averageCharWidth() - 4) << row->Caption;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A click on the current value whose edit was closed opens it again at once (an edit opening a moment
+// later would open under whatever window came meanwhile), without complaints from Qt.
+TEST(InspectorKeys, AClickOnTheCurrentValueOpensItsEditAtOnce) {
+  TQtMessages qt;
+  TKeyView v;
+  ASSERT_NE(v.Open(v.text), nullptr);
+  v.view.CommitEdit();
+  ASSERT_EQ(v.view.OpenEdit(), nullptr);
+  const QPoint at = v.view.visualRect(v.view.ItemModel().IndexOf(v.text, 1)).center();
+  QTest::mouseClick(v.view.viewport(), Qt::LeftButton, {}, at);
+  EXPECT_NE(qobject_cast<TInspectorTextEdit*>(v.view.OpenEdit()), nullptr);
+  // F2 with the edit open, and on a check row: nothing more, and nothing said.
+  v.Key(&v.view, Qt::Key_F2);
+  v.view.CommitEdit();
+  v.Focus(v.check);
+  v.Key(&v.view, Qt::Key_F2);
+  QTest::qWait(QApplication::doubleClickInterval() + 50);
+  EXPECT_EQ(v.view.OpenEdit(), nullptr);
+  for (const std::string& m : qt.Messages) ADD_FAILURE() << m;
 }
 
 }  // namespace

@@ -399,3 +399,33 @@ TEST(ListBoxWidget, Screenshots) {
 }
 
 }  // namespace
+
+namespace {
+
+// Sorting carries the items' selection flags along: a single-select list's current item is the one
+// that carries the flag, and no other item keeps one.
+TEST(ListBoxModel, SortingKeepsTheCurrentItemAndItsSelection) {
+  ListFixture f({"beta", "alpha", "gamma"});
+  f.m.SetItemIndex(0);  // beta
+  ASSERT_TRUE(f.m.Selected(0));
+  f.m.SetSorted(true);  // alpha, beta, gamma
+  ASSERT_EQ(f.m.Items().Get(1), "beta");
+  EXPECT_EQ(f.m.ItemIndex(), 1);
+  EXPECT_FALSE(f.m.Selected(0));
+  EXPECT_TRUE(f.m.Selected(1));
+  EXPECT_FALSE(f.m.Selected(2));
+  f.m.SetItemIndex(2);
+  EXPECT_FALSE(f.m.Selected(1));
+  EXPECT_TRUE(f.m.Selected(2));
+  // several selected items keep theirs
+  ListFixture multi({"c", "b", "a"});
+  multi.m.SetMultiSelect(true);
+  multi.m.SetSelected(0, true);
+  multi.m.SetSelected(1, true);
+  multi.m.SetSorted(true);  // a, b, c
+  EXPECT_FALSE(multi.m.Selected(0));
+  EXPECT_TRUE(multi.m.Selected(1));
+  EXPECT_TRUE(multi.m.Selected(2));
+}
+
+}  // namespace

@@ -3,10 +3,12 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QHeaderView>
+#include <QPainter>
 
 #include "controls/tree_list_model.h"
 #include "controls/xp_tree_list.h"
 #include "controls/edit_model.h"
+#include "test_support.h"
 
 using namespace controls;
 using rtl::TColor;
@@ -295,6 +297,131 @@ TEST(TreeListModel, TheOwnerHasTheLastWordOnColours) {
   };
   EXPECT_EQ(m.CellColors(a, 0).Text, rtl::clSilver);
   EXPECT_EQ(m.CellColors(b, 0).Text, rtl::clWindowText);
+}
+
+}  // namespace
+
+namespace {
+
+QRgb Sys(TColor c) { return ColorToPixel(c); }
+
+// A parent that paints itself red (its palette, which the tree list would inherit, stays as it is).
+class TRedParent : public QWidget {
+ protected:
+  void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Qt::red); }
+};
+
+// A tree list on a red parent: r0 (with the child k0, expanded) and r1, two columns.
+struct PaintedTree {
+  TRedParent parent;
+  TXPTreeList* list;
+  TTreeListNode *r0, *k0, *r1;
+  PaintedTree() {
+    parent.resize(320, 200);
+    list = new TXPTreeList(&parent);
+    list->SetColumns({"A", "B"});
+    r0 = list->Model().AddNode(nullptr, {"r0", "x"});
+    k0 = list->Model().AddNode(r0, {"k0", "y"});
+    r1 = list->Model().AddNode(nullptr, {"r1", "z"});
+    list->NodesChanged();
+    list->setGeometry(10, 10, 300, 150);
+    list->setExpanded(list->ItemModel().IndexOf(r0, 0), true);
+    parent.show();
+    QApplication::processEvents();
+  }
+  // A pixel of the viewport (its own coordinates) in the list's picture.
+  QRgb At(const QImage& image, int x, int y) const { return image.pixel(list->viewport()->pos() + QPoint(x, y)); }
+  QRect Cell(const TTreeListNode* n, int column) const { return list->visualRect(list->ItemModel().IndexOf(n, column)); }
+};
+
+TEST(TreeListWidget, TheGridsSettingsAsMadeAndTheFrameOfEachLook) {
+  PaintedTree t;
+  TXPTreeList& l = *t.list;
+  EXPECT_EQ(l.BorderStyle(), bsNone);
+  EXPECT_EQ(l.LookAndFeel(), lfFlat);
+  EXPECT_TRUE(l.ShowGrid());
+  EXPECT_FALSE(l.ShowRoot());
+  EXPECT_FALSE(l.ShowLines());
+  EXPECT_FALSE(l.DrawTransparent());
+  EXPECT_EQ(l.BorderColor(), rtl::clWindowFrame);
+  EXPECT_EQ(l.viewport()->mapTo(&l, QPoint(0, 0)).x(), 0);  // no frame
+
+  l.SetBorderColor(rtl::clRed);
+  l.SetBorderStyle(bsSingle);
+  const int w = l.width(), h = l.height();
+  struct {
+    TTreeListLookAndFeel look;
+    int width;
+    std::vector<std::pair<QPoint, QRgb>> pixels;
+  } looks[] = {
+      // the one-pixel frame in BorderColor
+      {lfUltraFlat, 1, {{{0, 0}, qRgb(255, 0, 0)}, {{w - 1, h - 1}, qRgb(255, 0, 0)}, {{w / 2, 0}, qRgb(255, 0, 0)}}},
+      // the grid's flat frame: a line in the shadow colour
+      {lfFlat, 1, {{{0, 0}, Sys(rtl::clBtnShadow)}, {{w - 1, h - 1}, Sys(rtl::clBtnShadow)}}},
+      // the sunken edge: shadow and dark shadow above and left, highlight and light below and right
+      {lfStandard,
+       2,
+       {{{0, 0}, Sys(rtl::clBtnShadow)},
+        {{1, 1}, Sys(rtl::cl3DDkShadow)},
+        {{w - 1, h - 1}, Sys(rtl::clBtnHighlight)},
+        {{w - 2, h - 2}, Sys(rtl::cl3DLight)}}},
+  };
+  for (const auto& c : looks) {
+    SCOPED_TRACE(c.look);
+    l.SetLookAndFeel(c.look);
+    QApplication::processEvents();
+    EXPECT_EQ(l.BorderWidth(), c.width);
+    EXPECT_EQ(l.viewport()->mapTo(&l, QPoint(0, 0)).x(), c.width);
+    const QImage image = l.RenderToImage();
+    for (const auto& [at, colour] : c.pixels) EXPECT_EQ(image.pixel(at), colour) << at.x() << "," << at.y();
+  }
+  controls::test::SaveScreenshot(l.RenderToImage(), "tree_list_standard_frame");
+}
+
+TEST(TreeListWidget, GridLinesTreeLinesRootAndTheParentBehind) {
+  PaintedTree t;
+  TXPTreeList& l = *t.list;
+  const QRgb white = Sys(rtl::clWindow), grid = Sys(TXPTreeList::GridLineColor), line = Sys(TXPTreeList::TreeLineColor);
+  // the grid: under each row and right of each column, in the grid line colour (a cell neither current nor
+  // in the current column)
+  QRect cell = t.Cell(t.r1, 1);
+  QImage image = l.RenderToImage();
+  EXPECT_EQ(t.At(image, cell.center().x(), cell.bottom()), grid);
+  EXPECT_EQ(t.At(image, cell.right(), cell.center().y()), grid);
+  l.SetShowGrid(false);
+  image = l.RenderToImage();
+  EXPECT_EQ(t.At(image, cell.center().x(), cell.bottom()), white);
+  EXPECT_EQ(t.At(image, cell.right(), cell.center().y()), white);
+
+  // the root: top-level nodes get a place for their button
+  EXPECT_EQ(t.Cell(t.r0, 0).left(), 0);
+  l.SetShowRoot(true);
+  QApplication::processEvents();
+  const int ind = l.indentation();
+  EXPECT_EQ(t.Cell(t.r0, 0).left(), ind);
+
+  // the tree's lines, dotted: k0's elbow, and r0's line going on to r1 beside it
+  const QRect kid = t.Cell(t.k0, 0);
+  const int mid = (kid.top() + kid.bottom()) / 2;
+  auto dot = [](int x, int y) { return (x + y) % 2 == 0 ? x : x + 1; };  // a dotted pixel at or right of x
+  const int elbowX = dot(ind + ind / 2 + 2, mid), parentY = (ind / 2 + kid.top() + 2) % 2 == 0 ? kid.top() + 2 : kid.top() + 3;
+  image = l.RenderToImage();
+  EXPECT_EQ(t.At(image, elbowX, mid), white);
+  EXPECT_EQ(t.At(image, ind / 2, parentY), white);
+  l.SetShowLines(true);
+  image = l.RenderToImage();
+  EXPECT_EQ(t.At(image, elbowX, mid), line);
+  EXPECT_EQ(t.At(image, ind / 2, parentY), line);
+  EXPECT_EQ(t.At(image, elbowX + 1, mid), white);  // dotted
+  controls::test::SaveScreenshot(image, "tree_list_lines_and_root");
+
+  // the parent's background below the rows, where the rows leave it
+  const QPoint below(5, l.viewport()->height() - 5);
+  EXPECT_EQ(t.At(image, below.x(), below.y()), white);
+  l.SetDrawTransparent(true);
+  image = l.RenderToImage();
+  EXPECT_EQ(t.At(image, below.x(), below.y()), qRgb(255, 0, 0));
+  EXPECT_EQ(t.At(image, cell.center().x(), cell.center().y()), white);  // the rows keep their colour
 }
 
 }  // namespace

@@ -94,12 +94,18 @@ TEST_F(KelvraExports, TheBoardProxyReadsTheFile) {
   ASSERT_EQ(board.LayerPairs.size(), 1u);
   EXPECT_EQ(board.LayerPairs[0]->Name, "Top - Bottom");  // LayerA (bottom) lies below LayerB
   EXPECT_EQ(board.LayerPairs[0]->PairByte1, 1);
+  // What the file leaves out of a layer the editor answers as a new board has it: Bottom's dielectric.
+  EXPECT_EQ(board.LayerObject(32)->DielectricType, 1);
+  EXPECT_EQ(board.LayerObject(32)->DielectricConstant, 4.8);
+  EXPECT_EQ(board.LayerObject(32)->DielectricHeight, 126000);
+  EXPECT_EQ(board.LayerObject(2)->CopperThickness, 14000);  // a layer the file does not name
   EXPECT_EQ(outputs::LayerStackLines(board),
             (std::vector<std::string>{"Layer stack of " + cFour,
-                                      "1 Top copper 14000 dielectric Core 4.2 100000",
-                                      "2 GND copper 7000 dielectric Prepreg 4.5 200000",
-                                      "3 PWR copper 7000 dielectric Core 4.2 100000",
-                                      "4 Bottom copper 14000 dielectric FR-4 0 0", "Pair Top - Bottom"}));
+                                      "Layer 1 (Top): copper 1.4mil thick; dielectric Core, 10mil thick, constant 4.2",
+                                      "Layer 2 (GND): copper 0.7mil thick; dielectric Prepreg, 20mil thick, constant 4.5",
+                                      "Layer 3 (PWR): copper 0.7mil thick; dielectric Core, 10mil thick, constant 4.2",
+                                      "Layer 4 (Bottom): copper 1.4mil thick; dielectric FR-4, 12.6mil thick, constant 4.8",
+                                      "Drill pair: Top - Bottom"}));
 }
 
 TEST_F(KelvraExports, BoardsKeepApartAndAClosedOneIsGone) {

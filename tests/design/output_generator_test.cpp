@@ -382,10 +382,10 @@ TEST_F(OutputGenerator, LayerStackReportWritesTheStackAndThePairs) {
   text << in.rdbuf();
   EXPECT_EQ(text.str(),
             "Layer stack of /b/demo.qbd\n"
-            "1 TopLayer copper 14000 dielectric FR-4 4.8 126000\n"
-            "2 InternalPlane1 copper 7000 dielectric FR-4 4.8 126000\n"
-            "3 BottomLayer copper 14000 dielectric FR-4 4.8 126000\n"
-            "Pair TopLayer - BottomLayer\n");
+            "Layer 1 (TopLayer): copper 1.4mil thick; dielectric FR-4, 12.6mil thick, constant 4.8\n"
+            "Layer 2 (InternalPlane1): copper 0.7mil thick; dielectric FR-4, 12.6mil thick, constant 4.8\n"
+            "Layer 3 (BottomLayer): copper 1.4mil thick; dielectric FR-4, 12.6mil thick, constant 4.8\n"
+            "Drill pair: TopLayer - BottomLayer\n");
 }
 
 // A document of a physical sheet: its key adds the instance path.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/process.h"
+#include "tests/e2e/e2e_support.h"
 #include "tests/support/stub_server.h"
 
 namespace fs = std::filesystem;
@@ -55,24 +56,8 @@ class DesignVerbsTest : public ::testing::Test {
     o.Arguments = Arguments;
     o.Environment = FEnvironment;
     o.CaptureOutput = true;
-    auto p = platform::TProcess::Spawn(o);
-    TQhostRun run;
-    char buffer[4096];
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (!p->OutputEnded() && std::chrono::steady_clock::now() < deadline) {
-      if (size_t n = p->ReadOutput(buffer, sizeof buffer)) {
-        run.Output.append(buffer, n);
-      } else {
-        if (p->HasEnded()) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      }
-    }
-    while (size_t n = p->ReadOutput(buffer, sizeof buffer)) run.Output.append(buffer, n);
-    if (p->WaitForEnd(5000)) {
-      p->Reap();
-      run.ExitCode = p->ExitCode();
-    }
-    return run;
+    const e2e::TRun run = e2e::Collect(*platform::TProcess::Spawn(o), 120);
+    return {run.ExitCode, run.Output};
   }
 
   static std::string Read(const std::string& Path) {
@@ -138,6 +123,21 @@ TEST_F(DesignVerbsTest, ErrorsAndRefusals) {
     EXPECT_EQ(run.Output, c.Output);
   }
   EXPECT_EQ(FServer.Requests().size(), asked) << "nothing is asked before the arguments are good";
+}
+
+// A server's answer reaches the terminal with its control characters escaped: it can neither colour nor
+// clear the screen, nor retitle the window.
+TEST_F(DesignVerbsTest, AServersControlCharactersAreShownEscaped) {
+  fs::create_directories(FRoot + "/hostile");
+  std::ofstream(FRoot + "/hostile/search.txt")
+      << "Supplier Part Number=S-1|Manufacturer=Acme\x1b]0;owned\x07" "Parts|Manufacturer Part Number=R1|"
+         "Description=red \x1b[31mtext\x1b[0m, \xc2\x9b" "2J and \xff|Stock=5\n";
+  teststub::TStubServer hostile(FRoot + "/hostile");
+  TQhostRun run = Qhost({"supplier-search", "--url", hostile.BaseURL(), "r1"});
+  EXPECT_EQ(run.ExitCode, 0) << run.Output;
+  EXPECT_EQ(run.Output,
+            "Result 1: S-1: Acme\\x1B]0;owned\\x07Parts R1, red \\x1B[31mtext\\x1B[0m, \\u009B2J and \\xFF, stock 5\n"
+            "Statistics: 1 records, 1 results (Stub)\n");
 }
 
 TEST_F(DesignVerbsTest, ScriptOverAnOpenSchematic) {

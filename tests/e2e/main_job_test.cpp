@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/process.h"
+#include "tests/e2e/e2e_support.h"
 
 namespace fs = std::filesystem;
 
@@ -26,17 +27,8 @@ namespace {
 const std::string kBuild = QUILL_BUILD_DIR;
 const std::string kQhost = kBuild + "/host/qhost";
 
-struct TRun {
-  int ExitCode = -1;
-  std::string Output;  // standard output and standard error together
-};
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using e2e::ReadFile;
+using e2e::TRun;
 
 std::vector<std::string> Lines(const std::string& path) {
   std::vector<std::string> lines;
@@ -161,25 +153,7 @@ class MainJobTest : public ::testing::Test {
   }
 
   static TRun Finish(platform::TProcess& p, std::string output = {}, int timeoutSeconds = 120) {
-    TRun run;
-    char buffer[4096];
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
-    while (!p.OutputEnded() && std::chrono::steady_clock::now() < deadline) {
-      size_t n = p.ReadOutput(buffer, sizeof buffer);
-      if (n) {
-        output.append(buffer, n);
-      } else {
-        if (p.HasEnded()) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      }
-    }
-    while (size_t n = p.ReadOutput(buffer, sizeof buffer)) output.append(buffer, n);
-    if (p.WaitForEnd(5000)) {
-      p.Reap();
-      run.ExitCode = p.ExitCode();
-    }
-    run.Output = output;
-    return run;
+    return e2e::Collect(p, timeoutSeconds, std::move(output));
   }
 
   // Reads qhost's output until done() holds (true) or qhost ends or a minute has passed (false).
@@ -197,6 +171,16 @@ class MainJobTest : public ::testing::Test {
   TRun Qhost(const std::vector<std::string>& arguments) {
     auto p = Start(arguments);
     return Finish(*p);
+  }
+  // qhost run in folder.
+  TRun QhostIn(const std::string& folder, const std::vector<std::string>& arguments) {
+    platform::TSpawnOptions o;
+    o.Program = kQhost;
+    o.Arguments = arguments;
+    o.Environment = FEnvironment;
+    o.WorkingDirectory = folder;
+    o.CaptureOutput = true;
+    return Finish(*platform::TProcess::Spawn(o));
   }
 
   std::string FRoot;
@@ -290,6 +274,7 @@ TEST_F(MainJobTest, AnErrorInASourceFailsTheBuildWithAMessageAtItsPlace) {
                                        ":10:10: E: 'undeclared_total' undeclared (first use in this function)\n"))
       << run.Output;
   EXPECT_TRUE(Contains(run.Output, "\n[Error] demo.qprj: Build Failed\n")) << run.Output;
+  EXPECT_FALSE(Contains(run.Output, "Build 0%")) << run.Output;
   EXPECT_FALSE(fs::exists(Demo("out/demo.elf")));
 }
 
@@ -299,8 +284,23 @@ TEST_F(MainJobTest, AnUnchangedSecondBuildRunsNoCompiler) {
   ASSERT_GT(calls, 0u);
   TRun again = Qhost({"build", Demo("demo.qprj")});
   EXPECT_EQ(again.ExitCode, 0) << again.Output;
-  EXPECT_TRUE(Contains(again.Output, "[Info] demo.qprj: Build Successful\n")) << again.Output;
+  // what was done is said, and no progress that never moved
+  EXPECT_EQ(again.Output, "[Info] demo.qprj: Build Successful\nNothing was built: everything is up to date\n");
   EXPECT_EQ(Lines(GccLog()).size(), calls);
+  TRun dry = Qhost({"dry-run", Demo("demo.qprj")});
+  EXPECT_EQ(dry.ExitCode, 0) << dry.Output;
+  EXPECT_EQ(dry.Output, "Nothing would run: everything is up to date\n");
+}
+
+// The makefile command says where the makefile is, and whether it wrote it.
+TEST_F(MainJobTest, MakefileSaysWhereItWrote) {
+  TRun first = Qhost({"makefile", Demo("demo.qprj")});
+  EXPECT_EQ(first.ExitCode, 0) << first.Output;
+  EXPECT_TRUE(Contains(first.Output, "Wrote the makefile " + Demo("out/demo_gnu.mak") + "\n")) << first.Output;
+  EXPECT_TRUE(fs::exists(Demo("out/demo_gnu.mak")));
+  TRun second = Qhost({"makefile", Demo("demo.qprj")});
+  EXPECT_EQ(second.ExitCode, 0) << second.Output;
+  EXPECT_EQ(second.Output, "The makefile " + Demo("out/demo_gnu.mak") + " is up to date\n");
 }
 
 TEST_F(MainJobTest, ADryRunBuildsNothing) {
@@ -324,6 +324,68 @@ TEST_F(MainJobTest, CompileMakesTheObjectOfOneSource) {
   EXPECT_TRUE(fs::exists(Demo("out/main.o")));
   EXPECT_FALSE(fs::exists(Demo("out/filter.o")));
   EXPECT_FALSE(fs::exists(Demo("out/demo.elf")));
+}
+
+// FILE is one of the project's documents, named as the project names it, from the folder qhost runs in, or
+// absolutely; anything else is refused with both names, before anything is compiled.
+TEST_F(MainJobTest, CompileTakesTheDocumentAsAPersonNamesIt) {
+  const struct {
+    const char* What;
+    std::string Folder;  // where qhost runs
+    std::string File;
+  } accepted[] = {
+      {"as the project names it", FRoot, "src/filter.c"},
+      {"from the current folder", FRoot, "demo/src/filter.c"},
+      {"from a folder below the project's", Demo("src"), "filter.c"},
+      {"with . and .. in it", Demo("drivers"), "../src/./filter.c"},
+      {"absolute", "/", Demo("src/filter.c")},
+  };
+  for (const auto& c : accepted) {
+    fs::remove(Demo("out/filter.o"));
+    TRun run = QhostIn(c.Folder, {"compile", Demo("demo.qprj"), c.File});
+    EXPECT_EQ(run.ExitCode, 0) << c.What << "\n" << run.Output;
+    EXPECT_TRUE(Contains(run.Output, "[Info] demo.qprj: Compile Successful\n")) << c.What << "\n" << run.Output;
+    EXPECT_TRUE(fs::exists(Demo("out/filter.o"))) << c.What;
+  }
+  fs::remove(GccLog());
+  const struct {
+    const char* What;
+    std::string File;
+  } refused[] = {
+      {"no such file", "src/filtre.c"},
+      {"a header of the project", "include/board.h"},
+      {"a source that is no document", "../demo/src/../include/board.h"},
+      {"the project itself", "demo.qprj"},
+  };
+  for (const auto& c : refused) {
+    TRun run = QhostIn(Demo(), {"compile", "demo.qprj", c.File});
+    EXPECT_EQ(run.ExitCode, 2) << c.What << "\n" << run.Output;
+    EXPECT_EQ(run.Output, "qhost: " + c.File + " is not a document of demo.qprj\n") << c.What;
+  }
+  EXPECT_FALSE(fs::exists(GccLog())) << "nothing was compiled";
+}
+
+// The option windows take their DOCUMENT as compile takes its FILE: what is no document is refused before
+// any window opens, and the project file is left as it was. In the test mode a dialog of the module is only
+// announced, so a document they take shows as that announcement.
+TEST_F(MainJobTest, TheOptionWindowsTakeTheirDocumentAsCompileDoes) {
+  platform::SetEnvironmentValue(FEnvironment, "QT_QPA_PLATFORM", "offscreen");
+  const std::string before = ReadFile(Demo("demo.qprj"));
+  for (const char* verb : {"options", "project-options"}) {
+    for (const std::string& document : {std::string("include/board.h"), std::string("src/main.h")}) {
+      TRun run = QhostIn(FRoot, {verb, "demo/demo.qprj", document});
+      EXPECT_EQ(run.ExitCode, 2) << verb << " " << document << "\n" << run.Output;
+      EXPECT_EQ(run.Output, "qhost: " + document + " is not a document of demo/demo.qprj\n") << verb;
+      EXPECT_EQ(ReadFile(Demo("demo.qprj")), before) << verb;
+    }
+  }
+  std::ofstream(FRoot + "/registry/HKEY_LOCAL_MACHINE.ini") << "[Software\\Quorin\\TestMode]\n";
+  for (const std::string& document : {std::string("src/main.c"), std::string("demo/src/main.c"), Demo("src/main.c")}) {
+    TRun run = QhostIn(FRoot, {"options", "demo/demo.qprj", document});
+    EXPECT_EQ(run.ExitCode, 1) << document << "\n" << run.Output;
+    EXPECT_TRUE(Contains(run.Output, "Running modal dialog TQKOptionsDialog Options for demo\n"))
+        << document << "\n" << run.Output;
+  }
 }
 
 // The commands a build server runs load no widget toolkit: the loader's own log of the files it maps names

@@ -86,10 +86,16 @@ for action in "$@"; do
         batch+=(mousemove $((ox + a + (c - a) * i / 8)) $((oy + b + (d - b) * i / 8)) sleep 0.03)
       done
       step mouseup 1 ;;
+    # Keys and text take every word after them: they end an xdotool run.
     key)
       IFS=: read -r -a keys <<<"${action#key:}"
-      step key --delay 60 "${keys[@]}" ;;
-    type) step type --delay 40 "${action#type:}" ;;
+      batch+=(key --delay 60 "${keys[@]}")
+      flush
+      sleep 0.12 ;;
+    type)
+      batch+=(type --delay 40 -- "${action#type:}")
+      flush
+      sleep 0.12 ;;
     *)
       flush
       kill -0 "$pid" 2>/dev/null || break

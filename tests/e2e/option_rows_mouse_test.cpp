@@ -7,6 +7,7 @@
 //
 // What OK writes is checked against what a plain OK (no clicks) writes on the same project, with exactly the
 // lines that the clicks change as the option storage's rules say; Cancel and Escape leave the file as it was.
+// Nothing but the stand-in host's own lines reaches the terminal (no complaint of Qt's).
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -20,25 +21,15 @@
 #include <vector>
 
 #include "platform/process.h"
+#include "tests/e2e/e2e_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
+const auto ReadAll = e2e::ReadFile;
+
 const std::string kBuild = QUILL_BUILD_DIR;
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-bool HaveTools() {
-  for (const char* tool : {"xvfb-run", "xdotool", "import", "convert"})
-    if (platform::FindProgram(tool, std::getenv("PATH")).empty()) return false;
-  return true;
-}
 
 // Replaces the one occurrence of `from` (a test failure when it is not there exactly once).
 std::string Replaced(std::string text, const std::string& from, const std::string& to) {
@@ -70,6 +61,7 @@ const TLayout kOptions{"options",
                        735,
                        {{"Keep temporary files", 90},
                         {"Absolute path names", 110},
+                        {"Extra make-tool options", 170},
                         {"Output folder", 210},
                         {"Program folders", 250}},
                        617,
@@ -88,7 +80,11 @@ const TLayout kProjectOptions{
     478,
     328,
     733,
-    {{"Keep temporary files", 113}, {"Absolute path names", 133}, {"Output folder", 233}, {"Program folders", 273}},
+    {{"Keep temporary files", 113},
+     {"Absolute path names", 133},
+     {"Extra make-tool options", 193},
+     {"Output folder", 233},
+     {"Program folders", 273}},
     643,
     516,
     728,
@@ -105,7 +101,8 @@ struct TRun {
 class OptionRowsMouse : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!HaveTools()) GTEST_SKIP() << "needs xvfb-run, xdotool and ImageMagick (scripts/install-deps installs them)";
+    if (!e2e::HaveWindowTools() || platform::FindProgram("convert", std::getenv("PATH")).empty())
+      GTEST_SKIP() << "needs xvfb-run, xdotool and ImageMagick (scripts/install-deps installs them)";
     std::string tmpl = std::string(P_tmpdir) + "/quill-rows-XXXXXX";
     ASSERT_TRUE(::mkdtemp(tmpl.data()));
     FRoot = tmpl;
@@ -141,10 +138,18 @@ class OptionRowsMouse : public ::testing::Test {
     for (const std::string& a : actions) command += " '" + a + "'";
     command += " >actions.log 2>&1";
     TRun run;
-    const int status = std::system(command.c_str());
-    run.Exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.Log = ReadAll(FRoot / "actions.log");
-    run.Output = ReadAll(FRoot / "qhost.out");
+    // xvfb-run -a can hand out a display that another run takes first (qhost then finds no display): again.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      const int status = std::system(command.c_str());
+      run.Exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      run.Log = ReadAll(FRoot / "actions.log");
+      run.Output = ReadAll(FRoot / "qhost.out");
+      if (run.Exit != 99 || run.Output.find("could not connect to display") == std::string::npos) break;
+    }
+    // Nothing reaches the terminal but what the stand-in host prints on purpose: no complaint of Qt's.
+    std::istringstream lines(run.Output);
+    for (std::string line; std::getline(lines, line);)
+      EXPECT_EQ(line.rfind("DeviceChanged ", 0), 0u) << line;
     return run;
   }
 
@@ -221,6 +226,9 @@ TEST_F(OptionRowsMouse, GroupNodesInTurnThenCheckRowsByMouseAndSpace) {
     actions.push_back(Click(l->CheckX, l->Rows.at("Keep temporary files")));
     actions.push_back(Click(l->CaptionX, l->Rows.at("Absolute path names")));
     actions.push_back("key:space");
+    // A text typed over (the edit opens with its text selected) and left open for OK to take.
+    actions.push_back(Click(l->ValueX, l->Rows.at("Extra make-tool options")));
+    actions.push_back("type:-j2");
     actions.push_back("shot:rows-" + l->Verb + "-checks");
     actions.push_back(Click(l->OkX, l->OkY));
     const TRun run = Drive(*l, actions);
@@ -243,13 +251,16 @@ TEST_F(OptionRowsMouse, GroupNodesInTurnThenCheckRowsByMouseAndSpace) {
       }
     }
     // Both choices of the make tool's list now checked, in the order they were ticked; the project's values
-    // follow, one entry per choice; the build settings read True.
+    // follow, one entry per choice; the build settings read True. The extra options typed, among the
+    // project's values (they differ from "-j") and the build settings.
     std::string expected = Replaced(
         reference, "[DefaultOptions_gnu]\n",
         "[DefaultOptions_gnu]\nBuildFlags=StopAfterError,SilentMode,UseMakeOptions,KeepTmpFiles,AbsolutePathNames\n"
-        "StopAfterError=1\nSilentMode=1\nKeepTmpFiles=1\nAbsolutePathNames=1\nUseMakeOptions=1\nUserMakefile=0\n");
+        "StopAfterError=1\nSilentMode=1\nKeepTmpFiles=1\nAbsolutePathNames=1\nUseMakeOptions=1\nUserMakefile=0\n"
+        "MakeOptions=-j2\n");
     expected = Replaced(expected, "KeepTmpFiles=False\n", "KeepTmpFiles=True\n");
     expected = Replaced(expected, "AbsolutePathNames=False\n", "AbsolutePathNames=True\n");
+    expected = Replaced(expected, "MakeOptions=-j\n", "MakeOptions=-j2\n");
     EXPECT_EQ(Project(), expected);
     ResetProject();
   }
@@ -287,37 +298,43 @@ TEST_F(OptionRowsMouse, EveryRowsDialogClosesEveryWay) {
   const TLayout& l = kOptions;
   const std::string reference = PlainOk(l);
   auto open = [&](int y, int buttonX, std::vector<std::string>& a) {
-    a.push_back(Click(l.ValueX, y));
-    a.push_back("key:F2");  // the edit opens at once (a click on the current cell opens it after a while)
+    a.push_back(Click(l.ValueX, y));  // the row's edit opens, with its "..."
     a.push_back(Click(buttonX, y));
   };
+  // Each dialog: the group to show first, its window's name, its row, the "..." of the row, the click on its
+  // Cancel, the clicks that close it taking a value (a double click among them), its picture.
+  struct TDialog {
+    std::string Group, Title;
+    int Row, Button;
+    std::string Cancel;
+    std::vector<std::string> Accept;
+    std::string Shot;
+  };
+  const TDialog dialogs[] = {
+      // The list editor: a double click on its entry, then OK.
+      {"", "Directories", l.Rows.at("Program folders"), l.ButtonX, "click:422:315", {"dclick:60:54", "click:326:315"},
+       "rows-list-editor"},
+      // The folder browser: a double click into "src", then Choose.
+      {"", "Select Directory", l.Rows.at("Output folder"), l.ButtonX, "click:572:388",
+       {"dclick:139:106", "click:572:358"}, "rows-folder-browser"},
+      // The linker's file dialog: a double click into "src", then one on its first file.
+      {"Linker", "Open", 70, 749, "click:572:388", {"dclick:139:106", "dclick:139:70"}, "rows-file-dialog"}};
+  // Shown, then closed by Escape, by Cancel or taking a value.
+  enum TClose { byEscape, byCancel, byAccepting };
+  auto close = [&](const TDialog& d, TClose how, std::vector<std::string>& a) {
+    open(d.Row, d.Button, a);
+    a.push_back("on:" + d.Title);
+    if (how == byEscape) a.insert(a.end(), {"shot:" + d.Shot, "key:Escape"});
+    if (how == byCancel) a.push_back(d.Cancel);
+    if (how == byAccepting) a.insert(a.end(), d.Accept.begin(), d.Accept.end());
+    a.insert(a.end(), {"gone:" + d.Title, "on:"});
+  };
   std::vector<std::string> a;
-  const int folders = l.Rows.at("Program folders"), output = l.Rows.at("Output folder");
-  // The list editor: Escape, Cancel, a double click on its entry and OK.
-  open(folders, l.ButtonX, a);
-  a.insert(a.end(), {"on:Directories", "shot:rows-list-editor", "key:Escape", "gone:Directories", "on:"});
-  open(folders, l.ButtonX, a);
-  a.insert(a.end(), {"on:Directories", "click:422:315", "gone:Directories", "on:"});
-  open(folders, l.ButtonX, a);
-  a.insert(a.end(), {"on:Directories", "dclick:60:54", "click:326:315", "gone:Directories", "on:"});
-  // The folder browser: Escape, Cancel, a double click into "src" and Choose.
-  open(output, l.ButtonX, a);
-  a.insert(a.end(), {"on:Select Directory", "shot:rows-folder-browser", "key:Escape", "gone:Select Directory", "on:"});
-  open(output, l.ButtonX, a);
-  a.insert(a.end(), {"on:Select Directory", "click:572:388", "gone:Select Directory", "on:"});
-  open(output, l.ButtonX, a);
-  a.insert(a.end(), {"on:Select Directory", "dclick:139:106", "click:572:358", "gone:Select Directory", "on:"});
-  // The file dialog of the linker's group: Escape, Cancel, a double click into "src" and on its first file.
-  a.push_back(Node(l, "Linker"));
-  for (int how = 0; how < 3; ++how) {
-    open(70, 749, a);
-    a.push_back("on:Open");
-    if (how == 0) a.insert(a.end(), {"shot:rows-file-dialog", "key:Escape"});
-    if (how == 1) a.push_back("click:572:388");
-    if (how == 2) a.insert(a.end(), {"dclick:139:106", "dclick:139:70"});
-    a.insert(a.end(), {"gone:Open", "on:"});
+  for (const TDialog& d : dialogs) {
+    if (!d.Group.empty()) a.push_back(Node(l, d.Group));
+    for (TClose how : {byEscape, byCancel, byAccepting}) close(d, how, a);
   }
-  a.insert(a.end(), {"shot:rows-after-dialogs", Click(l.OkX, l.OkY)});
+  a.insert(a.end(), {"pause:0.3", "shot:rows-after-dialogs", Click(l.OkX, l.OkY)});
   TRun run = Drive(l, a);
   ASSERT_EQ(run.Exit, 0) << run.Log << run.Output;
   // The output folder relative to the project's with a separator last, in the build settings and among the
@@ -329,11 +346,11 @@ TEST_F(OptionRowsMouse, EveryRowsDialogClosesEveryWay) {
   // Values taken in the dialogs, then Cancel: nothing written.
   ResetProject();
   a.clear();
-  open(output, l.ButtonX, a);
-  a.insert(a.end(), {"on:Select Directory", "dclick:139:106", "click:572:358", "gone:Select Directory", "on:",
-                     Node(l, "Linker")});
-  open(70, 749, a);
-  a.insert(a.end(), {"on:Open", "dclick:139:106", "dclick:139:70", "gone:Open", "on:", Click(l.CancelX, l.CancelY)});
+  for (const TDialog& d : dialogs) {
+    if (!d.Group.empty()) a.push_back(Node(l, d.Group));
+    close(d, byAccepting, a);
+  }
+  a.push_back(Click(l.CancelX, l.CancelY));
   run = Drive(l, a);
   ASSERT_EQ(run.Exit, 1) << run.Log << run.Output;
   EXPECT_EQ(Project(), Original);
@@ -388,9 +405,10 @@ TEST_F(OptionRowsMouse, TheDeviceChooserByMouseAndKeys) {
     ASSERT_EQ(run.Exit, 0) << run.Log << run.Output;
     // Picked by the mouse: the host machine's device, whose toolchain is the one shown; then by the keys the
     // generic one. The project keeps the last.
-    if (l == &kProjectOptions)
+    if (l == &kProjectOptions) {
       EXPECT_NE(run.Output.find("DeviceChanged HOST-X86-64\nDeviceChanged HOST-GENERIC\n"), std::string::npos)
           << run.Output;
+    }
     EXPECT_EQ(Project(), Replaced(reference, "DeviceName=\n", "DeviceName=HOST-GENERIC\n"));
     ResetProject();
   }

@@ -61,11 +61,11 @@ TEST_F(QhostOutputs, WritesTheLayerStackReport) {
   EXPECT_EQ(run.ExitCode, 0);
   EXPECT_EQ(run.Out, "Generating " + out + "/four.txt\nGenerated " + out + "/four.txt\n");
   EXPECT_EQ(FileText(out + "/four.txt"), "Layer stack of " + kBoards + "/four.qbd\n"
-                                         "1 Top copper 14000 dielectric Core 4.2 100000\n"
-                                         "2 GND copper 7000 dielectric Prepreg 4.5 200000\n"
-                                         "3 PWR copper 7000 dielectric Core 4.2 100000\n"
-                                         "4 Bottom copper 14000 dielectric FR-4 0 0\n"
-                                         "Pair Top - Bottom\n");
+                                         "Layer 1 (Top): copper 1.4mil thick; dielectric Core, 10mil thick, constant 4.2\n"
+                                         "Layer 2 (GND): copper 0.7mil thick; dielectric Prepreg, 20mil thick, constant 4.5\n"
+                                         "Layer 3 (PWR): copper 0.7mil thick; dielectric Core, 10mil thick, constant 4.2\n"
+                                         "Layer 4 (Bottom): copper 1.4mil thick; dielectric FR-4, 12.6mil thick, constant 4.8\n"
+                                         "Drill pair: Top - Bottom\n");
 }
 
 TEST_F(QhostOutputs, RefusesWhatItCannotRun) {
@@ -115,26 +115,51 @@ TEST_F(QhostOutputs, PrintsTheBoardsOfAProjectAsPages) {
   EXPECT_FALSE(fs::exists(p + "4.png"));
 }
 
+// A board deep in folders with long names is printed with its name in the heading; what the .qbd leaves out
+// of a layer is printed as a new board has it. The page is left for a person to look at.
+TEST_F(QhostOutputs, PrintsABoardFarDownInFolders) {
+  const fs::path pages = fs::path(QUILL_BUILD_DIR) / "screenshots" / "print-long-path";
+  fs::remove_all(pages);
+  fs::path deep = Dir;
+  for (const char* folder : {"customer-projects-for-the-year", "motor-controller-revision-b", "layout-and-fabrication"})
+    deep /= folder;
+  fs::create_directories(deep);
+  fs::copy_file(kBoards + "/four.qbd", deep / "power-stage-four-layers.qbd");
+  std::ofstream(Dir / "deep.qprj") << "[Project]\n[Documents]\n1=" << fs::relative(deep, Dir).string()
+                                   << "/power-stage-four-layers.qbd\n";
+  fs::create_directories(Dir / "runtime");
+  fs::permissions(Dir / "runtime", fs::perms::owner_all);
+  TQhostRun run = Qhost("print " + (Dir / "deep.qprj").string() + " --to " + pages.string(),
+                        "XDG_RUNTIME_DIR=" + (Dir / "runtime").string());
+  EXPECT_EQ(run.Err, "");
+  ASSERT_EQ(run.ExitCode, 0) << run.Out;
+  EXPECT_EQ(FileText(pages.string() + "/page_1.png").substr(1, 3), "PNG");
+}
+
 // A script reads the open board through the board server while a generator finds it through the
 // editor's exports: one board. The editor's own empty board, opened when its server started, holds the
-// first board handle 0xB0A2D, the file the next.
+// first board handle 0xB0A2D, the file the next. The script makes an object with the server's factory and
+// finds objects again by their handles.
 TEST_F(QhostOutputs, AScriptAndAGeneratorSeeOneBoard) {
   fs::create_directories(Dir / "runtime");
   fs::permissions(Dir / "runtime", fs::perms::owner_all);
   const std::string env = "QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=" + (Dir / "runtime").string();
   const std::string script = (Dir / "board.pas").string();
-  std::ofstream(script) << "var G;\n"
+  std::ofstream(script) << "var G, P;\n"
                            "begin\n"
                            "  Writeln(PCBServer.GetObjectByHandle(7).GetState_ObjectId = eTrackObject);\n"
                            "  Writeln(PCBServer.GetObjectByHandle(10).GetState_ObjectId = ePadObject);\n"
                            "  G := TOutputGenerator.Create;\n"
                            "  G.Initialize(0, nil, '', '" + kBoards + "/four.qbd');\n"
                            "  Writeln(G.BoardHandle);\n"
+                           "  P := PCBServer.PCBObjectFactory(eViaObject, eNoDimension, 0);\n"
+                           "  Writeln(PCBServer.GetObjectByHandle(P.GetState_Handle).GetState_ObjectId = eViaObject);\n"
+                           "  Writeln(PCBServer.GetObjectByHandle(10).GetState_Handle);\n"
                            "end.\n";
   TQhostRun run = Qhost("script --board " + kBoards + "/four.qbd " + script, env);
   EXPECT_EQ(run.Err, "");
   EXPECT_EQ(run.ExitCode, 0);
-  EXPECT_EQ(run.Out, "True\nTrue\n723502\n");
+  EXPECT_EQ(run.Out, "True\nTrue\n723502\nTrue\n10\n");
 
   const std::string none = (Dir / "none.qbd").string();
   TQhostRun missing = Qhost("script --board " + none + " " + script, env);

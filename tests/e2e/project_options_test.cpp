@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/process.h"
+#include "tests/e2e/e2e_support.h"
 
 namespace fs = std::filesystem;
 
@@ -18,18 +19,8 @@ namespace {
 
 const std::string kBuild = QUILL_BUILD_DIR;
 
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-bool HaveTools() {
-  for (const char* tool : {"xvfb-run", "xdotool", "import"})
-    if (platform::FindProgram(tool, std::getenv("PATH")).empty()) return false;
-  return true;
-}
+const auto ReadAll = e2e::ReadFile;
+const auto HaveTools = e2e::HaveWindowTools;
 
 class ProjectOptionsWindow : public ::testing::Test {
  protected:
@@ -93,6 +84,20 @@ TEST_F(ProjectOptionsWindow, TheModulesDialogStoresOnReturnOnly) {
   EXPECT_EQ(Run("Return", "qhost-options-applied", " options 'Options for demo'"), 0) << Output;
   const std::string saved = ReadAll(FRoot / "demo" / "demo.qprj");
   EXPECT_NE(saved.find("[KYV_gnu]\n"), std::string::npos) << saved;
+}
+
+// A document of the project opens its page whichever way it is named (the project runs one folder below);
+// Escape writes nothing.
+TEST_F(ProjectOptionsWindow, ADocumentNamedAnyWayOpensItsPage) {
+  const std::string before = ReadAll(FRoot / "demo" / "demo.qprj");
+  for (const std::string& document :
+       {std::string("src/main.c"), std::string("demo/src/main.c"), (FRoot / "demo" / "src" / "main.c").string()}) {
+    EXPECT_EQ(Run("Escape", "qhost-project-options-document", " project-options 'Options for Project' '" + document + "'"),
+              1)
+        << document << "\n" << Output;
+    EXPECT_EQ(Output.find("is not a document"), std::string::npos) << Output;
+    EXPECT_EQ(ReadAll(FRoot / "demo" / "demo.qprj"), before) << document;
+  }
 }
 
 // In the automated-test mode the dialog is announced and the process ends before it shows.

@@ -161,6 +161,31 @@ TEST_F(ActelFlow, FPGAFlowRunsDesignerForEveryStageThenDatgen) {
   EXPECT_EQ(Messages().back(), "ProcessFlowInfo: DatGen - Completed Successfully on top.STP");
 }
 
+// designer gets its script and datgen the STAPL file as one argument each, exactly as named, and the Tcl
+// script gets the names as literal words, whatever the folder and the name hold (no blank in the folder:
+// the tools refuse one there).
+TEST_F(ActelFlow, OddFileNamesReachEveryToolAsTheyAre) {
+  const std::string n = fpgatest::cOddName;
+  const fs::path folder = Work / fpgatest::cOddFolderWithoutBlank;
+  const std::string at = "@" + folder.string();
+  fs::create_directories(folder);
+  WriteText(folder / "fake_script_designer.txt", "create " + n + ".ADB\ncreate " + n + ".MAP.RPT\ncreate " + n +
+                                                     ".FIT.RPT\ncreate " + n + ".timing.RPT\ncreate " + n + ".STP\n");
+  WriteText(folder / "fake_script_datgen.txt", "create " + n + ".dat\n");
+  auto flow = Make<TProcessFlow_ACTELFPGA>((folder / n).string());
+  rtl::TFlowRunResult result;
+  ASSERT_EQ(flow->RunAll(Runner.Get(), result), classlib::S_OK) << classlib::TakeErrorInfoMessage();
+  EXPECT_EQ(result, rtl::eFlowRun_Success) << fpgatest::ReadText(folder / (n + "_create_design.tcl"));
+  std::vector<std::vector<std::string>> calls(5, {"designer", "SCRIPT:" + n + "_create_design.tcl", at});
+  calls.push_back({"datgen", n + ".STP", at});
+  EXPECT_EQ(fpgatest::CallArguments(folder), calls);
+  EXPECT_EQ(ShownParameters().size(), 5u);  // datgen shows none
+  fpgatest::ExpectShownAsRun(ShownParameters(), calls);
+  std::vector<std::string> tcl = fpgatest::TclLog(folder);
+  for (const std::string& line : std::vector<std::string>{"save_design|" + n + ".ADB", "open_design|" + n + ".ADB"})
+    EXPECT_NE(std::find(tcl.begin(), tcl.end(), line), tcl.end()) << line;
+}
+
 TEST_F(ActelFlow, ABlankInTheFolderFailsEveryStageBeforeTheTool) {
   fs::create_directories(Work / "my design");
   auto flow = Make<TProcessFlow_ACTELFPGA>((Work / "my design" / "top").string());

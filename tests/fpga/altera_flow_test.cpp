@@ -239,6 +239,79 @@ TEST_F(AlteraFlow, CPLDFlowTurnsThePofIntoSerialVectors) {
   EXPECT_EQ(Messages().back(), "ProcessFlowInfo: Quartus_Csf - Failed To Generate File : top.svf");
 }
 
+// Every Quartus tool gets the project's name and each file name as one argument exactly as it is, the Tcl
+// script gets every value as one literal word, and the output panel shows each command line as a shell
+// reads it back.
+TEST_F(AlteraFlow, OddFileNamesReachEveryToolAsTheyAre) {
+  const std::string n = fpgatest::cOddName;
+  const fs::path folder = Work / fpgatest::cOddFolder;
+  const std::string f = folder.string(), at = "@" + f;
+  fs::create_directories(folder);
+  auto project = MakeInterfaced<fpgatest::TUserProject>((folder / (n + ".QPrj")).string(), host::TProjectFile{});
+  project->UserID = fpgatest::cOddValue;
+  Workspace->AddProject(project);
+  auto script = [&](const std::string& Tool, const std::string& Text) {
+    WriteText(folder / ("fake_script_" + Tool + ".txt"), Text);
+  };
+  script("quartus_sh", "create " + n + ".qpf_orig\n");
+  script("quartus_map", "create " + n + ".map.rpt\n");
+  script("quartus_fit", "create " + n + ".fit.rpt\n");
+  script("quartus_tan", "create " + n + ".tan.rpt\n");
+  script("quartus_sta", "create " + n + ".sta.rpt\n");
+  script("quartus_asm", "create " + n + ".rbf\ncreate " + n + ".pof\n");
+  script("quartus_cpf", "create " + n + ".svf\n");
+  auto open = [&](rtl::IProcessFlow* Flow) {
+    Flow->SetBasePath((folder / n).string());
+    Flow->ProjectChanged(project->FullPath());
+  };
+  auto run = [&](rtl::IProcessFlow* Flow) {
+    rtl::TFlowRunResult result;
+    ASSERT_EQ(Flow->RunAll(Runner.Get(), result), classlib::S_OK) << classlib::TakeErrorInfoMessage();
+    EXPECT_EQ(result, rtl::eFlowRun_Success);
+  };
+  auto checkShown = [&](const std::vector<std::vector<std::string>>& Calls, size_t Count) {
+    EXPECT_EQ(ShownParameters().size(), Count);
+    fpgatest::ExpectShownAsRun(ShownParameters(), Calls);
+  };
+
+  auto fpgaFlow = MakeInterfaced<TProcessFlow_AlteraFPGA>(Driver.Get());
+  open(fpgaFlow.Get());
+  run(fpgaFlow.Get());
+  std::vector<std::vector<std::string>> calls = {
+      {"quartus_sh", "-t", n + "_create.tcl", at}, {"quartus_map", n, at}, {"quartus_fit", n, at},
+      {"quartus_tan", n, at},                      {"quartus_asm", n, at},
+  };
+  EXPECT_EQ(fpgatest::CallArguments(folder), calls);
+  checkShown(calls, calls.size());
+  std::vector<std::string> tcl = fpgatest::TclLog(folder);
+  for (const std::string& line : std::vector<std::string>{
+           "project_new|" + n + "|-overwrite", "set_global_assignment|-name|EDIF_FILE|" + n + ".edf",
+        "set_global_assignment|-name|STRATIX_JTAG_USER_CODE|1234 '\\\"[$x{y}",
+        "set_global_assignment|-name|MAX7000_JTAG_USER_CODE|x{y}", "source|" + n + "_UserConstraints.TCL",
+        "set_global_assignment|-name|SDC_FILE|" + n + "_sta.sdc"})
+    EXPECT_NE(std::find(tcl.begin(), tcl.end(), line), tcl.end()) << line;
+
+  // The CPLD flow with TimeQuest, and the converter that turns the programming file into serial vectors.
+  Driver->Texts = {{"GetBaseName", "EPM570"}, {"GetDeviceName", "EPM570T100C5"}, {"GetFamilyName", "MAX2"}};
+  fs::remove(folder / "fake_calls.log");
+  Workspace->DM_ClearOutputLines();
+  auto cpldFlow = MakeInterfaced<TProcessFlow_AlteraCPLD>(Driver.Get());
+  open(cpldFlow.Get());
+  Child<TFlowStage_Altera_MakeScriptFile>(cpldFlow.Get(), 0)->Options().FindById("Use TimeQuest Timing Analyzer")->Value =
+      "True";
+  run(cpldFlow.Get());
+  calls = {
+      {"quartus_sh", "-t", n + "_create.tcl", at},
+      {"quartus_map", n, at},
+      {"quartus_fit", n, at},
+      {"quartus_sta", n, "--sdc=" + n + "_sta.sdc", at},
+      {"quartus_asm", n, at},
+      {"quartus_cpf", "-c", "-n", "P", "-q1Mhz", "-g5.0", f + "/" + n + ".pof", f + "/" + n + ".svf", at},
+  };
+  EXPECT_EQ(fpgatest::CallArguments(folder), calls);
+  checkShown(calls, calls.size() - 1);  // the converter shows no parameters
+}
+
 TEST_F(AlteraFlow, QuartusGenerations) {
   struct {
     const char* Version;  // nullptr: no accepted installation
@@ -283,13 +356,14 @@ TEST_F(AlteraFlow, ReplaceLineMacros) {
   EXPECT_EQ(Altera_ReplaceLine("a.ReplaceDeviceFamilyName.ReplaceProjectName.ReplaceEnablePLDFlow", nullptr, nullptr,
                                nullptr, false),
             "a0");
-  // the project name goes in quoted when it holds a blank, so that it stays one argument
+  // the project name is one argument, blank and all; the parameters show it quoted as a shell would read it
   auto map = MakeInterfaced<TFlowStage_Altera_QuartusMap>(Driver.Get());
   map->SetBasePath((Work / "my top.edf").string());
-  EXPECT_EQ(map->Parameters(), "\"my top\"");
+  EXPECT_EQ(map->Arguments(), std::vector<std::string>{"my top"});
+  EXPECT_EQ(map->Parameters(), "'my top'");
   auto pof = MakeInterfaced<TFlowStage_Altera_GeneratePofFile>(Driver.Get());
   pof->SetBasePath((Work / "Top").string());
-  EXPECT_EQ(pof->Parameters(), " -f \"" + (Work / "Top.TCLQ").string() + "\"");
+  EXPECT_EQ(pof->Arguments(), (std::vector<std::string>{"-f", (Work / "Top.TCLQ").string()}));
 }
 
 TEST_F(AlteraFlow, DeviceTables) {

@@ -322,6 +322,51 @@ TEST_F(FPGAOptions, ValuesStayLiteralInTcl) {
       classlib::Exception);
 }
 
+// A tool's parameters become arguments: the templates' words split at blanks, the values each taken whole
+// as marked, whatever they hold.
+TEST(ToolArguments, TemplateWordsSplitValuesStayWhole) {
+  using fpga::ArgumentLiteral;
+  const std::string odd = "a b\"c'd$e[f{g\\h\x7F\x7Fi";
+  struct {
+    std::string Text;
+    std::vector<std::string> Args;
+  } cases[] = {
+      {" -a  b\t c ", {"-a", "b", "c"}},
+      {"\"a b\" c\"\"", {"a b", "c"}},
+      {"-x \"\"", {"-x", ""}},
+      {"-o " + ArgumentLiteral(odd) + " -p", {"-o", odd, "-p"}},
+      {"-g UserID:" + ArgumentLiteral("$1 2") + " " + ArgumentLiteral("f") + "_map.pcf", {"-g", "UserID:$1 2", "f_map.pcf"}},
+      {"-dd " + ArgumentLiteral("") + " -p", {"-dd", "", "-p"}},
+      {ArgumentLiteral("\"") + ArgumentLiteral(" "), {"\" "}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(fpga::SplitToolArguments(c.Text), c.Args) << c.Text;
+
+  // A macro's name inside a value is the value's own text.
+  std::string line = "-i .ReplaceBaseName " + ArgumentLiteral("x.ReplaceBaseName\x7F") + " .replacebasename";
+  EXPECT_EQ(fpga::SplitToolArguments(fpga::ReplaceMacroText(line, ".ReplaceBaseName", ArgumentLiteral("top"))),
+            (std::vector<std::string>{"-i", "top", "x.ReplaceBaseName\x7F", "top"}));
+}
+
+// Option values reach a tool's arguments whole: a blank or a quote in a value splits nothing.
+TEST(ToolArguments, OptionValuesStayWhole) {
+  fpga::TFPGAOptions options;
+  options.LoadFromXmlText(
+      "<Options><script pos=\"head\">-intstyle silent</script><Section ID=\"S\"><option id=\"Out\">"
+      "<kind>string</kind><flag>out</flag><default_value>x</default_value>"
+      "<script_default>-o $out.Value.bit</script_default></option></Section></Options>",
+      "args.xml");
+  options.FindById("Out")->Value = "very \"high\" $x";
+  Lines texts;
+  ASSERT_TRUE(options.BuildScript(texts, "", fpga::TValueForm::Argument));
+  std::string joined;
+  for (const auto& t : texts) joined += " " + t;
+  EXPECT_EQ(fpga::SplitToolArguments(joined),
+            (std::vector<std::string>{"-intstyle", "silent", "-o", "very \"high\" $x.bit"}));
+  // as text the same value goes in as it stands
+  ASSERT_TRUE(options.BuildScript(texts, ""));
+  EXPECT_EQ(texts.back(), "-o very \"high\" $x.bit");
+}
+
 TEST_F(FPGAOptions, StateAndProjectStorage) {
   EXPECT_EQ(Options.GetState(),
             "|Effort Level=std|Pack Registers=False|Part=xc3s200|Fanout=10|Delay=1.5|Odd=");

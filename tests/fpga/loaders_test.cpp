@@ -253,25 +253,34 @@ TEST_F(Loaders, ElfRefusesOtherKindsAndCorruptHeaders) {
   struct TCase {
     const char* Name;
     std::string Bytes;
+    const char* Reason;  // after the box's own text
   };
   std::string sixtyFour = be;
   sixtyFour[4] = 2;
+  const char* const bigEndianOnly = "only big-endian 32-bit files are read";
   const TCase invalid[] = {
-      {"little endian", fpgatest::ReadText(DataPath("elf/prog_le.elf"))},
-      {"64-bit class", sixtyFour},
-      {"header cut short", be.substr(0, 40)},
-      {"section headers beyond the file", put32(be, 32, 0x2000)},
-      {"section headers cut short", be.substr(0, 0x12a8 + 40 * 9 + 20)},
-      {"section header entries too small", put16(be, 46, 8)},
-      {"section data beyond the file", put32(be, text + 16, 0x10000)},
-      {"section size past 4 GiB", put32(put32(be, text + 4, 8), text + 20, 0xFFFFF001)},
-      {"section name beyond the name table", put32(be, text, 0x5000)},
+      {"little endian", fpgatest::ReadText(DataPath("elf/prog_le.elf")), "it is little-endian; "},
+      {"64-bit class", sixtyFour, "it is no 32-bit ELF file; "},
+      {"header cut short", be.substr(0, 40), "it ends inside its header"},
+      {"section headers beyond the file", put32(be, 32, 0x2000),
+       "the header of section 0 lies beyond the end of the file"},
+      {"section headers cut short", be.substr(0, 0x12a8 + 40 * 9 + 20),
+       "the header of section 9 lies beyond the end of the file"},
+      {"section header entries too small", put16(be, 46, 8), "its section headers are 8 bytes long, not 40"},
+      {"section data beyond the file", put32(be, text + 16, 0x10000),
+       "the data of section 1 lies beyond the end of the file"},
+      {"section size past 4 GiB", put32(put32(be, text + 4, 8), text + 20, 0xFFFFF001),
+       "section 1 ends beyond the 32-bit address space"},
+      {"section name beyond the name table", put32(be, text, 0x5000),
+       "the name of section 1 lies outside the name table"},
   };
   for (const auto& c : invalid) {
     Boxes.clear();
     TElfFile elf("x.elf");
     EXPECT_FALSE(elf.LoadFromBytes(c.Bytes)) << c.Name;
-    EXPECT_EQ(Boxes, std::vector<std::string>{"x.elf is not an valid ELF file"}) << c.Name;
+    std::string reason = c.Reason;
+    if (reason.back() == ' ') reason += bigEndianOnly;  // the two kinds the loader does not read
+    EXPECT_EQ(Boxes, std::vector<std::string>{"x.elf is not an valid ELF file: " + reason}) << c.Name;
   }
   Boxes.clear();
   TElfFile notElf("x.elf");
@@ -279,15 +288,28 @@ TEST_F(Loaders, ElfRefusesOtherKindsAndCorruptHeaders) {
   EXPECT_FALSE(notElf.LoadFromBytes(""));
   EXPECT_EQ(Boxes, (std::vector<std::string>{"x.elf is not an ELF file", "x.elf is not an ELF file"}));
 
+  // A failed load counts one error, as the boxes show one: the reason, then the summary.
   Boxes.clear();
   TDynamicLongWordArray image(0x10000);
   int64_t size = 0;
   int32_t errors = 0;
   EXPECT_FALSE(LoadElfFile(DataPath("elf/prog_le.elf"), image, size, errors));
-  EXPECT_EQ(Boxes, (std::vector<std::string>{DataPath("elf/prog_le.elf") + " is not an valid ELF file",
-                                             "Errors Found When Loading Elf File: prog_le.elf\r\r"}));
+  EXPECT_EQ(errors, 1);
+  EXPECT_EQ(Boxes, (std::vector<std::string>{
+                       DataPath("elf/prog_le.elf") + " is not an valid ELF file: it is little-endian; " + bigEndianOnly,
+                       "Errors Found When Loading Elf File: prog_le.elf\r\r"}));
+  Boxes.clear();
+  errors = 0;
   TDynamicLongWordArray small(0x1000);
   EXPECT_FALSE(LoadElfFile(DataPath("elf/prog_be.elf"), small, size, errors));  // .text lies beyond it
+  EXPECT_EQ(errors, 1);
+  EXPECT_EQ(Boxes, (std::vector<std::string>{
+                       DataPath("elf/prog_be.elf") + ": section .text at 0x1000 (20 bytes) lies beyond the image of "
+                                                     "4096 bytes",
+                       "Errors Found When Loading Elf File: prog_be.elf\r\r"}));
+  // a good load counts none
+  EXPECT_TRUE(LoadElfFile(DataPath("elf/prog_be.elf"), image, size, errors));
+  EXPECT_EQ(errors, 0);
 }
 
 TEST_F(Loaders, SectionsAreNamedByTheHeadersNameTable) {

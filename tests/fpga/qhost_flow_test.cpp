@@ -28,6 +28,19 @@ struct TRun {
 
 bool Contains(const std::string& Text, const std::string& Part) { return Text.find(Part) != std::string::npos; }
 
+// What qhost showed of the output panel: its output without the message panel's rows, which are shown as they
+// arrive and may fall between two lines of a tool's output.
+std::string OutputPanel(const std::string& Output) {
+  std::string panel;
+  for (size_t at = 0; at < Output.size();) {
+    size_t end = Output.find('\n', at);
+    end = end == std::string::npos ? Output.size() : end + 1;
+    if (Output.compare(at, 11, "ProcessFlow") != 0) panel.append(Output, at, end - at);
+    at = end;
+  }
+  return panel;
+}
+
 // How often the fake tool was called: one "tool=" line a call.
 size_t ToolCalls(const std::string& Log) {
   size_t count = 0;
@@ -134,7 +147,7 @@ TEST_F(QhostFlow, RunsTheDependencyThenTheRoot) {
   ASSERT_NE(map, std::string::npos) << run.Output;
   EXPECT_LT(synth, map);
   // what the stages write into the output panel, the tool's lines among it
-  EXPECT_TRUE(Contains(run.Output, "Running Xst...\n    Parameters: \nReading design\n")) << run.Output;
+  EXPECT_TRUE(Contains(OutputPanel(run.Output), "Running Xst...\n    Parameters: \nReading design\n")) << run.Output;
   EXPECT_TRUE(Contains(run.Output, "Xst - Completed Successfully\n---------------------\n")) << run.Output;
   EXPECT_TRUE(Contains(run.Output, "Map - Completed Successfully\n")) << run.Output;
   EXPECT_EQ(run.Output.substr(run.Output.size() - 16), "Flow Successful\n");
@@ -294,8 +307,8 @@ TEST_F(QhostVendorFlow, Xilinx) {
   // without a synthesizer that names itself the netlist is an EDIF file
   EXPECT_EQ(fpgatest::CallLines(Work),
             (std::vector<std::string>{
-                "ngdbuild -intstyle silent -dd W/_ngo -uc W/top.ucf -p -nt timestamp top.edf top.ngd @W",
-                "map -intstyle silent -p -cm area -o top_map.ncd top.ngd top_map.pcf @W",
+                "ngdbuild -intstyle silent -dd W/_ngo -uc W/top.ucf -p '' -nt timestamp top.edf top.ngd @W",
+                "map -intstyle silent -p '' -cm area -o top_map.ncd top.ngd top_map.pcf @W",
                 "par -w -intstyle silent -ol std top_map.ncd top.ncd W/top_map.pcf @W",
                 "trce -intstyle silent -v 3 top.ncd -o top.TWR W/top_map.pcf @W",
                 "bitgen -intstyle silent -w -b -g UserID:top -g StartUpClk:JTAGClk -g DONE_cycle:4 top.NCD top.bit @W",
@@ -308,6 +321,34 @@ TEST_F(QhostVendorFlow, Xilinx) {
   EXPECT_TRUE(Contains(run.Output, "Design Statistics - Timing Summary\n  clk (Constraint = 50.000 MHz): 127.190 MHz\n"))
       << run.Output;
   EXPECT_EQ(run.Output.substr(run.Output.size() - 16), "Flow Successful\n");
+}
+
+// A base path whose folder and name hold a blank, quotes, "$", "[" and "{": each tool gets every file name as
+// one argument as it is, and the terminal shows each command line as a shell reads it back.
+TEST_F(QhostVendorFlow, XilinxWithOddNames) {
+  Use("xilinx_fpga");
+  const std::string n = fpgatest::cOddName;
+  const fs::path folder = Dir / fpgatest::cOddFolder;
+  fs::create_directories(folder);
+  WriteText(Dir / "top.qprj", "[Project]\n[Flow]\nBasePath=" + fpgatest::cOddFolder + "/" + n + "\nScript=xilinx_fpga.pas\n");
+  for (const auto& [tool, made] : std::vector<std::pair<std::string, std::string>>{
+           {"ngdbuild", n + ".ngd"}, {"map", n + "_map.ncd"}, {"par", n + ".ncd"}, {"trce", n + ".twr"},
+           {"bitgen", n + ".bit\ncreate " + n + "_cclk.bit"}})
+    WriteText(folder / ("fake_script_" + tool + ".txt"), "create " + made + "\n");
+  TRun run = Qhost({"flow", TopProject()});
+  EXPECT_EQ(run.ExitCode, 0) << run.Output;
+  auto calls = fpgatest::CallArguments(folder);
+  ASSERT_EQ(calls.size(), 6u) << run.Output;
+  EXPECT_EQ(std::vector<std::string>(calls[0].end() - 3, calls[0].end()),
+            (std::vector<std::string>{n + ".edf", n + ".ngd", "@" + folder.string()}));
+  std::vector<std::string> shown;
+  const std::string lead = "\n    Parameters: ";
+  for (size_t at = run.Output.find(lead); at != std::string::npos; at = run.Output.find(lead, at + 1)) {
+    size_t from = at + lead.size();
+    shown.push_back(run.Output.substr(from, run.Output.find('\n', from) - from));
+  }
+  EXPECT_EQ(shown.size(), calls.size()) << run.Output;
+  fpgatest::ExpectShownAsRun(shown, calls);
 }
 
 TEST_F(QhostVendorFlow, XilinxErrorLineMidFlowAndCtrlC) {
@@ -422,9 +463,9 @@ TEST_F(QhostVendorFlow, XilinxNetlistExtensionThroughTheHardDevice) {
     const char* Flow;  // added to [Flow]
     const char* Translate;
   } cases[] = {
-      {"Extension=ngc\n", "ngdbuild -intstyle silent -dd W/_ngo -uc W/top.ucf -p -nt timestamp top.edf top.ngd @W"},
+      {"Extension=ngc\n", "ngdbuild -intstyle silent -dd W/_ngo -uc W/top.ucf -p '' -nt timestamp top.edf top.ngd @W"},
       {"Extension=ngc\nConfiguration=Board A\n",
-       "ngdbuild -intstyle silent -dd W/_ngo -uc W/top.ucf -p -nt timestamp top.ngc top.ngd @W"},
+       "ngdbuild -intstyle silent -dd W/_ngo -uc W/top.ucf -p '' -nt timestamp top.ngc top.ngd @W"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Flow);

@@ -39,6 +39,14 @@ TRun Qhost(const std::vector<std::string>& Arguments) {
   return run;
 }
 
+bool Contains(const std::string& Text, const std::string& Part) { return Text.find(Part) != std::string::npos; }
+
+int Count(const std::string& Text, const std::string& Part) {
+  int n = 0;
+  for (size_t at = Text.find(Part); at != std::string::npos; at = Text.find(Part, at + 1)) ++n;
+  return n;
+}
+
 class QhostJtag : public fpgatest::BoxesTest {};
 
 TEST_F(QhostJtag, PlaysAnSvfFileIntoTheChain) {
@@ -46,15 +54,53 @@ TEST_F(QhostJtag, PlaysAnSvfFileIntoTheChain) {
   TRun run = Qhost({"jtag", "--chain", DataPath("jtag/dut.chain"), "--log", "play", (Dir / "program.svf").string(),
                     "--device", "dut"});
   EXPECT_EQ(run.ExitCode, 0) << run.Output;
-  EXPECT_EQ(run.Output.rfind("Bits: 40\nOpenChannel\nResetTAP\n", 0), 0u) << run.Output;
+  // first where the kept statements went, then the bits and the log
+  EXPECT_EQ(run.Output.rfind("Statements kept in " + (Dir / "program.SVFOUT").string() +
+                                 "\nBits: 40\nOpenChannel\nResetTAP\n",
+                             0),
+            0u)
+      << run.Output;
   EXPECT_NE(run.Output.find("Device 0 DUT: DR C0 1010101111001101\n"), std::string::npos);
   EXPECT_TRUE(fs::exists(Dir / "program.SVFOUT"));
 
-  // A check that keeps failing: the play stops and nothing counts.
+  // A check that keeps failing: the play stops, nothing counts, and the record and the reason are named.
   fpgatest::WriteText(Dir / "fails.svf", "SIR 8 TDI (C1);\nSDR 8 TDI (00) TDO (5A);\n");
   run = Qhost({"jtag", "--chain", DataPath("jtag/dut.chain"), "play", (Dir / "fails.svf").string(), "--mode", "1"});
   EXPECT_EQ(run.ExitCode, 1);
-  EXPECT_EQ(run.Output, "Bits: 0\n");
+  EXPECT_TRUE(Contains(run.Output, "qhost: " + (Dir / "fails.svf").string() +
+                                       ": record 2 (SDR): TDO does not match after 33 shifts\n"))
+      << run.Output;
+  EXPECT_TRUE(Contains(run.Output, "Bits: 0\n")) << run.Output;
+}
+
+TEST_F(QhostJtag, ARefusedFileSaysWhyAndWhere) {
+  // a length beyond the digits given: refused at its line, nothing played
+  fpgatest::WriteText(Dir / "short.svf", "SIR 8 TDI (C0);\n\nSDR 64 TDI (1234);\n");
+  TRun run = Qhost({"jtag", "--chain", DataPath("jtag/dut.chain"), "play", (Dir / "short.svf").string()});
+  EXPECT_EQ(run.ExitCode, 1);
+  EXPECT_TRUE(Contains(run.Output, (Dir / "short.svf").string() + ": line 3: the length 64 is beyond the 16 bits "
+                                                                   "TDI gives"))
+      << run.Output;
+  EXPECT_TRUE(Contains(run.Output, "Lines With Errors: 1")) << run.Output;
+  EXPECT_TRUE(Contains(run.Output, "Statements kept in " + (Dir / "short.SVFOUT").string() + "\n")) << run.Output;
+  EXPECT_FALSE(Contains(run.Output, "Bits:")) << run.Output;
+  EXPECT_EQ(fpgatest::ReadText(Dir / "short.SVFOUT"), "SIR 8 TDI (C0)\r\n");
+
+  // a missing file: no copy is written, so none is named
+  run = Qhost({"jtag", "play", (Dir / "none.svf").string()});
+  EXPECT_EQ(run.ExitCode, 1);
+  EXPECT_TRUE(Contains(run.Output, "File " + (Dir / "none.svf").string() + " Not Found")) << run.Output;
+  EXPECT_FALSE(Contains(run.Output, "Statements kept")) << run.Output;
+}
+
+TEST_F(QhostJtag, AValueWrappedOverIndentedLinesPlaysWhole) {
+  fpgatest::WriteText(Dir / "wrapped.svf",
+                      "SIR 8 TDI (C0);\r\nSDR 16 TDI (12\r\n    34)\r\n    TDO (BE EF) MASK (FF\tFF);\r\n");
+  TRun run = Qhost({"jtag", "--chain", DataPath("jtag/dut.chain"), "--log", "play", (Dir / "wrapped.svf").string()});
+  EXPECT_EQ(run.ExitCode, 0) << run.Output;
+  EXPECT_TRUE(Contains(run.Output, "Bits: 24\n")) << run.Output;
+  EXPECT_TRUE(Contains(run.Output, "Device 0 DUT: DR C0 0001001000110100\n")) << run.Output;
+  EXPECT_EQ(Count(run.Output, "ShiftDR_String_InOut"), 1) << run.Output;
 }
 
 TEST_F(QhostJtag, LoadsProgramFiles) {
@@ -73,9 +119,19 @@ TEST_F(QhostJtag, LoadsProgramFiles) {
   EXPECT_EQ(run.Output, "Chunk: 0x1000 20\nChunk: 0x1014 10\n");
   EXPECT_EQ(fpgatest::ReadText(out).substr(20), std::string("quillmark\0", 10));
 
+  // A little-endian file: why it is refused, and one error counted for it.
   run = Qhost({"jtag", "load", DataPath("elf/prog_le.elf")});
   EXPECT_EQ(run.ExitCode, 1);
-  EXPECT_NE(run.Output.find("prog_le.elf is not an valid ELF file"), std::string::npos) << run.Output;
+  EXPECT_TRUE(Contains(run.Output, "prog_le.elf is not an valid ELF file: it is little-endian; only big-endian "
+                                   "32-bit files are read"))
+      << run.Output;
+  EXPECT_TRUE(Contains(run.Output, "Errors Found When Loading Elf File: prog_le.elf")) << run.Output;
+  EXPECT_TRUE(Contains(run.Output, "Size: 0\nErrors: 1\n")) << run.Output;
+
+  // A missing file is named, not loaded as an empty binary.
+  run = Qhost({"jtag", "load", (Dir / "none.elf").string()});
+  EXPECT_EQ(run.ExitCode, 1);
+  EXPECT_EQ(run.Output, "qhost: " + (Dir / "none.elf").string() + ": no such program file\n");
 }
 
 TEST_F(QhostJtag, RefusesWrongArguments) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -75,6 +76,91 @@ TEST(SvfReader, SplitsJoinsAndDropsStatements) {
   }
 }
 
+// Hostile and broken shifts are refused at load, naming the line where the statement begins and the reason,
+// before anything is made for their length; the rest of the file still loads.
+TEST(SvfReader, RefusesShiftsItCannotPlayAsWritten) {
+  struct TCase {
+    const char* Name;
+    std::string Text;
+    const char* Problem;
+    std::vector<std::string> Records;
+  };
+  const TCase cases[] = {
+      {"a length of 2^31 - 1 on one digit", "SIR 8 TDI (C0);\nSDR 2147483647 TDI (0);",
+       "line 2: the length 2147483647 is beyond the longest shift, 268435456 bits", {"SIR 8 TDI (C0)"}},
+      {"one bit beyond the longest shift", "SDR 268435457 TDI (0);",
+       "line 1: the length 268435457 is beyond the longest shift, 268435456 bits", {}},
+      {"a length beyond 64 bits", "SDR 99999999999999999999 TDI (0);",
+       "line 1: the length 99999999999999999999 is beyond the longest shift, 268435456 bits", {}},
+      {"a length beyond the digits TDI gives", "SDR 64 TDI (1234);",
+       "line 1: the length 64 is beyond the 16 bits TDI gives", {}},
+      {"a second statement on the line", "SIR 8 TDI (01); SDR 32 TDI (0);",
+       "line 1: the length 32 is beyond the 4 bits TDI gives", {"SIR 8 TDI (01)"}},
+      {"TDO shorter than the length", "SDR 16 TDI (1234) TDO (12);",
+       "line 1: the length 16 is beyond the 8 bits TDO gives", {}},
+      {"a short mask wrapped over CR LF", "\r\nSDR 16 TDI (1234)\r\n  TDO (1234)\r\n  MASK (F);",
+       "line 2: the length 16 is beyond the 4 bits MASK gives", {}},
+      {"a one beyond the length", "SDR 4 TDI (1F);", "line 1: TDI sets a bit beyond the length 4", {}},
+      {"a one beyond an odd length", "SDR 6 TDI (40);", "line 1: TDI sets a bit beyond the length 6", {}},
+      {"no TDI of the length in force", "SDR 8 TDI (A5);\nSDR 16 TDO (BEEF);",
+       "line 2: no TDI of 16 bits is given or in force", {"SDR 8 TDI (A5)"}},
+      {"a negative length", "SDR -8 TDI (FF);", "line 1: the length -8 is not a number of bits", {}},
+      {"a negative length beyond 64 bits", "SDR -99999999999999999999 TDI (FF);",
+       "line 1: the length -99999999999999999999 is not a number of bits", {}},
+      {"a length that is no number", "SIR eight TDI (FF);", "line 1: the length eight is not a number of bits", {}},
+      {"a value that is no number", "SDR 8 TDI (XY);", "line 1: TDI (XY) is not a hexadecimal value", {}},
+      {"a keyword without a value", "SDR 8 TDI;", "line 1: TDI has no value", {}},
+      {"lines counted at CR alone", "SIR 8 TDI (01);\r\rSDR 8 TDI (1FF);",
+       "line 3: TDI sets a bit beyond the length 8", {"SIR 8 TDI (01)"}},
+      {"an unknown statement after comments", "! a\n// b\n\nBOGUS 1;", "line 4: BOGUS is no SVF statement", {}},
+      {"a control character in an unknown word", "X\x1B[2J;", "line 1: X\\x1B[2J is no SVF statement", {}},
+  };
+  for (const auto& c : cases) {
+    classlib::TMemoryStream stream;
+    stream.WriteBuffer(c.Text.data(), static_cast<int64_t>(c.Text.size()));
+    stream.SetPosition(0);
+    TSerialVectorProcessor player(true, false);
+    classlib::TStringList records;
+    EXPECT_FALSE(player.LoadFromStream(stream, records)) << c.Name;
+    EXPECT_EQ(player.ErrorCount(), 1) << c.Name;
+    EXPECT_EQ(player.Problem(), c.Problem) << c.Name;
+    EXPECT_EQ(Lines(records), c.Records) << c.Name;
+  }
+  // At the limit, and with the held data of the length, a shift loads.
+  for (const char* text : {"SDR 8 TDI (0A5);", "SDR 8 TDI (A5); SDR 8 TDO (5A);", "SDR 0;", "SDR 7 TDI (7F);"}) {
+    classlib::TMemoryStream stream;
+    stream.WriteBuffer(text, static_cast<int64_t>(std::strlen(text)));
+    stream.SetPosition(0);
+    TSerialVectorProcessor player(true, false);
+    classlib::TStringList records;
+    EXPECT_TRUE(player.LoadFromStream(stream, records)) << text << ": " << player.Problem();
+  }
+}
+
+// A value may be wrapped over lines and spaced inside its parentheses: it is one value all the same.
+TEST(SvfReader, BlanksAndLineEndsInsideAValueAreDropped) {
+  struct TCase {
+    std::string Text;
+    std::vector<std::string> Records;
+  };
+  const TCase cases[] = {
+      {"SDR 32 TDI (ABCD\n    EF01);", {"SDR 32 TDI (ABCDEF01)"}},
+      {"SDR 16 TDI (12 34);", {"SDR 16 TDI (1234)"}},
+      {"SDR 32 TDI (ABCD\r\n\t    EF01)\r\n    TDO (AB CD\r\n  EF 01) MASK (FFFF\r\n FFFF);",
+       {"SDR 32 TDI (ABCDEF01)     TDO (ABCDEF01) MASK (FFFFFFFF)"}},
+      {"SDR 8 TDI ( A5 ) ;", {"SDR 8 TDI (A5)"}},
+  };
+  for (const auto& c : cases) {
+    classlib::TMemoryStream stream;
+    stream.WriteBuffer(c.Text.data(), static_cast<int64_t>(c.Text.size()));
+    stream.SetPosition(0);
+    TSerialVectorProcessor player(true, false);
+    classlib::TStringList records;
+    EXPECT_TRUE(player.LoadFromStream(stream, records)) << c.Text << ": " << player.Problem();
+    EXPECT_EQ(Lines(records), c.Records) << c.Text;
+  }
+}
+
 class SvfFiles : public fpgatest::BoxesTest {};
 
 TEST_F(SvfFiles, WritesTheKeptStatementsBesideTheFile) {
@@ -100,8 +186,10 @@ TEST_F(SvfFiles, ReportsMissingFilesAndBadStatements) {
   Boxes.clear();
   fpgatest::WriteText(Dir / "bad.svf", "SIR 8 TDI (01);\nWAIT 1;\nJUMP;\n");
   EXPECT_FALSE(fpga::LoadSerialVectorFileSkippingSiliconId((Dir / "bad.svf").string(), records, true));
-  EXPECT_EQ(Boxes, std::vector<std::string>{
-                       "Errors Found When Loading Serial Vector File: bad.svf\r\r     Lines With Errors: 2"});
+  // the first bad statement named with its file and line, then the count
+  EXPECT_EQ(Boxes, (std::vector<std::string>{
+                       (Dir / "bad.svf").string() + ": line 2: WAIT is no SVF statement",
+                       "Errors Found When Loading Serial Vector File: bad.svf\r\r     Lines With Errors: 2"}));
   EXPECT_EQ(fpgatest::ReadText(Dir / "bad.SVFOUT"), "SIR 8 TDI (01)\r\n");
 
   // A name that is there but no file to read is refused, not waited on.
@@ -184,6 +272,11 @@ TEST_F(SvfPlay, RetriesEnlargeTheDelayInModeTwo) {
   EXPECT_EQ(Waits[1], 1562u);
   EXPECT_EQ(Waits[2], 1952u);
   EXPECT_EQ(Player->RunCount() > 1000, true);
+  // A long delay stops growing at the largest count instead of wrapping round.
+  Use("dut.chain");
+  Waits.clear();
+  EXPECT_EQ(Play({"SIR 8 TDI (C1)", "SDR 8 TDI (00) TDO (5A)", "RUNTEST 2000000000 TCK"}), 0);
+  EXPECT_EQ(Waits, std::vector<uint32_t>(32, 2147483647u));
 }
 
 TEST_F(SvfPlay, RetriesKeepTheDelayInModeOne) {
@@ -220,6 +313,65 @@ TEST_F(SvfPlay, BrokenShiftsFailTheRecord) {
   // Without stop-on-error the play goes on and counts what was shifted.
   Use("dut.chain");
   EXPECT_EQ(Play({"SIR 6 TDI (01)", "SDR 8 TDI (A5)"}, 0, 2, false), 8);
+}
+
+// Records that come to a play without the reader's checks: the play stops at the first broken one, before
+// anything is made for its length, and says which record failed and why.
+TEST_F(SvfPlay, SaysWhichRecordFailedAndWhy) {
+  struct TCase {
+    const char* Name;
+    std::vector<std::string> Records;
+    const char* Problem;
+  };
+  const TCase cases[] = {
+      {"a length of 2^31 - 1", {"SIR 8 TDI (C0)", "SDR 2147483647 TDI (0)"},
+       "record 2 (SDR): the length 2147483647 is beyond the longest shift, 268435456 bits"},
+      {"a length beyond the data", {"SDR 64 TDI (1234)"}, "record 1 (SDR): the length 64 is beyond the 16 bits TDI gives"},
+      {"no TDI of the length", {"SDR 8 TDI (A5)", "SDR 16 TDO (BEEF)"},
+       "record 2 (SDR): no TDI of 16 bits is given or in force"},
+      {"an instruction of another length", {"SIR 6 TDI (01)"},
+       "record 1 (SIR): the device's instruction register is 8 bits long"},
+      {"a check that keeps failing", {"SIR 8 TDI (C2)", "SDR 8 TDI (A5) TDO (A5)"},
+       "record 2 (SDR): TDO does not match after 33 shifts"},
+      {"nothing shifted", {"STATE IDLE"}, "no record shifts a bit"},
+  };
+  for (const auto& c : cases) {
+    Use("dut.chain");
+    EXPECT_EQ(Play(c.Records), 0) << c.Name;
+    EXPECT_EQ(Player->Problem(), c.Problem) << c.Name;
+  }
+  Use("dut.chain");
+  EXPECT_EQ(Play({"SIR 8 TDI (C2)", "SDR 0 TDI (0)", "SDR 8 TDI (A5)"}), 16);  // no bits shift nothing
+  EXPECT_EQ(Player->Problem(), "");
+}
+
+// A wrapped value is shifted whole, and a wrapped TDO with its mask is compared right at the first shift.
+TEST_F(SvfPlay, WrappedValuesShiftAndCompareWhole) {
+  fpgatest::WriteText(Dir / "wide.chain", "[Device]\nName=WIDE\nIdCode=10000001\nIRLength=8\n"
+                                          "Register.C3=32 ABCDEF01\nRegister.C4=16 1234\n");
+  Chain = std::make_unique<host::TSimChain>(host::LoadChainFile((Dir / "wide.chain").string()));
+  Pins = host::MakeBitLevelChannel(*Chain);
+  Channel = host::MakeJTagChannel(Pins.Get(), Chain->Specs());
+  host::SetChannelLogging(Channel.Get(), true);
+  const std::string text =
+      "SIR 8 TDI (C3);\r\nSDR 32 TDI (ABCD\r\n\t    EF01)\r\n    TDO (AB CD\r\n  EF 01) MASK (FFFF\r\n FFFF);\r\n"
+      "SIR 8 TDI (C4);\nSDR 16 TDI (12 34) TDO (1234);\n";
+  classlib::TMemoryStream stream;
+  stream.WriteBuffer(text.data(), static_cast<int64_t>(text.size()));
+  stream.SetPosition(0);
+  TSerialVectorProcessor reader(true, false);
+  classlib::TStringList records;
+  ASSERT_TRUE(reader.LoadFromStream(stream, records)) << reader.Problem();
+  Player = std::make_unique<TSerialVectorProcessor>(true, false);
+  Player->SetChannel(Channel.Get());
+  Player->SetDeviceIndex(0);
+  Player->SetPlayMode(2);
+  Player->SetWaitHook([this](uint32_t us) { Waits.push_back(us); });
+  EXPECT_EQ(Player->Play(records), 8 + 32 + 8 + 16) << Player->Problem();
+  EXPECT_EQ(Count("ShiftDR_String_InOut"), 2);  // no retries
+  EXPECT_EQ(Chain->Device(0).Updates(),
+            (std::vector<std::string>{"IR 11000011", "DR C3 10101011110011011110111100000001", "IR 11000100",
+                                      "DR C4 0001001000110100"}));
 }
 
 TEST_F(SvfPlay, WithoutAChannelOrBitsThePlayFails) {

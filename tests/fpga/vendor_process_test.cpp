@@ -172,7 +172,7 @@ TEST_F(VendorProcess, OptionsGiveTheCommandFileAndTheArguments) {
   std::string log = ReadText(Work / "fake_calls.log");
   EXPECT_NE(log.find("arg=-intstyle\narg=silent\narg=-ol\narg=std\ncwd="), std::string::npos) << log;
   EXPECT_NE(std::find(Workspace->OutputLines().begin(), Workspace->OutputLines().end(),
-                      "    Parameters:  -intstyle silent -ol std"),
+                      "    Parameters: -intstyle silent -ol std"),
             Workspace->OutputLines().end());
 }
 

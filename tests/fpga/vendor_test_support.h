@@ -14,6 +14,7 @@
 #include "fpga/vendor_process.h"
 #include "fpga_test_support.h"
 #include "host/stub/workspace.h"
+#include "platform/process.h"
 #include "rtl/folders.h"
 
 namespace fpgatest {
@@ -21,27 +22,85 @@ namespace fpgatest {
 using classlib::HRESULT;
 using classlib::IPtr;
 
-// The fake tools' runs in the folder, one entry a run: "tool arg arg ... @folder", the folder itself written
-// as W.
-inline std::vector<std::string> CallLines(const fs::path& Work) {
-  std::vector<std::string> calls;
-  std::string text = ReadText(Work / "fake_calls.log");
-  std::string w = Work.string();
+// A folder and a file name holding what a shell, Tcl or the Windows quoting rules would read as syntax: the
+// tools must get them exactly as they are. The Actel tools refuse a blank in the folder: theirs has none. A
+// backslash separates folders in a path here, as "/" does: it goes into the values instead (cOddValue).
+inline const std::string cOddFolder = "a b\"c'd$e[f{g";
+inline const std::string cOddFolderWithoutBlank = "a\"c'd$e[f{g";
+inline const std::string cOddName = "q\"[$x{y} w";
+inline const std::string cOddValue = "$0x1234 '\\\"[$x{y}";
+
+// The fake tools' runs logged in the folder, one entry a run: the tool, its arguments as they came and "@"
+// followed by its working folder.
+inline std::vector<std::vector<std::string>> CallArguments(const fs::path& Folder) {
+  std::vector<std::vector<std::string>> calls;
+  std::string text = ReadText(Folder / "fake_calls.log");
   size_t at = 0;
   while (at < text.size()) {
     size_t end = text.find('\n', at);
     if (end == std::string::npos) end = text.size();
     std::string line = text.substr(at, end - at);
     at = end + 1;
-    for (size_t p = line.find(w); p != std::string::npos; p = line.find(w)) line.replace(p, w.size(), "W");
     if (line.rfind("tool=", 0) == 0)
-      calls.push_back(line.substr(5));
+      calls.push_back({line.substr(5)});
     else if (line.rfind("arg=", 0) == 0)
-      calls.back() += " " + line.substr(4);
+      calls.back().push_back(line.substr(4));
     else if (line.rfind("cwd=", 0) == 0)
-      calls.back() += " @" + line.substr(4);
+      calls.back().push_back("@" + line.substr(4));
   }
   return calls;
+}
+
+// The fake tools' runs in the folder, one entry a run: "tool arg arg ... @folder", the folder itself written
+// as W, an empty argument as ''.
+inline std::vector<std::string> CallLines(const fs::path& Work) {
+  std::vector<std::string> lines;
+  const std::string w = Work.string();
+  for (const auto& call : CallArguments(Work)) {
+    std::string line = call[0];
+    for (size_t i = 1; i < call.size(); ++i) line += " " + (call[i].empty() ? std::string("''") : call[i]);
+    for (size_t p = line.find(w); p != std::string::npos; p = line.find(w)) line.replace(p, w.size(), "W");
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// The words a POSIX shell reads from a command line a person copied (sh itself reads them back).
+inline std::vector<std::string> ShellWords(const std::string& Line) {
+  platform::TSpawnOptions options;
+  options.Program = "/bin/sh";
+  options.Arguments = {"-c", "set -- " + Line + "; for a; do printf '%s\\n' \"$a\"; done"};
+  options.CaptureOutput = true;
+  auto child = platform::TProcess::Spawn(options);
+  std::string out;
+  char buffer[4096];
+  while (!child->OutputEnded()) {
+    size_t n = child->ReadOutput(buffer, sizeof buffer);
+    if (n) {
+      out.append(buffer, n);
+    } else if (child->HasEnded()) {
+      while ((n = child->ReadOutput(buffer, sizeof buffer)) > 0) out.append(buffer, n);
+      break;
+    } else {
+      child->WaitForEnd(10);
+    }
+  }
+  child->WaitForEnd(10000);
+  child->Reap();
+  std::vector<std::string> words;
+  for (size_t at = 0, end; at < out.size(); at = end + 1) {
+    end = out.find('\n', at);
+    if (end == std::string::npos) end = out.size();
+    words.push_back(out.substr(at, end - at));
+  }
+  return words;
+}
+
+// Each command line shown, read back by a shell, gives the arguments of the run at its place.
+inline void ExpectShownAsRun(const std::vector<std::string>& Shown, const std::vector<std::vector<std::string>>& Runs) {
+  ASSERT_LE(Shown.size(), Runs.size());
+  for (size_t i = 0; i < Shown.size(); ++i)
+    EXPECT_EQ(ShellWords(Shown[i]), std::vector<std::string>(Runs[i].begin() + 1, Runs[i].end() - 1)) << Shown[i];
 }
 
 // The fake Tcl tool's log in the folder, one entry a line; none when it has not run.
@@ -197,6 +256,14 @@ class VendorFlowTest : public BoxesTest {
     EXPECT_EQ(Flow->RunAll(nullptr, Result), classlib::S_OK);
     classlib::SetProcessMessagesHook(nullptr);
     return stopped;
+  }
+  // The parameters each tool run showed in the output panel, as a person would copy them.
+  std::vector<std::string> ShownParameters() {
+    std::vector<std::string> shown;
+    const std::string lead = "    Parameters: ";
+    for (const auto& line : Workspace->OutputLines())
+      if (line.rfind(lead, 0) == 0) shown.push_back(line.substr(lead.size()));
+    return shown;
   }
   std::vector<std::string> Messages() {
     std::vector<std::string> out;

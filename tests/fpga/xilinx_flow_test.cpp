@@ -283,6 +283,81 @@ TEST_F(XilinxFlow, IgnoredLinesAndFamilyNames) {
   static_assert(eDeviceFamily_XC9500XV == 39 && eDeviceFamily_Spartan2 == 43 && eDeviceFamily_Virtex2P == 58);
 }
 
+// Every tool gets each file name as one argument exactly as it is, whatever the folder and the name hold;
+// the output panel shows each command line so that a shell reads the same arguments back.
+TEST_F(XilinxFlow, OddFileNamesReachEveryToolAsTheyAre) {
+  const std::string n = fpgatest::cOddName;
+  const fs::path folder = Work / fpgatest::cOddFolder;
+  const std::string f = folder.string();
+  fs::create_directories(folder);
+  auto project = MakeInterfaced<fpgatest::TUserProject>((folder / "board.QPrj").string(), host::TProjectFile{});
+  project->UserID = fpgatest::cOddValue;
+  Workspace->AddProject(project);
+  WriteText(folder / (n + "_BUILD.ucf"), "NET clk LOC = P1;\n");  // merged into the constraints ngdbuild gets
+  auto script = [&](const std::string& Tool, const std::string& Text) {
+    WriteText(folder / ("fake_script_" + Tool + ".txt"), Text);
+  };
+  auto flow = MakeInterfaced<TProcessFlow_XilinxFPGA>(Driver.Get());
+  flow->SetBasePath((folder / n).string());
+  flow->ProjectChanged(project->FullPath());
+  script("ngdbuild", "create " + n + ".ngd\n");
+  script("map", "create " + n + "_map.ncd\n");
+  script("par", "create " + n + ".ncd\n");
+  script("trce", "create " + n + ".twr\n");
+  script("bitgen", "create " + n + ".bit\ncreate " + n + "_cclk.bit\n");
+  rtl::TFlowRunResult result;
+  ASSERT_EQ(flow->RunAll(Runner.Get(), result), classlib::S_OK) << classlib::TakeErrorInfoMessage();
+  EXPECT_EQ(result, rtl::eFlowRun_Success);
+  const std::string at = "@" + f;
+  const std::vector<std::string> bitgen = {"bitgen", "-intstyle", "silent", "-w", "-b", "-g",
+                                            "UserID:" + fpgatest::cOddValue, "-g"};
+  auto with = [](std::vector<std::string> Head, std::initializer_list<std::string> Tail) {
+    Head.insert(Head.end(), Tail);
+    return Head;
+  };
+  const std::vector<std::vector<std::string>> calls = {
+      {"ngdbuild", "-intstyle", "silent", "-dd", f + "/_ngo", "-uc", f + "/" + n + ".ucf", "-p", "xc3s200-ft256-4",
+       "-nt", "timestamp", n + ".edf", n + ".ngd", at},
+      {"map", "-intstyle", "silent", "-p", "xc3s200-ft256-4", "-cm", "area", "-o", n + "_map.ncd", n + ".ngd",
+       n + "_map.pcf", at},
+      {"par", "-w", "-intstyle", "silent", "-ol", "std", n + "_map.ncd", n + ".ncd", f + "/" + n + "_map.pcf", at},
+      {"trce", "-intstyle", "silent", "-v", "3", n + ".ncd", "-o", n + ".TWR", f + "/" + n + "_map.pcf", at},
+      with(bitgen, {"StartUpClk:JTAGClk", "-g", "DONE_cycle:4", n + ".NCD", n + ".bit", at}),
+      with(bitgen, {"StartUpClk:cclk", "-g", "DONE_cycle:4", n + ".NCD", n + "_cclk.bit", at}),
+  };
+  EXPECT_EQ(fpgatest::CallArguments(folder), calls);
+  EXPECT_EQ(ShownParameters().size(), calls.size());
+  fpgatest::ExpectShownAsRun(ShownParameters(), calls);
+
+  // The CPLD flow's tools, the version 11.1 JEDEC options with the user ID among them.
+  InstallISE("11.1");
+  for (const char* tool : {"cpldfit", "impact"})
+    fs::create_symlink(fpgatest::DataPath("fpga/fake_tool"), Dir / "ise11.1/bin/nt64" / tool);
+  Driver->Texts = {{"GetBaseName", "xc2c64a"}, {"GetPackageId", "vq44"}, {"GetSpeedGradeId", "7"},
+                   {"GetFamilyName", "CoolRunner2"}};
+  fs::remove(folder / "fake_calls.log");
+  Workspace->DM_ClearOutputLines();
+  auto cpld = MakeInterfaced<TProcessFlow_XilinxCPLD>(Driver.Get());
+  cpld->SetBasePath((folder / n).string());
+  cpld->ProjectChanged(project->FullPath());
+  script("cpldfit", "create " + n + ".vm6\n");
+  script("hprep6", "create " + n + ".jed\n");
+  script("impact", "create " + n + ".svf\n");
+  ASSERT_EQ(cpld->RunAll(Runner.Get(), result), classlib::S_OK) << classlib::TakeErrorInfoMessage();
+  EXPECT_EQ(result, rtl::eFlowRun_Success);
+  const std::vector<std::vector<std::string>> cpldCalls = {
+      {"ngdbuild", "-intstyle", "silent", "-dd", f + "/_ngo", "-uc", f + "/" + n + ".ucf", "-p", "xc2c64a-vq44-7",
+       "-nt", "timestamp", n + ".edf", n + ".ngd", at},
+      {"cpldfit", "-intstyle", "silent", "-p", "xc2c64a-7-vq44", "-optimize", "speed", "-terminate", "keeper",
+       n + ".NGD", at},
+      {"hprep6", "-s", "IEEE1532", "-n", fpgatest::cOddValue, "-i", n, at},
+      {"impact", "-batch", n + "_svf.cmd", at},
+  };
+  EXPECT_EQ(fpgatest::CallArguments(folder), cpldCalls);
+  EXPECT_EQ(ShownParameters().size(), cpldCalls.size());
+  fpgatest::ExpectShownAsRun(ShownParameters(), cpldCalls);
+}
+
 TEST_F(XilinxFlow, CPLDFlowAndTheSerialVectorStages) {
   Driver->Texts = {{"GetBaseName", "xc2c64a"}, {"GetPackageId", "vq44"}, {"GetSpeedGradeId", "7"},
                    {"GetFamilyName", "CoolRunner2"}};

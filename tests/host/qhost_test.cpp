@@ -109,6 +109,21 @@ TEST(Qhost, ErrorsNameTheFileAndLine) {
   EXPECT_EQ(run.Err, "qhost: cannot open " + cData + "/host/missing.qprj: No such file or directory\n");
 }
 
+// What a file holds reaches the terminal with its control characters escaped.
+TEST(Qhost, AFilesControlCharactersAreShownEscaped) {
+  const std::string project = testing::TempDir() + "qhost-controls-" + std::to_string(getpid()) + ".qprj";
+  if (FILE* f = std::fopen(project.c_str(), "wb")) {
+    std::fputs("[Project]\nVariables=A=\x1b[2J\x1b]0;x\x07\n[Documents]\n1=a\x1b[8m.c\n", f);
+    std::fclose(f);
+  }
+  TRun run = RunQhost("info " + project);
+  std::remove(project.c_str());
+  EXPECT_EQ(run.ExitCode, 0) << run.Err;
+  EXPECT_NE(run.Out.find("Variables: A=\\x1B[2J\\x1B]0;x\\x07\n"), std::string::npos) << run.Out;
+  EXPECT_NE(run.Out.find("/a\\x1B[8m.c\n"), std::string::npos) << run.Out;
+  EXPECT_EQ(run.Out.find('\x1b'), std::string::npos) << run.Out;
+}
+
 TEST(Qhost, ExportsTheHostFunctionsAndNothingOfItsOwn) {
   std::set<std::string> exported = hosttest::DynamicSymbols(cQhost);
   std::set<std::string> expected;

@@ -30,3 +30,35 @@ TEST(TerminalReport, NewAndReplacedRowsAreShown) {
 }
 
 }  // namespace
+
+namespace {
+
+// In a log, a progress that did not move says nothing; the output panel's lines are shown without the
+// blank lines at their end, and the report counts what it showed.
+TEST(TerminalReport, ALogShowsNoProgressOfZeroAndNoTrailingBlankLines) {
+  host::THost h;
+  auto& status = h.Client().GUIManager();
+  std::ostringstream out;
+  qhost::TTerminalReport report(h, out, false);
+  report.ShowOutput = true;
+  status.StatusBar_SetState(-5, "Dry run");  // the progress display begins
+  h.Workspace().DM_AddOutputLine("", false);
+  report.Update();
+  EXPECT_EQ(out.str(), "");
+  EXPECT_EQ(report.OutputLinesShown(), 0u);
+  h.Workspace().DM_AddOutputLine("cc -c a.c", false);
+  h.Workspace().DM_AddOutputLine("", false);
+  h.Workspace().DM_AddOutputLine("cc -o app a.o", false);
+  h.Workspace().DM_AddOutputLine("", false);
+  report.Update();
+  EXPECT_EQ(out.str(), "\ncc -c a.c\n\ncc -o app a.o\n");
+  report.SetStage("LK app");
+  for (int i = 0; i < 50; ++i) status.StatusBar_SetState(-7, "");
+  status.StatusBar_SetState(-6, "");
+  report.Finish();
+  EXPECT_EQ(out.str(), "\ncc -c a.c\n\ncc -o app a.o\n  LK app\nDry run 50%\n");
+  EXPECT_EQ(report.OutputLinesShown(), 2u);
+  EXPECT_EQ(report.StagesSeen(), 1u);
+}
+
+}  // namespace

@@ -126,12 +126,15 @@ TEST_F(OptionPageTest, ToolchainFromTheProjectTheStorageTheDeviceOrMorvane) {
     bool clearCurrent;
     bool withDevices;
     const char* shown;
+    const char* stored;  // "KYV" / "ToolchainName" after opening
   } cases[] = {
-      {"the project's current toolchain (first in name order)", {}, false, false, "Alpha chain"},
-      {"none: Morvane 3000", {}, true, false, "Morvane 3000"},
-      {"none: the stored name", {"KYV|ToolchainName|Alpha chain"}, true, false, "Alpha chain"},
-      {"none: the device's toolchain", {"KYV|DeviceName|MV3000"}, true, true, "Morvane 3000"},
-      {"a device of an unknown toolchain: Morvane 3000", {"KYV|DeviceName|ACME1"}, true, true, "Morvane 3000"},
+      {"the project's current toolchain (first in name order)", {}, false, false, "Alpha chain", "<none>"},
+      {"none: Morvane 3000", {}, true, false, "Morvane 3000", "<none>"},
+      {"none: the stored name", {"KYV|ToolchainName|Alpha chain"}, true, false, "Alpha chain", "Alpha chain"},
+      // the device's toolchain is stored at once, without suffix, where the step before looks next time
+      {"none: the device's toolchain", {"KYV|DeviceName|MV3000"}, true, true, "Morvane 3000", "Morvane 3000"},
+      {"a device of an unknown toolchain: Morvane 3000", {"KYV|DeviceName|ACME1"}, true, true, "Morvane 3000",
+       "<none>"},
   };
   for (const auto& c : cases) {
     Open(c.storage);
@@ -141,8 +144,7 @@ TEST_F(OptionPageTest, ToolchainFromTheProjectTheStorageTheDeviceOrMorvane) {
     EXPECT_EQ(p.ShownToolchain(), c.shown) << c.what;
     ASSERT_NE(Project->CurrentToolchain, nullptr) << c.what;
     EXPECT_EQ(Project->CurrentToolchain->Name, c.shown) << c.what;
-    // Opening stores nothing.
-    EXPECT_EQ(Stored("KYV", "ToolchainName"), c.storage.empty() || c.withDevices ? "<none>" : "Alpha chain") << c.what;
+    EXPECT_EQ(Stored("KYV", "ToolchainName"), c.stored) << c.what;
     EXPECT_EQ(Stored("KYV_mv", "ToolchainName"), "<none>") << c.what;
   }
 }

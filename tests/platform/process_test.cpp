@@ -50,6 +50,26 @@ TEST(SplitArguments, WindowsQuotingRules) {
   for (const auto& c : cases) EXPECT_EQ(SplitArguments(c.text), c.args) << "[" << c.text << "]";
 }
 
+// What a person copies from a shown command line reads back in a POSIX shell as the same words.
+TEST(ShellQuote, WordsAShellReadsBack) {
+  const struct {
+    const char* Word;
+    const char* Quoted;
+  } cases[] = {
+      {"-intstyle", "-intstyle"},
+      {"a/b.c_d-e,f:g=h@i%j+k", "a/b.c_d-e,f:g=h@i%j+k"},
+      {"", "''"},
+      {"a b", "'a b'"},
+      {"q\"[$x{y} w", "'q\"[$x{y} w'"},
+      {"it's", "'it'\\''s'"},
+      {"a\\b ~ # * ; | & `", "'a\\b ~ # * ; | & `'"},
+      {"a\nb", "$'a\\x0Ab'"},
+      {"it's\x1B[2J\\", "$'it\\'s\\x1B[2J\\\\'"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(platform::ShellQuote(c.Word), c.Quoted) << c.Word;
+  EXPECT_EQ(platform::ShellCommandLine({"-o", "a b", ""}), "-o 'a b' ''");
+}
+
 TEST(SplitCommandLine, ProgramNameThenArguments) {
   const SplitCase cases[] = {
       {"", {}},

@@ -68,7 +68,8 @@ class Corpus : public ::testing::TestWithParam<std::string> {
     TRun save = Dsrun("--syntax --save saved.tsc " + script, Dir);
     if (save.Exit == 2) return;  // a script that does not compile has nothing to save
     ASSERT_EQ(save.Exit, 0) << save.Err;
-    Check(Dsrun("--load saved.tsc", Dir), "loaded");
+    // the script named beside the program is where its messages' lines are
+    Check(Dsrun("--load saved.tsc " + script, Dir), "loaded");
   }
 };
 
@@ -145,6 +146,11 @@ TEST(Dsrun, SyntaxCheckListsEveryErrorOneALine) {
             "bad.pas:3:9: Expression expected but ; found\n"
             "bad.pas:7:8: ( expected\n"
             "bad.pas:14:10: Label name expected\n");
+  // the main block is checked after a last routine with an error
+  std::ofstream(dir / "main.pas") << "procedure A;\nbegin\n  X := ;\nend;\n\nbegin\n  Y := ;\nend.\n";
+  TRun main = Dsrun("--syntax main.pas", dir);
+  EXPECT_EQ(main.Exit, 2);
+  EXPECT_EQ(main.Err, "main.pas:3:9: Expression expected but ; found\nmain.pas:7:9: Expression expected but ; found\n");
   // a clean main block does not make the check pass
   std::ofstream(dir / "decl.pas") << "const K: Integer = 1;\nbegin\n  Writeln('not run');\nend.\n";
   TRun decl = Dsrun("--syntax --save decl.tsc decl.pas", dir);

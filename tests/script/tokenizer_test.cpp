@@ -32,6 +32,8 @@ struct TokenCase {
   std::vector<Tok> Expected;
 };
 
+void PrintTo(const TokenCase& c, std::ostream* os) { *os << "[" << c.Text << "]"; }
+
 class TokenSequence : public ::testing::TestWithParam<TokenCase> {};
 
 TEST_P(TokenSequence, ScansAsWorkedOut) {
@@ -105,7 +107,9 @@ TEST(Tokenizer, AKeywordListedTwiceTakesTheLaterId) {
     std::string text = c.Text;
     p.SetSource(text.c_str());
     EXPECT_EQ(p.NextToken(), c.Kind) << c.Text;
-    if (c.Kind == ttKeyword) EXPECT_EQ(p.KeywordId(), c.Id) << c.Text;
+    if (c.Kind == ttKeyword) {
+      EXPECT_EQ(p.KeywordId(), c.Id) << c.Text;
+    }
   }
 }
 
@@ -127,7 +131,9 @@ TEST(Tokenizer, AKeywordListOfOneParserLeavesTheOthersAlone) {
     std::string text = c.Text;
     c.Parser->SetSource(text.c_str());
     EXPECT_EQ(c.Parser->NextToken(), c.Kind) << c.Text;
-    if (c.Kind == ttKeyword) EXPECT_EQ(c.Parser->KeywordId(), c.Id) << c.Text;
+    if (c.Kind == ttKeyword) {
+      EXPECT_EQ(c.Parser->KeywordId(), c.Id) << c.Text;
+    }
   }
 }
 
@@ -231,6 +237,8 @@ struct DirectiveCase {
   const char* Text;
   std::vector<std::string> Tokens;
 };
+
+void PrintTo(const DirectiveCase& c, std::ostream* os) { *os << "[" << c.Text << "]"; }
 
 class Directives : public ::testing::TestWithParam<DirectiveCase> {};
 

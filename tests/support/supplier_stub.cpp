@@ -1,6 +1,8 @@
 // supplier_stub DIR [--mode answer|delay=MS|silence|early-close|oversized|redirect]: the supplier tests'
 // stub server, run by hand. Prints its address and serves until interrupted.
 
+#include <sys/stat.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -9,9 +11,28 @@
 
 #include "tests/support/stub_server.h"
 
+namespace {
+
+const char kUsage[] =
+    "usage: supplier_stub DIR [--mode answer|delay=MS|silence|early-close|oversized|redirect]\n"
+    "Serves the supplier \"Stub\" on 127.0.0.1: a request for /NAME answers DIR/NAME.txt (one part a line).\n"
+    "Prints its address (the --url of qhost supplier-search) and serves until interrupted (Ctrl-C).\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  if (argc != 2 && !(argc == 4 && std::strcmp(argv[2], "--mode") == 0)) {
-    std::fprintf(stderr, "usage: supplier_stub DIR [--mode answer|delay=MS|silence|early-close|oversized|redirect]\n");
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  // a folder named like an option is taken for a mistyped option
+  if ((argc != 2 && !(argc == 4 && std::strcmp(argv[2], "--mode") == 0)) || argv[1][0] == '-') {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  struct stat folder {};
+  if (::stat(argv[1], &folder) != 0 || !S_ISDIR(folder.st_mode)) {
+    std::fprintf(stderr, "supplier_stub: %s is not a folder\n", argv[1]);
     return 2;
   }
   teststub::TMode mode = teststub::TMode::Answer;

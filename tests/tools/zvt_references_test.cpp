@@ -21,6 +21,8 @@ struct TCase {
   bool Closed;
 };
 
+void PrintTo(const TCase& c, std::ostream* os) { *os << c.Name; }
+
 const TCase kCases[] = {
     {"Empty", "", true},
     {"NoReference", "plain text (with) parentheses", true},

@@ -115,6 +115,8 @@ struct TCase {
   std::vector<std::string> Absent;
 };
 
+void PrintTo(const TCase& c, std::ostream* os) { *os << c.Name; }
+
 const std::vector<TFile> kUnbuilt = {{"main.c", 100}, {"main.h", 100}, {"out/"}};
 const std::vector<TFile> kBuilt = {{"main.c", 300}, {"main.h", 300}, {"out/main.o", 200}, {"app", 100}};
 

@@ -1,10 +1,11 @@
-// dsrun [--save FILE] [--load FILE] [--syntax] SCRIPT
+// dsrun [--syntax] [--save FILE] SCRIPT  /  dsrun [--save FILE] --load FILE [SCRIPT]
 // Compiles the script (or loads a saved program) and runs its main block; Write and Writeln go to standard
-// output. A compile error prints "Error at Line: L  Char: C" and its text on standard error and exits with 2,
-// a run error the same with 1; success exits with 0. A script or saved program that cannot be read or loaded
-// prints the reason after the file's name and exits with 2.
-// --syntax checks the script instead of running it: every error it finds goes to standard error, one a line
-// as "SCRIPT:LINE:CHAR: message", and any error exits with 2. A clean script is then compiled for --save.
+// output. An error prints "SCRIPT:LINE:CHAR: message" on standard error (a loaded program's errors name
+// SCRIPT when it is given, else the program's file); a compile error exits with 2, a run error with 1;
+// success exits with 0. A script or saved program that cannot be read or loaded prints the reason after the
+// file's name and exits with 2.
+// --syntax checks the script instead of running it: every error it finds goes to standard error in the
+// same form, one a line, and any error exits with 2. A clean script is then compiled for --save.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -23,8 +24,12 @@
 
 namespace {
 
+const char kUsage[] =
+    "usage: dsrun [--syntax] [--save FILE] SCRIPT\n"
+    "       dsrun [--save FILE] --load FILE [SCRIPT]\n";
+
 int Usage() {
-  std::fprintf(stderr, "usage: dsrun [--save FILE] [--load FILE] [--syntax] SCRIPT\n");
+  std::fputs(kUsage, stderr);
   return 64;
 }
 
@@ -34,16 +39,26 @@ struct TFailure {
   std::string Text;
 };
 
-void Print(const TFailure& f) {
-  // an error without a place in the script (a file that cannot be read) carries its own words
-  std::string message = f.Line > 0 ? classlib::Format("Error at Line: %d  Char: %d\n", {f.Line, f.Char}) : std::string();
-  message += f.Text + "\n";
-  std::fwrite(message.data(), 1, message.size(), stderr);
-}
-
 // The file's name goes before a message that does not hold it already.
 std::string NamingFile(const std::string& file, const std::string& text) {
   return text.find(file) == std::string::npos ? file + ": " + text : text;
+}
+
+// One error a line, as "FILE:LINE:CHAR: message".
+void PrintError(const std::string& file, int32_t line, int32_t ch, std::string text) {
+  // The tokenizer's errors carry their place in their text (" at Line:L, Char:C. "): it becomes the place.
+  const size_t at = text.rfind(" at Line:");
+  int placeLine = 0, placeChar = 0, length = 0;
+  if (at != std::string::npos &&
+      std::sscanf(text.c_str() + at, " at Line:%d, Char:%d.%n", &placeLine, &placeChar, &length) == 2 && length > 0) {
+    text = classlib::TrimRight(text.erase(at, static_cast<size_t>(length)));
+    line = placeLine;
+    ch = placeChar;
+  }
+  std::replace_if(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+  std::string message = line > 0 ? classlib::Format("%s:%d:%d: %s\n", {file, line, ch, text})
+                                 : NamingFile(file, text) + "\n";  // no place in the script: a file that cannot be read
+  std::fwrite(message.data(), 1, message.size(), stderr);
 }
 
 bool CheckSyntax(const std::string& file) {
@@ -64,11 +79,7 @@ bool CheckSyntax(const std::string& file) {
     clean = false;
     failure = e.what();
   }
-  for (const script::TScriptError& e : runner->SyntaxErrors()) {
-    std::string message = e.Message;
-    std::replace_if(message.begin(), message.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
-    std::fprintf(stderr, "%s:%d:%d: %s\n", e.UnitName.c_str(), e.Line, e.Char, message.c_str());
-  }
+  for (const script::TScriptError& e : runner->SyntaxErrors()) PrintError(e.UnitName, e.Line, e.Char, e.Message);
   if (!clean && runner->SyntaxErrors().empty()) std::fprintf(stderr, "%s\n", NamingFile(file, failure).c_str());
   runner->Release();
   return clean;
@@ -81,6 +92,7 @@ int main(int argc, char** argv) {
   bool syntax = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
+    if (a == "--help") return std::fputs(kUsage, stdout), 0;
     if (a == "--save" && i + 1 < argc) save = argv[++i];
     else if (a == "--load" && i + 1 < argc) load = argv[++i];
     else if (a == "--syntax") syntax = true;
@@ -108,6 +120,8 @@ int main(int argc, char** argv) {
       create = false;
     };
     TFailure failure;
+    // where the lines of the messages are
+    std::string place = script.empty() ? load : script;
     s.OnError = [&](script::TDCScripter*, const script::TExcepInfo& info, int32_t ch, int32_t line, bool& handled) {
       if (!failure.Set) {
         failure.Set = true;
@@ -128,10 +142,11 @@ int main(int argc, char** argv) {
     } catch (const std::exception& e) {
       if (!failure.Set) {
         failure.Set = true;
-        // name the file the message is about
-        failure.Text = NamingFile(load.empty() ? script : load, e.what());
+        failure.Text = e.what();
+        // a program that cannot be loaded is named itself
+        if (!load.empty()) place = load;
       }
-      Print(failure);
+      PrintError(place, failure.Line, failure.Char, failure.Text);
       exitCode = 2;
     }
     if (exitCode == 0 && !save.empty()) {
@@ -154,7 +169,7 @@ int main(int argc, char** argv) {
       }
       std::fflush(stdout);
       if (failure.Set) {
-        Print(failure);
+        PrintError(place, failure.Line, failure.Char, failure.Text);
         exitCode = 1;
       }
     }

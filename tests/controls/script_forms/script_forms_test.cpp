@@ -3,22 +3,29 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QBuffer>
 #include <QLabel>
+#include <QHeaderView>
 #include <QMouseEvent>
+#include <QTimer>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "../test_support.h"
+#include "classlib/exception.h"
+#include "controls/inspector.h"
 #include "controls/script_forms/script_forms.h"
 #include "controls/win_xp_page_control.h"
 #include "controls/xp_buttons.h"
 #include "controls/xp_combo_box.h"
 #include "controls/xp_edit.h"
+#include "controls/xp_ext_panel.h"
 #include "controls/xp_list_box.h"
 #include "controls/xp_progress_bar.h"
 #include "controls/xp_scroll_bar.h"
+#include "controls/xp_tree_list.h"
 #include "script/script_unit.h"
 #include "script/scripter.h"
 
@@ -116,6 +123,30 @@ TEST_F(ScriptForms, EveryControlOfTheLibraryLoads) {
   QWidget* panel = WidgetOf(s.Module()->FindComponent("Panel1"));
   ASSERT_NE(panel, nullptr);
   EXPECT_EQ(panel->parentWidget(), WidgetOf(s.Module()->FindComponent("ExtPanel1")));
+  // the tree list's columns from a collection, its nodes from a list of lists, the inspector's rows
+  auto* tree = Control<TXPTreeList>(s, "TreeList1");
+  ASSERT_NE(tree, nullptr);
+  ASSERT_EQ(tree->Model().ColumnCount(), 2);
+  EXPECT_EQ(tree->ItemModel().headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), "Family");
+  EXPECT_EQ(tree->header()->sectionSize(0), 200);
+  EXPECT_EQ(tree->ColumnSettings(1).Kind, tckPick);
+  EXPECT_EQ(tree->ColumnSettings(1).Items, (std::vector<std::string>{"Cortex-M", "RISC-V"}));
+  ASSERT_EQ(tree->Model().Count(), 2);
+  EXPECT_EQ(tree->Model().Node(1)->Text(0), "GD32VF103");
+  EXPECT_EQ(tree->Model().Node(1)->Text(1), "RISC-V");
+  EXPECT_EQ(tree->LookAndFeel(), lfUltraFlat);
+  EXPECT_EQ(tree->BorderColor(), rtl::clNavy);
+  EXPECT_TRUE(tree->ShowRoot());
+  auto* inspector = Control<TInspector>(s, "Inspector1");
+  ASSERT_NE(inspector, nullptr);
+  ASSERT_EQ(inspector->Model().Count(), 1);
+  TInspectorRow* build = inspector->Model().Row(0);
+  EXPECT_TRUE(build->IsCategory());
+  ASSERT_EQ(build->Count(), 2);
+  EXPECT_EQ(build->Child(0)->Text(), "-O2");
+  EXPECT_EQ(build->Child(0)->Items, (std::vector<std::string>{"-O0", "-O2"}));
+  EXPECT_TRUE(build->Child(1)->Checked());
+  EXPECT_EQ(Call(s, "Report").AsString(), "Device,Family 2 Optimise main.c");
   classlib::TComponent* timer = s.Module()->FindComponent("Timer1");
   ASSERT_NE(timer, nullptr);
   const classlib::TPublishedMember* interval = timer->ClassType()->FindMember("Interval");
@@ -125,6 +156,104 @@ TEST_F(ScriptForms, EveryControlOfTheLibraryLoads) {
     test::TLookGuard guard(look);
     test::SaveScreenshot(WidgetOf(s.Module())->grab().toImage(), QString("script_form_gallery_look%1").arg(look));
   }
+}
+
+TEST_F(ScriptForms, AnEditsChangeRunsItsScriptRoutine) {
+  script::TDCScripter s;
+  s.SetScriptFile(std::string(QUILL_TEST_DATA) + "/script_forms/EditChange.pas");
+  ASSERT_NO_THROW(s.Compile());
+  auto* edit = Control<TCustomXPEdit>(s, "Edit1");
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(Call(s, "ChangeCount").AsInteger(), 0);  // the file's text is no change
+  // the text set from the file put the caret at its end
+  QKeyEvent x(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, "x");
+  QApplication::sendEvent(edit, &x);
+  EXPECT_EQ(edit->Text(), "abcx");
+  EXPECT_EQ(Call(s, "ChangeCount").AsInteger(), 1);
+  EXPECT_EQ(Call(s, "SeenText").AsString(), "abcx");
+  Call(s, "SetFromScript");
+  EXPECT_EQ(Call(s, "ChangeCount").AsInteger(), 2);
+  EXPECT_EQ(Call(s, "SeenText").AsString(), "set");
+}
+
+// A form file whose form sets nothing before its first control still holds a form: the control needs it.
+TEST_F(ScriptForms, AFormThatSetsNothingBeforeItsFirstControl) {
+  script::TDCScripter s;
+  s.SetScriptFile(std::string(QUILL_TEST_DATA) + "/script_forms/NoFormProperty.pas");
+  ASSERT_NO_THROW(s.Compile());
+  ASSERT_NE(dynamic_cast<script::TCustomForm*>(s.Module()), nullptr);
+  auto* button = Control<TXPBitBtn>(s, "B");
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(button->parentWidget(), WidgetOf(s.Module()));
+  EXPECT_EQ(Call(s, "Caption").AsString(), "B");
+}
+
+// An extended panel's bitmap as a form file stores it: the picture's byte count and its file, in hex.
+TEST_F(ScriptForms, APanelsBitmapFromTheFormFile) {
+  QImage picture(3, 2, QImage::Format_RGB32);
+  picture.fill(qRgb(0, 128, 255));
+  QByteArray bmp;
+  QBuffer buffer(&bmp);
+  buffer.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(picture.save(&buffer, "BMP"));
+  const uint32_t n = static_cast<uint32_t>(bmp.size());
+  QByteArray data;
+  for (int i = 0; i < 4; ++i) data.append(static_cast<char>((n >> (8 * i)) & 0xFF));
+  data.append(bmp);
+  char folder[] = "/tmp/quill_panel_bitmap_XXXXXX";
+  ASSERT_NE(::mkdtemp(folder), nullptr);
+  auto load = [&](const QByteArray& bytes) {
+    std::ofstream(fs::path(folder) / "Panel.pas") << "begin\nend.\n";
+    std::ofstream(fs::path(folder) / "Panel.dfm")
+        << "object Form1: TForm1\n  object ExtPanel1: TXPExtPanel\n    Kind = epkBitmap\n    Bitmap.Data = {\n      "
+        << bytes.toHex().toStdString() << "}\n  end\nend\n";
+    auto s = std::make_unique<script::TDCScripter>();
+    s->SetScriptFile((fs::path(folder) / "Panel.pas").string());
+    s->Compile();
+    return s;
+  };
+  auto s = load(data);
+  auto* panel = qobject_cast<TXPExtPanel*>(WidgetOf(s->Module()->FindComponent("ExtPanel1")));
+  ASSERT_NE(panel, nullptr);
+  ASSERT_EQ(panel->Bitmap().size(), QSize(3, 2));
+  EXPECT_EQ(panel->Bitmap().pixel(2, 1), qRgb(0, 128, 255));
+  s.reset();
+  QByteArray shortened = data.left(data.size() - 1);
+  try {
+    load(shortened);
+    ADD_FAILURE() << "a bitmap shorter than its count was taken";
+  } catch (const classlib::Exception& e) {
+    EXPECT_EQ(e.Message(), std::string(folder) + "/Panel.dfm(4): Error reading ExtPanel1.Bitmap.Data: Bitmap image is not valid");
+  }
+  fs::remove_all(folder);
+}
+
+// A handler that sets the form's ModalResult ends its modal run with it, the form's close query first.
+TEST_F(ScriptForms, AModalResultSetByAHandlerEndsTheRun) {
+  char folder[] = "/tmp/quill_modal_result_XXXXXX";
+  ASSERT_NE(::mkdtemp(folder), nullptr);
+  std::ofstream(fs::path(folder) / "Modal.dfm") << "object Form1: TForm1\n  OnCloseQuery = Form1CloseQuery\n"
+                                                   "  object Button1: TXPBitBtn\n    OnClick = Button1Click\n  end\nend\n";
+  std::ofstream(fs::path(folder) / "Modal.pas")
+      << "var Queries: Integer;\n"
+         "procedure Button1Click(Sender: TObject);\nbegin\n  Form1.ModalResult := 7;\nend;\n"
+         "procedure Form1CloseQuery(Sender: TObject; var CanClose: Boolean);\nbegin\n"
+         "  Queries := Queries + 1;\n  CanClose := Queries > 1;\nend;\n"
+         "begin\nend.\n";
+  script::TDCScripter s;
+  s.SetScriptFile((fs::path(folder) / "Modal.pas").string());
+  s.ModalRun = true;
+  QTimer::singleShot(0, [&] {
+    auto* b = Control<TXPBitBtn>(s, "Button1");
+    ASSERT_NE(b, nullptr);
+    b->Click();  // refused by the close query: the run goes on
+    QTimer::singleShot(0, [&] { Control<TXPBitBtn>(s, "Button1")->Click(); });
+  });
+  Call(s, "");
+  auto* form = dynamic_cast<script::TCustomForm*>(s.Module());
+  ASSERT_NE(form, nullptr);
+  EXPECT_EQ(form->ModalResult, 7);
+  fs::remove_all(folder);
 }
 
 TEST_F(ScriptForms, RefusedAutoCreationLeavesNoWindow) {

@@ -1,6 +1,6 @@
 object GalleryForm: TGalleryForm
   Caption = 'Every control'
-  ClientWidth = 360
+  ClientWidth = 550
   ClientHeight = 260
   object Label1: TLabel
     Left = 12
@@ -64,6 +64,77 @@ object GalleryForm: TGalleryForm
     Top = 192
     Width = 336
     Height = 60
+    BorderStyle = bsSingle
+    LookAndFeel = lfUltraFlat
+    BorderColor = clNavy
+    ShowRoot = True
+    Columns = <
+      item
+        Caption = 'Device'
+        Width = 200
+      end
+      item
+        Caption = 'Family'
+        Kind = tckPick
+        Items.Strings = (
+          'Cortex-M'
+          'RISC-V')
+      end>
+    Nodes = (
+      ('STM32F4' 'Cortex-M')
+      ('GD32VF103' 'RISC-V'))
+  end
+  object Inspector1: TInspector
+    Left = 360
+    Top = 10
+    Width = 180
+    Height = 120
+    Rows = <
+      item
+        Caption = 'Build'
+        Kind = irkCategory
+      end
+      item
+        Caption = 'Optimise'
+        Kind = irkPick
+        Value = '-O2'
+        Items.Strings = (
+          '-O0'
+          '-O2')
+      end
+      item
+        Caption = 'Warnings'
+        Kind = irkCheck
+        Value = 'True'
+      end>
+  end
+  object FileNameEdit1: TXPFileNameEdit
+    Left = 360
+    Top = 140
+    Width = 180
+    Text = 'main.c'
+  end
+  object DirectoryEdit1: TXPDirectoryEdit
+    Left = 360
+    Top = 170
+    Width = 180
+    Text = 'src'
+  end
+  object ButtonEdit1: TXPButtonEdit
+    Left = 360
+    Top = 200
+    Width = 140
+    Text = 'Device'
+  end
+  object UpDown1: TXPUpDown
+    Left = 508
+    Top = 200
+  end
+  object GridCombo1: TXPDXCombobox
+    Left = 360
+    Top = 230
+    Width = 180
+    Text = 'grid combo'
   end
   object Timer1: TTimer
     Enabled = False

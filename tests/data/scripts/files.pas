@@ -21,8 +21,10 @@ begin
   try Readln(F, S); except Show('read when closed'); end;
   try Writeln(Eof(F)); except Show('Eof when closed'); end;
   try CloseFile(F); except Show('closed twice'); end;
+  try Flush(F); except Show('flush when closed'); end;
   Reset(F);
   try Writeln(F, 'three'); except Show('write after Reset'); end;
+  Flush(F);
   Readln(F, S);
   Writeln('read ', S, ' ', Eof(F));
   CloseFile(F);

@@ -1,0 +1,70 @@
+#pragma once
+// The canvas of a control as scripts draw on it in the control's paint and draw-item handlers (the
+// control's Canvas): brush, pen and font colours, rectangles, lines and text. Outside such a handler there
+// is nothing to draw on, and drawing says so. Rectangles reach scripts as TRect records (Rect(...) makes one).
+
+#include <string>
+
+#include "classlib/object.h"
+#include "controls/canvas.h"
+#include "script/variant.h"
+
+namespace controls {
+
+// A colour holder of the canvas: its brush, pen or font.
+class TCanvasTool : public classlib::TObject {
+ public:
+  static const classlib::TClass* BrushClass();
+  static const classlib::TClass* PenClass();
+  static const classlib::TClass* FontClass();
+  explicit TCanvasTool(const classlib::TClass* cls, TColor color) : Color(color), FClass(cls) {}
+  const classlib::TClass* ClassType() const override { return FClass; }
+  TColor Color;
+  int Width = 1;  // the pen's
+  int Size = 0;   // the font's points; 0 keeps the control's
+
+ private:
+  const classlib::TClass* FClass;
+};
+
+class TCanvasFace : public classlib::TObject {
+ public:
+  static const classlib::TClass* StaticClass();
+  const classlib::TClass* ClassType() const override { return StaticClass(); }
+  TCanvasFace();
+
+  // Draws on canvas while alive; the tools start afresh for each handler.
+  class TScope {
+   public:
+    TScope(TCanvasFace& face, TCanvas& canvas);
+    ~TScope();
+
+   private:
+    TCanvasFace& FFace;
+  };
+
+  TCanvasTool Brush, Pen, Font;
+  void FillRect(const TRect& rect);
+  void Rectangle(int x1, int y1, int x2, int y2);
+  void MoveTo(int x, int y);
+  void LineTo(int x, int y);
+  void TextOut(int x, int y, const std::string& text);
+  int TextWidth(const std::string& text);
+  int TextHeight(const std::string& text);
+
+ private:
+  TCanvas& Target();
+  TCanvas* FCanvas = nullptr;
+  TPoint FPen;
+};
+
+// A TRect record as a script value, and back (an empty rectangle for anything else).
+script::Variant RectToScript(const TRect& rect);
+TRect RectFromScript(const script::Variant& value);
+// A TPoint record as a script value.
+script::Variant PointToScript(const TPoint& point);
+
+// Registers the canvas, its tools, the TRect and TPoint records, Rect(...) and Point(...) with the engine.
+void RegisterCanvasFace();
+
+}  // namespace controls

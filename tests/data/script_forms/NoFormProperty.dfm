@@ -1,0 +1,5 @@
+object Form1: TForm1
+  object B: TXPBitBtn
+    Caption = 'B'
+  end
+end

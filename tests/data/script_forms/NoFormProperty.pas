@@ -1,0 +1,7 @@
+function Caption: String;
+begin
+  Result := B.Caption;
+end;
+
+begin
+end.
