@@ -219,7 +219,22 @@ bool TXPTreeList::event(QEvent* event) {
     // Without a current cell the whole view shows the focus: it must be drawn again when the focus moves.
     if ((event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) && !currentIndex().isValid())
       viewport()->update();
-    return QTreeView::event(event);
+    const bool result = QTreeView::event(event);
+    if (event->type() == QEvent::Paint && BorderWidth() > 0) {
+      QImage frame = PaintToImage(width(), height(), font(), [this](TCanvas& canvas) {
+        const TRect r{0, 0, width(), height()};
+        switch (FLookAndFeel) {
+          case lfStandard: DrawSunkenEdge(canvas, r); break;
+          case lfFlat: canvas.FrameRect(r, rtl::clBtnShadow); break;
+          case lfUltraFlat: canvas.FrameRect(r, FData.BorderColor); break;
+        }
+      });
+      QPainter p(this);
+      const int b = BorderWidth();
+      p.setClipRegion(QRegion(rect()).subtracted(QRegion(rect().adjusted(b, b, -b, -b))));
+      p.drawImage(0, 0, frame);
+    }
+    return result;
   });
 }
 
@@ -326,25 +341,6 @@ void TXPTreeList::SetShowGrid(bool value) {
 void TXPTreeList::SetShowLines(bool value) {
   FShowLines = value;
   viewport()->update();
-}
-
-bool TXPTreeList::event(QEvent* event) {
-  const bool result = QTreeView::event(event);
-  if (event->type() == QEvent::Paint && BorderWidth() > 0) {
-    QImage frame = PaintToImage(width(), height(), font(), [this](TCanvas& canvas) {
-      const TRect r{0, 0, width(), height()};
-      switch (FLookAndFeel) {
-        case lfStandard: DrawSunkenEdge(canvas, r); break;
-        case lfFlat: canvas.FrameRect(r, rtl::clBtnShadow); break;
-        case lfUltraFlat: canvas.FrameRect(r, FData.BorderColor); break;
-      }
-    });
-    QPainter p(this);
-    const int b = BorderWidth();
-    p.setClipRegion(QRegion(rect()).subtracted(QRegion(rect().adjusted(b, b, -b, -b))));
-    p.drawImage(0, 0, frame);
-  }
-  return result;
 }
 
 void TXPTreeList::drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const {
