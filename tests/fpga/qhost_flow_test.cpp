@@ -12,6 +12,7 @@
 #include "fpga_test_support.h"
 #include "vendor_test_support.h"
 #include "platform/process.h"
+#include "tests/support/window_session.h"
 
 using fpgatest::DataPath;
 using fpgatest::ReadText;
@@ -598,6 +599,114 @@ TEST_F(QhostFlowEdit, OKStoresTheOptionsInTheProject) {
   EXPECT_TRUE(Contains(ReadText(Dir / "top.qprj"),
                        "\n[Timing Analysistrce]\nSkip Timing Analysis=True\nAdvancedOptionsEnabled=True\n"))
       << ReadText(Dir / "top.qprj");
+}
+
+}  // namespace
+
+namespace {
+
+// The option dialog as a person uses it, clicked and typed at (tests/support/window_session.h): OK writes
+// the project back as it was plus the stage's options; an integer row takes only numbers between its
+// limits; seeded random clicks and keys leave it answering, and its minimum size holds.
+class QhostFlowEditWindow : public QhostVendorFlow {
+ protected:
+  void SetUp() override {
+    if (std::string missing = windowtest::MissingTools(); !missing.empty()) GTEST_SKIP() << missing;
+    QhostVendorFlow::SetUp();
+    Use("xilinx_fpga");
+    Before = ReadText(Dir / "top.qprj");
+    Server = std::make_unique<windowtest::TXServer>();
+    ASSERT_FALSE(Server->Display().empty()) << "the X server did not start";
+  }
+  void TearDown() override {
+    Session.reset();
+    Server.reset();
+    QhostVendorFlow::TearDown();
+  }
+  // qhost with the stage's dialog up; false (and a failure) when it never showed.
+  bool Edit(const std::string& Node) {
+    Title = "Options for " + Node;
+    Session = std::make_unique<windowtest::TSession>(
+        *Server, windowtest::TSessionOptions{{"flow", TopProject(), Node, "--edit"}, Environment, Dir.string(), ""});
+    if (!Session->WaitForWindow(Title)) {
+      ADD_FAILURE() << "no window \"" << Title << "\"\n" << Session->Output();
+      return false;
+    }
+    Session->FocusWindow(*Session->Last.WindowTitled(Title));
+    Session->Settle();
+    return true;
+  }
+  windowtest::TRect Button(const std::string& Text) {
+    Session->WaitFor([&](const windowtest::TSnapshot& s) { return s.WidgetWithText(Text, "QPushButton"); });
+    const windowtest::TWidget* b = Session->Last.WidgetWithText(Text, "QPushButton");
+    EXPECT_NE(b, nullptr) << Text;
+    return b ? b->Rect : windowtest::TRect{};
+  }
+  // The value cell of an option's row.
+  windowtest::TRect Value(const std::string& Id) {
+    Session->WaitFor([&](const windowtest::TSnapshot& s) { return s.Item("Inspector", Id) != nullptr; });
+    for (const windowtest::TItem& i : Session->Last.Items)
+      if (i.Column == 0 && i.Text == Id)
+        if (const windowtest::TItem* v = Session->Last.Cell(i, 1)) return v->Rect;
+    ADD_FAILURE() << "no row " << Id;
+    return {};
+  }
+  int ExitCode() {
+    std::optional<int> code = Session->WaitForExit(30000);
+    EXPECT_TRUE(code.has_value()) << "qhost did not end\n" << Session->Output();
+    return code.value_or(-1);
+  }
+  std::unique_ptr<windowtest::TXServer> Server;
+  std::unique_ptr<windowtest::TSession> Session;
+  std::string Title, Before;
+};
+
+TEST_F(QhostFlowEditWindow, OKWritesBackWhatWasThereAndTheStagesOptions) {
+  if (!Edit("Timing Analysis")) return;
+  Session->Click(Button("OK"));
+  EXPECT_EQ(ExitCode(), 0) << Session->Output();
+  // the project as it was ([Project] empty, [Flow] without a device), the stage's section added
+  EXPECT_EQ(ReadText(Dir / "top.qprj"), Before + "[Timing Analysistrce]\nAdvancedOptionsEnabled=False\n");
+}
+
+TEST_F(QhostFlowEditWindow, AnIntegerRowTakesNumbersWithinItsLimits) {
+  if (!Edit("PROM File Generation")) return;
+  // "Prom Size(s) (K)" takes 16 to 32768: a fifth 9 is refused, and so is a number under 16
+  Session->Click(Value("Prom Size(s) (K)"));
+  ASSERT_TRUE(Session->WaitFor([](const windowtest::TSnapshot& s) { return s.WidgetWithText("256", "QSpinBox"); }))
+      << Session->Output();
+  Session->Key("ctrl+a 9 9 9 9 9 Return");
+  ASSERT_TRUE(Session->WaitFor([](const windowtest::TSnapshot& s) {
+    for (const windowtest::TItem& i : s.Items)
+      if (i.Column == 1 && i.Text == "9999") return true;
+    return false;
+  })) << Session->Output();
+  Session->Click(Value("Prom Size(s) (K)"));
+  Session->Key("ctrl+a 5 a b Return");
+  Session->Settle();
+  Session->Screenshot("qhost-flow-edit-integer", &Session->Snapshot().WindowTitled(Title)->Rect);
+  Session->Click(Button("OK"));
+  EXPECT_EQ(ExitCode(), 0) << Session->Output();
+  EXPECT_EQ(ReadText(Dir / "top.qprj"),
+            Before + "[PROM File GenerationPromGen]\nProm Size(s) (K)=9999\nAdvancedOptionsEnabled=False\n");
+}
+
+TEST_F(QhostFlowEditWindow, RandomClicksAndKeysThenCancel) {
+  if (!Edit("Timing Analysis")) return;
+  windowtest::TMonkeyOptions options;
+  options.Seed = windowtest::MonkeySeed(9);
+  options.Events = windowtest::MonkeyEvents(200);
+  options.Window = Title;
+  options.Avoid = {Button("OK"), Button("Cancel")};
+  EXPECT_EQ(windowtest::RunMonkey(*Session, options), "")
+      << "seed " << options.Seed << " (replay with QUILL_MONKEY_SEED=" << options.Seed << ")";
+  ASSERT_TRUE(Session->Alive()) << Session->Output();
+  const std::vector<std::string> faults = windowtest::AtMinimumSize(*Session, Title, "qhost-flow-edit-monkey");
+  std::string all;
+  for (const std::string& f : faults) all += f + "\n";
+  EXPECT_TRUE(faults.empty()) << all;
+  EXPECT_EQ(windowtest::CloseWithCancel(*Session, Title, "Cancel"), std::optional<int>(0)) << Session->Output();
+  EXPECT_EQ(ReadText(Dir / "top.qprj"), Before);
 }
 
 }  // namespace
