@@ -27,26 +27,21 @@ std::vector<std::string> Lines(const fs::path& path) {
 }
 
 TEST(ScriptFormWindow, TypedAtAndClickedTheEventsRunTheScript) {
-  if (!e2e::HaveWindowTools()) GTEST_SKIP() << "needs xvfb-run, xdotool and import (scripts/install-deps installs them)";
+  if (!e2e::HaveWindowTools())
+    GTEST_SKIP() << "needs Xvfb, xauth, xdotool and import (scripts/install-deps installs them)";
   char folder[] = "/tmp/quill-script-window-XXXXXX";
   ASSERT_TRUE(::mkdtemp(folder));
   const fs::path out = fs::path(folder) / "qhost.out";
   const fs::path shots = fs::path(QUILL_BUILD_DIR) / "screenshots";
   fs::create_directories(shots);
   const std::string command = std::string("cd '") + folder + "' && HOME='" + folder + "' XDG_RUNTIME_DIR='" + folder +
-                              "' QUILLMARK_REGISTRY='" + folder + "/registry' QT_QPA_PLATFORM=xcb xvfb-run -a -s "
-                              "'-screen 0 1024x768x24' '" QUILL_SOURCE_DIR "/tests/e2e/script_form_window.sh' '" +
+                              "' QUILLMARK_REGISTRY='" + folder + "/registry' QT_QPA_PLATFORM=xcb '" +
+                              e2e::kPrivateDisplay +
+                              "' -s '-screen 0 1024x768x24' '" QUILL_SOURCE_DIR "/tests/e2e/script_form_window.sh' '" +
                               QUILL_BUILD_DIR "/host/qhost' '" QUILL_SOURCE_DIR
                               "/tests/data/script_forms/Typing.pas' '" +
                               (shots / "qhost-script-form-typed.png").string() + "' '" + out.string() + "'";
-  int status = -1;
-  // xvfb-run -a can hand out a display that another run takes first (qhost then finds no display): again.
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    status = std::system(command.c_str());
-    const bool noDisplay = WIFEXITED(status) && WEXITSTATUS(status) == 99 &&
-                           e2e::ReadFile(out).find("could not connect to display") != std::string::npos;
-    if (!noDisplay) break;
-  }
+  const int status = std::system(command.c_str());
   const std::vector<std::string> lines = Lines(out);
   fs::remove_all(folder);
   ASSERT_TRUE(WIFEXITED(status));

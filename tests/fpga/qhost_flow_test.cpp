@@ -561,9 +561,9 @@ namespace {
 class QhostFlowEdit : public QhostVendorFlow {
  protected:
   void SetUp() override {
-    for (const char* tool : {"xvfb-run", "xdotool", "import"})
+    for (const char* tool : {"Xvfb", "xauth", "xdotool", "import"})
       if (platform::FindProgram(tool, std::getenv("PATH")).empty())
-        GTEST_SKIP() << "needs xvfb-run, xdotool and import (scripts/install-deps installs them)";
+        GTEST_SKIP() << "needs Xvfb, xauth, xdotool and import (scripts/install-deps installs them)";
     QhostVendorFlow::SetUp();
     Use("xilinx_fpga");
     WriteText(Dir / "top.qprj", ReadText(Dir / "top.qprj") + "[Timing Analysistrce]\nSkip Timing Analysis=True\n");
@@ -574,8 +574,8 @@ class QhostFlowEdit : public QhostVendorFlow {
     const fs::path shots = QUILL_BUILD_DIR "/screenshots";
     fs::create_directories(shots);
     platform::TSpawnOptions options;
-    options.Program = platform::FindProgram("xvfb-run", std::getenv("PATH"));
-    options.Arguments = {"-a", "-s", "-screen 0 1024x768x24", QUILL_SOURCE_DIR "/tests/e2e/project_options_window.sh",
+    options.Program = QUILL_SOURCE_DIR "/tests/support/private_display.sh";
+    options.Arguments = {"-s", "-screen 0 1024x768x24", QUILL_SOURCE_DIR "/tests/e2e/project_options_window.sh",
                          QUILL_BUILD_DIR "/host/qhost", TopProject(), Keys, (shots / (Screenshot + ".png")).string(),
                          (Dir / "qhost.out").string(), "flow", "Options for Timing Analysis", "Timing Analysis",
                          "--edit"};
