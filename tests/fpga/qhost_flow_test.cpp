@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -47,7 +48,7 @@ size_t ToolCalls(const std::string& Log) {
   return count;
 }
 
-// The processes (not yet ended) working in a folder: what a flow there left running.
+// The processes (not yet ended) working in a folder, with their command lines.
 std::vector<std::string> ProcessesWorkingIn(const fs::path& Folder) {
   std::vector<std::string> found;
   for (const auto& entry : fs::directory_iterator("/proc")) {
@@ -55,9 +56,24 @@ std::vector<std::string> ProcessesWorkingIn(const fs::path& Folder) {
     fs::path cwd = fs::read_symlink(entry.path() / "cwd", ec);
     if (ec || cwd != Folder) continue;
     if (Contains(ReadText(entry.path() / "stat"), ") Z ")) continue;
-    found.push_back(entry.path().filename().string());
+    std::string commandLine = ReadText(entry.path() / "cmdline");
+    std::replace(commandLine.begin(), commandLine.end(), '\0', ' ');
+    found.push_back(entry.path().filename().string() + ": " + commandLine);
   }
   return found;
+}
+
+// What a stopped flow left running in a folder. A stop kills the tool's whole group before qhost ends, but
+// on a loaded machine the kernel may take a moment to tear a killed process down: those go within the
+// wait, one that escaped the stop stays and is reported.
+std::vector<std::string> LeftRunningIn(const fs::path& Folder) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  std::vector<std::string> left = ProcessesWorkingIn(Folder);
+  while (!left.empty() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    left = ProcessesWorkingIn(Folder);
+  }
+  return left;
 }
 
 class QhostFlow : public fpgatest::BoxesTest {
@@ -212,7 +228,7 @@ TEST_F(QhostFlow, CtrlCStopsTheRunningTool) {
   EXPECT_TRUE(Contains(run.Output, "qhost: stopping the flow\n")) << run.Output;
   EXPECT_TRUE(Contains(run.Output, "Flow Cancelled\n")) << run.Output;
   EXPECT_FALSE(Contains(run.Output, "Starting Map")) << run.Output;
-  EXPECT_EQ(ProcessesWorkingIn(Work), std::vector<std::string>{});
+  EXPECT_EQ(LeftRunningIn(Work), std::vector<std::string>{});
 }
 
 TEST_F(QhostFlow, WrongArgumentsAndProjectsThatGiveNoFlow) {
@@ -367,7 +383,7 @@ TEST_F(QhostVendorFlow, XilinxErrorLineMidFlowAndCtrlC) {
   EXPECT_EQ(run.ExitCode, 128 + SIGINT) << run.Output;
   EXPECT_TRUE(Contains(run.Output, "Flow Cancelled\n")) << run.Output;
   EXPECT_FALSE(Contains(run.Output, "Starting Place and Route")) << run.Output;
-  EXPECT_EQ(ProcessesWorkingIn(Work), std::vector<std::string>{});
+  EXPECT_EQ(LeftRunningIn(Work), std::vector<std::string>{});
 }
 
 TEST_F(QhostVendorFlow, Altera) {
@@ -548,7 +564,7 @@ TEST_F(QhostVendorFlow, CtrlCStopsTheAlteraAndActelFlows) {
     EXPECT_EQ(run.ExitCode, 128 + SIGINT) << run.Output;
     EXPECT_EQ(run.Output.substr(run.Output.size() - 15), "Flow Cancelled\n") << run.Output;
     EXPECT_EQ(fpgatest::CallLines(Work), c.Calls);
-    EXPECT_EQ(ProcessesWorkingIn(Work), std::vector<std::string>{});
+    EXPECT_EQ(LeftRunningIn(Work), std::vector<std::string>{});
   }
 }
 
