@@ -135,9 +135,38 @@ class TImportPreference : public classlib::TInterfacedObject, public design::ISu
   const TPreference& FP;
 };
 
+// The host's painter of a relationship in its lists; the stand-in has no list to paint into.
+class TItemPainter : public classlib::TInterfacedObject, public design::ISupplierItemPainter {
+  QL_IMPLEMENT_IINTERFACE(classlib::TInterfacedObject, design::ISupplierItemPainter)
+ public:
+  HRESULT Clear() override { return S_OK; }
+  HRESULT Paint(design::ISupplierSourceRelationship*) override { return S_OK; }
+};
+
+// The parameters whose values the stand-in suggests as search keywords, in order.
+constexpr const char* cKeywordParameters[] = {"Comment", "Value", "Description"};
+
+// The host's windows (the supplier search, the link editors) have no counterpart in the stand-in: they open
+// nothing and change nothing, and the database editor gives the parameters back as they came.
 class TSupplierManager : public classlib::TInterfacedObject, public design::ISupplierManager {
   QL_IMPLEMENT_IINTERFACE(classlib::TInterfacedObject, design::ISupplierManager)
  public:
+  HRESULT BrowseSupplierLinks(const std::string&) override { return S_OK; }
+  HRESULT EditSupplierLinks(design::sch::ISch_Component*) override { return S_OK; }
+  HRESULT EditSupplierLinksDB(const std::string& Parameters, std::string& OutParams) override {
+    OutParams = Parameters;
+    return S_OK;
+  }
+  HRESULT GetSuggestedKeywordParameter(int32_t Index, std::string& Result) override {
+    Result.clear();
+    if (Index < 0 || static_cast<size_t>(Index) >= std::size(cKeywordParameters)) return classlib::E_INVALIDARG;
+    Result = cKeywordParameters[Index];
+    return S_OK;
+  }
+  HRESULT CreateSupplierItemPainter(IPtr<design::ISupplierItemPainter>& Result) override {
+    Result = MakeInterfaced<TItemPainter>();
+    return S_OK;
+  }
   HRESULT GetSupplierByName(const std::string& AName, IPtr<design::ISupplier>& Result) override {
     Result = nullptr;
     return classlib::SafeCall([&] {

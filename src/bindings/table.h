@@ -18,12 +18,17 @@
 //   QB_ALIAS(Alias, Target)                     a second name of a global routine
 //   QB_LEFT_OUT(Name, Reason)                   a routine that has no script form, and why
 //   QB_INTERFACE(Name, Interface, Parent)       an interface whose methods follow as slots
+//   QB_UNIT(Name)                               the rest of the block registers into the library unit of
+//                                               that name too: scripts write Name.Routine, or use the unit
 //
 // A routine, method, constructor, class function or slot whose callable holds no state (a lambda without
 // captures) is noted as a line and becomes a record at its first lookup (binding.h, RoutineLine): a start
 // notes every name cheaply.
 // Results that are std::unique_ptr, and objects a constructor returns, belong to the script.
-// Names are the script names; a name that comes twice in a scope keeps its first entry.
+// Names are the script names; a name that comes twice in a scope keeps its first entry. A binding source
+// opens each table's unit around it: the Parts' source unit where they name one (Rt_Schematic,
+// RT_PCBProcs, ...), else one of the library's own (Rt_Util for the host client layer, Classes and
+// SysUtils for the class library).
 
 #include "script/binding.h"
 
@@ -52,3 +57,4 @@ T& Required(T* object, const char* routine) {
 #define QB_ALIAS(Alias, Target) ::script::bind::RegisterAlias(#Alias, #Target);
 #define QB_LEFT_OUT(Name, Reason)
 #define QB_INTERFACE(Name, Interface, Parent) ::script::bind::RegisterInterface<Interface, Parent>(#Name);
+#define QB_UNIT(Name) const ::script::bind::TUnitScope qbUnit(#Name);

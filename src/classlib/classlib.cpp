@@ -1,6 +1,11 @@
 #include "classlib/classlib.h"
 
+#include <unistd.h>
+
+#include <cstdio>
+
 #include "classlib/exception.h"
+#include "classlib/message_box.h"
 #include "classlib/message_sources.h"
 #include "classlib/thread.h"
 #include "classlib/stream.h"
@@ -44,8 +49,23 @@ void Finalize() {
 
 void SetMessageBoxHook(TMessageBoxHook hook) { Hook() = std::move(hook); }
 
+namespace {
+TTestModeQuery gTestModeQuery = nullptr;
+}
+
+void SetTestModeQuery(TTestModeQuery query) { gTestModeQuery = query; }
+
 int MessageBox(const std::string& caption, const std::string& text, TMsgDlgType type, unsigned buttons,
                int defaultButton) {
+  if (TMessageBoxRoutine shared = HubMessageBox(); shared != &MessageBox)
+    return shared(caption, text, type, buttons, defaultButton);
+  if (gTestModeQuery && gTestModeQuery()) {
+    // the class of the class library's message dialog, as the modal dialogs name theirs
+    std::string line = "Running modal dialog TMessageForm " + caption + "\n";
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fflush(stdout);
+    _exit(1);
+  }
   if (Hook()) return Hook()(caption, text, type, buttons, defaultButton);
   return defaultButton;
 }

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "classlib/exception.h"
+#include "classlib/message_box.h"
 
 namespace classlib {
 
@@ -52,6 +53,8 @@ struct THub {
   // Queues outlive the module that asked for them first: the hub's own copy makes them all, so that no
   // queue's bookkeeping lives in a module that may be unloaded.
   std::shared_ptr<TQueue> (*NewQueue)() = [] { return std::make_shared<TQueue>(); };
+  // Likewise the boxes: one place decides how a box is shown (a window, the console, the test mode).
+  TMessageBoxRoutine Box = &MessageBox;
 };
 THub GOwnHub;
 THub* GHub = &GOwnHub;
@@ -137,6 +140,8 @@ TThreadID GetCurrentThreadId() {
 }
 
 void* MessageHub() { return GHub; }
+
+TMessageBoxRoutine HubMessageBox() { return GHub->Box; }
 
 void ShareMessageHub(void* Hub) {
   if (Hub) GHub = static_cast<THub*>(Hub);

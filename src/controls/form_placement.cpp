@@ -1,5 +1,6 @@
 #include "controls/form_placement.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -81,9 +82,18 @@ void SaveFormPlacement(QWidget* form, const std::string& section, bool saveSize,
 
 void CentreWindowOnMonitor(QWidget* window, const TRect& monitor) {
   if (!window || monitor.IsEmpty()) return;
-  int left = (monitor.Left + monitor.Right - window->width()) / 2;
-  int top = (monitor.Top + monitor.Bottom - window->height()) / 2;
+  // the window's whole rectangle, frame included, as move places it
+  const QRect frame = window->frameGeometry();
+  int left = (monitor.Left + monitor.Right - frame.width()) / 2;
+  int top = (monitor.Top + monitor.Bottom - frame.height()) / 2;
   window->move(left, top);
+}
+
+void CentreOnActiveMonitor(QWidget* window) {
+  QWidget* active = QApplication::activeWindow();
+  if (!window || !active || active == window) return;
+  const QRect g = active->frameGeometry();
+  CentreWindowOnMonitor(window, GetMonitorRectAt({g.center().x(), g.center().y()}));
 }
 
 }  // namespace controls

@@ -24,5 +24,8 @@ TRect GetMonitorRectAt(TPoint point);
 // Bounds moved (never resized) so that they lie on the nearest screen as far as they fit.
 TRect ClampToVisibleScreen(const TRect& bounds);
 void CentreWindowOnMonitor(QWidget* window, const TRect& monitor);
+// Centres the window on the full rectangle of the monitor nearest to the active window; nothing without an
+// active window other than the window itself.
+void CentreOnActiveMonitor(QWidget* window);
 
 }  // namespace controls

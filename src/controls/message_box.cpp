@@ -3,6 +3,8 @@
 #include <QAbstractButton>
 #include <QPushButton>
 
+#include "controls/form_placement.h"
+
 namespace controls {
 
 namespace {
@@ -23,11 +25,21 @@ const TButtonMap kButtons[] = {
     {classlib::mbIgnore, QMessageBox::Ignore, classlib::mrIgnore},
 };
 
+// The class library's message dialog: it opens centred on the monitor of the active window, as the
+// module's dialogs do, not on its own parent's (it has none).
+class TMessageForm : public QMessageBox {
+ protected:
+  void showEvent(QShowEvent* event) override {
+    QMessageBox::showEvent(event);  // it takes its size here
+    CentreOnActiveMonitor(this);
+  }
+};
+
 }  // namespace
 
 std::unique_ptr<QMessageBox> MakeMessageBox(const std::string& caption, const std::string& text,
                                             classlib::TMsgDlgType type, unsigned buttons, int defaultButton) {
-  auto box = std::make_unique<QMessageBox>();
+  std::unique_ptr<QMessageBox> box = std::make_unique<TMessageForm>();
   box->setWindowTitle(QString::fromStdString(caption));
   box->setText(QString::fromStdString(text));
   switch (type) {

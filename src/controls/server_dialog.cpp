@@ -305,12 +305,7 @@ bool TServerDialog::CloseQuery() {
   return allowed;
 }
 
-void TServerDialog::CentreOnActiveMonitor() {
-  QWidget* active = QApplication::activeWindow();
-  if (!active || active == this) return;
-  QRect g = active->frameGeometry();
-  CentreWindowOnMonitor(this, GetMonitorRectAt({g.center().x(), g.center().y()}));
-}
+void TServerDialog::CentreOnActiveMonitor() { controls::CentreOnActiveMonitor(this); }
 
 void TServerDialog::showEvent(QShowEvent* event) {
   TFormWithHelp::showEvent(event);

@@ -238,6 +238,12 @@ TPageRenderer::TPageRenderer(TOutputSettings* Settings, std::string DocumentPath
   if (Blocks.InputValues) std::memcpy(InputValues.data(), Blocks.InputValues, InputValues.size());
 }
 
+TPageRenderer::TDocumentLayout& TPageRenderer::DocumentLayout(int32_t Index) {
+  if (Index < 0 || Index >= DocumentCount())
+    throw classlib::ERangeError("Document index out of range (" + std::to_string(Index) + ")");
+  return Layout[static_cast<size_t>(Index)];
+}
+
 int32_t TPageRenderer::MetafileWidth() const { return ReadInt32(InputValues.data() + 8); }
 int32_t TPageRenderer::MetafileHeight() const { return ReadInt32(InputValues.data() + 12); }
 
@@ -401,15 +407,31 @@ std::unique_ptr<TOutputFileMaker> TOutputGenerator::MakeFileMaker() {
   return maker;
 }
 
+namespace {
+// The renderer of a script descendant: the base renderer, whose job, once the documents are laid out, lets
+// the script set the layout.
+class TScriptPageRenderer : public TPageRenderer {
+ public:
+  using TPageRenderer::TPageRenderer;
+  std::function<void()> OnSetup;
+  bool PreProcessJob() override {
+    if (!TPageRenderer::PreProcessJob()) return false;
+    if (OnSetup) OnSetup();
+    return true;
+  }
+};
+}  // namespace
+
 std::unique_ptr<TPageRenderer> TOutputGenerator::MakePageRenderer(const TPrintBlocks& Blocks, TPageList* Pages) {
   if (PageRendererFactory) return PageRendererFactory(OutputSettings.get(), DocumentPath, Blocks, Pages);
   if (!OnRenderPage && !OnReturnDocumentKind) return nullptr;
-  auto r = std::make_unique<TPageRenderer>(OutputSettings.get(), DocumentPath, Blocks, Pages);
+  auto r = std::make_unique<TScriptPageRenderer>(OutputSettings.get(), DocumentPath, Blocks, Pages);
   TPageRenderer* self = r.get();
   if (OnReturnDocumentKind) r->OnReturnDocumentKind = [this, self] { return OnReturnDocumentKind(self); };
   if (OnRenderPage)
     r->OnRenderPage = [this, self](TGeneratedPage* P, int32_t C, int32_t R, int32_t D, int32_t S, int32_t N,
                                    int32_t T) { OnRenderPage(self, P, C, R, D, S, N, T); };
+  if (OnSetupPageParameters) r->OnSetup = [this, self] { OnSetupPageParameters(self); };
   return r;
 }
 

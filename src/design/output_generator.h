@@ -316,6 +316,7 @@ class TPageRenderer : public classlib::TObject {
   std::function<void(TGeneratedPage*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t)> OnRenderPage;
   std::function<std::string()> OnReturnDocumentKind;
 
+
   IPtr<IOutputGenerator> OutputGenerator() const;
   std::string DocumentPath() const { return FDocumentPath; }
   IPtr<rtl::IProject> Project() const;
@@ -340,6 +341,10 @@ class TPageRenderer : public classlib::TObject {
   };
   int32_t PageSetCount = 0;
   std::vector<TDocumentLayout> Layout;
+  // The layout of the documents as a script reads and sets it (Index 0 to the document count - 1, else
+  // ERangeError naming it).
+  int32_t DocumentCount() const { return static_cast<int32_t>(Layout.size()); }
+  TDocumentLayout& DocumentLayout(int32_t Index);
   TPageList* Pages;
   std::vector<std::pair<std::string, std::unique_ptr<TDocumentToPrint>>> Documents;  // kept sorted by key
   bool IncludeLogical = true, IncludePhysical = false, IncludeGenerated = false;
@@ -437,10 +442,13 @@ class TOutputGenerator : public classlib::TInterfacedObject, public IOutputGener
       PageRendererFactory;
 
   // What a script descendant links instead of filling the file-maker and page-renderer factories: without
-  // the factory, a base file maker runs OnGenerate, and a base renderer OnReturnDocumentKind and
-  // OnRenderPage (Page, Column, Row, DocumentIndex, PageSetIndex, PageNumber, TotalPages).
+  // the factory, a base file maker runs OnGenerate, and a base renderer OnReturnDocumentKind,
+  // OnSetupPageParameters (once the documents are laid out, one page set and no page each: the script sets
+  // the page sets and each document's columns and rows) and OnRenderPage (Page, Column, Row,
+  // DocumentIndex, PageSetIndex, PageNumber, TotalPages).
   std::function<void(TOutputFileMaker*)> OnGenerate;
   std::function<std::string(TPageRenderer*)> OnReturnDocumentKind;
+  std::function<void(TPageRenderer*)> OnSetupPageParameters;
   std::function<void(TPageRenderer*, TGeneratedPage*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t)>
       OnRenderPage;
 

@@ -469,6 +469,8 @@ int32_t AlignToGridDecrease(int32_t AValue, int32_t AGridSize) {
 
 // ---------------------------------------------------------------- exported interrupts
 
+QL_DEFINE_CLASS(TPellivarExportedInterruptsBuilder, classlib::TObject)
+
 TPellivarExportedInterruptsBuilder::TPellivarExportedInterruptsBuilder(std::string_view AEncodedString) {
   std::vector<std::string> items = classlib::SplitDelimited(AEncodedString, ',');
   if (items.size() < 3) return;

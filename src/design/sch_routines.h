@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "classlib/object.h"
+
 namespace design::sch {
 
 enum TUnit : int32_t { eMil, eMM, eIN, eCM, eQel, eM, eAutoImperial, eAutoMetric };
@@ -176,7 +178,8 @@ enum TPellivarInterruptExportType : int32_t {
 enum TPellivarInterruptKind : int32_t { ikLevel, ikEdge };
 enum TPellivarInterruptPolarity : int32_t { ipNegative, ipPositive };
 
-class TPellivarExportedInterruptsBuilder {
+class TPellivarExportedInterruptsBuilder : public classlib::TObject {
+  QL_DECLARE_CLASS(TPellivarExportedInterruptsBuilder)
  public:
   // "EXPORTTYPES,KINDS,POLARITIES" in hexadecimal; fewer than three items leave everything 0.
   explicit TPellivarExportedInterruptsBuilder(std::string_view AEncodedString = "");

@@ -218,6 +218,12 @@ std::string ChangeEncodedParameterIndex(const std::string& ParameterName, int32_
   return classlib::JoinDelimited(words, ' ');
 }
 
+QL_DEFINE_CLASS(TEncodedParameterList, classlib::TObject)
+
+void TEncodedParameterList::GetState_AsOrdinaryParameterList(rtl::TParameterList& ParameterList) const {
+  for (const TEncodedParameter& p : FItems) ParameterList.SetState_AddParameter(p.Name, p.Value);
+}
+
 const TEncodedParameter* TEncodedParameterList::GetState_ParameterByName(const std::string& AName) const {
   for (const TEncodedParameter& p : FItems)
     if (SameText(p.Name, AName)) return &p;

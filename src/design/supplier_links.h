@@ -14,6 +14,7 @@
 
 #include "design/library_accessors.h"
 #include "design/sch_interfaces.h"
+#include "rtl/parameter_list.h"
 
 namespace design {
 
@@ -68,16 +69,27 @@ class ISupplierImportParameterPref : public IInterface {
 };
 
 class ISupplier;
+class ISupplierItemPainter;
 
-// The host's supplier manager: its suppliers and its import preferences. The browsing and editing dialogs
-// and the item painter of the host's manager are not reached from here.
+// The host's supplier manager, implemented by the host's component-library module: its suppliers, its
+// windows (the supplier search, the editors of a component's links and of a database's links), the painter
+// of a relationship in the host's lists and the import preferences.
 class ISupplierManager : public IInterface {
  public:
   QL_INTERFACE_ID("{97721AC7-897A-43F2-86F7-2D41DE95D7DB}")
   // Nil when no supplier has that name (case ignored).
   virtual HRESULT GetSupplierByName(const std::string& AName, IPtr<ISupplier>& Result) = 0;
+  // Opens the host's supplier search with the keywords suggested.
+  virtual HRESULT BrowseSupplierLinks(const std::string& SuggestedKeywords) = 0;
+  // Opens the host's editor of the component's supplier links.
+  virtual HRESULT EditSupplierLinks(sch::ISch_Component* ASchComponent) = 0;
+  // The same for a database's record: its parameters (a parameter string) in, the edited ones out.
+  virtual HRESULT EditSupplierLinksDB(const std::string& Parameters, std::string& OutParams) = 0;
+  // The name of a parameter whose value suggests search keywords; Index from 0.
+  virtual HRESULT GetSuggestedKeywordParameter(int32_t Index, std::string& Result) = 0;
   virtual HRESULT GetSupplierCount(int32_t& Result) = 0;
   virtual HRESULT GetSupplier(int32_t Index, IPtr<ISupplier>& Result) = 0;
+  virtual HRESULT CreateSupplierItemPainter(IPtr<ISupplierItemPainter>& Result) = 0;
   virtual HRESULT GetImportParameterPreferencesCount(int32_t& Result) = 0;
   virtual HRESULT GetImportParameterPreferences(int32_t Index, IPtr<ISupplierImportParameterPref>& Result) = 0;
   virtual HRESULT FindImportParameterPreferences(const std::string& ParameterName,
@@ -122,6 +134,29 @@ class IDragDropDataSheets : public IInterface {
   virtual HRESULT DataSheetCount(int32_t& Result) = 0;
 };
 
+// What a host document that takes supplier data offers for a dragged object (a relationship list, supplier
+// parameters or data-sheet addresses): for each action whether it is enabled, checked and visible and its
+// caption, then the action itself. The host's documents implement it; nothing here calls it.
+class ISupplierLinkDocument : public IInterface {
+ public:
+  QL_INTERFACE_ID("{AA022183-372D-4D2C-BDFA-C62261FA845D}")
+  virtual HRESULT GetState_AddSupplierLinks(IInterface* DragObject, bool& Enabled, bool& Checked, bool& Visible,
+                                            std::string& ACaption) = 0;
+  virtual HRESULT GetState_AddSupplierLinksAndParameters(IInterface* DragObject, bool& Enabled, bool& Checked,
+                                                         bool& Visible, std::string& ACaption) = 0;
+  virtual HRESULT GetState_ImportSupplierSourceRelationships(IInterface* DragObject, bool& Enabled, bool& Checked,
+                                                             bool& Visible, std::string& ACaption) = 0;
+  virtual HRESULT GetState_AddSupplierParameters(IInterface* DragObject, bool& Enabled, bool& Checked, bool& Visible,
+                                                 std::string& ACaption) = 0;
+  virtual HRESULT GetState_AddSupplierDataSheetLinks(IInterface* DragObject, bool& Enabled, bool& Checked,
+                                                     bool& Visible, std::string& ACaption) = 0;
+  virtual HRESULT AddSupplierLinks(IInterface* DragObject) = 0;
+  virtual HRESULT AddSupplierLinksAndParameters(IInterface* DragObject) = 0;
+  virtual HRESULT ImportSupplierSourceRelationships(IInterface* DragObject) = 0;
+  virtual HRESULT AddSupplierParameters(IInterface* DragObject) = 0;
+  virtual HRESULT AddSupplierDataSheetLinks(IInterface* DragObject) = 0;
+};
+
 // The loaded library module's supplier manager; nil without it.
 IPtr<ISupplierManager> SupplierManager();
 
@@ -151,12 +186,15 @@ struct TEncodedParameter {
   bool Visible = false;
 };
 
-class TEncodedParameterList {
+class TEncodedParameterList : public classlib::TObject {
+  QL_DECLARE_CLASS(TEncodedParameterList)
  public:
   const std::vector<TEncodedParameter>& Items() const { return FItems; }
   const TEncodedParameter* GetState_ParameterByName(const std::string& AName) const;
   bool GetState_ParameterAsString(const std::string& Name, std::string& Value) const;
   void SetState_AddEncodedParameter(const std::string& AName, const std::string& AValue, bool Visible);
+  // Adds every entry's name and value to a host parameter list, which trims both and skips an empty name.
+  void GetState_AsOrdinaryParameterList(rtl::TParameterList& ParameterList) const;
 
  private:
   std::vector<TEncodedParameter> FItems;

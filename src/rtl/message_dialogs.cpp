@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "classlib/message_box.h"
 #include "classlib/string_list.h"
 #include "classlib/sysutils.h"
 #include "platform/registry.h"
@@ -31,8 +32,9 @@ int DefaultButton(unsigned Buttons) {
   return mrOk;
 }
 
-// Every box goes through here. The test mode also covers the plain confirmations and the system-modal
-// error: an unattended run must never wait for a click.
+// Every box with a caption of its own goes through here, and the system-modal error too: an unattended run
+// must never wait for a click. (The plain confirmations are the class library's boxes, which keep a test
+// mode of their own.)
 int ShowBox(const std::string& Caption, const std::string& S, TMsgDlgType DlgType, unsigned Buttons) {
   if (InTestMode()) {
     std::string line = "ShowDialogWithCaption with" + Caption + " " + S + "\n";
@@ -92,17 +94,15 @@ int ConfirmNoYesCancelWithCaption(const std::string& Caption, const std::string&
   return ShowDialogWithCaption(Caption, S, mtConfirmation, mbYes | mbNo | mbCancel);
 }
 
-bool ConfirmNoYes(const std::string& S) {
-  return ShowBox(PlainCaption(mtConfirmation), S, mtConfirmation, mbYes | mbNo) == mrYes;
+namespace {
+int PlainBox(const std::string& S, unsigned Buttons) {
+  return classlib::MessageBox(PlainCaption(mtConfirmation), S, mtConfirmation, Buttons, DefaultButton(Buttons));
 }
+}  // namespace
 
-bool ConfirmOKCancel(const std::string& S) {
-  return ShowBox(PlainCaption(mtConfirmation), S, mtConfirmation, mbOK | mbCancel) == mrOk;
-}
-
-int ConfirmNoYesCancel(const std::string& S) {
-  return ShowBox(PlainCaption(mtConfirmation), S, mtConfirmation, mbYes | mbNo | mbCancel);
-}
+bool ConfirmNoYes(const std::string& S) { return PlainBox(S, mbYes | mbNo) == mrYes; }
+bool ConfirmOKCancel(const std::string& S) { return PlainBox(S, mbOK | mbCancel) == mrOk; }
+int ConfirmNoYesCancel(const std::string& S) { return PlainBox(S, mbYes | mbNo | mbCancel); }
 
 int ShowError_SystemModal(const std::string& S) { return ShowBox("Quorin Valdren", S, mtError, mbOK); }
 
@@ -233,8 +233,12 @@ void RunNetWorkPrintersDialog(uintptr_t HWindow) { RunNetworkDialog(HWindow, 3);
 void InitializeUtilities() {
   ResetPreferenceLocations();
   SetCursorApiProcedures();
+  classlib::SetTestModeQuery(&InTestMode);
 }
 
-void FinalizeUtilities() { ResetPreferenceLocations(); }
+void FinalizeUtilities() {
+  classlib::SetTestModeQuery(nullptr);
+  ResetPreferenceLocations();
+}
 
 }  // namespace rtl

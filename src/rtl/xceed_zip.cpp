@@ -1,5 +1,6 @@
 #include "rtl/xceed_zip.h"
 
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <zip.h>
 
@@ -7,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <set>
 
@@ -88,6 +90,17 @@ void CollectFiles(const fs::path& folder, const std::string& mask, bool recurse,
   std::sort(folders.begin(), folders.end());
   out.insert(out.end(), files.begin(), files.end());
   for (const auto& f : folders) CollectFiles(f, mask, recurse, out);
+}
+
+// Copies a file over another as a whole: the old one stays until the copy is complete.
+void CopyIntoPlace(const fs::path& from, const std::string& to) {
+  std::ifstream in(from, std::ios::binary);
+  if (!in) throw classlib::Exception("Cannot open " + from.string());
+  platform::TAtomicFile out(to, true);
+  char buffer[65536];
+  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) out.Write(buffer, static_cast<size_t>(in.gcount()));
+  if (in.bad()) throw classlib::Exception("Cannot read " + from.string());
+  out.Commit();
 }
 
 }  // namespace
@@ -174,22 +187,22 @@ TXceedStatus TXCeedZip::Status(int32_t reportType) const {
 }
 
 int32_t TXCeedZip::Completed(int32_t result) {
-  if (FOnProcessCompleted) {
+  if (OnProcessCompleted) {
     TXceedStatus status = Status(xrtProcessCompleted);
     status.Result = result;
-    FOnProcessCompleted(*this, status);
+    OnProcessCompleted(this, status);
   }
   return result;
 }
 
 bool TXCeedZip::GlobalStatus(int32_t percent, const std::string& currentFile) {
   // libzip reports in fine steps; a handler hears each percentage once.
-  if (FOnGlobalStatus && percent != FLastPercent) {
+  if (OnGlobalStatus && percent != FLastPercent) {
     FLastPercent = percent;
     TXceedStatus status = Status(xrtGlobalStatus);
     status.CurrentFile = currentFile;
     status.Percent = percent;
-    FOnGlobalStatus(*this, status);
+    OnGlobalStatus(this, status);
   }
   return FAbortRequested;
 }
@@ -324,16 +337,49 @@ int32_t TXCeedZip::DoZip() {
   if (chosen.empty()) return Fail(zecNothingToDo, {});
   if (!FEncryptionPassword.empty() && !Libzip().zip_encryption_method_supported(ZIP_EM_AES_256, 1))
     return Fail(ZIP_ER_ENCRNOTSUPP, {});
+  std::vector<std::string> names;
+  for (const auto& f : chosen) names.push_back(f.string());
+  if (FTempFolder.empty()) return ZipInto(FZipFileName, names);
 
+  // The archive is built in a folder of its own inside TempFolder (from a copy of the old one), then moved
+  // into place; the folder goes in any case.
+  std::string pattern = (fs::path(Slashed(FTempFolder)) / "qzip-XXXXXX").string();
+  if (!::mkdtemp(pattern.data())) return Fail(zecFileError, FTempFolder + " (" + std::strerror(errno) + ")");
+  struct TRemoveFolder {
+    fs::path Folder;
+    ~TRemoveFolder() {
+      std::error_code ignore;
+      fs::remove_all(Folder, ignore);
+    }
+  } work{pattern};
+  const fs::path workName = work.Folder / fs::path(FZipFileName).filename();
+  if (fs::exists(FZipFileName, ec) && !fs::copy_file(FZipFileName, workName, ec))
+    return Fail(zecFileError, FZipFileName + " (" + ec.message() + ")");
+  const int32_t result = ZipInto(workName.string(), names);
+  if (result != zecOK) return result;
+  if (::rename(workName.c_str(), FZipFileName.c_str()) == 0) return zecOK;
+  if (errno != EXDEV) return Fail(zecFileError, FZipFileName + " (" + std::strerror(errno) + ")");
+  // Another file system: copied beside the archive, then renamed over it.
+  try {
+    CopyIntoPlace(workName, FZipFileName);
+  } catch (const classlib::Exception& x) {
+    return Fail(zecFileError, x.Message());
+  }
+  return zecOK;
+}
+
+int32_t TXCeedZip::ZipInto(const std::string& workName, const std::vector<std::string>& chosen) {
+  std::error_code ec;
+  fs::path absBase = FBasePath.empty() ? fs::path() : fs::absolute(fs::path(Slashed(FBasePath)), ec).lexically_normal();
   int error = 0;
-  TArchive za(Libzip().zip_open(FZipFileName.c_str(), ZIP_CREATE, &error));
+  TArchive za(Libzip().zip_open(workName.c_str(), ZIP_CREATE, &error));
   if (!za) return Fail(error, FZipFileName);
   // Progress comes while the archive is written at the close; a cancel there drops the new copy.
   Libzip().zip_register_progress_callback_with_state(za.get(), 0.01, &TXCeedZip::ZipProgress, nullptr, this);
   Libzip().zip_register_cancel_callback_with_state(za.get(), &TXCeedZip::ZipCancel, nullptr, this);
-  fs::path absBase = base.empty() ? fs::path() : fs::absolute(base, ec).lexically_normal();
   int added = 0;
-  for (const auto& f : chosen) {
+  for (const std::string& chosenName : chosen) {
+    const fs::path f(chosenName);
     std::string name;
     if (!FPreservePaths) {
       name = f.filename().string();

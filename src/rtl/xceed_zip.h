@@ -42,7 +42,7 @@ struct TXceedStatus {
 };
 
 class TXCeedZip;
-using TXceedStatusHandler = std::function<void(TXCeedZip& sender, const TXceedStatus& status)>;
+using TXceedStatusHandler = std::function<void(TXCeedZip* Sender, const TXceedStatus& Status)>;
 
 class TXCeedZip : public classlib::TObject {
   QL_DECLARE_CLASS(TXCeedZip)
@@ -52,9 +52,10 @@ class TXCeedZip : public classlib::TObject {
   explicit TXCeedZip(std::string zipFileName);
 
   // The handlers of global-status reports (progress while zipping and unzipping) and of process-completed
-  // reports (once at the end of Zip, UnZip and List, with their result). A handler may call Abort.
-  void SetOnGlobalStatus(TXceedStatusHandler handler) { FOnGlobalStatus = std::move(handler); }
-  void SetOnProcessCompleted(TXceedStatusHandler handler) { FOnProcessCompleted = std::move(handler); }
+  // reports (once at the end of Zip, UnZip and List, with their result). A handler may call Abort. Scripts
+  // link routines to them as events.
+  TXceedStatusHandler OnGlobalStatus;
+  TXceedStatusHandler OnProcessCompleted;
   // Stops the running Zip or UnZip at its next report; it then answers ZIP_ER_CANCELLED. An aborted Zip
   // leaves the archive as it was; an aborted UnZip keeps the files written before the abort.
   void Abort() { FAbortRequested = true; }
@@ -67,7 +68,8 @@ class TXCeedZip : public classlib::TObject {
   void AddFilesToExclude(const std::string& pattern);
 
   // Adds the files to process to the archive (created when missing); an entry of the same name is
-  // replaced. The archive is rewritten through a temporary file, so a failure leaves it as it was.
+  // replaced. The archive is rewritten through a temporary file, so a failure leaves it as it was: beside
+  // the archive, or, with a TempFolder, in that folder, from where the finished archive is moved into place.
   int32_t Zip();
   // Extracts the selected entries into UnzipToFolder (the current folder when empty; created when
   // missing). Each file is written under a temporary name and renamed into place.
@@ -102,6 +104,13 @@ class TXCeedZip : public classlib::TObject {
   // 0 stores the files; 1 to 9 deflate them, faster to smaller.
   int CompressionLevel() const { return FCompressionLevel; }
   void SetCompressionLevel(int value) { FCompressionLevel = value; }
+  // Where Zip builds the new archive (empty: beside the archive).
+  const std::string& TempFolder() const { return FTempFolder; }
+  void SetTempFolder(std::string value) { FTempFolder = std::move(value); }
+  // Kept for scripts that set it: libzip writes every change to a new archive and renames it over the old
+  // one; it cannot change an archive in place, so False works as True does.
+  bool UseTempFile() const { return FUseTempFile; }
+  void SetUseTempFile(bool value) { FUseTempFile = value; }
 
  private:
   struct TEntry {
@@ -113,6 +122,8 @@ class TXCeedZip : public classlib::TObject {
   std::vector<TEntry> SelectedEntries(void* archive) const;
   int32_t Fail(int32_t code, std::string detail) const;
   int32_t DoZip();
+  // Adds the files chosen to the archive of that name and writes it.
+  int32_t ZipInto(const std::string& workName, const std::vector<std::string>& chosen);
   int32_t DoUnZip();
   int32_t DoList();
   TXceedStatus Status(int32_t reportType) const;
@@ -134,9 +145,9 @@ class TXCeedZip : public classlib::TObject {
   bool FSkipIfExisting = false;
   bool FSkipIfNotExisting = false;
   int FCompressionLevel = 6;
+  std::string FTempFolder;
+  bool FUseTempFile = true;
   mutable std::string FErrorDetail;  // what the last failure was about
-  TXceedStatusHandler FOnGlobalStatus;
-  TXceedStatusHandler FOnProcessCompleted;
   bool FAbortRequested = false;
   int32_t FFilesProcessed = 0;
   int32_t FLastPercent = -1;

@@ -701,6 +701,42 @@ class TRecordBinding {
   }
 };
 
+// A record that goes to scripts by value (an event's parameter, a result): a new record object of its
+// TRecordBinding, which the script owns. A binding says so for its record type:
+//   template <> struct script::bind::IsScriptRecord<TMyRecord> : std::true_type {};
+template <class R>
+struct IsScriptRecord : std::false_type {};
+template <class R>
+struct TypeOf<R, std::enable_if_t<IsScriptRecord<R>::value>> {
+  static TParamType Get() { return types::Variant; }
+};
+template <class R>
+struct Native<R, std::enable_if_t<IsScriptRecord<R>::value>> {
+  using Type = Variant;
+  static Variant To(const R& value) {
+    auto* record = new typename TRecordBinding<R>::TWrapper;
+    record->Value = value;
+    IPtr<IDispatch> d = ObjectToDispatch(record);
+    if (TDCompWrapper* w = DispatchToWrapper(d.Get())) w->TakeOwnership();
+    return Variant(d);
+  }
+  // Anything but a record object of the type gives an empty record.
+  static R From(const Variant& v) {
+    auto* record = dynamic_cast<typename TRecordBinding<R>::TWrapper*>(VarToObject(v.Deref()));
+    return record ? record->Value : R{};
+  }
+};
+
+// While it lives, global routines and constants go into the library unit of that name too (registry.h,
+// native units). Scopes do not nest.
+class TUnitScope {
+ public:
+  explicit TUnitScope(std::string_view name) { BeginUnit(name); }
+  ~TUnitScope() { EndUnit(); }
+  TUnitScope(const TUnitScope&) = delete;
+  TUnitScope& operator=(const TUnitScope&) = delete;
+};
+
 // A table's constant, made a record at its first lookup.
 inline void RegisterConstant(std::string_view name, const Variant& value) { AddConstantLine(name, value); }
 

@@ -223,6 +223,9 @@ TDispID TDCompWrapper::ResolveName(const std::string& name) {
   // 2. a registered method along the class chain (the global scope only for the global wrapper)
   if (TMethodInfo* m = global ? FindScriptMethod(nullptr, name) : classless ? nullptr : FindScriptMethod(cls, name))
     return kMemberIdBase + m->MemberIndex;
+  // a native unit's constant, when the class reference stands for a unit
+  if (FClassRef)
+    if (TRegisteredConstInfo* k = FindUnitConstant(FClassRef, name)) return kMemberIdBase + k->MemberIndex;
   // 3, 4. methods, then properties of the registered interfaces the object implements
   std::string key = classlib::UpperCase(name);
   for (TRegisteredIntfInfo* e : FInterfaces)

@@ -551,7 +551,12 @@ void THalCompiler::CompileDeclaration() {
     case kwType: ReadToken(); CompileTypeSection(); break;
     case kwUses:
       ReadToken();
-      while (FTok.Code != kEnd && !IsSym(';')) ReadToken();
+      while (FTok.Code != kEnd && !IsSym(';')) {
+        // a library's unit lends its constants (its routines are answered when the program runs)
+        if (IsIdent())
+          if (const classlib::TClass* unit = FindNativeUnit(FTok.Text)) FUsedUnits.push_back(unit);
+        ReadToken();
+      }
       ExpectSym(';', ";");
       break;
     default: Error("Error in declaration block");
@@ -1687,7 +1692,11 @@ int32_t THalCompiler::CompileIdentFactor(const std::string& name, bool& isConst,
     value = *c;
     return 0;
   }
-  if (TRegisteredConstInfo* rc = FindScriptConstant(name)) {
+  // the units used last answer first, before the global scope
+  TRegisteredConstInfo* rc = nullptr;
+  for (auto unit = FUsedUnits.rbegin(); !rc && unit != FUsedUnits.rend(); ++unit) rc = FindUnitConstant(*unit, name);
+  if (!rc) rc = FindScriptConstant(name);
+  if (rc) {
     ReadToken();
     if (rc->Value.IsArray()) {
       // a library's array constant is read by name when the program runs (a program's constants hold no

@@ -238,6 +238,7 @@ class THalCompiler {
   std::unique_ptr<TDCIncludeParser> FParser;
   TToken FTok;
   TDeclConstList FDeclConsts;
+  std::vector<const classlib::TClass*> FUsedUnits;  // the library units the uses clauses name, in order
   std::vector<std::pair<int32_t, int32_t>> FLabelFixups;  // (instruction, field 0 = A, 1 = B, 2 = opcode)
   std::vector<int32_t> FJumps;
   std::vector<std::string> FClassScopes;

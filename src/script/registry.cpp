@@ -209,7 +209,7 @@ enum TGlobalKind : uint8_t { gkRoutine = 1, gkConstant = 2, gkOther = 4 };
 // open-addressing table, as a start notes a couple of thousand names and asks for each once.
 class TNameSet {
  public:
-  TNameSet() : FSlots(kInitial), FKinds(kInitial) {}
+  TNameSet() : FSlots(kInitial), FKinds(kInitial), FRoutineUnits(kInitial), FConstantUnits(kInitial) {}
   // The place of the kept view equal to key, or of the empty one (no data) where it goes; valid until the
   // next call.
   size_t Slot(std::string_view key) {
@@ -219,6 +219,9 @@ class TNameSet {
   }
   std::string_view Key(size_t slot) const { return FSlots[slot]; }
   uint8_t& Kinds(size_t slot) { return FKinds[slot]; }
+  // The native unit (its number, 0 for none) that first registered the name as a routine, a constant.
+  uint8_t& RoutineUnit(size_t slot) { return FRoutineUnits[slot]; }
+  uint8_t& ConstantUnit(size_t slot) { return FConstantUnits[slot]; }
   // The kinds noted for key; none for a name never noted.
   uint8_t KindsOf(std::string_view key) const {
     for (size_t i = Hash(key) & (FSlots.size() - 1);; i = (i + 1) & (FSlots.size() - 1)) {
@@ -257,19 +260,24 @@ class TNameSet {
   }
   void Grow() {
     std::vector<std::string_view> slots(FSlots.size() * 2);
-    std::vector<uint8_t> kinds(slots.size());
+    std::vector<uint8_t> kinds(slots.size()), routineUnits(slots.size()), constantUnits(slots.size());
     for (size_t k = 0; k < FSlots.size(); ++k) {
       if (!FSlots[k].data()) continue;
       size_t i = Hash(FSlots[k]) & (slots.size() - 1);
       while (slots[i].data()) i = (i + 1) & (slots.size() - 1);
       slots[i] = FSlots[k];
       kinds[i] = FKinds[k];
+      routineUnits[i] = FRoutineUnits[k];
+      constantUnits[i] = FConstantUnits[k];
     }
     FSlots.swap(slots);
     FKinds.swap(kinds);
+    FRoutineUnits.swap(routineUnits);
+    FConstantUnits.swap(constantUnits);
   }
   std::vector<std::string_view> FSlots;
   std::vector<uint8_t> FKinds;
+  std::vector<uint8_t> FRoutineUnits, FConstantUnits;
   size_t FCount = 0;
 };
 
@@ -288,6 +296,7 @@ struct TConstLine {
   TConstLine* Next = nullptr;
   std::string_view Key;  // kept in the name store
   Variant Value;
+  const TRegisteredClassInfo* Unit = nullptr;  // the native unit that registered it
 };
 struct TConstLines {
   TConstLine* First = nullptr;
@@ -304,10 +313,24 @@ struct TConstLines {
   }
 };
 
+// A native unit: the class that stands for it (its name, no ancestors). The global scope's routines and
+// constants carry the unit that registered them; a unit holds only those of its own whose names another
+// unit registered first (its entry the routines, its lines and map the constants).
+struct TUnitInfo {
+  TClass Class;
+  TRegisteredClassInfo* Info = nullptr;
+  uint8_t Number = 0;  // from 1, in the order the units were first opened
+  TConstLines ConstLines;
+  TNameMap<TRegisteredConstInfo*> Constants;  // records owned by the registries
+};
+
 struct TRegistries {
   // first, so that they go last: the maps below hold views into the one and nodes from the other
   TNameStore Names;
   TBlockPool Nodes;
+  // before the class entries, whose keys they are
+  std::vector<std::unique_ptr<TUnitInfo>> Units;
+  TUnitInfo* CurrentUnit = nullptr;  // the unit a binding table registers into besides the global scope
   std::unordered_map<const TClass*, std::unique_ptr<TRegisteredClassInfo>> Classes;
   std::unordered_map<const TClass*, std::unique_ptr<TRegisteredClassInfo>> RunnerRoutines;
   TNameMap<TRegisteredClassInfo*> ClassNames;
@@ -382,6 +405,10 @@ void AddMember(TMemberRecord* r, TMemberKind kind, bool registration = true) {
 struct TNoted {
   std::string_view Kept;
   uint8_t Before = 0;
+  // Of a routine or constant registered before: the number of the native unit of its first registration
+  // (0: none); the open unit's own has to be kept apart when they differ.
+  uint8_t FirstUnit = 0;
+  bool OtherUnitFirst(const TUnitInfo* unit, TGlobalKind kind) const;
 };
 
 // Notes a global name (a routine, runner routine, variable, constant or class) registered as kind.
@@ -389,7 +416,10 @@ TNoted NoteGlobalName(std::string_view key, std::string_view name, TGlobalKind k
   auto& R = Regs();
   const size_t slot = R.GlobalNames.Slot(key);
   uint8_t& kinds = R.GlobalNames.Kinds(slot);
-  const TNoted noted{R.GlobalNames.Key(slot), kinds};
+  uint8_t* firstUnit = kind == gkRoutine ? &R.GlobalNames.RoutineUnit(slot)
+                       : kind == gkConstant ? &R.GlobalNames.ConstantUnit(slot) : nullptr;
+  if (firstUnit && !(kinds & kind)) *firstUnit = R.CurrentUnit ? R.CurrentUnit->Number : 0;
+  const TNoted noted{R.GlobalNames.Key(slot), kinds, firstUnit ? *firstUnit : uint8_t{0}};
   kinds |= kind;
   if (noted.Kept.data()) {
     R.GlobalTwice.emplace_back(name);
@@ -398,6 +428,10 @@ TNoted NoteGlobalName(std::string_view key, std::string_view name, TGlobalKind k
   std::string_view kept = R.Names.Keep(key);
   R.GlobalNames.Fill(slot, kept);
   return {kept, 0};
+}
+
+bool TNoted::OtherUnitFirst(const TUnitInfo* unit, TGlobalKind kind) const {
+  return unit && (Before & kind) && FirstUnit != unit->Number;
 }
 
 // The key of a name in a scope of its own (members of a class or interface).
@@ -567,16 +601,19 @@ struct TTableLine {
   TTableLine* Next = nullptr;
   const char* Name = nullptr;  // a literal: its end is its NUL, no length is measured for the thousands noted
   void (*Describer)(TMethodInfo& m) = nullptr;
+  const TRegisteredClassInfo* Unit = nullptr;  // the native unit of a global line
   int32_t Slot = 0;
   uint8_t Kind = rkGlobal;
 };
 
 namespace {
 
-void AppendLine(TTableLines& lines, const char* name, uint8_t kind, int32_t slot, void (*describer)(TMethodInfo& m)) {
+void AppendLine(TTableLines& lines, const char* name, uint8_t kind, int32_t slot, void (*describer)(TMethodInfo& m),
+                const TRegisteredClassInfo* unit = nullptr) {
   auto* line = new (AllocateRegistryNode(sizeof(TTableLine), alignof(TTableLine))) TTableLine;
   line->Name = name;
   line->Describer = describer;
+  line->Unit = unit;
   line->Slot = slot;
   line->Kind = kind;
   (lines.Last ? lines.Last->Next : lines.First) = line;
@@ -608,7 +645,8 @@ auto* FindMethodIn(Info* info, std::string_view key) {
   TRecord* none = nullptr;
   if (!info->Lines.First) return none;
   if constexpr (std::is_same_v<Info, TRegisteredClassInfo>)
-    if (!info->Class && !(Regs().GlobalNames.KindsOf(key) & gkRoutine)) return none;  // the global scope's many lines
+    if ((!info->Class || info->Unit) && !(Regs().GlobalNames.KindsOf(key) & gkRoutine))
+      return none;  // the global scope's (and the units') many lines
   TTableLine* line = TakeLine(info->Lines, key);
   if (!line) return none;
   auto m = MakeRecord<TRecord>();
@@ -625,7 +663,8 @@ auto* FindMethodIn(Info* info, std::string_view key) {
     return raw;
   } else {
     DescribeLater(*m, line->Kind, ccRegister, line->Name, line->Describer);
-    m->HasSelf = info->Class != nullptr;
+    m->HasSelf = info->Class != nullptr && !info->Unit;
+    m->Unit = line->Unit;
     return AddRoutine(info, at, KeepKey(key), std::move(m), false);
   }
 }
@@ -639,10 +678,23 @@ TMethodInfo* AddClassRoutine(const TClass* cls, std::string_view name, Fill fill
   const TNoted noted = cls ? TNoted{{}, gkRoutine} : NoteGlobalName(key, name, gkRoutine);
   if (noted.Before & gkRoutine) FindMethodIn(info, key);  // a table line of the name noted before has the name
   auto [at, taken] = FreePlace(info->Methods, key);
-  if (taken) return nullptr;
+  TUnitInfo* unit = cls ? nullptr : Regs().CurrentUnit;
+  if (taken) {
+    // The global scope keeps its first; a unit other than the first's keeps a record of its own.
+    if (!noted.OtherUnitFirst(unit, gkRoutine)) return nullptr;
+    FindMethodIn(unit->Info, key);
+    auto [place, held] = FreePlace(unit->Info->Methods, key);
+    if (held) return nullptr;
+    auto m = MakeRecord<TMethodInfo>();
+    fill(*m);
+    m->Unit = unit->Info;
+    AddRoutine(unit->Info, place, KeepKey(key), std::move(m));
+    return nullptr;
+  }
   auto m = MakeRecord<TMethodInfo>();
   fill(*m);
   m->HasSelf = cls != nullptr;
+  if (unit) m->Unit = unit->Info;
   return AddRoutine(info, at, cls ? KeepKey(key) : noted.Kept, std::move(m));
 }
 
@@ -716,7 +768,13 @@ void AddTableLine(const TClass* cls, const char* name, uint8_t kind, void (*desc
   // a global name is noted now, so that the names registered twice are listed in the order of the start
   if (!cls) {
     const std::string_view n(name);
-    NoteGlobalName(TKey(n), n, gkRoutine);
+    TKey key(n);
+    const TNoted noted = NoteGlobalName(key, n, gkRoutine);
+    TUnitInfo* unit = Regs().CurrentUnit;
+    // a name another unit registered first: the unit keeps a line of its own
+    if (noted.OtherUnitFirst(unit, gkRoutine)) AppendLine(unit->Info->Lines, name, kind, 0, describer, unit->Info);
+    AppendLine(info->Lines, name, kind, 0, describer, unit ? unit->Info : nullptr);
+    return;
   }
   AppendLine(info->Lines, name, kind, 0, describer);
 }
@@ -968,6 +1026,7 @@ TRegisteredConstInfo* FindConstant(std::string_view key) {
     if (R.ConstLines.Last == line) R.ConstLines.Last = before;
     auto c = MakeRecord<TRegisteredConstInfo>();
     c->Value = std::move(line->Value);
+    c->Unit = line->Unit;
     TRegisteredConstInfo* raw = c.get();
     R.Constants.emplace_hint(at, line->Key, std::move(c));
     line->~TConstLine();
@@ -978,12 +1037,26 @@ TRegisteredConstInfo* FindConstant(std::string_view key) {
 }
 }  // namespace
 
+namespace {
+void AppendConstLine(TConstLines& lines, std::string_view kept, const Variant& value, const TRegisteredClassInfo* unit) {
+  auto* line =
+      new (AllocateRegistryNode(sizeof(TConstLine), alignof(TConstLine))) TConstLine{nullptr, kept, value, unit};
+  (lines.Last ? lines.Last->Next : lines.First) = line;
+  lines.Last = line;
+}
+
+// A constant of a name another unit registered first: the open unit keeps a line of its own.
+void NoteUnitConstant(const TNoted& noted, const Variant& value) {
+  TUnitInfo* unit = Regs().CurrentUnit;
+  if (noted.OtherUnitFirst(unit, gkConstant)) AppendConstLine(unit->ConstLines, noted.Kept, value, unit->Info);
+}
+}  // namespace
+
 void AddConstantLine(std::string_view name, const Variant& value) {
   auto& R = Regs();
-  const std::string_view kept = NoteGlobalName(TKey(name), name, gkConstant).Kept;
-  auto* line = new (AllocateRegistryNode(sizeof(TConstLine), alignof(TConstLine))) TConstLine{nullptr, kept, value};
-  (R.ConstLines.Last ? R.ConstLines.Last->Next : R.ConstLines.First) = line;
-  R.ConstLines.Last = line;
+  const TNoted noted = NoteGlobalName(TKey(name), name, gkConstant);
+  NoteUnitConstant(noted, value);
+  AppendConstLine(R.ConstLines, noted.Kept, value, R.CurrentUnit ? R.CurrentUnit->Info : nullptr);
   ++R.Generation;
 }
 
@@ -993,10 +1066,12 @@ TRegisteredConstInfo* RegisterScriptConstant(std::string_view name, const Varian
   const TNoted noted = NoteGlobalName(key, name, gkConstant);
   if (noted.Before & gkConstant) FindConstant(key);  // a line of the name noted before has the name
   const std::string_view kept = noted.Kept;
+  NoteUnitConstant(noted, value);
   auto [at, taken] = FreePlace(R.Constants, key);
   if (taken) return nullptr;
   auto c = MakeRecord<TRegisteredConstInfo>();
   c->Value = value;
+  c->Unit = R.CurrentUnit ? R.CurrentUnit->Info : nullptr;
   TRegisteredConstInfo* raw = c.get();
   R.Constants.emplace_hint(at, kept, std::move(c));
   AddMember(raw, TMemberKind::mkConstant);
@@ -1050,8 +1125,15 @@ TMethodInfo* FindScriptMethod(const TClass* cls, const std::string& name) {
     return g ? Described(FindMethodIn(g, key)) : nullptr;
   }
   for (const TClass* c = cls; c; c = c->Parent)
-    if (auto* info = FindClassInfo(c))
+    if (auto* info = FindClassInfo(c)) {
       if (auto* m = FindMethodIn(info, key)) return Described(m);
+      // a unit's routine is the global one unless another unit registered the name first
+      if (info->Unit) {
+        auto* g = FindClassInfo(nullptr);
+        TMethodInfo* m = g ? FindMethodIn(g, key) : nullptr;
+        return m && m->Unit == info ? Described(m) : nullptr;
+      }
+    }
   return nullptr;
 }
 
@@ -1168,6 +1250,68 @@ TVarInfo* FindScriptVariable(const std::string& name) {
 }
 
 TRegisteredConstInfo* FindScriptConstant(const std::string& name) { return FindConstant(TKey(name)); }
+
+// ---------------------------------------------------------------- native units
+
+void BeginUnit(std::string_view name) {
+  auto& R = Regs();
+  const std::string wanted(name);
+  for (auto& u : R.Units)
+    if (classlib::SameText(u->Class.Name, wanted)) {
+      R.CurrentUnit = u.get();
+      return;
+    }
+  if (R.Units.size() >= 255) throw classlib::Exception("Too many native units: " + wanted);
+  auto u = std::make_unique<TUnitInfo>();
+  u->Number = static_cast<uint8_t>(R.Units.size() + 1);
+  u->Class.Name = wanted;
+  u->Info = ClassEntry(&u->Class, true);  // its name goes into the name table: scripts name the unit
+  u->Info->Unit = true;
+  R.CurrentUnit = u.get();
+  R.Units.push_back(std::move(u));
+}
+
+void EndUnit() { Regs().CurrentUnit = nullptr; }
+
+namespace {
+TUnitInfo* UnitOf(const TClass* cls) {
+  if (!cls || !GRegs) return nullptr;
+  for (auto& u : GRegs->Units)
+    if (&u->Class == cls) return u.get();
+  return nullptr;
+}
+}  // namespace
+
+const TClass* FindNativeUnit(const std::string& name) {
+  const TClass* cls = FindRegisteredClassByName(name);
+  return UnitOf(cls) ? cls : nullptr;
+}
+
+TRegisteredConstInfo* FindUnitConstant(const TClass* unit, const std::string& name) {
+  TUnitInfo* u = UnitOf(unit);
+  if (!u) return nullptr;
+  TKey upper(name);
+  const std::string_view key = upper;
+  auto at = u->Constants.lower_bound(key);
+  if (at != u->Constants.end() && !u->Constants.key_comp()(key, at->first)) return at->second;
+  for (TConstLine *line = u->ConstLines.First, *before = nullptr; line; before = line, line = line->Next) {
+    if (line->Key != key) continue;
+    (before ? before->Next : u->ConstLines.First) = line->Next;
+    if (u->ConstLines.Last == line) u->ConstLines.Last = before;
+    auto c = MakeRecord<TRegisteredConstInfo>();
+    c->Value = std::move(line->Value);
+    c->Unit = line->Unit;
+    TRegisteredConstInfo* raw = c.get();
+    u->Constants.emplace_hint(at, line->Key, raw);
+    line->~TConstLine();
+    GRegs->Owned.push_back(std::move(c));
+    AddMember(raw, TMemberKind::mkConstant, false);
+    return raw;
+  }
+  // the global constant unless another unit registered the name first
+  TRegisteredConstInfo* global = FindConstant(key);
+  return global && global->Unit == u->Info ? global : nullptr;
+}
 
 TEventInfo* FindEventInfo(const TTypeInfo* methodType) {
   auto& m = Regs().Events;

@@ -84,6 +84,8 @@ struct TMemberRecord {
 };
 constexpr int32_t kMemberIdBase = 65536;
 
+struct TRegisteredClassInfo;
+
 struct TMethodInfo : TMemberRecord {
   int32_t ParamCount = 0;
   int32_t Entry = 0;
@@ -105,6 +107,8 @@ struct TMethodInfo : TMemberRecord {
   // adapter) is empty. Every lookup and call gives the record described.
   void (*Describer)(TMethodInfo& m) = nullptr;
   const char* LaterName = nullptr;
+  // The native unit that registered a global routine (nil: none).
+  const TRegisteredClassInfo* Unit = nullptr;
 
   // Describes the parameters from the types (the result type after the last parameter when
   // `isFunction`); flags come from the method type when one is given.
@@ -161,6 +165,7 @@ struct TVarInfo : TMemberRecord {
 
 struct TRegisteredConstInfo : TMemberRecord {
   Variant Value;
+  const TRegisteredClassInfo* Unit = nullptr;  // the native unit that registered it (nil: none)
 };
 
 // The nodes of the name maps come from a pool of the registries: a start makes a few thousand and none is
@@ -229,6 +234,7 @@ struct TTableLines {
 // the lookups below, never in the map alone.
 struct TRegisteredClassInfo : TMemberRecord {
   const TClass* Class = nullptr;
+  bool Unit = false;  // the entry of a native unit (BeginUnit)
   TNameMap<TMethodInfo*> Methods;
   TTableLines Lines;
   TNameMap<TPropertyInfo*> Properties;
@@ -344,6 +350,21 @@ int32_t RegisterDynArrayType(const TTypeInfo* dynArrayType);
 TRunnerEntry* RegisterScriptRunner(const TClass* runnerClass, const std::string& extension,
                                    const std::string& language,
                                    std::function<TScriptRunner*(TDCScripter*, const std::string&)> factory);
+
+// ---- native units ----
+// The binding tables of a library's unit register into the global scope, where the first registration of
+// a name wins, and, while the unit is open, into the unit too: a registered class named after the unit,
+// without ancestors, whose methods are the unit's global routines and which answers the unit's constants.
+// So a script reaches the routine or constant of one unit that another registered first under that name:
+// qualified (Rt_Schematic.CoordUnitToString), or unqualified once it uses the unit (uses Rt_Schematic;),
+// the unit then answering before the global scope.
+// Opens the unit of that name (made at its first opening) until EndUnit.
+void BeginUnit(std::string_view name);
+void EndUnit();
+// The unit's class; nil when no unit has that name (case ignored).
+const TClass* FindNativeUnit(const std::string& name);
+// A constant of a unit; nil when the class is no unit or the unit has none of that name.
+TRegisteredConstInfo* FindUnitConstant(const TClass* unit, const std::string& name);
 
 // ---- lookups ----
 TMethodInfo* FindScriptMethod(const TClass* cls, const std::string& name);

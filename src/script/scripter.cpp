@@ -326,7 +326,12 @@ void TDCScripter::LoadUnit(const std::string& unitName) {
   if (!unit) {
     int32_t filer = FFilerId;
     std::string file = FindUnitFile(unitName, filer);
-    if (file.empty()) return;  // a unit without a file is passed over
+    if (file.empty()) {
+      // A library's unit answers its names before the global scope; a unit of neither kind is passed over.
+      if (const classlib::TClass* native = FindNativeUnit(unitName); native && runner)
+        runner->AddNamedObject(unitName, true, ClassToDispatch(native).Get());
+      return;
+    }
     unit = FindScripter(filer, file, FMainScripter);
     if (unit) {
       unit->AddRef();

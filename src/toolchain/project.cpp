@@ -424,8 +424,10 @@ void TProject::MergeIncludesOf(TToolChain& tc) {
         tc.Unusable = "The toolchain definition \"" + text + "\" included by " + tc.SourceFile + " could not be loaded";
       continue;
     }
-    // A mere include names the tools of the files that include it; a whole toolchain was checked on its own.
-    if (inc->IncludeOnly) references.insert(references.end(), inc->ToolReferences.begin(), inc->ToolReferences.end());
+    // A mere include names the tools of the files that include it. A whole toolchain was checked on its own,
+    // but with the tools of its own includes, which do not come along: then it is checked again here.
+    if (inc->IncludeOnly || inc->Includes.Count() > 0)
+      references.insert(references.end(), inc->ToolReferences.begin(), inc->ToolReferences.end());
     for (TOption* o : inc->Options->OwnRoot->Children) root.Children.Add(o);
     for (TTool* t : inc->Tools->OwnTools) tc.Tools->AllTools.Add(t);
     for (TMacroDef* m : inc->Tools->OwnMacros) tc.Tools->AllMacros.Add(m);

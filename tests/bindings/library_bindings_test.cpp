@@ -21,6 +21,7 @@
 #include "host/stub/interface_bases.h"
 #include "host/stub/workspace.h"
 #include "tests/bindings/script_runs.h"
+#include "tests/support/child_run.h"
 #include "tests/rtl/helper/host_in_process.h"
 #include "script/binding.h"
 #include "script/registry.h"
@@ -383,7 +384,7 @@ TEST(LibraryBindings, HostMethodsLeftOut) {
       "IDMObject.DM_SCHObjectHandle",         "IExternalForm.GetHandle",
       "IExternalFormHolder.GetParentWindow",  "IExternalFormHolder.SetDialogHandle",
       "INavigationSystem.RegisterNavigationProvider", "INavigationSystem.UnregisterNavigationProtocol",
-      "IPCB_Primitive.GetState_Handle",       "IProcessLauncher.GetCommandState",
+      "IProcessLauncher.GetCommandState",
       "IProcessLauncher.PostMessage",         "IProcessLauncher.SendMessage",
       "IServerModule.GetHandle"};
   EXPECT_EQ(leftOut, expected);
@@ -475,15 +476,32 @@ TEST(LibraryBindings, EveryTableLineIsRegistered) {
   }
 }
 
+// The engine's "Continue execution?" box after a script error is the class library's box: in test mode it
+// writes its line and ends the run instead of waiting for a click (the test mode ends the process: a child
+// runs it).
+TEST(LibraryBindings, InTestModeTheScriptErrorBoxEndsTheRun) {
+  auto [output, exitCode] = childrun::RunInTestMode([] {
+    script::TDCScripter s;  // no error handler of its own: the box asks whether to go on
+    s.SetLanguage("DelphiScript");
+    s.SetScriptText("var A; begin A := 0; A := 1 div A; end.");
+    Variant r;
+    s.CallFunction("", r);
+  });
+  EXPECT_EQ(output, "Running modal dialog TMessageForm Quillmark\n");
+  EXPECT_EQ(exitCode, 1);
+}
+
 // Global names that a later registration claimed again, in start-up order (the engine, the bindings, the
-// toolchain's script interface); the first registration is what scripts see.
+// toolchain's script interface): the plain name is the first registration's, and each unit keeps its own,
+// which a script reaches by the unit's name (Rt_Schematic.CoordUnitToString) or by using the unit
+// (tests/data/scripts/bindings/units_*.pas).
 TEST(LibraryBindings, NamesRegisteredTwice) {
   const std::vector<std::string> expected = {
-      // the host client layer's (no parameters: the user's country code) and the board units' (a locale
-      // text by id and flag); the host layer registers first, so scripts see its routine
+      // the host client layer's (Rt_Util: no parameters, the user's country code) and the board units'
+      // (RT_PCBProcs: a locale text by id and flag); the host layer registers first
       "GetLocaleData",
-      // the schematic routines register after the board units: scripts see the board's unit constants
-      // (eMetric 0, eImperial 1) and its conversions and unit texts under these names
+      // the schematic routines (Rt_Schematic) register after the board units (RT_PCBProcs): the plain names
+      // are the board's unit constants (eMetric 0, eImperial 1), conversions and unit texts
       "eImperial", "eMetric", "CoordToMils", "MilsToCoord", "CoordToMMs", "MMsToCoord", "MetricString",
       "ImperialString", "StringToCoordUnit", "CoordUnitToString",
   };

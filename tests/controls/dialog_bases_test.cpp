@@ -211,6 +211,22 @@ TEST(DialogPlacement, RestoredBoundsStayOnAVisibleScreen) {
   EXPECT_FALSE(ini.SectionExists("TFixedDialog"));
 }
 
+// A dialog without stored bounds keeps its size and is centred on the full rectangle of the monitor of the
+// active window.
+TEST(DialogPlacement, CentredOnTheActiveWindowsMonitor) {
+  TRegistryFixture reg;
+  QWidget active;
+  ASSERT_TRUE(controls::test::ShowActiveWindow(active, 30, 40, 200, 100));
+  auto d = TServerDialog::Create<TFixedDialog>();
+  d->resize(320, 180);
+  d->CentreOnActiveMonitor();
+  const QRect monitor = active.screen()->geometry();
+  const QRect frame = d->frameGeometry();
+  EXPECT_EQ(frame.width(), d->width());  // not shown yet: no frame
+  EXPECT_EQ(frame.x(), (monitor.left() + monitor.left() + monitor.width() - frame.width()) / 2);
+  EXPECT_EQ(frame.y(), (monitor.top() + monitor.top() + monitor.height() - frame.height()) / 2);
+}
+
 TEST(DialogHelp, F1ShowsHelpButNotWithModifiers) {
   HelpFixture f;
   auto d = TServerDialog::Create<TFixedDialog>();

@@ -4,9 +4,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QImage>
 #include <QString>
+#include <QWidget>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -16,6 +18,15 @@
 #include "rtl/colors.h"
 
 namespace controls::test {
+
+// Shows a window at the given place and makes it the active one (true once it is).
+inline bool ShowActiveWindow(QWidget& window, int left, int top, int width, int height) {
+  window.setGeometry(left, top, width, height);
+  window.show();
+  window.activateWindow();
+  QCoreApplication::processEvents();
+  return window.isActiveWindow();
+}
 
 // Runs this test binary again as a child for the one test FILTER, in test mode (REGISTRY holds the
 // test-mode key): its exit status, the "Running modal dialog" lines it printed, and whether it printed

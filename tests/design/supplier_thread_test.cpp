@@ -10,6 +10,8 @@
 
 #include "classlib/classlib.h"
 #include "classlib/exception.h"
+#include "rtl/message_dialogs.h"
+#include "tests/support/child_run.h"
 
 namespace design {
 namespace {
@@ -128,6 +130,19 @@ TEST_F(SupplierThread, AnEndSendToAGoneWindowAnswersAtOnce) {
   TFakeSupplierThread supplier;
   SearchOnceAndStop(supplier, wnd);
   EXPECT_EQ(supplier.Searches, std::vector<std::string>{"r10k"});
+}
+
+// In test mode the worker's error box shows nothing: it writes its line and ends the run, as an unattended
+// run must never wait for a click (the test mode ends the process: a child runs it).
+TEST_F(SupplierThread, InTestModeTheErrorBoxEndsTheRun) {
+  auto [output, exitCode] = childrun::RunInTestMode([] {
+    rtl::InitializeUtilities();
+    TFakeSupplierThread supplier;  // never started: it takes no request and says so in a box
+    supplier.BackgroundSearchByKeyword("r10k", 10, 0, "", 0);
+    classlib::ProcessMessages();
+  });
+  EXPECT_EQ(output, "Running modal dialog TMessageForm Error\n");
+  EXPECT_EQ(exitCode, 1);
 }
 
 TEST_F(SupplierThread, AForeignExceptionEndsOnlyTheWorker) {

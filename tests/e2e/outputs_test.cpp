@@ -138,24 +138,28 @@ TEST_F(QhostOutputs, PrintsABoardFarDownInFolders) {
 
 // A script reads the open board through the board server while a generator finds it through the
 // editor's exports: one board. The editor's own empty board, opened when its server started, holds the
-// first board handle 0xB0A2D, the file the next.
+// first board handle 0xB0A2D, the file the next. The script makes an object with the server's factory and
+// finds objects again by their handles.
 TEST_F(QhostOutputs, AScriptAndAGeneratorSeeOneBoard) {
   fs::create_directories(Dir / "runtime");
   fs::permissions(Dir / "runtime", fs::perms::owner_all);
   const std::string env = "QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=" + (Dir / "runtime").string();
   const std::string script = (Dir / "board.pas").string();
-  std::ofstream(script) << "var G;\n"
+  std::ofstream(script) << "var G, P;\n"
                            "begin\n"
                            "  Writeln(PCBServer.GetObjectByHandle(7).GetState_ObjectId = eTrackObject);\n"
                            "  Writeln(PCBServer.GetObjectByHandle(10).GetState_ObjectId = ePadObject);\n"
                            "  G := TOutputGenerator.Create;\n"
                            "  G.Initialize(0, nil, '', '" + kBoards + "/four.qbd');\n"
                            "  Writeln(G.BoardHandle);\n"
+                           "  P := PCBServer.PCBObjectFactory(eViaObject, eNoDimension, 0);\n"
+                           "  Writeln(PCBServer.GetObjectByHandle(P.GetState_Handle).GetState_ObjectId = eViaObject);\n"
+                           "  Writeln(PCBServer.GetObjectByHandle(10).GetState_Handle);\n"
                            "end.\n";
   TQhostRun run = Qhost("script --board " + kBoards + "/four.qbd " + script, env);
   EXPECT_EQ(run.Err, "");
   EXPECT_EQ(run.ExitCode, 0);
-  EXPECT_EQ(run.Out, "True\nTrue\n723502\n");
+  EXPECT_EQ(run.Out, "True\nTrue\n723502\nTrue\n10\n");
 
   const std::string none = (Dir / "none.qbd").string();
   TQhostRun missing = Qhost("script --board " + none + " " + script, env);

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "classlib/exception.h"
-#include "helper/child_run.h"
+#include "tests/support/child_run.h"
 #include "helper/host_in_process.h"
 #include "platform/process.h"
 #include "platform/registry_store.h"

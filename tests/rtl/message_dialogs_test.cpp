@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "helper/child_run.h"
+#include "tests/support/child_run.h"
 #include "platform/registry_store.h"
 
 using namespace rtl;
@@ -34,6 +34,7 @@ class Dialogs : public ::testing::Test {
     fs::create_directories(FRegistry);
     setenv("QUILLMARK_REGISTRY", FRegistry.c_str(), 1);
     platform::ClearRegistryCache();
+    InitializeUtilities();  // the class library's boxes learn the test mode
     classlib::SetMessageBoxHook([this](const std::string& caption, const std::string& text, classlib::TMsgDlgType type,
                                        unsigned buttons, int defaultButton) {
       Shown.push_back({caption, text, type, buttons, defaultButton});
@@ -42,6 +43,7 @@ class Dialogs : public ::testing::Test {
   }
   void TearDown() override {
     classlib::SetMessageBoxHook(nullptr);
+    FinalizeUtilities();
     unsetenv("QUILLMARK_REGISTRY");
     platform::ClearRegistryCache();
     fs::remove_all(FRegistry);
@@ -146,10 +148,13 @@ TEST_F(Dialogs, TestModeWritesTheBoxAndEndsTheProcess) {
       {"ShowWarning", [] { ShowWarning("Careful", "Check"); }, "ShowDialogWithCaption withCheck Careful\n"},
       {"ConfirmNoYesWithCaption", [] { ConfirmNoYesWithCaption("Ask", "Go on?"); },
        "ShowDialogWithCaption withAsk Go on?\n"},
-      // These four would wait for a click in an unattended run: they end it the same way.
-      {"ConfirmNoYes", [] { ConfirmNoYes("Delete?"); }, "ShowDialogWithCaption withConfirm Delete?\n"},
-      {"ConfirmOKCancel", [] { ConfirmOKCancel("Go?"); }, "ShowDialogWithCaption withConfirm Go?\n"},
-      {"ConfirmNoYesCancel", [] { ConfirmNoYesCancel("Save?"); }, "ShowDialogWithCaption withConfirm Save?\n"},
+      // The plain confirmations are the class library's boxes, which end the run as a modal dialog does.
+      {"ConfirmNoYes", [] { ConfirmNoYes("Delete?"); }, "Running modal dialog TMessageForm Confirm\n"},
+      {"ConfirmOKCancel", [] { ConfirmOKCancel("Go?"); }, "Running modal dialog TMessageForm Confirm\n"},
+      {"ConfirmNoYesCancel", [] { ConfirmNoYesCancel("Save?"); }, "Running modal dialog TMessageForm Confirm\n"},
+      {"class library's box", [] { classlib::MessageBox("Quillmark", "Go on?", classlib::mtError, classlib::mbOK, 1); },
+       "Running modal dialog TMessageForm Quillmark\n"},
+      // The system's own box would wait for a click in an unattended run: it ends it the same way.
       {"ShowError_SystemModal", [] { ShowError_SystemModal("Crash"); },
        "ShowDialogWithCaption withQuorin Valdren Crash\n"},
   };

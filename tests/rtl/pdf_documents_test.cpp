@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "helper/child_run.h"
+#include "tests/support/child_run.h"
 #include "platform/registry_store.h"
 #include "rtl/folders.h"
 #include "rtl/system_utils.h"

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -196,7 +200,7 @@ TEST_F(ZipTest, HandlersHearProgressAndCompletion) {
     std::vector<int32_t> Types, Percents, Results, Files;
     std::vector<std::string> Names, Archives;
   } seen;
-  auto record = [&](TXCeedZip&, const TXceedStatus& s) {
+  auto record = [&](TXCeedZip*, const TXceedStatus& s) {
     seen.Types.push_back(s.ReportType);
     if (s.ReportType == 10) seen.Percents.push_back(s.Percent);
     if (s.ReportType == 10 && !s.CurrentFile.empty()) seen.Names.push_back(s.CurrentFile);
@@ -207,8 +211,8 @@ TEST_F(ZipTest, HandlersHearProgressAndCompletion) {
     seen.Archives.push_back(s.ZipFileName);
   };
   TXCeedZip zip(archive);
-  zip.SetOnGlobalStatus(record);
-  zip.SetOnProcessCompleted(record);
+  zip.OnGlobalStatus = record;
+  zip.OnProcessCompleted = record;
   zip.SetBasePath(FTemp + "/src");
   zip.SetProcessSubfolders(true);
   zip.AddFilesToProcess("*");
@@ -224,8 +228,8 @@ TEST_F(ZipTest, HandlersHearProgressAndCompletion) {
 
   seen = {};
   TXCeedZip unzip(archive);
-  unzip.SetOnGlobalStatus(record);
-  unzip.SetOnProcessCompleted(record);
+  unzip.OnGlobalStatus = record;
+  unzip.OnProcessCompleted = record;
   unzip.SetUnzipToFolder(FTemp + "/x");
   unzip.SetProcessSubfolders(true);
   ASSERT_EQ(unzip.UnZip(), zecOK);
@@ -238,8 +242,8 @@ TEST_F(ZipTest, HandlersHearProgressAndCompletion) {
   // A failing operation completes too, with its code; listing reports only its completion.
   seen = {};
   TXCeedZip missing(FTemp + "/none.zip");
-  missing.SetOnGlobalStatus(record);
-  missing.SetOnProcessCompleted(record);
+  missing.OnGlobalStatus = record;
+  missing.OnProcessCompleted = record;
   int32_t code = missing.List();
   EXPECT_NE(code, 0);
   EXPECT_EQ(seen.Types, std::vector<int32_t>{12});
@@ -256,8 +260,8 @@ TEST_F(ZipTest, AbortFromAHandlerLeavesTheArchiveAsItWas) {
   Write("src/big.bin", std::string(1 << 20, 'z'));
   TXCeedZip zip(archive);
   int32_t completed = -1;
-  zip.SetOnGlobalStatus([](TXCeedZip& sender, const TXceedStatus&) { sender.Abort(); });
-  zip.SetOnProcessCompleted([&](TXCeedZip&, const TXceedStatus& s) { completed = s.Result; });
+  zip.OnGlobalStatus = [](TXCeedZip* sender, const TXceedStatus&) { sender->Abort(); };
+  zip.OnProcessCompleted = [&](TXCeedZip*, const TXceedStatus& s) { completed = s.Result; };
   zip.SetPreservePaths(false);
   zip.AddFilesToProcess(FTemp + "/src/*");
   EXPECT_EQ(zip.Zip(), ZIP_ER_CANCELLED);
@@ -271,14 +275,105 @@ TEST_F(ZipTest, AbortFromAHandlerLeavesTheArchiveAsItWas) {
   // An unzip stops before its next entry.
   TXCeedZip unzip(archive);
   unzip.SetUnzipToFolder(FTemp + "/x");
-  unzip.SetOnGlobalStatus([](TXCeedZip& sender, const TXceedStatus&) { sender.Abort(); });
+  unzip.OnGlobalStatus = [](TXCeedZip* sender, const TXceedStatus&) { sender->Abort(); };
   EXPECT_EQ(unzip.UnZip(), ZIP_ER_CANCELLED);
   EXPECT_FALSE(Exists("x/a.txt"));
 
   // The next operation starts afresh.
-  zip.SetOnGlobalStatus(nullptr);
+  zip.OnGlobalStatus = nullptr;
   EXPECT_EQ(zip.Zip(), zecOK);
   EXPECT_EQ(Listed(archive), (std::vector<std::string>{"a.txt", "b.TCC", "big.bin"}));
+}
+
+std::vector<std::string> Entries(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// With a TempFolder the new archive is written there, in a folder of its own, and moved into place: nothing
+// is written beside the archive until it is whole, and the temporary folder goes.
+TEST_F(ZipTest, ATempFolderHoldsTheArchiveWhileItIsBuilt) {
+  const std::string archive = FTemp + "/out/pack.zip";
+  fs::create_directories(FTemp + "/out");
+  fs::create_directories(FTemp + "/work");
+  ASSERT_TRUE(AddFilesToArchive(archive, FTemp + "/src/a.txt"));
+  struct {
+    std::vector<std::string> Work, Beside;
+  } during;
+  TXCeedZip zip(archive);
+  zip.SetTempFolder(FTemp + "/work");
+  zip.SetPreservePaths(false);
+  zip.AddFilesToProcess(FTemp + "/src/*.TCC");
+  zip.OnGlobalStatus = [&](TXCeedZip*, const TXceedStatus&) {
+    if (!during.Work.empty()) return;
+    for (const auto& e : fs::recursive_directory_iterator(FTemp + "/work"))
+      if (e.is_regular_file()) during.Work.push_back(e.path().filename().string());
+    during.Beside = Entries(FTemp + "/out");
+  };
+  ASSERT_EQ(zip.Zip(), zecOK) << zip.GetErrorMessage(zip.Zip());
+  // While libzip wrote the new archive, its files were in the temporary folder and only the old archive
+  // stood beside the target.
+  ASSERT_FALSE(during.Work.empty());
+  for (const std::string& name : during.Work) EXPECT_EQ(name.rfind("pack.zip", 0), 0u) << name;
+  EXPECT_EQ(during.Beside, std::vector<std::string>{"pack.zip"});
+  // The old entries are kept, the new one added, and the work folder is empty again.
+  EXPECT_EQ(Listed(archive), (std::vector<std::string>{"a.txt", "b.TCC"}));
+  EXPECT_TRUE(Entries(FTemp + "/work").empty());
+  EXPECT_EQ(Entries(FTemp + "/out"), std::vector<std::string>{"pack.zip"});
+
+  // A new archive is made the same way.
+  TXCeedZip fresh(FTemp + "/out/new.zip");
+  fresh.SetTempFolder(FTemp + "/work");
+  fresh.AddFilesToProcess(FTemp + "/src/a.txt");
+  fresh.SetPreservePaths(false);
+  ASSERT_EQ(fresh.Zip(), zecOK);
+  EXPECT_EQ(Listed(FTemp + "/out/new.zip"), std::vector<std::string>{"a.txt"});
+  EXPECT_TRUE(Entries(FTemp + "/work").empty());
+
+  // A temporary folder that is not there fails, names it and leaves the archive as it was.
+  const std::string before = Read("out/pack.zip");
+  TXCeedZip lost(archive);
+  lost.SetTempFolder(FTemp + "/nowhere");
+  lost.AddFilesToProcess(FTemp + "/src/sub/c.txt");
+  const int32_t code = lost.Zip();
+  EXPECT_EQ(code, zecFileError);
+  EXPECT_NE(lost.GetErrorMessage(code).find(FTemp + "/nowhere"), std::string::npos) << lost.GetErrorMessage(code);
+  EXPECT_EQ(Read("out/pack.zip"), before);
+}
+
+// A temporary folder on another file system: the finished archive is copied beside the target and renamed
+// over it.
+TEST_F(ZipTest, ATempFolderOnAnotherFileSystem) {
+  struct stat here {}, shm {};
+  if (::stat(FTemp.c_str(), &here) != 0 || ::stat("/dev/shm", &shm) != 0 || here.st_dev == shm.st_dev)
+    GTEST_SKIP() << "needs /dev/shm on a file system of its own";
+  const fs::path work = fs::path("/dev/shm") / ("qm-zip-" + std::to_string(::getpid()));
+  fs::create_directories(work);
+  const std::string archive = FTemp + "/pack.zip";
+  TXCeedZip zip(archive);
+  zip.SetTempFolder(work.string());
+  zip.SetPreservePaths(false);
+  zip.AddFilesToProcess(FTemp + "/src/*.txt");
+  EXPECT_EQ(zip.Zip(), zecOK);
+  EXPECT_EQ(Listed(archive), (std::vector<std::string>{"a.txt"}));
+  EXPECT_TRUE(Entries(work).empty());
+  EXPECT_EQ(Entries(FTemp), (std::vector<std::string>{"pack.zip", "src"}));
+  fs::remove_all(work);
+}
+
+// libzip cannot change an archive in place: without a temporary file the archive is written as with one.
+TEST_F(ZipTest, WithoutATemporaryFileTheArchiveIsWrittenAsWithOne) {
+  const std::string archive = FTemp + "/pack.zip";
+  TXCeedZip zip(archive);
+  EXPECT_TRUE(zip.UseTempFile());
+  zip.SetUseTempFile(false);
+  EXPECT_FALSE(zip.UseTempFile());
+  zip.SetPreservePaths(false);
+  zip.AddFilesToProcess(FTemp + "/src/*.txt");
+  EXPECT_EQ(zip.Zip(), zecOK);
+  EXPECT_EQ(Listed(archive), (std::vector<std::string>{"a.txt"}));
 }
 
 }  // namespace

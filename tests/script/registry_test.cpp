@@ -662,4 +662,72 @@ TEST(TableLines, PutOffInterfaceRegistrationsRunAtTheFirstUseOfTheInterfaces) {
   }
 }
 
+// ---------------------------------------------------------------- native units
+
+// Two units register a routine and a constant of one name, as lines and as records: the global scope
+// keeps the first registration, and each unit keeps its own, which a lookup through the unit finds.
+TEST(NativeUnits, EachUnitKeepsItsOwnOfANameRegisteredTwice) {
+  const size_t twiceBefore = GlobalNamesRegisteredTwice().size();
+  BeginUnit("Unit_Early");
+  NoteLine<1>(lsGlobal, "UnitLinedRoutine");
+  const TTypeInfo* function = bind::MethodTypeInfo({}, true, false);
+  ASSERT_NE(RegisterScriptRoutine(nullptr, "UnitRecordRoutine", rkGlobal, function, kIntFunction, 0, 65535, ccRegister,
+                                  Returns(10)),
+            nullptr);
+  bind::RegisterConstant("UnitConstant", Variant(100));
+  ASSERT_NE(RegisterScriptConstant("UnitRecordConstant", Variant(1000)), nullptr);
+  EndUnit();
+  BeginUnit("Unit_Late");
+  NoteLine<3>(lsGlobal, "unitlinedroutine");
+  EXPECT_EQ(RegisterScriptRoutine(nullptr, "unitrecordroutine", rkGlobal, function, kIntFunction, 0, 65535, ccRegister,
+                                  Returns(30)),
+            nullptr);  // taken in the global scope, kept in the unit
+  bind::RegisterConstant("UNITCONSTANT", Variant(300));
+  EXPECT_EQ(RegisterScriptConstant("unitrecordconstant", Variant(3000)), nullptr);
+  NoteLine<4>(lsGlobal, "OnlyInTheLateUnit");
+  EndUnit();
+  // outside a unit nothing more goes into one
+  NoteLine<5>(lsGlobal, "UnitOfNone");
+
+  const auto& twice = GlobalNamesRegisteredTwice();
+  EXPECT_EQ(std::vector<std::string>(twice.begin() + static_cast<std::ptrdiff_t>(twiceBefore), twice.end()),
+            (std::vector<std::string>{"unitlinedroutine", "unitrecordroutine", "UNITCONSTANT", "unitrecordconstant"}));
+  const TClass* early = FindNativeUnit("unit_early");
+  const TClass* late = FindNativeUnit("UNIT_LATE");
+  ASSERT_NE(early, nullptr);
+  ASSERT_NE(late, nullptr);
+  EXPECT_EQ(FindNativeUnit("Unit_Nowhere"), nullptr);
+  EXPECT_EQ(FindNativeUnit("TRegC"), nullptr);  // a class is no unit
+
+  EXPECT_EQ(Answer(lsGlobal, FindScriptMethod(nullptr, "UnitLinedRoutine")), 1);
+  EXPECT_EQ(Answer(lsGlobal, FindScriptMethod(early, "UnitLinedRoutine")), 1);
+  EXPECT_EQ(Answer(lsGlobal, FindScriptMethod(late, "UnitLinedRoutine")), 3);
+  EXPECT_EQ(Answer(lsGlobal, FindScriptMethod(nullptr, "UnitRecordRoutine")), 10);
+  EXPECT_EQ(Answer(lsGlobal, FindScriptMethod(early, "UnitRecordRoutine")), 10);
+  EXPECT_EQ(Answer(lsGlobal, FindScriptMethod(late, "UnitRecordRoutine")), 30);
+  EXPECT_EQ(FindScriptMethod(early, "OnlyInTheLateUnit"), nullptr);
+  EXPECT_EQ(Answer(lsGlobal, FindScriptMethod(late, "OnlyInTheLateUnit")), 4);
+  EXPECT_EQ(FindScriptMethod(late, "UnitOfNone"), nullptr);
+  // a unit's routine is a record of its own, with a dispatch id of its own
+  EXPECT_NE(FindScriptMethod(nullptr, "UnitRecordRoutine"), FindScriptMethod(late, "UnitRecordRoutine"));
+  EXPECT_EQ(MemberById(kMemberIdBase + FindScriptMethod(late, "UnitRecordRoutine")->MemberIndex),
+            FindScriptMethod(late, "UnitRecordRoutine"));
+
+  EXPECT_EQ(FindScriptConstant("UnitConstant")->Value.AsInteger(), 100);
+  EXPECT_EQ(FindUnitConstant(early, "unitconstant")->Value.AsInteger(), 100);
+  EXPECT_EQ(FindUnitConstant(late, "unitconstant")->Value.AsInteger(), 300);
+  EXPECT_EQ(FindScriptConstant("UnitRecordConstant")->Value.AsInteger(), 1000);
+  EXPECT_EQ(FindUnitConstant(late, "UnitRecordConstant")->Value.AsInteger(), 3000);
+  EXPECT_EQ(FindUnitConstant(late, "UnitRecordConstant"), FindUnitConstant(late, "UNITRECORDCONSTANT"));  // made once
+  EXPECT_EQ(FindUnitConstant(early, "NoSuchConstant"), nullptr);
+  EXPECT_EQ(FindUnitConstant(TRegC::StaticClass(), "UnitConstant"), nullptr);
+
+  // a unit opened again goes on with its entries
+  BeginUnit("UNIT_EARLY");
+  NoteLine<6>(lsGlobal, "AddedToTheEarlyUnitLater");
+  EndUnit();
+  EXPECT_EQ(FindNativeUnit("Unit_Early"), early);
+  EXPECT_EQ(Answer(lsGlobal, FindScriptMethod(early, "AddedToTheEarlyUnitLater")), 6);
+}
+
 }  // namespace

@@ -209,6 +209,7 @@ TEST_F(ExecutorTest, AToolchainThatIsNotWholeNeitherBuildsNorWritesAMakefile) {
     const char* own;      // the including file's options
     std::string failure;  // empty: it builds
     bool warned;          // the include's failure was reported as it loaded
+    const char* nested = nullptr;  // shared/nested.tcc, which the include may include in its turn
   } cases[] = {
       {"missing include", nullptr, "", missing, true},
       {"malformed include", "<tool_chain><include_only/><options>", "", missing, true},
@@ -226,6 +227,21 @@ TEST_F(ExecutorTest, AToolchainThatIsNotWholeNeitherBuildsNorWritesAMakefile) {
        "No tool has the id \"XX\" ({shared}/inc.tcc, line 3)", false},
       {"includer names no tool", "<tool_chain><include_only/></tool_chain>",
        "\n<text id=\"o\"><tool_id id_ref=\"YY\"/></text>", "No tool has the id \"YY\" ({etc}/fake.tcc, line 2)", false},
+      // A whole toolchain that includes a file of its own is whole with that file's tools; the includer gets
+      // the included toolchain's own tools only, so its references are checked again against the includer.
+      {"included toolchain names a tool of its own include",
+       "<tool_chain><name>Zinc</name><obj_suffix>.o</obj_suffix><include>nested.tcc</include>"
+       "<tool_definitions><tool id=\"AS\"/></tool_definitions><options>\n"
+       "<text id=\"i\"><tool_id id_ref=\"AS\"/></text>\n<text id=\"j\"><tool_id id_ref=\"HEX\"/></text>"
+       "</options></tool_chain>",
+       "", "No tool has the id \"HEX\" ({shared}/inc.tcc, line 3)", false,
+       "<tool_chain><include_only/><tool_definitions><tool id=\"HEX\"/></tool_definitions></tool_chain>"},
+      {"included toolchain names its own tools only",
+       "<tool_chain><name>Zinc</name><obj_suffix>.o</obj_suffix><include>nested.tcc</include>"
+       "<tool_definitions><tool id=\"AS\"/></tool_definitions><options>"
+       "<text id=\"i\"><tool_id id_ref=\"AS\"/></text></options></tool_chain>",
+       "<text id=\"o\"><tool_id id_ref=\"AS\"/></text>", "", false,
+       "<tool_chain><include_only/><tool_definitions><tool id=\"HEX\"/></tool_definitions></tool_chain>"},
   };
   for (const auto& c : cases) {
     toolchain::Finalize();
@@ -238,6 +254,7 @@ TEST_F(ExecutorTest, AToolchainThatIsNotWholeNeitherBuildsNorWritesAMakefile) {
                           "<include>../shared/inc.tcc</include><tool_definitions><tool id=\"CC\"/></tool_definitions><options>") +
                   c.own + "</options></tool_chain>");
     if (c.include) Dir.Write("product/shared/inc.tcc", c.include);
+    if (c.nested) Dir.Write("product/shared/nested.tcc", c.nested);
     InstallFakeMake("print built\n");
     MessageRecorder boxes;
     auto project = MakeProject();

@@ -54,8 +54,14 @@ classlib::TDuplicates Duplicates(int32_t value) {
 }  // namespace
 
 void RegisterClasslibBindings() {
+  {
+    QB_UNIT(SysUtils)
 #include "bindings/classlib/sysutils.def"
+  }
+  {
+    QB_UNIT(Classes)
 #include "bindings/classlib/classes.def"
+  }
 }
 
 }  // namespace bindings

@@ -81,6 +81,8 @@ using design::TOutputGenerator;
 using design::TOutputPreferences;
 using design::TOutputSettings;
 using design::TPageRenderer;
+using design::sch::TPellivarExportedInterruptsBuilder;
+using design::TEncodedParameterList;
 
 // An interface method's out value as the script's result; a failure code is the script's error.
 template <class I, class R>
@@ -93,6 +95,12 @@ bool OutWordBool(IOutputGenerator* G, classlib::HRESULT (IOutputGenerator::*Meth
   return CheckedOut(G, Method) != 0;
 }
 IPtr<IOutputGenerator> GeneratorOf(const design::TGeneratorLink* L) { return L->OutputGenerator(); }
+
+// A count a script sets; a negative one is refused, naming what it was for.
+int32_t NotNegative(int32_t V, const char* What) {
+  if (V < 0) throw classlib::ERangeError(std::string(What) + " cannot be negative (" + std::to_string(V) + ")");
+  return V;
+}
 
 // A unit as scripts pass it: any value other than metric counts as imperial.
 design::TUnit Unit(int32_t U) { return U == design::eMetric ? design::eMetric : design::eImperial; }
@@ -117,19 +125,47 @@ script::Variant LayerStringsArray() {
 }
 
 void RegisterTables() {
+  {
+    QB_UNIT(RT_PCB)
 #include "bindings/design/rt_pcb.def"
+  }
+  {
+    QB_UNIT(RT_PCBProcs)
 #include "bindings/design/rt_pcbprocs.def"
+  }
+  {
+    QB_UNIT(RT_PCBProcs)
 #include "bindings/design/board_units.def"
+  }
+  {
+    QB_UNIT(Pcbclass)
 #include "bindings/design/pcbclass.def"
+  }
+  {
+    QB_UNIT(Rt_AbstractOutput)
 #include "bindings/design/rt_abstractoutput.def"
+  }
   // A script descendant's file maker and page renderer, linked as events.
   script::bind::RegisterEvent<TOutputGenerator>("OnGenerate", &TOutputGenerator::OnGenerate);
   script::bind::RegisterEvent<TOutputGenerator>("OnReturnDocumentKind", &TOutputGenerator::OnReturnDocumentKind);
+  script::bind::RegisterEvent<TOutputGenerator>("OnSetupPageParameters", &TOutputGenerator::OnSetupPageParameters);
   script::bind::RegisterEvent<TOutputGenerator>("OnRenderPage", &TOutputGenerator::OnRenderPage);
+  {
+    QB_UNIT(Rt_Schematic)
 #include "bindings/design/sch_routines.def"
+  }
+  {
+    QB_UNIT(RT_SupplierManager)
 #include "bindings/design/supplier_links.def"
+  }
+  {
+    QB_UNIT(RT_Supplier)
 #include "bindings/design/supplier_search.def"
+  }
+  {
+    QB_UNIT(Rt_Schematic)
 #include "bindings/design/sch_objects.def"
+  }
 }
 
 void RegisterLayerRecord() {
@@ -298,9 +334,15 @@ void RegisterLibraryReportEvents() {
 
 void RegisterDesignBindings() {
   RegisterLibraryReportEvents();
-  RegisterLayerRecord();
-  RegisterBoardUnitTypes();
-  RegisterLayerConstants();
+  {
+    QB_UNIT(RT_PCB)
+    RegisterLayerRecord();
+    RegisterLayerConstants();
+  }
+  {
+    QB_UNIT(RT_PCBProcs)
+    RegisterBoardUnitTypes();
+  }
   RegisterTables();
 }
 

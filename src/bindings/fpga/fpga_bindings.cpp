@@ -83,10 +83,22 @@ IPtr<T> FollowManager(IPtr<T> Item, IDebugger* Manager) {
 }
 
 void RegisterTables() {
+  {
+    QB_UNIT(Rt_Debugger)
 #include "bindings/fpga/rt_debugger.def"
+  }
+  {
+    QB_UNIT(Rt_AbstractFPGA)
 #include "bindings/fpga/rt_abstract_fpga.def"
+  }
+  {
+    QB_UNIT(Rt_XilinxFPGA)
 #include "bindings/fpga/rt_xilinx_jtag.def"
+  }
+  {
+    QB_UNIT(Rt_VendorFlows)
 #include "bindings/fpga/rt_vendor_flows.def"
+  }
 }
 
 // An interface that extends another: its entry names the parent, so that an object implementing only the

@@ -19,7 +19,8 @@ std::vector<std::string>& LeftOut() {
 }
 
 // Methods that the toolchain's script interface registers in its own form (fewer parameters, a status
-// that is not examined). Asked for every host method: the first letter turns nearly all away.
+// that is not examined; the board editor's factory has that form in the design library's table too, for
+// scripts run without the toolchain). Asked for every host method: the first letter turns nearly all away.
 bool RegisteredByTheToolchain(const char* method) {
   for (const char* name : {"AddMessage", "StopServer", "PCBObjectFactory"})
     if (method[0] == name[0] && std::strcmp(method, name) == 0) return true;

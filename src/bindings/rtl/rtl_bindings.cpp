@@ -28,6 +28,12 @@
 #include "rtl/web_addresses.h"
 #include "rtl/wild_card.h"
 #include "rtl/xceed_zip.h"
+#include "script/comp_wrapper.h"
+#include "script/handle_table.h"
+
+// The archive wrapper's status goes to scripts as a record object.
+template <>
+struct script::bind::IsScriptRecord<rtl::TXceedStatus> : std::true_type {};
 
 namespace bindings {
 
@@ -37,6 +43,11 @@ namespace {
 template <class I, class T>
 classlib::IPtr<I> Counted(const classlib::IPtr<T>& object) {
   return classlib::IPtr<I>(static_cast<I*>(object.Get()));
+}
+
+// A dialog kind as scripts pass it (mtWarning ... mtCustom); anything else is the custom kind.
+classlib::TMsgDlgType DialogType(int32_t T) {
+  return T >= classlib::mtWarning && T <= classlib::mtCustom ? static_cast<classlib::TMsgDlgType>(T) : classlib::mtCustom;
 }
 
 }  // namespace
@@ -53,6 +64,9 @@ void RegisterRtlBindings() {
   using namespace rtl;  // the notification classes and their interfaces
   using classlib::IInterface;
   using classlib::MakeInterfaced;
+  using script::Variant;
+  // the host client layer's tables are one unit
+  QB_UNIT(Rt_Util)
 #include "bindings/rtl/number_format.def"
 #include "bindings/rtl/string_utils.def"
 #include "bindings/rtl/host_modules.def"
@@ -64,6 +78,17 @@ void RegisterRtlBindings() {
 #include "bindings/rtl/archives.def"
 #include "bindings/rtl/vfs_stream.def"
 #include "bindings/rtl/notifications.def"
+  // The archive wrapper's reports: a script routine (Sender, Status) linked as an event receives the
+  // status as a record of its own.
+  script::bind::TRecordBinding<rtl::TXceedStatus>("TXceedStatus")
+      .Field("ReportType", &rtl::TXceedStatus::ReportType)
+      .Field("ZipFileName", &rtl::TXceedStatus::ZipFileName)
+      .Field("CurrentFile", &rtl::TXceedStatus::CurrentFile)
+      .Field("Percent", &rtl::TXceedStatus::Percent)
+      .Field("FilesProcessed", &rtl::TXceedStatus::FilesProcessed)
+      .Field("Result", &rtl::TXceedStatus::Result);
+  script::bind::RegisterEvent<TXCeedZip>("OnGlobalStatus", &TXCeedZip::OnGlobalStatus);
+  script::bind::RegisterEvent<TXCeedZip>("OnProcessCompleted", &TXCeedZip::OnProcessCompleted);
 }
 
 }  // namespace bindings

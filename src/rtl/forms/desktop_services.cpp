@@ -7,7 +7,114 @@
 
 #include "rtl/forms/window_handles.h"
 
+#include <QKeyEvent>
+#include <QPointer>
+#include <memory>
+#include <vector>
+
 namespace rtl {
+
+namespace {
+
+// Mouse and paint events: what the abort scan leaves in the queue.
+bool HeldBackDuringScan(QEvent::Type type) {
+  switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::NonClientAreaMouseButtonPress:
+    case QEvent::NonClientAreaMouseButtonRelease:
+    case QEvent::NonClientAreaMouseButtonDblClick:
+    case QEvent::NonClientAreaMouseMove:
+    case QEvent::Wheel:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
+    case QEvent::TabletMove:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+    case QEvent::Expose:
+    case QEvent::UpdateRequest:
+    case QEvent::UpdateLater:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The application's record of the keys held, and the abort scan's view of the events delivered meanwhile.
+class TKeyWatch : public QObject {
+ public:
+  bool Held(int Key) const { return FHeld.count(Key) != 0; }
+  void Forget() { FHeld.clear(); }
+
+  // Delivers the key events waiting; true when Escape went down among them. The events held back go back
+  // into the queue, in their order, before anything posted later.
+  bool Scan() {
+    if (FScanning) return false;  // a key's handler asking again: the outer scan answers
+    FScanning = true;
+    FEscape = false;
+    // One pass may only bring the window system's events into the application's queue: a second one
+    // delivers them; further passes while keys keep coming, as far as a bound.
+    for (int pass = 0; pass < 16; ++pass) {
+      FKeys = false;
+      QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers | QEventLoop::X11ExcludeTimers);
+      if (pass >= 1 && !FKeys) break;
+    }
+    FScanning = false;
+    std::vector<THeldEvent> held = std::move(FHeldBack);
+    FHeldBack.clear();
+    for (THeldEvent& e : held)
+      if (e.Receiver)
+        QCoreApplication::postEvent(e.Receiver, e.Event.release(),
+                                    e.Paint ? Qt::LowEventPriority : Qt::HighEventPriority);
+    return FEscape;
+  }
+
+ protected:
+  bool eventFilter(QObject* Watched, QEvent* Event) override {
+    const QEvent::Type type = Event->type();
+    if (type == QEvent::KeyPress || type == QEvent::KeyRelease) {
+      auto* key = static_cast<QKeyEvent*>(Event);
+      if (type == QEvent::KeyPress) {
+        FHeld.insert(key->key());
+        if (FScanning) {
+          FKeys = true;
+          if (key->key() == Qt::Key_Escape) FEscape = true;
+        }
+      } else if (!key->isAutoRepeat()) {
+        FHeld.erase(key->key());
+      }
+    } else if (type == QEvent::ApplicationDeactivate) {
+      FHeld.clear();  // the keys go up elsewhere
+    }
+    if (FScanning && HeldBackDuringScan(type)) {
+      FHeldBack.push_back({Watched, std::unique_ptr<QEvent>(Event->clone()),
+                           type == QEvent::UpdateRequest || type == QEvent::UpdateLater || type == QEvent::Expose});
+      return true;
+    }
+    return false;
+  }
+
+ private:
+  struct THeldEvent {
+    QPointer<QObject> Receiver;
+    std::unique_ptr<QEvent> Event;
+    bool Paint = false;
+  };
+  std::set<int> FHeld;
+  bool FScanning = false, FEscape = false, FKeys = false;
+  std::vector<THeldEvent> FHeldBack;
+};
+
+TKeyWatch& KeyWatch() {
+  static TKeyWatch watch;
+  return watch;
+}
+
+}  // namespace
 
 void TQtDesktopServices::SetWaitCursor(bool Wait) {
   if (Wait) {
@@ -23,15 +130,23 @@ void TQtDesktopServices::ProcessPaintMessages() {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
 }
 
+bool TQtDesktopServices::ProcessUserAbortMessages() { return KeyWatch().Scan(); }
+
 bool TQtDesktopServices::KeyDown(TStateKey Key) {
-  const Qt::KeyboardModifiers held = QGuiApplication::queryKeyboardModifiers();
   switch (Key) {
-    case TStateKey::Control: return held & Qt::ControlModifier;
-    case TStateKey::Shift: return held & Qt::ShiftModifier;
-    case TStateKey::Alt: return held & Qt::AltModifier;
-    case TStateKey::Escape: return false;  // Qt cannot ask for a key that is not a modifier
+    case TStateKey::Control: return KeyWatch().Held(Qt::Key_Control);
+    case TStateKey::Shift: return KeyWatch().Held(Qt::Key_Shift);
+    case TStateKey::Alt: return KeyWatch().Held(Qt::Key_Alt);
+    case TStateKey::Escape: return KeyWatch().Held(Qt::Key_Escape);
   }
   return false;
+}
+
+void TQtDesktopServices::Start() { QCoreApplication::instance()->installEventFilter(&KeyWatch()); }
+
+void TQtDesktopServices::Stop() {
+  if (QCoreApplication::instance()) QCoreApplication::instance()->removeEventFilter(&KeyWatch());
+  KeyWatch().Forget();
 }
 
 bool TQtDesktopServices::FocusControl(uintptr_t Control) {
@@ -69,9 +184,14 @@ TQtDesktopServices gServices;
 }
 
 void InstallDesktopServices() {
-  if (qobject_cast<QApplication*>(QCoreApplication::instance())) SetDesktopServices(&gServices);
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+  gServices.Start();
+  SetDesktopServices(&gServices);
 }
 
-void RemoveDesktopServices() { SetDesktopServices(nullptr); }
+void RemoveDesktopServices() {
+  SetDesktopServices(nullptr);
+  gServices.Stop();
+}
 
 }  // namespace rtl

@@ -3,14 +3,22 @@
 
 #include <gtest/gtest.h>
 
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "ensure_application.h"
 #include "rtl/forms/window_handles.h"
+#include "tests/support/window_child.h"
 
 namespace {
 
@@ -28,6 +36,184 @@ TEST(DesktopServices, WaitCursorAndKeys) {
   EXPECT_FALSE(rtl::ControlKeyDown());
   EXPECT_FALSE(rtl::EscKeyDown());
   rtl::RemoveDesktopServices();
+}
+
+// Records what reaches it, in order.
+class EventRecorder : public QWidget {
+ public:
+  std::vector<std::string> Seen;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override { Seen.push_back("key " + Name(event)); }
+  void keyReleaseEvent(QKeyEvent* event) override { Seen.push_back("up " + Name(event)); }
+  void mousePressEvent(QMouseEvent*) override { Seen.push_back("press"); }
+  void mouseReleaseEvent(QMouseEvent*) override { Seen.push_back("release"); }
+  void paintEvent(QPaintEvent*) override { Seen.push_back("paint"); }
+
+ private:
+  static std::string Name(QKeyEvent* event) { return QKeySequence(event->key()).toString().toStdString(); }
+};
+
+QKeyEvent* Key(QEvent::Type type, Qt::Key key, bool autoRepeat = false) {
+  return new QKeyEvent(type, key, Qt::NoModifier, QString(), autoRepeat);
+}
+
+QMouseEvent* Mouse(QEvent::Type type) {
+  const QPointF at(10, 10);
+  return new QMouseEvent(type, at, at, Qt::LeftButton, type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                         Qt::NoModifier);
+}
+
+// Processes events until the recorder has seen what, or a few seconds went by.
+bool ProcessUntilSeen(EventRecorder& recorder, const std::string& what) {
+  for (int i = 0; i < 400; ++i) {
+    if (std::find(recorder.Seen.begin(), recorder.Seen.end(), what) != recorder.Seen.end()) return true;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
+TEST(DesktopServices, TheAbortKeyAmongOtherInput) {
+  EnsureApplication();
+  rtl::InstallDesktopServices();
+  EventRecorder window;
+  window.resize(100, 100);
+  window.show();
+  ASSERT_TRUE(ProcessUntilSeen(window, "paint"));
+  QCoreApplication::processEvents();
+  window.Seen.clear();
+
+  // Keys, mouse input and a repaint wait in the queue: the keys are delivered, Escape among them.
+  auto post = [&](QEvent* event) { QCoreApplication::postEvent(&window, event); };
+  post(Key(QEvent::KeyPress, Qt::Key_A));
+  post(Mouse(QEvent::MouseButtonPress));
+  post(Key(QEvent::KeyRelease, Qt::Key_A));
+  post(Key(QEvent::KeyPress, Qt::Key_Escape));
+  post(Mouse(QEvent::MouseButtonRelease));
+  post(Key(QEvent::KeyPress, Qt::Key_B));
+  window.update();
+  EXPECT_TRUE(rtl::ProcessUserAbortMessages());
+  EXPECT_EQ(window.Seen, (std::vector<std::string>{"key A", "up A", "key Esc", "key B"}));
+  // Escape went down and its release has not come: it is held.
+  EXPECT_TRUE(rtl::EscKeyDown());
+
+  // The mouse input and the repaint stayed in the queue, in their order.
+  ASSERT_TRUE(ProcessUntilSeen(window, "paint"));
+  EXPECT_EQ(window.Seen, (std::vector<std::string>{"key A", "up A", "key Esc", "key B", "press", "release", "paint"}));
+
+  // Keys without Escape, and an empty queue: False, and the rest waits as before.
+  window.Seen.clear();
+  post(Key(QEvent::KeyRelease, Qt::Key_Escape));
+  post(Mouse(QEvent::MouseButtonPress));
+  EXPECT_FALSE(rtl::ProcessUserAbortMessages());
+  EXPECT_EQ(window.Seen, (std::vector<std::string>{"up Esc"}));
+  EXPECT_FALSE(rtl::EscKeyDown());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(window.Seen, (std::vector<std::string>{"up Esc", "press"}));
+  window.Seen.clear();
+  EXPECT_FALSE(rtl::ProcessUserAbortMessages());
+  EXPECT_TRUE(window.Seen.empty());
+
+  // Without the desktop services there is no window system to ask.
+  rtl::RemoveDesktopServices();
+  post(Key(QEvent::KeyPress, Qt::Key_Escape));
+  EXPECT_FALSE(rtl::ProcessUserAbortMessages());
+  EXPECT_TRUE(window.Seen.empty());
+  QCoreApplication::processEvents();
+}
+
+// The keys held are the application's record of the key events it received.
+TEST(DesktopServices, KeysHeldFollowTheKeyEvents) {
+  EnsureApplication();
+  rtl::InstallDesktopServices();
+  EventRecorder window;
+  struct Case {
+    Qt::Key Key;
+    bool (*Down)();
+  } cases[] = {{Qt::Key_Control, rtl::ControlKeyDown},
+               {Qt::Key_Shift, rtl::ShiftKeyDown},
+               {Qt::Key_Alt, rtl::AltKeyDown},
+               {Qt::Key_Escape, rtl::EscKeyDown}};
+  auto send = [&](QEvent* event) {
+    QCoreApplication::sendEvent(&window, event);
+    delete event;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(QKeySequence(c.Key).toString().toStdString());
+    send(Key(QEvent::KeyPress, c.Key));
+    for (const Case& other : cases) EXPECT_EQ(other.Down(), other.Key == c.Key);
+    // Held down long enough, a key repeats: its repeated releases do not let go of it.
+    send(Key(QEvent::KeyRelease, c.Key, true));
+    send(Key(QEvent::KeyPress, c.Key, true));
+    EXPECT_TRUE(c.Down());
+    send(Key(QEvent::KeyRelease, c.Key));
+    EXPECT_FALSE(c.Down());
+  }
+  // Keys held while the application loses the keyboard go up elsewhere.
+  send(Key(QEvent::KeyPress, Qt::Key_Shift));
+  send(Key(QEvent::KeyPress, Qt::Key_Control));
+  EXPECT_TRUE(rtl::ShiftKeyDown() && rtl::ControlKeyDown());
+  QEvent deactivate(QEvent::ApplicationDeactivate);
+  QCoreApplication::sendEvent(QCoreApplication::instance(), &deactivate);
+  EXPECT_FALSE(rtl::ShiftKeyDown());
+  EXPECT_FALSE(rtl::ControlKeyDown());
+  // Removed services forget the record.
+  send(Key(QEvent::KeyPress, Qt::Key_Alt));
+  EXPECT_TRUE(rtl::AltKeyDown());
+  rtl::RemoveDesktopServices();
+  rtl::InstallDesktopServices();
+  EXPECT_FALSE(rtl::AltKeyDown());
+  rtl::RemoveDesktopServices();
+  // Qt keeps a modifier state of its own from the key presses it delivers: a press without modifiers
+  // clears it for the tests that follow.
+  send(Key(QEvent::KeyPress, Qt::Key_A));
+  send(Key(QEvent::KeyRelease, Qt::Key_A));
+  EXPECT_EQ(QGuiApplication::keyboardModifiers(), Qt::NoModifier);
+}
+
+// The part of the next test that runs in a real window, under its own X server.
+void AbortKeyInARealWindow() {
+  EnsureApplication();
+  rtl::InstallDesktopServices();
+  EventRecorder window;
+  window.setFocusPolicy(Qt::StrongFocus);
+  window.setWindowTitle("Abort keys");
+  window.resize(200, 150);
+  window.show();
+  ASSERT_TRUE(ProcessUntilSeen(window, "paint"));
+  const std::string id = std::to_string(window.winId());
+  ASSERT_EQ(std::system(("xdotool windowfocus --sync " + id).c_str()), 0);
+  for (int i = 0; i < 400 && !window.isActiveWindow(); ++i) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(window.isActiveWindow());
+  window.Seen.clear();
+  // A person types a, clicks, presses Escape and types b while this thread does not look at its queue.
+  ASSERT_EQ(std::system(("xdotool key a mousemove --window " + id + " 20 20 click 1 key Escape key b").c_str()), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the X server passes them on
+  EXPECT_TRUE(rtl::ProcessUserAbortMessages());
+  auto input = [&] {
+    std::vector<std::string> seen;
+    for (const std::string& s : window.Seen)
+      if (s != "paint") seen.push_back(s);
+    return seen;
+  };
+  EXPECT_EQ(input(), (std::vector<std::string>{"key A", "up A", "key Esc", "up Esc", "key B", "up B"}));
+  ASSERT_TRUE(ProcessUntilSeen(window, "release"));
+  EXPECT_EQ(input(),
+            (std::vector<std::string>{"key A", "up A", "key Esc", "up Esc", "key B", "up B", "press", "release"}));
+  EXPECT_FALSE(rtl::ProcessUserAbortMessages());
+  rtl::RemoveDesktopServices();
+}
+
+// Keys and a click from the window system, typed while the application is busy: the keys are taken and
+// Escape found, the click waits its turn.
+TEST(DesktopServices, TheAbortKeyFromTheWindowSystem) {
+  if (std::getenv("QM_ABORT_KEY_WINDOW")) return AbortKeyInARealWindow();
+  if (!windowchild::HaveWindowTools()) GTEST_SKIP() << "needs xvfb-run and xdotool (scripts/install-deps installs them)";
+  EXPECT_TRUE(windowchild::RunInRealWindow("DesktopServices.TheAbortKeyFromTheWindowSystem", "QM_ABORT_KEY_WINDOW"));
 }
 
 // A form with two edits, shown but not yet active.

@@ -6,9 +6,14 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <utility>
+
+#include "platform/registry_store.h"
 
 namespace childrun {
 
@@ -32,6 +37,21 @@ inline std::pair<std::string, int> RunInChild(const std::function<void()>& routi
   int status = 0;
   waitpid(child, &status, 0);
   return {output, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+// The same in test mode: the child's registry is a folder of its own in which the test-mode key exists.
+inline std::pair<std::string, int> RunInTestMode(const std::function<void()>& routine) {
+  namespace fs = std::filesystem;
+  const fs::path registry = fs::temp_directory_path() / ("qm-testmode-" + std::to_string(::getpid()));
+  fs::create_directories(registry);
+  std::ofstream(registry / "HKEY_LOCAL_MACHINE.ini") << "[Software\\Quorin\\TestMode]\n";
+  auto result = RunInChild([&] {
+    setenv("QUILLMARK_REGISTRY", registry.c_str(), 1);
+    platform::ClearRegistryCache();
+    routine();
+  });
+  fs::remove_all(registry);
+  return result;
 }
 
 }  // namespace childrun
