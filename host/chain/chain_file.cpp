@@ -1,9 +1,9 @@
 #include "host/chain/chain_file.h"
 
 #include <charconv>
-#include <fstream>
 #include <sstream>
 
+#include "classlib/file_sysutils.h"
 #include "classlib/sysutils.h"
 #include "host/chain/device_models.h"
 #include "host/stub/project_file.h"
@@ -121,11 +121,8 @@ std::vector<TChainDeviceSpec> ParseChainFile(const std::string& Text, const std:
 }
 
 std::vector<TChainDeviceSpec> LoadChainFile(const std::string& FileName) {
-  std::ifstream in(FileName, std::ios::binary);
-  if (!in) throw EChainFileError(FileName + ": cannot be read");
-  std::ostringstream text;
-  text << in.rdbuf();
-  return ParseChainFile(text.str(), FileName);
+  return ParseChainFile(
+      classlib::ReadRegularFileAs<EChainFileError>(FileName, [&] { return FileName + ": cannot be read"; }), FileName);
 }
 
 }  // namespace host

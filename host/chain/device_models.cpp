@@ -1,7 +1,6 @@
 #include "host/chain/device_models.h"
 
 #include <charconv>
-#include <fstream>
 #include <sstream>
 
 #include "classlib/exception.h"
@@ -458,8 +457,9 @@ HRESULT TModelDevice::ProgramDevice(const std::string& AFileName, int32_t& Resul
     if (bridge && classlib::SameText(classlib::ExtractFileName(AFileName), base + "_spi.cor")) {
       bridge->Load();
       if (TConfigLogic* config = FChain.Config(FIndex)) config->Configure();
-      std::ifstream in(AFileName, std::ios::binary | std::ios::ate);
-      Result = static_cast<int32_t>(static_cast<int64_t>(in.tellg()) * 8);
+      std::string bytes;
+      classlib::ReadFileIfRegular(AFileName, bytes);
+      Result = static_cast<int32_t>(static_cast<int64_t>(bytes.size()) * 8);
       return;
     }
     const TModelSpec& m = Spec().Model;

@@ -4,12 +4,12 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <set>
 #include <sstream>
 
+#include "classlib/file_sysutils.h"
 #include "host/kelvra/pcb_exports.h"
 
 namespace kelvra {
@@ -353,12 +353,8 @@ IPtr<TBoard> ParseBoardFile(const std::string& Text, const std::string& FileName
 }
 
 IPtr<TBoard> LoadBoardFile(const std::string& FileName) {
-  std::ifstream in(FileName, std::ios::binary);
-  if (!in) throw EBoardFileError(FileName + ": cannot be read");
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) throw EBoardFileError(FileName + ": cannot be read");
-  return ParseBoardFile(text.str(), FileName);
+  return ParseBoardFile(
+      classlib::ReadRegularFileAs<EBoardFileError>(FileName, [&] { return FileName + ": cannot be read"; }), FileName);
 }
 
 }  // namespace kelvra

@@ -51,8 +51,11 @@ void TLayerStackFileMaker::Generate() {
     for (const std::string& line : LayerStackLines(*board)) out << line << '\n';
   out.close();
   SetOutputStatus(board && static_cast<bool>(out));
-  if (!out) ShowError("Cannot write " + file);
-  Notify_FinishGeneratingOutputFile(file);
+  // Only a file that was written is announced as made.
+  if (!out)
+    ShowError("Cannot write " + file);
+  else
+    Notify_FinishGeneratingOutputFile(file);
 }
 
 classlib::IPtr<TOutputGenerator> CreateLayerStackReport() {

@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QSocketNotifier>
 #include <QTimer>
 #include <iostream>
 #include <functional>
@@ -16,6 +15,7 @@
 #include "classlib/exception.h"
 #include "classlib/file_sysutils.h"
 #include "classlib/sysutils.h"
+#include "classlib/message_sources.h"
 #include "design/design.h"
 #include "fpga/forms/fpga_options_form.h"
 #include "fpga/fpga.h"
@@ -24,6 +24,7 @@
 #include "host/qhost/loaded_module.h"
 #include "host/qhost/terminal_report.h"
 #include "host/stub/project_file.h"
+#include "platform/stop_request.h"
 #include "rtl/folders.h"
 #include "rtl/host_modules.h"
 #include "rtl/rtl.h"
@@ -210,7 +211,15 @@ IPtr<IProcessFlow> CreateFlow(script::TDCScripter& Scripter, const std::string& 
   Scripter.SetScriptFile(ScriptFile);
   script::Variant argument = script::Variant::Unknown(Driver);
   script::Variant result;
-  Scripter.CallFunctionEx("CreateFlow", 1, result, &argument);
+  try {
+    Scripter.CallFunctionEx("CreateFlow", 1, result, &argument);
+  } catch (const classlib::EFOpenError& e) {
+    // the script or its form file is no file to read (a FIFO)
+    throw EFlowSetupError(e.Message());
+  } catch (const classlib::Exception& e) {
+    // what the engine could not take of the script (an include it could not read)
+    throw EFlowSetupError(ScriptFile + ": " + e.Message());
+  }
   if (!error.empty()) throw EFlowSetupError(error);
   if (Scripter.Stopped()) throw EFlowSetupError(ScriptFile + ": CreateFlow did not run");
   IPtr<IProcessFlow> root;
@@ -256,15 +265,20 @@ int RunNode(host::THost& Host, IProcessFlow* Root, IProcessFlow* Node, TFlowEntr
   setCores(static_cast<int>(Cores.size()), designators.data(), references.data());
   TAtScopeEnd forgetCores([setCores] { setCores(0, nullptr, nullptr); });
 
-  QSocketNotifier interrupts(InterruptFd, QSocketNotifier::Read);
-  QObject::connect(&interrupts, &QSocketNotifier::activated, [&] {
-    char buffer[16];
-    while (::read(InterruptFd, buffer, sizeof buffer) > 0) {
-    }
-    // the node stops its children; what runs may also be a dependency outside the tree
-    std::set<IProcessFlow*> seen;
-    ForEachNode(Root, seen, [](IProcessFlow* each) { each->Stop(); });
-  });
+  // A message source rather than a notifier of the event loop: a running tool's wait wakes on it at once,
+  // so the nodes know of the stop before they see their tool end.
+  const int interrupts = classlib::AddMessageSource(
+      [&] {
+        char buffer[16];
+        bool stop = false;
+        while (::read(InterruptFd, buffer, sizeof buffer) > 0) stop = true;
+        if (!stop) return;
+        // the node stops its children; what runs may also be a dependency outside the tree
+        std::set<IProcessFlow*> seen;
+        ForEachNode(Root, seen, [](IProcessFlow* each) { each->Stop(); });
+      },
+      [InterruptFd](std::vector<int>& descriptors) { descriptors.push_back(InterruptFd); });
+  TAtScopeEnd forgetInterrupts([interrupts] { classlib::RemoveMessageSource(interrupts); });
   QTimer refresh;
   refresh.setInterval(100);
   QObject::connect(&refresh, &QTimer::timeout, [&] { report.Update(); });
@@ -273,6 +287,12 @@ int RunNode(host::THost& Host, IProcessFlow* Root, IProcessFlow* Node, TFlowEntr
   rtl::TFlowRunResult result = rtl::eFlowRun_DidNotRun;
   classlib::HRESULT status = classlib::S_OK;
   classlib::TakeErrorInfoMessage();
+  // A stop asked for before the run begins (the run forgets the nodes' earlier requests).
+  if (platform::StopRequested()) {
+    std::cout << ResultText(rtl::eFlowRun_Cancelled) << "\n";
+    std::cout.flush();
+    return cFailed;
+  }
   switch (Entry) {
     case TFlowEntry::IfOutOfDate: status = Node->RunIfOutOfDate(runner.Get(), result); break;
     case TFlowEntry::All: status = Node->RunAll(runner.Get(), result); break;
@@ -367,6 +387,7 @@ int RunFlowCommand(host::THost& Host, const TFlowCommand& Command, int Interrupt
     // The scripter outlives the flow: the nodes the script made may call back into it.
     script::TDCScripter scripter;
     IPtr<IProcessFlow> root, node;
+    bool ran = false;  // the run said how it ended
     try {
       IPtr<rtl::IOrlixDevice> device = FlowDevice(file, flow.Device);
       IPtr<rtl::IOrlixDriver> driver;
@@ -396,10 +417,18 @@ int RunFlowCommand(host::THost& Host, const TFlowCommand& Command, int Interrupt
         classlib::OleCheck(node->EditProperties());
         if (project->Modified()) project->Save();
         result = cSucceeded;
+      } else if (bool can = false; classlib::Succeeded(node->CanRun(can)) && !can) {
+        // a flow without stages (Actel's CPLD flow): nothing runs, so nothing succeeds
+        std::cerr << "qhost: " << file << ": the node \"" << NameOf(node.Get()) << "\" has nothing to run\n";
+        std::cerr.flush();
+        std::cout << ResultText(rtl::eFlowRun_DidNotRun) << "\n";
+        ran = true;
+        result = cFailed;
       } else {
         IPtr<classlib::IInterface> hardDevice;
         if (device || !flow.Configuration.empty())
           hardDevice = classlib::MakeInterfaced<THardDevice>(device, IPtr<rtl::IProject>(project.Get()), flow.Configuration);
+        ran = true;
         result = RunNode(Host, root.Get(), node.Get(), Command.Entry, hardDevice, flow.Cores, InterruptFd);
       }
     } catch (const EFlowSetupError& e) {
@@ -407,6 +436,12 @@ int RunFlowCommand(host::THost& Host, const TFlowCommand& Command, int Interrupt
       result = cProjectError;
     } catch (...) {
       std::cerr << "qhost: " << file << ": " << classlib::CurrentExceptionMessage() << "\n";
+      result = cFailed;
+    }
+    // A stop while the flow was being made (its script stopped where it ran): the flow never ran.
+    if (result != cSucceeded && platform::StopRequested() && !ran) {
+      std::cerr.flush();
+      std::cout << ResultText(rtl::eFlowRun_Cancelled) << "\n";
       result = cFailed;
     }
   }

@@ -12,8 +12,10 @@
 // the options pick RunIfOutOfDate, RunAll or RunWholeStage, print the node's tree, or open the node's
 // properties (the project is saved when they changed it). Before any of them the states are brought up to
 // date as a workbench showing the flow keeps them: UpdateFlowState on the root's dependencies outside the
-// tree (each before what depends on it), then on the root. Exit code: 0 when the run succeeded,
-// 1 when it did not, 2 for wrong arguments or a project or script that cannot give a flow.
+// tree (each before what depends on it), then on the root. A node that cannot run (a flow without
+// stages) is not run: qhost says so and ends with "Flow Did Not Run". Exit code: 0 when the run succeeded,
+// 1 when it did not (or did not run), 2 for wrong arguments or a project or script that cannot give a flow
+// (one that is no regular file included).
 //
 // A flow script gives the root of its flow (a vendor flow's category, or a stage):
 //

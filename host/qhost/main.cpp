@@ -23,7 +23,9 @@
 // SIGTERM, SIGHUP) during a build asks the module to stop it; once the build has failed, qhost ends by that
 // signal. A second one, or one outside a build, ends qhost at once. Message boxes are written to standard
 // error and answered with their default button, or with Yes/OK (--yes) or No/Cancel (--no). A stop signal
-// during a flow asks the flow to stop; qhost then ends by that signal too.
+// during a flow asks the flow (and a flow script that runs) to stop; qhost ends by that signal once the
+// flow says "Flow Cancelled". A second one ends the flow's tools at once and leaves the flow a moment to
+// say so; a third, or the end of that moment, ends qhost. No tool outlives qhost.
 //
 // qhost itself carries the module commands and info, which need no window system; every other verb is
 // qhost-verbs beside it (this same file with QHOST_ALL_VERBS), which qhost becomes with the same arguments,
@@ -42,6 +44,7 @@
 #include <QTimer>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -50,6 +53,7 @@
 #include <memory>
 #include <iostream>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -67,6 +71,7 @@
 #include "manager/quillmark_interface.h"
 #include "platform/platform.h"
 #include "platform/process.h"
+#include "platform/stop_request.h"
 #include "rtl/rtl.h"
 #include "rtl/system_utils.h"
 #include "toolchain/build_listener.h"
@@ -167,7 +172,13 @@ int Info(host::THost& h, const std::string& fileName) {
 // through the interrupt pipe on the main thread, which stops a running make tool when the module next lets
 // events through. qhost keeps the signal and ends by it once the build has failed. A second signal, or one
 // at any other time, ends qhost at once; the make tool dies with it (it gets SIGTERM when we go).
+// A flow stops the same way: the stop request reaches a flow script that runs (the engine reads it), the
+// interrupt pipe the flow's nodes, which end their tool. A second signal (a person pressing Ctrl-C twice, or
+// `timeout` signalling qhost and then its group) ends the tools at once, their groups with them, and leaves
+// the flow kFlowReportMs to report that it was cancelled; then, or at a third signal, qhost ends. Every way
+// out ends the tools qhost started (platform::EndChildren).
 const int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int kFlowReportMs = 3000;
 std::mutex gBuildLock;                             // guards gBuildManager and gFlowRunning against the watcher
 manager::IQuillmark* gBuildManager = nullptr;      // the manager while a build command runs
 bool gFlowRunning = false;                         // while the flow command runs
@@ -181,26 +192,48 @@ sigset_t StopSignalSet() {
   return set;
 }
 
+void WriteNote(const char* note) {
+  ssize_t ignored = ::write(STDERR_FILENO, note, std::strlen(note));
+  (void)ignored;
+}
+
 void WatchSignals() {
   const sigset_t set = StopSignalSet();
+  // Set once a second signal ended a flow's tools: when the flow has not ended by then, qhost ends.
+  std::optional<std::chrono::steady_clock::time_point> flowDeadline;
   for (;;) {
     int signal = 0;
-    if (::sigwait(&set, &signal) != 0) continue;
+    if (flowDeadline) {
+      auto left = *flowDeadline - std::chrono::steady_clock::now();
+      if (left <= std::chrono::nanoseconds::zero()) platform::EndBySignal(gStopSignal);
+      auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+      timespec wait{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+      signal = ::sigtimedwait(&set, nullptr, &wait);
+      if (signal < 0) continue;  // the moment is over (or an interruption): asked again above
+    } else if (::sigwait(&set, &signal) != 0) {
+      continue;
+    }
     std::lock_guard<std::mutex> lock(gBuildLock);
-    if ((!gBuildManager && !gFlowRunning) || gStopSignal != 0) platform::EndBySignal(signal);
+    if (!gBuildManager && !gFlowRunning) platform::EndBySignal(signal);
+    if (gStopSignal != 0) {
+      if (!gFlowRunning) platform::EndBySignal(signal);
+      if (flowDeadline) platform::EndBySignal(gStopSignal);
+      WriteNote("qhost: ending the flow's tools\n");
+      platform::EndChildren(0);
+      flowDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kFlowReportMs);
+      continue;
+    }
     gStopSignal = signal;
-    ssize_t ignored = 0;
     if (gBuildManager) {
-      static const char kStopping[] = "qhost: stopping the build\n";
-      ignored = ::write(STDERR_FILENO, kStopping, sizeof kStopping - 1);
+      WriteNote("qhost: stopping the build\n");
       gBuildManager->StopBuild();
     } else {
-      // the flow stops on the main thread, where its tool runs
-      static const char kStopping[] = "qhost: stopping the flow\n";
-      ignored = ::write(STDERR_FILENO, kStopping, sizeof kStopping - 1);
+      WriteNote("qhost: stopping the flow\n");
+      // a flow script that runs reads the request; the nodes get it on the main thread, through the pipe
+      platform::RequestStop();
     }
     char byte = 1;
-    ignored = ::write(gInterruptPipe[1], &byte, 1);
+    ssize_t ignored = ::write(gInterruptPipe[1], &byte, 1);
     (void)ignored;
   }
 }

@@ -1,5 +1,7 @@
 #include "host/qhost/terminal_report.h"
 
+#include <algorithm>
+
 #include "host/qhost/terminal_text.h"
 #include "rtl/parameter_list.h"
 
@@ -22,9 +24,6 @@ bool PlaceOf(const host::TMessageRow& row, int64_t& line, int64_t& column) {
   return true;
 }
 
-// What tells a row from the message that replaces it.
-std::string RowKey(const host::TMessageRow& row) { return row.Class + '\n' + row.Text; }
-
 }  // namespace
 
 std::string MessageLine(const host::TMessageRow& row) {
@@ -41,8 +40,8 @@ std::string MessageLine(const host::TMessageRow& row) {
 
 TTerminalReport::TTerminalReport(host::THost& host, std::ostream& out, bool terminal)
     : FHost(host), FOut(out), FTerminal(terminal) {
-  for (const auto& row : host.Workspace().Messages().Rows()) FRowsShown.push_back(RowKey(row));
-  FOutputShown = host.Workspace().OutputLines().size();
+  FRowsShown = host.Workspace().Messages().Added().size();
+  FOutputShown = host.Workspace().OutputLinesGiven();
   FCallsSeen = host.Client().GUIManager().Calls().size();
 }
 
@@ -115,33 +114,35 @@ void TTerminalReport::Update() {
     }
   }
 
-  const auto& output = FHost.Workspace().OutputLines();
-  if (output.size() < FOutputShown) FOutputShown = 0;  // the panel was cleared
-  if (ShowOutput && FOutputShown < output.size()) {
-    for (; FOutputShown < output.size(); ++FOutputShown) {
-      const std::string& line = output[FOutputShown];
+  // Both panels as a log, in the order they were given their lines and rows, however often this is called:
+  // every row (one that a later one replaced too), after the output lines that came before it.
+  const host::TWorkspace& workspace = FHost.Workspace();
+  const auto& output = workspace.OutputLines();
+  auto showOutputUpTo = [&](uint64_t given) {
+    // lines that a clearing took away before they were shown are gone
+    FOutputShown = std::max(FOutputShown, workspace.OutputLinesCleared());
+    if (!ShowOutput) {
+      FOutputShown = std::max(FOutputShown, given);
+      return;
+    }
+    for (; FOutputShown < given; ++FOutputShown) {
+      const std::string& line = output[FOutputShown - workspace.OutputLinesCleared()];
       const bool blank = line.find_first_not_of(" \t\r\n") == std::string::npos;
       // A blank last line may still be filled (a tool's line comes in pieces); the make tool's output ends with
       // one, which is never shown.
-      if (blank && FOutputShown + 1 == output.size()) break;
+      if (blank && FOutputShown + 1 == workspace.OutputLinesGiven()) break;
       ClearBar();
       FOut << line << "\n";
       if (!blank) ++FOutputLinesShown;
     }
-  }
-
-  const auto& rows = FHost.Workspace().Messages().Rows();
-  if (rows.size() < FRowsShown.size()) FRowsShown.clear();  // the panel was cleared
-  for (size_t i = 0; i < rows.size(); ++i) {
-    std::string key = RowKey(rows[i]);
-    if (i < FRowsShown.size() && FRowsShown[i] == key) continue;
+  };
+  const auto& rows = FHost.Workspace().Messages().Added();
+  for (; FRowsShown < rows.size(); ++FRowsShown) {
+    showOutputUpTo(std::min(rows[FRowsShown].OutputLinesBefore, workspace.OutputLinesGiven()));
     ClearBar();
-    FOut << MessageLine(rows[i]) << "\n";
-    if (i < FRowsShown.size())
-      FRowsShown[i] = std::move(key);  // a message that replaced the row
-    else
-      FRowsShown.push_back(std::move(key));
+    FOut << MessageLine(rows[FRowsShown]) << "\n";
   }
+  showOutputUpTo(workspace.OutputLinesGiven());
 
   ShowProgress();
   if (FProgressShown) {

@@ -1,8 +1,9 @@
 #pragma once
 // What qhost shows of a running command on the terminal: the host's progress display (a bar redrawn in
 // place when standard output is a terminal, a line per change otherwise), the build stage the module
-// reports, every new row of the host's messages panel with its class, source, file, line and column (and a
-// row again when a message replaced it), and, when asked, the lines of the host's output panel. In a log
+// reports, every row added to the host's messages panel with its class, source, file, line and column (a row
+// that a message replaced too), and, when asked, the lines of the host's output panel, rows and lines in
+// the order they came whenever the report is refreshed. In a log
 // (not a terminal) a progress of 0% is not shown: it says nothing, and a build that did nothing would end
 // on it.
 
@@ -46,8 +47,8 @@ class TTerminalReport {
   host::THost& FHost;
   std::ostream& FOut;
   bool FTerminal;
-  std::vector<std::string> FRowsShown;  // class and text of each row as last shown
-  size_t FOutputShown = 0;
+  size_t FRowsShown = 0;      // of the messages panel's rows as they were added
+  uint64_t FOutputShown = 0;  // of the output panel's lines as they were given
   size_t FOutputLinesShown = 0;
   size_t FStagesSeen = 0;
   size_t FCallsSeen = 0;

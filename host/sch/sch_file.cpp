@@ -1,9 +1,9 @@
 #include "host/sch/sch_file.h"
 
-#include <fstream>
 #include <set>
 #include <sstream>
 
+#include "classlib/file_sysutils.h"
 #include "classlib/sysutils.h"
 #include "host/stub/project_file.h"
 #include "platform/atomic_file.h"
@@ -301,11 +301,9 @@ void SaveSchematic(const TSchematic& Schematic, const std::string& FileName) {
 }
 
 TSchematic LoadSchematic(const std::string& FileName) {
-  std::ifstream in(FileName, std::ios::binary);
-  if (!in) throw ESchematicFileError(FileName + ": cannot be read");
-  std::ostringstream text;
-  text << in.rdbuf();
-  return ParseSchematic(text.str(), FileName);
+  return ParseSchematic(
+      classlib::ReadRegularFileAs<ESchematicFileError>(FileName, [&] { return FileName + ": cannot be read"; }),
+      FileName);
 }
 
 }  // namespace schhost

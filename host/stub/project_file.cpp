@@ -4,10 +4,10 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string_view>
 
+#include "classlib/file_sysutils.h"
 #include "classlib/sysutils.h"
 #include "platform/atomic_file.h"
 
@@ -303,12 +303,9 @@ std::string ProjectFileText(const TProjectFile& Project, const std::string& File
 }
 
 TProjectFile LoadProjectFile(const std::string& FileName) {
-  std::ifstream in(FileName, std::ios::binary);
-  if (!in) throw EProjectFileError("cannot open " + FileName + ": " + std::strerror(errno));
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) throw EProjectFileError("cannot read " + FileName);
-  return ParseProjectFile(text.str(), FileName);
+  return ParseProjectFile(classlib::ReadRegularFileAs<EProjectFileError>(
+                              FileName, [&] { return "cannot open " + FileName + ": " + std::strerror(errno); }),
+                          FileName);
 }
 
 void SaveProjectFile(const TProjectFile& Project, const std::string& FileName) {

@@ -300,6 +300,8 @@ HRESULT TProject::DM_GetEmbeddedStack(IPtr<IEmbeddedStack>& Result) {
 // ---- TMessagesManager ----
 
 void TMessagesManager::Add(TMessageRow Row) {
+  Row.OutputLinesBefore = FOutputLineCount ? *FOutputLineCount : 0;
+  FAdded.push_back(Row);
   if (Row.ReplaceLastMessageIfSameClass && !FRows.empty() && FRows.back().Class == Row.Class)
     FRows.back() = std::move(Row);
   else
@@ -399,7 +401,12 @@ HRESULT TReleaseManager::GetAllReleasesBasePath(IProject* /*AProject*/, std::str
 
 TWorkspace::TWorkspace()
     : FFreeDocuments(classlib::MakeInterfaced<TProject>("Free Documents", TProjectFile{})),
-      FMessages(classlib::MakeInterfaced<TMessagesManager>()) {}
+      FMessages(classlib::MakeInterfaced<TMessagesManager>()) {
+  FMessages->SetOutputLineCount(&FOutputLinesGiven);
+}
+
+// The messages panel may outlive the workspace in the hands of whoever took it.
+TWorkspace::~TWorkspace() { FMessages->SetOutputLineCount(nullptr); }
 
 void TWorkspace::AddProject(const IPtr<TProject>& Project) { FProjects.push_back(Project); }
 
@@ -476,7 +483,10 @@ HRESULT TWorkspace::DM_CreateNewDocument(const std::string& /*ADocKind*/, std::s
   return S_OK;
 }
 HRESULT TWorkspace::DM_AddOutputLine(const std::string& Line, bool /*Flag*/) {
-  return SafeCall([&] { FOutputLines.push_back(Line); });
+  return SafeCall([&] {
+    FOutputLines.push_back(Line);
+    ++FOutputLinesGiven;
+  });
 }
 HRESULT TWorkspace::DM_GetOutputLine(int32_t Index, std::string& Result) {
   Result.clear();
@@ -490,6 +500,7 @@ HRESULT TWorkspace::DM_GetOutputLineCount(int32_t& Result) {
 }
 HRESULT TWorkspace::DM_ClearOutputLines() {
   FOutputLines.clear();
+  FOutputLinesCleared = FOutputLinesGiven;
   return S_OK;
 }
 HRESULT TWorkspace::DM_MessagesManager(IPtr<IMessagesManager>& Result) {

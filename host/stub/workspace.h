@@ -136,6 +136,9 @@ struct TMessageRow {
   int32_t ImageIndex = 0;
   bool ReplaceLastMessageIfSameClass = false;
   std::string CallBackProcess2, CallBackParameters2;
+  // How many lines the output panel had been given (cleared ones too) when the row was made, so that a
+  // log of both panels shows them in the order they came.
+  uint64_t OutputLinesBefore = 0;
 };
 
 class TMessagesManager : public classlib::TInterfacedObject, public TMessagesManagerBase {
@@ -156,10 +159,17 @@ class TMessagesManager : public classlib::TInterfacedObject, public TMessagesMan
   HRESULT MessagesCount(int32_t& Result) override;
 
   const std::vector<TMessageRow>& Rows() const { return FRows; }
+  // Every row as it was added, those that a later one replaced or a clearing removed too: what a log of
+  // the panel shows.
+  const std::vector<TMessageRow>& Added() const { return FAdded; }
+  // The count of output lines that each new row notes (the workspace's); nil: none.
+  void SetOutputLineCount(const uint64_t* Count) { FOutputLineCount = Count; }
 
  private:
   void Add(TMessageRow Row);
   std::vector<TMessageRow> FRows;
+  std::vector<TMessageRow> FAdded;
+  const uint64_t* FOutputLineCount = nullptr;
   int FUpdateCount = 0;
 };
 
@@ -179,12 +189,17 @@ class TWorkspace : public classlib::TInterfacedObject, public TWorkspaceBase {
   QL_IMPLEMENT_IINTERFACE(classlib::TInterfacedObject, IWorkspace, IDMObject)
  public:
   TWorkspace();
+  ~TWorkspace() override;
 
   void AddProject(const IPtr<TProject>& Project);  // the first one added is focused
   const std::vector<IPtr<TProject>>& Projects() const { return FProjects; }
   TProject& FreeDocuments() { return *FFreeDocuments; }
   TMessagesManager& Messages() { return *FMessages; }
   const std::vector<std::string>& OutputLines() const { return FOutputLines; }
+  // The lines the output panel has been given in all, and how many of them went with its last clearing:
+  // OutputLines()[i] is line OutputLinesCleared() + i of all.
+  uint64_t OutputLinesGiven() const { return FOutputLinesGiven; }
+  uint64_t OutputLinesCleared() const { return FOutputLinesCleared; }
   int MessageViewShown() const { return FMessageViewShown; }
   // The navigation's zoom precision in percent, as the preferences hold it.
   int32_t NavigationZoomPrecision = 100;
@@ -215,6 +230,7 @@ class TWorkspace : public classlib::TInterfacedObject, public TWorkspaceBase {
   IPtr<TProject> FFreeDocuments;
   IPtr<TMessagesManager> FMessages;
   std::vector<std::string> FOutputLines;
+  uint64_t FOutputLinesGiven = 0, FOutputLinesCleared = 0;
   int FMessageViewShown = 0;
 };
 

@@ -1,13 +1,16 @@
 #include "classlib/file_sysutils.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
+#include "classlib/exception.h"
 #include "classlib/sysutils.h"
 
 namespace classlib {
@@ -139,6 +142,75 @@ bool DeleteFile(std::string_view fileName) {
 
 bool RenameFile(std::string_view oldName, std::string_view newName) {
   return ::rename(NativePath(oldName).c_str(), NativePath(newName).c_str()) == 0;
+}
+
+std::string NotRegularFileText(std::string_view fileName, std::string_view purpose) {
+  return "Cannot read \"" + std::string(fileName) + "\"" + std::string(purpose) + ": not a regular file";
+}
+
+bool IsRegularFile(int fd) {
+  struct stat st {};
+  return fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+namespace {
+
+// The open of OpenRegularFile: -1 (errno set) when the file cannot be opened.
+int OpenIfRegular(const std::string& fileName, std::string_view purpose) {
+  int fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  if (!IsRegularFile(fd)) {
+    ::close(fd);
+    throw EFOpenError(NotRegularFileText(fileName, purpose));
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+// Reads to the end; false (errno set) on a read error.
+bool ReadToEnd(int fd, std::string& data) {
+  struct stat st {};
+  data.clear();
+  if (::fstat(fd, &st) == 0 && st.st_size > 0) data.reserve(static_cast<size_t>(st.st_size));
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    data.append(buffer, static_cast<size_t>(n));
+  }
+}
+
+struct TCloseFd {
+  int Fd;
+  ~TCloseFd() {
+    int saved = errno;
+    ::close(Fd);
+    errno = saved;
+  }
+};
+
+}  // namespace
+
+int OpenRegularFile(const std::string& fileName, std::string_view purpose) {
+  int fd = OpenIfRegular(fileName, purpose);
+  if (fd < 0) throw EFOpenError("Cannot open file \"" + fileName + "\". " + std::strerror(errno));
+  return fd;
+}
+
+std::string ReadRegularFile(const std::string& fileName, std::string_view purpose) {
+  TCloseFd closer{OpenRegularFile(fileName, purpose)};
+  std::string data;
+  if (!ReadToEnd(closer.Fd, data)) throw EReadError("Cannot read \"" + fileName + "\". " + std::strerror(errno));
+  return data;
+}
+
+bool ReadFileIfRegular(const std::string& fileName, std::string& text) {
+  int fd = OpenIfRegular(fileName, {});
+  if (fd < 0) return false;
+  TCloseFd closer{fd};
+  return ReadToEnd(fd, text);
 }
 
 int64_t FileSize(std::string_view fileName) {

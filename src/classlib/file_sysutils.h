@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "classlib/date_time.h"
+#include "classlib/exception.h"
 
 namespace classlib {
 
@@ -44,6 +45,38 @@ bool RemoveDir(std::string_view dir);
 bool ForceDirectories(std::string_view dir);
 bool DeleteFile(std::string_view fileName);
 bool RenameFile(std::string_view oldName, std::string_view newName);
+
+// Opens a file for reading only when it is a regular file, so that no reader waits for ever or reads
+// without end: the open itself never waits (a FIFO would wait for a writer), and a FIFO, a device, a
+// socket or a folder in the file's place is refused with NotRegularFileText. A file that cannot be opened
+// raises EFOpenError 'Cannot open file "%s". %s', as TFileStream does. The descriptor is the caller's
+// (close-on-exec, blocking reads).
+int OpenRegularFile(const std::string& fileName, std::string_view purpose = {});
+// The whole content of a file opened so.
+std::string ReadRegularFile(const std::string& fileName, std::string_view purpose = {});
+// The same for readers that word their own failures: false when the file cannot be opened or read (errno
+// says why); what is no regular file still raises EFOpenError with NotRegularFileText.
+bool ReadFileIfRegular(const std::string& fileName, std::string& text);
+// The same for a reader whose failures are of its own class E, so that its callers see one kind: E with
+// cannotRead() when the file cannot be opened or read (errno says why), E with NotRegularFileText when it
+// is no regular file.
+template <class E, class F>
+std::string ReadRegularFileAs(const std::string& fileName, F cannotRead) {
+  std::string text;
+  bool read = false;
+  try {
+    read = ReadFileIfRegular(fileName, text);
+  } catch (const EFOpenError& e) {
+    throw E(e.Message());
+  }
+  if (!read) throw E(cannotRead());
+  return text;
+}
+// 'Cannot read "<name>"<purpose>: not a regular file'; purpose says what the file was read for (" for its
+// includes") or is empty.
+std::string NotRegularFileText(std::string_view fileName, std::string_view purpose = {});
+// Whether an open descriptor is a regular file.
+bool IsRegularFile(int fd);
 
 // Size in bytes, -1 when the file cannot be reached.
 int64_t FileSize(std::string_view fileName);

@@ -4,12 +4,10 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 #include <variant>
 
 #include "classlib/collection.h"
+#include "classlib/file_sysutils.h"
 #include "classlib/string_list.h"
 #include "classlib/sysutils.h"
 #include "classlib/utf16.h"
@@ -832,10 +830,7 @@ TFormObject ParseForm(std::string_view data, const std::string& fileName) {
 }
 
 TFormObject ReadFormFile(const std::string& fileName) {
-  std::ifstream in(fileName, std::ios::binary);
-  if (!in) throw EFOpenError("Cannot open file \"" + fileName + "\". " + std::strerror(errno));
-  std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return ParseForm(data, fileName);
+  return ParseForm(ReadRegularFile(fileName), fileName);
 }
 
 void ReadComponentTree(const TFormObject& tree, TComponent* root, const std::string& fileName, bool binary,

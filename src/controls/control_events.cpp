@@ -1,6 +1,7 @@
 #include "controls/control_events.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -234,6 +235,19 @@ bool TControlEvents::eventFilter(QObject* watched, QEvent* event) {
       if (click && OnClick) OnClick();
       if (self && FControl && known && OnMouseUp) OnMouseUp(button, shift, at.x(), at.y());
       return true;
+    }
+    case QEvent::ContextMenu: {
+      if (!(fromControl || mouseWidget) || !OnContextPopup) return false;
+      auto* c = static_cast<QContextMenuEvent*>(event);
+      QPoint at(-1, -1);
+      if (c->reason() != QContextMenuEvent::Keyboard) {
+        at = c->pos();
+        if (watched != FControl.data()) at = static_cast<QWidget*>(watched)->mapTo(FControl, at);
+      }
+      bool handled = false;
+      OnContextPopup(at.x(), at.y(), handled);
+      if (handled) event->accept();
+      return handled;
     }
     case QEvent::Enter:
       if (fromControl && OnMouseEnter) OnMouseEnter();

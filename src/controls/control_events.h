@@ -1,7 +1,7 @@
 #pragma once
 // The class library's usual control events for any widget: mouse buttons and moves, the double click, the
 // pointer entering and leaving, keys (key down and up with the virtual-key code, the character a key
-// gives), the focus entering and leaving the control and its children, and resizing. They run before the
+// gives), the context menu asked for, the focus entering and leaving the control and its children, and resizing. They run before the
 // control's own handling, except the mouse-up, which follows it (the control's click first), and the enter,
 // which follows the control's own focus handling. A key handler that clears its key stops the control's
 // handling of it; one that changes it hands the control the new key or character.
@@ -45,6 +45,9 @@ class TControlEvents : public QObject {
   std::function<void(char16_t& key)> OnKeyPress;
   std::function<void()> OnEnter, OnExit;
   std::function<void()> OnResize;
+  // A context menu asked for over the control: at (x, y), or (-1, -1) by the keyboard. A handler that sets
+  // handled keeps the control's own menu away.
+  std::function<void(int x, int y, bool& handled)> OnContextPopup;
 
   // Whether the focus is on the control or one of its children, as the enter and exit events saw it.
   bool Entered() const { return FEntered; }

@@ -325,8 +325,9 @@ int32_t CycloneStratix_Program(IOrlixDriver* OrlixDriver, const std::string& Fil
   if (!JtagChannel || !classlib::FileExists(Filename)) return 0;
   IPtr<IBitLevelJTagChannel> pins = classlib::Supports<IBitLevelJTagChannel>(JtagChannel);
   if (!pins) return 0;
-  std::ifstream in(Filename, std::ios::binary);
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string text;
+  classlib::ReadFileIfRegular(Filename, text);
+  std::vector<uint8_t> bytes(text.begin(), text.end());
   auto set = [&](HRESULT (IBitLevelJTagChannel::*Pin)(bool), bool Level) { OleCheck((pins.Get()->*Pin)(Level)); };
   auto write = [&] { OleCheck(pins->Write()); };
 

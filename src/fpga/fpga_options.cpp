@@ -492,10 +492,7 @@ struct TOptionElement {
 
 void TFPGAOptions::LoadFromXmlFile(const std::string& FileName) {
   if (!classlib::FileExists(FileName)) return;
-  std::ifstream in(FileName, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  LoadFromXmlText(text.str(), FileName);
+  LoadFromXmlText(classlib::ReadRegularFile(FileName), FileName);
 }
 
 void TFPGAOptions::LoadFromXmlText(const std::string& Text, const std::string& FileName) {

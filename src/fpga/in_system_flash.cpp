@@ -1,8 +1,6 @@
 #include "fpga/in_system_flash.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <optional>
 
 #include "classlib/exception.h"
@@ -284,9 +282,9 @@ bool TInSystemFlashController::LoadFlashImage(const std::string& FileName) {
     for (int64_t i = 0; i < size; ++i) FImage.push_back(static_cast<uint8_t>(values[static_cast<size_t>(i)]));
     return true;
   }
-  std::ifstream in(FileName, std::ios::binary);
-  if (!in) return false;
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string text;
+  if (!classlib::ReadFileIfRegular(FileName, text)) return false;
+  std::vector<uint8_t> bytes(text.begin(), text.end());
   if (classlib::SameText(classlib::ExtractFileExt(FileName), ".bit")) {
     static const uint8_t run[4] = {0xFF, 0xFF, 0xFF, 0xFF};
     auto at = std::search(bytes.begin(), bytes.end(), run, run + 4);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "classlib/exception.h"
+#include "classlib/file_sysutils.h"
 #include "classlib/stream.h"
 
 namespace fpga {
@@ -13,9 +14,13 @@ namespace fpga {
 TMappedFile::TMappedFile(const std::string& FileName) {
   int fd = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   struct stat st {};
-  if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (fd < 0 || ::fstat(fd, &st) != 0) {
     if (fd >= 0) ::close(fd);
     throw classlib::EFOpenError("Cannot open file \"" + FileName + "\"");
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    throw classlib::EFOpenError(classlib::NotRegularFileText(FileName));
   }
   FSize = static_cast<size_t>(st.st_size);
   if (FSize) {

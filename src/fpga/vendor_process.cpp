@@ -1,5 +1,7 @@
 #include "fpga/vendor_process.h"
 
+#include <csignal>
+
 #include "classlib/file_sysutils.h"
 #include "classlib/sysutils.h"
 #include "platform/process.h"
@@ -315,6 +317,8 @@ int32_t TFlowStage_VendorProcess::RunConsoleTool(const std::string& Path, const 
       Path, platform::ShellCommandLine(Args), "", Folder,
       [this](const std::string& line) { ProcessReportLine(line); }, [](const std::string&) {}, true, true);
   tool.Arguments = Args;
+  // The tool must not outlive whoever runs the flow, however that ends (kill -9 included).
+  tool.ParentDeathSignal = SIGTERM;
   FTool = &tool;
   int32_t code = 0;
   try {

@@ -3,8 +3,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <sstream>
 #include <vector>
 
 #include "classlib/file_sysutils.h"
@@ -84,7 +83,9 @@ struct THourGlass {
 };
 
 std::vector<std::string> ReadLines(const std::string& FileName) {
-  std::ifstream in(FileName, std::ios::binary);
+  std::string text;
+  classlib::ReadFileIfRegular(FileName, text);
+  std::istringstream in(text);
   std::vector<std::string> lines;
   std::string line;
   while (std::getline(in, line)) {
@@ -124,8 +125,9 @@ void BeginProgramming(IOrlixDriver* Driver, IJTagChannel* Channel, uint32_t CfgI
 
 void ProgramBinary(IOrlixDriver* Driver, IJTagChannel* Channel, const std::string& FileName, uint32_t CfgIn,
                    uint32_t JStart) {
-  std::ifstream in(FileName, std::ios::binary);
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string text;
+  classlib::ReadFileIfRegular(FileName, text);
+  std::vector<uint8_t> bytes(text.begin(), text.end());
   TChannelGuard guard{Channel};
   BeginProgramming(Driver, Channel, CfgIn, static_cast<int32_t>(bytes.size()), guard);
   // Data starts with the first run of four 0xFF bytes (the dummy word before the sync word).
@@ -365,8 +367,9 @@ int32_t XilinxFPGA_ProgramDevice(IOrlixDriver* Driver, const std::string& Filena
   if (!channel || !classlib::FileExists(Filename)) return 0;
   std::string ext = classlib::ExtractFileExt(Filename);
   if (classlib::SameText(ext, ".bit") || classlib::SameText(ext, ".cor")) {
-    std::ifstream in(Filename, std::ios::binary | std::ios::ate);
-    int64_t size = in ? static_cast<int64_t>(in.tellg()) : 0;
+    std::string text;
+    classlib::ReadFileIfRegular(Filename, text);
+    int64_t size = static_cast<int64_t>(text.size());
     THourGlass busy;
     ProgramBinary(Driver, channel.Get(), Filename, JTAG_Cfg_In, JTAG_JStart);
     return static_cast<int32_t>(size * 8);

@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <chrono>
 #include <cstring>
+#include <atomic>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -132,6 +133,32 @@ void ReapDetached() {
       list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
     else
       ++i;
+  }
+}
+
+// The children that are waited for (started, neither reaped nor let go), kept without a lock so that a
+// thread ending the process reaches them whatever the others hold. A slot holds a child's pid, which is
+// also its group's id, 0 when free.
+constexpr size_t kLiveSlots = 256;
+std::atomic<pid_t> gLiveChildren[kLiveSlots];
+
+void EndLiveChildrenAtExit() { EndChildren(100); }
+
+void AddLiveChild(pid_t pid) {
+  // Whatever way the process exits (exit() from a message box in test mode included), its tools go too.
+  static const bool atExit = std::atexit(EndLiveChildrenAtExit) == 0;
+  (void)atExit;
+  for (auto& slot : gLiveChildren) {
+    pid_t none = 0;
+    if (slot.compare_exchange_strong(none, pid)) return;
+  }
+  // More tools than slots at once: those beyond still die by their death signal, where they have one.
+}
+
+void RemoveLiveChild(pid_t pid) {
+  for (auto& slot : gLiveChildren) {
+    pid_t held = pid;
+    if (slot.compare_exchange_strong(held, 0)) return;
   }
 }
 
@@ -403,6 +430,7 @@ std::unique_ptr<TProcess> TProcess::Spawn(const TSpawnOptions& options) {
 
   std::unique_ptr<TProcess> p(new TProcess);
   p->FPid = pid;
+  AddLiveChild(pid);
   if (options.CaptureOutput) {
     ::close(res.Pipe[1]);
     res.Pipe[1] = -1;
@@ -456,6 +484,7 @@ bool TProcess::HasEnded() {
   } while (r < 0 && errno == EINTR);
   if (r < 0) {
     // Somebody else collected it (a process that ignores SIGCHLD): it has ended, its code is unknown.
+    RemoveLiveChild(FPid);
     FEnded = FReaped = true;
     FExitCode = -1;
     return true;
@@ -497,6 +526,8 @@ void TProcess::Stop(int graceMs) {
 
 void TProcess::Reap() {
   if (FReaped || FDetached) return;
+  // Out of the list before its pid can name another process.
+  RemoveLiveChild(FPid);
   int status = 0;
   pid_t r;
   do {
@@ -512,6 +543,7 @@ void TProcess::Reap() {
 void TProcess::Detach() {
   if (FReaped || FDetached) return;
   FDetached = true;
+  RemoveLiveChild(FPid);
   CloseOutput();
   {
     std::lock_guard<std::mutex> lock(DetachedLock());
@@ -520,7 +552,27 @@ void TProcess::Detach() {
   ReapDetached();
 }
 
+void EndChildren(int graceMs) {
+  std::vector<pid_t> children;
+  for (auto& slot : gLiveChildren)
+    if (pid_t pid = slot.load()) children.push_back(pid);
+  if (children.empty()) return;
+  for (pid_t pid : children) ::kill(-pid, SIGTERM);
+  // The request first, so that a tool (the make tool above all) can pass it on to what it started.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(graceMs > 0 ? graceMs : 0);
+  for (pid_t pid : children) {
+    for (;;) {
+      siginfo_t info{};
+      int r = ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT);
+      if (r < 0 || info.si_pid == pid || std::chrono::steady_clock::now() >= deadline) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+  for (pid_t pid : children) ::kill(-pid, SIGKILL);
+}
+
 void EndBySignal(int signal) {
+  EndChildren(100);
   struct sigaction byDefault {};
   byDefault.sa_handler = SIG_DFL;
   sigemptyset(&byDefault.sa_mask);

@@ -115,8 +115,14 @@ class TProcess {
   int FExitCode = -1;
 };
 
+// Ends every child that is waited for (started by Spawn and neither reaped nor let go) with its whole group,
+// from any thread: SIGTERM, up to graceMs for the children to end, then SIGKILL. The children stay to be
+// reaped by their owners. It runs by itself when the process exits, so that no tool outlives it.
+void EndChildren(int graceMs);
+
 // Ends this process by signal, as if its default action had run (a parent sees the signal, not an exit
-// code), whatever handling or blocking this thread had for it.
+// code), whatever handling or blocking this thread had for it. The children waited for end first, with
+// their groups (EndChildren).
 [[noreturn]] void EndBySignal(int signal);
 
 }  // namespace platform

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
-#include <sstream>
 
 #include "classlib/file_sysutils.h"
 #include "classlib/stream.h"
@@ -246,11 +244,13 @@ void TDCIncludeParser::IncludeFile(const std::string& name, bool include) {
   if (!include) return;  // a resource file is only looked for
   // a file that includes itself, directly or not, would read on until memory runs out
   if (FBuffers.size() >= kMaxIncludeNesting) ParseErrorText("Include files nested too deeply");
-  std::ifstream in(found, std::ios::binary);
-  if (!in) FileNotFound(name);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  auto buffer = std::make_shared<std::string>(ss.str());
+  std::string text;
+  try {
+    text = classlib::ReadRegularFile(found);
+  } catch (const classlib::EFOpenError& e) {
+    ParseErrorText(e.Message());  // at the directive that names the file
+  }
+  auto buffer = std::make_shared<std::string>(std::move(text));
   PushIncludeMarker();
   FLine = 0;
   FScan = nullptr;

@@ -71,11 +71,7 @@ bool HoldsForm(const classlib::TFormObject& root) {
   return false;
 }
 
-std::string FileBytes(const std::string& fileName) {
-  classlib::TMemoryStream m;
-  m.LoadFromFile(fileName);
-  return std::string(m.Bytes().begin(), m.Bytes().end());
-}
+std::string FileBytes(const std::string& fileName) { return classlib::ReadRegularFile(fileName); }
 
 }  // namespace
 
@@ -185,7 +181,7 @@ const TRunnerEntry* TDCScripter::GetRunnerClass() const {
 void TDCScripter::ReadScriptFile() {
   if (FScriptFile.empty()) return;
   classlib::TStringList lines;
-  lines.LoadFromFile(FScriptFile);
+  lines.SetText(classlib::ReadRegularFile(FScriptFile));
   FScript.Assign(lines);
 }
 

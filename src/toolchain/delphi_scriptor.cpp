@@ -94,12 +94,17 @@ void TDelphiScriptor::SetUserVar(const std::string&, int32_t id, const script::V
   if (id >= 0 && static_cast<size_t>(id) < UserVarValues.size()) UserVarValues[static_cast<size_t>(id)] = value;
 }
 
+void TDelphiScriptor::NoteScriptError(const std::string& reasonAndPlace) {
+  if (ScriptErrors++ == 0) FirstScriptError = reasonAndPlace;
+}
+
 void TDelphiScriptor::HandleScriptError(script::TDCScripter*, const script::TExcepInfo& info, bool& handled,
                                         int32_t charNo, int32_t lineNo) {
   LastError.ExcepInfo = info;
   LastError.CharNo = charNo;
   LastError.LineNo = lineNo;
   handled = true;
+  NoteScriptError(ReasonOf(info.Description) + (Context.empty() ? std::string() : "\r\n" + Context));
 
   int mainLines = Scripter->Script().Count();
   int line = lineNo;
@@ -205,6 +210,7 @@ void TDelphiScriptor::LoadCache(const std::string& cacheFile, const std::string&
 }
 
 void TDelphiScriptor::SaveCache(const std::string& cacheFile, const std::string& debugFile) {
+  SaveFailure.clear();
   try {
     RunningCached = true;
     CacheFile = cacheFile;
@@ -212,6 +218,8 @@ void TDelphiScriptor::SaveCache(const std::string& cacheFile, const std::string&
     Scripter->Script().SaveToFile(debugFile);
     WriteCompiledCacheFile(*Scripter, cacheFile);
   } catch (...) {
+    SaveFailure = classlib::CurrentExceptionMessage();
+    if (SaveFailure.empty()) SaveFailure = "unknown error";
     rtl::ShowError("Unable to save cache files");
   }
 }

@@ -40,6 +40,11 @@ class TDelphiScriptor : public classlib::TObject {
   bool RunningCached = false;
   bool GlobalErrorShown = false;
   int ExtraLineOffset = 0;  // the lines the scratch text puts between the main script and the statements
+  // The script errors reported in this context, and the first one's reason and location: a caller whose
+  // work depends on the scripts may not take a failed pass for a whole one.
+  int ScriptErrors = 0;
+  std::string FirstScriptError;
+  void NoteScriptError(const std::string& reasonAndPlace);
 
   // The handlers of the scripters' events.
   virtual void GetUserVar(const std::string& name, int32_t id, script::Variant& value);
@@ -54,8 +59,9 @@ class TDelphiScriptor : public classlib::TObject {
   virtual void Evaluate(const std::string& expression, const std::string& errorContext, script::Variant& result,
                         const std::string& cachedName);
   virtual void LoadCache(const std::string& cacheFile, const std::string& debugFile);
-  // Never raises: a failure is shown as "Unable to save cache files".
+  // Never raises: a failure is shown as "Unable to save cache files", and SaveFailure says what failed.
   virtual void SaveCache(const std::string& cacheFile, const std::string& debugFile);
+  std::string SaveFailure;  // empty after a save that worked
 
   void SetScript(const classlib::TStrings& lines);
   int AddUserVar(const std::string& name);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "classlib/exception.h"
+#include "classlib/file_sysutils.h"
 #include "platform/stop_request.h"
 #include "rtl/file_utils.h"
 #include "rtl/string_utils.h"
@@ -174,7 +175,7 @@ void TDependencyGenerator::ScanFile(TCacheEntry& entry) {
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
-    throw classlib::EFOpenError("Cannot read \"" + entry.FileName + "\" for its includes: not a regular file");
+    throw classlib::EFOpenError(classlib::NotRegularFileText(entry.FileName, " for its includes"));
   }
   FCurrent = &entry;
   // As ExtractDirPart gives it, into the room the last folder left: every file read sets it.

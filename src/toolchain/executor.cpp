@@ -25,6 +25,7 @@
 #include "rtl/workspace.h"
 #include "toolchain/opm_generator.h"
 #include "toolchain/project.h"
+#include "toolchain/script_cache.h"
 #include "toolchain/toolchain_routines.h"
 
 namespace toolchain {
@@ -169,6 +170,8 @@ bool TExecutor::Run(const std::string& caption, const std::string& makeTool, con
   // The runner's wait processes the host's messages, so a second request can arrive in the middle of a
   // run: it would pull the run's state from under it.
   if (FInRun) return false;
+  // Scripts that do not compile make the toolchain unusable, as a missing include does (asked once).
+  if (FProject->CurrentToolchain) CheckScriptsCompile(*FProject->CurrentToolchain);
   if (FProject->CurrentToolchain && !FProject->CurrentToolchain->Unusable.empty()) {
     rtl::ShowError(FProject->CurrentToolchain->Unusable);
     return false;

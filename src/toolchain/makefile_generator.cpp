@@ -19,6 +19,7 @@
 #include "toolchain/option_visitors.h"
 #include "toolchain/printer.h"
 #include "toolchain/project.h"
+#include "toolchain/script_cache.h"
 #include "toolchain/script_global_variable.h"
 #include "toolchain/tool_chain.h"
 #include "toolchain/toolchain_routines.h"
@@ -257,10 +258,16 @@ bool TMakefileGenerator::Write(const std::string& makerName, const classlib::TSt
       project.FreeScriptContext();
     }
   } restore{this};
+  // The context has its program now (from the cache, or the scripts compile as they run). A toolchain
+  // whose scripts do not compile gives no makefile, as one whose include failed gives none.
+  CheckScriptsCompile(*FToolchain);
+  if (!FToolchain->Unusable.empty()) throw classlib::Exception(FToolchain->Unusable);
 
   if (!CheckUserMakefile()) return false;
   WriteHeader(makerName);
   WriteVariables();
+  Scriptor().ScriptErrors = 0;
+  Scriptor().FirstScriptError.clear();
   EvaluateProjectOptions();
   // The scripts have just set the targets (the list given is usually the project's own).
   FTargetExtensions.Assign(targetExtensions);
@@ -276,6 +283,16 @@ bool TMakefileGenerator::Write(const std::string& makerName, const classlib::TSt
   lines.SetCapacity(lines.Count() + 8 * static_cast<int>(FFilesToMake.size()) + 64);
   KnowEnabledTools();
   WriteAllRule();
+  // A script's failure is a warning, and the pass goes on; but a build left by it without a target, or
+  // without its tools' command, would run nothing and still be called a success.
+  if (Scriptor().ScriptErrors > 0) {
+    if (!FAllRuleNamesTarget && FBuildTargets.Count() == 0)
+      throw classlib::Exception("The option scripts failed and leave the build without a target: " +
+                                Scriptor().FirstScriptError);
+    if (!FMacroWithoutValue.empty())
+      throw classlib::Exception("The option scripts failed and leave " + FMacroWithoutValue + " without a value: " +
+                                Scriptor().FirstScriptError);
+  }
   if (FBuildTargets.Count() > 0) WriteSubprojectRules();
   if (FTargetExtensions.Count() > 0) {
     WriteSourceRules();
@@ -352,6 +369,7 @@ void TMakefileGenerator::WriteAllRule() {
     WrapRuleLine(line, "all");
   }
   FPrinter->WriteLine(line);
+  FAllRuleNamesTarget = named;
   // Judged on the whole rule: a wrap after the last target leaves a last line that names none.
   if (!named) FPrinter->WriteLine(kNoTarget);
   FPrinter->WriteLine("");
@@ -572,8 +590,11 @@ void TMakefileGenerator::EvaluateProjectOptions() {
 void TMakefileGenerator::EvaluateToolOptions(std::vector<std::unique_ptr<TKeyValue>>& into) {
   auto evaluate = [&](const TMacroDef& macro) {
     script::Variant result;
+    const int errors = Scriptor().ScriptErrors;
     if (macro.Value) macro.Value->Evaluate(Scriptor(), result);
-    into.push_back(std::make_unique<TKeyValue>(macro.Name, result.IsEmpty() ? std::string() : result.AsString()));
+    std::string value = result.IsEmpty() ? std::string() : result.AsString();
+    if (value.empty() && Scriptor().ScriptErrors > errors && FMacroWithoutValue.empty()) FMacroWithoutValue = macro.Name;
+    into.push_back(std::make_unique<TKeyValue>(macro.Name, std::move(value)));
   };
   for (TMacroDef* macro : FToolchain->Tools->AllMacros) evaluate(*macro);
   for (TTool* tool : FToolchain->Tools->AllTools)

@@ -134,6 +134,8 @@ class TMakefileGenerator : public classlib::TObject {
   std::vector<TMakeFile> FFilesToMake;
   classlib::TStringList FTargetExtensions, FDisabledTargets;  // as the project's own values give them
   bool FTargetsKnown = false;
+  bool FAllRuleNamesTarget = false;
+  std::string FMacroWithoutValue;  // a macro whose script failed and gave nothing (the first one)
   classlib::TStringList FBuildTargets;
   classlib::TStringList FCleanList;
   classlib::TStringList FLinkInputs;

@@ -8,8 +8,9 @@ namespace toolchain {
 
 QL_DEFINE_CLASS(TOptionScript, classlib::TObject)
 
-TOptionScript::TOptionScript(const std::string& name, const std::string& text, const std::string& location)
-    : Name(name), Text(text), Location(location) {
+TOptionScript::TOptionScript(const std::string& name, const std::string& text, const std::string& location,
+                             TScriptPlace place)
+    : Name(name), Text(text), Location(location), Place(std::move(place)) {
   for (char& c : Name)
     if (c == ' ') c = '_';
 }
@@ -18,9 +19,11 @@ std::string TOptionScript::ErrorContext() const {
   return "TCC file error location: " + Location + "\r\n" + "Script Source: " + Text;
 }
 
-void TOptionScript::ShowFailure(const TDelphiScriptor& scriptor, const std::string& message) const {
+void TOptionScript::ShowFailure(TDelphiScriptor& scriptor, const std::string& message) const {
   if (message.empty()) return;
-  rtl::ShowError("Script Error:" + scriptor.ReasonOf(message) + "\r\n" + "Source:" + Text + "\r\n" + Location);
+  const std::string reason = scriptor.ReasonOf(message);
+  scriptor.NoteScriptError(reason + "\r\n" + ErrorContext());
+  rtl::ShowError("Script Error:" + reason + "\r\n" + "Source:" + Text + "\r\n" + Location);
 }
 
 void TOptionScript::Execute(TDelphiScriptor& scriptor) {

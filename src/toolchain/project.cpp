@@ -435,6 +435,8 @@ void TProject::MergeIncludesOf(TToolChain& tc) {
       // A line break between the two keeps a comment at the end of one from swallowing the other.
       bool broken = inc->GlobalScripts.back() == '\n';
       tc.GlobalScripts = inc->GlobalScripts + (broken ? "" : "\n") + tc.GlobalScripts;
+      tc.GlobalScriptSources.insert(tc.GlobalScriptSources.begin(), inc->GlobalScriptSources.begin(),
+                                    inc->GlobalScriptSources.end());
     }
     for (TFileFilter* f : inc->FileFilters->OwnFilters) tc.FileFilters->Filters.Add(f);
     tc.GlobalTooltips->AddIndexFrom(*inc->GlobalTooltips);
@@ -444,6 +446,7 @@ void TProject::MergeIncludesOf(TToolChain& tc) {
     if (tc.Unusable.empty() && !tc.Tools->FindTool(r.Id)) tc.Unusable = "No tool has the id \"" + r.Id + "\" (" + r.Place + ")";
   tc.BuildOptionIndex();
   tc.Merged = true;
+  tc.ScriptsChecked = false;
 }
 
 // ---- settings and storage ----

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include <cstdio>
 
 #include <zlib.h>
@@ -177,11 +179,21 @@ void TOptionsCacheVisitor::AddText(const std::string& text) {
   Lines.AddStrings(lines);
 }
 
+void TOptionsCacheVisitor::AddPiece(int firstLine, const std::string& text, int shift, const TOptionScript* script) {
+  if (script->Place.File.empty()) return;
+  TPiece piece{firstLine, std::max(1, TextLineCount(text)), shift, script->Place, {}};
+  size_t path = script->Location.find("XPath:");
+  if (path != std::string::npos) piece.Location = script->Location.substr(path);
+  FPieces.push_back(std::move(piece));
+}
+
 void TOptionsCacheVisitor::AddFunction(const TOptionScript* script) {
   if (!script) return;
   std::string routine = Routines.Add(script->Name, script->Text);
   if (routine.empty()) return;
-  AddText("Function " + routine + " : Variant;\nBegin\n    Result := " + script->Text + ";\nEnd;");
+  static const std::string kResult = "    Result := ";
+  AddPiece(Lines.Count() + 3, script->Text, static_cast<int>(kResult.size()), script);
+  AddText("Function " + routine + " : Variant;\nBegin\n" + kResult + script->Text + ";\nEnd;");
   Lines.Add("");
 }
 
@@ -189,12 +201,44 @@ void TOptionsCacheVisitor::AddProcedure(const TOptionScript* script) {
   if (!script) return;
   std::string routine = Routines.Add(script->Name, script->Text);
   if (routine.empty()) return;
+  AddPiece(Lines.Count() + 3, script->Text, 0, script);
   AddText("Procedure " + routine + ";\nBegin\n" + script->Text + "\nEnd;");
   Lines.Add("");
 }
 
+std::string TOptionsCacheVisitor::PlaceOfLine(int line, int column) const {
+  // A script's own lines, or the lines its routine wraps around it (the error of an unfinished script is
+  // found at its routine's end): the nearest line of the script.
+  const TPiece* found = nullptr;
+  for (const TPiece& p : FPieces) {
+    if (line >= p.FirstLine && line < p.FirstLine + p.Count) {
+      found = &p;
+      break;
+    }
+    if (line >= p.FirstLine - 2 && line <= p.FirstLine + p.Count + 1 && !p.Location.empty()) found = &p;
+  }
+  if (!found) return {};
+  const int inScript = std::clamp(line - found->FirstLine, 0, found->Count - 1);
+  std::string text = found->Place.File + ", line " + classlib::IntToStr(found->Place.Line + inScript);
+  if (line == found->FirstLine + inScript) {
+    int at = inScript == 0 ? (found->Place.Column > 0 ? found->Place.Column + std::max(0, column - 1 - found->Shift) : 0)
+                           : column;
+    if (at > 0) text += ", column " + classlib::IntToStr(at);
+  }
+  if (!found->Location.empty()) text += "\r\n" + found->Location;
+  return text;
+}
+
 void TOptionsCacheVisitor::Visit(TVisitable& node) {
   if (auto* tc = dynamic_cast<TToolChain*>(&node)) {
+    // Each file's global scripts stand one after the other, as the merge put them together.
+    int first = Lines.Count() + 1, lines = 0;
+    for (const TScriptSource& s : tc->GlobalScriptSources) lines += s.Lines;
+    if (lines == TextLineCount(tc->GlobalScripts))
+      for (const TScriptSource& s : tc->GlobalScriptSources) {
+        if (s.Lines > 0 && !s.Place.File.empty()) FPieces.push_back({first, s.Lines, 0, s.Place, {}});
+        first += s.Lines;
+      }
     AddText(tc->GlobalScripts);
   } else if (auto* tool = dynamic_cast<TTool*>(&node)) {
     AddFunction(tool->EnableScript.get());
@@ -284,8 +328,8 @@ uint32_t Crc32(const std::string& data) {
 bool ReadCacheBody(const std::string& fileName, std::string& body) {
   std::string data;
   try {
-    classlib::TFileStream file(fileName, classlib::fmOpenRead | classlib::fmShareDenyWrite);
-    data = file.ReadString(file.Size());
+    // A FIFO in its place is no cache (and must not keep the build waiting).
+    if (!classlib::ReadFileIfRegular(fileName, data)) return false;
   } catch (const classlib::Exception&) {
     return false;
   }
@@ -401,17 +445,64 @@ void TQKScriptCacheBuilder::BuildCache(TToolChain& toolchain) {
   // A cache that fails to build must not leave the old program to be taken for the new one.
   classlib::DeleteFile(cacheFile);
   classlib::DeleteFile(debugFile);
-  TDelphiScriptor context(FOwner);
+  TCompilingScriptor context(FOwner);
   TOptionsCacheVisitor visitor;
   toolchain.Accept(visitor);
   context.SetScript(visitor.Lines);
+  // Compiled here first, so that a script that does not compile is named with its place in its file.
+  if (!CompileScripts(toolchain, context, visitor)) throw classlib::Exception(toolchain.Unusable);
   context.SaveCache(cacheFile, debugFile);
+  if (!context.SaveFailure.empty())
+    throw classlib::Exception("Unable to save the script cache " + cacheFile + ": " + context.SaveFailure);
   platform::TRegistryIniFile ini(ScriptCacheIniName());
   ini.WriteString(kToolchainStamps, toolchain.SourceFile, RequiredStamp(toolchain.SourceFile));
   std::string stamp;
   for (const std::string& include : IncludePaths(toolchain))
     if (FileStamp(include, stamp)) ini.WriteString(kToolchainStamps, IncludeKey(toolchain, include), stamp);
   ini.WriteString(kOutputStamps, toolchain.SourceFile, RequiredStamp(cacheFile));
+}
+
+// ---- compiling a toolchain's scripts ----
+
+void TCompilingScriptor::HandleScriptError(script::TDCScripter*, const script::TExcepInfo& info, bool& handled,
+                                           int32_t charNo, int32_t lineNo) {
+  // The first error, where the engine saw it; no box.
+  handled = true;
+  if (!CompileFailure.empty()) return;
+  CompileFailure = info.Description.empty() ? std::string("The script does not compile") : info.Description;
+  FailureLine = lineNo;
+  FailureChar = charNo;
+}
+
+bool CompileScripts(TToolChain& toolchain, TCompilingScriptor& context, const TOptionsCacheVisitor& visitor) {
+  toolchain.ScriptsChecked = true;
+  try {
+    context.Scripter->Compile();
+  } catch (const classlib::EAbort&) {
+    // the error was recorded as it was raised
+  } catch (...) {
+    if (context.CompileFailure.empty()) context.CompileFailure = classlib::CurrentExceptionMessage();
+  }
+  if (context.CompileFailure.empty() && context.Scripter->GetRunner()) return true;
+  if (context.CompileFailure.empty()) context.CompileFailure = "The scripts do not compile";
+  std::string place = context.FailureLine > 0 ? visitor.PlaceOfLine(context.FailureLine, context.FailureChar) : "";
+  std::string where = place.empty() ? toolchain.SourceFile : place;
+  // Only the file and place go in brackets; the element path follows on a line of its own.
+  size_t path = where.find("\r\n");
+  std::string text = "A script of the toolchain does not compile: " + context.CompileFailure + " (" +
+                     where.substr(0, path) + ")";
+  if (path != std::string::npos) text += where.substr(path);
+  if (toolchain.Unusable.empty()) toolchain.Unusable = text;
+  return false;
+}
+
+void CheckScriptsCompile(TToolChain& toolchain) {
+  if (toolchain.ScriptsChecked) return;
+  TCompilingScriptor context(nullptr);
+  TOptionsCacheVisitor visitor;
+  toolchain.Accept(visitor);
+  context.SetScript(visitor.Lines);
+  CompileScripts(toolchain, context, visitor);
 }
 
 // ---- what the contexts and the manager call ----
@@ -428,8 +519,11 @@ void UpdateCaches(TProject* project) {
 
 namespace {
 
-void LoadOne(const TToolChain& toolchain, TDelphiScriptor& context) {
-  if (IsScriptCacheEnabled()) context.LoadCache(CacheFileName(toolchain), CacheDebugFileName(toolchain));
+void LoadOne(TToolChain& toolchain, TDelphiScriptor& context) {
+  if (!IsScriptCacheEnabled()) return;
+  context.LoadCache(CacheFileName(toolchain), CacheDebugFileName(toolchain));
+  // A fresh cache is the program these scripts compiled to.
+  toolchain.ScriptsChecked = true;
 }
 
 void ClearScript(TDelphiScriptor& context) {

@@ -31,6 +31,8 @@
 #include "classlib/component.h"
 #include "classlib/string_list.h"
 #include "script/scripter.h"
+#include "toolchain/delphi_scriptor.h"
+#include "toolchain/option_script.h"
 #include "toolchain/visitable.h"
 
 namespace toolchain {
@@ -65,11 +67,25 @@ class TOptionsCacheVisitor : public TSimpleVisitor {
   classlib::TStringList Lines;
   TCachedRoutines Routines;
   void Visit(TVisitable& node) override;
+  // Where a line and column of Lines (1-based) stand in the definition files: "file, line N, column C"
+  // (the column left out where it is not known), followed by the script's element path when the line is
+  // an option's script; empty for a line that no definition file gave.
+  std::string PlaceOfLine(int line, int column) const;
 
  private:
+  // A run of Lines that one script (or one file's global scripts) gave.
+  struct TPiece {
+    int FirstLine = 0;  // of Lines, 1-based: the script's first line
+    int Count = 0;      // its lines
+    int Shift = 0;      // what stands before its text on its first line
+    TScriptPlace Place;
+    std::string Location;  // of an option's script: its element path
+  };
   void AddFunction(const TOptionScript* script);
   void AddProcedure(const TOptionScript* script);
   void AddText(const std::string& text);
+  void AddPiece(int firstLine, const std::string& text, int shift, const TOptionScript* script);
+  std::vector<TPiece> FPieces;
 };
 
 // The routine names of a toolchain's compiled program, worked out once per process.
@@ -91,6 +107,25 @@ using TScriptCacheProgressFactory = std::function<std::unique_ptr<TScriptCachePr
 // Installs the progress form's maker; an empty one restores the host's progress display, and so does a
 // maker that gives nothing (no window can be shown).
 void SetScriptCacheProgressFactory(TScriptCacheProgressFactory factory);
+
+// A script context that compiles a toolchain's scripts: it keeps the first error instead of showing it.
+class TCompilingScriptor : public TDelphiScriptor {
+ public:
+  using TDelphiScriptor::TDelphiScriptor;
+  void HandleScriptError(script::TDCScripter* sender, const script::TExcepInfo& info, bool& handled, int32_t charNo,
+                         int32_t lineNo) override;
+  std::string CompileFailure;  // the engine's reason; empty while nothing failed
+  int32_t FailureLine = 0, FailureChar = 0;  // 1-based, in the visitor's lines
+};
+
+// Compiles the text that the visitor collected of the toolchain into the context's scripter; false when
+// it does not compile, the reason and its place then in the toolchain's Unusable.
+bool CompileScripts(TToolChain& toolchain, TCompilingScriptor& context, const TOptionsCacheVisitor& visitor);
+
+// Compiles the toolchain's scripts as its cache holds them (global scripts and every script of its files)
+// unless that was done since they were merged: a script that does not compile makes the toolchain unusable
+// (Unusable names the reason and the place in the definition file). No box is shown.
+void CheckScriptsCompile(TToolChain& toolchain);
 
 // Checks and rebuilds the caches of a project's toolchains (or of one toolchain without a project).
 class TQKScriptCacheBuilder : public classlib::TObject {

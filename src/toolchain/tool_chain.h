@@ -111,6 +111,12 @@ struct TToolReference {
   std::string Id, Place;
 };
 
+// A part of a toolchain's global scripts: where its text stands and how many lines it has there.
+struct TScriptSource {
+  TScriptPlace Place;
+  int Lines = 0;
+};
+
 class TToolChain : public TVisitable {
   QL_DECLARE_CLASS(TToolChain)
  public:
@@ -130,9 +136,14 @@ class TToolChain : public TVisitable {
   bool Merged = false;
   // The options' references to tools, checked once the tools of the includes are known.
   std::vector<TToolReference> ToolReferences;
+  // The parts of GlobalScripts in order: the file's own, with those of its includes before it once merged.
+  std::vector<TScriptSource> GlobalScriptSources;
   // Why nothing may be built from this toolchain once its includes are merged (an include that did not
-  // load, a reference to a tool that none of the files defines); empty when it is whole.
+  // load, a reference to a tool that none of the files defines, a script that does not compile); empty
+  // when it is whole.
   std::string Unusable;
+  // Whether its scripts were compiled (by the script cache or on their own) since they were merged.
+  bool ScriptsChecked = false;
 
   void Accept(TSimpleVisitor& visitor) override;
   void Print(classlib::TStrings& lines) override;

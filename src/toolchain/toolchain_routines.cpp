@@ -93,6 +93,17 @@ bool FileHoldsText(const std::string& fileName, const classlib::TStrings& lines)
   return old.Text() == lines.Text();
 }
 
+int TextLineCount(std::string_view text) {
+  int lines = 0;
+  for (size_t p = 0, n = text.size(); p < n;) {
+    while (p < n && text[p] != '\r' && text[p] != '\n') ++p;
+    ++lines;
+    if (p < n && text[p] == '\r') ++p;
+    if (p < n && text[p] == '\n') ++p;
+  }
+  return lines;
+}
+
 std::string IndentText(int n) {
   std::string s;
   for (int i = 0; i < n; ++i) s += "        ";

@@ -13,6 +13,8 @@ namespace toolchain {
 
 // N copies of eight blanks; empty for N below 1.
 std::string IndentText(int n);
+// How many lines a string list makes of the text (CR LF, LF and CR end a line; the last needs none).
+int TextLineCount(std::string_view text);
 
 // Takes the next token of `text`: a separator on its own, or the run of text before the next separator
 // (right-trimmed). Values and separators therefore come out as alternate tokens. `text` keeps the rest.

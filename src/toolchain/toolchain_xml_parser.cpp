@@ -2,6 +2,7 @@
 
 #include "classlib/exception.h"
 #include "classlib/sysutils.h"
+#include "toolchain/toolchain_routines.h"
 
 namespace toolchain {
 
@@ -153,29 +154,55 @@ void TToolchainXmlParser::Fail(const xml_node& at, const std::string& message, b
 // ---- scripts ----
 
 std::unique_ptr<TOptionScript> TToolchainXmlParser::MakeScript(const std::string& owner, const std::string& kindWord,
-                                                               const std::string& text, const std::string& location) {
+                                                               const std::string& text, const std::string& location,
+                                                               TScriptPlace place) {
   std::string name = owner + kindWord + kScriptNameMarker + classlib::IntToStr(ScriptCounter);
   ++ScriptCounter;
-  return std::make_unique<TOptionScript>(name, text, location);
+  return std::make_unique<TOptionScript>(name, text, location, std::move(place));
 }
 
-std::string TToolchainXmlParser::ScriptText(const xml_node& el, const char* attrName) {
+TScriptPlace TToolchainXmlParser::AttributePlace(const xml_node& el) const {
+  return {FDocument->FileName(), FDocument->LineOf(el), 0};
+}
+
+std::string TToolchainXmlParser::ScriptText(const xml_node& el, const char* attrName, TScriptPlace* place) {
   std::string s;
+  TScriptPlace at{FDocument->FileName(), 0, 0};
+  // The text begins with the first piece that adds to an empty text.
+  auto begins = [&](const xml_node* node) {
+    if (!s.empty()) return;
+    if (node)
+      FDocument->PlaceOf(*node, at.Line, at.Column);
+    else
+      at = AttributePlace(el);
+  };
   for (xml_attribute a : el.attributes())
-    if (SameText(a.name(), attrName)) s += a.value();
+    if (SameText(a.name(), attrName)) {
+      begins(nullptr);
+      s += a.value();
+    }
   for (xml_node c : el.children()) {
     switch (c.type()) {
-      case pugi::node_pcdata: s += c.value(); break;
-      case pugi::node_cdata:
+      case pugi::node_pcdata:
+        begins(&c);
         s += c.value();
+        break;
+      case pugi::node_cdata: {
+        begins(&c);
+        s += c.value();
+        // The line break that cleaning takes off the front moves the start to the next line.
+        size_t p = s.find_first_not_of(" \r");
+        if (p != std::string::npos && s[p] == '\n') ++at.Line, at.Column = 1;
         CleanScript(s);
         break;
+      }
       case pugi::node_element:
         if (Is(c, "LITERAL")) Fail(c, "LITERAL tag is nolonger supported. Use <!CDATA[ ]]> instead");
         Fail(c, "new tag " + Quoted(c.name()) + " in " + el.name());
       default: break;
     }
   }
+  if (place) *place = at;
   return s;
 }
 
@@ -244,6 +271,9 @@ void TToolchainXmlParser::ReadRootChild(const xml_node& el) {
     ReadFileFilters(el);
   } else if (Is(el, "global_scripts")) {
     tc.GlobalScripts = NodeText(el);
+    TScriptPlace place{FDocument->FileName(), 0, 0};
+    if (el.first_child()) FDocument->PlaceOf(el.first_child(), place.Line, place.Column);
+    tc.GlobalScriptSources = {{place, TextLineCount(tc.GlobalScripts)}};
   } else if (Is(el, "global_tool_tips")) {
     ReadGlobalTooltips(el);
   } else if (Is(el, "include")) {
@@ -299,7 +329,8 @@ void TToolchainXmlParser::ReadTool(const xml_node& el, TTool& tool) {
     } else if (Is(c, "enable")) {
       for (xml_attribute a : c.attributes()) {
         if (!SameText(a.name(), "if")) Fail(c, "new attribute " + Quoted(a.name()) + " in tool");
-        tool.EnableScript = MakeScript(tool.Id, "ToolEnableIf", a.value(), ErrorLocation(c) + "/" + a.name());
+        tool.EnableScript =
+            MakeScript(tool.Id, "ToolEnableIf", a.value(), ErrorLocation(c) + "/" + a.name(), AttributePlace(c));
       }
     } else if (Is(c, "stage_name")) {
       tool.StageName = NodeText(c);
@@ -318,8 +349,9 @@ void TToolchainXmlParser::ReadMacros(const xml_node& el, TObjectList<TMacroDef>&
       Fail(c, "new tag " + Quoted(DomName(c)) + " in options " + ErrorLocation(c));
     std::string name = AttributeNoCase(c, "name").value();
     if (name.empty()) Fail(c, "The macro has no name", false);
-    std::string text = ScriptText(c, "value");
-    macros.Add(new TMacroDef(name, MakeScript("macro", "", text, ErrorLocation(c))));
+    TScriptPlace place;
+    std::string text = ScriptText(c, "value", &place);
+    macros.Add(new TMacroDef(name, MakeScript("macro", "", text, ErrorLocation(c), place)));
   }
 }
 
@@ -477,7 +509,7 @@ bool TToolchainXmlParser::ReadCommonAttribute(const xml_node& owner, const xml_a
   const char* name = a.name();
   std::string value = a.value();
   auto event = [&](std::unique_ptr<TOptionScript>& slot, const char* word) {
-    slot = MakeScript(option.Id, word, value, ErrorLocation(owner) + "/" + name);
+    slot = MakeScript(option.Id, word, value, ErrorLocation(owner) + "/" + name, AttributePlace(owner));
   };
   if (SameText(name, "id")) SetId(owner, option, value);
   else if (SameText(name, "caption")) option.Caption = value;
@@ -502,7 +534,9 @@ bool TToolchainXmlParser::ReadCommonAttribute(const xml_node& owner, const xml_a
 
 bool TToolchainXmlParser::ReadCommonElement(const xml_node& el, TOption& option) {
   auto event = [&](std::unique_ptr<TOptionScript>& slot, const char* word) {
-    slot = MakeScript(option.Id, word, ScriptText(el, "script"), ErrorLocation(el));
+    TScriptPlace place;
+    std::string text = ScriptText(el, "script", &place);
+    slot = MakeScript(option.Id, word, text, ErrorLocation(el), place);
   };
   if (Is(el, "id")) SetId(el, option, NodeText(el));
   else if (Is(el, "caption")) option.Caption = NodeText(el);
@@ -512,7 +546,8 @@ bool TToolchainXmlParser::ReadCommonElement(const xml_node& el, TOption& option)
   else if (Is(el, "generate_option")) {
     for (xml_attribute a : el.attributes()) {
       if (!SameText(a.name(), "if")) Fail(el, "new attribute " + Quoted(a.name()) + " in generate_option");
-      option.GenerateIf = MakeScript(option.Id, "GenerateIf", a.value(), ErrorLocation(el) + "/" + a.name());
+      option.GenerateIf =
+          MakeScript(option.Id, "GenerateIf", a.value(), ErrorLocation(el) + "/" + a.name(), AttributePlace(el));
     }
   } else if (Is(el, "freeze_state")) ReadFreezeState(el, option);
   else if (Is(el, "on_change")) event(option.OnChange, "OnChange");
@@ -549,7 +584,8 @@ void TToolchainXmlParser::ReadFreezeState(const xml_node& el, TOption& option) {
   auto* freeze = option.FreezeStates.Add(new TFreezeState);
   for (xml_attribute a : el.attributes()) {
     if (SameText(a.name(), "if"))
-      freeze->Condition = MakeScript(option.Id, "FreezeIf", a.value(), ErrorLocation(el) + "/" + a.name());
+      freeze->Condition =
+          MakeScript(option.Id, "FreezeIf", a.value(), ErrorLocation(el) + "/" + a.name(), AttributePlace(el));
     else if (SameText(a.name(), "state"))
       freeze->State = a.value();
     else
@@ -561,11 +597,14 @@ void TToolchainXmlParser::ReadFreezeState(const xml_node& el, TOption& option) {
 void TToolchainXmlParser::ReadMakefileGenerator(const xml_node& el, TOption& option) {
   for (xml_node c : el.children()) {
     if (c.type() == pugi::node_comment) continue;
-    if (c.type() == pugi::node_element && Is(c, "selected"))
-      option.Selected = MakeScript(option.Id, "Selected", ScriptText(c, "script"), ErrorLocation(c));
-    else if (c.type() == pugi::node_element && Is(c, "not_selected"))
-      option.NotSelected = MakeScript(option.Id, "NotSelected", ScriptText(c, "script"), ErrorLocation(c));
-    else
+    TScriptPlace place;
+    if (c.type() == pugi::node_element && Is(c, "selected")) {
+      std::string text = ScriptText(c, "script", &place);
+      option.Selected = MakeScript(option.Id, "Selected", text, ErrorLocation(c), place);
+    } else if (c.type() == pugi::node_element && Is(c, "not_selected")) {
+      std::string text = ScriptText(c, "script", &place);
+      option.NotSelected = MakeScript(option.Id, "NotSelected", text, ErrorLocation(c), place);
+    } else
       Fail(c, "new tag " + Quoted(DomName(c)) + " in " + el.name() + " opion id " + option.Id);
   }
 }

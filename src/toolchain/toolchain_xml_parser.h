@@ -45,8 +45,12 @@ class TToolchainXmlParser : public classlib::TObject {
   void SetId(const pugi::xml_node& at, TOption& option, const std::string& id);
 
   std::unique_ptr<TOptionScript> MakeScript(const std::string& owner, const std::string& kindWord,
-                                            const std::string& text, const std::string& location);
-  std::string ScriptText(const pugi::xml_node& el, const char* attrName);
+                                            const std::string& text, const std::string& location,
+                                            TScriptPlace place);
+  // The script text of an element; place (when given) gets where that text begins in the file.
+  std::string ScriptText(const pugi::xml_node& el, const char* attrName, TScriptPlace* place = nullptr);
+  // Where the value of an attribute of the element stands: its element's line.
+  TScriptPlace AttributePlace(const pugi::xml_node& el) const;
   std::string ErrorLocation(const pugi::xml_node& el) const;
   std::string ElementPath(const pugi::xml_node& el) const;
   [[noreturn]] void Fail(const pugi::xml_node& at, const std::string& message, bool assertion = true) const;

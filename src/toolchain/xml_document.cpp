@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "classlib/exception.h"
-#include "classlib/stream.h"
+#include "classlib/file_sysutils.h"
 #include "classlib/sysutils.h"
 
 namespace toolchain {
@@ -48,14 +48,24 @@ pugi::xml_node TooDeep(const pugi::xml_document& doc) {
 
 int TXmlDocument::LineOf(const pugi::xml_node& node) const {
   int line = 0, column = 0;
-  LineAndColumn(FText, node.offset_debug(), line, column);
+  PlaceOf(node, line, column);
   return line;
+}
+
+void TXmlDocument::PlaceOf(const pugi::xml_node& node, int& line, int& column) const {
+  const size_t offset = std::min(FText.size(), static_cast<size_t>(std::max<ptrdiff_t>(node.offset_debug(), 0)));
+  auto after = std::upper_bound(FLineStarts.begin(), FLineStarts.end(), offset);
+  const size_t lineStart = after == FLineStarts.begin() ? 0 : *(after - 1);
+  line = static_cast<int>(after - FLineStarts.begin());
+  column = static_cast<int>(offset - lineStart) + 1;
 }
 
 std::unique_ptr<TXmlDocument> LoadXmlText(const std::string& text, const std::string& fileName) {
   auto doc = std::make_unique<TXmlDocument>();
   doc->FFileName = fileName;
   doc->FText = text;
+  doc->FLineStarts.push_back(0);
+  for (size_t i = text.find('\n'); i != std::string::npos; i = text.find('\n', i + 1)) doc->FLineStarts.push_back(i + 1);
   // Comments are kept: the text of an element includes its comments' markup.
   pugi::xml_parse_result r =
       doc->FDoc.load_buffer(text.data(), text.size(), pugi::parse_default | pugi::parse_comments);
@@ -83,9 +93,7 @@ std::unique_ptr<TXmlDocument> LoadXmlText(const std::string& text, const std::st
 }
 
 std::unique_ptr<TXmlDocument> LoadXmlDocument(const std::string& fileName) {
-  classlib::TFileStream f(fileName, classlib::fmOpenRead);
-  std::string text = f.ReadString(f.Size());
-  return LoadXmlText(text, fileName);
+  return LoadXmlText(classlib::ReadRegularFile(fileName), fileName);
 }
 
 }  // namespace toolchain

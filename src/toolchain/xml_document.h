@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <pugixml.hpp>
 
@@ -17,12 +18,16 @@ class TXmlDocument {
   pugi::xml_node DocumentElement() const { return FDoc.document_element(); }
   // The 1-based line of a node of this document.
   int LineOf(const pugi::xml_node& node) const;
+  // The 1-based line and column (in bytes) where a node starts; for text and CDATA nodes, where their text
+  // starts.
+  void PlaceOf(const pugi::xml_node& node, int& line, int& column) const;
 
  private:
   friend std::unique_ptr<TXmlDocument> LoadXmlText(const std::string& text, const std::string& fileName);
   pugi::xml_document FDoc;
   std::string FFileName;
   std::string FText;
+  std::vector<size_t> FLineStarts;  // the offset of each line; every script asks for its place
 };
 
 // Parses the text; a syntax error, or elements nested deeper than kMaxXmlDepth, raises an exception naming

@@ -1,10 +1,12 @@
 #include "classlib/file_sysutils.h"
+#include "classlib/exception.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 
@@ -142,4 +144,57 @@ TEST_F(FileSystemTest, ListFolderInNameOrder) {
   EXPECT_EQ(entries[3].Attr, faSymLink);
   EXPECT_EQ(entries[4].Attr, faDirectory);
   EXPECT_TRUE(ListFolder(FDir + "/none").empty());
+}
+
+// What a reader is given in a file's place: only a regular file is read; a FIFO (which would keep the open
+// waiting for a writer), a device that never ends, a socket or a folder is refused at once with its name.
+TEST_F(FileSystemTest, OnlyRegularFilesAreRead) {
+  const std::string file = Make("f.txt", "line 1\nline 2\n");
+  const std::string fifo = FDir + "/fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string device = FDir + "/zero";
+  ASSERT_EQ(::symlink("/dev/zero", device.c_str()), 0);
+  const std::string linked = FDir + "/linked";
+  ASSERT_EQ(::symlink(file.c_str(), linked.c_str()), 0);
+  struct {
+    std::string Name;
+    const char* Failure;  // nullptr: read; "" the file cannot be opened
+  } cases[] = {
+      {file, nullptr},
+      {linked, nullptr},  // a link to a regular file is one
+      {fifo, "not a regular file"},
+      {device, "not a regular file"},
+      {FDir, "not a regular file"},
+      {FDir + "/none", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::string text;
+    if (!c.Failure) {
+      EXPECT_EQ(ReadRegularFile(c.Name), "line 1\nline 2\n");
+      EXPECT_TRUE(ReadFileIfRegular(c.Name, text));
+      EXPECT_EQ(text, "line 1\nline 2\n");
+      continue;
+    }
+    if (*c.Failure == 0) {
+      EXPECT_FALSE(ReadFileIfRegular(c.Name, text));
+      EXPECT_EQ(errno, ENOENT);
+      try {
+        ReadRegularFile(c.Name);
+        ADD_FAILURE() << "read";
+      } catch (const EFOpenError& e) {
+        EXPECT_EQ(e.Message(), "Cannot open file \"" + c.Name + "\". No such file or directory");
+      }
+      continue;
+    }
+    for (const std::string& purpose : {std::string(), std::string(" for its includes")}) {
+      try {
+        ReadRegularFile(c.Name, purpose);
+        ADD_FAILURE() << "read";
+      } catch (const EFOpenError& e) {
+        EXPECT_EQ(e.Message(), "Cannot read \"" + c.Name + "\"" + purpose + ": not a regular file");
+      }
+    }
+    EXPECT_THROW(ReadFileIfRegular(c.Name, text), EFOpenError);
+  }
 }

@@ -1,6 +1,6 @@
-// A script form in qhost's windowed host under a private X server, used as a person uses it: the mouse
-// clicks into its edit, the keyboard types, the mouse picks a list item and clicks OK; each event's script
-// routine says what it saw.
+// Script forms in qhost's windowed host under a private X server, used as a person uses them: the mouse
+// clicks into an edit, the keyboard types, the mouse picks a list item, drags one onto another list and
+// clicks OK; each event's script routine says what it saw.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -26,11 +26,13 @@ std::vector<std::string> Lines(const fs::path& path) {
   return lines;
 }
 
-TEST(ScriptFormWindow, TypedAtAndClickedTheEventsRunTheScript) {
-  if (!e2e::HaveWindowTools())
-    GTEST_SKIP() << "needs Xvfb, xauth, xdotool and import (scripts/install-deps installs them)";
+// Runs a form's script in qhost under a private X server; the shell file `actions` acts as the person on the
+// window of that title and puts its picture in build/screenshots/SHOT. Gives qhost's exit status and what it
+// wrote.
+int RunAsAPerson(const std::string& script, const std::string& title, const std::string& actions,
+                 const std::string& shot, std::vector<std::string>& lines) {
   char folder[] = "/tmp/quill-script-window-XXXXXX";
-  ASSERT_TRUE(::mkdtemp(folder));
+  if (!::mkdtemp(folder)) return -1;
   const fs::path out = fs::path(folder) / "qhost.out";
   const fs::path shots = fs::path(QUILL_BUILD_DIR) / "screenshots";
   fs::create_directories(shots);
@@ -38,12 +40,20 @@ TEST(ScriptFormWindow, TypedAtAndClickedTheEventsRunTheScript) {
                               "' QUILLMARK_REGISTRY='" + folder + "/registry' QT_QPA_PLATFORM=xcb '" +
                               e2e::kPrivateDisplay +
                               "' -s '-screen 0 1024x768x24' '" QUILL_SOURCE_DIR "/tests/e2e/script_form_window.sh' '" +
-                              QUILL_BUILD_DIR "/host/qhost' '" QUILL_SOURCE_DIR
-                              "/tests/data/script_forms/Typing.pas' '" +
-                              (shots / "qhost-script-form-typed.png").string() + "' '" + out.string() + "'";
+                              QUILL_BUILD_DIR "/host/qhost' '" QUILL_SOURCE_DIR "/tests/data/script_forms/" + script +
+                              "' '" + title + "' '" QUILL_SOURCE_DIR "/tests/e2e/" + actions + "' '" +
+                              (shots / shot).string() + "' '" + out.string() + "'";
   const int status = std::system(command.c_str());
-  const std::vector<std::string> lines = Lines(out);
+  lines = Lines(out);
   fs::remove_all(folder);
+  return status;
+}
+
+TEST(ScriptFormWindow, TypedAtAndClickedTheEventsRunTheScript) {
+  if (!e2e::HaveWindowTools())
+    GTEST_SKIP() << "needs Xvfb, xauth, xdotool and import (scripts/install-deps installs them)";
+  std::vector<std::string> lines;
+  const int status = RunAsAPerson("Typing.pas", "Typing events", "script_form_typing.sh", "qhost-script-form-typed.png", lines);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   // the edit entered, its letters made capitals by the key handler and each change seen; the second row
@@ -51,6 +61,20 @@ TEST(ScriptFormWindow, TypedAtAndClickedTheEventsRunTheScript) {
   EXPECT_EQ(lines, (std::vector<std::string>{"shown", "entered Edit1", "key A", "changed A", "key B", "changed AB",
                                               "key C", "changed ABC", "mouse down 0 8", "chose Release", "ok clicked",
                                               "closed 1", "ModalResult=1"}));
+}
+
+// The first list's "Release" dragged onto the second list with the mouse: the drag starts with the first
+// move of the pressed mouse, the second list is entered at (220, 50) of the window, (50, 42) of its own,
+// and takes the drop where the button goes up, (230, 60): (60, 52).
+TEST(ScriptFormWindow, DraggedWithTheMouseTheDropRunsTheScript) {
+  if (!e2e::HaveWindowTools())
+    GTEST_SKIP() << "needs Xvfb, xauth, xdotool and import (scripts/install-deps installs them)";
+  std::vector<std::string> lines;
+  const int status = RunAsAPerson("Dragging.pas", "Dragging events", "script_form_drag.sh", "qhost-script-form-dragged.png", lines);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(lines, (std::vector<std::string>{"start Release", "over 50 42", "dropped at 60 52", "end ListBox2 60 52",
+                                              "ModalResult=1"}));
 }
 
 }  // namespace

@@ -28,19 +28,6 @@ struct TRun {
 
 bool Contains(const std::string& Text, const std::string& Part) { return Text.find(Part) != std::string::npos; }
 
-// What qhost showed of the output panel: its output without the message panel's rows, which are shown as they
-// arrive and may fall between two lines of a tool's output.
-std::string OutputPanel(const std::string& Output) {
-  std::string panel;
-  for (size_t at = 0; at < Output.size();) {
-    size_t end = Output.find('\n', at);
-    end = end == std::string::npos ? Output.size() : end + 1;
-    if (Output.compare(at, 11, "ProcessFlow") != 0) panel.append(Output, at, end - at);
-    at = end;
-  }
-  return panel;
-}
-
 // How often the fake tool was called: one "tool=" line a call.
 size_t ToolCalls(const std::string& Log) {
   size_t count = 0;
@@ -161,9 +148,15 @@ TEST_F(QhostFlow, RunsTheDependencyThenTheRoot) {
   ASSERT_NE(synth, std::string::npos) << run.Output;
   ASSERT_NE(map, std::string::npos) << run.Output;
   EXPECT_LT(synth, map);
-  // what the stages write into the output panel, the tool's lines among it
-  EXPECT_TRUE(Contains(OutputPanel(run.Output), "Running Xst...\n    Parameters: \nReading design\n")) << run.Output;
-  EXPECT_TRUE(Contains(run.Output, "Xst - Completed Successfully\n---------------------\n")) << run.Output;
+  // what the stages write into the output panel, the tool's lines among it, and each message right after
+  // the line that the stage wrote with it, however the refreshes of the terminal fall
+  EXPECT_TRUE(Contains(run.Output, "Running Xst...\nProcessFlowProgress Synth: top.vhd: Running Xst...\n"
+                                   "    Parameters: \nReading design\n"))
+      << run.Output;
+  EXPECT_TRUE(Contains(run.Output, "Xst - Completed Successfully\n"
+                                   "ProcessFlowProgress Synth: top.vhd: Xst - Completed Successfully\n"
+                                   "---------------------\n"))
+      << run.Output;
   EXPECT_TRUE(Contains(run.Output, "Map - Completed Successfully\n")) << run.Output;
   EXPECT_EQ(run.Output.substr(run.Output.size() - 16), "Flow Successful\n");
   const std::string log = ReadText(Work / "fake_calls.log");

@@ -197,7 +197,7 @@ TEST_F(SvfFiles, ReportsMissingFilesAndBadStatements) {
   ASSERT_EQ(mkfifo((Dir / "pipe.svf").c_str(), 0600), 0);
   EXPECT_FALSE(fpga::LoadSerialVectorFile((Dir / "pipe.svf").string(), records, true));
   ASSERT_EQ(Boxes.size(), 2u);
-  EXPECT_EQ(Boxes[0].rfind("Cannot open file \"" + (Dir / "pipe.svf").string() + "\"", 0), 0u) << Boxes[0];
+  EXPECT_EQ(Boxes[0], "Cannot read \"" + (Dir / "pipe.svf").string() + "\": not a regular file");
 }
 
 // A player on a simulated chain with its waits recorded.

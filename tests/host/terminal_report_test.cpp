@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
+#include <vector>
 
 namespace {
 
@@ -27,6 +29,50 @@ TEST(TerminalReport, NewAndReplacedRowsAreShown) {
             "ProcessFlowProgress Synth: top.vhd: Running Xst...\n"
             "ProcessFlowProgress Synth: top.vhd: Xst - Completed Successfully\n"
             "[Error] cc: /p/main.c:12:5: E1: bad\n");
+}
+
+// With the output panel shown, its lines and the messages come in the order they were made, wherever the
+// refreshes fall between them: a refresh that came between a stage's line and the tool's first line used
+// to put the stage's message after the tool's lines (a test of the flow verb failed now and then on a busy
+// machine, where the tool starts late).
+TEST(TerminalReport, OutputLinesAndMessagesKeepTheirOrderWhateverTheRefreshes) {
+  const std::string expected =
+      "Running Xst...\n"
+      "ProcessFlowProgress Synth: top.vhd: Running Xst...\n"
+      "    Parameters: \n"
+      "Reading design\n"
+      "Xst - Completed Successfully\n"
+      "ProcessFlowProgress Synth: top.vhd: Xst - Completed Successfully\n"
+      "---------------------\n";
+  // after each step, whether a refresh comes (a bit per step)
+  for (unsigned refreshes = 0; refreshes < 64; ++refreshes) {
+    host::THost h;
+    auto& messages = h.Workspace().Messages();
+    auto& workspace = h.Workspace();
+    std::ostringstream out;
+    qhost::TTerminalReport report(h, out, false);
+    report.ShowOutput = true;
+    const std::vector<std::function<void()>> steps = {
+        [&] { workspace.DM_AddOutputLine("Running Xst...", false); },
+        [&] { messages.AddMessage("ProcessFlowProgress", "Running Xst...", "Synth", "top.vhd", "", "", 71, false, "", ""); },
+        [&] {
+          workspace.DM_AddOutputLine("    Parameters: ", false);
+          workspace.DM_AddOutputLine("Reading design", false);
+        },
+        [&] { workspace.DM_AddOutputLine("Xst - Completed Successfully", false); },
+        [&] {
+          messages.AddMessage("ProcessFlowProgress", "Xst - Completed Successfully", "Synth", "top.vhd", "", "", 71,
+                              true, "", "");
+        },
+        [&] { workspace.DM_AddOutputLine("---------------------", false); },
+    };
+    for (size_t i = 0; i < steps.size(); ++i) {
+      steps[i]();
+      if (refreshes & (1u << i)) report.Update();
+    }
+    report.Finish();
+    EXPECT_EQ(out.str(), expected) << "refreshes " << refreshes;
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -365,6 +366,47 @@ TEST_F(ProcessTest, AChildAskedToDieWithItsParentGetsTheSignalWhenTheStartingThr
       EXPECT_FALSE(p->WaitForEnd(300));  // without the request it runs on
       p->Stop(100);
     }
+  }
+}
+
+// However the process ends (EndChildren from another thread, exit(), ending by a signal) the children it
+// waits for end with everything in their groups, what ignores the request to end too.
+TEST_F(ProcessTest, EveryWayOutEndsTheChildrenWithTheirGroups) {
+  {
+    std::string file = FTemp + "/family-stubborn";
+    auto p = TProcess::Spawn(Tool({"family", file, "10000", "stubborn"}));
+    auto [child, grandchild] = childprobe::ReadFamily(file);
+    ASSERT_GT(grandchild, 0);
+    EXPECT_NE(ReadUntil(*p, "ready\n").find("ready\n"), std::string::npos);
+    std::thread([] { platform::EndChildren(100); }).join();
+    EXPECT_TRUE(p->WaitForEnd(5000));
+    EXPECT_EQ(p->ExitCode(), 128 + SIGTERM);
+    EXPECT_TRUE(childprobe::ProcessGoneSoon(grandchild));  // it ignored the request: it was killed
+  }
+  enum TWay { cExit, cSignal };
+  for (TWay way : {cExit, cSignal}) {
+    SCOPED_TRACE(way == cExit ? "exit" : "signal");
+    std::string file = FTemp + "/family-" + std::to_string(way);
+    pid_t ours = ::fork();
+    ASSERT_GE(ours, 0);
+    if (ours == 0) {
+      // the process that ends: it starts a tool and leaves without stopping it
+      auto p = TProcess::Spawn(Tool({"family", file, "10000"}));
+      childprobe::ReadFamily(file);
+      p.release();
+      if (way == cExit) std::exit(0);
+      platform::EndBySignal(SIGTERM);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(ours, &status, 0), ours);
+    if (way == cExit)
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    else
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    auto [child, grandchild] = childprobe::ReadFamily(file);
+    ASSERT_GT(grandchild, 0);
+    EXPECT_TRUE(childprobe::ProcessGoneSoon(child));
+    EXPECT_TRUE(childprobe::ProcessGoneSoon(grandchild));
   }
 }
 

@@ -75,6 +75,17 @@ class ExecutorTest : public ::testing::Test {
     Dir.Write("product/bin/script.txt", script);
   }
   std::string FakeArgs() const { return ReadFile(Product("bin/args.txt")); }
+  // The toolchain core started anew over a product with this definition and, when given, the file it
+  // includes (product/shared/inc.tcc), and an empty project folder.
+  void StartAfresh(const std::string& definition, const char* include) {
+    toolchain::Finalize();
+    toolchain::Initialize();
+    fs::remove_all(Product());
+    fs::remove_all(Proj());
+    fs::create_directories(Proj("out"));
+    Dir.Write("product/etc/fake.tcc", definition);
+    if (include) Dir.Write("product/shared/inc.tcc", include);
+  }
 
   std::unique_ptr<TProject> MakeProject() {
     host::TProjectFile file;
@@ -244,16 +255,10 @@ TEST_F(ExecutorTest, AToolchainThatIsNotWholeNeitherBuildsNorWritesAMakefile) {
        "<tool_chain><include_only/><tool_definitions><tool id=\"HEX\"/></tool_definitions></tool_chain>"},
   };
   for (const auto& c : cases) {
-    toolchain::Finalize();
-    toolchain::Initialize();
-    fs::remove_all(Product());
-    fs::remove_all(Proj());
-    fs::create_directories(Proj("out"));
-    Dir.Write("product/etc/fake.tcc",
-              std::string("<tool_chain><name>Fake</name><group>_f</group><obj_suffix>.o</obj_suffix><bin_dir>bin</bin_dir>"
-                          "<include>../shared/inc.tcc</include><tool_definitions><tool id=\"CC\"/></tool_definitions><options>") +
-                  c.own + "</options></tool_chain>");
-    if (c.include) Dir.Write("product/shared/inc.tcc", c.include);
+    StartAfresh(std::string("<tool_chain><name>Fake</name><group>_f</group><obj_suffix>.o</obj_suffix><bin_dir>bin</bin_dir>"
+                            "<include>../shared/inc.tcc</include><tool_definitions><tool id=\"CC\"/></tool_definitions><options>") +
+                    c.own + "</options></tool_chain>",
+                c.include);
     if (c.nested) Dir.Write("product/shared/nested.tcc", c.nested);
     InstallFakeMake("print built\n");
     MessageRecorder boxes;
@@ -280,6 +285,114 @@ TEST_F(ExecutorTest, AToolchainThatIsNotWholeNeitherBuildsNorWritesAMakefile) {
       EXPECT_EQ(e.Message(), failure) << c.what;
     }
     EXPECT_FALSE(fs::exists(Makefile())) << c.what;
+  }
+}
+
+// A toolchain whose scripts do not compile is as unusable as one whose include failed: the build stops
+// before the make tool with the reason and its place in the definition file, and no makefile is written.
+// A script that fails as it runs stays a warning, unless it leaves the build without a target or without a
+// tool's command. {etc} and {shared} stand for the product's folders; the engine's column is the one after
+// the token it stopped at.
+TEST_F(ExecutorTest, AToolchainWhoseScriptsDoNotCompileNeitherBuildsNorWritesAMakefile) {
+  const std::string head =
+      "<tool_chain><name>Fake</name><group>_f</group><obj_suffix>.o</obj_suffix><bin_dir>bin</bin_dir>"
+      "<tool_definitions><tool id=\"CC\"/></tool_definitions>\n";
+  const std::string target =
+      "<options><text id=\"t\" state=\"1\"><makefile_generator><selected>Gobal.SetPrjTargetExt('.elf');"
+      "</selected></makefile_generator></text></options>\n";
+  const std::string include = "<include>../shared/inc.tcc</include>\n";
+  const std::string fineInclude =
+      "<tool_chain><include_only/>\n<global_scripts>\nfunction Twice(N: Integer): Integer;\nbegin\n  Result := 2 * N;\n"
+      "end;\n</global_scripts></tool_chain>";
+  struct Case {
+    const char* what;
+    std::string own;          // the definition's lines after its head
+    const char* inc;          // the included file; nullptr: none
+    std::string failure;      // empty: it builds
+    bool exact = true;        // false: the failure's beginning only
+  } cases[] = {
+      {"global script, statement without ;",
+       "<global_scripts>procedure P;\nbegin\n  X := 1\n  Y := 2;\nend;</global_scripts>\n" + target, nullptr,
+       "A script of the toolchain does not compile: ; expected ({etc}/fake.tcc, line 5, column 4)"},
+      {"global script after an include's",
+       include + "<global_scripts>procedure P;\nbegin\n  X := Twice(1)\n  Y := 2;\nend;</global_scripts>\n" + target,
+       fineInclude.c_str(), "A script of the toolchain does not compile: ; expected ({etc}/fake.tcc, line 6, column 4)"},
+      {"included global script",
+       include + target,
+       "<tool_chain><include_only/>\n<global_scripts>\nprocedure Q;\nbegin\n  Z := 3\n  Q := 4;\nend;\n</global_scripts>"
+       "</tool_chain>",
+       "A script of the toolchain does not compile: ; expected ({shared}/inc.tcc, line 6, column 4)"},
+      {"100,000 nested blocks",
+       "<global_scripts>procedure D; " + [] {
+         std::string deep;
+         for (int i = 0; i < 100000; ++i) deep += "begin ";
+         for (int i = 0; i < 100000; ++i) deep += "end; ";
+         return deep;
+       }() + "</global_scripts>\n" + target,
+       nullptr, "A script of the toolchain does not compile: Statements nested too deeply ({etc}/fake.tcc, line 2, column ",
+       false},
+      {"option script",
+       "<options><text id=\"o\"><makefile_generator><selected>X := ;</selected></makefile_generator></text></options>\n",
+       nullptr,
+       "A script of the toolchain does not compile: Expression expected but ; found ({etc}/fake.tcc, line 2, column 59)\r\n"
+       "XPath:/tool_chain/options/text[@id='o']/makefile_generator/selected"},
+      {"condition in an attribute",
+       "<options><text id=\"o\"><generate_option if=\"1 +\"/></text></options>\n", nullptr,
+       "A script of the toolchain does not compile: Expression expected but ; found ({etc}/fake.tcc, line 2)\r\n"
+       "XPath:/tool_chain/options/text[@id='o']/generate_option/if"},
+      {"script in CDATA",
+       "<options><text id=\"o\"><makefile_generator><selected><![CDATA[\n  X := 1;\n  Y := ;\n]]></selected>"
+       "</makefile_generator></text></options>\n",
+       nullptr,
+       "A script of the toolchain does not compile: Expression expected but ; found ({etc}/fake.tcc, line 4, column 9)\r\n"
+       "XPath:/tool_chain/options/text[@id='o']/makefile_generator/selected"},
+      // Run-time failures: warnings, unless the build is left with nothing to make or no command.
+      {"run-time error that leaves no target",
+       "<options><text id=\"t\" state=\"1\"><makefile_generator><selected>Z := 0; if 1 div Z = 1 then "
+       "Gobal.SetPrjTargetExt('.elf');</selected></makefile_generator></text></options>\n",
+       nullptr,
+       "The option scripts failed and leave the build without a target: Division by zero\r\n"
+       "TCC file error location: File:{etc}/fake.tcc\r\n"
+       "XPath:/tool_chain/options/text[@id='t']/makefile_generator/selected\r\n"
+       "Script Source: Z := 0; if 1 div Z = 1 then Gobal.SetPrjTargetExt('.elf');"},
+      {"run-time error that leaves a tool without its command",
+       "<tool_definitions><options><macro name=\"CCX\" value=\"1 div Zero\"/></options></tool_definitions>\n" + target,
+       nullptr,
+       "The option scripts failed and leave CCX without a value: Division by zero\r\n"
+       "TCC file error location: File:{etc}/fake.tcc\r\nXPath:/tool_chain/tool_definitions/options/macro\r\n"
+       "Script Source: 1 div Zero"},
+      {"run-time error after the target was set",
+       "<options><text id=\"t\" state=\"1\"><makefile_generator><selected>Gobal.SetPrjTargetExt('.elf'); "
+       "Z := 0; X := 1 div Z;</selected></makefile_generator></text></options>\n",
+       nullptr, ""},
+  };
+  for (const auto& c : cases) {
+    StartAfresh(head + c.own + "</tool_chain>", c.inc);
+    InstallFakeMake("print built\n");
+    MessageRecorder boxes;
+    auto project = MakeProject();
+    const std::string failure = Fill(c.failure, {{"{etc}", Product("etc")}, {"{shared}", Product("shared")}});
+    std::string raised;
+    try {
+      TMakefileGenerator::Generate(*project, true);
+    } catch (const classlib::Exception& e) {
+      raised = e.Message();
+    }
+    if (c.exact)
+      EXPECT_EQ(raised, failure) << c.what;
+    else
+      EXPECT_EQ(raised.rfind(failure, 0), 0u) << c.what << ": " << raised;
+    EXPECT_EQ(fs::exists(Makefile()), failure.empty()) << c.what;
+    if (c.failure.rfind("A script", 0) != 0) continue;
+    // The make tool is never started on such a toolchain, whatever makefile there is.
+    Dir.Write("proj/out/demo_f.mak", "all :\n");
+    boxes.Boxes.clear();
+    TExecutor executor(project.get());
+    EXPECT_FALSE(executor.Build()) << c.what;
+    EXPECT_FALSE(fs::exists(Product("bin/args.txt"))) << c.what;
+    ASSERT_EQ(boxes.Boxes.size(), 1u) << c.what;
+    EXPECT_EQ(boxes.Boxes[0].Caption, "Error") << c.what;
+    EXPECT_EQ(boxes.Boxes[0].Text, raised) << c.what;
   }
 }
 

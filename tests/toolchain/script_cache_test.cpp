@@ -219,13 +219,14 @@ TEST_F(ScriptCacheTest, AFailureSwitchesTheCacheOffForTheRestOfTheProcess) {
 </tool_chain>)tcc");
   MessageRecorder boxes;
   Open();
-  ASSERT_EQ(boxes.Boxes.size(), 3u);
-  EXPECT_EQ(boxes.Boxes[0].Text.rfind("Script error\r\n\r\nLine/Char refers to Debug File:" + CacheDebugFileName(*Toolchain("B")), 0), 0u)
-      << boxes.Boxes[0].Text;
-  EXPECT_EQ(boxes.Boxes[1].Text, "Unable to save cache files");
-  EXPECT_EQ(boxes.Boxes[2].Caption, "Warning");
-  EXPECT_EQ(boxes.Boxes[2].Text, "Embedded compiler optimization is disabled due to error: Unable to read the time of " +
-                                     CacheFileName(*Toolchain("B")));
+  // The warning says what failed: the script, with its place in its file (the engine's column is the one
+  // after the token it stopped at, the ";" at column 89).
+  ASSERT_EQ(boxes.Boxes.size(), 1u);
+  EXPECT_EQ(boxes.Boxes[0].Caption, "Warning");
+  EXPECT_EQ(boxes.Boxes[0].Text, "Embedded compiler optimization is disabled due to error: A script of the toolchain "
+                                 "does not compile: Expression expected but ; found (" + Dir.File("product/etc/b.tcc") +
+                                     ", line 4, column 90)\r\n"
+                                     "XPath:/tool_chain/options/text[@id='OptB']/makefile_generator/selected");
   EXPECT_FALSE(IsScriptCacheEnabled());
   // From now on nothing is checked or built, and contexts compile their scripts themselves.
   Log = {};
@@ -237,6 +238,24 @@ TEST_F(ScriptCacheTest, AFailureSwitchesTheCacheOffForTheRestOfTheProcess) {
   EXPECT_EQ(s.GlobalVar->GetToolCmdOption(""), "-a");
   EXPECT_EQ(Log.Shown, 0);
   EXPECT_TRUE(boxes.Boxes.empty()) << boxes.Boxes[0].Text;
+}
+
+// A program that compiles but cannot be saved (a folder stands where its file goes): the warning names the
+// file and the reason, not a time that could not be read afterwards.
+TEST_F(ScriptCacheTest, ACacheThatCannotBeSavedSaysWhy) {
+  Open();
+  const std::string file = CacheFileName(*Toolchain("B"));
+  fs::remove(file);
+  fs::create_directories(file + "/inside");
+  MessageRecorder boxes;
+  EXPECT_EQ(Update(), Strings{"B"});
+  ASSERT_EQ(boxes.Boxes.size(), 2u);
+  EXPECT_EQ(boxes.Boxes[0].Text, "Unable to save cache files");
+  EXPECT_EQ(boxes.Boxes[1].Caption, "Warning");
+  EXPECT_EQ(boxes.Boxes[1].Text, "Embedded compiler optimization is disabled due to error: Unable to save the script "
+                                 "cache " + file + ": Cannot write file \"" + file + "\". Is a directory");
+  EXPECT_FALSE(IsScriptCacheEnabled());
+  fs::remove_all(file);
 }
 
 TEST_F(ScriptCacheTest, TheHeaderCarriesTheCrc32OfTheProgram) {

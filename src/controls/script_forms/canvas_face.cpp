@@ -15,6 +15,7 @@ using classlib::TPropValue;
 namespace {
 
 using TRectRecord = script::bind::TRecordBinding<TRect>;
+using TPointRecord = script::bind::TRecordBinding<TPoint>;
 
 classlib::TPublishedMember ToolMember(const char* name, int TCanvasTool::*field) {
   return {name, TMemberKind::mkProperty, "Integer",
@@ -127,13 +128,23 @@ int TCanvasFace::TextWidth(const std::string& text) {
 
 int TCanvasFace::TextHeight(const std::string&) { return QFontMetrics(Target().Font()).height(); }
 
-script::Variant RectToScript(const TRect& rect) {
-  auto* record = new TRectRecord::TWrapper;
-  record->Value = rect;
+namespace {
+
+// A record value as a script holds it: a wrapper the script owns.
+template <class Binding, class V>
+script::Variant ToRecord(const V& value) {
+  auto* record = new typename Binding::TWrapper;
+  record->Value = value;
   classlib::IPtr<script::IDispatch> d = script::ObjectToDispatch(record);
   if (script::TDCompWrapper* w = script::DispatchToWrapper(d.Get())) w->TakeOwnership();
   return script::Variant(d.Get());
 }
+
+}  // namespace
+
+script::Variant RectToScript(const TRect& rect) { return ToRecord<TRectRecord>(rect); }
+
+script::Variant PointToScript(const TPoint& point) { return ToRecord<TPointRecord>(point); }
 
 TRect RectFromScript(const script::Variant& value) {
   const script::Variant& v = value.Deref();
@@ -151,6 +162,8 @@ void RegisterCanvasFace() {
   script::bind::RegisterRoutine("Rect", [](int32_t l, int32_t t, int32_t r, int32_t b) {
     return RectToScript({l, t, r, b});
   });
+  TPointRecord("TPoint").Field("X", &TPoint::X).Field("Y", &TPoint::Y);
+  script::bind::RegisterRoutine("Point", [](int32_t x, int32_t y) { return PointToScript({x, y}); });
   script::RegisterScriptClasses({TCanvasTool::BrushClass(), TCanvasTool::PenClass(), TCanvasTool::FontClass()});
   script::bind::TClassBinding<TCanvasFace>()
       .MethodFn("FillRect", [](TCanvasFace* c, script::Variant rect) { c->FillRect(RectFromScript(rect)); })

@@ -61,8 +61,10 @@ class TCanvasFace : public classlib::TObject {
 // A TRect record as a script value, and back (an empty rectangle for anything else).
 script::Variant RectToScript(const TRect& rect);
 TRect RectFromScript(const script::Variant& value);
+// A TPoint record as a script value.
+script::Variant PointToScript(const TPoint& point);
 
-// Registers the canvas, its tools, the TRect record and Rect(...) with the engine.
+// Registers the canvas, its tools, the TRect and TPoint records, Rect(...) and Point(...) with the engine.
 void RegisterCanvasFace();
 
 }  // namespace controls

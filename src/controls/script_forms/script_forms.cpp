@@ -17,7 +17,9 @@
 #include "classlib/sysutils.h"
 #include "controls/control_events.h"
 #include "controls/inspector.h"
+#include "controls/script_forms/align.h"
 #include "controls/script_forms/canvas_face.h"
+#include "controls/script_forms/drag_dock.h"
 #include "controls/server_dialog.h"
 #include "controls/win_xp_page_control.h"
 #include "controls/xp_button_edits.h"
@@ -52,9 +54,7 @@ QWidget* NewWidget(QWidget* w) {
   return w;
 }
 
-TControlFace* FaceOf(QWidget* w) {
-  return w ? reinterpret_cast<TControlFace*>(w->property(kFaceProperty).value<quintptr>()) : nullptr;
-}
+TControlFace* FaceOf(QWidget* w) { return TControlFace::OfWidget(w); }
 
 template <class W>
 W* Of(TObject* o) {
@@ -188,6 +188,38 @@ std::vector<TPublishedMember> Join(std::vector<TPublishedMember> a, std::vector<
   return a;
 }
 
+// How a control drags (a tab sheet publishes the mode alone), and a dock site's switch.
+std::vector<TPublishedMember> DragMembers(bool withKind = true) {
+  std::vector<TPublishedMember> m = {
+      {"DragMode", TMemberKind::mkProperty, "Integer",
+       [](TObject* o) { return TPropValue(int64_t{static_cast<TControlFace*>(o)->DragMode}); },
+       [](TObject* o, const TPropValue& v) {
+         static_cast<TControlFace*>(o)->DragMode = EnumValue(v, {"dmManual", "dmAutomatic"});
+       }}};
+  if (withKind)
+    m.push_back({"DragKind", TMemberKind::mkProperty, "Integer",
+                 [](TObject* o) { return TPropValue(int64_t{static_cast<TControlFace*>(o)->DragKind}); },
+                 [](TObject* o, const TPropValue& v) {
+                   static_cast<TControlFace*>(o)->DragKind = EnumValue(v, {"dkDrag", "dkDock"});
+                 }});
+  return m;
+}
+
+TPublishedMember DockSiteMember() {
+  return {"DockSite", TMemberKind::mkProperty, "Boolean",
+          [](TObject* o) { return TPropValue(static_cast<TControlFace*>(o)->DockSite); },
+          [](TObject* o, const TPropValue& v) { static_cast<TControlFace*>(o)->DockSite = std::get<bool>(v); }};
+}
+
+// The drag events, those of a control that docks elsewhere, and those of a dock site.
+std::vector<TPublishedMember> DragEvents() { return Events({"OnDragDrop", "OnDragOver", "OnEndDrag", "OnStartDrag"}); }
+std::vector<TPublishedMember> DockEvents() {
+  return Join(DragEvents(), Events({"OnEndDock", "OnStartDock"}));
+}
+std::vector<TPublishedMember> SiteEvents() {
+  return Join(DockEvents(), Events({"OnDockDrop", "OnDockOver", "OnGetSiteInfo", "OnUnDock"}));
+}
+
 // ---- the script form's window ----
 
 // The window of a script's form: a dialog base, so that modal runs follow the dialog bases' test mode.
@@ -313,6 +345,7 @@ class TScriptFormWindow : public script::TCustomForm::TWindow {
   void Loaded() override {
     FWidget->Sync();
     FWidget->Loaded();
+    Realign(FWidget);
   }
   TScriptFormWidget* Widget() const { return FWidget; }
 
@@ -375,6 +408,10 @@ TControlFace::TControlFace(QWidget* widget) : FWidget(widget) {
   e.OnResize = [this] {
     if (OnResize) OnResize(this);
   };
+  e.OnContextPopup = [this](int x, int y, bool& handled) {
+    if (OnContextPopup) OnContextPopup(this, PointToScript({x, y}), handled);
+  };
+  WatchDrags(this, area ? area->viewport() : widget);
   // the form's handlers first when it previews keys, then the control's: a handler that clears the key
   // ends it there
   auto key = [this](face::TKeyEvent TControlFace::*own, face::TKeyEvent script::TCustomForm::*preview) {
@@ -407,6 +444,17 @@ TControlFace::~TControlFace() {
   }
 }
 
+TControlFace* TControlFace::OfWidget(QWidget* widget) {
+  return widget ? reinterpret_cast<TControlFace*>(widget->property(kFaceProperty).value<quintptr>()) : nullptr;
+}
+
+void TControlFace::SetAlign(int value) {
+  if (value == FAlign) return;
+  FAlign = value;
+  if (auto* splitter = dynamic_cast<TAlignedSplitter*>(FWidget.data())) splitter->AlignChanged(value);
+  if (!Loading() && FWidget) Realign(FWidget->parentWidget());
+}
+
 void TControlFace::SetParentComponent(classlib::TComponent* parent) {
   QWidget* host = WidgetOf(parent);
   if (!host) throw classlib::EInvalidOperation("Control '" + Name() + "' has no parent window");
@@ -423,6 +471,7 @@ void TControlFace::PlaceOn(QWidget* parent) {
 void TControlFace::Loaded() {
   classlib::TComponent::Loaded();
   if (auto* c = qobject_cast<TXPCustomControl*>(FWidget.data())) c->Loaded();
+  if (FAlign != alNone && FWidget) Realign(FWidget->parentWidget());
 }
 
 void TControlFace::SetBounds(int left, int top, int width, int height) {
@@ -444,6 +493,7 @@ void TControlFace::SetBounds(int left, int top, int width, int height) {
     height = newHeight;
   }
   w->setGeometry(left, top, std::max(0, width), std::max(0, height));
+  if (FAlign != alNone && !Loading()) Realign(w->parentWidget());
 }
 
 QWidget* WidgetOf(classlib::TComponent* component) {
@@ -543,6 +593,17 @@ class TPanelFace : public TControlFace {
   TPanelFace() : TControlFace(new QFrame) { static_cast<QFrame*>(Widget())->setFrameShape(QFrame::StyledPanel); }
 };
 
+// The splitter: aligned to the left unless the form file says otherwise.
+class TSplitterFace : public TControlFace {
+ public:
+  TSplitterFace() : TControlFace(new TAlignedSplitter) {
+    SetAlign(alLeft);
+    Of<TAlignedSplitter>(this)->OnMoved = [this] {
+      if (OnMoved) OnMoved(this);
+    };
+  }
+};
+
 class TPageControlFace : public TControlFace {
  public:
   TPageControlFace() : TControlFace(NewWidget(new TWinXPPageControl)) {
@@ -597,6 +658,7 @@ class TListBoxFace : public TPaintingFace {
  public:
   TListBoxFace() : TPaintingFace(NewWidget(new TXPListBox)) {
     auto* list = Of<TXPListBox>(this);
+    FDragOnMove = true;  // a press first selects, as without dragging
     Events().OnClick = nullptr;  // the list's own click and double click
     Events().OnDblClick = nullptr;
     list->OnClick = [this] {
@@ -1193,8 +1255,9 @@ std::vector<classlib::TClass*>& Faces() {
   static std::vector<classlib::TClass*> faces = [] {
     std::vector<classlib::TClass*> f;
     using B = TXPBitBtn;
-    const auto buttonEvents = Events({"OnClick", "OnMouseDown", "OnMouseMove", "OnMouseUp", "OnMouseEnter",
-                                      "OnMouseLeave", "OnEnter", "OnExit", "OnKeyDown", "OnKeyPress", "OnKeyUp"});
+    const auto buttonEvents = Join(Events({"OnClick", "OnMouseDown", "OnMouseMove", "OnMouseUp", "OnMouseEnter",
+                                           "OnMouseLeave", "OnEnter", "OnExit", "OnKeyDown", "OnKeyPress", "OnKeyUp"}),
+                                   DockEvents());
     f.push_back(Face("TXPBitBtn", [] { return new TButtonFace; },
                      Join({Caption<B>(),
                            IntMember<B>("ModalResult", [](B* w) { return w->ModalResult(); },
@@ -1206,7 +1269,7 @@ std::vector<classlib::TClass*>& Faces() {
                                           "bkAbort", "bkRetry", "bkIgnore", "bkAll"},
                                          [](B* w) { return w->Kind(); },
                                          [](B* w, int v) { w->SetKind(static_cast<TBitBtnKind>(v)); })},
-                          buttonEvents)));
+                          Join(DragMembers(), buttonEvents))));
     using K = TXPCheckBox;
     f.push_back(Face("TXPCheckBox", [] { return new TCheckBoxFace; },
                      Join({Caption<K>(),
@@ -1215,17 +1278,19 @@ std::vector<classlib::TClass*>& Faces() {
                                          [](K* w, bool v) { w->SetAllowGrayed(v); }),
                            EnumMember<K>("State", {"cbUnchecked", "cbChecked", "cbGrayed"}, [](K* w) { return w->State(); },
                                          [](K* w, int v) { w->SetState(static_cast<TCheckBoxState>(v)); })},
-                          Join(buttonEvents, Events({"OnDblClick"})))));
+                          Join(DragMembers(), Join(buttonEvents, Events({"OnDblClick"}))))));
     using U = TXPUpDown;
     f.push_back(Face("TXPUpDown", [] { return new TUpDownFace; },
                      Join({BoolMember<U>("Flat", [](U* w) { return w->Flat(); }, [](U* w, bool v) { w->SetFlat(v); }),
                            EnumMember<U>("Kind", {"udkHorizontal", "udkVertical"}, [](U* w) { return w->Kind(); },
                                          [](U* w, int v) { w->SetKind(static_cast<TUpDownKind>(v)); })},
-                          Events({"OnUpClick", "OnDownClick", "OnMouseDown", "OnMouseMove", "OnMouseUp", "OnClick",
-                                  "OnDblClick"}))));
-    f.push_back(Face("TXPEdit", [] { return new TEditFace; }, Join(EditMembers(), Usual({"OnChange"}))));
+                          Join(DragMembers(), Events({"OnUpClick", "OnDownClick", "OnMouseDown", "OnMouseMove", "OnMouseUp", "OnClick",
+                                  "OnDblClick"})))));
+    f.push_back(Face("TXPEdit", [] { return new TEditFace; },
+                     Join(Join(EditMembers(), DragMembers()), Join(Usual({"OnChange"}), DockEvents()))));
     f.push_back(Face("TXPButtonEdit", [] { return new TEditFace(new TXPButtonEdit); },
-                     Join(ButtonEditMembers(), Usual({"OnChange", "OnButtonClick"}))));
+                     Join(Join(ButtonEditMembers(), DragMembers()),
+                          Join(Usual({"OnChange", "OnButtonClick"}), DockEvents()))));
     using D = TXPDirectoryEdit;
     f.push_back(Face("TXPDirectoryEdit", [] { return new TEditFace(new TXPDirectoryEdit); },
                      Join(Join(ButtonEditMembers(),
@@ -1237,7 +1302,7 @@ std::vector<classlib::TClass*>& Faces() {
                                               [](D* w, const std::string& v) { w->InitialDir = v; }),
                                 BoolMember<D>("MultipleDirs", [](D* w) { return w->MultipleDirs; },
                                               [](D* w, bool v) { w->MultipleDirs = v; })}),
-                          Usual({"OnChange", "OnButtonClick", "OnDropFiles"}))));
+                          Join(DragMembers(), Join(Usual({"OnChange", "OnButtonClick", "OnDropFiles"}), DockEvents())))));
     using N = TXPFileNameEdit;
     f.push_back(Face("TXPFileNameEdit", [] { return new TEditFace(new TXPFileNameEdit); },
                      Join(Join(ButtonEditMembers(),
@@ -1255,7 +1320,7 @@ std::vector<classlib::TClass*>& Faces() {
                                               [](N* w, const std::string& v) { w->Title = v; }),
                                 BoolMember<N>("UseSaveDialog", [](N* w) { return w->UseSaveDialog; },
                                               [](N* w, bool v) { w->UseSaveDialog = v; })}),
-                          Usual({"OnChange", "OnButtonClick", "OnDropFiles"}))));
+                          Join(DragMembers(), Join(Usual({"OnChange", "OnButtonClick", "OnDropFiles"}), DockEvents())))));
     f.push_back(Face("TLabel", [] { return new TLabelFace; },
                      Join({TextMember<QLabel>("Caption", [](QLabel* w) { return w->text().toStdString(); },
                                               [](QLabel* w, const std::string& v) { w->setText(QString::fromStdString(v)); })},
@@ -1267,6 +1332,22 @@ std::vector<classlib::TClass*>& Faces() {
                      Join({TextMember<QFrame>("Caption", [](QFrame* w) { return w->windowTitle().toStdString(); },
                                               [](QFrame* w, const std::string& v) { w->setWindowTitle(QString::fromStdString(v)); })},
                           panelEvents)));
+    using SP = TAlignedSplitter;
+    auto splitterFlag = [](const char* name, bool SP::*field) {
+      return BoolMember<SP>(name, [field](SP* w) { return w->*field; }, [field](SP* w, bool v) {
+        w->*field = v;
+        w->update();
+      });
+    };
+    f.push_back(Face("TXPSplitter", [] { return new TSplitterFace; },
+                     Join({splitterFlag("DrawNotch", &SP::DrawNotch), splitterFlag("Transparent", &SP::Transparent),
+                           splitterFlag("UseDefaultColor", &SP::UseDefaultColor), splitterFlag("Beveled", &SP::Beveled),
+                           ColorMember<SP>("Color", [](SP* w) { return w->Color; }, [](SP* w, TColor v) {
+                             w->Color = v;
+                             w->update();
+                           }),
+                           IntMember<SP>("MinSize", [](SP* w) { return w->MinSize; }, [](SP* w, int v) { w->MinSize = v; })},
+                          Events({"OnMoved"}))));
     using PB = TXPProgressBar;
     f.push_back(Face("TXPProgressBar", [] { return new TProgressBarFace; },
                      Join({IntMember<PB>("Min", [](PB* w) { return w->Min(); }, [](PB* w, int v) { w->SetMin(v); }),
@@ -1277,7 +1358,9 @@ std::vector<classlib::TClass*>& Faces() {
                            EnumMember<PB>("Orientation", {"pbHorizontal", "pbVertical"},
                                           [](PB* w) { return w->Orientation(); },
                                           [](PB* w, int v) { w->SetOrientation(static_cast<TProgressBarOrientation>(v)); })},
-                          Events({"OnMouseDown", "OnMouseMove", "OnMouseUp", "OnEnter", "OnExit"}))));
+                          Join(DragMembers(), Join(Events({"OnMouseDown", "OnMouseMove", "OnMouseUp", "OnEnter", "OnExit",
+                                                           "OnContextPopup"}),
+                                                   DockEvents())))));
     using S = TCustomXPScrollBar;
     f.push_back(Face("TXPScrollBar", [] { return new TScrollBarFace; },
                      Join({IntMember<S>("Min", [](S* w) { return w->Min(); },
@@ -1289,12 +1372,16 @@ std::vector<classlib::TClass*>& Faces() {
                                          [](S* w, int v) { w->SetKind(static_cast<TScrollBarKind>(v)); })},
                           Events({"OnChange", "OnScroll", "OnEnter", "OnExit", "OnKeyDown", "OnKeyPress", "OnKeyUp"}))));
     f.push_back(Face("TXPListBox", [] { return new TListBoxFace; },
-                     Join(ListBoxMembers(), Usual({"OnClickCheck", "OnDrawItem", "OnSelectionChanged"}))));
+                     Join(Join(ListBoxMembers(), DragMembers()),
+                          Join(Usual({"OnClickCheck", "OnDrawItem", "OnSelectionChanged"}), DockEvents()))));
     f.push_back(Face("TXPComboBox", [] { return new TComboBoxFace; },
-                     Join(ComboMembers(), Usual({"OnChange", "OnButtonClick", "OnButton2Click", "OnCloseUp",
-                                                 "OnDrawItem", "OnDropDown", "OnSelect"}))));
+                     Join(Join(ComboMembers(), DragMembers()),
+                          Join(Usual({"OnChange", "OnButtonClick", "OnButton2Click", "OnCloseUp", "OnDrawItem",
+                                      "OnDropDown", "OnSelect"}),
+                               DockEvents()))));
     f.push_back(Face("TXPExtPanel", [] { return new TExtPanelFace; },
-                     Join(ExtPanelMembers(), Join(panelEvents, Events({"OnPaint"})))));
+                     Join(Join(ExtPanelMembers(), Join(DragMembers(), {DockSiteMember()})),
+                          Join(Join(panelEvents, Events({"OnPaint", "OnContextPopup"})), SiteEvents()))));
     f.push_back(Face("TXPTreeList", [] { return new TTreeListFace; },
                      Join(TreeListMembers(),
                           Usual({"OnChangeNode", "OnEditedAndChanged", "OnCanChangeCellContents", "OnCanDeleteSelection",
@@ -1306,8 +1393,10 @@ std::vector<classlib::TClass*>& Faces() {
                      Join({Caption<TWinXPTabSheet>(),
                            BoolMember<TWinXPTabSheet>("TabVisible", [](TWinXPTabSheet* w) { return w->TabVisible(); },
                                                       [](TWinXPTabSheet* w, bool v) { w->SetTabVisible(v); })},
-                          Events({"OnShow", "OnHide", "OnEnter", "OnExit", "OnMouseDown", "OnMouseMove", "OnMouseUp",
-                                  "OnResize"}))));
+                          Join(DragMembers(false),
+                               Join(Events({"OnShow", "OnHide", "OnEnter", "OnExit", "OnMouseDown", "OnMouseMove",
+                                            "OnMouseUp", "OnResize"}),
+                                    DragEvents())))));
     f.push_back(Face("TWinXPPageControl", [] { return new TPageControlFace; },
                      Join({{"ActivePage", TMemberKind::mkProperty, "TWinXPTabSheet",
                             [](TObject* o) {
@@ -1319,9 +1408,11 @@ std::vector<classlib::TClass*>& Faces() {
                                   sheet ? static_cast<TWinXPTabSheet*>(sheet->Widget()) : nullptr);
                             }},
                            IntMember<TWinXPPageControl>("TabIndex", [](TWinXPPageControl* w) { return w->TabIndex(); },
-                                                        [](TWinXPPageControl* w, int v) { w->SetTabIndex(v); })},
-                          Events({"OnChange", "OnChanging", "OnEnter", "OnExit", "OnMouseDown", "OnMouseMove",
-                                  "OnMouseUp", "OnResize"}))));
+                                                        [](TWinXPPageControl* w, int v) { w->SetTabIndex(v); }),
+                           DockSiteMember()},
+                          Join(DragMembers(), Join(Events({"OnChange", "OnChanging", "OnEnter", "OnExit", "OnMouseDown",
+                                                           "OnMouseMove", "OnMouseUp", "OnResize", "OnContextPopup"}),
+                                                   SiteEvents())))));
     return f;
   }();
   return faces;
@@ -1399,6 +1490,12 @@ QL_DEFINE_CLASS(TControlFace, classlib::TControl, [](classlib::TClass& c) {
                       [](QWidget* w, const TPropValue& v) { w->setVisible(std::get<bool>(v)); }),
       Member<QWidget>("Hint", "String", [](QWidget* w) { return w->toolTip().toStdString(); },
                       [](QWidget* w, const TPropValue& v) { w->setToolTip(TextOf(v)); }),
+      {"Align", TMemberKind::mkProperty, "Integer",
+       [](TObject* o) { return TPropValue(int64_t{static_cast<TControlFace*>(o)->Align()}); },
+       [](TObject* o, const TPropValue& v) {
+         static_cast<TControlFace*>(o)->SetAlign(
+             EnumValue(v, {"alNone", "alTop", "alBottom", "alLeft", "alRight", "alClient"}));
+       }},
       Member<QWidget>("TabStop", "Boolean", [](QWidget* w) { return (w->focusPolicy() & Qt::TabFocus) != 0; },
                       [](QWidget* w, const TPropValue& v) {
                         w->setFocusPolicy(std::get<bool>(v) ? Qt::StrongFocus : Qt::ClickFocus);
@@ -1418,6 +1515,7 @@ void RegisterScriptForms() {
   all.push_back(TCanvasFace::StaticClass());
   all.push_back(TTreeListNode::StaticClass());
   all.push_back(classlib::TCollection::StaticClass());
+  all.push_back(TDragDockObject::StaticClass());
   script::RegisterScriptClasses(all);
   RegisterCanvasFace();
   // a collection's items, as a form file gave them
@@ -1441,6 +1539,17 @@ void RegisterScriptForms() {
   QUILL_FACE_EVENTS(QUILL_FACE_EVENT_REGISTRATION)
 #undef QUILL_FACE_EVENT_REGISTRATION
   script::bind::RegisterEvent<TTimer>("OnTimer", &TTimer::OnTimer);
+  // the names of the drag, dock and alignment values, as handlers and form files write them
+  int32_t ordinal = 0;
+  for (const char* name : {"dmManual", "dmAutomatic"}) script::bind::RegisterConstant(name, script::Variant(ordinal++));
+  ordinal = 0;
+  for (const char* name : {"dkDrag", "dkDock"}) script::bind::RegisterConstant(name, script::Variant(ordinal++));
+  ordinal = 0;
+  for (const char* name : {"dsDragEnter", "dsDragLeave", "dsDragMove"})
+    script::bind::RegisterConstant(name, script::Variant(ordinal++));
+  ordinal = 0;
+  for (const char* name : {"alNone", "alTop", "alBottom", "alLeft", "alRight", "alClient"})
+    script::bind::RegisterConstant(name, script::Variant(ordinal++));
   script::SetScriptFormWindowFactory(
       [](script::TCustomForm* form) { return std::make_unique<TScriptFormWindow>(form); });
 }

@@ -59,6 +59,21 @@ using TAllowEvent = std::function<void(TObj sender, bool& allow)>;
 using TReadCellEvent = std::function<void(TObj sender, TObj node, int32_t column, std::string& cellData)>;
 using TWriteCellEvent = std::function<void(TObj sender, TObj node, int32_t column, std::string cellData)>;
 using TUpdateNodeEvent = std::function<void(TObj sender, TObj node, TObj columnItems, int32_t targetColumn)>;
+// Dragging: the source is the dragged control (a dock's source its TDragDockObject), the state its ordinal
+// (dsDragEnter 0, dsDragLeave 1, dsDragMove 2), points in the receiving control's coordinates; a point or a
+// rectangle as its record, a rectangle in screen coordinates.
+using TStartDragEvent = std::function<void(TObj sender, TObj& dragObject)>;
+using TDragOverEvent = std::function<void(TObj sender, TObj source, int32_t x, int32_t y, int32_t state, bool& accept)>;
+using TDragDropEvent = std::function<void(TObj sender, TObj source, int32_t x, int32_t y)>;
+using TEndDragEvent = std::function<void(TObj sender, TObj target, int32_t x, int32_t y)>;
+using TGetSiteInfoEvent = std::function<void(TObj sender, TObj dockClient, script::Variant& influenceRect,
+                                             script::Variant mousePos, bool& canDock)>;
+using TUnDockEvent = std::function<void(TObj sender, TObj client, TObj newTarget, bool& allow)>;
+// The mouse position in the control's coordinates; (-1, -1) when asked for by the keyboard.
+using TContextPopupEvent = std::function<void(TObj sender, script::Variant mousePos, bool& handled)>;
+using TStartDockEvent = TStartDragEvent;
+using TDockOverEvent = TDragOverEvent;
+using TDockDropEvent = TDragDropEvent;
 
 }  // namespace face
 
@@ -104,7 +119,19 @@ using TUpdateNodeEvent = std::function<void(TObj sender, TObj node, TObj columnI
   X(OnCanOverwriteSelection, TAllowEvent)                \
   X(OnReadCellData, TReadCellEvent)                      \
   X(OnWriteCellData, TWriteCellEvent)                    \
-  X(OnUpdateNodeFromColumnStrings, TUpdateNodeEvent)
+  X(OnUpdateNodeFromColumnStrings, TUpdateNodeEvent)    \
+  X(OnStartDrag, TStartDragEvent)                        \
+  X(OnDragOver, TDragOverEvent)                          \
+  X(OnDragDrop, TDragDropEvent)                          \
+  X(OnEndDrag, TEndDragEvent)                            \
+  X(OnStartDock, TStartDockEvent)                        \
+  X(OnEndDock, TEndDragEvent)                            \
+  X(OnDockOver, TDockOverEvent)                          \
+  X(OnDockDrop, TDockDropEvent)                          \
+  X(OnGetSiteInfo, TGetSiteInfoEvent)                    \
+  X(OnUnDock, TUnDockEvent)                              \
+  X(OnContextPopup, TContextPopupEvent)                  \
+  X(OnMoved, TNotifyEvent)
 
 // A control's face: the component a form file reads, with the widget it stands for.
 class TControlFace : public classlib::TControl {
@@ -126,17 +153,34 @@ class TControlFace : public classlib::TControl {
   QUILL_FACE_EVENTS(QUILL_FACE_EVENT_MEMBER)
 #undef QUILL_FACE_EVENT_MEMBER
 
+  // How a press drags the control (dmManual 0: never, dmAutomatic 1), what the drag does (dkDrag 0: drops
+  // it on a control, dkDock 1: docks it), and whether controls dock into this one.
+  int DragMode = 0, DragKind = 0;
+  bool DockSite = false;
+  // Its place in its parent: alNone 0 (where it was put), alTop 1, alBottom 2, alLeft 3, alRight 4,
+  // alClient 5; writing it lines up the parent's aligned controls again.
+  int Align() const { return FAlign; }
+  void SetAlign(int value);
+
+  // Whether an automatic drag starts with the first move of the pressed mouse rather than the press.
+  bool DragStartsOnMove() const { return FDragOnMove; }
+
+  // The face of a widget; nullptr for a widget that has none.
+  static TControlFace* OfWidget(QWidget* widget);
+
  protected:
   // Puts the widget into its parent's widget (a sheet joins its page control instead).
   virtual void PlaceOn(QWidget* parent);
   // The widget's usual events; a control with a click or double click of its own gives them itself.
   TControlEvents& Events() const { return *FEvents; }
+  bool FDragOnMove = false;
 
  private:
   QPointer<QWidget> FWidget;
   classlib::TComponent* FParent = nullptr;
   const classlib::TClass* FClass = nullptr;
   TControlEvents* FEvents = nullptr;
+  int FAlign = 0;
 };
 
 }  // namespace controls

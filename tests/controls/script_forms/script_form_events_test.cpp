@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDropEvent>
 #include <QEnterEvent>
 #include <QKeyEvent>
@@ -16,6 +17,7 @@
 #include <sstream>
 
 #include "../test_support.h"
+#include "form_fixture.h"
 #include "bindings/classlib/classlib_bindings.h"
 #include "controls/inspector.h"
 #include "controls/script_forms/script_forms.h"
@@ -73,6 +75,27 @@ const std::map<std::string, TKind> kKinds = {
                     "' ' + Node.Strings[0] + ' ' + Num(ColumnItems.Count) + ' ' + ColumnItems[0] + ' ' + "
                     "Num(TargetColumn)"}},
     {"Close", {"Sender: TObject; var Action: TCloseAction", "' ' + Num(Action)"}},
+    {"StartDrag", {"Sender: TObject; var DragObject: TDragObject", "' ' + BoolText(Assigned(DragObject))"}},
+    {"DragOver", {"Sender, Source: TObject; X, Y: Integer; State: TDragState; var Accept: Boolean",
+                  "' ' + Source.Name + ' ' + Num(X) + ' ' + Num(Y) + ' ' + Num(State) + ' ' + BoolText(Accept)"}},
+    {"DragDrop", {"Sender, Source: TObject; X, Y: Integer", "' ' + Source.Name + ' ' + Num(X) + ' ' + Num(Y)"}},
+    {"EndDrag", {"Sender, Target: TObject; X, Y: Integer", "' ' + NameOf(Target) + ' ' + Num(X) + ' ' + Num(Y)"}},
+    {"StartDock", {"Sender: TObject; var DragObject: TDragDockObject", "' ' + BoolText(Assigned(DragObject))"}},
+    {"DockOver", {"Sender: TObject; Source: TDragDockObject; X, Y: Integer; State: TDragState; var Accept: Boolean",
+                  "' ' + Source.Control.Name + ' ' + Num(X) + ' ' + Num(Y) + ' ' + Num(State) + ' ' + "
+                  "BoolText(Accept)"}},
+    {"DockDrop", {"Sender: TObject; Source: TDragDockObject; X, Y: Integer",
+                  "' ' + Source.Control.Name + ' ' + Num(X) + ' ' + Num(Y)"}},
+    // the area's size, and the mouse from its corner: both in screen coordinates
+    {"GetSiteInfo", {"Sender: TObject; DockClient: TControl; var InfluenceRect: TRect; MousePos: TPoint; "
+                     "var CanDock: Boolean",
+                     "' ' + DockClient.Name + ' ' + Num(InfluenceRect.Right - InfluenceRect.Left) + ' ' + "
+                     "Num(InfluenceRect.Bottom - InfluenceRect.Top) + ' ' + Num(MousePos.X - InfluenceRect.Left) + "
+                     "' ' + Num(MousePos.Y - InfluenceRect.Top) + ' ' + BoolText(CanDock)"}},
+    {"UnDock", {"Sender: TObject; Client: TControl; NewTarget: TWinControl; var Allow: Boolean",
+                "' ' + Client.Name + ' ' + NameOf(NewTarget) + ' ' + BoolText(Allow)"}},
+    {"ContextPopup", {"Sender: TObject; MousePos: TPoint; var Handled: Boolean",
+                      "' ' + Signed(MousePos.X) + ' ' + Signed(MousePos.Y) + ' ' + BoolText(Handled)"}},
     {"CloseQuery", {"Sender: TObject; var CanClose: Boolean", "' ' + BoolText(CanClose)"}},
 };
 
@@ -90,7 +113,10 @@ const std::map<std::string, std::string> kEventKinds = {
     {"OnCanChangeCellContents", "NodeAllow"}, {"OnCanDeleteSelection", "Allow"}, {"OnCanOverwriteSelection", "Allow"},
     {"OnReadCellData", "ReadCell"}, {"OnWriteCellData", "WriteCell"}, {"OnUpdateNodeFromColumnStrings", "UpdateNode"},
     {"OnCreate", "Notify"}, {"OnActivate", "Notify"}, {"OnDeactivate", "Notify"}, {"OnClose", "Close"},
-    {"OnCloseQuery", "CloseQuery"}, {"OnTimer", "Notify"},
+    {"OnCloseQuery", "CloseQuery"}, {"OnTimer", "Notify"}, {"OnStartDrag", "StartDrag"}, {"OnDragOver", "DragOver"},
+    {"OnDragDrop", "DragDrop"}, {"OnEndDrag", "EndDrag"}, {"OnStartDock", "StartDock"}, {"OnEndDock", "EndDrag"},
+    {"OnDockOver", "DockOver"}, {"OnDockDrop", "DockDrop"}, {"OnGetSiteInfo", "GetSiteInfo"}, {"OnUnDock", "UnDock"},
+    {"OnContextPopup", "ContextPopup"}, {"OnMoved", "Notify"},
 };
 
 // What a handler does besides logging: the var parameters some rows look at afterwards.
@@ -115,9 +141,14 @@ struct TControl {
   std::vector<std::string> Events;
   std::vector<TControl> Children = {};
 };
-const std::vector<std::string> kButtonEvents = {"OnClick",      "OnMouseDown",  "OnMouseMove", "OnMouseUp",
-                                                "OnMouseEnter", "OnMouseLeave", "OnEnter",     "OnExit",
-                                                "OnKeyDown",    "OnKeyPress",   "OnKeyUp"};
+// A control that is dragged and dropped on, and docks elsewhere; a dock site besides.
+const std::vector<std::string> kDrag = {"OnDragDrop", "OnDragOver", "OnEndDrag", "OnStartDrag"};
+const std::vector<std::string> kDock = With(kDrag, {"OnEndDock", "OnStartDock"});
+const std::vector<std::string> kSite = With(kDock, {"OnDockDrop", "OnDockOver", "OnGetSiteInfo", "OnUnDock"});
+const std::vector<std::string> kButtonEvents = With({"OnClick", "OnMouseDown", "OnMouseMove", "OnMouseUp",
+                                                     "OnMouseEnter", "OnMouseLeave", "OnEnter", "OnExit",
+                                                     "OnKeyDown", "OnKeyPress", "OnKeyUp"},
+                                                    kDock);
 const std::vector<std::string> kPanelEvents = {"OnClick",  "OnDblClick", "OnMouseDown", "OnMouseMove",
                                                "OnMouseUp", "OnEnter",    "OnExit",      "OnResize",
                                                "OnCanResize", "OnConstrainedResize"};
@@ -127,28 +158,31 @@ const std::vector<TControl> kControls = {
      With(kButtonEvents, {"OnDblClick"})},
     {"UpDown1", "TXPUpDown", "Left = 200\nTop = 8",
      {"OnUpClick", "OnDownClick", "OnMouseDown", "OnMouseMove", "OnMouseUp", "OnClick", "OnDblClick"}},
-    {"Edit1", "TXPEdit", "Left = 8\nTop = 40\nWidth = 120\nText = 'abc'", With(kUsual, {"OnChange"})},
-    {"ButtonEdit1", "TXPButtonEdit", "Left = 140\nTop = 40\nWidth = 140", With(kUsual, {"OnChange", "OnButtonClick"})},
+    {"Edit1", "TXPEdit", "Left = 8\nTop = 40\nWidth = 120\nText = 'abc'", With(With(kUsual, {"OnChange"}), kDock)},
+    {"ButtonEdit1", "TXPButtonEdit", "Left = 140\nTop = 40\nWidth = 140",
+     With(With(kUsual, {"OnChange", "OnButtonClick"}), kDock)},
     {"DirectoryEdit1", "TXPDirectoryEdit", "Left = 290\nTop = 40\nWidth = 140\nAcceptFiles = True",
-     With(kUsual, {"OnChange", "OnButtonClick", "OnDropFiles"})},
+     With(With(kUsual, {"OnChange", "OnButtonClick", "OnDropFiles"}), kDock)},
     {"FileNameEdit1", "TXPFileNameEdit", "Left = 440\nTop = 40\nWidth = 140\nAcceptFiles = True",
-     With(kUsual, {"OnChange", "OnButtonClick", "OnDropFiles"})},
+     With(With(kUsual, {"OnChange", "OnButtonClick", "OnDropFiles"}), kDock)},
     {"Label1", "TLabel", "Left = 8\nTop = 70\nWidth = 80\nHeight = 17\nCaption = 'Label'",
      {"OnClick", "OnDblClick", "OnMouseDown", "OnMouseMove", "OnMouseUp", "OnMouseEnter", "OnMouseLeave"}},
     {"Panel1", "TPanel", "Left = 100\nTop = 70\nWidth = 100\nHeight = 40", kPanelEvents},
     {"ProgressBar1", "TXPProgressBar", "Left = 210\nTop = 70\nWidth = 100\nHeight = 18",
-     {"OnMouseDown", "OnMouseMove", "OnMouseUp", "OnEnter", "OnExit"}},
+     With({"OnMouseDown", "OnMouseMove", "OnMouseUp", "OnEnter", "OnExit", "OnContextPopup"}, kDock)},
     {"ScrollBar1", "TXPScrollBar", "Left = 320\nTop = 70\nWidth = 120\nHeight = 17",
      {"OnChange", "OnScroll", "OnEnter", "OnExit", "OnKeyDown", "OnKeyPress", "OnKeyUp"}},
     {"ListBox1", "TXPListBox",
      "Left = 8\nTop = 120\nWidth = 120\nHeight = 80\nStyle = lbOwnerDrawFixed\nUseCheckBoxes = True\n"
      "Items.Strings = (\n'alpha'\n'beta'\n'gamma')",
-     With(kUsual, {"OnClickCheck", "OnDrawItem", "OnSelectionChanged"})},
+     With(With(kUsual, {"OnClickCheck", "OnDrawItem", "OnSelectionChanged"}), kDock)},
     {"ComboBox1", "TXPComboBox",
      "Left = 140\nTop = 120\nWidth = 120\nStyle = csOwnerDrawFixed\nItems.Strings = (\n'Alpha'\n'Beta')",
-     With(kUsual, {"OnChange", "OnButtonClick", "OnButton2Click", "OnCloseUp", "OnDrawItem", "OnDropDown",
-                   "OnSelect"})},
-    {"ExtPanel1", "TXPExtPanel", "Left = 270\nTop = 120\nWidth = 100\nHeight = 60", With(kPanelEvents, {"OnPaint"})},
+     With(With(kUsual, {"OnChange", "OnButtonClick", "OnButton2Click", "OnCloseUp", "OnDrawItem", "OnDropDown",
+                        "OnSelect"}),
+          kDock)},
+    {"ExtPanel1", "TXPExtPanel", "Left = 270\nTop = 120\nWidth = 100\nHeight = 60\nDockSite = True",
+     With(With(kPanelEvents, {"OnPaint", "OnContextPopup"}), kSite)},
     {"TreeList1", "TXPTreeList", "Left = 380\nTop = 120\nWidth = 200\nHeight = 100",
      With(kUsual, {"OnChangeNode", "OnEditedAndChanged", "OnCanChangeCellContents", "OnCanDeleteSelection",
                    "OnCanOverwriteSelection", "OnReadCellData", "OnWriteCellData", "OnUpdateNodeFromColumnStrings"})},
@@ -156,12 +190,22 @@ const std::vector<TControl> kControls = {
     {"Inspector1", "TInspector", "Left = 140\nTop = 230\nWidth = 150\nHeight = 80", kUsual},
     {"PageControl1",
      "TWinXPPageControl",
-     "Left = 300\nTop = 230\nWidth = 200\nHeight = 120",
-     {"OnChange", "OnChanging", "OnEnter", "OnExit", "OnMouseDown", "OnMouseMove", "OnMouseUp", "OnResize"},
+     "Left = 300\nTop = 230\nWidth = 200\nHeight = 120\nDockSite = True",
+     With({"OnChange", "OnChanging", "OnEnter", "OnExit", "OnMouseDown", "OnMouseMove", "OnMouseUp", "OnResize",
+           "OnContextPopup"},
+          kSite),
      {{"TabSheet1", "TWinXPTabSheet", "Caption = 'One'",
-       {"OnShow", "OnHide", "OnEnter", "OnExit", "OnMouseDown", "OnMouseMove", "OnMouseUp", "OnResize"}},
+       With({"OnShow", "OnHide", "OnEnter", "OnExit", "OnMouseDown", "OnMouseMove", "OnMouseUp", "OnResize"}, kDrag)},
       {"TabSheet2", "TWinXPTabSheet", "Caption = 'Two'",
-       {"OnShow", "OnHide", "OnEnter", "OnExit", "OnMouseDown", "OnMouseMove", "OnMouseUp", "OnResize"}}}},
+       With({"OnShow", "OnHide", "OnEnter", "OnExit", "OnMouseDown", "OnMouseMove", "OnMouseUp", "OnResize"}, kDrag)}}},
+    // a splitter between two aligned panels
+    {"SplitPanel",
+     "TPanel",
+     "Left = 8\nTop = 360\nWidth = 300\nHeight = 36",
+     {},
+     {{"Panel2", "TPanel", "Align = alLeft\nWidth = 80", {}},
+      {"Splitter1", "TXPSplitter", "Left = 80\nWidth = 4", {"OnMoved"}},
+      {"Panel3", "TPanel", "Align = alClient", {}}}},
     {"Timer1", "TTimer", "Interval = 1\nEnabled = False", {"OnTimer"}},
 };
 const std::vector<std::string> kFormEvents = {
@@ -194,14 +238,16 @@ void WriteFixture(const fs::path& folder) {
          "function TakeLog: String;\nbegin\n  Result := L;\n  L := '';\nend;\n\n"
          "function PeekLog: String;\nbegin\n  Result := L;\nend;\n\n"
          "function BoolText(B: Boolean): String;\nbegin\n  if B then Result := 'True' else Result := 'False';\nend;\n\n"
+         "function NameOf(O: TObject): String;\nbegin\n  if Assigned(O) then Result := O.Name else Result := '-';\nend;\n\n"
          "function NodeText(N: TdxTreeListNode): String;\nbegin\n  if Assigned(N) then Result := N.Strings[0] else "
          "Result := '-';\nend;\n\n"
          // the engine alone has no IntToStr: the numbers the handlers receive are small and not negative
          "function Num(I: Integer): String;\nbegin\n  Result := Chr(48 + I mod 10);\n  I := I div 10;\n"
          "  while I > 0 do\n  begin\n    Result := Chr(48 + I mod 10) + Result;\n    I := I div 10;\n  end;\nend;\n\n"
+         "function Signed(I: Integer): String;\nbegin\n  if I < 0 then Result := '-' + Num(-I) else Result := Num(I);\nend;\n\n"
          "procedure ResizePanel;\nbegin\n  Panel1.Width := 150;\nend;\n\n"
          "procedure ResizeExtPanel;\nbegin\n  ExtPanel1.Width := 150;\nend;\n\n";
-  dfm << "object Form1: TEventsForm\nCaption = 'Events'\nClientWidth = 600\nClientHeight = 360\n";
+  dfm << "object Form1: TEventsForm\nCaption = 'Events'\nClientWidth = 600\nClientHeight = 400\n";
   for (const std::string& e : kFormEvents) {
     dfm << e << " = Form1_" << e << "\n";
     pas << Routine("Form1", e);
@@ -253,45 +299,18 @@ void DropFile(QWidget* w) {
   QApplication::sendEvent(w, &drop);
 }
 
-class ScriptFormEvents : public ::testing::Test {
+class ScriptFormEvents : public ScriptFormTest {
  public:
   void SetUp() override {
-    static const bool classes = (bindings::RegisterClasslibBindings(), true);
-    (void)classes;
-    RegisterScriptForms();
-    char folder[] = "/tmp/quill_form_events_XXXXXX";
-    ASSERT_NE(::mkdtemp(folder), nullptr);
-    FFolder = folder;
+    ScriptFormTest::SetUp();
     WriteFixture(FFolder);
-    S = std::make_unique<script::TDCScripter>();
-    S->SetScriptFile((FFolder / "Events.pas").string());
-    ASSERT_NO_THROW(S->Compile());
-    ASSERT_NE(S->Module(), nullptr);
-    Form = WidgetOf(S->Module());
-    ASSERT_NE(Form, nullptr);
+    ASSERT_NO_FATAL_FAILURE(Compile("Events.pas"));
     // the tree list's nodes (no form-file form for them)
     auto* tree = qobject_cast<TXPTreeList*>(W("TreeList1"));
     tree->SetColumns({"Name", "Value"});
     tree->Model().AddNode(nullptr, {"a", "1"});
     tree->Model().AddNode(nullptr, {"b", "2"});
     tree->NodesChanged();
-  }
-  void TearDown() override {
-    S.reset();
-    UnregisterScriptForms();
-    fs::remove_all(FFolder);
-  }
-  QWidget* W(const std::string& name) {
-    if (name == "Form1") return Form;
-    return WidgetOf(S->Module()->FindComponent(name));
-  }
-  std::vector<std::string> TakeLog() {
-    script::Variant r;
-    S->CallFunction("TakeLog", r);
-    std::vector<std::string> lines;
-    std::istringstream in(r.AsString());
-    for (std::string l; std::getline(in, l);) lines.push_back(l);
-    return lines;
   }
   // Shows tab `from`, forgets what that logged, then turns to tab `to`.
   void Turn(int from, int to) {
@@ -305,10 +324,6 @@ class ScriptFormEvents : public ::testing::Test {
     S->CallFunction("PeekLog", r);
     return !r.AsString().empty();
   }
-  void Call(const std::string& routine) {
-    script::Variant r;
-    S->CallFunction(routine, r);
-  }
   // Shows the form and makes it the active window, so that focus changes reach the controls.
   void Activate() {
     // what is pending first (a combo's list shown and hidden may still be on its way to the window system)
@@ -318,9 +333,6 @@ class ScriptFormEvents : public ::testing::Test {
     QApplication::processEvents();
     QApplication::setActiveWindow(Form);
   }
-  fs::path FFolder;
-  std::unique_ptr<script::TDCScripter> S;
-  QWidget* Form = nullptr;
 };
 
 // One row: a control's event, what makes it happen, and the lines its routine logs (after the
@@ -394,6 +406,155 @@ std::vector<std::string> GenericLog(const std::string& event, QWidget* w) {
   if (event == "OnKeyUp") return {" 116 4"};
   if (event == "OnKeyPress") return {" 113"};
   return {""};
+}
+
+// ---- dragging and docking ----
+
+// Sets how a control drags, as a form file would.
+void SetDrag(ScriptFormEvents& f, const std::string& name, const std::string& mode, const std::string& kind) {
+  classlib::TComponent* c = f.S->Module()->FindComponent(name);
+  c->ClassType()->FindMember("DragMode")->Set(c, mode);
+  if (const classlib::TPublishedMember* k = c->ClassType()->FindMember("DragKind")) k->Set(c, kind);
+}
+
+// A left press on a control and the pressed mouse moved to a point of another (the list box starts its drag
+// with a move of its own first); released there when asked.
+void DragTo(ScriptFormEvents& f, const std::string& from, const std::string& to, QPoint at, bool release) {
+  QWidget* source = MouseTarget(f.W(from));
+  QWidget* target = MouseTarget(f.W(to));
+  Mouse(source, QEvent::MouseButtonPress, {3, 4}, Qt::LeftButton, Qt::LeftButton);
+  if (from == "ListBox1") Mouse(source, QEvent::MouseMove, {4, 5}, Qt::NoButton, Qt::LeftButton);
+  Mouse(target, QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton);
+  if (release) Mouse(target, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+}
+
+// Puts the controls a dock moved back where the form file had them, and takes the sheets docks made away.
+class TUndock {
+ public:
+  explicit TUndock(ScriptFormEvents& f) : F(f) {
+    for (const char* name : {"Button1", "ExtPanel1", "PageControl1", "Edit1", "ButtonEdit1", "DirectoryEdit1",
+                             "FileNameEdit1", "ProgressBar1", "ListBox1", "ComboBox1", "CheckBox1"}) {
+      QWidget* w = f.W(name);
+      FPlaces.push_back({name, w, w->parentWidget(), w->geometry()});
+    }
+  }
+  ~TUndock() {
+    for (const TPlace& p : FPlaces) {
+      if (p.Widget->parentWidget() != p.Parent) p.Widget->setParent(p.Parent);
+      auto* face = dynamic_cast<TControlFace*>(F.S->Module()->FindComponent(p.Name));
+      face->SetAlign(0);
+      p.Widget->setGeometry(p.Geometry);
+      p.Widget->show();
+    }
+    auto* pages = static_cast<TWinXPPageControl*>(F.W("PageControl1"));
+    while (pages->PageCount() > 2) delete pages->GetPage(2);
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (top->property("quill_float_host").toBool()) delete top;
+    QApplication::processEvents();  // the sheets and windows a dock left empty
+  }
+
+ private:
+  struct TPlace {
+    std::string Name;
+    QWidget* Widget;
+    QWidget* Parent;
+    QRect Geometry;
+  };
+  ScriptFormEvents& F;
+  std::vector<TPlace> FPlaces;
+};
+
+void Escape(QWidget* w) { Key(w, QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, "\x1b"); }
+
+// The row of a drag, dock or context-menu event: the source is another control for a target's events, the
+// target a button (the check box for the button) for a source's, the dock site the extended panel (the page
+// control for the panel) for a docked control's, and the button is docked into a site for the site's events.
+bool DragRow(const std::string& control, const std::string& event, TRow& row) {
+  const std::string other = control == "Button1" ? "CheckBox1" : "Button1";
+  const std::string site = control == "ExtPanel1" ? "PageControl1" : "ExtPanel1";
+  const std::string otherSite = control == "ExtPanel1" ? "PageControl1" : "ExtPanel1";
+  using F = ScriptFormEvents;
+  auto drag = [](std::string source, std::string kind, std::function<void(F&)> steps) {
+    return [source, kind, steps](F& f, QWidget*) {
+      f.Form->show();
+      TUndock undock(f);
+      SetDrag(f, source, "dmAutomatic", kind);
+      f.TakeLog();
+      steps(f);
+      SetDrag(f, source, "dmManual", "dkDrag");
+    };
+  };
+  const QPoint at(5, 6), on(6, 7);
+  if (event == "OnStartDrag" || event == "OnStartDock") {
+    row = {control, event, drag(control, event == "OnStartDrag" ? "dkDrag" : "dkDock", [control](F& f) {
+             DragTo(f, control, control, {3, 4}, false);
+             Escape(f.W(control));
+           }),
+           {" False"}};
+  } else if (event == "OnDragOver" || event == "OnDockOver") {
+    const bool dock = event == "OnDockOver";
+    const std::string source = dock ? "Button1" : other;
+    row = {control, event, drag(source, dock ? "dkDock" : "dkDrag", [source, control, at, on](F& f) {
+             DragTo(f, source, control, at, false);
+             Mouse(MouseTarget(f.W(control)), QEvent::MouseMove, on, Qt::NoButton, Qt::LeftButton);
+             Escape(f.W(control));
+           }),
+           // entering (0), moving (2), left by the Escape (1) where the mouse was last
+           {" " + source + " 5 6 0 True", " " + source + " 6 7 2 True", " " + source + " 6 7 1 True"}};
+  } else if (event == "OnDragDrop" || event == "OnDockDrop") {
+    const bool dock = event == "OnDockDrop";
+    const std::string source = dock ? "Button1" : other;
+    row = {control, event, drag(source, dock ? "dkDock" : "dkDrag", [source, control, at](F& f) {
+             DragTo(f, source, control, at, true);
+           }),
+           {" " + source + " 5 6"}};
+  } else if (event == "OnEndDrag" || event == "OnEndDock") {
+    const bool dock = event == "OnEndDock";
+    const std::string target = dock ? site : other;
+    row = {control, event, drag(control, dock ? "dkDock" : "dkDrag", [control, target, at](F& f) {
+             DragTo(f, control, target, at, true);
+           }),
+           {" " + target + " 5 6"}};
+  } else if (event == "OnGetSiteInfo") {
+    // the site's rectangle and 10 pixels around it; the mouse at (5, 6) of the site
+    const QSize size = control == "ExtPanel1" ? QSize(100, 60) : QSize(200, 120);
+    row = {control, event, drag("Button1", "dkDock", [control, at, size](F& f) {
+             f.W(control)->resize(size);
+             DragTo(f, "Button1", control, at, false);
+             Escape(f.W(control));
+           }),
+           {" Button1 " + std::to_string(size.width() + 20) + " " + std::to_string(size.height() + 20) + " 15 16 True"}};
+  } else if (event == "OnUnDock") {
+    const std::string to = control == "ExtPanel1" ? "PageControl1" : "ExtPanel1";
+    row = {control, event, drag("Button1", "dkDock", [control, to, at](F& f) {
+             DragTo(f, "Button1", control, at, true);
+             f.TakeLog();
+             DragTo(f, "Button1", to, at, true);
+           }),
+           {" Button1 " + to + " True"}};
+    (void)otherSite;
+  } else if (event == "OnContextPopup") {
+    row = {control, event, [](F&, QWidget* w) {
+             QContextMenuEvent mouse(QContextMenuEvent::Mouse, QPoint(3, 4), w->mapToGlobal(QPoint(3, 4)));
+             QApplication::sendEvent(w, &mouse);
+             QContextMenuEvent keyboard(QContextMenuEvent::Keyboard, QPoint(0, 0), w->mapToGlobal(QPoint(0, 0)));
+             QApplication::sendEvent(w, &keyboard);
+           },
+           {" 3 4 False", " -1 -1 False"}};
+  } else if (event == "OnMoved") {
+    // the splitter 20 pixels to the right: the panel before it 20 wider
+    row = {control, event, [](F& f, QWidget* w) {
+             f.Form->show();
+             Mouse(w, QEvent::MouseButtonPress, {1, 5}, Qt::LeftButton, Qt::LeftButton);
+             Mouse(w, QEvent::MouseMove, {21, 5}, Qt::NoButton, Qt::LeftButton);
+             Mouse(w, QEvent::MouseButtonRelease, {21, 5}, Qt::LeftButton, Qt::NoButton);
+             EXPECT_EQ(f.W("Panel2")->width(), 100);
+           },
+           {""}};
+  } else {
+    return false;
+  }
+  return true;
 }
 
 TEST_F(ScriptFormEvents, EveryPublishedEventRunsItsRoutine) {
@@ -558,6 +719,7 @@ TEST_F(ScriptFormEvents, EveryPublishedEventRunsItsRoutine) {
   auto add = [&](const std::string& control, const std::string& event) {
     for (const TRow& r : special)
       if (r.Control == control && r.Event == event) return rows.push_back(r);
+    if (TRow r; DragRow(control, event, r)) return rows.push_back(r);
     auto action = Generic(event);
     ASSERT_TRUE(action) << control << "." << event << " has no action";
     rows.push_back({control, event, action, {}});
