@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -35,7 +36,7 @@ size_t ToolCalls(const std::string& Log) {
   return count;
 }
 
-// The processes (not yet ended) working in a folder: what a flow there left running.
+// The processes (not yet ended) working in a folder, with their command lines.
 std::vector<std::string> ProcessesWorkingIn(const fs::path& Folder) {
   std::vector<std::string> found;
   for (const auto& entry : fs::directory_iterator("/proc")) {
@@ -43,9 +44,24 @@ std::vector<std::string> ProcessesWorkingIn(const fs::path& Folder) {
     fs::path cwd = fs::read_symlink(entry.path() / "cwd", ec);
     if (ec || cwd != Folder) continue;
     if (Contains(ReadText(entry.path() / "stat"), ") Z ")) continue;
-    found.push_back(entry.path().filename().string());
+    std::string commandLine = ReadText(entry.path() / "cmdline");
+    std::replace(commandLine.begin(), commandLine.end(), '\0', ' ');
+    found.push_back(entry.path().filename().string() + ": " + commandLine);
   }
   return found;
+}
+
+// What a stopped flow left running in a folder. A stop kills the tool's whole group before qhost ends, but
+// on a loaded machine the kernel may take a moment to tear a killed process down: those go within the
+// wait, one that escaped the stop stays and is reported.
+std::vector<std::string> LeftRunningIn(const fs::path& Folder) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  std::vector<std::string> left = ProcessesWorkingIn(Folder);
+  while (!left.empty() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    left = ProcessesWorkingIn(Folder);
+  }
+  return left;
 }
 
 class QhostFlow : public fpgatest::BoxesTest {
@@ -206,7 +222,7 @@ TEST_F(QhostFlow, CtrlCStopsTheRunningTool) {
   EXPECT_TRUE(Contains(run.Output, "qhost: stopping the flow\n")) << run.Output;
   EXPECT_TRUE(Contains(run.Output, "Flow Cancelled\n")) << run.Output;
   EXPECT_FALSE(Contains(run.Output, "Starting Map")) << run.Output;
-  EXPECT_EQ(ProcessesWorkingIn(Work), std::vector<std::string>{});
+  EXPECT_EQ(LeftRunningIn(Work), std::vector<std::string>{});
 }
 
 TEST_F(QhostFlow, WrongArgumentsAndProjectsThatGiveNoFlow) {
@@ -361,7 +377,7 @@ TEST_F(QhostVendorFlow, XilinxErrorLineMidFlowAndCtrlC) {
   EXPECT_EQ(run.ExitCode, 128 + SIGINT) << run.Output;
   EXPECT_TRUE(Contains(run.Output, "Flow Cancelled\n")) << run.Output;
   EXPECT_FALSE(Contains(run.Output, "Starting Place and Route")) << run.Output;
-  EXPECT_EQ(ProcessesWorkingIn(Work), std::vector<std::string>{});
+  EXPECT_EQ(LeftRunningIn(Work), std::vector<std::string>{});
 }
 
 TEST_F(QhostVendorFlow, Altera) {
@@ -542,7 +558,7 @@ TEST_F(QhostVendorFlow, CtrlCStopsTheAlteraAndActelFlows) {
     EXPECT_EQ(run.ExitCode, 128 + SIGINT) << run.Output;
     EXPECT_EQ(run.Output.substr(run.Output.size() - 15), "Flow Cancelled\n") << run.Output;
     EXPECT_EQ(fpgatest::CallLines(Work), c.Calls);
-    EXPECT_EQ(ProcessesWorkingIn(Work), std::vector<std::string>{});
+    EXPECT_EQ(LeftRunningIn(Work), std::vector<std::string>{});
   }
 }
 
@@ -555,9 +571,9 @@ namespace {
 class QhostFlowEdit : public QhostVendorFlow {
  protected:
   void SetUp() override {
-    for (const char* tool : {"xvfb-run", "xdotool", "import"})
+    for (const char* tool : {"Xvfb", "xauth", "xdotool", "import"})
       if (platform::FindProgram(tool, std::getenv("PATH")).empty())
-        GTEST_SKIP() << "needs xvfb-run, xdotool and import (scripts/install-deps installs them)";
+        GTEST_SKIP() << "needs Xvfb, xauth, xdotool and import (scripts/install-deps installs them)";
     QhostVendorFlow::SetUp();
     Use("xilinx_fpga");
     WriteText(Dir / "top.qprj", ReadText(Dir / "top.qprj") + "[Timing Analysistrce]\nSkip Timing Analysis=True\n");
@@ -568,8 +584,8 @@ class QhostFlowEdit : public QhostVendorFlow {
     const fs::path shots = QUILL_BUILD_DIR "/screenshots";
     fs::create_directories(shots);
     platform::TSpawnOptions options;
-    options.Program = platform::FindProgram("xvfb-run", std::getenv("PATH"));
-    options.Arguments = {"-a", "-s", "-screen 0 1024x768x24", QUILL_SOURCE_DIR "/tests/e2e/project_options_window.sh",
+    options.Program = QUILL_SOURCE_DIR "/tests/support/private_display.sh";
+    options.Arguments = {"-s", "-screen 0 1024x768x24", QUILL_SOURCE_DIR "/tests/e2e/project_options_window.sh",
                          QUILL_BUILD_DIR "/host/qhost", TopProject(), Keys, (shots / (Screenshot + ".png")).string(),
                          (Dir / "qhost.out").string(), "flow", "Options for Timing Analysis", "Timing Analysis",
                          "--edit"};
