@@ -69,7 +69,7 @@ std::string Drain(platform::TProcess& process, std::string& into) {
 
 std::string MissingTools() {
   std::string missing;
-  for (const char* tool : {"xvfb-run", "xdotool", "import"})
+  for (const char* tool : {"Xvfb", "xauth", "xdotool", "import"})
     if (platform::FindProgram(tool, std::getenv("PATH") ? std::getenv("PATH") : "").empty())
       missing += (missing.empty() ? "" : ", ") + std::string(tool);
   return missing.empty() ? "" : "needs " + missing + " (scripts/install-deps installs them)";
@@ -187,10 +187,10 @@ TSnapshot ParseDump(const std::string& text) {
 
 TXServer::TXServer() {
   platform::TSpawnOptions options;
-  options.Program = "xvfb-run";
-  // The display and the authority file that xvfb-run made for its child, which then just waits: once it
-  // ends, xvfb-run takes its server and files away itself.
-  options.Arguments = {"-a", "-s", "-screen 0 1024x768x24 -nolisten tcp", "sh", "-c",
+  options.Program = QUILL_SOURCE_DIR "/tests/support/private_display.sh";
+  // The display and the authority file that the launcher made for its child, which then just waits: once it
+  // ends, the launcher takes its server and files away itself.
+  options.Arguments = {"-s", "-screen 0 1024x768x24", "sh", "-c",
                        "echo \"$DISPLAY $XAUTHORITY $$\"; exec sleep 100000"};
   options.CaptureOutput = true;
   FProcess = platform::TProcess::Spawn(options);

@@ -1,6 +1,6 @@
 #pragma once
-// Window tests as a person does them: qhost's windows on a private X server (xvfb-run -a), clicked with the
-// mouse and typed at through xdotool. Where the controls are comes from qhost-verbs' widget dump
+// Window tests as a person does them: qhost's windows on a private X server (tests/support/private_display.sh),
+// clicked with the mouse and typed at through xdotool. Where the controls are comes from qhost-verbs' widget dump
 // (host/qhost/widget_dump.h); screenshots go under <build>/screenshots.
 
 #include <functional>
@@ -86,7 +86,7 @@ class TXServer {
  private:
   std::unique_ptr<platform::TProcess> FProcess;
   std::string FDisplay;
-  int FWaiter = 0;  // the process xvfb-run waits for
+  int FWaiter = 0;  // the process the launcher waits for
 };
 
 struct TSessionOptions {
