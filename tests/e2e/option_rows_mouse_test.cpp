@@ -107,6 +107,9 @@ class OptionRowsMouse : public ::testing::Test {
     ASSERT_TRUE(::mkdtemp(tmpl.data()));
     FRoot = tmpl;
     fs::copy(kBuild + "/demo", FRoot / "demo", fs::copy_options::recursive);
+    // Without what a build of the ready copy left (scripts/demo builds it): the dialogs' clicks find the
+    // project's folders where a fresh copy has them.
+    fs::remove_all(FRoot / "demo" / "out");
     std::string project = ReadAll(FRoot / "demo" / "demo.qprj");
     project = Replaced(project, "ProductDir=../product", "ProductDir=" + kBuild + "/product");
     // Two files with options of their own, for the files-with-options list.
@@ -313,10 +316,8 @@ TEST_F(OptionRowsMouse, EveryRowsDialogClosesEveryWay) {
       // The folder browser: a double click into "src", then Choose.
       {"", "Select Directory", l.Rows.at("Output folder"), l.ButtonX, "click:572:388",
        {"dclick:139:106", "click:572:358"}, "rows-folder-browser"},
-      // The linker's file dialog: a double click into "src", then one on its first file once the dialog has
-      // listed the folder (it lists in the background: a click before that lands on the folder left).
-      {"Linker", "Open", 70, 749, "click:572:388", {"dclick:139:106", "pause:1", "dclick:139:70"},
-       "rows-file-dialog"}};
+      // The linker's file dialog: a double click into "src", then one on its first file.
+      {"Linker", "Open", 70, 749, "click:572:388", {"dclick:139:106", "dclick:139:70"}, "rows-file-dialog"}};
   // Shown, then closed by Escape, by Cancel or taking a value.
   enum TClose { byEscape, byCancel, byAccepting };
   auto close = [&](const TDialog& d, TClose how, std::vector<std::string>& a) {
