@@ -367,6 +367,20 @@ struct BadCase {
   std::function<void(TCompiledProgram&)> Spoil;
 };
 
+// The spoiled program, saved, does not load back.
+void ExpectRefusedAtLoad(const TCompiledProgram& p, const char* what) {
+  classlib::TMemoryStream ms;
+  p.SaveToStream(ms);
+  ms.SetPosition(0);
+  TCompiledProgram back;
+  try {
+    back.LoadFromStream(ms);
+    ADD_FAILURE() << what << " was loaded";
+  } catch (const classlib::EReadError& e) {
+    EXPECT_EQ(e.Message(), "Invalid stream format") << what;
+  }
+}
+
 TEST(ProgramChecks, BrokenProgramsAreRefusedBeforeTheyRun) {
   std::vector<BadCase> cases{
       {"local slot beyond the frame", [](TCompiledProgram& p) { p.Image.Instructions[2] = {opIncrement, 2, 0, 0, 0}; }},
@@ -391,16 +405,7 @@ TEST(ProgramChecks, BrokenProgramsAreRefusedBeforeTheyRun) {
     TCompiledProgram p = MinimalProgram();
     c.Spoil(p);
     p.ImageBytes = p.Image.ToBytes();
-    classlib::TMemoryStream ms;
-    p.SaveToStream(ms);
-    ms.SetPosition(0);
-    TCompiledProgram back;
-    try {
-      back.LoadFromStream(ms);
-      ADD_FAILURE() << c.What;
-    } catch (const classlib::EReadError& e) {
-      EXPECT_EQ(e.Message(), "Invalid stream format") << c.What;
-    }
+    ExpectRefusedAtLoad(p, c.What);
   }
 }
 
@@ -584,16 +589,7 @@ TEST(LoadedPrograms, SkipsAndTryBlocksLandOnInstructionsWithTheStackAsAtTheirSta
     c.Spoil(p);
     p.Tables.Instructions = p.Image.Instructions;
     p.ImageBytes = p.Image.ToBytes();
-    classlib::TMemoryStream ms;
-    p.SaveToStream(ms);
-    ms.SetPosition(0);
-    TCompiledProgram back;
-    try {
-      back.LoadFromStream(ms);
-      ADD_FAILURE() << c.What << " was loaded";
-    } catch (const classlib::EReadError& e) {
-      EXPECT_EQ(e.Message(), "Invalid stream format") << c.What;
-    }
+    ExpectRefusedAtLoad(p, c.What);
   }
 }
 
