@@ -50,6 +50,12 @@ controls::TInspectorRow* RowCaptioned(TQKFormEmbOptions& form, const std::string
   return nullptr;
 }
 
+// The table of the row `row` popped up (null when the row shows none).
+controls::TXPTreeList* PopUpTable(TQKFormEmbOptions& form, controls::TInspectorRow* row) {
+  form.Inspector->ShowPopup(row);
+  return static_cast<controls::TXPTreeList*>(row->PopupControl);
+}
+
 TEST(OptionPageForm, ProjectAndFileLevel) {
   TDemo demo;
   ASSERT_NE(demo.Project->CurrentToolchain, nullptr);
@@ -183,8 +189,7 @@ TEST(OptionPageForm, ATablePopsUpItsRows) {
   TQKFormEmbOptions& form = *shown;
   controls::TInspectorRow* row = RowCaptioned(form, "Defines");
   ASSERT_NE(row, nullptr);
-  form.Inspector->ShowPopup(row);
-  auto* tree = static_cast<controls::TXPTreeList*>(row->PopupControl);
+  controls::TXPTreeList* tree = PopUpTable(form, row);
   ASSERT_NE(tree, nullptr);
   ASSERT_TRUE(tree->isVisible());
   ASSERT_EQ(tree->Model().Count(), 1);  // the new row
@@ -209,8 +214,7 @@ TEST(OptionPageForm, ATableRowDroppedAndOneAddedReachTheView) {
   TQKFormEmbOptions& form = *shown;
   controls::TInspectorRow* row = RowCaptioned(form, "Defines");
   ASSERT_NE(row, nullptr);
-  form.Inspector->ShowPopup(row);
-  auto* tree = static_cast<controls::TXPTreeList*>(row->PopupControl);
+  controls::TXPTreeList* tree = PopUpTable(form, row);
   ASSERT_NE(tree, nullptr);
   QAbstractItemModel& cells = tree->ItemModel();
   tree->setCurrentIndex(cells.index(0, 0));
