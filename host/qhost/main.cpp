@@ -77,6 +77,7 @@
 #include "toolchain/build_listener.h"
 #ifdef QHOST_ALL_VERBS
 #include "host/qhost/flow_command.h"
+#include "host/qhost/host_application.h"
 #include "host/qhost/jtag_command.h"
 #include "host/qhost/outputs_command.h"
 #include "host/qhost/project_options.h"
@@ -592,7 +593,7 @@ int main(int argc, char** argv) {
 #ifdef QHOST_ALL_VERBS
   if (c.Command == "project-options" || c.Command == "options" ||
       (c.Command == "flow" && flow.Entry == qhost::TFlowEntry::Edit))
-    app = std::make_unique<QApplication>(argc, argv);
+    app = std::make_unique<qhost::TApplication>(argc, argv);
 #endif
   if (!app) app = std::make_unique<QCoreApplication>(argc, argv);
   classlib::Initialize();

@@ -4,7 +4,9 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QEvent>
+#include <QPointer>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <iostream>
@@ -44,22 +46,38 @@ class TDeviceListener : public classlib::TInterfacedObject, public manager::IDev
   }
 };
 
-// Keeps the page as large as its window.
+// Keeps the page as large as its window, and the window at least as large as the page's own minimum (its
+// controls' room), which may grow while it shows (a longer device name, say).
 class TFitPage : public QObject {
  public:
-  TFitPage(QWidget* window, rtl::IExternalForm* page) : QObject(window), FPage(page) {
+  TFitPage(QWidget* window, rtl::IExternalForm* page) : QObject(window), FWindow(window), FPage(page) {
     window->installEventFilter(this);
+    FindForm();
   }
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Resize) {
-      auto* w = static_cast<QWidget*>(watched);
-      FPage->SetBounds(0, 0, w->width(), w->height());
+    if (watched == FWindow && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) {
+      FindForm();
+      FPage->SetBounds(0, 0, FWindow->width(), FWindow->height());
     }
+    if (watched == FForm && event->type() == QEvent::LayoutRequest)
+      FWindow->setMinimumSize(FForm->minimumSizeHint());
     return false;
   }
 
  private:
+  // The page's widget has a handle once its window exists.
+  void FindForm() {
+    uintptr_t handle = 0;
+    if (FForm || classlib::Failed(FPage->GetHandle(handle)) || !handle) return;
+    FForm = rtl::WidgetOfHandle(handle);
+    if (!FForm) return;
+    FForm->installEventFilter(this);
+    FWindow->setMinimumSize(FForm->minimumSizeHint());
+  }
+
+  QWidget* FWindow;
   rtl::IExternalForm* FPage;
+  QPointer<QWidget> FForm;
 };
 
 }  // namespace
@@ -83,19 +101,15 @@ int RunProjectOptions(manager::IQuillmark& manager, host::TProject& project, con
   auto* layout = new QVBoxLayout(&dialog);
   auto* pages = new QTabWidget(&dialog);
   pages->setObjectName("ProjectOptionsPages");
+  // Both tabs whole, however narrow the window gets.
+  pages->tabBar()->setUsesScrollButtons(false);
   layout->addWidget(pages, 1);
   auto* window = new QWidget(pages);
   window->setObjectName("OptionPageHolder");
-  window->setMinimumSize(600, 380);
   pages->addTab(window, "Options");
   auto* viewWindow = new QWidget(pages);
   viewWindow->setObjectName("FilesWithOptionsHolder");
   pages->addTab(viewWindow, "Files with Options");
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-  layout->addWidget(buttons);
-  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-  buttons->button(QDialogButtonBox::Ok)->setDefault(true);
 
   auto holder = classlib::MakeInterfaced<THolder>(window);
   page->SetParentWindow(holder.Get());
@@ -109,6 +123,12 @@ int RunProjectOptions(manager::IQuillmark& manager, host::TProject& project, con
   view->ParentWindowCreated();
   view->Show();
   new TFitPage(viewWindow, view.Get());
+  // The buttons after the pages, so that Tab reaches them after the pages' controls, as they stand.
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+  layout->addWidget(buttons);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  buttons->button(QDialogButtonBox::Ok)->setDefault(true);
   dialog.resize(780, 540);
   buttons->button(QDialogButtonBox::Ok)->setFocus();
 

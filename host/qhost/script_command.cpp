@@ -10,6 +10,7 @@
 #include "controls/script_forms/script_forms.h"
 #include "design/design.h"
 #include "fpga/fpga.h"
+#include "host/qhost/host_application.h"
 #include "host/qhost/library_module.h"
 #include "host/qhost/outputs_command.h"
 #include "host/sch/sch_editor.h"
@@ -103,7 +104,7 @@ int RunScriptCommand(const std::vector<std::string>& args, int& argc, char** arg
   }
   if (file.empty()) return Usage("script takes one script file");
   if (save && schematics.empty()) return Usage("--save needs a --schematic");
-  QApplication app(argc, argv);
+  qhost::TApplication app(argc, argv);
   // The module's start-up order.
   classlib::Initialize();
   platform::Initialize();

@@ -248,6 +248,8 @@ TProjectFile ParseProjectFile(const std::string& Text, const std::string& FileNa
     }
   }
   if (!seenProject) throw EProjectFileError(FileName + ": no [Project] section");
+  project.Had = {seenProductDir, seenVariables, seenOutputPath, seenDocuments};
+  std::copy(std::begin(seenFlowKeys), std::end(seenFlowKeys), project.Flow.Had.begin());
   return project;
 }
 
@@ -256,33 +258,36 @@ TProjectFile ParseProjectFile(const std::string& Text, const std::string& FileNa
 std::string ProjectFileText(const TProjectFile& Project, const std::string& FileName) {
   auto refuse = [&](const std::string& what) { throw EProjectFileError("cannot save " + FileName + ": " + what); };
   std::string out = "[Project]\n";
-  out += "ProductDir=" + EscapeProjectText(Project.ProductDir) + "\n";
-  out += "Variables=" + EscapeProjectText(Project.Variables) + "\n";
-  out += "OutputPath=" + EscapeProjectText(Project.OutputPath) + "\n";
-  out += "[Documents]\n";
+  auto key = [&out](bool had, const char* name, const std::string& value) {
+    if (had || !value.empty()) out += name + ("=" + EscapeProjectText(value)) + "\n";
+  };
+  key(Project.Had[0], "ProductDir", Project.ProductDir);
+  key(Project.Had[1], "Variables", Project.Variables);
+  key(Project.Had[2], "OutputPath", Project.OutputPath);
+  if (Project.Had[3] || !Project.Documents.empty()) out += "[Documents]\n";
   for (size_t i = 0; i < Project.Documents.size(); ++i) {
     if (Project.Documents[i].empty()) refuse("document " + std::to_string(i + 1) + " has no file name");
     out += std::to_string(i + 1) + "=" + EscapeProjectText(Project.Documents[i]) + "\n";
   }
   if (Project.Flow.Present) {
+    const TFlowSection& flow = Project.Flow;
     out += "[Flow]\n";
-    out += "Device=" + EscapeProjectText(Project.Flow.Device) + "\n";
-    out += "BasePath=" + EscapeProjectText(Project.Flow.BasePath) + "\n";
-    out += "Script=" + EscapeProjectText(Project.Flow.Script) + "\n";
-    if (!Project.Flow.Synthesizer.empty()) out += "Synthesizer=" + EscapeProjectText(Project.Flow.Synthesizer) + "\n";
-    if (!Project.Flow.Extension.empty()) out += "Extension=" + EscapeProjectText(Project.Flow.Extension) + "\n";
-    if (!Project.Flow.Cores.empty()) {
+    key(flow.Had[0], "Device", flow.Device);
+    key(flow.Had[1], "BasePath", flow.BasePath);
+    key(flow.Had[2], "Script", flow.Script);
+    key(flow.Had[3], "Synthesizer", flow.Synthesizer);
+    key(flow.Had[4], "Extension", flow.Extension);
+    {
       std::string cores;
-      for (const auto& core : Project.Flow.Cores) {
+      for (const auto& core : flow.Cores) {
         if (core.Designator.empty() || core.LibraryReference.empty() ||
             (core.Designator + core.LibraryReference).find_first_of(":,") != std::string::npos)
           refuse("core \"" + core.Designator + ":" + core.LibraryReference + "\" cannot stand in Cores=");
         cores += (cores.empty() ? "" : ",") + core.Designator + ":" + core.LibraryReference;
       }
-      out += "Cores=" + EscapeProjectText(cores) + "\n";
+      key(flow.Had[5], "Cores", cores);
     }
-    if (!Project.Flow.Configuration.empty())
-      out += "Configuration=" + EscapeProjectText(Project.Flow.Configuration) + "\n";
+    key(flow.Had[6], "Configuration", flow.Configuration);
   }
   for (const auto& section : Project.Options.Sections()) {
     if (section.Name == "Project" || section.Name == "Documents" || section.Name == "Flow")

@@ -17,6 +17,7 @@
 // first "="; in keys and values "\\" stands for a backslash, "\n" for LF and "\r" for CR, every other
 // character for itself. Blank lines are skipped; a line ending in CR LF loses the CR.
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,9 @@ struct TFlowSection {
   std::string Synthesizer, Extension;
   std::vector<TFlowCore> Cores;
   std::string Configuration;
+  // Which keys the file had, in the order above (Device to Configuration): an empty key is written back
+  // only when the file had it. A section made in code has Device, BasePath and Script.
+  std::array<bool, 7> Had{true, true, true, false, false, false, false};
 };
 
 struct TProjectFile {
@@ -78,6 +82,10 @@ struct TProjectFile {
   std::vector<std::string> Documents;  // as written, relative to the file
   TFlowSection Flow;
   TOptionSections Options;
+  // Which of ProductDir, Variables, OutputPath and [Documents] the file had: an empty one is written back
+  // only when it was there, so that a save adds nothing the file did not hold. A project made in code has
+  // them all.
+  std::array<bool, 4> Had{true, true, true, true};
 };
 
 std::string EscapeProjectText(const std::string& S);

@@ -140,6 +140,7 @@ TProject::TProject(std::string FullPath, const TProjectFile& File)
       FVariables(File.Variables),
       FOutputPath(File.OutputPath),
       FFlow(File.Flow),
+      FHad(File.Had),
       FStorage(classlib::MakeInterfaced<TOptionStorage>(FFullPath, File.Options)) {
   for (const auto& document : File.Documents) AddDocument(ResolveProjectPath(FFullPath, document));
   FModified = false;
@@ -160,6 +161,7 @@ TProjectFile TProject::ToFile() const {
   file.Variables = FVariables;
   file.OutputPath = FOutputPath;
   file.Flow = FFlow;
+  file.Had = FHad;
   std::filesystem::path folder = std::filesystem::path(FFullPath).parent_path();
   for (const auto& document : FDocuments)
     file.Documents.push_back(std::filesystem::path(document->FullPath()).lexically_relative(folder).string());

@@ -126,6 +126,7 @@ class TProject : public classlib::TInterfacedObject, public TEmbeddedProjectBase
   std::string FFullPath, FProductDir, FVariables, FOutputPath, FToolchain, FDevice;
   std::vector<IPtr<TDocument>> FDocuments;
   TFlowSection FFlow;
+  std::array<bool, 4> FHad;  // the keys of [Project] and [Documents] the file had (TProjectFile::Had)
   IPtr<TOptionStorage> FStorage;
   bool FModified = false;
 };

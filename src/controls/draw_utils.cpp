@@ -1,6 +1,8 @@
 #include "controls/draw_utils.h"
 
 #include <QFontMetrics>
+#include <QPainter>
+#include <QPen>
 #include <QWidget>
 
 #include "classlib/sysutils.h"
@@ -237,6 +239,18 @@ void DrawFocusRect(TCanvas& canvas, const TRect& rect) {
     if ((rect.Left + y) % 2 == 0) invert(rect.Left, y);
     if (rect.Right - 1 > rect.Left && (rect.Right - 1 + y) % 2 == 0) invert(rect.Right - 1, y);
   }
+}
+
+void DrawFocusRect(QPainter& painter, const QRect& rect) {
+  if (rect.isEmpty()) return;
+  painter.save();
+  painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+  QPen pen(Qt::white, 1);
+  pen.setDashPattern({1, 1});
+  painter.setPen(pen);
+  painter.setBrush(Qt::NoBrush);
+  painter.drawRect(rect.adjusted(0, 0, -1, -1));
+  painter.restore();
 }
 
 namespace {

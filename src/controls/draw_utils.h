@@ -73,6 +73,8 @@ void DrawTextGDI(TCanvas& canvas, const TRect& rect, const QString& text, const 
 TSize MeasureTextGDI(const TRect& rect, const QString& text, const TFont& font, uint8_t flags, int ellipsis);
 // The dotted focus ring: every other pixel of the rectangle's edge inverted.
 void DrawFocusRect(TCanvas& canvas, const TRect& rect);
+// The same ring painted straight onto a widget (views and editors that Qt paints).
+void DrawFocusRect(QPainter& painter, const QRect& rect);
 
 // Ellipsis candidates, longest first: mode 1 with a "\" cuts the part before the last "\", otherwise the
 // text's start is cut, and "..." goes where the cut is. The first candidate that fits wins (or the last).

@@ -5,6 +5,7 @@
 
 #include "controls/canvas.h"
 #include "controls/draw_utils.h"
+#include "controls/event_guard.h"
 #include "controls/form.h"
 #include "rtl/forms/window_handles.h"
 
@@ -95,6 +96,10 @@ void TExternalFormComponent::SetParentBackground(bool value) {
 int TExternalFormComponent::ParentBackgroundMessage(int wparam) {
   SetParentBackground(wparam != 0);
   return 1;
+}
+
+bool TExternalFormComponent::event(QEvent* event) {
+  return GuardEvent([&] { return QWidget::event(event); });
 }
 
 void TExternalFormComponent::showEvent(QShowEvent* event) {

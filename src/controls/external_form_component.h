@@ -57,6 +57,7 @@ class TExternalFormComponent : public QWidget {
   void SetFocusAndActivate();
 
  protected:
+  bool event(QEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void paintEvent(QPaintEvent* event) override;

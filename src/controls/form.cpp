@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QVariant>
 
+#include "controls/event_guard.h"
 #include "controls/win_xp_page_control.h"
 #include "controls/xp_buttons.h"
 
@@ -79,6 +80,10 @@ void TForm::Close() {
     return;
   }
   if (CloseQuery()) hide();
+}
+
+bool TForm::event(QEvent* event) {
+  return GuardEvent([&] { return QWidget::event(event); });
 }
 
 void TForm::closeEvent(QCloseEvent* event) {

@@ -59,6 +59,8 @@ class TForm : public QWidget {
   bool DialogChar(QChar ch);
 
  protected:
+  // Every form's events end here: nothing thrown by a handler leaves it.
+  bool event(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 

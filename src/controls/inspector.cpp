@@ -6,8 +6,11 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QSpinBox>
 #include <algorithm>
+#include <limits>
 
+#include "controls/event_guard.h"
 #include "controls/xp_dx_combo_box.h"
 
 namespace controls {
@@ -179,6 +182,16 @@ QWidget* TInspectorDelegate::MakeEditor(QWidget* parent, const QStyleOptionViewI
       memo->setVerticalScrollBarPolicy(r->VerticalScrollBar ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
       return memo;
     }
+    case irkSpin: {
+      auto* spin = new QSpinBox(parent);
+      spin->setFrame(false);
+      const bool limited = r->SpinMin != 0 || r->SpinMax != 0;
+      spin->setRange(limited ? static_cast<int>(std::max<int64_t>(r->SpinMin, std::numeric_limits<int>::min()))
+                             : std::numeric_limits<int>::min(),
+                     limited ? static_cast<int>(std::min<int64_t>(r->SpinMax, std::numeric_limits<int>::max()))
+                             : std::numeric_limits<int>::max());
+      return spin;
+    }
     case irkPick: {
       auto* combo = new TXPDXCombobox(parent);
       for (const std::string& item : r->Items) combo->Items().Add(item);
@@ -210,7 +223,17 @@ void TInspectorDelegate::setEditorData(QWidget* editor, const QModelIndex& index
     if (auto* edit = qobject_cast<TCustomXPEdit*>(editor)) edit->Model().SelectAll();
   } else if (auto* memo = qobject_cast<QPlainTextEdit*>(editor)) {
     memo->setPlainText(text);
+  } else if (auto* spin = qobject_cast<QSpinBox*>(editor)) {
+    spin->setValue(text.toInt());
+    // A value the box cannot show stays the row's until somebody changes it.
+    spin->setProperty("shownValue", spin->value());
+    spin->setProperty("rowText", text);
+    spin->selectAll();
   }
+}
+
+bool TInspectorDelegate::eventFilter(QObject* watched, QEvent* event) {
+  return GuardEvent([&] { return QStyledItemDelegate::eventFilter(watched, event); });
 }
 
 void TInspectorDelegate::setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const {
@@ -221,6 +244,12 @@ void TInspectorDelegate::setModelData(QWidget* editor, QAbstractItemModel*, cons
     rows.EditText = grid->EditorText().toStdString();
   else if (auto* memo = qobject_cast<QPlainTextEdit*>(editor))
     rows.EditText = memo->toPlainText().toStdString();
+  else if (auto* spin = qobject_cast<QSpinBox*>(editor)) {
+    spin->interpretText();
+    rows.EditText = spin->value() == spin->property("shownValue").toInt()
+                        ? spin->property("rowText").toString().toStdString()
+                        : std::to_string(spin->value());
+  }
   // A pick row takes only its items.
   if (r->Kind() == irkPick && std::find(r->Items.begin(), r->Items.end(), rows.EditText) == r->Items.end()) {
     rows.CancelEdit();
@@ -246,9 +275,9 @@ TInspector::TInspector(QWidget* parent, TInspectorModel* rows)
   // The pointer over the divider shows that it can be moved.
   viewport()->setMouseTracking(true);
   setColumnWidth(0, FRows.DividerPos);
-  connect(header(), &QHeaderView::sectionResized, this, [this](int section, int, int size) {
-    if (section == 0) FRows.DividerPos = size;
-  });
+  connect(header(), &QHeaderView::sectionResized, this, Guarded([this](int section, int, int size) {
+            if (section == 0) FRows.DividerPos = size;
+          }));
   // Text changes repaint; new or deleted rows rebuild the view (after an open edit has ended).
   FRows.OnChanged = [this] {
     if (FRows.StructureSerial() == FSeenSerial) {
@@ -264,15 +293,15 @@ TInspector::TInspector(QWidget* parent, TInspectorModel* rows)
       RowsChanged();
     }
   };
-  connect(&FDelegate, &QAbstractItemDelegate::closeEditor, this, [this] { FRows.CancelEdit(); });
-  connect(this, &QTreeView::expanded, this, [this](const QModelIndex& i) {
-    if (!FSyncing)
-      if (TInspectorRow* r = FItems.RowOf(i)) r->Expanded = true;
-  });
-  connect(this, &QTreeView::collapsed, this, [this](const QModelIndex& i) {
-    if (!FSyncing)
-      if (TInspectorRow* r = FItems.RowOf(i)) r->Expanded = false;
-  });
+  connect(&FDelegate, &QAbstractItemDelegate::closeEditor, this, Guarded([this] { FRows.CancelEdit(); }));
+  connect(this, &QTreeView::expanded, this, Guarded([this](const QModelIndex& i) {
+            if (!FSyncing)
+              if (TInspectorRow* r = FItems.RowOf(i)) r->Expanded = true;
+          }));
+  connect(this, &QTreeView::collapsed, this, Guarded([this](const QModelIndex& i) {
+            if (!FSyncing)
+              if (TInspectorRow* r = FItems.RowOf(i)) r->Expanded = false;
+          }));
 }
 
 // Rows that outlive the view tell it nothing more.
@@ -394,13 +423,34 @@ void TInspector::ShowPopup(TInspectorRow* row) {
   popup->show();
 }
 
+bool TInspector::event(QEvent* event) {
+  return GuardEvent([&] { return QTreeView::event(event); });
+}
+
+bool TInspector::viewportEvent(QEvent* event) {
+  return GuardEvent([&] { return QTreeView::viewportEvent(event); });
+}
+
 bool TInspector::eventFilter(QObject* watched, QEvent* event) {
+  return GuardEvent([&] { return FilterEvent(watched, event); });
+}
+
+bool TInspector::FilterEvent(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::Hide && FPopupRow && watched == FPopup.data()) {
     TInspectorRow* row = FPopupRow;
     FPopupRow = nullptr;
     watched->removeEventFilter(this);
     if (FRows.OnPopupClosed) FRows.OnPopupClosed(*row);
     viewport()->update();
+  }
+  // A press outside the popup (it holds the mouse while it is up) closes it, as with a drop-down list: the
+  // item view it is does not do so itself, and every click in the window would go to it.
+  if (event->type() == QEvent::MouseButtonPress && watched == FPopup.data()) {
+    auto* popup = static_cast<QWidget*>(watched);
+    if (!popup->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint())) {
+      popup->hide();
+      return true;
+    }
   }
   if (event->type() == QEvent::KeyPress && watched == FPopup.data() &&
       static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {

@@ -66,6 +66,10 @@ class TInspectorDelegate : public QStyledItemDelegate {
   void setEditorData(QWidget* editor, const QModelIndex& index) const override;
   void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
 
+ protected:
+  // An editor's Tab, Return and Escape commit or close the edit from here.
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   QWidget* MakeEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const;
   TInspector* FInspector;
@@ -111,6 +115,9 @@ class TInspector : public QTreeView {
   QImage RenderToImage();
 
  protected:
+  // The view's and its viewport's events end here: nothing thrown by a handler leaves them.
+  bool event(QEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
@@ -121,6 +128,7 @@ class TInspector : public QTreeView {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  bool FilterEvent(QObject* watched, QEvent* event);
   TInspectorRow* FPopupRow = nullptr;
   QPointer<QWidget> FPopup;
   QPointer<QWidget> FEditor;  // the open in-place edit

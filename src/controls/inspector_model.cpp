@@ -1,6 +1,7 @@
 #include "controls/inspector_model.h"
 
 #include <algorithm>
+#include <charconv>
 
 namespace controls {
 
@@ -99,10 +100,19 @@ bool TInspectorModel::BeginEdit(TInspectorRow* row) {
   return FEditing == row;
 }
 
+bool TInspectorRow::TakesText(const std::string& text) const {
+  if (FKind != irkSpin) return true;
+  int64_t value = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value);
+  if (text.empty() || error != std::errc() || stop != end) return false;
+  return (SpinMin == 0 && SpinMax == 0) || (value >= SpinMin && value <= SpinMax);
+}
+
 void TInspectorModel::PostEdit() {
   TInspectorRow* row = FEditing;
   FEditing = nullptr;
-  if (!row) return;
+  if (!row || !row->TakesText(EditText)) return;
   row->SetText(EditText);
   if (OnEdited) OnEdited(*row);
 }

@@ -5,6 +5,7 @@
 // row's choice and a check row's toggle. A read-only check row shows a greyed check box and does not
 // toggle. Row events are the row's own, so that whoever fills a row (an observer) takes them. No Qt here.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -12,7 +13,7 @@
 
 namespace controls {
 
-enum TInspectorRowKind { irkCategory, irkText, irkMemo, irkPick, irkCheck, irkPopup };
+enum TInspectorRowKind { irkCategory, irkText, irkMemo, irkPick, irkCheck, irkPopup, irkSpin };
 
 class TInspectorModel;
 
@@ -47,6 +48,10 @@ class TInspectorRow {
   // Popup rows: the control that pops up (not owned), its minimum width.
   void* PopupControl = nullptr;
   int PopupMinWidth = 0;
+  // Spin rows: whole numbers from SpinMin to SpinMax; both 0 (the grid's rule): any whole number.
+  int64_t SpinMin = 0, SpinMax = 0;
+  // Whether an edit may put the text into the row (spin rows: a whole number within the limits).
+  bool TakesText(const std::string& text) const;
 
   // ---- the row's events ----
   std::function<void(TInspectorRow& row, int button)> OnButtonClick;
@@ -96,7 +101,8 @@ class TInspectorModel {
   bool BeginEdit(TInspectorRow* row);
   TInspectorRow* EditingRow() const { return FEditing; }
   std::string EditText;
-  // The edit's text into the row (OnEdited), or dropped; the edit ends either way.
+  // The edit's text into the row (OnEdited), or dropped when the row does not take it; the edit ends
+  // either way.
   void PostEdit();
   void CancelEdit() { FEditing = nullptr; }
   // The edit button number button of a text row (the row's OnButtonClick); refused when read-only.

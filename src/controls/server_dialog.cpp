@@ -13,6 +13,7 @@
 
 #include "classlib/file_sysutils.h"
 #include "classlib/sysutils.h"
+#include "controls/event_guard.h"
 #include "controls/external_form_component.h"
 #include "controls/form_placement.h"
 #include "controls/host_fonts.h"
@@ -227,6 +228,10 @@ void TFormWithHelp::PushHelpTopic(QWidget* control) {
 }
 
 bool TFormWithHelp::eventFilter(QObject* watched, QEvent* event) {
+  return GuardEvent([&] { return FilterEvent(watched, event); });
+}
+
+bool TFormWithHelp::FilterEvent(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() == Qt::Key_F1 && HandleHelpKey(static_cast<QWidget*>(watched), vkF1, ShiftFromQt(key->modifiers())))
@@ -248,6 +253,10 @@ bool TFormWithHelp::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool TFormWithHelp::event(QEvent* event) {
+  return GuardEvent([&] { return HelpEvent(event); });
+}
+
+bool TFormWithHelp::HelpEvent(QEvent* event) {
   if (event->type() == QEvent::WhatsThis && HelpKeysEnabled) {
     if (!FF1Handled) {
       QPoint p = QCursor::pos();
@@ -345,9 +354,11 @@ void ForwardKeyToHostHotkeys(int key, TShiftState shift) {
   if (!client) return;
   IPtr<rtl::IGUIManager> gui;
   if (classlib::Failed(client->GetGUIManager(gui)) || !gui) return;
+  // A host that cannot take the key simply has no hot key for it: nothing the user needs to hear about.
   bool taken = false;
-  classlib::OleCheck(gui->AddKeyToBuffer(key, shift & ssAlt, shift & ssShift, shift & ssCtrl, taken));
-  if (taken) classlib::OleCheck(gui->LaunchCurrentHotkey());
+  if (classlib::Failed(gui->AddKeyToBuffer(key, shift & ssAlt, shift & ssShift, shift & ssCtrl, taken)) || !taken)
+    return;
+  gui->LaunchCurrentHotkey();
 }
 
 void TranslateToHint(QWidget* instance, const std::string& context, const std::string& name, const std::string& text) {

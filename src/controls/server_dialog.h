@@ -52,6 +52,8 @@ class TFormWithHelp : public TForm {
   bool event(QEvent* event) override;
 
  private:
+  bool FilterEvent(QObject* watched, QEvent* event);
+  bool HelpEvent(QEvent* event);
   void SelectHelpMaps(QWidget* control, THelpIdMap*& map, std::string& file);
   int LookupContextHelpId(const std::string& name, QWidget* container);
   void WatchChildren(QObject* object);
@@ -111,7 +113,8 @@ class TServerViewForm : public TFormWithHelp {
 
 // ---- the host's side of keys, translation and exceptions ----
 
-// F1 with a modifier, and other keys a view does not use, go to the host's hotkey handling.
+// F1 with a modifier, and other keys a view does not use, go to the host's hotkey handling. A host that
+// refuses the key (or fails to run its hot key) raises nothing: the key just has no hot key.
 void ForwardKeyToHostHotkeys(int key, TShiftState shift);
 
 // A streamed text of a component: with localized dialogs on, its translation replaces it; with them off,

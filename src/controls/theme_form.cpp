@@ -9,6 +9,7 @@
 #include <QWindow>
 
 #include "controls/draw_utils.h"
+#include "controls/event_guard.h"
 #include "controls/form.h"
 #include "controls/look.h"
 
@@ -215,7 +216,10 @@ TThemeForm::TThemeForm(TForm* form, TFormThemeData* data)
   int height = ThemedFormHeight(clientH + data->SystemCaptionHeight() + 2 * f, c, data->SystemCaptionHeight(), f);
   form->resize(clientW + 2 * f, height);
   form->setContentsMargins(f, c, f, f);
-  form->setMinimumHeight(c + f);
+  // A form laid out keeps its layout's minimum (the margins above included): a minimum set here would stand
+  // in its place, and the form could shrink until its controls lie on one another. One placed by hand at
+  // least keeps its caption bar.
+  if (!form->layout()) form->setMinimumHeight(c + f);
   QPalette pal = form->palette();
   pal.setColor(QPalette::Window, ToQColor(data->FormColor()));
   form->setPalette(pal);
@@ -224,6 +228,10 @@ TThemeForm::TThemeForm(TForm* form, TFormThemeData* data)
   FLeft = new TThemeFrameWidget(this, TThemeFrameWidget::fpLeft, form);
   FRight = new TThemeFrameWidget(this, TThemeFrameWidget::fpRight, form);
   FBottom = new TThemeFrameWidget(this, TThemeFrameWidget::fpBottom, form);
+  FCaptionBar->setObjectName("ThemeCaptionBar");
+  FLeft->setObjectName("ThemeFrameLeft");
+  FRight->setObjectName("ThemeFrameRight");
+  FBottom->setObjectName("ThemeFrameBottom");
   form->installEventFilter(this);
   Place();
 }
@@ -296,6 +304,10 @@ void TThemeForm::ExecuteCommand(TSysCommand command) {
 }
 
 bool TThemeForm::eventFilter(QObject* watched, QEvent* event) {
+  return GuardEvent([&] { return FilterEvent(watched, event); });
+}
+
+bool TThemeForm::FilterEvent(QObject* watched, QEvent* event) {
   // Compared as objects: while the form is being destroyed it is no longer a TForm, and the guarded pointer
   // would cast it to one.
   if (watched == FWatched) {

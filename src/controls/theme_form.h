@@ -91,6 +91,7 @@ class TThemeForm : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  bool FilterEvent(QObject* watched, QEvent* event);
   void Place();
   QPointer<TForm> FForm;
   QObject* FWatched;  // the form as the object whose events are filtered (compared, never used)

@@ -576,6 +576,13 @@ TWinXPTabSheet* TWinXPPageControl::AddPage(const std::string& caption) {
   return GetPage(PageCount() - 1);
 }
 
+QSize TWinXPPageControl::minimumSizeHint() const {
+  QSize pages(0, 0);
+  for (TWinXPTabSheet* page : FPages) pages = pages.expandedTo(page->minimumSizeHint().expandedTo(page->minimumSize()));
+  const TRect client = Model().ClientRect();
+  return pages + QSize(std::max(0, width() - client.Width()), std::max(0, height() - client.Height()));
+}
+
 void TWinXPPageControl::InsertControl(QWidget* control) {
   if (auto* sheet = qobject_cast<TWinXPTabSheet*>(control)) {
     sheet->SetPageControl(this);

@@ -151,6 +151,8 @@ class TWinXPPageControl : public TWinXPCustomTabControl {
   void InsertControl(QWidget* control) override;
   // A new sheet with this caption, added at the end.
   TWinXPTabSheet* AddPage(const std::string& caption);
+  // A layout gives the control room for the largest of its pages' least sizes, and its tabs and frame.
+  QSize minimumSizeHint() const override;
 
  protected:
   std::unique_ptr<classlib::TStrings> CreateTabList() override;

@@ -10,6 +10,7 @@
 
 #include "controls/alpha_image.h"
 #include "controls/classic_draw.h"
+#include "controls/event_guard.h"
 #include "controls/form.h"
 #include "controls/look.h"
 #include "controls/skins.h"
@@ -128,7 +129,7 @@ void TWinXPCustomButtonControl::changeEvent(QEvent* event) {
 TWinXPCustomButton::TWinXPCustomButton(QWidget* parent) : TWinXPCustomButtonControl(parent) {
   SetColor(rtl::clBtnFace);
   resize(75, 25);
-  connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { FocusChanged(now); });
+  connect(qApp, &QApplication::focusChanged, this, Guarded([this](QWidget*, QWidget* now) { FocusChanged(now); }));
 }
 
 void TWinXPCustomButton::SetDefault(bool value) {
@@ -443,7 +444,7 @@ TXPUpDown::TXPUpDown(QWidget* parent) : TXPCustomControl(parent) {
   FModel.StartTimer = [this](int interval) {
     if (!FTimer) {
       FTimer = std::make_unique<QTimer>();
-      connect(FTimer.get(), &QTimer::timeout, this, [this] { FModel.TimerTick(); });
+      connect(FTimer.get(), &QTimer::timeout, this, Guarded([this] { FModel.TimerTick(); }));
     }
     FTimer->start(interval);
   };
@@ -615,6 +616,10 @@ void TXPSplitterHandle::Paint(TCanvas& canvas) {
 
 QImage TXPSplitterHandle::RenderToImage() {
   return PaintToImage(width(), height(), font(), [this](TCanvas& canvas) { Paint(canvas); });
+}
+
+bool TXPSplitterHandle::event(QEvent* event) {
+  return GuardEvent([&] { return QSplitterHandle::event(event); });
 }
 
 void TXPSplitterHandle::paintEvent(QPaintEvent*) {

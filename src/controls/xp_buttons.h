@@ -235,6 +235,7 @@ class TXPSplitterHandle : public QSplitterHandle {
   QImage RenderToImage();
 
  protected:
+  bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
 
  private:

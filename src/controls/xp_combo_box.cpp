@@ -9,6 +9,7 @@
 #include <QWheelEvent>
 
 #include "controls/draw_utils.h"
+#include "controls/event_guard.h"
 #include "controls/look.h"
 #include "controls/skins.h"
 
@@ -255,6 +256,10 @@ void TXPCustomComboBox::HotTrackChanged(bool entering) {
 // ---- input ----
 
 bool TXPCustomComboBox::event(QEvent* event) {
+  return GuardEvent([&] { return ComboEvent(event); });
+}
+
+bool TXPCustomComboBox::ComboEvent(QEvent* event) {
   if (FCombo && FCombo->DroppedDown()) {
     switch (event->type()) {
       case QEvent::KeyPress: {
@@ -292,6 +297,10 @@ void TXPCustomComboBox::KeyWhileDown(QKeyEvent* event) {
 }
 
 bool TXPCustomComboBox::eventFilter(QObject* watched, QEvent* event) {
+  return GuardEvent([&] { return FilterEvent(watched, event); });
+}
+
+bool TXPCustomComboBox::FilterEvent(QObject* watched, QEvent* event) {
   switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:

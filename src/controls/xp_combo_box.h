@@ -108,6 +108,8 @@ class TXPCustomComboBox : public TXPCustomButtonEdit {
   void changeEvent(QEvent* event) override;
 
  private:
+  bool ComboEvent(QEvent* event);
+  bool FilterEvent(QObject* watched, QEvent* event);
   void PlaceButtons();
   void KeyWhileDown(QKeyEvent* event);
   TXPPopupListBox* FPopup;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <typeinfo>
 
+#include "controls/event_guard.h"
 #include "controls/form.h"
 
 namespace controls {
@@ -52,6 +53,10 @@ void TXPCustomControl::SetColor(TColor color) {
 
 QImage TXPCustomControl::RenderToImage() {
   return PaintToImage(width(), height(), font(), [this](TCanvas& canvas) { Paint(canvas); });
+}
+
+bool TXPCustomControl::event(QEvent* event) {
+  return GuardEvent([&] { return QWidget::event(event); });
 }
 
 void TXPCustomControl::paintEvent(QPaintEvent*) {

@@ -54,6 +54,8 @@ class TXPCustomControl : public QWidget {
   virtual void SmoothDrawChanged() { update(); }
   virtual void Paint(TCanvas& canvas) = 0;
   void paintEvent(QPaintEvent* event) override;
+  // Every control's events end here: nothing thrown by a handler leaves it.
+  bool event(QEvent* event) override;
 
  private:
   bool FSmoothDraw = false;

@@ -14,6 +14,7 @@
 #include "controls/alpha_image.h"
 #include "controls/classic_draw.h"
 #include "controls/draw_utils.h"
+#include "controls/event_guard.h"
 #include "controls/look.h"
 #include "controls/skins.h"
 
@@ -119,6 +120,10 @@ int TCustomXPEdit::AutoHeight() const {
 }
 
 QSize TCustomXPEdit::sizeHint() const { return {121, AutoHeight()}; }
+
+QSize TCustomXPEdit::minimumSizeHint() const {
+  return {std::max(0, width() - GetTextRect().Width()) + 3 * QFontMetrics(font()).averageCharWidth(), AutoHeight()};
+}
 
 int TCustomXPEdit::GetPreferredWidth() const {
   QFontMetrics fm(font());
@@ -327,7 +332,7 @@ void TCustomXPEdit::contextMenuEvent(QContextMenuEvent* event) {
   auto add = [&](const char* caption, bool enabled, auto fn) {
     QAction* a = menu.addAction(QString::fromUtf8(caption));
     a->setEnabled(enabled);
-    QObject::connect(a, &QAction::triggered, this, fn);
+    QObject::connect(a, &QAction::triggered, this, Guarded(fn));
   };
   add("&Undo", s.Undo, [this] { FModel.Undo(); });
   menu.addSeparator();
@@ -393,10 +398,28 @@ QImage TXPEditButton::RenderToImage() {
   return PaintToImage(width(), height(), font(), [this](TCanvas& canvas) { FEdit->DrawButton(canvas, this); });
 }
 
+bool TXPEditButton::event(QEvent* event) {
+  return GuardEvent([&] { return QWidget::event(event); });
+}
+
 void TXPEditButton::paintEvent(QPaintEvent*) {
   QImage image = RenderToImage();
+  if (hasFocus()) {
+    TCanvas canvas(image);
+    DrawFocusRect(canvas, {2, 2, width() - 2, height() - 2});
+  }
   QPainter p(this);
   p.drawImage(0, 0, image);
+}
+
+void TXPEditButton::keyPressEvent(QKeyEvent* event) {
+  const int key = event->key();
+  if (event->modifiers() == Qt::NoModifier && (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)) {
+    event->accept();
+    FEdit->EditButtonClicked(this);
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 void TXPEditButton::mousePressEvent(QMouseEvent* event) {

@@ -51,6 +51,8 @@ class TCustomXPEdit : public TXPCustomControl {
   int GetPreferredWidth() const;
   int AutoHeight() const;
   QSize sizeHint() const override;
+  // A layout leaves an edit its whole height and room for its buttons and a few characters.
+  QSize minimumSizeHint() const override;
 
   bool IsValueModified() const override { return FModel.IsValueModified(); }
   void SaveValue() override { FModel.SaveValue(); }
@@ -105,7 +107,8 @@ class TCustomXPEdit : public TXPCustomControl {
 
 class TXPCustomButtonEdit;
 
-// The button inside a button edit; the edit paints it.
+// The button inside a button edit; the edit paints it. It takes no focus unless its owner makes it a Tab
+// stop: then it shows the focus, and Space or Enter clicks it.
 class TXPEditButton : public QWidget {
   Q_OBJECT
  public:
@@ -117,7 +120,9 @@ class TXPEditButton : public QWidget {
   QImage RenderToImage();
 
  protected:
+  bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void enterEvent(QEnterEvent* event) override;

@@ -11,6 +11,7 @@
 
 #include "controls/classic_draw.h"
 #include "controls/draw_utils.h"
+#include "controls/event_guard.h"
 #include "controls/look.h"
 #include "controls/skins.h"
 
@@ -69,7 +70,7 @@ TCustomXPListBox::TCustomXPListBox(QWidget* parent)
       FAutoScroll.stop();
   };
   connect(&FAutoScroll, &QTimer::timeout, this,
-          [this] { FModel.TimerTick(AreaPoint(QPointF(mapFromGlobal(QCursor::pos())))); });
+          Guarded([this] { FModel.TimerTick(AreaPoint(QPointF(mapFromGlobal(QCursor::pos())))); }));
   resize(121, 97);
   LayoutChildren();
   FModel.RecomputeItemHeight();

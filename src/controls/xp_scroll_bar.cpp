@@ -9,6 +9,7 @@
 #include "controls/alpha_image.h"
 #include "controls/classic_draw.h"
 #include "controls/draw_utils.h"
+#include "controls/event_guard.h"
 #include "controls/look.h"
 #include "controls/skins.h"
 
@@ -53,7 +54,7 @@ TCustomXPScrollBar::TCustomXPScrollBar(QWidget* parent) : TXPCustomControl(paren
     else
       FTimer.start(FModel.TimerInterval());
   };
-  connect(&FTimer, &QTimer::timeout, this, [this] { FModel.TimerTick(); });
+  connect(&FTimer, &QTimer::timeout, this, Guarded([this] { FModel.TimerTick(); }));
   resize(121, XPColors().ScrollBarSize);
   UpdateBounds();
 }

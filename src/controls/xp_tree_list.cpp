@@ -12,6 +12,7 @@
 #include "controls/canvas.h"
 #include "controls/classic_draw.h"
 #include "controls/draw_utils.h"
+#include "controls/event_guard.h"
 #include "controls/xp_control.h"
 #include "controls/xp_dx_combo_box.h"
 #include "controls/xp_dx_edit.h"
@@ -99,13 +100,18 @@ void TXPTreeListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
   if (c.Background != rtl::clDefault) painter->fillRect(opt.rect, ToQColor(c.Background));
   if (c.Text != rtl::clDefault) opt.palette.setColor(QPalette::Text, ToQColor(c.Text));
   if (c.Background != rtl::clDefault) opt.backgroundBrush = Qt::NoBrush;
+  QStyle* style = opt.widget ? opt.widget->style() : QApplication::style();
+  // The block's colours stay when the focus goes: the focused cell shows the focus itself.
+  auto focusFrame = [&] {
+    if (FList->hasFocus() && index == FList->currentIndex()) DrawFocusRect(*painter, opt.rect);
+  };
   if (!FList->WideStrings()) {
     QStyledItemDelegate::paint(painter, opt, index);
+    focusFrame();
     return;
   }
   // Wide-string cells draw their text themselves; the cell under an open editor only its background.
   opt.text.clear();
-  QStyle* style = opt.widget ? opt.widget->style() : QApplication::style();
   style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
   if (FList->indexWidget(index)) return;
   TWideCellViewData view;
@@ -113,6 +119,7 @@ void TXPTreeListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
   view.TextColor = c.Text != rtl::clDefault ? c.Text : PixelToColor(opt.palette.color(QPalette::Text).rgb());
   view.EndEllipsis = true;
   DrawWideCellText(*painter, opt.rect, index.data(Qt::DisplayRole).toString(), false, view);
+  focusFrame();
 }
 
 QWidget* TXPTreeListDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
@@ -170,6 +177,10 @@ void TXPTreeListDelegate::setModelData(QWidget* editor, QAbstractItemModel* mode
 }
 
 bool TXPTreeListDelegate::eventFilter(QObject* watched, QEvent* event) {
+  return GuardEvent([&] { return FilterEvent(watched, event); });
+}
+
+bool TXPTreeListDelegate::FilterEvent(QObject* watched, QEvent* event) {
   auto* combo = qobject_cast<TXPDXCustomComboBox*>(watched);
   if (combo && combo->DroppedDown() && (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)) {
     const int key = static_cast<QKeyEvent*>(event)->key();
@@ -190,17 +201,45 @@ TXPTreeList::TXPTreeList(QWidget* parent, TXPTreeListModel* data)
   setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
   setMouseTracking(false);
   FScrollTimer.setSingleShot(true);
-  connect(&FScrollTimer, &QTimer::timeout, this, [this] { DragAutoScroll(); });
-  connect(this, &QTreeView::expanded, this, [this](const QModelIndex& i) {
-    if (TTreeListNode* n = FItems.NodeOf(i)) n->Expanded = true;
-  });
-  connect(this, &QTreeView::collapsed, this, [this](const QModelIndex& i) {
-    if (TTreeListNode* n = FItems.NodeOf(i)) n->Expanded = false;
-  });
+  connect(&FScrollTimer, &QTimer::timeout, this, Guarded([this] { DragAutoScroll(); }));
+  connect(this, &QTreeView::expanded, this, Guarded([this](const QModelIndex& i) {
+            if (TTreeListNode* n = FItems.NodeOf(i)) n->Expanded = true;
+          }));
+  connect(this, &QTreeView::collapsed, this, Guarded([this](const QModelIndex& i) {
+            if (TTreeListNode* n = FItems.NodeOf(i)) n->Expanded = false;
+          }));
   header()->setSectionsClickable(true);
-  connect(header(), &QHeaderView::sectionClicked, this, [this](int section) {
-    SortByColumn(section, QGuiApplication::keyboardModifiers() & Qt::ShiftModifier);
+  connect(header(), &QHeaderView::sectionClicked, this, Guarded([this](int section) {
+            SortByColumn(section, QGuiApplication::keyboardModifiers() & Qt::ShiftModifier);
+          }));
+}
+
+bool TXPTreeList::event(QEvent* event) {
+  return GuardEvent([&] {
+    // Without a current cell the whole view shows the focus: it must be drawn again when the focus moves.
+    if ((event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) && !currentIndex().isValid())
+      viewport()->update();
+    const bool result = QTreeView::event(event);
+    if (event->type() == QEvent::Paint && BorderWidth() > 0) {
+      QImage frame = PaintToImage(width(), height(), font(), [this](TCanvas& canvas) {
+        const TRect r{0, 0, width(), height()};
+        switch (FLookAndFeel) {
+          case lfStandard: DrawSunkenEdge(canvas, r); break;
+          case lfFlat: canvas.FrameRect(r, rtl::clBtnShadow); break;
+          case lfUltraFlat: canvas.FrameRect(r, FData.BorderColor); break;
+        }
+      });
+      QPainter p(this);
+      const int b = BorderWidth();
+      p.setClipRegion(QRegion(rect()).subtracted(QRegion(rect().adjusted(b, b, -b, -b))));
+      p.drawImage(0, 0, frame);
+    }
+    return result;
   });
+}
+
+bool TXPTreeList::viewportEvent(QEvent* event) {
+  return GuardEvent([&] { return QTreeView::viewportEvent(event); });
 }
 
 const TTreeListColumnSettings& TXPTreeList::ColumnSettings(int column) const {
@@ -302,25 +341,6 @@ void TXPTreeList::SetShowGrid(bool value) {
 void TXPTreeList::SetShowLines(bool value) {
   FShowLines = value;
   viewport()->update();
-}
-
-bool TXPTreeList::event(QEvent* event) {
-  const bool result = QTreeView::event(event);
-  if (event->type() == QEvent::Paint && BorderWidth() > 0) {
-    QImage frame = PaintToImage(width(), height(), font(), [this](TCanvas& canvas) {
-      const TRect r{0, 0, width(), height()};
-      switch (FLookAndFeel) {
-        case lfStandard: DrawSunkenEdge(canvas, r); break;
-        case lfFlat: canvas.FrameRect(r, rtl::clBtnShadow); break;
-        case lfUltraFlat: canvas.FrameRect(r, FData.BorderColor); break;
-      }
-    });
-    QPainter p(this);
-    const int b = BorderWidth();
-    p.setClipRegion(QRegion(rect()).subtracted(QRegion(rect().adjusted(b, b, -b, -b))));
-    p.drawImage(0, 0, frame);
-  }
-  return result;
 }
 
 void TXPTreeList::drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const {
@@ -539,6 +559,10 @@ void TXPTreeList::paintEvent(QPaintEvent* event) {
       const int x = header()->sectionViewportPosition(i) + header()->sectionSize(i) - 1;
       p.drawLine(x, 0, x, bottom);
     }
+  }
+  if (hasFocus() && !currentIndex().isValid()) {
+    QPainter p(viewport());
+    DrawFocusRect(p, viewport()->rect().adjusted(1, 1, -1, -1));
   }
   if (FData.SelectionDrawStyle != sdsSpreadsheet || FData.SelectedCount() == 0 || FData.SelectedColumnCount() == 0) return;
   std::vector<TTreeListNode*> rows = FData.SortedSelectedRows();

@@ -55,6 +55,7 @@ class TXPTreeListDelegate : public QStyledItemDelegate {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  bool FilterEvent(QObject* watched, QEvent* event);
   TXPTreeList* FList;
 };
 
@@ -131,13 +132,15 @@ class TXPTreeList : public QTreeView {
   QImage RenderToImage();
 
  protected:
+  // The view's and its viewport's events end here: nothing thrown by a handler leaves them.
+  bool event(QEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
-  bool event(QEvent* event) override;
   void drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const override;
   void focusOutEvent(QFocusEvent* event) override;
   void hideEvent(QHideEvent* event) override;

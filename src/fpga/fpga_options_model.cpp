@@ -116,6 +116,11 @@ bool TFPGAOptionsDialogModel::Edit(int Row, const std::string& Text) {
   // What the tool could not take never reaches the value; a line break would split a generated line.
   if (Text.find_first_of("\r\n") != std::string::npos) return false;
   if (Text != cUnspecified && !o.IsValidValue(Text)) return false;
+  // A spin row takes the numbers between its limits (both 0: no limits, as the grid's spin editor has it).
+  if (row.Editor == TOptionRowEditor::Spin && (row.Minimum != 0 || row.Maximum != 0)) {
+    const double value = classlib::StrToFloatDef(Text, row.Minimum - 1);
+    if (value < row.Minimum || value > row.Maximum) return false;
+  }
   o.EditValue = Text;
   o.IsSet = Text != cUnspecified;
   row.Text = Text;

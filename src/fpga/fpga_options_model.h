@@ -39,7 +39,7 @@ class TFPGAOptionsDialogModel {
   // The button: every shown option goes back to its default and loses its stored value.
   void SetToDefaults();
   // A row's new text. False, and nothing changes, when the option is disabled or the text is no valid value
-  // for its kind (or holds a line break).
+  // for its kind (or holds a line break), or a number outside a spin row's limits.
   bool Edit(int Row, const std::string& Text);
   // Disabled rows are drawn in silver, set ones bold.
   bool RowDisabled(int Row) const { return !FRows.at(static_cast<size_t>(Row)).Option->Enabled; }

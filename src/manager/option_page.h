@@ -111,7 +111,9 @@ class TOptionPage {
   std::unique_ptr<TDeviceTreeNode> DeviceTree;
   TDeviceSelector Devices;
   std::string DeviceText = "UNKNOWN";
-  std::string LabelToolchain = "Morvane TOOLCHAIN", LabelVendor = "VENDOR", LabelFamily = "FAMILY";
+  // The chosen device's toolchain, vendor and family; none before a device with processor information is
+  // chosen (the form's designed captions are only placeholders for these).
+  std::string LabelToolchain, LabelVendor, LabelFamily;
   std::vector<classlib::IPtr<classlib::IInterface>> DeviceListeners;
   // The device tree's click on a node (a device leaf picks it).
   void DeviceNodeClicked(TDeviceTreeNode* node);

@@ -143,4 +143,30 @@ TEST(InspectorModel, ReadOnlyEndsAnOpenEditAndUpdatesAreToldOnce) {
   EXPECT_EQ(i.changes, 1);
 }
 
+// A spin row takes whole numbers within its limits; with both limits 0 any whole number.
+TEST(InspectorModel, ASpinRowTakesWholeNumbersWithinItsLimits) {
+  TInspectorModel m;
+  TInspectorRow* limited = m.AddRow(nullptr, irkSpin, "Fanout");
+  limited->SpinMin = -5;
+  limited->SpinMax = 100;
+  TInspectorRow* open = m.AddRow(nullptr, irkSpin, "Size");
+  struct {
+    TInspectorRow* Row;
+    const char* Text;
+    bool Taken;
+  } cases[] = {
+      {limited, "100", true},  {limited, "-5", true},   {limited, "101", false}, {limited, "-6", false},
+      {limited, "abc", false}, {limited, "1.5", false}, {limited, "", false},    {limited, " 5", false},
+      {open, "-2147483649", true}, {open, "7", true},   {open, "7x", false},
+  };
+  for (const auto& c : cases) {
+    c.Row->SetText("1");
+    ASSERT_TRUE(m.BeginEdit(c.Row));
+    m.EditText = c.Text;
+    m.PostEdit();
+    EXPECT_EQ(c.Row->Text(), c.Taken ? c.Text : "1") << c.Text;
+    EXPECT_EQ(m.EditingRow(), nullptr);
+  }
+}
+
 }  // namespace

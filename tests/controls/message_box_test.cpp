@@ -153,7 +153,8 @@ void CentredBoxesInARealWindow() {
 // with the keys.
 TEST(MessageBox, CentredAndAnsweredInARealWindow) {
   if (std::getenv("QM_MESSAGE_BOX_WINDOW")) return CentredBoxesInARealWindow();
-  if (!windowchild::HaveWindowTools()) GTEST_SKIP() << "needs xvfb-run and xdotool (scripts/install-deps installs them)";
+  if (!windowchild::HaveWindowTools())
+    GTEST_SKIP() << "needs Xvfb, xauth and xdotool (scripts/install-deps installs them)";
   EXPECT_TRUE(windowchild::RunInRealWindow("MessageBox.CentredAndAnsweredInARealWindow", "QM_MESSAGE_BOX_WINDOW"));
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QVBoxLayout>
+
 #include "controls/form.h"
 #include "controls/theme_form.h"
 #include "controls/theme_frame_layout.h"
@@ -137,6 +139,29 @@ TEST(ThemeFrame, AttachedOnlyInTheEmulatedLook) {
   EXPECT_TRUE(form.windowFlags() & Qt::FramelessWindowHint);
   QImage bar = frame->RenderCaptionBar(true);
   EXPECT_EQ(bar.height(), c);
+}
+
+// A themed form keeps the minimum its layout gives it (the caption bar and frame included), so that it
+// cannot shrink until its controls lie on one another; one placed by hand keeps at least its caption bar.
+TEST(ThemeFrame, AThemedFormKeepsItsLayoutsMinimum) {
+  test::TLookGuard look(1);
+  TForm laidOut;
+  laidOut.SetBorderStyle(bsDialog);
+  auto* layout = new QVBoxLayout(&laidOut);
+  auto* content = new QWidget(&laidOut);
+  content->setMinimumSize(150, 90);
+  layout->addWidget(content);
+  TThemeForm* frame = ApplyDialogTheme(&laidOut);
+  ASSERT_NE(frame, nullptr);
+  layout->activate();
+  const int c = frame->Layout().CaptionHeight();
+  const QMargins m = layout->contentsMargins();
+  EXPECT_EQ(laidOut.minimumSize(), QSize(150 + m.left() + m.right() + 8, 90 + m.top() + m.bottom() + c + 4));
+
+  TForm byHand;
+  byHand.SetBorderStyle(bsDialog);
+  ASSERT_NE(ApplyDialogTheme(&byHand), nullptr);
+  EXPECT_EQ(byHand.minimumHeight(), c + 4);
 }
 
 }  // namespace

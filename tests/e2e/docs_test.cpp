@@ -100,8 +100,8 @@ class Docs : public ::testing::Test {
     o.CaptureOutput = true;
     const bool window = block.Info.find("window") != std::string::npos;
     if (window) {
-      o.Program = "xvfb-run";
-      o.Arguments = {"-a", "-s", "-screen 0 1024x768x24", kSource + "/tests/e2e/window_block.sh", script.string(),
+      o.Program = e2e::kPrivateDisplay;
+      o.Arguments = {"-s", "-screen 0 1024x768x24", kSource + "/tests/e2e/window_block.sh", script.string(),
                      "Options for", "Escape", kBuild + "/screenshots/docs-" + where + ".png"};
       platform::SetEnvironmentValue(*o.Environment, "QT_QPA_PLATFORM", "xcb");
     } else {
@@ -128,7 +128,7 @@ class Docs : public ::testing::Test {
       }
       if (block.Info.rfind("sh", 0) != 0) continue;
       const bool window = block.Info.find("window") != std::string::npos;
-      if (window && !windows) continue;  // xvfb-run and xdotool are missing (scripts/install-deps installs them)
+      if (window && !windows) continue;  // Xvfb or xdotool are missing (scripts/install-deps installs them)
       std::string name = where;
       for (char& c : name)
         if (c == '/' || c == ':' || c == '.') c = '-';

@@ -45,6 +45,9 @@ inline TRun Collect(platform::TProcess& P, int Seconds, std::string Output = {},
   return run;
 }
 
+// Runs its arguments on an X server of their own: private_display.sh [-s SERVER_ARGUMENTS] COMMAND...
+inline const std::string kPrivateDisplay = QUILL_SOURCE_DIR "/tests/support/private_display.sh";
+
 inline std::string ReadFile(const std::filesystem::path& Path) {
   std::ifstream in(Path, std::ios::binary);
   std::stringstream s;
@@ -52,9 +55,9 @@ inline std::string ReadFile(const std::filesystem::path& Path) {
   return s.str();
 }
 
-// xvfb-run, xdotool and import (ImageMagick) are there: scripts/install-deps installs them.
+// Xvfb, xauth, xdotool and import (ImageMagick) are there: scripts/install-deps installs them.
 inline bool HaveWindowTools() {
-  for (const char* tool : {"xvfb-run", "xdotool", "import"})
+  for (const char* tool : {"Xvfb", "xauth", "xdotool", "import"})
     if (platform::FindProgram(tool, std::getenv("PATH")).empty()) return false;
   return true;
 }

@@ -102,11 +102,14 @@ class OptionRowsMouse : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!e2e::HaveWindowTools() || platform::FindProgram("convert", std::getenv("PATH")).empty())
-      GTEST_SKIP() << "needs xvfb-run, xdotool and ImageMagick (scripts/install-deps installs them)";
+      GTEST_SKIP() << "needs Xvfb, xauth, xdotool and ImageMagick (scripts/install-deps installs them)";
     std::string tmpl = std::string(P_tmpdir) + "/quill-rows-XXXXXX";
     ASSERT_TRUE(::mkdtemp(tmpl.data()));
     FRoot = tmpl;
     fs::copy(kBuild + "/demo", FRoot / "demo", fs::copy_options::recursive);
+    // Without what a build of the ready copy left (scripts/demo builds it): the dialogs' clicks find the
+    // project's folders where a fresh copy has them.
+    fs::remove_all(FRoot / "demo" / "out");
     std::string project = ReadAll(FRoot / "demo" / "demo.qprj");
     project = Replaced(project, "ProductDir=../product", "ProductDir=" + kBuild + "/product");
     // Two files with options of their own, for the files-with-options list.
@@ -131,21 +134,17 @@ class OptionRowsMouse : public ::testing::Test {
                           (FRoot / "config").string() + "' XDG_CACHE_HOME='" + (FRoot / "cache").string() +
                           "' XDG_RUNTIME_DIR='" + (FRoot / "run").string() + "' QUILLMARK_REGISTRY='" +
                           (FRoot / "registry").string() +
-                          "' QT_QPA_PLATFORM=xcb xvfb-run -a -s '-screen 0 1024x768x24' '" QUILL_SOURCE_DIR
-                          "/tests/e2e/option_rows_mouse.sh' '" +
+                          "' QT_QPA_PLATFORM=xcb '" + e2e::kPrivateDisplay +
+                          "' -s '-screen 0 1024x768x24' '" QUILL_SOURCE_DIR "/tests/e2e/option_rows_mouse.sh' '" +
                           kBuild + "/host/qhost' qhost.out '" + kShots.string() + "' " + layout.Verb + " '" +
                           layout.Title + "' demo/demo.qprj --";
     for (const std::string& a : actions) command += " '" + a + "'";
     command += " >actions.log 2>&1";
     TRun run;
-    // xvfb-run -a can hand out a display that another run takes first (qhost then finds no display): again.
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      const int status = std::system(command.c_str());
-      run.Exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      run.Log = ReadAll(FRoot / "actions.log");
-      run.Output = ReadAll(FRoot / "qhost.out");
-      if (run.Exit != 99 || run.Output.find("could not connect to display") == std::string::npos) break;
-    }
+    const int status = std::system(command.c_str());
+    run.Exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.Log = ReadAll(FRoot / "actions.log");
+    run.Output = ReadAll(FRoot / "qhost.out");
     // Nothing reaches the terminal but what the stand-in host prints on purpose: no complaint of Qt's.
     std::istringstream lines(run.Output);
     for (std::string line; std::getline(lines, line);)

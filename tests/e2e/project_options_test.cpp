@@ -25,7 +25,7 @@ const auto HaveTools = e2e::HaveWindowTools;
 class ProjectOptionsWindow : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!HaveTools()) GTEST_SKIP() << "needs xvfb-run, xdotool and import (scripts/install-deps installs them)";
+    if (!HaveTools()) GTEST_SKIP() << "needs Xvfb, xauth, xdotool and import (scripts/install-deps installs them)";
     std::string tmpl = std::string(P_tmpdir) + "/quill-window-XXXXXX";
     ASSERT_TRUE(::mkdtemp(tmpl.data()));
     FRoot = tmpl;
@@ -48,7 +48,8 @@ class ProjectOptionsWindow : public ::testing::Test {
     const std::string command =
         "cd '" + FRoot.string() + "' && HOME='" + FRoot.string() + "' XDG_CONFIG_HOME='" + (FRoot / "config").string() +
         "' XDG_CACHE_HOME='" + (FRoot / "cache").string() + "' XDG_RUNTIME_DIR='" + (FRoot / "run").string() +
-        "' QUILLMARK_REGISTRY='" + (FRoot / "registry").string() + "' QT_QPA_PLATFORM=xcb xvfb-run -a -s '-screen 0 1024x768x24' '" +
+        "' QUILLMARK_REGISTRY='" + (FRoot / "registry").string() + "' QT_QPA_PLATFORM=xcb '" + e2e::kPrivateDisplay +
+        "' -s '-screen 0 1024x768x24' '" +
         QUILL_SOURCE_DIR "/tests/e2e/project_options_window.sh' '" + kBuild + "/host/qhost' demo/demo.qprj " + key +
         " '" + (shots / (screenshot + ".png")).string() + "' qhost.out" + verbAndTitle;
     const int status = std::system(command.c_str());

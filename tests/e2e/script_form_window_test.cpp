@@ -37,26 +37,21 @@ int RunAsAPerson(const std::string& script, const std::string& title, const std:
   const fs::path shots = fs::path(QUILL_BUILD_DIR) / "screenshots";
   fs::create_directories(shots);
   const std::string command = std::string("cd '") + folder + "' && HOME='" + folder + "' XDG_RUNTIME_DIR='" + folder +
-                              "' QUILLMARK_REGISTRY='" + folder + "/registry' QT_QPA_PLATFORM=xcb xvfb-run -a -s "
-                              "'-screen 0 1024x768x24' '" QUILL_SOURCE_DIR "/tests/e2e/script_form_window.sh' '" +
+                              "' QUILLMARK_REGISTRY='" + folder + "/registry' QT_QPA_PLATFORM=xcb '" +
+                              e2e::kPrivateDisplay +
+                              "' -s '-screen 0 1024x768x24' '" QUILL_SOURCE_DIR "/tests/e2e/script_form_window.sh' '" +
                               QUILL_BUILD_DIR "/host/qhost' '" QUILL_SOURCE_DIR "/tests/data/script_forms/" + script +
                               "' '" + title + "' '" QUILL_SOURCE_DIR "/tests/e2e/" + actions + "' '" +
                               (shots / shot).string() + "' '" + out.string() + "'";
-  int status = -1;
-  // xvfb-run -a can hand out a display that another run takes first (qhost then finds no display): again.
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    status = std::system(command.c_str());
-    const bool noDisplay = WIFEXITED(status) && WEXITSTATUS(status) == 99 &&
-                           e2e::ReadFile(out).find("could not connect to display") != std::string::npos;
-    if (!noDisplay) break;
-  }
+  const int status = std::system(command.c_str());
   lines = Lines(out);
   fs::remove_all(folder);
   return status;
 }
 
 TEST(ScriptFormWindow, TypedAtAndClickedTheEventsRunTheScript) {
-  if (!e2e::HaveWindowTools()) GTEST_SKIP() << "needs xvfb-run, xdotool and import (scripts/install-deps installs them)";
+  if (!e2e::HaveWindowTools())
+    GTEST_SKIP() << "needs Xvfb, xauth, xdotool and import (scripts/install-deps installs them)";
   std::vector<std::string> lines;
   const int status = RunAsAPerson("Typing.pas", "Typing events", "script_form_typing.sh", "qhost-script-form-typed.png", lines);
   ASSERT_TRUE(WIFEXITED(status));
@@ -72,7 +67,8 @@ TEST(ScriptFormWindow, TypedAtAndClickedTheEventsRunTheScript) {
 // move of the pressed mouse, the second list is entered at (220, 50) of the window, (50, 42) of its own,
 // and takes the drop where the button goes up, (230, 60): (60, 52).
 TEST(ScriptFormWindow, DraggedWithTheMouseTheDropRunsTheScript) {
-  if (!e2e::HaveWindowTools()) GTEST_SKIP() << "needs xvfb-run, xdotool and import (scripts/install-deps installs them)";
+  if (!e2e::HaveWindowTools())
+    GTEST_SKIP() << "needs Xvfb, xauth, xdotool and import (scripts/install-deps installs them)";
   std::vector<std::string> lines;
   const int status = RunAsAPerson("Dragging.pas", "Dragging events", "script_form_drag.sh", "qhost-script-form-dragged.png", lines);
   ASSERT_TRUE(WIFEXITED(status));

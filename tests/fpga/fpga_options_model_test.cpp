@@ -82,6 +82,11 @@ TEST_F(OptionsDialog, EditRules) {
       {effort, "low", false},  // not one of the values
       {fanout, "abc", false},
       {fanout, "1\n2", false},
+      {fanout, "0", false},  // the spin row's limits are 1 and 100
+      {fanout, "101", false},
+      {fanout, "", false},  // an empty number counts as 0
+      {fanout, "100", true},
+      {fanout, "1", true},
       {fanout, "20", true},
       {effort, "high", true},
       {part, "xc3s400", true},  // enabled now

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -12,6 +13,7 @@
 #include "fpga_test_support.h"
 #include "vendor_test_support.h"
 #include "platform/process.h"
+#include "tests/support/window_session.h"
 
 using fpgatest::DataPath;
 using fpgatest::ReadText;
@@ -34,7 +36,7 @@ size_t ToolCalls(const std::string& Log) {
   return count;
 }
 
-// The processes (not yet ended) working in a folder: what a flow there left running.
+// The processes (not yet ended) working in a folder, with their command lines.
 std::vector<std::string> ProcessesWorkingIn(const fs::path& Folder) {
   std::vector<std::string> found;
   for (const auto& entry : fs::directory_iterator("/proc")) {
@@ -42,9 +44,24 @@ std::vector<std::string> ProcessesWorkingIn(const fs::path& Folder) {
     fs::path cwd = fs::read_symlink(entry.path() / "cwd", ec);
     if (ec || cwd != Folder) continue;
     if (Contains(ReadText(entry.path() / "stat"), ") Z ")) continue;
-    found.push_back(entry.path().filename().string());
+    std::string commandLine = ReadText(entry.path() / "cmdline");
+    std::replace(commandLine.begin(), commandLine.end(), '\0', ' ');
+    found.push_back(entry.path().filename().string() + ": " + commandLine);
   }
   return found;
+}
+
+// What a stopped flow left running in a folder. A stop kills the tool's whole group before qhost ends, but
+// on a loaded machine the kernel may take a moment to tear a killed process down: those go within the
+// wait, one that escaped the stop stays and is reported.
+std::vector<std::string> LeftRunningIn(const fs::path& Folder) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  std::vector<std::string> left = ProcessesWorkingIn(Folder);
+  while (!left.empty() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    left = ProcessesWorkingIn(Folder);
+  }
+  return left;
 }
 
 class QhostFlow : public fpgatest::BoxesTest {
@@ -205,7 +222,7 @@ TEST_F(QhostFlow, CtrlCStopsTheRunningTool) {
   EXPECT_TRUE(Contains(run.Output, "qhost: stopping the flow\n")) << run.Output;
   EXPECT_TRUE(Contains(run.Output, "Flow Cancelled\n")) << run.Output;
   EXPECT_FALSE(Contains(run.Output, "Starting Map")) << run.Output;
-  EXPECT_EQ(ProcessesWorkingIn(Work), std::vector<std::string>{});
+  EXPECT_EQ(LeftRunningIn(Work), std::vector<std::string>{});
 }
 
 TEST_F(QhostFlow, WrongArgumentsAndProjectsThatGiveNoFlow) {
@@ -360,7 +377,7 @@ TEST_F(QhostVendorFlow, XilinxErrorLineMidFlowAndCtrlC) {
   EXPECT_EQ(run.ExitCode, 128 + SIGINT) << run.Output;
   EXPECT_TRUE(Contains(run.Output, "Flow Cancelled\n")) << run.Output;
   EXPECT_FALSE(Contains(run.Output, "Starting Place and Route")) << run.Output;
-  EXPECT_EQ(ProcessesWorkingIn(Work), std::vector<std::string>{});
+  EXPECT_EQ(LeftRunningIn(Work), std::vector<std::string>{});
 }
 
 TEST_F(QhostVendorFlow, Altera) {
@@ -541,7 +558,7 @@ TEST_F(QhostVendorFlow, CtrlCStopsTheAlteraAndActelFlows) {
     EXPECT_EQ(run.ExitCode, 128 + SIGINT) << run.Output;
     EXPECT_EQ(run.Output.substr(run.Output.size() - 15), "Flow Cancelled\n") << run.Output;
     EXPECT_EQ(fpgatest::CallLines(Work), c.Calls);
-    EXPECT_EQ(ProcessesWorkingIn(Work), std::vector<std::string>{});
+    EXPECT_EQ(LeftRunningIn(Work), std::vector<std::string>{});
   }
 }
 
@@ -554,9 +571,9 @@ namespace {
 class QhostFlowEdit : public QhostVendorFlow {
  protected:
   void SetUp() override {
-    for (const char* tool : {"xvfb-run", "xdotool", "import"})
+    for (const char* tool : {"Xvfb", "xauth", "xdotool", "import"})
       if (platform::FindProgram(tool, std::getenv("PATH")).empty())
-        GTEST_SKIP() << "needs xvfb-run, xdotool and import (scripts/install-deps installs them)";
+        GTEST_SKIP() << "needs Xvfb, xauth, xdotool and import (scripts/install-deps installs them)";
     QhostVendorFlow::SetUp();
     Use("xilinx_fpga");
     WriteText(Dir / "top.qprj", ReadText(Dir / "top.qprj") + "[Timing Analysistrce]\nSkip Timing Analysis=True\n");
@@ -567,8 +584,8 @@ class QhostFlowEdit : public QhostVendorFlow {
     const fs::path shots = QUILL_BUILD_DIR "/screenshots";
     fs::create_directories(shots);
     platform::TSpawnOptions options;
-    options.Program = platform::FindProgram("xvfb-run", std::getenv("PATH"));
-    options.Arguments = {"-a", "-s", "-screen 0 1024x768x24", QUILL_SOURCE_DIR "/tests/e2e/project_options_window.sh",
+    options.Program = QUILL_SOURCE_DIR "/tests/support/private_display.sh";
+    options.Arguments = {"-s", "-screen 0 1024x768x24", QUILL_SOURCE_DIR "/tests/e2e/project_options_window.sh",
                          QUILL_BUILD_DIR "/host/qhost", TopProject(), Keys, (shots / (Screenshot + ".png")).string(),
                          (Dir / "qhost.out").string(), "flow", "Options for Timing Analysis", "Timing Analysis",
                          "--edit"};
@@ -598,6 +615,114 @@ TEST_F(QhostFlowEdit, OKStoresTheOptionsInTheProject) {
   EXPECT_TRUE(Contains(ReadText(Dir / "top.qprj"),
                        "\n[Timing Analysistrce]\nSkip Timing Analysis=True\nAdvancedOptionsEnabled=True\n"))
       << ReadText(Dir / "top.qprj");
+}
+
+}  // namespace
+
+namespace {
+
+// The option dialog as a person uses it, clicked and typed at (tests/support/window_session.h): OK writes
+// the project back as it was plus the stage's options; an integer row takes only numbers between its
+// limits; seeded random clicks and keys leave it answering, and its minimum size holds.
+class QhostFlowEditWindow : public QhostVendorFlow {
+ protected:
+  void SetUp() override {
+    if (std::string missing = windowtest::MissingTools(); !missing.empty()) GTEST_SKIP() << missing;
+    QhostVendorFlow::SetUp();
+    Use("xilinx_fpga");
+    Before = ReadText(Dir / "top.qprj");
+    Server = std::make_unique<windowtest::TXServer>();
+    ASSERT_FALSE(Server->Display().empty()) << "the X server did not start";
+  }
+  void TearDown() override {
+    Session.reset();
+    Server.reset();
+    QhostVendorFlow::TearDown();
+  }
+  // qhost with the stage's dialog up; false (and a failure) when it never showed.
+  bool Edit(const std::string& Node) {
+    Title = "Options for " + Node;
+    Session = std::make_unique<windowtest::TSession>(
+        *Server, windowtest::TSessionOptions{{"flow", TopProject(), Node, "--edit"}, Environment, Dir.string(), ""});
+    if (!Session->WaitForWindow(Title)) {
+      ADD_FAILURE() << "no window \"" << Title << "\"\n" << Session->Output();
+      return false;
+    }
+    Session->FocusWindow(*Session->Last.WindowTitled(Title));
+    Session->Settle();
+    return true;
+  }
+  windowtest::TRect Button(const std::string& Text) {
+    Session->WaitFor([&](const windowtest::TSnapshot& s) { return s.WidgetWithText(Text, "QPushButton"); });
+    const windowtest::TWidget* b = Session->Last.WidgetWithText(Text, "QPushButton");
+    EXPECT_NE(b, nullptr) << Text;
+    return b ? b->Rect : windowtest::TRect{};
+  }
+  // The value cell of an option's row.
+  windowtest::TRect Value(const std::string& Id) {
+    Session->WaitFor([&](const windowtest::TSnapshot& s) { return s.Item("Inspector", Id) != nullptr; });
+    for (const windowtest::TItem& i : Session->Last.Items)
+      if (i.Column == 0 && i.Text == Id)
+        if (const windowtest::TItem* v = Session->Last.Cell(i, 1)) return v->Rect;
+    ADD_FAILURE() << "no row " << Id;
+    return {};
+  }
+  int ExitCode() {
+    std::optional<int> code = Session->WaitForExit(30000);
+    EXPECT_TRUE(code.has_value()) << "qhost did not end\n" << Session->Output();
+    return code.value_or(-1);
+  }
+  std::unique_ptr<windowtest::TXServer> Server;
+  std::unique_ptr<windowtest::TSession> Session;
+  std::string Title, Before;
+};
+
+TEST_F(QhostFlowEditWindow, OKWritesBackWhatWasThereAndTheStagesOptions) {
+  if (!Edit("Timing Analysis")) return;
+  Session->Click(Button("OK"));
+  EXPECT_EQ(ExitCode(), 0) << Session->Output();
+  // the project as it was ([Project] empty, [Flow] without a device), the stage's section added
+  EXPECT_EQ(ReadText(Dir / "top.qprj"), Before + "[Timing Analysistrce]\nAdvancedOptionsEnabled=False\n");
+}
+
+TEST_F(QhostFlowEditWindow, AnIntegerRowTakesNumbersWithinItsLimits) {
+  if (!Edit("PROM File Generation")) return;
+  // "Prom Size(s) (K)" takes 16 to 32768: a fifth 9 is refused, and so is a number under 16
+  Session->Click(Value("Prom Size(s) (K)"));
+  ASSERT_TRUE(Session->WaitFor([](const windowtest::TSnapshot& s) { return s.WidgetWithText("256", "QSpinBox"); }))
+      << Session->Output();
+  Session->Key("ctrl+a 9 9 9 9 9 Return");
+  ASSERT_TRUE(Session->WaitFor([](const windowtest::TSnapshot& s) {
+    for (const windowtest::TItem& i : s.Items)
+      if (i.Column == 1 && i.Text == "9999") return true;
+    return false;
+  })) << Session->Output();
+  Session->Click(Value("Prom Size(s) (K)"));
+  Session->Key("ctrl+a 5 a b Return");
+  Session->Settle();
+  Session->Screenshot("qhost-flow-edit-integer", &Session->Snapshot().WindowTitled(Title)->Rect);
+  Session->Click(Button("OK"));
+  EXPECT_EQ(ExitCode(), 0) << Session->Output();
+  EXPECT_EQ(ReadText(Dir / "top.qprj"),
+            Before + "[PROM File GenerationPromGen]\nProm Size(s) (K)=9999\nAdvancedOptionsEnabled=False\n");
+}
+
+TEST_F(QhostFlowEditWindow, RandomClicksAndKeysThenCancel) {
+  if (!Edit("Timing Analysis")) return;
+  windowtest::TMonkeyOptions options;
+  options.Seed = windowtest::MonkeySeed(9);
+  options.Events = windowtest::MonkeyEvents(200);
+  options.Window = Title;
+  options.Avoid = {Button("OK"), Button("Cancel")};
+  EXPECT_EQ(windowtest::RunMonkey(*Session, options), "")
+      << "seed " << options.Seed << " (replay with QUILL_MONKEY_SEED=" << options.Seed << ")";
+  ASSERT_TRUE(Session->Alive()) << Session->Output();
+  const std::vector<std::string> faults = windowtest::AtMinimumSize(*Session, Title, "qhost-flow-edit-monkey");
+  std::string all;
+  for (const std::string& f : faults) all += f + "\n";
+  EXPECT_TRUE(faults.empty()) << all;
+  EXPECT_EQ(windowtest::CloseWithCancel(*Session, Title, "Cancel"), std::optional<int>(0)) << Session->Output();
+  EXPECT_EQ(ReadText(Dir / "top.qprj"), Before);
 }
 
 }  // namespace

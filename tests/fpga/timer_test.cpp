@@ -1,7 +1,7 @@
-// The high-resolution timer: lower bounds only (a loaded machine may always wait longer), and the CPU a
-// long wait costs.
+// The high-resolution timer: lower bounds only (a loaded machine may always wait longer), and that a long
+// wait sleeps.
 #include <gtest/gtest.h>
-#include <time.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cmath>
@@ -13,10 +13,11 @@ using fpga::THighResTimer;
 
 namespace {
 
-int64_t ThreadCpuMicroseconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<int64_t>(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
+// The times the calling thread blocked.
+long VoluntarySwitches() {
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  return usage.ru_nvcsw;
 }
 
 size_t ThreadCount() {
@@ -51,12 +52,16 @@ TEST(HighResTimer, WaitsLastAtLeastTheirLength) {
   }
 }
 
-TEST(HighResTimer, ALongWaitSleepsMostOfTheTime) {
+// A wait that spins never gives the processor up; one that sleeps on the 1 ms ticks does so about once a
+// tick, and still dozens of times when a loaded machine wakes it late. What the wait costs in processor time
+// depends on the load: bench_timer measures it.
+TEST(HighResTimer, ALongWaitSleepsOnTheTicks) {
   THighResTimer timer;
+  timer.CountSpeed();  // the calibration of the construction over
   timer.SetEnabled(true);
-  int64_t cpu = ThreadCpuMicroseconds();
+  const long before = VoluntarySwitches();
   timer.WaitMicroseconds(100000);
-  EXPECT_LT(ThreadCpuMicroseconds() - cpu, 20000);
+  EXPECT_GE(VoluntarySwitches() - before, 5);
 }
 
 TEST(HighResTimer, DisablingJoinsTheThread) {

@@ -196,8 +196,9 @@ TEST(ProjectFile, FlowSection) {
   std::string file = folder / "p.qprj";
   p.Flow.Device = "XC3S400";
   SaveProjectFile(p, file);
+  // Keys the file did not have stay out; the device, now set, goes in.
   EXPECT_EQ(ReadAll(file),
-            "[Project]\nProductDir=\nVariables=\nOutputPath=\n[Documents]\n"
+            "[Project]\n"
             "[Flow]\nDevice=XC3S400\nBasePath=out/top\nScript=flow\\\\x.pas\n"
             "[Opt]\nA=1\n");
   TProjectFile back = LoadProjectFile(file);
@@ -216,9 +217,7 @@ TEST(ProjectFile, FlowSection) {
   EXPECT_EQ(cores.Flow.Configuration, "Board A");
   EXPECT_EQ(ParseProjectFile("[Project]\n[Flow]\nCores=\n", "p.qprj").Flow.Cores.size(), 0u);
   SaveProjectFile(cores, file);
-  EXPECT_EQ(ReadAll(file),
-            "[Project]\nProductDir=\nVariables=\nOutputPath=\n[Documents]\n"
-            "[Flow]\nDevice=\nBasePath=\nScript=\nCores=U1:COREMP7,U12:NIOS2\nConfiguration=Board A\n");
+  EXPECT_EQ(ReadAll(file), "[Project]\n[Flow]\nCores=U1:COREMP7,U12:NIOS2\nConfiguration=Board A\n");
   cores.Flow.Cores.push_back({"U2", "A,B"});
   EXPECT_THROW(ProjectFileText(cores, "p.qprj"), EProjectFileError);
 
@@ -226,6 +225,39 @@ TEST(ProjectFile, FlowSection) {
   TProjectFile clash;
   clash.Options.Set("Flow", "A", "1");
   EXPECT_THROW(ProjectFileText(clash, "p.qprj"), EProjectFileError);
+}
+
+// A save writes back what the file held and what changed, and adds no empty key the file did not have; a
+// project made in code writes the keys of [Project] and [Documents] whatever they hold.
+TEST(ProjectFile, ASaveAddsNoKeyTheFileDidNotHave) {
+  struct TCase {
+    const char* File;
+    const char* Saved;  // after one option was stored
+  } cases[] = {
+      {"[Project]\n[Flow]\nBasePath=work/top\nScript=x.pas\n",
+       "[Project]\n[Flow]\nBasePath=work/top\nScript=x.pas\n[Map]\nEffort=High\n"},
+      {"[Project]\nProductDir=\nVariables=\n[Documents]\n[Flow]\nDevice=\nCores=\nConfiguration=\n",
+       "[Project]\nProductDir=\nVariables=\n[Documents]\n[Flow]\nDevice=\nCores=\nConfiguration=\n"
+       "[Map]\nEffort=High\n"},
+      {"[Project]\nOutputPath=out\n[Documents]\n1=a.c\n", "[Project]\nOutputPath=out\n[Documents]\n1=a.c\n[Map]\nEffort=High\n"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.File);
+    TProjectFile p = ParseProjectFile(c.File, "p.qprj");
+    EXPECT_EQ(ProjectFileText(p, "p.qprj"), c.File);
+    p.Options.Set("Map", "Effort", "High");
+    EXPECT_EQ(ProjectFileText(p, "p.qprj"), c.Saved);
+  }
+  // through the host's project, as qhost saves it
+  TempFolder folder;
+  const std::string file = folder / "top.qprj";
+  std::ofstream(file) << "[Project]\n[Flow]\nBasePath=work/top\nScript=x.pas\n";
+  IPtr<TProject> project = TProject::Load(file);
+  project->Storage().ModifyExternalParameter("Map", "Effort", "High");
+  project->Save();
+  EXPECT_EQ(ReadAll(file), "[Project]\n[Flow]\nBasePath=work/top\nScript=x.pas\n[Map]\nEffort=High\n");
+
+  EXPECT_EQ(ProjectFileText(TProjectFile{}, "p.qprj"), "[Project]\nProductDir=\nVariables=\nOutputPath=\n[Documents]\n");
 }
 
 TEST(ProjectFile, WhatTheFormatCannotHoldIsRefusedAndNothingIsLost) {

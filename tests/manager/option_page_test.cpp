@@ -437,10 +437,20 @@ TEST_F(OptionPageTest, PickingADevice) {
   EXPECT_EQ(listener->Calls, (Strings{"MV3000"}));
 }
 
+// Before any device is chosen the device edit reads "UNKNOWN" and the panel names no toolchain, vendor or
+// family; a device nobody knows is shown by name, with nothing more.
+TEST_F(OptionPageTest, WithoutADeviceThePanelNamesNone) {
+  Open({});
+  TOptionPage& none = Page(true, nullptr);
+  EXPECT_EQ(none.DeviceText, "UNKNOWN");
+  EXPECT_EQ(none.LabelToolchain + none.LabelVendor + none.LabelFamily, "");
+}
+
 TEST_F(OptionPageTest, AStoredDeviceNobodyKnowsIsShownAndKept) {
   Open({"KYV|DeviceName|GONE"});
   TOptionPage& p = Page(true, nullptr);
   EXPECT_EQ(p.DeviceText, "GONE");
+  EXPECT_EQ(p.LabelToolchain + p.LabelVendor + p.LabelFamily, "");
   EXPECT_EQ(Project->DeviceName, "GONE");
   ASSERT_NE(p.DeviceTree, nullptr);
   EXPECT_EQ(p.DeviceTree->Children.size(), 0u);

@@ -1,7 +1,8 @@
 #pragma once
-// Runs one test of this binary again in a real window: under its own X server (xvfb-run -a, so parallel
-// runs get their own display), on Qt's xcb platform, with MARKER set in its environment so that the test
-// knows it is the child. Tests that need it skip where xvfb-run or xdotool are missing.
+// Runs one test of this binary again in a real window: under its own X server (private_display.sh beside
+// this file, so parallel runs get their own display), on Qt's xcb platform, with MARKER set in its
+// environment so that the test knows it is the child. Tests that need it skip where Xvfb, xauth or xdotool
+// are missing.
 
 #include <gtest/gtest.h>
 
@@ -16,16 +17,16 @@ namespace windowchild {
 
 inline bool HaveWindowTools() {
   const char* path = std::getenv("PATH");
-  return !platform::FindProgram("xvfb-run", path ? path : "").empty() &&
-         !platform::FindProgram("xdotool", path ? path : "").empty();
+  for (const char* tool : {"Xvfb", "xauth", "xdotool"})
+    if (platform::FindProgram(tool, path ? path : "").empty()) return false;
+  return true;
 }
 
 // The child's run of TEST (Suite.Name): passed, or the failure with the child's output.
 inline ::testing::AssertionResult RunInRealWindow(const std::string& test, const char* marker) {
-  const char* path = std::getenv("PATH");
   platform::TSpawnOptions options;
-  options.Program = platform::FindProgram("xvfb-run", path ? path : "");
-  options.Arguments = {"-a", "-s", "-screen 0 1024x768x24",
+  options.Program = QUILL_TEST_DATA "/../support/private_display.sh";
+  options.Arguments = {"-s", "-screen 0 1024x768x24",
                        std::filesystem::read_symlink("/proc/self/exe").string(), "--gtest_filter=" + test};
   std::vector<std::string> env = platform::CurrentEnvironment();
   platform::SetEnvironmentValue(env, "QT_QPA_PLATFORM", "xcb");

@@ -16,6 +16,7 @@
 #include "classlib/string_list.h"
 #include "classlib/sysutils.h"
 #include "controls/control_events.h"
+#include "controls/event_guard.h"
 #include "controls/inspector.h"
 #include "controls/script_forms/align.h"
 #include "controls/script_forms/canvas_face.h"
@@ -1424,9 +1425,9 @@ class TTimer : public classlib::TComponent {
   static const classlib::TClass* StaticClass();
   const classlib::TClass* ClassType() const override { return StaticClass(); }
   TTimer() {
-    QObject::connect(&FTimer, &QTimer::timeout, [this] {
-      if (OnTimer) OnTimer(this);
-    });
+    QObject::connect(&FTimer, &QTimer::timeout, Guarded([this] {
+                       if (OnTimer) OnTimer(this);
+                     }));
     FTimer.setInterval(1000);
   }
   bool Enabled = true;

@@ -4,6 +4,8 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include "controls/event_guard.h"
+
 namespace design_forms {
 
 TOutputDialogWindow::TOutputDialogWindow(QWidget* parent) : TServerDialog(parent) {
@@ -16,9 +18,9 @@ TOutputDialogWindow::TOutputDialogWindow(QWidget* parent) : TServerDialog(parent
   auto* layout = new QVBoxLayout(this);
   layout->addStretch();
   layout->addLayout(buttons);
-  connect(OkButton, &QPushButton::clicked, this, [this] { SetModalResult(design::mrOk); });
-  connect(NoButton, &QPushButton::clicked, this, [this] { SetModalResult(design::mrNo); });
-  connect(CancelButton, &QPushButton::clicked, this, [this] { SetModalResult(design::mrCancel); });
+  connect(OkButton, &QPushButton::clicked, this, controls::Guarded([this] { SetModalResult(design::mrOk); }));
+  connect(NoButton, &QPushButton::clicked, this, controls::Guarded([this] { SetModalResult(design::mrNo); }));
+  connect(CancelButton, &QPushButton::clicked, this, controls::Guarded([this] { SetModalResult(design::mrCancel); }));
   resize(360, 160);
 }
 

@@ -3,8 +3,10 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
+#include <cmath>
 
 #include "classlib/classlib.h"
+#include "controls/event_guard.h"
 
 namespace fpga_forms {
 
@@ -13,6 +15,7 @@ using controls::TInspectorRow;
 TFPGAOptionsFrame::TFPGAOptionsFrame(fpga::TFPGAOptionsDialogModel& Model, QWidget* parent)
     : QWidget(parent), FModel(Model) {
   Inspector = new controls::TInspector(this);
+  Inspector->setObjectName("Inspector");
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(Inspector);
@@ -50,10 +53,15 @@ void TFPGAOptionsFrame::Refill() {
     categories.push_back(category);
   }
   for (const fpga::TOptionRow& r : FModel.Rows()) {
-    bool pick = r.Editor == fpga::TOptionRowEditor::Pick;
+    const bool pick = r.Editor == fpga::TOptionRowEditor::Pick;
+    const bool spin = r.Editor == fpga::TOptionRowEditor::Spin;
     TInspectorRow* row = rows.AddRow(categories.at(static_cast<size_t>(r.Category)),
-                                     pick ? controls::irkPick : controls::irkText, r.Option->Id);
+                                     pick ? controls::irkPick : spin ? controls::irkSpin : controls::irkText,
+                                     r.Option->Id);
     row->Items = r.Items;
+    // The limits as whole numbers: the numbers from the lower limit up to the upper one.
+    row->SpinMin = static_cast<int64_t>(std::ceil(r.Minimum));
+    row->SpinMax = static_cast<int64_t>(std::floor(r.Maximum));
     row->Hint = r.Hint;
     row->ShowHint = true;
     // A pick row's choice arrives here before the edit ends; the text is the model's to accept.
@@ -84,17 +92,23 @@ TFPGAOptionsForm::TFPGAOptionsForm(const std::string& Caption, fpga::TFPGAOption
     : FModel(Model) {
   SetCaption(Caption);
   Panel_Frame = new QWidget(this);
+  Panel_Frame->setObjectName("Panel_Frame");
   auto* panelLayout = new QVBoxLayout(Panel_Frame);
   panelLayout->setContentsMargins(0, 0, 0, 0);
   Frame = new TFPGAOptionsFrame(Model, Panel_Frame);
+  Frame->setObjectName("Frame");
   panelLayout->addWidget(Frame);
 
   Check_AdvancedMode = new QCheckBox("Show Advanced Options", this);
+  Check_AdvancedMode->setObjectName("Check_AdvancedMode");
   Check_AdvancedMode->setChecked(Model.ShowAdvanced());
   Button_Defaults = new QPushButton("Set To Defaults", this);
+  Button_Defaults->setObjectName("Button_Defaults");
   Button_OK = new QPushButton("OK", this);
+  Button_OK->setObjectName("Button_OK");
   Button_OK->setDefault(true);
   Button_Cancel = new QPushButton("Cancel", this);
+  Button_Cancel->setObjectName("Button_Cancel");
 
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(Check_AdvancedMode);
@@ -106,19 +120,20 @@ TFPGAOptionsForm::TFPGAOptionsForm(const std::string& Caption, fpga::TFPGAOption
   layout->addWidget(Panel_Frame, 1);
   layout->addLayout(buttons);
 
-  connect(Check_AdvancedMode, &QCheckBox::clicked, this, [this](bool checked) {
-    FModel.SetShowAdvanced(checked);
-    Frame->Refill();
-  });
-  connect(Button_Defaults, &QPushButton::clicked, this, [this] {
-    FModel.SetToDefaults();
-    Frame->Refill();
-  });
-  connect(Button_OK, &QPushButton::clicked, this, [this] {
-    Frame->Inspector->CommitEdit();
-    SetModalResult(classlib::mrOk);
-  });
-  connect(Button_Cancel, &QPushButton::clicked, this, [this] { SetModalResult(classlib::mrCancel); });
+  connect(Check_AdvancedMode, &QCheckBox::clicked, this, controls::Guarded([this](bool checked) {
+            FModel.SetShowAdvanced(checked);
+            Frame->Refill();
+          }));
+  connect(Button_Defaults, &QPushButton::clicked, this, controls::Guarded([this] {
+            FModel.SetToDefaults();
+            Frame->Refill();
+          }));
+  connect(Button_OK, &QPushButton::clicked, this, controls::Guarded([this] {
+            Frame->Inspector->CommitEdit();
+            SetModalResult(classlib::mrOk);
+          }));
+  connect(Button_Cancel, &QPushButton::clicked, this,
+          controls::Guarded([this] { SetModalResult(classlib::mrCancel); }));
   resize(520, 420);
 }
 

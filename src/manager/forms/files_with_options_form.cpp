@@ -10,6 +10,7 @@
 
 #include "classlib/classlib.h"
 #include "classlib/exception.h"
+#include "controls/event_guard.h"
 #include "manager/quillmark.h"
 #include "rtl/string_utils.h"
 #include "toolchain/project.h"
@@ -32,13 +33,7 @@ controls::TXPBitBtn* Button(QWidget* parent, const char* name, const char* capti
 QAction* MenuItem(QMenu* menu, const char* name, const char* caption, std::function<void()> run) {
   QAction* a = menu->addAction(caption);
   a->setObjectName(name);
-  QObject::connect(a, &QAction::triggered, menu, [run = std::move(run)] {
-    try {
-      run();
-    } catch (const std::exception& e) {
-      controls::HandleApplicationException(e);
-    }
-  });
+  QObject::connect(a, &QAction::triggered, menu, controls::Guarded([run = std::move(run)] { run(); }));
   return a;
 }
 
@@ -86,7 +81,7 @@ TQKFormCopyOptionsToFile::TQKFormCopyOptionsToFile(QWidget* owner, const std::st
   layout->addLayout(buttons);
   FillTree();
   connect(Tree_Files->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-          [this](const QItemSelection& selected, const QItemSelection& deselected) {
+          controls::Guarded([this](const QItemSelection& selected, const QItemSelection& deselected) {
             for (const QModelIndex& i : deselected.indexes())
               if (TTreeListNode* n = Tree_Files->ItemModel().NodeOf(i)) {
                 std::erase(FOrder, n->Text(0));
@@ -98,7 +93,7 @@ TQKFormCopyOptionsToFile::TQKFormCopyOptionsToFile(QWidget* owner, const std::st
                 Tree_Files->Model().SetSelected(n, true);
               }
             Tree_Files->viewport()->update();
-          });
+          }));
   // Centred on the screen.
   if (QScreen* screen = QGuiApplication::primaryScreen()) move(screen->geometry().center() - rect().center());
 }
@@ -144,8 +139,9 @@ TQKFormFileWithOptions::TQKFormFileWithOptions(QWidget* owner, toolchain::TProje
   Paste1 = MenuItem(PopupMenu1, "Paste1", "&Paste options", [this] { Button_PasteClick(); });
   Button_CopyToFile =
       MenuItem(PopupMenu1, "Button_CopyToFile", "Copy options to &file", [this] { Button_CopyToFileClick(); });
-  connect(Tree_Files, &QWidget::customContextMenuRequested, this,
-          [this](const QPoint& at) { PopupMenu1->popup(Tree_Files->viewport()->mapToGlobal(at)); });
+  connect(Tree_Files, &QWidget::customContextMenuRequested, this, controls::Guarded([this](const QPoint& at) {
+            PopupMenu1->popup(Tree_Files->viewport()->mapToGlobal(at));
+          }));
 
   RunCopyDialog = [this](const std::string& sourceFile, std::vector<std::string>& chosen) {
     auto dialog = controls::TServerDialog::Create<TQKFormCopyOptionsToFile>(this, sourceFile, FView.Project);
@@ -236,12 +232,7 @@ bool TQKFormFileWithOptions::Tree_FilesKeyDown(int key, Qt::KeyboardModifiers mo
 bool TQKFormFileWithOptions::eventFilter(QObject* watched, QEvent* event) {
   if (watched == Tree_Files && event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
-    try {
-      if (Tree_FilesKeyDown(key->key(), key->modifiers())) return true;
-    } catch (const std::exception& e) {
-      controls::HandleApplicationException(e);
-      return true;
-    }
+    if (controls::GuardEvent([&] { return Tree_FilesKeyDown(key->key(), key->modifiers()); })) return true;
   }
   return controls::TServerViewForm::eventFilter(watched, event);
 }

@@ -5,8 +5,11 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QVBoxLayout>
 
+#include "controls/draw_utils.h"
+#include "controls/event_guard.h"
 #include "manager/forms/files_with_options_form.h"
 #include "manager/forms/options_dialog.h"
 #include "manager/option_page_rows.h"
@@ -26,6 +29,28 @@ controls::TXPExtPanel* Panel(QWidget* parent, const char* name) {
   p->SetKind(controls::epkBackground);
   return p;
 }
+
+// The description: read-only rich text that shows the focus with the dotted ring of the other controls.
+class TDescriptionEdit : public QTextEdit {
+ public:
+  using QTextEdit::QTextEdit;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    QTextEdit::paintEvent(event);
+    if (!hasFocus()) return;
+    QPainter p(viewport());
+    controls::DrawFocusRect(p, viewport()->rect().adjusted(1, 1, -1, -1));
+  }
+  void focusInEvent(QFocusEvent* event) override {
+    QTextEdit::focusInEvent(event);
+    viewport()->update();
+  }
+  void focusOutEvent(QFocusEvent* event) override {
+    QTextEdit::focusOutEvent(event);
+    viewport()->update();
+  }
+};
 
 QLabel* Label(QWidget* parent, const char* name, const char* text) {
   auto* l = new QLabel(text, parent);
@@ -72,7 +97,7 @@ TQKFormEmbOptions::TQKFormEmbOptions(QWidget* owner, const std::string& document
   auto* panel2Layout = new QVBoxLayout(Panel2);
   panel2Layout->setContentsMargins(4, 2, 4, 4);
   Label2 = Label(Panel2, "Label2", "Description");
-  EasyRichEdit = new QTextEdit(Panel2);
+  EasyRichEdit = new TDescriptionEdit(Panel2);
   EasyRichEdit->setObjectName("EasyRichEdit");
   EasyRichEdit->setReadOnly(true);
   panel2Layout->addWidget(Label2);
@@ -163,7 +188,7 @@ TQKFormEmbOptions::TQKFormEmbOptions(QWidget* owner, const std::string& document
       if (auto* table = dynamic_cast<TObserverTable*>(o.get()); table && table->Row == &row) table->ClosePopup();
   };
   connect(Tree_Group->selectionModel(), &QItemSelectionModel::currentChanged, this,
-          [this](const QModelIndex&, const QModelIndex&) { TreeCurrentChanged(); });
+          controls::Guarded([this](const QModelIndex&, const QModelIndex&) { TreeCurrentChanged(); }));
   Choice_Toolchain->OnChange = [this] {
     if (FSyncing) return;
     FPage.ChooseToolchain(Choice_Toolchain->Text());
@@ -171,7 +196,16 @@ TQKFormEmbOptions::TQKFormEmbOptions(QWidget* owner, const std::string& document
   };
   choiceDevice->OnButtonClick = [this] { OpenDeviceTree(); };
   Inspector->OnTab = [this] { Tree_Group->setFocus(Qt::TabFocusReason); };
-  connect(treeviewDeviceTree, &QAbstractItemView::clicked, this, [this](const QModelIndex&) { DeviceTreeClicked(); });
+  connect(treeviewDeviceTree, &QAbstractItemView::clicked, this,
+          controls::Guarded([this](const QModelIndex&) { DeviceTreeClicked(); }));
+
+  // ---- the keyboard: Tab follows the layout, and every stop shows the focus ----
+  // The description can be read by keyboard too: a caret shows where the focus is.
+  EasyRichEdit->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  // The device's "..." is a stop of its own (Ctrl+Enter in the device edit clicks it as well).
+  choiceDevice->Button()->setFocusPolicy(Qt::TabFocus);
+  QWidget* const order[] = {Tree_Group, Inspector, EasyRichEdit, choiceDevice, choiceDevice->Button(), Choice_Toolchain};
+  for (size_t i = 1; i < std::size(order); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
   Loaded();
 }
 
@@ -261,6 +295,10 @@ void TQKFormEmbOptions::TreeCurrentChanged() {
 }
 
 bool TQKFormEmbOptions::eventFilter(QObject* watched, QEvent* event) {
+  return controls::GuardEvent([&] { return FilterEvent(watched, event); });
+}
+
+bool TQKFormEmbOptions::FilterEvent(QObject* watched, QEvent* event) {
   if (watched == Tree_Group && event->type() == QEvent::KeyPress) FPage.TreeKeyDown();
   // In the device tree Return picks the focused node as a click does, and Escape closes the tree.
   if (watched == treeviewDeviceTree && event->type() == QEvent::KeyPress) {
@@ -317,20 +355,30 @@ controls::TXPTreeList* TQKFormEmbOptions::TableView(TObserverTable& table) {
     }
     tree->SetColumnSettings(static_cast<int>(k), settings);
   }
-  // Keep one new row at the end and no emptied rows between.
-  auto tidy = [this, &table, tree] {
-    const int before = table.Tree().Count();
-    table.RowsEdited(tree->ItemModel().NodeOf(tree->currentIndex()));
-    if (table.Tree().Count() != before) tree->NodesChanged();
+  // Keep one new row at the end and no emptied rows between. The view hears of every change of the rows
+  // (one row gone and a new one added leave their count as it was) and keeps its current cell.
+  auto tidy = [&table, tree] {
+    auto rows = [&table] {
+      std::vector<const TTreeListNode*> nodes;
+      for (int i = 0; i < table.Tree().Count(); ++i) nodes.push_back(table.Tree().Node(i));
+      return nodes;
+    };
+    const std::vector<const TTreeListNode*> before = rows();
+    const QModelIndex current = tree->currentIndex();
+    TTreeListNode* node = tree->ItemModel().NodeOf(current);
+    table.RowsEdited(node);
+    if (rows() == before) return;
+    tree->NodesChanged();
+    if (node) tree->setCurrentIndex(tree->ItemModel().IndexOf(node, current.column()));
   };
-  connect(tree->selectionModel(), &QItemSelectionModel::currentChanged, tree, [tidy] { tidy(); });
-  connect(&tree->ItemModel(), &QAbstractItemModel::dataChanged, tree, [tidy] { tidy(); });
+  connect(tree->selectionModel(), &QItemSelectionModel::currentChanged, tree, controls::Guarded([tidy] { tidy(); }));
+  connect(&tree->ItemModel(), &QAbstractItemModel::dataChanged, tree, controls::Guarded([tidy] { tidy(); }));
   tree->setContextMenuPolicy(Qt::ActionsContextMenu);
   auto* remove = new QAction("&Delete Row", tree);
-  connect(remove, &QAction::triggered, tree, [&table, tree] {
-    table.DeleteRow(tree->ItemModel().NodeOf(tree->currentIndex()));
-    tree->NodesChanged();
-  });
+  connect(remove, &QAction::triggered, tree, controls::Guarded([&table, tree] {
+            table.DeleteRow(tree->ItemModel().NodeOf(tree->currentIndex()));
+            tree->NodesChanged();
+          }));
   tree->addAction(remove);
   return tree;
 }

@@ -64,6 +64,7 @@ class TQKFormEmbOptions : public controls::TForm {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  bool FilterEvent(QObject* watched, QEvent* event);
   void SyncTree();
   void SyncDevicePanel();
   void TreeCurrentChanged();

@@ -33,6 +33,14 @@ TQKOptionsDialog::TQKOptionsDialog(QWidget* owner, TQKFormEmbOptions* page)
   auto* pageLayout = new QVBoxLayout(Panel1);
   pageLayout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(Panel1, 1);
+  // The page first: Tab goes through it before the buttons below it.
+  if (Page) {
+    Page->setParent(Panel1);
+    pageLayout->addWidget(Page);
+    Page->show();
+    if (toolchain::TProject* project = Page->Page().Project)
+      SetCaption("Options for " + project->GetProjectName());
+  }
 
   auto* buttons = new QHBoxLayout;
   Button_Defaults = Button(this, "Button_Defaults", "Set to Defaults");
@@ -51,14 +59,6 @@ TQKOptionsDialog::TQKOptionsDialog(QWidget* owner, TQKFormEmbOptions* page)
   Button_Defaults->OnClick = [this] { Button_DefaultsClick(); };
   // Return at once takes the page as it stands.
   Button_OK->setFocus();
-
-  if (Page) {
-    Page->setParent(Panel1);
-    pageLayout->addWidget(Page);
-    Page->show();
-    if (toolchain::TProject* project = Page->Page().Project)
-      SetCaption("Options for " + project->GetProjectName());
-  }
 }
 
 void TQKOptionsDialog::Button_OKClick() {

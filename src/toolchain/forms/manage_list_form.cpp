@@ -9,6 +9,7 @@
 
 #include "classlib/classlib.h"
 #include "controls/canvas.h"
+#include "controls/event_guard.h"
 #include "rtl/colors.h"
 
 namespace toolchain {
@@ -56,6 +57,8 @@ TManageListForm::TManageListForm(TOrderedListModel::TKind kind, TProject* projec
   lboxPaths = new controls::TXPListBox(tabMain);
   lboxPaths->setObjectName("lboxPaths");
   lboxPaths->Model().SetStyle(controls::lbOwnerDrawFixed);
+  // However small the dialog, a few entries show.
+  lboxPaths->setMinimumSize(160, 4 * lboxPaths->Model().ItemHeight() + 4);
   top->addWidget(lboxPaths, 1);
   auto* arrows = new QVBoxLayout;
   btnUp = Button(tabMain, "btnUp", "");
@@ -163,6 +166,10 @@ int TManageListForm::ItemAt(const QPointF& p) const {
 }
 
 bool TManageListForm::eventFilter(QObject* watched, QEvent* event) {
+  return controls::GuardEvent([&] { return FilterEvent(watched, event); });
+}
+
+bool TManageListForm::FilterEvent(QObject* watched, QEvent* event) {
   const bool press = event->type() == QEvent::MouseButtonPress;
   if (watched == lboxPaths && (press || event->type() == QEvent::MouseButtonRelease)) {
     auto* mouse = static_cast<QMouseEvent*>(event);

@@ -34,6 +34,7 @@ class TManageListForm : public controls::TServerDialog {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  bool FilterEvent(QObject* watched, QEvent* event);
   void Act(void (TOrderedListModel::*action)());
   int ItemAt(const QPointF& p) const;  // the item under a point of the list box, -1 off the items
   TOrderedListModel FModel;

@@ -319,11 +319,6 @@ class ScriptFormEvents : public ScriptFormTest {
     TakeLog();
     pages->SetTabIndex(to);
   }
-  bool Logged() {
-    script::Variant r;
-    S->CallFunction("PeekLog", r);
-    return !r.AsString().empty();
-  }
   // Shows the form and makes it the active window, so that focus changes reach the controls.
   void Activate() {
     // what is pending first (a combo's list shown and hidden may still be on its way to the window system)
@@ -709,8 +704,14 @@ TEST_F(ScriptFormEvents, EveryPublishedEventRunsItsRoutine) {
       {"Timer1", "OnTimer", [](ScriptFormEvents& f, QWidget*) {
          classlib::TComponent* timer = f.S->Module()->FindComponent("Timer1");
          timer->ClassType()->FindMember("Enabled")->Set(timer, true);
-         QApplication::processEvents(QEventLoop::AllEvents, 50);
-         for (int i = 0; i < 100 && !f.Logged(); ++i) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+         // Until the timer's own line is there (a late line of an earlier row is no tick), one pass of the
+         // loop at a time: a pass fires a due timer once, a timed run of the loop fires a 1 ms timer again.
+         auto ticked = [&f] {
+           script::Variant log;
+           f.S->CallFunction("PeekLog", log);
+           return log.AsString().find("Timer1.OnTimer") != std::string::npos;
+         };
+         for (int i = 0; i < 1000 && !ticked(); ++i) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
          timer->ClassType()->FindMember("Enabled")->Set(timer, false);
        },
        {""}},

@@ -7,6 +7,7 @@
 #include <stdlib.h>
 
 #include <QApplication>
+#include <QSpinBox>
 #include <QTimer>
 #include <cstdio>
 #include <filesystem>
@@ -127,6 +128,38 @@ TEST_F(OptionsForm, AdvancedOffAndOnKeepsEdits) {
   form->Check_AdvancedMode->click();
   EXPECT_EQ(Row(*form, "Pack Registers"), nullptr);
   EXPECT_FALSE(model.ShowAdvanced());
+}
+
+// An integer option is a spin row: it takes only whole numbers between the option's limits (1 and 100 here),
+// typed into the row or spun in its editor.
+TEST_F(OptionsForm, AnIntegerRowTakesNumbersWithinItsLimits) {
+  TFPGAOptionsDialogModel model(Options, "any-device", "9.2");
+  auto form = controls::TServerDialog::Create<TFPGAOptionsForm>("Options for Synth", model);
+  TInspectorRow* fanout = Row(*form, "Fanout");
+  ASSERT_NE(fanout, nullptr);
+  EXPECT_EQ(fanout->Kind(), controls::irkSpin);
+  for (const char* text : {"500", "0", "101", "abc", "5.5", "", " 7"}) {
+    Type(*form, fanout, text);
+    EXPECT_EQ(fanout->Text(), "10") << text;
+  }
+  Type(*form, fanout, "100");
+  EXPECT_EQ(fanout->Text(), "100");
+  EXPECT_EQ(Options.FindById("Fanout")->EditValue, "100");
+
+  controls::TInspector& view = *form->Frame->Inspector;
+  form->show();
+  const QModelIndex index = view.ItemModel().IndexOf(fanout, 1);
+  view.setCurrentIndex(index);
+  view.edit(index);
+  auto* spin = qobject_cast<QSpinBox*>(view.indexWidget(index));
+  ASSERT_NE(spin, nullptr);
+  EXPECT_EQ(spin->minimum(), 1);
+  EXPECT_EQ(spin->maximum(), 100);
+  EXPECT_EQ(spin->value(), 100);
+  spin->setValue(42);
+  view.CommitEdit();
+  EXPECT_EQ(fanout->Text(), "42");
+  EXPECT_EQ(Options.FindById("Fanout")->EditValue, "42");
 }
 
 // The dialog as the stages show it: the form runs modally; a button ends it.

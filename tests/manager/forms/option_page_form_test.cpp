@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextList>
@@ -47,6 +48,12 @@ controls::TInspectorRow* RowCaptioned(TQKFormEmbOptions& form, const std::string
   for (controls::TInspectorRow* r : form.Page().Inspector.AllRows())
     if (r->Caption == caption) return r;
   return nullptr;
+}
+
+// The table of the row `row` popped up (null when the row shows none).
+controls::TXPTreeList* PopUpTable(TQKFormEmbOptions& form, controls::TInspectorRow* row) {
+  form.Inspector->ShowPopup(row);
+  return static_cast<controls::TXPTreeList*>(row->PopupControl);
 }
 
 TEST(OptionPageForm, ProjectAndFileLevel) {
@@ -182,8 +189,7 @@ TEST(OptionPageForm, ATablePopsUpItsRows) {
   TQKFormEmbOptions& form = *shown;
   controls::TInspectorRow* row = RowCaptioned(form, "Defines");
   ASSERT_NE(row, nullptr);
-  form.Inspector->ShowPopup(row);
-  auto* tree = static_cast<controls::TXPTreeList*>(row->PopupControl);
+  controls::TXPTreeList* tree = PopUpTable(form, row);
   ASSERT_NE(tree, nullptr);
   ASSERT_TRUE(tree->isVisible());
   ASSERT_EQ(tree->Model().Count(), 1);  // the new row
@@ -198,6 +204,33 @@ TEST(OptionPageForm, ATablePopsUpItsRows) {
   tree->hide();
   EXPECT_EQ(form.Page().GetOptionValue("CC_Defines"), "DEBUG=1");
   EXPECT_EQ(row->Text(), "DEBUG=1");
+}
+
+// Moving to the table's new row while an emptied row stands above it drops that row and adds a new one: the
+// row count stays, and the view must still hear of it (else it paints rows that are gone).
+TEST(OptionPageForm, ATableRowDroppedAndOneAddedReachTheView) {
+  TDemo demo;
+  auto shown = ShowCompilerPage(demo);
+  TQKFormEmbOptions& form = *shown;
+  controls::TInspectorRow* row = RowCaptioned(form, "Defines");
+  ASSERT_NE(row, nullptr);
+  controls::TXPTreeList* tree = PopUpTable(form, row);
+  ASSERT_NE(tree, nullptr);
+  QAbstractItemModel& cells = tree->ItemModel();
+  tree->setCurrentIndex(cells.index(0, 0));
+  cells.setData(cells.index(0, 0), "DEBUG", Qt::EditRole);  // a second, new row follows
+  ASSERT_EQ(tree->Model().Count(), 2);
+  cells.setData(cells.index(0, 0), "", Qt::EditRole);  // emptied, but current: it stays
+  ASSERT_EQ(tree->Model().Count(), 2);
+  const controls::TTreeListNode* emptied = tree->Model().Node(0);
+  QSignalSpy resets(&cells, &QAbstractItemModel::modelReset);
+  tree->setCurrentIndex(cells.index(1, 0));
+  ASSERT_EQ(tree->Model().Count(), 2);
+  EXPECT_NE(tree->Model().Node(0), emptied);
+  EXPECT_EQ(resets.count(), 1);
+  EXPECT_EQ(tree->ItemModel().NodeOf(tree->currentIndex()), tree->Model().Node(0));
+  EXPECT_FALSE(tree->grab().isNull());
+  tree->hide();
 }
 
 }  // namespace

@@ -113,6 +113,34 @@ struct TDevicePage {
   }
 };
 
+// The table's popup holds the mouse while it is up: a press outside it closes it (else every click in the
+// dialog went to it and was lost), one inside it leaves it up.
+TEST(OptionPageMouse, ATablesPopupGoesAtAPressOutsideIt) {
+  TDemo demo;
+  TQKFormEmbOptions form(nullptr, demo.Project->GetProjectFileName(), true);
+  form.Populate(demo.Project.get(), nullptr);
+  form.SelectPage("CC");
+  form.resize(720, 480);
+  form.show();
+  QApplication::processEvents();
+  TObserverTable* table = TableObserver(form);
+  ASSERT_NE(table, nullptr);
+  form.Inspector->ShowPopup(table->Row);
+  auto* popup = static_cast<QWidget*>(table->Row->PopupControl);
+  ASSERT_NE(popup, nullptr);
+  ASSERT_TRUE(popup->isVisible());
+  Mouse(popup, QEvent::MouseButtonPress, {5, 5}, Qt::LeftButton);
+  Mouse(popup, QEvent::MouseButtonRelease, {5, 5}, Qt::NoButton);
+  EXPECT_TRUE(popup->isVisible());
+  for (const QPoint outside : {QPoint(-3, 5), QPoint(popup->width() + 2, popup->height() / 2), QPoint(5, -40)}) {
+    SCOPED_TRACE(std::to_string(outside.x()) + "," + std::to_string(outside.y()));
+    form.Inspector->ShowPopup(table->Row);
+    ASSERT_TRUE(popup->isVisible());
+    Mouse(popup, QEvent::MouseButtonPress, outside, Qt::LeftButton);
+    EXPECT_FALSE(popup->isVisible());
+  }
+}
+
 TEST(OptionPageMouse, TheDeviceTreeByKeys) {
   TDevicePage p;
   p.form->OpenDeviceTree();

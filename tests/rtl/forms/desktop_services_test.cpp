@@ -212,7 +212,8 @@ void AbortKeyInARealWindow() {
 // Escape found, the click waits its turn.
 TEST(DesktopServices, TheAbortKeyFromTheWindowSystem) {
   if (std::getenv("QM_ABORT_KEY_WINDOW")) return AbortKeyInARealWindow();
-  if (!windowchild::HaveWindowTools()) GTEST_SKIP() << "needs xvfb-run and xdotool (scripts/install-deps installs them)";
+  if (!windowchild::HaveWindowTools())
+    GTEST_SKIP() << "needs Xvfb, xauth and xdotool (scripts/install-deps installs them)";
   EXPECT_TRUE(windowchild::RunInRealWindow("DesktopServices.TheAbortKeyFromTheWindowSystem", "QM_ABORT_KEY_WINDOW"));
 }
 
