@@ -725,7 +725,26 @@ inline int32_t S(uint32_t x) { return static_cast<int32_t>(x); }
 
 }  // namespace
 
-void TBinProg::Run() { Execute(false); }
+// The main block's and the unit start's temporaries lie among the statics (bin_translate.cpp): a run inside
+// another one (a host object calling back into the program) gives the outer run's back when it ends, and the
+// outermost run lets their values go, as a frame's slots go with the frame.
+void TBinProg::Run() {
+  struct Temps {
+    TBinProg& P;
+    std::vector<Variant> Outer;
+    const bool Nested;
+    ~Temps() {
+      Variant* const t = P.FStatics.data() + P.FTempStatics;
+      for (size_t k = 0; k < P.FStatics.size() - P.FTempStatics; ++k)
+        if (Nested)
+          t[k] = Outer[k];
+        else
+          t[k].Clear();
+    }
+  } temps{*this, {}, FRunDepth > 0};
+  if (temps.Nested) temps.Outer.assign(FStatics.begin() + static_cast<ptrdiff_t>(FTempStatics), FStatics.end());
+  Execute(false);
+}
 
 // Each handler ends by dispatching the next form itself.
 #define NEXT goto*(ip++)->Handler
@@ -1227,9 +1246,9 @@ void TBinProg::Execute(bool threadOnly) {
             CHECK_STOP;
             NEXT;
           }
-// Integer indexes into an array of variants: the array is the form's own variable, its (first) index the other
-// operand, the rest found by any operand's way (not through a reference: a by-reference array takes the V mode). Anything else, a shared array to write, an index out of bounds or an
-// array element to store goes to the general form.
+// Integer indexes into an array of variants: the array is the form's other operand, the indexes and the result
+// or value its own variables (not through a reference: a by-reference operand takes the V mode). Anything else,
+// a shared array to write, an index out of bounds or an array element to store goes to the general form.
 #define ELEMENT_AT(GEN, BASE, OUT, ...)                                                                \
   Variant* OUT;                                                                                       \
   {                                                                                                   \
@@ -1248,17 +1267,17 @@ void TBinProg::Execute(bool threadOnly) {
     }                                                                                                 \
     OUT = &a_->Data[pos_];                                                                            \
   }
-#define GET_KIND(M, DA, NAME, ...)                                                                    \
+#define GET_KIND(M, DA, BB, NAME, ...)                                                                \
   L_##NAME##_I##M: {                                                                                  \
-    const Variant* const base = DA(d->A);                                                             \
+    const Variant* const base = BB(d->A);                                                             \
     ELEMENT_AT(L_##NAME, base, e, __VA_ARGS__)                                                        \
-    TakeCopy(*OV(d->D), *e);                                                                          \
+    TakeCopy(*DA(d->D), *e);                                                                          \
     NEXT;                                                                                             \
   }
 // the value stored: a plain value field by field, anything else by assignment (an array through the general form)
-#define PUT_KIND(M, DA, NAME, VALUE, ...)                                                             \
+#define PUT_KIND(M, DA, BB, NAME, VALUE, ...)                                                         \
   L_##NAME##_I##M: {                                                                                  \
-    Variant* const base = DA(d->D);                                                                   \
+    Variant* const base = BB(d->D);                                                                   \
     const Variant* const value = VALUE;                                                               \
     ELEMENT_AT(L_##NAME, base, e, __VA_ARGS__)                                                        \
     if (UNLIKELY(base->RawArray()->RefCount != 1)) goto L_##NAME;                                     \
@@ -1270,10 +1289,10 @@ void TBinProg::Execute(bool threadOnly) {
     }                                                                                                 \
     NEXT;                                                                                             \
   }
-#define GET1(M, DA, BB, NAME) GET_KIND(M, DA, NAME, BB(d->B))
-#define GET2(M, DA, BB, NAME) GET_KIND(M, DA, NAME, BB(d->B), OV(d->X))
-#define PUT1(M, DA, BB, NAME) PUT_KIND(M, DA, NAME, OV(d->B), BB(d->A))
-#define PUT2(M, DA, BB, NAME) PUT_KIND(M, DA, NAME, OV(d->X), BB(d->A), OV(d->B))
+#define GET1(M, DA, BB, NAME) GET_KIND(M, DA, BB, NAME, DA(d->B))
+#define GET2(M, DA, BB, NAME) GET_KIND(M, DA, BB, NAME, DA(d->B), DA(d->X))
+#define PUT1(M, DA, BB, NAME) PUT_KIND(M, DA, BB, NAME, DA(d->B), DA(d->A))
+#define PUT2(M, DA, BB, NAME) PUT_KIND(M, DA, BB, NAME, DA(d->X), DA(d->A), DA(d->B))
           MODES(GET1, IndexGet)
           MODES(GET2, IndexGet2)
           MODES(PUT1, IndexPut)

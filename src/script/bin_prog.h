@@ -286,6 +286,7 @@ class TBinProg {
   std::vector<TOperand> FLists;      // operands of calls by name, element accesses, bounds
   std::vector<Variant> FStatics;     // the globals, then the constants, then numbers the translation made
   int32_t FGlobalCount = 0;
+  size_t FTempStatics = 0;  // the statics from here on: temporaries of the main block and of the unit's start
   std::vector<TCache> FCaches;       // by raw instruction
   int32_t FInitStart = 0;
   bool FInitDone = false;

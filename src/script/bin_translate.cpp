@@ -197,6 +197,7 @@ class TTranslator {
   bool Liveness(TRoutine& r);
   bool Thread(TRoutine& r);
   bool Fuse(TRoutine& r);
+  void StaticTemps(TRoutine& r);
   void Emit();
 
   // reads of a node, each operand field by reference
@@ -291,6 +292,15 @@ void TTranslator::Translate() {
       if (!changed) break;
     }
   }
+  // the temporaries of the main block and of the unit's start go among the statics, after everything else
+  // there (Run keeps them apart), when no call of the program enters the routine
+  P.FTempStatics = P.FStatics.size();
+  if (!Plain)
+    for (TRoutine& r : routines) {
+      bool called = false;
+      for (const TNode& node : Nodes) called = called || (node.Form == fCall && node.Target == r.First);
+      if (r.Ident <= 0 && r.Temps > 0 && !called) StaticTemps(r);
+    }
   Emit();
 }
 
@@ -1110,6 +1120,29 @@ bool TTranslator::Fuse(TRoutine& r) {
   return changed;
 }
 
+// ---------------------------------------------------------------- temporaries among the statics
+
+// A routine that runs once at a time (the main block, the unit's start) keeps its temporaries among the statics,
+// where its variables are: its forms then find every operand one way (the SS operand mode).
+void TTranslator::StaticTemps(TRoutine& r) {
+  std::vector<TOperand> to(static_cast<size_t>(r.Temps), kNoOperand);
+  auto move = [&](TOperand& o, bool) {
+    const int32_t t = Temp(r, o);
+    if (t < 0) return;
+    TOperand& s = to[static_cast<size_t>(t)];
+    if (s == kNoOperand) {
+      P.FStatics.emplace_back();
+      s = Static(P.FStatics.size() - 1);
+    }
+    o = s;
+  };
+  for (int32_t i = Live(r, r.First); i < r.End; i = Next(r, i)) {
+    TNode& n = Nodes[static_cast<size_t>(i)];
+    ForEachRead(n, move);
+    if (kForms[n.Form].Writes & kFieldD) move(n.Op[0], false);
+  }
+}
+
 // ---------------------------------------------------------------- the code
 
 // Lays the forms out: a call's arguments beyond its first two in records after it; jumps as distances; two
@@ -1177,7 +1210,8 @@ void TTranslator::Emit() {
       default: break;
     }
     // the operand mode of the kind forms: the form's own variables (D and A of a value, A of a branch; a move's
-    // and a for loop's D; an element's array) all frame slots or all statics, its other operand (B; a move's and a for loop's A) a
+    // and a for loop's D; an element's indexes and value) all frame slots or all statics, its other operand (B; a
+    // move's and a for loop's A; an element's array) a
     // frame slot or a static (0 .. 3); frame slots and statics mixed otherwise (4); a by-reference parameter's
     // slot among them (5)
     {
@@ -1190,8 +1224,8 @@ void TTranslator::Emit() {
       std::vector<TOperand> own, other;
       if (IsBranch(n.Form)) own = {c.A}, other = {c.B};
       else if (n.Form == fMove || IsFor(n.Form)) own = {c.D}, other = {c.A};
-      else if (n.Form == fIndexGet || n.Form == fIndexGet2) own = {c.A}, other = {c.B};  // the array and its index
-      else if (n.Form == fIndexPut || n.Form == fIndexPut2) own = {c.D}, other = {c.A};
+      else if (n.Form == fIndexGet || n.Form == fIndexGet2) own = {c.D, c.B, c.X}, other = {c.A};  // the array apart
+      else if (n.Form == fIndexPut || n.Form == fIndexPut2) own = {c.A, c.B, c.X}, other = {c.D};
       else own = {c.D, c.A}, other = {c.B};
       int first = -1, second = 0;
       bool paired = true;

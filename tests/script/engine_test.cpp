@@ -591,6 +591,42 @@ TEST(Engine, ARegisteredRoutineCalledRepeatedlyBehavesAsTheFirstCall) {
   EXPECT_EQ(s.Chars[0], first.Chars[0]);
 }
 
+// The main block run again from inside itself (a host routine calling back into the program): each run keeps
+// the values it is working on, and the outer run goes on with its own. In each run the depth times 1000 and K
+// wait across the call.
+TEST(Engine, TheMainBlockRunAgainFromInsideKeepsEachRunsValues) {
+  static TScript* current = nullptr;
+  static bool registered = false;
+  if (!registered) {
+    registered = true;
+    bind::RegisterRoutine("RunMainAgain", [](int32_t depth) {
+      Variant r;
+      if (depth < 3) current->S.CallFunction("", r);
+      return int32_t{0};
+    });
+  }
+  TScript s(
+      "var Depth, Ended, K, T;\n"
+      "var Got: array[1..3] of Integer;\n"
+      "function Seen(I); begin Result := Got[I]; end;\n"
+      "begin\n"
+      "  Depth := Depth + 1;\n"
+      "  K := Depth * 100;\n"
+      "  T := Depth * 1000 + (K + RunMainAgain(Depth) + Depth);\n"
+      "  Ended := Ended + 1;\n"
+      "  Got[Ended] := T;\n"
+      "end.\n");
+  current = &s;
+  Variant r;
+  s.S.CallFunction("", r);
+  current = nullptr;
+  ASSERT_TRUE(s.Errors.empty()) << s.Errors[0];
+  // the innermost run ends first; Depth is 3 when each run adds it after its call
+  EXPECT_EQ(s.Call("Seen", {Variant(1)}).AsInteger(), 3303);
+  EXPECT_EQ(s.Call("Seen", {Variant(2)}).AsInteger(), 2203);
+  EXPECT_EQ(s.Call("Seen", {Variant(3)}).AsInteger(), 1103);
+}
+
 // Copy and Pos read texts in place; other values reach them as their text forms.
 TEST(Engine, CopyAndPosTakeTextsAndTheTextFormsOfOtherValues) {
   TScript s(
