@@ -202,7 +202,7 @@ inline int32_t TextPos(std::string_view sub, std::string_view s) {
 // decide (no such array, another index kind, an index out of bounds).
 [[gnu::always_inline]] inline Variant* FastElement(const Variant& b, const Variant* const* index, int32_t count) {
   TVarArray* a = b.RawArray();
-  if (b.VType() != (varArray | varVariant) || !a || a->DimCount() != count) return nullptr;
+  if (b.VType() != (varArray | varVariant) || !a || a->Dims != count) return nullptr;
   size_t pos = 0;
   for (int32_t i = 0; i < count; ++i) {
     if (!index[i]->IsFastInt()) return nullptr;
@@ -1256,7 +1256,7 @@ void TBinProg::Execute(bool threadOnly) {
     constexpr int n_ = sizeof(ix_) / sizeof(ix_[0]);                                                  \
     if (UNLIKELY((BASE)->VType() != (varArray | varVariant))) goto GEN;                               \
     TVarArray* const a_ = (BASE)->RawArray();                                                         \
-    if (UNLIKELY(!a_ || a_->Bounds.size() != n_)) goto GEN;                                           \
+    if (UNLIKELY(!a_ || a_->Dims != n_)) goto GEN;                                                    \
     size_t pos_ = 0;                                                                                  \
     for (int i_ = 0; i_ < n_; ++i_) {                                                                 \
       if (UNLIKELY(!ix_[i_]->IsFastInt())) goto GEN;                                                  \

@@ -343,6 +343,7 @@ TVarArray* TVarArray::Create(const std::vector<TVarBound>& bounds) {
   auto a = std::make_unique<TVarArray>();
   a->RefCount = 0;  // Variant::Array takes the first share
   a->Bounds = bounds;
+  a->Dims = static_cast<int32_t>(bounds.size());
   try {
     a->Data.resize(bounds.empty() ? 0 : static_cast<size_t>(total));
   } catch (const std::bad_alloc&) {
@@ -355,6 +356,7 @@ TVarArray* TVarArray::Clone() const {
   auto* a = new TVarArray;
   a->RefCount = 0;
   a->Bounds = Bounds;
+  a->Dims = Dims;
   a->Data = Data;
   return a;
 }

@@ -383,6 +383,7 @@ struct TElementAllocator {
 
 struct TVarArray {
   int32_t RefCount = 1;
+  int32_t Dims = 0;  // Bounds.size(), read by the machine's element forms with one load
   std::vector<TVarBound> Bounds;
   std::vector<Variant, TElementAllocator<Variant>> Data;  // row-major: the last index varies fastest
 
