@@ -772,6 +772,11 @@ void TBinProg::Run() {
   MACRO(SS, OS, OS, __VA_ARGS__)     \
   MACRO(X, OX, OX, __VA_ARGS__)      \
   MACRO(V, OV, OV, __VA_ARGS__)
+// The modes of an integer form whose other operand is an integer in the code: its own variables frame slots (FK)
+// or statics (SK).
+#define MODES_K(MACRO, ...)      \
+  MACRO(FK, OF, __VA_ARGS__)     \
+  MACRO(SK, OS, __VA_ARGS__)
 #define UNLIKELY(x) __builtin_expect(!!(x), 0)
 // Around code that may use the value stack or the frame, or ask for the instruction being run.
 #define OUT                \
@@ -813,7 +818,7 @@ void TBinProg::Run() {
 void TBinProg::Execute(bool threadOnly) {
   // the general form of each form, and its kind forms (I, R, T, B) in each operand mode (F, S, V)
   static void* kGeneral[kFormCount];
-  static void* kKinds[kFormCount][4][6];
+  static void* kKinds[kFormCount][4][8];
   static void* kMoves[6];
   static void* kCalls[4];
   static bool kReady = false;
@@ -840,7 +845,19 @@ void TBinProg::Execute(bool threadOnly) {
 #include "script/bin_forms.def"
 #undef FORM
 #undef KIND
-    for (int m = 0; m < 6; ++m) kKinds[fDiv][0][m] = kKinds[fDiv][1][m];  // two integers divide as reals
+    // an integer in the code as the other operand (modes FK, SK): the integer forms read it from the record;
+    // the other kinds read it where it lies, as in the FS and SS modes
+    for (int f = 0; f < kFormCount; ++f)
+      for (int k = 0; k < 4; ++k) kKinds[f][k][6] = kKinds[f][k][1], kKinds[f][k][7] = kKinds[f][k][3];
+#define KCONST(name)                               \
+  kKinds[f##name][0][6] = &&L_##name##_IFK;        \
+  kKinds[f##name][0][7] = &&L_##name##_ISK;
+    KCONST(Add) KCONST(Sub) KCONST(Mul) KCONST(IDiv) KCONST(Mod) KCONST(Shl) KCONST(Shr) KCONST(And) KCONST(Or)
+    KCONST(Xor) KCONST(CmpEQ) KCONST(CmpNE) KCONST(CmpLT) KCONST(CmpLE) KCONST(CmpGT) KCONST(CmpGE) KCONST(BrEQ)
+    KCONST(BrNE) KCONST(BrLT) KCONST(BrLE) KCONST(BrGT) KCONST(BrGE) KCONST(BrNotLT) KCONST(BrNotLE) KCONST(BrNotGT)
+    KCONST(BrNotGE)
+#undef KCONST
+    for (int m = 0; m < 8; ++m) kKinds[fDiv][0][m] = kKinds[fDiv][1][m];  // two integers divide as reals
     kMoves[0] = &&L_Move_FF;
     kMoves[1] = &&L_Move_FS;
     kMoves[2] = &&L_Move_SF;
@@ -932,6 +949,16 @@ void TBinProg::Execute(bool threadOnly) {
     DA(d->D)->SetInt(EXPR);                                      \
     NEXT;                                                        \
   }
+// the same with the other operand an integer in the code, which the record holds in X (never a divisor 0: the
+// loader leaves that to the general form, which raises the error)
+#define INTEGERS_K(M, DA, NAME, EXPR, DIV)                       \
+  L_##NAME##_I##M: {                                             \
+    const Variant* const a = DA(d->A);                           \
+    if (UNLIKELY(!a->IsFastInt())) goto L_##NAME;                \
+    const int32_t x = a->RawInt(), y = d->X;                     \
+    DA(d->D)->SetInt(EXPR);                                      \
+    NEXT;                                                        \
+  }
 #define REALS(M, DA, BB, NAME, OP)                               \
   L_##NAME##_R##M: {                                             \
     const Variant* const a = DA(d->A);                           \
@@ -974,24 +1001,31 @@ void TBinProg::Execute(bool threadOnly) {
   }
           GENERAL(Add, TVarOp::Add)
           MODES(INTEGERS, Add, S(U(x) + U(y)), false)
+          MODES_K(INTEGERS_K, Add, S(U(x) + U(y)), false)
           MODES(REALS, Add, +)
           MODES(TEXTS, Add)
           GENERAL(Sub, TVarOp::Subtract)
           MODES(INTEGERS, Sub, S(U(x) - U(y)), false)
+          MODES_K(INTEGERS_K, Sub, S(U(x) - U(y)), false)
           MODES(REALS, Sub, -)
           GENERAL(Mul, TVarOp::Multiply)
           MODES(INTEGERS, Mul, S(U(x) * U(y)), false)
+          MODES_K(INTEGERS_K, Mul, S(U(x) * U(y)), false)
           MODES(REALS, Mul, *)
           GENERAL(Div, TVarOp::Divide)
           MODES(DIVIDE, Div)
           GENERAL(IDiv, TVarOp::IntDivide)
           MODES(INTEGERS, IDiv, y == -1 ? S(0u - U(x)) : x / y, true)
+          MODES_K(INTEGERS_K, IDiv, y == -1 ? S(0u - U(x)) : x / y, true)
           GENERAL(Mod, TVarOp::Modulus)
           MODES(INTEGERS, Mod, y == -1 ? 0 : x % y, true)
+          MODES_K(INTEGERS_K, Mod, y == -1 ? 0 : x % y, true)
           GENERAL(Shl, TVarOp::ShiftLeft)
           MODES(INTEGERS, Shl, S(U(x) << (U(y) & 31)), false)
+          MODES_K(INTEGERS_K, Shl, S(U(x) << (U(y) & 31)), false)
           GENERAL(Shr, TVarOp::ShiftRight)
           MODES(INTEGERS, Shr, S(U(x) >> (U(y) & 31)), false)
+          MODES_K(INTEGERS_K, Shr, S(U(x) >> (U(y) & 31)), false)
           L_And:
           L_Or: {
             // an `and` or `or` that took in its short cut (Flags 0x40): where its left side decides, that side
@@ -1009,15 +1043,19 @@ void TBinProg::Execute(bool threadOnly) {
           }
           GENERAL(AndGeneral, TVarOp::And)
           MODES(INTEGERS, And, x & y, false)
+          MODES_K(INTEGERS_K, And, x & y, false)
           MODES(BOOLEANS, And, &&)
           GENERAL(OrGeneral, TVarOp::Or)
           MODES(INTEGERS, Or, x | y, false)
+          MODES_K(INTEGERS_K, Or, x | y, false)
           MODES(BOOLEANS, Or, ||)
           GENERAL(Xor, TVarOp::Xor)
           MODES(INTEGERS, Xor, x ^ y, false)
+          MODES_K(INTEGERS_K, Xor, x ^ y, false)
           MODES(BOOLEANS, Xor, !=)
 #undef GENERAL
 #undef INTEGERS
+#undef INTEGERS_K
 #undef REALS
 #undef BOOLEANS
 #undef TEXTS
@@ -1061,6 +1099,15 @@ void TBinProg::Execute(bool threadOnly) {
     RESULT(DA);                                                                                  \
     NEXT;                                                                                        \
   }
+// an integer against an integer in the code, which the record holds in X (a comparison's) or D (a branch's)
+#define COMPARE_K(M, DA, NAME, OP, RESULT)                                                       \
+  L_##NAME##_I##M: {                                                                             \
+    const Variant* const a = DA(d->A);                                                           \
+    if (UNLIKELY(!a->IsFastInt())) goto L_##NAME;                                                \
+    const bool r = a->RawInt() OP RESULT##_K;                                                    \
+    RESULT(DA);                                                                                  \
+    NEXT;                                                                                        \
+  }
 // equality of two Booleans
 #define COMPARE_BOOLEANS(M, DA, BB, NAME, OP, RESULT)                                            \
   L_##NAME##_B##M: {                                                                             \
@@ -1072,13 +1119,17 @@ void TBinProg::Execute(bool threadOnly) {
     NEXT;                                                                                        \
   }
 #define SET(DA) DA(d->D)->SetBool(r)
+#define SET_K d->X
+#define JUMP_WHEN_K d->D
+#define JUMP_UNLESS_K d->D
 #define JUMP_WHEN(DA) \
   if (r) JUMP(TARGET(d))
 #define JUMP_UNLESS(DA) \
   if (!r) JUMP(TARGET(d))
 #define COMPARISON(NAME, OP, TEST, RESULT) \
   COMPARE(NAME, TEST, RESULT)              \
-  MODES(COMPARE_KINDS, NAME, OP, RESULT)
+  MODES(COMPARE_KINDS, NAME, OP, RESULT)   \
+  MODES_K(COMPARE_K, NAME, OP, RESULT)
           COMPARISON(CmpEQ, ==, Equal(*a, *b), SET)
           COMPARISON(CmpNE, !=, !Equal(*a, *b), SET)
           COMPARISON(CmpLT, <, Order(*a, *b) < 0, SET)
@@ -1103,7 +1154,11 @@ void TBinProg::Execute(bool threadOnly) {
 #undef COMPARE
 #undef COMPARE_KINDS
 #undef COMPARE_BOOLEANS
+#undef COMPARE_K
 #undef SET
+#undef SET_K
+#undef JUMP_WHEN_K
+#undef JUMP_UNLESS_K
 #undef JUMP_WHEN
 #undef JUMP_UNLESS
           L_Not: {

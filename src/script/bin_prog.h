@@ -170,7 +170,7 @@ constexpr TOperand kPassRefOperand = 8;  // an argument pushed as a reference to
 struct TCode {
   void* Handler = nullptr;
   TOperand D = kNoOperand, A = kNoOperand, B = kNoOperand;
-  int32_t X = 0;  // a jump's target as a distance in bytes from this record; a fourth operand; an index
+  int32_t X = 0;  // a jump's target as a distance in bytes from this record; a fourth operand; an index; an integer
   uint16_t Form = fInvalid;
   uint8_t Flags = 0;
   uint8_t Spare = 0;

@@ -1213,7 +1213,7 @@ void TTranslator::Emit() {
     // and a for loop's D; an element's indexes and value) all frame slots or all statics, its other operand (B; a
     // move's and a for loop's A; an element's array) a
     // frame slot or a static (0 .. 3); frame slots and statics mixed otherwise (4); a by-reference parameter's
-    // slot among them (5)
+    // slot among them (5); an integer form's other operand an integer of the code (6, 7: FK, SK)
     {
       const uint8_t fields = kForms[n.Form].Reads | kForms[n.Form].Writes;
       const TOperand ops[4] = {c.D, c.A, c.B, c.X};
@@ -1237,6 +1237,17 @@ void TTranslator::Emit() {
       for (TOperand o : other)
         if (o != kNoOperand) second = kind(o);
       c.Spare = ref ? 5 : paired && first >= 0 ? static_cast<uint8_t>(first * 2 + second) : 4;
+      // an integer of the code as the other operand of an integer form (FK, SK): the record holds it too, in X
+      // (a value's) or in D (a branch's), both unused by these forms
+      if ((c.Spare == 1 || c.Spare == 3) && ((n.Form >= fAdd && n.Form <= fCmpGE && n.Form != fDiv) ||
+                                             (n.Form >= fBrEQ && n.Form <= fBrNotGE))) {
+        const size_t b = static_cast<size_t>((c.B & ~15) / 16);
+        if (b > static_cast<size_t>(P.FGlobalCount) && b < P.FTempStatics && P.FStatics[b].IsFastInt() &&
+            !((n.Form == fIDiv || n.Form == fMod) && P.FStatics[b].RawInt() == 0)) {
+          (IsBranch(n.Form) ? c.D : c.X) = P.FStatics[b].RawInt();
+          c.Spare = c.Spare == 1 ? 6 : 7;
+        }
+      }
       // a for loop's limit that is a number in the code: the loop reads it from B
       if (IsFor(n.Form) && (c.A & kStaticOperand) && !(c.A & kNoOperand) && (c.A & ~15) / 16 > P.FGlobalCount) {
         const Variant& limit = P.FStatics[static_cast<size_t>((c.A & ~15) / 16)];
