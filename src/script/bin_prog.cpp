@@ -855,7 +855,7 @@ void TBinProg::Execute(bool threadOnly) {
     KCONST(Add) KCONST(Sub) KCONST(Mul) KCONST(IDiv) KCONST(Mod) KCONST(Shl) KCONST(Shr) KCONST(And) KCONST(Or)
     KCONST(Xor) KCONST(CmpEQ) KCONST(CmpNE) KCONST(CmpLT) KCONST(CmpLE) KCONST(CmpGT) KCONST(CmpGE) KCONST(BrEQ)
     KCONST(BrNE) KCONST(BrLT) KCONST(BrLE) KCONST(BrGT) KCONST(BrGE) KCONST(BrNotLT) KCONST(BrNotLE) KCONST(BrNotGT)
-    KCONST(BrNotGE)
+    KCONST(BrNotGE) KCONST(ForUp) KCONST(ForDown)
 #undef KCONST
     for (int m = 0; m < 8; ++m) kKinds[fDiv][0][m] = kKinds[fDiv][1][m];  // two integers divide as reals
     kMoves[0] = &&L_Move_FF;
@@ -1509,9 +1509,27 @@ void TBinProg::Execute(bool threadOnly) {
     }                                                             \
     NEXT;                                                         \
   }
+// the same with a limit that is a number in the code, in the loop variable's own mode (FK, SK)
+#define FOR_INTEGERS_K(M, DA, NAME, UP)                           \
+  L_##NAME##_I##M: {                                              \
+    Variant* const v = DA(d->D);                                  \
+    if (UNLIKELY(!v->IsFastInt())) goto L_##NAME;                 \
+    const int32_t x = v->RawInt();                                \
+    v->SetIntSame(S(U(x) + (UP ? 1u : ~0u)));                     \
+    if (UP ? x < d->B : x > d->B) {                               \
+      ip = TARGET(d);                                             \
+      CHECK_STOP_REQUEST;                                         \
+    } else {                                                      \
+      ip = d + 2;                                                 \
+    }                                                             \
+    NEXT;                                                         \
+  }
           MODES(FOR_INTEGERS, ForUp, true)
           MODES(FOR_INTEGERS, ForDown, false)
+          MODES_K(FOR_INTEGERS_K, ForUp, true)
+          MODES_K(FOR_INTEGERS_K, ForDown, false)
 #undef FOR_INTEGERS
+#undef FOR_INTEGERS_K
 
 // ---- the value stack, calls and frames
           L_PushEmpty:

@@ -1213,7 +1213,8 @@ void TTranslator::Emit() {
     // and a for loop's D; an element's indexes and value) all frame slots or all statics, its other operand (B; a
     // move's and a for loop's A; an element's array) a
     // frame slot or a static (0 .. 3); frame slots and statics mixed otherwise (4); a by-reference parameter's
-    // slot among them (5); an integer form's other operand an integer of the code (6, 7: FK, SK)
+    // slot among them (5); an integer form's other operand (a for loop's limit) an integer of the code (6, 7: FK,
+    // SK)
     {
       const uint8_t fields = kForms[n.Form].Reads | kForms[n.Form].Writes;
       const TOperand ops[4] = {c.D, c.A, c.B, c.X};
@@ -1254,6 +1255,7 @@ void TTranslator::Emit() {
         if (limit.IsFastInt()) {
           c.B = limit.RawInt();
           c.Flags = 1;
+          if (c.Spare == 1 || c.Spare == 3) c.Spare = c.Spare == 1 ? 6 : 7;
         }
       }
     }

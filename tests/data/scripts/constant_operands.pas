@@ -1,8 +1,9 @@
 { Integer operations and tests whose other operand is a number in the code, each at one place run again and
   again while what it meets changes: integers at the 32-bit edges, a negative one, a real, and integers again;
-  a divisor 0 and -1. First in a routine (its parameter and temporaries in the frame), then in the main block
-  (its variables and temporaries among the statics). }
-var I, V;
+  a divisor 0 and -1; for loops up to and down to a number whose variable the body turns into a real. First in
+  a routine (its parameter and temporaries in the frame), then in the main block (its variables and
+  temporaries among the statics). }
+var I, N, V;
 
 procedure Show(X);
 begin
@@ -23,6 +24,18 @@ begin
   Writeln(X = 20, ' ', X >= 20);
 end;
 
+procedure Loop;
+var J, M;
+begin
+  M := 0;
+  for J := 1 to 10 do
+  begin
+    M := M + 1;
+    if J = 3 then J := J + 0.5;
+  end;
+  Writeln(M, ' ', J);
+end;
+
 begin
   Show(20);
   Show(2147483647);
@@ -30,6 +43,14 @@ begin
   Show(-1);
   Show(10.25);
   Show(20);
+  Loop;
+  N := 0;
+  for I := 10 downto 1 do
+  begin
+    N := N + 1;
+    if I = 8 then I := I - 0.25;
+  end;
+  Writeln(N, ' ', I);
   V := 5;
   for I := 1 to 6 do
   begin
