@@ -471,11 +471,12 @@ bool TBinProg::DirectCall(const TCode& d, TCache& cache) {
     // what the dispatch interface makes of a failed routine
     TExcepInfo info;
     ExceptionToExcepInfo(e, info);
+    // the result is written only where the error does not leave the call: its taker may be a variable
+    LateBoundFailed(FNames[static_cast<size_t>(d.A)], false, true, classlib::DISP_E_EXCEPTION, info);
     if (!FDestroying) {
       Operand(d.D)->Clear();
       if (keepObject) FObjects.emplace_back();
     }
-    LateBoundFailed(FNames[static_cast<size_t>(d.A)], false, true, classlib::DISP_E_EXCEPTION, info);
     return true;
   }
   if (!FDestroying) {
@@ -635,11 +636,12 @@ void TBinProg::LateBound(const TCode& d) {
     invoked = found || classlib::Failed(code);
     NoteDirect(op, argc, found, cache);
   }
+  // as in DirectCall: an error that leaves the call leaves the result's taker as it was
+  LateBoundFailed(name, found, invoked, code, info);
   if (!FDestroying && !put) {
     *Operand(d.D) = result;
     FObjects.push_back(result.AsDispatch());
   }
-  LateBoundFailed(name, found, invoked, code, info);
 }
 
 // ---------------------------------------------------------------- calls from outside

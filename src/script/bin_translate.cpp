@@ -850,22 +850,25 @@ bool TTranslator::Liveness(TRoutine& r) {
       }
       step(n, live);
     }
-    // an operation into a temporary, then a move of it into a variable: the operation writes the variable
+    // an operation into a temporary, then a move of it into a variable: the operation writes the variable (a
+    // call by name writes its result only once it returned, so the pop of its object may lie between)
     for (size_t k = 0; k + 1 < members[b].size(); ++k) {
       TNode& n = Nodes[static_cast<size_t>(members[b][k])];
-      TNode& m = Nodes[static_cast<size_t>(members[b][k + 1])];
+      size_t at = k + 1;
+      if (n.Form == fCallName && Nodes[static_cast<size_t>(members[b][at])].Form == fPopObject && at + 1 < members[b].size()) ++at;
+      TNode& m = Nodes[static_cast<size_t>(members[b][at])];
       if (n.Dead || m.Dead || m.Form != fMove || m.Op[1] != n.Op[0] || Temp(r, n.Op[0]) < 0) continue;
       if (!(kForms[n.Form].Writes & kFieldD) || (kForms[n.Form].Reads & kFieldD) || n.Form == fMakeRef || n.Form == fMove)
         continue;
       if (n.Form == fCall && !(n.Flags & 0x10)) continue;
       // the temporary must be read by nothing after the move
       std::vector<uint64_t> after = out[b];
-      for (size_t j = members[b].size(); j-- > k + 2;) step(Nodes[static_cast<size_t>(members[b][j])], after);
+      for (size_t j = members[b].size(); j-- > at + 1;) step(Nodes[static_cast<size_t>(members[b][j])], after);
       if (has(after, Temp(r, n.Op[0]))) continue;
       n.Op[0] = m.Op[0];
       m.Dead = true;
       changed = true;
-      ++k;
+      k = at;
     }
     (void)deadAfter;
   }
