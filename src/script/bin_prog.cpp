@@ -460,7 +460,10 @@ bool TBinProg::DirectCall(const TCode& d, TCache& cache) {
     }
   } store;
   Variant* args = store.Items();
-  for (int32_t k = 0; k < argc; ++k) new (args + (argc - 1 - k)) Variant(*Operand(ops[k]));  // a reference stays one
+  for (int32_t k = 0; k < argc; ++k) {
+    if (ops[k] & kPassRefOperand) (new (args + (argc - 1 - k)) Variant())->SetRef(Operand(ops[k]));
+    else new (args + (argc - 1 - k)) Variant(*Operand(ops[k]));  // a reference stays one
+  }
   store.Count = argc;
   Variant result;
   try {
@@ -586,7 +589,10 @@ void TBinProg::LateBound(const TCode& d) {
     argVec.resize(static_cast<size_t>(argc));
     args = argVec.data();
   }
-  for (int32_t k = 0; k < argc; ++k) args[argc - 1 - k] = *Operand(ops[k]);  // copies a reference as a reference
+  for (int32_t k = 0; k < argc; ++k) {  // copies a reference as a reference; makes one for a reference operand
+    if (ops[k] & kPassRefOperand) args[argc - 1 - k].SetRef(Operand(ops[k]));
+    else args[argc - 1 - k] = *Operand(ops[k]);
+  }
   // a put's value is its last operand, so it arrives first, as a dispatch put expects
   uint16_t flags = put ? DISPATCH_PROPERTYPUT : static_cast<uint16_t>(DISPATCH_METHOD | DISPATCH_PROPERTYGET);
   Variant result;

@@ -733,7 +733,13 @@ void TTranslator::Propagate(TRoutine& r) {
       if (rewrite)
         ForEachRead(n, [&](TOperand& o, bool readWrite) {
           const int32_t t = Temp(r, o);
-          if (!readWrite && t >= 0 && f[static_cast<size_t>(t)] != kNoOperand) o = f[static_cast<size_t>(t)];
+          if (readWrite || t < 0 || f[static_cast<size_t>(t)] == kNoOperand) return;
+          // a reference made into a temporary: an argument of a call takes the reference's variable and makes
+          // the reference itself
+          const TOperand s = f[static_cast<size_t>(t)];
+          const bool argument = ((n.Form == fCallName || n.Form == fCall) && n.List >= 0 && &o >= &P.FLists[static_cast<size_t>(n.List)]) ||
+                                (n.Form == fPush && &o == &n.Op[1]);
+          if (!(s & kPassRefOperand) || argument) o = s;
         });
       auto kill = [&](auto pred) {
         for (TOperand& s : f)
@@ -748,6 +754,8 @@ void TTranslator::Propagate(TRoutine& r) {
           f[static_cast<size_t>(t)] = kNoOperand;
           const TOperand a = n.Op[1];
           if (n.Form == fMove && a != d && !(a & (kRefOperand | kPassRefOperand))) f[static_cast<size_t>(t)] = a;
+          if (n.Form == fMakeRef && a != d && !(a & (kRefOperand | kPassRefOperand | kNoOperand)))
+            f[static_cast<size_t>(t)] = a | kPassRefOperand;
         }
       }
     }
@@ -841,7 +849,7 @@ bool TTranslator::Liveness(TRoutine& r) {
       TNode& n = Nodes[static_cast<size_t>(members[b][k])];
       const int32_t t = (kForms[n.Form].Writes & kFieldD) ? Temp(r, n.Op[0]) : -1;
       if (t >= 0 && !has(live, t)) {
-        if (n.Form == fMove) {
+        if (n.Form == fMove || n.Form == fMakeRef) {
           n.Dead = true;
           changed = true;
           continue;
