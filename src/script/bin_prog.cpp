@@ -225,6 +225,13 @@ inline int32_t TextPos(std::string_view sub, std::string_view s) {
   target.MoveFrom(r);
 }
 
+// A plain value copied as the two 8-byte halves SetInt and the others store: a wider load would wait for them.
+[[gnu::always_inline]] inline void CopyHalves(Variant& to, const Variant& from) {
+  using Half = uint64_t __attribute__((may_alias));
+  reinterpret_cast<Half*>(&to)[0] = reinterpret_cast<const Half*>(&from)[0];
+  reinterpret_cast<Half*>(&to)[1] = reinterpret_cast<const Half*>(&from)[1];
+}
+
 // A result moved into the variable that takes it; the result's place is left Empty.
 [[gnu::always_inline]] inline void MoveResult(Variant& to, Variant& from) {
   if (to.VType() >= varOleStr) to.Clear();
@@ -453,7 +460,10 @@ bool TBinProg::DirectCall(const TCode& d, TCache& cache) {
     }
   } store;
   Variant* args = store.Items();
-  for (int32_t k = 0; k < argc; ++k) new (args + (argc - 1 - k)) Variant(*Operand(ops[k]));  // a reference stays one
+  for (int32_t k = 0; k < argc; ++k) {
+    if (ops[k] & kPassRefOperand) (new (args + (argc - 1 - k)) Variant())->SetRef(Operand(ops[k]));
+    else new (args + (argc - 1 - k)) Variant(*Operand(ops[k]));  // a reference stays one
+  }
   store.Count = argc;
   Variant result;
   try {
@@ -464,11 +474,12 @@ bool TBinProg::DirectCall(const TCode& d, TCache& cache) {
     // what the dispatch interface makes of a failed routine
     TExcepInfo info;
     ExceptionToExcepInfo(e, info);
+    // the result is written only where the error does not leave the call: its taker may be a variable
+    LateBoundFailed(FNames[static_cast<size_t>(d.A)], false, true, classlib::DISP_E_EXCEPTION, info);
     if (!FDestroying) {
       Operand(d.D)->Clear();
       if (keepObject) FObjects.emplace_back();
     }
-    LateBoundFailed(FNames[static_cast<size_t>(d.A)], false, true, classlib::DISP_E_EXCEPTION, info);
     return true;
   }
   if (!FDestroying) {
@@ -578,7 +589,10 @@ void TBinProg::LateBound(const TCode& d) {
     argVec.resize(static_cast<size_t>(argc));
     args = argVec.data();
   }
-  for (int32_t k = 0; k < argc; ++k) args[argc - 1 - k] = *Operand(ops[k]);  // copies a reference as a reference
+  for (int32_t k = 0; k < argc; ++k) {  // copies a reference as a reference; makes one for a reference operand
+    if (ops[k] & kPassRefOperand) args[argc - 1 - k].SetRef(Operand(ops[k]));
+    else args[argc - 1 - k] = *Operand(ops[k]);
+  }
   // a put's value is its last operand, so it arrives first, as a dispatch put expects
   uint16_t flags = put ? DISPATCH_PROPERTYPUT : static_cast<uint16_t>(DISPATCH_METHOD | DISPATCH_PROPERTYGET);
   Variant result;
@@ -628,11 +642,12 @@ void TBinProg::LateBound(const TCode& d) {
     invoked = found || classlib::Failed(code);
     NoteDirect(op, argc, found, cache);
   }
+  // as in DirectCall: an error that leaves the call leaves the result's taker as it was
+  LateBoundFailed(name, found, invoked, code, info);
   if (!FDestroying && !put) {
     *Operand(d.D) = result;
     FObjects.push_back(result.AsDispatch());
   }
-  LateBoundFailed(name, found, invoked, code, info);
 }
 
 // ---------------------------------------------------------------- calls from outside
@@ -820,7 +835,7 @@ void TBinProg::Execute(bool threadOnly) {
   static void* kGeneral[kFormCount];
   static void* kKinds[kFormCount][4][8];
   static void* kMoves[6];
-  static void* kCalls[4];
+  static void* kCalls[6];
   static bool kReady = false;
   if (!kReady) {
 #define FORM(name, cls, reads, writes, kinds) kGeneral[f##name] = &&L_##name;
@@ -867,14 +882,16 @@ void TBinProg::Execute(bool threadOnly) {
     kCalls[0] = &&L_Call0;
     kCalls[1] = &&L_Call1;
     kCalls[2] = &&L_Call2;
-    kCalls[3] = &&L_Call;
+    kCalls[3] = &&L_Call3;
+    kCalls[4] = &&L_Call4;
+    kCalls[5] = &&L_Call;
     kReady = true;
   }
   if (threadOnly) {
     for (TCode& c : FCode)
       c.Handler = FPlain ? kGeneral[c.Form]
                   : c.Form == fMove ? kMoves[c.Spare]
-                  : c.Form == fCall ? kCalls[std::min(c.Flags & 7, 3)]
+                  : c.Form == fCall ? kCalls[std::min(c.Flags & 7, 5)]
                                     : kGeneral[c.Form];
     return;
   }
@@ -1568,8 +1585,8 @@ void TBinProg::Execute(bool threadOnly) {
     Variant* const to_ = (TO);                         \
     if (UNLIKELY(o_ & kPassRefOperand))                \
       to_->SetRef(a_);                                 \
-    else if (a_->IsFastInt())                          \
-      new (to_) Variant(a_->RawInt());                 \
+    else if (a_->VType() < varOleStr) /* to_ is Empty */ \
+      CopyHalves(*to_, *a_);                           \
     else                                               \
       to_->Assign(*a_);                                \
   } while (0)
@@ -1589,10 +1606,8 @@ void TBinProg::Execute(bool threadOnly) {
     const TCode* back = ip; /* past the records of further arguments */                 \
     if (count > 0) PASS(d->A, p);                                                       \
     if (count > 1) PASS(d->B, p + 1);                                                   \
-    if (COUNT < 0) {                                                                    \
-      for (int32_t k = 2; k < count; ++k) PASS((&ip[(k - 2) / 4].D)[(k - 2) % 4], p + k); \
-      back += (count + 1) / 4;                                                          \
-    }                                                                                   \
+    for (int32_t k = 2; k < count; ++k) PASS((&ip[(k - 2) / 4].D)[(k - 2) % 4], p + k); \
+    back += (count + 1) / 4;                                                            \
     Variant* const base = p + count;                                                    \
     Variant* const low = base - e->D - ((flags & 0x10) ? 1 : 0);                        \
     if (UNLIKELY(low <= FStack.Base())) throw classlib::Exception("Stack is empty");    \
@@ -1610,6 +1625,8 @@ void TBinProg::Execute(bool threadOnly) {
           CALL(L_Call0, 0)
           CALL(L_Call1, 1)
           CALL(L_Call2, 2)
+          CALL(L_Call3, 3)
+          CALL(L_Call4, 4)
           CALL(L_Call, -1)
 #undef CALL
 #undef PASS

@@ -71,28 +71,39 @@ class TValueStack {
   // Drops the entries from stop up to next, next and stop as the machine holds them: the new next.
   static constexpr int32_t kSpare = 8;
   [[gnu::always_inline]] static Variant* Drop(Variant* stop, Variant* next) {
-    // a frame is small and mostly plain values: up to kSpare entries are tested and emptied at once (entries
-    // above the top are Empty, and the region keeps kSpare of them past its end)
-    if (next - stop <= kSpare) {
-      const uint32_t tags = stop[0].VType() | stop[1].VType() | stop[2].VType() | stop[3].VType() | stop[4].VType() |
-                            stop[5].VType() | stop[6].VType() | stop[7].VType();
-      if (tags < varOleStr) {
-        // all zero is Empty; one 16-byte store an entry
-        using TWide = int64_t __attribute__((vector_size(16), may_alias, aligned(8)));
-        static_assert(sizeof(Variant) == sizeof(TWide) && kSpare == 8);
-        TWide* const w = reinterpret_cast<TWide*>(stop);
-        w[0] = TWide{}, w[1] = TWide{}, w[2] = TWide{}, w[3] = TWide{};
-        w[4] = TWide{}, w[5] = TWide{}, w[6] = TWide{}, w[7] = TWide{};
-        return stop;
-      }
+    // a frame is mostly plain values: kSpare entries at a time are tested and emptied at once, from the bottom
+    // (entries above the top are Empty, and the region keeps kSpare of them past its end); from the first group
+    // holding anything else, the rest go one by one from the top down
+    Variant* v = stop;
+    if (next - stop <= kSpare) {  // the common small frame: one group
+      if (EmptyGroup(v)) return stop;
+    } else {
+      while (EmptyGroup(v))
+        if ((v += kSpare) >= next) return stop;
     }
-    for (Variant* v = next; v != stop;) (--v)->ClearFast();
+    ClearDown(v, next);
     return stop;
   }
   [[noreturn]] static void Underflow();
 
  private:
   void DropTo(Variant* stop) { FTop = Drop(stop, FTop); }
+  [[gnu::noinline]] static void ClearDown(Variant* v, Variant* next) {
+    for (Variant* e = next; e > v;) (--e)->ClearFast();
+  }
+  // Empties the kSpare entries from v when none of them holds anything to release (all zero is Empty; one
+  // 16-byte store an entry); false, touching nothing, otherwise.
+  [[gnu::always_inline]] static bool EmptyGroup(Variant* v) {
+    const uint32_t tags = v[0].VType() | v[1].VType() | v[2].VType() | v[3].VType() | v[4].VType() | v[5].VType() |
+                          v[6].VType() | v[7].VType();
+    if (tags >= varOleStr) return false;
+    using TWide = int64_t __attribute__((vector_size(16), may_alias, aligned(8)));
+    static_assert(sizeof(Variant) == sizeof(TWide) && kSpare == 8);
+    TWide* const w = reinterpret_cast<TWide*>(v);
+    w[0] = TWide{}, w[1] = TWide{}, w[2] = TWide{}, w[3] = TWide{};
+    w[4] = TWide{}, w[5] = TWide{}, w[6] = TWide{}, w[7] = TWide{};
+    return true;
+  }
   void Grow(Variant* next, int32_t n);
   Variant* FBase = nullptr;
   Variant* FTop = nullptr;

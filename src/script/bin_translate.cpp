@@ -612,8 +612,10 @@ void TTranslator::Flow(TRoutine& r) {
 // when all its arguments do, so does a function's result place pushed just before them.
 void TTranslator::Calls(TRoutine& r) {
   Flow(r);
-  // the height of the stack at each block's start
+  // the height of the stack at each block's start, and the node that pushed each entry there when every path
+  // to the block agrees on it (-1 otherwise)
   std::vector<int32_t> height(BlockStart.size(), -1);
+  std::vector<std::vector<int32_t>> pushed(BlockStart.size());
   std::vector<int32_t> work;
   auto params = [&](const TNode& call) {
     const TNode* e = call.Target >= 0 && call.Target < static_cast<int32_t>(Nodes.size()) ? &Nodes[static_cast<size_t>(call.Target)] : nullptr;
@@ -633,25 +635,51 @@ void TTranslator::Calls(TRoutine& r) {
       height[b] = 0;
       work.push_back(static_cast<int32_t>(b));
     }
+  std::vector<int32_t> stack;  // the node that pushed each entry, -1 when that is not known
   while (!work.empty()) {
     const size_t b = static_cast<size_t>(work.back());
     work.pop_back();
     int32_t h = height[b];
+    stack = pushed[b];
+    stack.resize(static_cast<size_t>(h), -1);
     for (int32_t i = BlockStart[b]; i < r.End && BlockOf[static_cast<size_t>(i - r.First)] == static_cast<int32_t>(b); i = Next(r, i)) {
       const TNode& n = Nodes[static_cast<size_t>(i)];
-      if (n.Form == fPush || n.Form == fPushEmpty) ++h;
-      else if (n.Form == fPop) --h;
-      else if (n.Form == fCall) h -= std::max(params(n), 0);
+      if (n.Form == fPush || n.Form == fPushEmpty) {
+        ++h;
+        stack.push_back(i);
+      } else if (n.Form == fPop) {
+        --h;
+        if (!stack.empty()) stack.pop_back();
+      } else if (n.Form == fCall) {
+        const int32_t count = std::max(params(n), 0);
+        h -= count;
+        stack.resize(static_cast<size_t>(std::max<int32_t>(static_cast<int32_t>(stack.size()) - count, 0)));
+        if (params(n) < 0) std::fill(stack.begin(), stack.end(), -1);  // a callee not known: nothing known
+        else if (!stack.empty() && function(n)) stack.back() = -1;     // the result now
+      }
     }
-    for (int32_t s : Succ[b])
+    stack.resize(static_cast<size_t>(std::max(h, 0)), -1);
+    for (int32_t s : Succ[b]) {
+      std::vector<int32_t>& in = pushed[static_cast<size_t>(s)];
       if (height[static_cast<size_t>(s)] < 0) {
         height[static_cast<size_t>(s)] = std::max(h, 0);
+        in = stack;
         work.push_back(s);
+        continue;
       }
+      // a block reached again: what the paths disagree on becomes unknown
+      bool changed = false;
+      for (size_t k = 0; k < in.size(); ++k)
+        if (in[k] >= 0 && (k >= stack.size() || stack[k] != in[k] || height[static_cast<size_t>(s)] != h)) {
+          in[k] = -1;
+          changed = true;
+        }
+      if (changed) work.push_back(s);
+    }
   }
-  std::vector<int32_t> stack;  // the node that pushed each entry, -1 when it was pushed before this block
   for (size_t b = 0; b < BlockStart.size(); ++b) {
-    stack.assign(static_cast<size_t>(std::max(height[b], 0)), -1);
+    stack = pushed[b];
+    stack.resize(static_cast<size_t>(std::max(height[b], 0)), -1);
     for (int32_t i = BlockStart[b]; i < r.End && BlockOf[static_cast<size_t>(i - r.First)] == static_cast<int32_t>(b); i = Next(r, i)) {
       TNode& n = Nodes[static_cast<size_t>(i)];
       if (n.Form == fPush || n.Form == fPushEmpty) {
@@ -700,10 +728,13 @@ void TTranslator::Calls(TRoutine& r) {
           n.Op[0] = Nodes[static_cast<size_t>(after)].Op[0];
           n.Flags |= 0x10;  // the result goes into D
           Nodes[static_cast<size_t>(after)].Dead = true;
-          // the call makes the result place when the pushes after it went into the call
+          // the call makes the result place when the pushes after it went into the call and nothing between
+          // them touches the stack or leaves (a branch that stays between them, an `and`'s or `or`'s, may be)
           bool apart = place >= 0 && Nodes[static_cast<size_t>(place)].Form == fPushEmpty && inline_ == count;
-          for (int32_t j = place >= 0 ? Next(r, place) : i; apart && j < i; j = Next(r, j))
-            apart = Pure(Nodes[static_cast<size_t>(j)].Form);
+          for (int32_t j = place >= 0 ? Next(r, place) : i; apart && j < i; j = Next(r, j)) {
+            const TNode& m = Nodes[static_cast<size_t>(j)];
+            apart = Pure(m.Form) || (IsBranch(m.Form) && m.Target > place && m.Target <= i);
+          }
           if (apart) {
             Nodes[static_cast<size_t>(place)].Dead = true;
             n.Flags |= 0x08;  // the call makes the result place
@@ -743,7 +774,13 @@ void TTranslator::Propagate(TRoutine& r) {
       if (rewrite)
         ForEachRead(n, [&](TOperand& o, bool readWrite) {
           const int32_t t = Temp(r, o);
-          if (!readWrite && t >= 0 && f[static_cast<size_t>(t)] != kNoOperand) o = f[static_cast<size_t>(t)];
+          if (readWrite || t < 0 || f[static_cast<size_t>(t)] == kNoOperand) return;
+          // a reference made into a temporary: an argument of a call takes the reference's variable and makes
+          // the reference itself
+          const TOperand s = f[static_cast<size_t>(t)];
+          const bool argument = ((n.Form == fCallName || n.Form == fCall) && n.List >= 0 && &o >= &P.FLists[static_cast<size_t>(n.List)]) ||
+                                (n.Form == fPush && &o == &n.Op[1]);
+          if (!(s & kPassRefOperand) || argument) o = s;
         });
       auto kill = [&](auto pred) {
         for (TOperand& s : f)
@@ -758,6 +795,8 @@ void TTranslator::Propagate(TRoutine& r) {
           f[static_cast<size_t>(t)] = kNoOperand;
           const TOperand a = n.Op[1];
           if (n.Form == fMove && a != d && !(a & (kRefOperand | kPassRefOperand))) f[static_cast<size_t>(t)] = a;
+          if (n.Form == fMakeRef && a != d && !(a & (kRefOperand | kPassRefOperand | kNoOperand)))
+            f[static_cast<size_t>(t)] = a | kPassRefOperand;
         }
       }
     }
@@ -851,7 +890,7 @@ bool TTranslator::Liveness(TRoutine& r) {
       TNode& n = Nodes[static_cast<size_t>(members[b][k])];
       const int32_t t = (kForms[n.Form].Writes & kFieldD) ? Temp(r, n.Op[0]) : -1;
       if (t >= 0 && !has(live, t)) {
-        if (n.Form == fMove) {
+        if (n.Form == fMove || n.Form == fMakeRef) {
           n.Dead = true;
           changed = true;
           continue;
@@ -860,22 +899,25 @@ bool TTranslator::Liveness(TRoutine& r) {
       }
       step(n, live);
     }
-    // an operation into a temporary, then a move of it into a variable: the operation writes the variable
+    // an operation into a temporary, then a move of it into a variable: the operation writes the variable (a
+    // call by name writes its result only once it returned, so the pop of its object may lie between)
     for (size_t k = 0; k + 1 < members[b].size(); ++k) {
       TNode& n = Nodes[static_cast<size_t>(members[b][k])];
-      TNode& m = Nodes[static_cast<size_t>(members[b][k + 1])];
+      size_t at = k + 1;
+      if (n.Form == fCallName && Nodes[static_cast<size_t>(members[b][at])].Form == fPopObject && at + 1 < members[b].size()) ++at;
+      TNode& m = Nodes[static_cast<size_t>(members[b][at])];
       if (n.Dead || m.Dead || m.Form != fMove || m.Op[1] != n.Op[0] || Temp(r, n.Op[0]) < 0) continue;
       if (!(kForms[n.Form].Writes & kFieldD) || (kForms[n.Form].Reads & kFieldD) || n.Form == fMakeRef || n.Form == fMove)
         continue;
       if (n.Form == fCall && !(n.Flags & 0x10)) continue;
       // the temporary must be read by nothing after the move
       std::vector<uint64_t> after = out[b];
-      for (size_t j = members[b].size(); j-- > k + 2;) step(Nodes[static_cast<size_t>(members[b][j])], after);
+      for (size_t j = members[b].size(); j-- > at + 1;) step(Nodes[static_cast<size_t>(members[b][j])], after);
       if (has(after, Temp(r, n.Op[0]))) continue;
       n.Op[0] = m.Op[0];
       m.Dead = true;
       changed = true;
-      ++k;
+      k = at;
     }
     (void)deadAfter;
   }
