@@ -11,6 +11,10 @@
 #include <cstdlib>
 #include <string>
 
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include "bindings/bindings.h"
 #include "classlib/classlib.h"
 #include "classlib/sysutils.h"
@@ -59,6 +63,31 @@ void PrintError(const std::string& file, int32_t line, int32_t ch, std::string t
   std::string message = line > 0 ? classlib::Format("%s:%d:%d: %s\n", {file, line, ch, text})
                                  : NamingFile(file, text) + "\n";  // no place in the script: a file that cannot be read
   std::fwrite(message.data(), 1, message.size(), stderr);
+}
+
+// A start registers every binding: some half a megabyte of names and records, written page by page. Where a
+// page fault costs several microseconds (virtual machines), the faults cost more than the registration does:
+// the heap grows at once by what a start needs, and its pages come in one call instead of one fault each.
+// Before the libraries' static initialisers, which make the first registries.
+[[gnu::constructor(101)]] void PrefaultHeap() {
+#ifdef MADV_POPULATE_WRITE
+  constexpr size_t kStart = 768 * 1024;
+  mallopt(M_TOP_PAD, kStart);  // a growth of the heap adds this much (and a trim leaves it)
+  char* const before = static_cast<char*>(sbrk(0));
+  // below the size malloc maps on its own: a block the heap's top may not hold makes the heap grow
+  constexpr size_t kProbe = 96 * 1024;
+  void* probes[4] = {};
+  for (void*& p : probes) {
+    p = std::malloc(kProbe);
+    if (static_cast<char*>(sbrk(0)) != before) break;
+  }
+  for (void* p : probes) std::free(p);
+  char* const after = static_cast<char*>(sbrk(0));
+  constexpr uintptr_t kPage = 4096;
+  const uintptr_t first = reinterpret_cast<uintptr_t>(before) & ~(kPage - 1);
+  const uintptr_t end = reinterpret_cast<uintptr_t>(after) & ~(kPage - 1);
+  if (after > before && end > first) ::madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+#endif
 }
 
 bool CheckSyntax(const std::string& file) {
