@@ -65,12 +65,28 @@ void PrintError(const std::string& file, int32_t line, int32_t ch, std::string t
   std::fwrite(message.data(), 1, message.size(), stderr);
 }
 
-// A start registers every binding: some half a megabyte of names and records, written page by page. Where a
-// page fault costs several microseconds (virtual machines), the faults cost more than the registration does:
-// the heap grows at once by what a start needs, and its pages come in one call instead of one fault each.
-// Before the libraries' static initialisers, which make the first registries.
-[[gnu::constructor(101)]] void PrefaultHeap() {
+// A start registers every binding: some half a megabyte of names and records, written page by page, and the
+// libraries' tables fill the zeroed data. Where a page fault costs several microseconds (virtual machines),
+// the faults cost more than the registration does: the heap grows at once by what a start needs, and its
+// pages and those of the zeroed data come in one call each instead of one fault a page. Before the
+// libraries' static initialisers, which make the first registries.
+extern "C" char __bss_start[], _end[];  // the program's zeroed data (defined by the linker)
+
+void Populate(const void* from, const void* to) {
 #ifdef MADV_POPULATE_WRITE
+  constexpr uintptr_t kPage = 4096;
+  // whole pages only: a page shared with initialised data is faulted in as usual
+  const uintptr_t first = (reinterpret_cast<uintptr_t>(from) + kPage - 1) & ~(kPage - 1);
+  const uintptr_t end = reinterpret_cast<uintptr_t>(to) & ~(kPage - 1);
+  if (end > first) ::madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+#else
+  (void)from;
+  (void)to;
+#endif
+}
+
+[[gnu::constructor(101)]] void PrefaultStart() {
+  Populate(__bss_start, _end);
   constexpr size_t kStart = 768 * 1024;
   mallopt(M_TOP_PAD, kStart);  // a growth of the heap adds this much (and a trim leaves it)
   char* const before = static_cast<char*>(sbrk(0));
@@ -83,11 +99,7 @@ void PrintError(const std::string& file, int32_t line, int32_t ch, std::string t
   }
   for (void* p : probes) std::free(p);
   char* const after = static_cast<char*>(sbrk(0));
-  constexpr uintptr_t kPage = 4096;
-  const uintptr_t first = reinterpret_cast<uintptr_t>(before) & ~(kPage - 1);
-  const uintptr_t end = reinterpret_cast<uintptr_t>(after) & ~(kPage - 1);
-  if (after > before && end > first) ::madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
-#endif
+  if (after > before) Populate(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(before) & ~uintptr_t{4095}), after);
 }
 
 bool CheckSyntax(const std::string& file) {
