@@ -12,6 +12,8 @@ dsrun="${1:-$root/build}/tools/dsrun/dsrun"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 : >"$work/empty.pas"
+dsrun="$(cd "$(dirname "$dsrun")" && pwd)/$(basename "$dsrun")"
+cd "$work"  # the corpus scripts write files of their own beside them
 # the functions of one run, in the order callgrind first names them
 run() {
   valgrind --tool=callgrind --demangle=no --callgrind-out-file="$work/cg" "$dsrun" "$1" >/dev/null 2>&1 || true
