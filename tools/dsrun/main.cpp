@@ -11,6 +11,10 @@
 #include <cstdlib>
 #include <string>
 
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include "bindings/bindings.h"
 #include "classlib/classlib.h"
 #include "classlib/sysutils.h"
@@ -59,6 +63,43 @@ void PrintError(const std::string& file, int32_t line, int32_t ch, std::string t
   std::string message = line > 0 ? classlib::Format("%s:%d:%d: %s\n", {file, line, ch, text})
                                  : NamingFile(file, text) + "\n";  // no place in the script: a file that cannot be read
   std::fwrite(message.data(), 1, message.size(), stderr);
+}
+
+// A start registers every binding: some half a megabyte of names and records, written page by page, and the
+// libraries' tables fill the zeroed data. Where a page fault costs several microseconds (virtual machines),
+// the faults cost more than the registration does: the heap grows at once by what a start needs, and its
+// pages and those of the zeroed data come in one call each instead of one fault a page. Before the
+// libraries' static initialisers, which make the first registries.
+extern "C" char __bss_start[], _end[];  // the program's zeroed data (defined by the linker)
+
+void Populate(const void* from, const void* to) {
+#ifdef MADV_POPULATE_WRITE
+  constexpr uintptr_t kPage = 4096;
+  // whole pages only: a page shared with initialised data is faulted in as usual
+  const uintptr_t first = (reinterpret_cast<uintptr_t>(from) + kPage - 1) & ~(kPage - 1);
+  const uintptr_t end = reinterpret_cast<uintptr_t>(to) & ~(kPage - 1);
+  if (end > first) ::madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+#else
+  (void)from;
+  (void)to;
+#endif
+}
+
+[[gnu::constructor(101)]] void PrefaultStart() {
+  Populate(__bss_start, _end);
+  constexpr size_t kStart = 768 * 1024;
+  mallopt(M_TOP_PAD, kStart);  // a growth of the heap adds this much (and a trim leaves it)
+  char* const before = static_cast<char*>(sbrk(0));
+  // below the size malloc maps on its own: a block the heap's top may not hold makes the heap grow
+  constexpr size_t kProbe = 96 * 1024;
+  void* probes[4] = {};
+  for (void*& p : probes) {
+    p = std::malloc(kProbe);
+    if (static_cast<char*>(sbrk(0)) != before) break;
+  }
+  for (void* p : probes) std::free(p);
+  char* const after = static_cast<char*>(sbrk(0));
+  if (after > before) Populate(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(before) & ~uintptr_t{4095}), after);
 }
 
 bool CheckSyntax(const std::string& file) {
