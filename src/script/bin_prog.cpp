@@ -1267,7 +1267,7 @@ void TBinProg::Execute(bool threadOnly) {
             Variant& base = OV(d->D)->Deref();
             const Variant* const index = OV(d->A);
             const Variant* const value = OV(d->B);
-            if (base.RawArray() && base.RawArray()->RefCount == 1 && !value->Deref().IsArray())
+            if (base.IsArray() && base.RawArray() && base.RawArray()->RefCount == 1 && !value->Deref().IsArray())
               if (Variant* e = FastElement(base, &index, 1)) {
                 e->Assign(*value);
                 QUICKEN_ELEMENT(base);
@@ -1279,7 +1279,7 @@ void TBinProg::Execute(bool threadOnly) {
             Variant& base = OV(d->D)->Deref();
             const Variant* const index[2] = {OV(d->A), OV(d->B)};
             const Variant* const value = OV(d->X);
-            if (base.RawArray() && base.RawArray()->RefCount == 1 && !value->Deref().IsArray())
+            if (base.IsArray() && base.RawArray() && base.RawArray()->RefCount == 1 && !value->Deref().IsArray())
               if (Variant* e = FastElement(base, index, 2)) {
                 e->Assign(*value);
                 QUICKEN_ELEMENT(base);
