@@ -1284,7 +1284,7 @@ void TBinProg::Execute(bool threadOnly) {
             Variant& base = OV(d->D)->Deref();
             const Variant* const index = OV(d->A);
             const Variant* const value = OV(d->B);
-            if (base.RawArray() && base.RawArray()->RefCount == 1 && !value->Deref().IsArray())
+            if (base.IsArray() && base.RawArray() && base.RawArray()->RefCount == 1 && !value->Deref().IsArray())
               if (Variant* e = FastElement(base, &index, 1)) {
                 e->Assign(*value);
                 QUICKEN_ELEMENT(base);
@@ -1296,7 +1296,7 @@ void TBinProg::Execute(bool threadOnly) {
             Variant& base = OV(d->D)->Deref();
             const Variant* const index[2] = {OV(d->A), OV(d->B)};
             const Variant* const value = OV(d->X);
-            if (base.RawArray() && base.RawArray()->RefCount == 1 && !value->Deref().IsArray())
+            if (base.IsArray() && base.RawArray() && base.RawArray()->RefCount == 1 && !value->Deref().IsArray())
               if (Variant* e = FastElement(base, index, 2)) {
                 e->Assign(*value);
                 QUICKEN_ELEMENT(base);
@@ -1502,8 +1502,21 @@ void TBinProg::Execute(bool threadOnly) {
               JUMP(TARGET(d));
             NEXT;
           }
-// The loop goes on while the value just done is short of the limit, so a loop that reaches MaxInt (MinInt
-// going down) ends there; the step wraps as every 32-bit step does. Done: past the loop's first test.
+// The step of an integer loop variable v. The loop goes on while the value just done is short of the limit, so
+// a loop that reaches MaxInt (MinInt going down) ends there; the step wraps as every 32-bit step does. Done:
+// past the loop's first test.
+#define FOR_STEP(v, LIMIT, UP)                                    \
+  {                                                               \
+    const int32_t x = v->RawInt();                                \
+    v->SetIntSame(S(U(x) + (UP ? 1u : ~0u)));                     \
+    if (UP ? x < (LIMIT) : x > (LIMIT)) {                         \
+      ip = TARGET(d);                                             \
+      CHECK_STOP_REQUEST;                                         \
+    } else {                                                      \
+      ip = d + 2;                                                 \
+    }                                                             \
+    NEXT;                                                         \
+  }
 #define FOR_INTEGERS(M, DA, BB, NAME, UP)                         \
   L_##NAME##_I##M: {                                              \
     Variant* const v = DA(d->D);                                  \
@@ -1516,30 +1529,14 @@ void TBinProg::Execute(bool threadOnly) {
       if (UNLIKELY(!limit->IsFastInt())) goto L_##NAME;           \
       l = limit->RawInt();                                        \
     }                                                             \
-    const int32_t x = v->RawInt();                                \
-    v->SetIntSame(S(U(x) + (UP ? 1u : ~0u)));                     \
-    if (UP ? x < l : x > l) {                                     \
-      ip = TARGET(d);                                             \
-      CHECK_STOP_REQUEST;                                         \
-    } else {                                                      \
-      ip = d + 2;                                                 \
-    }                                                             \
-    NEXT;                                                         \
+    FOR_STEP(v, l, UP)                                            \
   }
 // the same with a limit that is a number in the code, in the loop variable's own mode (FK, SK)
 #define FOR_INTEGERS_K(M, DA, NAME, UP)                           \
   L_##NAME##_I##M: {                                              \
     Variant* const v = DA(d->D);                                  \
     if (UNLIKELY(!v->IsFastInt())) goto L_##NAME;                 \
-    const int32_t x = v->RawInt();                                \
-    v->SetIntSame(S(U(x) + (UP ? 1u : ~0u)));                     \
-    if (UP ? x < d->B : x > d->B) {                               \
-      ip = TARGET(d);                                             \
-      CHECK_STOP_REQUEST;                                         \
-    } else {                                                      \
-      ip = d + 2;                                                 \
-    }                                                             \
-    NEXT;                                                         \
+    FOR_STEP(v, d->B, UP)                                         \
   }
           MODES(FOR_INTEGERS, ForUp, true)
           MODES(FOR_INTEGERS, ForDown, false)
@@ -1547,6 +1544,7 @@ void TBinProg::Execute(bool threadOnly) {
           MODES_K(FOR_INTEGERS_K, ForDown, false)
 #undef FOR_INTEGERS
 #undef FOR_INTEGERS_K
+#undef FOR_STEP
 
 // ---- the value stack, calls and frames
           L_PushEmpty:

@@ -295,12 +295,14 @@ void TTranslator::Translate() {
   // the temporaries of the main block and of the unit's start go among the statics, after everything else
   // there (Run keeps them apart), when no call of the program enters the routine
   P.FTempStatics = P.FStatics.size();
-  if (!Plain)
-    for (TRoutine& r : routines) {
-      bool called = false;
-      for (const TNode& node : Nodes) called = called || (node.Form == fCall && node.Target == r.First);
-      if (r.Ident <= 0 && r.Temps > 0 && !called) StaticTemps(r);
-    }
+  if (!Plain) {
+    std::vector<uint8_t> called(Nodes.size() + 1, 0);
+    for (const TNode& node : Nodes)
+      if (node.Form == fCall && node.Target >= 0 && static_cast<size_t>(node.Target) < called.size())
+        called[static_cast<size_t>(node.Target)] = 1;
+    for (TRoutine& r : routines)
+      if (r.Ident <= 0 && r.Temps > 0 && !called[static_cast<size_t>(r.First)]) StaticTemps(r);
+  }
   Emit();
 }
 
