@@ -235,7 +235,7 @@ inline int32_t TextPos(std::string_view sub, std::string_view s) {
 // A result moved into the variable that takes it; the result's place is left Empty.
 [[gnu::always_inline]] inline void MoveResult(Variant& to, Variant& from) {
   if (to.VType() >= varOleStr) to.Clear();
-  to.CopyPlain(from);
+  CopyHalves(to, from);
   new (&from) Variant();
 }
 
