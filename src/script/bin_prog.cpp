@@ -225,17 +225,10 @@ inline int32_t TextPos(std::string_view sub, std::string_view s) {
   target.MoveFrom(r);
 }
 
-// A plain value copied as the two 8-byte halves SetInt and the others store: a wider load would wait for them.
-[[gnu::always_inline]] inline void CopyHalves(Variant& to, const Variant& from) {
-  using Half = uint64_t __attribute__((may_alias));
-  reinterpret_cast<Half*>(&to)[0] = reinterpret_cast<const Half*>(&from)[0];
-  reinterpret_cast<Half*>(&to)[1] = reinterpret_cast<const Half*>(&from)[1];
-}
-
 // A result moved into the variable that takes it; the result's place is left Empty.
 [[gnu::always_inline]] inline void MoveResult(Variant& to, Variant& from) {
   if (to.VType() >= varOleStr) to.Clear();
-  CopyHalves(to, from);
+  to.CopyPlain(from);
   new (&from) Variant();
 }
 
@@ -1584,7 +1577,7 @@ void TBinProg::Execute(bool threadOnly) {
     if (UNLIKELY(o_ & kPassRefOperand))                \
       to_->SetRef(a_);                                 \
     else if (a_->VType() < varOleStr) /* to_ is Empty */ \
-      CopyHalves(*to_, *a_);                           \
+      to_->CopyPlain(*a_);                             \
     else                                               \
       to_->Assign(*a_);                                \
   } while (0)
