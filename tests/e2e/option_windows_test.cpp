@@ -435,12 +435,16 @@ class OptionMonkeys : public OptionWindows {
   }
   // A text row's "..." (the button of its open editor).
   void ClickRowButton(const std::string& caption) {
-    const TItem value = Value(caption);
-    Session->Click(value.Rect);
+    Session->Click(Value(caption).Rect);
+    // The row is looked for again in each snapshot: the click can scroll it, and a window still settling
+    // (a slow machine) can lay the rows out anew after the first look.
     const TWidget button = Widget(
         [&](const TSnapshot& s) -> const TWidget* {
+          const TItem* row = s.Item("Inspector", caption);
+          const TItem* value = row ? s.Cell(*row, 1) : nullptr;
+          if (!value) return nullptr;
           for (const TWidget& w : s.Widgets)
-            if (w.Class == "controls::TXPEditButton" && value.Rect.Contains(w.Rect.CenterX(), w.Rect.CenterY()))
+            if (w.Class == "controls::TXPEditButton" && value->Rect.Contains(w.Rect.CenterX(), w.Rect.CenterY()))
               return &w;
           return nullptr;
         },
