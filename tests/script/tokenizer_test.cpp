@@ -291,7 +291,8 @@ INSTANTIATE_TEST_SUITE_P(
         DirectiveCase{"{$IFDEF X}{$DEFINE Y}{$ENDIF}{$IFDEF Y}a{$ENDIF}", {}},
         DirectiveCase{"{$IF NOT (DEFINED(LINUX) AND DEFINED(VER140))}a{$ENDIF}", {"a"}},
         DirectiveCase{"{$DEFINE LINUX}{$DEFINE VER140}{$IF DEFINED(LINUX) AND DEFINED(VER140)}a{$ENDIF}", {"a"}},
-        DirectiveCase{"{$IFDEF X}a\n{$ENDIF}b{ plain }{$BOGUS}c", {"b", "c"}}),
+        DirectiveCase{"{$IFDEF X}a\n{$ENDIF}b{ plain }{$BOGUS}c", {"b", "c"}},
+        DirectiveCase{"{$define Z}{$IfDef z}a{$else}b{$EndIf}{$ifdefs Z}c{$IFDE Z}d", {"a", "c", "d"}}),
     DirectiveIndex);
 
 TEST(Directives, UnmatchedEndsAreRefusedWithTheirName) {
