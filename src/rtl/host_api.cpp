@@ -90,7 +90,34 @@ std::string ModuleFileName(const std::string& Module) {
 
 namespace {
 
+// A family bound through the default resolver is looked up export by export at first use, as the default
+// resolver would have answered: the host's executable and what it was linked with stay what they were. A
+// program that calls few exports (or none: dsrun) then skips the search of every loaded object for each of
+// some two hundred names at start.
+char gUnresolvedMark;
+void* const kUnresolved = &gUnresolvedMark;
+
+[[gnu::noinline]] void* ResolveSlot(int index) {
+  void* self = reinterpret_cast<void*>(GetClientModuleHandle());
+  void* address = self ? dlsym(self, kEntries[index].Name) : nullptr;
+  if (!address) dlerror();  // a missing export leaves no error behind for the next dlerror() of the thread
+  void* expected = kUnresolved;
+  // an unbinding (reset, unload) since the mark wins over this answer
+  if (!gSlots[index].compare_exchange_strong(expected, address, std::memory_order_acq_rel)) return expected;
+  return address;
+}
+
+void* Slot(int index) {
+  void* address = gSlots[index].load(std::memory_order_acquire);
+  return address == kUnresolved ? ResolveSlot(index) : address;
+}
+
 void BindFamily(TFamily family) {
+  if (!Resolver()) {
+    for (int i = 0; i < hxCount; ++i)
+      if (kEntries[i].Family == family) gSlots[i].store(kUnresolved, std::memory_order_release);
+    return;
+  }
   const char* names[hxCount];
   int indexes[hxCount];
   int count = 0;
@@ -106,7 +133,7 @@ void BindFamily(TFamily family) {
 
 template <class T>
 T* Bound(THostApiIndex index) {
-  return reinterpret_cast<T*>(gSlots[index].load(std::memory_order_acquire));
+  return reinterpret_cast<T*>(Slot(index));
 }
 
 // A result buffer of the given capacity, NUL-terminated whatever the host wrote into it.
@@ -199,7 +226,7 @@ void SetAllClientApiProcedures() {
 
 void SetCursorApiProcedures() { BindFamily(famCursor); }
 
-bool IsBound(THostApiIndex index) { return gSlots[index].load(std::memory_order_acquire) != nullptr; }
+bool IsBound(THostApiIndex index) { return Slot(index) != nullptr; }
 
 void ResetHostApiBinding() {
   for (auto& slot : gSlots) slot.store(nullptr, std::memory_order_release);

@@ -3,7 +3,10 @@
 // module's wrappers of them. A wrapper whose export the running host lacks does nothing and answers its
 // neutral value: a host without these exports leaves every service silent.
 //
-// Exports are found through a resolver that a test (or a host with other means) can replace.
+// Exports are found through a resolver that a test (or a host with other means) can replace. A family bound
+// while the default resolver is in place is looked up export by export at its first use (a wrapper's call or
+// IsBound), with the answer the default resolver gives; one bound through another resolver is looked up at
+// once.
 
 #include <cstdint>
 #include <functional>

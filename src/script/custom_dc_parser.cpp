@@ -12,7 +12,7 @@ QL_DEFINE_CLASS(TCustomDCParser, TSimpleParser)
 QL_DEFINE_CLASS(TStringsParser, TCustomDCParser)
 QL_DEFINE_CLASS(TDelphiParser, TStringsParser)
 
-const char* const kPascalKeywords[kPascalKeywordCount] = {
+constexpr const char* kPascalKeywords[kPascalKeywordCount] = {
     "absolute", "abstract", "and", "array", "as", "asm", "assembler", "automated", "begin", "between", "break",
     "case", "cdecl", "class", "const", "constructor", "continue", "default", "deprecated", "destructor",
     "dispid", "dispinterface", "div", "do", "downto", "dynamic", "else", "end", "except", "exit", "export",
@@ -26,6 +26,36 @@ const char* const kPascalKeywords[kPascalKeywordCount] = {
     "while", "with", "write", "writeonly", "xor"};
 
 namespace {
+
+// The Pascal keywords' table, made at compile time: each keyword once, and no two equal.
+struct TPascalKeywordTable {
+  std::array<TKeywordTable::TKeyword, kPascalKeywordCount> Keywords{}, Entries{};
+  std::array<uint32_t, 257> Start{};
+};
+
+constexpr TPascalKeywordTable MakePascalKeywordTable() {
+  TPascalKeywordTable t;
+  std::array<uint32_t, 257> count{};
+  for (int i = 0; i < kPascalKeywordCount; ++i) {
+    t.Keywords[static_cast<size_t>(i)] = {kPascalKeywords[i], i};
+    const std::string_view k = kPascalKeywords[i];
+    ++count[TCustomDCParser::KeywordHash(k.data(), k.size()) + 1];
+  }
+  for (size_t b = 0; b < 256; ++b) t.Start[b + 1] = t.Start[b] + count[b + 1];
+  std::array<uint32_t, 257> next = t.Start;
+  for (int i = 0; i < kPascalKeywordCount; ++i) {
+    const std::string_view k = kPascalKeywords[i];
+    t.Entries[next[TCustomDCParser::KeywordHash(k.data(), k.size())]++] = {k, i};
+  }
+  return t;
+}
+
+constexpr TPascalKeywordTable kPascalKeywordData = MakePascalKeywordTable();
+constexpr TKeywordTable kPascalKeywordTable{kPascalKeywordData.Keywords.data(), kPascalKeywordCount,
+                                            kPascalKeywordData.Entries.data(), kPascalKeywordData.Start.data()};
+constexpr std::array<uint32_t, 257> kNoBuckets{};
+constexpr TKeywordTable kNoKeywordTable{nullptr, 0, nullptr, kNoBuckets.data()};
+
 inline bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 inline bool IsHexDigit(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
@@ -54,10 +84,14 @@ void TSimpleParser::NotifyListeners() {
 
 // ---------------------------------------------------------------- TCustomDCParser: setup
 
-TCustomDCParser::TCustomDCParser() {
-  static const std::shared_ptr<const TKeywordIndex> none = BuildKeywordIndex({});
-  FKeywordIndex = none;
-}
+struct TCustomDCParser::TKeywordIndex {
+  TKeywordTable Table;
+  std::vector<std::string> Texts;  // what the table's views point into
+  std::vector<TKeywordTable::TKeyword> Keywords, Entries;
+  std::array<uint32_t, 257> Start{};
+};
+
+TCustomDCParser::TCustomDCParser() : FKeywords(&kNoKeywordTable) {}
 TCustomDCParser::~TCustomDCParser() = default;
 
 void TCustomDCParser::Install(const std::vector<int>& states, unsigned char from, unsigned char to, THandler h) {
@@ -76,27 +110,13 @@ void TCustomDCParser::InstallInto(TTables& tables, const std::vector<int>& state
 }
 
 void TCustomDCParser::SetupPascal() {
-  // Built once for the process (the first parser pays; the initialisation of a local static is thread-safe).
-  struct TPascalRules {
-    std::shared_ptr<const TKeywordIndex> Index;
-    std::vector<std::array<uint8_t, 256>> Tables;
-  };
-  static const TPascalRules rules = [] {
-    std::vector<std::pair<std::string, int32_t>> kw;
-    kw.reserve(kPascalKeywordCount);
-    for (int i = 0; i < kPascalKeywordCount; ++i) kw.emplace_back(kPascalKeywords[i], i);
-    return TPascalRules{BuildKeywordIndex(std::move(kw)), PascalTables()};
-  }();
-  FKeywordIndex = rules.Index;
-  KeywordsChanged();
-  FTables = rules.Tables;
-}
-
-TCustomDCParser::TTables TCustomDCParser::PascalTables() {
-  TTables t;
-  const auto Install = [&t](const std::vector<int>& states, unsigned char from, unsigned char to, THandler h) {
-    InstallInto(t, states, from, to, h);
-  };
+  // Made at compile time: a parser only copies them.
+  static constexpr std::array<std::array<uint8_t, 256>, 8> kScan = [] {
+    std::array<std::array<uint8_t, 256>, 8> t{};
+    const auto Install = [&t](std::initializer_list<int> states, unsigned char from, unsigned char to, THandler h) {
+      for (int s : states)
+        for (int c = from; c <= to; ++c) t[static_cast<size_t>(s)][static_cast<size_t>(c)] = h;
+    };
   Install({0}, '!', 255, hSymbol);
   // Line breaks count in every state, also inside asm blocks, so that positions after an asm block stay right.
   Install({0, 1, 2, 4, 5, 6, 7}, '\r', '\r', hCR);
@@ -119,11 +139,17 @@ TCustomDCParser::TTables TCustomDCParser::PascalTables() {
   Install({5}, '!', 255, hAsmBrace);
   Install({4}, '(', '(', hAsmParen);
   Install({7}, '!', 255, hAsmParenRest);
-  return t;
+    return t;
+  }();
+  FKeywords = &kPascalKeywordTable;
+  FKeywordIndex.reset();
+  KeywordsChanged();
+  FTables.assign(kScan.begin(), kScan.end());
 }
 
 void TCustomDCParser::SetKeywords(const std::vector<std::pair<std::string, int32_t>>& keywords) {
   FKeywordIndex = BuildKeywordIndex(keywords);
+  FKeywords = &FKeywordIndex->Table;
   KeywordsChanged();
 }
 
@@ -135,51 +161,58 @@ void TCustomDCParser::SetCaseSensitive(bool value) {
 
 void TCustomDCParser::KeywordsChanged() { NotifyListeners(); }
 
-uint32_t TCustomDCParser::KeywordHash(const char* text, size_t length) {
-  uint32_t h = static_cast<uint32_t>(length) - 1;
-  for (size_t i = 0; i < length; ++i) {
-    auto c = static_cast<unsigned char>(text[i]);
-    if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 32);
-    h = (h ^ c) * 2;
-  }
-  return (h >> 1) & 255;
-}
-
 std::shared_ptr<const TCustomDCParser::TKeywordIndex> TCustomDCParser::BuildKeywordIndex(
-    std::vector<std::pair<std::string, int32_t>> keywords) {
+    const std::vector<std::pair<std::string, int32_t>>& keywords) {
   auto result = std::make_shared<TKeywordIndex>();
+  std::array<std::vector<std::pair<std::string, int32_t>>, 256> buckets;
   // Taken from the end, so that of two equal keywords the later one is met first and kept. A bucket holds
   // a keyword or two: a sorted insert there costs less than sorting the whole list.
   for (auto it = keywords.rbegin(); it != keywords.rend(); ++it) {
     const std::string trimmed = classlib::Trim(it->first);
     if (trimmed.empty()) continue;
     std::string key = classlib::UpperCase(trimmed);
-    auto& bucket = result->Buckets[KeywordHash(key.data(), key.size())];
+    auto& bucket = buckets[KeywordHash(key.data(), key.size())];
     auto pos = std::lower_bound(bucket.begin(), bucket.end(), key,
                                 [](const auto& a, const std::string& b) { return a.first < b; });
     if (pos != bucket.end() && pos->first == key) continue;
     bucket.insert(pos, {std::move(key), it->second});
   }
-  result->Keywords = std::move(keywords);
+  // Every text first, so that the views into them stay put.
+  result->Texts.reserve(keywords.size() * 2);
+  for (const auto& k : keywords) result->Texts.push_back(classlib::Trim(k.first));
+  for (auto& bucket : buckets)
+    for (auto& e : bucket) result->Texts.push_back(std::move(e.first));
+  size_t text = 0;
+  for (const auto& k : keywords) result->Keywords.push_back({result->Texts[text++], k.second});
+  for (size_t b = 0; b < buckets.size(); ++b) {
+    for (const auto& e : buckets[b]) result->Entries.push_back({result->Texts[text++], e.second});
+    result->Start[b + 1] = static_cast<uint32_t>(result->Entries.size());
+  }
+  result->Table = {result->Keywords.data(), result->Keywords.size(), result->Entries.data(), result->Start.data()};
   return result;
 }
 
 bool TCustomDCParser::FindKeyword(const char* text, size_t length) {
-  auto& bucket = FKeywordIndex->Buckets[KeywordHash(text, length)];
-  if (bucket.empty()) return false;
+  const uint32_t bucket = KeywordHash(text, length);
+  const uint32_t first = FKeywords->Start[bucket], last = FKeywords->Start[bucket + 1];
+  if (first == last) return false;
   char buf[64];
   if (length >= sizeof(buf)) return false;
   for (size_t i = 0; i < length; ++i) buf[i] = classlib::UpCase(text[i]);
-  std::string_view key(buf, length);
-  for (const auto& e : bucket) {
-    if (e.first != key) continue;
+  const std::string_view key(buf, length);
+  for (uint32_t i = first; i < last; ++i) {
+    const TKeywordTable::TKeyword& e = FKeywords->Entries[i];
+    // the Pascal table keeps its keywords as written, a table built at run time upper-cased
+    if (e.Text.size() != length ||
+        !std::equal(e.Text.begin(), e.Text.end(), key.begin(), [](char a, char b) { return classlib::UpCase(a) == b; }))
+      continue;
     if (FCaseSensitive) {
       bool exact = false;
-      for (const auto& k : FKeywordIndex->Keywords)
-        if (k.second == e.second && classlib::Trim(k.first) == std::string_view(text, length)) exact = true;
+      for (size_t k = 0; k < FKeywords->KeywordCount; ++k)
+        if (FKeywords->Keywords[k].Id == e.Id && FKeywords->Keywords[k].Text == std::string_view(text, length)) exact = true;
       if (!exact) return false;
     }
-    FKeywordId = e.second;
+    FKeywordId = e.Id;
     return true;
   }
   return false;

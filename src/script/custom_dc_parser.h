@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "classlib/exception.h"
@@ -45,6 +46,19 @@ enum TPascalKeyword {
 };
 constexpr int kPascalKeywordCount = 107;
 extern const char* const kPascalKeywords[kPascalKeywordCount];
+
+// A keyword list and its index by KeywordHash bucket. Neither changes once built, so parsers share them; the
+// Pascal one is a constant made at compile time.
+struct TKeywordTable {
+  struct TKeyword {
+    std::string_view Text;
+    int32_t Id;
+  };
+  const TKeyword* Keywords = nullptr;  // as given, trimmed (the case-sensitive test)
+  size_t KeywordCount = 0;
+  const TKeyword* Entries = nullptr;  // one of each text whatever its case, bucket after bucket
+  const uint32_t* Start = nullptr;    // bucket B holds Entries[Start[B]] up to Entries[Start[B + 1]]
+};
 
 struct TPoint {
   int32_t X = 0;
@@ -140,10 +154,17 @@ class TCustomDCParser : public TSimpleParser {
 
   // The keyword list (text with its id); changing it rebuilds the index.
   void SetKeywords(const std::vector<std::pair<std::string, int32_t>>& keywords);
-  const std::vector<std::pair<std::string, int32_t>>& Keywords() const { return FKeywordIndex->Keywords; }
   void KeywordsChanged();
   bool FindKeyword(const char* text, size_t length);
-  static uint32_t KeywordHash(const char* text, size_t length);
+  static constexpr uint32_t KeywordHash(const char* text, size_t length) {
+    uint32_t h = static_cast<uint32_t>(length) - 1;
+    for (size_t i = 0; i < length; ++i) {
+      auto c = static_cast<unsigned char>(text[i]);
+      if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 32);
+      h = (h ^ c) * 2;
+    }
+    return (h >> 1) & 255;
+  }
 
   // Loads the DelphiScript keyword list and scanner rules.
   void SetupPascal();
@@ -201,18 +222,13 @@ class TCustomDCParser : public TSimpleParser {
   std::vector<std::unique_ptr<TTokenData>> FSnapshots;
 
  private:
-  // A keyword list and its index never change once built, so parsers share them (every parser of the
-  // Pascal rules shares one, built at the first).
-  struct TKeywordIndex {
-    std::vector<std::pair<std::string, int32_t>> Keywords;
-    std::array<std::vector<std::pair<std::string, int32_t>>, 256> Buckets;  // upper-cased, sorted
-  };
+  struct TKeywordIndex;  // a table built from a list given at run time, with the storage it points into
   using TTables = std::vector<std::array<uint8_t, 256>>;
   static void InstallInto(TTables& tables, const std::vector<int>& states, unsigned char from, unsigned char to,
                           THandler h);
-  static TTables PascalTables();
-  static std::shared_ptr<const TKeywordIndex> BuildKeywordIndex(std::vector<std::pair<std::string, int32_t>> keywords);
-  std::shared_ptr<const TKeywordIndex> FKeywordIndex;
+  static std::shared_ptr<const TKeywordIndex> BuildKeywordIndex(const std::vector<std::pair<std::string, int32_t>>& keywords);
+  const TKeywordTable* FKeywords;
+  std::shared_ptr<const TKeywordIndex> FKeywordIndex;  // what FKeywords points into, when built at run time
 };
 
 // Converts with "." as the decimal separator whatever the locale (never touches process-wide settings).

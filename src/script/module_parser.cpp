@@ -20,6 +20,12 @@ namespace {
 const char* const kDirectiveNames[] = {"DEFINE", "UNDEF", "IFDEF", "IF", "IFNDEF", "IFOPT", "ELSE",
                                        "ENDIF", "IFEND", "I", "INCLUDE", "R", "RESOURCE"};
 
+bool IsDirectiveName(std::string_view name) {
+  for (const char* d : kDirectiveNames)
+    if (classlib::SameText(name, d)) return true;
+  return false;
+}
+
 bool StopsLineChar(char c) { return static_cast<unsigned char>(c) < 32 && c != '\t'; }
 
 }  // namespace
@@ -31,8 +37,6 @@ TModuleParser::TModuleParser() {
   FDefines.SetSorted(true);
   FDefines.SetDuplicates(classlib::dupIgnore);
   for (const char* d : {"WIN32", "VER180", "MSWINDOWS"}) FDefines.Add(d);
-  FDirectives.SetSorted(true);
-  for (const char* d : kDirectiveNames) FDirectives.Add(d);
 }
 
 std::string DecodeStringLiteral(std::string_view t) {
@@ -130,9 +134,8 @@ int TModuleParser::BraceHandler() {
       while (*FScan == ' ') ++FScan;
       int k = ScanToken();
       FKind = k;
-      int dummy;
       std::string name = TCustomDCParser::TokenText();
-      if ((k == ttIdentifier || k == ttKeyword) && FDirectives.Find(name, dummy)) {
+      if ((k == ttIdentifier || k == ttKeyword) && IsDirectiveName(name)) {
         std::string dir = classlib::UpperCase(name);
         while (*FScan == ' ') ++FScan;
         FKind = ScanToken();

@@ -37,7 +37,6 @@ class TModuleParser : public TCustomDCParser {
  private:
   void OpenLevel(const char* argStart, bool (*test)(const TModuleParser&, const std::string&));
   classlib::TStringList FDefines;
-  classlib::TStringList FDirectives;
   std::string FDeferredError;  // a directive error, raised once the directive's own position is back
 };
 

@@ -478,3 +478,44 @@ TEST(HostApiResolver, TheDefaultResolverBindsNothingInAProgramWithoutHostExports
   EXPECT_EQ(addresses[2], dlsym(RTLD_DEFAULT, "strlen"));
   ResetHostApiBinding();
 }
+
+// The default resolver looks an export up at its first use: what the host exports is found, what it lacks
+// answers the neutral value, and an unbinding before the first use keeps the export unbound.
+TEST(HostApiResolver, TheDefaultResolverFindsEachExportAtItsFirstUse) {
+  void* exports = dlopen(QUILL_SIBLING_MODULES "/HostExports.so", RTLD_NOW | RTLD_GLOBAL);
+  ASSERT_NE(exports, nullptr) << dlerror();
+  SetExportResolver(nullptr);
+  ResetHostApiBinding();
+  InitializeHostApi();
+  // A resolver put in place after the binding changes nothing that was bound.
+  SetExportResolver([](const std::string&, const std::string&) -> void* { return nullptr; });
+  struct Case {
+    const char* What;
+    bool Answer, Expect;
+  } cases[] = {
+      {"exported, true", VFS_FileExists("/present"), true},
+      {"exported, false", VFS_FileExists("/absent"), false},
+      {"client family", ClientAPI_GetPrefAnimatedPanels(), true},
+      {"file system count", VFS_GetMappedDriveCount() == 3, true},
+      {"missing: neutral size", VFS_FileSizeByName("/present") == -1, true},
+      {"missing: neutral Boolean", VFS_DeleteDir("/present"), false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.Answer, c.Expect) << c.What;
+  EXPECT_TRUE(IsBound(hx_VFSAPI_VFS_FileExists));
+  EXPECT_FALSE(IsBound(hx_VFSAPI_VFS_DeleteDir));
+  EXPECT_EQ(dlerror(), nullptr);  // the missing exports left no error behind
+  EXPECT_TRUE(IsBound(hx_ClientAPI_GetPrefAnimatedPanels));
+  // asked before any call
+  EXPECT_TRUE(IsBound(hx_VFSAPI_VFS_DirectoryExists));
+  EXPECT_FALSE(IsBound(hx_VFSAPI_VFS_CopyFile));
+  EXPECT_FALSE(IsBound(hx_ClientAPI_GetPrefSaveToolsLayout));
+  // exported but never used before the unload
+  FinalizeHostApi();
+  EXPECT_FALSE(IsBound(hx_VFSAPI_VFS_IsValidPath));
+  EXPECT_FALSE(VFS_IsValidPath("/a"));
+  EXPECT_EQ(VFS_GetMappedDriveCount(), 0);
+  EXPECT_TRUE(ClientAPI_GetPrefAnimatedPanels());  // the client family stays bound
+  SetExportResolver(nullptr);
+  ResetHostApiBinding();
+  dlclose(exports);
+}

@@ -92,6 +92,27 @@ TEST(Tokenizer, KeywordsHaveFixedIdsWhateverTheCase) {
   EXPECT_EQ(p.KeywordId(), 0);
 }
 
+// Every Pascal keyword is found under its own id in any case, also where several share a bucket of the
+// index, and a longer word is none.
+TEST(Tokenizer, EveryPascalKeywordIsFoundUnderItsId) {
+  // a parser for each text: "asm" leaves its parser in the asm state
+  const auto scan = [](const std::string& text) {
+    TModuleParser p;
+    p.SetSource(text.c_str());
+    const int kind = p.NextToken();
+    return std::pair{kind, kind == ttKeyword ? p.KeywordId() : -1};
+  };
+  for (int i = 0; i < kPascalKeywordCount; ++i) {
+    const std::string word = kPascalKeywords[i];
+    std::string mixed = word;
+    mixed[0] = classlib::UpCase(mixed[0]);
+    for (const std::string& text : {word, classlib::UpperCase(word), mixed})
+      EXPECT_EQ(scan(text), std::pair(ttKeyword, i)) << text;
+    const auto longer = scan(word + "s");
+    EXPECT_TRUE(longer.first == ttIdentifier || longer.second != i) << word << "s";
+  }
+}
+
 // The index is built from the last keyword to the first, trimmed, blanks left out: of two keywords that
 // differ only in case the later one's id counts.
 TEST(Tokenizer, AKeywordListedTwiceTakesTheLaterId) {
@@ -270,7 +291,8 @@ INSTANTIATE_TEST_SUITE_P(
         DirectiveCase{"{$IFDEF X}{$DEFINE Y}{$ENDIF}{$IFDEF Y}a{$ENDIF}", {}},
         DirectiveCase{"{$IF NOT (DEFINED(LINUX) AND DEFINED(VER140))}a{$ENDIF}", {"a"}},
         DirectiveCase{"{$DEFINE LINUX}{$DEFINE VER140}{$IF DEFINED(LINUX) AND DEFINED(VER140)}a{$ENDIF}", {"a"}},
-        DirectiveCase{"{$IFDEF X}a\n{$ENDIF}b{ plain }{$BOGUS}c", {"b", "c"}}),
+        DirectiveCase{"{$IFDEF X}a\n{$ENDIF}b{ plain }{$BOGUS}c", {"b", "c"}},
+        DirectiveCase{"{$define Z}{$IfDef z}a{$else}b{$EndIf}{$ifdefs Z}c{$IFDE Z}d", {"a", "c", "d"}}),
     DirectiveIndex);
 
 TEST(Directives, UnmatchedEndsAreRefusedWithTheirName) {
