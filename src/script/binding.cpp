@@ -30,6 +30,11 @@ const TTypeInfo* InterfaceTypeInfo(const TGUID& guid, const char* name, const TT
   // by identity: every interface parameter of every registration asks here (a start makes a couple of hundred)
   static std::unordered_map<TGUID, TTypeInfo*, TGuidHash> made(512);
   auto it = made.find(guid);
+  // a description made or named here is what the registrations put off would have found or named first
+  if ((it == made.end() || parent || it->second->Name == "interface") && DeferredRegistrationStages() > 0) {
+    RunDeferredRegistrations();
+    it = made.find(guid);
+  }
   if (it != made.end()) {
     TTypeInfo* t = it->second;
     // the interface's own registration names it and its parent; a parameter's use made it nameless

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "classlib/sysutils.h"
+#include "script/registry.h"
 
 namespace script {
 
@@ -17,6 +18,12 @@ struct TEventRegistry {
 TEventRegistry& Events() {
   static TEventRegistry r;
   return r;
+}
+
+// The event properties of the registrations put off, before anything registers or looks one up.
+TEventRegistry& ReadyEvents() {
+  RunDeferredRegistrations();
+  return Events();
 }
 
 void Forget(TEventLink* link) {
@@ -35,14 +42,14 @@ void Undo(const std::shared_ptr<TEventLink>& link) {
 }  // namespace
 
 void RegisterEventProperty(const classlib::TClass* cls, std::unique_ptr<TEventProperty> prop) {
-  auto& list = Events().Properties[cls];
+  auto& list = ReadyEvents().Properties[cls];
   for (const auto& p : list)
     if (classlib::SameText(p->Name, prop->Name)) return;  // the first registration stays
   list.push_back(std::move(prop));
 }
 
 const TEventProperty* FindEventProperty(const classlib::TClass* cls, const std::string& name) {
-  auto& all = Events().Properties;
+  auto& all = ReadyEvents().Properties;
   for (const classlib::TClass* c = cls; c; c = c->Parent) {
     auto it = all.find(c);
     if (it == all.end()) continue;
@@ -54,7 +61,7 @@ const TEventProperty* FindEventProperty(const classlib::TClass* cls, const std::
 
 std::vector<const TEventProperty*> EventProperties(const classlib::TClass* cls) {
   std::vector<const TEventProperty*> out;
-  auto& all = Events().Properties;
+  auto& all = ReadyEvents().Properties;
   for (const classlib::TClass* c = cls; c; c = c->Parent) {
     auto it = all.find(c);
     if (it == all.end()) continue;

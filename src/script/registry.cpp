@@ -203,7 +203,8 @@ class TNameStore {
 
 // What a global name was registered as, so far: a lookup of one kind passes over the table lines of a name
 // that never was of its kind.
-enum TGlobalKind : uint8_t { gkRoutine = 1, gkConstant = 2, gkOther = 4 };
+// gkEarlier marks, while a put-off stage of registrations runs, the names registered before it.
+enum TGlobalKind : uint8_t { gkRoutine = 1, gkConstant = 2, gkOther = 4, gkEarlier = 8 };
 
 // The global names noted so far, as views of kept keys, with the kinds each was registered as: an
 // open-addressing table, as a start notes a couple of thousand names and asks for each once.
@@ -233,6 +234,11 @@ class TNameSet {
   void Fill(size_t slot, std::string_view kept) {
     FSlots[slot] = kept;
     ++FCount;
+  }
+  // Adds kind to every name noted so far.
+  void MarkAll(uint8_t kind) {
+    for (size_t i = 0; i < FSlots.size(); ++i)
+      if (FSlots[i].data()) FKinds[i] |= kind;
   }
 
  private:
@@ -337,6 +343,11 @@ struct TRegistries {
   std::unordered_map<TGUID, std::unique_ptr<TRegisteredIntfInfo>, TGuidHash> Interfaces;
   std::vector<TRegisteredIntfInfo*> InterfaceOrder;
   std::vector<void (*)()> DeferredInterfaceUnits;  // run, in order, at the first use of the interfaces
+  // the registrations put off to their first need (DeferRegistrations), in their order, from Next on
+  std::vector<void (*)()> DeferredStages;
+  size_t NextStage = 0;
+  bool Deferred() const { return NextStage < DeferredStages.size(); }
+  bool RunningStage = false;
   TNameMap<std::unique_ptr<TVarInfo>> Variables;
   TNameMap<TRecordPtr<TRegisteredConstInfo>> Constants;
   TConstLines ConstLines;  // constants noted, not yet looked up
@@ -362,6 +373,10 @@ struct TRegistries {
 };
 
 TRegistries* GRegs = nullptr;
+// The registries as every operation sees them: nil until they are made and while registrations are put
+// off (DeferRegistrations), so that the first operation runs them (one test of one pointer, as before).
+// Global lookups of names the registrations put off cannot change look past them (TPeek).
+TRegistries* GReady = nullptr;
 
 TRegistries& MakeRegistries() {
   GRegs = new TRegistries;
@@ -375,11 +390,86 @@ TRegistries& MakeRegistries() {
   return *GRegs;
 }
 
-inline TRegistries& Regs() { return GRegs ? *GRegs : MakeRegistries(); }
+// Runs the next stage put off. A stage registers no global name that was registered before it
+// (NoteGlobalName checks), so that a lookup of such a name can answer without the stages still put off.
+void RunNextStage(TRegistries& R) {
+  void (*stage)() = R.DeferredStages[R.NextStage++];
+  R.GlobalNames.MarkAll(gkEarlier);
+  TRegistries* const before = GReady;
+  GReady = &R;  // what the stage registers and looks up is its own business
+  R.RunningStage = true;
+  struct TDone {
+    TRegistries& R;
+    TRegistries* Before;
+    ~TDone() {
+      R.RunningStage = false;
+      GReady = R.Deferred() ? Before : &R;
+    }
+  } done{R, before};
+  stage();
+}
+
+// Makes the registries if need be and runs every stage put off, in order.
+[[gnu::noinline]] TRegistries& ReadyRegistries() {
+  TRegistries& R = GRegs ? *GRegs : MakeRegistries();
+  while (R.Deferred()) RunNextStage(R);
+  R.DeferredStages.clear();
+  R.NextStage = 0;
+  GReady = &R;
+  return R;
+}
+
+inline TRegistries& Regs() { return GReady ? *GReady : ReadyRegistries(); }
+
+// The registries as they are, what is put off left so: for what it cannot change.
+inline TRegistries& Noted() { return GRegs ? *GRegs : MakeRegistries(); }
+
+// Lets the operations in its scope see the registries without running what is put off.
+class TPeek {
+ public:
+  TPeek() : FBefore(GReady) { GReady = &Noted(); }
+  ~TPeek() { GReady = FBefore; }
+  TPeek(const TPeek&) = delete;
+  TPeek& operator=(const TPeek&) = delete;
+
+ private:
+  TRegistries* FBefore;
+};
+
+// True when a lookup of the global name key (upper case) may answer from what is registered now, the
+// stages before the first that notes the name run: a stage registers no global name registered before it
+// (a routine, constant, variable, class, unit or runner routine), so every global lookup of a name noted
+// has its answer already. False with nothing put off or every stage run.
+[[gnu::noinline]] bool PutOffStagesWait(std::string_view key) {
+  TRegistries& R = Noted();
+  while (R.Deferred()) {
+    if (R.GlobalNames.KindsOf(key)) return true;
+    RunNextStage(R);
+  }
+  Regs();
+  return false;
+}
+inline bool AnswersNow(std::string_view key) { return !GReady && PutOffStagesWait(key); }
+
+// A global lookup by name: find() run on the registries as they may answer for key (upper case).
+template <class Find>
+auto FindGlobal(std::string_view key, Find find) {
+  if (AnswersNow(key)) {
+    const TPeek peek;
+    return find();
+  }
+  return find();
+}
+
+// A check of the rule above while a stage runs: what lookups answered without it is not its to change.
+[[noreturn, gnu::noinline]] void StageBreaksOrder(std::string_view what) {
+  throw classlib::Exception("A put-off registration stage registers " + std::string(what) +
+                            ", which lookups answered without it");
+}
 
 }  // namespace
 
-void* AllocateRegistryNode(size_t size, size_t align) { return Regs().Nodes.Allocate(size, align); }
+void* AllocateRegistryNode(size_t size, size_t align) { return Noted().Nodes.Allocate(size, align); }
 
 namespace {
 template <class T>
@@ -422,6 +512,10 @@ TNoted NoteGlobalName(std::string_view key, std::string_view name, TGlobalKind k
   const TNoted noted{R.GlobalNames.Key(slot), kinds, firstUnit ? *firstUnit : uint8_t{0}};
   kinds |= kind;
   if (noted.Kept.data()) {
+    // a routine or constant registered again loses and changes no global answer; a new kind of the name,
+    // or a variable, class or runner routine of it would
+    if (R.RunningStage && (noted.Before & gkEarlier) && (!(noted.Before & kind) || kind == gkOther))
+      StageBreaksOrder("the name " + std::string(name) + " again");
     R.GlobalTwice.emplace_back(name);
     return noted;
   }
@@ -816,6 +910,7 @@ void* TFieldInfo::FieldAddress(TObject* obj) const {
 
 TFieldInfo* RegisterScriptField(const TClass* cls, std::string_view name, int32_t offset, int32_t code,
                                 std::function<void*(TObject*)> address) {
+  if (!cls && Regs().RunningStage) StageBreaksOrder("a field of the global scope");
   TRegisteredClassInfo* info = ClassEntry(cls, true);
   TKey key(name);
   auto [at, taken] = FreePlace(info->Fields, key);
@@ -861,6 +956,19 @@ inline TRegistries& InterfaceRegs() {
 
 void DeferInterfaceRegistrations(void (*unit)()) { Regs().DeferredInterfaceUnits.push_back(unit); }
 
+void DeferRegistrations(std::vector<void (*)()> stages) {
+  auto& R = Regs();  // stages put off before run first, in their place
+  R.DeferredStages = std::move(stages);
+  R.NextStage = 0;
+  if (R.Deferred()) GReady = nullptr;
+}
+
+void RunDeferredRegistrations() { Regs(); }
+
+int DeferredRegistrationStages() {
+  return GRegs ? static_cast<int>(GRegs->DeferredStages.size() - GRegs->NextStage) : 0;
+}
+
 void RunDeferredInterfaceRegistrations() { InterfaceRegs(); }
 
 static TRegisteredIntfInfo* IntfEntry(const TGUID& guid) {
@@ -901,6 +1009,7 @@ void AddInterfaceLine(const TGUID& guid, const char* name, int32_t slot, void (*
 TPropertyInfo* RegisterScriptPropertyEx(const TClass* cls, std::string_view name, int32_t indexCount,
                                         bool isDefault, TPropReader reader, TPropWriter writer,
                                         const std::string& typeName) {
+  if (!cls && Regs().RunningStage) StageBreaksOrder("a property of the global scope");
   TRegisteredClassInfo* info = ClassEntry(cls, true);
   auto p = MakeRecord<TPropertyInfo>();
   p->IndexCount = indexCount;
@@ -1093,6 +1202,7 @@ int32_t RegisterDynArrayType(const TTypeInfo* dynArrayType) {
 TRunnerEntry* RegisterScriptRunner(const TClass* runnerClass, const std::string& extension,
                                    const std::string& language,
                                    std::function<TScriptRunner*(TDCScripter*, const std::string&)> factory) {
+  if (Regs().RunningStage) StageBreaksOrder("a script runner");
   auto e = std::make_unique<TRunnerEntry>();
   e->RunnerClass = runnerClass;
   e->Values["ScriptRun.Extension"] = extension;
@@ -1121,8 +1231,12 @@ TRegisteredClassInfo* FindClassInfo(const TClass* cls) {
 TMethodInfo* FindScriptMethod(const TClass* cls, const std::string& name) {
   TKey key(name);
   if (!cls) {
-    auto* g = FindClassInfo(nullptr);
-    return g ? Described(FindMethodIn(g, key)) : nullptr;
+    // a class or unit can get members from the registrations put off, the global scope only routines of
+    // names not registered before them
+    return FindGlobal(key, [&]() -> TMethodInfo* {
+      auto* g = FindClassInfo(nullptr);
+      return g ? Described(FindMethodIn(g, key)) : nullptr;
+    });
   }
   for (const TClass* c = cls; c; c = c->Parent)
     if (auto* info = FindClassInfo(c)) {
@@ -1143,18 +1257,21 @@ TMethodInfo* FindOwnScriptMethod(TRegisteredClassInfo* info, const std::string& 
 
 TMethodInfo* FindRunnerRoutine(const TClass* runnerClass, const std::string& name) {
   TKey key(name);
-  auto& R = Regs();
-  for (const TClass* c = runnerClass; c; c = c->Parent) {
-    auto it = R.RunnerRoutines.find(c);
-    if (it != R.RunnerRoutines.end())
-      if (auto* m = FindIn(it->second->Methods, key)) return Described(m);
-  }
-  return nullptr;
+  return FindGlobal(key, [&]() -> TMethodInfo* {
+    auto& R = Regs();
+    for (const TClass* c = runnerClass; c; c = c->Parent) {
+      auto it = R.RunnerRoutines.find(c);
+      if (it != R.RunnerRoutines.end())
+        if (auto* m = FindIn(it->second->Methods, key)) return Described(m);
+    }
+    return nullptr;
+  });
 }
 
 TPropertyInfo* FindScriptProperty(const TClass* cls, const std::string& name) {
   TKey key(name);
   if (!cls) {
+    const TPeek peek;  // nothing put off registers a property of the global scope (RegisterScriptPropertyEx checks)
     auto* g = FindClassInfo(nullptr);
     return g ? FindIn(g->Properties, key) : nullptr;
   }
@@ -1167,6 +1284,7 @@ TPropertyInfo* FindScriptProperty(const TClass* cls, const std::string& name) {
 TFieldInfo* FindScriptField(const TClass* cls, const std::string& name) {
   TKey key(name);
   if (!cls) {
+    const TPeek peek;  // nothing put off registers a field of the global scope (RegisterScriptField checks)
     auto* g = FindClassInfo(nullptr);
     return g ? FindIn(g->Fields, key) : nullptr;
   }
@@ -1239,17 +1357,26 @@ IPtr<IInterface> QueryRegisteredInterfaceOf(IInterface* intf, const TGUID& guid)
 bool IsRegisteredClass(const TClass* cls) { return cls && FindClassInfo(cls) != nullptr; }
 
 const TClass* FindRegisteredClassByName(const std::string& name) {
-  auto* info = FindIn(Regs().ClassNames, TKey(name));
-  return info ? info->Class : nullptr;
+  TKey key(name);
+  return FindGlobal(key, [&]() -> const TClass* {
+    auto* info = FindIn(Regs().ClassNames, key);
+    return info ? info->Class : nullptr;
+  });
 }
 
 TVarInfo* FindScriptVariable(const std::string& name) {
-  auto& m = Regs().Variables;
-  auto it = m.find(std::string_view(TKey(name)));
-  return it == m.end() ? nullptr : it->second.get();
+  TKey key(name);
+  return FindGlobal(key, [&]() -> TVarInfo* {
+    auto& m = Regs().Variables;
+    auto it = m.find(std::string_view(key));
+    return it == m.end() ? nullptr : it->second.get();
+  });
 }
 
-TRegisteredConstInfo* FindScriptConstant(const std::string& name) { return FindConstant(TKey(name)); }
+TRegisteredConstInfo* FindScriptConstant(const std::string& name) {
+  TKey key(name);
+  return FindGlobal(key, [&] { return FindConstant(key); });
+}
 
 // ---------------------------------------------------------------- native units
 
@@ -1288,6 +1415,7 @@ const TClass* FindNativeUnit(const std::string& name) {
 }
 
 TRegisteredConstInfo* FindUnitConstant(const TClass* unit, const std::string& name) {
+  Regs();  // a unit gets constants of its own from later registrations
   TUnitInfo* u = UnitOf(unit);
   if (!u) return nullptr;
   TKey upper(name);
@@ -1319,25 +1447,31 @@ TEventInfo* FindEventInfo(const TTypeInfo* methodType) {
   return it == m.end() ? nullptr : it->second.get();
 }
 
-const std::vector<TRunnerEntry*>& RunnerEntries() { return Regs().RunnerList; }
+// Nothing put off registers a runner (RegisterScriptRunner checks): the runners are known without it.
+const std::vector<TRunnerEntry*>& RunnerEntries() { return Noted().RunnerList; }
 
 const TClass* FindScriptRunner(const std::string& extension) {
-  for (TRunnerEntry* e : Regs().RunnerList)
+  for (TRunnerEntry* e : Noted().RunnerList)
     if (classlib::SameText(e->Values["ScriptRun.Extension"], extension)) return e->RunnerClass;
   return nullptr;
 }
 
+namespace {
+// The type of a code given out: one made already keeps its code, what is put off only appends.
+const TTypeInfo* TypeOfCode(std::vector<const TTypeInfo*> TRegistries::*list, int32_t code, int32_t base) {
+  const int32_t i = code - base;
+  if (i < 0) return nullptr;
+  const auto* v = &(Noted().*list);
+  if (static_cast<size_t>(i) >= v->size()) v = &(Regs().*list);
+  return static_cast<size_t>(i) < v->size() ? (*v)[static_cast<size_t>(i)] : nullptr;
+}
+}  // namespace
+
 const TTypeInfo* OpenArrayElementType(int32_t code) {
-  auto& v = Regs().OpenArrayTypes;
-  int32_t i = code - tcOpenArrayBase;
-  return i >= 0 && static_cast<size_t>(i) < v.size() ? v[static_cast<size_t>(i)] : nullptr;
+  return TypeOfCode(&TRegistries::OpenArrayTypes, code, tcOpenArrayBase);
 }
 
-const TTypeInfo* DynArrayType(int32_t code) {
-  auto& v = Regs().DynArrayTypes;
-  int32_t i = code - tcDynArrayBase;
-  return i >= 0 && static_cast<size_t>(i) < v.size() ? v[static_cast<size_t>(i)] : nullptr;
-}
+const TTypeInfo* DynArrayType(int32_t code) { return TypeOfCode(&TRegistries::DynArrayTypes, code, tcDynArrayBase); }
 
 std::vector<TRegisteredIntfInfo*> RegisteredInterfaces() { return InterfaceRegs().InterfaceOrder; }
 
@@ -1361,10 +1495,9 @@ bool IsConstInfo(const void* rec) { return IsMemberOfKind(rec, TMemberKind::mkCo
 
 const std::vector<std::string>& GlobalNamesRegisteredTwice() { return Regs().GlobalTwice; }
 
-bool IsRegisteredScriptName(const std::string& name) {
+namespace {
+bool HoldsScriptName(std::string_view key) {
   auto& R = Regs();
-  TKey upper(name);
-  std::string_view key = upper;
   if (R.Variables.count(key) || FindConstant(key) || R.ClassNames.count(key)) return true;
   // a routine or property of any class, the global scope or a runner
   auto holds = [&](const auto& infos) {
@@ -1373,6 +1506,13 @@ bool IsRegisteredScriptName(const std::string& name) {
     return false;
   };
   return holds(R.Classes) || holds(R.RunnerRoutines);
+}
+}  // namespace
+
+bool IsRegisteredScriptName(const std::string& name) {
+  TKey key(name);
+  // a name registered stays registered: a yes from what is known already needs nothing put off
+  return FindGlobal(key, [&] { return HoldsScriptName(key); }) || HoldsScriptName(key);
 }
 
 TMemberRecord* MemberById(int32_t id) {
@@ -1396,7 +1536,7 @@ TPublishedRecord* PublishedRecordOf(const classlib::TPublishedMember* member) {
 uint64_t RegistryGeneration() { return GRegs ? GRegs->Generation : 0; }
 
 void AddScripter(TDCScripter* s) {
-  auto& v = Regs().ScripterList;
+  auto& v = Noted().ScripterList;
   if (std::find(v.begin(), v.end(), s) == v.end()) v.push_back(s);
 }
 
@@ -1406,13 +1546,14 @@ void RemoveScripter(TDCScripter* s) {
   v.erase(std::remove(v.begin(), v.end(), s), v.end());
 }
 
-const std::vector<TDCScripter*>& Scripters() { return Regs().ScripterList; }
+const std::vector<TDCScripter*>& Scripters() { return Noted().ScripterList; }
 
 void InitializeRegistries() { Regs(); }
 
 void FinalizeRegistries() {
   delete GRegs;
   GRegs = nullptr;
+  GReady = nullptr;
 }
 
 // ---------------------------------------------------------------- the marshalling table

@@ -318,6 +318,18 @@ TRegisteredIntfInfo* RegisterScriptInterface(const classlib::TGUID& guid, const 
 void DeferInterfaceRegistrations(void (*unit)());
 // Runs the units put off so far now.
 void RunDeferredInterfaceRegistrations();
+// Registrations (the binding libraries') put off until something first needs them, as stages in their
+// order: before any later registration and before any lookup or walk whose answer they could change, the
+// stages run, all and in order, so that everything sees what it would have seen had they run at once. A
+// global lookup by name runs the stages only until one has registered the name: a stage must register no
+// global name registered before it again, other than a routine or constant that loses to the first
+// (checked when it runs), no runner and no property or field of the global scope. So a script that uses
+// only names registered before runs no stage.
+void DeferRegistrations(std::vector<void (*)()> stages);
+// Runs the stages put off, if any, now.
+void RunDeferredRegistrations();
+// How many stages are still put off.
+int DeferredRegistrationStages();
 TIntfMethodInfo* RegisterInterfaceMethod(const classlib::TGUID& guid, std::string_view name,
                                          const TTypeInfo* methodType, const std::vector<TParamType>& types,
                                          int32_t highIndex, int32_t slot, uint8_t callConv,

@@ -53,15 +53,19 @@ classlib::TDuplicates Duplicates(int32_t value) {
 
 }  // namespace
 
-void RegisterClasslibBindings() {
-  {
-    QB_UNIT(SysUtils)
+void RegisterSysUtilsBindings() {
+  QB_UNIT(SysUtils)
 #include "bindings/classlib/sysutils.def"
-  }
-  {
-    QB_UNIT(Classes)
+}
+
+void RegisterClassesBindings() {
+  QB_UNIT(Classes)
 #include "bindings/classlib/classes.def"
-  }
+}
+
+void RegisterClasslibBindings() {
+  RegisterSysUtilsBindings();
+  RegisterClassesBindings();
 }
 
 }  // namespace bindings

@@ -5,5 +5,8 @@
 namespace bindings {
 
 void RegisterClasslibBindings();
+// Its two units apart, in that order: SysUtils (numbers, texts, file names, dates), then Classes.
+void RegisterSysUtilsBindings();
+void RegisterClassesBindings();
 
 }  // namespace bindings
