@@ -1,5 +1,6 @@
 #include "script/binding.h"
 
+#include <charconv>
 #include <map>
 #include <unordered_map>
 
@@ -54,20 +55,32 @@ const TTypeInfo* InterfaceTypeInfo(const TGUID& guid, const char* name, const TT
 }
 
 const TTypeInfo* MethodTypeInfo(std::vector<TMethodParamDesc> params, bool isFunction, bool unique) {
+  auto make = [&] {
+    TTypeInfo t;
+    t.Kind = TTypeKind::tkMethod;
+    t.MethodKind = isFunction ? 1 : 0;
+    t.Params = std::move(params);
+    Store().push_back(std::move(t));
+    return &Store().back();
+  };
+  if (unique) return make();  // a description of its own, shared with no other
   // one description per shape, so that an engine started again reuses what the first start made
-  static std::map<std::string, const TTypeInfo*> made;
+  static std::map<std::string, const TTypeInfo*, std::less<>> made;
   std::string key(1, isFunction ? 'f' : 'p');
-  if (unique) key = "#" + std::to_string(Store().size());
-  for (const TMethodParamDesc& p : params) key += std::to_string(p.Flags) + ':' + p.Name + ':' + p.TypeName + ';';
-  auto it = made.find(key);
-  if (it != made.end()) return it->second;
-  TTypeInfo t;
-  t.Kind = TTypeKind::tkMethod;
-  t.MethodKind = isFunction ? 1 : 0;
-  t.Params = std::move(params);
-  Store().push_back(std::move(t));
-  made[key] = &Store().back();
-  return &Store().back();
+  for (const TMethodParamDesc& p : params) {
+    char flags[4];
+    key.append(flags, std::to_chars(flags, flags + sizeof flags, p.Flags).ptr);
+    key += ':';
+    key += p.Name;
+    key += ':';
+    key += p.TypeName;
+    key += ';';
+  }
+  auto it = made.lower_bound(key);
+  if (it != made.end() && it->first == key) return it->second;
+  const TTypeInfo* t = make();
+  made.emplace_hint(it, std::move(key), t);
+  return t;
 }
 
 TMethodInfo* RegisterAlias(const std::string& alias, const std::string& target) {

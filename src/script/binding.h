@@ -530,6 +530,14 @@ TMethodInfo* TableRoutine(const char* name, F f) {
     return RegisterRoutine(name, f);
 }
 
+// A runner's routine with a literal name and a stateless callable: its record is described at its first
+// lookup (the Pascal built-ins: a start registers them all, a script calls a few).
+template <class F>
+  requires IsStateless<F>
+TMethodInfo* RegisterRunnerRoutine(const TClass* runnerClass, const char* name, F) {
+  return RegisterRunnerRoutineDescribedLater(runnerClass, name, rkGlobal, &detail::DescribeFree<F, rkGlobal>);
+}
+
 // A routine line (TableRoutine's form for the tables) and an interface's slot line: a stateless line is
 // noted and becomes a record at the first lookup of its name, so no record answers (tables never ask).
 template <class F>

@@ -830,19 +830,35 @@ TMethodInfo* RegisterScriptMethod(const TClass* cls, std::string_view name, cons
                                std::move(invoker));
 }
 
-TMethodInfo* RegisterRunnerRoutineEx(const TClass* runnerClass, std::string_view name,
-                                     const TTypeInfo* methodType, const std::vector<TParamType>& types,
-                                     int32_t highIndex, int32_t entry, uint8_t callConv, uint8_t kind,
-                                     TNativeInvoker invoker) {
+namespace {
+// Enters a routine of a runner class unless its name is taken there; fill(record) describes it.
+template <class Fill>
+TMethodInfo* AddRunnerRoutine(const TClass* runnerClass, std::string_view name, Fill fill) {
   TRegisteredClassInfo* info = RunnerEntryOf(runnerClass);
   TKey key(name);
   std::string_view kept = NoteGlobalName(key, name, gkOther).Kept;
   auto [at, taken] = FreePlace(info->Methods, key);
   if (taken) return nullptr;
   auto m = MakeRecord<TMethodInfo>();
-  FillMethod(*m, name, kind, methodType, types, highIndex, entry, callConv, std::move(invoker));
+  fill(*m);
   m->HasSelf = 0;
   return AddRoutine(info, at, kept, std::move(m));
+}
+}  // namespace
+
+TMethodInfo* RegisterRunnerRoutineEx(const TClass* runnerClass, std::string_view name,
+                                     const TTypeInfo* methodType, const std::vector<TParamType>& types,
+                                     int32_t highIndex, int32_t entry, uint8_t callConv, uint8_t kind,
+                                     TNativeInvoker invoker) {
+  return AddRunnerRoutine(runnerClass, name, [&](TMethodInfo& m) {
+    FillMethod(m, name, kind, methodType, types, highIndex, entry, callConv, std::move(invoker));
+  });
+}
+
+TMethodInfo* RegisterRunnerRoutineDescribedLater(const TClass* runnerClass, const char* name, uint8_t kind,
+                                                 void (*describer)(TMethodInfo& m)) {
+  return AddRunnerRoutine(runnerClass, name,
+                          [&](TMethodInfo& m) { DescribeLater(m, kind, ccRegister, name, describer); });
 }
 
 TMethodInfo* RegisterRunnerRoutine(const TClass* runnerClass, std::string_view name, const TTypeInfo* methodType,

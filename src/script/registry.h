@@ -290,6 +290,9 @@ TMethodInfo* RegisterOpenRoutine(const TClass* cls, std::string_view name, TOpen
 // The name must live as long as the process (a binding table's literal).
 TMethodInfo* RegisterRoutineDescribedLater(const TClass* cls, const char* name, uint8_t kind,
                                            void (*describer)(TMethodInfo& m));
+// The same for a routine of a runner class.
+TMethodInfo* RegisterRunnerRoutineDescribedLater(const TClass* runnerClass, const char* name, uint8_t kind,
+                                                 void (*describer)(TMethodInfo& m));
 // Gives a routine registered for a later description its parameters, result and adapter.
 void DescribeRoutine(TMethodInfo& m, const TTypeInfo* methodType, const std::vector<TParamType>& types,
                      TNativeInvoker invoker);
