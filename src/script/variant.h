@@ -180,6 +180,10 @@ class Variant {
     FLen = o.FLen;
     FI64 = o.FI64;
   }
+  // This Empty value takes a share of the 8-bit text o (a call's argument).
+  void ShareText(const Variant& o);
+  // Clears a value whose tag is at least varOleStr: a share of a text that others share too only drops its count.
+  void ClearShared();
   void SetBool(bool v) {
     if (FType != varBoolean) [[unlikely]] {
       if (OwnsHeap(FType)) ReleaseHeap();
@@ -315,6 +319,22 @@ inline Variant Variant::Ref(Variant* target) {
   Variant r = Typed(varVariant | varByRef);
   r.FRef = &target->Deref();
   return r;
+}
+
+[[gnu::always_inline]] inline void Variant::ShareText(const Variant& o) {
+  FType = varString;
+  FLen = o.FLen;
+  FStr = o.FStr;
+  if (FStr) ++FStr->RefCount;
+}
+
+[[gnu::always_inline]] inline void Variant::ClearShared() {
+  if (FType == varString && FStr && FStr->RefCount > 1) {
+    --FStr->RefCount;
+    FI64 = 0;
+  } else if (OwnsHeap(FType))
+    ReleaseHeap();
+  FType = varEmpty;
 }
 
 [[gnu::always_inline]] inline std::string_view Variant::TextView() const {
