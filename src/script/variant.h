@@ -232,6 +232,10 @@ class Variant {
       FI64 = o.FI64;
       return;
     }
+    if (o.FType == varString && (FType < varOleStr || FType == varString)) {  // an 8-bit text into a plain value
+      AssignText(o);                                                          // or a text: one share more
+      return;
+    }
     AssignOther(o);
   }
 
@@ -277,6 +281,7 @@ class Variant {
   }
   void AddShare() noexcept;            // one more share of what a copy of a heap-holding value holds
   void AssignOther(const Variant& o);  // Assign with a share or a reference on either side
+  void AssignText(const Variant& o);   // Assign of an 8-bit text into a plain value or a text
   void SetTextOther(std::string_view s);
   void ReleaseHeap() noexcept;
   friend struct TStrRep;
@@ -326,6 +331,18 @@ inline Variant Variant::Ref(Variant* target) {
   FLen = o.FLen;
   FStr = o.FStr;
   if (FStr) ++FStr->RefCount;
+}
+
+[[gnu::always_inline]] inline void Variant::AssignText(const Variant& o) {
+  TStrRep* const old = FType == varString ? FStr : nullptr;
+  if (old == o.FStr) {  // the same share (or no buffer on either side): only the length may differ
+    FType = varString;
+    FLen = o.FLen;
+    FI64 = o.FI64;
+    return;
+  }
+  ShareText(o);
+  if (old) old->Release();
 }
 
 [[gnu::always_inline]] inline void Variant::ClearShared() {
