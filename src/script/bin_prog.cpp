@@ -1578,6 +1578,8 @@ void TBinProg::Execute(bool threadOnly) {
       to_->SetRef(a_);                                 \
     else if (a_->VType() < varOleStr) /* to_ is Empty */ \
       to_->CopyPlain(*a_);                             \
+    else if (a_->VType() == varString)                 \
+      to_->ShareText(*a_);                             \
     else                                               \
       to_->Assign(*a_);                                \
   } while (0)

@@ -89,7 +89,9 @@ class TValueStack {
  private:
   void DropTo(Variant* stop) { FTop = Drop(stop, FTop); }
   [[gnu::noinline]] static void ClearDown(Variant* v, Variant* next) {
-    for (Variant* e = next; e > v;) (--e)->ClearFast();
+    for (Variant* e = next; e > v;)
+      if ((--e)->VType() >= varOleStr) e->ClearShared();
+      else e->ClearFast();
   }
   // Empties the kSpare entries from v when none of them holds anything to release (all zero is Empty; one
   // 16-byte store an entry); false, touching nothing, otherwise.

@@ -198,6 +198,7 @@ class TTranslator {
   bool Thread(TRoutine& r);
   bool Fuse(TRoutine& r);
   void StaticTemps(TRoutine& r);
+  void CompactFrame(TRoutine& r);
   void Emit();
 
   // reads of a node, each operand field by reference
@@ -291,6 +292,7 @@ void TTranslator::Translate() {
       changed = Fuse(r) || changed;
       if (!changed) break;
     }
+    CompactFrame(r);
   }
   // the temporaries of the main block and of the unit's start go among the statics, after everything else
   // there (Run keeps them apart), when no call of the program enters the routine
@@ -1185,6 +1187,49 @@ void TTranslator::StaticTemps(TRoutine& r) {
     ForEachRead(n, move);
     if (kForms[n.Form].Writes & kFieldD) move(n.Op[0], false);
   }
+}
+
+// A routine's frame after the rules above: the temporaries its code still names take the lowest of the
+// temporaries' slots, in their order, and the frame ends after the last slot a variable or one of them holds. A
+// call then sets up, and its return empties, only what the code can use. Variables keep their slots (the host
+// and evaluated texts find them by address).
+void TTranslator::CompactFrame(TRoutine& r) {
+  if (r.Ident <= 0 || r.Temps == 0) return;
+  TNode& enter = Nodes[static_cast<size_t>(r.First)];
+  if (enter.Dead || enter.Form != fEnter || static_cast<size_t>(enter.Op[1]) + 1 != r.TempOf.size()) return;
+  // every operand field once (a list may be shared)
+  std::vector<TOperand*> fields;
+  auto note = [&](TOperand& o, bool) {
+    if (Temp(r, o) >= 0) fields.push_back(&o);
+  };
+  for (int32_t i = Live(r, r.First); i < r.End; i = Next(r, i)) {
+    TNode& n = Nodes[static_cast<size_t>(i)];
+    ForEachRead(n, note);
+    if (kForms[n.Form].Writes & kFieldD) note(n.Op[0], false);
+  }
+  std::sort(fields.begin(), fields.end());
+  fields.erase(std::unique(fields.begin(), fields.end()), fields.end());
+  std::vector<uint8_t> used(static_cast<size_t>(r.Temps), 0);
+  for (TOperand* o : fields) used[static_cast<size_t>(Temp(r, *o))] = 1;
+  std::vector<int32_t> slotOf(static_cast<size_t>(r.Temps), -1);
+  int32_t size = 0;
+  size_t free = 0;  // the next temporary's slot to hand out
+  for (size_t s = 0; s < r.TempOf.size(); ++s) {
+    const int32_t t = r.TempOf[s];
+    if (t < 0) {
+      size = static_cast<int32_t>(s) + 1;
+    } else if (used[static_cast<size_t>(t)]) {
+      while (r.TempOf[free] < 0) ++free;
+      slotOf[static_cast<size_t>(t)] = static_cast<int32_t>(free);
+      size = std::max(size, static_cast<int32_t>(free) + 1);
+      ++free;
+    }
+  }
+  for (TOperand* o : fields) *o = static_cast<TOperand>(static_cast<uint32_t>(slotOf[static_cast<size_t>(Temp(r, *o))]) << 4);
+  enter.Op[1] = size - 1;
+  // the slots' numbering changed: nothing after this may ask which temporary a slot holds
+  r.TempOf.clear();
+  r.Temps = 0;
 }
 
 // ---------------------------------------------------------------- the code

@@ -180,6 +180,10 @@ class Variant {
     FLen = o.FLen;
     FI64 = o.FI64;
   }
+  // This Empty value takes a share of the 8-bit text o (a call's argument).
+  void ShareText(const Variant& o);
+  // Clears a value whose tag is at least varOleStr: a share of a text that others share too only drops its count.
+  void ClearShared();
   void SetBool(bool v) {
     if (FType != varBoolean) [[unlikely]] {
       if (OwnsHeap(FType)) ReleaseHeap();
@@ -228,6 +232,10 @@ class Variant {
       FI64 = o.FI64;
       return;
     }
+    if (o.FType == varString && (FType < varOleStr || FType == varString)) {  // an 8-bit text into a plain value
+      AssignText(o);                                                          // or a text: one share more
+      return;
+    }
     AssignOther(o);
   }
 
@@ -273,6 +281,7 @@ class Variant {
   }
   void AddShare() noexcept;            // one more share of what a copy of a heap-holding value holds
   void AssignOther(const Variant& o);  // Assign with a share or a reference on either side
+  void AssignText(const Variant& o);   // Assign of an 8-bit text into a plain value or a text
   void SetTextOther(std::string_view s);
   void ReleaseHeap() noexcept;
   friend struct TStrRep;
@@ -315,6 +324,34 @@ inline Variant Variant::Ref(Variant* target) {
   Variant r = Typed(varVariant | varByRef);
   r.FRef = &target->Deref();
   return r;
+}
+
+[[gnu::always_inline]] inline void Variant::ShareText(const Variant& o) {
+  FType = varString;
+  FLen = o.FLen;
+  FStr = o.FStr;
+  if (FStr) ++FStr->RefCount;
+}
+
+[[gnu::always_inline]] inline void Variant::AssignText(const Variant& o) {
+  TStrRep* const old = FType == varString ? FStr : nullptr;
+  if (old == o.FStr) {  // the same share (or no buffer on either side): only the length may differ
+    FType = varString;
+    FLen = o.FLen;
+    FI64 = o.FI64;
+    return;
+  }
+  ShareText(o);
+  if (old) old->Release();
+}
+
+[[gnu::always_inline]] inline void Variant::ClearShared() {
+  if (FType == varString && FStr && FStr->RefCount > 1) {
+    --FStr->RefCount;
+    FI64 = 0;
+  } else if (OwnsHeap(FType))
+    ReleaseHeap();
+  FType = varEmpty;
 }
 
 [[gnu::always_inline]] inline std::string_view Variant::TextView() const {
