@@ -206,7 +206,7 @@ inline int32_t TextPos(std::string_view sub, std::string_view s) {
   size_t pos = 0;
   for (int32_t i = 0; i < count; ++i) {
     if (!index[i]->IsFastInt()) return nullptr;
-    const TVarBound& bd = a->Bounds[static_cast<size_t>(i)];
+    const TVarBound& bd = a->Near[i];
     const uint64_t k = static_cast<uint64_t>(static_cast<int64_t>(index[i]->RawInt()) - bd.Low);
     if (k >= static_cast<uint64_t>(bd.Count)) return nullptr;
     pos = pos * static_cast<size_t>(bd.Count) + static_cast<size_t>(k);
@@ -1313,19 +1313,28 @@ void TBinProg::Execute(bool threadOnly) {
           }
 // Integer indexes into an array of variants: the array is the form's other operand, the indexes and the result
 // or value its own variables (not through a reference: a by-reference operand takes the V mode). Anything else,
-// a shared array to write, an index out of bounds or an array element to store goes to the general form.
-#define ELEMENT_AT(GEN, BASE, OUT, ...)                                                                \
+// a shared array to write (WRITE: the share count and the dimensions tested in one load), an index out of bounds
+// or an array element to store goes to the general form.
+#define ELEMENT_AT(GEN, WRITE, BASE, OUT, ...)                                                         \
   Variant* OUT;                                                                                       \
   {                                                                                                   \
     const Variant* const ix_[] = {__VA_ARGS__};                                                       \
     constexpr int n_ = sizeof(ix_) / sizeof(ix_[0]);                                                  \
     if (UNLIKELY((BASE)->VType() != (varArray | varVariant))) goto GEN;                               \
     TVarArray* const a_ = (BASE)->RawArray();                                                         \
-    if (UNLIKELY(!a_ || a_->Dims != n_)) goto GEN;                                                    \
+    if (UNLIKELY(!a_)) goto GEN;                                                                      \
+    if (WRITE) {                                                                                      \
+      static_assert(offsetof(TVarArray, Dims) == offsetof(TVarArray, RefCount) + 4);                  \
+      uint64_t head_;                                                                                 \
+      std::memcpy(&head_, &a_->RefCount, 8);                                                          \
+      if (UNLIKELY(head_ != (uint64_t{U(n_)} << 32 | 1u))) goto GEN;                                  \
+    } else if (UNLIKELY(a_->Dims != n_)) {                                                            \
+      goto GEN;                                                                                       \
+    }                                                                                                 \
     size_t pos_ = 0;                                                                                  \
     for (int i_ = 0; i_ < n_; ++i_) {                                                                 \
       if (UNLIKELY(!ix_[i_]->IsFastInt())) goto GEN;                                                  \
-      const TVarBound& b_ = a_->Bounds[static_cast<size_t>(i_)];                                      \
+      const TVarBound& b_ = a_->Near[i_];                                                             \
       const uint64_t k_ = static_cast<uint64_t>(static_cast<int64_t>(ix_[i_]->RawInt()) - b_.Low);    \
       if (UNLIKELY(k_ >= static_cast<uint64_t>(b_.Count))) goto GEN;                                  \
       pos_ = pos_ * static_cast<size_t>(b_.Count) + static_cast<size_t>(k_);                          \
@@ -1335,7 +1344,7 @@ void TBinProg::Execute(bool threadOnly) {
 #define GET_KIND(M, DA, BB, NAME, ...)                                                                \
   L_##NAME##_I##M: {                                                                                  \
     const Variant* const base = BB(d->A);                                                             \
-    ELEMENT_AT(L_##NAME, base, e, __VA_ARGS__)                                                        \
+    ELEMENT_AT(L_##NAME, false, base, e, __VA_ARGS__)                                                 \
     TakeCopy(*DA(d->D), *e);                                                                          \
     NEXT;                                                                                             \
   }
@@ -1344,8 +1353,7 @@ void TBinProg::Execute(bool threadOnly) {
   L_##NAME##_I##M: {                                                                                  \
     Variant* const base = BB(d->D);                                                                   \
     const Variant* const value = VALUE;                                                               \
-    ELEMENT_AT(L_##NAME, base, e, __VA_ARGS__)                                                        \
-    if (UNLIKELY(base->RawArray()->RefCount != 1)) goto L_##NAME;                                     \
+    ELEMENT_AT(L_##NAME, true, base, e, __VA_ARGS__)                                                  \
     if ((e->VType() | value->VType()) < varOleStr) {                                                  \
       e->CopyPlain(*value);                                                                           \
     } else {                                                                                          \
