@@ -214,10 +214,16 @@ inline int32_t TextPos(std::string_view sub, std::string_view s) {
   return &a->Data[pos];
 }
 
+// target := e, both plain values: a value of the kind target already holds writes only its payload.
+[[gnu::always_inline]] inline void CopyPlainOver(Variant& target, const Variant& e) {
+  if (e.VType() == target.VType()) target.CopySameKind(e);
+  else target.CopyPlain(e);
+}
+
 // target := a copy of e (e may lie in what target holds: the copy is taken first).
 [[gnu::always_inline]] inline void TakeCopy(Variant& target, const Variant& e) {
   if ((e.VType() | target.VType()) < varOleStr) {
-    target.CopyPlain(e);
+    CopyPlainOver(target, e);
     return;
   }
   Variant r;
@@ -1355,7 +1361,7 @@ void TBinProg::Execute(bool threadOnly) {
     const Variant* const value = VALUE;                                                               \
     ELEMENT_AT(L_##NAME, true, base, e, __VA_ARGS__)                                                  \
     if ((e->VType() | value->VType()) < varOleStr) {                                                  \
-      e->CopyPlain(*value);                                                                           \
+      CopyPlainOver(*e, *value);                                                                      \
     } else {                                                                                          \
       if (UNLIKELY(value->Deref().IsArray())) goto L_##NAME;                                          \
       e->Assign(*value);                                                                              \

@@ -174,6 +174,8 @@ class Variant {
   }
   // Replaces the number of a value that already is a 32-bit integer.
   void SetIntSame(int32_t v) { FI64 = static_cast<uint32_t>(v); }
+  // A plain copy where both values are of the same plain kind (the caller knows): only the payload changes.
+  void CopySameKind(const Variant& o) { FI64 = o.FI64; }
   // Copies o where neither value holds a share or a reference (the caller knows), field by field as stored.
   [[gnu::always_inline]] void CopyPlain(const Variant& o) {
     FType = o.FType;
