@@ -923,12 +923,16 @@ void TBinProg::Execute(bool threadOnly) {
             if (t != a) t->Assign(*a);
             NEXT;
           }
-#define MOVE(M, DA, BB)                  \
-  L_Move_##M: {                          \
-    Variant* const t = DA(d->D);         \
-    const Variant* const a = BB(d->A);   \
-    if (t != a) t->Assign(*a);           \
-    NEXT;                                \
+// a plain value over a plain value writes only the payload where the kind stays
+#define MOVE(M, DA, BB)                                   \
+  L_Move_##M: {                                           \
+    Variant* const t = DA(d->D);                          \
+    const Variant* const a = BB(d->A);                    \
+    if ((t->VType() | a->VType()) < varOleStr)            \
+      CopyPlainOver(*t, *a);                              \
+    else if (t != a)                                      \
+      t->Assign(*a);                                      \
+    NEXT;                                                 \
   }
           MOVE(FF, OF, OF)
           MOVE(FS, OF, OS)
