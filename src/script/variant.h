@@ -155,8 +155,10 @@ class Variant {
   // the tag is written unconditionally, so only owning kinds leave the straight path.
   // An integer stored over an integer writes only the number.
   void SetInt(int32_t v) {
-    if (FType != varInteger) [[unlikely]] {
-      if (OwnsHeap(FType)) ReleaseHeap();
+    if (FType != varInteger) {
+      if (FType >= varOleStr) [[unlikely]] {
+        if (OwnsHeap(FType)) ReleaseHeap();
+      }
       // tag and length in one store
       using Half = uint64_t __attribute__((may_alias));
       *reinterpret_cast<Half*>(this) = varInteger;
