@@ -206,7 +206,7 @@ inline int32_t TextPos(std::string_view sub, std::string_view s) {
   size_t pos = 0;
   for (int32_t i = 0; i < count; ++i) {
     if (!index[i]->IsFastInt()) return nullptr;
-    const TVarBound& bd = a->Bounds[static_cast<size_t>(i)];
+    const TVarBound& bd = a->Near[i];
     const uint64_t k = static_cast<uint64_t>(static_cast<int64_t>(index[i]->RawInt()) - bd.Low);
     if (k >= static_cast<uint64_t>(bd.Count)) return nullptr;
     pos = pos * static_cast<size_t>(bd.Count) + static_cast<size_t>(k);
@@ -214,10 +214,16 @@ inline int32_t TextPos(std::string_view sub, std::string_view s) {
   return &a->Data[pos];
 }
 
+// target := e, both plain values: a value of the kind target already holds writes only its payload.
+[[gnu::always_inline]] inline void CopyPlainOver(Variant& target, const Variant& e) {
+  if (e.VType() == target.VType()) target.CopySameKind(e);
+  else target.CopyPlain(e);
+}
+
 // target := a copy of e (e may lie in what target holds: the copy is taken first).
 [[gnu::always_inline]] inline void TakeCopy(Variant& target, const Variant& e) {
   if ((e.VType() | target.VType()) < varOleStr) {
-    target.CopyPlain(e);
+    CopyPlainOver(target, e);
     return;
   }
   Variant r;
@@ -917,12 +923,16 @@ void TBinProg::Execute(bool threadOnly) {
             if (t != a) t->Assign(*a);
             NEXT;
           }
-#define MOVE(M, DA, BB)                  \
-  L_Move_##M: {                          \
-    Variant* const t = DA(d->D);         \
-    const Variant* const a = BB(d->A);   \
-    if (t != a) t->Assign(*a);           \
-    NEXT;                                \
+// a plain value over a plain value writes only the payload where the kind stays
+#define MOVE(M, DA, BB)                                   \
+  L_Move_##M: {                                           \
+    Variant* const t = DA(d->D);                          \
+    const Variant* const a = BB(d->A);                    \
+    if ((t->VType() | a->VType()) < varOleStr)            \
+      CopyPlainOver(*t, *a);                              \
+    else if (t != a)                                      \
+      t->Assign(*a);                                      \
+    NEXT;                                                 \
   }
           MOVE(FF, OF, OF)
           MOVE(FS, OF, OS)
@@ -1313,19 +1323,28 @@ void TBinProg::Execute(bool threadOnly) {
           }
 // Integer indexes into an array of variants: the array is the form's other operand, the indexes and the result
 // or value its own variables (not through a reference: a by-reference operand takes the V mode). Anything else,
-// a shared array to write, an index out of bounds or an array element to store goes to the general form.
-#define ELEMENT_AT(GEN, BASE, OUT, ...)                                                                \
+// a shared array to write (WRITE: the share count and the dimensions tested in one load), an index out of bounds
+// or an array element to store goes to the general form.
+#define ELEMENT_AT(GEN, WRITE, BASE, OUT, ...)                                                         \
   Variant* OUT;                                                                                       \
   {                                                                                                   \
     const Variant* const ix_[] = {__VA_ARGS__};                                                       \
     constexpr int n_ = sizeof(ix_) / sizeof(ix_[0]);                                                  \
     if (UNLIKELY((BASE)->VType() != (varArray | varVariant))) goto GEN;                               \
     TVarArray* const a_ = (BASE)->RawArray();                                                         \
-    if (UNLIKELY(!a_ || a_->Dims != n_)) goto GEN;                                                    \
+    if (UNLIKELY(!a_)) goto GEN;                                                                      \
+    if (WRITE) {                                                                                      \
+      static_assert(offsetof(TVarArray, Dims) == offsetof(TVarArray, RefCount) + 4);                  \
+      uint64_t head_;                                                                                 \
+      std::memcpy(&head_, &a_->RefCount, 8);                                                          \
+      if (UNLIKELY(head_ != (uint64_t{U(n_)} << 32 | 1u))) goto GEN;                                  \
+    } else if (UNLIKELY(a_->Dims != n_)) {                                                            \
+      goto GEN;                                                                                       \
+    }                                                                                                 \
     size_t pos_ = 0;                                                                                  \
     for (int i_ = 0; i_ < n_; ++i_) {                                                                 \
       if (UNLIKELY(!ix_[i_]->IsFastInt())) goto GEN;                                                  \
-      const TVarBound& b_ = a_->Bounds[static_cast<size_t>(i_)];                                      \
+      const TVarBound& b_ = a_->Near[i_];                                                             \
       const uint64_t k_ = static_cast<uint64_t>(static_cast<int64_t>(ix_[i_]->RawInt()) - b_.Low);    \
       if (UNLIKELY(k_ >= static_cast<uint64_t>(b_.Count))) goto GEN;                                  \
       pos_ = pos_ * static_cast<size_t>(b_.Count) + static_cast<size_t>(k_);                          \
@@ -1335,7 +1354,7 @@ void TBinProg::Execute(bool threadOnly) {
 #define GET_KIND(M, DA, BB, NAME, ...)                                                                \
   L_##NAME##_I##M: {                                                                                  \
     const Variant* const base = BB(d->A);                                                             \
-    ELEMENT_AT(L_##NAME, base, e, __VA_ARGS__)                                                        \
+    ELEMENT_AT(L_##NAME, false, base, e, __VA_ARGS__)                                                 \
     TakeCopy(*DA(d->D), *e);                                                                          \
     NEXT;                                                                                             \
   }
@@ -1344,10 +1363,9 @@ void TBinProg::Execute(bool threadOnly) {
   L_##NAME##_I##M: {                                                                                  \
     Variant* const base = BB(d->D);                                                                   \
     const Variant* const value = VALUE;                                                               \
-    ELEMENT_AT(L_##NAME, base, e, __VA_ARGS__)                                                        \
-    if (UNLIKELY(base->RawArray()->RefCount != 1)) goto L_##NAME;                                     \
+    ELEMENT_AT(L_##NAME, true, base, e, __VA_ARGS__)                                                  \
     if ((e->VType() | value->VType()) < varOleStr) {                                                  \
-      e->CopyPlain(*value);                                                                           \
+      CopyPlainOver(*e, *value);                                                                      \
     } else {                                                                                          \
       if (UNLIKELY(value->Deref().IsArray())) goto L_##NAME;                                          \
       e->Assign(*value);                                                                              \

@@ -344,6 +344,7 @@ TVarArray* TVarArray::Create(const std::vector<TVarBound>& bounds) {
   a->RefCount = 0;  // Variant::Array takes the first share
   a->Bounds = bounds;
   a->Dims = static_cast<int32_t>(bounds.size());
+  for (size_t k = 0; k < bounds.size() && k < 2; ++k) a->Near[k] = bounds[k];
   try {
     a->Data.resize(bounds.empty() ? 0 : static_cast<size_t>(total));
   } catch (const std::bad_alloc&) {
@@ -357,6 +358,8 @@ TVarArray* TVarArray::Clone() const {
   a->RefCount = 0;
   a->Bounds = Bounds;
   a->Dims = Dims;
+  a->Near[0] = Near[0];
+  a->Near[1] = Near[1];
   a->Data = Data;
   return a;
 }

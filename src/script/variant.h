@@ -153,14 +153,16 @@ class Variant {
   // A store into a value of the same kind (the usual case in a loop) is one tag compare and the payload.
   // From Empty (a routine's fresh temporaries) or any other plain kind there is nothing to release either:
   // the tag is written unconditionally, so only owning kinds leave the straight path.
+  // An integer stored over an integer writes only the number.
   void SetInt(int32_t v) {
-    if (FType >= varOleStr) [[unlikely]] {
-      if (OwnsHeap(FType)) ReleaseHeap();
+    if (FType != varInteger) {
+      if (FType >= varOleStr) [[unlikely]] {
+        if (OwnsHeap(FType)) ReleaseHeap();
+      }
+      // tag and length in one store
+      using Half = uint64_t __attribute__((may_alias));
+      *reinterpret_cast<Half*>(this) = varInteger;
     }
-    // tag and length in one store, the payload in another: a later copy may read each half at once (a load
-    // wider than the store that wrote it waits until that store has reached the cache)
-    using Half = uint64_t __attribute__((may_alias));
-    *reinterpret_cast<Half*>(this) = varInteger;
     FI64 = static_cast<uint32_t>(v);
   }
   // The same tag and payload as o: a copy of o would change nothing (the same share, or the same plain value).
@@ -174,6 +176,8 @@ class Variant {
   }
   // Replaces the number of a value that already is a 32-bit integer.
   void SetIntSame(int32_t v) { FI64 = static_cast<uint32_t>(v); }
+  // A plain copy where both values are of the same plain kind (the caller knows): only the payload changes.
+  void CopySameKind(const Variant& o) { FI64 = o.FI64; }
   // Copies o where neither value holds a share or a reference (the caller knows), field by field as stored.
   [[gnu::always_inline]] void CopyPlain(const Variant& o) {
     FType = o.FType;
@@ -421,6 +425,9 @@ struct TElementAllocator {
 struct TVarArray {
   int32_t RefCount = 1;
   int32_t Dims = 0;  // Bounds.size(), read by the machine's element forms with one load
+  // The first two dimensions' bounds again (zero beyond Dims), where the element forms reach them from the array
+  // without going through Bounds' storage
+  TVarBound Near[2] = {};
   std::vector<TVarBound> Bounds;
   std::vector<Variant, TElementAllocator<Variant>> Data;  // row-major: the last index varies fastest
 
