@@ -198,8 +198,9 @@ inline int32_t TextPos(std::string_view sub, std::string_view s) {
   return true;
 }
 
-// The element of an array of variants at integer indexes, or nullptr where the general element access must
-// decide (no such array, another index kind, an index out of bounds).
+// The element of an array of variants at one or two integer indexes (the bounds an array keeps inline), or
+// nullptr where the general element access must decide (no such array, another index kind, an index out of
+// bounds).
 [[gnu::always_inline]] inline Variant* FastElement(const Variant& b, const Variant* const* index, int32_t count) {
   TVarArray* a = b.RawArray();
   if (b.VType() != (varArray | varVariant) || !a || a->Dims != count) return nullptr;
@@ -1330,6 +1331,7 @@ void TBinProg::Execute(bool threadOnly) {
   {                                                                                                   \
     const Variant* const ix_[] = {__VA_ARGS__};                                                       \
     constexpr int n_ = sizeof(ix_) / sizeof(ix_[0]);                                                  \
+    static_assert(n_ <= 2, "the element forms read the bounds an array keeps inline");                \
     if (UNLIKELY((BASE)->VType() != (varArray | varVariant))) goto GEN;                               \
     TVarArray* const a_ = (BASE)->RawArray();                                                         \
     if (UNLIKELY(!a_)) goto GEN;                                                                      \

@@ -95,17 +95,12 @@ TCustomDCParser::TCustomDCParser() : FKeywords(&kNoKeywordTable) {}
 TCustomDCParser::~TCustomDCParser() = default;
 
 void TCustomDCParser::Install(const std::vector<int>& states, unsigned char from, unsigned char to, THandler h) {
-  InstallInto(FTables, states, from, to, h);
-}
-
-void TCustomDCParser::InstallInto(TTables& tables, const std::vector<int>& states, unsigned char from,
-                                  unsigned char to, THandler h) {
   for (int s : states) {
-    if (static_cast<int>(tables.size()) <= s) {
+    if (static_cast<int>(FTables.size()) <= s) {
       std::array<uint8_t, 256> empty{};
-      tables.resize(static_cast<size_t>(s) + 1, empty);
+      FTables.resize(static_cast<size_t>(s) + 1, empty);
     }
-    for (int c = from; c <= to; ++c) tables[static_cast<size_t>(s)][static_cast<size_t>(c)] = h;
+    for (int c = from; c <= to; ++c) FTables[static_cast<size_t>(s)][static_cast<size_t>(c)] = h;
   }
 }
 

@@ -223,9 +223,6 @@ class TCustomDCParser : public TSimpleParser {
 
  private:
   struct TKeywordIndex;  // a table built from a list given at run time, with the storage it points into
-  using TTables = std::vector<std::array<uint8_t, 256>>;
-  static void InstallInto(TTables& tables, const std::vector<int>& states, unsigned char from, unsigned char to,
-                          THandler h);
   static std::shared_ptr<const TKeywordIndex> BuildKeywordIndex(const std::vector<std::pair<std::string, int32_t>>& keywords);
   const TKeywordTable* FKeywords;
   std::shared_ptr<const TKeywordIndex> FKeywordIndex;  // what FKeywords points into, when built at run time

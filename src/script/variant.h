@@ -150,10 +150,10 @@ class Variant {
   Variant& Deref() { return IsRef() ? *FRef : *this; }
 
   // ---- fast setters used by the interpreter ----
-  // A store into a value of the same kind (the usual case in a loop) is one tag compare and the payload.
-  // From Empty (a routine's fresh temporaries) or any other plain kind there is nothing to release either:
-  // the tag is written unconditionally, so only owning kinds leave the straight path.
-  // An integer stored over an integer writes only the number.
+  // A store into a value of the same kind (the usual case in a loop) is one tag compare and the payload: an
+  // integer stored over an integer writes only the number. From Empty (a routine's fresh temporaries) or any
+  // other plain kind there is nothing to release either: the tag and length are written in one store, and only
+  // owning kinds leave the straight path.
   void SetInt(int32_t v) {
     if (FType != varInteger) {
       if (FType >= varOleStr) [[unlikely]] {
