@@ -65,11 +65,12 @@ void PrintError(const std::string& file, int32_t line, int32_t ch, std::string t
   std::fwrite(message.data(), 1, message.size(), stderr);
 }
 
-// A start registers every binding: some half a megabyte of names and records, written page by page, and the
-// libraries' tables fill the zeroed data. Where a page fault costs several microseconds (virtual machines),
-// the faults cost more than the registration does: the heap grows at once by what a start needs, and its
-// pages and those of the zeroed data come in one call each instead of one fault a page. Before the
-// libraries' static initialisers, which make the first registries.
+// A start fills the heap page by page (a script that reaches every binding library registers some half a
+// megabyte of names and records; an empty one still some 350 KB of the engine's own), and the libraries' tables
+// fill the zeroed data. Where a page fault costs several microseconds (virtual machines), the faults cost more
+// than the work does: the heap grows at once by what a start that registers everything needs, and its pages and
+// those of the zeroed data come in one call each instead of one fault a page. Before the libraries' static
+// initialisers, which make the first registries.
 extern "C" char __bss_start[], _end[];  // the program's zeroed data (defined by the linker)
 
 void Populate(const void* from, const void* to) {
