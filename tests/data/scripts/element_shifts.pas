@@ -1,8 +1,9 @@
 { Element reads and writes whose index is a variable plus or minus a number: one and two indexes, alone and in
   loops, at both ends of what a two-index form keeps with the index (J + 7, J - 8) and just past them (J + 8,
   J - 9), indexes that wrap at 32 bits, a real and a text as the variable, a text's characters, a local array,
-  a var parameter, and indexes out of bounds. The work is done in routines without try blocks, as loops are.
-  The last read takes a number away from a text that is none, and nothing catches the error. }
+  a var parameter, an object's default property, an Empty variable, and indexes out of bounds. The work is done
+  in routines without try blocks, as loops are. The last read takes a number away from a text that is none,
+  and nothing catches the error. }
 var A: array[1..10] of Integer;
     M: array[1..3, 1..12] of Integer;
     W: array[-2147483648..-2147483645] of Integer;
@@ -77,6 +78,21 @@ begin
   Writeln('characters: ', T[I - 1], T[I + 2], '|', T[I + 7], '|');
 end;
 
+procedure Objects;
+var L, Q;
+begin
+  L := TStringList.Create;
+  L.Add('a');
+  L.Add('b');
+  L.Add('c');
+  I := 1;
+  Writeln('default property: ', L[I - 1], L[I + 1]);
+  L[I + 1] := 'z';
+  Writeln('default property written: ', L[2]);
+  L.Free;
+  Writeln('empty: ', A[Q + 1], ' ', A[Q + 10]);
+end;
+
 procedure Local(N);
 var L: array[0..5] of Integer;
     P;
@@ -120,6 +136,7 @@ begin
     Writeln('wrapped out: ', ExceptionMessage);
   end;
   Kinds;
+  Objects;
   Local(3);
   I := 5;
   ByRef(A, I);
