@@ -228,10 +228,16 @@ inline int32_t TextPos(std::string_view sub, std::string_view s) {
   else target.CopyPlain(e);
 }
 
-// target := a copy of e (e may lie in what target holds: the copy is taken first).
+// target := a copy of e (e may lie in what target holds: the copy is taken first). The usual case, a plain
+// value over one of its own kind, is tested first: one compare of the two kinds and one of e's.
 [[gnu::always_inline]] inline void TakeCopy(Variant& target, const Variant& e) {
-  if ((e.VType() | target.VType()) < varOleStr) {
-    CopyPlainOver(target, e);
+  const uint16_t te = e.VType();
+  if (te == target.VType() && te < varOleStr) {
+    target.CopySameKind(e);
+    return;
+  }
+  if ((te | target.VType()) < varOleStr) {
+    target.CopyPlain(e);
     return;
   }
   Variant r;
