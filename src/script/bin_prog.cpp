@@ -214,11 +214,12 @@ inline int32_t TextPos(std::string_view sub, std::string_view s) {
 }
 
 // An index's displacement (an element form's index may read a variable plus a small number): the one-index
-// forms hold it in X, the two-index forms in Flags, four bits each, the first index's in the low bits.
-[[gnu::always_inline]] inline int32_t LowShift(uint8_t flags) { return static_cast<int8_t>(flags << 4) >> 4; }
-[[gnu::always_inline]] inline int32_t HighShift(uint8_t flags) { return static_cast<int8_t>(flags) >> 4; }
+// forms hold it in X, the two-index forms in Flags, four bits each, 8 more than the displacement, the first
+// index's in the low bits.
+[[gnu::always_inline]] inline int64_t LowShift(uint8_t flags) { return int64_t{flags & 15} - 8; }
+[[gnu::always_inline]] inline int64_t HighShift(uint8_t flags) { return int64_t{flags >> 4} - 8; }
 // i + by, wrapping at 32 bits as the integer Add does.
-[[gnu::always_inline]] inline int32_t Shifted(int32_t i, int32_t by) {
+[[gnu::always_inline]] inline int32_t Shifted(int32_t i, int64_t by) {
   return static_cast<int32_t>(static_cast<uint32_t>(i) + static_cast<uint32_t>(by));
 }
 
@@ -360,7 +361,7 @@ void TBinProg::IndexPut(Variant& baseIn, const Variant* const* index, int32_t co
 void TBinProg::ShiftIndexes(const TCode& d, const Variant** index, Variant* scratch) {
   const bool two = d.Form == fIndexGet2 || d.Form == fIndexPut2;
   for (int k = 0; k < (two ? 2 : 1); ++k) {
-    const int32_t by = two ? (k ? HighShift(d.Flags) : LowShift(d.Flags)) : d.X;
+    const int32_t by = static_cast<int32_t>(two ? (k ? HighShift(d.Flags) : LowShift(d.Flags)) : d.X);
     if (by == 0) continue;
     try {
       scratch[k].Assign(*index[k]);
@@ -1405,14 +1406,16 @@ void TBinProg::Execute(bool threadOnly) {
           }
 // Integer indexes into an array of variants: the array is the form's other operand, the indexes and the result
 // or value its own variables (not through a reference: a by-reference operand takes the V mode); SHIFTS the
-// indexes' displacements (a macro, called), added with 32-bit wrap as the integer Add does. Anything else,
+// indexes' displacements (a macro, called), added in 64 bits: an index that the 32-bit wrap of the integer Add
+// would bring back into the bounds lies outside them here and goes to the general form, which wraps. Anything
+// else,
 // a shared array to write (WRITE: the share count and the dimensions tested in one load), an index out of bounds
 // or an array element to store goes to the general form.
 #define ELEMENT_AT(GEN, WRITE, BASE, OUT, SHIFTS, ...)                                                   \
   Variant* OUT;                                                                                       \
   {                                                                                                   \
     const Variant* const ix_[] = {__VA_ARGS__};                                                       \
-    const int32_t by_[] = {SHIFTS()};                                                                 \
+    const int64_t by_[] = {SHIFTS()};                                                                 \
     constexpr int n_ = sizeof(ix_) / sizeof(ix_[0]);                                                  \
     static_assert(n_ <= 2, "the element forms read the bounds an array keeps inline");                \
     if (UNLIKELY((BASE)->VType() != (varArray | varVariant))) goto GEN;                               \
@@ -1430,7 +1433,7 @@ void TBinProg::Execute(bool threadOnly) {
     for (int i_ = 0; i_ < n_; ++i_) {                                                                 \
       if (UNLIKELY(!ix_[i_]->IsFastInt())) goto GEN;                                                  \
       const TVarBound& b_ = a_->Near[i_];                                                             \
-      const uint64_t k_ = static_cast<uint64_t>(static_cast<int64_t>(Shifted(ix_[i_]->RawInt(), by_[i_])) - b_.Low); \
+      const uint64_t k_ = static_cast<uint64_t>(int64_t{ix_[i_]->RawInt()} + by_[i_] - b_.Low);      \
       if (UNLIKELY(k_ >= static_cast<uint64_t>(b_.Count))) goto GEN;                                  \
       pos_ = pos_ * static_cast<size_t>(b_.Count) + static_cast<size_t>(k_);                          \
     }                                                                                                 \

@@ -1354,7 +1354,7 @@ void TTranslator::Emit() {
         break;
       case fIndexGet2:
       case fIndexPut2:
-        c.Flags = static_cast<uint8_t>((n.Shift[0] & 15) | (n.Shift[1] & 15) << 4);
+        c.Flags = static_cast<uint8_t>((n.Shift[0] + 8) | (n.Shift[1] + 8) << 4);
         break;
       case fEnter: {
         // the frame: its parameters, slots 0 .. A (the compiler uses 0 .. A - 1; the code may name A)
