@@ -860,11 +860,12 @@ void TBinProg::Run() {
     if (k_ >= 0 && kKinds[d->Form][k_][d->Spare]) const_cast<TCode*>(d)->Handler = kKinds[d->Form][k_][d->Spare]; \
   }
 
-// After an element's general form took an array of variants at integer indexes: the kind form for them.
-#define QUICKEN_ELEMENT(BASE)                                                                          \
+// After an element's general form took an array of variants (K 0) or a text (K 2, a read) at integer indexes:
+// the kind form for them.
+#define QUICKEN_ELEMENT(BASE, K)                                                                       \
   if (!FPlain && &(BASE) == OV(d->Form == fIndexPut || d->Form == fIndexPut2 ? d->D : d->A) &&          \
-      kKinds[d->Form][0][d->Spare])                                                                    \
-  const_cast<TCode*>(d)->Handler = kKinds[d->Form][0][d->Spare]
+      kKinds[d->Form][K][d->Spare])                                                                    \
+  const_cast<TCode*>(d)->Handler = kKinds[d->Form][K][d->Spare]
 
 void TBinProg::Execute(bool threadOnly) {
   // the general form of each form, and its kind forms (I, R, T, B) in each operand mode (F, S, V)
@@ -890,6 +891,7 @@ void TBinProg::Execute(bool threadOnly) {
 #define KINDS_B(name) KIND(name, 3, B)
 #define KINDS_IR(name) KINDS_I(name) KINDS_R(name)
 #define KINDS_IB(name) KINDS_I(name) KINDS_B(name)
+#define KINDS_IT(name) KINDS_I(name) KIND(name, 2, T)
 #define KINDS_IRT(name) KINDS_IR(name) KIND(name, 2, T)
 #define KINDS_IRTB(name) KINDS_IRT(name) KINDS_B(name)
 #define FORM(name, cls, reads, writes, kinds) KINDS_##kinds(name)
@@ -910,14 +912,15 @@ void TBinProg::Execute(bool threadOnly) {
 #undef KCONST
     for (int m = 0; m < 8; ++m) kKinds[fDiv][0][m] = kKinds[fDiv][1][m];  // two integers divide as reals
     // element forms whose indexes carry displacements (modes 8 .. 13): the same modes adding them
-#define SHIFTED(name)                              \
-  kKinds[f##name][0][8] = &&L_##name##_IFFD;       \
-  kKinds[f##name][0][9] = &&L_##name##_IFSD;       \
-  kKinds[f##name][0][10] = &&L_##name##_ISFD;      \
-  kKinds[f##name][0][11] = &&L_##name##_ISSD;      \
-  kKinds[f##name][0][12] = &&L_##name##_IXD;       \
-  kKinds[f##name][0][13] = &&L_##name##_IVD;
-    SHIFTED(IndexGet) SHIFTED(IndexGet2) SHIFTED(IndexPut) SHIFTED(IndexPut2)
+#define SHIFTED(name, k, K)                        \
+  kKinds[f##name][k][8] = &&L_##name##_##K##FFD;   \
+  kKinds[f##name][k][9] = &&L_##name##_##K##FSD;   \
+  kKinds[f##name][k][10] = &&L_##name##_##K##SFD;  \
+  kKinds[f##name][k][11] = &&L_##name##_##K##SSD;  \
+  kKinds[f##name][k][12] = &&L_##name##_##K##XD;   \
+  kKinds[f##name][k][13] = &&L_##name##_##K##VD;
+    SHIFTED(IndexGet, 0, I) SHIFTED(IndexGet2, 0, I) SHIFTED(IndexPut, 0, I) SHIFTED(IndexPut2, 0, I)
+    SHIFTED(IndexGet, 2, T)
 #undef SHIFTED
     kMoves[0] = &&L_Move_FF;
     kMoves[1] = &&L_Move_FS;
@@ -1297,13 +1300,15 @@ void TBinProg::Execute(bool threadOnly) {
               const int32_t i = Shifted(index->RawInt(), d->X);
               if (const Variant* e = FastElement(base, &i, 1)) {
                 TakeCopy(*OV(d->D), *e);
-                QUICKEN_ELEMENT(base);
+                QUICKEN_ELEMENT(base, 0);
                 NEXT;
               }
               if (base.IsText()) {
                 const std::string_view text = base.TextView();
                 const uint32_t k = U(i) - 1u;
+                const bool plain = base.VType() == varString;
                 OV(d->D)->SetText(k < text.size() ? text.substr(k, 1) : std::string_view());
+                if (plain) QUICKEN_ELEMENT(base, 2);
                 NEXT;
               }
             }
@@ -1317,7 +1322,7 @@ void TBinProg::Execute(bool threadOnly) {
               const int32_t index[2] = {Shifted(b->RawInt(), LowShift(d->Flags)), Shifted(x->RawInt(), HighShift(d->Flags))};
               if (const Variant* e = FastElement(base, index, 2)) {
                 TakeCopy(*OV(d->D), *e);
-                QUICKEN_ELEMENT(base);
+                QUICKEN_ELEMENT(base, 0);
                 NEXT;
               }
             }
@@ -1358,7 +1363,7 @@ void TBinProg::Execute(bool threadOnly) {
               const int32_t i = Shifted(index->RawInt(), d->X);
               if (Variant* e = FastElement(base, &i, 1)) {
                 e->Assign(*value);
-                QUICKEN_ELEMENT(base);
+                QUICKEN_ELEMENT(base, 0);
                 NEXT;
               }
             }
@@ -1374,7 +1379,7 @@ void TBinProg::Execute(bool threadOnly) {
               const int32_t index[2] = {Shifted(a->RawInt(), LowShift(d->Flags)), Shifted(b->RawInt(), HighShift(d->Flags))};
               if (Variant* e = FastElement(base, index, 2)) {
                 e->Assign(*value);
-                QUICKEN_ELEMENT(base);
+                QUICKEN_ELEMENT(base, 0);
                 NEXT;
               }
             }
@@ -1460,6 +1465,18 @@ void TBinProg::Execute(bool threadOnly) {
     }                                                                                                 \
     NEXT;                                                                                             \
   }
+// a character of a text (of 8-bit characters): the text is the form's other operand, the index and the result
+// its own variables
+#define TEXT_KIND(M, DA, BB, NAME, SHIFTED, SHIFTS)                                                  \
+  L_##NAME##_T##M##SHIFTED: {                                                                         \
+    const Variant* const base = BB(d->A);                                                             \
+    const Variant* const index = DA(d->B);                                                            \
+    if (UNLIKELY(base->VType() != varString || !index->IsFastInt())) goto L_##NAME;                   \
+    const std::string_view text = base->TextView();                                                   \
+    const uint32_t k_ = U(Shifted(index->RawInt(), SHIFTS())) - 1u;                                   \
+    DA(d->D)->SetText(k_ < text.size() ? text.substr(k_, 1) : std::string_view());                   \
+    NEXT;                                                                                             \
+  }
 #define NONE1() 0
 #define NONE2() 0, 0
 #define SHIFT1() d->X
@@ -1476,6 +1493,11 @@ void TBinProg::Execute(bool threadOnly) {
           MODES(GET2, IndexGet2, D, SHIFT)
           MODES(PUT1, IndexPut, D, SHIFT)
           MODES(PUT2, IndexPut2, D, SHIFT)
+#define TEXT1(M, DA, BB, NAME, D, S) TEXT_KIND(M, DA, BB, NAME, D, S##1)
+          MODES(TEXT1, IndexGet, , NONE)
+          MODES(TEXT1, IndexGet, D, SHIFT)
+#undef TEXT1
+#undef TEXT_KIND
 #undef NONE1
 #undef NONE2
 #undef SHIFT1
