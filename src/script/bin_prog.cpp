@@ -878,13 +878,15 @@ void TBinProg::Execute(bool threadOnly) {
 #define FORM(name, cls, reads, writes, kinds) kGeneral[f##name] = &&L_##name;
 #include "script/bin_forms.def"
 #undef FORM
-#define KIND(name, k, K)                          \
-  kKinds[f##name][k][0] = &&L_##name##_##K##FF;   \
-  kKinds[f##name][k][1] = &&L_##name##_##K##FS;   \
-  kKinds[f##name][k][2] = &&L_##name##_##K##SF;   \
-  kKinds[f##name][k][3] = &&L_##name##_##K##SS;   \
-  kKinds[f##name][k][4] = &&L_##name##_##K##X;    \
-  kKinds[f##name][k][5] = &&L_##name##_##K##V;
+// the six operand modes from mode m on, their handlers' names ending in D
+#define KIND_AT(name, k, K, m, D)                         \
+  kKinds[f##name][k][m] = &&L_##name##_##K##FF##D;        \
+  kKinds[f##name][k][m + 1] = &&L_##name##_##K##FS##D;    \
+  kKinds[f##name][k][m + 2] = &&L_##name##_##K##SF##D;    \
+  kKinds[f##name][k][m + 3] = &&L_##name##_##K##SS##D;    \
+  kKinds[f##name][k][m + 4] = &&L_##name##_##K##X##D;     \
+  kKinds[f##name][k][m + 5] = &&L_##name##_##K##V##D;
+#define KIND(name, k, K) KIND_AT(name, k, K, 0, )
 #define KINDS__(name)
 #define KINDS_I(name) KIND(name, 0, I)
 #define KINDS_R(name) KIND(name, 1, R)
@@ -912,16 +914,9 @@ void TBinProg::Execute(bool threadOnly) {
 #undef KCONST
     for (int m = 0; m < 8; ++m) kKinds[fDiv][0][m] = kKinds[fDiv][1][m];  // two integers divide as reals
     // element forms whose indexes carry displacements (modes 8 .. 13): the same modes adding them
-#define SHIFTED(name, k, K)                        \
-  kKinds[f##name][k][8] = &&L_##name##_##K##FFD;   \
-  kKinds[f##name][k][9] = &&L_##name##_##K##FSD;   \
-  kKinds[f##name][k][10] = &&L_##name##_##K##SFD;  \
-  kKinds[f##name][k][11] = &&L_##name##_##K##SSD;  \
-  kKinds[f##name][k][12] = &&L_##name##_##K##XD;   \
-  kKinds[f##name][k][13] = &&L_##name##_##K##VD;
-    SHIFTED(IndexGet, 0, I) SHIFTED(IndexGet2, 0, I) SHIFTED(IndexPut, 0, I) SHIFTED(IndexPut2, 0, I)
-    SHIFTED(IndexGet, 2, T)
-#undef SHIFTED
+    KIND_AT(IndexGet, 0, I, 8, D) KIND_AT(IndexGet2, 0, I, 8, D) KIND_AT(IndexPut, 0, I, 8, D)
+    KIND_AT(IndexPut2, 0, I, 8, D) KIND_AT(IndexGet, 2, T, 8, D)
+#undef KIND_AT
     kMoves[0] = &&L_Move_FF;
     kMoves[1] = &&L_Move_FS;
     kMoves[2] = &&L_Move_SF;
