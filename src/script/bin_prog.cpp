@@ -198,21 +198,29 @@ inline int32_t TextPos(std::string_view sub, std::string_view s) {
   return true;
 }
 
-// The element of an array of variants at one or two integer indexes (the bounds an array keeps inline), or
-// nullptr where the general element access must decide (no such array, another index kind, an index out of
-// bounds).
-[[gnu::always_inline]] inline Variant* FastElement(const Variant& b, const Variant* const* index, int32_t count) {
+// The element of an array of variants at one or two indexes (the bounds an array keeps inline), or nullptr
+// where the general element access must decide (no such array, an index out of bounds).
+[[gnu::always_inline]] inline Variant* FastElement(const Variant& b, const int32_t* index, int32_t count) {
   TVarArray* a = b.RawArray();
   if (b.VType() != (varArray | varVariant) || !a || a->Dims != count) return nullptr;
   size_t pos = 0;
   for (int32_t i = 0; i < count; ++i) {
-    if (!index[i]->IsFastInt()) return nullptr;
     const TVarBound& bd = a->Near[i];
-    const uint64_t k = static_cast<uint64_t>(static_cast<int64_t>(index[i]->RawInt()) - bd.Low);
+    const uint64_t k = static_cast<uint64_t>(static_cast<int64_t>(index[i]) - bd.Low);
     if (k >= static_cast<uint64_t>(bd.Count)) return nullptr;
     pos = pos * static_cast<size_t>(bd.Count) + static_cast<size_t>(k);
   }
   return &a->Data[pos];
+}
+
+// An index's displacement (an element form's index may read a variable plus a small number): the one-index
+// forms hold it in X, the two-index forms in Flags, four bits each, 8 more than the displacement, the first
+// index's in the low bits.
+[[gnu::always_inline]] inline int64_t LowShift(uint8_t flags) { return int64_t{flags & 15} - 8; }
+[[gnu::always_inline]] inline int64_t HighShift(uint8_t flags) { return int64_t{flags >> 4} - 8; }
+// i + by, wrapping at 32 bits as the integer Add does.
+[[gnu::always_inline]] inline int32_t Shifted(int32_t i, int64_t by) {
+  return static_cast<int32_t>(static_cast<uint32_t>(i) + static_cast<uint32_t>(by));
 }
 
 // target := e, both plain values: a value of the kind target already holds writes only its payload.
@@ -221,10 +229,16 @@ inline int32_t TextPos(std::string_view sub, std::string_view s) {
   else target.CopyPlain(e);
 }
 
-// target := a copy of e (e may lie in what target holds: the copy is taken first).
+// target := a copy of e (e may lie in what target holds: the copy is taken first). The usual case, a plain
+// value over one of its own kind, is tested first: one compare of the two kinds and one of e's.
 [[gnu::always_inline]] inline void TakeCopy(Variant& target, const Variant& e) {
-  if ((e.VType() | target.VType()) < varOleStr) {
-    CopyPlainOver(target, e);
+  const uint16_t te = e.VType();
+  if (te == target.VType() && te < varOleStr) {
+    target.CopySameKind(e);
+    return;
+  }
+  if ((te | target.VType()) < varOleStr) {
+    target.CopyPlain(e);
     return;
   }
   Variant r;
@@ -276,12 +290,12 @@ int TBinProg::Order(const Variant& a, const Variant& b) {
 
 // ---------------------------------------------------------------- elements
 
-void TBinProg::IndexGet(const Variant& baseIn, const TOperand* idx, int32_t count, Variant& result) {
+void TBinProg::IndexGet(const Variant& baseIn, const Variant* const* index, int32_t count, Variant& result) {
   const Variant& base = baseIn.Deref();
   if (base.IsArray()) {
     int32_t ix[16];
     if (count > 16) IndexError();
-    for (int32_t k = 0; k < count; ++k) ix[k] = Operand(idx[k])->AsInteger();
+    for (int32_t k = 0; k < count; ++k) ix[k] = index[k]->AsInteger();
     Variant* e = base.RawArray() ? base.RawArray()->Element(ix, count) : nullptr;
     if (!e) IndexError();
     Variant copy(*e);
@@ -290,7 +304,7 @@ void TBinProg::IndexGet(const Variant& baseIn, const TOperand* idx, int32_t coun
   }
   if (base.IsDispatch()) {
     IPtr<IDispatch> d(base.RawDispatch());
-    Variant arg(*Operand(idx[0]));
+    Variant arg(*index[0]);
     TDispParams p;
     p.Args = &arg;
     p.ArgCount = 1;
@@ -304,17 +318,17 @@ void TBinProg::IndexGet(const Variant& baseIn, const TOperand* idx, int32_t coun
   // a text's character is read where it lies; other values give the characters of their text form
   std::string form;
   const std::string_view text = base.IsText() ? base.TextView() : std::string_view(form = base.AsString());
-  const int32_t i = Operand(idx[0])->AsInteger();
+  const int32_t i = index[0]->AsInteger();
   result = Variant(i >= 1 && static_cast<size_t>(i) <= text.size() ? text.substr(static_cast<size_t>(i) - 1, 1)
                                                                   : std::string_view());
 }
 
-void TBinProg::IndexPut(Variant& baseIn, const TOperand* idx, int32_t count, const Variant& valueIn) {
+void TBinProg::IndexPut(Variant& baseIn, const Variant* const* index, int32_t count, const Variant& valueIn) {
   Variant& base = baseIn.Deref();
   Variant value(valueIn.Deref());
   if (base.IsDispatch()) {
     IPtr<IDispatch> d(base.RawDispatch());
-    Variant args[2] = {value, *Operand(idx[0])};
+    Variant args[2] = {value, *index[0]};
     TDispParams p;
     p.Args = args;
     p.ArgCount = 2;
@@ -326,19 +340,40 @@ void TBinProg::IndexPut(Variant& baseIn, const TOperand* idx, int32_t count, con
   if (base.IsArray()) {
     int32_t ix[16];
     if (count > 16) IndexError();
-    for (int32_t k = 0; k < count; ++k) ix[k] = Operand(idx[k])->AsInteger();
+    for (int32_t k = 0; k < count; ++k) ix[k] = index[k]->AsInteger();
     TVarArray* a = UniqueArray(base);
     Variant* e = a ? a->Element(ix, count) : nullptr;
     if (!e) IndexError();
     *e = std::move(value);
     return;
   }
-  const int32_t i = Operand(idx[0])->AsInteger();
+  const int32_t i = index[0]->AsInteger();
   if (!base.IsText()) base = Variant(base.AsString());
   if (i < 1 || i > base.TextLength()) RangeError();
   std::string v = value.AsString();
   if (v.empty()) return;
   base.MutableText()[i - 1] = v[0];
+}
+
+// The indexes of an element form with their displacements worked out as the Add or Sub each stands for would
+// have (a negative displacement is a subtraction): into scratch where there is one. An error there names the
+// Add or Sub.
+void TBinProg::ShiftIndexes(const TCode& d, const Variant** index, Variant* scratch) {
+  const bool two = d.Form == fIndexGet2 || d.Form == fIndexPut2;
+  for (int k = 0; k < (two ? 2 : 1); ++k) {
+    const int32_t by = static_cast<int32_t>(two ? (k ? HighShift(d.Flags) : LowShift(d.Flags)) : d.X);
+    if (by == 0) continue;
+    try {
+      scratch[k].Assign(*index[k]);
+      VarBinaryOp(scratch[k], Variant(by > 0 ? by : -by), by > 0 ? TVarOp::Add : TVarOp::Subtract);
+    } catch (...) {
+      const int64_t key = int64_t{d.Src} * 2 + k;
+      auto at = std::lower_bound(FShiftFrom.begin(), FShiftFrom.end(), std::pair<int64_t, int32_t>(key, INT32_MIN));
+      if (at != FShiftFrom.end() && at->first == key) FRaisedAt = at->second;
+      throw;
+    }
+    index[k] = &scratch[k];
+  }
 }
 
 // ---------------------------------------------------------------- frames, jumps, errors
@@ -779,7 +814,8 @@ void TBinProg::Run() {
 // of a value, A of a branch) frame slots or statics, its other operand a frame slot or a static (FF, FS, SF, SS);
 // frame slots and statics mixed otherwise (X); or a by-reference parameter's variable among them (V). MODES
 // makes a handler in each: M the mode's letters, DA and BB the accessors of the form's own variables and of its
-// other operand.
+// other operand. An element form whose indexes carry displacements takes the same modes plus 8, whose handlers
+// add them (so that the others pay nothing for them).
 #define MODES(MACRO, ...)            \
   MACRO(FF, OF, OF, __VA_ARGS__)     \
   MACRO(FS, OF, OS, __VA_ARGS__)     \
@@ -824,16 +860,17 @@ void TBinProg::Run() {
     if (k_ >= 0 && kKinds[d->Form][k_][d->Spare]) const_cast<TCode*>(d)->Handler = kKinds[d->Form][k_][d->Spare]; \
   }
 
-// After an element's general form took an array of variants at integer indexes: the kind form for them.
-#define QUICKEN_ELEMENT(BASE)                                                                          \
+// After an element's general form took an array of variants (K 0) or a text (K 2, a read) at integer indexes:
+// the kind form for them.
+#define QUICKEN_ELEMENT(BASE, K)                                                                       \
   if (!FPlain && &(BASE) == OV(d->Form == fIndexPut || d->Form == fIndexPut2 ? d->D : d->A) &&          \
-      kKinds[d->Form][0][d->Spare])                                                                    \
-  const_cast<TCode*>(d)->Handler = kKinds[d->Form][0][d->Spare]
+      kKinds[d->Form][K][d->Spare])                                                                    \
+  const_cast<TCode*>(d)->Handler = kKinds[d->Form][K][d->Spare]
 
 void TBinProg::Execute(bool threadOnly) {
   // the general form of each form, and its kind forms (I, R, T, B) in each operand mode (F, S, V)
   static void* kGeneral[kFormCount];
-  static void* kKinds[kFormCount][4][8];
+  static void* kKinds[kFormCount][4][16];
   static void* kMoves[6];
   static void* kCalls[6];
   static bool kReady = false;
@@ -841,19 +878,22 @@ void TBinProg::Execute(bool threadOnly) {
 #define FORM(name, cls, reads, writes, kinds) kGeneral[f##name] = &&L_##name;
 #include "script/bin_forms.def"
 #undef FORM
-#define KIND(name, k, K)                          \
-  kKinds[f##name][k][0] = &&L_##name##_##K##FF;   \
-  kKinds[f##name][k][1] = &&L_##name##_##K##FS;   \
-  kKinds[f##name][k][2] = &&L_##name##_##K##SF;   \
-  kKinds[f##name][k][3] = &&L_##name##_##K##SS;   \
-  kKinds[f##name][k][4] = &&L_##name##_##K##X;    \
-  kKinds[f##name][k][5] = &&L_##name##_##K##V;
+// the six operand modes from mode m on, their handlers' names ending in D
+#define KIND_AT(name, k, K, m, D)                         \
+  kKinds[f##name][k][m] = &&L_##name##_##K##FF##D;        \
+  kKinds[f##name][k][m + 1] = &&L_##name##_##K##FS##D;    \
+  kKinds[f##name][k][m + 2] = &&L_##name##_##K##SF##D;    \
+  kKinds[f##name][k][m + 3] = &&L_##name##_##K##SS##D;    \
+  kKinds[f##name][k][m + 4] = &&L_##name##_##K##X##D;     \
+  kKinds[f##name][k][m + 5] = &&L_##name##_##K##V##D;
+#define KIND(name, k, K) KIND_AT(name, k, K, 0, )
 #define KINDS__(name)
 #define KINDS_I(name) KIND(name, 0, I)
 #define KINDS_R(name) KIND(name, 1, R)
 #define KINDS_B(name) KIND(name, 3, B)
 #define KINDS_IR(name) KINDS_I(name) KINDS_R(name)
 #define KINDS_IB(name) KINDS_I(name) KINDS_B(name)
+#define KINDS_IT(name) KINDS_I(name) KIND(name, 2, T)
 #define KINDS_IRT(name) KINDS_IR(name) KIND(name, 2, T)
 #define KINDS_IRTB(name) KINDS_IRT(name) KINDS_B(name)
 #define FORM(name, cls, reads, writes, kinds) KINDS_##kinds(name)
@@ -873,6 +913,10 @@ void TBinProg::Execute(bool threadOnly) {
     KCONST(BrNotGE) KCONST(ForUp) KCONST(ForDown)
 #undef KCONST
     for (int m = 0; m < 8; ++m) kKinds[fDiv][0][m] = kKinds[fDiv][1][m];  // two integers divide as reals
+    // element forms whose indexes carry displacements (modes 8 .. 13): the same modes adding them
+    KIND_AT(IndexGet, 0, I, 8, D) KIND_AT(IndexGet2, 0, I, 8, D) KIND_AT(IndexPut, 0, I, 8, D)
+    KIND_AT(IndexPut2, 0, I, 8, D) KIND_AT(IndexGet, 2, T, 8, D)
+#undef KIND_AT
     kMoves[0] = &&L_Move_FF;
     kMoves[1] = &&L_Move_FS;
     kMoves[2] = &&L_Move_SF;
@@ -1247,37 +1291,58 @@ void TBinProg::Execute(bool threadOnly) {
             // an element of a one-dimensional array, a text's character, or the general access
             const Variant& base = OV(d->A)->Deref();
             const Variant* const index = OV(d->B);
-            if (const Variant* e = FastElement(base, &index, 1)) {
-              TakeCopy(*OV(d->D), *e);
-              QUICKEN_ELEMENT(base);
-              NEXT;
-            }
-            if (base.IsText() && index->IsFastInt()) {
-              const std::string_view text = base.TextView();
-              const uint32_t i = U(index->RawInt()) - 1u;
-              OV(d->D)->SetText(i < text.size() ? text.substr(i, 1) : std::string_view());
-              NEXT;
+            if (index->IsFastInt()) {
+              const int32_t i = Shifted(index->RawInt(), d->X);
+              if (const Variant* e = FastElement(base, &i, 1)) {
+                TakeCopy(*OV(d->D), *e);
+                QUICKEN_ELEMENT(base, 0);
+                NEXT;
+              }
+              if (base.IsText()) {
+                const std::string_view text = base.TextView();
+                const uint32_t k = U(i) - 1u;
+                const bool plain = base.VType() == varString;
+                OV(d->D)->SetText(k < text.size() ? text.substr(k, 1) : std::string_view());
+                if (plain) QUICKEN_ELEMENT(base, 2);
+                NEXT;
+              }
             }
             goto L_IndexGetAny;
           }
           L_IndexGet2: {
-            const Variant* const index[2] = {OV(d->B), OV(d->X)};
+            const Variant* const b = OV(d->B);
+            const Variant* const x = OV(d->X);
             const Variant& base = OV(d->A)->Deref();
-            if (const Variant* e = FastElement(base, index, 2)) {
-              TakeCopy(*OV(d->D), *e);
-              QUICKEN_ELEMENT(base);
-              NEXT;
+            if (b->IsFastInt() && x->IsFastInt()) {
+              const int32_t index[2] = {Shifted(b->RawInt(), LowShift(d->Flags)), Shifted(x->RawInt(), HighShift(d->Flags))};
+              if (const Variant* e = FastElement(base, index, 2)) {
+                TakeCopy(*OV(d->D), *e);
+                QUICKEN_ELEMENT(base, 0);
+                NEXT;
+              }
             }
             goto L_IndexGetAny;
           }
           L_IndexGetN:
           L_IndexGetAny: {
             OUT;
-            const TOperand two[2] = {d->B, d->X};
-            const TOperand* idx = d->Form == fIndexGetN ? &FLists[static_cast<size_t>(d->X)] : two;
-            const int32_t count = d->Form == fIndexGetN ? d->B : d->Form == fIndexGet2 ? 2 : 1;
+            Variant scratch[2];
+            std::vector<const Variant*> list;
+            const Variant* two[2] = {};
+            const Variant** index = two;
+            int32_t count = d->Form == fIndexGet2 ? 2 : 1;
+            if (d->Form == fIndexGetN) {
+              count = d->B;
+              for (int32_t k = 0; k < std::max(count, 1); ++k)
+                list.push_back(k < count ? OV(FLists[static_cast<size_t>(d->X + k)]) : &scratch[0]);
+              index = list.data();
+            } else {
+              two[0] = OV(d->B);
+              if (count == 2) two[1] = OV(d->X);
+              ShiftIndexes(*d, index, scratch);
+            }
             Variant r;
-            IndexGet(*OV(d->A), idx, count, r);
+            IndexGet(*OV(d->A), index, count, r);
             OV(d->D)->MoveFrom(r);
             BACK;
             CHECK_STOP;
@@ -1288,48 +1353,69 @@ void TBinProg::Execute(bool threadOnly) {
             Variant& base = OV(d->D)->Deref();
             const Variant* const index = OV(d->A);
             const Variant* const value = OV(d->B);
-            if (base.IsArray() && base.RawArray() && base.RawArray()->RefCount == 1 && !value->Deref().IsArray())
-              if (Variant* e = FastElement(base, &index, 1)) {
+            if (index->IsFastInt() && base.IsArray() && base.RawArray() && base.RawArray()->RefCount == 1 &&
+                !value->Deref().IsArray()) {
+              const int32_t i = Shifted(index->RawInt(), d->X);
+              if (Variant* e = FastElement(base, &i, 1)) {
                 e->Assign(*value);
-                QUICKEN_ELEMENT(base);
+                QUICKEN_ELEMENT(base, 0);
                 NEXT;
               }
+            }
             goto L_IndexPutAny;
           }
           L_IndexPut2: {
             Variant& base = OV(d->D)->Deref();
-            const Variant* const index[2] = {OV(d->A), OV(d->B)};
+            const Variant* const a = OV(d->A);
+            const Variant* const b = OV(d->B);
             const Variant* const value = OV(d->X);
-            if (base.IsArray() && base.RawArray() && base.RawArray()->RefCount == 1 && !value->Deref().IsArray())
+            if (a->IsFastInt() && b->IsFastInt() && base.IsArray() && base.RawArray() && base.RawArray()->RefCount == 1 &&
+                !value->Deref().IsArray()) {
+              const int32_t index[2] = {Shifted(a->RawInt(), LowShift(d->Flags)), Shifted(b->RawInt(), HighShift(d->Flags))};
               if (Variant* e = FastElement(base, index, 2)) {
                 e->Assign(*value);
-                QUICKEN_ELEMENT(base);
+                QUICKEN_ELEMENT(base, 0);
                 NEXT;
               }
+            }
             goto L_IndexPutAny;
           }
           L_IndexPutN:
           L_IndexPutAny: {
             OUT;
-            const TOperand one[1] = {d->A};
-            const TOperand two[2] = {d->A, d->B};
-            const bool n = d->Form == fIndexPutN;
-            const TOperand* idx = n ? &FLists[static_cast<size_t>(d->X)] : d->Form == fIndexPut2 ? two : one;
-            const int32_t count = n ? d->B - 1 : d->Form == fIndexPut2 ? 2 : 1;
-            const TOperand value = n ? idx[count] : d->Form == fIndexPut2 ? d->X : d->B;
-            IndexPut(*OV(d->D), idx, count, *OV(value));
+            Variant scratch[2];
+            std::vector<const Variant*> list;
+            const Variant* two[2] = {};
+            const Variant** index = two;
+            int32_t count = d->Form == fIndexPut2 ? 2 : 1;
+            TOperand value = d->Form == fIndexPut2 ? d->X : d->B;
+            if (d->Form == fIndexPutN) {
+              count = d->B - 1;
+              for (int32_t k = 0; k < std::max(count, 1); ++k) list.push_back(OV(FLists[static_cast<size_t>(d->X + k)]));
+              index = list.data();
+              value = FLists[static_cast<size_t>(d->X + count)];
+            } else {
+              two[0] = OV(d->A);
+              if (count == 2) two[1] = OV(d->B);
+              ShiftIndexes(*d, index, scratch);
+            }
+            IndexPut(*OV(d->D), index, count, *OV(value));
             BACK;
             CHECK_STOP;
-            NEXT;
+            NEXT_OUT;
           }
 // Integer indexes into an array of variants: the array is the form's other operand, the indexes and the result
-// or value its own variables (not through a reference: a by-reference operand takes the V mode). Anything else,
+// or value its own variables (not through a reference: a by-reference operand takes the V mode); SHIFTS the
+// indexes' displacements (a macro, called), added in 64 bits: an index that the 32-bit wrap of the integer Add
+// would bring back into the bounds lies outside them here and goes to the general form, which wraps. Anything
+// else,
 // a shared array to write (WRITE: the share count and the dimensions tested in one load), an index out of bounds
 // or an array element to store goes to the general form.
-#define ELEMENT_AT(GEN, WRITE, BASE, OUT, ...)                                                         \
+#define ELEMENT_AT(GEN, WRITE, BASE, OUT, SHIFTS, ...)                                                   \
   Variant* OUT;                                                                                       \
   {                                                                                                   \
     const Variant* const ix_[] = {__VA_ARGS__};                                                       \
+    const int64_t by_[] = {SHIFTS()};                                                                 \
     constexpr int n_ = sizeof(ix_) / sizeof(ix_[0]);                                                  \
     static_assert(n_ <= 2, "the element forms read the bounds an array keeps inline");                \
     if (UNLIKELY((BASE)->VType() != (varArray | varVariant))) goto GEN;                               \
@@ -1347,25 +1433,25 @@ void TBinProg::Execute(bool threadOnly) {
     for (int i_ = 0; i_ < n_; ++i_) {                                                                 \
       if (UNLIKELY(!ix_[i_]->IsFastInt())) goto GEN;                                                  \
       const TVarBound& b_ = a_->Near[i_];                                                             \
-      const uint64_t k_ = static_cast<uint64_t>(static_cast<int64_t>(ix_[i_]->RawInt()) - b_.Low);    \
+      const uint64_t k_ = static_cast<uint64_t>(int64_t{ix_[i_]->RawInt()} + by_[i_] - b_.Low);      \
       if (UNLIKELY(k_ >= static_cast<uint64_t>(b_.Count))) goto GEN;                                  \
       pos_ = pos_ * static_cast<size_t>(b_.Count) + static_cast<size_t>(k_);                          \
     }                                                                                                 \
     OUT = &a_->Data[pos_];                                                                            \
   }
-#define GET_KIND(M, DA, BB, NAME, ...)                                                                \
-  L_##NAME##_I##M: {                                                                                  \
+#define GET_KIND(M, DA, BB, NAME, SHIFTED, SHIFTS, ...)                                               \
+  L_##NAME##_I##M##SHIFTED: {                                                                         \
     const Variant* const base = BB(d->A);                                                             \
-    ELEMENT_AT(L_##NAME, false, base, e, __VA_ARGS__)                                                 \
+    ELEMENT_AT(L_##NAME, false, base, e, SHIFTS, __VA_ARGS__)                                         \
     TakeCopy(*DA(d->D), *e);                                                                          \
     NEXT;                                                                                             \
   }
 // the value stored: a plain value field by field, anything else by assignment (an array through the general form)
-#define PUT_KIND(M, DA, BB, NAME, VALUE, ...)                                                         \
-  L_##NAME##_I##M: {                                                                                  \
+#define PUT_KIND(M, DA, BB, NAME, VALUE, SHIFTED, SHIFTS, ...)                                        \
+  L_##NAME##_I##M##SHIFTED: {                                                                         \
     Variant* const base = BB(d->D);                                                                   \
     const Variant* const value = VALUE;                                                               \
-    ELEMENT_AT(L_##NAME, true, base, e, __VA_ARGS__)                                                  \
+    ELEMENT_AT(L_##NAME, true, base, e, SHIFTS, __VA_ARGS__)                                          \
     if ((e->VType() | value->VType()) < varOleStr) {                                                  \
       CopyPlainOver(*e, *value);                                                                      \
     } else {                                                                                          \
@@ -1374,14 +1460,43 @@ void TBinProg::Execute(bool threadOnly) {
     }                                                                                                 \
     NEXT;                                                                                             \
   }
-#define GET1(M, DA, BB, NAME) GET_KIND(M, DA, BB, NAME, DA(d->B))
-#define GET2(M, DA, BB, NAME) GET_KIND(M, DA, BB, NAME, DA(d->B), DA(d->X))
-#define PUT1(M, DA, BB, NAME) PUT_KIND(M, DA, BB, NAME, DA(d->B), DA(d->A))
-#define PUT2(M, DA, BB, NAME) PUT_KIND(M, DA, BB, NAME, DA(d->X), DA(d->A), DA(d->B))
-          MODES(GET1, IndexGet)
-          MODES(GET2, IndexGet2)
-          MODES(PUT1, IndexPut)
-          MODES(PUT2, IndexPut2)
+// a character of a text (of 8-bit characters): the text is the form's other operand, the index and the result
+// its own variables
+#define TEXT_KIND(M, DA, BB, NAME, SHIFTED, SHIFTS)                                                  \
+  L_##NAME##_T##M##SHIFTED: {                                                                         \
+    const Variant* const base = BB(d->A);                                                             \
+    const Variant* const index = DA(d->B);                                                            \
+    if (UNLIKELY(base->VType() != varString || !index->IsFastInt())) goto L_##NAME;                   \
+    const std::string_view text = base->TextView();                                                   \
+    const uint32_t k_ = U(Shifted(index->RawInt(), SHIFTS())) - 1u;                                   \
+    DA(d->D)->SetText(k_ < text.size() ? text.substr(k_, 1) : std::string_view());                   \
+    NEXT;                                                                                             \
+  }
+#define NONE1() 0
+#define NONE2() 0, 0
+#define SHIFT1() d->X
+#define SHIFT2() LowShift(d->Flags), HighShift(d->Flags)
+#define GET1(M, DA, BB, NAME, D, S) GET_KIND(M, DA, BB, NAME, D, S##1, DA(d->B))
+#define GET2(M, DA, BB, NAME, D, S) GET_KIND(M, DA, BB, NAME, D, S##2, DA(d->B), DA(d->X))
+#define PUT1(M, DA, BB, NAME, D, S) PUT_KIND(M, DA, BB, NAME, DA(d->B), D, S##1, DA(d->A))
+#define PUT2(M, DA, BB, NAME, D, S) PUT_KIND(M, DA, BB, NAME, DA(d->X), D, S##2, DA(d->A), DA(d->B))
+          MODES(GET1, IndexGet, , NONE)
+          MODES(GET2, IndexGet2, , NONE)
+          MODES(PUT1, IndexPut, , NONE)
+          MODES(PUT2, IndexPut2, , NONE)
+          MODES(GET1, IndexGet, D, SHIFT)
+          MODES(GET2, IndexGet2, D, SHIFT)
+          MODES(PUT1, IndexPut, D, SHIFT)
+          MODES(PUT2, IndexPut2, D, SHIFT)
+#define TEXT1(M, DA, BB, NAME, D, S) TEXT_KIND(M, DA, BB, NAME, D, S##1)
+          MODES(TEXT1, IndexGet, , NONE)
+          MODES(TEXT1, IndexGet, D, SHIFT)
+#undef TEXT1
+#undef TEXT_KIND
+#undef NONE1
+#undef NONE2
+#undef SHIFT1
+#undef SHIFT2
 #undef GET1
 #undef GET2
 #undef PUT1
@@ -1779,13 +1894,15 @@ void TBinProg::Execute(bool threadOnly) {
     } catch (const EScriptAbort&) {
       FStack.SetNext(sp);
       FFrame = fp;
+      FRaisedAt = -1;
       FPC = -1;
       throw;
     } catch (const std::exception& e) {
       std::string message = e.what();
       FStack.SetNext(sp);
       FFrame = fp;
-      FCurrent = d->Src;
+      FCurrent = FRaisedAt >= 0 ? FRaisedAt : d->Src;
+      FRaisedAt = -1;
       if (FErrorPos < 0) FErrorPos = FCurrent;
       if (!HandleError(message)) {
         FPC = -1;

@@ -287,8 +287,9 @@ class TBinProg {
   void LateBoundFailed(const std::string& name, bool found, bool invoked, HRESULT code, TExcepInfo& info);
   bool Equal(const Variant& a, const Variant& b);
   int Order(const Variant& a, const Variant& b);
-  void IndexGet(const Variant& base, const TOperand* idx, int32_t count, Variant& result);
-  void IndexPut(Variant& base, const TOperand* idx, int32_t count, const Variant& value);
+  void IndexGet(const Variant& base, const Variant* const* index, int32_t count, Variant& result);
+  void IndexPut(Variant& base, const Variant* const* index, int32_t count, const Variant& value);
+  void ShiftIndexes(const TCode& d, const Variant** index, Variant* scratch);
 
   TDelphiRunner* FRunner;
   std::vector<Variant> FConsts;
@@ -297,6 +298,9 @@ class TBinProg {
   std::vector<TCode> FCode;
   std::vector<int32_t> FCodeOf;      // the code's place of each raw instruction that can be jumped to
   std::vector<TOperand> FLists;      // operands of calls by name, element accesses, bounds
+  // (an element form's raw instruction * 2 + the index) -> the raw instruction of the Add or Sub that the index's
+  // displacement stands for, in order
+  std::vector<std::pair<int64_t, int32_t>> FShiftFrom;
   std::vector<Variant> FStatics;     // the globals, then the constants, then numbers the translation made
   int32_t FGlobalCount = 0;
   size_t FTempStatics = 0;  // the statics from here on: temporaries of the main block and of the unit's start
@@ -318,6 +322,7 @@ class TBinProg {
   int32_t FErrorPos = -1;
   int32_t FPC = -1;  // raw
   int32_t FCurrent = -1;  // raw
+  int32_t FRaisedAt = -1;  // the raw instruction an error belongs to where a form did another's work
   int32_t FRunDepth = 0;
   std::string FErrorText;
 };

@@ -10,7 +10,9 @@
 //   - conditions: a jump on a Boolean whose value the path to it already decided goes straight on (so a chain of
 //     `or` and `and` over comparisons becomes a chain of tests and jumps), and a comparison that only feeds a
 //     jump becomes one compare-and-branch;
-//   - a for loop's step and test become one form.
+//   - a for loop's step and test become one form;
+//   - an element form's index worked out just before it as a variable plus or minus a small number reads the
+//     variable and adds the number itself.
 // Only the compiler's temporaries are propagated or dropped: a declared variable is written as the stack code
 // writes it. Errors keep the place of the instruction that raises them.
 #include <algorithm>
@@ -151,6 +153,7 @@ class TTranslator {
     int32_t List = -1, Count = 0;
     uint8_t Flags = 0;
     bool Dead = false;
+    int32_t Shift[2] = {0, 0};  // an element form's indexes' displacements
   };
   // A routine's code: nodes [First, End) and what the data flow works on.
   struct TRoutine {
@@ -197,6 +200,7 @@ class TTranslator {
   bool Liveness(TRoutine& r);
   bool Thread(TRoutine& r);
   bool Fuse(TRoutine& r);
+  void Displace(TRoutine& r);
   void StaticTemps(TRoutine& r);
   void CompactFrame(TRoutine& r);
   void Emit();
@@ -292,8 +296,12 @@ void TTranslator::Translate() {
       changed = Fuse(r) || changed;
       if (!changed) break;
     }
+    Flow(r);
+    Liveness(r);
+    Displace(r);
     CompactFrame(r);
   }
+  std::sort(P.FShiftFrom.begin(), P.FShiftFrom.end());
   // the temporaries of the main block and of the unit's start go among the statics, after everything else
   // there (Run keeps them apart), when no call of the program enters the routine
   P.FTempStatics = P.FStatics.size();
@@ -1166,6 +1174,92 @@ bool TTranslator::Fuse(TRoutine& r) {
   return changed;
 }
 
+// ---------------------------------------------------------------- displaced indexes
+
+// An Add or Sub of a positive integer of the code into a temporary that only the element form right after it
+// reads, as an index, goes: the element form reads the Add's or Sub's other operand and adds the number (a
+// displacement, Sub's negative) itself. Nothing runs between the two, so the operand still holds what the Add
+// or Sub would have read. Two such forms may go into a two-index form when they work out its indexes in their
+// order (so that their errors come in the same order). The two-index forms keep their displacements in four
+// bits each (-8 .. 7), the one-index forms in a field of their own. An error in working a displacement out
+// names the Add or Sub (FShiftFrom).
+void TTranslator::Displace(TRoutine& r) {
+  if (r.Temps == 0 || LiveOut.size() != BlockStart.size()) return;
+  auto constant = [&](TOperand o, int32_t& c) {
+    if (!(o & kStaticOperand) || (o & kNoOperand) || (o & ~15) / 16 <= P.FGlobalCount) return false;
+    const Variant& v = P.FStatics[static_cast<size_t>((o & ~15) / 16)];
+    if (!v.IsFastInt() || v.RawInt() <= 0) return false;
+    c = v.RawInt();
+    return true;
+  };
+  const size_t words = LiveOut.empty() ? 0 : LiveOut[0].size();
+  auto has = [&](const std::vector<uint64_t>& s, int32_t t) { return (s[static_cast<size_t>(t) / 64] >> (t % 64)) & 1; };
+  for (size_t b = 0; b < BlockStart.size(); ++b) {
+    std::vector<int32_t> members;
+    for (int32_t i = BlockStart[b]; i < r.End && BlockOf[static_cast<size_t>(i - r.First)] == static_cast<int32_t>(b); i = Next(r, i))
+      if (!Nodes[static_cast<size_t>(i)].Dead) members.push_back(i);
+    // the temporaries live after each member, going backwards from the block's end
+    std::vector<std::vector<uint64_t>> after(members.size());
+    std::vector<uint64_t> live = LiveOut[b];
+    live.resize(words, 0);
+    for (size_t k = members.size(); k-- > 0;) {
+      after[k] = live;
+      TNode& n = Nodes[static_cast<size_t>(members[k])];
+      if (n.Form == fEndFinally || n.Form == fJumpF) std::fill(live.begin(), live.end(), ~uint64_t{0});
+      if ((kForms[n.Form].Writes & kFieldD) && !(kForms[n.Form].Reads & kFieldD))
+        if (const int32_t t = Temp(r, n.Op[0]); t >= 0) live[static_cast<size_t>(t) / 64] &= ~(uint64_t{1} << (t % 64));
+      ForEachRead(n, [&](TOperand& o, bool) {
+        if (const int32_t t = Temp(r, o); t >= 0) live[static_cast<size_t>(t) / 64] |= uint64_t{1} << (t % 64);
+      });
+    }
+    for (size_t k = 1; k < members.size(); ++k) {
+      TNode& e = Nodes[static_cast<size_t>(members[k])];
+      const bool get = e.Form == fIndexGet || e.Form == fIndexGet2;
+      if (!get && e.Form != fIndexPut && e.Form != fIndexPut2) continue;
+      const bool two = e.Form == fIndexGet2 || e.Form == fIndexPut2;
+      const int first = get ? 2 : 1;  // the first index's field
+      // whether the form before (at k - back) folds into index field f: the displacement it would be, or 0
+      auto folds = [&](size_t at, int f) -> int32_t {
+        TNode& p = Nodes[static_cast<size_t>(members[at])];
+        int32_t c = 0;
+        if (p.Dead || (p.Form != fAdd && p.Form != fSub) || !constant(p.Op[2], c)) return 0;
+        if (two && c > (p.Form == fAdd ? 7 : 8)) return 0;
+        const TOperand t = p.Op[0];
+        const int32_t temp = Temp(r, t);
+        if (temp < 0 || e.Op[f] != t) return 0;
+        // the temporary is read by nothing else: not by the element form's other fields, and not after it
+        // (a read's result may take its place)
+        const uint8_t reads = kForms[e.Form].Reads;
+        for (int g = 0; g < 4; ++g)
+          if (g != f && (reads & (1 << g)) && e.Op[g] == t) return 0;
+        if (has(after[k], temp) && !(get && e.Op[0] == t)) return 0;
+        return p.Form == fAdd ? c : -c;
+      };
+      auto fold = [&](size_t at, int f, int32_t by) {
+        TNode& p = Nodes[static_cast<size_t>(members[at])];
+        e.Op[f] = p.Op[1];
+        e.Shift[f - first] = by;
+        P.FShiftFrom.emplace_back(int64_t{e.Src} * 2 + (f - first), p.Src);
+        p.Dead = true;
+      };
+      const int last = two ? first + 1 : first;
+      int32_t by = 0;
+      int f = first;
+      for (; f <= last && !(by = folds(k - 1, f)); ++f) {
+      }
+      if (!by) continue;
+      // the form before that, into the first index when the one after took the second; it must not read the
+      // temporary the one after writes
+      if (f == first + 1 && k >= 2) {
+        const TNode& p = Nodes[static_cast<size_t>(members[k - 1])];
+        const TNode& q = Nodes[static_cast<size_t>(members[k - 2])];
+        if (const int32_t byFirst = folds(k - 2, first); byFirst && q.Op[1] != p.Op[0] && q.Op[0] != p.Op[1]) fold(k - 2, first, byFirst);
+      }
+      fold(k - 1, f, by);
+    }
+  }
+}
+
 // ---------------------------------------------------------------- temporaries among the statics
 
 // A routine that runs once at a time (the main block, the unit's start) keeps its temporaries among the statics,
@@ -1254,6 +1348,14 @@ void TTranslator::Emit() {
     c.B = n.Op[2];
     c.X = n.Op[3];
     switch (n.Form) {
+      case fIndexGet:
+      case fIndexPut:
+        c.X = n.Shift[0];
+        break;
+      case fIndexGet2:
+      case fIndexPut2:
+        c.Flags = static_cast<uint8_t>((n.Shift[0] + 8) | (n.Shift[1] + 8) << 4);
+        break;
       case fEnter: {
         // the frame: its parameters, slots 0 .. A (the compiler uses 0 .. A - 1; the code may name A)
         const int64_t slots = static_cast<int64_t>(n.Op[1]) + 1;
@@ -1303,7 +1405,7 @@ void TTranslator::Emit() {
     // move's and a for loop's A; an element's array) a
     // frame slot or a static (0 .. 3); frame slots and statics mixed otherwise (4); a by-reference parameter's
     // slot among them (5); an integer form's other operand (a for loop's limit) an integer of the code (6, 7: FK,
-    // SK)
+    // SK); an element form with displaced indexes 8 more
     {
       const uint8_t fields = kForms[n.Form].Reads | kForms[n.Form].Writes;
       const TOperand ops[4] = {c.D, c.A, c.B, c.X};
@@ -1314,8 +1416,10 @@ void TTranslator::Emit() {
       std::vector<TOperand> own, other;
       if (IsBranch(n.Form)) own = {c.A}, other = {c.B};
       else if (n.Form == fMove || IsFor(n.Form)) own = {c.D}, other = {c.A};
-      else if (n.Form == fIndexGet || n.Form == fIndexGet2) own = {c.D, c.B, c.X}, other = {c.A};  // the array apart
-      else if (n.Form == fIndexPut || n.Form == fIndexPut2) own = {c.A, c.B, c.X}, other = {c.D};
+      else if (n.Form == fIndexGet) own = {c.D, c.B}, other = {c.A};  // the array apart
+      else if (n.Form == fIndexGet2) own = {c.D, c.B, c.X}, other = {c.A};
+      else if (n.Form == fIndexPut) own = {c.A, c.B}, other = {c.D};
+      else if (n.Form == fIndexPut2) own = {c.A, c.B, c.X}, other = {c.D};
       else own = {c.D, c.A}, other = {c.B};
       int first = -1, second = 0;
       bool paired = true;
@@ -1338,6 +1442,8 @@ void TTranslator::Emit() {
           c.Spare = c.Spare == 1 ? 6 : 7;
         }
       }
+      // an element form whose indexes carry displacements: the modes that add them (8 .. 13)
+      if ((n.Shift[0] || n.Shift[1]) && c.Spare <= 5) c.Spare = static_cast<uint8_t>(c.Spare + 8);
       // a for loop's limit that is a number in the code: the loop reads it from B
       if (IsFor(n.Form) && (c.A & kStaticOperand) && !(c.A & kNoOperand) && (c.A & ~15) / 16 > P.FGlobalCount) {
         const Variant& limit = P.FStatics[static_cast<size_t>((c.A & ~15) / 16)];

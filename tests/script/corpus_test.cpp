@@ -148,22 +148,36 @@ INSTANTIATE_TEST_SUITE_P(Bench, BenchFormsAgree, ::testing::ValuesIn(BenchProgra
 
 // A generated program: untyped globals taking values of every kind in turn (integers at the 32-bit edges,
 // reals, texts, Booleans and integers used as conditions), a routine with locals, loops whose bodies raise and
-// catch errors (wrong kinds, division by zero, raise) on some rounds. Every value ends printed.
+// catch errors (wrong kinds, division by zero, raise) on some rounds. Every value ends printed. With elements,
+// arrays of one and two dimensions (one whose bounds lie at the lowest integers) are read and written at
+// indexes that are a value plus or minus a number, in a routine without try blocks and in the loop.
 class TProgramMaker {
  public:
-  explicit TProgramMaker(uint32_t seed) : R(seed) {}
+  explicit TProgramMaker(uint32_t seed, bool elements = false) : R(seed), Elements(elements) {}
   std::string Make() {
     std::ostringstream o;
     o << "var V0, V1, V2, V3, I, J, N: Integer;\n"
          "function Mix(A, B);\nvar L1, L2;\nbegin\n  L1 := A;\n  L2 := B;\n"
       << "  Result := " << Expr(2, {"L1", "L2", "A"}) << ";\n"
-      << "  if " << Cond({"L1", "L2", "B"}) << " then Result := " << Expr(1, {"L1", "L2"}) << ";\nend;\n"
-      << "begin\n  N := 2147483600;\n";
+      << "  if " << Cond({"L1", "L2", "B"}) << " then Result := " << Expr(1, {"L1", "L2"}) << ";\nend;\n";
+    if (Elements) {
+      o << "var E: array[-9..20] of Integer;\n    F: array[-9..9, -9..9] of Integer;\n"
+           "    H: array[-2147483648..-2147483640] of Integer;\n"
+           "procedure Elems(A, B);\nvar L1, L2, L3;\nbegin\n  L1 := A;\n  L2 := B;\n  L3 := 2147483640 + I;\n";
+      for (int k = Pick(3) + 1; k > 0; --k) o << ElementStatement("  ", {"A", "B", "L1", "L2", "I", "J"});
+      o << "end;\n";
+    }
+    o << "begin\n  N := 2147483600;\n";
     for (const char* v : kVars) o << "  " << v << " := " << Value() << ";\n";
     o << "  for I := 1 to 12 do\n  begin\n    try\n";
     for (int k = Pick(4) + 4; k > 0; --k) o << Statement("      ");
     o << "    except\n      Writeln('caught ', I);\n    end;\n  end;\n"
-      << "  Writeln(V0, '|', V1, '|', V2, '|', V3, '|', N);\nend.\n";
+      << "  Writeln(V0, '|', V1, '|', V2, '|', V3, '|', N);\n";
+    if (Elements)
+      o << "  for I := -9 to 20 do Writeln('E ', I, ' ', E[I]);\n"
+           "  for I := -1 to 1 do\n    for J := -9 to 9 do Writeln('F ', I, ' ', J, ' ', F[I, J]);\n"
+           "  for I := -2147483648 to -2147483640 do Writeln('H ', I, ' ', H[I]);\n";
+    o << "end.\n";
     return o.str();
   }
 
@@ -205,7 +219,38 @@ class TProgramMaker {
       default: return "((" + Atom(more) + " or " + Atom(more) + ") and not (" + Atom(more) + " and " + Atom(more) + "))";
     }
   }
+  // an index: a value, or a value plus or minus a number (within what a two-index form keeps, past it, one
+  // that wraps)
+  std::string Index(const std::vector<std::string>& on) {
+    static const char* const kBy[] = {"", " + 1", " - 1", " + 7", " - 8", " + 8", " - 9", " + 2147483647"};
+    return on[static_cast<size_t>(Pick(static_cast<int>(on.size())))] + OneOf(kBy);
+  }
+  // on: the values an index may take (the first two mostly small integers); L3 (in Elems) lies just below the
+  // highest integer
+  std::string ElementStatement(const std::string& in, const std::vector<std::string>& on) {
+    const std::string v = kVars[Pick(4)];
+    const std::string h = on[0] == "A" ? std::string("L3") + OneOf({" + 1", " + 7", " + 8", ""}) : Index(on);
+    switch (Pick(7)) {
+      case 0: return in + "E[" + Index(on) + "] := " + Expr(1, on) + ";\n";
+      case 1: return in + v + " := E[" + Index(on) + "];\n";
+      case 2: return in + "F[" + Index(on) + ", " + Index(on) + "] := " + Expr(1, on) + ";\n";
+      case 3: return in + v + " := F[" + Index(on) + ", " + Index(on) + "] + " + Atom(on) + ";\n";
+      case 4: return in + "H[" + h + "] := " + Expr(1, on) + ";\n";
+      case 5: return in + v + " := H[" + h + "];\n";
+      default:
+        return in + "for J := -1 to 2 do\n" + in + "begin\n" + in + "  E[J + 1] := E[J - 1] + E[J + 7];\n" + in +
+               "  F[J - 1, J + 1] := F[J, J - 1] - F[J + 7, J - 8];\n" + in + "end;\n";
+    }
+  }
   std::string Statement(const std::string& in) {
+    if (Elements)
+      switch (Pick(4)) {
+        case 0:  // errors in Elems end only Elems
+          return in + "try\n" + in + "  Elems(" + Expr(1) + ", " + Expr(1) + ");\n" + in + "except\n" + in +
+                 "  Writeln('elements ', I);\n" + in + "end;\n";
+        case 1: return ElementStatement(in, {"I", "J", "V0", "V1", "V2", "V3", "N"});
+        default: break;
+      }
     switch (Pick(10)) {
       case 7: return in + Var() + " := " + Value() + ";\n";
       case 0: return in + "if " + Cond() + " then " + Var() + " := " + Expr(1) + " else " + Var() + " := " + Expr(1) + ";\n";
@@ -223,24 +268,36 @@ class TProgramMaker {
     }
   }
   std::mt19937 R;
+  bool Elements;
 };
 
-class GeneratedFormsAgree : public ::testing::TestWithParam<int> {};
-
-TEST_P(GeneratedFormsAgree, FastGeneralAndPlainFormsPrintTheSame) {
-  const fs::path dir = fs::temp_directory_path() / ("quill_gen_" + std::to_string(::getpid()) + "_" + std::to_string(GetParam()));
+// Six generated programs of a group, each run every way.
+void ExpectGeneratedAgree(int group, bool elements) {
+  const std::string tag = (elements ? "e" : "") + std::to_string(group);
+  const fs::path dir = fs::temp_directory_path() / ("quill_gen_" + std::to_string(::getpid()) + "_" + tag);
   fs::create_directories(dir);
   for (int k = 0; k < 6; ++k) {
-    const uint32_t seed = static_cast<uint32_t>(GetParam() * 6 + k);
+    const uint32_t seed = static_cast<uint32_t>(group * 6 + k);
     const fs::path script = dir / ("gen" + std::to_string(seed) + ".pas");
-    std::ofstream(script) << TProgramMaker(seed).Make();
-    SCOPED_TRACE(TProgramMaker(seed).Make());
+    const std::string program = TProgramMaker(seed, elements).Make();
+    std::ofstream(script) << program;
+    SCOPED_TRACE(program);
     ExpectFormsAgree(script, dir, true);
   }
   fs::remove_all(dir);
 }
 
+class GeneratedFormsAgree : public ::testing::TestWithParam<int> {};
+
+TEST_P(GeneratedFormsAgree, FastGeneralAndPlainFormsPrintTheSame) { ExpectGeneratedAgree(GetParam(), false); }
+
 INSTANTIATE_TEST_SUITE_P(Programs, GeneratedFormsAgree, ::testing::Range(0, 6));
+
+class GeneratedElementFormsAgree : public ::testing::TestWithParam<int> {};
+
+TEST_P(GeneratedElementFormsAgree, FastGeneralAndPlainFormsPrintTheSame) { ExpectGeneratedAgree(GetParam(), true); }
+
+INSTANTIATE_TEST_SUITE_P(Programs, GeneratedElementFormsAgree, ::testing::Range(0, 6));
 
 TEST(Dsrun, UsageAndMissingFiles) {
   fs::path dir = fs::temp_directory_path() / ("quill_dsrun_" + std::to_string(::getpid()));
