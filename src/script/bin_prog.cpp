@@ -236,7 +236,8 @@ inline int32_t TextPos(std::string_view sub, std::string_view s) {
 [[gnu::always_inline]] inline void MoveResult(Variant& to, Variant& from) {
   if (to.VType() >= varOleStr) to.Clear();
   to.CopyPlain(from);
-  new (&from) Variant();
+  using TTag = uint16_t __attribute__((may_alias));
+  *reinterpret_cast<TTag*>(&from) = varEmpty;  // the share went with the copy: the place only loses its tag
 }
 
 }  // namespace
@@ -836,6 +837,7 @@ void TBinProg::Execute(bool threadOnly) {
   static void* kKinds[kFormCount][4][8];
   static void* kMoves[6];
   static void* kCalls[6];
+  static void* kReturns[2];  // without, with try blocks
   static bool kReady = false;
   if (!kReady) {
 #define FORM(name, cls, reads, writes, kinds) kGeneral[f##name] = &&L_##name;
@@ -885,11 +887,14 @@ void TBinProg::Execute(bool threadOnly) {
     kCalls[3] = &&L_Call3;
     kCalls[4] = &&L_Call4;
     kCalls[5] = &&L_Call;
+    kReturns[0] = &&L_Return;
+    kReturns[1] = &&L_ReturnTry;
     kReady = true;
   }
   if (threadOnly) {
     for (TCode& c : FCode)
-      c.Handler = FPlain ? kGeneral[c.Form]
+      c.Handler = c.Form == fReturn ? kReturns[c.Flags ? 1 : 0]
+                  : FPlain ? kGeneral[c.Form]
                   : c.Form == fMove ? kMoves[c.Spare]
                   : c.Form == fCall ? kCalls[std::min(c.Flags & 7, 5)]
                                     : kGeneral[c.Form];
@@ -1648,21 +1653,34 @@ void TBinProg::Execute(bool threadOnly) {
             EnterFrame(d, nullptr, nullptr);
             BACK;
             NEXT;
+// The common case: a caller to return to (with no frame, the frame stack shows an entry with no Return), no
+// try block of this frame to run and no finally action of its own pending. A routine without try blocks has
+// neither (Return), so only its caller is tested; ReturnTry is the return of a routine with try blocks.
+#define RETURN_TO_CALLER(f)                                  \
+  do {                                                       \
+    if ((f).ResultTo) MoveResult(*(f).ResultTo, *(f).Low);   \
+    sp = TValueStack::Drop((f).Low, sp);                     \
+    fp = (f).PrevFrame;                                      \
+    ip = (f).Return;                                         \
+  } while (0)
           L_Return: {
-            // the common case: a caller to return to (with no frame, the frame stack shows an entry with no
-            // Return), no try block of this frame to run and no finally action of its own pending (neither in a
-            // routine without try blocks)
             const TFrame& f = FFrames.back();
-            const bool tries = d->Flags;  // d moves with ip
-            if (f.Return && (!tries || FTry.empty() || FTry.back().FrameDepth != static_cast<int32_t>(FFrames.size()))) {
-              if (f.ResultTo) MoveResult(*f.ResultTo, *f.Low);
-              sp = TValueStack::Drop(f.Low, sp);
-              fp = f.PrevFrame;
-              ip = f.Return;
-              if (tries && !FPendings.empty()) DropPendings();
+            if (UNLIKELY(!f.Return)) goto L_return_out;
+            RETURN_TO_CALLER(f);
+            FFrames.pop_back();
+            NEXT;
+          }
+          L_ReturnTry: {
+            const TFrame& f = FFrames.back();
+            if (f.Return && (FTry.empty() || FTry.back().FrameDepth != static_cast<int32_t>(FFrames.size()))) {
+              RETURN_TO_CALLER(f);
+              if (!FPendings.empty()) DropPendings();
               FFrames.pop_back();
               NEXT;
             }
+          }
+#undef RETURN_TO_CALLER
+          L_return_out:
             OUT;
             ip = DoReturn();
             if (!ip) {
@@ -1671,7 +1689,6 @@ void TBinProg::Execute(bool threadOnly) {
             }
             BACK;
             NEXT;
-          }
           L_Halt:
             OUT;
             if (d->Src < static_cast<int32_t>(FRaw.size()) && !FFrames.empty()) LeaveFrame();
