@@ -1601,7 +1601,7 @@ void TBinProg::Execute(bool threadOnly) {
     Variant* const to_ = (TO);                         \
     if (UNLIKELY(o_ & kPassRefOperand))                \
       to_->SetRef(a_);                                 \
-    else if (a_->VType() < varOleStr) /* to_ is Empty */ \
+    else if (__builtin_expect(a_->VType() < varOleStr, 1)) /* to_ is Empty */ \
       to_->CopyPlain(*a_);                             \
     else if (a_->VType() == varString)                 \
       to_->ShareText(*a_);                             \
@@ -1609,32 +1609,36 @@ void TBinProg::Execute(bool threadOnly) {
       to_->Assign(*a_);                                \
   } while (0)
 // The call with COUNT arguments in it (-1: any number) and the callee's frame: a function's result place (when
-// the call makes it), the arguments written straight into it, then the callee's slots.
+// the call makes it), the arguments written straight into it, then the callee's slots. Spare: from the stack's
+// top to the callee's frame, past the result place the call makes and the arguments it writes.
 #define CALL(LABEL, COUNT)                                                              \
   LABEL: {                                                                              \
     CHECK_STOP_REQUEST;                                                                 \
     const TCode* const e = TARGET(d);                                                   \
-    const uint32_t flags = d->Flags;                                                    \
-    Variant* const p = sp + ((flags >> 3) & 1);                                         \
-    if (UNLIKELY(p + 8 + e->A >= FStack.Limit())) {                                     \
+    Variant* const base = sp + d->Spare;                                                \
+    if (UNLIKELY(base + 8 + e->A >= FStack.Limit())) {                                  \
       OUT;                                                                              \
-      FStack.Reserve(p, 8 + e->A + 1);                                                  \
+      FStack.Reserve(base, 8 + e->A + 1);                                               \
     }                                                                                   \
-    const int32_t count = COUNT < 0 ? static_cast<int32_t>(flags & 7) : COUNT;          \
+    const int32_t count = COUNT < 0 ? static_cast<int32_t>(d->Flags & 7) : COUNT;       \
+    Variant* const p = base - count;                                                    \
     const TCode* back = ip; /* past the records of further arguments */                 \
     if (count > 0) PASS(d->A, p);                                                       \
     if (count > 1) PASS(d->B, p + 1);                                                   \
     for (int32_t k = 2; k < count; ++k) PASS((&ip[(k - 2) / 4].D)[(k - 2) % 4], p + k); \
     back += (count + 1) / 4;                                                            \
-    Variant* const base = p + count;                                                    \
-    Variant* const low = base - e->D - ((flags & 0x10) ? 1 : 0);                        \
-    if (UNLIKELY(low <= FStack.Base())) throw classlib::Exception("Stack is empty");    \
     TFrame* const f = FFrames.push();                                                   \
     f->Return = back;                                                                   \
     f->PrevFrame = fp;                                                                  \
     f->Entry = e;                                                                       \
-    f->ResultTo = (flags & 0x10) ? OV(d->D) : nullptr;                                  \
+    Variant* low = base - e->D;                                                         \
+    f->ResultTo = nullptr;                                                              \
+    if (d->Flags & 0x10) f->ResultTo = OV(d->D), --low;                                 \
     f->Low = low;                                                                       \
+    if (UNLIKELY(low <= FStack.Base())) {                                               \
+      FFrames.pop_back();                                                               \
+      throw classlib::Exception("Stack is empty");                                      \
+    }                                                                                   \
     fp = base;                                                                          \
     sp = base + e->A;                                                                   \
     ip = e + 1;                                                                         \

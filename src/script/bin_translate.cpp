@@ -1348,6 +1348,8 @@ void TTranslator::Emit() {
         }
       }
     }
+    // a call's distance from the stack's top to the callee's frame: the result place it makes, its arguments
+    if (n.Form == fCall) c.Spare = static_cast<uint8_t>(((n.Flags >> 3) & 1) + (n.Flags & 7));
     code.push_back(c);
     if (n.Form == fCall)
       for (int32_t k = 2; k < n.Count; k += 4) {
