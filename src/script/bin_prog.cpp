@@ -1593,20 +1593,27 @@ void TBinProg::Execute(bool threadOnly) {
             --sp;
             MoveResult(*OV(d->D), *sp);
             NEXT;
-// an argument written into the callee's frame: a copy of the operand, or a reference to it
-#define PASS(O, TO)                                    \
-  do {                                                 \
-    const TOperand o_ = (O);                           \
-    Variant* const a_ = OV(o_ & ~kPassRefOperand);     \
-    Variant* const to_ = (TO);                         \
-    if (UNLIKELY(o_ & kPassRefOperand))                \
-      to_->SetRef(a_);                                 \
-    else if (__builtin_expect(a_->VType() < varOleStr, 1)) /* to_ is Empty */ \
-      to_->CopyPlain(*a_);                             \
-    else if (a_->VType() == varString)                 \
-      to_->ShareText(*a_);                             \
-    else                                               \
-      to_->Assign(*a_);                                \
+// an argument written into the callee's frame: a copy of the operand, or a reference to it (the operand's
+// marks, both rare, tested at once)
+#define PASS(O, TO)                                                      \
+  do {                                                                   \
+    const TOperand o_ = (O);                                             \
+    Variant* const to_ = (TO); /* Empty */                               \
+    if (UNLIKELY(o_ & (kPassRefOperand | kRefOperand))) {                \
+      Variant* const a_ = OV(o_ & ~kPassRefOperand);                     \
+      if (o_ & kPassRefOperand)                                          \
+        to_->SetRef(a_);                                                 \
+      else                                                               \
+        to_->Assign(*a_);                                                \
+    } else {                                                             \
+      const Variant* const a_ = OX(o_);                                  \
+      if (__builtin_expect(a_->VType() < varOleStr, 1))                  \
+        to_->CopyPlain(*a_);                                             \
+      else if (a_->VType() == varString)                                 \
+        to_->ShareText(*a_);                                             \
+      else                                                               \
+        to_->Assign(*a_);                                                \
+    }                                                                    \
   } while (0)
 // The call with COUNT arguments in it (-1: any number) and the callee's frame: a function's result place (when
 // the call makes it), the arguments written straight into it, then the callee's slots. Spare: from the stack's
