@@ -199,6 +199,7 @@ class TTranslator {
   bool Fuse(TRoutine& r);
   void StaticTemps(TRoutine& r);
   void CompactFrame(TRoutine& r);
+  void FindQuiet(const std::vector<TRoutine>& routines);
   void Emit();
 
   // reads of a node, each operand field by reference
@@ -228,6 +229,7 @@ class TTranslator {
   std::vector<uint16_t> Records;  // raw start -> its operand records
   std::vector<uint8_t> Pinned;    // raw places the machine may go to by itself: entries, try handlers, raw jumps
   std::map<int64_t, TOperand> Numbers;
+  std::vector<uint8_t> Quiet;  // by entry node: the routine changes no variable but its own frame's (Quiet())
   // the flow of the routine being worked on: node -> block, blocks' first nodes and successors
   std::vector<int32_t> BlockOf, BlockStart;
   std::vector<std::vector<int32_t>> Succ, Pred;
@@ -279,6 +281,7 @@ void TTranslator::Translate() {
   // jumps and calls name nodes
   for (TNode& node : Nodes)
     if (node.Target >= 0) node.Target = node.Target <= n ? NodeOf[static_cast<size_t>(node.Target)] : static_cast<int32_t>(Nodes.size());
+  if (!Plain) FindQuiet(routines);
   for (TRoutine& r : routines) {
     if (Plain || r.End - r.First > 20000) continue;  // a routine too large to be worth the work runs as it is
     Calls(r);
@@ -306,6 +309,40 @@ void TTranslator::Translate() {
       if (r.Ident <= 0 && r.Temps > 0 && !called[static_cast<size_t>(r.First)]) StaticTemps(r);
   }
   Emit();
+}
+
+// ---------------------------------------------------------------- quiet routines
+
+// A routine is quiet when running it changes no variable outside its own frame: it writes no global and nothing
+// through a by-reference parameter, and runs no code but calls of quiet routines (no late-bound name, no element
+// or default property, no evaluated text, no unit). Across a call of a quiet routine the caller's copies of its
+// globals and of variables whose address it took stay good. Every routine starts quiet; one that breaks the rule
+// or calls one that is not stops being quiet, until nothing changes (so recursion among quiet routines stays
+// quiet).
+void TTranslator::FindQuiet(const std::vector<TRoutine>& routines) {
+  Quiet.assign(Nodes.size() + 1, 0);
+  std::vector<const TRoutine*> candidates;
+  for (const TRoutine& r : routines)
+    if (r.Ident > 0 && r.First < r.End && Nodes[static_cast<size_t>(r.First)].Form == fEnter) {
+      Quiet[static_cast<size_t>(r.First)] = 1;
+      candidates.push_back(&r);
+    }
+  auto global = [&](TOperand o) { return (o & kStaticOperand) && (o & ~15) / 16 < P.FGlobalCount + 1; };
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (const TRoutine* r : candidates) {
+      uint8_t& q = Quiet[static_cast<size_t>(r->First)];
+      const bool was = q;
+      for (int32_t i = r->First; q && i < r->End; ++i) {
+        const TNode& n = Nodes[static_cast<size_t>(i)];
+        const TOperand d = n.Op[0];
+        if ((kForms[n.Form].Writes & kFieldD) && d != kNoOperand && (global(d) || (d & kRefOperand))) q = 0;
+        else if (n.Form == fCall) q = n.Target >= 0 && static_cast<size_t>(n.Target) < Quiet.size() && Quiet[static_cast<size_t>(n.Target)];
+        else if (RunsCode(n.Form)) q = 0;
+      }
+      if (was && !q) changed = true;
+    }
+  }
 }
 
 // ---------------------------------------------------------------- decoding
@@ -790,7 +827,10 @@ void TTranslator::Propagate(TRoutine& r) {
         for (TOperand& s : f)
           if (s != kNoOperand && pred(s)) s = kNoOperand;
       };
-      if (RunsCode(n.Form)) kill(changeable);
+      // a call of a quiet routine runs no code that could change them
+      const bool quiet = n.Form == fCall && n.Target >= 0 && static_cast<size_t>(n.Target) < Quiet.size() &&
+                         Quiet[static_cast<size_t>(n.Target)];
+      if (RunsCode(n.Form) && !quiet) kill(changeable);
       const TOperand d = n.Op[0];
       if ((kForms[n.Form].Writes & kFieldD) && d != kNoOperand) {
         if (d & kRefOperand) kill(changeable);
