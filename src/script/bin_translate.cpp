@@ -317,32 +317,37 @@ void TTranslator::Translate() {
 // through a by-reference parameter, and runs no code but calls of quiet routines (no late-bound name, no element
 // or default property, no evaluated text, no unit). Across a call of a quiet routine the caller's copies of its
 // globals and of variables whose address it took stay good. Every routine starts quiet; one that breaks the rule
-// or calls one that is not stops being quiet, until nothing changes (so recursion among quiet routines stays
-// quiet).
+// itself is not, and neither is, in turn, each routine that calls one that is not (so recursion among quiet
+// routines stays quiet). Each node and each call is looked at once.
 void TTranslator::FindQuiet(const std::vector<TRoutine>& routines) {
   Quiet.assign(Nodes.size() + 1, 0);
-  std::vector<const TRoutine*> candidates;
   for (const TRoutine& r : routines)
-    if (r.Ident > 0 && r.First < r.End && Nodes[static_cast<size_t>(r.First)].Form == fEnter) {
-      Quiet[static_cast<size_t>(r.First)] = 1;
-      candidates.push_back(&r);
-    }
+    if (r.Ident > 0 && r.First < r.End && Nodes[static_cast<size_t>(r.First)].Form == fEnter) Quiet[static_cast<size_t>(r.First)] = 1;
   auto global = [&](TOperand o) { return (o & kStaticOperand) && (o & ~15) / 16 < P.FGlobalCount + 1; };
-  for (bool changed = true; changed;) {
-    changed = false;
-    for (const TRoutine* r : candidates) {
-      uint8_t& q = Quiet[static_cast<size_t>(r->First)];
-      const bool was = q;
-      for (int32_t i = r->First; q && i < r->End; ++i) {
-        const TNode& n = Nodes[static_cast<size_t>(i)];
-        const TOperand d = n.Op[0];
-        if ((kForms[n.Form].Writes & kFieldD) && d != kNoOperand && (global(d) || (d & kRefOperand))) q = 0;
-        else if (n.Form == fCall) q = n.Target >= 0 && static_cast<size_t>(n.Target) < Quiet.size() && Quiet[static_cast<size_t>(n.Target)];
-        else if (RunsCode(n.Form)) q = 0;
-      }
-      if (was && !q) changed = true;
+  std::vector<std::pair<int32_t, int32_t>> calls;  // (callee's entry, caller's entry) among the quiet so far
+  std::vector<int32_t> loud;                       // the entries found not quiet, their callers still to tell
+  for (const TRoutine& r : routines) {
+    if (!Quiet[static_cast<size_t>(r.First)]) continue;
+    bool q = true;
+    for (int32_t i = r.First; q && i < r.End; ++i) {
+      const TNode& n = Nodes[static_cast<size_t>(i)];
+      const TOperand d = n.Op[0];
+      if ((kForms[n.Form].Writes & kFieldD) && d != kNoOperand && (global(d) || (d & kRefOperand))) q = false;
+      else if (n.Form == fCall && n.Target >= 0 && static_cast<size_t>(n.Target) < Quiet.size() && Quiet[static_cast<size_t>(n.Target)])
+        calls.emplace_back(n.Target, r.First);
+      else if (RunsCode(n.Form)) q = false;
     }
+    if (!q) loud.push_back(r.First);
   }
+  for (int32_t e : loud) Quiet[static_cast<size_t>(e)] = 0;
+  std::sort(calls.begin(), calls.end());
+  for (size_t k = 0; k < loud.size(); ++k)
+    for (auto c = std::lower_bound(calls.begin(), calls.end(), std::make_pair(loud[k], INT32_MIN));
+         c != calls.end() && c->first == loud[k]; ++c)
+      if (Quiet[static_cast<size_t>(c->second)]) {
+        Quiet[static_cast<size_t>(c->second)] = 0;
+        loud.push_back(c->second);
+      }
 }
 
 // ---------------------------------------------------------------- decoding
