@@ -1667,12 +1667,16 @@ void TBinProg::Execute(bool threadOnly) {
 // The common case: a caller to return to (with no frame, the frame stack shows an entry with no Return), no
 // try block of this frame to run and no finally action of its own pending. A routine without try blocks has
 // neither (Return), so only its caller is tested; ReturnTry is the return of a routine with try blocks.
+// (the frame's parts are read before the result moves: the move's stores could be taken to change them)
 #define RETURN_TO_CALLER(f)                                  \
   do {                                                       \
-    if ((f).ResultTo) MoveResult(*(f).ResultTo, *(f).Low);   \
-    sp = TValueStack::Drop((f).Low, sp);                     \
-    fp = (f).PrevFrame;                                      \
-    ip = (f).Return;                                         \
+    Variant* const low_ = (f).Low;                           \
+    Variant* const prev_ = (f).PrevFrame;                    \
+    const TCode* const return_ = (f).Return;                 \
+    if ((f).ResultTo) MoveResult(*(f).ResultTo, *low_);      \
+    sp = TValueStack::Drop(low_, sp);                        \
+    fp = prev_;                                              \
+    ip = return_;                                            \
   } while (0)
           L_Return: {
             const TFrame& f = FFrames.back();
