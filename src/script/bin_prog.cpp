@@ -250,7 +250,8 @@ inline int32_t TextPos(std::string_view sub, std::string_view s) {
 [[gnu::always_inline]] inline void MoveResult(Variant& to, Variant& from) {
   if (to.VType() >= varOleStr) to.Clear();
   to.CopyPlain(from);
-  new (&from) Variant();
+  using TTag = uint16_t __attribute__((may_alias));
+  *reinterpret_cast<TTag*>(&from) = varEmpty;  // the share went with the copy: the place only loses its tag
 }
 
 }  // namespace
@@ -873,6 +874,7 @@ void TBinProg::Execute(bool threadOnly) {
   static void* kKinds[kFormCount][4][16];
   static void* kMoves[6];
   static void* kCalls[6];
+  static void* kReturns[2];  // without, with try blocks
   static bool kReady = false;
   if (!kReady) {
 #define FORM(name, cls, reads, writes, kinds) kGeneral[f##name] = &&L_##name;
@@ -929,11 +931,14 @@ void TBinProg::Execute(bool threadOnly) {
     kCalls[3] = &&L_Call3;
     kCalls[4] = &&L_Call4;
     kCalls[5] = &&L_Call;
+    kReturns[0] = &&L_Return;
+    kReturns[1] = &&L_ReturnTry;
     kReady = true;
   }
   if (threadOnly) {
     for (TCode& c : FCode)
-      c.Handler = FPlain ? kGeneral[c.Form]
+      c.Handler = c.Form == fReturn ? kReturns[c.Flags ? 1 : 0]
+                  : FPlain ? kGeneral[c.Form]
                   : c.Form == fMove ? kMoves[c.Spare]
                   : c.Form == fCall ? kCalls[std::min(c.Flags & 7, 5)]
                                     : kGeneral[c.Form];
@@ -1703,48 +1708,59 @@ void TBinProg::Execute(bool threadOnly) {
             --sp;
             MoveResult(*OV(d->D), *sp);
             NEXT;
-// an argument written into the callee's frame: a copy of the operand, or a reference to it
-#define PASS(O, TO)                                    \
-  do {                                                 \
-    const TOperand o_ = (O);                           \
-    Variant* const a_ = OV(o_ & ~kPassRefOperand);     \
-    Variant* const to_ = (TO);                         \
-    if (UNLIKELY(o_ & kPassRefOperand))                \
-      to_->SetRef(a_);                                 \
-    else if (a_->VType() < varOleStr) /* to_ is Empty */ \
-      to_->CopyPlain(*a_);                             \
-    else if (a_->VType() == varString)                 \
-      to_->ShareText(*a_);                             \
-    else                                               \
-      to_->Assign(*a_);                                \
+// an argument written into the callee's frame: a copy of the operand, or a reference to it (the operand's
+// marks, both rare, tested at once)
+#define PASS(O, TO)                                                      \
+  do {                                                                   \
+    const TOperand o_ = (O);                                             \
+    Variant* const to_ = (TO); /* Empty */                               \
+    if (UNLIKELY(o_ & (kPassRefOperand | kRefOperand))) {                \
+      Variant* const a_ = OV(o_ & ~kPassRefOperand);                     \
+      if (o_ & kPassRefOperand)                                          \
+        to_->SetRef(a_);                                                 \
+      else                                                               \
+        to_->Assign(*a_);                                                \
+    } else {                                                             \
+      const Variant* const a_ = OX(o_);                                  \
+      if (__builtin_expect(a_->VType() < varOleStr, 1))                  \
+        to_->CopyPlain(*a_);                                             \
+      else if (a_->VType() == varString)                                 \
+        to_->ShareText(*a_);                                             \
+      else                                                               \
+        to_->Assign(*a_);                                                \
+    }                                                                    \
   } while (0)
 // The call with COUNT arguments in it (-1: any number) and the callee's frame: a function's result place (when
-// the call makes it), the arguments written straight into it, then the callee's slots.
+// the call makes it), the arguments written straight into it, then the callee's slots. Spare: from the stack's
+// top to the callee's frame, past the result place the call makes and the arguments it writes.
 #define CALL(LABEL, COUNT)                                                              \
   LABEL: {                                                                              \
     CHECK_STOP_REQUEST;                                                                 \
     const TCode* const e = TARGET(d);                                                   \
-    const uint32_t flags = d->Flags;                                                    \
-    Variant* const p = sp + ((flags >> 3) & 1);                                         \
-    if (UNLIKELY(p + 8 + e->A >= FStack.Limit())) {                                     \
+    Variant* const base = sp + d->Spare;                                                \
+    if (UNLIKELY(base + 8 + e->A >= FStack.Limit())) {                                  \
       OUT;                                                                              \
-      FStack.Reserve(p, 8 + e->A + 1);                                                  \
+      FStack.Reserve(base, 8 + e->A + 1);                                               \
     }                                                                                   \
-    const int32_t count = COUNT < 0 ? static_cast<int32_t>(flags & 7) : COUNT;          \
+    const int32_t count = COUNT < 0 ? static_cast<int32_t>(d->Flags & 7) : COUNT;       \
+    Variant* const p = base - count;                                                    \
     const TCode* back = ip; /* past the records of further arguments */                 \
     if (count > 0) PASS(d->A, p);                                                       \
     if (count > 1) PASS(d->B, p + 1);                                                   \
     for (int32_t k = 2; k < count; ++k) PASS((&ip[(k - 2) / 4].D)[(k - 2) % 4], p + k); \
     back += (count + 1) / 4;                                                            \
-    Variant* const base = p + count;                                                    \
-    Variant* const low = base - e->D - ((flags & 0x10) ? 1 : 0);                        \
-    if (UNLIKELY(low <= FStack.Base())) throw classlib::Exception("Stack is empty");    \
     TFrame* const f = FFrames.push();                                                   \
     f->Return = back;                                                                   \
     f->PrevFrame = fp;                                                                  \
     f->Entry = e;                                                                       \
-    f->ResultTo = (flags & 0x10) ? OV(d->D) : nullptr;                                  \
+    Variant* low = base - e->D;                                                         \
+    f->ResultTo = nullptr;                                                              \
+    if (d->Flags & 0x10) f->ResultTo = OV(d->D), --low;                                 \
     f->Low = low;                                                                       \
+    if (UNLIKELY(low <= FStack.Base())) {                                               \
+      FFrames.pop_back();                                                               \
+      throw classlib::Exception("Stack is empty");                                      \
+    }                                                                                   \
     fp = base;                                                                          \
     sp = base + e->A;                                                                   \
     ip = e + 1;                                                                         \
@@ -1763,21 +1779,38 @@ void TBinProg::Execute(bool threadOnly) {
             EnterFrame(d, nullptr, nullptr);
             BACK;
             NEXT;
+// The common case: a caller to return to (with no frame, the frame stack shows an entry with no Return), no
+// try block of this frame to run and no finally action of its own pending. A routine without try blocks has
+// neither (Return), so only its caller is tested; ReturnTry is the return of a routine with try blocks.
+// (the frame's parts are read before the result moves: the move's stores could be taken to change them)
+#define RETURN_TO_CALLER(f)                                  \
+  do {                                                       \
+    Variant* const low_ = (f).Low;                           \
+    Variant* const prev_ = (f).PrevFrame;                    \
+    const TCode* const return_ = (f).Return;                 \
+    if ((f).ResultTo) MoveResult(*(f).ResultTo, *low_);      \
+    sp = TValueStack::Drop(low_, sp);                        \
+    fp = prev_;                                              \
+    ip = return_;                                            \
+  } while (0)
           L_Return: {
-            // the common case: a caller to return to (with no frame, the frame stack shows an entry with no
-            // Return), no try block of this frame to run and no finally action of its own pending (neither in a
-            // routine without try blocks)
             const TFrame& f = FFrames.back();
-            const bool tries = d->Flags;  // d moves with ip
-            if (f.Return && (!tries || FTry.empty() || FTry.back().FrameDepth != static_cast<int32_t>(FFrames.size()))) {
-              if (f.ResultTo) MoveResult(*f.ResultTo, *f.Low);
-              sp = TValueStack::Drop(f.Low, sp);
-              fp = f.PrevFrame;
-              ip = f.Return;
-              if (tries && !FPendings.empty()) DropPendings();
+            if (UNLIKELY(!f.Return)) goto L_return_out;
+            RETURN_TO_CALLER(f);
+            FFrames.pop_back();
+            NEXT;
+          }
+          L_ReturnTry: {
+            const TFrame& f = FFrames.back();
+            if (f.Return && (FTry.empty() || FTry.back().FrameDepth != static_cast<int32_t>(FFrames.size()))) {
+              RETURN_TO_CALLER(f);
+              if (!FPendings.empty()) DropPendings();
               FFrames.pop_back();
               NEXT;
             }
+          }
+#undef RETURN_TO_CALLER
+          L_return_out:
             OUT;
             ip = DoReturn();
             if (!ip) {
@@ -1786,7 +1819,6 @@ void TBinProg::Execute(bool threadOnly) {
             }
             BACK;
             NEXT;
-          }
           L_Halt:
             OUT;
             if (d->Src < static_cast<int32_t>(FRaw.size()) && !FFrames.empty()) LeaveFrame();

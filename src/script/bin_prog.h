@@ -75,7 +75,7 @@ class TValueStack {
     // (entries above the top are Empty, and the region keeps kSpare of them past its end); from the first group
     // holding anything else, the rest go one by one from the top down
     Variant* v = stop;
-    if (next - stop <= kSpare) {  // the common small frame: one group
+    if (next - stop <= kSpare) [[likely]] {  // the common small frame: one group
       if (EmptyGroup(v)) return stop;
     } else {
       while (EmptyGroup(v))

@@ -203,6 +203,7 @@ class TTranslator {
   void Displace(TRoutine& r);
   void StaticTemps(TRoutine& r);
   void CompactFrame(TRoutine& r);
+  void FindQuiet(const std::vector<TRoutine>& routines);
   void Emit();
 
   // reads of a node, each operand field by reference
@@ -232,6 +233,7 @@ class TTranslator {
   std::vector<uint16_t> Records;  // raw start -> its operand records
   std::vector<uint8_t> Pinned;    // raw places the machine may go to by itself: entries, try handlers, raw jumps
   std::map<int64_t, TOperand> Numbers;
+  std::vector<uint8_t> Quiet;  // by entry node: the routine changes no variable but its own frame's (Quiet())
   // the flow of the routine being worked on: node -> block, blocks' first nodes and successors
   std::vector<int32_t> BlockOf, BlockStart;
   std::vector<std::vector<int32_t>> Succ, Pred;
@@ -283,6 +285,7 @@ void TTranslator::Translate() {
   // jumps and calls name nodes
   for (TNode& node : Nodes)
     if (node.Target >= 0) node.Target = node.Target <= n ? NodeOf[static_cast<size_t>(node.Target)] : static_cast<int32_t>(Nodes.size());
+  if (!Plain) FindQuiet(routines);
   for (TRoutine& r : routines) {
     if (Plain || r.End - r.First > 20000) continue;  // a routine too large to be worth the work runs as it is
     Calls(r);
@@ -314,6 +317,45 @@ void TTranslator::Translate() {
       if (r.Ident <= 0 && r.Temps > 0 && !called[static_cast<size_t>(r.First)]) StaticTemps(r);
   }
   Emit();
+}
+
+// ---------------------------------------------------------------- quiet routines
+
+// A routine is quiet when running it changes no variable outside its own frame: it writes no global and nothing
+// through a by-reference parameter, and runs no code but calls of quiet routines (no late-bound name, no element
+// or default property, no evaluated text, no unit). Across a call of a quiet routine the caller's copies of its
+// globals and of variables whose address it took stay good. Every routine starts quiet; one that breaks the rule
+// itself is not, and neither is, in turn, each routine that calls one that is not (so recursion among quiet
+// routines stays quiet). Each node and each call is looked at once.
+void TTranslator::FindQuiet(const std::vector<TRoutine>& routines) {
+  Quiet.assign(Nodes.size() + 1, 0);
+  for (const TRoutine& r : routines)
+    if (r.Ident > 0 && r.First < r.End && Nodes[static_cast<size_t>(r.First)].Form == fEnter) Quiet[static_cast<size_t>(r.First)] = 1;
+  auto global = [&](TOperand o) { return (o & kStaticOperand) && (o & ~15) / 16 < P.FGlobalCount + 1; };
+  std::vector<std::pair<int32_t, int32_t>> calls;  // (callee's entry, caller's entry) among the quiet so far
+  std::vector<int32_t> loud;                       // the entries found not quiet, their callers still to tell
+  for (const TRoutine& r : routines) {
+    if (!Quiet[static_cast<size_t>(r.First)]) continue;
+    bool q = true;
+    for (int32_t i = r.First; q && i < r.End; ++i) {
+      const TNode& n = Nodes[static_cast<size_t>(i)];
+      const TOperand d = n.Op[0];
+      if ((kForms[n.Form].Writes & kFieldD) && d != kNoOperand && (global(d) || (d & kRefOperand))) q = false;
+      else if (n.Form == fCall && n.Target >= 0 && static_cast<size_t>(n.Target) < Quiet.size() && Quiet[static_cast<size_t>(n.Target)])
+        calls.emplace_back(n.Target, r.First);
+      else if (RunsCode(n.Form)) q = false;
+    }
+    if (!q) loud.push_back(r.First);
+  }
+  for (int32_t e : loud) Quiet[static_cast<size_t>(e)] = 0;
+  std::sort(calls.begin(), calls.end());
+  for (size_t k = 0; k < loud.size(); ++k)
+    for (auto c = std::lower_bound(calls.begin(), calls.end(), std::make_pair(loud[k], INT32_MIN));
+         c != calls.end() && c->first == loud[k]; ++c)
+      if (Quiet[static_cast<size_t>(c->second)]) {
+        Quiet[static_cast<size_t>(c->second)] = 0;
+        loud.push_back(c->second);
+      }
 }
 
 // ---------------------------------------------------------------- decoding
@@ -798,7 +840,10 @@ void TTranslator::Propagate(TRoutine& r) {
         for (TOperand& s : f)
           if (s != kNoOperand && pred(s)) s = kNoOperand;
       };
-      if (RunsCode(n.Form)) kill(changeable);
+      // a call of a quiet routine runs no code that could change them
+      const bool quiet = n.Form == fCall && n.Target >= 0 && static_cast<size_t>(n.Target) < Quiet.size() &&
+                         Quiet[static_cast<size_t>(n.Target)];
+      if (RunsCode(n.Form) && !quiet) kill(changeable);
       const TOperand d = n.Op[0];
       if ((kForms[n.Form].Writes & kFieldD) && d != kNoOperand) {
         if (d & kRefOperand) kill(changeable);
@@ -1454,6 +1499,8 @@ void TTranslator::Emit() {
         }
       }
     }
+    // a call's distance from the stack's top to the callee's frame: the result place it makes, its arguments
+    if (n.Form == fCall) c.Spare = static_cast<uint8_t>(((n.Flags >> 3) & 1) + (n.Flags & 7));
     code.push_back(c);
     if (n.Form == fCall)
       for (int32_t k = 2; k < n.Count; k += 4) {
