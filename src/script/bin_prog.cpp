@@ -213,6 +213,10 @@ inline int32_t TextPos(std::string_view sub, std::string_view s) {
   return &a->Data[pos];
 }
 
+// The most indexes an element access of an array takes (more is an index error; a default property or a text
+// reads only the first).
+constexpr int32_t kMostIndexes = 16;
+
 // An index's displacement (an element form's index may read a variable plus a small number): the one-index
 // forms hold it in X, the two-index forms in Flags, four bits each, 8 more than the displacement, the first
 // index's in the low bits.
@@ -294,8 +298,8 @@ int TBinProg::Order(const Variant& a, const Variant& b) {
 void TBinProg::IndexGet(const Variant& baseIn, const Variant* const* index, int32_t count, Variant& result) {
   const Variant& base = baseIn.Deref();
   if (base.IsArray()) {
-    int32_t ix[16];
-    if (count > 16) IndexError();
+    int32_t ix[kMostIndexes];
+    if (count > kMostIndexes) IndexError();
     for (int32_t k = 0; k < count; ++k) ix[k] = index[k]->AsInteger();
     Variant* e = base.RawArray() ? base.RawArray()->Element(ix, count) : nullptr;
     if (!e) IndexError();
@@ -339,8 +343,8 @@ void TBinProg::IndexPut(Variant& baseIn, const Variant* const* index, int32_t co
     return;
   }
   if (base.IsArray()) {
-    int32_t ix[16];
-    if (count > 16) IndexError();
+    int32_t ix[kMostIndexes];
+    if (count > kMostIndexes) IndexError();
     for (int32_t k = 0; k < count; ++k) ix[k] = index[k]->AsInteger();
     TVarArray* a = UniqueArray(base);
     Variant* e = a ? a->Element(ix, count) : nullptr;
@@ -1332,18 +1336,15 @@ void TBinProg::Execute(bool threadOnly) {
           L_IndexGetAny: {
             OUT;
             Variant scratch[2];
-            std::vector<const Variant*> list;
-            const Variant* two[2] = {};
-            const Variant** index = two;
+            const Variant* index[kMostIndexes];
             int32_t count = d->Form == fIndexGet2 ? 2 : 1;
             if (d->Form == fIndexGetN) {
               count = d->B;
-              for (int32_t k = 0; k < std::max(count, 1); ++k)
-                list.push_back(k < count ? OV(FLists[static_cast<size_t>(d->X + k)]) : &scratch[0]);
-              index = list.data();
+              index[0] = &scratch[0];  // no index at all: the first reads Empty
+              for (int32_t k = 0; k < std::min(count, kMostIndexes); ++k) index[k] = OV(FLists[static_cast<size_t>(d->X + k)]);
             } else {
-              two[0] = OV(d->B);
-              if (count == 2) two[1] = OV(d->X);
+              index[0] = OV(d->B);
+              if (count == 2) index[1] = OV(d->X);
               ShiftIndexes(*d, index, scratch);
             }
             Variant r;
@@ -1389,19 +1390,18 @@ void TBinProg::Execute(bool threadOnly) {
           L_IndexPutAny: {
             OUT;
             Variant scratch[2];
-            std::vector<const Variant*> list;
-            const Variant* two[2] = {};
-            const Variant** index = two;
+            const Variant* index[kMostIndexes];
             int32_t count = d->Form == fIndexPut2 ? 2 : 1;
             TOperand value = d->Form == fIndexPut2 ? d->X : d->B;
             if (d->Form == fIndexPutN) {
               count = d->B - 1;
-              for (int32_t k = 0; k < std::max(count, 1); ++k) list.push_back(OV(FLists[static_cast<size_t>(d->X + k)]));
-              index = list.data();
+              // no index at all: the first is the value, as the list holds it
+              for (int32_t k = 0; k < std::min(std::max(count, 1), kMostIndexes); ++k)
+                index[k] = OV(FLists[static_cast<size_t>(d->X + k)]);
               value = FLists[static_cast<size_t>(d->X + count)];
             } else {
-              two[0] = OV(d->A);
-              if (count == 2) two[1] = OV(d->B);
+              index[0] = OV(d->A);
+              if (count == 2) index[1] = OV(d->B);
               ShiftIndexes(*d, index, scratch);
             }
             IndexPut(*OV(d->D), index, count, *OV(value));
@@ -1413,9 +1413,8 @@ void TBinProg::Execute(bool threadOnly) {
 // or value its own variables (not through a reference: a by-reference operand takes the V mode); SHIFTS the
 // indexes' displacements (a macro, called), added in 64 bits: an index that the 32-bit wrap of the integer Add
 // would bring back into the bounds lies outside them here and goes to the general form, which wraps. Anything
-// else,
-// a shared array to write (WRITE: the share count and the dimensions tested in one load), an index out of bounds
-// or an array element to store goes to the general form.
+// else, a shared array to write (WRITE: the share count and the dimensions tested in one load), an index out of
+// bounds or an array element to store goes to the general form.
 #define ELEMENT_AT(GEN, WRITE, BASE, OUT, SHIFTS, ...)                                                   \
   Variant* OUT;                                                                                       \
   {                                                                                                   \

@@ -233,7 +233,7 @@ class TTranslator {
   std::vector<uint16_t> Records;  // raw start -> its operand records
   std::vector<uint8_t> Pinned;    // raw places the machine may go to by itself: entries, try handlers, raw jumps
   std::map<int64_t, TOperand> Numbers;
-  std::vector<uint8_t> Quiet;  // by entry node: the routine changes no variable but its own frame's (Quiet())
+  std::vector<uint8_t> Quiet;  // by entry node: the routine changes no variable but its own frame's (FindQuiet)
   // the flow of the routine being worked on: node -> block, blocks' first nodes and successors
   std::vector<int32_t> BlockOf, BlockStart;
   std::vector<std::vector<int32_t>> Succ, Pred;
@@ -290,17 +290,21 @@ void TTranslator::Translate() {
     if (Plain || r.End - r.First > 20000) continue;  // a routine too large to be worth the work runs as it is
     Calls(r);
     if (static_cast<int64_t>(r.End - r.First) * std::max(r.Temps, 1) > 4000000) continue;
-    for (int round = 0; round < 4; ++round) {
+    bool settled = false;
+    for (int round = 0; round < 4 && !settled; ++round) {
       Flow(r);
       bool changed = Thread(r);
       Flow(r);
       Propagate(r);
       changed = Liveness(r) || changed;
       changed = Fuse(r) || changed;
-      if (!changed) break;
+      settled = !changed;
     }
-    Flow(r);
-    Liveness(r);
+    // a last round that still changed the code left its flow and liveness behind
+    if (!settled) {
+      Flow(r);
+      Liveness(r);
+    }
     Displace(r);
     CompactFrame(r);
   }
