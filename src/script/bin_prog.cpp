@@ -360,6 +360,70 @@ void TBinProg::IndexPut(Variant& baseIn, const Variant* const* index, int32_t co
   base.MutableText()[i - 1] = v[0];
 }
 
+const TBinProg::THeldRead* TBinProg::HeldRead(int32_t get) const {
+  auto at = std::lower_bound(FHeldReads.begin(), FHeldReads.end(), get,
+                             [](const THeldRead& h, int32_t g) { return h.Get < g; });
+  return at != FHeldReads.end() && at->Get == get ? &*at : nullptr;
+}
+
+// An element read where element writes read their indexes where they lie (FHeldReads): a default property runs
+// code, which may change what the write after the read is to take as its indexes, so the read keeps them first
+// (what a read before it kept stays). The write whose indexes are kept, or nil.
+const TCode* TBinProg::IndexGetHolding(const TCode& d, const Variant* const* index, int32_t count, Variant& result) {
+  // an operand as the machine finds it (statics by their offset plus 1, a by-reference slot plus 2)
+  auto operand = [this](TOperand o) -> Variant* {
+    if (o & kRefOperand) return &reinterpret_cast<Variant*>(reinterpret_cast<char*>(FFrame) + (o & ~15))->Deref();
+    if (o & kStaticOperand) return reinterpret_cast<Variant*>(reinterpret_cast<char*>(FStatics.data()) - kStaticOperand + o);
+    return reinterpret_cast<Variant*>(reinterpret_cast<char*>(FFrame) + o);
+  };
+  const Variant& base = *operand(d.A);
+  if (!base.Deref().IsDispatch()) {
+    IndexGet(base, index, count, result);
+    return nullptr;
+  }
+  const THeldRead* const h = HeldRead(static_cast<int32_t>(&d - FCode.data()));
+  const TCode* const put = h ? &d + (h->Put - h->Get) : nullptr;
+  const uint8_t take = !put ? 0 : FHeld == put ? h->Mask & ~FHeldMask : h->Mask;
+  Variant kept[2];
+  for (int k = 0; k < 2; ++k)
+    if (take >> k & 1) kept[k].Assign(*operand(k ? put->B : put->A));
+  // code run by the property starts with nothing kept and leaves this run's as it found them
+  const TCode* const held = FHeld;
+  const uint8_t heldMask = FHeldMask;
+  Variant heldValue[2] = {std::move(FHeldValue[0]), std::move(FHeldValue[1])};
+  DropHeld();
+  auto restore = [&] {
+    FHeld = held;
+    FHeldMask = heldMask;
+    FHeldValue[0] = std::move(heldValue[0]);
+    FHeldValue[1] = std::move(heldValue[1]);
+  };
+  try {
+    IndexGet(base, index, count, result);
+  } catch (...) {
+    restore();
+    throw;
+  }
+  restore();
+  if (take) {
+    if (FHeld != put) {
+      DropHeld();
+      FHeld = put;
+    }
+    for (int k = 0; k < 2; ++k)
+      if (take >> k & 1) FHeldValue[k] = std::move(kept[k]);
+    FHeldMask |= take;
+  }
+  return FHeld;
+}
+
+void TBinProg::DropHeld() {
+  FHeld = nullptr;
+  FHeldMask = 0;
+  FHeldValue[0].Clear();
+  FHeldValue[1].Clear();
+}
+
 // The indexes of an element form with their displacements worked out as the Add or Sub each stands for would
 // have (a negative displacement is a subtraction): into scratch where there is one. An error there names the
 // Add or Sub.
@@ -1348,14 +1412,22 @@ void TBinProg::Execute(bool threadOnly) {
               ShiftIndexes(*d, index, scratch);
             }
             Variant r;
-            IndexGet(*OV(d->A), index, count, r);
+            if (UNLIKELY(FHeld != nullptr || !FHeldReads.empty())) {
+              // the element write it keeps indexes for runs its general form, which takes them (code run by the
+              // read may have quickened it)
+              if (const TCode* put = IndexGetHolding(*d, index, count, r)) const_cast<TCode*>(put)->Handler = kGeneral[put->Form];
+            } else {
+              IndexGet(*OV(d->A), index, count, r);
+            }
             OV(d->D)->MoveFrom(r);
             BACK;
             CHECK_STOP;
             NEXT_OUT;
           }
           L_IndexPut: {
-            // an element of an unshared one-dimensional array, a value that is no array
+            // an element of an unshared one-dimensional array, a value that is no array (the indexes an element
+            // read that ran code kept for it: the general form)
+            if (UNLIKELY(FHeld != nullptr)) goto L_IndexPutAny;
             Variant& base = OV(d->D)->Deref();
             const Variant* const index = OV(d->A);
             const Variant* const value = OV(d->B);
@@ -1371,6 +1443,7 @@ void TBinProg::Execute(bool threadOnly) {
             goto L_IndexPutAny;
           }
           L_IndexPut2: {
+            if (UNLIKELY(FHeld != nullptr)) goto L_IndexPutAny;
             Variant& base = OV(d->D)->Deref();
             const Variant* const a = OV(d->A);
             const Variant* const b = OV(d->B);
@@ -1393,6 +1466,17 @@ void TBinProg::Execute(bool threadOnly) {
             const Variant* index[kMostIndexes];
             int32_t count = d->Form == fIndexPut2 ? 2 : 1;
             TOperand value = d->Form == fIndexPut2 ? d->X : d->B;
+            // the indexes an element read that ran code kept for this write
+            Variant kept[2];
+            uint8_t held = 0;
+            if (FHeld) {
+              if (FHeld == d) {
+                held = FHeldMask;
+                kept[0] = std::move(FHeldValue[0]);
+                kept[1] = std::move(FHeldValue[1]);
+              }
+              DropHeld();
+            }
             if (d->Form == fIndexPutN) {
               count = d->B - 1;
               // no index at all: the first is the value, as the list holds it
@@ -1400,8 +1484,8 @@ void TBinProg::Execute(bool threadOnly) {
                 index[k] = OV(FLists[static_cast<size_t>(d->X + k)]);
               value = FLists[static_cast<size_t>(d->X + count)];
             } else {
-              index[0] = OV(d->A);
-              if (count == 2) index[1] = OV(d->B);
+              index[0] = held & 1 ? &kept[0] : OV(d->A);
+              if (count == 2) index[1] = held & 2 ? &kept[1] : OV(d->B);
               ShiftIndexes(*d, index, scratch);
             }
             IndexPut(*OV(d->D), index, count, *OV(value));
@@ -1926,6 +2010,7 @@ void TBinProg::Execute(bool threadOnly) {
       FStack.SetNext(sp);
       FFrame = fp;
       FRaisedAt = -1;
+      DropHeld();
       FPC = -1;
       throw;
     } catch (const std::exception& e) {
@@ -1934,6 +2019,7 @@ void TBinProg::Execute(bool threadOnly) {
       FFrame = fp;
       FCurrent = FRaisedAt >= 0 ? FRaisedAt : d->Src;
       FRaisedAt = -1;
+      DropHeld();  // the write that was to take them does not run
       if (FErrorPos < 0) FErrorPos = FCurrent;
       if (!HandleError(message)) {
         FPC = -1;

@@ -290,6 +290,13 @@ class TBinProg {
   void IndexGet(const Variant& base, const Variant* const* index, int32_t count, Variant& result);
   void IndexPut(Variant& base, const Variant* const* index, int32_t count, const Variant& value);
   void ShiftIndexes(const TCode& d, const Variant** index, Variant* scratch);
+  struct THeldRead {
+    int32_t Get, Put;
+    uint8_t Mask;
+  };
+  const THeldRead* HeldRead(int32_t get) const;
+  void DropHeld();
+  const TCode* IndexGetHolding(const TCode& d, const Variant* const* index, int32_t count, Variant& result);
 
   TDelphiRunner* FRunner;
   std::vector<Variant> FConsts;
@@ -301,6 +308,10 @@ class TBinProg {
   // (an element form's raw instruction * 2 + the index) -> the raw instruction of the Add or Sub that the index's
   // displacement stands for, in order
   std::vector<std::pair<int64_t, int32_t>> FShiftFrom;
+  // An element write may read its indexes where they lie although element reads come between the copies the
+  // stack code took of them and the write: a read that runs code (a default property) keeps the indexes first.
+  // By the read's place in the code, with the write's and which of its indexes (bit 0, bit 1).
+  std::vector<THeldRead> FHeldReads;
   std::vector<Variant> FStatics;     // the globals, then the constants, then numbers the translation made
   int32_t FGlobalCount = 0;
   size_t FTempStatics = 0;  // the statics from here on: temporaries of the main block and of the unit's start
@@ -323,6 +334,10 @@ class TBinProg {
   int32_t FPC = -1;  // raw
   int32_t FCurrent = -1;  // raw
   int32_t FRaisedAt = -1;  // the raw instruction an error belongs to where a form did another's work
+  // the element write whose indexes an element read that ran code kept (FHeldReads), and those it kept
+  const TCode* FHeld = nullptr;
+  uint8_t FHeldMask = 0;
+  Variant FHeldValue[2];
   int32_t FRunDepth = 0;
   std::string FErrorText;
 };

@@ -12,7 +12,9 @@
 //     jump becomes one compare-and-branch;
 //   - a for loop's step and test become one form;
 //   - an element form's index worked out just before it as a variable plus or minus a small number reads the
-//     variable and adds the number itself.
+//     variable and adds the number itself;
+//   - an element write reads its indexes where they lie even where element reads of its value lie between the
+//     copies and the write (a read that runs code, a default property, keeps them first).
 // Only the compiler's temporaries are propagated or dropped: a declared variable is written as the stack code
 // writes it. Errors keep the place of the instruction that raises them.
 #include <algorithm>
@@ -234,6 +236,13 @@ class TTranslator {
   std::vector<uint8_t> Pinned;    // raw places the machine may go to by itself: entries, try handlers, raw jumps
   std::map<int64_t, TOperand> Numbers;
   std::vector<uint8_t> Quiet;  // by entry node: the routine changes no variable but its own frame's (FindQuiet)
+  // element writes whose indexes are read where they lie across element reads (Propagate): (read, write, the
+  // write's indexes held at the read) by node
+  struct THeldNodes {
+    int32_t Get, Put;
+    uint8_t Mask;
+  };
+  std::vector<THeldNodes> Held;
   // the flow of the routine being worked on: node -> block, blocks' first nodes and successors
   std::vector<int32_t> BlockOf, BlockStart;
   std::vector<std::vector<int32_t>> Succ, Pred;
@@ -817,6 +826,11 @@ void TTranslator::Calls(TRoutine& r) {
 // from a source that nothing changed since, the read takes the source. Other code (a call, a late-bound call, a
 // default property) may change globals and variables whose address was taken; a write through a by-reference
 // parameter may change a global.
+// An element read runs code only where its value turns out to be an object (a default property). So a copy of
+// such a variable taken before element reads stays good for the index of the element write that ends the same
+// block (`M[I, J] := M[I - 1, J] + M[I, J - 1]`: the write reads I and J where they lie): the read that does run
+// code first keeps the values the write is to take (TBinProg::FHeldReads). Every other read of the copy keeps
+// the copy.
 void TTranslator::Propagate(TRoutine& r) {
   const size_t temps = static_cast<size_t>(r.Temps);
   const size_t blocks = BlockStart.size();
@@ -826,34 +840,77 @@ void TTranslator::Propagate(TRoutine& r) {
     if (src & kStaticOperand) return (src & ~15) / 16 < P.FGlobalCount + 1;
     return std::find(r.Taken.begin(), r.Taken.end(), src) != r.Taken.end();
   };
+  // within a block: which copies of changeable variables crossed an element read (the number of the first such
+  // read since the block's last element write), and those reads
+  std::vector<uint8_t> held(temps);
+  std::vector<int32_t> heldSince(temps);
+  std::vector<int32_t> gets;
   auto transfer = [&](size_t b, std::vector<TOperand>& f, bool rewrite) {
+    std::fill(held.begin(), held.end(), 0);
+    gets.clear();
+    auto kill = [&](auto pred) {
+      for (size_t t = 0; t < temps; ++t)
+        if (f[t] != kNoOperand && pred(f[t])) {
+          f[t] = kNoOperand;
+          held[t] = 0;
+        }
+    };
     for (int32_t i = BlockStart[b]; i < r.End && BlockOf[static_cast<size_t>(i - r.First)] == static_cast<int32_t>(b); i = Next(r, i)) {
       TNode& n = Nodes[static_cast<size_t>(i)];
-      if (rewrite)
+      const bool put = n.Form == fIndexPut || n.Form == fIndexPut2;
+      if (rewrite) {
+        uint8_t mask = 0;
+        int32_t since[2] = {0, 0};
         ForEachRead(n, [&](TOperand& o, bool readWrite) {
           const int32_t t = Temp(r, o);
           if (readWrite || t < 0 || f[static_cast<size_t>(t)] == kNoOperand) return;
           // a reference made into a temporary: an argument of a call takes the reference's variable and makes
           // the reference itself
           const TOperand s = f[static_cast<size_t>(t)];
+          if (held[static_cast<size_t>(t)]) {
+            const int k = !put ? -1 : &o == &n.Op[1] ? 0 : n.Form == fIndexPut2 && &o == &n.Op[2] ? 1 : -1;
+            if (k < 0 || (s & kPassRefOperand)) return;
+            o = s;
+            mask |= static_cast<uint8_t>(1 << k);
+            since[k] = heldSince[static_cast<size_t>(t)];
+            return;
+          }
           const bool argument = ((n.Form == fCallName || n.Form == fCall) && n.List >= 0 && &o >= &P.FLists[static_cast<size_t>(n.List)]) ||
                                 (n.Form == fPush && &o == &n.Op[1]);
           if (!(s & kPassRefOperand) || argument) o = s;
         });
-      auto kill = [&](auto pred) {
-        for (TOperand& s : f)
-          if (s != kNoOperand && pred(s)) s = kNoOperand;
-      };
+        // each read since the copies crossed it keeps those it crossed
+        if (mask)
+          for (size_t g = 0; g < gets.size(); ++g) {
+            uint8_t m = 0;
+            for (int k = 0; k < 2; ++k)
+              if ((mask >> k & 1) && since[k] <= static_cast<int32_t>(g)) m |= static_cast<uint8_t>(1 << k);
+            if (m) Held.push_back({gets[g], i, m});
+          }
+      }
       // a call of a quiet routine runs no code that could change them
       const bool quiet = n.Form == fCall && n.Target >= 0 && static_cast<size_t>(n.Target) < Quiet.size() &&
                          Quiet[static_cast<size_t>(n.Target)];
-      if (RunsCode(n.Form) && !quiet) kill(changeable);
+      if (n.Form == fIndexGet || n.Form == fIndexGet2 || n.Form == fIndexGetN) {
+        bool crossed = false;
+        for (size_t t = 0; t < temps; ++t)
+          if (f[t] != kNoOperand && changeable(f[t])) {
+            if (!held[t]) heldSince[t] = static_cast<int32_t>(gets.size());
+            held[t] = 1;
+            crossed = true;
+          }
+        if (crossed) gets.push_back(i);
+      } else if (RunsCode(n.Form) && !quiet) {
+        kill(changeable);
+        gets.clear();
+      }
       const TOperand d = n.Op[0];
       if ((kForms[n.Form].Writes & kFieldD) && d != kNoOperand) {
         if (d & kRefOperand) kill(changeable);
         kill([&](TOperand s) { return s == d; });
         if (const int32_t t = Temp(r, d); t >= 0) {
           f[static_cast<size_t>(t)] = kNoOperand;
+          held[static_cast<size_t>(t)] = 0;
           const TOperand a = n.Op[1];
           if (n.Form == fMove && a != d && !(a & (kRefOperand | kPassRefOperand))) f[static_cast<size_t>(t)] = a;
           if (n.Form == fMakeRef && a != d && !(a & (kRefOperand | kPassRefOperand | kNoOperand)))
@@ -861,6 +918,9 @@ void TTranslator::Propagate(TRoutine& r) {
         }
       }
     }
+    // what crossed an element read is not known past the block
+    for (size_t t = 0; t < temps; ++t)
+      if (held[t]) f[t] = kNoOperand;
   };
   std::vector<std::vector<TOperand>> out(blocks, std::vector<TOperand>(temps, kAll));
   std::vector<TOperand> f(temps);
@@ -1532,6 +1592,21 @@ void TTranslator::Emit() {
     const int32_t to = at[static_cast<size_t>(std::min<int32_t>(n.Target, static_cast<int32_t>(Nodes.size())))];
     code[static_cast<size_t>(from)].X = (to - from) * static_cast<int32_t>(sizeof(TCode));
   }
+  // the element reads that keep an element write's indexes, by their place in the code
+  P.FHeldReads.clear();
+  for (const THeldNodes& h : Held)
+    if (!Nodes[static_cast<size_t>(h.Get)].Dead && !Nodes[static_cast<size_t>(h.Put)].Dead)
+      P.FHeldReads.push_back({at[static_cast<size_t>(h.Get)], at[static_cast<size_t>(h.Put)], h.Mask});
+  std::sort(P.FHeldReads.begin(), P.FHeldReads.end(),
+            [](const TBinProg::THeldRead& x, const TBinProg::THeldRead& y) { return x.Get < y.Get; });
+  // one read keeps for one write: what later rounds found for it too
+  size_t kept = 0;
+  for (size_t i = 0; i < P.FHeldReads.size(); ++i)
+    if (kept > 0 && P.FHeldReads[kept - 1].Get == P.FHeldReads[i].Get)
+      P.FHeldReads[kept - 1].Mask |= P.FHeldReads[i].Mask;
+    else
+      P.FHeldReads[kept++] = P.FHeldReads[i];
+  P.FHeldReads.resize(kept);
   // the code's place of every raw instruction
   P.FCodeOf.assign(Raw.size() + 1, at[Nodes.size()]);
   for (size_t i = 0; i <= Raw.size(); ++i)

@@ -521,6 +521,71 @@ TEST(Engine, ANameThatIsNoObjectYetFindsTheObjectAddedLater) {
   EXPECT_EQ(s.Errors.size(), 1u);
 }
 
+// A list whose default property runs the script's handler before it answers (and fails for 99).
+class TReadProbe : public classlib::TComponent {
+  QL_DECLARE_CLASS(TReadProbe)
+ public:
+  std::function<void(classlib::TObject*)> OnRead;
+  int32_t Item(int32_t i) const {
+    if (OnRead) OnRead(const_cast<TReadProbe*>(this));
+    if (i == 99) throw classlib::Exception("no item 99");
+    return i * 10;
+  }
+  void SetItem(int32_t, int32_t) {}
+};
+QL_DEFINE_CLASS(TReadProbe, classlib::TComponent)
+
+// An element write takes the indexes its variables held before the value was worked out, also where reading the
+// value ran code that changed them; an element read that ran code and then failed leaves nothing behind for the
+// next run of the same write.
+TEST(Engine, AnElementWriteTakesItsIndexesAsTheyWereBeforeItsValue) {
+  static bool registered = false;
+  if (!registered) {
+    registered = true;
+    bind::RegisterEvent<TReadProbe>("OnRead", &TReadProbe::OnRead);
+    bind::TClassBinding<TReadProbe>().IndexedProperty("Items", &TReadProbe::Item, &TReadProbe::SetItem, true);
+  }
+  TReadProbe probe;
+  TScript s(
+      "var A: array[0..9] of Integer;\n"
+      "    M: array[0..9, 0..9] of Integer;\n"
+      "    B: array[0..1] of Integer;\n"
+      "    I, J, K, P, V, Z, S;\n"
+      "procedure Moved(Sender); begin I := I + 1; J := J + 1; end;\n"
+      "procedure Run;\n"
+      "begin\n"
+      "  P := Probe; I := 1; J := 1; S := 0; B[0] := 3; B[1] := 4;\n"
+      "  A[I] := P[5];\n"                  // A[1] := 50, then I = J = 2
+      "  M[I, J] := P[1] + P[2];\n"        // M[2, 2] := 30, then I = J = 4
+      "  M[P[0], I] := P[1];\n"            // the first index is read first: M[0, 5] := 10, then I = J = 6
+      "  for K := 0 to 1 do begin\n"
+      "    if K = 0 then begin V := P; Z := 99; end else begin V := B; Z := 0; end;\n"
+      "    try\n"
+      "      A[I] := V[1] + V[Z];\n"       // fails once I = 8; then A[8] := 4 + 3
+      "    except\n"
+      "      S := S + 1;\n"
+      "    end;\n"
+      "  end;\n"
+      "end;\n"
+      "function Got(N): Integer;\n"
+      "begin\n"
+      "  case N of\n"
+      "    0: Result := A[1]; 1: Result := M[2, 2]; 2: Result := M[0, 5]; 3: Result := A[8];\n"
+      "    4: Result := A[6]; 5: Result := I; 6: Result := J; 7: Result := S;\n"
+      "  end;\n"
+      "end;\n");
+  s.S.AddNamedObject("Probe", &probe, true);
+  ASSERT_TRUE(s.S.AddEventLink(&probe, "OnRead", false, "Moved")->Linked);
+  const std::vector<int32_t> expected{50, 30, 10, 7, 0, 8, 8, 1};
+  for (int round = 0; round < 2; ++round) {  // the second round through the forms the first one quickened
+    s.Call("Run");
+    std::vector<int32_t> got;
+    for (int32_t n = 0; n < 8; ++n) got.push_back(s.Call("Got", {Variant(n)}).AsInteger());
+    EXPECT_EQ(got, expected) << "round " << round;
+  }
+  EXPECT_EQ(s.Errors, std::vector<std::string>{});
+}
+
 class TProbeHolder : public classlib::TObject {
   QL_DECLARE_CLASS(TProbeHolder)
  public:
