@@ -150,7 +150,9 @@ INSTANTIATE_TEST_SUITE_P(Bench, BenchFormsAgree, ::testing::ValuesIn(BenchProgra
 // reals, texts, Booleans and integers used as conditions), a routine with locals, loops whose bodies raise and
 // catch errors (wrong kinds, division by zero, raise) on some rounds. Every value ends printed. With elements,
 // arrays of one and two dimensions (one whose bounds lie at the lowest integers) are read and written at
-// indexes that are a value plus or minus a number, in a routine without try blocks and in the loop.
+// indexes that are a value plus or minus a number, in a routine without try blocks and in the loop, and writes
+// of them read a list's items by its default property (code that runs between the write's indexes and the
+// write; texts that are no numbers and indexes past the list raise).
 class TProgramMaker {
  public:
   explicit TProgramMaker(uint32_t seed, bool elements = false) : R(seed), Elements(elements) {}
@@ -161,13 +163,14 @@ class TProgramMaker {
       << "  Result := " << Expr(2, {"L1", "L2", "A"}) << ";\n"
       << "  if " << Cond({"L1", "L2", "B"}) << " then Result := " << Expr(1, {"L1", "L2"}) << ";\nend;\n";
     if (Elements) {
-      o << "var E: array[-9..20] of Integer;\n    F: array[-9..9, -9..9] of Integer;\n"
+      o << "var E: array[-9..20] of Integer;\n    F: array[-9..9, -9..9] of Integer;\n    L;\n"
            "    H: array[-2147483648..-2147483640] of Integer;\n"
            "procedure Elems(A, B);\nvar L1, L2, L3;\nbegin\n  L1 := A;\n  L2 := B;\n  L3 := 2147483640 + I;\n";
       for (int k = Pick(3) + 1; k > 0; --k) o << ElementStatement("  ", {"A", "B", "L1", "L2", "I", "J"});
       o << "end;\n";
     }
     o << "begin\n  N := 2147483600;\n";
+    if (Elements) o << "  L := TStringList.Create;\n  L.Add('1');\n  L.Add('-2');\n  L.Add('x');\n  L.Add('2147483647');\n";
     for (const char* v : kVars) o << "  " << v << " := " << Value() << ";\n";
     o << "  for I := 1 to 12 do\n  begin\n    try\n";
     for (int k = Pick(4) + 4; k > 0; --k) o << Statement("      ");
@@ -225,18 +228,24 @@ class TProgramMaker {
     static const char* const kBy[] = {"", " + 1", " - 1", " + 7", " - 8", " + 8", " - 9", " + 2147483647"};
     return on[static_cast<size_t>(Pick(static_cast<int>(on.size())))] + OneOf(kBy);
   }
+  std::string Bare(const std::vector<std::string>& on) { return on[static_cast<size_t>(Pick(static_cast<int>(on.size())))]; }
   // on: the values an index may take (the first two mostly small integers); L3 (in Elems) lies just below the
   // highest integer
   std::string ElementStatement(const std::string& in, const std::vector<std::string>& on) {
     const std::string v = kVars[Pick(4)];
     const std::string h = on[0] == "A" ? std::string("L3") + OneOf({" + 1", " + 7", " + 8", ""}) : Index(on);
-    switch (Pick(7)) {
+    switch (Pick(9)) {
       case 0: return in + "E[" + Index(on) + "] := " + Expr(1, on) + ";\n";
       case 1: return in + v + " := E[" + Index(on) + "];\n";
       case 2: return in + "F[" + Index(on) + ", " + Index(on) + "] := " + Expr(1, on) + ";\n";
       case 3: return in + v + " := F[" + Index(on) + ", " + Index(on) + "] + " + Atom(on) + ";\n";
       case 4: return in + "H[" + h + "] := " + Expr(1, on) + ";\n";
       case 5: return in + v + " := H[" + h + "];\n";
+      // the write's indexes plain variables: the copies the write takes cross the reads
+      case 6: return in + "E[" + Bare(on) + "] := L[" + Index(on) + "] + E[" + Index(on) + "];\n";
+      case 7:
+        return in + "F[" + Bare(on) + ", " + Bare(on) + "] := F[" + Index(on) + ", " + Index(on) + "] - L[" +
+               Index(on) + "];\n";
       default:
         return in + "for J := -1 to 2 do\n" + in + "begin\n" + in + "  E[J + 1] := E[J - 1] + E[J + 7];\n" + in +
                "  F[J - 1, J + 1] := F[J, J - 1] - F[J + 7, J - 8];\n" + in + "end;\n";
