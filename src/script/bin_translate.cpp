@@ -248,6 +248,7 @@ class TTranslator {
   std::vector<std::vector<int32_t>> Succ, Pred;
   std::vector<uint8_t> Boundary;  // blocks entered by the machine itself (handlers, finally targets): nothing known
   std::vector<std::vector<uint64_t>> LiveOut;  // the temporaries live after each block
+  std::vector<uint64_t> LiveAtBoundaries;      // live where the machine enters by itself (Liveness)
 };
 
 void TBinProg::Translate() {
@@ -977,9 +978,21 @@ bool TTranslator::Liveness(TRoutine& r) {
   auto set = [&](std::vector<uint64_t>& s, int32_t t) { s[static_cast<size_t>(t) / 64] |= uint64_t{1} << (t % 64); };
   auto clear = [&](std::vector<uint64_t>& s, int32_t t) { s[static_cast<size_t>(t) / 64] &= ~(uint64_t{1} << (t % 64)); };
   auto has = [&](const std::vector<uint64_t>& s, int32_t t) { return (s[static_cast<size_t>(t) / 64] >> (t % 64)) & 1; };
+  // A jump that may leave a try block runs finally blocks on its way, and the end of a finally block goes on to
+  // where a jump or an error was going: both go on at places the machine enters by itself (handlers, the targets
+  // of such jumps), so what is live at any of those is live there.
+  std::vector<uint64_t>& entered = LiveAtBoundaries;
+  entered.assign(words, 0);
+  auto enteredLive = [&] {
+    std::fill(entered.begin(), entered.end(), 0);
+    for (size_t b = 0; b < blocks; ++b)
+      if (Boundary[b])
+        for (size_t w = 0; w < words; ++w) entered[w] |= in[b][w];
+  };
   // a node's effect going backwards: its pure write ends a temporary's life, its reads begin one
   auto step = [&](TNode& n, std::vector<uint64_t>& live) {
-    if (n.Form == fEndFinally || n.Form == fJumpF) std::fill(live.begin(), live.end(), ~uint64_t{0});
+    if (n.Form == fEndFinally || n.Form == fJumpF)
+      for (size_t w = 0; w < words; ++w) live[w] |= entered[w];
     const uint8_t reads = kForms[n.Form].Reads;
     if ((kForms[n.Form].Writes & kFieldD) && !(reads & kFieldD))
       if (const int32_t t = Temp(r, n.Op[0]); t >= 0) clear(live, t);
@@ -989,6 +1002,7 @@ bool TTranslator::Liveness(TRoutine& r) {
   };
   for (bool changed = true; changed;) {
     changed = false;
+    enteredLive();
     for (size_t b = blocks; b-- > 0;) {
       std::vector<uint64_t> live(words, 0);
       for (int32_t s : Succ[b])
@@ -1314,7 +1328,8 @@ void TTranslator::Displace(TRoutine& r) {
     for (size_t k = members.size(); k-- > 0;) {
       after[k] = live;
       TNode& n = Nodes[static_cast<size_t>(members[k])];
-      if (n.Form == fEndFinally || n.Form == fJumpF) std::fill(live.begin(), live.end(), ~uint64_t{0});
+      if (n.Form == fEndFinally || n.Form == fJumpF)
+        for (size_t w = 0; w < words && w < LiveAtBoundaries.size(); ++w) live[w] |= LiveAtBoundaries[w];
       if ((kForms[n.Form].Writes & kFieldD) && !(kForms[n.Form].Reads & kFieldD))
         if (const int32_t t = Temp(r, n.Op[0]); t >= 0) live[static_cast<size_t>(t) / 64] &= ~(uint64_t{1} << (t % 64));
       ForEachRead(n, [&](TOperand& o, bool) {
