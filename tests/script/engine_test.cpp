@@ -586,6 +586,51 @@ TEST(Engine, AnElementWriteTakesItsIndexesAsTheyWereBeforeItsValue) {
   EXPECT_EQ(s.Errors, std::vector<std::string>{});
 }
 
+// The code a default property runs writes elements the same way itself: each write takes its own indexes, and
+// the outer write keeps the indexes its first read kept while its second read runs code again.
+TEST(Engine, ElementWritesInsideADefaultPropertysCodeKeepTheirOwnIndexes) {
+  static bool registered = false;
+  if (!registered) {
+    registered = true;
+    bind::RegisterEvent<TReadProbe>("OnRead", &TReadProbe::OnRead);
+    bind::TClassBinding<TReadProbe>().IndexedProperty("Items", &TReadProbe::Item, &TReadProbe::SetItem, true);
+  }
+  TReadProbe probe;
+  TScript s(
+      "var A, C: array[0..9] of Integer;\n"
+      "    I, J, P, Depth;\n"
+      "procedure Moved(Sender);\n"
+      "begin\n"
+      "  I := I + 1;\n"
+      "  J := J + 1;\n"
+      "  if Depth = 0 then\n"
+      "  begin\n"
+      "    Depth := 1;\n"
+      "    C[J] := P[J];\n"  // runs Moved once more: C[J as it was] := 10 * that J
+      "    Depth := 0;\n"
+      "  end;\n"
+      "end;\n"
+      "procedure Run;\n"
+      "begin\n"
+      "  P := Probe; I := 1; J := 1; Depth := 0;\n"
+      "  A[I] := P[5] + P[6];\n"  // each read moves I and J by two: A[1] := 110, C[2] := 20, C[4] := 40
+      "end;\n"
+      "function Got(N): Integer;\n"
+      "begin\n"
+      "  case N of\n"
+      "    0: Result := A[1]; 1: Result := A[5]; 2: Result := C[2]; 3: Result := C[3]; 4: Result := C[4];\n"
+      "    5: Result := C[5]; 6: Result := I; 7: Result := J;\n"
+      "  end;\n"
+      "end;\n");
+  s.S.AddNamedObject("Probe", &probe, true);
+  ASSERT_TRUE(s.S.AddEventLink(&probe, "OnRead", false, "Moved")->Linked);
+  s.Call("Run");
+  std::vector<int32_t> got;
+  for (int32_t n = 0; n < 8; ++n) got.push_back(s.Call("Got", {Variant(n)}).AsInteger());
+  EXPECT_EQ(got, (std::vector<int32_t>{110, 0, 20, 0, 40, 0, 5, 5}));
+  EXPECT_EQ(s.Errors, std::vector<std::string>{});
+}
+
 class TProbeHolder : public classlib::TObject {
   QL_DECLARE_CLASS(TProbeHolder)
  public:
