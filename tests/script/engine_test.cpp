@@ -535,16 +535,32 @@ class TReadProbe : public classlib::TComponent {
 };
 QL_DEFINE_CLASS(TReadProbe, classlib::TComponent)
 
+void RegisterReadProbe() {
+  static bool registered = false;
+  if (registered) return;
+  registered = true;
+  bind::RegisterEvent<TReadProbe>("OnRead", &TReadProbe::OnRead);
+  bind::TClassBinding<TReadProbe>().IndexedProperty("Items", &TReadProbe::Item, &TReadProbe::SetItem, true);
+}
+
+// The probe as the script's named object Probe, its reads running the script's Moved.
+bool LinkProbe(TScript& s, TReadProbe& probe) {
+  s.S.AddNamedObject("Probe", &probe, true);
+  return s.S.AddEventLink(&probe, "OnRead", false, "Moved")->Linked;
+}
+
+// The script's Got(0 .. count - 1), where it answers the values a test looks at.
+std::vector<int32_t> Got(TScript& s, int32_t count) {
+  std::vector<int32_t> got;
+  for (int32_t n = 0; n < count; ++n) got.push_back(s.Call("Got", {Variant(n)}).AsInteger());
+  return got;
+}
+
 // An element write takes the indexes its variables held before the value was worked out, also where reading the
 // value ran code that changed them; an element read that ran code and then failed leaves nothing behind for the
 // next run of the same write.
 TEST(Engine, AnElementWriteTakesItsIndexesAsTheyWereBeforeItsValue) {
-  static bool registered = false;
-  if (!registered) {
-    registered = true;
-    bind::RegisterEvent<TReadProbe>("OnRead", &TReadProbe::OnRead);
-    bind::TClassBinding<TReadProbe>().IndexedProperty("Items", &TReadProbe::Item, &TReadProbe::SetItem, true);
-  }
+  RegisterReadProbe();
   TReadProbe probe;
   TScript s(
       "var A: array[0..9] of Integer;\n"
@@ -574,14 +590,11 @@ TEST(Engine, AnElementWriteTakesItsIndexesAsTheyWereBeforeItsValue) {
       "    4: Result := A[6]; 5: Result := I; 6: Result := J; 7: Result := S;\n"
       "  end;\n"
       "end;\n");
-  s.S.AddNamedObject("Probe", &probe, true);
-  ASSERT_TRUE(s.S.AddEventLink(&probe, "OnRead", false, "Moved")->Linked);
+  ASSERT_TRUE(LinkProbe(s, probe));
   const std::vector<int32_t> expected{50, 30, 10, 7, 0, 8, 8, 1};
   for (int round = 0; round < 2; ++round) {  // the second round through the forms the first one quickened
     s.Call("Run");
-    std::vector<int32_t> got;
-    for (int32_t n = 0; n < 8; ++n) got.push_back(s.Call("Got", {Variant(n)}).AsInteger());
-    EXPECT_EQ(got, expected) << "round " << round;
+    EXPECT_EQ(Got(s, 8), expected) << "round " << round;
   }
   EXPECT_EQ(s.Errors, std::vector<std::string>{});
 }
@@ -589,12 +602,7 @@ TEST(Engine, AnElementWriteTakesItsIndexesAsTheyWereBeforeItsValue) {
 // The code a default property runs writes elements the same way itself: each write takes its own indexes, and
 // the outer write keeps the indexes its first read kept while its second read runs code again.
 TEST(Engine, ElementWritesInsideADefaultPropertysCodeKeepTheirOwnIndexes) {
-  static bool registered = false;
-  if (!registered) {
-    registered = true;
-    bind::RegisterEvent<TReadProbe>("OnRead", &TReadProbe::OnRead);
-    bind::TClassBinding<TReadProbe>().IndexedProperty("Items", &TReadProbe::Item, &TReadProbe::SetItem, true);
-  }
+  RegisterReadProbe();
   TReadProbe probe;
   TScript s(
       "var A, C: array[0..9] of Integer;\n"
@@ -622,12 +630,9 @@ TEST(Engine, ElementWritesInsideADefaultPropertysCodeKeepTheirOwnIndexes) {
       "    5: Result := C[5]; 6: Result := I; 7: Result := J;\n"
       "  end;\n"
       "end;\n");
-  s.S.AddNamedObject("Probe", &probe, true);
-  ASSERT_TRUE(s.S.AddEventLink(&probe, "OnRead", false, "Moved")->Linked);
+  ASSERT_TRUE(LinkProbe(s, probe));
   s.Call("Run");
-  std::vector<int32_t> got;
-  for (int32_t n = 0; n < 8; ++n) got.push_back(s.Call("Got", {Variant(n)}).AsInteger());
-  EXPECT_EQ(got, (std::vector<int32_t>{110, 0, 20, 0, 40, 0, 5, 5}));
+  EXPECT_EQ(Got(s, 8), (std::vector<int32_t>{110, 0, 20, 0, 40, 0, 5, 5}));
   EXPECT_EQ(s.Errors, std::vector<std::string>{});
 }
 
