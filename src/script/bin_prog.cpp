@@ -366,57 +366,6 @@ const TBinProg::THeldRead* TBinProg::HeldRead(int32_t get) const {
   return at != FHeldReads.end() && at->Get == get ? &*at : nullptr;
 }
 
-// An element read where element writes read their indexes where they lie (FHeldReads): a default property runs
-// code, which may change what the write after the read is to take as its indexes, so the read keeps them first
-// (what a read before it kept stays). The write whose indexes are kept, or nil.
-const TCode* TBinProg::IndexGetHolding(const TCode& d, const Variant* const* index, int32_t count, Variant& result) {
-  // an operand as the machine finds it (statics by their offset plus 1, a by-reference slot plus 2)
-  auto operand = [this](TOperand o) -> Variant* {
-    if (o & kRefOperand) return &reinterpret_cast<Variant*>(reinterpret_cast<char*>(FFrame) + (o & ~15))->Deref();
-    if (o & kStaticOperand) return reinterpret_cast<Variant*>(reinterpret_cast<char*>(FStatics.data()) - kStaticOperand + o);
-    return reinterpret_cast<Variant*>(reinterpret_cast<char*>(FFrame) + o);
-  };
-  const Variant& base = *operand(d.A);
-  if (!base.Deref().IsDispatch()) {
-    IndexGet(base, index, count, result);
-    return nullptr;
-  }
-  const THeldRead* const h = HeldRead(static_cast<int32_t>(&d - FCode.data()));
-  const TCode* const put = h ? &d + (h->Put - h->Get) : nullptr;
-  const uint8_t take = !put ? 0 : FHeld == put ? h->Mask & ~FHeldMask : h->Mask;
-  Variant kept[2];
-  for (int k = 0; k < 2; ++k)
-    if (take >> k & 1) kept[k].Assign(*operand(k ? put->B : put->A));
-  // code run by the property starts with nothing kept and leaves this run's as it found them
-  const TCode* const held = FHeld;
-  const uint8_t heldMask = FHeldMask;
-  Variant heldValue[2] = {std::move(FHeldValue[0]), std::move(FHeldValue[1])};
-  DropHeld();
-  auto restore = [&] {
-    FHeld = held;
-    FHeldMask = heldMask;
-    FHeldValue[0] = std::move(heldValue[0]);
-    FHeldValue[1] = std::move(heldValue[1]);
-  };
-  try {
-    IndexGet(base, index, count, result);
-  } catch (...) {
-    restore();
-    throw;
-  }
-  restore();
-  if (take) {
-    if (FHeld != put) {
-      DropHeld();
-      FHeld = put;
-    }
-    for (int k = 0; k < 2; ++k)
-      if (take >> k & 1) FHeldValue[k] = std::move(kept[k]);
-    FHeldMask |= take;
-  }
-  return FHeld;
-}
-
 void TBinProg::DropHeld() {
   FHeld = nullptr;
   FHeldMask = 0;
@@ -935,6 +884,54 @@ void TBinProg::Run() {
   if (!FPlain && &(BASE) == OV(d->Form == fIndexPut || d->Form == fIndexPut2 ? d->D : d->A) &&          \
       kKinds[d->Form][K][d->Spare])                                                                    \
   const_cast<TCode*>(d)->Handler = kKinds[d->Form][K][d->Spare]
+
+// An element read where element writes read their indexes where they lie (FHeldReads): a default property runs
+// code, which may change what the write after the read is to take as its indexes, so the read keeps them first
+// (what a read before it kept stays). The write whose indexes are kept, or nil.
+const TCode* TBinProg::IndexGetHolding(const TCode& d, const Variant* const* index, int32_t count, Variant& result) {
+  // the operands as the machine finds them (the run is out: FFrame is its frame)
+  char* const gb = reinterpret_cast<char*>(FStatics.data()) - kStaticOperand;
+  Variant* const fp = FFrame;
+  const Variant& base = *OV(d.A);
+  if (!base.Deref().IsDispatch()) {
+    IndexGet(base, index, count, result);
+    return nullptr;
+  }
+  const THeldRead* const h = HeldRead(static_cast<int32_t>(&d - FCode.data()));
+  const TCode* const put = h ? &d + (h->Put - h->Get) : nullptr;
+  const uint8_t take = !put ? 0 : FHeld == put ? h->Mask & ~FHeldMask : h->Mask;
+  Variant kept[2];
+  for (int k = 0; k < 2; ++k)
+    if (take >> k & 1) kept[k].Assign(*OV(k ? put->B : put->A));
+  // code run by the property starts with nothing kept and leaves this run's as it found them
+  const TCode* const held = FHeld;
+  const uint8_t heldMask = FHeldMask;
+  Variant heldValue[2] = {std::move(FHeldValue[0]), std::move(FHeldValue[1])};
+  DropHeld();
+  auto restore = [&] {
+    FHeld = held;
+    FHeldMask = heldMask;
+    FHeldValue[0] = std::move(heldValue[0]);
+    FHeldValue[1] = std::move(heldValue[1]);
+  };
+  try {
+    IndexGet(base, index, count, result);
+  } catch (...) {
+    restore();
+    throw;
+  }
+  restore();
+  if (take) {
+    if (FHeld != put) {
+      DropHeld();
+      FHeld = put;
+    }
+    for (int k = 0; k < 2; ++k)
+      if (take >> k & 1) FHeldValue[k] = std::move(kept[k]);
+    FHeldMask |= take;
+  }
+  return FHeld;
+}
 
 void TBinProg::Execute(bool threadOnly) {
   // the general form of each form, and its kind forms (I, R, T, B) in each operand mode (F, S, V)
