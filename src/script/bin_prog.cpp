@@ -202,10 +202,10 @@ inline int32_t TextPos(std::string_view sub, std::string_view s) {
 // where the general element access must decide (no such array, an index out of bounds).
 [[gnu::always_inline]] inline Variant* FastElement(const Variant& b, const int32_t* index, int32_t count) {
   TVarArray* a = b.RawArray();
-  if (b.VType() != (varArray | varVariant) || !a || a->Dims != count) return nullptr;
+  if (b.VType() != (varArray | varVariant) || a->Dims != count) return nullptr;
   size_t pos = 0;
   for (int32_t i = 0; i < count; ++i) {
-    const TVarBound& bd = a->Near[i];
+    const TNearBound& bd = a->Near[i];
     const uint64_t k = static_cast<uint64_t>(static_cast<int64_t>(index[i]) - bd.Low);
     if (k >= static_cast<uint64_t>(bd.Count)) return nullptr;
     pos = pos * static_cast<size_t>(bd.Count) + static_cast<size_t>(k);
@@ -218,10 +218,9 @@ inline int32_t TextPos(std::string_view sub, std::string_view s) {
 constexpr int32_t kMostIndexes = 16;
 
 // An index's displacement (an element form's index may read a variable plus a small number): the one-index
-// forms hold it in X, the two-index forms in Flags, four bits each, 8 more than the displacement, the first
-// index's in the low bits.
-[[gnu::always_inline]] inline int64_t LowShift(uint8_t flags) { return int64_t{flags & 15} - 8; }
-[[gnu::always_inline]] inline int64_t HighShift(uint8_t flags) { return int64_t{flags >> 4} - 8; }
+// forms hold it in X, the two-index forms the first index's in Flags (a signed byte), the second's in Shift.
+[[gnu::always_inline]] inline int64_t LowShift(const TCode& d) { return static_cast<int8_t>(d.Flags); }
+[[gnu::always_inline]] inline int64_t HighShift(const TCode& d) { return d.Shift; }
 // i + by, wrapping at 32 bits as the integer Add does.
 [[gnu::always_inline]] inline int32_t Shifted(int32_t i, int64_t by) {
   return static_cast<int32_t>(static_cast<uint32_t>(i) + static_cast<uint32_t>(by));
@@ -379,7 +378,7 @@ void TBinProg::DropHeld() {
 void TBinProg::ShiftIndexes(const TCode& d, const Variant** index, Variant* scratch) {
   const bool two = d.Form == fIndexGet2 || d.Form == fIndexPut2;
   for (int k = 0; k < (two ? 2 : 1); ++k) {
-    const int32_t by = static_cast<int32_t>(two ? (k ? HighShift(d.Flags) : LowShift(d.Flags)) : d.X);
+    const int32_t by = static_cast<int32_t>(two ? (k ? HighShift(d) : LowShift(d)) : d.X);
     if (by == 0) continue;
     try {
       scratch[k].Assign(*index[k]);
@@ -1384,7 +1383,7 @@ void TBinProg::Execute(bool threadOnly) {
             const Variant* const x = OV(d->X);
             const Variant& base = OV(d->A)->Deref();
             if (b->IsFastInt() && x->IsFastInt()) {
-              const int32_t index[2] = {Shifted(b->RawInt(), LowShift(d->Flags)), Shifted(x->RawInt(), HighShift(d->Flags))};
+              const int32_t index[2] = {Shifted(b->RawInt(), LowShift(*d)), Shifted(x->RawInt(), HighShift(*d))};
               if (const Variant* e = FastElement(base, index, 2)) {
                 TakeCopy(*OV(d->D), *e);
                 QUICKEN_ELEMENT(base, 0);
@@ -1447,7 +1446,7 @@ void TBinProg::Execute(bool threadOnly) {
             const Variant* const value = OV(d->X);
             if (a->IsFastInt() && b->IsFastInt() && base.IsArray() && base.RawArray() && base.RawArray()->RefCount == 1 &&
                 !value->Deref().IsArray()) {
-              const int32_t index[2] = {Shifted(a->RawInt(), LowShift(d->Flags)), Shifted(b->RawInt(), HighShift(d->Flags))};
+              const int32_t index[2] = {Shifted(a->RawInt(), LowShift(*d)), Shifted(b->RawInt(), HighShift(*d))};
               if (Variant* e = FastElement(base, index, 2)) {
                 e->Assign(*value);
                 QUICKEN_ELEMENT(base, 0);
@@ -1504,8 +1503,7 @@ void TBinProg::Execute(bool threadOnly) {
     constexpr int n_ = sizeof(ix_) / sizeof(ix_[0]);                                                  \
     static_assert(n_ <= 2, "the element forms read the bounds an array keeps inline");                \
     if (UNLIKELY((BASE)->VType() != (varArray | varVariant))) goto GEN;                               \
-    TVarArray* const a_ = (BASE)->RawArray();                                                         \
-    if (UNLIKELY(!a_)) goto GEN;                                                                      \
+    TVarArray* const a_ = (BASE)->RawArray(); /* an array value always holds a block */              \
     if (WRITE) {                                                                                      \
       static_assert(offsetof(TVarArray, Dims) == offsetof(TVarArray, RefCount) + 4);                  \
       uint64_t head_;                                                                                 \
@@ -1517,7 +1515,7 @@ void TBinProg::Execute(bool threadOnly) {
     size_t pos_ = 0;                                                                                  \
     for (int i_ = 0; i_ < n_; ++i_) {                                                                 \
       if (UNLIKELY(!ix_[i_]->IsFastInt())) goto GEN;                                                  \
-      const TVarBound& b_ = a_->Near[i_];                                                             \
+      const TNearBound& b_ = a_->Near[i_];                                                            \
       const uint64_t k_ = static_cast<uint64_t>(int64_t{ix_[i_]->RawInt()} + by_[i_] - b_.Low);      \
       if (UNLIKELY(k_ >= static_cast<uint64_t>(b_.Count))) goto GEN;                                  \
       pos_ = pos_ * static_cast<size_t>(b_.Count) + static_cast<size_t>(k_);                          \
@@ -1560,7 +1558,7 @@ void TBinProg::Execute(bool threadOnly) {
 #define NONE1() 0
 #define NONE2() 0, 0
 #define SHIFT1() d->X
-#define SHIFT2() LowShift(d->Flags), HighShift(d->Flags)
+#define SHIFT2() LowShift(*d), HighShift(*d)
 #define GET1(M, DA, BB, NAME, D, S) GET_KIND(M, DA, BB, NAME, D, S##1, DA(d->B))
 #define GET2(M, DA, BB, NAME, D, S) GET_KIND(M, DA, BB, NAME, D, S##2, DA(d->B), DA(d->X))
 #define PUT1(M, DA, BB, NAME, D, S) PUT_KIND(M, DA, BB, NAME, DA(d->B), D, S##1, DA(d->A))

@@ -164,7 +164,7 @@ struct TLateBoundCache {
 };
 
 // The machine's forms (bin_forms.def).
-enum TForm : uint16_t {
+enum TForm : uint8_t {
 #define FORM(name, cls, reads, writes, kinds) f##name,
 #include "script/bin_forms.def"
 #undef FORM
@@ -184,9 +184,10 @@ struct TCode {
   void* Handler = nullptr;
   TOperand D = kNoOperand, A = kNoOperand, B = kNoOperand;
   int32_t X = 0;  // a jump's target as a distance in bytes from this record; a fourth operand; an index; an integer
-  uint16_t Form = fInvalid;
+  uint8_t Form = fInvalid;
   uint8_t Flags = 0;
   uint8_t Spare = 0;
+  int8_t Shift = 0;  // a two-index element form's second index's displacement (the first's is Flags, signed)
   int32_t Src = 0;  // the instruction of the stack code it comes from: errors and try blocks name it
 };
 static_assert(sizeof(TCode) == 32);

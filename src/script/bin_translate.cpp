@@ -1303,8 +1303,8 @@ bool TTranslator::Fuse(TRoutine& r) {
 // reads, as an index, goes: the element form reads the Add's or Sub's other operand and adds the number (a
 // displacement, Sub's negative) itself. Nothing runs between the two, so the operand still holds what the Add
 // or Sub would have read. Two such forms may go into a two-index form when they work out its indexes in their
-// order (so that their errors come in the same order). The two-index forms keep their displacements in four
-// bits each (-8 .. 7), the one-index forms in a field of their own. An error in working a displacement out
+// order (so that their errors come in the same order). The two-index forms keep their displacements in a byte
+// each (-128 .. 127), the one-index forms in a field of their own. An error in working a displacement out
 // names the Add or Sub (FShiftFrom).
 void TTranslator::Displace(TRoutine& r) {
   if (r.Temps == 0 || LiveOut.size() != BlockStart.size()) return;
@@ -1347,7 +1347,7 @@ void TTranslator::Displace(TRoutine& r) {
         TNode& p = Nodes[static_cast<size_t>(members[at])];
         int32_t c = 0;
         if (p.Dead || (p.Form != fAdd && p.Form != fSub) || !constant(p.Op[2], c)) return 0;
-        if (two && c > (p.Form == fAdd ? 7 : 8)) return 0;
+        if (two && c > (p.Form == fAdd ? 127 : 128)) return 0;
         const TOperand t = p.Op[0];
         const int32_t temp = Temp(r, t);
         if (temp < 0 || e.Op[f] != t) return 0;
@@ -1478,7 +1478,8 @@ void TTranslator::Emit() {
         break;
       case fIndexGet2:
       case fIndexPut2:
-        c.Flags = static_cast<uint8_t>((n.Shift[0] + 8) | (n.Shift[1] + 8) << 4);
+        c.Flags = static_cast<uint8_t>(static_cast<int8_t>(n.Shift[0]));
+        c.Shift = static_cast<int8_t>(n.Shift[1]);
         break;
       case fEnter: {
         // the frame: its parameters, slots 0 .. A (the compiler uses 0 .. A - 1; the code may name A)

@@ -201,10 +201,12 @@ Variant Variant::Unknown(classlib::IInterface* u) {
   return r;
 }
 
+// An array value always holds a block (the machine's element forms take it without a test): no block, no array.
 Variant Variant::Array(TVarArray* a) {
+  if (!a) return Variant();
   Variant r = Typed(varArray | varVariant);
   r.FArr = a;
-  if (a) ++a->RefCount;
+  ++a->RefCount;
   return r;
 }
 
@@ -344,7 +346,7 @@ TVarArray* TVarArray::Create(const std::vector<TVarBound>& bounds) {
   a->RefCount = 0;  // Variant::Array takes the first share
   a->Bounds = bounds;
   a->Dims = static_cast<int32_t>(bounds.size());
-  for (size_t k = 0; k < bounds.size() && k < 2; ++k) a->Near[k] = bounds[k];
+  for (size_t k = 0; k < bounds.size() && k < 2; ++k) a->Near[k] = {bounds[k].Low, bounds[k].Count};
   try {
     a->Data.resize(bounds.empty() ? 0 : static_cast<size_t>(total));
   } catch (const std::bad_alloc&) {

@@ -115,7 +115,7 @@ class Variant {
   static Variant Error(int32_t code);
   static Variant OleStr(std::string_view s);  // a wide text
   static Variant Unknown(classlib::IInterface* u);
-  static Variant Array(TVarArray* a);  // takes a share of a
+  static Variant Array(TVarArray* a);  // takes a share of a; Empty for nil
   // A reference to another value (varVariant | varByRef); target must outlive the reference.
   static Variant Ref(Variant* target);
 
@@ -403,6 +403,13 @@ struct TVarBound {
   int32_t Count = 0;
 };
 
+// A dimension's bounds as the machine's element forms read them: 64 bits each, so that an index's offset from
+// the low bound and its test against the count each take their bound straight from memory.
+struct TNearBound {
+  int64_t Low = 0;
+  int64_t Count = 0;
+};
+
 // The elements' storage. A large block (a sieve of a million flags is 16 MB) is taken in huge pages where the
 // kernel gives them on request: filling it then costs a few page faults instead of thousands of 4 KB ones.
 void* AllocateElements(size_t bytes);
@@ -427,7 +434,7 @@ struct TVarArray {
   int32_t Dims = 0;  // Bounds.size(), read by the machine's element forms with one load
   // The first two dimensions' bounds again (zero beyond Dims), where the element forms reach them from the array
   // without going through Bounds' storage
-  TVarBound Near[2] = {};
+  TNearBound Near[2] = {};
   std::vector<TVarBound> Bounds;
   std::vector<Variant, TElementAllocator<Variant>> Data;  // row-major: the last index varies fastest
 

@@ -203,6 +203,8 @@ TEST(Variant, ArraysAreCopiedOnWrite) {
   int32_t out = 4;
   EXPECT_EQ(a.RawArray()->Element(&out, 1), nullptr);
   EXPECT_THROW(TVarArray::Create({{0, 1 << 30}}), EVariantError);
+  // no block is no array: the element forms take an array value's block without testing it
+  EXPECT_EQ(Variant::Array(nullptr).VType(), varEmpty);
 }
 
 // Arrays of 2 MB and more take their storage apart from the others: the sizes around that line, a block that

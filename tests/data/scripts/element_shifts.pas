@@ -1,11 +1,12 @@
 { Element reads and writes whose index is a variable plus or minus a number: one and two indexes, alone and in
-  loops, at both ends of what a two-index form keeps with the index (J + 7, J - 8) and just past them (J + 8,
-  J - 9), indexes that wrap at 32 bits, a real and a text as the variable, a text's characters, a local array,
+  loops, at both ends of what a two-index form keeps with the index (J + 127, J - 128) and just past them
+  (J + 128, J - 129), indexes that wrap at 32 bits, a real and a text as the variable, a text's characters, a local array,
   a var parameter, an object's default property, an Empty variable, and indexes out of bounds. The work is done
   in routines without try blocks, as loops are. The last read takes a number away from a text that is none,
   and nothing catches the error. }
 var A: array[1..10] of Integer;
     M: array[1..3, 1..12] of Integer;
+    N: array[1..2, 1..300] of Integer;
     W: array[-2147483648..-2147483645] of Integer;
     V: array[-2147483648..-2147483646, 1..2] of Integer;
     I, J, K, S, X, T;
@@ -44,6 +45,20 @@ begin
           ' ', M[3, 4]);
 end;
 
+procedure Wide;
+begin
+  for I := 1 to 2 do
+    for J := 1 to 300 do
+      N[I, J] := I * 1000 + J;
+  I := 1;
+  J := 150;
+  Writeln('wide: ', N[I, J + 127], ' ', N[I + 1, J - 128], ' ', N[I, J + 128], ' ', N[I + 1, J - 129]);
+  N[I + 1, J + 127] := 0;
+  N[I, J - 128] := -7;
+  N[I + 1, J + 128] := -8;
+  Writeln('wide written: ', N[2, 277], ' ', N[1, 22], ' ', N[2, 278]);
+end;
+
 procedure Wraps;
 begin
   W[-2147483648] := 11;
@@ -57,6 +72,8 @@ begin
   Writeln('wrapped two: ', V[I + 2, J]);
   V[I + 1, J - 1] := 22;
   Writeln('wrapped two written: ', V[-2147483648, 1]);
+  I := 2147483522;
+  Writeln('wrapped wide: ', V[I + 127, J]);
 end;
 
 function Below(N);
@@ -128,6 +145,7 @@ end;
 begin
   Ones;
   Twos;
+  Wide;
   Wraps;
   try
     S := Below(-2147483647 - 1);
