@@ -5,8 +5,7 @@
   in routines without try blocks, as loops are. The last read takes a number away from a text that is none,
   and nothing catches the error. }
 var A: array[1..10] of Integer;
-    M: array[1..3, 1..12] of Integer;
-    N: array[1..2, 1..300] of Integer;
+    M: array[1..3, 1..300] of Integer;
     W: array[-2147483648..-2147483645] of Integer;
     V: array[-2147483648..-2147483646, 1..2] of Integer;
     I, J, K, S, X, T;
@@ -28,35 +27,22 @@ end;
 procedure Twos;
 begin
   for I := 1 to 3 do
-    for J := 1 to 12 do
-      M[I, J] := I * 100 + J;
+    for J := 1 to 300 do
+      M[I, J] := I * 1000 + J;
   I := 2;
   J := 3;
   Writeln('two: ', M[I - 1, J], ' ', M[I + 1, J], ' ', M[I, J + 7], ' ', M[I - 1, J + 8], ' ', M[I + 1, J - 1]);
-  J := 11;
-  Writeln('two low: ', M[I, J - 8], ' ', M[I - 1, J - 9], ' ', M[I + 1, J - 8]);
-  M[I + 1, J - 8] := 0;
-  M[I - 1, J + 1] := -5;
-  Writeln('two written: ', M[3, 3], ' ', M[1, 12]);
+  J := 150;
+  Writeln('two ends: ', M[I, J + 127], ' ', M[I - 1, J - 128], ' ', M[I + 1, J + 128], ' ', M[I, J - 129]);
+  M[I + 1, J + 127] := 0;
+  M[I - 1, J - 128] := -5;
+  M[I, J + 128] := -8;
+  Writeln('two written: ', M[3, 277], ' ', M[1, 22], ' ', M[2, 278]);
   for I := 2 to 3 do
     for J := 2 to 4 do
       M[I, J] := M[I - 1, J] + M[I, J - 1];
   Writeln('rows: ', M[2, 1], ' ', M[2, 2], ' ', M[2, 3], ' ', M[2, 4], ' | ', M[3, 1], ' ', M[3, 2], ' ', M[3, 3],
           ' ', M[3, 4]);
-end;
-
-procedure Wide;
-begin
-  for I := 1 to 2 do
-    for J := 1 to 300 do
-      N[I, J] := I * 1000 + J;
-  I := 1;
-  J := 150;
-  Writeln('wide: ', N[I, J + 127], ' ', N[I + 1, J - 128], ' ', N[I, J + 128], ' ', N[I + 1, J - 129]);
-  N[I + 1, J + 127] := 0;
-  N[I, J - 128] := -7;
-  N[I + 1, J + 128] := -8;
-  Writeln('wide written: ', N[2, 277], ' ', N[1, 22], ' ', N[2, 278]);
 end;
 
 procedure Wraps;
@@ -145,7 +131,6 @@ end;
 begin
   Ones;
   Twos;
-  Wide;
   Wraps;
   try
     S := Below(-2147483647 - 1);
@@ -166,7 +151,7 @@ begin
     Writeln('out: ', ExceptionMessage);
   end;
   try
-    PastTwo(5, 6);
+    PastTwo(5, 294);
     Writeln('not reached');
   except
     Writeln('out two: ', ExceptionMessage);
