@@ -19,7 +19,7 @@ bool IsTextKind(const TTypeInfo& t) {
 // The elements of a one-dimensional script array; raises for anything else.
 const TVarArray& SourceArray(const Variant& vin) {
   const Variant& v = vin.Deref();
-  if (!v.IsArray() || !v.RawArray() || v.RawArray()->DimCount() != 1) Mismatch();
+  if (!v.IsArray() || v.RawArray()->DimCount() != 1) Mismatch();
   return *v.RawArray();
 }
 

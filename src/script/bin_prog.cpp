@@ -1427,7 +1427,7 @@ void TBinProg::Execute(bool threadOnly) {
             Variant& base = OV(d->D)->Deref();
             const Variant* const index = OV(d->A);
             const Variant* const value = OV(d->B);
-            if (index->IsFastInt() && base.IsArray() && base.RawArray() && base.RawArray()->RefCount == 1 &&
+            if (index->IsFastInt() && base.IsArray() && base.RawArray()->RefCount == 1 &&
                 !value->Deref().IsArray()) {
               const int32_t i = Shifted(index->RawInt(), d->X);
               if (Variant* e = FastElement(base, &i, 1)) {
@@ -1444,7 +1444,7 @@ void TBinProg::Execute(bool threadOnly) {
             const Variant* const a = OV(d->A);
             const Variant* const b = OV(d->B);
             const Variant* const value = OV(d->X);
-            if (a->IsFastInt() && b->IsFastInt() && base.IsArray() && base.RawArray() && base.RawArray()->RefCount == 1 &&
+            if (a->IsFastInt() && b->IsFastInt() && base.IsArray() && base.RawArray()->RefCount == 1 &&
                 !value->Deref().IsArray()) {
               const int32_t index[2] = {Shifted(a->RawInt(), LowShift(*d)), Shifted(b->RawInt(), HighShift(*d))};
               if (Variant* e = FastElement(base, index, 2)) {

@@ -234,7 +234,7 @@ void Variant::AddShare() noexcept {
       if (FUnk) FUnk->AddRef();
       break;
     default:
-      if ((FType & varArray) && !(FType & varByRef) && FArr) ++FArr->RefCount;
+      if ((FType & varArray) && !(FType & varByRef)) ++FArr->RefCount;
       break;
   }
 }
@@ -252,7 +252,7 @@ void Variant::ReleaseHeap() noexcept {
       if (FUnk) FUnk->Release();
       break;
     default:
-      if ((FType & varArray) && !(FType & varByRef) && FArr && --FArr->RefCount == 0) delete FArr;
+      if ((FType & varArray) && !(FType & varByRef) && --FArr->RefCount == 0) delete FArr;
       break;
   }
   FI64 = 0;
@@ -379,7 +379,7 @@ Variant* TVarArray::Element(const int32_t* indexes, int count) {
 
 TVarArray* UniqueArray(Variant& v) {
   Variant& t = v.Deref();
-  if (!t.IsArray() || !t.RawArray()) return nullptr;
+  if (!t.IsArray()) return nullptr;
   TVarArray* a = t.RawArray();
   if (a->RefCount > 1) t = Variant::Array(a->Clone());
   return t.RawArray();
