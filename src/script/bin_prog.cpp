@@ -790,6 +790,39 @@ inline int KindOf(uint16_t ta, uint16_t tb) {
 inline uint32_t U(int32_t x) { return static_cast<uint32_t>(x); }
 inline int32_t S(uint32_t x) { return static_cast<int32_t>(x); }
 
+// Carried results (see bin_forms.def): Spare's low four bits are the form's operand mode, bits 4-5 the field that
+// takes the result of the form before (1 A, 2 B, 3 X), bit 6 whether the form hands its own result to the next.
+constexpr uint8_t kCarryIn = 0x30, kCarryOut = 0x40;
+// A carrying form's handler among its carry handlers: the field it takes, whether it hands on, whether its
+// other operand is an integer of the code (the FK and SK modes), and where its operands lie (all in the frame,
+// all among the statics, or either: the modes FF, FK and FF with displacements, SS, SK and SS with them, others).
+inline int CarryIndex(const TCode& c) {
+  const int mode = c.Spare & 15;
+  const int where = mode == 0 || mode == 6 || mode == 8 ? 0 : mode == 3 || mode == 7 || mode == 11 ? 1 : 2;
+  return (((c.Spare & kCarryIn) >> 4) * 4 + ((c.Spare & kCarryOut) ? 2 : 0) + (mode == 6 || mode == 7 ? 1 : 0)) * 3 + where;
+}
+// The operand that holds the value a form takes from the form before, when that value is written out.
+inline TOperand CarriedField(const TCode& c) {
+  const int in = (c.Spare & kCarryIn) >> 4;
+  return in == 1 ? c.A : in == 2 ? c.B : c.X;
+}
+// A form that met other kinds than integers stops carrying: it, the form that hands it a value and the form it
+// hands one to go back to their general forms and their own operand modes (the value lies in its slot again).
+void Uncarry(TCode& c, void* const* general) {
+  if (c.Spare & kCarryIn) {
+    TCode& p = *(&c - 1);
+    p.Spare = static_cast<uint8_t>(p.Spare & ~kCarryOut);
+    p.Handler = general[p.Form];
+  }
+  if (c.Spare & kCarryOut) {
+    TCode& n = *(&c + 1);
+    n.Spare = static_cast<uint8_t>(n.Spare & ~kCarryIn);
+    n.Handler = general[n.Form];
+  }
+  c.Spare &= 15;
+  c.Handler = general[c.Form];
+}
+
 }  // namespace
 
 // The main block's and the unit start's temporaries lie among the statics (bin_translate.cpp): a run inside
@@ -870,19 +903,45 @@ void TBinProg::Run() {
     FPC = -1;      \
     return;        \
   }
-// After the general form: the form for the kinds it met, when the form has one, in the form's operand mode.
-#define QUICKEN(TA, TB)                                                                                     \
-  if (!FPlain) {                                                                                            \
-    const int k_ = KindOf(TA, TB);                                                                          \
-    if (k_ >= 0 && kKinds[d->Form][k_][d->Spare]) const_cast<TCode*>(d)->Handler = kKinds[d->Form][k_][d->Spare]; \
+// After the general form: the form for the kinds it met, when the form has one, in the form's operand mode. A
+// carrying form has its integer form only: other kinds end its carrying.
+#define QUICKEN(TA, TB)                                                                                      \
+  if (!FPlain) {                                                                                             \
+    const int k_ = KindOf(TA, TB);                                                                           \
+    if (UNLIKELY(d->Spare >= 16)) HAND_ON(k_ == 0);                                                          \
+    if (d->Spare >= 16) {                                                                                    \
+      if (void* const h_ = kCarry[d->Form][CarryIndex(*d)]) const_cast<TCode*>(d)->Handler = h_;            \
+    } else if (k_ >= 0 && kKinds[d->Form][k_][d->Spare]) {                                                   \
+      const_cast<TCode*>(d)->Handler = kKinds[d->Form][k_][d->Spare];                                       \
+    }                                                                                                        \
   }
 
 // After an element's general form took an array of variants (K 0) or a text (K 2, a read) at integer indexes:
-// the kind form for them.
-#define QUICKEN_ELEMENT(BASE, K)                                                                       \
-  if (!FPlain && &(BASE) == OV(d->Form == fIndexPut || d->Form == fIndexPut2 ? d->D : d->A) &&          \
-      kKinds[d->Form][K][d->Spare])                                                                    \
-  const_cast<TCode*>(d)->Handler = kKinds[d->Form][K][d->Spare]
+// the kind form for them; a carrying form's when the value read or stored (INT) is an integer.
+#define QUICKEN_ELEMENT(BASE, K, INT)                                                                   \
+  if (!FPlain) {                                                                                        \
+    const bool own_ = &(BASE) == OV(d->Form == fIndexPut || d->Form == fIndexPut2 ? d->D : d->A);        \
+    if (UNLIKELY(d->Spare >= 16)) HAND_ON((K) == 0 && (INT) && own_);                                   \
+    if (!own_) {                                                                                        \
+    } else if (d->Spare >= 16) {                                                                        \
+      if (void* const h_ = kCarry[d->Form][CarryIndex(*d)]) const_cast<TCode*>(d)->Handler = h_;       \
+    } else if (kKinds[d->Form][K][d->Spare]) {                                                          \
+      const_cast<TCode*>(d)->Handler = kKinds[d->Form][K][d->Spare];                                   \
+    }                                                                                                   \
+  }
+// A carrying form's general form after it ran on integers (INTS): its result, in its slot, is handed on as its
+// integer form would; after other kinds the form stops carrying.
+#define HAND_ON(INTS)                                                                     \
+  do {                                                                                    \
+    if (!(INTS) || ((d->Spare & kCarryOut) && !OX(d->D)->IsFastInt()))                    \
+      Uncarry(*const_cast<TCode*>(d), kGeneral);                                          \
+    else if (d->Spare & kCarryOut)                                                        \
+      ci = OX(d->D)->RawInt();                                                            \
+  } while (0)
+// The general form of a form that takes a carried value: the value goes into its slot first (the general forms
+// read every operand where it lies).
+#define TAKE_CARRY \
+  if (UNLIKELY(d->Spare & kCarryIn)) OX(CarriedField(*d))->SetInt(ci);
 
 // An element read where element writes read their indexes where they lie (FHeldReads): a default property runs
 // code, which may change what the write after the read is to take as its indexes, so the read keeps them first
@@ -936,6 +995,7 @@ void TBinProg::Execute(bool threadOnly) {
   // the general form of each form, and its kind forms (I, R, T, B) in each operand mode (F, S, V)
   static void* kGeneral[kFormCount];
   static void* kKinds[kFormCount][4][16];
+  static void* kCarry[kFormCount][48];  // the integer forms of carrying forms (CarryIndex)
   static void* kMoves[6];
   static void* kCalls[6];
   static void* kReturns[2];  // without, with try blocks
@@ -983,6 +1043,25 @@ void TBinProg::Execute(bool threadOnly) {
     KIND_AT(IndexGet, 0, I, 8, D) KIND_AT(IndexGet2, 0, I, 8, D) KIND_AT(IndexPut, 0, I, 8, D)
     KIND_AT(IndexPut2, 0, I, 8, D) KIND_AT(IndexGet, 2, T, 8, D)
 #undef KIND_AT
+    // the carry handlers, named by the field that takes a value, whether the result goes on, and K
+#define CARRY(name, in, out, k)                                          \
+  kCarry[f##name][(in * 4 + out * 2 + k) * 3] = &&L_##name##_C##in##out##k##F;     \
+  kCarry[f##name][(in * 4 + out * 2 + k) * 3 + 1] = &&L_##name##_C##in##out##k##S; \
+  kCarry[f##name][(in * 4 + out * 2 + k) * 3 + 2] = &&L_##name##_C##in##out##k##X;
+#define CARRIES(name) \
+  CARRY(name, 0, 1, 0) CARRY(name, 0, 1, 1) CARRY(name, 1, 0, 0) CARRY(name, 1, 0, 1) CARRY(name, 1, 1, 0) \
+  CARRY(name, 1, 1, 1) CARRY(name, 2, 0, 0) CARRY(name, 2, 1, 0)
+    CARRIES(Add) CARRIES(Sub) CARRIES(Mul) CARRIES(IDiv) CARRIES(Mod) CARRIES(Shl) CARRIES(Shr) CARRIES(And)
+    CARRIES(Or) CARRIES(Xor)
+    CARRY(IndexGet, 0, 1, 0) CARRY(IndexGet2, 0, 1, 0) CARRY(IndexPut, 2, 0, 0) CARRY(IndexPut2, 3, 0, 0)
+#define CARRIED_COMPARE(name) CARRY(name, 1, 0, 0) CARRY(name, 1, 0, 1) CARRY(name, 2, 0, 0)
+    CARRIED_COMPARE(CmpEQ) CARRIED_COMPARE(CmpNE) CARRIED_COMPARE(CmpLT) CARRIED_COMPARE(CmpLE)
+    CARRIED_COMPARE(CmpGT) CARRIED_COMPARE(CmpGE) CARRIED_COMPARE(BrEQ) CARRIED_COMPARE(BrNE)
+    CARRIED_COMPARE(BrLT) CARRIED_COMPARE(BrLE) CARRIED_COMPARE(BrGT) CARRIED_COMPARE(BrGE)
+    CARRIED_COMPARE(BrNotLT) CARRIED_COMPARE(BrNotLE) CARRIED_COMPARE(BrNotGT) CARRIED_COMPARE(BrNotGE)
+#undef CARRIED_COMPARE
+#undef CARRIES
+#undef CARRY
     kMoves[0] = &&L_Move_FF;
     kMoves[1] = &&L_Move_FS;
     kMoves[2] = &&L_Move_SF;
@@ -1021,6 +1100,8 @@ void TBinProg::Execute(bool threadOnly) {
   char* const gb = reinterpret_cast<char*>(FStatics.data()) - kStaticOperand;
   Variant* fp = FFrame;
   Variant* sp = FStack.Next();
+  // the integer a carrying form hands to the next one
+  int32_t ci = 0;
   const std::atomic<bool>* const stopRequested = &platform::detail::gStopRequested;
   for (;;) {
     try {
@@ -1057,6 +1138,7 @@ void TBinProg::Execute(bool threadOnly) {
 // t := a op b by the variant rules (t may be a or b), then the form for the kinds met
 #define GENERAL(NAME, VOP)                                   \
   L_##NAME: {                                                \
+    TAKE_CARRY                                               \
     Variant* const a = OV(d->A);                             \
     const Variant* const b = OV(d->B);                       \
     Variant* const t = OV(d->D);                             \
@@ -1164,12 +1246,14 @@ void TBinProg::Execute(bool threadOnly) {
           L_Or: {
             // an `and` or `or` that took in its short cut (Flags 0x40): where its left side decides, that side
             // is the result; else the operation by the variant rules
+            TAKE_CARRY
             const Variant* const a = OV(d->A);
             const bool decides = d->Form == fAnd ? (a->IsBoolean() && !a->RawBool()) || (a->IsFastInt() && a->RawInt() == 0)
                                                  : (a->IsBoolean() && a->RawBool()) || (a->IsFastInt() && a->RawInt() == -1);
             if ((d->Flags & 0x40) && decides) {
               Variant* const t = OV(d->D);
               if (t != a) t->Assign(*a);
+              if (UNLIKELY(d->Spare >= 16)) HAND_ON(true);
               NEXT;
             }
             if (d->Form == fAnd) goto L_AndGeneral;
@@ -1199,6 +1283,7 @@ void TBinProg::Execute(bool threadOnly) {
 // the variant rules, which order them as they do.
 #define COMPARE(NAME, TEST, RESULT)                                                              \
   L_##NAME: {                                                                                    \
+    TAKE_CARRY                                                                                   \
     const Variant* const a = OV(d->A);                                                           \
     const Variant* const b = OV(d->B);                                                           \
     const uint16_t ta = a->VType(), tb = b->VType();                                             \
@@ -1289,12 +1374,6 @@ void TBinProg::Execute(bool threadOnly) {
 #undef COMPARE_KINDS
 #undef COMPARE_BOOLEANS
 #undef COMPARE_K
-#undef SET
-#undef SET_K
-#undef JUMP_WHEN_K
-#undef JUMP_UNLESS_K
-#undef JUMP_WHEN
-#undef JUMP_UNLESS
           L_Not: {
             Variant* const a = OV(d->A);
             Variant* const t = OV(d->D);
@@ -1364,7 +1443,7 @@ void TBinProg::Execute(bool threadOnly) {
               const int32_t i = Shifted(index->RawInt(), d->X);
               if (const Variant* e = FastElement(base, &i, 1)) {
                 TakeCopy(*OV(d->D), *e);
-                QUICKEN_ELEMENT(base, 0);
+                QUICKEN_ELEMENT(base, 0, OV(d->D)->IsFastInt());
                 NEXT;
               }
               if (base.IsText()) {
@@ -1372,7 +1451,11 @@ void TBinProg::Execute(bool threadOnly) {
                 const uint32_t k = U(i) - 1u;
                 const bool plain = base.VType() == varString;
                 OV(d->D)->SetText(k < text.size() ? text.substr(k, 1) : std::string_view());
-                if (plain) QUICKEN_ELEMENT(base, 2);
+                if (plain) {
+                  QUICKEN_ELEMENT(base, 2, false);
+                } else if (UNLIKELY(d->Spare >= 16)) {
+                  HAND_ON(false);
+                }
                 NEXT;
               }
             }
@@ -1386,7 +1469,7 @@ void TBinProg::Execute(bool threadOnly) {
               const int32_t index[2] = {Shifted(b->RawInt(), LowShift(*d)), Shifted(x->RawInt(), HighShift(*d))};
               if (const Variant* e = FastElement(base, index, 2)) {
                 TakeCopy(*OV(d->D), *e);
-                QUICKEN_ELEMENT(base, 0);
+                QUICKEN_ELEMENT(base, 0, OV(d->D)->IsFastInt());
                 NEXT;
               }
             }
@@ -1416,6 +1499,7 @@ void TBinProg::Execute(bool threadOnly) {
               IndexGet(*OV(d->A), index, count, r);
             }
             OV(d->D)->MoveFrom(r);
+            if (UNLIKELY(d->Spare >= 16)) HAND_ON(true);
             BACK;
             CHECK_STOP;
             NEXT_OUT;
@@ -1423,6 +1507,7 @@ void TBinProg::Execute(bool threadOnly) {
           L_IndexPut: {
             // an element of an unshared one-dimensional array, a value that is no array (the indexes an element
             // read that ran code kept for it: the general form)
+            TAKE_CARRY
             if (UNLIKELY(FHeld != nullptr)) goto L_IndexPutAny;
             Variant& base = OV(d->D)->Deref();
             const Variant* const index = OV(d->A);
@@ -1432,13 +1517,14 @@ void TBinProg::Execute(bool threadOnly) {
               const int32_t i = Shifted(index->RawInt(), d->X);
               if (Variant* e = FastElement(base, &i, 1)) {
                 e->Assign(*value);
-                QUICKEN_ELEMENT(base, 0);
+                QUICKEN_ELEMENT(base, 0, value->IsFastInt());
                 NEXT;
               }
             }
             goto L_IndexPutAny;
           }
           L_IndexPut2: {
+            TAKE_CARRY
             if (UNLIKELY(FHeld != nullptr)) goto L_IndexPutAny;
             Variant& base = OV(d->D)->Deref();
             const Variant* const a = OV(d->A);
@@ -1449,7 +1535,7 @@ void TBinProg::Execute(bool threadOnly) {
               const int32_t index[2] = {Shifted(a->RawInt(), LowShift(*d)), Shifted(b->RawInt(), HighShift(*d))};
               if (Variant* e = FastElement(base, index, 2)) {
                 e->Assign(*value);
-                QUICKEN_ELEMENT(base, 0);
+                QUICKEN_ELEMENT(base, 0, value->IsFastInt());
                 NEXT;
               }
             }
@@ -1576,17 +1662,16 @@ void TBinProg::Execute(bool threadOnly) {
           MODES(TEXT1, IndexGet, D, SHIFT)
 #undef TEXT1
 #undef TEXT_KIND
+#undef CARRY_GET
+#undef CARRY_PUT
 #undef NONE1
 #undef NONE2
-#undef SHIFT1
-#undef SHIFT2
 #undef GET1
 #undef GET2
 #undef PUT1
 #undef PUT2
 #undef GET_KIND
 #undef PUT_KIND
-#undef ELEMENT_AT
           L_MakeRef:
             OV(d->D)->SetRef(OV(d->A));
             NEXT;
@@ -1998,6 +2083,140 @@ void TBinProg::Execute(bool threadOnly) {
             CHECK_STOP;
             NEXT_OUT;
           }
+// ---- carrying forms (kept apart from the others, after them)
+// Carrying forms (IN: the field that takes the form before's result, 0 none; OUT: the result goes to the next
+// form; K: the other operand an integer of the code; M where the other operands lie: F frame slots, S statics, X
+// either, read with AC).
+#define CARRY_INT(NAME, EXPR, DIV, IN, OUT, K, M, AC)          \
+  L_##NAME##_C##IN##OUT##K##M: {                               \
+    int32_t x, y;                                              \
+    if (IN == 1) {                                             \
+      x = ci;                                                  \
+    } else {                                                   \
+      const Variant* const a_ = AC(d->A);                      \
+      if (UNLIKELY(!a_->IsFastInt())) goto L_##NAME;           \
+      x = a_->RawInt();                                        \
+    }                                                          \
+    if (K) {                                                   \
+      y = d->X;                                                \
+    } else if (IN == 2) {                                      \
+      y = ci;                                                  \
+    } else {                                                   \
+      const Variant* const b_ = AC(d->B);                      \
+      if (UNLIKELY(!b_->IsFastInt())) goto L_##NAME;           \
+      y = b_->RawInt();                                        \
+    }                                                          \
+    if (DIV && UNLIKELY(y == 0)) goto L_##NAME;                \
+    if (OUT)                                                   \
+      ci = EXPR;                                               \
+    else                                                       \
+      AC(d->D)->SetInt(EXPR);                                  \
+    NEXT;                                                      \
+  }
+#define CARRY_WHERE(NAME, EXPR, DIV, M, AC)                                                        \
+  CARRY_INT(NAME, EXPR, DIV, 0, 1, 0, M, AC) CARRY_INT(NAME, EXPR, DIV, 0, 1, 1, M, AC)             \
+  CARRY_INT(NAME, EXPR, DIV, 1, 0, 0, M, AC) CARRY_INT(NAME, EXPR, DIV, 1, 0, 1, M, AC)             \
+  CARRY_INT(NAME, EXPR, DIV, 1, 1, 0, M, AC) CARRY_INT(NAME, EXPR, DIV, 1, 1, 1, M, AC)             \
+  CARRY_INT(NAME, EXPR, DIV, 2, 0, 0, M, AC) CARRY_INT(NAME, EXPR, DIV, 2, 1, 0, M, AC)
+#define CARRY_INTS(NAME, EXPR, DIV) \
+  CARRY_WHERE(NAME, EXPR, DIV, F, OF) CARRY_WHERE(NAME, EXPR, DIV, S, OS) CARRY_WHERE(NAME, EXPR, DIV, X, OX)
+          CARRY_INTS(Add, S(U(x) + U(y)), false)
+          CARRY_INTS(Sub, S(U(x) - U(y)), false)
+          CARRY_INTS(Mul, S(U(x) * U(y)), false)
+          CARRY_INTS(IDiv, y == -1 ? S(0u - U(x)) : x / y, true)
+          CARRY_INTS(Mod, y == -1 ? 0 : x % y, true)
+          CARRY_INTS(Shl, S(U(x) << (U(y) & 31)), false)
+          CARRY_INTS(Shr, S(U(x) >> (U(y) & 31)), false)
+          CARRY_INTS(And, x & y, false)
+          CARRY_INTS(Or, x | y, false)
+          CARRY_INTS(Xor, x ^ y, false)
+#undef CARRY_INTS
+#undef CARRY_WHERE
+#undef CARRY_INT
+// carrying element forms: an integer element read and handed on, an element written with the integer handed over
+// (M, AC: as for the integer forms)
+#define CARRY_GET(NAME, M, AC, SHIFTS, ...)                            \
+  L_##NAME##_C010##M: {                                               \
+    const Variant* const base = AC(d->A);                             \
+    ELEMENT_AT(L_##NAME, false, base, e, SHIFTS, __VA_ARGS__)         \
+    if (UNLIKELY(!e->IsFastInt())) goto L_##NAME;                     \
+    ci = e->RawInt();                                                 \
+    NEXT;                                                             \
+  }
+#define CARRY_PUT(NAME, IN, M, AC, SHIFTS, ...)                        \
+  L_##NAME##_C##IN##00##M: {                                          \
+    Variant* const base = AC(d->D);                                   \
+    ELEMENT_AT(L_##NAME, true, base, e, SHIFTS, __VA_ARGS__)          \
+    if (UNLIKELY(e->VType() >= varOleStr)) goto L_##NAME;             \
+    e->SetInt(ci);                                                    \
+    NEXT;                                                             \
+  }
+#define CARRY_ELEMENTS(M, AC)                                    \
+  CARRY_GET(IndexGet, M, AC, SHIFT1, AC(d->B))                   \
+  CARRY_GET(IndexGet2, M, AC, SHIFT2, AC(d->B), AC(d->X))        \
+  CARRY_PUT(IndexPut, 2, M, AC, SHIFT1, AC(d->A))                \
+  CARRY_PUT(IndexPut2, 3, M, AC, SHIFT2, AC(d->A), AC(d->B))
+          CARRY_ELEMENTS(F, OF)
+          CARRY_ELEMENTS(S, OS)
+          CARRY_ELEMENTS(X, OX)
+#undef CARRY_ELEMENTS
+// comparisons taking a carried integer, as a Boolean or as a branch (RESULT as above)
+#define CARRY_CMP(NAME, OP, RESULT, IN, K, M, AC)             \
+  L_##NAME##_C##IN##0##K##M: {                                \
+    int32_t x, y;                                             \
+    if (IN == 1) {                                            \
+      x = ci;                                                 \
+    } else {                                                  \
+      const Variant* const a_ = AC(d->A);                     \
+      if (UNLIKELY(!a_->IsFastInt())) goto L_##NAME;          \
+      x = a_->RawInt();                                       \
+    }                                                         \
+    if (K) {                                                  \
+      y = RESULT##_K;                                         \
+    } else if (IN == 2) {                                     \
+      y = ci;                                                 \
+    } else {                                                  \
+      const Variant* const b_ = AC(d->B);                     \
+      if (UNLIKELY(!b_->IsFastInt())) goto L_##NAME;          \
+      y = b_->RawInt();                                       \
+    }                                                         \
+    const bool r = x OP y;                                    \
+    RESULT(AC);                                               \
+    NEXT;                                                     \
+  }
+#define CARRY_CMP_WHERE(NAME, OP, RESULT, M, AC) \
+  CARRY_CMP(NAME, OP, RESULT, 1, 0, M, AC) CARRY_CMP(NAME, OP, RESULT, 1, 1, M, AC) CARRY_CMP(NAME, OP, RESULT, 2, 0, M, AC)
+#define CARRY_CMPS(NAME, OP, RESULT)                                                   \
+  CARRY_CMP_WHERE(NAME, OP, RESULT, F, OF) CARRY_CMP_WHERE(NAME, OP, RESULT, S, OS) \
+  CARRY_CMP_WHERE(NAME, OP, RESULT, X, OX)
+          CARRY_CMPS(CmpEQ, ==, SET)
+          CARRY_CMPS(CmpNE, !=, SET)
+          CARRY_CMPS(CmpLT, <, SET)
+          CARRY_CMPS(CmpLE, <=, SET)
+          CARRY_CMPS(CmpGT, >, SET)
+          CARRY_CMPS(CmpGE, >=, SET)
+          CARRY_CMPS(BrEQ, ==, JUMP_WHEN)
+          CARRY_CMPS(BrNE, ==, JUMP_UNLESS)
+          CARRY_CMPS(BrLT, <, JUMP_WHEN)
+          CARRY_CMPS(BrLE, <=, JUMP_WHEN)
+          CARRY_CMPS(BrGT, >, JUMP_WHEN)
+          CARRY_CMPS(BrGE, >=, JUMP_WHEN)
+          CARRY_CMPS(BrNotLT, <, JUMP_UNLESS)
+          CARRY_CMPS(BrNotLE, <=, JUMP_UNLESS)
+          CARRY_CMPS(BrNotGT, >, JUMP_UNLESS)
+          CARRY_CMPS(BrNotGE, >=, JUMP_UNLESS)
+#undef CARRY_CMPS
+#undef CARRY_CMP_WHERE
+#undef CARRY_CMP
+#undef SET
+#undef SET_K
+#undef JUMP_WHEN_K
+#undef JUMP_UNLESS_K
+#undef JUMP_WHEN
+#undef JUMP_UNLESS
+#undef SHIFT1
+#undef SHIFT2
+#undef ELEMENT_AT
           L_Record:
           L_Invalid: throw classlib::Exception("Invalid operation code");
       }

@@ -14,7 +14,8 @@
 //   - an element form's index worked out just before it as a variable plus or minus a small number reads the
 //     variable and adds the number itself;
 //   - an element write reads its indexes where they lie even where element reads of its value lie between the
-//     copies and the write (a read that runs code, a default property, keeps them first).
+//     copies and the write (a read that runs code, a default property, keeps them first);
+//   - an integer result that only the next form reads goes to it in a register (carried results).
 // Only the compiler's temporaries are propagated or dropped: a declared variable is written as the stack code
 // writes it. Errors keep the place of the instruction that raises them.
 #include <algorithm>
@@ -156,6 +157,7 @@ class TTranslator {
     uint8_t Flags = 0;
     bool Dead = false;
     int32_t Shift[2] = {0, 0};  // an element form's indexes' displacements
+    uint8_t Carry = 0;          // a carried result: the field that takes one (bits 4-5), one handed on (bit 6)
   };
   // A routine's code: nodes [First, End) and what the data flow works on.
   struct TRoutine {
@@ -203,6 +205,7 @@ class TTranslator {
   bool Thread(TRoutine& r);
   bool Fuse(TRoutine& r);
   void Displace(TRoutine& r);
+  void Carry(TRoutine& r, const std::vector<int32_t>& members, const std::vector<std::vector<uint64_t>>& after);
   void StaticTemps(TRoutine& r);
   void CompactFrame(TRoutine& r);
   void FindQuiet(const std::vector<TRoutine>& routines);
@@ -1381,6 +1384,67 @@ void TTranslator::Displace(TRoutine& r) {
       }
       fold(k - 1, f, by);
     }
+    Carry(r, members, after);
+  }
+}
+
+// ---------------------------------------------------------------- carried results
+
+// A form whose result, a temporary, only the form right after it reads (once, as an integer operand of an
+// integer operation or comparison, or as the value an element write stores) hands it over in a register instead
+// of its slot: the two lie in one block, so nothing comes between them, and the temporary is read by nothing
+// after. The forms that hand on: the integer operations and the element reads; those that take: the integer
+// operations and the comparisons and compare-and-branches (either operand) and the element writes (the value).
+// Either side's general form writes or reads the slot as always.
+void TTranslator::Carry(TRoutine& r, const std::vector<int32_t>& members, const std::vector<std::vector<uint64_t>>& after) {
+  if (FormsMode() != TFormsMode::Fast) return;  // the general forms alone: nothing is handed over
+  auto operation = [](const TNode& n) {
+    switch (n.Form) {
+      // an `and` or `or` that took in its short cut too: on two integers its result is the operation's
+      case fAdd: case fSub: case fMul: case fIDiv: case fMod: case fShl: case fShr: case fAnd: case fOr: case fXor:
+        return true;
+      default: return false;
+    }
+  };
+  // the fields a form may take a carried value in
+  auto takes = [&](const TNode& n) -> uint8_t {
+    if (operation(n) || IsCompare(n.Form) || (n.Form >= fBrEQ && n.Form <= fBrNotGE))
+      return kFieldA | kFieldB;
+    return n.Form == fIndexPut ? kFieldB : n.Form == fIndexPut2 ? kFieldC : 0;
+  };
+  // every operand the carrying forms read where it lies is a frame slot or a static
+  auto plain = [&](const TNode& n) {
+    const uint8_t fields = kForms[n.Form].Reads | kForms[n.Form].Writes;
+    for (int k = 0; k < 4; ++k)
+      if ((fields & (1 << k)) && (n.Op[k] == kNoOperand || (n.Op[k] & (kRefOperand | kPassRefOperand | kNoOperand))))
+        return false;
+    return true;
+  };
+  auto has = [](const std::vector<uint64_t>& s, int32_t t) {
+    return static_cast<size_t>(t) / 64 < s.size() && ((s[static_cast<size_t>(t) / 64] >> (t % 64)) & 1);
+  };
+  int32_t prev = -1;  // the member before that runs
+  for (size_t k = 0; k < members.size(); ++k) {
+    TNode& c = Nodes[static_cast<size_t>(members[k])];
+    if (c.Dead) continue;
+    const int32_t at = prev;
+    prev = static_cast<int32_t>(k);
+    if (at < 0) continue;
+    TNode& p = Nodes[static_cast<size_t>(members[static_cast<size_t>(at)])];
+    if (!(operation(p) || p.Form == fIndexGet || p.Form == fIndexGet2) || !takes(c) || !plain(p) || !plain(c)) continue;
+    const TOperand t = p.Op[0];
+    const int32_t temp = Temp(r, t);
+    if (temp < 0 || has(LiveAtBoundaries, temp)) continue;
+    // read once by the form after, in a field that takes it
+    int field = -1, reads = 0;
+    for (int g = 0; g < 4; ++g)
+      if ((kForms[c.Form].Reads & (1 << g)) && c.Op[g] == t) field = g, ++reads;
+    if (reads != 1 || !(takes(c) & (1 << field))) continue;
+    // and by nothing after it (a value the form after writes into the temporary is its own)
+    const bool overwritten = operation(c) && c.Op[0] == t;
+    if (!overwritten && has(after[k], temp)) continue;
+    p.Carry |= 0x40;
+    c.Carry = static_cast<uint8_t>(c.Carry | field << 4);
   }
 }
 
@@ -1569,6 +1633,8 @@ void TTranslator::Emit() {
       }
       // an element form whose indexes carry displacements: the modes that add them (8 .. 13)
       if ((n.Shift[0] || n.Shift[1]) && c.Spare <= 5) c.Spare = static_cast<uint8_t>(c.Spare + 8);
+      // a carried result (Carry): the field that takes one and whether one goes on, above the mode
+      if (n.Carry) c.Spare = static_cast<uint8_t>(c.Spare | n.Carry);
       // a for loop's limit that is a number in the code: the loop reads it from B
       if (IsFor(n.Form) && (c.A & kStaticOperand) && !(c.A & kNoOperand) && (c.A & ~15) / 16 > P.FGlobalCount) {
         const Variant& limit = P.FStatics[static_cast<size_t>((c.A & ~15) / 16)];
