@@ -2087,25 +2087,29 @@ void TBinProg::Execute(bool threadOnly) {
 // Carrying forms (IN: the field that takes the form before's result, 0 none; OUT: the result goes to the next
 // form; K: the other operand an integer of the code; M where the other operands lie: F frame slots, S statics, X
 // either, read with AC).
+// x and y, the operands of an integer form or comparison: the carried value, the integer of the code (KV), or
+// read where they lie
+#define CARRIED_OPERANDS(NAME, IN, K, KV, AC)                  \
+  int32_t x, y;                                                \
+  if (IN == 1) {                                               \
+    x = ci;                                                    \
+  } else {                                                     \
+    const Variant* const a_ = AC(d->A);                        \
+    if (UNLIKELY(!a_->IsFastInt())) goto L_##NAME;             \
+    x = a_->RawInt();                                          \
+  }                                                            \
+  if (K) {                                                     \
+    y = KV;                                                    \
+  } else if (IN == 2) {                                        \
+    y = ci;                                                    \
+  } else {                                                     \
+    const Variant* const b_ = AC(d->B);                        \
+    if (UNLIKELY(!b_->IsFastInt())) goto L_##NAME;             \
+    y = b_->RawInt();                                          \
+  }
 #define CARRY_INT(NAME, EXPR, DIV, IN, OUT, K, M, AC)          \
   L_##NAME##_C##IN##OUT##K##M: {                               \
-    int32_t x, y;                                              \
-    if (IN == 1) {                                             \
-      x = ci;                                                  \
-    } else {                                                   \
-      const Variant* const a_ = AC(d->A);                      \
-      if (UNLIKELY(!a_->IsFastInt())) goto L_##NAME;           \
-      x = a_->RawInt();                                        \
-    }                                                          \
-    if (K) {                                                   \
-      y = d->X;                                                \
-    } else if (IN == 2) {                                      \
-      y = ci;                                                  \
-    } else {                                                   \
-      const Variant* const b_ = AC(d->B);                      \
-      if (UNLIKELY(!b_->IsFastInt())) goto L_##NAME;           \
-      y = b_->RawInt();                                        \
-    }                                                          \
+    CARRIED_OPERANDS(NAME, IN, K, d->X, AC)                    \
     if (DIV && UNLIKELY(y == 0)) goto L_##NAME;                \
     if (OUT)                                                   \
       ci = EXPR;                                               \
@@ -2163,23 +2167,7 @@ void TBinProg::Execute(bool threadOnly) {
 // comparisons taking a carried integer, as a Boolean or as a branch (RESULT as above)
 #define CARRY_CMP(NAME, OP, RESULT, IN, K, M, AC)             \
   L_##NAME##_C##IN##0##K##M: {                                \
-    int32_t x, y;                                             \
-    if (IN == 1) {                                            \
-      x = ci;                                                 \
-    } else {                                                  \
-      const Variant* const a_ = AC(d->A);                     \
-      if (UNLIKELY(!a_->IsFastInt())) goto L_##NAME;          \
-      x = a_->RawInt();                                       \
-    }                                                         \
-    if (K) {                                                  \
-      y = RESULT##_K;                                         \
-    } else if (IN == 2) {                                     \
-      y = ci;                                                 \
-    } else {                                                  \
-      const Variant* const b_ = AC(d->B);                     \
-      if (UNLIKELY(!b_->IsFastInt())) goto L_##NAME;          \
-      y = b_->RawInt();                                       \
-    }                                                         \
+    CARRIED_OPERANDS(NAME, IN, K, RESULT##_K, AC)             \
     const bool r = x OP y;                                    \
     RESULT(AC);                                               \
     NEXT;                                                     \
@@ -2208,6 +2196,7 @@ void TBinProg::Execute(bool threadOnly) {
 #undef CARRY_CMPS
 #undef CARRY_CMP_WHERE
 #undef CARRY_CMP
+#undef CARRIED_OPERANDS
 #undef SET
 #undef SET_K
 #undef JUMP_WHEN_K
