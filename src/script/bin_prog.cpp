@@ -790,6 +790,22 @@ inline int KindOf(uint16_t ta, uint16_t tb) {
 inline uint32_t U(int32_t x) { return static_cast<uint32_t>(x); }
 inline int32_t S(uint32_t x) { return static_cast<int32_t>(x); }
 
+// The integer operations of x and y, wrapping at 32 bits (a divisor of -1 apart: x / -1 overflows at the lowest
+// integer), for their kind forms and their carrying forms; OP(name, whether y divides).
+#define INTEGER_OPERATIONS(OP)                                                                                \
+  OP(Add, false) OP(Sub, false) OP(Mul, false) OP(IDiv, true) OP(Mod, true) OP(Shl, false) OP(Shr, false) \
+  OP(And, false) OP(Or, false) OP(Xor, false)
+#define INT_Add S(U(x) + U(y))
+#define INT_Sub S(U(x) - U(y))
+#define INT_Mul S(U(x) * U(y))
+#define INT_IDiv y == -1 ? S(0u - U(x)) : x / y
+#define INT_Mod y == -1 ? 0 : x % y
+#define INT_Shl S(U(x) << (U(y) & 31))
+#define INT_Shr S(U(x) >> (U(y) & 31))
+#define INT_And x & y
+#define INT_Or x | y
+#define INT_Xor x ^ y
+
 // Carried results (see bin_forms.def): Spare's low four bits are the form's operand mode, bits 4-5 the field that
 // takes the result of the form before (1 A, 2 B, 3 X), bit 6 whether the form hands its own result to the next.
 constexpr uint8_t kCarryIn = 0x30, kCarryOut = 0x40;
@@ -1048,11 +1064,10 @@ void TBinProg::Execute(bool threadOnly) {
   kCarry[f##name][(in * 4 + out * 2 + k) * 3] = &&L_##name##_C##in##out##k##F;     \
   kCarry[f##name][(in * 4 + out * 2 + k) * 3 + 1] = &&L_##name##_C##in##out##k##S; \
   kCarry[f##name][(in * 4 + out * 2 + k) * 3 + 2] = &&L_##name##_C##in##out##k##X;
-#define CARRIES(name) \
+#define CARRIES(name, divides)                                                                                \
   CARRY(name, 0, 1, 0) CARRY(name, 0, 1, 1) CARRY(name, 1, 0, 0) CARRY(name, 1, 0, 1) CARRY(name, 1, 1, 0) \
   CARRY(name, 1, 1, 1) CARRY(name, 2, 0, 0) CARRY(name, 2, 1, 0)
-    CARRIES(Add) CARRIES(Sub) CARRIES(Mul) CARRIES(IDiv) CARRIES(Mod) CARRIES(Shl) CARRIES(Shr) CARRIES(And)
-    CARRIES(Or) CARRIES(Xor)
+    INTEGER_OPERATIONS(CARRIES)
     CARRY(IndexGet, 0, 1, 0) CARRY(IndexGet2, 0, 1, 0) CARRY(IndexPut, 2, 0, 0) CARRY(IndexPut2, 3, 0, 0)
 #define CARRIED_COMPARE(name) CARRY(name, 1, 0, 0) CARRY(name, 1, 0, 1) CARRY(name, 2, 0, 0)
     CARRIED_COMPARE(CmpEQ) CARRIED_COMPARE(CmpNE) CARRIED_COMPARE(CmpLT) CARRIED_COMPARE(CmpLE)
@@ -1216,32 +1231,32 @@ void TBinProg::Execute(bool threadOnly) {
     NEXT;                                                                                             \
   }
           GENERAL(Add, TVarOp::Add)
-          MODES(INTEGERS, Add, S(U(x) + U(y)), false)
-          MODES_K(INTEGERS_K, Add, S(U(x) + U(y)), false)
+          MODES(INTEGERS, Add, INT_Add, false)
+          MODES_K(INTEGERS_K, Add, INT_Add, false)
           MODES(REALS, Add, +)
           MODES(TEXTS, Add)
           GENERAL(Sub, TVarOp::Subtract)
-          MODES(INTEGERS, Sub, S(U(x) - U(y)), false)
-          MODES_K(INTEGERS_K, Sub, S(U(x) - U(y)), false)
+          MODES(INTEGERS, Sub, INT_Sub, false)
+          MODES_K(INTEGERS_K, Sub, INT_Sub, false)
           MODES(REALS, Sub, -)
           GENERAL(Mul, TVarOp::Multiply)
-          MODES(INTEGERS, Mul, S(U(x) * U(y)), false)
-          MODES_K(INTEGERS_K, Mul, S(U(x) * U(y)), false)
+          MODES(INTEGERS, Mul, INT_Mul, false)
+          MODES_K(INTEGERS_K, Mul, INT_Mul, false)
           MODES(REALS, Mul, *)
           GENERAL(Div, TVarOp::Divide)
           MODES(DIVIDE, Div)
           GENERAL(IDiv, TVarOp::IntDivide)
-          MODES(INTEGERS, IDiv, y == -1 ? S(0u - U(x)) : x / y, true)
-          MODES_K(INTEGERS_K, IDiv, y == -1 ? S(0u - U(x)) : x / y, true)
+          MODES(INTEGERS, IDiv, INT_IDiv, true)
+          MODES_K(INTEGERS_K, IDiv, INT_IDiv, true)
           GENERAL(Mod, TVarOp::Modulus)
-          MODES(INTEGERS, Mod, y == -1 ? 0 : x % y, true)
-          MODES_K(INTEGERS_K, Mod, y == -1 ? 0 : x % y, true)
+          MODES(INTEGERS, Mod, INT_Mod, true)
+          MODES_K(INTEGERS_K, Mod, INT_Mod, true)
           GENERAL(Shl, TVarOp::ShiftLeft)
-          MODES(INTEGERS, Shl, S(U(x) << (U(y) & 31)), false)
-          MODES_K(INTEGERS_K, Shl, S(U(x) << (U(y) & 31)), false)
+          MODES(INTEGERS, Shl, INT_Shl, false)
+          MODES_K(INTEGERS_K, Shl, INT_Shl, false)
           GENERAL(Shr, TVarOp::ShiftRight)
-          MODES(INTEGERS, Shr, S(U(x) >> (U(y) & 31)), false)
-          MODES_K(INTEGERS_K, Shr, S(U(x) >> (U(y) & 31)), false)
+          MODES(INTEGERS, Shr, INT_Shr, false)
+          MODES_K(INTEGERS_K, Shr, INT_Shr, false)
           L_And:
           L_Or: {
             // an `and` or `or` that took in its short cut (Flags 0x40): where its left side decides, that side
@@ -1260,16 +1275,16 @@ void TBinProg::Execute(bool threadOnly) {
             goto L_OrGeneral;
           }
           GENERAL(AndGeneral, TVarOp::And)
-          MODES(INTEGERS, And, x & y, false)
-          MODES_K(INTEGERS_K, And, x & y, false)
+          MODES(INTEGERS, And, INT_And, false)
+          MODES_K(INTEGERS_K, And, INT_And, false)
           MODES(BOOLEANS, And, &&)
           GENERAL(OrGeneral, TVarOp::Or)
-          MODES(INTEGERS, Or, x | y, false)
-          MODES_K(INTEGERS_K, Or, x | y, false)
+          MODES(INTEGERS, Or, INT_Or, false)
+          MODES_K(INTEGERS_K, Or, INT_Or, false)
           MODES(BOOLEANS, Or, ||)
           GENERAL(Xor, TVarOp::Xor)
-          MODES(INTEGERS, Xor, x ^ y, false)
-          MODES_K(INTEGERS_K, Xor, x ^ y, false)
+          MODES(INTEGERS, Xor, INT_Xor, false)
+          MODES_K(INTEGERS_K, Xor, INT_Xor, false)
           MODES(BOOLEANS, Xor, !=)
 #undef GENERAL
 #undef INTEGERS
@@ -1662,8 +1677,6 @@ void TBinProg::Execute(bool threadOnly) {
           MODES(TEXT1, IndexGet, D, SHIFT)
 #undef TEXT1
 #undef TEXT_KIND
-#undef CARRY_GET
-#undef CARRY_PUT
 #undef NONE1
 #undef NONE2
 #undef GET1
@@ -2122,18 +2135,10 @@ void TBinProg::Execute(bool threadOnly) {
   CARRY_INT(NAME, EXPR, DIV, 1, 0, 0, M, AC) CARRY_INT(NAME, EXPR, DIV, 1, 0, 1, M, AC)             \
   CARRY_INT(NAME, EXPR, DIV, 1, 1, 0, M, AC) CARRY_INT(NAME, EXPR, DIV, 1, 1, 1, M, AC)             \
   CARRY_INT(NAME, EXPR, DIV, 2, 0, 0, M, AC) CARRY_INT(NAME, EXPR, DIV, 2, 1, 0, M, AC)
-#define CARRY_INTS(NAME, EXPR, DIV) \
-  CARRY_WHERE(NAME, EXPR, DIV, F, OF) CARRY_WHERE(NAME, EXPR, DIV, S, OS) CARRY_WHERE(NAME, EXPR, DIV, X, OX)
-          CARRY_INTS(Add, S(U(x) + U(y)), false)
-          CARRY_INTS(Sub, S(U(x) - U(y)), false)
-          CARRY_INTS(Mul, S(U(x) * U(y)), false)
-          CARRY_INTS(IDiv, y == -1 ? S(0u - U(x)) : x / y, true)
-          CARRY_INTS(Mod, y == -1 ? 0 : x % y, true)
-          CARRY_INTS(Shl, S(U(x) << (U(y) & 31)), false)
-          CARRY_INTS(Shr, S(U(x) >> (U(y) & 31)), false)
-          CARRY_INTS(And, x & y, false)
-          CARRY_INTS(Or, x | y, false)
-          CARRY_INTS(Xor, x ^ y, false)
+#define CARRY_INTS(NAME, DIV)                                                                            \
+  CARRY_WHERE(NAME, INT_##NAME, DIV, F, OF) CARRY_WHERE(NAME, INT_##NAME, DIV, S, OS) \
+  CARRY_WHERE(NAME, INT_##NAME, DIV, X, OX)
+          INTEGER_OPERATIONS(CARRY_INTS)
 #undef CARRY_INTS
 #undef CARRY_WHERE
 #undef CARRY_INT
@@ -2206,6 +2211,17 @@ void TBinProg::Execute(bool threadOnly) {
 #undef SHIFT1
 #undef SHIFT2
 #undef ELEMENT_AT
+#undef INTEGER_OPERATIONS
+#undef INT_Add
+#undef INT_Sub
+#undef INT_Mul
+#undef INT_IDiv
+#undef INT_Mod
+#undef INT_Shl
+#undef INT_Shr
+#undef INT_And
+#undef INT_Or
+#undef INT_Xor
           L_Record:
           L_Invalid: throw classlib::Exception("Invalid operation code");
       }

@@ -48,7 +48,12 @@ constexpr TFormInfo kForms[] = {
 bool IsJump(TForm f) { return kForms[f].Class == 'J' || (f >= fBrEQ && f <= fJumpIfFalseShort); }
 bool IsBranch(TForm f) { return f >= fBrEQ && f <= fJumpIfFalseShort; }  // a jump that may also go on
 bool IsCompare(TForm f) { return f >= fCmpEQ && f <= fCmpGE; }
+bool IsCompareBranch(TForm f) { return f >= fBrEQ && f <= fBrNotGE; }
 bool IsFor(TForm f) { return f == fForUp || f == fForDown; }
+// Whether a set of temporaries (a bit each) holds temporary t.
+bool Holds(const std::vector<uint64_t>& s, int32_t t) {
+  return static_cast<size_t>(t) / 64 < s.size() && ((s[static_cast<size_t>(t) / 64] >> (t % 64)) & 1);
+}
 // Forms that may run other code: a call, a late-bound call, a default property, an expression, a unit.
 bool RunsCode(TForm f) {
   switch (f) {
@@ -1319,7 +1324,6 @@ void TTranslator::Displace(TRoutine& r) {
     return true;
   };
   const size_t words = LiveOut.empty() ? 0 : LiveOut[0].size();
-  auto has = [&](const std::vector<uint64_t>& s, int32_t t) { return (s[static_cast<size_t>(t) / 64] >> (t % 64)) & 1; };
   for (size_t b = 0; b < BlockStart.size(); ++b) {
     std::vector<int32_t> members;
     for (int32_t i = BlockStart[b]; i < r.End && BlockOf[static_cast<size_t>(i - r.First)] == static_cast<int32_t>(b); i = Next(r, i))
@@ -1359,7 +1363,7 @@ void TTranslator::Displace(TRoutine& r) {
         const uint8_t reads = kForms[e.Form].Reads;
         for (int g = 0; g < 4; ++g)
           if (g != f && (reads & (1 << g)) && e.Op[g] == t) return 0;
-        if (has(after[k], temp) && !(get && e.Op[0] == t)) return 0;
+        if (Holds(after[k], temp) && !(get && e.Op[0] == t)) return 0;
         return p.Form == fAdd ? c : -c;
       };
       auto fold = [&](size_t at, int f, int32_t by) {
@@ -1408,7 +1412,7 @@ void TTranslator::Carry(TRoutine& r, const std::vector<int32_t>& members, const 
   };
   // the fields a form may take a carried value in
   auto takes = [&](const TNode& n) -> uint8_t {
-    if (operation(n) || IsCompare(n.Form) || (n.Form >= fBrEQ && n.Form <= fBrNotGE))
+    if (operation(n) || IsCompare(n.Form) || IsCompareBranch(n.Form))
       return kFieldA | kFieldB;
     return n.Form == fIndexPut ? kFieldB : n.Form == fIndexPut2 ? kFieldC : 0;
   };
@@ -1416,12 +1420,9 @@ void TTranslator::Carry(TRoutine& r, const std::vector<int32_t>& members, const 
   auto plain = [&](const TNode& n) {
     const uint8_t fields = kForms[n.Form].Reads | kForms[n.Form].Writes;
     for (int k = 0; k < 4; ++k)
-      if ((fields & (1 << k)) && (n.Op[k] == kNoOperand || (n.Op[k] & (kRefOperand | kPassRefOperand | kNoOperand))))
+      if ((fields & (1 << k)) && (n.Op[k] & (kRefOperand | kPassRefOperand | kNoOperand)))
         return false;
     return true;
-  };
-  auto has = [](const std::vector<uint64_t>& s, int32_t t) {
-    return static_cast<size_t>(t) / 64 < s.size() && ((s[static_cast<size_t>(t) / 64] >> (t % 64)) & 1);
   };
   int32_t prev = -1;  // the member before that runs
   for (size_t k = 0; k < members.size(); ++k) {
@@ -1434,7 +1435,7 @@ void TTranslator::Carry(TRoutine& r, const std::vector<int32_t>& members, const 
     if (!(operation(p) || p.Form == fIndexGet || p.Form == fIndexGet2) || !takes(c) || !plain(p) || !plain(c)) continue;
     const TOperand t = p.Op[0];
     const int32_t temp = Temp(r, t);
-    if (temp < 0 || has(LiveAtBoundaries, temp)) continue;
+    if (temp < 0 || Holds(LiveAtBoundaries, temp)) continue;
     // read once by the form after, in a field that takes it
     int field = -1, reads = 0;
     for (int g = 0; g < 4; ++g)
@@ -1442,7 +1443,7 @@ void TTranslator::Carry(TRoutine& r, const std::vector<int32_t>& members, const 
     if (reads != 1 || !(takes(c) & (1 << field))) continue;
     // and by nothing after it (a value the form after writes into the temporary is its own)
     const bool overwritten = operation(c) && c.Op[0] == t;
-    if (!overwritten && has(after[k], temp)) continue;
+    if (!overwritten && Holds(after[k], temp)) continue;
     p.Carry |= 0x40;
     c.Carry = static_cast<uint8_t>(c.Carry | field << 4);
   }
@@ -1623,7 +1624,7 @@ void TTranslator::Emit() {
       // an integer of the code as the other operand of an integer form (FK, SK): the record holds it too, in X
       // (a value's) or in D (a branch's), both unused by these forms
       if ((c.Spare == 1 || c.Spare == 3) && ((n.Form >= fAdd && n.Form <= fCmpGE && n.Form != fDiv) ||
-                                             (n.Form >= fBrEQ && n.Form <= fBrNotGE))) {
+                                             IsCompareBranch(n.Form))) {
         const size_t b = static_cast<size_t>((c.B & ~15) / 16);
         if (b > static_cast<size_t>(P.FGlobalCount) && b < P.FTempStatics && P.FStatics[b].IsFastInt() &&
             !((n.Form == fIDiv || n.Form == fMod) && P.FStatics[b].RawInt() == 0)) {
