@@ -5,6 +5,7 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -13,9 +14,11 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QTreeView>
+#include <QWindow>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <memory>
 
 #include "controls/inspector.h"
 #include "controls/xp_buttons.h"
@@ -78,6 +81,7 @@ class TDump {
       if (window->isModal()) flags += "m";
       if (window->isActiveWindow()) flags += "a";
       if (window->windowType() == Qt::Popup) flags += "p";
+      if (window->windowHandle() && window->windowHandle()->isExposed()) flags += "v";
       FOut += "window\t" + std::to_string(index) + "\t" + std::to_string(window->winId()) + "\t" +
               window->metaObject()->className() + "\t" + Escaped(window->objectName()) + "\t" +
               Rect(window->geometry()) + "\t" + std::to_string(window->minimumSize().width()) + "\t" +
@@ -169,17 +173,58 @@ TDump& Dump() {
 
 std::string WidgetDumpText() { return Dump().Text(); }
 
+namespace {
+
+// The number a test last asked about in FILE.ready; -1 when it asked nothing.
+long ReadyRequest(const std::string& path) {
+  long request = -1;
+  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    if (std::fscanf(f, "%ld", &request) != 1) request = -1;
+    std::fclose(f);
+  }
+  return request;
+}
+
+}  // namespace
+
 void StartWidgetDumpFromEnvironment() {
   const char* file = std::getenv("QHOST_WIDGET_DUMP");
   if (!file || !*file) return;
+  struct TState {
+    std::string Path, Last;
+    long Answered = -1, Seen = -1;  // the request answered; the one whose first still view is in Still
+    std::string Still;
+    bool Busy = false;
+  };
+  auto state = std::make_shared<TState>();
+  state->Path = file;
   auto* timer = new QTimer(qApp);
-  QObject::connect(timer, &QTimer::timeout, [path = std::string(file), last = std::string()]() mutable {
-    std::string text = WidgetDumpText();
-    if (text == last) return;
-    const std::string temporary = path + ".tmp";
+  QObject::connect(timer, &QTimer::timeout, [state]() {
+    TState& s = *state;
+    if (s.Busy) return;  // the sync below runs the event loop, and this timer with it
+    const long request = ReadyRequest(s.Path + ".ready");
+    std::string text;
+    if (request > s.Answered) {
+      // Ready: every event the X server had for us when the test asked has been taken (Qt's queue emptied, a
+      // round trip to the server, emptied again), and two such views a tick apart agree, so what follows
+      // from them (a layout, a paint, a popup opening) has happened too.
+      s.Busy = true;
+      QGuiApplication::sync();
+      s.Busy = false;
+      text = WidgetDumpText();
+      if (request == s.Seen && text == s.Still)
+        s.Answered = request;
+      else
+        s.Seen = request, s.Still = text;
+    } else {
+      text = WidgetDumpText();
+    }
+    if (s.Answered >= 0) text += "ready\t" + std::to_string(s.Answered) + "\n";
+    if (text == s.Last) return;
+    const std::string temporary = s.Path + ".tmp";
     if (FILE* f = std::fopen(temporary.c_str(), "wb")) {
       const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-      if (std::fclose(f) == 0 && written && std::rename(temporary.c_str(), path.c_str()) == 0) last = std::move(text);
+      if (std::fclose(f) == 0 && written && std::rename(temporary.c_str(), s.Path.c_str()) == 0) s.Last = std::move(text);
     }
   });
   timer->start(50);

@@ -8,13 +8,19 @@
 //   widget  WINDOW  CLASS  NAME  X  Y  W  H  HINTW  HINTH  MINW  MINH  FLAGS  TEXT
 //   item    WINDOW  VIEW  COLUMN  X  Y  W  H  FLAGS  TEXT
 //   tab     WINDOW  BAR  X  Y  W  H  FLAGS  TEXT
+//   ready   N
 //
 // HINT is the size a widget asks for, MIN the least it takes (its minimum size or hint, whichever is
-// larger). WINDOW is the INDEX of the window a record belongs to; window FLAGS: m modal, a active, p popup; widget
-// FLAGS: f the focus widget, t a tab stop, d disabled; item FLAGS: c current, s selected (in the view's
+// larger). WINDOW is the INDEX of the window a record belongs to; window FLAGS: m modal, a active, p popup,
+// v mapped (exposed); widget FLAGS: f the focus widget, t a tab stop, d disabled; item FLAGS: c current, s selected (in the view's
 // selection model), e expanded, k checked (an inspector's check row); tab FLAGS: c current. Widgets are
 // listed parents first, siblings in the order they were made; items of a view only where they show, TEXT
 // being the cell's text (an inspector's value cell: its row's text).
+//
+// Ready: a test that writes a number N into FILE.ready (a temporary file renamed over it) waits for the last
+// line "ready N". qhost writes it once every event the X server had for it then has been taken and two views
+// of its windows 50 ms apart agree: what a click or key led to (focus, layout, paint, a popup) is done, and
+// the dump that carries the line shows it. Reading the dump before that may show a window half made.
 
 #include <string>
 

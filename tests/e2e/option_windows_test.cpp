@@ -110,12 +110,10 @@ class OptionWindows : public ::testing::Test {
   // qhost with the window up and focused; false (and a failure) when it never showed.
   bool Open(const std::vector<std::string>& arguments, const std::string& title) {
     Session = std::make_unique<TSession>(*Server, TSessionOptions{arguments, Environment, Root.string(), ""});
-    if (!Session->WaitForWindow(title)) {
-      ADD_FAILURE() << "no window \"" << title << "\"\n" << Session->Output();
+    if (!Session->WaitUntilActive(title)) {
+      ADD_FAILURE() << "no active window \"" << title << "\"\n" << Dump(Session->Last) << Session->Output();
       return false;
     }
-    Session->FocusWindow(*Session->Last.WindowTitled(title));
-    Session->Settle();
     return true;
   }
   bool OpenOptions() { return Open({"options", "demo/demo.qprj"}, kOptionsTitle); }
@@ -194,18 +192,21 @@ class OptionWindows : public ::testing::Test {
   std::vector<TStop> TabCycle() {
     std::vector<TStop> stops;
     Session->Settle();
-    const TSnapshot s = Session->Snapshot();
+    if (!Session->WaitFor([](const TSnapshot& now) { return now.Focused() != nullptr; })) {
+      ADD_FAILURE() << "no control has the focus\n" << Dump(Session->Last);
+      return stops;
+    }
+    const TSnapshot s = Session->Last;
     const TWidget* first = s.Focused();
-    if (!first) return stops;
     const std::string start = Label(*first);
     std::string name = start;
     TRect rect = first->Rect;
     std::string focused = Session->Grab(kScreen);
     for (int i = 0; i < 24; ++i) {
       Session->Key("Tab");
-      // The focus has moved on when the dump says so; its ring is painted in the same turn.
-      Session->WaitFor([&](const TSnapshot& now) { return now.Focused() && Label(*now.Focused()) != name; }, 3000);
-      std::this_thread::sleep_for(std::chrono::milliseconds(80));
+      // The focus has moved on when the dump says so; once qhost is ready its ring is on the screen too.
+      Session->WaitFor([&](const TSnapshot& now) { return now.Focused() && Label(*now.Focused()) != name; });
+      Session->Settle();
       const std::string next = Session->Grab(kScreen);
       stops.push_back({name, Crop(focused, rect) != Crop(next, rect)});
       const TWidget* now = Session->Last.Focused();

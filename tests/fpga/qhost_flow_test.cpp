@@ -644,12 +644,10 @@ class QhostFlowEditWindow : public QhostVendorFlow {
     Title = "Options for " + Node;
     Session = std::make_unique<windowtest::TSession>(
         *Server, windowtest::TSessionOptions{{"flow", TopProject(), Node, "--edit"}, Environment, Dir.string(), ""});
-    if (!Session->WaitForWindow(Title)) {
-      ADD_FAILURE() << "no window \"" << Title << "\"\n" << Session->Output();
+    if (!Session->WaitUntilActive(Title)) {
+      ADD_FAILURE() << "no active window \"" << Title << "\"\n" << Session->Output();
       return false;
     }
-    Session->FocusWindow(*Session->Last.WindowTitled(Title));
-    Session->Settle();
     return true;
   }
   windowtest::TRect Button(const std::string& Text) {
@@ -698,6 +696,7 @@ TEST_F(QhostFlowEditWindow, AnIntegerRowTakesNumbersWithinItsLimits) {
     return false;
   })) << Session->Output();
   Session->Click(Value("Prom Size(s) (K)"));
+  Session->Settle();
   Session->Key("ctrl+a 5 a b Return");
   Session->Settle();
   Session->Screenshot("qhost-flow-edit-integer", &Session->Snapshot().WindowTitled(Title)->Rect);

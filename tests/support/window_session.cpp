@@ -170,6 +170,8 @@ TSnapshot ParseDump(const std::string& text) {
       i.Flags = f[8];
       i.Text = f[9];
       s.Items.push_back(i);
+    } else if (f[0] == "ready" && f.size() >= 2) {
+      s.Ready = std::atol(f[1].c_str());
     } else if (f[0] == "tab" && f.size() >= 9) {
       TItem t;
       t.Window = Int(f[1]);
@@ -294,23 +296,47 @@ bool TSession::WaitFor(const std::function<bool(const TSnapshot&)>& predicate, i
 }
 
 bool TSession::WaitForWindow(const std::string& title, int timeoutMs) {
-  return WaitFor([&](const TSnapshot& s) { return s.WindowTitled(title) != nullptr; }, timeoutMs);
+  return WaitFor(
+      [&](const TSnapshot& s) {
+        const TWindow* w = s.WindowTitled(title);
+        return w && w->Has('v');
+      },
+      timeoutMs);
 }
 
-void TSession::Settle(int timeoutMs) {
+bool TSession::WaitUntilActive(const std::string& title, int timeoutMs) {
   const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
-  std::string last = ReadDump();
-  auto stableSince = Clock::now();
-  while (Clock::now() < end && Alive()) {
-    Sleep(25);
-    std::string now = ReadDump();
-    if (now != last) {
-      last = std::move(now);
-      stableSince = Clock::now();
-    } else if (Clock::now() - stableSince > std::chrono::milliseconds(150)) {
-      return;
+  auto left = [&] { return static_cast<int>(std::max<long>(0, std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count())); };
+  if (!WaitForWindow(title, left())) return false;
+  // Without a window manager nothing else gives it the keyboard; a focus asked for before the server has
+  // mapped the window is lost, so it is asked again until the window says it is active.
+  for (;;) {
+    if (const TWindow* w = Last.WindowTitled(title)) FocusWindow(*w);
+    const bool active = WaitFor(
+        [&](const TSnapshot& s) {
+          const TWindow* w = s.WindowTitled(title);
+          return w && w->Has('a');
+        },
+        std::min(left(), 2000));
+    if (active && Settle(left())) {
+      const TWindow* w = Last.WindowTitled(title);
+      if (w && w->Has('a')) return true;
     }
+    if (left() == 0 || !Alive()) return false;
   }
+}
+
+bool TSession::Settle(int timeoutMs) {
+  // The request goes in whole (renamed over the old one): qhost must never read half a number.
+  const long request = ++FReadyRequests;
+  const std::string file = FDumpFile + ".ready", temporary = file + ".tmp";
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    out << request << "\n";
+  }
+  std::error_code failed;
+  fs::rename(temporary, file, failed);
+  return WaitFor([&](const TSnapshot& s) { return s.Ready >= request; }, timeoutMs);
 }
 
 void TSession::RunTool(const std::vector<std::string>& argv) {
@@ -329,7 +355,7 @@ void TSession::RunTool(const std::vector<std::string>& argv) {
   std::string ignored;
   for (int waited = 0; !tool->WaitForEnd(50); waited += 50) {
     Drain(*tool, ignored);
-    if (waited > 10000) break;  // the destructor stops it
+    if (waited > 60000) break;  // the destructor stops it
   }
   Drain(*tool, ignored);
 }
@@ -339,6 +365,12 @@ void TSession::Xdotool(const std::vector<std::string>& words) {
   // would cost far more than the event. Each command is followed by one that answers, and the answer is
   // awaited: what comes next (a snapshot, the next event) sees what the command did, and no event lands
   // late on a window that has taken the place of the one it was meant for.
+  if (FXdotool > 0 && ::waitpid(FXdotool, nullptr, WNOHANG) != 0) {
+    // It ended (an X error ends it): the next command gets a new one rather than going nowhere.
+    ::close(FToXdotool);
+    ::close(FFromXdotool);
+    FXdotool = 0;
+  }
   if (FXdotool <= 0) {
     ::signal(SIGPIPE, SIG_IGN);  // an xdotool that died must not end the test
     std::istringstream display(FServer.Display());
@@ -375,7 +407,7 @@ void TSession::Xdotool(const std::vector<std::string>& words) {
   line += "\ngetmouselocation\n";
   if (::write(FToXdotool, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return;
   // The answer: one line.
-  const auto end = Clock::now() + std::chrono::seconds(10);
+  const auto end = Clock::now() + std::chrono::seconds(60);
   char c = 0;
   while (c != '\n') {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
@@ -547,7 +579,6 @@ std::string RunMonkey(TSession& session, const TMonkeyOptions& options) {
   // In a file dialog these rename, delete or move files.
   static const std::vector<std::string> kFileDialogKeys = {"Delete", "F2", "shift+Delete", "ctrl+x", "ctrl+v"};
   const auto deadline = Clock::now() + std::chrono::seconds(60);
-  int gone = 0;  // events since the window under test was last seen
   std::vector<std::string> done;  // what was sent, for the report
   auto report = [&](const std::string& what) {
     std::string text = what + "\nthe last events:";
@@ -558,28 +589,38 @@ std::string RunMonkey(TSession& session, const TMonkeyOptions& options) {
     if (!session.Alive())
       return report("qhost ended (" + std::to_string(session.WaitForExit(0).value_or(-1)) + ") before event " +
                     std::to_string(event));
-    const TSnapshot s = session.Snapshot();
+    TSnapshot s = session.Snapshot();
     const TWindow* under = nullptr;
-    for (const TWindow& w : s.Windows)
-      if (w.Title == options.Window || w.Name == options.Window) under = &w;
-    if (!under) {
-      // Closed by what the monkey did (a file chosen by a double click, say): that is where it ends.
-      if (event == 0 || ++gone > 20) return event == 0 ? "no window \"" + options.Window + "\"" : "";
-      Sleep(50);
-      continue;
-    }
-    gone = 0;
-    // On top: a popup, else a modal window opened after the one under test.
     const TWindow* top = nullptr;
     bool fileDialog = false;
-    for (const TWindow& w : s.Windows) {
-      if (w.Class == "QFileDialog") fileDialog = true;
-      if (&w == under) continue;
-      if (w.Has('p') || (w.Has('m') && w.Index > under->Index)) {
-        if (!top || (w.Has('p') && !top->Has('p')) || (w.Has('p') == top->Has('p') && w.Index > top->Index)) top = &w;
+    auto look = [&] {
+      under = top = nullptr;
+      fileDialog = false;
+      for (const TWindow& w : s.Windows)
+        if (w.Title == options.Window || w.Name == options.Window) under = &w;
+      if (!under) return;
+      // On top: a popup, else a modal window opened after the one under test.
+      for (const TWindow& w : s.Windows) {
+        if (w.Class == "QFileDialog") fileDialog = true;
+        if (&w == under) continue;
+        if (w.Has('p') || (w.Has('m') && w.Index > under->Index)) {
+          if (!top || (w.Has('p') && !top->Has('p')) || (w.Has('p') == top->Has('p') && w.Index > top->Index)) top = &w;
+        }
       }
+      if (!top) top = under;
+    };
+    look();
+    // What the dump shows may lag behind: a popup it still shows may be gone, and Return or a click meant for
+    // it would reach the window under test; a window it no longer shows may only be on its way.
+    if (!under || top != under) {
+      session.Settle();
+      s = session.Last;
+      look();
     }
-    if (!top) top = under;
+    if (!under) {
+      // Closed by what the monkey did (a file chosen by a double click, say): that is where it ends.
+      return event == 0 ? "no window \"" + options.Window + "\"" : "";
+    }
     const bool inTest = top == under;
     // The buttons that end the window, and its own caption bar (its close button ends it too).
     std::vector<TRect> avoid = options.Avoid;
@@ -621,7 +662,7 @@ std::string RunMonkey(TSession& session, const TMonkeyOptions& options) {
       done.push_back(std::to_string(event) + ": key " + key + " in " + top->Class + " \"" + top->Title + "\" " + top->Name);
       session.Xdotool({"key", key});
       // The focus may have reached a button that ends the window: the next event must see it.
-      if (key == "Tab" || key == "shift+Tab") session.Settle(300);
+      if (key == "Tab" || key == "shift+Tab") session.Settle();
     }
     Sleep(25);  // one event at a time: the next one is chosen by what this one did
   }

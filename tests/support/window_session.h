@@ -59,6 +59,7 @@ struct TSnapshot {
   std::vector<TWindow> Windows;
   std::vector<TWidget> Widgets;
   std::vector<TItem> Items, Tabs;
+  long Ready = -1;  // the last ready request qhost answered
 
   const TWindow* WindowTitled(const std::string& title) const;
   const TWindow* WindowOfClass(const std::string& cls) const;
@@ -110,9 +111,14 @@ class TSession {
   std::optional<int> WaitForExit(int timeoutMs);
 
   TSnapshot Snapshot();
-  // Waits (polling the dump) until the predicate holds; the last snapshot is kept in Last.
-  bool WaitFor(const std::function<bool(const TSnapshot&)>& predicate, int timeoutMs = 10000);
+  // Waits (polling the dump) until the predicate holds; the last snapshot is kept in Last. The deadlines are
+  // generous on purpose: they are only reached when something is wrong, and a loaded machine is slow.
+  bool WaitFor(const std::function<bool(const TSnapshot&)>& predicate, int timeoutMs = 30000);
+  // Waits until the window shows on the screen (mapped and exposed).
   bool WaitForWindow(const std::string& title, int timeoutMs = 60000);
+  // Waits until the window shows, gives it the keyboard and waits until it is active and ready (below): what
+  // a test does first with a window it opened. False when it did not get there (Last tells how far it got).
+  bool WaitUntilActive(const std::string& title, int timeoutMs = 60000);
   TSnapshot Last;
 
   // xdotool: a click (button 1 left, 3 right) at a screen point, a double click, keys by their X names
@@ -126,8 +132,10 @@ class TSession {
   void Xdotool(const std::vector<std::string>& words);
   void FocusWindow(const TWindow& window);
   void ResizeWindow(const TWindow& window, int w, int h);
-  // Waits until the dump stops changing (the window has taken the last events), at most timeoutMs.
-  void Settle(int timeoutMs = 2000);
+  // Waits until qhost says it is ready (host/qhost/widget_dump.h): it has taken every event sent before and
+  // its windows stand still. Last is the snapshot that says so. False when qhost ended or did not answer
+  // within timeoutMs.
+  bool Settle(int timeoutMs = 30000);
 
   // The screen area as raw RGB bytes, and a PNG under <build>/screenshots.
   std::string Grab(const TRect& rect);
@@ -140,6 +148,7 @@ class TSession {
   // The session's xdotool, reading commands and answering.
   int FXdotool = 0, FToXdotool = -1, FFromXdotool = -1;
   std::string FDumpFile, FOutput;
+  long FReadyRequests = 0;
   std::unique_ptr<platform::TProcess> FProcess;
   std::optional<int> FExit;
 };
