@@ -16,34 +16,19 @@
 #   geometry:WINDOW                    prints "geometry WINDOW X Y WIDTH HEIGHT" (waits for it)
 #   windows                            prints "window ID X Y WIDTH HEIGHT" for each window qhost shows
 #   shot:NAME                          a picture of the screen as SHOTS/NAME.png
-#   pause:SECONDS
+# After each action the script waits until qhost says it has taken it (tests/support/window_ready.sh).
 set -u
 qhost=$1 out=$2 shots=$3 verb=$4 title=$5 arguments=$6
 shift 6
 [ "${1:-}" = "--" ] && shift
+. "$(dirname "$0")/../support/window_ready.sh"
 # shellcheck disable=SC2086
-"$qhost" "$verb" $arguments >"$out" 2>&1 &
+QHOST_WIDGET_DUMP=$ready_dump "$qhost" "$verb" $arguments >"$out" 2>&1 &
 pid=$!
+ready_pid=$pid
 
-# The id of the visible window named exactly $1, waiting at most 20 s for it.
-find_window() {
-  local id
-  for _ in $(seq 200); do
-    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1)
-    [ -n "$id" ] && { echo "$id"; return 0; }
-    kill -0 "$pid" 2>/dev/null || return 1
-    sleep 0.1
-  done
-  return 1
-}
-
-# Waits (at most 2 s) until the window $1 has the keyboard: keys sent before would go to the one before.
-await_focus() {
-  for _ in $(seq 20); do
-    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ] && return 0
-    sleep 0.1
-  done
-}
+# The id of the visible window named exactly $1.
+find_window() { await_window "^$1\$"; }
 
 origin() {
   eval "$(xdotool getwindowgeometry --shell "$1")"
@@ -53,25 +38,30 @@ origin() {
 stop() {
   kill "$pid" 2>/dev/null
   wait "$pid" 2>/dev/null
+  ready_end
   exit "$1"
 }
 
 main=$(find_window "$title") || stop 99
 origin "$main"
-# Events that come before the window takes input are lost: a first move lets it settle.
+# A first move, so that the pointer's first event does not come with a click.
 xdotool mousemove $((ox + 1)) $((oy + 1))
-sleep 0.3
+await_focus "$main"
+await_ready || stop 99
 
-# Mouse and key actions in a row go to one xdotool run (a run costs more than the input itself), with a
-# short sleep after each: the X server keeps the order of the events, but one meant for a window that is
-# about to open goes to the window under it (on: and gone: wait for named windows; pause: for the others).
+# Each action is one xdotool run, and qhost is waited for after it: input meant for a window that is about to
+# open would go to the window under it, and a look at the screen would come before what the action did.
 batch=()
 flush() {
   [ ${#batch[@]} -eq 0 ] && return
   xdotool "${batch[@]}"
   batch=()
+  await_ready
 }
-step() { batch+=("$@" sleep 0.12); }
+step() {
+  batch+=("$@")
+  flush
+}
 
 for action in "$@"; do
   IFS=: read -r kind a b c d <<<"$action"
@@ -89,13 +79,9 @@ for action in "$@"; do
     # Keys and text take every word after them: they end an xdotool run.
     key)
       IFS=: read -r -a keys <<<"${action#key:}"
-      batch+=(key --delay 60 "${keys[@]}")
-      flush
-      sleep 0.12 ;;
+      step key --delay 60 "${keys[@]}" ;;
     type)
-      batch+=(type --delay 40 -- "${action#type:}")
-      flush
-      sleep 0.12 ;;
+      step type --delay 40 -- "${action#type:}" ;;
     *)
       flush
       kill -0 "$pid" 2>/dev/null || break
@@ -106,14 +92,16 @@ for action in "$@"; do
           else
             w=$(find_window "$a") || stop 97
             await_focus "$w"
+            await_ready
             origin "$w"
           fi ;;
         gone)
-          for _ in $(seq 100); do
-            [ -z "$(xdotool search --onlyvisible --name "^$a\$" 2>/dev/null)" ] && break
+          end=$((SECONDS + 60))
+          while [ -n "$(xdotool search --onlyvisible --name "^$a\$" 2>/dev/null)" ]; do
+            [ $SECONDS -le $end ] || stop 97
             sleep 0.1
           done
-          [ -n "$(xdotool search --onlyvisible --name "^$a\$" 2>/dev/null)" ] && stop 97 ;;
+          await_ready ;;
         geometry)
           w=$(find_window "$a") || stop 97
           eval "$(xdotool getwindowgeometry --shell "$w")"
@@ -124,18 +112,14 @@ for action in "$@"; do
             echo "window $w $X $Y $WIDTH $HEIGHT"
           done ;;
         shot) import -window root "$shots/$a.png" ;;
-        pause) sleep "$a" ;;
       esac ;;
   esac
 done
 flush
 
-for _ in $(seq 50); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-if kill -0 "$pid" 2>/dev/null; then
+if ! await_end 60; then
   echo "still running"
   stop 98
 fi
+ready_end
 wait "$pid"

@@ -333,7 +333,7 @@ TEST_F(OptionRowsMouse, EveryRowsDialogClosesEveryWay) {
     if (!d.Group.empty()) a.push_back(Node(l, d.Group));
     for (TClose how : {byEscape, byCancel, byAccepting}) close(d, how, a);
   }
-  a.insert(a.end(), {"pause:0.3", "shot:rows-after-dialogs", Click(l.OkX, l.OkY)});
+  a.insert(a.end(), {"shot:rows-after-dialogs", Click(l.OkX, l.OkY)});
   TRun run = Drive(l, a);
   ASSERT_EQ(run.Exit, 0) << run.Log << run.Output;
   // The output folder relative to the project's with a separator last, in the build settings and among the
@@ -360,12 +360,11 @@ TEST_F(OptionRowsMouse, EveryRowsDialogClosesEveryWay) {
 TEST_F(OptionRowsMouse, TheDividerDraggedSetsThePopupWidth) {
   const TLayout& l = kOptions;
   const int defines = 130;  // the C compiler's table row
-  // (The popups have no name to wait for: a pause lets each show.)
-  const TRun run = Drive(l, {Node(l, "C compiler"), Click(l.ValueX, defines), "pause:0.4", "windows", "key:Escape",
-                             "drag:432:200:352:200", Click(l.ValueX, defines), "pause:0.4", "windows",
-                             "shot:rows-divider-120", "key:Escape", "drag:352:200:312:200", Click(l.ValueX, defines),
-                             "pause:0.4", "windows", "shot:rows-divider-80", "key:Escape",
-                             Click(l.CancelX, l.CancelY)});
+  // (The popups have no name to wait for: the script waits after each click until qhost has shown them.)
+  const TRun run = Drive(l, {Node(l, "C compiler"), Click(l.ValueX, defines), "windows", "key:Escape",
+                             "drag:432:200:352:200", Click(l.ValueX, defines), "windows", "shot:rows-divider-120",
+                             "key:Escape", "drag:352:200:312:200", Click(l.ValueX, defines), "windows",
+                             "shot:rows-divider-80", "key:Escape", Click(l.CancelX, l.CancelY)});
   ASSERT_EQ(run.Exit, 1) << run.Log << run.Output;
   std::vector<std::vector<int>> popups;
   for (int i = 0; i < 3; ++i) {
@@ -392,13 +391,12 @@ TEST_F(OptionRowsMouse, TheDeviceChooserByMouseAndKeys) {
     SCOPED_TRACE(l->Verb);
     const std::string reference = PlainOk(*l);
     const std::string device = Click(l->DeviceButtonX, l->DeviceButtonY);
-    // (The drop-down has no name to wait for: a pause lets it show.)
-    const TRun run = Drive(*l, {device, "pause:0.4", "shot:rows-" + l->Verb + "-devices",
+    // (The drop-down has no name to wait for: the script waits after each click until qhost has shown it.)
+    const TRun run = Drive(*l, {device, "shot:rows-" + l->Verb + "-devices",
                                 "click:63:509",  // the expander of "Generic": it folds
                                 "shot:rows-" + l->Verb + "-devices-folded",
                                 "click:160:579",  // "x86-64 (this machine)"
-                                "shot:rows-" + l->Verb + "-device-picked", device, "pause:0.4", "key:Escape", device,
-                                "pause:0.4",
+                                "shot:rows-" + l->Verb + "-device-picked", device, "key:Escape", device,
                                 "key:Up:Up:Return",  // to "Any host processor", a device without information
                                 "shot:rows-" + l->Verb + "-device-by-keys", Click(l->OkX, l->OkY)});
     ASSERT_EQ(run.Exit, 0) << run.Log << run.Output;

@@ -4,24 +4,26 @@
 # no window came). Usage: window_block.sh COMMANDS TITLE KEY SCREENSHOT
 set -u
 commands=$1 title=$2 key=$3 shot=$4
-bash "$commands" &
+. "$(dirname "$0")/../support/window_ready.sh"
+# The window comes from qhost, which says when it is ready.
+QHOST_WIDGET_DUMP=$ready_dump bash "$commands" &
 pid=$!
-window=$(timeout 60 xdotool search --sync --onlyvisible --name "$title" | head -n 1)
+ready_pid=$pid
+window=$(await_window "$title")
 if [ -z "$window" ]; then
   kill "$pid" 2>/dev/null
   wait "$pid"
+  ready_end
   exit 99
 fi
-xdotool windowfocus --sync "$window" 2>/dev/null || true
+await_focus "$window"
+await_ready
 import -window root "$shot"
-# Under load the first key can reach the window before it takes input: press again while it runs. KEY may
-# be several keys, separated by blanks ("Tab space Return").
+# Should the window not answer, the key is pressed again while it runs. KEY may be several keys, separated by blanks ("Tab space Return").
 for _ in $(seq 12); do
   # shellcheck disable=SC2086
   xdotool key --window "$window" $key 2>/dev/null || xdotool key $key
-  for _ in $(seq 50); do
-    kill -0 "$pid" 2>/dev/null || break 2
-    sleep 0.1
-  done
+  await_end 5 && break
 done
+ready_end
 wait "$pid"
