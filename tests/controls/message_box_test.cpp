@@ -111,7 +111,8 @@ void CentredBoxesInARealWindow() {
             box && box->isVisible() && box->windowHandle() && box->windowHandle()->isExposed()) {
           poll->stop();
           poll->deleteLater();
-          QTest::qWait(100);  // the first paint reaches the screen
+          // Exposed means painted; a round trip to the X server puts the paint on the screen before the picture.
+          QGuiApplication::sync();
           shown = box->frameGeometry();
           QDir().mkpath(QUILL_BUILD_DIR "/screenshots");
           std::system(("import -window root " QUILL_BUILD_DIR "/screenshots/" + picture + ".png").c_str());

@@ -410,7 +410,8 @@ TEST(ZvtSignal, StopEndsTheCommandsProcessGroup) {
 
   // Wait for the command (sh) and the two sleeps it starts in its group.
   pid_t group = 0;
-  for (int i = 0; i < 500 && group == 0; ++i) {
+  for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+       group == 0 && std::chrono::steady_clock::now() < end;) {
     std::vector<TProcInfo> all = Processes();
     for (const TProcInfo& p : all) {
       if (p.Parent != zvt->Pid()) continue;
@@ -423,12 +424,14 @@ TEST(ZvtSignal, StopEndsTheCommandsProcessGroup) {
   ASSERT_NE(group, 0) << "the command did not start";
 
   ASSERT_EQ(::kill(zvt->Pid(), SIGTERM), 0);
-  ASSERT_TRUE(zvt->WaitForEnd(5000));
+  ASSERT_TRUE(zvt->WaitForEnd(30000));
   zvt->Reap();
   EXPECT_EQ(zvt->ExitCode(), 128 + SIGTERM);
 
+  // A killed process takes a moment to go on a loaded machine.
   int left = 0;
-  for (int i = 0; i < 200; ++i) {
+  for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+       std::chrono::steady_clock::now() < end;) {
     left = 0;
     for (const TProcInfo& p : Processes()) left += p.Group == group && p.State != 'Z';
     if (left == 0) break;

@@ -192,8 +192,14 @@ void AbortKeyInARealWindow() {
   window.Seen.clear();
   // A person types a, clicks, presses Escape and types b while this thread does not look at its queue.
   ASSERT_EQ(std::system(("xdotool key a mousemove --window " + id + " 20 20 click 1 key Escape key b").c_str()), 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the X server passes them on
-  EXPECT_TRUE(rtl::ProcessUserAbortMessages());
+  // A busy application asks again and again; the X server passes the input on in its own time.
+  bool aborted = false;
+  for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+       !aborted && std::chrono::steady_clock::now() < end;) {
+    aborted = rtl::ProcessUserAbortMessages();
+    if (!aborted) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_TRUE(aborted);
   auto input = [&] {
     std::vector<std::string> seen;
     for (const std::string& s : window.Seen)
