@@ -583,7 +583,7 @@ struct EventTypeOf<std::function<R(A...)>> {
     std::array<Variant, n + 1> copies;
     std::array<Variant, n + 1> args;
     size_t i = 0;
-    auto put = [&](auto& value) {
+    [[maybe_unused]] auto put = [&](auto& value) {  // unused for an event without parameters
       using V = std::decay_t<decltype(value)>;
       copies[i] = ToScript<V>(value);
       args[n - 1 - i] = Variant::Ref(&copies[i]);

@@ -128,9 +128,15 @@ TEST(ExtPanel, BitmapPlacement) {
     QImage img = p.RenderToImage();
     EXPECT_EQ(At(img, c.left, c.top), red) << c.left << "," << c.top;
     EXPECT_EQ(At(img, c.left + 3, c.top + 9), red) << c.left << "," << c.top;
-    if (c.top > 0) EXPECT_EQ(At(img, c.left, c.top - 1), white);
-    if (c.left > 0) EXPECT_EQ(At(img, c.left - 1, c.top), white);
-    if (c.top + 10 < 50) EXPECT_EQ(At(img, c.left, c.top + 10), white);
+    if (c.top > 0) {
+      EXPECT_EQ(At(img, c.left, c.top - 1), white);
+    }
+    if (c.left > 0) {
+      EXPECT_EQ(At(img, c.left - 1, c.top), white);
+    }
+    if (c.top + 10 < 50) {
+      EXPECT_EQ(At(img, c.left, c.top + 10), white);
+    }
   }
   // An empty bitmap shows only the colour, even on a transparent panel.
   TXPExtPanel empty;

@@ -158,7 +158,10 @@ TEST(GridEditors, AnEmptiedCellIsWrittenBackAnUntouchedOneIsNot) {
 
 TEST(GridEditors, ColumnSettingsReachTheEditor) {
   TGrid g;
-  g.list.SetColumnSettings(0, {ecUpperCase, 5, false, false});
+  TTreeListColumnSettings upper;
+  upper.CharCase = ecUpperCase;
+  upper.MaxLength = 5;
+  g.list.SetColumnSettings(0, upper);
   TdxInplaceTreeListTextEditW* ed = g.Open(0);
   ASSERT_NE(ed, nullptr);
   EXPECT_EQ(ed->Model().CharCase(), ecUpperCase);
@@ -171,7 +174,9 @@ TEST(GridEditors, ColumnSettingsReachTheEditor) {
 
 TEST(GridEditors, AReadOnlyColumnRefusesTypingButCopies) {
   TGrid g;
-  g.list.SetColumnSettings(1, {ecNormal, 0, false, true});
+  TTreeListColumnSettings readOnly;
+  readOnly.ReadOnly = true;
+  g.list.SetColumnSettings(1, readOnly);
   TdxInplaceTreeListTextEditW* ed = g.Open(1);
   ASSERT_NE(ed, nullptr);
   EXPECT_TRUE(ed->ReadOnly());

@@ -176,7 +176,9 @@ TEST_F(StageProperties, CancelKeepsWhatIsStored) {
     SetFPGAOptionsDialogRunner([&](const std::string& c, TFPGAOptionsDialogModel& m) {
       caption = c;
       for (size_t i = 0; i < m.Rows().size(); ++i)
-        if (m.Rows()[i].Option->Id == "Effort Level") EXPECT_TRUE(m.Edit(static_cast<int>(i), "Unspecified"));
+        if (m.Rows()[i].Option->Id == "Effort Level") {
+          EXPECT_TRUE(m.Edit(static_cast<int>(i), "Unspecified"));
+        }
       return ok;
     });
     ASSERT_EQ(Stage->EditProperties(), classlib::S_OK);

@@ -85,8 +85,12 @@ TEST(Variant, SetTextWritesOnlyIntoABufferOfItsOwn) {
     v.SetText(v.TextView().substr(c.From, c.Count));
     EXPECT_EQ(v.AsString(), c.Expected) << c.Start << " " << c.From << " " << c.Count;
     EXPECT_EQ(v.VType(), varString);
-    if (c.Shared) EXPECT_EQ(other.AsString(), c.Start);
-    if (!c.Shared && c.Count > 0) EXPECT_EQ(v.TextView().data(), place) << "bytes moved: " << c.Expected;
+    if (c.Shared) {
+      EXPECT_EQ(other.AsString(), c.Start);
+    }
+    if (!c.Shared && c.Count > 0) {
+      EXPECT_EQ(v.TextView().data(), place) << "bytes moved: " << c.Expected;
+    }
   }
   // a prefix of an appended buffer, a wide text, and a text longer than the buffer
   Variant a("abc");

@@ -275,7 +275,9 @@ TEST_F(ExecutorTest, AToolchainThatIsNotWholeNeitherBuildsNorWritesAMakefile) {
     const std::string failure = Fill(c.failure, {{"{etc}", Product("etc")}, {"{shared}", Product("shared")}});
     // A file that failed to load was reported as it happened; the build says what the toolchain lacks.
     ASSERT_EQ(boxes.Boxes.size(), c.warned ? 2u : 1u) << c.what;
-    if (c.warned) EXPECT_EQ(boxes.Boxes[0].Caption, "Warning") << c.what;
+    if (c.warned) {
+      EXPECT_EQ(boxes.Boxes[0].Caption, "Warning") << c.what;
+    }
     EXPECT_EQ(boxes.Boxes.back().Caption, "Error") << c.what;
     EXPECT_EQ(boxes.Boxes.back().Text, failure) << c.what;
     try {

@@ -465,7 +465,9 @@ TEST(Reader, NestingIsBoundedAtAThousandLevels) {
   for (const auto& c : cases) {
     bool assertion = true;
     EXPECT_EQ(Message(Nested(c.element, c.n), assertion), c.message) << c.element << " " << c.n;
-    if (c.message == tooDeep) EXPECT_FALSE(assertion);
+    if (c.message == tooDeep) {
+      EXPECT_FALSE(assertion);
+    }
   }
   // Just under the limit the whole chain is there.
   auto tc = Read(Nested("subgroup", 998));

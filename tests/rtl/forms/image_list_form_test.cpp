@@ -54,7 +54,9 @@ TEST(ImageListForm, TheStatusTableFindsItsImages) {
   EXPECT_EQ(indexes.size(), 18u);  // 160 to 177, two shared
   for (int a : indexes)
     for (int b : indexes)
-      if (a < b) EXPECT_NE(list.Image(a), list.Image(b)) << a << " / " << b;
+      if (a < b) {
+        EXPECT_NE(list.Image(a), list.Image(b)) << a << " / " << b;
+      }
 
   // Pixel probes: the colours say the state.
   const struct {
