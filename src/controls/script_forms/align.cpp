@@ -9,7 +9,6 @@
 
 #include "controls/canvas.h"
 #include "controls/draw_utils.h"
-#include "controls/script_forms/script_forms.h"
 #include "controls/xp_buttons.h"
 
 namespace controls {
@@ -17,6 +16,7 @@ namespace controls {
 namespace {
 
 const char* const kWatched = "quill_aligns";
+const char* const kAlign = "quill_align";
 
 // Lines the parent up again after each resize of its own.
 class TAlignWatcher : public QObject {
@@ -30,12 +30,15 @@ class TAlignWatcher : public QObject {
   }
 };
 
-int AlignOf(QWidget* w) {
-  TControlFace* face = TControlFace::OfWidget(w);
-  return face && !w->isHidden() ? face->Align() : alNone;
-}
+int AlignOf(QWidget* w) { return w->isHidden() ? alNone : WidgetAlign(w); }
 
 }  // namespace
+
+int WidgetAlign(const QWidget* widget) { return widget ? widget->property(kAlign).toInt() : alNone; }
+
+void SetWidgetAlign(QWidget* widget, int align) {
+  if (widget) widget->setProperty(kAlign, align);
+}
 
 void Realign(QWidget* parent) {
   // a control moved by the lining up must not start it again for the same parent
@@ -99,10 +102,7 @@ TAlignedSplitter::TAlignedSplitter(QWidget* parent) : QWidget(parent) {
   AlignChanged(alLeft);
 }
 
-int TAlignedSplitter::Alignment() const {
-  TControlFace* face = TControlFace::OfWidget(const_cast<TAlignedSplitter*>(this));
-  return face ? face->Align() : alNone;
-}
+int TAlignedSplitter::Alignment() const { return WidgetAlign(this); }
 
 void TAlignedSplitter::AlignChanged(int align) {
   setCursor(align == alTop || align == alBottom ? Qt::SplitVCursor : Qt::SplitHCursor);

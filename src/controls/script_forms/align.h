@@ -15,6 +15,11 @@ namespace controls {
 
 enum TAlign : int { alNone, alTop, alBottom, alLeft, alRight, alClient };
 
+// The alignment a control keeps to, carried on its widget (alNone until set): whoever owns the control sets
+// it, the lining up below reads it.
+int WidgetAlign(const QWidget* widget);
+void SetWidgetAlign(QWidget* widget, int align);
+
 // Lines up the aligned controls among the widget's children (and theirs); from now on the widget does so
 // itself whenever it is resized.
 void Realign(QWidget* parent);

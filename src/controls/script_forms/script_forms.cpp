@@ -452,6 +452,7 @@ TControlFace* TControlFace::OfWidget(QWidget* widget) {
 void TControlFace::SetAlign(int value) {
   if (value == FAlign) return;
   FAlign = value;
+  SetWidgetAlign(FWidget, value);
   if (auto* splitter = dynamic_cast<TAlignedSplitter*>(FWidget.data())) splitter->AlignChanged(value);
   if (!Loading() && FWidget) Realign(FWidget->parentWidget());
 }
