@@ -292,7 +292,7 @@ TFlowRunResult TFlowStage_Xilinx_GenerateProgrammingFile::ExecuteStage(IProcessF
       if (Option) Option->Value = Saved;
       Stage->BitFileOverride.clear();
     }
-  } restore{this};
+  } restore{this, nullptr, {}};
   BitFileOverride = BaseWithoutExt() + ".bit";
   TFPGAOption_Abstract* clock = Options().FindById("FPGA Start-Up Clock");
   if (!clock) return eFlowRun_Failure;
