@@ -149,9 +149,10 @@ int Info(host::THost& h, const std::string& fileName) {
   Field(out, "File", project->FullPath());
   Field(out, "Product folder", project->ResolvedProductDir());
   Field(out, "Variables", project->Variables());
+  // The folder a build writes into, absolute as every other path here.
   std::string outputPath;
   project->DM_GetOutputPath(outputPath);
-  Field(out, "Output path", outputPath);
+  Field(out, "Output path", host::ResolveProjectPath(project->FullPath(), outputPath.empty() ? "." : outputPath));
   Field(out, "Documents", std::to_string(project->Documents().size()));
   for (const auto& document : project->Documents()) out << "  " << document->FullPath() << "\n";
   const auto& sections = project->Storage().Sections().Sections();
@@ -540,6 +541,7 @@ int main(int argc, char** argv) {
 #endif
   if (c.Command == "compile") {
     if (rest.size() != 2) return Usage("compile takes one project file and one source file");
+    if (rest[1].empty()) return Usage("compile takes a source file: FILE is empty");
     c.File = rest[1];
   } else if (c.Command == "project-options" || c.Command == "options") {
     std::vector<std::string> positional;
@@ -555,6 +557,8 @@ int main(int argc, char** argv) {
     }
     if (positional.empty() || positional.size() > 2)
       return Usage(c.Command + " takes one project file and at most one document");
+    if (positional.size() == 2 && positional[1].empty())
+      return Usage(c.Command + " takes a document or none: DOCUMENT is empty");
     if (positional.size() == 2) c.File = positional[1];
     rest = positional;
   } else if (c.Command == "info" || c.Command == "build" || c.Command == "rebuild" || c.Command == "dry-run" ||
@@ -588,12 +592,19 @@ int main(int argc, char** argv) {
     return cProjectError;
   }
 
-  // A window needs a widget application; the other commands run without one.
+  // A window needs a widget application, and that a display; the other commands run without either. The
+  // project is checked first: a window for a project that cannot be read would only say so.
   std::unique_ptr<QCoreApplication> app;
 #ifdef QHOST_ALL_VERBS
   if (c.Command == "project-options" || c.Command == "options" ||
-      (c.Command == "flow" && flow.Entry == qhost::TFlowEntry::Edit))
+      (c.Command == "flow" && flow.Entry == qhost::TFlowEntry::Edit)) {
+    if (c.File.empty()) {
+      const int unusable = Guarded(c.Project, [&] { return host::LoadProjectFile(c.Project), cSucceeded; });
+      if (unusable != cSucceeded) return unusable;
+    }
+    if (int refused = qhost::NeedDisplay(c.Command == "flow" ? "flow --edit" : c.Command, std::cerr)) return refused;
     app = std::make_unique<qhost::TApplication>(argc, argv);
+  }
 #endif
   if (!app) app = std::make_unique<QCoreApplication>(argc, argv);
   classlib::Initialize();

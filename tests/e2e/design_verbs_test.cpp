@@ -159,8 +159,8 @@ TEST_F(DesignVerbsTest, ScriptOverAnOpenSchematic) {
 
   const Case cases[] = {
       {{"script", "--save", QUILL_TEST_DATA "/supplier/link.pas"}, 2, "qhost: --save needs a --schematic\n"},
-      {{"script", "--schematic", FRoot + "/none.qsch", QUILL_TEST_DATA "/supplier/link.pas"}, 1,
-       "qhost: " + FRoot + "/none.qsch: cannot be read\n"},
+      {{"script", "--schematic", FRoot + "/none.qsch", QUILL_TEST_DATA "/supplier/link.pas"}, 2,
+       "qhost: " + FRoot + "/none.qsch: no such schematic file\n"},
   };
   for (const Case& c : cases) {
     TQhostRun r = Qhost(c.Arguments);
