@@ -369,8 +369,10 @@ int RunCommand(manager::IQuillmark& manager, const TCommandLine& c, qhost::TTerm
   }
   report.Finish();
   if (classlib::Failed(status)) {
+    // The module could not take the command on (a product without its programs, a makefile that cannot be
+    // written): a project it cannot use, as a product without toolchains is.
     std::cerr << "qhost: the module failed to " << c.Command << " " << c.Project << "\n";
-    return cFailed;
+    return cProjectError;
   }
   if (c.Command == "makefile") {
     // The module rewrites a makefile only when its text changed.

@@ -587,6 +587,23 @@ TEST_F(MainJobTest, WhyTheModuleCannotTakeOnTheProjectIsShown) {
       << open.Output;
 }
 
+// A product folder whose toolchains are there but not its programs (a ProductDir one level off): the file
+// is named as it is here, with the folder it was looked for in, and qhost cannot use the project (2).
+TEST_F(MainJobTest, AProductWithoutItsProgramsIsNamedAndRefused) {
+  const std::string product = FRoot + "/product";
+  fs::create_directories(product + "/bin");
+  fs::copy(kBuild + "/product/etc", product + "/etc", fs::copy_options::recursive);
+  std::string project = ReadFile(Demo("demo.qprj"));
+  const size_t at = project.find("ProductDir=" + kBuild + "/product");
+  ASSERT_NE(at, std::string::npos);
+  project.replace(at, 11 + kBuild.size() + 8, "ProductDir=" + product);
+  std::ofstream(Demo("demo.qprj")) << project;
+  TRun run = Qhost({"build", Demo("demo.qprj")});
+  EXPECT_EQ(run.ExitCode, 2) << run.Output;
+  EXPECT_TRUE(Contains(run.Output, "Executable Sollent not found in " + product + "/bin.\n")) << run.Output;
+  EXPECT_FALSE(Contains(run.Output, "Sollent.exe")) << run.Output;
+}
+
 // Two projects of the same name built at once: each build's stages reach its own qhost, although the
 // second opened its manager's server last.
 TEST_F(MainJobTest, TwoBuildsAtOnceEachShowTheirOwnStages) {
