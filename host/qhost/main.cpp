@@ -42,6 +42,7 @@
 #include <QCoreApplication>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -61,6 +62,7 @@
 #include "classlib/classlib.h"
 #include "classlib/exception.h"
 #include "classlib/file_sysutils.h"
+#include "classlib/sysutils.h"
 #include "host/qhost/document_argument.h"
 #include "host/qhost/flow_runner.h"
 #include "host/qhost/loaded_module.h"
@@ -423,6 +425,18 @@ int DriveModule(host::THost& h, const TCommandLine& c) {
 #ifdef QHOST_ALL_VERBS
   if (c.Command == "project-options" || c.Command == "options") {
     report.Finish();
+    // A page the toolchain does not have would open the first one without a word.
+    if (!c.Page.empty()) {
+      const std::vector<std::string> pages = qhost::ToolPages(project->ResolvedProductDir(), toolchain);
+      if (!pages.empty() && std::none_of(pages.begin(), pages.end(),
+                                         [&](const std::string& page) { return classlib::SameText(page, c.Page); })) {
+        std::string known;
+        for (const std::string& page : pages) known += (known.empty() ? "" : ", ") + page;
+        std::cerr << "qhost: --page " << c.Page << ": the toolchain \"" << toolchain
+                  << "\" has no page of that tool (its pages: " << known << ")\n";
+        return cProjectError;
+      }
+    }
     int result = c.Command == "options" ? qhost::RunOptionsDialog(*manager, *project, c.File, c.Page)
                                         : qhost::RunProjectOptions(*manager, *project, c.File, c.Page);
     manager.Reset();

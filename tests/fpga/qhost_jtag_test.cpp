@@ -92,7 +92,10 @@ TEST_F(QhostJtag, ARefusedFileSaysWhyAndWhere) {
   EXPECT_TRUE(Contains(run.Output, (Dir / "short.svf").string() + ": line 3: the length 64 is beyond the 16 bits "
                                                                    "TDI gives"))
       << run.Output;
-  EXPECT_TRUE(Contains(run.Output, "Lines With Errors: 1")) << run.Output;
+  // the box's line breaks (CR CR) are line breaks on the terminal
+  EXPECT_TRUE(Contains(run.Output, "Errors Found When Loading Serial Vector File: short.svf\n\n     Lines With Errors: 1"))
+      << run.Output;
+  EXPECT_FALSE(Contains(run.Output, "\\x0D")) << run.Output;
   EXPECT_TRUE(Contains(run.Output, "Statements kept in " + (Dir / "short.SVFOUT").string() + "\n")) << run.Output;
   EXPECT_FALSE(Contains(run.Output, "Bits:")) << run.Output;
   EXPECT_EQ(fpgatest::ReadText(Dir / "short.SVFOUT"), "SIR 8 TDI (C0)\r\n");
