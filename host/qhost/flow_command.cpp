@@ -20,6 +20,7 @@
 #include "fpga/forms/fpga_options_form.h"
 #include "fpga/fpga.h"
 #include "fpga/process_flow.h"
+#include "fpga/vendor_process.h"
 #include "host/qhost/flow_runner.h"
 #include "host/qhost/loaded_module.h"
 #include "host/qhost/terminal_report.h"
@@ -122,6 +123,9 @@ void StateLines(IProcessFlow* Node, int Depth, std::vector<std::string>& Lines) 
   rtl::TProcessFlowState state = rtl::eFlowState_None;
   Node->FlowState(state);
   std::string line = std::string(static_cast<size_t>(Depth) * 2, ' ') + NameOf(Node) + ": " + StateText(state);
+  // A stage of a tool makes one file: the one that is missing.
+  if (auto* stage = dynamic_cast<fpga::TFlowStage_VendorProcess*>(Node); stage && state == rtl::eFlowState_Missing)
+    line += " " + stage->OutputFile();
   int32_t count = 0;
   Node->GetDependenciesCount(count);
   for (int32_t i = 0; i < count; ++i) {

@@ -5,8 +5,21 @@
 // the window tests' widget dump when asked for (widget_dump.h).
 
 #include <QApplication>
+#include <iosfwd>
+#include <string>
 
 namespace qhost {
+
+// Whether Qt can show a window here: a platform named in QT_QPA_PLATFORM, or an X or Wayland display.
+// Without one Qt's widget application would abort the program.
+bool DisplayAvailable();
+
+// For a verb that shows a window: 0 when a display is there, else the message saying so on Err and qhost's
+// exit code for it (2).
+int NeedDisplay(const std::string& Verb, std::ostream& Err);
+
+// For a verb that needs a widget application but shows no window: without a display, Qt draws off screen.
+void DrawOffscreenWithoutDisplay();
 
 class TApplication : public QApplication {
  public:

@@ -42,6 +42,14 @@ struct TUsageError {
   std::string What;
 };
 
+// A file argument that names no file is a wrong argument: said before anything is read.
+bool Missing(const std::string& File, const char* Kind, std::ostream& Err) {
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(File, ec)) return false;
+  Err << "qhost: " << File << ": no such " << Kind << " file\n";
+  return true;
+}
+
 // Without a chain file: one device as openocd's "jtag newtap dut tap -irlen 8" has it.
 std::vector<host::TChainDeviceSpec> DefaultChain() {
   host::TChainDeviceSpec dut;
@@ -108,6 +116,7 @@ int Play(const std::vector<std::string>& Args, size_t At, const std::string& Cha
   std::vector<host::TChainDeviceSpec> specs;
   if (!LoadSpecs(ChainFile, specs, Err)) return cUsage;
   int32_t index = DeviceIndex(specs, device);
+  if (Missing(file, "SVF", Err)) return cUsage;
 
   // The load keeps the statements it can play in a copy beside the file (also when the load fails): say so
   // when it wrote one.
@@ -125,15 +134,17 @@ int Play(const std::vector<std::string>& Args, size_t At, const std::string& Cha
   auto pins = host::MakeBitLevelChannel(chain);
   auto channel = host::MakeJTagChannel(pins.Get(), specs);
   host::SetChannelLogging(channel.Get(), Log);
-  int64_t bits = 0;
+  int64_t bits = 0, played = 0;
   std::string problem;
   try {
-    bits = fpga::PlaySerialVectorRecords(records, channel.Get(), index, static_cast<uint8_t>(mode), true, &problem);
+    bits = fpga::PlaySerialVectorRecords(records, channel.Get(), index, static_cast<uint8_t>(mode), true, &problem,
+                                         &played);
     if (bits == 0) Err << "qhost: " << file << ": " << problem << "\n";
   } catch (const std::exception& e) {
     Err << "qhost: " << file << ": " << classlib::CurrentExceptionMessage() << "\n";
   }
-  Out << "Bits: " << bits << "\n";
+  // What was shifted, also up to a failure (the play then answers 0 for its callers).
+  Out << "Bits: " << played << "\n";
   if (Log) {
     for (const auto& line : *host::ChannelLog(channel.Get())) Out << line << "\n";
     for (int32_t d = 0; d < chain.Count(); ++d)
@@ -155,10 +166,7 @@ int Load(const std::vector<std::string>& Args, size_t At, std::ostream& Out, std
   }
   if (file.empty()) throw TUsageError{"load takes a program file"};
   // The loaders fail on a missing file without a word (it would be read as an empty binary).
-  if (!classlib::FileExists(file)) {
-    Err << "qhost: " << file << ": no such program file\n";
-    return cFailed;
-  }
+  if (Missing(file, "program", Err)) return cUsage;
 
   if (chunks) {
     fpga::TLoadFileCallBackHelper collector([&](const std::string& name, const fpga::TChunkHandler& collect) {
@@ -208,6 +216,7 @@ int Script(const std::vector<std::string>& Args, size_t At, const std::string& C
            const std::string& FlashOut, std::ostream& Out, std::ostream& Err) {
   if (At + 1 != Args.size() || Args[At].rfind("--", 0) == 0) throw TUsageError{"script takes one script file"};
   const std::string file = Args[At];
+  if (Missing(file, "script", Err)) return cUsage;
   std::vector<host::TChainDeviceSpec> specs;
   if (!LoadSpecs(ChainFile, specs, Err)) return cUsage;
   host::TModelChain chain(specs, ChainFile.empty() ? std::string() : classlib::ExtractFileDir(ChainFile));

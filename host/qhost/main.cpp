@@ -42,6 +42,7 @@
 #include <QCoreApplication>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -61,6 +62,7 @@
 #include "classlib/classlib.h"
 #include "classlib/exception.h"
 #include "classlib/file_sysutils.h"
+#include "classlib/sysutils.h"
 #include "host/qhost/document_argument.h"
 #include "host/qhost/flow_runner.h"
 #include "host/qhost/loaded_module.h"
@@ -149,9 +151,10 @@ int Info(host::THost& h, const std::string& fileName) {
   Field(out, "File", project->FullPath());
   Field(out, "Product folder", project->ResolvedProductDir());
   Field(out, "Variables", project->Variables());
+  // The folder a build writes into, absolute as every other path here.
   std::string outputPath;
   project->DM_GetOutputPath(outputPath);
-  Field(out, "Output path", outputPath);
+  Field(out, "Output path", host::ResolveProjectPath(project->FullPath(), outputPath.empty() ? "." : outputPath));
   Field(out, "Documents", std::to_string(project->Documents().size()));
   for (const auto& document : project->Documents()) out << "  " << document->FullPath() << "\n";
   const auto& sections = project->Storage().Sections().Sections();
@@ -368,8 +371,10 @@ int RunCommand(manager::IQuillmark& manager, const TCommandLine& c, qhost::TTerm
   }
   report.Finish();
   if (classlib::Failed(status)) {
+    // The module could not take the command on (a product without its programs, a makefile that cannot be
+    // written): a project it cannot use, as a product without toolchains is.
     std::cerr << "qhost: the module failed to " << c.Command << " " << c.Project << "\n";
-    return cFailed;
+    return cProjectError;
   }
   if (c.Command == "makefile") {
     // The module rewrites a makefile only when its text changed.
@@ -420,6 +425,18 @@ int DriveModule(host::THost& h, const TCommandLine& c) {
 #ifdef QHOST_ALL_VERBS
   if (c.Command == "project-options" || c.Command == "options") {
     report.Finish();
+    // A page the toolchain does not have would open the first one without a word.
+    if (!c.Page.empty()) {
+      const std::vector<std::string> pages = qhost::ToolPages(project->ResolvedProductDir(), toolchain);
+      if (!pages.empty() && std::none_of(pages.begin(), pages.end(),
+                                         [&](const std::string& page) { return classlib::SameText(page, c.Page); })) {
+        std::string known;
+        for (const std::string& page : pages) known += (known.empty() ? "" : ", ") + page;
+        std::cerr << "qhost: --page " << c.Page << ": the toolchain \"" << toolchain
+                  << "\" has no page of that tool (its pages: " << known << ")\n";
+        return cProjectError;
+      }
+    }
     int result = c.Command == "options" ? qhost::RunOptionsDialog(*manager, *project, c.File, c.Page)
                                         : qhost::RunProjectOptions(*manager, *project, c.File, c.Page);
     manager.Reset();
@@ -540,6 +557,7 @@ int main(int argc, char** argv) {
 #endif
   if (c.Command == "compile") {
     if (rest.size() != 2) return Usage("compile takes one project file and one source file");
+    if (rest[1].empty()) return Usage("compile takes a source file: FILE is empty");
     c.File = rest[1];
   } else if (c.Command == "project-options" || c.Command == "options") {
     std::vector<std::string> positional;
@@ -555,6 +573,8 @@ int main(int argc, char** argv) {
     }
     if (positional.empty() || positional.size() > 2)
       return Usage(c.Command + " takes one project file and at most one document");
+    if (positional.size() == 2 && positional[1].empty())
+      return Usage(c.Command + " takes a document or none: DOCUMENT is empty");
     if (positional.size() == 2) c.File = positional[1];
     rest = positional;
   } else if (c.Command == "info" || c.Command == "build" || c.Command == "rebuild" || c.Command == "dry-run" ||
@@ -588,12 +608,19 @@ int main(int argc, char** argv) {
     return cProjectError;
   }
 
-  // A window needs a widget application; the other commands run without one.
+  // A window needs a widget application, and that a display; the other commands run without either. The
+  // project is checked first: a window for a project that cannot be read would only say so.
   std::unique_ptr<QCoreApplication> app;
 #ifdef QHOST_ALL_VERBS
   if (c.Command == "project-options" || c.Command == "options" ||
-      (c.Command == "flow" && flow.Entry == qhost::TFlowEntry::Edit))
+      (c.Command == "flow" && flow.Entry == qhost::TFlowEntry::Edit)) {
+    if (c.File.empty()) {
+      const int unusable = Guarded(c.Project, [&] { return host::LoadProjectFile(c.Project), cSucceeded; });
+      if (unusable != cSucceeded) return unusable;
+    }
+    if (int refused = qhost::NeedDisplay(c.Command == "flow" ? "flow --edit" : c.Command, std::cerr)) return refused;
     app = std::make_unique<qhost::TApplication>(argc, argv);
+  }
 #endif
   if (!app) app = std::make_unique<QCoreApplication>(argc, argv);
   classlib::Initialize();

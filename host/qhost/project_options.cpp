@@ -9,9 +9,14 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <filesystem>
 #include <iostream>
+#include <pugixml.hpp>
+#include <set>
 
 #include "classlib/exception.h"
+#include "classlib/sysutils.h"
 #include "host/stub/project_file.h"
 #include "rtl/forms/window_handles.h"
 
@@ -80,7 +85,37 @@ class TFitPage : public QObject {
   QPointer<QWidget> FForm;
 };
 
+// The groups' tool ids of a definition file and of the files it includes (beside it), each file once.
+void CollectToolPages(const std::filesystem::path& file, std::set<std::string>& seen, std::vector<std::string>& pages) {
+  if (!seen.insert(file.filename().string()).second) return;
+  pugi::xml_document document;
+  if (!document.load_file(file.c_str())) return;
+  const pugi::xml_node root = document.document_element();
+  for (pugi::xpath_node found : root.select_nodes(".//options//tool_id[@id_ref]")) {
+    const std::string id = found.node().attribute("id_ref").value();
+    if (std::find(pages.begin(), pages.end(), id) == pages.end()) pages.push_back(id);
+  }
+  for (pugi::xml_node include : root.children("include"))
+    CollectToolPages(file.parent_path() / classlib::Trim(include.text().get()), seen, pages);
+}
+
 }  // namespace
+
+std::vector<std::string> ToolPages(const std::string& productDir, const std::string& toolchain) {
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(std::filesystem::path(productDir) / "etc", ec), end; !ec && it != end;
+       it.increment(ec)) {
+    if (!classlib::SameText(it->path().extension().string(), ".tcc")) continue;
+    pugi::xml_document document;
+    if (!document.load_file(it->path().c_str())) continue;
+    if (classlib::Trim(document.document_element().child("name").text().get()) != toolchain) continue;
+    std::set<std::string> seen;
+    std::vector<std::string> pages;
+    CollectToolPages(it->path(), seen, pages);
+    return pages;
+  }
+  return {};
+}
 
 int RunProjectOptions(manager::IQuillmark& manager, host::TProject& project, const std::string& document,
                       const std::string& pageName) {

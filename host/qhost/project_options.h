@@ -4,11 +4,16 @@
 // "DeviceChanged NAME". OK applies the page, then the view, and saves the project file (0); Cancel writes nothing (1).
 
 #include <string>
+#include <vector>
 
 #include "host/stub/workspace.h"
 #include "manager/quillmark_interface.h"
 
 namespace qhost {
+
+// The tool ids whose groups the toolchain named `toolchain` shows (the `tool_id` of its groups, in its
+// definition among the product's etc/*.tcc and the files that includes), for --page; empty when none reads.
+std::vector<std::string> ToolPages(const std::string& productDir, const std::string& toolchain);
 
 int RunProjectOptions(manager::IQuillmark& manager, host::TProject& project, const std::string& document,
                       const std::string& pageName);

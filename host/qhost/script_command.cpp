@@ -1,6 +1,7 @@
 #include "script_command.h"
 
 #include <QApplication>
+#include <filesystem>
 #include <iostream>
 
 #include "bindings/bindings.h"
@@ -19,6 +20,7 @@
 #include "platform/platform.h"
 #include "rtl/client.h"
 #include "rtl/rtl.h"
+#include "script/delphi_runner.h"
 #include "script/script.h"
 #include "script/script_unit.h"
 #include "script/scripter.h"
@@ -39,19 +41,27 @@ int RunScript(const std::string& File, const std::vector<std::string>& Schematic
               const std::vector<std::string>& Boards, bool Save) {
   host::THost h;
   rtl::SetClient(h.ClientPtr().Get());
+  // A board or schematic the editors cannot open is a file qhost cannot use.
   for (const std::string& b : Boards)
     if (!OpenBoardInEditor(h.Client(), classlib::ExpandFileName(b))) {
       rtl::SetClient(nullptr);
-      return 1;
+      return 2;
     }
   classlib::IPtr<schhost::TServer> editor = schhost::AddSchematicEditor(h.Client());
   std::vector<schhost::TSchematic> sheets;
-  int result = 0;
   try {
     for (const std::string& s : Schematics) {
       sheets.push_back(schhost::LoadSchematic(s));
       editor->OpenDocument(sheets.back().Sheet);
     }
+  } catch (...) {
+    std::cerr << "qhost: " << classlib::CurrentExceptionMessage() << "\n";
+    sheets.clear();
+    rtl::SetClient(nullptr);
+    return 2;
+  }
+  int result = 0;
+  try {
     std::unique_ptr<qhost::TLoadedModule> library = qhost::LoadLibraryModule();
     {
       script::TDCScripter s;
@@ -59,7 +69,16 @@ int RunScript(const std::string& File, const std::vector<std::string>& Schematic
       s.ModalRun = true;
       s.UseExceptions = true;
       script::Variant r;
-      s.CallFunction("", r);
+      try {
+        s.CallFunction("", r);
+      } catch (const classlib::Exception& e) {
+        // Where it failed, as dsrun says it: a compile error names its place, a run-time error the program's.
+        int32_t line = -1, ch = -1;
+        auto* runner = dynamic_cast<script::TDelphiRunner*>(s.GetRunner());
+        if (runner && runner->Program()) runner->ErrorPlace(line, ch);
+        std::cerr << script::ErrorLine(File, line + 1, ch + 1, e.Message()) << "\n";
+        result = 1;
+      }
       if (s.Stopped()) result = 1;
       if (auto* form = dynamic_cast<script::TCustomForm*>(s.Module()))
         std::cout << "ModalResult=" << form->ModalResult << "\n";
@@ -104,6 +123,25 @@ int RunScriptCommand(const std::vector<std::string>& args, int& argc, char** arg
   }
   if (file.empty()) return Usage("script takes one script file");
   if (save && schematics.empty()) return Usage("--save needs a --schematic");
+  // The files are there before Qt starts: a missing one is a wrong argument, whether or not a display is.
+  const auto missing = [](const std::string& File, const char* Kind) {
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(File, ec)) return false;
+    std::cerr << "qhost: " << File << ": no such " << Kind << " file\n";
+    return true;
+  };
+  if (missing(file, "script")) return 2;
+  for (const std::string& s : schematics)
+    if (missing(s, "schematic")) return 2;
+  for (const std::string& b : boards)
+    if (missing(b, "board")) return 2;
+  // Only a form is a window; a script without one runs without a display.
+  const std::string form = classlib::ChangeFileExt(file, ".dfm");
+  if (classlib::FileExists(form)) {
+    if (int refused = qhost::NeedDisplay("script (its form " + form + ")", std::cerr)) return refused;
+  } else {
+    qhost::DrawOffscreenWithoutDisplay();
+  }
   qhost::TApplication app(argc, argv);
   // The module's start-up order.
   classlib::Initialize();

@@ -48,6 +48,13 @@ std::string TerminalText(std::string_view Text) {
   out.reserve(Text.size());
   for (size_t i = 0; i < Text.size();) {
     const auto c = static_cast<unsigned char>(Text[i]);
+    if (c == '\r') {
+      // A line break, as Windows texts and message boxes write it (CR LF, or CR alone): it ends the line
+      // here too, and can no longer take the cursor back over what the line showed.
+      if (i + 1 == Text.size() || Text[i + 1] != '\n') out += '\n';
+      ++i;
+      continue;
+    }
     if (c < 0x80) {
       if ((c < 0x20 && c != '\n' && c != '\t') || c == 0x7F)
         AppendEscape(out, "\\x%02X", c);
@@ -85,7 +92,9 @@ size_t IncompleteUtf8Tail(std::string_view Text) {
 TEscapingBuffer::~TEscapingBuffer() { Forward(true); }
 
 void TEscapingBuffer::Forward(bool All) {
-  const size_t keep = All ? 0 : IncompleteUtf8Tail(FPending);
+  size_t keep = All ? 0 : IncompleteUtf8Tail(FPending);
+  // a CR waits for what follows it: with an LF it is one line break
+  if (!All && keep == 0 && !FPending.empty() && FPending.back() == '\r') keep = 1;
   if (FPending.size() == keep) return;
   const std::string out = TerminalText(std::string_view(FPending).substr(0, FPending.size() - keep));
   FTarget->sputn(out.data(), static_cast<std::streamsize>(out.size()));

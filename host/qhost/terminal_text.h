@@ -11,7 +11,8 @@
 
 namespace qhost {
 
-// Text as it may go to a terminal: LF and TAB stay; every other control character (C0, DEL, and the C1
+// Text as it may go to a terminal: LF and TAB stay, a CR (alone or before an LF) is a line break and
+// becomes one LF; every other control character (C0, DEL, and the C1
 // controls U+0080 to U+009F) and every byte that is no part of a well-formed UTF-8 sequence is written
 // "\xNN" (C1 controls "\u00NN"); a backslash stays as it is.
 std::string TerminalText(std::string_view Text);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "fpga/vendor_process.h"
+#include "rtl/tool_locators.h"
 
 namespace fpga {
 
@@ -36,6 +37,7 @@ class TFlowStage_ACTEL_VendorProcess : public TFlowStage_VendorProcess {
 
   std::string DefaultOptionsFileName() override { return DefaultOptionsFile; }
   std::string ReplaceLine(const std::string& ALine) override;
+  std::string ToolsPlace() override { return rtl::ACTELToolsPlace(); }
   // The marker that stands for the stage's output.
   std::string OutputFile() override;
   virtual bool PostProcess() { return true; }

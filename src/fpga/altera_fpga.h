@@ -8,6 +8,7 @@
 #include <string>
 
 #include "fpga/vendor_process.h"
+#include "rtl/tool_locators.h"
 
 namespace fpga {
 
@@ -58,6 +59,7 @@ class TFlowStage_Altera_Abstract : public TFlowStage_VendorProcess {
                              std::string AName, std::string ACaption, std::string ADescription,
                              const std::string& AnApplicationName, rtl::IOrlixDriver* ADriver);
   std::string ReplaceLine(const std::string& ALine) override;
+  std::string ToolsPlace() override { return rtl::AlteraToolsPlace(); }
 
   // The accepted Quartus version, empty when none is.
   std::string QuartusVersion;

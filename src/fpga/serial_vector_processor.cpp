@@ -368,6 +368,7 @@ int64_t TSerialVectorProcessor::Play(const classlib::TStrings& Records) {
   FSdrMask.clear();
   FSdrSMask.clear();
   FBitCount = 0;
+  FBitsPlayed = 0;
   if (!FTimer && !FWaitHook) {
     FTimer = std::make_unique<THighResTimer>();
     FTimer->SetEnabled(true);
@@ -390,6 +391,7 @@ int64_t TSerialVectorProcessor::Play(const classlib::TStrings& Records) {
           FProblem = "record " + std::to_string(i + 1) + " (" + ShownWord(Records[i]) + "): " +
                      (FRecordProblem.empty() ? std::string("it failed") : FRecordProblem);
         if (FStopOnError) {
+          FBitsPlayed = FBitCount;
           FBitCount = 0;
           break;
         }
@@ -403,6 +405,7 @@ int64_t TSerialVectorProcessor::Play(const classlib::TStrings& Records) {
   }
   EndProgress();
   OleCheck(FChannel->CloseChannel());
+  if (FBitCount != 0) FBitsPlayed = FBitCount;
   if (FBitCount == 0 && FProblem.empty()) FProblem = "no record shifts a bit";
   return FBitCount;
 }
@@ -584,7 +587,9 @@ bool TSerialVectorProcessor::ShiftDR(int32_t /*Index*/, int32_t Length, bool Has
     }
     if (ok || attempt > 32) {
       GotoStableState(FEndDRState);
-      if (!ok) FRecordProblem = "TDO does not match after 33 shifts";
+      if (!ok)
+        FRecordProblem = "TDO does not match after " + std::to_string(attempt) + " shifts of its " +
+                         std::to_string(Length) + " bits (a try and " + std::to_string(attempt - 1) + " retries)";
       return ok;
     }
     for (bool tms : {true, false, true, true, false}) OleCheck(FChannel->NextState(tms));
@@ -656,7 +661,7 @@ void JTagWaitMilliseconds(int32_t N) {
 }
 
 int64_t PlaySerialVectorRecords(const classlib::TStrings& Records, IJTagChannel* Channel, int32_t DeviceIndex,
-                                uint8_t PlayMode, bool StopOnError, std::string* Problem) {
+                                uint8_t PlayMode, bool StopOnError, std::string* Problem, int64_t* Played) {
   BeginHourGlass();
   struct TEnd {
     ~TEnd() { EndHourGlass(); }
@@ -668,6 +673,7 @@ int64_t PlaySerialVectorRecords(const classlib::TStrings& Records, IJTagChannel*
   player.SetPlayMode(PlayMode);
   int64_t bits = player.Play(Records);
   if (Problem) *Problem = player.Problem();
+  if (Played) *Played = player.BitsPlayed();
   return bits;
 }
 

@@ -77,6 +77,8 @@ class TSerialVectorProcessor : public classlib::TObject {
   // reason" after a play; empty when nothing failed.
   const std::string& Problem() const { return FProblem; }
   int64_t BitCount() const { return FBitCount; }
+  // The bits the records played had shifted when the play ended, also when a failure made its count 0.
+  int64_t BitsPlayed() const { return FBitsPlayed; }
   rtl::TTapState EndDRState() const { return FEndDRState; }
   rtl::TTapState EndIRState() const { return FEndIRState; }
   rtl::TTapState RunState() const { return FRunState; }
@@ -97,7 +99,7 @@ class TSerialVectorProcessor : public classlib::TObject {
 
   std::string FSdrTDI, FSdrTDO, FSdrMask, FSdrSMask;
   std::string FSirTDI, FSirTDO, FSirMask, FSirSMask;
-  int64_t FBitCount = 0;
+  int64_t FBitCount = 0, FBitsPlayed = 0;
   rtl::TTapState FEndDRState = rtl::RUN_TEST_IDLE;
   rtl::TTapState FEndIRState = rtl::RUN_TEST_IDLE;
   rtl::TTapState FRunState = rtl::RUN_TEST_IDLE;
@@ -119,9 +121,11 @@ class TSerialVectorProcessor : public classlib::TObject {
 bool LoadSerialVectorFile(const std::string& FileName, classlib::TStrings& Records, bool StopOnError);
 bool LoadSerialVectorFileSkippingSiliconId(const std::string& FileName, classlib::TStrings& Records,
                                            bool StopOnError);
-// The bits shifted, 0 when the play failed; Problem, when given, receives why.
+// The bits shifted, 0 when the play failed; Problem, when given, receives why, and Played the bits shifted
+// until the play ended (BitsPlayed).
 int64_t PlaySerialVectorRecords(const classlib::TStrings& Records, rtl::IJTagChannel* Channel, int32_t DeviceIndex,
-                                uint8_t PlayMode, bool StopOnError, std::string* Problem = nullptr);
+                                uint8_t PlayMode, bool StopOnError, std::string* Problem = nullptr,
+                                int64_t* Played = nullptr);
 
 // Where the waits of plays and of the device routines go when set (tests and the simulated chain need no
 // real time); nil: the waits really wait.

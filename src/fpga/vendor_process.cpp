@@ -345,6 +345,12 @@ int32_t TFlowStage_VendorProcess::RunTool() {
     ~TEnd() { EndHourGlass(); }
   } end;
   ReportProgress("Running " + FApplicationName + "...", 2);
+  // A tool that is not installed: which one, and where it would have been found.
+  if (FApplicationPath.empty()) {
+    const std::string place = ToolsPlace();
+    throw classlib::Exception("Cannot run " + FApplicationName + ": the tool is not installed" +
+                              (place.empty() ? std::string() : ", it is looked for " + place));
+  }
   std::vector<std::string> arguments = Arguments();
   AddOutputLine("    Parameters: " + platform::ShellCommandLine(arguments));
   return RunConsoleTool(FApplicationPath, arguments, classlib::ExtractFilePath(InputFile()));

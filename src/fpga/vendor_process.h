@@ -110,6 +110,9 @@ class TFlowStage_VendorProcess : public TProcessFlowStage {
   virtual void LoadDefaultOptions();
   virtual void LoadProjectOptions();
   virtual void MergeConstraintFiles();
+  // Where the vendor's tools are looked for (said when the tool was not found); empty for a stage whose
+  // script named its tool.
+  virtual std::string ToolsPlace() { return {}; }
 
   // The name the old output is kept under while the tool writes a new one: "top.bit" gives "top.~.bit".
   static std::string BackupFileName(const std::string& AOutputFile);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "fpga/vendor_process.h"
+#include "rtl/tool_locators.h"
 
 namespace fpga {
 
@@ -21,6 +22,7 @@ class TFlowStage_Xilinx_Abstract : public TFlowStage_VendorProcess {
   bool ShouldIgnoreLine(const std::string& ALine) override;
   std::string ReplaceLine(const std::string& ALine) override;
   virtual std::string ConstraintParameters() { return {}; }
+  std::string ToolsPlace() override { return rtl::XilinxToolsPlace(); }
 
   // The device's name as the FPGA tools (by tool version) and the CPLD tools want it; empty without a driver.
   std::string FPGADeviceName();

@@ -129,6 +129,21 @@ std::string FindVendorExecutable(const char* variable, const char* folder64, con
 }
 }  // namespace
 
+namespace {
+std::string VariablePlace(const char* variable, const char* folders) {
+  const std::string value = GetEnvVar(variable);
+  return std::string("in $") + variable + "/" + folders + " (" + variable +
+         (value.empty() ? std::string(" is not set") : "=" + value) + ")";
+}
+}  // namespace
+
+std::string XilinxToolsPlace() { return VariablePlace("XILINX", "bin/nt64, bin/nt, bin/lin64 or bin/lin"); }
+std::string AlteraToolsPlace() { return VariablePlace("QUARTUS_ROOTDIR", "bin64, bin, linux64 or linux"); }
+std::string ACTELToolsPlace() {
+  return std::string("in the folders named by the registry keys HKEY_LOCAL_MACHINE") + kLiberoKey +
+         " and HKEY_LOCAL_MACHINE" + kDesignerKey + " (\"Designer Path\", \"Path\"), or in qhost's System folder";
+}
+
 std::string FindXilinxExecutable(const std::string& ToolName) {
   return FindVendorExecutable("XILINX", "bin/nt64", "bin/nt", ToolName);
 }

@@ -28,6 +28,11 @@ std::string FindACTELExecutable(const std::string& ToolName);
 // The administration folder with a trailing "/", empty when it does not exist.
 std::string FindACTELAdminPath();
 std::string FindLatticeExecutable(const std::string& ToolName);
+// Where the tools of each vendor are looked for, for the message that one was not found: the variable or
+// registry keys that would find it, with what the variable holds now.
+std::string XilinxToolsPlace();
+std::string AlteraToolsPlace();
+std::string ACTELToolsPlace();
 // Every digit of the name adds its value divided by 10 to the power of its rank: lsc_8_0_1.ini gives 8.01.
 double ExtractVersionFromLatticeIniFileName(const std::string& TargetFileName);
 // The value of Key in the newest lsc_*.ini of $LSC_INI_PATH (the first line containing Key + "=", case

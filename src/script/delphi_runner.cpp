@@ -361,11 +361,19 @@ void TDelphiRunner::ReportDispatchError(const std::string& name, HRESULT code, T
     text += info.Description;
     throw classlib::Exception(text);
   }
+  int32_t line = 0, ch = 0;
+  ErrorPlace(line, ch);
+  bool handled = false;
+  ReportError(info, ch, line, handled);
+  if (!handled && FProgram) FProgram->Stop();
+}
+
+bool TDelphiRunner::ErrorPlace(int32_t& Line, int32_t& Char) const {
   int32_t at = FProgram ? (FProgram->ErrorPosition() >= 0 ? FProgram->ErrorPosition() : FProgram->CurrentInstruction()) : -1;
   const TInstrRecord* r = FProgram ? FProgram->Record(at) : nullptr;
-  bool handled = false;
-  ReportError(info, r ? r->Char : 0, r ? r->Line : 0, handled);
-  if (!handled && FProgram) FProgram->Stop();
+  Line = r ? r->Line : 0;
+  Char = r ? r->Char : 0;
+  return r != nullptr;
 }
 
 void TDelphiRunner::CallLateBound(const std::string& name, Variant* args, int32_t count, uint16_t flags, Variant& result,

@@ -481,6 +481,23 @@ void TDCScripter::AddNamedDispatch(const std::string& name, IDispatch* d, bool g
   if (TScriptRunner* r = GetRunner()) r->AddNamedObject(name, global, d);
 }
 
+std::string ErrorLine(const std::string& File, int32_t Line, int32_t Char, std::string Text) {
+  const size_t at = Text.rfind(" at Line:");
+  int placeLine = 0, placeChar = 0, length = 0;
+  if (at != std::string::npos &&
+      std::sscanf(Text.c_str() + at, " at Line:%d, Char:%d.%n", &placeLine, &placeChar, &length) == 2 && length > 0) {
+    Text.erase(at, static_cast<size_t>(length));
+    // the error box's own line naming the script
+    if (size_t file = Text.rfind("\r\nFile : "); file != std::string::npos) Text.erase(file);
+    Text = classlib::TrimRight(Text);
+    Line = placeLine;
+    Char = placeChar;
+  }
+  std::replace_if(Text.begin(), Text.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+  if (Line > 0) return classlib::Format("%s:%d:%d: %s", {File, Line, Char, Text});
+  return Text.find(File) == std::string::npos ? File + ": " + Text : Text;
+}
+
 std::string TDCScripter::ErrorText(const TExcepInfo& info, int32_t ch, int32_t line) const {
   std::string t = info.Source;
   if (!t.empty()) t += "\r\n";

@@ -238,4 +238,9 @@ class EScriptAbort : public classlib::EAbort {
   using classlib::EAbort::EAbort;
 };
 
+// An error as one line for a terminal, "FILE:LINE:CHAR: message" (Line and Char 1-based; a place that the
+// text holds, as the tokenizer's " at Line:L, Char:C. " and the error box's "File : F" line, replaces them and
+// leaves the text). Line breaks become blanks. Without a place (Line 0): "FILE: message", the file named once.
+std::string ErrorLine(const std::string& File, int32_t Line, int32_t Char, std::string Text);
+
 }  // namespace script

@@ -765,6 +765,16 @@ void TMakefileGenerator::WriteToolCommands(TTool& tool, const std::string& targe
   if (stageLines) FPrinter->WriteLine(FLine.assign(stageLines->End).append(argument));
 }
 
+std::string TMakefileGenerator::MissingProgram(const std::string& name) {
+  // The file as it would be here (programs carry no ".exe"), and the folders it was looked for in: a product
+  // folder one level off shows in them.
+  std::string text = "Executable " + (classlib::EndsText(".exe", name) ? name.substr(0, name.size() - 4) : name) +
+                     " not found";
+  for (int i = 0; i < FProject->EffBinDirs.Count(); ++i)
+    text += (i == 0 ? " in " : ", ") + FProject->ExpandMacros(FProject->EffBinDirs[i]);
+  return text + ".";
+}
+
 std::string TMakefileGenerator::SubstituteTemplate(const std::string& text, const std::string& fileText) {
   // The file's name goes in last and is not read again: a name that holds "%pid" or "%exe" stays a name.
   std::string out;
@@ -795,7 +805,7 @@ std::string TMakefileGenerator::SubstituteTemplate(const std::string& text, cons
       std::string name = piece.substr(at + 5, close == std::string::npos ? std::string::npos : close - at - 5);
       auto found = FPrograms.find(name);
       if (found == FPrograms.end()) found = FPrograms.emplace(name, FProject->FindInBinDirs(name)).first;
-      if (found->second.empty()) throw classlib::Exception(classlib::Format("Executable %s not found.", {name}));
+      if (found->second.empty()) throw classlib::Exception(MissingProgram(name));
       std::string path = found->second.front() == '"' ? found->second : '"' + found->second + '"';
       piece.replace(at, close == std::string::npos ? std::string::npos : close + 1 - at, path);
       at += path.size();

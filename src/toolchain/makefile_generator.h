@@ -68,6 +68,9 @@ class TMakefileGenerator : public classlib::TObject {
   void WriteCleanRule(const classlib::TStrings& names);
   // "%file", "%pid" and "%exe(...)"/"%exe" put in; `fileText` is what "%file" becomes.
   std::string SubstituteTemplate(const std::string& text, const std::string& fileText);
+  // The error for a program that no program folder holds: the program named as its file would be here, and
+  // the folders looked in.
+  std::string MissingProgram(const std::string& name);
   // The shortest chain of enabled tools from a file to a suffix; empty when there is none.
   std::vector<TTool*> FindToolPath(const std::string& fileName, const std::string& suffix);
 

@@ -157,10 +157,20 @@ TEST_F(DesignVerbsTest, ScriptOverAnOpenSchematic) {
   EXPECT_EQ(failed.ExitCode, 1) << failed.Output;
   EXPECT_EQ(Read(sheet), Read(QUILL_TEST_DATA "/supplier/link.qsch"));
 
+  // A script's errors say where, as dsrun's do: a compile error and a run-time one.
+  std::ofstream(FRoot + "/compile.pas") << "begin\n  x := ;\nend.\n";
+  std::ofstream(FRoot + "/run.pas") << "begin\n  Writeln('before');\n  GetState_Text;\nend.\n";
+  TQhostRun compile = Qhost({"script", FRoot + "/compile.pas"});
+  EXPECT_EQ(compile.ExitCode, 1);
+  EXPECT_EQ(compile.Output, FRoot + "/compile.pas:2:9: Expression expected but ; found\n");
+  TQhostRun run2 = Qhost({"script", FRoot + "/run.pas"});
+  EXPECT_EQ(run2.ExitCode, 1);
+  EXPECT_EQ(run2.Output, "before\n" + FRoot + "/run.pas:3:17: Undeclared identifier: GetState_Text\n");
+
   const Case cases[] = {
       {{"script", "--save", QUILL_TEST_DATA "/supplier/link.pas"}, 2, "qhost: --save needs a --schematic\n"},
-      {{"script", "--schematic", FRoot + "/none.qsch", QUILL_TEST_DATA "/supplier/link.pas"}, 1,
-       "qhost: " + FRoot + "/none.qsch: cannot be read\n"},
+      {{"script", "--schematic", FRoot + "/none.qsch", QUILL_TEST_DATA "/supplier/link.pas"}, 2,
+       "qhost: " + FRoot + "/none.qsch: no such schematic file\n"},
   };
   for (const Case& c : cases) {
     TQhostRun r = Qhost(c.Arguments);

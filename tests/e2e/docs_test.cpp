@@ -2,10 +2,13 @@
 // the clone's root, the guide's project builds from an empty folder into the program it shows, and the README's
 // synopsis is qhost's own usage, option for option.
 //
-// The examples run in a scratch root laid out as a clone after a build: tests/ and examples/ lead to the
-// sources, build/ holds links to the built programs and product and a fresh copy of the demo. Fenced blocks
-// marked "sh" are run (as one bash script each, in their document's order); "sh window" blocks open a window,
-// which gets Escape under Xvfb; a "text output" block is what the block before it prints last.
+// The examples run in a scratch root laid out as a clone after scripts/demo and nothing else: tests/ and
+// examples/ lead to the sources, and build/ holds copies of what scripts/demo's build line makes (the build
+// tool says which files its targets are made of; what the configuration wrote is there too, and the demo
+// without its output folder), not of everything a whole build makes. Fenced blocks marked "sh" are run (as
+// one bash script each, in their document's order, each with a time limit) without a display, as on a
+// machine without one; "sh window" blocks open a window, which gets Escape under Xvfb; a "text output"
+// block is what the block before it prints last.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -31,6 +34,8 @@ namespace {
 
 const std::string kBuild = QUILL_BUILD_DIR;
 const std::string kSource = QUILL_SOURCE_DIR;
+// How long a block may take: none waits for anything that may never come.
+constexpr int kBlockSeconds = 120;
 
 using e2e::ReadFile;
 using e2e::TRun;
@@ -61,18 +66,111 @@ std::vector<TBlock> FencedBlocks(const std::string& markdown) {
   return blocks;
 }
 
+// The targets that scripts/demo builds: the words after --target on its "cmake --build" line.
+std::vector<std::string> DemoTargets() {
+  std::istringstream in(ReadFile(kSource + "/scripts/demo"));
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("cmake --build", 0) != 0) continue;
+    std::istringstream words(line);
+    std::vector<std::string> targets;
+    bool listed = false;
+    for (std::string word; words >> word;) {
+      if (word == "--target") listed = true;
+      else if (word[0] == '-' || word[0] == '#' || word == "&&" || word == ";") listed = false;
+      else if (listed) targets.push_back(word);
+    }
+    return targets;
+  }
+  return {};
+}
+
+// The lines the build tool prints for Arguments, run in the build folder.
+std::vector<std::string> BuildToolLines(std::vector<std::string> Arguments) {
+  platform::TSpawnOptions o;
+  o.Program = QUILL_MAKE_PROGRAM;
+  Arguments.insert(Arguments.begin(), {"-C", kBuild});
+  o.Arguments = Arguments;
+  o.CaptureOutput = true;
+  const TRun run = e2e::Collect(*platform::TProcess::Spawn(o), 60);
+  EXPECT_EQ(run.ExitCode, 0) << run.Output;
+  std::vector<std::string> lines;
+  std::istringstream in(run.Output);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The files of the build folder that building Targets makes: every file the targets are made of, and the
+// targets' own files.
+std::set<std::string> MadeFor(const std::vector<std::string>& Targets) {
+  std::vector<std::string> arguments = {"-t", "inputs"};
+  arguments.insert(arguments.end(), Targets.begin(), Targets.end());
+  std::vector<std::string> lines = BuildToolLines(arguments);
+  std::set<std::string> made(lines.begin(), lines.end());
+  for (const std::string& target : Targets) {
+    bool inputs = false;
+    for (const std::string& line : BuildToolLines({"-t", "query", target})) {
+      if (line.rfind("  input:", 0) == 0) inputs = true;
+      else if (line.rfind("  outputs:", 0) == 0) inputs = false;
+      else if (inputs && line.rfind("    ", 0) == 0) made.insert(line.substr(4));
+    }
+  }
+  return made;
+}
+
+// Every file the build tool can make.
+std::set<std::string> AllMade() {
+  std::set<std::string> made;
+  for (const std::string& line : BuildToolLines({"-t", "targets", "all"}))
+    if (size_t at = line.rfind(": "); at != std::string::npos) made.insert(line.substr(0, at));
+  return made;
+}
+
+// Copies the build folder into To as scripts/demo leaves it: what its targets make and what the
+// configuration wrote, without what only other targets make, the build tool's own files and intermediates.
+void CopyDemoBuild(const fs::path& To) {
+  const std::vector<std::string> targets = DemoTargets();
+  ASSERT_FALSE(targets.empty()) << "scripts/demo has no cmake --build line with --target";
+  const std::set<std::string> made = MadeFor(targets), all = AllMade();
+  ASSERT_FALSE(made.empty());
+  for (const auto& top : fs::directory_iterator(kBuild)) {
+    const std::string name = top.path().filename().string();
+    // the build tool's files, test results and pictures, and scratch folders of the tests
+    if (!top.is_directory() || name == "CMakeFiles" || name == "Testing" || name == "screenshots" || name[0] == '.')
+      continue;
+    for (auto it = fs::recursive_directory_iterator(top.path()); it != fs::recursive_directory_iterator(); ++it) {
+      const std::string file = it->path().filename().string();
+      if (it->is_directory() && (file == "CMakeFiles" || (file.size() > 8 && file.substr(file.size() - 8) == "_autogen"))) {
+        it.disable_recursion_pending();
+        continue;
+      }
+      if (it->is_directory() && !it->is_symlink()) continue;
+      const std::string relative = fs::relative(it->path(), kBuild).string();
+      if (all.count(relative) && !made.count(relative)) continue;  // made by a target scripts/demo does not build
+      const std::string extension = it->path().extension().string();
+      if (extension == ".o" || extension == ".a") continue;  // linked into what is copied
+      const fs::path target = To / relative;
+      fs::create_directories(target.parent_path());
+      if (it->is_symlink())
+        fs::copy_symlink(it->path(), target);
+      else
+        fs::copy_file(it->path(), target);
+    }
+  }
+}
+
 class Docs : public ::testing::Test {
  protected:
   void SetUp() override {
+    ASSERT_EQ(std::string(QUILL_GENERATOR), "Ninja") << "the clone's state is asked of ninja";
     std::string tmpl = std::string(P_tmpdir) + "/quill-docs-XXXXXX";
     ASSERT_TRUE(::mkdtemp(tmpl.data()));
     FRoot = tmpl;
     fs::create_directory_symlink(kSource + "/tests", FRoot / "tests");
     fs::create_directory_symlink(kSource + "/examples", FRoot / "examples");
     fs::create_directories(FRoot / "build");
-    for (const char* built : {"host", "product", "tests", "tools"})
-      fs::create_directory_symlink(kBuild + "/" + built, FRoot / "build" / built);
-    fs::copy(kBuild + "/demo", FRoot / "build" / "demo", fs::copy_options::recursive);
+    CopyDemoBuild(FRoot / "build");
+    if (HasFatalFailure()) return;
+    // the demo as the build assembles it, before scripts/demo builds it: the README's first block does
     fs::remove_all(FRoot / "build" / "demo" / "out");
     for (const char* folder : {"home", "config", "cache", "data", "registry", "run"})
       fs::create_directories(FRoot / "user" / folder);
@@ -100,17 +198,18 @@ class Docs : public ::testing::Test {
     o.CaptureOutput = true;
     const bool window = block.Info.find("window") != std::string::npos;
     if (window) {
+      fs::create_directories(kBuild + "/screenshots");
       o.Program = e2e::kPrivateDisplay;
       o.Arguments = {"-s", "-screen 0 1024x768x24", kSource + "/tests/e2e/window_block.sh", script.string(),
                      "Options for", "Escape", kBuild + "/screenshots/docs-" + where + ".png"};
       platform::SetEnvironmentValue(*o.Environment, "QT_QPA_PLATFORM", "xcb");
     } else {
-      o.Program = "bash";
-      o.Arguments = {script.string()};
-      platform::SetEnvironmentValue(*o.Environment, "QT_QPA_PLATFORM", "offscreen");  // no screen needed here
+      // as on a machine without a display
+      o.Program = "env";
+      o.Arguments = {"-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "QT_QPA_PLATFORM", "bash", script.string()};
     }
     auto p = platform::TProcess::Spawn(o);
-    return e2e::Collect(*p, 120, {}, true);  // with a server the block started in the background
+    return e2e::Collect(*p, kBlockSeconds, {}, true);  // with a server the block started in the background
   }
 
   // Runs every example of a document in order; a "text output" block must end the output of the one before.
@@ -134,7 +233,7 @@ class Docs : public ::testing::Test {
         if (c == '/' || c == ':' || c == '.') c = '-';
       last = RunBlock(block, name);
       ++ran;
-      // A window closed by Escape writes nothing and says so with 1.
+      // A window closed by Escape writes nothing and says so with 1; -1: the block did not end in time.
       EXPECT_EQ(last.ExitCode, window ? 1 : 0) << where << ":\n" << block.Text << "\n" << last.Output;
     }
     EXPECT_GT(ran, 0) << document;

@@ -388,6 +388,25 @@ TEST_F(MainJobTest, TheOptionWindowsTakeTheirDocumentAsCompileDoes) {
   }
 }
 
+// --page names a tool whose group the toolchain shows, case ignored; another is refused before a window opens.
+TEST_F(MainJobTest, TheOptionWindowsRefuseAPageOfNoTool) {
+  platform::SetEnvironmentValue(FEnvironment, "QT_QPA_PLATFORM", "offscreen");
+  std::ofstream(FRoot + "/registry/HKEY_LOCAL_MACHINE.ini") << "[Software\\Quorin\\TestMode]\n";
+  const std::string before = ReadFile(Demo("demo.qprj"));
+  for (const char* verb : {"options", "project-options"}) {
+    TRun run = Qhost({verb, Demo("demo.qprj"), "--page", "XX"});
+    EXPECT_EQ(run.ExitCode, 2) << verb << "\n" << run.Output;
+    EXPECT_TRUE(Contains(run.Output, "qhost: --page XX: the toolchain \"GNU C for the host\" has no page of that tool "
+                                     "(its pages: CC, AS, LK)\n"))
+        << verb << "\n" << run.Output;
+    EXPECT_FALSE(Contains(run.Output, "modal dialog")) << verb << "\n" << run.Output;
+    EXPECT_EQ(ReadFile(Demo("demo.qprj")), before) << verb;
+  }
+  TRun lk = Qhost({"options", Demo("demo.qprj"), "--page", "lk"});
+  EXPECT_EQ(lk.ExitCode, 1) << lk.Output;
+  EXPECT_TRUE(Contains(lk.Output, "Running modal dialog TQKOptionsDialog Options for demo\n")) << lk.Output;
+}
+
 // The commands a build server runs load no widget toolkit: the loader's own log of the files it maps names
 // Qt Core, and the module's core where the module is loaded, but neither Qt Gui nor Qt Widgets.
 TEST_F(MainJobTest, TheModulesCommandsMapNoWidgetToolkit) {
@@ -585,6 +604,23 @@ TEST_F(MainJobTest, WhyTheModuleCannotTakeOnTheProjectIsShown) {
   EXPECT_TRUE(Contains(open.Output, "[Error] demo.qprj: Unable to take on the project. Cannot Allocate Window Handle. "
                                     "Cannot use the folder \"" + FRoot + "/run/quillmark\": it is open to other users\n"))
       << open.Output;
+}
+
+// A product folder whose toolchains are there but not its programs (a ProductDir one level off): the file
+// is named as it is here, with the folder it was looked for in, and qhost cannot use the project (2).
+TEST_F(MainJobTest, AProductWithoutItsProgramsIsNamedAndRefused) {
+  const std::string product = FRoot + "/product";
+  fs::create_directories(product + "/bin");
+  fs::copy(kBuild + "/product/etc", product + "/etc", fs::copy_options::recursive);
+  std::string project = ReadFile(Demo("demo.qprj"));
+  const size_t at = project.find("ProductDir=" + kBuild + "/product");
+  ASSERT_NE(at, std::string::npos);
+  project.replace(at, 11 + kBuild.size() + 8, "ProductDir=" + product);
+  std::ofstream(Demo("demo.qprj")) << project;
+  TRun run = Qhost({"build", Demo("demo.qprj")});
+  EXPECT_EQ(run.ExitCode, 2) << run.Output;
+  EXPECT_TRUE(Contains(run.Output, "Executable Sollent not found in " + product + "/bin.\n")) << run.Output;
+  EXPECT_FALSE(Contains(run.Output, "Sollent.exe")) << run.Output;
 }
 
 // Two projects of the same name built at once: each build's stages reach its own qhost, although the

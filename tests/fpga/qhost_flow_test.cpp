@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,6 +35,13 @@ size_t ToolCalls(const std::string& Log) {
   size_t count = 0;
   for (size_t at = 0; (at = Log.find("tool=", at)) != std::string::npos; ++at) ++count;
   return count;
+}
+
+std::vector<std::string> Lines(const std::string& Text) {
+  std::vector<std::string> lines;
+  std::istringstream in(Text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
 }
 
 // The processes (not yet ended) working in a folder, with their command lines.
@@ -330,6 +338,63 @@ TEST_F(QhostVendorFlow, Xilinx) {
   EXPECT_TRUE(Contains(run.Output, "Design Statistics - Timing Summary\n  clk (Constraint = 50.000 MHz): 127.190 MHz\n"))
       << run.Output;
   EXPECT_EQ(run.Output.substr(run.Output.size() - 16), "Flow Successful\n");
+}
+
+// The README's example: prepare-xilinx's scratch project over the fake ISE ends up to date, so that a run of
+// what is out of date runs nothing; a file a stage should have made and did not is named in the state.
+TEST_F(QhostVendorFlow, TheXilinxExampleBecomesUpToDate) {
+  Use("xilinx_fpga");
+  const fs::path example = Dir / "example";
+  platform::TSpawnOptions prepare;
+  prepare.Program = QUILL_TEST_DATA "/../../examples/flow/prepare-xilinx";
+  prepare.Arguments = {example.string()};
+  auto prepared = platform::TProcess::Spawn(prepare);
+  ASSERT_TRUE(prepared->WaitForEnd(60000));
+  prepared->Reap();
+  ASSERT_EQ(prepared->ExitCode(), 0);
+  const std::string project = (example / "xilinx_fpga.qprj").string();
+  TRun run = Qhost({"flow", project});
+  EXPECT_EQ(run.ExitCode, 0) << run.Output;
+  EXPECT_EQ(run.Output.substr(run.Output.size() - 16), "Flow Successful\n");
+  const std::vector<std::string> upToDate = {
+      "Build: up to date",
+      "  Build: up to date",
+      "  Map: up to date (after Build)",
+      "  Place & Route: up to date (after Map)",
+      "  Timing Analysis: up to date (after Place & Route)",
+      "  Programming File Generation: up to date (after Timing Analysis)",
+      "  PROM File Generation: none (after Programming File Generation)",  // no PROM chosen
+  };
+  run = Qhost({"flow", project, "--state"});
+  EXPECT_EQ(run.ExitCode, 0) << run.Output;
+  EXPECT_EQ(Lines(run.Output), upToDate);
+  const size_t calls = ToolCalls(ReadText(example / "work/fake_calls.log"));
+  EXPECT_EQ(calls, 6u);  // ngdbuild, map, par, trce and bitgen twice
+  run = Qhost({"flow", project, "--if-out-of-date"});
+  EXPECT_EQ(run.ExitCode, 0) << run.Output;
+  EXPECT_EQ(ToolCalls(ReadText(example / "work/fake_calls.log")), calls) << run.Output;
+
+  // the programming stage's file gone: the stage and its flow are missing it, and the stage says which
+  fs::remove(example / "work/top.rbt");
+  run = Qhost({"flow", project, "--state"});
+  std::vector<std::string> missing = upToDate;
+  missing[0] = "Build: missing";
+  missing[5] = "  Programming File Generation: missing " + (example / "work/top.RBT").string() + " (after Timing Analysis)";
+  EXPECT_EQ(Lines(run.Output), missing);
+}
+
+// A vendor tool that is not installed: the tool is named, with where it is looked for.
+TEST_F(QhostVendorFlow, AToolThatIsNotInstalledIsNamedWithWhereItIsLookedFor) {
+  Use("xilinx_fpga");
+  fs::create_directories(Dir / "empty");
+  platform::SetEnvironmentValue(Environment, "XILINX", (Dir / "empty").string());
+  TRun run = Qhost({"flow", TopProject()});
+  EXPECT_EQ(run.ExitCode, 1) << run.Output;
+  EXPECT_TRUE(Contains(run.Output, "qhost: the flow failed: Cannot run NGDBuild: the tool is not installed, it is "
+                                   "looked for in $XILINX/bin/nt64, bin/nt, bin/lin64 or bin/lin (XILINX=" +
+                                       (Dir / "empty").string() + ")\n"))
+      << run.Output;
+  EXPECT_FALSE(Contains(run.Output, "Cannot run \"\"")) << run.Output;
 }
 
 // A base path whose folder and name hold a blank, quotes, "$", "[" and "{": each tool gets every file name as

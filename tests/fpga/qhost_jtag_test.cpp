@@ -63,14 +63,25 @@ TEST_F(QhostJtag, PlaysAnSvfFileIntoTheChain) {
   EXPECT_NE(run.Output.find("Device 0 DUT: DR C0 1010101111001101\n"), std::string::npos);
   EXPECT_TRUE(fs::exists(Dir / "program.SVFOUT"));
 
-  // A check that keeps failing: the play stops, nothing counts, and the record and the reason are named.
+  // A check that keeps failing: the play stops and fails; the record, the reason and the tries are named, and
+  // the bits are those shifted until then (the instruction's 8 and the data's 8).
   fpgatest::WriteText(Dir / "fails.svf", "SIR 8 TDI (C1);\nSDR 8 TDI (00) TDO (5A);\n");
   run = Qhost({"jtag", "--chain", DataPath("jtag/dut.chain"), "play", (Dir / "fails.svf").string(), "--mode", "1"});
   EXPECT_EQ(run.ExitCode, 1);
   EXPECT_TRUE(Contains(run.Output, "qhost: " + (Dir / "fails.svf").string() +
-                                       ": record 2 (SDR): TDO does not match after 33 shifts\n"))
+                                       ": record 2 (SDR): TDO does not match after 33 shifts of its 8 bits (a "
+                                       "try and 32 retries)\n"))
       << run.Output;
-  EXPECT_TRUE(Contains(run.Output, "Bits: 0\n")) << run.Output;
+  EXPECT_TRUE(Contains(run.Output, "Bits: 16\n")) << run.Output;
+
+  // the same with a 32-bit register after a shift that passed: 8 + 32 + 32 bits
+  fpgatest::WriteText(Dir / "fails32.svf", "SIR 8 TDI (C0);\nSDR 32 TDI (00000000);\nSDR 32 TDI (00000000) TDO (12345678);\n");
+  run = Qhost({"jtag", "--chain", DataPath("jtag/dut.chain"), "play", (Dir / "fails32.svf").string(), "--mode", "1"});
+  EXPECT_EQ(run.ExitCode, 1);
+  EXPECT_TRUE(Contains(run.Output, "record 3 (SDR): TDO does not match after 33 shifts of its 32 bits (a try and 32 "
+                                   "retries)\n"))
+      << run.Output;
+  EXPECT_TRUE(Contains(run.Output, "Bits: 72\n")) << run.Output;
 }
 
 TEST_F(QhostJtag, ARefusedFileSaysWhyAndWhere) {
@@ -81,16 +92,21 @@ TEST_F(QhostJtag, ARefusedFileSaysWhyAndWhere) {
   EXPECT_TRUE(Contains(run.Output, (Dir / "short.svf").string() + ": line 3: the length 64 is beyond the 16 bits "
                                                                    "TDI gives"))
       << run.Output;
-  EXPECT_TRUE(Contains(run.Output, "Lines With Errors: 1")) << run.Output;
+  // the box's line breaks (CR CR) are line breaks on the terminal
+  EXPECT_TRUE(Contains(run.Output, "Errors Found When Loading Serial Vector File: short.svf\n\n     Lines With Errors: 1"))
+      << run.Output;
+  EXPECT_FALSE(Contains(run.Output, "\\x0D")) << run.Output;
   EXPECT_TRUE(Contains(run.Output, "Statements kept in " + (Dir / "short.SVFOUT").string() + "\n")) << run.Output;
   EXPECT_FALSE(Contains(run.Output, "Bits:")) << run.Output;
   EXPECT_EQ(fpgatest::ReadText(Dir / "short.SVFOUT"), "SIR 8 TDI (C0)\r\n");
 
-  // a missing file: no copy is written, so none is named
+  // a missing file is a wrong argument: named, and nothing is read or written
   run = Qhost({"jtag", "play", (Dir / "none.svf").string()});
-  EXPECT_EQ(run.ExitCode, 1);
-  EXPECT_TRUE(Contains(run.Output, "File " + (Dir / "none.svf").string() + " Not Found")) << run.Output;
-  EXPECT_FALSE(Contains(run.Output, "Statements kept")) << run.Output;
+  EXPECT_EQ(run.ExitCode, 2);
+  EXPECT_EQ(run.Output, "qhost: " + (Dir / "none.svf").string() + ": no such SVF file\n");
+  run = Qhost({"jtag", "script", (Dir / "none.pas").string()});
+  EXPECT_EQ(run.ExitCode, 2);
+  EXPECT_EQ(run.Output, "qhost: " + (Dir / "none.pas").string() + ": no such script file\n");
 }
 
 TEST_F(QhostJtag, AValueWrappedOverIndentedLinesPlaysWhole) {
@@ -130,7 +146,7 @@ TEST_F(QhostJtag, LoadsProgramFiles) {
 
   // A missing file is named, not loaded as an empty binary.
   run = Qhost({"jtag", "load", (Dir / "none.elf").string()});
-  EXPECT_EQ(run.ExitCode, 1);
+  EXPECT_EQ(run.ExitCode, 2);
   EXPECT_EQ(run.Output, "qhost: " + (Dir / "none.elf").string() + ": no such program file\n");
 }
 

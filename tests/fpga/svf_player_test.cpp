@@ -332,7 +332,7 @@ TEST_F(SvfPlay, SaysWhichRecordFailedAndWhy) {
       {"an instruction of another length", {"SIR 6 TDI (01)"},
        "record 1 (SIR): the device's instruction register is 8 bits long"},
       {"a check that keeps failing", {"SIR 8 TDI (C2)", "SDR 8 TDI (A5) TDO (A5)"},
-       "record 2 (SDR): TDO does not match after 33 shifts"},
+       "record 2 (SDR): TDO does not match after 33 shifts of its 8 bits (a try and 32 retries)"},
       {"nothing shifted", {"STATE IDLE"}, "no record shifts a bit"},
   };
   for (const auto& c : cases) {

@@ -32,10 +32,10 @@ std::string ReadFile(const std::string& name) {
   return text;
 }
 
-// Runs a shell command line whose arguments are our own fixed texts.
-TRun RunQhost(const std::string& arguments) {
+// Runs a shell command line whose arguments are our own fixed texts; Program, when given, in qhost's place.
+TRun RunQhost(const std::string& arguments, const std::string& program = cQhost + " ") {
   std::string err = testing::TempDir() + "qhost-stderr-" + std::to_string(getpid()) + ".txt";
-  std::string command = cQhost + " " + arguments + " 2>" + err;
+  std::string command = program + arguments + " 2>" + err;
   TRun run;
   FILE* pipe = popen(command.c_str(), "r");
   char buffer[4096];
@@ -58,7 +58,7 @@ TEST(Qhost, InfoPrintsTheProject) {
                      "File: " + cData + "/host/demo.qprj\n"
                      "Product folder: " + cData + "/product\n"
                      "Variables: BOARD=demo,OPT=2\n"
-                     "Output path: Out\n"
+                     "Output path: " + cData + "/host/Out\n"
                      "Documents: 2\n"
                      "  " + cData + "/host/src/main.c\n"
                      "  " + cData + "/host/src/util.c\n"
@@ -87,6 +87,10 @@ TEST(Qhost, WrongArgumentsPrintTheUsage) {
       {"info a.qprj b.qprj", "qhost: info takes one project file\n"},
       {"--maybe info a.qprj", "qhost: unknown option --maybe\n"},
       {"--yes --no info a.qprj", "qhost: --yes and --no exclude each other\n"},
+      // an empty name is no document, refused before anything runs or opens
+      {"compile a.qprj ''", "qhost: compile takes a source file: FILE is empty\n"},
+      {"options a.qprj ''", "qhost: options takes a document or none: DOCUMENT is empty\n"},
+      {"project-options a.qprj '' --page CC", "qhost: project-options takes a document or none: DOCUMENT is empty\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Arguments);
@@ -122,6 +126,48 @@ TEST(Qhost, AFilesControlCharactersAreShownEscaped) {
   EXPECT_NE(run.Out.find("Variables: A=\\x1B[2J\\x1B]0;x\\x07\n"), std::string::npos) << run.Out;
   EXPECT_NE(run.Out.find("/a\\x1B[8m.c\n"), std::string::npos) << run.Out;
   EXPECT_EQ(run.Out.find('\x1b'), std::string::npos) << run.Out;
+}
+
+// Without a display a verb that opens a window says so before Qt starts (no abort, no core); a verb that
+// shows none runs.
+TEST(Qhost, WithoutADisplayWindowVerbsSaySoAndTheOthersRun) {
+  const std::string noDisplay = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + cQhost + " ";
+  const std::string needs = " needs a display: set DISPLAY, or QT_QPA_PLATFORM=offscreen to run without one\n";
+  const std::string project = cData + "/host/demo.qprj";
+  const std::string form = cData + "/script_forms/Unit1.pas";
+  struct Case {
+    std::string Arguments;
+    int Exit;
+    std::string Err;
+  } cases[] = {
+      {"options " + project, 2, "qhost: options" + needs},
+      {"project-options " + project + " --page CC", 2, "qhost: project-options" + needs},
+      {"flow " + project + " --edit", 2, "qhost: flow --edit" + needs},
+      {"script " + form, 2, "qhost: script (its form " + cData + "/script_forms/Unit1.dfm)" + needs},
+      // the arguments come first: a file that is not there is said to be missing, display or not
+      {"options " + cData + "/host/missing.qprj", 2,
+       "qhost: cannot open " + cData + "/host/missing.qprj: No such file or directory\n"},
+      {"script " + cData + "/host/missing.pas", 2, "qhost: " + cData + "/host/missing.pas: no such script file\n"},
+      {"jtag load " + cData + "/host/missing.hex", 2,
+       "qhost: " + cData + "/host/missing.hex: no such program file\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Arguments);
+    TRun run = RunQhost("", noDisplay + c.Arguments);
+    EXPECT_EQ(run.ExitCode, c.Exit);
+    EXPECT_EQ(run.Err, c.Err);
+  }
+
+  // A script without a form runs off screen: its output, and exit 0.
+  const std::string script = testing::TempDir() + "qhost-no-display-" + std::to_string(getpid()) + ".pas";
+  if (FILE* f = std::fopen(script.c_str(), "wb")) {
+    std::fputs("begin\n  Writeln('no window needed');\nend.\n", f);
+    std::fclose(f);
+  }
+  TRun run = RunQhost("", noDisplay + "script " + script);
+  std::remove(script.c_str());
+  EXPECT_EQ(run.ExitCode, 0) << run.Err;
+  EXPECT_EQ(run.Out, "no window needed\n");
 }
 
 TEST(Qhost, ExportsTheHostFunctionsAndNothingOfItsOwn) {

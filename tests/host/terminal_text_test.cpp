@@ -17,7 +17,10 @@ TEST(TerminalText, ControlsAndBrokenBytesAreEscaped) {
       {"a backslash stays", "C:\\dir", "C:\\dir"},
       {"an escape sequence", "\x1b[31mred", "\\x1B[31mred"},
       {"a title change with BEL", "\x1b]0;owned\x07", "\\x1B]0;owned\\x07"},
-      {"CR, BS and NUL", std::string("a\rb\bc\0d", 7), "a\\x0Db\\x08c\\x00d"},
+      {"BS and NUL", std::string("a\bc\0d", 5), "a\\x08c\\x00d"},
+      // a message box's line breaks, and a line that would be written over what it showed
+      {"CR alone, CR LF and CR CR", "one\rtwo\r\nthree\r\rfour\r", "one\ntwo\nthree\n\nfour\n"},
+      {"CR cannot hide what came before", "safe\rEVIL", "safe\nEVIL"},
       {"DEL", "\x7f", "\\x7F"},
       {"two-, three- and four-byte characters", "\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", "\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"},
       {"a C1 control (CSI) and the first character after them", "\xC2\x9B" "2J\xC2\xA0", "\\u009B2J\xC2\xA0"},
@@ -43,6 +46,16 @@ TEST(TerminalText, TheStreamWaitsForACharactersLastBytes) {
     out << "\xE2\x82";  // never completed: escaped when the buffer goes
   }
   EXPECT_EQ(target.str(), "price \xE2\x82\xAC 5\\x1B[2J\n\\xE2\\x82");
+
+  // CR LF split between two writes is one line break
+  std::ostringstream lines;
+  {
+    qhost::TEscapingBuffer escaping(lines.rdbuf());
+    std::ostream out(&escaping);
+    out << "first\r" << std::flush;
+    out << "\nsecond\r";
+  }
+  EXPECT_EQ(lines.str(), "first\nsecond\n");
 }
 
 // qhost's own bar controls pass unescaped, after what was written before them.

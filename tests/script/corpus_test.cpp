@@ -352,6 +352,12 @@ TEST(Dsrun, SyntaxCheckListsEveryErrorOneALine) {
   TRun main = Dsrun("--syntax main.pas", dir);
   EXPECT_EQ(main.Exit, 2);
   EXPECT_EQ(main.Err, "main.pas:3:9: Expression expected but ; found\nmain.pas:7:9: Expression expected but ; found\n");
+  // within a routine and within the main block only the first error is found: the check goes on at the next
+  // routine, and the main block is the last
+  std::ofstream(dir / "two.pas") << "procedure A;\nbegin\n  X := ;\n  Y := ;\nend;\nbegin\n  Z := ;\n  W := ;\nend.\n";
+  TRun two = Dsrun("--syntax two.pas", dir);
+  EXPECT_EQ(two.Exit, 2);
+  EXPECT_EQ(two.Err, "two.pas:3:9: Expression expected but ; found\ntwo.pas:7:9: Expression expected but ; found\n");
   // a clean main block does not make the check pass
   std::ofstream(dir / "decl.pas") << "const K: Integer = 1;\nbegin\n  Writeln('not run');\nend.\n";
   TRun decl = Dsrun("--syntax --save decl.tsc decl.pas", dir);

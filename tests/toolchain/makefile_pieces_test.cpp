@@ -170,7 +170,7 @@ TEST_F(MakefilePieces, TemplateWords) {
     Generator().SubstituteTemplate("%exe(nothere.exe) %file", "a.c");
     FAIL() << "a missing program was accepted";
   } catch (const classlib::Exception& e) {
-    EXPECT_EQ(e.Message(), "Executable nothere.exe not found.");
+    EXPECT_EQ(e.Message(), "Executable nothere not found in " + Dir.File("bin") + ", " + Dir.File("prod/bin") + ".");
   }
 }
 

@@ -163,7 +163,8 @@ TEST_F(MakefileTest, MissingProgramEndsTheGeneration) {
     TMakefileGenerator::Generate(*project, true);
     FAIL() << "the generation went on without Sollent";
   } catch (const classlib::Exception& e) {
-    EXPECT_EQ(e.Message(), "Executable Sollent.exe not found.");
+    // named as the file is here, with where it was looked for
+    EXPECT_EQ(e.Message(), "Executable Sollent not found in " + Dir.File("product/bin") + ".");
   }
   EXPECT_FALSE(fs::exists(project->GetMakefilePath()));
   // Without stage lines nothing asks for it.

@@ -43,25 +43,9 @@ struct TFailure {
   std::string Text;
 };
 
-// The file's name goes before a message that does not hold it already.
-std::string NamingFile(const std::string& file, const std::string& text) {
-  return text.find(file) == std::string::npos ? file + ": " + text : text;
-}
-
 // One error a line, as "FILE:LINE:CHAR: message".
 void PrintError(const std::string& file, int32_t line, int32_t ch, std::string text) {
-  // The tokenizer's errors carry their place in their text (" at Line:L, Char:C. "): it becomes the place.
-  const size_t at = text.rfind(" at Line:");
-  int placeLine = 0, placeChar = 0, length = 0;
-  if (at != std::string::npos &&
-      std::sscanf(text.c_str() + at, " at Line:%d, Char:%d.%n", &placeLine, &placeChar, &length) == 2 && length > 0) {
-    text = classlib::TrimRight(text.erase(at, static_cast<size_t>(length)));
-    line = placeLine;
-    ch = placeChar;
-  }
-  std::replace_if(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
-  std::string message = line > 0 ? classlib::Format("%s:%d:%d: %s\n", {file, line, ch, text})
-                                 : NamingFile(file, text) + "\n";  // no place in the script: a file that cannot be read
+  const std::string message = script::ErrorLine(file, line, ch, std::move(text)) + "\n";
   std::fwrite(message.data(), 1, message.size(), stderr);
 }
 
@@ -108,7 +92,7 @@ bool CheckSyntax(const std::string& file) {
   try {
     lines.LoadFromFile(file);
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "%s\n", NamingFile(file, e.what()).c_str());
+    PrintError(file, 0, 0, e.what());
     return false;
   }
   auto* runner = new script::TDelphiRunner(nullptr, file);
@@ -122,7 +106,7 @@ bool CheckSyntax(const std::string& file) {
     failure = e.what();
   }
   for (const script::TScriptError& e : runner->SyntaxErrors()) PrintError(e.UnitName, e.Line, e.Char, e.Message);
-  if (!clean && runner->SyntaxErrors().empty()) std::fprintf(stderr, "%s\n", NamingFile(file, failure).c_str());
+  if (!clean && runner->SyntaxErrors().empty()) PrintError(file, 0, 0, failure);
   runner->Release();
   return clean;
 }
