@@ -344,7 +344,8 @@ void TMakefileGenerator::WriteVariables() {
   if (out.empty())
     FPrinter->WriteLine(PaddedName("OUTDIR") + "= .");
   else
-    variable("OUTDIR", out);
+    // A folder named "-rf" must not reach a tool as an option where a command names it.
+    variable("OUTDIR", out[0] == '-' ? "./" + out : out);
   FPrinter->WriteLine("");
   variable("BINDIR", FProject->EffBinDirs.DelimitedText());
   variable("INCDIR", FProject->EffIncDirs.DelimitedText());
