@@ -259,7 +259,18 @@ bool TControlEvents::eventFilter(QObject* watched, QEvent* event) {
       if (!fromControl || !OnResize) return false;
       QPointer<TControlEvents> self(this);
       Deliver(watched, event);
-      if (self && FControl && OnResize) OnResize();
+      // A handler that sizes its own control (Width := Width + 1, or a size that its parent's alignment
+      // takes back) would start itself again without end: the sizes it gives do not run it again.
+      if (self && FControl && OnResize && !FResizing) {
+        struct TEnd {
+          QPointer<TControlEvents> Self;
+          ~TEnd() {
+            if (Self) Self->FResizing = false;
+          }
+        } end{self};
+        FResizing = true;
+        OnResize();
+      }
       return true;
     }
     default: return false;

@@ -44,6 +44,7 @@ class TControlEvents : public QObject {
   std::function<void(int& key, TShiftState shift)> OnKeyDown, OnKeyUp;
   std::function<void(char16_t& key)> OnKeyPress;
   std::function<void()> OnEnter, OnExit;
+  // The control's size changed; a size that the handler itself gives the control does not run it again.
   std::function<void()> OnResize;
   // A context menu asked for over the control: at (x, y), or (-1, -1) by the keyboard. A handler that sets
   // handled keeps the control's own menu away.
@@ -65,6 +66,7 @@ class TControlEvents : public QObject {
   bool FInside = false;
   bool FPressed = false;
   bool FEntered = false;
+  bool FResizing = false;  // OnResize is running
 };
 
 }  // namespace controls

@@ -1,5 +1,6 @@
 #include "manager/quillmark.h"
 
+#include <filesystem>
 #include <iostream>
 
 #include "classlib/exception.h"
@@ -12,6 +13,7 @@
 #include "rtl/client.h"
 #include "rtl/message_dialogs.h"
 #include "rtl/workspace.h"
+#include "toolchain/build_lock.h"
 #include "toolchain/emb_options_scriptor.h"
 #include "toolchain/executor.h"
 #include "toolchain/makefile_generator.h"
@@ -157,6 +159,13 @@ bool TQuillmark::Refused(const char* noToolchainText) {
 bool TQuillmark::RunSession(rtl::IProcessFlowRunner* session, const TRunTool& run, const char* successText,
                             const char* failureText) {
   TCommand command(*this);
+  // Another build of the project (another host, another qhost) may be working in the same output folder:
+  // this one waits for it, from the makefile on until its result is told.
+  toolchain::TBuildLock lock(std::filesystem::path(FProject->GetMakefilePath()).parent_path().string());
+  if (!lock.Acquire([&] { PostInfoMessage("Waiting for another build in " + lock.Folder() + " to end"); })) {
+    PostErrorMessage(failureText);
+    return false;
+  }
   // Ends the session exactly once, however the build ends.
   struct TEndSession {
     TQuillmark& Owner;

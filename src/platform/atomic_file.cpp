@@ -137,8 +137,9 @@ void TAtomicFile::Commit() {
 
 void RemoveStaleTemporaries(const std::string& fileName) { RemoveTemporariesNobodyHolds(LinkTarget(fileName)); }
 
-void WriteFileAtomically(const std::string& fileName, std::string_view data, TDurability durability) {
-  TAtomicFile file(fileName, true, durability);
+void WriteFileAtomically(const std::string& fileName, std::string_view data, TDurability durability,
+                         bool followLink) {
+  TAtomicFile file(fileName, followLink, durability);
   file.Write(data.data(), data.size());
   file.Commit();
 }

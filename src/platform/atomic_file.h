@@ -42,8 +42,9 @@ class TAtomicFile {
 // TAtomicFile does so before it makes its own. For a save that finds nothing to write.
 void RemoveStaleTemporaries(const std::string& fileName);
 
-// Replaces fileName by data through a TAtomicFile that follows links.
+// Replaces fileName by data through a TAtomicFile that follows links (or, without followLink, replaces a
+// link of that name by a file of its own).
 void WriteFileAtomically(const std::string& fileName, std::string_view data,
-                         TDurability durability = TDurability::Synced);
+                         TDurability durability = TDurability::Synced, bool followLink = true);
 
 }  // namespace platform

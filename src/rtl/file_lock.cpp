@@ -79,7 +79,7 @@ void ReportLockedFile(const std::string& FileName, const std::string& Computer, 
 }
 
 bool SaveStringListToFile(const classlib::TStrings& List, const std::string& FileName,
-                          platform::TDurability Durability) {
+                          platform::TDurability Durability, bool FollowLink) {
   std::string computer, user;
   if (IsFileLockedByOther(FileName, computer, user)) {
     ReportLockedFile(FileName, computer, user, 1);
@@ -91,7 +91,7 @@ bool SaveStringListToFile(const classlib::TStrings& List, const std::string& Fil
   try {
     std::string text;
     for (int i = 0; i < List.Count(); ++i) text += List.Get(i) + "\r\n";
-    platform::WriteFileAtomically(FileName, text, Durability);
+    platform::WriteFileAtomically(FileName, text, Durability, FollowLink);
   } catch (...) {
     if (document) document->AcquireDataFileHandle();
     throw;

@@ -31,8 +31,9 @@ bool IsFileLockedByOther(const std::string& FileName, std::string& Computer, std
 void ReportLockedFile(const std::string& FileName, const std::string& Computer, const std::string& User, int Mode);
 // Saves the lines, each ended with CR LF, unless another holds the file (then reported in the messages
 // panel, and False). The host's document of the file lets go of its handle for the time of the save. The
-// file is replaced as a whole: a failed save raises and leaves the old file as it was.
+// file is replaced as a whole: a failed save raises and leaves the old file as it was. A symbolic link of
+// that name is followed, or, without FollowLink, replaced by the file.
 bool SaveStringListToFile(const classlib::TStrings& List, const std::string& FileName,
-                          platform::TDurability Durability = platform::TDurability::Synced);
+                          platform::TDurability Durability = platform::TDurability::Synced, bool FollowLink = true);
 
 }  // namespace rtl

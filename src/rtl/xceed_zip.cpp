@@ -58,7 +58,7 @@ bool Within(const fs::path& inner, const fs::path& outer) {
 #define QUILL_LIBZIP_ENTRIES(X) \
   X(zip_close) X(zip_discard) X(zip_encryption_method_supported) \
   X(zip_error_code_zip) X(zip_error_fini) X(zip_error_init_with_code) \
-  X(zip_error_strerror) X(zip_fclose) X(zip_file_add) \
+  X(zip_error_strerror) X(zip_error_system_type) X(zip_fclose) X(zip_file_add) \
   X(zip_file_get_error) X(zip_file_set_encryption) X(zip_fopen_index) \
   X(zip_fread) X(zip_get_error) X(zip_get_name) \
   X(zip_get_num_entries) X(zip_name_locate) X(zip_open) \
@@ -67,7 +67,26 @@ bool Within(const fs::path& inner, const fs::path& outer) {
 
 QUILL_LATE_LIBRARY(TLibzip, Libzip, QUILL_LIBZIP_SONAME, QUILL_LIBZIP_ENTRIES)
 
-int LibzipCode(zip_t* za) { return Libzip().zip_error_code_zip(Libzip().zip_get_error(za)); }
+// libzip's words for an error, with the system's for its cause when it has one.
+std::string LibzipText(zip_error_t* error) {
+  const char* text = Libzip().zip_error_strerror(error);
+  return text ? text : "Unknown error";
+}
+
+// The words of a bare code: a system cause that is not known is left out rather than taken from errno.
+std::string LibzipCodeText(int32_t code) {
+  zip_error_t error;
+  Libzip().zip_error_init_with_code(&error, code);
+  error.sys_err = 0;
+  std::string text = LibzipText(&error);
+  if (Libzip().zip_error_system_type(&error) == ZIP_ET_SYS) {
+    const std::string none = std::string(": ") + std::strerror(0);
+    if (text.size() > none.size() && text.compare(text.size() - none.size(), none.size(), none) == 0)
+      text.resize(text.size() - none.size());
+  }
+  Libzip().zip_error_fini(&error);
+  return text;
+}
 
 struct TArchiveCloser {
   void operator()(zip_t* za) const { Libzip().zip_discard(za); }
@@ -119,9 +138,33 @@ void TXCeedZip::AddFilesToExclude(const std::string& pattern) {
   if (!pattern.empty()) FFilesToExclude.push_back(Slashed(pattern));
 }
 
+void TXCeedZip::ClearError() {
+  FErrorCode = zecOK;
+  FErrorText.clear();
+  FErrorDetail.clear();
+}
+
 int32_t TXCeedZip::Fail(int32_t code, std::string detail) const {
+  FErrorCode = code;
+  FErrorText.clear();
   FErrorDetail = std::move(detail);
   return code;
+}
+
+int32_t TXCeedZip::Fail(zip_error_t* error, std::string detail) const {
+  // The text is made now: a system error's number lives only as long as this failure.
+  Fail(Libzip().zip_error_code_zip(error), std::move(detail));
+  FErrorText = LibzipText(error);
+  return FErrorCode;
+}
+
+int32_t TXCeedZip::FailOpen(int code, int systemError) const {
+  zip_error_t error;
+  Libzip().zip_error_init_with_code(&error, code);
+  error.sys_err = systemError;
+  Fail(&error, FZipFileName);
+  Libzip().zip_error_fini(&error);
+  return FErrorCode;
 }
 
 std::string TXCeedZip::GetErrorMessage(int32_t code) const {
@@ -138,14 +181,11 @@ std::string TXCeedZip::GetErrorMessage(int32_t code) const {
     case zecFileError:
       text = "File error";
       break;
-    default: {
-      zip_error_t error;
-      Libzip().zip_error_init_with_code(&error, code);
-      text = Libzip().zip_error_strerror(&error);
-      Libzip().zip_error_fini(&error);
-    }
+    default:
+      text = code == FErrorCode && !FErrorText.empty() ? FErrorText : LibzipCodeText(code);
   }
-  if (!FErrorDetail.empty()) text += ": " + FErrorDetail;
+  // The file or entry belongs to the last failure, not to another code asked about.
+  if (code == FErrorCode && !FErrorDetail.empty()) text += ": " + FErrorDetail;
   return text;
 }
 
@@ -235,20 +275,20 @@ int32_t TXCeedZip::Zip() {
 }
 
 int32_t TXCeedZip::DoList() {
-  FErrorDetail.clear();
+  ClearError();
   FListResults.Clear();
   int error = 0;
   TArchive za(Libzip().zip_open(FZipFileName.c_str(), ZIP_RDONLY, &error));
-  if (!za) return Fail(error, FZipFileName);
+  if (!za) return FailOpen(error, errno);
   for (const auto& e : SelectedEntries(za.get())) FListResults.Add(e.Name);
   return zecOK;
 }
 
 int32_t TXCeedZip::DoUnZip() {
-  FErrorDetail.clear();
+  ClearError();
   int error = 0;
   TArchive za(Libzip().zip_open(FZipFileName.c_str(), ZIP_RDONLY, &error));
-  if (!za) return Fail(error, FZipFileName);
+  if (!za) return FailOpen(error, errno);
   if (!FEncryptionPassword.empty()) Libzip().zip_set_default_password(za.get(), FEncryptionPassword.c_str());
 
   auto entries = SelectedEntries(za.get());
@@ -287,24 +327,26 @@ int32_t TXCeedZip::DoUnZip() {
     if ((exists && FSkipIfExisting) || (!exists && FSkipIfNotExisting)) continue;
 
     zip_file_t* zf = Libzip().zip_fopen_index(za.get(), e.Index, 0);
-    if (!zf) return Fail(LibzipCode(za.get()), e.Name);
-    int readCode = 0;
+    if (!zf) return Fail(Libzip().zip_get_error(za.get()), e.Name);
+    bool readFailed = false;
     try {
       // A link in the place of the file is replaced, never followed.
       platform::TAtomicFile file(out.string(), false);
       char buffer[65536];
       zip_int64_t n;
       while ((n = Libzip().zip_fread(zf, buffer, sizeof buffer)) > 0) file.Write(buffer, static_cast<size_t>(n));
-      if (n < 0)
-        readCode = Libzip().zip_error_code_zip(Libzip().zip_file_get_error(zf));
-      else
+      if (n < 0) {
+        Fail(Libzip().zip_file_get_error(zf), e.Name);
+        readFailed = true;
+      } else {
         file.Commit();
+      }
     } catch (const classlib::Exception& x) {
       Libzip().zip_fclose(zf);
       return Fail(zecFileError, x.Message());
     }
     Libzip().zip_fclose(zf);
-    if (readCode != 0) return Fail(readCode, e.Name);
+    if (readFailed) return FErrorCode;
     ++FFilesProcessed;
   }
   GlobalStatus(100, {});
@@ -312,7 +354,7 @@ int32_t TXCeedZip::DoUnZip() {
 }
 
 int32_t TXCeedZip::DoZip() {
-  FErrorDetail.clear();
+  ClearError();
   fs::path base = FBasePath.empty() ? fs::path() : fs::path(Slashed(FBasePath));
   std::error_code ec;
   std::vector<fs::path> files;
@@ -324,10 +366,16 @@ int32_t TXCeedZip::DoZip() {
     else
       CollectFiles(p.parent_path(), p.filename().string(), FProcessSubfolders, files);
   }
-  // Excluded files; every file once.
+  // Excluded files; every file once. The archive itself is never one of its entries (a mask such as "*" in
+  // its own folder takes it in, and it would grow by its old self at every run).
   std::vector<fs::path> chosen;
   std::set<fs::path> seen;
+  struct stat archive {};
+  const bool archiveExists = ::stat(FZipFileName.c_str(), &archive) == 0;
   for (const auto& f : files) {
+    struct stat st {};
+    if (archiveExists && ::stat(f.c_str(), &st) == 0 && st.st_dev == archive.st_dev && st.st_ino == archive.st_ino)
+      continue;
     bool excluded = false;
     for (const auto& pattern : FFilesToExclude)
       excluded = excluded || MatchesFileMask(pattern, pattern.find('/') != std::string::npos ? f.string()
@@ -373,7 +421,7 @@ int32_t TXCeedZip::ZipInto(const std::string& workName, const std::vector<std::s
   fs::path absBase = FBasePath.empty() ? fs::path() : fs::absolute(fs::path(Slashed(FBasePath)), ec).lexically_normal();
   int error = 0;
   TArchive za(Libzip().zip_open(workName.c_str(), ZIP_CREATE, &error));
-  if (!za) return Fail(error, FZipFileName);
+  if (!za) return FailOpen(error, errno);
   // Progress comes while the archive is written at the close; a cancel there drops the new copy.
   Libzip().zip_register_progress_callback_with_state(za.get(), 0.01, &TXCeedZip::ZipProgress, nullptr, this);
   Libzip().zip_register_cancel_callback_with_state(za.get(), &TXCeedZip::ZipCancel, nullptr, this);
@@ -391,11 +439,11 @@ int32_t TXCeedZip::ZipInto(const std::string& workName, const std::vector<std::s
     zip_int64_t existing = Libzip().zip_name_locate(za.get(), name.c_str(), 0);
     if ((existing >= 0 && FSkipIfExisting) || (existing < 0 && FSkipIfNotExisting)) continue;
     zip_source_t* src = Libzip().zip_source_file(za.get(), f.c_str(), 0, -1);
-    if (!src) return Fail(LibzipCode(za.get()), f.string());
+    if (!src) return Fail(Libzip().zip_get_error(za.get()), f.string());
     zip_int64_t index = Libzip().zip_file_add(za.get(), name.c_str(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
     if (index < 0) {
       Libzip().zip_source_free(src);
-      return Fail(LibzipCode(za.get()), f.string());
+      return Fail(Libzip().zip_get_error(za.get()), f.string());
     }
     auto i = static_cast<zip_uint64_t>(index);
     int level = FCompressionLevel < 0 ? 0 : FCompressionLevel > 9 ? 9 : FCompressionLevel;
@@ -403,14 +451,14 @@ int32_t TXCeedZip::ZipInto(const std::string& workName, const std::vector<std::s
                                  static_cast<zip_uint32_t>(level)) != 0 ||
         (!FEncryptionPassword.empty() &&
          Libzip().zip_file_set_encryption(za.get(), i, ZIP_EM_AES_256, FEncryptionPassword.c_str()) != 0))
-      return Fail(LibzipCode(za.get()), f.string());
+      return Fail(Libzip().zip_get_error(za.get()), f.string());
     ++added;
   }
   if (added == 0) return Fail(zecNothingToDo, {});
   FFilesProcessed = added;
   if (Libzip().zip_close(za.get()) != 0) {
     FFilesProcessed = 0;
-    return Fail(LibzipCode(za.get()), FZipFileName);
+    return Fail(Libzip().zip_get_error(za.get()), FZipFileName);
   }
   za.release();  // closed
   return zecOK;

@@ -13,6 +13,7 @@
 #include "classlib/string_list.h"
 
 typedef struct zip zip_t;
+typedef struct zip_error zip_error_t;
 
 namespace rtl {
 
@@ -120,7 +121,12 @@ class TXCeedZip : public classlib::TObject {
   };
   bool Selected(const std::string& normalized) const;
   std::vector<TEntry> SelectedEntries(void* archive) const;
+  void ClearError();
   int32_t Fail(int32_t code, std::string detail) const;
+  // A libzip failure, its text (with the system's cause) taken at once.
+  int32_t Fail(zip_error_t* error, std::string detail) const;
+  // zip_open's failure: libzip hands its system cause over in errno.
+  int32_t FailOpen(int code, int systemError) const;
   int32_t DoZip();
   // Adds the files chosen to the archive of that name and writes it.
   int32_t ZipInto(const std::string& workName, const std::vector<std::string>& chosen);
@@ -147,7 +153,10 @@ class TXCeedZip : public classlib::TObject {
   int FCompressionLevel = 6;
   std::string FTempFolder;
   bool FUseTempFile = true;
-  mutable std::string FErrorDetail;  // what the last failure was about
+  // The last failure: its code, its text as it was when it happened, what it was about.
+  mutable int32_t FErrorCode = zecOK;
+  mutable std::string FErrorText;
+  mutable std::string FErrorDetail;
   bool FAbortRequested = false;
   int32_t FFilesProcessed = 0;
   int32_t FLastPercent = -1;

@@ -228,8 +228,9 @@ bool TExecutor::Run(const std::string& caption, const std::string& makeTool, con
   bool succeeded = exitCode == 0 && !FStopped;
 
   std::string errFile = classlib::ChangeFileExt(FProject->GetMakefilePath(), ".err");
-  // The build's log, made anew by the next build: not worth waiting for the disk.
-  rtl::SaveStringListToFile(*FOutput, errFile, platform::TDurability::Volatile);
+  // The build's log, made anew by the next build: not worth waiting for the disk. A link of its name is
+  // replaced, never written through.
+  rtl::SaveStringListToFile(*FOutput, errFile, platform::TDurability::Volatile, false);
   if (!NoEcho) EchoOutputFile(errFile);
   return succeeded;
 }

@@ -118,7 +118,9 @@ void TMakefileGenerator::Generate(TProject& project, bool force) {
   classlib::TStringList sources;
   sources.Assign(project.GetSourceFiles());
   if (!generator.Write("Quorin", sources, project.TargetExtensions)) return;
-  SaveLinesIfChanged(printer.Lines(), path);
+  // A link of that name in the output folder (an unpacked archive may carry one) is replaced, never written
+  // through: the build writes nothing outside its folders.
+  SaveLinesIfChanged(printer.Lines(), path, false);
   project.MarkMakefileDirty(false);
 }
 
@@ -342,7 +344,8 @@ void TMakefileGenerator::WriteVariables() {
   if (out.empty())
     FPrinter->WriteLine(PaddedName("OUTDIR") + "= .");
   else
-    variable("OUTDIR", out);
+    // A folder named "-rf" must not reach a tool as an option where a command names it.
+    variable("OUTDIR", out[0] == '-' ? "./" + out : out);
   FPrinter->WriteLine("");
   variable("BINDIR", FProject->EffBinDirs.DelimitedText());
   variable("INCDIR", FProject->EffIncDirs.DelimitedText());

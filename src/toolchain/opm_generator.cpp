@@ -1,5 +1,8 @@
 #include "toolchain/opm_generator.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "classlib/file_sysutils.h"
 #include "rtl/file_lock.h"
 #include "toolchain/project.h"
@@ -56,8 +59,11 @@ bool TOpmGenerator::Generate() {
     classlib::TStringList lines;
     GetLines(lines);
     std::string name = FileName();
-    if (classlib::FileExists(name) && FileHoldsText(name, lines)) return true;
-    return rtl::SaveStringListToFile(lines, name);
+    // A link of that name is replaced by the file, never read or written through (as the makefile).
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(std::filesystem::symlink_status(name, ec)) && FileHoldsText(name, lines))
+      return true;
+    return rtl::SaveStringListToFile(lines, name, platform::TDurability::Synced, false);
   } catch (...) {
     return false;
   }

@@ -1,5 +1,7 @@
 #include "toolchain/project.h"
 
+#include <algorithm>
+
 #include "classlib/exception.h"
 #include "classlib/file_sysutils.h"
 #include "classlib/sysutils.h"
@@ -165,6 +167,9 @@ std::string TProject::GetOutputName() {
 std::string TProject::GetOutputDir() {
   std::string path = Settings.OutputDir;
   if (HostProject) OleCheck(HostProject->DM_GetOutputPath(path));
+  // The setting is the user's text, where "\" separates folders (out\sub is out/sub); the project's own
+  // folder is the file system's name and is taken as it stands.
+  std::replace(path.begin(), path.end(), '\\', '/');
   std::string dir = GetProjectDir();
   if (Settings.AbsolutePathNames) {
     if (rtl::IsPathRelative(path)) path = rtl::AddSlash(dir) + path;

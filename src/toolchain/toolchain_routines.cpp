@@ -334,10 +334,11 @@ bool HasSuffix(const std::string& suffix, const std::string& fileName) {
   return classlib::EndsText(suffix, UnQuotedView(fileName));
 }
 
-void SaveLinesIfChanged(const classlib::TStrings& lines, const std::string& fileName) {
+void SaveLinesIfChanged(const classlib::TStrings& lines, const std::string& fileName, bool followLink) {
   try {
     std::error_code ec;
-    if (std::filesystem::is_regular_file(fileName, ec)) {
+    if (std::filesystem::is_regular_file(followLink ? std::filesystem::status(fileName, ec)
+                                                    : std::filesystem::symlink_status(fileName, ec))) {
       if (FileHoldsText(fileName, lines)) {
         // Nothing to write; what a save that died left beside the file goes all the same.
         platform::RemoveStaleTemporaries(fileName);
@@ -347,7 +348,7 @@ void SaveLinesIfChanged(const classlib::TStrings& lines, const std::string& file
     std::filesystem::path folder = std::filesystem::path(fileName).parent_path();
     if (!folder.empty()) std::filesystem::create_directories(folder);
     // A file that another user holds is reported by the save itself.
-    rtl::SaveStringListToFile(lines, fileName);
+    rtl::SaveStringListToFile(lines, fileName, platform::TDurability::Synced, followLink);
   } catch (...) {
     rtl::ShowError("Unable to save file " + fileName);
   }

@@ -62,11 +62,12 @@ void FreeListObjects(classlib::TStrings& list);
 // ignored.
 bool HasSuffix(const std::string& suffix, const std::string& fileName);
 
-// Writes the lines to the file (lock-aware, CR LF) unless the file already holds exactly this text; creates
-// the folder when missing. A failure is shown as "Unable to save file <name>" and never raised.
 // Whether the existing file holds the lines (line ends as they stand in the file do not count, letter case does).
 bool FileHoldsText(const std::string& fileName, const classlib::TStrings& lines);
-void SaveLinesIfChanged(const classlib::TStrings& lines, const std::string& fileName);
+// Writes the lines to the file (lock-aware, CR LF) unless the file already holds exactly this text; creates
+// the folder when missing. A failure is shown as "Unable to save file <name>" and never raised. Without
+// followLink a symbolic link of that name is neither read nor written through: a file of its own replaces it.
+void SaveLinesIfChanged(const classlib::TStrings& lines, const std::string& fileName, bool followLink = true);
 
 // The module-wide switch of the compiled-script cache, on when the module loads.
 void SetScriptCacheEnabled(bool enabled);

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -377,3 +379,61 @@ TEST_F(ZipTest, WithoutATemporaryFileTheArchiveIsWrittenAsWithOne) {
 }
 
 }  // namespace
+
+// A mask that takes in the archive's own folder never takes the archive in: zipped again and again, it
+// keeps the same entries and does not grow.
+TEST_F(ZipTest, TheArchiveIsNeverOneOfItsOwnEntries) {
+  const struct {
+    const char* Archive;  // below FTemp
+    bool Subfolders;
+  } cases[] = {{"src/pack.zip", false}, {"src/sub/pack.zip", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Archive);
+    const std::string archive = FTemp + "/" + c.Archive;
+    std::vector<uintmax_t> sizes;
+    for (int run = 0; run < 3; ++run) {
+      TXCeedZip zip(archive);
+      zip.SetBasePath(FTemp + "/src");
+      zip.SetProcessSubfolders(c.Subfolders);
+      zip.AddFilesToProcess("*");
+      ASSERT_EQ(zip.Zip(), zecOK) << zip.GetErrorMessage(zecOK);
+      sizes.push_back(fs::file_size(archive));
+    }
+    EXPECT_EQ(Listed(archive), c.Subfolders ? (std::vector<std::string>{"a.txt", "b.TCC", "sub/c.txt"})
+                                            : (std::vector<std::string>{"a.txt", "b.TCC"}));
+    EXPECT_EQ(sizes[2], sizes[0]);
+    fs::remove(archive);
+  }
+  // The archive routine with a mask of the archive's own folder, likewise.
+  const std::string archive = FTemp + "/src/all.zip";
+  ASSERT_TRUE(AddFilesToArchive(archive, FTemp + "/src/*"));
+  ASSERT_TRUE(AddFilesToArchive(archive, FTemp + "/src/*"));
+  EXPECT_EQ(Listed(archive), (std::vector<std::string>{"a.txt", "b.TCC"}));
+}
+
+// The message of a failure is the failure's own, whatever errno holds by the time it is asked for; a code
+// that did not fail here gets its words without a cause made up from errno.
+TEST_F(ZipTest, AFailureKeepsItsOwnText) {
+  // A file where the archive's folder should be (at opening), and an archive whose folder is missing (its
+  // temporary file made at the end of the zip).
+  TXCeedZip folder(FTemp + "/src/a.txt/x.zip");
+  TXCeedZip lost(FTemp + "/no/such/x.zip");
+  lost.AddFilesToProcess(FTemp + "/src/a.txt");
+  const struct {
+    TXCeedZip* Zip;
+    int32_t Code;
+    int Cause;
+    const char* Name;  // the archive's, in the message
+  } cases[] = {{&folder, folder.List(), ENOTDIR, "a.txt/x.zip"}, {&lost, lost.Zip(), ENOENT, "x.zip"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_NE(c.Code, zecOK);
+    errno = EACCES;
+    const std::string message = c.Zip->GetErrorMessage(c.Code);
+    EXPECT_NE(message.find(std::strerror(c.Cause)), std::string::npos) << message;
+    EXPECT_EQ(message.find(std::strerror(EACCES)), std::string::npos) << message;
+    EXPECT_NE(message.find(c.Name), std::string::npos) << message;
+  }
+  errno = EACCES;
+  EXPECT_EQ(folder.GetErrorMessage(ZIP_ER_WRITE), "Write error");
+}

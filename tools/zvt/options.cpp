@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "classlib/file_sysutils.h"
@@ -16,6 +17,14 @@ namespace {
 int ProcessorCount() {
   long n = ::sysconf(_SC_NPROCESSORS_ONLN);
   return n > 0 ? static_cast<int>(n) : 1;
+}
+
+// Option files name folders and files as the project stores them: "\" is read as "/", except in a name that
+// is there as it stands (a folder named with a backslash, which Linux allows).
+std::string LocalName(const std::string& name) {
+  struct stat st;
+  if (name.find('\\') != std::string::npos && ::stat(name.c_str(), &st) == 0) return name;
+  return classlib::NativePath(name);
 }
 
 bool AllDigits(const std::string& s) {
@@ -50,14 +59,13 @@ class TParser {
       }
       switch (a[1]) {
         case 'm': {
-          // Option files name folders and files as the project stores them; "\" is read as "/".
-          std::string file = classlib::NativePath(value("a file name"));
+          std::string file = LocalName(value("a file name"));
           if (depth >= 8) throw EZvtError(words::Usage, "Option files nested too deeply at " + Quoted(file));
           Parse(ReadOptionFile(file), depth + 1);
           continue;
         }
         case 'G': {
-          std::string dir = classlib::NativePath(value("a folder"));
+          std::string dir = LocalName(value("a folder"));
           if (dir.empty() || dir[0] == '/' || FOptions.Directory.empty())
             FOptions.Directory = dir;
           else
@@ -65,7 +73,7 @@ class TParser {
           continue;
         }
         case 'f':
-          FOptions.Makefiles.push_back(classlib::NativePath(value("a file name")));
+          FOptions.Makefiles.push_back(LocalName(value("a file name")));
           continue;
         case 'j':
           if (a.size() > 2) {

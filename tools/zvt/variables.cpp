@@ -122,13 +122,11 @@ std::string_view NormalizeName(std::string_view name, std::string& scratch) {
 }
 
 void AppendCommandForm(std::string& out, std::string_view name) {
-  if (name.find_first_of(" \t") == std::string_view::npos) {
-    out += name;
-  } else {
-    out += '"';
-    out += name;
-    out += '"';
-  }
+  const bool quoted = name.find_first_of(" \t") != std::string_view::npos;
+  if (quoted) out += '"';
+  if (!name.empty() && name[0] == '-') out += "./";
+  out += name;
+  if (quoted) out += '"';
 }
 
 void TVariables::Define(std::string_view name, std::string_view value) {

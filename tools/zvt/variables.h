@@ -109,7 +109,8 @@ void SplitNames(std::string_view text, std::string& scratch, F&& each) {
 // changes, otherwise a view into scratch.
 std::string_view NormalizeName(std::string_view name, std::string& scratch);
 
-// Appends a name as a command line needs it: in double quotes when it holds a blank or a tab.
+// Appends a name as a command line needs it: in double quotes when it holds a blank or a tab, and after
+// "./" when it begins with "-", which a tool would read as an option.
 void AppendCommandForm(std::string& out, std::string_view name);
 
 }  // namespace zvt

@@ -917,6 +917,16 @@ class TTreeListFace : public TControlFace {
       for (int i = 0; i < Columns.Count(); ++i)
         captions << QString::fromStdString(static_cast<TTreeListColumnItem*>(Columns.Items(i))->Caption);
       tree->SetColumns(captions);
+      // A header that is being updated works out the place of every section again at each resize, which
+      // makes thousands of columns (a generated form file) take their widths in quadratic time: they go in
+      // with the view's updates off, and it is drawn once after.
+      const bool updates = tree->updatesEnabled();
+      tree->setUpdatesEnabled(false);
+      struct TRestore {
+        QWidget* Tree;
+        bool Updates;
+        ~TRestore() { Tree->setUpdatesEnabled(Updates); }
+      } restore{tree, updates};
       for (int i = 0; i < Columns.Count(); ++i) {
         auto* c = static_cast<TTreeListColumnItem*>(Columns.Items(i));
         if (c->Width > 0) tree->header()->resizeSection(i, c->Width);

@@ -1,6 +1,7 @@
 // Dragging, docking and aligning the controls of a script form: what a drop or a dock does besides its
 // events (a target that refuses, a site that keeps its control or is closed, the sheet and the floating
-// window a dock makes), and aligned controls with the splitters between them.
+// window a dock makes), aligned controls with the splitters between them, and controls that size themselves
+// when resized.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -335,6 +336,37 @@ TEST_F(ScriptFormDrag, ASplitterResizesTheControlItTouches) {
     } else {
       EXPECT_EQ(split.top(), control.bottom() + 1);
       EXPECT_EQ(client.top(), split.bottom() + 1);
+    }
+  }
+}
+
+// A panel whose OnResize sizes the panel itself: the size the handler gives does not run the handler again
+// (else it would run without end and overflow the stack); the next size from outside runs it again. (The
+// form's showing runs it once before the rounds.)
+TEST_F(ScriptFormDrag, AResizeHandlerThatSizesItsOwnControlRunsOncePerResize) {
+  const struct {
+    const char* Name;
+    const char* Align;
+    const char* Body;  // after the handler's log line
+    int Width;         // the panel's width after each of the two resizes to 150
+  } cases[] = {
+      {"grows", "alNone", "Panel1.Width := Panel1.Width + 7;", 157},
+      {"flips", "alNone", "if Panel1.Width = 90 then Panel1.Width := 80 else Panel1.Width := 90;", 90},
+      // the form's alignment takes the width back, and the handler gives it again
+      {"aligned", "alRight", "Panel1.Width := Panel1.Width + 7;", 157},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Load(std::string("object Form1: TResizeForm\n  ClientWidth = 300\n  ClientHeight = 200\n"
+                     "  object Panel1: TPanel\n    Left = 8\n    Top = 8\n    Width = 100\n    Height = 40\n"
+                     "    Align = ") + c.Align + "\n    OnResize = Panel1Resize\n  end\nend\n",
+         std::string(kLogUnit) + "procedure Panel1Resize(Sender: TObject);\nbegin\n  Log('resize ' + Num(Panel1.Width));\n  " +
+             c.Body + "\nend;\nprocedure Size150;\nbegin\n  Panel1.Width := 150;\nend;\nbegin\nend.\n");
+    TakeLog();
+    for (int round = 0; round < 2; ++round) {
+      Call("Size150");
+      EXPECT_EQ(TakeLog(), std::vector<std::string>{"resize 150"}) << round;
+      EXPECT_EQ(W("Panel1")->width(), c.Width) << round;
     }
   }
 }

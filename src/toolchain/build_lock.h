@@ -1,0 +1,30 @@
+#pragma once
+// Builds of one project keep out of each other's way: a build holds its output folder from the makefile to
+// its result, so that two make tools never compile and link into the same files at once, and a build that
+// says it succeeded left its program in place. The lock is the system's lock on the folder itself: nothing
+// is left behind, and a build that dies (kill -9 included) lets go of it.
+
+#include <functional>
+#include <string>
+
+namespace toolchain {
+
+class TBuildLock {
+ public:
+  explicit TBuildLock(std::string folder) : FFolder(std::move(folder)) {}
+  TBuildLock(const TBuildLock&) = delete;
+  TBuildLock& operator=(const TBuildLock&) = delete;
+  ~TBuildLock();
+
+  // Takes the folder (making it when missing). While another build holds it, onWait is called once, the
+  // host's messages go on being processed, and a stop request ends the wait: false. A folder that cannot
+  // be made or opened is not waited for (the build then fails on its own files): true.
+  bool Acquire(const std::function<void()>& onWait);
+  const std::string& Folder() const { return FFolder; }
+
+ private:
+  std::string FFolder;
+  int FFd = -1;
+};
+
+}  // namespace toolchain
