@@ -404,7 +404,9 @@ int DriveModule(host::THost& h, const TCommandLine& c) {
   auto* getManager = module.Function<manager::TGetQuillmarkObj>(manager::cGetQuillmarkObjName);
 
   qhost::TTerminalReport report(h, std::cout, ::isatty(STDOUT_FILENO) == 1);
-  report.ShowOutput = c.Command == "dry-run";
+  // What the make tool and its commands say: a dry run's listing, and why a step of a build failed.
+  report.ShowOutput = c.Command == "dry-run" || c.Command == "build" || c.Command == "rebuild" ||
+                      c.Command == "compile";
   manager::IQuillmark* created = nullptr;
   HRESULT status = getManager(static_cast<rtl::IProject*>(project.Get()), "", project->ResolvedProductDir(),
                               project->Variables(), &created);

@@ -24,6 +24,24 @@ bool PlaceOf(const host::TMessageRow& row, int64_t& line, int64_t& column) {
   return true;
 }
 
+// Whether a tool's output line is the one a message row was read from: "TOOL WORD: [place] TEXT" gives the
+// row of the source TOOL and the text "WORD: TEXT". The row says what the line says, with the file's place.
+bool RowReadFrom(const std::string& line, const host::TMessageRow& row) {
+  if (row.Source.empty()) return false;
+  size_t colon = row.Text.find(": ");
+  if (colon == std::string::npos) return false;
+  const std::string head = row.Source + " " + row.Text.substr(0, colon) + ":";
+  const std::string_view text = std::string_view(row.Text).substr(colon + 2);
+  return line.find(head) != std::string::npos && line.size() >= text.size() &&
+         line.compare(line.size() - text.size(), text.size(), text) == 0;
+}
+
+// Output that is no tool's line: the stage-status lines the makefile echoes for the host (the step the make
+// tool starts, which the stages show), and the whole output given again as one text when a build ends.
+bool HostsOwnOutput(const std::string& line) {
+  return line.rfind(cStageStatusPrefix, 0) == 0 || line.find('\n') != std::string::npos;
+}
+
 }  // namespace
 
 std::string MessageLine(const host::TMessageRow& row) {
@@ -117,28 +135,37 @@ void TTerminalReport::Update() {
   // Both panels as a log, in the order they were given their lines and rows, however often this is called:
   // every row (one that a later one replaced too), after the output lines that came before it.
   const host::TWorkspace& workspace = FHost.Workspace();
-  const auto& output = workspace.OutputLines();
+  // Lines that a clearing took away before they were shown are shown all the same: a build clears the panel
+  // when it ends, right after the last step's tool said why it failed.
+  const auto& output = workspace.OutputLog();
   auto showOutputUpTo = [&](uint64_t given) {
-    // lines that a clearing took away before they were shown are gone
-    FOutputShown = std::max(FOutputShown, workspace.OutputLinesCleared());
     if (!ShowOutput) {
       FOutputShown = std::max(FOutputShown, given);
       return;
     }
     for (; FOutputShown < given; ++FOutputShown) {
-      const std::string& line = output[FOutputShown - workspace.OutputLinesCleared()];
-      const bool blank = line.find_first_not_of(" \t\r\n") == std::string::npos;
-      // A blank last line may still be filled (a tool's line comes in pieces); the make tool's output ends with
-      // one, which is never shown.
-      if (blank && FOutputShown + 1 == workspace.OutputLinesGiven()) break;
+      const std::string& line = output[FOutputShown];
+      if (HostsOwnOutput(line)) continue;
+      // Blank lines are shown only between lines that say something: the make tool's output ends with one.
+      if (line.find_first_not_of(" \t\r\n") == std::string::npos) {
+        ++FBlankLinesHeld;
+        continue;
+      }
       ClearBar();
+      for (; FBlankLinesHeld > 0; --FBlankLinesHeld) FOut << "\n";
       FOut << line << "\n";
-      if (!blank) ++FOutputLinesShown;
+      ++FOutputLinesShown;
     }
   };
   const auto& rows = FHost.Workspace().Messages().Added();
   for (; FRowsShown < rows.size(); ++FRowsShown) {
-    showOutputUpTo(std::min(rows[FRowsShown].OutputLinesBefore, workspace.OutputLinesGiven()));
+    const uint64_t before = std::min(rows[FRowsShown].OutputLinesBefore, workspace.OutputLinesGiven());
+    // the line the row was read from is shown as the row
+    if (ShowOutput && before > FOutputShown && RowReadFrom(output[before - 1], rows[FRowsShown])) {
+      showOutputUpTo(before - 1);
+      FOutputShown = before;
+    }
+    showOutputUpTo(before);
     ClearBar();
     FOut << MessageLine(rows[FRowsShown]) << "\n";
   }

@@ -15,6 +15,9 @@
 
 namespace qhost {
 
+// How the makefile's stage-status lines begin: they tell the host which step starts, and are not shown.
+inline constexpr char cStageStatusPrefix[] = "QuillmarkStatus: ";
+
 // A row of the messages panel as one line: "<class> <source>: <file>:<line>:<column>: <text>"; the source
 // is left out when empty, line and column when the row points at no place in the file.
 std::string MessageLine(const host::TMessageRow& row);
@@ -23,7 +26,9 @@ class TTerminalReport {
  public:
   TTerminalReport(host::THost& host, std::ostream& out, bool terminal);
 
-  // The output panel's lines are shown too (what a dry run lists).
+  // The output panel's lines are shown too: what a dry run lists, what the tools of a build say. A line that
+  // a message row was read from is shown as that row only; stage-status lines and the output given again
+  // whole at a build's end are not shown.
   bool ShowOutput = false;
 
   // The stage a build listener was told of.
@@ -50,6 +55,7 @@ class TTerminalReport {
   size_t FRowsShown = 0;      // of the messages panel's rows as they were added
   uint64_t FOutputShown = 0;  // of the output panel's lines as they were given
   size_t FOutputLinesShown = 0;
+  size_t FBlankLinesHeld = 0;  // blank output lines not shown yet
   size_t FStagesSeen = 0;
   size_t FCallsSeen = 0;
   bool FProgressShown = false;

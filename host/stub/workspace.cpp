@@ -487,6 +487,7 @@ HRESULT TWorkspace::DM_CreateNewDocument(const std::string& /*ADocKind*/, std::s
 HRESULT TWorkspace::DM_AddOutputLine(const std::string& Line, bool /*Flag*/) {
   return SafeCall([&] {
     FOutputLines.push_back(Line);
+    FOutputLog.push_back(Line);
     ++FOutputLinesGiven;
   });
 }

@@ -201,6 +201,9 @@ class TWorkspace : public classlib::TInterfacedObject, public TWorkspaceBase {
   // OutputLines()[i] is line OutputLinesCleared() + i of all.
   uint64_t OutputLinesGiven() const { return FOutputLinesGiven; }
   uint64_t OutputLinesCleared() const { return FOutputLinesCleared; }
+  // Every line the output panel was given, those a clearing took away too: line n of all is OutputLog()[n].
+  // What a person watching the panel saw go by, though the panel was cleared before it was looked at again.
+  const std::vector<std::string>& OutputLog() const { return FOutputLog; }
   int MessageViewShown() const { return FMessageViewShown; }
   // The navigation's zoom precision in percent, as the preferences hold it.
   int32_t NavigationZoomPrecision = 100;
@@ -231,6 +234,7 @@ class TWorkspace : public classlib::TInterfacedObject, public TWorkspaceBase {
   IPtr<TProject> FFreeDocuments;
   IPtr<TMessagesManager> FMessages;
   std::vector<std::string> FOutputLines;
+  std::vector<std::string> FOutputLog;
   uint64_t FOutputLinesGiven = 0, FOutputLinesCleared = 0;
   int FMessageViewShown = 0;
 };

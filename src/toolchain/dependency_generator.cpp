@@ -9,6 +9,7 @@
 
 #include "classlib/exception.h"
 #include "classlib/file_sysutils.h"
+#include "platform/process.h"
 #include "platform/stop_request.h"
 #include "rtl/file_utils.h"
 #include "rtl/string_utils.h"
@@ -83,7 +84,38 @@ bool IsAbsoluteName(const std::string& name) {
 
 }  // namespace
 
-TDependencyGenerator::TDependencyGenerator(TProject* project) : FProject(project) {}
+std::vector<std::string> CompilerIncludeFolders(std::string_view commandLine) {
+  // gcc's options and the order it searches their folders for a quoted name (the other compilers of
+  // embedded toolchains take -I alike).
+  static const struct {
+    std::string_view Option;
+    int Order;
+  } kOptions[] = {{"-iquote", 0}, {"-I", 1}, {"--include-directory=", 1}, {"--include-directory", 1},
+                  {"-isystem", 2}, {"-idirafter", 3}};
+  std::vector<std::string> byOrder[4];
+  std::vector<std::string> args = platform::SplitArguments(commandLine);
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    for (const auto& o : kOptions) {
+      if (a.compare(0, o.Option.size(), o.Option) != 0) continue;
+      std::string folder = a.substr(o.Option.size());
+      if (folder.empty()) {
+        if (o.Option.back() == '=' || i + 1 >= args.size()) break;
+        folder = args[++i];
+      }
+      if (folder != "-") byOrder[o.Order].push_back(std::move(folder));  // "-I-" names no folder
+      break;
+    }
+  }
+  std::vector<std::string> folders;
+  for (auto& list : byOrder)
+    for (std::string& folder : list)
+      if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(std::move(folder));
+  return folders;
+}
+
+TDependencyGenerator::TDependencyGenerator(TProject* project, std::vector<std::string> compilerFolders)
+    : FProject(project), FCompilerFolders(std::move(compilerFolders)) {}
 
 TDependencyGenerator::~TDependencyGenerator() {
   for (const auto& [folder, handle] : FFolderHandles)
@@ -348,9 +380,12 @@ void TDependencyGenerator::RecogniseAsm2(const char* p, const char* end) {
 void TDependencyGenerator::KnowFolders() {
   if (FFoldersKnown || !FProject) return;
   FFoldersKnown = true;
+  FProjectDir = FProject->GetProjectDir();
+  for (const std::string& folder : FCompilerFolders)
+    FIncludeFolders.push_back(IsAbsoluteName(folder) || FProjectDir.empty() ? folder
+                                                                            : rtl::AddSlash(FProjectDir) + folder);
   for (int i = 0; i < FProject->EffIncDirs.Count(); ++i) FIncludeFolders.push_back(FProject->EffIncDirs[i]);
   FDsfFolder = "$(PRODDIR)/dsf/";
-  FProjectDir = FProject->GetProjectDir();
 }
 
 std::string TDependencyGenerator::InFolder(const std::string& folder, const std::string& name) {

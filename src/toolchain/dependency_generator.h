@@ -3,6 +3,11 @@
 // recognisers chosen by the tool's depend method: C's quoted #include, the assembler form
 // "$include(name)" and the assembler form "include 'name'". Each file is read once per generator; the
 // generator lives for one makefile generation.
+//
+// A name is looked for beside the file that includes it, then in the folders the compiler's command line
+// gives it (-I and the like: however the user set them, an option, a file's own options, a build setting,
+// the compiler searches them, so a change of a header there must remake the object), then in the build
+// settings' include folders, the product's dsf folder and the project folder.
 
 #include <deque>
 #include <memory>
@@ -18,6 +23,11 @@ namespace toolchain {
 class TProject;
 class TTool;
 
+// The folders a compiler command line (as the make tool runs it: arguments split as it splits them) names
+// for its includes, in the order the compiler searches them for a quoted name: "-iquote", then "-I" (and
+// "--include-directory"), "-isystem" and "-idirafter"; each either glued to its option or the next argument.
+std::vector<std::string> CompilerIncludeFolders(std::string_view commandLine);
+
 // One scanned file and the files it includes directly, each a resolved path.
 class TCacheEntry : public classlib::TObject {
   QL_DECLARE_CLASS(TCacheEntry)
@@ -32,7 +42,9 @@ class TCacheEntry : public classlib::TObject {
 class TDependencyGenerator : public classlib::TObject {
   QL_DECLARE_CLASS(TDependencyGenerator)
  public:
-  explicit TDependencyGenerator(TProject* project);
+  // compilerFolders: the folders the compiler is given (CompilerIncludeFolders), a relative one taken from
+  // the project folder, where the make tool runs the compiler.
+  explicit TDependencyGenerator(TProject* project, std::vector<std::string> compilerFolders = {});
   ~TDependencyGenerator() override;
 
   // The files that `fileName` includes, directly or not, in depth-first order, each once, quoted when it
@@ -91,6 +103,7 @@ class TDependencyGenerator : public classlib::TObject {
   std::vector<TFrame> FStack;  // the closure walk's, kept for the next request
   // Folders that do not change during one generation, expanded once.
   bool FFoldersKnown = false;
+  std::vector<std::string> FCompilerFolders;  // the compiler's, then the build settings'
   std::vector<std::string> FIncludeFolders;
   std::string FDsfFolder, FProjectDir;
   std::unordered_map<std::string, std::string> FExpandedFolders;

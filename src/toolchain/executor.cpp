@@ -39,11 +39,11 @@ namespace {
 
 // The tools' one-line diagnostic: tool name, message word and ":", optionally a file in single or double
 // quotes inside square brackets with a line and a column, then the text. Groups: 1 tool, 2 word, 5 file,
-// 7 line, 9 column, 10 text. A file name with a character outside its class (brackets, commas, letters
-// beyond ASCII, ...) leaves the bracket unmatched: the line then reads as a message without a place, with
-// the bracket in its text.
+// 7 line, 9 column, 10 text. The file is whatever stands between the quotes, up to the first closing quote
+// that the place and the "]" follow: any name the file system allows (letters beyond ASCII, apostrophes,
+// brackets, even the other quote) keeps its place, where a class of "word" characters would have lost it.
 constexpr char cDiagnosticPattern[] =
-    R"re((\w+)\s(\w+):(\s\[(['"])([\w\.\\\/\-\+\s\:]+)\4(\s(\d+)(/(\d+))?)?\])?\s(.*))re";
+    R"re((\w+)\s(\w+):(\s\[(['"])(.+?)\4(\s(\d+)(/(\d+))?)?\])?\s(.*))re";
 
 // The expression, compiled once for the module (and for the machine where a JIT exists).
 class TDiagnosticPattern {

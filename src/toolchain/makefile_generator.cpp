@@ -1,5 +1,6 @@
 #include "toolchain/makefile_generator.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -97,10 +98,7 @@ bool MoveWithoutOverwrite(const std::string& from, const std::string& to) {
 // ---- creation and the whole run ----
 
 TMakefileGenerator::TMakefileGenerator(TProject* project, TToolChain* toolchain, TPrinter* printer)
-    : FProject(project),
-      FToolchain(toolchain),
-      FPrinter(printer),
-      FDependencies(std::make_unique<TDependencyGenerator>(project)) {
+    : FProject(project), FToolchain(toolchain), FPrinter(printer) {
   FObjSuffix = toolchain ? toolchain->ObjSuffix : std::string();
   FLineWidth = project ? project->LineWidth : 70;
   if (project) FProjectDir = EscapeDollars(project->GetProjectDir());
@@ -276,7 +274,10 @@ bool TMakefileGenerator::Write(const std::string& makerName, const classlib::TSt
   FDisabledTargets.Assign(FProject->DisabledTargetExtensions);
   FTargetsKnown = true;
   EvaluateToolOptions(FToolOptions);
-  for (const auto& kv : FToolOptions) FPrinter->WriteLine(kv->Name + " = " + kv->Value);
+  for (const auto& kv : FToolOptions) {
+    FPrinter->WriteLine(kv->Name + " = " + kv->Value);
+    FMakeVariables.insert_or_assign(kv->Name, kv->Value);
+  }
   FPrinter->WriteLine("");
   TakeScriptAdditions(sourceFiles);
   // About eight lines a source (its rule, stage and command lines, a blank, its clean line, its share of
@@ -333,6 +334,7 @@ void TMakefileGenerator::WriteHeader(const std::string& makerName) {
 void TMakefileGenerator::WriteVariables() {
   auto variable = [&](const std::string& name, const std::string& value) {
     FPrinter->WriteLine(PaddedName(name) + "= " + value);
+    FMakeVariables.insert_or_assign(name, value);
   };
   // The project's own names are literal text; the folder lists are the user's settings, which may name
   // make macros.
@@ -342,7 +344,7 @@ void TMakefileGenerator::WriteVariables() {
   FPrinter->WriteLine("");
   std::string out = FProject->GetOutputDir();
   if (out.empty())
-    FPrinter->WriteLine(PaddedName("OUTDIR") + "= .");
+    variable("OUTDIR", ".");
   else
     // A folder named "-rf" must not reach a tool as an option where a command names it.
     variable("OUTDIR", out[0] == '-' ? "./" + out : out);
@@ -452,7 +454,9 @@ void TMakefileGenerator::WriteChainRules(const TMakeFile& file, const std::vecto
   const std::string& firstSuffix = SrcSuffix(first);
   QL_ASSERT(unquoted.size() > firstSuffix.size(), "Assertion failure");
   const std::string base = unquoted.substr(0, unquoted.size() - firstSuffix.size());
-  const std::vector<const TCacheEntry*>& deps = FDependencies->Closure(file.Raw.empty() ? unquoted : file.Raw, &first);
+  const std::string& optionFile = file.Raw.empty() ? unquoted : file.Raw;
+  TScanner& scanner = ScannerFor(first, optionFile);
+  const std::vector<const TCacheEntry*>& deps = scanner.Generator->Closure(optionFile, &first);
   std::string target;
   for (size_t i = 0; i < chain.size(); ++i) {
     TTool& tool = *chain[i];
@@ -469,24 +473,67 @@ void TMakefileGenerator::WriteChainRules(const TMakeFile& file, const std::vecto
       for (const TCacheEntry* dependency : deps) {
         WrapRuleLine(line, target);
         line += ' ';
-        line += DependencyForm(*dependency);
+        line += DependencyForm(scanner, *dependency);
       }
     AppendExtraDependencies(line, tool, target);
     FPrinter->WriteLine(line);
     EnsureOutputFolder();
-    WriteToolCommands(tool, target, sourceForm, i == 0 ? (file.Raw.empty() ? unquoted : file.Raw) : "");
+    WriteToolCommands(tool, target, sourceForm, i == 0 ? optionFile : "");
     FPrinter->WriteLine("");
   }
   QL_ASSERT(HasSuffix(FObjSuffix, target), "Assertion failure");
   FLinkInputs.Add(target);
 }
 
-const std::string& TMakefileGenerator::DependencyForm(const TCacheEntry& dependency) {
+TMakefileGenerator::TScanner& TMakefileGenerator::ScannerFor(const TTool& tool, const std::string& optionFile) {
+  // The tool's commands for this source as the make tool runs them, up to the file's name (which gives no
+  // folder): mostly one text for every source of the tool.
+  std::string commands;
+  for (int i = 0; i < tool.Actions.Count(); ++i)
+    commands.append(PutInFileOptions(tool.Actions[i]->ActionText, optionFile)).append(1, '\n');
+  auto known = FCompilerFolders.find(commands);
+  if (known == FCompilerFolders.end()) {
+    std::vector<std::string> folders;
+    for (int i = 0; i < tool.Actions.Count(); ++i)
+      for (std::string& folder :
+           CompilerIncludeFolders(ExpandMakeVariables(PutInFileOptions(tool.Actions[i]->ActionText, optionFile))))
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(std::move(folder));
+    known = FCompilerFolders.emplace(std::move(commands), std::move(folders)).first;
+  }
+  TScanner& scanner = FScanners[known->second];
+  if (!scanner.Generator) scanner.Generator = std::make_unique<TDependencyGenerator>(FProject, known->second);
+  return scanner;
+}
+
+const std::string& TMakefileGenerator::DependencyForm(TScanner& scanner, const TCacheEntry& dependency) {
   // A header is named by many sources: its form is worked out once.
-  if (FDependencyForms.size() <= dependency.Number) FDependencyForms.resize(dependency.Number + 1);
-  std::string& form = FDependencyForms[dependency.Number];
+  if (scanner.Forms.size() <= dependency.Number) scanner.Forms.resize(dependency.Number + 1);
+  std::string& form = scanner.Forms[dependency.Number];
   if (form.empty()) form = MakefileForm(LiteralName(dependency.FileName));
   return form;
+}
+
+std::string TMakefileGenerator::ExpandMakeVariables(const std::string& text, int depth) {
+  // As deep as any real makefile nests its variables; a value that names itself ends here.
+  constexpr int kMaxDepth = 32;
+  if (text.find('$') == std::string::npos) return text;
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '$' || i + 1 >= text.size()) {
+      out += text[i];
+    } else if (text[i + 1] == '$') {
+      out += '$';
+      ++i;
+    } else if (size_t close = text[i + 1] == '(' ? text.find(')', i + 2) : std::string::npos;
+               close != std::string::npos) {
+      auto it = FMakeVariables.find(std::string_view(text).substr(i + 2, close - i - 2));
+      if (it != FMakeVariables.end() && depth < kMaxDepth) out += ExpandMakeVariables(it->second, depth + 1);
+      i = close;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
 }
 
 void TMakefileGenerator::WriteDirectRules(const TMakeFile& file, const std::vector<TTool*>& path) {

@@ -99,7 +99,17 @@ class TMakefileGenerator : public classlib::TObject {
   void WriteSubprojectRules();
   void WriteSourceRules();
   void WriteChainRules(const TMakeFile& file, const std::vector<TTool*>& chain);
-  const std::string& DependencyForm(const TCacheEntry& dependency);
+  // A scan cache for each set of folders the compiler is given (mostly one for the whole makefile), and the
+  // makefile forms of the files it found, by entry number.
+  struct TScanner {
+    std::unique_ptr<TDependencyGenerator> Generator;
+    std::vector<std::string> Forms;
+  };
+  // The scanner for a source that the tool compiles, with the folders its command line gives the compiler.
+  TScanner& ScannerFor(const TTool& tool, const std::string& optionFile);
+  const std::string& DependencyForm(TScanner& scanner, const TCacheEntry& dependency);
+  // The makefile's variables in a text, as the make tool expands them (an unknown one is empty).
+  std::string ExpandMakeVariables(const std::string& text, int depth = 0);
   void WriteDirectRules(const TMakeFile& file, const std::vector<TTool*>& path);
   void WriteLinkRules();
   // One of the project's target extensions, and not switched off.
@@ -130,8 +140,9 @@ class TMakefileGenerator : public classlib::TObject {
   std::string FFileOptionsOf;                            // the file whose values FFileOptions holds
   std::vector<std::unique_ptr<TKeyValue>> FFileOptions;  // its tool options that differ from the project's
   std::map<std::string, classlib::TStringList> FExtraDeps;  // by tool id
-  std::unique_ptr<TDependencyGenerator> FDependencies;
-  std::vector<std::string> FDependencyForms;  // by the scan cache's entry number
+  std::map<std::vector<std::string>, TScanner> FScanners;  // by the compiler's include folders
+  std::map<std::string, std::vector<std::string>, std::less<>> FCompilerFolders;  // by command text
+  std::map<std::string, std::string, std::less<>> FMakeVariables;  // as the makefile defines them
   std::string FWrapTarget, FWrapTargetForm;   // the target last wrapped for, and its form
   std::string FObjSuffix;
   std::vector<TMakeFile> FFilesToMake;

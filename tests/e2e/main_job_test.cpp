@@ -701,4 +701,167 @@ TEST_F(MainJobTest, TheModulesScriptsSeeTheLibraryBindings) {
                                               "PROJFILE = listing.qprj"}));
 }
 
+// ---- a person's own project: never stale, failures that say why, any file name ----
+
+// A small project of a person's own, as the user guide shows one: a header in an include folder given by
+// the compiler's option, a define of the options, two sources.
+class OwnProjectTest : public MainJobTest {
+ protected:
+  void SetUp() override {
+    MainJobTest::SetUp();
+    Write("include/config.h", "#define SCALE 10\n");
+    Write("src/main.c",
+          "#include <stdio.h>\n"
+          "#include \"config.h\"\n"
+          "int sensor_read(void);\n"
+          "int main(void) {\n"
+          "  printf(\"scale %d samples %d value %d\\n\", SCALE, SAMPLE_COUNT, sensor_read());\n"
+          "  return 0;\n"
+          "}\n");
+    Write("src/sensor.c", "int sensor_read(void) { return 42; }\n");
+    WriteProject("SAMPLE_COUNT=6", "CC_O2");
+  }
+
+  // The project folder holds letters beyond ASCII, as a person's may.
+  std::string Proj(const std::string& relative = "") const {
+    return FRoot + "/umlaut_\xc3\xa4\xc3\xb6/thermo" + (relative.empty() ? "" : "/" + relative);
+  }
+  void Write(const std::string& relative, const std::string& text) const {
+    fs::create_directories(fs::path(Proj(relative)).parent_path());
+    std::ofstream(Proj(relative)) << text;
+  }
+  // As a person edits the project file by hand.
+  void WriteProject(const std::string& defines, const std::string& optimize, const std::string& more = "") const {
+    Write("thermo.qprj", "[Project]\nProductDir=" + kBuild + "/product\nVariables=\nOutputPath=out\n"
+                         "[Documents]\n1=src/main.c\n2=src/sensor.c\n" + more +
+                         "[DefaultOptions_gnu]\nCC_Include=include\nCC_Defines=" + defines + "\nCC_Optimize=" +
+                         optimize + "\n");
+  }
+  TRun Build() { return Qhost({"build", Proj("thermo.qprj")}); }
+  TRun Program() {
+    platform::TSpawnOptions o;
+    o.Program = Proj("out/thermo.elf");
+    o.CaptureOutput = true;
+    auto program = platform::TProcess::Spawn(o);
+    return Finish(*program);
+  }
+  // The compiler's calls since the last look: the command lines gcc was given.
+  std::vector<std::string> NewCalls() {
+    std::vector<std::string> all = Lines(GccLog());
+    std::vector<std::string> fresh(all.begin() + static_cast<std::ptrdiff_t>(std::min(FCallsSeen, all.size())), all.end());
+    FCallsSeen = all.size();
+    return fresh;
+  }
+  size_t FCallsSeen = 0;
+};
+
+// Each change a person makes is built by the next build, and the program shows it: a header in the include
+// folder the options give the compiler, a define, the optimisation (by hand in the project file); a build
+// after it makes nothing again.
+TEST_F(OwnProjectTest, EveryChangeIsBuiltByTheNextBuild) {
+  TRun run = Build();
+  ASSERT_EQ(run.ExitCode, 0) << run.Output;
+  EXPECT_EQ(NewCalls().size(), 3u);
+  EXPECT_EQ(Program().Output, "scale 10 samples 6 value 42\n");
+
+  const struct {
+    const char* What;
+    std::function<void()> Change;
+    std::vector<std::string> Compiled;  // the sources compiled again (the link follows)
+    const char* Output;
+  } changes[] = {
+      {"the header in the include folder", [&] { Write("include/config.h", "#define SCALE 20\n"); }, {"src/main.c"},
+       "scale 20 samples 6 value 42\n"},
+      {"a define", [&] { WriteProject("SAMPLE_COUNT=8", "CC_O2"); }, {"src/main.c", "src/sensor.c"},
+       "scale 20 samples 8 value 42\n"},
+      {"the optimisation", [&] { WriteProject("SAMPLE_COUNT=8", "CC_O0"); }, {"src/main.c", "src/sensor.c"},
+       "scale 20 samples 8 value 42\n"},
+      {"one source's own options",
+       [&] {
+         WriteProject("SAMPLE_COUNT=8", "CC_O0",
+                      "[src/sensor.c_Options_gnu]\nCC_FileOptions=-Dsensor_read=sensor_read\n"
+                      "[Options_gnu]\nFileList=src/sensor.c\n");
+       },
+       {"src/sensor.c"}, "scale 20 samples 8 value 42\n"},
+  };
+  for (const auto& c : changes) {
+    c.Change();
+    run = Build();
+    ASSERT_EQ(run.ExitCode, 0) << c.What << "\n" << run.Output;
+    EXPECT_FALSE(Contains(run.Output, "Nothing was built")) << c.What << "\n" << run.Output;
+    std::vector<std::string> calls = NewCalls();
+    ASSERT_EQ(calls.size(), c.Compiled.size() + 1) << c.What << "\n" << Joined(calls);
+    for (size_t i = 0; i < c.Compiled.size(); ++i)
+      EXPECT_TRUE(Contains(Joined(calls), " -c " + c.Compiled[i] + " ")) << c.What << "\n" << Joined(calls);
+    EXPECT_TRUE(Contains(calls.back(), "-o out/thermo.elf")) << c.What << "\n" << Joined(calls);
+    EXPECT_EQ(Program().Output, c.Output) << c.What;
+
+    TRun again = Build();
+    EXPECT_EQ(again.ExitCode, 0) << c.What << "\n" << again.Output;
+    EXPECT_TRUE(Contains(again.Output, "Nothing was built: everything is up to date\n")) << c.What << "\n" << again.Output;
+    EXPECT_TRUE(NewCalls().empty()) << c.What;
+  }
+  // the optimisation the compiler was given last
+  EXPECT_TRUE(Contains(ReadFile(Proj("out/thermo_gnu.mak")), "-O0")) << "the makefile has the new option";
+}
+
+// A link that fails says why on the terminal: the linker's error as a message naming the object it comes
+// from, beside the make tool's failure.
+TEST_F(OwnProjectTest, AFailedLinkSaysWhyOnTheTerminal) {
+  Write("src/main.c",
+        "int mainx(void);\n"
+        "int main(void) {\n"
+        "  return mainx();\n"
+        "}\n");
+  TRun run = Build();
+  EXPECT_EQ(run.ExitCode, 1) << run.Output;
+  EXPECT_TRUE(Contains(run.Output, "[Error] ld: " + Proj("out/main.o") +
+                                       ":1:1: E: undefined reference to `mainx' (in function `main')\n"))
+      << run.Output;
+  EXPECT_TRUE(Contains(run.Output, "[Error] thermo.qprj: Build Failed\n")) << run.Output;
+  // the linker's own lines are not shown a second time as they came
+  EXPECT_FALSE(Contains(run.Output, "in function `main':\n")) << run.Output;
+
+  // with debugging information the linker names the source and its line
+  WriteProject("SAMPLE_COUNT=6", "CC_O2", "");
+  Write("thermo.qprj", ReadFile(Proj("thermo.qprj")) + "CC_Debug=CC_Debug_On\n");
+  run = Build();
+  EXPECT_EQ(run.ExitCode, 1) << run.Output;
+  EXPECT_TRUE(Contains(run.Output, "[Error] ld: " + Proj("src/main.c") +
+                                       ":3:1: E: undefined reference to `mainx' (in function `main')\n"))
+      << run.Output;
+}
+
+// A tool's output that is no message is on the terminal too, so that a step that fails with it says why.
+TEST_F(OwnProjectTest, AFailedStepShowsWhatItsToolSaid) {
+  std::ofstream(FRoot + "/bin/gcc") << "#!/bin/sh\necho 'gcc: internal trouble, giving up'\nexit 4\n";
+  TRun run = Build();
+  EXPECT_EQ(run.ExitCode, 1) << run.Output;
+  EXPECT_TRUE(Contains(run.Output, "\ngcc: internal trouble, giving up\n")) << run.Output;
+  EXPECT_TRUE(Contains(run.Output, "[Error] thermo.qprj: Build Failed\n")) << run.Output;
+  // what the makefile echoes for the host is not a person's
+  EXPECT_FALSE(Contains(run.Output, "QuillmarkStatus")) << run.Output;
+}
+
+// A message from a source whose name holds letters beyond ASCII or an apostrophe, in a folder named so,
+// keeps its file, line and column.
+TEST_F(OwnProjectTest, MessagesKeepTheirPlaceInAnyFileName) {
+  const std::string sources[] = {"src/\xc3\xbc" "ber.c", "src/a'b.c", "src/my (1) [x].c"};
+  std::string documents;
+  for (size_t i = 0; i < std::size(sources); ++i) {
+    Write(sources[i], "int f" + std::to_string(i) + "(void) {\n  return undeclared_a;\n}\n");
+    documents += std::to_string(i + 3) + "=" + sources[i] + "\n";
+  }
+  std::string project = ReadFile(Proj("thermo.qprj"));
+  project.replace(project.find("[DefaultOptions_gnu]"), 0, documents);
+  Write("thermo.qprj", project);
+  for (const std::string& source : sources) {
+    TRun run = Qhost({"compile", Proj("thermo.qprj"), source});
+    EXPECT_EQ(run.ExitCode, 1) << source << "\n" << run.Output;
+    EXPECT_TRUE(Contains(run.Output, "[Error] gcc: " + Proj(source) +
+                                         ":2:10: E: 'undeclared_a' undeclared (first use in this function)\n"))
+        << source << "\n" << run.Output;
+  }
+}
+
 }  // namespace

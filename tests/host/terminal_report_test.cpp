@@ -108,3 +108,41 @@ TEST(TerminalReport, ALogShowsNoProgressOfZeroAndNoTrailingBlankLines) {
 }
 
 }  // namespace
+
+namespace {
+
+// A build's output: a tool's line that a message was read from shows as that message only; the lines the
+// makefile echoes for the host and the whole output given again at the end are not shown; a tool's other
+// lines are, in their order among the messages.
+TEST(TerminalReport, ABuildsOutputShowsWhatTheToolsSaidOnce) {
+  host::THost h;
+  auto& messages = h.Workspace().Messages();
+  auto& workspace = h.Workspace();
+  std::ostringstream out;
+  qhost::TTerminalReport report(h, out, false);
+  report.ShowOutput = true;
+  workspace.DM_ClearOutputLines();
+  workspace.DM_AddOutputLine("QuillmarkStatus: CC out/main.o", false);
+  workspace.DM_AddOutputLine("src/main.c: In function 'main':", false);
+  workspace.DM_AddOutputLine("gcc W: [\"src/main.c\" 6/10] unused 'x'", false);
+  messages.AddMessage("[Warning]", "W: unused 'x'", "gcc", "/p/src/main.c", "", "X=9|Y=5", 72, false, "", "");
+  report.Update();
+  workspace.DM_AddOutputLine("ld E: [\"out/main.o\"] undefined reference to `mainx'", false);
+  messages.AddMessage("[Error]", "E: undefined reference to `mainx'", "ld", "/p/out/main.o", "", "X=0|Y=0", 73, false,
+                      "", "");
+  workspace.DM_AddOutputLine("collect2: the linker gave up", false);
+  // a message of the module's own, read from no line
+  messages.AddMessage("[Error]", "Build Failed", "", "p.qprj", "", "", 73, false, "", "");
+  workspace.DM_ClearOutputLines();
+  workspace.DM_AddOutputLine("QuillmarkStatus: CC out/main.o\r\nsrc/main.c: In function 'main':\r\n", false);
+  report.Finish();
+  EXPECT_EQ(out.str(),
+            "src/main.c: In function 'main':\n"
+            "[Warning] gcc: /p/src/main.c:6:10: W: unused 'x'\n"
+            "[Error] ld: /p/out/main.o:1:1: E: undefined reference to `mainx'\n"
+            "collect2: the linker gave up\n"
+            "[Error] p.qprj: Build Failed\n");
+  EXPECT_EQ(report.OutputLinesShown(), 2u);
+}
+
+}  // namespace

@@ -150,6 +150,53 @@ TEST(DependencyResolution, Order) {
                                       t.File("abs/x.h")}));
 }
 
+// The folders a compiler command gives the compiler for its includes, in the order it searches them for a
+// quoted name.
+TEST(DependencyResolution, TheFoldersACompilerCommandNames) {
+  const struct {
+    const char* Command;
+    std::vector<std::string> Folders;
+  } cases[] = {
+      {"qgcc -O2 -Iinclude -c src/main.c -o out/main.o", {"include"}},
+      {"cc -I include -I\"my headers\" -I/usr/local/inc -c x.c", {"include", "my headers", "/usr/local/inc"}},
+      // -iquote first, then -I, -isystem, -idirafter, whatever their order on the line; each folder once
+      {"cc -idirafter late -isystem sys -Ifirst -iquote q -I first --include-directory=long --include-directory l2",
+       {"q", "first", "long", "l2", "sys", "late"}},
+      {"cc -iquoteq -isystemsys -idirafterlate", {"q", "sys", "late"}},
+      // not folders: a file to include, a macro file, a sysroot, "-I-", an option at the end without its folder
+      {"cc -include config.h -imacros m.h -isysroot /sr -I- -DX=-Inot -c x.c -I", {}},
+      {"", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CompilerIncludeFolders(c.Command), c.Folders) << c.Command;
+}
+
+// The folders the compiler is given come after the including file's own and before the build settings':
+// a header the compiler finds there is the one it reads; a relative folder is taken from the project folder.
+TEST(DependencyResolution, TheCompilersFoldersComeBeforeTheBuildSettings) {
+  TempDir t;
+  auto project = TProjectDummy::Create();
+  project->Folder = t.File("proj");
+  project->Name = "demo";
+  project->ProductDir = t.File("prod");
+  project->EffIncDirs.Clear();
+  project->EffIncDirs.Add(t.File("settings"));
+  t.Write("proj/src/main.c", "#include \"own.h\"\n#include \"config.h\"\n#include \"extra.h\"\n#include \"set.h\"\n");
+  for (const char* f : {"proj/src/own.h", "proj/include/own.h", "proj/include/config.h", "settings/config.h",
+                        "extra/extra.h", "settings/set.h", "proj/set.h"})
+    t.Write(f, "");
+  t.Write("proj/include/config.h", "#include \"deeper.h\"\n");
+  t.Write(std::string("extra/deeper.h"), "");
+
+  TDependencyGenerator gen(project.get(), {"include", t.File("extra")});
+  EXPECT_EQ(Deps(gen, t.File("proj/src/main.c"), dmC),
+            (std::vector<std::string>{t.File("proj/src/own.h"), t.File("proj/include/config.h"),
+                                      t.File("extra/deeper.h"), t.File("extra/extra.h"), t.File("settings/set.h")}));
+  // without them, as before: the build settings' folder, the project folder
+  TDependencyGenerator plain(project.get());
+  EXPECT_EQ(Deps(plain, t.File("proj/src/main.c"), dmC),
+            (std::vector<std::string>{t.File("proj/src/own.h"), t.File("settings/config.h"), t.File("settings/set.h")}));
+}
+
 // The closure: depth first, each file once, cycles closed, the source not its own dependency; nested names
 // are taken beside the file that names them.
 TEST(DependencyClosure, DepthFirstOnceEach) {

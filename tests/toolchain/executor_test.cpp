@@ -522,13 +522,23 @@ TEST_F(ExecutorTest, DiagnosticLines) {
       {"cc E1: [\"/usr/include/y.h\" 1/2] absolute", true, "cc", "E1", 2, "/usr/include/y.h", 1, 2, "E1: absolute"},
       {"cc E1: [\"my file.c\" 2/3] blank", true, "cc", "E1", 2, "{dir}/my file.c", 2, 3, "E1: blank"},
       {"ld E8: cannot open output", true, "ld", "E8", 2, "demo.qprj", 1, 1, "E8: cannot open output"},
-      // Quotes that do not pair, and names outside the file-name characters, leave the bracket unread: a
-      // message without a place that carries the bracket in its text.
+      // Quotes that do not pair leave the bracket unread: a message without a place that carries the
+      // bracket in its text.
       {"cc E1: [\"main.c' 3] unpaired", true, "cc", "E1", 2, "demo.qprj", 1, 1, "E1: [\"main.c' 3] unpaired"},
-      {"cc E1: [\"my(1).c\" 3] parenthesis", true, "cc", "E1", 2, "demo.qprj", 1, 1,
-       "E1: [\"my(1).c\" 3] parenthesis"},
-      {"cc E1: [\"caf\xc3\xa9.c\" 3] accent", true, "cc", "E1", 2, "demo.qprj", 1, 1,
-       "E1: [\"caf\xc3\xa9.c\" 3] accent"},
+      // Any name a file can have keeps its place: letters beyond ASCII, apostrophes, parentheses, brackets,
+      // the other quote, a folder named so; the name ends at the first quote that the place and "]" follow.
+      {"cc E1: [\"my(1).c\" 3] parenthesis", true, "cc", "E1", 2, "{dir}/my(1).c", 3, 1, "E1: parenthesis"},
+      {"cc E1: [\"caf\xc3\xa9.c\" 3] accent", true, "cc", "E1", 2, "{dir}/caf\xc3\xa9.c", 3, 1, "E1: accent"},
+      {"gcc E: [\"src/\xc3\xbc" "ber.c\" 21/11] umlaut", true, "gcc", "E", 2, "{dir}/src/\xc3\xbc" "ber.c", 21, 11,
+       "E: umlaut"},
+      {"gcc E: [\"src/a'b.c\" 4/2] apostrophe", true, "gcc", "E", 2, "{dir}/src/a'b.c", 4, 2, "E: apostrophe"},
+      {"gcc W: [\"umlaut_\xc3\xa4\xc3\xb6/x.c\" 1/9] folder", true, "gcc", "W", 1,
+       "{dir}/umlaut_\xc3\xa4\xc3\xb6/x.c", 1, 9, "W: folder"},
+      {"gcc E: ['a\"b [x].c' 5/6] both kinds", true, "gcc", "E", 2, "{dir}/a\"b [x].c", 5, 6, "E: both kinds"},
+      {"gcc E: [\"a\" b.c\" 7] a quote and a blank", true, "gcc", "E", 2, "{dir}/a\" b.c", 7, 1,
+       "E: a quote and a blank"},
+      {"gcc E: ['main.c' 3/5] expected ']' before 'x'", true, "gcc", "E", 2, "{dir}/main.c", 3, 5,
+       "E: expected ']' before 'x'"},
       {"gcc -c main.c -o main.o", false, "", "", 0, "", 0, 0, ""},
       {"zvt: Nothing to be done for 'all'.", false, "", "", 0, "", 0, 0, ""},
       {"cc E1:no blank after the colon", false, "", "", 0, "", 0, 0, ""},
@@ -598,7 +608,7 @@ TEST_F(ExecutorTest, DiagnosticsBecomeMessagesWithTheirCrossProbes) {
       "print cc E123: [\"main.c\" 12/5] undefined symbol\n"
       "print as W2: ['src/start.s' 30] odd alignment\n"
       "print ld I4: done\n"
-      "print cc E9: [\"caf\xc3\xa9.c\" 3] a name beyond the file-name characters\n"
+      "print cc E9: [\"caf\xc3\xa9.c\" 3] a name beyond ASCII\n"
       "exit 1\n");
   auto project = MakeProject();
   TExecutor executor(project.get());
@@ -630,11 +640,11 @@ TEST_F(ExecutorTest, DiagnosticsBecomeMessagesWithTheirCrossProbes) {
   EXPECT_EQ(rows[2].CallBackParameters, "FileName=demo.qprj|X=0|Y=0|LineStyle=Error Line");
   EXPECT_EQ(rows[2].ImageIndex, 71);
 
-  // The line still reaches the output; its message has no place.
-  EXPECT_EQ(rows[3].Text, "E9: [\"caf\xc3\xa9.c\" 3] a name beyond the file-name characters");
-  EXPECT_EQ(rows[3].Document, "demo.qprj");
-  EXPECT_NE(ReadFile(ErrFile()).find("\r\ncc E9: [\"caf\xc3\xa9.c\" 3] a name beyond the file-name characters\r\n"),
-            std::string::npos);
+  // A name beyond ASCII keeps its place; the line reaches the output as it came.
+  EXPECT_EQ(rows[3].Text, "E9: a name beyond ASCII");
+  EXPECT_EQ(rows[3].Document, Proj("caf\xc3\xa9.c"));
+  EXPECT_EQ(rows[3].CallBackParameters, "FileName=" + Proj("caf\xc3\xa9.c") + "|X=0|Y=2|LineStyle=Error Line");
+  EXPECT_NE(ReadFile(ErrFile()).find("\r\ncc E9: [\"caf\xc3\xa9.c\" 3] a name beyond ASCII\r\n"), std::string::npos);
   EXPECT_GE(Workspace().MessageViewShown(), 1);
 }
 

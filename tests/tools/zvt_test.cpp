@@ -94,6 +94,13 @@ TRun RunZvt(const std::string& folder, const std::vector<std::string>& args,
   return run;
 }
 
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream in(text);
@@ -113,6 +120,9 @@ struct TCase {
   const char* Output;
   std::vector<std::string> Present;
   std::vector<std::string> Absent;
+  // zvt made the targets before (with the same arguments), then the files got their ages: a target is up to
+  // date only when zvt made it with the commands it has now.
+  bool MadeBefore = false;
 };
 
 void PrintTo(const TCase& c, std::ostream* os) { *os << c.Name; }
@@ -124,13 +134,14 @@ const TCase kCases[] = {
     // Up-to-date checks.
     {"MakesWhatIsMissing", "uptodate.mak", kUnbuilt, {}, {}, 0, "touch out/main.o\ntouch app\n",
      {"app", "out/main.o"}, {}},
-    {"UpToDate", "uptodate.mak", kBuilt, {}, {}, 0, "zvt: Nothing to be done for 'app'.\n", {}, {}},
+    {"UpToDate", "uptodate.mak", kBuilt, {}, {}, 0, "zvt: Nothing to be done for 'app'.\n", {}, {}, true},
+    {"TargetsNotMadeByZvtAreMade", "uptodate.mak", kBuilt, {}, {}, 0, "touch out/main.o\ntouch app\n", {}, {}},
     {"NewerHeaderRemakesTheChain", "uptodate.mak",
      {{"main.c", 300}, {"main.h", 50}, {"out/main.o", 200}, {"app", 100}}, {}, {}, 0,
-     "touch out/main.o\ntouch app\n", {}, {}},
+     "touch out/main.o\ntouch app\n", {}, {}, true},
     {"OnlyTheOldLinkIsRemade", "uptodate.mak",
-     {{"main.c", 300}, {"main.h", 300}, {"out/main.o", 100}, {"app", 200}}, {}, {}, 0, "touch app\n", {}, {}},
-    {"AlwaysMakeRemakesAll", "uptodate.mak", kBuilt, {"-a"}, {}, 0, "touch out/main.o\ntouch app\n", {}, {}},
+     {{"main.c", 300}, {"main.h", 300}, {"out/main.o", 100}, {"app", 200}}, {}, {}, 0, "touch app\n", {}, {}, true},
+    {"AlwaysMakeRemakesAll", "uptodate.mak", kBuilt, {"-a"}, {}, 0, "touch out/main.o\ntouch app\n", {}, {}, true},
     {"DryRunPrintsAndRunsNothing", "uptodate.mak", kUnbuilt, {"-n"}, {}, 0, "touch out/main.o\ntouch app\n", {},
      {"app", "out/main.o"}},
     {"DryRunLeavesOutSilentCommands", "progress.mak", {}, {"-n"}, {}, 0, "touch a\ntouch b\n", {},
@@ -151,7 +162,7 @@ const TCase kCases[] = {
     {"PhonyTargetIsMadeByItsPrerequisites", "phony.mak", {}, {}, {}, 0, "touch built.txt\n", {"built.txt"},
      {"all"}},
     {"PhonyTargetWithNothingToDo", "phony.mak", {{"built.txt", 10}}, {}, {}, 0,
-     "zvt: Nothing to be done for 'all'.\n", {}, {"all"}},
+     "zvt: Nothing to be done for 'all'.\n", {}, {"all"}, true},
     {"PhonyPrerequisiteAlwaysRemakes", "phony.mak", {{"stamp", 10}}, {"stamp"}, {}, 0, "touch stamp\n", {}, {}},
     {"ExistRunsTheCommandForAFileThatIsThere", "phony.mak", {{"built.txt", 10}}, {"clean"}, {}, 0,
      "del built.txt\n", {}, {"built.txt"}},
@@ -215,6 +226,10 @@ TEST_P(ZvtCase, Runs) {
     if (size_t p = a.find("%D"); p != std::string::npos) a.replace(p, 2, dir.Path());
     args.push_back(a);
   }
+  if (c.MadeBefore) {
+    ASSERT_EQ(RunZvt(dir.Path(), args, c.Env).Code, 0);
+    for (const TFile& f : c.Files) MakeFile(dir.Path(), f);
+  }
   TRun run = RunZvt(dir.Path(), args, c.Env);
   EXPECT_EQ(run.Output, c.Output);
   EXPECT_EQ(run.Code, c.Code);
@@ -238,11 +253,92 @@ TEST(ZvtMakefile, DeeplyNestedReferencesAreAnError) {
   EXPECT_EQ(run.Code, 2);
 }
 
+// ---- what made each target ----
+
+// A target is made again when its commands change, as a changed option changes the compiler's command
+// line, though it is newer than its prerequisites; and when its commands failed the last time, whatever
+// file they left.
+TEST(ZvtCommandLog, ATargetIsMadeAgainWhenItsCommandsChangeOrFailed) {
+  TempFolder dir;
+  std::ofstream(dir / "flags.mak") << "app : main.c\n    touch $@\n    echo flags $(FLAGS)\n    test -f ok\n";
+  MakeFile(dir.Path(), {"main.c", 100});
+  struct {
+    const char* flags;
+    bool ok;  // the last command succeeds
+    int code;
+    const char* output;
+  } steps[] = {
+      {"-O2", true, 0, "touch app\necho flags -O2\nflags -O2\ntest -f ok\n"},
+      {"-O2", true, 0, "zvt: Nothing to be done for 'app'.\n"},
+      {"-O0", true, 0, "touch app\necho flags -O0\nflags -O0\ntest -f ok\n"},
+      {"-O0", true, 0, "zvt: Nothing to be done for 'app'.\n"},
+      // app is gone and made again: the first command leaves a new app, the last one fails; the next build
+      // makes app again though it is newer than main.c
+      {"-O0", false, 1,
+       "touch app\necho flags -O0\nflags -O0\ntest -f ok\nzvt E3: [\"flags.mak\" 4] Making 'app' failed: exit code 1\n"},
+      {"-O0", true, 0, "touch app\necho flags -O0\nflags -O0\ntest -f ok\n"},
+      {"-O0", true, 0, "zvt: Nothing to be done for 'app'.\n"},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(std::string(step.flags) + (step.ok ? " ok" : " failing"));
+    if (step.ok) {
+      MakeFile(dir.Path(), {"ok", 100});
+    } else {
+      fs::remove(dir / "ok");
+      fs::remove(dir / "app");
+    }
+    TRun run = RunZvt(dir.Path(), {"-f", "flags.mak"}, {std::string("FLAGS=") + step.flags});
+    EXPECT_EQ(run.Output, step.output);
+    EXPECT_EQ(run.Code, step.code);
+  }
+  // a dry run lists what changed and notes nothing
+  TRun dry = RunZvt(dir.Path(), {"-f", "flags.mak", "-n"}, {"FLAGS=-Os"});
+  EXPECT_EQ(dry.Output, "touch app\necho flags -Os\ntest -f ok\n");
+  TRun after = RunZvt(dir.Path(), {"-f", "flags.mak", "-n"}, {"FLAGS=-O0"});
+  EXPECT_EQ(after.Output, "zvt: Nothing to be done for 'app'.\n");
+}
+
+// The log lies beside the makefile, however zvt was called; a log that has grown, or that zvt did not
+// write, is written anew with one line a target; a link in its place is not followed.
+TEST(ZvtCommandLog, TheLogBesideTheMakefile) {
+  TempFolder dir;
+  fs::create_directories(dir / "proj/out");
+  fs::copy_file(kData + "uptodate.mak", dir / "proj/out/build.mak");
+  MakeFile(dir / "proj", {"main.c", 100});
+  MakeFile(dir / "proj", {"main.h", 100});
+  std::string makefile = dir / "proj/out/build.mak";
+  const std::string log = dir / "proj/out/.zvt_log";
+  {
+    std::ofstream grown(log);
+    grown << "# zvt log 1\n";
+    for (int i = 0; i < 2000; ++i) grown << "0123456789abcdef other\n";
+  }
+  TRun run = RunZvt("/", {"-G", dir / "proj", "-f", makefile});
+  EXPECT_EQ(run.Output, "touch out/main.o\ntouch app\n");
+  std::vector<std::string> lines = Lines(ReadText(log));
+  ASSERT_EQ(lines.size(), 4u);  // the first line, other, out/main.o, app
+  EXPECT_EQ(lines[0], "# zvt log 1");
+  EXPECT_FALSE(fs::exists(dir / "proj/.zvt_log"));
+
+  // not zvt's: counts as empty, so everything is made, and is replaced
+  std::ofstream(log) << "something else\n";
+  EXPECT_EQ(RunZvt("/", {"-G", dir / "proj", "-f", makefile}).Output, "touch out/main.o\ntouch app\n");
+  EXPECT_EQ(Lines(ReadText(log)).size(), 3u);
+  EXPECT_EQ(RunZvt("/", {"-G", dir / "proj", "-f", makefile}).Output, "zvt: Nothing to be done for 'app'.\n");
+
+  // a link in the log's place: the file it points to stays as it was
+  fs::remove(log);
+  std::ofstream(dir / "elsewhere") << "keep\n";
+  fs::create_symlink(dir / "elsewhere", log);
+  RunZvt("/", {"-G", dir / "proj", "-f", makefile, "-a"});
+  EXPECT_EQ(ReadText(dir / "elsewhere"), "keep\n");
+}
+
 // ---- diagnostics as the build executor reads them ----
 
 // The expression the build executor matches output lines with.
 const char* kDiagnostic =
-    R"((\w+)\s(\w+):(\s\[(['"])([\w\.\\\/\-\+\s\:]+)\4(\s(\d+)(/(\d+))?)?\])?\s(.*))";
+    R"((\w+)\s(\w+):(\s\[(['"])(.+?)\4(\s(\d+)(/(\d+))?)?\])?\s(.*))";
 
 struct TDiagnostic {
   const char* Makefile;

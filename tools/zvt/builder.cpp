@@ -32,8 +32,9 @@ std::string ProgramFolder() {
 
 }  // namespace
 
-TBuilder::TBuilder(TMakefile& makefile, const TOptions& options, TOutput& output)
-    : FMakefile(makefile), FOptions(options), FOutput(output), FCollect(options.Jobs > 1 && !options.DryRun) {
+TBuilder::TBuilder(TMakefile& makefile, const TOptions& options, TOutput& output, TCommandLog* log)
+    : FMakefile(makefile), FOptions(options), FOutput(output), FLog(options.DryRun ? nullptr : log),
+      FCollect(options.Jobs > 1 && !options.DryRun) {
   const char* prefix = std::getenv(std::string(kProgressVariable).c_str());
   if (prefix && *prefix) FProgressLine = prefix;
 
@@ -102,9 +103,7 @@ void TBuilder::StartReady() {
     }
     auto job = std::make_unique<TJob>();
     job->Node = n;
-    job->Automatic.Target = node.Name;
-    job->Automatic.Prerequisites.reserve(node.Prerequisites.size());
-    for (const TEdge& e : node.Prerequisites) job->Automatic.Prerequisites.push_back(FMakefile.Nodes[e.Node].Name);
+    SetAutomatic(FMakefile, node, job->Automatic);
     if (Advance(*job)) FRunning.push_back(std::move(job));
   }
 }
@@ -132,9 +131,11 @@ bool TBuilder::Advance(TJob& job) {
     } catch (const EZvtError& e) {
       FOutput.Diagnostic(e);
       FMakefileError = true;
+      if (FLog) FLog->Failed(node.Name);
       Finish(job.Node, rsFailed);
       return false;
     }
+    job.Commands.append(line).append(1, '\n');
     // "@" keeps the command line from being shown, "-" lets the build go on when the command fails.
     std::string_view text = line;
     bool silent = false;
@@ -189,6 +190,7 @@ bool TBuilder::Advance(TJob& job) {
     }
     return true;
   }
+  if (FLog) FLog->Made(node.Name, CommandsHash(job.Commands));
   Finish(job.Node, rsMade);
   return false;
 }
@@ -208,6 +210,8 @@ bool TBuilder::CommandEnded(TJob& job, int code, const std::string& reason) {
     return true;
   }
   FOutput.Diagnostic(words::CommandFailed, job.Where, "Making " + name + " failed: " + why);
+  // Whatever the command left, the next build makes the target again.
+  if (FLog) FLog->Failed(FMakefile.Nodes[job.Node].Name);
   Finish(job.Node, rsFailed);
   return false;
 }

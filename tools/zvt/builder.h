@@ -21,7 +21,8 @@ namespace zvt {
 
 class TBuilder {
  public:
-  TBuilder(TMakefile& makefile, const TOptions& options, TOutput& output);
+  // log (may be nil) is told of each target made and of each whose commands failed.
+  TBuilder(TMakefile& makefile, const TOptions& options, TOutput& output, TCommandLog* log = nullptr);
   ~TBuilder();
 
   // The exit code: 0, 1 when a command failed, 2 after a makefile error. When a stop signal comes, the
@@ -38,6 +39,7 @@ class TBuilder {
     std::string Output;  // the running command's line and output, while output is collected
     TLocation Where;     // of the running command
     bool IgnoreError = false;
+    std::string Commands;  // the commands run so far, expanded, each followed by "\n"
   };
 
   void StartReady();
@@ -52,6 +54,7 @@ class TBuilder {
   TMakefile& FMakefile;
   const TOptions& FOptions;
   TOutput& FOutput;
+  TCommandLog* FLog;
   bool FCollect;  // more than one job (and commands that run): each command's output is collected
   // Nodes whose prerequisites are made, by their place in the plan: one job makes them in plan order.
   std::priority_queue<uint64_t, std::vector<uint64_t>, std::greater<uint64_t>> FReady;

@@ -1,7 +1,8 @@
 // zvt: the make tool of the toolchain product.
 //   zvt [-m FILE] [-G DIR] [-f FILE] [-r] [-k] [-s] [-K] [-a] [-n] [-h] [-j N] [TARGET...]
 // Exit code 0 on success, 1 when a command failed, 2 on a usage or makefile error; a stop signal ends the
-// running commands and then zvt itself, by the same signal.
+// running commands and then zvt itself, by the same signal. What made each target is noted in ".zvt_log"
+// beside the makefile, so that a target whose commands change is made again (command_log.h).
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -82,11 +83,13 @@ int Main(int argc, char** argv, TOutput& output) {
   if (errors && !options.KeepGoing) return ecMakefileError;
 
   InstallSignalHandlers();
-  TPlan plan = Plan(makefile, targets, options.AlwaysMake, output);
+  TCommandLog log;
+  log.Load(TCommandLog::PathBeside(options.Makefiles.front()));
+  TPlan plan = Plan(makefile, targets, options.AlwaysMake, output, &log);
   if (plan.Errors && !options.KeepGoing) return ecMakefileError;
   int code = ecSuccess;
   {
-    TBuilder builder(makefile, options, output);
+    TBuilder builder(makefile, options, output, &log);
     code = builder.Run(plan);
   }
   if (int signal = StopSignal()) {

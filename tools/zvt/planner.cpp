@@ -10,8 +10,8 @@ namespace {
 
 class TPlanner {
  public:
-  TPlanner(TMakefile& makefile, bool alwaysMake, TOutput& output)
-      : FMakefile(makefile), FNodes(makefile.Nodes), FAlwaysMake(alwaysMake), FOutput(output),
+  TPlanner(TMakefile& makefile, bool alwaysMake, TOutput& output, const TCommandLog* log)
+      : FMakefile(makefile), FNodes(makefile.Nodes), FAlwaysMake(alwaysMake), FOutput(output), FLog(log),
         FSeen(makefile.Nodes.size(), kNone) {}
 
   void Visit(uint32_t root) {
@@ -97,6 +97,8 @@ class TPlanner {
     edges.resize(kept);
     if (!node.Exists) node.Dirty = true;
     if (FAlwaysMake && FMakefile.HasCommands(node)) node.Dirty = true;
+    if (!node.Dirty && !node.Blocked && FLog && FMakefile.HasCommands(node) && !MadeByItsCommands(node))
+      node.Dirty = true;
     if (node.Blocked) {
       node.Dirty = false;
       return;
@@ -107,10 +109,24 @@ class TPlanner {
     }
   }
 
+  bool MadeByItsCommands(const TNode& node) {
+    SetAutomatic(FMakefile, node, FAutomatic);
+    FCommands.clear();
+    try {
+      ExpandCommands(FMakefile, node, FAutomatic, FCommands);
+    } catch (const EZvtError&) {
+      return false;  // made, the expansion fails again and says why
+    }
+    return FLog->MadeBy(node.Name, CommandsHash(FCommands));
+  }
+
   TMakefile& FMakefile;
   std::vector<TNode>& FNodes;
   bool FAlwaysMake;
   TOutput& FOutput;
+  const TCommandLog* FLog;
+  TAutomatic FAutomatic;
+  std::string FCommands;
   std::vector<uint32_t> FSeen;
   std::vector<TFrame> FStack;
   TPlan FPlan;
@@ -118,8 +134,28 @@ class TPlanner {
 
 }  // namespace
 
-TPlan Plan(TMakefile& makefile, const std::vector<uint32_t>& targets, bool alwaysMake, TOutput& output) {
-  TPlanner planner(makefile, alwaysMake, output);
+void SetAutomatic(const TMakefile& makefile, const TNode& node, TAutomatic& automatic) {
+  automatic.Target = node.Name;
+  automatic.Prerequisites.clear();
+  automatic.Prerequisites.reserve(node.Prerequisites.size());
+  for (const TEdge& e : node.Prerequisites) automatic.Prerequisites.push_back(makefile.Nodes[e.Node].Name);
+}
+
+void ExpandCommands(TMakefile& makefile, const TNode& node, const TAutomatic& automatic, std::string& out) {
+  const TRule& rule = makefile.Rules[node.Rule];
+  for (uint32_t i = 0; i < rule.CommandCount; ++i) {
+    const TCommand& command = makefile.Commands[rule.FirstCommand + i];
+    TExpansion how;
+    how.Automatic = &automatic;
+    how.Where = command.Where;
+    makefile.Variables.Expand(command.Text, out, how);
+    out += '\n';
+  }
+}
+
+TPlan Plan(TMakefile& makefile, const std::vector<uint32_t>& targets, bool alwaysMake, TOutput& output,
+           const TCommandLog* log) {
+  TPlanner planner(makefile, alwaysMake, output, log);
   for (uint32_t t : targets) planner.Visit(t);
   return planner.Result();
 }

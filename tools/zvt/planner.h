@@ -1,11 +1,13 @@
 #pragma once
 // Decides what a build has to make before anything runs: each file reached from the wanted targets is
-// looked at once, and a target is out of date when it is missing, older than a prerequisite, or has a
-// prerequisite that will be made. So the number of steps is known before the first command starts.
+// looked at once, and a target is out of date when it is missing, older than a prerequisite, has a
+// prerequisite that will be made, or (with a command log) was not made by the commands it has now. So the
+// number of steps is known before the first command starts.
 
 #include <cstdint>
 #include <vector>
 
+#include "command_log.h"
 #include "diagnostics.h"
 #include "makefile.h"
 
@@ -19,6 +21,14 @@ struct TPlan {
 
 // Raises E4 for a circular dependency. Reports each prerequisite that is neither a file nor a target (E2)
 // and carries on, so that with -k the rest can still be made.
-TPlan Plan(TMakefile& makefile, const std::vector<uint32_t>& targets, bool alwaysMake, TOutput& output);
+TPlan Plan(TMakefile& makefile, const std::vector<uint32_t>& targets, bool alwaysMake, TOutput& output,
+           const TCommandLog* log = nullptr);
+
+// The commands of a target as they run: each line expanded for it, followed by "\n". Raises E1 as the
+// expansion does.
+void ExpandCommands(TMakefile& makefile, const TNode& node, const TAutomatic& automatic, std::string& out);
+// What the automatic variables of a target's commands stand for (after the planner has made its
+// prerequisites each count once).
+void SetAutomatic(const TMakefile& makefile, const TNode& node, TAutomatic& automatic);
 
 }  // namespace zvt

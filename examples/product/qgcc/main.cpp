@@ -5,11 +5,21 @@
 //   gcc E: ["src/main.c" 12/5] 'x' undeclared
 //
 // the tool, a message word (E error, W warning, I note, F fatal error), the file in quotes with its line
-// and column, and the text. A diagnostic without a file (gcc's own or the linker's) leaves the bracket out;
-// every other line passes unchanged. The exit code is gcc's. gcc stays in our process group, so a stop
+// and column, and the text. A diagnostic without a file (gcc's own) leaves the bracket out. The linker's
+// lines become messages of the tool "ld" that name the source and line it gives, else the object:
+//
+//   /usr/bin/ld: out/main.o: in function `main':
+//   main.c:(.text+0x5): undefined reference to `mainx'
+//
+// becomes
+//
+//   ld E: ["out/main.o"] undefined reference to `mainx' (in function `main')
+//
+// Every other line passes unchanged. The exit code is gcc's. gcc stays in our process group, so a stop
 // that reaches us reaches it too.
 
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -83,24 +93,158 @@ std::optional<TDiagnostic> ReadDiagnostic(const std::string& line) {
   return d;
 }
 
-std::string ProductForm(const TDiagnostic& d) {
-  std::string out = "gcc " + d.Word + ":";
+std::string ProductForm(const std::string& tool, const TDiagnostic& d) {
+  std::string out = tool + " " + d.Word + ":";
   if (!d.File.empty()) {
     char quote = d.File.find('"') == std::string::npos ? '"' : '\'';
-    out += " [" + std::string(1, quote) + d.File + std::string(1, quote) + " " + d.Line;
-    if (!d.Column.empty()) out += "/" + d.Column;
+    out += " [" + std::string(1, quote) + d.File + std::string(1, quote);
+    if (!d.Line.empty()) out += " " + d.Line;
+    if (!d.Line.empty() && !d.Column.empty()) out += "/" + d.Column;
     out += "]";
   }
   return out + " " + d.Text;
 }
 
-void Emit(const std::string& line) {
-  std::optional<TDiagnostic> d = ReadDiagnostic(line);
-  bool quotable = d && (d->File.find('"') == std::string::npos || d->File.find('\'') == std::string::npos);
-  std::string out = quotable ? ProductForm(*d) : line;
+bool StartsWith(const std::string& text, const std::string& start) { return text.rfind(start, 0) == 0; }
+
+bool IsFile(const std::string& path) {
+  struct stat st;
+  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The linker as gcc runs it: ld, ld.bfd, ld.gold, arm-none-eabi-ld, ... by any path.
+bool IsLinker(const std::string& program) {
+  if (program.empty() || program.find_first_of(" :") != std::string::npos) return false;
+  std::string name = program.substr(program.rfind('/') + 1);
+  size_t dot = name.find('.');
+  if (dot != std::string::npos) name.erase(dot);
+  return name == "ld" || (name.size() > 3 && name.compare(name.size() - 3, 3, "-ld") == 0);
+}
+
+// The place at the start of a linker line: "WHERE:(SECTION+0xN): TEXT" or "WHERE:LINE: TEXT". where is
+// the file (an object, or a source as its debugging information names it), line empty in the first form.
+bool TakeLinkerPlace(const std::string& text, std::string& where, std::string& line, std::string& rest) {
+  size_t section = text.find(":(");
+  if (section != std::string::npos && section > 0) {
+    size_t close = text.find("): ", section);
+    if (close != std::string::npos) {
+      where = text.substr(0, section);
+      line.clear();
+      rest = text.substr(close + 3);
+      return true;
+    }
+  }
+  for (size_t colon = text.find(':'); colon != std::string::npos && colon > 0; colon = text.find(':', colon + 1)) {
+    size_t end = colon + 1;
+    while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
+    if (end > colon + 1 && text.compare(end, 2, ": ") == 0) {
+      where = text.substr(0, colon);
+      line = text.substr(colon + 1, end - colon - 1);
+      rest = text.substr(end + 2);
+      return true;
+    }
+  }
+  return false;
+}
+
+// The message word a linker text begins with ("warning: ", "note: "), taken off it; an error otherwise.
+std::string LinkerWord(std::string& text) {
+  static const struct {
+    const char* Start;
+    const char* Word;
+  } kWords[] = {{"warning: ", "W"}, {"note: ", "I"}, {"NOTE: ", "I"}};
+  for (const auto& w : kWords)
+    if (StartsWith(text, w.Start)) {
+      text.erase(0, std::strlen(w.Start));
+      return w.Word;
+    }
+  return "E";
+}
+
+// Reads the linker's lines. Its "OBJECT: in function `F':" says where the lines after it come from; they
+// name the source without its folder (or with its line, from debugging information): the message names
+// the source when that is a file here, else the object.
+class TLinkerReader {
+ public:
+  // The message a line stands for; nullopt when it is no line of the linker's. A line that only sets the
+  // place of the next ones gives a message with an empty word: nothing to write yet.
+  std::optional<TDiagnostic> Read(const std::string& line) {
+    std::string rest;
+    size_t colon = line.find(": ");
+    bool own = colon != std::string::npos && IsLinker(line.substr(0, colon));
+    if (own) {
+      rest = line.substr(colon + 2);
+    } else if (!FObject.empty() && !ReadDiagnostic(line)) {
+      rest = line;
+    } else {
+      return std::nullopt;
+    }
+    static const std::string kInFunction = ": in function `";
+    size_t in = rest.find(kInFunction);
+    if (own && in != std::string::npos && rest.size() >= 2 && rest.compare(rest.size() - 2, 2, "':") == 0) {
+      FObject = rest.substr(0, in);
+      FFunction = rest.substr(in + kInFunction.size(), rest.size() - 2 - in - kInFunction.size());
+      FPending = line;
+      return TDiagnostic{};
+    }
+    TDiagnostic d;
+    std::string where, text;
+    if (TakeLinkerPlace(rest, where, d.Line, text)) {
+      d.File = where;
+      if (!own && !IsFile(where)) {
+        // a source named without its folder: the object that the place line named stands for it
+        d.File = FObject;
+        d.Line.clear();
+      }
+      d.Word = LinkerWord(text);
+      if (!own && !FFunction.empty()) text += " (in function `" + FFunction + "')";
+      d.Text = text;
+    } else if (own) {
+      d.Text = rest;
+      d.Word = LinkerWord(d.Text);
+    } else {
+      return std::nullopt;
+    }
+    if (own) Forget();
+    FPending.clear();
+    return d;
+  }
+
+  // The place-setting line that no line used, to be written as it came; then the place is forgotten.
+  std::string TakeUnused() {
+    std::string pending = std::move(FPending);
+    FPending.clear();
+    return pending;
+  }
+  void Forget() {
+    FObject.clear();
+    FFunction.clear();
+  }
+
+ private:
+  std::string FObject, FFunction;
+  std::string FPending;
+};
+
+TLinkerReader gLinker;
+
+void Write(std::string out) {
   out += '\n';
   std::fwrite(out.data(), 1, out.size(), stdout);
   std::fflush(stdout);
+}
+
+void Emit(const std::string& line) {
+  std::optional<TDiagnostic> linker = gLinker.Read(line);
+  if (linker && linker->Word.empty()) return;  // the place of the lines to come
+  if (std::string unused = gLinker.TakeUnused(); !unused.empty()) Write(unused);
+  if (linker) {
+    Write(ProductForm("ld", *linker));
+    return;
+  }
+  gLinker.Forget();
+  std::optional<TDiagnostic> d = ReadDiagnostic(line);
+  Write(d ? ProductForm("gcc", *d) : line);
 }
 
 }  // namespace
@@ -150,6 +294,7 @@ int main(int argc, char** argv) {
     }
   }
   if (!pending.empty()) Emit(pending);
+  if (std::string unused = gLinker.TakeUnused(); !unused.empty()) Write(unused);
   ::close(pipeFds[0]);
 
   int status = 0;
