@@ -75,6 +75,7 @@ TEST_F(Inventory, EveryNameIsReachableOrLeftOutWithAReason) {
       const bool reachable = Reachable(name);
       if (notYetBound.count(name)) {
         EXPECT_FALSE(reachable) << name << " is bound now: take it off not_yet_bound.txt";
+        EXPECT_FALSE(leftOut.count(name)) << name << " is left out now: take it off not_yet_bound.txt";
         ++pending;
       } else if (leftOut.count(name)) {
         EXPECT_FALSE(reachable) << name << " is reachable although a QB_LEFT_OUT line says it is not";

@@ -10,9 +10,12 @@
 #include "rtl/device_routines.h"
 #include "rtl/fast_string_list.h"
 #include "rtl/file_lock.h"
+#include "rtl/file_search.h"
+#include "rtl/advanced_interface_list.h"
 #include "rtl/file_utils.h"
 #include "rtl/folders.h"
 #include "rtl/hash_string_list.h"
+#include "rtl/host_api.h"
 #include "rtl/host_modules.h"
 #include "rtl/message_dialogs.h"
 #include "rtl/navigation.h"
@@ -50,11 +53,18 @@ classlib::TMsgDlgType DialogType(int32_t T) {
   return T >= classlib::mtWarning && T <= classlib::mtCustom ? static_cast<classlib::TMsgDlgType>(T) : classlib::mtCustom;
 }
 
+// A board unit as scripts pass it (cUnitMil ... cUnitM).
+rtl::TMeasureUnit MeasureUnit(int32_t U) {
+  if (U < rtl::cUnitMil || U > rtl::cUnitM) throw classlib::Exception("Unknown measure unit " + std::to_string(U));
+  return static_cast<rtl::TMeasureUnit>(U);
+}
+
 }  // namespace
 
 void RegisterRtlBindings() {
   using classlib::TStringList;
   using classlib::TStrings;
+  using rtl::TAdvancedInterfaceList;
   using rtl::TFastStringList;
   using rtl::THashStringList;
   using rtl::TParameter;
@@ -71,6 +81,8 @@ void RegisterRtlBindings() {
 #include "bindings/rtl/string_utils.def"
 #include "bindings/rtl/host_modules.def"
 #include "bindings/rtl/host_services.def"
+#include "bindings/rtl/host_calls.def"
+#include "bindings/rtl/file_search.def"
 #include "bindings/rtl/files_and_system.def"
 #include "bindings/rtl/string_lists.def"
 #include "bindings/rtl/folders.def"
