@@ -24,6 +24,7 @@
 #include "rtl/parameter_list.h"
 #include "rtl/pdf_documents.h"
 #include "rtl/progress.h"
+#include "rtl/stream_adapter.h"
 #include "rtl/string_utils.h"
 #include "rtl/system_utils.h"
 #include "rtl/tool_locators.h"
@@ -37,6 +38,11 @@
 // The archive wrapper's status goes to scripts as a record object.
 template <>
 struct script::bind::IsScriptRecord<rtl::TXceedStatus> : std::true_type {};
+// Times and dates go to scripts as records too.
+template <>
+struct script::bind::IsScriptRecord<rtl::TTimeRecord> : std::true_type {};
+template <>
+struct script::bind::IsScriptRecord<rtl::TDateRecord> : std::true_type {};
 
 namespace bindings {
 
@@ -83,6 +89,7 @@ void RegisterRtlBindings() {
 #include "bindings/rtl/host_services.def"
 #include "bindings/rtl/host_calls.def"
 #include "bindings/rtl/file_search.def"
+#include "bindings/rtl/files_and_time.def"
 #include "bindings/rtl/files_and_system.def"
 #include "bindings/rtl/string_lists.def"
 #include "bindings/rtl/folders.def"
@@ -99,6 +106,15 @@ void RegisterRtlBindings() {
       .Field("Percent", &rtl::TXceedStatus::Percent)
       .Field("FilesProcessed", &rtl::TXceedStatus::FilesProcessed)
       .Field("Result", &rtl::TXceedStatus::Result);
+  script::bind::TRecordBinding<TTimeRecord>("TTimeRecord")
+      .Field("Hour", &TTimeRecord::Hour)
+      .Field("Minute", &TTimeRecord::Minute)
+      .Field("Second", &TTimeRecord::Second)
+      .Field("MSec", &TTimeRecord::MSec);
+  script::bind::TRecordBinding<TDateRecord>("TDateRecord")
+      .Field("Year", &TDateRecord::Year)
+      .Field("Month", &TDateRecord::Month)
+      .Field("Day", &TDateRecord::Day);
   script::bind::RegisterEvent<TXCeedZip>("OnGlobalStatus", &TXCeedZip::OnGlobalStatus);
   script::bind::RegisterEvent<TXCeedZip>("OnProcessCompleted", &TXCeedZip::OnProcessCompleted);
 }
