@@ -18,6 +18,10 @@
 #include "design/pcb_server.h"
 #include "script/handle_table.h"
 
+// A schematic location goes to scripts as a record (X, Y).
+template <>
+struct script::bind::IsScriptRecord<design::sch::TLocation> : std::true_type {};
+
 namespace bindings {
 
 namespace {
@@ -109,6 +113,15 @@ design::TUnit Unit(int32_t U) { return U == design::eMetric ? design::eMetric : 
 uintptr_t Handle(int32_t P) { return static_cast<uintptr_t>(static_cast<uint32_t>(P)); }
 
 using TCoordRectRecord = script::bind::TRecordBinding<design::TCoordRect>;
+
+// The interface a script's variable holds, taken from it: the variable is nil afterwards.
+template <class I>
+IPtr<I> TakenInterface(script::Variant& A) {
+  script::TMarshalScratch scratch;
+  IPtr<I> object = script::bind::FromScript<IPtr<I>>(A, scratch);
+  A = script::Variant::Unknown(nullptr);
+  return object;
+}
 
 // The TCoordRect record a script passes; anything else is an error naming the parameter.
 design::TCoordRect& CoordRect(const script::Variant& V, const char* Name) {
@@ -287,6 +300,9 @@ script::Variant CompactSetConstant(const std::vector<int32_t>& Members) {
 }
 
 void RegisterBoardUnitTypes() {
+  script::bind::TRecordBinding<design::sch::TLocation>("TLocation")
+      .Field("X", &design::sch::TLocation::X)
+      .Field("Y", &design::sch::TLocation::Y);
   TCoordRectRecord("TCoordRect")
       .Field("Left", &design::TCoordRect::Left)
       .Field("Bottom", &design::TCoordRect::Bottom)
