@@ -179,6 +179,13 @@ void RegisterTables() {
     QB_UNIT(Rt_Schematic)
 #include "bindings/design/sch_objects.def"
   }
+  {
+    using design::TLibraryReportInfo;
+    using design::TModelDatafile;
+    using design::TServerModel;
+    using classlib::MakeInterfaced;
+#include "bindings/design/library_models.def"
+  }
 }
 
 void RegisterLayerRecord() {
