@@ -418,6 +418,7 @@ std::vector<TLine> TableLines() {
 #include "bindings/rtl/host_calls.def"
 #include "bindings/rtl/file_search.def"
 #include "bindings/rtl/files_and_time.def"
+#include "bindings/rtl/workspace.def"
 #include "bindings/rtl/files_and_system.def"
 #include "bindings/rtl/number_format.def"
 #include "bindings/rtl/string_utils.def"

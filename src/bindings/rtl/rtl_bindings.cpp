@@ -31,6 +31,7 @@
 #include "rtl/vfs_stream.h"
 #include "rtl/web_addresses.h"
 #include "rtl/wild_card.h"
+#include "rtl/workspace.h"
 #include "rtl/xceed_zip.h"
 #include "script/comp_wrapper.h"
 #include "script/handle_table.h"
@@ -65,6 +66,12 @@ rtl::TMeasureUnit MeasureUnit(int32_t U) {
   return static_cast<rtl::TMeasureUnit>(U);
 }
 
+// A library-identifier kind as scripts pass it (eLibIdentifierKind_Any ... _FullPath); anything else is Any.
+rtl::TLibIdentifierKind LibIdentifierKind(int32_t K) {
+  return K >= rtl::eLibIdentifierKind_Any && K <= rtl::eLibIdentifierKind_FullPath ? static_cast<rtl::TLibIdentifierKind>(K)
+                                                                                 : rtl::eLibIdentifierKind_Any;
+}
+
 }  // namespace
 
 void RegisterRtlBindings() {
@@ -90,6 +97,7 @@ void RegisterRtlBindings() {
 #include "bindings/rtl/host_calls.def"
 #include "bindings/rtl/file_search.def"
 #include "bindings/rtl/files_and_time.def"
+#include "bindings/rtl/workspace.def"
 #include "bindings/rtl/files_and_system.def"
 #include "bindings/rtl/string_lists.def"
 #include "bindings/rtl/folders.def"
