@@ -53,6 +53,14 @@ TEST(LibraryBindings, RoutinesAsScriptsCallThem) {
     const char* Expected;
   } cases[] = {
       {"IntToStr(-42)", "-42"},
+      // the documents bar's grouping by its texts
+      {"IntToStr(StringToDocBarGrouping('true'))", "1"},
+      {"IntToStr(StringToDocBarGrouping('1'))", "1"},
+      {"IntToStr(StringToDocBarGrouping('By Project'))", "2"},
+      {"IntToStr(StringToDocBarGrouping('by document kind'))", "1"},
+      {"IntToStr(StringToDocBarGrouping('x'))", "0"},
+      {"DocBarGroupingToString(dbgByProject)", "By Project"},
+      {"DocBarGroupingToString(dbgByDocKind)", "By Document Kind"},
       {"IntToHex(255, 4)", "00FF"},
       {"IntToHex(-1, 2)", "FFFFFFFF"},
       {"IntToStr(StrToInt(' 17') + 1)", "18"},
@@ -419,6 +427,7 @@ std::vector<TLine> TableLines() {
 #include "bindings/rtl/file_search.def"
 #include "bindings/rtl/files_and_time.def"
 #include "bindings/rtl/workspace.def"
+#include "bindings/rtl/bitmaps.def"
 #include "bindings/rtl/files_and_system.def"
 #include "bindings/rtl/number_format.def"
 #include "bindings/rtl/string_utils.def"

@@ -1,11 +1,15 @@
 #include "bindings/rtl/rtl_bindings.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "bindings/table.h"
 #include "classlib/file_sysutils.h"
 #include "classlib/string_list.h"
 #include "rtl/bus_string.h"
+#include "rtl/client.h"
 #include "rtl/colors.h"
 #include "rtl/device_routines.h"
 #include "rtl/fast_string_list.h"
@@ -98,6 +102,7 @@ void RegisterRtlBindings() {
 #include "bindings/rtl/file_search.def"
 #include "bindings/rtl/files_and_time.def"
 #include "bindings/rtl/workspace.def"
+#include "bindings/rtl/bitmaps.def"
 #include "bindings/rtl/files_and_system.def"
 #include "bindings/rtl/string_lists.def"
 #include "bindings/rtl/folders.def"
