@@ -33,8 +33,17 @@ std::vector<std::string> NamesOf(const fs::path& file) {
   return names;
 }
 
+// A method or property of a registered interface, by the interface's name.
+bool InterfaceMember(const std::string& intf, const std::string& member) {
+  for (script::TRegisteredIntfInfo* info : script::RegisteredInterfaces())
+    if (info->Type && info->Type->Name == intf &&
+        (script::FindInterfaceMethod(info, member) || info->Properties.count(member)))
+      return true;
+  return false;
+}
+
 // A routine, constant, variable, class or unit in the global scope, or a method, property or field of a
-// registered class.
+// registered class, or a method or property of a registered interface.
 bool Reachable(const std::string& name) {
   const size_t dot = name.find('.');
   if (dot == std::string::npos)
@@ -42,8 +51,9 @@ bool Reachable(const std::string& name) {
            script::FindRegisteredClassByName(name) || script::FindNativeUnit(name);
   const classlib::TClass* cls = script::FindRegisteredClassByName(name.substr(0, dot));
   const std::string member = name.substr(dot + 1);
-  return cls && (script::FindScriptMethod(cls, member) || script::FindScriptProperty(cls, member) ||
-                 script::FindScriptField(cls, member));
+  if (!cls) return InterfaceMember(name.substr(0, dot), member);
+  return script::FindScriptMethod(cls, member) || script::FindScriptProperty(cls, member) ||
+         script::FindScriptField(cls, member);
 }
 
 class Inventory : public ::testing::Test {

@@ -185,6 +185,7 @@ void RegisterTables() {
     using design::TServerModel;
     using classlib::MakeInterfaced;
 #include "bindings/design/library_models.def"
+#include "bindings/design/library_internal.def"
   }
 }
 

@@ -12,6 +12,7 @@
 #include "fpga/debugger.h"
 #include "fpga/device_pin.h"
 #include "fpga/flash_writer.h"
+#include "fpga/process_flow.h"
 #include "fpga/tool_detection.h"
 #include "fpga/vendor_process.h"
 #include "fpga/xilinx_fpga.h"
@@ -90,6 +91,7 @@ void RegisterTables() {
   {
     QB_UNIT(Rt_AbstractFPGA)
 #include "bindings/fpga/rt_abstract_fpga.def"
+#include "bindings/fpga/process_flow.def"
   }
   {
     QB_UNIT(Rt_XilinxFPGA)
