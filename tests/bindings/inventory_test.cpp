@@ -9,6 +9,7 @@
 #include <fstream>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,16 @@ TEST_F(Inventory, EveryLeftOutLineNamesAnInventoryName) {
   for (const char* library : {"rtl", "fpga", "design"})
     for (const std::string& name : NamesOf(kInventory / (std::string(library) + ".txt"))) listed.insert(name);
   for (const bindings::TLeftOut& l : bindings::NamesLeftOut()) EXPECT_TRUE(listed.count(l.Name)) << l.Name;
+}
+
+// The README says how many names have no script form.
+TEST_F(Inventory, TheReadmeCountsTheNamesLeftOut) {
+  std::ifstream in(fs::path(QUILL_TEST_DATA) / ".." / ".." / "README.md");
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string expected =
+      "- " + std::to_string(bindings::NamesLeftOut().size()) + " routines, classes and members of the libraries have no script form";
+  EXPECT_NE(text.str().find(expected), std::string::npos) << expected;
 }
 
 }  // namespace
