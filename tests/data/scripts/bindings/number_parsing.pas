@@ -1,20 +1,24 @@
 // Parsing numbers from text, measure units and the small integer routines.
 var I, J, H, B, V, N, S, U, D;
+
+// the parser's answer and the value it leaves in a variable that held 7
+procedure Parsed(Hex: Boolean; S);
+var I;
 begin
   I := 7;
-  Writeln(HexToInt('0x1F', I), ' ', I);
-  I := 7;
-  Writeln(HexToInt('0X1F', I), ' ', I);
-  I := 7;
-  Writeln(HexToInt(' $ff ', I), ' ', I);
+  if Hex then Writeln(HexToInt(S, I), ' ', I) else Writeln(BinToInt(S, I), ' ', I);
+end;
+
+begin
+  Parsed(True, '0x1F');
+  Parsed(True, '0X1F');
+  Parsed(True, ' $ff ');
   Writeln(HexToIntDef('0X1F', -1), ' ', HexToIntDef('1G', -1), ' ', HexToIntDef('', 5), ' ', HexToIntDef('0x', 5));
   Writeln(HexToInt64Def('FFFFFFFFFF', 0), ' ', HexToInt64Def('0xZ', -3));
   Writeln(HexToInteger('1fz9'), ' ', HexToInteger('FFFFFFFF'));
   Writeln(BinToIntDef('B1010', -1), ' ', BinToIntDef('1-0 1', -1), ' ', BinToIntDef('102', -1));
-  I := 7;
-  Writeln(BinToInt('b11', I), ' ', I);
-  I := 7;
-  Writeln(BinToInt('12', I), ' ', I);
+  Parsed(False, 'b11');
+  Parsed(False, '12');
   H := 9;
   Writeln(Str2Huge('2.5', H), ' ', H);
   Str2Huge('3.5', H);
