@@ -12,6 +12,17 @@ namespace bindings {
 const std::vector<std::string>& NamesRegisteredTwice() { return script::GlobalNamesRegisteredTwice(); }
 
 namespace {
+std::vector<TLeftOut>& LeftOut() {
+  static std::vector<TLeftOut> names;
+  return names;
+}
+}  // namespace
+
+void NoteLeftOut(const char* Name, const char* Reason) { LeftOut().push_back({Name, Reason}); }
+
+const std::vector<TLeftOut>& NamesLeftOut() { return LeftOut(); }
+
+namespace {
 // the last library, then the host's interfaces: the design library gives a few board-server methods a
 // form of its own. Their thousand methods are registered when interfaces are first used (a script that
 // meets no object starts without them); nothing registered or looked up after this line can tell the

@@ -14,4 +14,11 @@ void Finalize();
 // The global names that were registered a second time and kept their first registration.
 const std::vector<std::string>& NamesRegisteredTwice();
 
+// The names that have no script form (Class.Member for a member), each with the reason, in registration
+// order; complete once every registration ran.
+struct TLeftOut {
+  std::string Name, Reason;
+};
+const std::vector<TLeftOut>& NamesLeftOut();
+
 }  // namespace bindings

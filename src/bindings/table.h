@@ -39,6 +39,10 @@ T& Required(T* object, const char* routine) {
   if (!object) throw classlib::Exception(std::string(routine) + " needs an object");
   return *object;
 }
+
+// Notes a name that has no script form, so that the list of what scripts cannot reach is known at run
+// time (NamesLeftOut).
+void NoteLeftOut(const char* Name, const char* Reason);
 }  // namespace bindings
 
 
@@ -55,6 +59,6 @@ T& Required(T* object, const char* routine) {
 #define QB_DEFAULTS(Name, ...) ::script::bind::RegisterDefaults(#Name, __VA_ARGS__);
 #define QB_STATUS(Name, Function) ::script::bind::RegisterStatusRoutine(#Name, Function);
 #define QB_ALIAS(Alias, Target) ::script::bind::RegisterAlias(#Alias, #Target);
-#define QB_LEFT_OUT(Name, Reason)
+#define QB_LEFT_OUT(Name, Reason) ::bindings::NoteLeftOut(#Name, Reason);
 #define QB_INTERFACE(Name, Interface, Parent) ::script::bind::RegisterInterface<Interface, Parent>(#Name);
 #define QB_UNIT(Name) const ::script::bind::TUnitScope qbUnit(#Name);

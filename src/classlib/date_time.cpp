@@ -1,5 +1,6 @@
 #include "classlib/date_time.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 
@@ -128,7 +129,14 @@ TDateTime TimeSpecToDateTime(const timespec& t, bool local) {
   return Compose(date, EncodeTime(tm.tm_hour, tm.tm_min, tm.tm_sec > 59 ? 59 : tm.tm_sec, ms));
 }
 
+namespace {
+std::atomic<TClockReader> gClockReader{nullptr};
+}  // namespace
+
+void SetClockReader(TClockReader Reader) { gClockReader = Reader; }
+
 TDateTime Now() {
+  if (TClockReader reader = gClockReader) return reader();
   timespec t{};
   clock_gettime(CLOCK_REALTIME, &t);
   return TimeSpecToDateTime(t, true);

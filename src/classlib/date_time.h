@@ -28,6 +28,9 @@ int DaysInAMonth(int year, int month);
 
 // The local date and time now, and its parts.
 TDateTime Now();
+// Where Now reads the time: the system clock, unless a test fixes it (nullptr: the system clock again).
+using TClockReader = TDateTime (*)();
+void SetClockReader(TClockReader Reader);
 TDateTime Date();
 TDateTime Time();
 

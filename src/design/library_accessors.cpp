@@ -94,6 +94,8 @@ HRESULT TServerModel::CheckModelPins(bool& B) {
 }
 
 QL_DEFINE_CLASS(TLibraryReportInfo, classlib::TInterfacedObject)
+QL_DEFINE_CLASS(TModelDatafile, classlib::TInterfacedObject)
+QL_DEFINE_CLASS(TServerModel, classlib::TInterfacedObject)
 
 namespace {
 // The operation's answer, or EAbstractError when nobody supplied it.

@@ -125,6 +125,7 @@ class IServerModel : public IInterface {
 
 // Each method answers 0, or 0x8000FFFF when anything raised (the out-parameter then stays empty).
 class TModelDatafile : public classlib::TInterfacedObject, public IModelDatafile {
+  QL_DECLARE_CLASS(TModelDatafile)
   QL_IMPLEMENT_IINTERFACE(classlib::TInterfacedObject, IModelDatafile)
  public:
   explicit TModelDatafile(std::string AFullPath) : FFullPath(std::move(AFullPath)) {}
@@ -140,6 +141,7 @@ class TModelDatafile : public classlib::TInterfacedObject, public IModelDatafile
 };
 
 class TServerModel : public classlib::TInterfacedObject, public IServerModel {
+  QL_DECLARE_CLASS(TServerModel)
   QL_IMPLEMENT_IINTERFACE(classlib::TInterfacedObject, IServerModel)
  public:
   TServerModel(std::string AName, bool ACheckSchPins, bool ACheckModelPins)

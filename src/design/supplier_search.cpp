@@ -2,6 +2,10 @@
 
 namespace design {
 
+QL_DEFINE_CLASS(TSearchStatistics, classlib::TInterfacedObject)
+QL_DEFINE_CLASS(TSearchError, classlib::TInterfacedObject)
+QL_DEFINE_CLASS(TSupplierSearchResults, classlib::TInterfacedObject)
+
 using classlib::S_OK;
 
 HRESULT TSearchStatistics::RecordCount(int32_t& Result) {

@@ -67,6 +67,7 @@ class ISupplier : public IInterface {
 };
 
 class TSearchStatistics : public classlib::TInterfacedObject, public ISearchStatistics {
+  QL_DECLARE_CLASS(TSearchStatistics)
   QL_IMPLEMENT_IINTERFACE(classlib::TInterfacedObject, ISearchStatistics)
  public:
   TSearchStatistics(int32_t ARecordCount, int32_t ASearchResultCount, std::string ASupplierName)
@@ -81,6 +82,7 @@ class TSearchStatistics : public classlib::TInterfacedObject, public ISearchStat
 };
 
 class TSearchError : public classlib::TInterfacedObject, public ISearchError {
+  QL_DECLARE_CLASS(TSearchError)
   QL_IMPLEMENT_IINTERFACE(classlib::TInterfacedObject, ISearchError)
  public:
   TSearchError(std::string AErrorMessage, std::string ASupplierName)
@@ -93,6 +95,7 @@ class TSearchError : public classlib::TInterfacedObject, public ISearchError {
 };
 
 class TSupplierSearchResults : public classlib::TInterfacedObject, public ISupplierSearchResults {
+  QL_DECLARE_CLASS(TSupplierSearchResults)
   QL_IMPLEMENT_IINTERFACE(classlib::TInterfacedObject, ISupplierSearchResults, IInterfaceList)
  public:
   TSupplierSearchResults();

@@ -434,3 +434,24 @@ TEST(DesignBindings, AScriptRunsAGeneratorWithTheFileMakerItSupplies) {
 }
 
 }  // namespace
+
+namespace {
+
+// A schematic location as a record a script fills in, as text in the schematic's units (1/10000 mil: 10000
+// is 1 mil, 25400 is 2.54 mil; in millimetres 0.0254 and 0.064516, written with two decimals); and the
+// destruction of a schematic object, which needs the schematic server: without one it is an error.
+TEST(DesignBindings, SchematicLocationsAndDestruction) {
+  EXPECT_EQ(RunMain("function Main; var L; begin L := TLocation; L.X := 10000; L.Y := 25400;\n"
+                    "  Result := GetStateString_Location(L) + ' ' + GetStateString_LocationUnit(L, 0) + ' ' +\n"
+                    "    GetStateString_LocationUnit(L, 1) + ' ' + GetDisplayStringFromLocation(L, 0); end;")
+                .AsString(),
+            "(10000,25400) (1mil,2.54mil) (0.03mm,0.06mm) (1mil,2.54mil)");
+  for (const char* routine : {"DestroySchComponent", "DestroySchImplementation", "DestroySchParameter"})
+    EXPECT_EQ(RunMain(std::string("function Main; var P; begin P := TNotificationWithCode.Create(1); Result := 'none'; try ") +
+                      routine + "(P); except Result := ExceptionMessage; end; end;")
+                  .AsString(),
+              "Exception\r\nNo schematic server is running")  // the class, then the message
+        << routine;
+}
+
+}  // namespace

@@ -53,6 +53,14 @@ TEST(LibraryBindings, RoutinesAsScriptsCallThem) {
     const char* Expected;
   } cases[] = {
       {"IntToStr(-42)", "-42"},
+      // the documents bar's grouping by its texts
+      {"IntToStr(StringToDocBarGrouping('true'))", "1"},
+      {"IntToStr(StringToDocBarGrouping('1'))", "1"},
+      {"IntToStr(StringToDocBarGrouping('By Project'))", "2"},
+      {"IntToStr(StringToDocBarGrouping('by document kind'))", "1"},
+      {"IntToStr(StringToDocBarGrouping('x'))", "0"},
+      {"DocBarGroupingToString(dbgByProject)", "By Project"},
+      {"DocBarGroupingToString(dbgByDocKind)", "By Document Kind"},
       {"IntToHex(255, 4)", "00FF"},
       {"IntToHex(-1, 2)", "FFFFFFFF"},
       {"IntToStr(StrToInt(' 17') + 1)", "18"},
@@ -415,6 +423,11 @@ std::vector<TLine> TableLines() {
 #include "bindings/classlib/sysutils.def"
 #include "bindings/rtl/host_modules.def"
 #include "bindings/rtl/host_services.def"
+#include "bindings/rtl/host_calls.def"
+#include "bindings/rtl/file_search.def"
+#include "bindings/rtl/files_and_time.def"
+#include "bindings/rtl/workspace.def"
+#include "bindings/rtl/bitmaps.def"
 #include "bindings/rtl/files_and_system.def"
 #include "bindings/rtl/number_format.def"
 #include "bindings/rtl/string_utils.def"
@@ -489,6 +502,28 @@ TEST(LibraryBindings, InTestModeTheScriptErrorBoxEndsTheRun) {
   });
   EXPECT_EQ(output, "Running modal dialog TMessageForm Quillmark\n");
   EXPECT_EQ(exitCode, 1);
+}
+
+// A script's message box names its caption, or its kind when the caption is left out or empty; in test mode
+// the box writes its line and ends the run.
+TEST(LibraryBindings, MessageBoxesTakeACaption) {
+  const struct {
+    const char* Call;
+    const char* Line;
+  } cases[] = {
+      {"ShowWarning('x', 'Check')", "ShowDialogWithCaption withCheck x\n"},
+      {"ShowWarning('x', '')", "ShowDialogWithCaption withWarning x\n"},
+      {"ShowWarning('x')", "ShowDialogWithCaption withWarning x\n"},
+      {"ShowError('disk full', 'Saving')", "ShowDialogWithCaption withSaving disk full\n"},
+      {"ShowError('disk full')", "ShowDialogWithCaption withError disk full\n"},
+      {"ShowInfo('done', 'Build')", "ShowDialogWithCaption withBuild done\n"},
+      {"ShowInfo('done')", "ShowDialogWithCaption withInformation done\n"},
+  };
+  for (const auto& c : cases) {
+    auto [output, exitCode] = childrun::RunInTestMode([&] { RunMain(std::string("function Main; begin ") + c.Call + "; end;"); });
+    EXPECT_EQ(output, c.Line) << c.Call;
+    EXPECT_EQ(exitCode, 1) << c.Call;
+  }
 }
 
 // Global names that a later registration claimed again, in start-up order (the engine, the bindings, the

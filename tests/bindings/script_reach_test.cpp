@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "classlib/date_time.h"
 #include "classlib/stream.h"
 #include "classlib/thread.h"
 #include "design/output_generator.h"
@@ -33,6 +34,7 @@
 #include "script/binding.h"
 #include "script/scripter.h"
 #include "tests/bindings/script_runs.h"
+#include "tests/rtl/helper/host_in_process.h"
 
 namespace {
 
@@ -389,6 +391,77 @@ TEST(ScriptReach, TheSupplierManagersMethods) {
   EXPECT_THROW(FreshAndSaved("function Main; begin Result := SupplierManager.GetSuggestedKeywordParameter(3); end;"),
                classlib::Exception);
   dlclose(module);
+}
+
+// Work a script hands to the host's main thread: the module lists what supports IThreadSynchronize until
+// the script says it is done, the host keeps it until it is withdrawn, and anything else reaches the host
+// as nil. A sorted-interface list made by the script holds the work too.
+class TWork : public classlib::TInterfacedObject, public rtl::IThreadSynchronize {
+  QL_IMPLEMENT_IINTERFACE(classlib::TInterfacedObject, rtl::IThreadSynchronize)
+};
+
+TEST(ScriptReach, WorkHandedToTheHostsMainThread) {
+  hostinprocess::THostInProcess bound;
+  IPtr<TWork> work = MakeInterfaced<TWork>();
+  script::bind::RegisterRoutine("TestWork", [work] { return IPtr<classlib::IInterface>(static_cast<rtl::IThreadSynchronize*>(work.Get())); });
+  script::bind::RegisterRoutine("HostWork", [&bound] { return int32_t(bound.Host.PendingWork.size()); });
+  script::bind::RegisterRoutine("ModuleWork", [] { return int32_t(rtl::PendingSynchronizeCount()); });
+  ExpectFreshAndSaved(
+      "function Main; var W, L, A, B; begin\n"
+      "  W := TestWork;\n"
+      "  ClientAPI_Synchronize(W);\n"
+      "  ClientAPI_Synchronize(TNotificationWithCode.Create(1));\n"
+      "  A := IntToStr(HostWork) + IntToStr(ModuleWork);\n"
+      "  ClientAPI_DoneSynchronize(W);\n"
+      "  B := IntToStr(HostWork) + IntToStr(ModuleWork);\n"
+      "  ClientAPI_RemoveSynchronize(W);\n"
+      "  ClientAPI_CheckSynchronize;\n"
+      "  L := TAdvancedInterfaceList.Create;\n"
+      "  Result := A + ' ' + B + ' ' + IntToStr(HostWork) + IntToStr(ModuleWork) + ' ' + IntToStr(L.Add(W)) + ' ' +\n"
+      "    IntToStr(L.Add(nil)) + ' ' + IntToStr(L.Add(W)) + ' ' + IntToStr(L.Count);\n"
+      "end;",
+      "11 10 00 0 -1 1 2");
+  EXPECT_EQ(bound.Host.CheckSynchronizeCalls, 2);
+  EXPECT_EQ(work->RefCount(), 2);  // ours and the registered routine's
+}
+
+// The time and date routines over a clock fixed at 2026-12-15 09:05:07.250, the short date format
+// "yyyy/mm/dd" with "-" as separator and the long time format "hh:nn:ss".
+classlib::TDateTime FixedClock() { return classlib::EncodeDate(2026, 12, 15) + classlib::EncodeTime(9, 5, 7, 250); }
+
+TEST(ScriptReach, TimesAndDateStampsFromAFixedClock) {
+  classlib::SetClockReader(&FixedClock);
+  ExpectFreshAndSaved(
+      "function Main; var T, E, D, S; begin\n"
+      "  GetCurrentTimeRec(T);\n"
+      "  GetCurrentDate(D);\n"
+      "  Result := GetCurrentDateString + '|' + GetCurrentTimeString + '|' + GetDateAndTimeStamp + '|' +\n"
+      "    MakeDateAndTimeStampedFileName('out/report.txt') + '|' + IntToStr(T.Hour) + ':' + IntToStr(T.Minute) + ':' +\n"
+      "    IntToStr(T.Second) + '.' + IntToStr(T.MSec) + '|' + DateString(D) + '|' + TimeString(T);\n"
+      "end;",
+      "2026-12-15|09:05:07|2026-12-15 09-05-07|out/report 2026-12-15 09-05-07.txt|9:5:7.250|2026-12-15|09:05:07");
+  classlib::SetClockReader(nullptr);
+  // elapsed times and records a script fills in itself
+  ExpectFreshAndSaved(
+      "function Main; var T, U, E, D1, D2, S; begin\n"
+      "  T := TTimeRecord; T.Hour := 23;\n"
+      "  U := TTimeRecord; U.Hour := 1;\n"
+      "  GetElapsedTime(T, U, E);\n"
+      "  Result := TimeString_Elapsed(E);\n"
+      "  T.Hour := 10; U.Hour := 11;\n"
+      "  D1 := TDateRecord; D1.Year := 2026; D1.Month := 1; D1.Day := 1;\n"
+      "  D2 := TDateRecord; D2.Year := 2026; D2.Month := 1; D2.Day := 2;\n"
+      "  GetElapsedTimeDate(T, U, E, D1, D2);\n"
+      "  Result := Result + '|' + TimeString_Elapsed(E);\n"
+      "  T.Hour := 1; T.Minute := 2; T.Second := 3;\n"
+      "  TimeRecordToSeconds(T, S);\n"
+      "  SecondsToTimeRecord(E, 360000);\n"
+      "  Result := Result + '|' + TimeString_Elapsed(T) + '|' + IntToStr(S) + '|' + TimeString_Elapsed(E) + '|';\n"
+      "  T.Hour := 25; T.Minute := 61; T.Second := 0;\n"
+      "  D1.Month := 2; D1.Day := 30;\n"
+      "  Result := Result + TimeString(T) + '|' + DateString(D1) + '|' + DateString(D2);\n"
+      "end;",
+      "02:00:00|25:00:00|01:02:03|3723|100:00:00|02:01:00||2026-01-02");
 }
 
 }  // namespace

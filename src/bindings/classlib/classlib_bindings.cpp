@@ -4,6 +4,7 @@
 #include "classlib/date_time.h"
 #include "classlib/file_sysutils.h"
 #include "classlib/string_list.h"
+#include "classlib/stream.h"
 #include "classlib/sysutils.h"
 #include "script/comp_wrapper.h"
 
@@ -11,6 +12,7 @@ namespace bindings {
 
 namespace {
 
+using classlib::TMemoryStream;
 using classlib::TObject;
 using classlib::TStringList;
 using classlib::TStrings;

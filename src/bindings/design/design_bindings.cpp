@@ -18,6 +18,10 @@
 #include "design/pcb_server.h"
 #include "script/handle_table.h"
 
+// A schematic location goes to scripts as a record (X, Y).
+template <>
+struct script::bind::IsScriptRecord<design::sch::TLocation> : std::true_type {};
+
 namespace bindings {
 
 namespace {
@@ -110,6 +114,15 @@ uintptr_t Handle(int32_t P) { return static_cast<uintptr_t>(static_cast<uint32_t
 
 using TCoordRectRecord = script::bind::TRecordBinding<design::TCoordRect>;
 
+// The interface a script's variable holds, taken from it: the variable is nil afterwards.
+template <class I>
+IPtr<I> TakenInterface(script::Variant& A) {
+  script::TMarshalScratch scratch;
+  IPtr<I> object = script::bind::FromScript<IPtr<I>>(A, scratch);
+  A = script::Variant::Unknown(nullptr);
+  return object;
+}
+
 // The TCoordRect record a script passes; anything else is an error naming the parameter.
 design::TCoordRect& CoordRect(const script::Variant& V, const char* Name) {
   auto* record = dynamic_cast<TCoordRectRecord::TWrapper*>(script::VarToObject(V.Deref()));
@@ -165,6 +178,14 @@ void RegisterTables() {
   {
     QB_UNIT(Rt_Schematic)
 #include "bindings/design/sch_objects.def"
+  }
+  {
+    using design::TLibraryReportInfo;
+    using design::TModelDatafile;
+    using design::TServerModel;
+    using classlib::MakeInterfaced;
+#include "bindings/design/library_models.def"
+#include "bindings/design/library_internal.def"
   }
 }
 
@@ -287,6 +308,9 @@ script::Variant CompactSetConstant(const std::vector<int32_t>& Members) {
 }
 
 void RegisterBoardUnitTypes() {
+  script::bind::TRecordBinding<design::sch::TLocation>("TLocation")
+      .Field("X", &design::sch::TLocation::X)
+      .Field("Y", &design::sch::TLocation::Y);
   TCoordRectRecord("TCoordRect")
       .Field("Left", &design::TCoordRect::Left)
       .Field("Bottom", &design::TCoordRect::Bottom)

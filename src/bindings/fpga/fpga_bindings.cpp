@@ -12,6 +12,10 @@
 #include "fpga/debugger.h"
 #include "fpga/device_pin.h"
 #include "fpga/flash_writer.h"
+#include "fpga/process_flow.h"
+#include "fpga/fpga_options_model.h"
+#include "fpga/serial_vector_processor.h"
+#include "fpga/tap_state.h"
 #include "fpga/tool_detection.h"
 #include "fpga/vendor_process.h"
 #include "fpga/xilinx_fpga.h"
@@ -24,6 +28,8 @@ namespace bindings {
 namespace {
 
 using classlib::IPtr;
+using classlib::TStrings;
+using fpga::TFPGAOptions;
 using classlib::MakeInterfaced;
 using classlib::OleCheck;
 using fpga::IBreakpoint;
@@ -90,6 +96,8 @@ void RegisterTables() {
   {
     QB_UNIT(Rt_AbstractFPGA)
 #include "bindings/fpga/rt_abstract_fpga.def"
+#include "bindings/fpga/process_flow.def"
+#include "bindings/fpga/jtag_and_options.def"
   }
   {
     QB_UNIT(Rt_XilinxFPGA)

@@ -1,18 +1,25 @@
 #include "bindings/rtl/rtl_bindings.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "bindings/table.h"
 #include "classlib/file_sysutils.h"
 #include "classlib/string_list.h"
 #include "rtl/bus_string.h"
+#include "rtl/client.h"
 #include "rtl/colors.h"
 #include "rtl/device_routines.h"
 #include "rtl/fast_string_list.h"
 #include "rtl/file_lock.h"
+#include "rtl/file_search.h"
+#include "rtl/advanced_interface_list.h"
 #include "rtl/file_utils.h"
 #include "rtl/folders.h"
 #include "rtl/hash_string_list.h"
+#include "rtl/host_api.h"
 #include "rtl/host_modules.h"
 #include "rtl/message_dialogs.h"
 #include "rtl/navigation.h"
@@ -21,12 +28,14 @@
 #include "rtl/parameter_list.h"
 #include "rtl/pdf_documents.h"
 #include "rtl/progress.h"
+#include "rtl/stream_adapter.h"
 #include "rtl/string_utils.h"
 #include "rtl/system_utils.h"
 #include "rtl/tool_locators.h"
 #include "rtl/vfs_stream.h"
 #include "rtl/web_addresses.h"
 #include "rtl/wild_card.h"
+#include "rtl/workspace.h"
 #include "rtl/xceed_zip.h"
 #include "script/comp_wrapper.h"
 #include "script/handle_table.h"
@@ -34,6 +43,11 @@
 // The archive wrapper's status goes to scripts as a record object.
 template <>
 struct script::bind::IsScriptRecord<rtl::TXceedStatus> : std::true_type {};
+// Times and dates go to scripts as records too.
+template <>
+struct script::bind::IsScriptRecord<rtl::TTimeRecord> : std::true_type {};
+template <>
+struct script::bind::IsScriptRecord<rtl::TDateRecord> : std::true_type {};
 
 namespace bindings {
 
@@ -50,11 +64,24 @@ classlib::TMsgDlgType DialogType(int32_t T) {
   return T >= classlib::mtWarning && T <= classlib::mtCustom ? static_cast<classlib::TMsgDlgType>(T) : classlib::mtCustom;
 }
 
+// A board unit as scripts pass it (cUnitMil ... cUnitM).
+rtl::TMeasureUnit MeasureUnit(int32_t U) {
+  if (U < rtl::cUnitMil || U > rtl::cUnitM) throw classlib::Exception("Unknown measure unit " + std::to_string(U));
+  return static_cast<rtl::TMeasureUnit>(U);
+}
+
+// A library-identifier kind as scripts pass it (eLibIdentifierKind_Any ... _FullPath); anything else is Any.
+rtl::TLibIdentifierKind LibIdentifierKind(int32_t K) {
+  return K >= rtl::eLibIdentifierKind_Any && K <= rtl::eLibIdentifierKind_FullPath ? static_cast<rtl::TLibIdentifierKind>(K)
+                                                                                 : rtl::eLibIdentifierKind_Any;
+}
+
 }  // namespace
 
 void RegisterRtlBindings() {
   using classlib::TStringList;
   using classlib::TStrings;
+  using rtl::TAdvancedInterfaceList;
   using rtl::TFastStringList;
   using rtl::THashStringList;
   using rtl::TParameter;
@@ -71,6 +98,11 @@ void RegisterRtlBindings() {
 #include "bindings/rtl/string_utils.def"
 #include "bindings/rtl/host_modules.def"
 #include "bindings/rtl/host_services.def"
+#include "bindings/rtl/host_calls.def"
+#include "bindings/rtl/file_search.def"
+#include "bindings/rtl/files_and_time.def"
+#include "bindings/rtl/workspace.def"
+#include "bindings/rtl/bitmaps.def"
 #include "bindings/rtl/files_and_system.def"
 #include "bindings/rtl/string_lists.def"
 #include "bindings/rtl/folders.def"
@@ -87,6 +119,15 @@ void RegisterRtlBindings() {
       .Field("Percent", &rtl::TXceedStatus::Percent)
       .Field("FilesProcessed", &rtl::TXceedStatus::FilesProcessed)
       .Field("Result", &rtl::TXceedStatus::Result);
+  script::bind::TRecordBinding<TTimeRecord>("TTimeRecord")
+      .Field("Hour", &TTimeRecord::Hour)
+      .Field("Minute", &TTimeRecord::Minute)
+      .Field("Second", &TTimeRecord::Second)
+      .Field("MSec", &TTimeRecord::MSec);
+  script::bind::TRecordBinding<TDateRecord>("TDateRecord")
+      .Field("Year", &TDateRecord::Year)
+      .Field("Month", &TDateRecord::Month)
+      .Field("Day", &TDateRecord::Day);
   script::bind::RegisterEvent<TXCeedZip>("OnGlobalStatus", &TXCeedZip::OnGlobalStatus);
   script::bind::RegisterEvent<TXCeedZip>("OnProcessCompleted", &TXCeedZip::OnProcessCompleted);
 }
