@@ -405,6 +405,20 @@ TEST(ZvtOptions, OptionFileStandsWhereMinusMIs) {
   EXPECT_FALSE(fs::exists(dir / "proj/made.txt"));
 }
 
+// Names a tool could misread: the files of a folder named "-rf" reach a command after "./", and an option
+// file, a makefile and a folder named with a backslash that are there are taken as they stand.
+TEST(ZvtOptions, NamesNoToolMisreads) {
+  TempFolder dir;
+  const std::string folder = dir / "a\\b";
+  fs::create_directories(folder + "/-rf");
+  std::ofstream(folder + "/-rf/x.c") << "x";
+  std::ofstream(folder + "/dash.mak") << "OUTDIR = ./-rf\n\n$(OUTDIR)/x.o : $(OUTDIR)/x.c\n    echo $@ $< $^\n";
+  std::ofstream(folder + "/dash.opm") << "-G \"" << folder << "\"\r\n-f \"" << folder << "/dash.mak\"\r\n";
+  TRun run = RunZvt("/", {"-m", folder + "/dash.opm", "-h"});
+  EXPECT_EQ(run.Output, "echo ./-rf/x.o ./-rf/x.c ./-rf/x.c\n./-rf/x.o ./-rf/x.c ./-rf/x.c\n");
+  EXPECT_EQ(run.Code, 0);
+}
+
 TEST(ZvtOptions, ProgramsAlongPathThenTheBinFolderWithoutExe) {
   TempFolder dir;
   fs::create_directories(dir / "bin");
