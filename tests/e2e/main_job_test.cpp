@@ -830,6 +830,20 @@ TEST_F(OwnProjectTest, AFailedLinkSaysWhyOnTheTerminal) {
   EXPECT_TRUE(Contains(run.Output, "[Error] ld: " + Proj("src/main.c") +
                                        ":3:1: E: undefined reference to `mainx' (in function `main')\n"))
       << run.Output;
+
+  // a function defined twice: the object that defines it again; a library that is not there: the linker's
+  // own message, without a place
+  Write("src/main.c", "int sensor_read(void) { return 1; }\nint main(void) { return sensor_read(); }\n");
+  WriteProject("SAMPLE_COUNT=6", "CC_O2");
+  run = Build();
+  EXPECT_EQ(run.ExitCode, 1) << run.Output;
+  EXPECT_TRUE(Contains(run.Output, "[Error] ld: " + Proj("out/sensor.o") +
+                                       ":1:1: E: multiple definition of `sensor_read'; out/main.o:"))
+      << run.Output;
+  Write("thermo.qprj", ReadFile(Proj("thermo.qprj")) + "LK_Libraries=m;nosuchlib\n");
+  run = Build();
+  EXPECT_EQ(run.ExitCode, 1) << run.Output;
+  EXPECT_TRUE(Contains(run.Output, "[Error] ld: thermo.qprj:1:1: E: cannot find -lnosuchlib")) << run.Output;
 }
 
 // A tool's output that is no message is on the terminal too, so that a step that fails with it says why.

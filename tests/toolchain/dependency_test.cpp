@@ -113,17 +113,22 @@ TEST_F(RecogniserTest, NoToolOrNoMethodScansNothing) {
   }
 }
 
-// Where a relative name is looked for: beside the including file, then in the include folders in order,
-// then in the product's dsf folder, then in the project folder.
-TEST(DependencyResolution, Order) {
-  TempDir t;
+// A project in t's folder proj, its product in prod, with these include folders in its build settings.
+std::unique_ptr<TProjectDummy> ProjectIn(const TempDir& t, const std::vector<std::string>& includeFolders) {
   auto project = TProjectDummy::Create();
   project->Folder = t.File("proj");
   project->Name = "demo";
   project->ProductDir = t.File("prod");
   project->EffIncDirs.Clear();
-  project->EffIncDirs.Add(t.File("inc1"));
-  project->EffIncDirs.Add("$(PRODDIR)/include");
+  for (const std::string& folder : includeFolders) project->EffIncDirs.Add(folder);
+  return project;
+}
+
+// Where a relative name is looked for: beside the including file, then in the include folders in order,
+// then in the product's dsf folder, then in the project folder.
+TEST(DependencyResolution, Order) {
+  TempDir t;
+  auto project = ProjectIn(t, {t.File("inc1"), "$(PRODDIR)/include"});
 
   t.Write("proj/src/main.c",
           "#include \"own.h\"\n"
@@ -174,12 +179,7 @@ TEST(DependencyResolution, TheFoldersACompilerCommandNames) {
 // a header the compiler finds there is the one it reads; a relative folder is taken from the project folder.
 TEST(DependencyResolution, TheCompilersFoldersComeBeforeTheBuildSettings) {
   TempDir t;
-  auto project = TProjectDummy::Create();
-  project->Folder = t.File("proj");
-  project->Name = "demo";
-  project->ProductDir = t.File("prod");
-  project->EffIncDirs.Clear();
-  project->EffIncDirs.Add(t.File("settings"));
+  auto project = ProjectIn(t, {t.File("settings")});
   t.Write("proj/src/main.c", "#include \"own.h\"\n#include \"config.h\"\n#include \"extra.h\"\n#include \"set.h\"\n");
   for (const char* f : {"proj/src/own.h", "proj/include/own.h", "proj/include/config.h", "settings/config.h",
                         "extra/extra.h", "settings/set.h", "proj/set.h"})
