@@ -237,6 +237,12 @@ bool TFormWithHelp::FilterEvent(QObject* watched, QEvent* event) {
     if (key->key() == Qt::Key_F1 && HandleHelpKey(static_cast<QWidget*>(watched), vkF1, ShiftFromQt(key->modifiers())))
       return true;
   }
+  // A hint about to show over one of the form's controls: its help topic goes to the host's dynamic-help
+  // panel; the hint itself shows as it would.
+  if (event->type() == QEvent::ToolTip && watched->isWidgetType()) {
+    auto* control = static_cast<QWidget*>(watched);
+    if (!control->toolTip().isEmpty() && control->window() == this) PushHelpTopic(control);
+  }
   if (event->type() == QEvent::ChildAdded) {
     QObject* child = static_cast<QChildEvent*>(event)->child();
     if (child->isWidgetType()) {

@@ -2,10 +2,15 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QDir>
+#include <QPushButton>
 #include <QScreen>
+#include <QTest>
+#include <QToolTip>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <fstream>
 #include <sys/wait.h>
@@ -20,6 +25,7 @@
 #include "controls/help.h"
 #include "controls/server_dialog.h"
 #include "platform/registry_ini_file.h"
+#include "tests/support/window_child.h"
 
 using namespace controls;
 namespace fs = std::filesystem;
@@ -257,6 +263,93 @@ class TModalProbeDialog : public TServerDialog {
  public:
   TModalProbeDialog() { SetCaption("Probe caption"); }
 };
+
+// ---- hint help ----
+
+// Two buttons with help topics; only "OkButton" has a hint.
+class THintDialog : public TServerDialog {
+ public:
+  int GetHelpTopic(QWidget* control, std::string& topic, std::string& file) override {
+    file = "/help/mod.chm";
+    topic = "Dlg_" + control->objectName().toStdString();
+    return control->objectName() == "OkButton" ? 5 : control->objectName() == "Plain" ? 6 : 0;
+  }
+};
+
+// The dynamic-help panel's requests, as the host would receive them.
+class TPanelSink : public THelpSink {
+ public:
+  std::vector<std::string> Topics;
+  bool IntegratedHelpSystem() override { return false; }
+  void SendProcessMessage(const std::string& process, const std::string& parameters) override {
+    if (process == "Promptwell:ShowDynamicHelp") Topics.push_back(parameters);
+  }
+};
+
+// Counts the hint requests a control receives.
+class THintRequests : public QObject {
+ public:
+  int Count = 0;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::ToolTip) ++Count;
+    return false;
+  }
+};
+
+// Waits for the condition, processing events, for up to 20 seconds.
+bool WaitFor(const std::function<bool()>& condition) {
+  for (int waited = 0; waited < 20000; waited += 20) {
+    if (condition()) return true;
+    QTest::qWait(20);
+  }
+  return condition();
+}
+
+void HintHelpInARealWindow() {
+  TPanelSink panel;
+  SetHelpSink(&panel);
+  auto d = TServerDialog::Create<THintDialog>();
+  d->setObjectName("HintDialog");
+  d->resize(320, 120);
+  auto* plain = new QPushButton("Plain", d.get());
+  plain->setObjectName("Plain");
+  plain->setGeometry(20, 40, 120, 32);
+  auto* ok = new QPushButton("OK", d.get());
+  ok->setObjectName("OkButton");
+  ok->setToolTip("Accept");
+  ok->setGeometry(180, 40, 120, 32);
+  THintRequests plainRequests;
+  plain->installEventFilter(&plainRequests);
+  d->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(d.get()));
+  // hints show over the active window, as a person's dialog is
+  ASSERT_EQ(std::system(("xdotool windowfocus --sync " + std::to_string(d->winId())).c_str()), 0);
+  ASSERT_TRUE(WaitFor([&] { return d->isActiveWindow(); }));
+  panel.Topics.clear();  // what showing the dialog pushed
+  auto hover = [](QWidget* w) {
+    const QPoint at = w->mapToGlobal(w->rect().center());
+    return std::system(("xdotool mousemove " + std::to_string(at.x()) + " " + std::to_string(at.y())).c_str());
+  };
+  // a control without a hint: the window system asks for one, none shows, the panel hears nothing
+  ASSERT_EQ(hover(plain), 0);
+  ASSERT_TRUE(WaitFor([&] { return plainRequests.Count > 0; })) << "no hint request over the plain button";
+  EXPECT_TRUE(panel.Topics.empty());
+  // the hinted control: the hint shows and its topic reaches the panel
+  ASSERT_EQ(hover(ok), 0);
+  ASSERT_TRUE(WaitFor([&] { return !panel.Topics.empty() && QToolTip::isVisible(); })) << "no topic or no hint";
+  EXPECT_EQ(panel.Topics, std::vector<std::string>{"Address=/help/mod.chm::/Dlg_OkButton.htm"});
+  EXPECT_EQ(QToolTip::text(), "Accept");
+  QTest::qWait(100);  // the hint's first paint reaches the screen
+  QDir().mkpath(QUILL_BUILD_DIR "/screenshots");
+  QGuiApplication::primaryScreen()->grabWindow(0).copy(0, 0, 480, 240).save(QUILL_BUILD_DIR "/screenshots/hint_help.png");
+  SetHelpSink(nullptr);
+}
+
+TEST(DialogHelp, AHintSendsItsTopicToTheDynamicHelpPanel) {
+  if (std::getenv("QM_HINT_HELP_WINDOW")) return HintHelpInARealWindow();
+  if (!windowchild::HaveWindowTools()) GTEST_SKIP() << "needs Xvfb, xauth and xdotool (scripts/install-deps installs them)";
+  EXPECT_TRUE(windowchild::RunInRealWindow("DialogHelp.AHintSendsItsTopicToTheDynamicHelpPanel", "QM_HINT_HELP_WINDOW"));
+}
 
 TEST(DialogTestMode, ChildShowsTheModalDialog) {
   if (!std::getenv("QUILL_MODAL_CHILD")) GTEST_SKIP() << "runs only as the child of ModalLineEndsTheProcess";
