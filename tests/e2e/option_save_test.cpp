@@ -54,17 +54,9 @@ class OptionSave : public ::testing::Test {
     std::string folder = std::string(P_tmpdir) + "/quill-save-XXXXXX";
     ASSERT_TRUE(::mkdtemp(folder.data()));
     Root = folder;
-    fs::copy(kBuild + "/demo", Root / "demo", fs::copy_options::recursive);
-    const std::string project = e2e::ReadFile(Root / "demo" / "demo.qprj");
-    Write(Replaced(project, "ProductDir=../product", "ProductDir=" + kBuild + "/product"));
-    fs::create_directories(Root / "run");
-    fs::permissions(Root / "run", fs::perms::owner_all);
-    Environment = platform::CurrentEnvironment();
-    platform::SetEnvironmentValue(Environment, "HOME", Root.string());
-    platform::SetEnvironmentValue(Environment, "XDG_CONFIG_HOME", (Root / "config").string());
-    platform::SetEnvironmentValue(Environment, "XDG_CACHE_HOME", (Root / "cache").string());
-    platform::SetEnvironmentValue(Environment, "XDG_RUNTIME_DIR", (Root / "run").string());
-    platform::SetEnvironmentValue(Environment, "QUILLMARK_REGISTRY", (Root / "registry").string());
+    Before = e2e::CopyDemo(Root);
+    ASSERT_FALSE(Before.empty());
+    Environment = e2e::PrivateEnvironment(Root);
     Server = std::make_unique<TXServer>();
     ASSERT_FALSE(Server->Display().empty()) << "the X server did not start";
   }

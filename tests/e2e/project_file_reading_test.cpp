@@ -28,16 +28,9 @@ class ProjectFileReading : public ::testing::Test {
     std::string folder = std::string(P_tmpdir) + "/quill-reading-XXXXXX";
     ASSERT_TRUE(::mkdtemp(folder.data()));
     Root = folder;
-    fs::copy(kBuild + "/demo", Root / "demo", fs::copy_options::recursive);
-    Demo = e2e::ReadFile(Root / "demo" / "demo.qprj");
-    const size_t at = Demo.find("ProductDir=../product");
-    ASSERT_NE(at, std::string::npos);
-    Demo.replace(at, 21, "ProductDir=" + kBuild + "/product");
-    Environment = platform::CurrentEnvironment();
-    platform::SetEnvironmentValue(Environment, "HOME", Root.string());
-    platform::SetEnvironmentValue(Environment, "XDG_CONFIG_HOME", (Root / "config").string());
-    platform::SetEnvironmentValue(Environment, "XDG_CACHE_HOME", (Root / "cache").string());
-    platform::SetEnvironmentValue(Environment, "QUILLMARK_REGISTRY", (Root / "registry").string());
+    Demo = e2e::CopyDemo(Root);
+    ASSERT_FALSE(Demo.empty());
+    Environment = e2e::PrivateEnvironment(Root);
   }
   void TearDown() override {
     std::error_code ignored;
