@@ -14,6 +14,7 @@
 #include <iostream>
 
 #include "classlib/exception.h"
+#include "host/stub/host.h"
 #include "host/stub/project_file.h"
 #include "rtl/forms/window_handles.h"
 #include "toolchain/toolchain_notification.h"
@@ -201,6 +202,7 @@ int RunOptionsDialog(manager::IQuillmark& manager, host::TClient& client, host::
       saved = project.SaveChanges(untouched);
     } catch (const classlib::Exception& e) {
       ShowSaveFailure(e.Message());
+      if (host::THost* h = host::THost::Current()) h->ExceptionShown = true;
       throw;
     }
   };

@@ -250,6 +250,10 @@ TEST_F(OptionSave, AChangeThatCollidesWithTheDiskIsReportedAndTheFileKept) {
   ClickButton(*s, kOptionsTitle, "Cancel");
   EXPECT_EQ(ExitCode(*s), 1) << s->Output();
   EXPECT_EQ(Project(), meanwhile);
+  // The terminal says it once, as the box did.
+  EXPECT_EQ(s->Output(), "qhost: cannot save " + ProjectFile().string() +
+                             ": it changed on disk meanwhile ([DefaultOptions_gnu] BuildFlags); the file was kept as "
+                             "it is\n");
 }
 
 // A save that cannot be done (the project's folder moved away; as a normal user, a write-protected file or a
