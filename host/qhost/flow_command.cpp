@@ -418,8 +418,10 @@ int RunFlowCommand(host::THost& Host, const TFlowCommand& Command, int Interrupt
         bool can = false;
         classlib::OleCheck(node->CanEditProperties(can));
         if (!can) throw EFlowSetupError(file + ": the node \"" + NameOf(node.Get()) + "\" has no properties");
+        // What the window changes goes over the file as it is on disk when it closes.
+        const host::TProjectFile before = project->ToFile();
         classlib::OleCheck(node->EditProperties());
-        if (project->Modified()) project->Save();
+        project->SaveChanges(before);
         result = cSucceeded;
       } else if (bool can = false; classlib::Succeeded(node->CanRun(can)) && !can) {
         // a flow without stages (Actel's CPLD flow): nothing runs, so nothing succeeds

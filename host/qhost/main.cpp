@@ -144,8 +144,15 @@ void Field(std::ostream& out, const std::string& name, const std::string& value)
   out << "\n";
 }
 
+// A project's mistakes that the module would pass over silently, said before anything runs.
+void PrintWarnings(const host::TProject& project) {
+  for (const auto& warning : project.Warnings()) std::cerr << "qhost: " << warning << "\n";
+  std::cerr.flush();
+}
+
 int Info(host::THost& h, const std::string& fileName) {
   auto project = h.OpenProject(fileName);
+  PrintWarnings(*project);
   std::ostream& out = std::cout;
   Field(out, "Project", project->Name());
   Field(out, "File", project->FullPath());
@@ -398,9 +405,15 @@ int RunCommand(manager::IQuillmark& manager, const TCommandLine& c, qhost::TTerm
 
 int DriveModule(host::THost& h, const TCommandLine& c) {
   auto project = h.OpenProject(c.Project);
+  PrintWarnings(*project);
   qhost::TWorkspaceModule workspaceModule(h.WorkspacePtr().Get());
 
   qhost::TLoadedModule module(qhost::ModuleFile("libquillmark.so", QHOST_MODULE_DIR));
+  // The notifications the host received are the module's objects: gone before the module, on every way out.
+  struct TForgetNotifications {
+    host::TClient& Client;
+    ~TForgetNotifications() { Client.ClearNotifications(); }
+  } forgetNotifications{h.Client()};
   auto* getManager = module.Function<manager::TGetQuillmarkObj>(manager::cGetQuillmarkObjName);
 
   qhost::TTerminalReport report(h, std::cout, ::isatty(STDOUT_FILENO) == 1);
@@ -439,11 +452,9 @@ int DriveModule(host::THost& h, const TCommandLine& c) {
         return cProjectError;
       }
     }
-    int result = c.Command == "options" ? qhost::RunOptionsDialog(*manager, *project, c.File, c.Page)
+    int result = c.Command == "options" ? qhost::RunOptionsDialog(*manager, h.Client(), *project, c.File, c.Page)
                                         : qhost::RunProjectOptions(*manager, *project, c.File, c.Page);
     manager.Reset();
-    // Applying told the host that the options changed; the notification is the module's object.
-    h.ClientPtr()->ClearNotifications();
     return result;
   }
 #endif

@@ -1,9 +1,11 @@
 #include "host/qhost/project_options.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QEvent>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
@@ -17,8 +19,10 @@
 
 #include "classlib/exception.h"
 #include "classlib/sysutils.h"
+#include "host/stub/host.h"
 #include "host/stub/project_file.h"
 #include "rtl/forms/window_handles.h"
+#include "toolchain/toolchain_notification.h"
 
 namespace qhost {
 
@@ -99,6 +103,25 @@ void CollectToolPages(const std::filesystem::path& file, std::set<std::string>& 
     CollectToolPages(file.parent_path() / classlib::Trim(include.text().get()), seen, pages);
 }
 
+// The project as the module writes it when nobody touched its options: a page for the same document,
+// applied as it opens. OK writes every build setting and folder list, the defaults too; only what differs
+// from this is what the person changed.
+host::TProjectFile UntouchedState(manager::IQuillmark& manager, host::TProject& project, const std::string& document,
+                                  const std::string& pageName) {
+  IPtr<manager::IEmbeddedOptionsPage> page;
+  if (classlib::Succeeded(manager.CreateOptionsPage(document, pageName, page)) && page) page->ApplyOptions();
+  page = nullptr;
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  return project.ToFile();
+}
+
+// A save that failed, as a person at the window meets it: a box over the window naming the file and why
+// (the terminal gets the same line).
+void ShowSaveFailure(const std::string& message) {
+  std::cerr << "qhost: " << message << std::endl;
+  QMessageBox::critical(QApplication::activeModalWidget(), "Error", QString::fromStdString(message));
+}
+
 }  // namespace
 
 std::vector<std::string> ToolPages(const std::string& productDir, const std::string& toolchain) {
@@ -119,6 +142,7 @@ std::vector<std::string> ToolPages(const std::string& productDir, const std::str
 
 int RunProjectOptions(manager::IQuillmark& manager, host::TProject& project, const std::string& document,
                       const std::string& pageName) {
+  const host::TProjectFile untouched = UntouchedState(manager, project, document, pageName);
   IPtr<manager::IEmbeddedOptionsPage> page;
   if (classlib::Failed(manager.CreateOptionsPage(document, pageName, page)) || !page) {
     std::cerr << "qhost: the module gave no option page for " << (document.empty() ? project.FullPath() : document)
@@ -161,15 +185,11 @@ int RunProjectOptions(manager::IQuillmark& manager, host::TProject& project, con
   // The buttons after the pages, so that Tab reaches them after the pages' controls, as they stand.
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
   layout->addWidget(buttons);
-  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-  buttons->button(QDialogButtonBox::Ok)->setDefault(true);
-  dialog.resize(780, 540);
-  buttons->button(QDialogButtonBox::Ok)->setFocus();
-
   int result = 1;
-  if (dialog.exec() == QDialog::Accepted) {
-    // The page first, then the view's copies and deletes, as the host applies them.
+  // The page first, then the view's copies and deletes, as the host applies them; then what they changed
+  // goes to the file. The window closes once the file has it: a failed save leaves it open to try again or
+  // cancel.
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
     if (classlib::Failed(page->ApplyOptions())) {
       std::cerr << "qhost: the option page could not apply its values\n";
       result = 2;
@@ -177,10 +197,22 @@ int RunProjectOptions(manager::IQuillmark& manager, host::TProject& project, con
       std::cerr << "qhost: the files-with-options view could not apply its changes\n";
       result = 2;
     } else {
-      project.Save();
-      result = 0;
+      try {
+        project.SaveChanges(untouched);
+        result = 0;
+      } catch (const classlib::Exception& e) {
+        ShowSaveFailure(e.Message());
+        return;
+      }
     }
-  }
+    dialog.accept();
+  });
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  buttons->button(QDialogButtonBox::Ok)->setDefault(true);
+  dialog.resize(780, 540);
+  buttons->button(QDialogButtonBox::Ok)->setFocus();
+
+  if (dialog.exec() != QDialog::Accepted) result = 1;
   view->ParentWindowDestroyed();
   view->SetParentWindow(nullptr);
   // The module frees the view through the event loop: let that happen while its code is still loaded.
@@ -191,19 +223,32 @@ int RunProjectOptions(manager::IQuillmark& manager, host::TProject& project, con
   return result;
 }
 
-int RunOptionsDialog(manager::IQuillmark& manager, host::TProject& project, const std::string& document,
-                     const std::string& pageName) {
-  // Taking the project on may already have written to the storage (the toolchain's version): only what the
-  // dialog changes counts.
-  const std::string before = host::ProjectFileText(project.ToFile(), project.FullPath());
-  if (classlib::Failed(manager.ShowOptionsDialog(document, pageName))) {
+int RunOptionsDialog(manager::IQuillmark& manager, host::TClient& client, host::TProject& project,
+                     const std::string& document, const std::string& pageName) {
+  // Only what the person changes counts: not what taking the project on wrote (the storage's version), nor
+  // what OK writes of an untouched page.
+  const host::TProjectFile untouched = UntouchedState(manager, project, document, pageName);
+  // OK stores the page and tells the host that the project's options changed: the file is saved then,
+  // while the dialog is still open, so that a failed save keeps it open (the module's OK fails with it).
+  bool saved = false;
+  client.OnNotification = [&](const host::TReceivedNotification& notification) {
+    if (notification.Code != toolchain::cToolchainNotificationCode || notification.Text != project.FullPath()) return;
+    try {
+      saved = project.SaveChanges(untouched);
+    } catch (const classlib::Exception& e) {
+      ShowSaveFailure(e.Message());
+      if (host::THost* h = host::THost::Current()) h->ExceptionShown = true;
+      throw;
+    }
+  };
+  const HRESULT status = manager.ShowOptionsDialog(document, pageName);
+  client.OnNotification = nullptr;
+  if (classlib::Failed(status)) {
     std::cerr << "qhost: the module could not show its options dialog for "
               << (document.empty() ? project.FullPath() : document) << "\n";
     return 2;
   }
-  if (host::ProjectFileText(project.ToFile(), project.FullPath()) == before) return 1;
-  project.Save();
-  return 0;
+  return saved ? 0 : 1;
 }
 
 }  // namespace qhost

@@ -1,11 +1,14 @@
 #pragma once
 // qhost's project-options dialog: the host's window around the module's option page, embedded through the
 // host's own form holder, with the page's device panel, and the files-with-options view as a second page. A device picked on the page is printed as
-// "DeviceChanged NAME". OK applies the page, then the view, and saves the project file (0); Cancel writes nothing (1).
+// "DeviceChanged NAME". OK applies the page, then the view, and saves what they changed over the project
+// file as it is on disk then (0); a save that fails shows a box and keeps the window open. Cancel writes
+// nothing (1).
 
 #include <string>
 #include <vector>
 
+#include "host/stub/client.h"
 #include "host/stub/workspace.h"
 #include "manager/quillmark_interface.h"
 
@@ -18,9 +21,10 @@ std::vector<std::string> ToolPages(const std::string& productDir, const std::str
 int RunProjectOptions(manager::IQuillmark& manager, host::TProject& project, const std::string& document,
                       const std::string& pageName);
 
-// qhost options: the module's own options dialog (ShowOptionsDialog). The project file is saved when the
-// dialog changed the option storage (0); unchanged, nothing is written (1); a failing module gives 2.
-int RunOptionsDialog(manager::IQuillmark& manager, host::TProject& project, const std::string& document,
-                     const std::string& pageName);
+// qhost options: the module's own options dialog (ShowOptionsDialog). What OK changed is saved over the
+// project file as it is on disk then (0), while the dialog is open: a failed save shows a box and keeps it
+// open. Nothing changed (or Cancel): nothing is written (1); a failing module gives 2.
+int RunOptionsDialog(manager::IQuillmark& manager, host::TClient& client, host::TProject& project,
+                     const std::string& document, const std::string& pageName);
 
 }  // namespace qhost

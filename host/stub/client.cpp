@@ -417,7 +417,8 @@ HRESULT TClient::BroadcastNotification(INotification* ANotification) {
     } else if (auto messages = classlib::Supports<IMessagesNotification>(ANotification)) {
       classlib::OleCheck(messages->GetCode(received.Code));
     }
-    FNotifications.push_back(std::move(received));
+    FNotifications.push_back(received);
+    if (OnNotification) OnNotification(received);
   });
 }
 

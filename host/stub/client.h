@@ -229,6 +229,9 @@ class TClient : public classlib::TInterfacedObject, public TClientBase, public T
   const std::vector<TReceivedNotification>& Notifications() const { return FNotifications; }
   // Drops the notifications received: they may be objects of a module that is about to be unloaded.
   void ClearNotifications() { FNotifications.clear(); }
+  // Called with each notification as it arrives; what it raises fails the broadcast, and so the sender's
+  // call that broadcast it.
+  std::function<void(const TReceivedNotification&)> OnNotification;
   // Every process sent, as "Process|Parameters".
   const std::vector<std::string>& Processes() const { return FProcesses; }
   const std::vector<std::string>& Exceptions() const { return FExceptions; }

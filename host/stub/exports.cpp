@@ -230,8 +230,10 @@ void ClientAPI_ClearErrorInfo() {
 
 void ClientAPI_HandleException(const char* ClassName, const char* Message) {
   std::string text = FromC(ClassName) + ": " + FromC(Message);
-  std::cerr << "qhost: " << text << std::endl;
-  if (H()) H()->HandledExceptions.push_back(text);
+  if (!H() || !H()->ExceptionShown) std::cerr << "qhost: " << text << std::endl;
+  if (!H()) return;
+  H()->ExceptionShown = false;
+  H()->HandledExceptions.push_back(text);
 }
 
 // ---- updates ----

@@ -60,6 +60,9 @@ class THost {
   std::string ErrorMessage, ErrorReport;
   uintptr_t ErrorAddress = 0;
   std::vector<std::string> HandledExceptions;
+  // Set by the host where it fails a module's call after showing the person why itself: the module's
+  // report of the exception that the failure raises in it is kept, not shown again.
+  bool ExceptionShown = false;
   IPtr<IInterface> CurrentOutputGenerator;
   std::vector<IPtr<IThreadSynchronize>> PendingWork;
   int CheckSynchronizeCalls = 0;

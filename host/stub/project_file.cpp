@@ -1,15 +1,20 @@
 #include "host/stub/project_file.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 #include <string_view>
 
 #include "classlib/file_sysutils.h"
 #include "classlib/sysutils.h"
 #include "platform/atomic_file.h"
+#include "rtl/line_text.h"
 
 namespace host {
 
@@ -75,38 +80,9 @@ bool TOptionSections::Erase(const std::string& Section) {
 
 // ---- escaping ----
 
-std::string EscapeProjectText(const std::string& S) {
-  std::string out;
-  out.reserve(S.size());
-  for (char c : S) {
-    if (c == '\\')
-      out += "\\\\";
-    else if (c == '\n')
-      out += "\\n";
-    else if (c == '\r')
-      out += "\\r";
-    else
-      out += c;
-  }
-  return out;
-}
+std::string EscapeProjectText(const std::string& S) { return rtl::EscapeLineText(S); }
 
-std::string UnescapeProjectText(const std::string& S) {
-  std::string out;
-  out.reserve(S.size());
-  for (size_t i = 0; i < S.size(); ++i) {
-    if (S[i] == '\\' && i + 1 < S.size()) {
-      char next = S[i + 1];
-      if (next == '\\' || next == 'n' || next == 'r') {
-        out += next == '\\' ? '\\' : next == 'n' ? '\n' : '\r';
-        ++i;
-        continue;
-      }
-    }
-    out += S[i];
-  }
-  return out;
-}
+std::string UnescapeProjectText(const std::string& S) { return rtl::UnescapeLineText(S); }
 
 // ---- reading ----
 
@@ -138,6 +114,8 @@ std::vector<TIniLine> ReadIniLines(const std::string& Text, const std::string& F
   int number = 0;
   while (std::getline(in, line)) {
     ++number;
+    // An editor's byte-order mark is no part of the first line.
+    if (number == 1 && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (IsBlank(line)) continue;
     if (line[0] == '[') {
@@ -307,19 +285,180 @@ std::string ProjectFileText(const TProjectFile& Project, const std::string& File
   return out;
 }
 
-TProjectFile LoadProjectFile(const std::string& FileName) {
-  return ParseProjectFile(classlib::ReadRegularFileAs<EProjectFileError>(
-                              FileName, [&] { return "cannot open " + FileName + ": " + std::strerror(errno); }),
-                          FileName);
+namespace {
+
+// "_gnu": a toolchain's group as the module puts it after a section's name.
+bool IsGroupSuffix(std::string_view s) {
+  if (s.empty()) return true;
+  if (s[0] != '_' || s.size() == 1) return false;
+  for (char c : s.substr(1))
+    if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+  return true;
+}
+
+}  // namespace
+
+std::vector<std::string> ProjectFileWarnings(const std::string& Text, const std::string& FileName) {
+  const std::vector<TIniLine> lines = ReadIniLines(Text, FileName);
+  const TProjectFile project = ParseProjectFile(Text, FileName);
+  std::vector<std::string> documents;
+  for (const auto& document : project.Documents) documents.push_back(ResolveProjectPath(FileName, document));
+  std::vector<std::string> warnings;
+  auto warn = [&](int line, const std::string& what) {
+    warnings.push_back(FileName + ":" + std::to_string(line) + ": warning: " + what);
+  };
+  static const char* const kStorage[] = {"KYV", "Options", "Directories", "DefaultOptions"};
+  static const std::string kFileSuffix = "_Options";
+  for (const TIniLine& line : lines) {
+    if (!line.Section) continue;
+    const std::string_view name = line.Name;
+    if (name == "Project" || name == "Documents" || name == "Flow") continue;
+    bool known = false;
+    for (const char* base : kStorage)
+      known = known || (name.rfind(base, 0) == 0 && IsGroupSuffix(name.substr(std::strlen(base))));
+    if (known) continue;
+    // FILE_Options, the group after it: the last "_Options" that a group (or nothing) follows.
+    size_t at = name.rfind(kFileSuffix);
+    while (at != std::string_view::npos && at > 0 && !IsGroupSuffix(name.substr(at + kFileSuffix.size())))
+      at = name.rfind(kFileSuffix, at - 1);
+    if (at == std::string_view::npos || at == 0) {
+      warn(line.Number, "unknown section [" + line.Name +
+                            "] is ignored: the sections are [Project], [Documents], [Flow], [KYV], [Options], "
+                            "[Directories], [DefaultOptions] and [FILE_Options] for a document FILE, the option "
+                            "sections with their toolchain's group after them (as [DefaultOptions_gnu])");
+      continue;
+    }
+    const std::string file(name.substr(0, at));
+    const std::string path = ResolveProjectPath(FileName, file);
+    if (std::find(documents.begin(), documents.end(), path) != documents.end()) continue;
+    std::string near;
+    for (size_t i = 0; i < documents.size(); ++i)
+      if (classlib::SameText(documents[i], path)) near = " (there is " + project.Documents[i] + ": names differ in case)";
+    warn(line.Number, "section [" + line.Name + "] is ignored: " + file + " is no document of the project" + near);
+  }
+  return warnings;
+}
+
+TProjectFile LoadProjectFile(const std::string& FileName, std::vector<std::string>* Warnings) {
+  const std::string text = classlib::ReadRegularFileAs<EProjectFileError>(
+      FileName, [&] { return "cannot open " + FileName + ": " + std::strerror(errno); });
+  TProjectFile project = ParseProjectFile(text, FileName);
+  if (Warnings) *Warnings = ProjectFileWarnings(text, FileName);
+  return project;
 }
 
 void SaveProjectFile(const TProjectFile& Project, const std::string& FileName) {
   std::string text = ProjectFileText(Project, FileName);
+  // The rename below needs only the folder's permission: a file kept from writing is asked first, and the
+  // folder that must take the temporary file.
+  const std::string folder = std::filesystem::path(FileName).parent_path().string();
+  if ((::access(FileName.c_str(), F_OK) == 0 && ::access(FileName.c_str(), W_OK) != 0) ||
+      ::access(folder.empty() ? "." : folder.c_str(), W_OK) != 0)
+    throw EProjectFileError("cannot save " + FileName + ": " + std::strerror(errno));
   try {
     platform::WriteFileAtomically(FileName, text);
   } catch (const classlib::EStreamError& e) {
     throw EProjectFileError("cannot save " + FileName + ": " + e.Message());
   }
+}
+
+namespace {
+
+struct TKeyChange {
+  std::string Section, Name;
+  std::optional<std::string> Value;  // none: the key goes
+};
+
+std::optional<std::string> KeyValue(const TOptionSections& Sections, const std::string& Section,
+                                    const std::string& Name) {
+  const std::string* value = Sections.Value(Section, Name);
+  return value ? std::optional<std::string>(*value) : std::nullopt;
+}
+
+// Every key that differs between the two, with its value in To.
+std::vector<TKeyChange> KeyChanges(const TOptionSections& From, const TOptionSections& To) {
+  std::vector<TKeyChange> changes;
+  for (const auto& section : From.Sections())
+    for (const auto& key : section.Keys)
+      if (auto now = KeyValue(To, section.Name, key.Name); now != key.Value)
+        changes.push_back({section.Name, key.Name, now});
+  for (const auto& section : To.Sections())
+    for (const auto& key : section.Keys)
+      if (!From.Value(section.Name, key.Name)) changes.push_back({section.Name, key.Name, key.Value});
+  return changes;
+}
+
+}  // namespace
+
+bool SaveProjectChanges(const TProjectFile& Since, const TProjectFile& Now, const TProjectFile& Opened,
+                        const std::string& FileName) {
+  const std::vector<TKeyChange> changes = KeyChanges(Since.Options, Now.Options);
+  std::vector<std::string> madeSections, goneSections;
+  for (const auto& section : Now.Options.Sections())
+    if (!Since.Options.Find(section.Name)) madeSections.push_back(section.Name);
+  for (const auto& section : Since.Options.Sections())
+    if (!Now.Options.Find(section.Name)) goneSections.push_back(section.Name);
+  // The project's own keys, as a table: what each is called and where it lives.
+  struct TField {
+    const char* Name;
+    size_t Had;
+    std::string TProjectFile::*Member;
+  };
+  static const TField fields[] = {{"ProductDir", 0, &TProjectFile::ProductDir},
+                                  {"Variables", 1, &TProjectFile::Variables},
+                                  {"OutputPath", 2, &TProjectFile::OutputPath}};
+  std::vector<const TField*> changedFields;
+  for (const auto& field : fields)
+    if (Since.*field.Member != Now.*field.Member) changedFields.push_back(&field);
+  const bool documentsChanged = Since.Documents != Now.Documents;
+  if (changes.empty() && madeSections.empty() && goneSections.empty() && changedFields.empty() && !documentsChanged)
+    return false;
+
+  TProjectFile disk = ParseProjectFile(
+      classlib::ReadRegularFileAs<EProjectFileError>(
+          FileName, [&] { return "cannot save " + FileName + ": " + std::strerror(errno); }),
+      FileName);
+  std::vector<std::string> collisions;
+  for (const auto& change : changes) {
+    const auto opened = KeyValue(Opened.Options, change.Section, change.Name);
+    const auto now = KeyValue(disk.Options, change.Section, change.Name);
+    if (now != opened && now != change.Value) collisions.push_back("[" + change.Section + "] " + change.Name);
+  }
+  for (const TField* field : changedFields)
+    if (disk.*field->Member != Opened.*field->Member && disk.*field->Member != Now.*field->Member)
+      collisions.push_back(std::string("[Project] ") + field->Name);
+  if (documentsChanged && disk.Documents != Opened.Documents && disk.Documents != Now.Documents)
+    collisions.push_back("[Documents]");
+  for (const auto& change : changes) {
+    if (change.Value)
+      disk.Options.Set(change.Section, change.Name, *change.Value);
+    else
+      disk.Options.Delete(change.Section, change.Name);
+  }
+  for (const auto& name : madeSections) disk.Options.FindOrAdd(name);
+  for (const auto& name : goneSections) {
+    const TOptionSection* left = disk.Options.Find(name);
+    if (left && !left->Keys.empty())
+      collisions.push_back("[" + name + "]");
+    else
+      disk.Options.Erase(name);
+  }
+  if (!collisions.empty()) {
+    std::string list;
+    for (const auto& c : collisions) list += (list.empty() ? "" : ", ") + c;
+    throw EProjectFileError("cannot save " + FileName + ": it changed on disk meanwhile (" + list +
+                            "); the file was kept as it is");
+  }
+  for (const TField* field : changedFields) {
+    disk.*field->Member = Now.*field->Member;
+    disk.Had[field->Had] = true;
+  }
+  if (documentsChanged) {
+    disk.Documents = Now.Documents;
+    disk.Had[3] = true;
+  }
+  SaveProjectFile(disk, FileName);
+  return true;
 }
 
 namespace {

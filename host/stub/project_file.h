@@ -110,10 +110,25 @@ TProjectFile ParseProjectFile(const std::string& Text, const std::string& FileNa
 // Project, Documents or Flow).
 std::string ProjectFileText(const TProjectFile& Project, const std::string& FileName);
 
-TProjectFile LoadProjectFile(const std::string& FileName);
+// What a project text holds that nothing reads: each "<fileName>:<line>: warning: ..." naming what was
+// expected. A section is [Project], [Documents], [Flow] or the option storage's: [KYV], [Options],
+// [Directories], [DefaultOptions] and [FILE_Options] for a document FILE, each with a toolchain's group
+// ("_gnu") after it or without one. Assumes a text that ParseProjectFile takes.
+std::vector<std::string> ProjectFileWarnings(const std::string& Text, const std::string& FileName);
+
+// Reads a project file; Warnings, when given, gets ProjectFileWarnings of it.
+TProjectFile LoadProjectFile(const std::string& FileName, std::vector<std::string>* Warnings = nullptr);
 // Writes a temporary file beside the target and renames it over the target; on any failure the target is
-// untouched and EProjectFileError names the file.
+// untouched and EProjectFileError names the file. A target the user may not write is not replaced.
 void SaveProjectFile(const TProjectFile& Project, const std::string& FileName);
+
+// Saves what changed from Since to Now (two states of the same project, taken before and after a window
+// edited it) over the file as it is on disk now, keeping everything else the disk holds. Opened is the file as
+// the project read it: where the disk changed a key (or the documents, or a [Project] key) that Now changes
+// too, and to another value, the two collide: nothing is written and EProjectFileError names the file and
+// the keys. Returns false, writing nothing, when Now changes nothing.
+bool SaveProjectChanges(const TProjectFile& Since, const TProjectFile& Now, const TProjectFile& Opened,
+                        const std::string& FileName);
 
 // A path relative to the project file's folder made absolute and normal (no "." or ".." parts, no trailing
 // "/"); an absolute path is only made normal; an empty path stays empty.

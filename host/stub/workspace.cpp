@@ -59,7 +59,8 @@ HRESULT TOptionStorage::GetSectionText(const std::string& ASection, std::string&
   Result.clear();
   return SafeCall([&] {
     if (const TOptionSection* section = FSections.Find(ASection))
-      for (const auto& key : section->Keys) Result += key.Name + "=" + key.Value + "\n";
+      for (const auto& key : section->Keys)
+        Result += EscapeProjectText(key.Name) + "=" + EscapeProjectText(key.Value) + "\n";
   });
 }
 
@@ -140,6 +141,7 @@ TProject::TProject(std::string FullPath, const TProjectFile& File)
       FVariables(File.Variables),
       FOutputPath(File.OutputPath),
       FFlow(File.Flow),
+      FOpened(File),
       FHad(File.Had),
       FStorage(classlib::MakeInterfaced<TOptionStorage>(FFullPath, File.Options)) {
   for (const auto& document : File.Documents) AddDocument(ResolveProjectPath(FFullPath, document));
@@ -151,8 +153,12 @@ TProject::~TProject() {
 }
 
 IPtr<TProject> TProject::Load(const std::string& FileName) {
-  TProjectFile file = LoadProjectFile(FileName);
-  return classlib::MakeInterfaced<TProject>(std::filesystem::absolute(FileName).lexically_normal().string(), file);
+  std::vector<std::string> warnings;
+  TProjectFile file = LoadProjectFile(FileName, &warnings);
+  auto project =
+      classlib::MakeInterfaced<TProject>(std::filesystem::absolute(FileName).lexically_normal().string(), file);
+  project->FWarnings = std::move(warnings);
+  return project;
 }
 
 TProjectFile TProject::ToFile() const {
@@ -170,9 +176,19 @@ TProjectFile TProject::ToFile() const {
 }
 
 void TProject::Save() {
-  SaveProjectFile(ToFile(), FFullPath);
+  TProjectFile file = ToFile();
+  SaveProjectFile(file, FFullPath);
+  FOpened = std::move(file);
   FStorage->SetModified(false);
   FModified = false;
+}
+
+bool TProject::SaveChanges(const TProjectFile& Since) {
+  if (!SaveProjectChanges(Since, ToFile(), FOpened, FFullPath)) return false;
+  FOpened = LoadProjectFile(FFullPath);
+  FStorage->SetModified(false);
+  FModified = false;
+  return true;
 }
 
 std::string TProject::Name() const { return std::filesystem::path(FFullPath).stem().string(); }

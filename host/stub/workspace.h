@@ -81,6 +81,9 @@ class TProject : public classlib::TInterfacedObject, public TEmbeddedProjectBase
   // Writes the project back to its file (temporary file and rename).
   void Save();
   TProjectFile ToFile() const;
+  // Writes what changed since Since (a ToFile() taken before a window edited the project) over the file as
+  // it is on disk now (SaveProjectChanges); false, writing nothing, when nothing changed.
+  bool SaveChanges(const TProjectFile& Since);
 
   const std::string& FullPath() const { return FFullPath; }
   std::string Name() const;                 // the file name without its extension
@@ -95,6 +98,8 @@ class TProject : public classlib::TInterfacedObject, public TEmbeddedProjectBase
   const std::string& DeviceName() const { return FDevice; }
   // The [Flow] section as read; kept so that a save writes it back.
   const TFlowSection& Flow() const { return FFlow; }
+  // What Load found in the file that nothing reads (ProjectFileWarnings).
+  const std::vector<std::string>& Warnings() const { return FWarnings; }
 
   HRESULT DM_ParameterCount(int32_t& Result) override;
   HRESULT DM_ProjectVariantCount(int32_t& Result) override;
@@ -126,6 +131,8 @@ class TProject : public classlib::TInterfacedObject, public TEmbeddedProjectBase
   std::string FFullPath, FProductDir, FVariables, FOutputPath, FToolchain, FDevice;
   std::vector<IPtr<TDocument>> FDocuments;
   TFlowSection FFlow;
+  TProjectFile FOpened;
+  std::vector<std::string> FWarnings;  // the file as last read or written: what a save of changes sees as unchanged
   std::array<bool, 4> FHad;  // the keys of [Project] and [Documents] the file had (TProjectFile::Had)
   IPtr<TOptionStorage> FStorage;
   bool FModified = false;

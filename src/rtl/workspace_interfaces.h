@@ -418,6 +418,8 @@ enum TSignalDirection : int32_t {
   M(DM_FindComponentVariationByUniqueId, (const std::string& AUniqueId, IPtr<IComponentVariation>& Result)) \
   M(DM_FindComponentVariationByDesignator, (const std::string& ADesignator, IPtr<IComponentVariation>& Result))
 
+// GetSectionText: one line per key, "key=value", with backslashes and line breaks in keys and values
+// escaped as EscapeLineText (rtl/line_text.h) does, so that a value never reads as a further key.
 #define QL_IOptionsStorage_METHODS(M) \
   M(AddExternalParameter, (const std::string& ASection, const std::string& AName, const std::string& AValue)) \
   M(ClearExternalParameters, (const std::string& ASection)) \

@@ -5,6 +5,7 @@
 #include "classlib/exception.h"
 #include "classlib/file_sysutils.h"
 #include "classlib/sysutils.h"
+#include "rtl/line_text.h"
 #include "rtl/message_dialogs.h"
 #include "rtl/string_utils.h"
 #include "toolchain/tool_chain.h"
@@ -195,8 +196,9 @@ void TLoadSaveOptions::ReadSection(const std::string& section, classlib::TString
     if (line.empty()) continue;
     std::string id, value;
     SplitNameValue(line, id, value);
-    ids.Add(id);
-    values.Add(value);
+    // A line break inside a value comes escaped: it stays in its value and never starts another key.
+    ids.Add(rtl::UnescapeLineText(id));
+    values.Add(rtl::UnescapeLineText(value));
   }
   QL_ASSERT(ids.Count() == values.Count(), "Assertion failure");
 }

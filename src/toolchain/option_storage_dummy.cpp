@@ -8,6 +8,7 @@
 #include "classlib/stream.h"
 #include "classlib/string_list.h"
 #include "classlib/sysutils.h"
+#include "rtl/line_text.h"
 #include "rtl/string_utils.h"
 
 namespace toolchain {
@@ -58,7 +59,8 @@ class TIniData {
   std::string SectionText(const std::string& section) const {
     std::string text;
     if (const Section* s = Find(section))
-      for (const auto& [k, v] : s->Keys) text += (text.empty() ? "" : "\n") + k + "=" + v;
+      for (const auto& [k, v] : s->Keys)
+        text += (text.empty() ? "" : "\n") + rtl::EscapeLineText(k) + "=" + rtl::EscapeLineText(v);
     return text;
   }
 

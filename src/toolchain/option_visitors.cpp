@@ -1,5 +1,7 @@
 #include "toolchain/option_visitors.h"
 
+#include <set>
+
 #include "classlib/exception.h"
 #include "classlib/file_sysutils.h"
 #include "classlib/sysutils.h"
@@ -71,6 +73,44 @@ void TLoadDefaultOptionsVisitor::Visit(TVisitable& node) {
   if (!option->DefaultStateScript.empty() && EvaluateDefaultStateScript(*Scriptor, *option, result)) v->SetState(result);
 }
 
+namespace {
+
+// The build settings' ids, which ReadFileOptions adds to the stored values and no toolchain needs to have.
+bool IsBuildSettingId(const std::string& id) {
+  for (const char* setting : {"KeepTmpFiles", "UseMakeOptions", "MakeOptions", "StopAfterError", "SilentMode",
+                              "AbsolutePathNames", "UserMakefile", "UserMakefileName", "OutputDir", "BinDir",
+                              "IncDir", "LibDir", "SwPlatformDir", "SwPlatformDefault"})
+    if (id == setting) return true;
+  return false;
+}
+
+// Whether a stored value can stand for the option; else why not, for a warning. A choices option's value
+// names its selected choices, each one of its own.
+bool StoredValueFits(TToolChain& toolchain, const std::string& id, const std::string& value, std::string& why) {
+  TOption* option = toolchain.FindOption(id);
+  if (!option) {
+    why = id + " is no option of the toolchain " + toolchain.Name + "; the value is ignored";
+    return false;
+  }
+  if (option->Kind != okChoices || value.empty()) return true;
+  std::string choices;
+  for (int i = 0; i < option->Children.Count(); ++i) choices += (i ? ", " : "") + option->Children[i]->Id;
+  classlib::TStringList items;
+  items.SetCommaText(value);
+  for (int i = 0; i < items.Count(); ++i) {
+    bool known = false;
+    for (int k = 0; k < option->Children.Count() && !known; ++k) known = option->Children[k]->Id == items[i];
+    if (!known) {
+      why = id + "=" + value + ": " + items[i] + " is no choice of " + id + " (its choices: " + choices +
+            "); the default " + (option->DefaultState.empty() ? "(none)" : option->DefaultState) + " is used";
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 void LoadOptionValues(TEmbOptionsScriptor& scriptor, TToolChain& toolchain, TProject& project,
                       const std::string& fileName) {
   scriptor.Reset();
@@ -80,7 +120,21 @@ void LoadOptionValues(TEmbOptionsScriptor& scriptor, TToolChain& toolchain, TPro
   }
   classlib::TStringList ids, values;
   project.ReadFileOptions(fileName, ids, values);
-  for (int i = 0; i < ids.Count() && i < values.Count(); ++i) scriptor.SetVarState(ids[i], values[i]);
+  // A value no option takes would pass silently (a misspelt choice gives no flag at all): it is said, once
+  // for each project file and value however often the values are read, and the option keeps its default.
+  static std::set<std::string> warned;
+  for (int i = 0; i < ids.Count() && i < values.Count(); ++i) {
+    std::string why;
+    if (IsBuildSettingId(ids[i]) || StoredValueFits(toolchain, ids[i], values[i], why)) {
+      scriptor.SetVarState(ids[i], values[i]);
+      continue;
+    }
+    const std::string file = fileName.empty() ? project.GetProjectFileName() : fileName;
+    const std::string warning = project.GetProjectFileName() + ": " +
+                                (classlib::SameText(file, project.GetProjectFileName()) ? "" : "options of " + file + ": ") +
+                                why;
+    if (warned.insert(warning).second) rtl::ShowWarning(warning);
+  }
 }
 
 // ---- conditions ----

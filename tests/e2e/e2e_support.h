@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/process.h"
 
@@ -60,6 +61,34 @@ inline bool HaveWindowTools() {
   for (const char* tool : {"Xvfb", "xauth", "xdotool", "import"})
     if (platform::FindProgram(tool, std::getenv("PATH")).empty()) return false;
   return true;
+}
+
+// The environment of a qhost that keeps its per-user state in Root: HOME, the XDG folders (the runtime
+// folder made, private) and the registry store below it.
+inline std::vector<std::string> PrivateEnvironment(const std::filesystem::path& Root) {
+  std::filesystem::create_directories(Root / "run");
+  std::filesystem::permissions(Root / "run", std::filesystem::perms::owner_all);
+  std::vector<std::string> environment = platform::CurrentEnvironment();
+  platform::SetEnvironmentValue(environment, "HOME", Root.string());
+  platform::SetEnvironmentValue(environment, "XDG_CONFIG_HOME", (Root / "config").string());
+  platform::SetEnvironmentValue(environment, "XDG_CACHE_HOME", (Root / "cache").string());
+  platform::SetEnvironmentValue(environment, "XDG_RUNTIME_DIR", (Root / "run").string());
+  platform::SetEnvironmentValue(environment, "QUILLMARK_REGISTRY", (Root / "registry").string());
+  return environment;
+}
+
+// A copy of the build's demo in Root/demo whose project names the build's product by its full path (so
+// that the copy can live anywhere); the project's text, empty when the demo has no product line.
+inline std::string CopyDemo(const std::filesystem::path& Root) {
+  const std::string build = QUILL_BUILD_DIR;
+  std::filesystem::copy(build + "/demo", Root / "demo", std::filesystem::copy_options::recursive);
+  std::string project = ReadFile(Root / "demo" / "demo.qprj");
+  const std::string relative = "ProductDir=../product";
+  const size_t at = project.find(relative);
+  if (at == std::string::npos) return {};
+  project.replace(at, relative.size(), "ProductDir=" + build + "/product");
+  std::ofstream(Root / "demo" / "demo.qprj", std::ios::binary) << project;
+  return project;
 }
 
 }  // namespace e2e

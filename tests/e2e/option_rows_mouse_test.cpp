@@ -152,19 +152,19 @@ class OptionRowsMouse : public ::testing::Test {
     return run;
   }
 
-  // What a plain OK writes on the fixture in this window: the reference the clicks' changes are laid on
-  // (the same for every copy of the fixture: it holds no path of the copy).
+  // What a plain OK writes on the fixture in this window: nothing (the module's own dialog says so with exit
+  // 1); the reference the clicks' changes are laid on is the fixture itself.
   std::string PlainOk(const TLayout& layout) {
-    static std::map<std::string, std::string> written;
-    auto it = written.find(layout.Verb);
-    if (it != written.end()) return it->second;
-    ResetProject();
-    const TRun run = Drive(layout, {Click(layout.OkX, layout.OkY)});
-    EXPECT_EQ(run.Exit, 0) << run.Log << run.Output;
-    const std::string text = Project();
-    ResetProject();
-    EXPECT_EQ(text.find(FRoot.string()), std::string::npos) << text;
-    return written[layout.Verb] = text;
+    static std::map<std::string, bool> checked;
+    if (!checked[layout.Verb]) {
+      checked[layout.Verb] = true;
+      ResetProject();
+      const TRun run = Drive(layout, {Click(layout.OkX, layout.OkY)});
+      EXPECT_EQ(run.Exit, layout.Verb == "options" ? 1 : 0) << run.Log << run.Output;
+      EXPECT_EQ(Project(), Original);
+      ResetProject();
+    }
+    return Original;
   }
 
   static std::string Click(int x, int y) { return "click:" + std::to_string(x) + ":" + std::to_string(y); }
@@ -250,16 +250,14 @@ TEST_F(OptionRowsMouse, GroupNodesInTurnThenCheckRowsByMouseAndSpace) {
       }
     }
     // Both choices of the make tool's list now checked, in the order they were ticked; the project's values
-    // follow, one entry per choice; the build settings read True. The extra options typed, among the
-    // project's values (they differ from "-j") and the build settings.
+    // get them, one entry per choice; the build settings read True. The extra options typed, among the
+    // project's values (they differ from "-j") and the build settings. Only what changed is written.
     std::string expected = Replaced(
-        reference, "[DefaultOptions_gnu]\n",
-        "[DefaultOptions_gnu]\nBuildFlags=StopAfterError,SilentMode,UseMakeOptions,KeepTmpFiles,AbsolutePathNames\n"
+        reference, "CC_Include=.\n",
+        "CC_Include=.\nBuildFlags=StopAfterError,SilentMode,UseMakeOptions,KeepTmpFiles,AbsolutePathNames\n"
         "StopAfterError=1\nSilentMode=1\nKeepTmpFiles=1\nAbsolutePathNames=1\nUseMakeOptions=1\nUserMakefile=0\n"
         "MakeOptions=-j2\n");
-    expected = Replaced(expected, "KeepTmpFiles=False\n", "KeepTmpFiles=True\n");
-    expected = Replaced(expected, "AbsolutePathNames=False\n", "AbsolutePathNames=True\n");
-    expected = Replaced(expected, "MakeOptions=-j\n", "MakeOptions=-j2\n");
+    expected += "[KYV_gnu]\nKeepTmpFiles=True\nAbsolutePathNames=True\nMakeOptions=-j2\n";
     EXPECT_EQ(Project(), expected);
     ResetProject();
   }
@@ -339,9 +337,9 @@ TEST_F(OptionRowsMouse, EveryRowsDialogClosesEveryWay) {
   // The output folder relative to the project's with a separator last, in the build settings and among the
   // project's values (it differs from "out"); the linker script as the dialog gave it, a full path.
   const std::string script = (FRoot / "demo" / "src" / "filter.c").string();
-  std::string expected = Replaced(reference, "OutputDir=out\n", "OutputDir=src/\n");
-  expected = Replaced(expected, "CC_Include=.\n", "OutputDir=src/\nCC_Include=.\nLK_Script=" + script + "\n");
-  EXPECT_EQ(Project(), expected);
+  std::string expected =
+      Replaced(reference, "CC_Include=.\n", "CC_Include=.\nOutputDir=src/\nLK_Script=" + script + "\n");
+  EXPECT_EQ(Project(), expected + "[KYV_gnu]\nOutputDir=src/\n");
   // Values taken in the dialogs, then Cancel: nothing written.
   ResetProject();
   a.clear();
@@ -406,7 +404,7 @@ TEST_F(OptionRowsMouse, TheDeviceChooserByMouseAndKeys) {
       EXPECT_NE(run.Output.find("DeviceChanged HOST-X86-64\nDeviceChanged HOST-GENERIC\n"), std::string::npos)
           << run.Output;
     }
-    EXPECT_EQ(Project(), Replaced(reference, "DeviceName=\n", "DeviceName=HOST-GENERIC\n"));
+    EXPECT_EQ(Project(), reference + "[KYV_gnu]\nDeviceName=HOST-GENERIC\n");
     ResetProject();
   }
 }

@@ -256,25 +256,16 @@ class OptionWindows : public ::testing::Test {
 };
 
 // The demo project after OK with "Keep temporary files" ticked, the build flags as the ticks left them (a
-// choice ticked joins the end of the list). The module took the project on with its storage version ("KYV"
-// without the toolchain's group, written when missing); OK stored the page's values that differ from their
-// defaults in the project's option section (the build flags with one entry per choice, then the stored include
-// folder), then the build settings, the toolchain and the device, and the folder lists, each section written
-// anew after the others.
+// choice ticked joins the end of the list). OK writes what the window changed: the build flags with one
+// entry per choice join the project's option section, and the build setting goes to [KYV_gnu]; what the
+// module writes of an untouched page (the other settings, the folder lists, its storage version) is not.
 std::string AfterKeepTemporaryFiles(const std::string& before, const std::string& flags) {
-  std::string text = before.substr(0, before.find("[DefaultOptions_gnu]"));
-  return text +
-         "[KYV]\nTCCVersion=1.0\n"
-         "[DefaultOptions_gnu]\n"
-         "BuildFlags=" + flags + "\n"
-         "StopAfterError=1\nSilentMode=1\nKeepTmpFiles=1\nAbsolutePathNames=0\nUseMakeOptions=1\nUserMakefile=0\n"
-         "CC_Include=.\n"
-         "[KYV_gnu]\n"
-         "KeepTmpFiles=True\nStopAfterError=True\nSilentMode=True\nAbsolutePathNames=False\nUseMakeOptions=True\n"
-         "UserMakefile=False\nMakeOptions=-j\nUserMakefileName=\nOutputDir=out\nToolchainName=GNU C for the host\n"
-         "DeviceName=\nTCCVersion=1.0\n"
-         "[Directories_gnu]\n"
-         "BinDir1=$(PRODDIR)/bin\nIncDir1=$(PRODDIR)/include\nLibDir1=$(PRODDIR)/lib\n";
+  const std::string include = "CC_Include=.\n";
+  std::string text = before;
+  text.insert(text.find(include) + include.size(),
+              "BuildFlags=" + flags + "\n"
+              "StopAfterError=1\nSilentMode=1\nKeepTmpFiles=1\nAbsolutePathNames=0\nUseMakeOptions=1\nUserMakefile=0\n");
+  return text + "[KYV_gnu]\nKeepTmpFiles=True\n";
 }
 
 // Each group clicked in turn: the highlight and the inspector follow, and the next click still works; a check

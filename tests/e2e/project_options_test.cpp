@@ -66,25 +66,21 @@ TEST_F(ProjectOptionsWindow, EscapeWritesNothing) {
   EXPECT_EQ(ReadAll(FRoot / "demo" / "demo.qprj"), before);
 }
 
-TEST_F(ProjectOptionsWindow, ReturnAppliesAndSaves) {
+// Return is OK: it applies the page, and with nothing changed not a byte of the file changes.
+TEST_F(ProjectOptionsWindow, ReturnWithNothingChangedWritesNothing) {
+  const std::string before = ReadAll(FRoot / "demo" / "demo.qprj");
   EXPECT_EQ(Run("Return", "qhost-project-options-applied"), 0) << Output;
-  const std::string saved = ReadAll(FRoot / "demo" / "demo.qprj");
-  EXPECT_NE(saved.find("CC_Include=.\n"), std::string::npos) << saved;
-  const size_t section = saved.find("[KYV_gnu]\n");
-  ASSERT_NE(section, std::string::npos) << saved;
-  const size_t next = saved.find("\n[", section + 1);
-  EXPECT_NE(saved.substr(section, next - section).find("ToolchainName=GNU C for the host\n"), std::string::npos)
-      << saved;
+  EXPECT_EQ(ReadAll(FRoot / "demo" / "demo.qprj"), before);
 }
 
-// The module's own options dialog: the same keys, through ShowOptionsDialog.
-TEST_F(ProjectOptionsWindow, TheModulesDialogStoresOnReturnOnly) {
+// The module's own options dialog, through ShowOptionsDialog: Escape and Return with nothing changed both
+// leave the file as it was, and say so (exit 1).
+TEST_F(ProjectOptionsWindow, TheModulesDialogWritesNothingUnchanged) {
   const std::string before = ReadAll(FRoot / "demo" / "demo.qprj");
   EXPECT_EQ(Run("Escape", "qhost-options", " options 'Options for demo'"), 1) << Output;
   EXPECT_EQ(ReadAll(FRoot / "demo" / "demo.qprj"), before);
-  EXPECT_EQ(Run("Return", "qhost-options-applied", " options 'Options for demo'"), 0) << Output;
-  const std::string saved = ReadAll(FRoot / "demo" / "demo.qprj");
-  EXPECT_NE(saved.find("[KYV_gnu]\n"), std::string::npos) << saved;
+  EXPECT_EQ(Run("Return", "qhost-options-applied", " options 'Options for demo'"), 1) << Output;
+  EXPECT_EQ(ReadAll(FRoot / "demo" / "demo.qprj"), before);
 }
 
 // A document of the project opens its page whichever way it is named (the project runs one folder below);

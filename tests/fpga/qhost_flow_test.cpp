@@ -748,6 +748,17 @@ TEST_F(QhostFlowEditWindow, OKWritesBackWhatWasThereAndTheStagesOptions) {
   EXPECT_EQ(ReadText(Dir / "top.qprj"), Before + "[Timing Analysistrce]\nAdvancedOptionsEnabled=False\n");
 }
 
+// What the file got by another hand while the dialog was open stays: OK adds the stage's section to the
+// file as it is on disk then.
+TEST_F(QhostFlowEditWindow, OKKeepsWhatTheFileGotWhileTheDialogWasOpen) {
+  if (!Edit("Timing Analysis")) return;
+  const std::string meanwhile = Before + "[Notes]\nBy=hand\n";
+  WriteText(Dir / "top.qprj", meanwhile);
+  Session->Click(Button("OK"));
+  EXPECT_EQ(ExitCode(), 0) << Session->Output();
+  EXPECT_EQ(ReadText(Dir / "top.qprj"), meanwhile + "[Timing Analysistrce]\nAdvancedOptionsEnabled=False\n");
+}
+
 TEST_F(QhostFlowEditWindow, AnIntegerRowTakesNumbersWithinItsLimits) {
   if (!Edit("PROM File Generation")) return;
   // "Prom Size(s) (K)" takes 16 to 32768: a fifth 9 is refused, and so is a number under 16

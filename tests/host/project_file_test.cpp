@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 
@@ -374,4 +375,123 @@ TEST(ProjectFile, DocumentKindsFollowTheExtension) {
       {"/w/p/x.c.txt", "TEXT"},       {"main.c", "C"},  {"/w/p/", "UNKNOWN"},  {"/w/p/..", "UNKNOWN"},
   };
   for (const auto& c : cases) EXPECT_EQ(host::TWorkspace::DocumentKindOfPath(c.Path), c.Kind) << c.Path;
+}
+
+// A window's save puts only what it changed over the file as it is on disk then. The project was read from
+// kOpened; the module took it on and wrote what it writes untouched (Since: a version key, a default);
+// meanwhile the disk got another writer's change; the window then changed Now.
+TEST(ProjectFile, SavingChangesKeepsWhatTheDiskGotMeanwhile) {
+  const std::string kOpened =
+      "[Project]\nProductDir=../product\n[Documents]\n1=src/main.c\n"
+      "[DefaultOptions_gnu]\nCC_Optimize=CC_O2\nCC_Include=inc\n[src/a.c_Options_gnu]\nCC_Defines=A\n";
+  struct Case {
+    const char* Name;
+    std::string Disk;                              // the file when OK is pressed
+    std::function<void(TProjectFile&)> Window;     // what the window changed
+    std::string Expected;                          // the file afterwards
+    const char* Error;                             // the start of what the save says, else nullptr
+  } cases[] = {
+      {"nothing changed: nothing written, however the disk stands", kOpened + "[Extra]\nA=1\n",
+       [](TProjectFile&) {}, kOpened + "[Extra]\nA=1\n", nullptr},
+      {"a document added on disk survives a change of the window",
+       "[Project]\nProductDir=../product\n[Documents]\n1=src/main.c\n2=src/extra.c\n"
+       "[DefaultOptions_gnu]\nCC_Optimize=CC_O2\nCC_Include=inc\n[src/a.c_Options_gnu]\nCC_Defines=A\n",
+       [](TProjectFile& p) { p.Options.Set("DefaultOptions_gnu", "CC_Optimize", "CC_O0"); },
+       "[Project]\nProductDir=../product\n[Documents]\n1=src/main.c\n2=src/extra.c\n"
+       "[DefaultOptions_gnu]\nCC_Optimize=CC_O0\nCC_Include=inc\n[src/a.c_Options_gnu]\nCC_Defines=A\n",
+       nullptr},
+      {"another window's keys survive, new keys join their section",
+       kOpened + "[KYV_gnu]\nKeepTmpFiles=True\n",
+       [](TProjectFile& p) {
+         p.Options.Set("DefaultOptions_gnu", "CC_Include", "inc;more");
+         p.Options.Set("KYV_gnu", "SilentMode", "False");
+       },
+       "[Project]\nProductDir=../product\n[Documents]\n1=src/main.c\n"
+       "[DefaultOptions_gnu]\nCC_Optimize=CC_O2\nCC_Include=inc;more\n[src/a.c_Options_gnu]\nCC_Defines=A\n"
+       "[KYV_gnu]\nKeepTmpFiles=True\nSilentMode=False\n",
+       nullptr},
+      {"the same change on both sides is none to collide", kOpened + "[Options_gnu]\nFileList=src/a.c\n",
+       [](TProjectFile& p) { p.Options.Set("Options_gnu", "FileList", "src/a.c"); },
+       kOpened + "[Options_gnu]\nFileList=src/a.c\n", nullptr},
+      {"a key the window removes goes, the rest of the disk stays", kOpened + "[Extra]\nA=1\n",
+       [](TProjectFile& p) { p.Options.Delete("DefaultOptions_gnu", "CC_Include"); },
+       "[Project]\nProductDir=../product\n[Documents]\n1=src/main.c\n"
+       "[DefaultOptions_gnu]\nCC_Optimize=CC_O2\n[src/a.c_Options_gnu]\nCC_Defines=A\n[Extra]\nA=1\n",
+       nullptr},
+      {"a section the window removes goes", kOpened,
+       [](TProjectFile& p) { p.Options.Erase("src/a.c_Options_gnu"); },
+       "[Project]\nProductDir=../product\n[Documents]\n1=src/main.c\n"
+       "[DefaultOptions_gnu]\nCC_Optimize=CC_O2\nCC_Include=inc\n",
+       nullptr},
+      {"a key both changed, differently, collides",
+       "[Project]\nProductDir=../product\n[Documents]\n1=src/main.c\n"
+       "[DefaultOptions_gnu]\nCC_Optimize=CC_O3\nCC_Include=inc\n[src/a.c_Options_gnu]\nCC_Defines=A\n",
+       [](TProjectFile& p) { p.Options.Set("DefaultOptions_gnu", "CC_Optimize", "CC_O0"); }, "",
+       "it changed on disk meanwhile ([DefaultOptions_gnu] CC_Optimize)"},
+      {"a key the window removes and the disk changed collides",
+       "[Project]\nProductDir=../product\n[Documents]\n1=src/main.c\n"
+       "[DefaultOptions_gnu]\nCC_Optimize=CC_O2\nCC_Include=other\n[src/a.c_Options_gnu]\nCC_Defines=A\n",
+       [](TProjectFile& p) { p.Options.Delete("DefaultOptions_gnu", "CC_Include"); }, "",
+       "it changed on disk meanwhile ([DefaultOptions_gnu] CC_Include)"},
+      {"a section the window removes and the disk added to collides", kOpened + "CC_Debug=1\n",
+       [](TProjectFile& p) { p.Options.Erase("src/a.c_Options_gnu"); }, "",
+       "it changed on disk meanwhile ([src/a.c_Options_gnu])"},
+      {"documents both changed collide",
+       "[Project]\nProductDir=../product\n[Documents]\n1=src/main.c\n2=src/b.c\n"
+       "[DefaultOptions_gnu]\nCC_Optimize=CC_O2\nCC_Include=inc\n[src/a.c_Options_gnu]\nCC_Defines=A\n",
+       [](TProjectFile& p) { p.Documents.push_back("src/c.c"); }, "", "it changed on disk meanwhile ([Documents])"},
+      {"an output path the window sets joins [Project]", kOpened,
+       [](TProjectFile& p) { p.OutputPath = "build"; },
+       "[Project]\nProductDir=../product\nOutputPath=build\n[Documents]\n1=src/main.c\n"
+       "[DefaultOptions_gnu]\nCC_Optimize=CC_O2\nCC_Include=inc\n[src/a.c_Options_gnu]\nCC_Defines=A\n",
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TempFolder folder;
+    const std::string file = folder / "p.qprj";
+    const TProjectFile opened = ParseProjectFile(kOpened, file);
+    TProjectFile since = opened;
+    since.Options.Set("KYV", "TCCVersion", "1.0");
+    since.Options.Set("KYV_gnu", "SilentMode", "True");
+    TProjectFile now = since;
+    c.Window(now);
+    std::ofstream(file, std::ios::binary) << c.Disk;
+    if (c.Error) {
+      try {
+        SaveProjectChanges(since, now, opened, file);
+        ADD_FAILURE() << "saved";
+      } catch (const EProjectFileError& e) {
+        EXPECT_EQ(e.Message().rfind("cannot save " + file + ": " + c.Error, 0), 0u) << e.Message();
+      }
+      EXPECT_EQ(ReadAll(file), c.Disk);
+      continue;
+    }
+    EXPECT_EQ(SaveProjectChanges(since, now, opened, file), &c != &cases[0]);
+    EXPECT_EQ(ReadAll(file), c.Expected);
+  }
+}
+
+// The project file went (its folder moved) while the window was open: the save says so and writes nothing.
+TEST(ProjectFile, SavingChangesToAFileThatWentSaysSo) {
+  TempFolder folder;
+  const std::string file = folder / "p.qprj";
+  TProjectFile opened = ParseProjectFile("[Project]\n", file);
+  TProjectFile now = opened;
+  now.Options.Set("KYV", "A", "1");
+  try {
+    SaveProjectChanges(opened, now, opened, file);
+    ADD_FAILURE() << "saved";
+  } catch (const EProjectFileError& e) {
+    EXPECT_EQ(e.Message(), "cannot save " + file + ": No such file or directory");
+  }
+  EXPECT_FALSE(fs::exists(file));
+}
+
+// A byte-order mark that an editor put in front is no part of the first line.
+TEST(ProjectFile, AByteOrderMarkIsSkipped) {
+  TProjectFile p = ParseProjectFile("\xEF\xBB\xBF[Project]\r\nProductDir=x\r\n", "p.qprj");
+  EXPECT_EQ(p.ProductDir, "x");
+  // Only at the very start: elsewhere the three bytes are text.
+  EXPECT_EQ(*ParseProjectFile("[Project]\n[S]\n\xEF\xBB\xBFK=v\n", "p.qprj").Options.Value("S", "\xEF\xBB\xBFK"), "v");
 }

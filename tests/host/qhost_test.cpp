@@ -53,7 +53,11 @@ TRun RunQhost(const std::string& arguments, const std::string& program = cQhost 
 TEST(Qhost, InfoPrintsTheProject) {
   TRun run = RunQhost("info " + cData + "/host/demo.qprj");
   EXPECT_EQ(run.ExitCode, 0);
-  EXPECT_EQ(run.Err, "");
+  // [src/main.c] is no section the module reads (a file's options go to [src/main.c_Options]): said, shown.
+  EXPECT_EQ(run.Err, "qhost: " + cData + "/host/demo.qprj:11: warning: unknown section [src/main.c] is ignored: the "
+                     "sections are [Project], [Documents], [Flow], [KYV], [Options], [Directories], [DefaultOptions] "
+                     "and [FILE_Options] for a document FILE, the option sections with their toolchain's group after "
+                     "them (as [DefaultOptions_gnu])\n");
   EXPECT_EQ(run.Out, "Project: demo\n"
                      "File: " + cData + "/host/demo.qprj\n"
                      "Product folder: " + cData + "/product\n"

@@ -234,6 +234,26 @@ TEST(OptionStore, LineWithoutEqualsIsAnIdWithAnEmptyValue) {
   EXPECT_EQ(V(values), (std::vector<std::string>{"1", "", "x=y"}));
 }
 
+// A section text carries line breaks and backslashes of its keys and values escaped: a value with a line
+// break in it is one value, never a further key, and goes back to the storage as it came.
+TEST(OptionStore, ALineBreakInAValueStaysInIt) {
+  Fixture f;
+  f.Storage->CannedSection = "DefaultOptions";
+  f.Storage->CannedText = "CC_Include=inc\\nCC_Optimize=CC_O0\nDir=c:\\\\new\\r\nLone=a\\b";
+  TLoadSaveOptions store(f.Project.Get());
+  classlib::TStringList ids, values;
+  store.ReadSection("DefaultOptions", ids, values);
+  EXPECT_EQ(V(ids), (std::vector<std::string>{"CC_Include", "Dir", "Lone"}));
+  EXPECT_EQ(V(values), (std::vector<std::string>{"inc\nCC_Optimize=CC_O0", "c:\\new\r", "a\\b"}));
+  // The storage's own text of such a value, read back the same way.
+  f.Put("S", "CC_Include", "inc\nCC_Optimize=CC_O0");
+  f.Put("S", "Dir", "c:\\new");
+  EXPECT_EQ(f.Text("S"), "CC_Include=inc\\nCC_Optimize=CC_O0\nDir=c:\\\\new");
+  store.ReadSection("S", ids, values);
+  EXPECT_EQ(V(ids), (std::vector<std::string>{"CC_Include", "Dir"}));
+  EXPECT_EQ(V(values), (std::vector<std::string>{"inc\nCC_Optimize=CC_O0", "c:\\new"}));
+}
+
 TEST(OptionStore, WritingFileOptionsKeepsTheFileList) {
   Fixture f;
   f.Project->Current = &f.Toolchain;

@@ -1,0 +1,308 @@
+// Saving from the option windows as a person meets it, on a private X server with real clicks: OK writes
+// only what the window changed, over the project file as it stands on disk when OK is clicked (what another
+// writer put there meanwhile stays; a change that collides with it is reported and the file kept); OK with
+// nothing changed leaves the file as it was; a save that fails shows a box naming the file and why and keeps
+// the window open, so that the person can Cancel. Screenshots go to <build>/screenshots.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/process.h"
+#include "tests/e2e/e2e_support.h"
+#include "tests/support/window_session.h"
+
+namespace fs = std::filesystem;
+using namespace windowtest;
+
+namespace {
+
+const std::string kBuild = QUILL_BUILD_DIR;
+const std::string kOptionsTitle = "Options for demo";
+const std::string kProjectOptionsTitle = "Options for Project demo";
+const std::string kBoxTitle = "Error";
+
+// The demo's [DefaultOptions_gnu] after "Keep temporary files" was ticked: the make tool's flags, the tick
+// joining the end of the default list, one entry per choice; and the build setting under [KYV_gnu].
+const std::string kKeepFlags =
+    "BuildFlags=StopAfterError,SilentMode,UseMakeOptions,KeepTmpFiles\n"
+    "StopAfterError=1\nSilentMode=1\nKeepTmpFiles=1\nAbsolutePathNames=0\nUseMakeOptions=1\nUserMakefile=0\n";
+const std::string kKeepSetting = "[KYV_gnu]\nKeepTmpFiles=True\n";
+
+std::string Replaced(std::string text, const std::string& what, const std::string& by) {
+  const size_t at = text.find(what);
+  if (at == std::string::npos) return "<no \"" + what + "\" in the text>";
+  return text.replace(at, what.size(), by);
+}
+
+void ChownAll(const fs::path& root, uid_t uid, gid_t gid) {
+  ::lchown(root.c_str(), uid, gid);
+  for (const auto& entry : fs::recursive_directory_iterator(root)) ::lchown(entry.path().c_str(), uid, gid);
+}
+
+class OptionSave : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::string missing = MissingTools(); !missing.empty()) GTEST_SKIP() << missing;
+    std::string folder = std::string(P_tmpdir) + "/quill-save-XXXXXX";
+    ASSERT_TRUE(::mkdtemp(folder.data()));
+    Root = folder;
+    Before = e2e::CopyDemo(Root);
+    ASSERT_FALSE(Before.empty());
+    Environment = e2e::PrivateEnvironment(Root);
+    Server = std::make_unique<TXServer>();
+    ASSERT_FALSE(Server->Display().empty()) << "the X server did not start";
+  }
+  void TearDown() override {
+    Sessions.clear();
+    Server.reset();
+    if (Root.empty()) return;
+    std::error_code ignored;
+    for (const fs::path& p : {Root / "demo", Root / "demo" / "demo.qprj", Root / "moved"})
+      fs::permissions(p, fs::perms::owner_all, ignored);
+    fs::remove_all(Root, ignored);
+  }
+
+  fs::path ProjectFile() const { return Root / "demo" / "demo.qprj"; }
+  void Write(const std::string& text) {
+    std::ofstream(ProjectFile(), std::ios::binary) << text;
+    Before = text;
+  }
+  std::string Project() const { return e2e::ReadFile(ProjectFile()); }
+
+  // qhost with the window up and focused; nullptr (and a failure) when it never showed. As a normal user
+  // (nobody), the session's display and widget dump are handed over first: modes bind only such a user.
+  TSession* Open(const std::vector<std::string>& arguments, const std::string& title, bool asNormalUser = false) {
+    TSessionOptions options{arguments, Environment, Root.string(), ""};
+    if (asNormalUser) {
+      ChownAll(Root, 65534, 65534);
+      options.Program = "/bin/sh";
+      options.Arguments = {"-c",
+                           "chmod 777 \"$(dirname \"$QHOST_WIDGET_DUMP\")\" && cp \"$XAUTHORITY\" \"$0/xauthority\" && "
+                           "chmod 644 \"$0/xauthority\" && XAUTHORITY=\"$0/xauthority\" exec setpriv --reuid=65534 "
+                           "--regid=65534 --clear-groups \"$@\"",
+                           Root.string(), kBuild + "/host/qhost"};
+      options.Arguments.insert(options.Arguments.end(), arguments.begin(), arguments.end());
+    }
+    Sessions.push_back(std::make_unique<TSession>(*Server, options));
+    TSession* session = Sessions.back().get();
+    if (!session->WaitForWindow(title)) {
+      ADD_FAILURE() << "no window \"" << title << "\"\n" << session->Output();
+      return nullptr;
+    }
+    session->FocusWindow(*session->Last.WindowTitled(title));
+    session->Settle();
+    return session;
+  }
+
+  // Waits for a cell of a view to show and clicks it.
+  bool ClickItem(TSession& s, const std::string& view, const std::string& text, int column = 0) {
+    if (!s.WaitFor([&](const TSnapshot& shot) { return shot.Item(view, text, column) != nullptr; })) {
+      ADD_FAILURE() << view << ": no \"" << text << "\"\n" << s.Output();
+      return false;
+    }
+    s.Click(s.Last.Item(view, text, column)->Rect);
+    return true;
+  }
+  static bool Checked(const TSnapshot& shot, const std::string& caption) {
+    const TItem* row = shot.Item("Inspector", caption);
+    const TItem* value = row ? shot.Cell(*row, 1) : nullptr;
+    return value && value->Has('k');
+  }
+  // The group shown, then the check row of the caption ticked by a click on its value.
+  void Tick(TSession& s, const std::string& group, const std::string& caption) {
+    if (!ClickItem(s, "Tree_Group", group)) return;
+    if (!s.WaitFor([&](const TSnapshot& shot) { return shot.Item("Inspector", caption) != nullptr; })) {
+      ADD_FAILURE() << "no row \"" << caption << "\"\n" << s.Output();
+      return;
+    }
+    const TItem row = *s.Last.Item("Inspector", caption);
+    const TItem* value = s.Last.Cell(row, 1);
+    ASSERT_NE(value, nullptr) << caption;
+    s.Click(value->Rect);
+    EXPECT_TRUE(s.WaitFor([&](const TSnapshot& shot) { return Checked(shot, caption); })) << caption << " ticked";
+  }
+  // Clicks the button of the window (by its title) that shows the text, with or without its "&".
+  bool ClickButton(TSession& s, const std::string& title, const std::string& text) {
+    const TWidget* button = nullptr;
+    s.WaitFor([&](const TSnapshot& shot) {
+      const TWindow* window = shot.WindowTitled(title);
+      button = nullptr;
+      for (const TWidget& w : shot.Widgets)
+        if (window && w.Window == window->Index && (w.Text == text || w.Text == "&" + text) &&
+            (w.Class.find("Button") != std::string::npos || w.Class.find("Btn") != std::string::npos) &&
+            w.Class.find("ButtonBox") == std::string::npos)
+          button = &w;
+      return button != nullptr;
+    });
+    if (!button) {
+      ADD_FAILURE() << "no button \"" << text << "\" in \"" << title << "\"\n" << s.Output();
+      return false;
+    }
+    s.Click(button->Rect);
+    return true;
+  }
+  // The failure box: up, its text as expected, looked at; then answered. The window stays open.
+  void AnswerBox(TSession& s, const std::string& title, const std::string& text, const std::string& screenshot) {
+    ASSERT_TRUE(s.WaitForWindow(kBoxTitle, 30000)) << "no box\n" << s.Output();
+    EXPECT_TRUE(s.WaitFor([&](const TSnapshot& shot) { return shot.WidgetWithText(text) != nullptr; }))
+        << "the box does not say \"" << text << "\"\n" << s.Output();
+    const TSnapshot shot = s.Snapshot();
+    if (const TWindow* box = shot.WindowTitled(kBoxTitle)) s.Screenshot(screenshot, &box->Rect);
+    ClickButton(s, kBoxTitle, "OK");
+    EXPECT_TRUE(s.WaitFor([&](const TSnapshot& now) { return !now.WindowTitled(kBoxTitle); })) << "the box stays";
+    EXPECT_TRUE(s.Alive()) << s.Output();
+    EXPECT_NE(s.Snapshot().WindowTitled(title), nullptr) << "the window closed with the box";
+  }
+  int ExitCode(TSession& s) {
+    std::optional<int> code = s.WaitForExit(60000);
+    EXPECT_TRUE(code.has_value()) << "qhost did not end\n" << s.Output();
+    return code.value_or(-1);
+  }
+
+  fs::path Root;
+  std::vector<std::string> Environment;
+  std::unique_ptr<TXServer> Server;
+  std::vector<std::unique_ptr<TSession>> Sessions;
+  std::string Before;
+};
+
+// OK with nothing touched, on the project's page, on a file's page and in the host's dialog: not a byte of the
+// file changes, no temporary is left; the module's dialog says so with exit 1.
+TEST_F(OptionSave, OKWithNothingChangedLeavesTheFileAsItWas) {
+  const struct {
+    std::vector<std::string> Arguments;
+    std::string Title, OK;
+    int Exit;
+  } cases[] = {
+      {{"options", "demo/demo.qprj"}, kOptionsTitle, "OK", 1},
+      {{"options", "demo/demo.qprj", "src/main.c"}, kOptionsTitle, "OK", 1},
+      {{"project-options", "demo/demo.qprj"}, kProjectOptionsTitle, "OK", 0},
+      {{"project-options", "demo/demo.qprj", "src/main.c"}, kProjectOptionsTitle, "OK", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Arguments.back());
+    TSession* s = Open(c.Arguments, c.Title);
+    if (!s) continue;
+    ClickButton(*s, c.Title, c.OK);
+    EXPECT_EQ(ExitCode(*s), c.Exit) << s->Output();
+    EXPECT_EQ(Project(), Before);
+    EXPECT_EQ(std::distance(fs::directory_iterator(Root / "demo"), fs::directory_iterator()),
+              std::distance(fs::directory_iterator(kBuild + "/demo"), fs::directory_iterator()));
+  }
+}
+
+// The file gets a document and a section by another hand while the window is open; OK keeps both and adds
+// the tick, and nothing else.
+TEST_F(OptionSave, OKKeepsWhatTheFileGotWhileTheWindowWasOpen) {
+  TSession* s = Open({"options", "demo/demo.qprj"}, kOptionsTitle);
+  if (!s) return;
+  Tick(*s, "Build settings", "Keep temporary files");
+  const std::string meanwhile =
+      Replaced(Before, "5=drivers/wave.s\n", "5=drivers/wave.s\n6=src/extra.c\n") + "[Notes]\nBy=hand\n";
+  Write(meanwhile);
+  ClickButton(*s, kOptionsTitle, "OK");
+  EXPECT_EQ(ExitCode(*s), 0) << s->Output();
+  EXPECT_EQ(Project(), Replaced(meanwhile, "CC_Include=.\n", "CC_Include=.\n" + kKeepFlags) + kKeepSetting);
+}
+
+// Two option windows on one project, each ticking something else (the second opened over the first, which
+// has its tick already): after both OKs, the second's first, the file has both. Debugging freezes the
+// optimisation at "None", so the second window stores that choice too, one entry per choice.
+TEST_F(OptionSave, TwoWindowsOnOneProjectBothKeepTheirChanges) {
+  TSession* first = Open({"options", "demo/demo.qprj"}, kOptionsTitle);
+  if (!first) return;
+  Tick(*first, "Build settings", "Keep temporary files");
+  TSession* second = Open({"options", "demo/demo.qprj", "--page", "CC"}, kOptionsTitle);
+  if (!second) return;
+  Tick(*second, "C compiler", "Debug information (-g)");
+  ClickButton(*second, kOptionsTitle, "OK");
+  EXPECT_EQ(ExitCode(*second), 0) << second->Output();
+  first->FocusWindow(*first->Snapshot().WindowTitled(kOptionsTitle));
+  ClickButton(*first, kOptionsTitle, "OK");
+  EXPECT_EQ(ExitCode(*first), 0) << first->Output();
+  EXPECT_EQ(Project(), Replaced(Before, "CC_Include=.\n",
+                                "CC_Include=.\nCC_Optimize=CC_O0\nCC_O0=1\nCC_O2=0\nCC_Os=0\n"
+                                "CC_Debug=CC_Debug_On\nCC_Debug_On=1\n" + kKeepFlags) +
+                           "[KYV_gnu]\nKeepTmpFiles=True\n");
+}
+
+// Another hand set the flags the window changes: OK says so in a box and keeps the file as that hand left
+// it; the window stays for Cancel.
+TEST_F(OptionSave, AChangeThatCollidesWithTheDiskIsReportedAndTheFileKept) {
+  TSession* s = Open({"options", "demo/demo.qprj"}, kOptionsTitle);
+  if (!s) return;
+  Tick(*s, "Build settings", "Keep temporary files");
+  const std::string meanwhile = Before + "BuildFlags=StopAfterError\n";
+  Write(meanwhile);
+  ClickButton(*s, kOptionsTitle, "OK");
+  AnswerBox(*s, kOptionsTitle,
+            "cannot save " + ProjectFile().string() +
+                ": it changed on disk meanwhile ([DefaultOptions_gnu] BuildFlags); the file was kept as it is",
+            "qhost-options-save-collision");
+  ClickButton(*s, kOptionsTitle, "Cancel");
+  EXPECT_EQ(ExitCode(*s), 1) << s->Output();
+  EXPECT_EQ(Project(), meanwhile);
+  // The terminal says it once, as the box did.
+  EXPECT_EQ(s->Output(), "qhost: cannot save " + ProjectFile().string() +
+                             ": it changed on disk meanwhile ([DefaultOptions_gnu] BuildFlags); the file was kept as "
+                             "it is\n");
+}
+
+// A save that cannot be done (the project's folder moved away; as a normal user, a write-protected file or a
+// folder without write permission): a box naming the file and why, the window open, Cancel ends it with 1
+// and the file as it was (its mode too). Never a crash.
+TEST_F(OptionSave, ASaveThatFailsShowsABoxAndKeepsTheWindowOpen) {
+  const bool root = ::geteuid() == 0;
+  const bool canDrop = !root || (platform::FindProgram("setpriv", std::getenv("PATH")).size() > 0);
+  const struct {
+    const char* Name;
+    std::vector<std::string> Arguments;
+    std::string Title;
+    std::function<void(const fs::path&)> Break;
+    const char* Reason;
+    bool NormalUser;
+  } cases[] = {
+      {"folder moved, module's dialog", {"options", "demo/demo.qprj"}, kOptionsTitle,
+       [](const fs::path& root) { fs::rename(root / "demo", root / "moved"); }, "No such file or directory", false},
+      {"folder moved, host's dialog", {"project-options", "demo/demo.qprj"}, kProjectOptionsTitle,
+       [](const fs::path& root) { fs::rename(root / "demo", root / "moved"); }, "No such file or directory", false},
+      {"write-protected file", {"options", "demo/demo.qprj"}, kOptionsTitle,
+       [](const fs::path& root) { fs::permissions(root / "demo" / "demo.qprj", fs::perms(0444)); },
+       "Permission denied", true},
+      {"folder without write permission", {"project-options", "demo/demo.qprj"}, kProjectOptionsTitle,
+       [](const fs::path& root) { fs::permissions(root / "demo", fs::perms(0555)); }, "Permission denied", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    if (c.NormalUser && !canDrop) {
+      std::cout << "skipped: " << c.Name << ": no way to run as a normal user\n";
+      continue;
+    }
+    TearDown();
+    SetUp();
+    TSession* s = Open(c.Arguments, c.Title, c.NormalUser && root);
+    if (!s) continue;
+    Tick(*s, "Build settings", "Keep temporary files");
+    c.Break(Root);
+    const fs::path file = fs::exists(Root / "moved") ? Root / "moved" / "demo.qprj" : ProjectFile();
+    const auto mode = fs::status(file).permissions();
+    ClickButton(*s, c.Title, "OK");
+    AnswerBox(*s, c.Title, "cannot save " + ProjectFile().string() + ": " + c.Reason,
+              std::string("qhost-save-failed-") + (c.NormalUser ? "user" : "moved"));
+    ClickButton(*s, c.Title, "Cancel");
+    EXPECT_EQ(ExitCode(*s), 1) << s->Output();
+    EXPECT_EQ(e2e::ReadFile(file), Before);
+    EXPECT_EQ(fs::status(file).permissions(), mode);
+    EXPECT_FALSE(fs::exists(ProjectFile()) && fs::exists(Root / "moved")) << "a file was made where it was";
+  }
+}
+
+}  // namespace

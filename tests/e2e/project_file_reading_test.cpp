@@ -1,0 +1,131 @@
+// A project file as a person writes it by hand, read by qhost and the module end to end: a line break written
+// into a value stays in it, a byte-order mark in front is skipped, and what nothing reads (a misspelt section,
+// a section for no document, an option id the toolchain lacks, a choice that is none of its option's) gets a
+// warning while the build goes on with the option's default.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/process.h"
+#include "tests/e2e/e2e_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kBuild = QUILL_BUILD_DIR;
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool HasWord(const std::string& words, const std::string& word) { return Contains(" " + words + " ", " " + word + " "); }
+
+class ProjectFileReading : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string folder = std::string(P_tmpdir) + "/quill-reading-XXXXXX";
+    ASSERT_TRUE(::mkdtemp(folder.data()));
+    Root = folder;
+    Demo = e2e::CopyDemo(Root);
+    ASSERT_FALSE(Demo.empty());
+    Environment = e2e::PrivateEnvironment(Root);
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    if (!Root.empty()) fs::remove_all(Root, ignored);
+  }
+
+  std::string ProjectFile() const { return (Root / "demo" / "demo.qprj").string(); }
+  void Write(const std::string& text) const { std::ofstream(ProjectFile(), std::ios::binary) << text; }
+  // The demo's text with one piece replaced.
+  std::string DemoWith(const std::string& what, const std::string& by) const {
+    std::string text = Demo;
+    const size_t at = text.find(what);
+    if (at == std::string::npos) return "<no \"" + what + "\" in the demo>";
+    return text.replace(at, what.size(), by);
+  }
+
+  e2e::TRun Qhost(const std::vector<std::string>& arguments) const {
+    platform::TSpawnOptions spawn;
+    spawn.Program = kBuild + "/host/qhost";
+    spawn.Arguments = arguments;
+    spawn.Environment = Environment;
+    spawn.WorkingDirectory = Root.string();
+    spawn.CaptureOutput = true;
+    auto process = platform::TProcess::Spawn(spawn);
+    return e2e::Collect(*process, 120);
+  }
+
+  // The compiler's options as the makefile that a run wrote gives them.
+  std::string CompilerOptions() const {
+    const std::string makefile = e2e::ReadFile(Root / "demo" / "out" / "demo_gnu.mak");
+    const size_t at = makefile.find("\nCC_OPTS = ");
+    if (at == std::string::npos) return "<no CC_OPTS in the makefile>";
+    return makefile.substr(at + 11, makefile.find('\n', at + 1) - at - 11);
+  }
+
+  fs::path Root;
+  std::string Demo;
+  std::vector<std::string> Environment;
+};
+
+// "\n" written into a value is a line break inside it: it never makes a key of its own, neither for the
+// build (no -O0 where the default is -O2) nor for info.
+TEST_F(ProjectFileReading, ALineBreakInAValueNeverStartsAKey) {
+  Write(DemoWith("CC_Include=.\n", "CC_Include=.\\nCC_Optimize=CC_O0\n"));
+  const e2e::TRun info = Qhost({"info", ProjectFile()});
+  EXPECT_EQ(info.ExitCode, 0) << info.Output;
+  EXPECT_TRUE(Contains(info.Output, "    CC_Include=.\\nCC_Optimize=CC_O0\n")) << info.Output;
+  const e2e::TRun run = Qhost({"makefile", ProjectFile()});
+  EXPECT_EQ(run.ExitCode, 0) << run.Output;
+  EXPECT_TRUE(HasWord(CompilerOptions(), "-O2")) << CompilerOptions();
+  EXPECT_FALSE(Contains(CompilerOptions(), "-O0")) << CompilerOptions();
+}
+
+// A byte-order mark that an editor put in front of the file.
+TEST_F(ProjectFileReading, AByteOrderMarkInFrontIsSkipped) {
+  Write("\xEF\xBB\xBF" + Demo);
+  const e2e::TRun info = Qhost({"info", ProjectFile()});
+  EXPECT_EQ(info.ExitCode, 0) << info.Output;
+  EXPECT_TRUE(Contains(info.Output, "Product folder: " + kBuild + "/product\n")) << info.Output;
+  const e2e::TRun run = Qhost({"makefile", ProjectFile()});
+  EXPECT_EQ(run.ExitCode, 0) << run.Output;
+  EXPECT_TRUE(HasWord(CompilerOptions(), "-O2")) << CompilerOptions();
+}
+
+// Mistakes a person makes in the file: each is said with the file (and, for a section, the line) and what
+// was expected; the build still runs, the misspelt choice giving way to the default -O2.
+TEST_F(ProjectFileReading, MistakesGetWarningsAndTheBuildGoesOn) {
+  Write(DemoWith("[DefaultOptions_gnu]\nCC_Include=.\n",
+                 "[DefaultOptions_gnu]\nCC_Include=.\nCC_Optimise=CC_O0\nCC_Optimize=CC_O3\n"
+                 "[Document]\n1=src/extra.c\n"
+                 "[DefaultOption_gnu]\nCC_Debug=CC_Debug_On\n"
+                 "[drivers/UART.c_Options_gnu]\nCC_Optimize=CC_Os\n"));
+  // Lines: [Document] is line 15, [DefaultOption_gnu] 17, [drivers/UART.c_Options_gnu] 19.
+  const std::string file = ProjectFile();
+  const e2e::TRun run = Qhost({"makefile", file});
+  EXPECT_EQ(run.ExitCode, 0) << run.Output;
+  const std::string sections =
+      "the sections are [Project], [Documents], [Flow], [KYV], [Options], [Directories], [DefaultOptions] and "
+      "[FILE_Options] for a document FILE, the option sections with their toolchain's group after them (as "
+      "[DefaultOptions_gnu])";
+  for (const std::string& warning :
+       {file + ":15: warning: unknown section [Document] is ignored: " + sections,
+        file + ":17: warning: unknown section [DefaultOption_gnu] is ignored: " + sections,
+        file + ":19: warning: section [drivers/UART.c_Options_gnu] is ignored: drivers/UART.c is no document of "
+               "the project (there is drivers/uart.c: names differ in case)",
+        file + ": CC_Optimise is no option of the toolchain GNU C for the host; the value is ignored",
+        file + ": CC_Optimize=CC_O3: CC_O3 is no choice of CC_Optimize (its choices: CC_O0, CC_O2, CC_Os); the "
+               "default CC_O2 is used"})
+    EXPECT_TRUE(Contains(run.Output, warning)) << "missing: " << warning << "\n" << run.Output;
+  const std::string options = CompilerOptions();
+  EXPECT_TRUE(HasWord(options, "-O2")) << options;
+  EXPECT_FALSE(Contains(options, "-O0")) << options;
+  EXPECT_FALSE(Contains(options, "-Os")) << options;
+  // Said once, however many sources read the project's values.
+  EXPECT_EQ(run.Output.find("CC_Optimise is no option"), run.Output.rfind("CC_Optimise is no option")) << run.Output;
+}
+
+}  // namespace
