@@ -102,7 +102,7 @@ constexpr const char* cUsage =
     "       qhost [--yes | --no] jtag [--chain F] [--log] play FILE.svf [--device N|NAME] [--mode 1|2] [--skip-silicon-id]\n"
     "       qhost [--yes | --no] jtag load FILE [--chunks] [--out BIN]\n"
     "       qhost [--yes | --no] jtag [--chain F] [--log] [--flash-out BIN] script FILE.pas\n"
-    "       qhost script [--schematic S.qsch]... [--board B.qbd]... [--save] [--modal-answer ok|cancel] FILE.pas\n"
+    "       qhost [--yes | --no] script [--schematic S.qsch]... [--board B.qbd]... [--save] [--modal-answer ok|cancel] FILE.pas\n"
     "       qhost outputs BOARD.qbd [--to DIR] [--set NAME=VALUE]...\n"
     "       qhost print PROJECT.qprj [--to DIR]\n"
     "       qhost supplier-search --url URL [--link S.qsch DESIGNATOR] KEYWORDS...\n"
@@ -121,7 +121,8 @@ constexpr const char* cUsage =
     "  jtag      play an SVF file into the simulated JTAG chain, load a program file, or run a script over the\n"
     "            chain's devices\n"
     "  script    run a script with schematics (--save: written back) and boards open; its form (FILE.dfm\n"
-    "            beside it) is shown modally after the main block\n"
+    "            beside it) is shown modally after the main block; its message boxes are windows unless\n"
+    "            --yes or --no answers them\n"
     "  outputs   write the layer-stack report of a board\n"
     "  print     write the pages of the project's boards as PNG files\n"
     "  supplier-search  search the library module's supplier \"Stub\" at URL; --link writes the first result\n"
@@ -557,7 +558,7 @@ int main(int argc, char** argv) {
     classlib::Finalize();
     return result;
   }
-  if (c.Command == "script") return RunScriptCommand(rest, argc, argv);
+  if (c.Command == "script") return RunScriptCommand(rest, answer, argc, argv);
   if (c.Command == "outputs") return RunOutputsCommand(rest);
   if (c.Command == "print") return RunPrintCommand(rest, argc, argv);
   if (c.Command == "supplier-search") return RunSupplierSearchCommand(rest);

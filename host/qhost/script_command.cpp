@@ -8,6 +8,7 @@
 #include "classlib/classlib.h"
 #include "classlib/exception.h"
 #include "classlib/file_sysutils.h"
+#include "controls/message_box.h"
 #include "controls/script_forms/script_forms.h"
 #include "design/design.h"
 #include "fpga/fpga.h"
@@ -29,8 +30,8 @@ namespace {
 
 int Usage(const std::string& Problem) {
   std::cerr << "qhost: " << Problem << "\n"
-            << "usage: qhost script [--schematic S.qsch]... [--board B.qbd]... [--save] [--modal-answer ok|cancel] "
-               "FILE.pas\n";
+            << "usage: qhost [--yes | --no] script [--schematic S.qsch]... [--board B.qbd]... [--save] "
+               "[--modal-answer ok|cancel] FILE.pas\n";
   return 2;
 }
 
@@ -38,8 +39,17 @@ int Usage(const std::string& Problem) {
 // the schematics (the last one current), the board editor ("PCB", Kelvra.so) the boards (the last one
 // current) and the library module loaded. 0 when the script ran through.
 int RunScript(const std::string& File, const std::vector<std::string>& Schematics,
-              const std::vector<std::string>& Boards, bool Save) {
+              const std::vector<std::string>& Boards, bool Save, host::TDialogAnswer Answer) {
   host::THost h;
+  // Without a hook a box would take its default button unseen: a confirmation would say Yes by itself. The
+  // hook goes before the host it may point into.
+  struct TBoxesGo {
+    ~TBoxesGo() { classlib::SetMessageBoxHook(nullptr); }
+  } boxesGo;
+  if (Answer == host::TDialogAnswer::Default)
+    classlib::SetMessageBoxHook(controls::ShowMessageBox);
+  else
+    h.UseConsoleDialogs(Answer, std::cerr);
   rtl::SetClient(h.ClientPtr().Get());
   // A board or schematic the editors cannot open is a file qhost cannot use.
   for (const std::string& b : Boards)
@@ -97,7 +107,7 @@ int RunScript(const std::string& File, const std::vector<std::string>& Schematic
 
 }  // namespace
 
-int RunScriptCommand(const std::vector<std::string>& args, int& argc, char** argv) {
+int RunScriptCommand(const std::vector<std::string>& args, host::TDialogAnswer boxes, int& argc, char** argv) {
   std::string file;
   std::vector<std::string> schematics, boards;
   bool save = false;
@@ -153,7 +163,7 @@ int RunScriptCommand(const std::vector<std::string>& args, int& argc, char** arg
   bindings::Initialize();
   controls::RegisterScriptForms();
   controls::SetScriptFormModalAnswer(answer);
-  int result = RunScript(file, schematics, boards, save);
+  int result = RunScript(file, schematics, boards, save, boxes);
   controls::UnregisterScriptForms();
   bindings::Finalize();
   design::Finalize();

@@ -8,5 +8,9 @@
 #include <string>
 #include <vector>
 
-// args: what follows the command. Answers qhost's exit code.
-int RunScriptCommand(const std::vector<std::string>& args, int& argc, char** argv);
+#include "host/stub/host.h"
+
+// args: what follows the command. The script's message boxes are windows a person answers; with boxes
+// Yes or No (qhost's --yes, --no) they are printed to standard error with that answer instead. Answers
+// qhost's exit code.
+int RunScriptCommand(const std::vector<std::string>& args, host::TDialogAnswer boxes, int& argc, char** argv);

@@ -87,6 +87,8 @@ class TDump {
               Rect(window->geometry()) + "\t" + std::to_string(window->minimumSize().width()) + "\t" +
               std::to_string(window->minimumSize().height()) + "\t" + flags + "\t" +
               Escaped(window->windowTitle()) + "\n";
+      // A window that is a view itself (a list that pops up) shows its items as any view does.
+      if (auto* view = qobject_cast<QAbstractItemView*>(window)) Items(view, index, QModelIndex());
       Widgets(window, index);
     }
     return FOut;

@@ -14,7 +14,8 @@
 // larger). WINDOW is the INDEX of the window a record belongs to; window FLAGS: m modal, a active, p popup,
 // v mapped (exposed); widget FLAGS: f the focus widget, t a tab stop, d disabled; item FLAGS: c current, s selected (in the view's
 // selection model), e expanded, k checked (an inspector's check row); tab FLAGS: c current. Widgets are
-// listed parents first, siblings in the order they were made; items of a view only where they show, TEXT
+// listed parents first, siblings in the order they were made; items of a view (a window that is a view
+// too) only where they show, TEXT
 // being the cell's text (an inspector's value cell: its row's text).
 //
 // Ready: a test that writes a number N into FILE.ready (a temporary file renamed over it) waits for the last

@@ -170,10 +170,21 @@ void TXPEditModel::RecomputeView() {
 }
 
 void TXPEditModel::ScrollToCaret() {
+  // The smallest first character from which the text up to the caret fits. Walking left from the caret
+  // measures only what shows, however long the text: each character, then the run itself, which a font may
+  // set narrower or wider than its characters one by one (kerning).
   std::u16string_view t(FText);
-  int first = 0;
-  while (first < FCaret && Width(t.substr(static_cast<size_t>(first), static_cast<size_t>(FCaret - first))) > UsableWidth)
-    ++first;
+  auto run = [&](int from) {
+    return Width(t.substr(static_cast<size_t>(from), static_cast<size_t>(FCaret - from)));
+  };
+  int first = FCaret;
+  for (int x = 0; first > 0;) {
+    x += Width(t.substr(static_cast<size_t>(first - 1), 1));
+    if (x > UsableWidth) break;
+    --first;
+  }
+  while (first < FCaret && run(first) > UsableWidth) ++first;
+  while (first > 0 && run(first - 1) <= UsableWidth) --first;
   FFirstVisible = first;
   RecomputeView();
   if (OnRepaint) OnRepaint();

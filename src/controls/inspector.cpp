@@ -466,9 +466,23 @@ int TInspector::DividerX() const { return columnWidth(0) - horizontalOffset(); }
 // A few pixels left of the divider and one right of it: a check box starts two pixels right of it.
 bool TInspector::OnDivider(int x) const { return x >= DividerX() - cDividerGrip && x <= DividerX() + 1; }
 
+int TInspector::LeastCaptionWidth() const {
+  int deepest = 0;
+  for (const TInspectorRow* r : FRows.DisplayedRows()) {
+    int level = 0;
+    for (const TInspectorRow* p = r->Parent(); p; p = p->Parent()) ++level;
+    deepest = std::max(deepest, level);
+  }
+  const int indent = (deepest + (rootIsDecorated() ? 1 : 0)) * indentation();
+  return indent + cLeastCaptionChars * fontMetrics().averageCharWidth();
+}
+
 void TInspector::SetDivider(int position) {
-  const int most = std::max(cMinColumnWidth, viewport()->width() - cMinColumnWidth);
-  setColumnWidth(0, std::clamp(position, cMinColumnWidth, most));  // the header tells the rows
+  // The captions keep room for a few characters however far the divider goes: a caption column dragged to
+  // nothing would leave only a sliver to find the divider by.
+  const int least = LeastCaptionWidth();
+  const int most = std::max(least, viewport()->width() - cMinColumnWidth);
+  setColumnWidth(0, std::clamp(position, least, most));  // the header tells the rows
 }
 
 void TInspector::mousePressEvent(QMouseEvent* event) {

@@ -108,7 +108,10 @@ class TInspector : public QTreeView {
   void ClosePopup();
   // The divider between captions and values: the mouse moves it (the model's DividerPos follows).
   int DividerX() const;  // in the viewport
+  // Between the least caption width (the deepest row's indentation and a few characters) and the values'
+  // least width; a view too narrow for both keeps the captions'.
   void SetDivider(int position);
+  int LeastCaptionWidth() const;
   // After every mouse button release over the rows.
   std::function<void()> OnMouseUp;
   int DefaultRowHeight() const;
@@ -132,7 +135,7 @@ class TInspector : public QTreeView {
   TInspectorRow* FPopupRow = nullptr;
   QPointer<QWidget> FPopup;
   QPointer<QWidget> FEditor;  // the open in-place edit
-  static constexpr int cDividerGrip = 3, cMinColumnWidth = 16;
+  static constexpr int cDividerGrip = 3, cMinColumnWidth = 16, cLeastCaptionChars = 6;
   bool OnDivider(int x) const;
   bool FDividerDragging = false;
   int FDividerGrab = 0;  // the press's distance from the divider

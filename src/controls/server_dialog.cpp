@@ -349,22 +349,28 @@ TServerViewForm::TServerViewForm(QWidget* parent) : TFormWithHelp(parent) {}
 void TServerViewForm::keyPressEvent(QKeyEvent* event) {
   int vk = VirtualKeyFromQt(event->key());
   TShiftState shift = ShiftFromQt(event->modifiers());
-  if (!HandleHelpKey(focusWidget(), vk, shift)) ForwardKeyToHostHotkeys(vk, shift);
-  event->accept();
+  if (HandleHelpKey(focusWidget(), vk, shift) || ForwardKeyToHostHotkeys(vk, shift)) {
+    event->accept();
+    return;
+  }
+  // A key the host did not take is the form's, and from there goes on to the window around the view: Escape
+  // and Return are its dialog's.
+  TFormWithHelp::keyPressEvent(event);
 }
 
 // ---- host services ----
 
-void ForwardKeyToHostHotkeys(int key, TShiftState shift) {
+bool ForwardKeyToHostHotkeys(int key, TShiftState shift) {
   IPtr<rtl::IClient> client = rtl::Client();
-  if (!client) return;
+  if (!client) return false;
   IPtr<rtl::IGUIManager> gui;
-  if (classlib::Failed(client->GetGUIManager(gui)) || !gui) return;
+  if (classlib::Failed(client->GetGUIManager(gui)) || !gui) return false;
   // A host that cannot take the key simply has no hot key for it: nothing the user needs to hear about.
   bool taken = false;
   if (classlib::Failed(gui->AddKeyToBuffer(key, shift & ssAlt, shift & ssShift, shift & ssCtrl, taken)) || !taken)
-    return;
+    return false;
   gui->LaunchCurrentHotkey();
+  return true;
 }
 
 void TranslateToHint(QWidget* instance, const std::string& context, const std::string& name, const std::string& text) {

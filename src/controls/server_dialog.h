@@ -114,8 +114,9 @@ class TServerViewForm : public TFormWithHelp {
 // ---- the host's side of keys, translation and exceptions ----
 
 // F1 with a modifier, and other keys a view does not use, go to the host's hotkey handling. A host that
-// refuses the key (or fails to run its hot key) raises nothing: the key just has no hot key.
-void ForwardKeyToHostHotkeys(int key, TShiftState shift);
+// refuses the key (or fails to run its hot key) raises nothing: the key just has no hot key. True when the
+// host took the key.
+bool ForwardKeyToHostHotkeys(int key, TShiftState shift);
 
 // A streamed text of a component: with localized dialogs on, its translation replaces it; with them off,
 // a "Caption" keeps its text and gets the translation as its tooltip.

@@ -48,7 +48,10 @@ TTreeListNode* TXPTreeListModel::AddNode(TTreeListNode* parent, std::vector<std:
   node->FTexts = std::move(texts);
   node->FSerial = FNextSerial++;
   TTreeListNode* raw = node.get();
-  (parent ? parent->FChildren : FRoots).push_back(std::move(node));
+  auto& list = parent ? parent->FChildren : FRoots;
+  if (NodesListener) NodesListener->NodeAdding(parent, static_cast<int>(list.size()));
+  list.push_back(std::move(node));
+  if (NodesListener) NodesListener->NodeAdded();
   return raw;
 }
 
@@ -58,7 +61,9 @@ void TXPTreeListModel::SortNodes(const std::function<bool(const TTreeListNode*, 
         std::stable_sort(nodes.begin(), nodes.end(), [&](const auto& a, const auto& b) { return less(a.get(), b.get()); });
         for (auto& n : nodes) sortLevel(n->FChildren);
       };
+  if (NodesListener) NodesListener->NodesResetting();
   sortLevel(FRoots);
+  if (NodesListener) NodesListener->NodesReset();
 }
 
 void TXPTreeListModel::ForgetNode(const TTreeListNode* node) {
@@ -73,15 +78,23 @@ void TXPTreeListModel::ForgetNode(const TTreeListNode* node) {
   }
 }
 
-void TXPTreeListModel::DeleteNode(TTreeListNode* node) {
-  if (!node) return;
+void TXPTreeListModel::RemoveNode(TTreeListNode* node) {
   ForgetNode(node);
   auto& list = node->FParent ? node->FParent->FChildren : FRoots;
   list.erase(std::remove_if(list.begin(), list.end(), [node](const auto& n) { return n.get() == node; }), list.end());
 }
 
+void TXPTreeListModel::DeleteNode(TTreeListNode* node) {
+  if (!node) return;
+  if (NodesListener) NodesListener->NodeDeleting(node);
+  RemoveNode(node);
+  if (NodesListener) NodesListener->NodeDeleted();
+}
+
 void TXPTreeListModel::Clear() {
-  while (!FRoots.empty()) DeleteNode(FRoots.back().get());
+  if (NodesListener) NodesListener->NodesResetting();
+  while (!FRoots.empty()) RemoveNode(FRoots.back().get());
+  if (NodesListener) NodesListener->NodesReset();
 }
 
 TTreeListNode* TXPTreeListModel::Node(int i) const {

@@ -42,8 +42,24 @@ class TTreeListNode : public classlib::TObject {
   int FSerial = 0;
 };
 
+// Whoever shows the nodes hears of each change before and after it (an added or a deleted node; anything
+// else as the whole list anew), so that a view follows row by row and what it holds stays where it was: the
+// current cell, an open editor, a pressed cell.
+class ITreeListNodesListener {
+ public:
+  virtual ~ITreeListNodesListener() = default;
+  virtual void NodeAdding(TTreeListNode* parent, int index) = 0;  // parent nil: top level
+  virtual void NodeAdded() = 0;
+  virtual void NodeDeleting(TTreeListNode* node) = 0;
+  virtual void NodeDeleted() = 0;
+  virtual void NodesResetting() = 0;
+  virtual void NodesReset() = 0;
+};
+
 class TXPTreeListModel {
  public:
+  ITreeListNodesListener* NodesListener = nullptr;
+
   // ---- nodes and columns ----
   TTreeListNode* AddNode(TTreeListNode* parent, std::vector<std::string> texts);  // parent nil: top level
   void DeleteNode(TTreeListNode* node);
@@ -140,6 +156,7 @@ class TXPTreeListModel {
  private:
   void CollectDisplayed(const std::vector<std::unique_ptr<TTreeListNode>>& nodes, std::vector<TTreeListNode*>& out) const;
   void ForgetNode(const TTreeListNode* node);
+  void RemoveNode(TTreeListNode* node);
   void SpanColumns(int anchorColumn, int anchorRow, int column, int row);
   std::vector<std::unique_ptr<TTreeListNode>> FRoots;
   int FNextSerial = 0;

@@ -211,7 +211,9 @@ void TCustomXPEdit::DrawEditText(TCanvas& canvas, const TRect& rect, const TEdit
   const std::u16string text =
       FModel.PasswordChar ? std::u16string(FModel.Text().size(), FModel.PasswordChar) : FModel.Text();
   const int first = FModel.FirstVisible();
-  const int n = static_cast<int>(text.size());
+  // Only what shows is measured and drawn (the character cut at the right edge included): a long text
+  // costs no more to paint than a short one.
+  const int n = std::min(static_cast<int>(text.size()), first + FModel.VisibleCount() + 1);
   const int selStart = FModel.SelStart(), selEnd = selStart + FModel.SelLength();
   if (!FTransparent) canvas.FillRect(rect, colors.Background);
   QFontMetrics fm(font());

@@ -8,6 +8,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
+#include <algorithm>
 
 #include "controls/canvas.h"
 #include "controls/classic_draw.h"
@@ -21,7 +22,22 @@ namespace controls {
 
 // ---- item model ----
 
-TXPTreeItemModel::TXPTreeItemModel(TXPTreeListModel& data, QObject* parent) : QAbstractItemModel(parent), FData(data) {}
+TXPTreeItemModel::TXPTreeItemModel(TXPTreeListModel& data, QObject* parent) : QAbstractItemModel(parent), FData(data) {
+  if (!FData.NodesListener) FData.NodesListener = this;
+}
+
+TXPTreeItemModel::~TXPTreeItemModel() {
+  if (FData.NodesListener == this) FData.NodesListener = nullptr;
+}
+
+void TXPTreeItemModel::NodeAdding(TTreeListNode* parent, int index) {
+  beginInsertRows(IndexOf(parent, 0), index, index);
+}
+
+void TXPTreeItemModel::NodeDeleting(TTreeListNode* node) {
+  const QModelIndex at = IndexOf(node, 0);
+  beginRemoveRows(at.parent(), at.row(), at.row());
+}
 
 TTreeListNode* TXPTreeItemModel::NodeOf(const QModelIndex& index) const {
   return index.isValid() ? static_cast<TTreeListNode*>(index.internalPointer()) : nullptr;
@@ -416,8 +432,33 @@ void TXPTreeList::currentChanged(const QModelIndex& current, const QModelIndex& 
   viewport()->update();
 }
 
+QModelIndex TXPTreeList::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) {
+  const QModelIndex current = currentIndex();
+  const bool cells = selectionBehavior() == SelectItems && FData.VisibleColumnCount() > 1;
+  if (!cells || !current.isValid() || (cursorAction != MoveNext && cursorAction != MovePrevious))
+    return QTreeView::moveCursor(cursorAction, modifiers);
+  const bool next = cursorAction == MoveNext;
+  const int position = FData.PositionOf(current.column()) + (next ? 1 : -1);
+  if (position >= 0 && position < FData.VisibleColumnCount()) return current.sibling(current.row(), FData.ColumnAt(position));
+  // On to the first cell of the next row, or back to the last of the row before; nowhere past the ends.
+  const std::vector<TTreeListNode*> rows = FData.DisplayedNodes();
+  const auto at = std::find(rows.begin(), rows.end(), FItems.NodeOf(current));
+  if (at == rows.end() || (next ? at + 1 == rows.end() : at == rows.begin())) return current;
+  const int column = FData.ColumnAt(next ? 0 : FData.VisibleColumnCount() - 1);
+  return FItems.IndexOf(next ? *(at + 1) : *(at - 1), column);
+}
+
+void TXPTreeList::CommitEdit() {
+  if (state() != EditingState) return;
+  if (QWidget* editor = indexWidget(currentIndex())) {
+    commitData(editor);
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
+  }
+}
+
 void TXPTreeList::mousePressEvent(QMouseEvent* event) {
   QModelIndex index = indexAt(event->position().toPoint());
+  FPressedCurrent = index.isValid() && index == currentIndex() ? QPersistentModelIndex(index) : QPersistentModelIndex();
   TTreeListNode* node = FItems.NodeOf(index);
   int position = index.isValid() ? FData.PositionOf(index.column()) : -1;
   auto button = event->button() == Qt::RightButton ? TXPTreeListModel::mbRight : TXPTreeListModel::mbLeft;
@@ -465,14 +506,20 @@ void TXPTreeList::mouseReleaseEvent(QMouseEvent* event) {
     FGrabbing = false;
     viewport()->releaseMouse();
   }
+  QModelIndex index = indexAt(event->position().toPoint());
+  // A second click on the current cell edits it, as in any grid (the view's own rule for that needs a
+  // selection of the view's, and the block here is the grid's).
+  const bool second = event->button() == Qt::LeftButton && index.isValid() && FPressedCurrent == index &&
+                      (editTriggers() & SelectedClicked) && state() != EditingState;
+  FPressedCurrent = QPersistentModelIndex();
   if (!FData.Dragging()) {
     QTreeView::mouseReleaseEvent(event);
-    return;
+  } else {
+    bool changed = FData.MouseUp(FItems.NodeOf(index), index.isValid() ? FData.PositionOf(index.column()) : -1);
+    viewport()->update();
+    if (!changed) QTreeView::mouseReleaseEvent(event);
   }
-  QModelIndex index = indexAt(event->position().toPoint());
-  bool changed = FData.MouseUp(FItems.NodeOf(index), index.isValid() ? FData.PositionOf(index.column()) : -1);
-  viewport()->update();
-  if (!changed) QTreeView::mouseReleaseEvent(event);
+  if (second && index == currentIndex()) edit(index, AllEditTriggers, event);
 }
 
 void TXPTreeList::DragAutoScroll() {

@@ -16,10 +16,12 @@ namespace controls {
 
 using rtl::TColor;
 
-class TXPTreeItemModel : public QAbstractItemModel {
+// The nodes for Qt's views. The first item model over a tree-list model follows its changes node by node.
+class TXPTreeItemModel : public QAbstractItemModel, private ITreeListNodesListener {
   Q_OBJECT
  public:
   explicit TXPTreeItemModel(TXPTreeListModel& data, QObject* parent = nullptr);
+  ~TXPTreeItemModel() override;
   QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
   QModelIndex parent(const QModelIndex& child) const override;
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -35,6 +37,12 @@ class TXPTreeItemModel : public QAbstractItemModel {
   void Reset();
 
  private:
+  void NodeAdding(TTreeListNode* parent, int index) override;
+  void NodeAdded() override { endInsertRows(); }
+  void NodeDeleting(TTreeListNode* node) override;
+  void NodeDeleted() override { endRemoveRows(); }
+  void NodesResetting() override { beginResetModel(); }
+  void NodesReset() override { endResetModel(); }
   TXPTreeListModel& FData;
   QStringList FHeaders;
 };
@@ -127,6 +135,9 @@ class TXPTreeList : public QTreeView {
   void SortByColumn(int column, bool shift);
   void Sort();
 
+  // An open cell editor's text into its cell, and the editor closed.
+  void CommitEdit();
+
   // The grid's copy of the selected nodes: the block as tab-separated text on the clipboard.
   bool CopySelectionAsText();
   QImage RenderToImage();
@@ -136,6 +147,8 @@ class TXPTreeList : public QTreeView {
   bool event(QEvent* event) override;
   bool viewportEvent(QEvent* event) override;
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+  // A grid of cells (items selected one by one): Tab and Shift+Tab go from cell to cell along the rows.
+  QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
@@ -164,6 +177,7 @@ class TXPTreeList : public QTreeView {
   QTimer FScrollTimer;
   bool FSyncing = false;
   bool FGrabbing = false;
+  QPersistentModelIndex FPressedCurrent;  // the press was on the current cell
   TBorderStyle FBorderStyle = bsNone;
   TTreeListLookAndFeel FLookAndFeel = lfFlat;
   bool FDrawTransparent = false;

@@ -27,8 +27,12 @@ const char* const kSettingsSection = "KYV";
 
 TOption* AsOption(TVisitable& node) { return dynamic_cast<TOption*>(&node); }
 
+// An option applies at the page's level when it and every option around it do: the build takes a global
+// group's subtree for the project alone, whatever the markers inside it say.
 bool Applies(const TOption& option, bool isProject) {
-  return (option.Global && isProject) || (option.Local && !isProject);
+  for (const TOption* o = &option; o; o = o->Parent)
+    if (!((o->Global && isProject) || (o->Local && !isProject))) return false;
+  return true;
 }
 
 // Every group below the root becomes a node, nested as the groups are, in definition order.
@@ -150,7 +154,8 @@ class TGetOptionsVisitor : public toolchain::TOptionVisitor {
       if (dynamic_cast<toolchain::TOptionsDefinition*>(&node)) return;
       throw classlib::Exception("Unexpected Visitable type of [Class:" + node.ClassName() + "]");
     }
-    if (option->Id.empty() || option->ValueRole != toolchain::vrOwn) return;
+    // What cannot be edited here is never stored here (a file's page shows the project's build settings).
+    if (option->Id.empty() || option->ValueRole != toolchain::vrOwn || !Applies(*option, FPage.IsProject)) return;
     toolchain::TOptionVariable* v = Scriptor->GetOrCreateVariable(option->Id);
     if (!v) return;
     const std::string current = toolchain::VarText(v->GetState());

@@ -99,7 +99,9 @@ TObserverButton::TObserverButton(TOptionPage& page, toolchain::TOption* option, 
     for (TOption* c : Option->Children) {
       if (!dynamic_cast<toolchain::TOptionButton*>(c)) continue;
       if (index++ == n) {
+        // What the button's script set shows, the states and the command line following it.
         Page.RunScript(c->OnClick.get());
+        Page.RefreshStates();
         return;
       }
     }
@@ -207,12 +209,15 @@ void TObserverChoiceCheck::ValueChanged(const std::string& id, const std::string
 }
 
 void TObserverChoiceCheck::ReadOnlyChanged(const std::string& id, bool readOnly) {
+  // A disabled group (frozen, or not applying at the page's level) keeps its check rows read-only as it does
+  // every other row.
+  const bool groupDisabled = Page.IsNodeDisabled(Page.FocusedNode());
   TOptionChoices* parent = ParentChoices();
   if (parent && id == parent->Id) {
-    SetReadOnly(readOnly);
+    SetReadOnly(readOnly || groupDisabled);
     ParentFrozen = readOnly;
   } else if (id == Option->Id) {
-    SetReadOnly(readOnly || ParentFrozen);
+    SetReadOnly(readOnly || ParentFrozen || groupDisabled);
   }
 }
 
@@ -322,7 +327,8 @@ void TObserverTable::ClosePopup() {
   }
   const std::string text = Table()->RowsToState(table);
   Row->SetText(text);
-  StoreState(Option->Id, text);
+  // A changed table is a changed row: its change script, then the states and the command line again.
+  if (StoreState(Option->Id, text)) Changed();
 }
 
 void TObserverTable::ColumnButtonClick(int column) {

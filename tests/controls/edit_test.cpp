@@ -203,6 +203,48 @@ TEST(EditModel, ViewScrollsToKeepTheCaretVisible) {
   EXPECT_EQ(f.m.CharAtX(-9), 1);
 }
 
+// The first visible character after a scroll to the caret is the smallest one from which the text up to the
+// caret fits, in a font of uneven widths, and in one that sets a run narrower than its characters one by one.
+TEST(EditModel, ScrollToCaretFindsTheSmallestFirstCharacterThatFits) {
+  // 'i' 3 pixels, 'm' 12, anything else 8.
+  auto width = [](char16_t c) { return c == u'i' ? 3 : c == u'm' ? 12 : 8; };
+  auto uneven = [&](std::u16string_view s) {
+    int w = 0;
+    for (char16_t c : s) w += width(c);
+    return w;
+  };
+  // Every pair "mm" one pixel closer.
+  auto kerned = [&](std::u16string_view s) {
+    int w = uneven(s);
+    for (size_t k = 1; k < s.size(); ++k)
+      if (s[k - 1] == u'm' && s[k] == u'm') --w;
+    return w;
+  };
+  const struct {
+    const char* What;
+    std::function<int(std::u16string_view)> Measure;
+    const char* Text;
+    int Usable;
+    int First;  // worked out by hand from the widths
+  } cases[] = {
+      // From the end: m m m = 36, + i = 39, + i = 42 > 40: the last i and the three m.
+      {"uneven", uneven, "aaaaiiiimmm", 40, 7},
+      {"uneven, all fit", uneven, "iiiimmm", 48, 0},
+      // "mmmm" kerned: 48 - 3 = 45 fits in 45, one by one 48 would not.
+      {"kerned", kerned, "aammmm", 45, 2},
+      {"kerned, one more does not fit", kerned, "aammmm", 52, 2},
+      {"kerned, one more fits", kerned, "aammmm", 53, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    TXPEditModel m;
+    m.MeasureWidth = c.Measure;
+    m.UsableWidth = c.Usable;
+    m.SetText(U(c.Text));  // the caret at the end, scrolled to
+    EXPECT_EQ(m.FirstVisible(), c.First);
+  }
+}
+
 TEST(EditModel, CaseAndSnapshot) {
   EditFixture f("abc");
   f.m.SetCharCase(ecUpperCase);

@@ -330,16 +330,21 @@ TEST(InspectorDivider, TheMouseMovesTheDividerAndTellsAtTheRelease) {
   mouse(QEvent::MouseButtonPress, 119, Qt::LeftButton);
   mouse(QEvent::MouseMove, 179, Qt::LeftButton);
   EXPECT_EQ(v.view.Model().DividerPos, 180);
-  mouse(QEvent::MouseMove, 59, Qt::LeftButton);
-  EXPECT_EQ(v.view.Model().DividerPos, 60);
+  mouse(QEvent::MouseMove, 139, Qt::LeftButton);
+  EXPECT_EQ(v.view.Model().DividerPos, 140);
   EXPECT_EQ(mouseUps, 0);
-  mouse(QEvent::MouseButtonRelease, 59, Qt::NoButton);
+  mouse(QEvent::MouseButtonRelease, 139, Qt::NoButton);
   EXPECT_EQ(mouseUps, 1);
-  EXPECT_EQ(v.view.columnWidth(0), 60);
-  // Never past either edge; the row under a press away from the divider is the click's, not the divider's.
-  mouse(QEvent::MouseButtonPress, 60, Qt::LeftButton);
+  EXPECT_EQ(v.view.columnWidth(0), 140);
+  // Never past either edge: at the left one every caption keeps room for six characters (its cell starts
+  // after the row's indentation). The row under a press away from the divider is the click's, not the
+  // divider's.
+  mouse(QEvent::MouseButtonPress, 140, Qt::LeftButton);
   mouse(QEvent::MouseMove, -500, Qt::LeftButton);
-  EXPECT_EQ(v.view.Model().DividerPos, 16);
+  EXPECT_LT(v.view.Model().DividerPos, 140);
+  for (TInspectorRow* r : v.view.Model().DisplayedRows())
+    EXPECT_GE(v.view.visualRect(v.view.ItemModel().IndexOf(r, 0)).width(), 6 * v.view.fontMetrics().averageCharWidth())
+        << r->Caption;
   mouse(QEvent::MouseMove, 5000, Qt::LeftButton);
   EXPECT_EQ(v.view.Model().DividerPos, v.view.viewport()->width() - 16);
   mouse(QEvent::MouseButtonRelease, 5000, Qt::NoButton);

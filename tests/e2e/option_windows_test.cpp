@@ -305,8 +305,8 @@ TEST_F(OptionWindows, EveryClickIsTakenAndOKStoresIt) {
   EXPECT_EQ(Project(), AfterKeepTemporaryFiles(Before, "StopAfterError,UseMakeOptions,KeepTmpFiles,SilentMode"));
 }
 
-// A tick, then the files-with-options list clicked and typed at: Return and Escape there are the view's, and
-// a host without hot keys takes them silently; the tick survives to OK.
+// A tick, then the files-with-options list clicked and typed at: a host without hot keys takes the keys
+// silently (Return and Escape go on to the window: option_windows_more_test); the tick survives to OK.
 TEST_F(OptionWindows, TheFilesListTakesEveryKeyAndTheTickSurvives) {
   if (!OpenProjectOptions()) return;
   Session->Click(Value("Keep temporary files").Rect);
@@ -314,7 +314,7 @@ TEST_F(OptionWindows, TheFilesListTakesEveryKeyAndTheTickSurvives) {
   ClickTab("Files with Options");
   const TWidget list = Named("Tree_Files");
   Session->Click(list.Rect.CenterX(), list.Rect.CenterY());
-  Session->Key("Return Escape a b z 1 F1 F2 F3 F4 F5 F6 F7 F8 F9 F10 F11 F12 Delete ctrl+c ctrl+v ctrl+f");
+  Session->Key("a b z 1 F1 F2 F3 F4 F5 F6 F7 F8 F9 F10 F11 F12 Delete ctrl+c ctrl+v ctrl+f");
   Session->Settle();
   ASSERT_TRUE(Session->Alive()) << Session->Output();
   Shot(kProjectOptionsTitle, "qhost-project-options-files");

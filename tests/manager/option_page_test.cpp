@@ -399,6 +399,55 @@ TEST_F(OptionPageTest, AFilePageComparesWithTheProjectsValues) {
   EXPECT_EQ(values.ToVector(), (Strings{"DEBUG"}));
 }
 
+// What does not apply at a page's level is read-only there, check rows included: on a file's page the
+// project's own group and an option marked for the project, on the project's page an option marked for
+// files. Nothing of it is stored for the file, even where the project stores a value of its own.
+TEST_F(OptionPageTest, WhatDoesNotApplyIsReadOnlyAndNeverStoredForAFile) {
+  Open({"DefaultOptions_al|Flags|Keep", "DefaultOptions_al|Keep|1", "DefaultOptions_al|Stop|0"});
+  const struct {
+    const char* Group;
+    const char* Row;
+    bool ReadOnlyForTheProject, ReadOnlyForAFile;
+  } rows[] = {{"Build", "Stop after an error", false, true},
+              {"Build", "Keep temporary files", false, true},
+              {"Build", "Jobs", false, true},
+              {"Mixed", "Project flag", false, true},
+              {"Mixed", "File text", true, false}};
+  for (bool isProject : {true, false}) {
+    TOptionPage& p = Page(isProject);
+    ASSERT_EQ(p.ShownToolchain(), "Alpha chain");
+    for (const auto& r : rows) {
+      SCOPED_TRACE(std::string(r.Row) + (isProject ? " on the project's page" : " on a file's page"));
+      p.FocusNode(NodeNamed(p, r.Group));
+      TInspectorRow* row = RowNamed(p, r.Row);
+      ASSERT_NE(row, nullptr);
+      const bool readOnly = isProject ? r.ReadOnlyForTheProject : r.ReadOnlyForAFile;
+      EXPECT_EQ(row->ReadOnly(), readOnly);
+      if (row->Kind() == controls::irkCheck) {
+        const std::string before = row->Text();
+        EXPECT_EQ(p.Inspector.ToggleCheck(row), !readOnly);
+        if (readOnly) {
+          EXPECT_EQ(row->Text(), before);
+        }
+      } else {
+        EXPECT_EQ(p.Inspector.BeginEdit(row), !readOnly);
+        p.Inspector.CancelEdit();
+      }
+    }
+  }
+  // A file's page: the build flags as a script or the host might leave them, and the file's own text.
+  TOptionPage& p = Page(false);
+  EXPECT_EQ(p.GetOptionValue("Flags"), "Keep");  // the project's value shows
+  p.SetOptionText("Flags", "Stop,Keep");
+  p.SetOptionText("Jobs", "-j4");
+  p.SetOptionText("FileText", "mine");
+  p.Apply();
+  classlib::TStringList ids, values;
+  Project->OptionStore->ReadSection("src/main.c_Options_al", ids, values);
+  EXPECT_EQ(ids.ToVector(), (Strings{"FileText"}));
+  EXPECT_EQ(values.ToVector(), (Strings{"mine"}));
+}
+
 // ---- devices ----
 
 class TListener : public classlib::TInterfacedObject, public IDeviceChangeListener {

@@ -180,12 +180,19 @@ TQKFormEmbOptions::TQKFormEmbOptions(QWidget* owner, const std::string& document
         view->NodesChanged();
         view->setEnabled(table->TreeEnabled);
         view->setMinimumWidth(table->PopupMinWidth);
+        // Typing goes into the first cell at once.
+        view->setCurrentIndex(view->ItemModel().index(0, 0));
         row.PopupControl = view;
       }
   };
   FPage.Inspector.OnPopupClosed = [this](controls::TInspectorRow& row) {
     for (const auto& o : FPage.RowObservers())
-      if (auto* table = dynamic_cast<TObserverTable*>(o.get()); table && table->Row == &row) table->ClosePopup();
+      if (auto* table = dynamic_cast<TObserverTable*>(o.get()); table && table->Row == &row) {
+        // A cell still being edited counts: its text goes into the table first.
+        if (auto view = FTableViews.find(table); view != FTableViews.end()) view->second->CommitEdit();
+        table->ClosePopup();
+        break;
+      }
   };
   connect(Tree_Group->selectionModel(), &QItemSelectionModel::currentChanged, this,
           controls::Guarded([this](const QModelIndex&, const QModelIndex&) { TreeCurrentChanged(); }));
@@ -338,6 +345,7 @@ controls::TXPTreeList* TQKFormEmbOptions::TableView(TObserverTable& table) {
   if (view) return view.get();
   view = std::make_unique<controls::TXPTreeList>(nullptr, &table.Tree());
   controls::TXPTreeList* tree = view.get();
+  tree->setObjectName("Tree_Table");
   QStringList headers;
   for (const auto& c : table.Columns()) headers << QString::fromStdString(c.Option->Caption);
   tree->ItemModel().SetHeaders(headers);
@@ -355,21 +363,19 @@ controls::TXPTreeList* TQKFormEmbOptions::TableView(TObserverTable& table) {
     }
     tree->SetColumnSettings(static_cast<int>(k), settings);
   }
-  // Keep one new row at the end and no emptied rows between. The view hears of every change of the rows
-  // (one row gone and a new one added leave their count as it was) and keeps its current cell.
+  // Cells edit as in any grid: a double click, a second click or typing starts an edit, and Tab and the
+  // arrows go from cell to cell.
+  tree->setSelectionBehavior(QAbstractItemView::SelectItems);
+  tree->setTabKeyNavigation(true);
+  tree->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
+                        QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+  // Keep one new row at the end and no emptied rows between. The view follows the rows one by one, so its
+  // current cell, an open edit and a pressed cell stay where they are; the tidying waits until the event that
+  // moved the focus or changed a cell is over (the view may be in the middle of removing or adding a row).
   auto tidy = [&table, tree] {
-    auto rows = [&table] {
-      std::vector<const TTreeListNode*> nodes;
-      for (int i = 0; i < table.Tree().Count(); ++i) nodes.push_back(table.Tree().Node(i));
-      return nodes;
-    };
-    const std::vector<const TTreeListNode*> before = rows();
-    const QModelIndex current = tree->currentIndex();
-    TTreeListNode* node = tree->ItemModel().NodeOf(current);
-    table.RowsEdited(node);
-    if (rows() == before) return;
-    tree->NodesChanged();
-    if (node) tree->setCurrentIndex(tree->ItemModel().IndexOf(node, current.column()));
+    QMetaObject::invokeMethod(
+        tree, controls::Guarded([&table, tree] { table.RowsEdited(tree->ItemModel().NodeOf(tree->currentIndex())); }),
+        Qt::QueuedConnection);
   };
   connect(tree->selectionModel(), &QItemSelectionModel::currentChanged, tree, controls::Guarded([tidy] { tidy(); }));
   connect(&tree->ItemModel(), &QAbstractItemModel::dataChanged, tree, controls::Guarded([tidy] { tidy(); }));
@@ -377,7 +383,6 @@ controls::TXPTreeList* TQKFormEmbOptions::TableView(TObserverTable& table) {
   auto* remove = new QAction("&Delete Row", tree);
   connect(remove, &QAction::triggered, tree, controls::Guarded([&table, tree] {
             table.DeleteRow(tree->ItemModel().NodeOf(tree->currentIndex()));
-            tree->NodesChanged();
           }));
   tree->addAction(remove);
   return tree;

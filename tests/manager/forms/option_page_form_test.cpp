@@ -192,13 +192,15 @@ TEST(OptionPageForm, ATablePopsUpItsRows) {
   controls::TXPTreeList* tree = PopUpTable(form, row);
   ASSERT_NE(tree, nullptr);
   ASSERT_TRUE(tree->isVisible());
-  ASSERT_EQ(tree->Model().Count(), 1);  // the new row
   QAbstractItemModel& cells = tree->ItemModel();
-  tree->setCurrentIndex(cells.index(0, 0));
+  // The first cell is current at once (typing goes into it); it is the new row's, so a new row follows.
+  EXPECT_EQ(tree->currentIndex(), cells.index(0, 0));
+  QApplication::processEvents();
+  ASSERT_EQ(tree->Model().Count(), 2);
   cells.setData(cells.index(0, 0), "DEBUG", Qt::EditRole);
   cells.setData(cells.index(0, 1), "1", Qt::EditRole);
-  EXPECT_EQ(tree->Model().Count(), 2);  // a new row follows the one taken
   QApplication::processEvents();
+  EXPECT_EQ(tree->Model().Count(), 2);  // the row after the one taken is the new one
   const QString folder = QStringLiteral(QUILL_BUILD_DIR "/screenshots");
   tree->grab().toImage().save(folder + "/option-page-table-popup.png");
   tree->hide();
@@ -207,7 +209,8 @@ TEST(OptionPageForm, ATablePopsUpItsRows) {
 }
 
 // Moving to the table's new row while an emptied row stands above it drops that row and adds a new one: the
-// row count stays, and the view must still hear of it (else it paints rows that are gone).
+// row count stays, and the view hears of each row (else it paints rows that are gone), without starting
+// anew (which would lose an open edit and a pressed cell), its current cell following its row up.
 TEST(OptionPageForm, ATableRowDroppedAndOneAddedReachTheView) {
   TDemo demo;
   auto shown = ShowCompilerPage(demo);
@@ -219,15 +222,22 @@ TEST(OptionPageForm, ATableRowDroppedAndOneAddedReachTheView) {
   QAbstractItemModel& cells = tree->ItemModel();
   tree->setCurrentIndex(cells.index(0, 0));
   cells.setData(cells.index(0, 0), "DEBUG", Qt::EditRole);  // a second, new row follows
+  QApplication::processEvents();
   ASSERT_EQ(tree->Model().Count(), 2);
   cells.setData(cells.index(0, 0), "", Qt::EditRole);  // emptied, but current: it stays
+  QApplication::processEvents();
   ASSERT_EQ(tree->Model().Count(), 2);
   const controls::TTreeListNode* emptied = tree->Model().Node(0);
   QSignalSpy resets(&cells, &QAbstractItemModel::modelReset);
+  QSignalSpy removed(&cells, &QAbstractItemModel::rowsRemoved);
+  QSignalSpy inserted(&cells, &QAbstractItemModel::rowsInserted);
   tree->setCurrentIndex(cells.index(1, 0));
+  QApplication::processEvents();
   ASSERT_EQ(tree->Model().Count(), 2);
   EXPECT_NE(tree->Model().Node(0), emptied);
-  EXPECT_EQ(resets.count(), 1);
+  EXPECT_EQ(resets.count(), 0);
+  EXPECT_EQ(removed.count(), 1);
+  EXPECT_EQ(inserted.count(), 1);
   EXPECT_EQ(tree->ItemModel().NodeOf(tree->currentIndex()), tree->Model().Node(0));
   EXPECT_FALSE(tree->grab().isNull());
   tree->hide();
