@@ -29,6 +29,14 @@ bool DisplayAvailable() {
   return Set("DISPLAY") || Set("WAYLAND_DISPLAY");
 }
 
+bool PersonCanAnswer() {
+  if (!DisplayAvailable()) return false;
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  if (!platform) return true;
+  const std::string name = platform;
+  return name.rfind("offscreen", 0) != 0 && name.rfind("minimal", 0) != 0;
+}
+
 int NeedDisplay(const std::string& Verb, std::ostream& Err) {
   if (DisplayAvailable()) return 0;
   Err << "qhost: " << Verb << " needs a display: set DISPLAY, or QT_QPA_PLATFORM=offscreen to run without one\n";

@@ -14,6 +14,9 @@ namespace qhost {
 // Without one Qt's widget application would abort the program.
 bool DisplayAvailable();
 
+// Whether a window shown here reaches a person: a display, not Qt's off-screen or minimal platform.
+bool PersonCanAnswer();
+
 // For a verb that shows a window: 0 when a display is there, else the message saying so on Err and qhost's
 // exit code for it (2).
 int NeedDisplay(const std::string& Verb, std::ostream& Err);

@@ -145,6 +145,9 @@ int RunScriptCommand(const std::vector<std::string>& args, host::TDialogAnswer b
     if (missing(s, "schematic")) return 2;
   for (const std::string& b : boards)
     if (missing(b, "board")) return 2;
+  // Nobody can answer a box drawn off screen: it would wait for ever. There, a box is written to the
+  // terminal and a question takes No (Cancel), never Yes by itself.
+  if (boxes == host::TDialogAnswer::Default && !qhost::PersonCanAnswer()) boxes = host::TDialogAnswer::No;
   // Only a form is a window; a script without one runs without a display.
   const std::string form = classlib::ChangeFileExt(file, ".dfm");
   if (classlib::FileExists(form)) {

@@ -169,9 +169,26 @@ TEST(Qhost, WithoutADisplayWindowVerbsSaySoAndTheOthersRun) {
     std::fclose(f);
   }
   TRun run = RunQhost("", noDisplay + "script " + script);
-  std::remove(script.c_str());
   EXPECT_EQ(run.ExitCode, 0) << run.Err;
   EXPECT_EQ(run.Out, "no window needed\n");
+
+  // Nobody can answer a box there, nor one drawn off screen: each is written out, and the question is
+  // answered No, never Yes by itself (nor left waiting).
+  if (FILE* f = std::fopen(script.c_str(), "wb")) {
+    std::fputs("begin\n  ShowInfo('Hello');\n  if ConfirmNoYes('Delete everything?') then Writeln('deleted')"
+               " else Writeln('kept');\nend.\n", f);
+    std::fclose(f);
+  }
+  for (const std::string& program :
+       {"timeout 60 " + noDisplay, "timeout 60 env QT_QPA_PLATFORM=offscreen " + cQhost + " "}) {
+    SCOPED_TRACE(program);
+    run = RunQhost("script " + script, program);
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_EQ(run.Out, "kept\n");
+    EXPECT_NE(run.Err.find("Information: Hello [OK]\n"), std::string::npos) << run.Err;
+    EXPECT_NE(run.Err.find("Confirm: Delete everything? [No]\n"), std::string::npos) << run.Err;
+  }
+  std::remove(script.c_str());
 }
 
 TEST(Qhost, ExportsTheHostFunctionsAndNothingOfItsOwn) {
