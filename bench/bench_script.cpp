@@ -2,6 +2,8 @@
 // script that reads and writes its property a million times each.
 #include <benchmark/benchmark.h>
 
+#include <string>
+
 #include "classlib/classlib.h"
 #include "script/binding.h"
 #include "script/script.h"
@@ -45,6 +47,29 @@ void HostPropertyGetsAndPuts(benchmark::State& state) {
   classlib::Finalize();
 }
 BENCHMARK(HostPropertyGetsAndPuts)->Unit(benchmark::kMillisecond);
+
+// Compiling and loading a script of many small routines: the time per routine stays flat as the count grows
+// (the figures at the two sizes, and the fitted growth, say whether it does).
+void CompileManyRoutines(benchmark::State& state) {
+  classlib::Initialize();
+  script::Initialize();
+  std::string text;
+  for (int64_t i = 0; i < state.range(0); ++i)
+    text += "function F" + std::to_string(i) + "(A, B);\nvar L;\nbegin\n  L := A + B;\n  Result := L * 2;\nend;\n\n";
+  text += "begin\nend.\n";
+  for (auto _ : state) {
+    script::TDCScripter s;
+    s.SetLanguage("DelphiScript");
+    s.SetScriptText(text);
+    s.Prepare();
+    s.Reset();
+  }
+  state.SetComplexityN(state.range(0));
+  state.counters["routines/s"] = benchmark::Counter(static_cast<double>(state.range(0)), benchmark::Counter::kIsIterationInvariantRate);
+  script::Finalize();
+  classlib::Finalize();
+}
+BENCHMARK(CompileManyRoutines)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond)->Complexity();
 
 }  // namespace
 

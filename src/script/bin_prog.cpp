@@ -599,7 +599,8 @@ bool TBinProg::NativeCall(const TCode& d) {
       if (d.B != 1) return false;
       const Variant& s = Operand(o[0])->Deref();
       if (!s.IsText()) return false;
-      target.SetInt(s.TextLength());
+      if (s.TextView().size() > static_cast<size_t>(INT32_MAX)) target = LengthValue(s.TextView().size());
+      else target.SetInt(s.TextLength());
       return true;
     }
     case TNativeBuiltin::Ord: {
@@ -1389,24 +1390,27 @@ void TBinProg::Execute(bool threadOnly) {
 #undef COMPARE_KINDS
 #undef COMPARE_BOOLEANS
 #undef COMPARE_K
-          L_Not: {
-            Variant* const a = OV(d->A);
-            Variant* const t = OV(d->D);
-            const uint16_t ta = a->VType();
-            if (t != a) t->Assign(*a);
-            VarNot(*t);
-            QUICKEN(ta, ta);
-            NEXT;
-          }
-          L_Neg: {
-            Variant* const a = OV(d->A);
-            Variant* const t = OV(d->D);
-            const uint16_t ta = a->VType();
-            if (t != a) t->Assign(*a);
-            VarNegate(*t);
-            QUICKEN(ta, ta);
-            NEXT;
-          }
+// t := op a by the variant rules; t may be the variable an assignment takes the result into, so it is written
+// only once the operation worked (a failed one leaves it as it was)
+#define GENERAL_UNARY(NAME, VOP)    \
+  L_##NAME: {                       \
+    Variant* const a = OV(d->A);    \
+    Variant* const t = OV(d->D);    \
+    const uint16_t ta = a->VType(); \
+    if (t == a) {                   \
+      VOP(*t);                      \
+    } else {                        \
+      Variant r;                    \
+      r.Assign(*a);                 \
+      VOP(r);                       \
+      t->MoveFrom(r);               \
+    }                               \
+    QUICKEN(ta, ta);                \
+    NEXT;                           \
+  }
+          GENERAL_UNARY(Not, VarNot)
+          GENERAL_UNARY(Neg, VarNegate)
+#undef GENERAL_UNARY
 // one value of a kind (TEST) into another (STORE)
 #define UNARY(M, DA, BB, NAME, K, TEST, STORE) \
   L_##NAME##_##K##M: {                         \
@@ -1798,14 +1802,21 @@ void TBinProg::Execute(bool threadOnly) {
           }
           L_ForUp:
           L_ForDown: {
-            // the step, then the test against the limit, one after the other as the stack code has them
+            // the step, then the test against the limit. A step that does not go past the value just done (the
+            // largest integer wraps to the smallest; a real too large for 1 to change it) means that value was
+            // the last there is: the loop ends with it, as the integer forms' test does.
             Variant* const v = OV(d->D);
             const Variant* const limit = OV(d->A);
             const bool up = d->Form == fForUp;
             QUICKEN(v->VType(), limit->VType());
-            VarBinaryOp(*v, Variant(1), up ? TVarOp::Add : TVarOp::Subtract);
-            const int order = Order(*v, *limit);
-            if (up ? order > 0 : order < 0)
+            bool past;
+            {
+              const Variant done(*v);
+              VarBinaryOp(*v, Variant(1), up ? TVarOp::Add : TVarOp::Subtract);
+              const int moved = Order(*v, done), order = Order(*v, *limit);
+              past = up ? moved <= 0 || order > 0 : moved >= 0 || order < 0;
+            }
+            if (past)
               ip = d + 2;
             else
               JUMP(TARGET(d));

@@ -10,7 +10,8 @@
 //   - conditions: a jump on a Boolean whose value the path to it already decided goes straight on (so a chain of
 //     `or` and `and` over comparisons becomes a chain of tests and jumps), and a comparison that only feeds a
 //     jump becomes one compare-and-branch;
-//   - a for loop's step and test become one form;
+//   - a for loop's step and test are one form from the start (every way: it knows when the loop's last value
+//     was the largest or smallest integer, where a step and a test apart would wrap and go on);
 //   - an element form's index worked out just before it as a variable plus or minus a small number reads the
 //     variable and adds the number itself;
 //   - an element write reads its indexes where they lie even where element reads of its value lie between the
@@ -202,6 +203,7 @@ class TTranslator {
   // ---- the stages
   void Decode(TRoutine& r, int32_t rawBegin, int32_t rawEnd);
   void DecodeOne(TRoutine& r, int32_t i);
+  int32_t ForTest(int32_t step) const;
   void FindTemps(TRoutine& r, int32_t rawBegin, int32_t rawEnd);
   void Calls(TRoutine& r);
   void Flow(TRoutine& r);
@@ -414,12 +416,15 @@ void TTranslator::FindTemps(TRoutine& r, int32_t rawBegin, int32_t rawEnd) {
   };
   const THalCompiler* c = P.FRunner->Compiler();
   if (c && r.Ident > 0 && r.Ident < c->IdentCount()) {
-    // a routine's variables and parameters are named by the routine's name, a point and a name without a point
+    // a routine's variables and parameters are named by the routine's name, a point and a name without a point;
+    // sorted with case ignored, the names beginning so lie together
     const std::string& routine = c->Ident(r.Ident).Name;
-    for (int32_t j = 0; j < c->IdentCount(); ++j) {
+    for (int32_t j = c->IdentLowerBound(routine + "."); j < c->IdentCount(); ++j) {
       const TIdentItem& v = c->Ident(j);
-      if (v.Kind == 0 && v.Name.size() > routine.size() + 1 && v.Name[routine.size()] == '.' &&
-          v.Name.find('.', routine.size() + 1) == std::string::npos && classlib::SameText(std::string_view(v.Name).substr(0, routine.size()), routine))
+      if (v.Name.size() <= routine.size() || v.Name[routine.size()] != '.' ||
+          !classlib::SameText(std::string_view(v.Name).substr(0, routine.size()), routine))
+        break;
+      if (v.Kind == 0 && v.Name.size() > routine.size() + 1 && v.Name.find('.', routine.size() + 1) == std::string::npos)
         mark(v.Address);
     }
   } else if (r.Ident > 0) {
@@ -478,6 +483,13 @@ void TTranslator::DecodeOne(TRoutine& r, int32_t i) {
     n.Op[2] = op == opSkipIfGTImm || op == opSkipIfLTImm ? Number(Variant(x.B)) : constB ? Const(x.B) : Slot(x.B);
     const int32_t next = i + 1;
     n.Target = next < static_cast<int32_t>(Raw.size()) ? next + 1 + Records[static_cast<size_t>(next)] : next + 1;
+    // a for loop's test (the first, which the loop's start jumps to): the jump back it skips is in it
+    if (i > 0 && Records[static_cast<size_t>(i) - 1] != 0xFFFF && ForTest(i - 1) == i) {
+      n.Form = BranchIfNot(n.Form);
+      n.Target = Raw[static_cast<size_t>(next)].A;
+    }
+  } else if (base == opJumpDirect && i >= 2 && Records[static_cast<size_t>(i) - 2] != 0xFFFF && ForTest(i - 2) == i - 1) {
+    return;  // the jump back of a for loop: in its test
   } else {
     switch (op) {
       case opNot: case opNegate:
@@ -490,6 +502,15 @@ void TTranslator::DecodeOne(TRoutine& r, int32_t i) {
         n.Flags = static_cast<uint8_t>(op - opCos);
         break;
       case opIncrement: case opDecrement:
+        if (const int32_t test = ForTest(i); test >= 0) {
+          // a for loop's step and test are one form, which knows when the loop has done its last value
+          const TInstrRecord& t = Raw[static_cast<size_t>(test)];
+          n.Form = op == opIncrement ? fForUp : fForDown;
+          n.Op[0] = Slot(x.A);
+          n.Op[1] = t.Opcode == opSkipIfGTImm || t.Opcode == opSkipIfLTImm ? Number(Variant(t.B)) : Slot(t.B);
+          n.Target = Raw[static_cast<size_t>(test) + 1].A;
+          break;
+        }
         n.Form = op == opIncrement ? fAdd : fSub;
         n.Op[0] = n.Op[1] = Slot(x.A);
         n.Op[2] = Number(Variant(1));
@@ -608,6 +629,23 @@ void TTranslator::DecodeOne(TRoutine& r, int32_t i) {
   }
   (void)records;
   Nodes.push_back(n);
+}
+
+// A for loop's step (opIncrement or opDecrement of the loop variable) is followed by its test (the variable
+// against the limit, skipping the jump back when the loop is past it) and the jump back to the loop's body: the
+// test's place, or -1 where the step is no for loop's.
+int32_t TTranslator::ForTest(int32_t step) const {
+  const int32_t n = static_cast<int32_t>(Raw.size());
+  const int32_t test = step + 1, back = step + 2;
+  if (back >= n || Records[static_cast<size_t>(test)] != 0 || Records[static_cast<size_t>(back)] != 0) return -1;
+  const TInstrRecord& s = Raw[static_cast<size_t>(step)];
+  const TInstrRecord& t = Raw[static_cast<size_t>(test)];
+  const TInstrRecord& j = Raw[static_cast<size_t>(back)];
+  const bool up = s.Opcode == opIncrement;
+  if (!up && s.Opcode != opDecrement) return -1;
+  if (t.Opcode != (up ? opSkipIfGT : opSkipIfLT) && t.Opcode != (up ? opSkipIfGTImm : opSkipIfLTImm)) return -1;
+  if (t.A != s.A || j.Opcode != opJumpDirect || j.A < 0 || j.A > step) return -1;
+  return test;
 }
 
 // ---------------------------------------------------------------- the flow of control
@@ -1229,8 +1267,8 @@ bool TTranslator::Thread(TRoutine& r) {
 }
 
 // Pairs of neighbours that are one form: a comparison and the jump on its result (the result read by nothing
-// else), `not` and the jump on its result, a branch over a jump, a jump to the next form; and a for loop's step
-// and test. A form that nothing reaches goes. True when something changed.
+// else), `not` and the jump on its result, a branch over a jump, a jump to the next form. A form that nothing
+// reaches goes. True when something changed.
 bool TTranslator::Fuse(TRoutine& r) {
   bool changed = false;
   std::vector<uint8_t> target(static_cast<size_t>(r.End - r.First) + 1, 0);
@@ -1288,18 +1326,6 @@ bool TTranslator::Fuse(TRoutine& r) {
       // nothing runs into it and nothing jumps to it (the jumps threaded past it): a jump around it goes
       m.Dead = true;
       changed = true;
-    } else if ((n.Form == fAdd || n.Form == fSub) && n.Op[0] == n.Op[1] && !(n.Op[0] & kRefOperand) &&
-               (m.Form == (n.Form == fAdd ? fBrNotGT : fBrNotLT)) && m.Op[1] == n.Op[0] && m.Target <= i &&
-               m.Target >= r.First && (n.Op[2] & kStaticOperand) && !(n.Op[2] & kNoOperand)) {
-      // the step and the test of a for loop: the test stays for the loop's first check, which jumps to it
-      const Variant& step = P.FStatics[static_cast<size_t>((n.Op[2] & ~15) / 16)];
-      if (step.IsFastInt() && step.RawInt() == 1) {
-        n.Form = n.Form == fAdd ? fForUp : fForDown;
-        n.Op[1] = m.Op[2];
-        n.Op[2] = kNoOperand;
-        n.Target = m.Target;
-        changed = true;
-      }
     }
   }
   return changed;

@@ -358,7 +358,7 @@ void RegisterPascalBuiltins() {
     if (v.IsArray() && v.RawArray())
       result = Variant(v.RawArray()->Bounds.empty() ? 0 : v.RawArray()->Bounds[0].Count);
     else
-      result = Variant(v.IsText() ? v.TextLength() : static_cast<int32_t>(v.AsString().size()));
+      result = LengthValue(v.IsText() ? v.TextView().size() : v.AsString().size());
   });
   // ---- external procedures ----
   OpenRoutine("LoadExternalProc", LoadExternalProcRoutine);

@@ -71,6 +71,7 @@ TIdentItem* THalCompiler::TIdentList::Add(const std::string& name) {
   auto item = std::make_unique<TIdentItem>();
   item->Name = name;
   TIdentItem* raw = item.get();
+  Place[raw] = static_cast<int32_t>(Items.size());
   Items.push_back(std::move(item));
   ByName[UpperCase(name)] = raw;
   return raw;
@@ -105,10 +106,15 @@ THalCompiler::THalCompiler(std::vector<TIdentEntry>&& idents, int32_t frameSize,
 
 THalCompiler::~THalCompiler() = default;
 
-int32_t THalCompiler::FindIdentIndex(const std::string& name) const {
+int32_t THalCompiler::IdentLowerBound(const std::string& name) const {
   auto it = std::lower_bound(FSorted.begin(), FSorted.end(), name,
                              [](const TIdentItem* a, const std::string& n) { return classlib::CompareText(a->Name, n) < 0; });
-  if (it != FSorted.end() && SameText((*it)->Name, name)) return static_cast<int32_t>(it - FSorted.begin());
+  return static_cast<int32_t>(it - FSorted.begin());
+}
+
+int32_t THalCompiler::FindIdentIndex(const std::string& name) const {
+  const int32_t i = IdentLowerBound(name);
+  if (i < IdentCount() && SameText(Ident(i).Name, name)) return i;
   return -1;
 }
 
@@ -875,9 +881,7 @@ void THalCompiler::CompileRoutine(int kind) {
   CompileCompound();
   ExpectSym(';', ";");
   FCode[static_cast<size_t>(enter)].A = FSlot;
-  FCode[static_cast<size_t>(enter)].B = -2 - static_cast<int32_t>(&*std::find_if(FIdents.Items.begin(), FIdents.Items.end(),
-                                                                                   [&](const auto& p) { return p.get() == routine; }) -
-                                                                   &FIdents.Items.front());
+  FCode[static_cast<size_t>(enter)].B = -2 - FIdents.Place.at(routine);
   Emit(opReturn);
   FSlot = savedSlot;
   FScope = savedScope;

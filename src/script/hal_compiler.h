@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "classlib/exception.h"
@@ -89,6 +90,7 @@ class THalCompiler {
   int32_t IdentCount() const { return static_cast<int32_t>(FSorted.size()); }
   const TIdentItem& Ident(int32_t i) const { return *FSorted[static_cast<size_t>(i)]; }
   int32_t FindIdentIndex(const std::string& name) const;  // -1 when absent (case ignored)
+  int32_t IdentLowerBound(const std::string& name) const;  // the first identifier not before name (case ignored)
   TDeclConstList& DeclConsts() { return FDeclConsts; }
   const std::string& FileName() const { return FFileName; }
 
@@ -109,6 +111,7 @@ class THalCompiler {
   struct TIdentList {
     std::vector<std::unique_ptr<TIdentItem>> Items;
     std::map<std::string, TIdentItem*> ByName;  // upper-cased
+    std::unordered_map<const TIdentItem*, int32_t> Place;  // each item's place in Items
     TIdentItem* Find(const std::string& name) const;
     TIdentItem* Add(const std::string& name);
   };

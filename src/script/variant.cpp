@@ -942,4 +942,8 @@ bool VarAssigned(const Variant& vin) {
   return v.AsInt64() != 0;
 }
 
+Variant LengthValue(uint64_t n) {
+  return n <= static_cast<uint64_t>(INT32_MAX) ? Variant(static_cast<int32_t>(n)) : Variant::Int64(static_cast<int64_t>(n));
+}
+
 }  // namespace script

@@ -466,6 +466,9 @@ bool VarEquals(const Variant& a, const Variant& b);
 // True when v holds something other than nil: an interface or object that is there, a pointer or integer
 // other than 0. Empty and Null hold nothing.
 bool VarAssigned(const Variant& v);
+// A length or count as scripts see it: an Integer, or an Int64 where it is beyond what an Integer holds (a
+// text of 2 GiB and more), never a negative number.
+Variant LengthValue(uint64_t n);
 
 // The message of an impossible conversion: "Could not convert variant of type (%s) into type (%s)".
 [[noreturn]] void VarCastError(const Variant& from, const char* toTypeName);

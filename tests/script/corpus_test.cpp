@@ -9,33 +9,15 @@
 #include <random>
 #include <sstream>
 
+#include "dsrun_support.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-struct TRun {
-  int Exit = -1;
-  std::string Out, Err;
-};
-
-// env: assignments put before dsrun's name
-TRun Dsrun(const std::string& args, const fs::path& dir, const std::string& env = "") {
-  fs::path out = dir / "stdout.txt", err = dir / "stderr.txt";
-  std::string cmd = "cd '" + dir.string() + "' && " + env + " " + std::string(QUILL_DSRUN) + " " + args + " >" + out.string() + " 2>" + err.string() + " </dev/null";
-  int status = std::system(cmd.c_str());
-  TRun r;
-  r.Exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.Out = ReadFile(out);
-  r.Err = ReadFile(err);
-  return r;
-}
+using dsrun_support::Dsrun;
+using dsrun_support::ReadFile;
+using dsrun_support::TRun;
 
 class Corpus : public ::testing::TestWithParam<std::string> {
  protected:

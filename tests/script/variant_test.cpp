@@ -170,6 +170,21 @@ TEST(Variant, ArithmeticRules) {
   EXPECT_EQ(neg.AsInteger(), -3);
 }
 
+// What Length answers: an Integer up to the largest one, beyond it (a text of 2 GiB or more) the length as an
+// Int64, never a negative number.
+TEST(Variant, LengthsBeyondTheLargestIntegerStayTrue) {
+  struct {
+    uint64_t N;
+    uint16_t Kind;
+  } const cases[] = {{0, varInteger}, {3, varInteger}, {2147483647, varInteger}, {2147483648u, varInt64},
+                     {4294967295u, varInt64}, {4294967296u, varInt64}};
+  for (const auto& c : cases) {
+    const Variant v = LengthValue(c.N);
+    EXPECT_EQ(v.VType(), c.Kind) << c.N;
+    EXPECT_EQ(static_cast<uint64_t>(v.AsInt64()), c.N);
+  }
+}
+
 TEST(Variant, ConversionsRoundHalfToEvenAndUseADot) {
   EXPECT_EQ(Variant(2.5).AsInteger(), 2);
   EXPECT_EQ(Variant(3.5).AsInteger(), 4);
