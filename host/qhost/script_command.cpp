@@ -72,11 +72,15 @@ int RunScript(const std::string& File, const std::vector<std::string>& Schematic
       try {
         s.CallFunction("", r);
       } catch (const classlib::Exception& e) {
-        // Where it failed, as dsrun says it: a compile error names its place, a run-time error the program's.
+        // Where it failed, as dsrun says it: a compile error names its place, a run-time error the program's;
+        // an error of no place in the script (its form file) as it is.
         int32_t line = -1, ch = -1;
         auto* runner = dynamic_cast<script::TDelphiRunner*>(s.GetRunner());
         if (runner && runner->Program()) runner->ErrorPlace(line, ch);
-        std::cerr << script::ErrorLine(File, line + 1, ch + 1, e.Message()) << "\n";
+        if (line >= 0 || e.Message().find(" at Line:") != std::string::npos)
+          std::cerr << script::ErrorLine(File, line + 1, ch + 1, e.Message()) << "\n";
+        else
+          std::cerr << "qhost: " << e.Message() << "\n";
         result = 1;
       }
       if (s.Stopped()) result = 1;
