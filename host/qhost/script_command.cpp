@@ -128,9 +128,10 @@ int RunScriptCommand(const std::vector<std::string>& args, int& argc, char** arg
   if (file.empty()) return Usage("script takes one script file");
   if (save && schematics.empty()) return Usage("--save needs a --schematic");
   // The files are there before Qt starts: a missing one is a wrong argument, whether or not a display is.
+  // (What is there but is no file to read, the reader says.)
   const auto missing = [](const std::string& File, const char* Kind) {
     std::error_code ec;
-    if (std::filesystem::is_regular_file(File, ec)) return false;
+    if (std::filesystem::exists(File, ec)) return false;
     std::cerr << "qhost: " << File << ": no such " << Kind << " file\n";
     return true;
   };
