@@ -42,10 +42,11 @@ struct TUsageError {
   std::string What;
 };
 
-// A file argument that names no file is a wrong argument: said before anything is read.
+// A file argument that names nothing is a wrong argument: said before anything is read. (What is there but
+// is no file to read, the reader says.)
 bool Missing(const std::string& File, const char* Kind, std::ostream& Err) {
   std::error_code ec;
-  if (std::filesystem::is_regular_file(File, ec)) return false;
+  if (std::filesystem::exists(File, ec)) return false;
   Err << "qhost: " << File << ": no such " << Kind << " file\n";
   return true;
 }

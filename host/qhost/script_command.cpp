@@ -82,11 +82,15 @@ int RunScript(const std::string& File, const std::vector<std::string>& Schematic
       try {
         s.CallFunction("", r);
       } catch (const classlib::Exception& e) {
-        // Where it failed, as dsrun says it: a compile error names its place, a run-time error the program's.
+        // Where it failed, as dsrun says it: a compile error names its place, a run-time error the program's;
+        // an error of no place in the script (its form file) as it is.
         int32_t line = -1, ch = -1;
         auto* runner = dynamic_cast<script::TDelphiRunner*>(s.GetRunner());
         if (runner && runner->Program()) runner->ErrorPlace(line, ch);
-        std::cerr << script::ErrorLine(File, line + 1, ch + 1, e.Message()) << "\n";
+        if (line >= 0 || e.Message().find(" at Line:") != std::string::npos)
+          std::cerr << script::ErrorLine(File, line + 1, ch + 1, e.Message()) << "\n";
+        else
+          std::cerr << "qhost: " << e.Message() << "\n";
         result = 1;
       }
       if (s.Stopped()) result = 1;
@@ -134,9 +138,10 @@ int RunScriptCommand(const std::vector<std::string>& args, host::TDialogAnswer b
   if (file.empty()) return Usage("script takes one script file");
   if (save && schematics.empty()) return Usage("--save needs a --schematic");
   // The files are there before Qt starts: a missing one is a wrong argument, whether or not a display is.
+  // (What is there but is no file to read, the reader says.)
   const auto missing = [](const std::string& File, const char* Kind) {
     std::error_code ec;
-    if (std::filesystem::is_regular_file(File, ec)) return false;
+    if (std::filesystem::exists(File, ec)) return false;
     std::cerr << "qhost: " << File << ": no such " << Kind << " file\n";
     return true;
   };

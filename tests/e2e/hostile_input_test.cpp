@@ -322,7 +322,7 @@ TEST(HostileInput, Probes) {
          w.Fifo("{R}/sheet.qsch");
          WriteFile(w.Fill("{R}/nothing.pas"), "begin\nend.\n");
        },
-       {"script", "--schematic", "{R}/sheet.qsch", "{R}/nothing.pas"}, TStop::None, {}, 1,
+       {"script", "--schematic", "{R}/sheet.qsch", "{R}/nothing.pas"}, TStop::None, {}, 2,
        {"qhost: Cannot read \"{R}/sheet.qsch\": not a regular file\n"}},
       {"a chain file that is a FIFO",
        [](TWorld& w) {

@@ -163,8 +163,8 @@ TEST_F(QhostOutputs, AScriptAndAGeneratorSeeOneBoard) {
 
   const std::string none = (Dir / "none.qbd").string();
   TQhostRun missing = Qhost("script --board " + none + " " + script, env);
-  EXPECT_EQ(missing.Err, "qhost: " + none + ": cannot be read\n");
-  EXPECT_EQ(missing.ExitCode, 1);
+  EXPECT_EQ(missing.Err, "qhost: " + none + ": no such board file\n");
+  EXPECT_EQ(missing.ExitCode, 2);
   EXPECT_EQ(missing.Out, "");
   TQhostRun usage = Qhost("script " + script + " --board", env);
   EXPECT_EQ(usage.ExitCode, 2);
