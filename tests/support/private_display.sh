@@ -46,7 +46,7 @@ Xvfb -displayfd 3 $server_arguments -nolisten tcp -auth "$auth" 3>"$folder/ready
 server=$!
 # The read ends with the number, or with nothing when the server dies before it listens.
 display=
-read -r -t 60 display <"$folder/ready"
+read -r -t 120 display <"$folder/ready"
 if ! [[ $display =~ ^[0-9]+$ ]]; then
   echo "private_display.sh: Xvfb did not start:" >&2
   tail -n 5 "$folder/server.log" >&2

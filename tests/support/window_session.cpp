@@ -197,7 +197,8 @@ TXServer::TXServer() {
   options.CaptureOutput = true;
   FProcess = platform::TProcess::Spawn(options);
   std::string output;
-  const auto end = Clock::now() + std::chrono::seconds(30);
+  // Many servers starting at once on a loaded machine can take long: the launcher gives Xvfb 120 s.
+  const auto end = Clock::now() + std::chrono::seconds(130);
   while (Clock::now() < end && !FProcess->HasEnded()) {
     Drain(*FProcess, output);
     const size_t colon = output.find(':');
