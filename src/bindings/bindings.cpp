@@ -42,7 +42,8 @@ void Initialize() {
                               &RegisterDesignBindings, &RegisterFpgaAndInterfaces});
 }
 
-// Registrations stay until the engine's registries go.
-void Finalize() {}
+// Registrations stay until the engine's registries go; the left-out names go with this start (the next
+// start's registrations note them again).
+void Finalize() { std::vector<TLeftOut>().swap(LeftOut()); }
 
 }  // namespace bindings

@@ -38,12 +38,7 @@ class MoreOptionWindows : public ::testing::Test {
     const size_t at = project.find(relative);
     ASSERT_NE(at, std::string::npos);
     WriteProject(project.replace(at, relative.size(), "ProductDir=" + kBuild + "/product"));
-    fs::create_directories(Root / "run");
-    fs::permissions(Root / "run", fs::perms::owner_all);
-    Environment = platform::CurrentEnvironment();
-    for (const auto& [name, sub] : {std::pair{"HOME", ""}, {"XDG_CONFIG_HOME", "config"}, {"XDG_CACHE_HOME", "cache"},
-                                    {"XDG_RUNTIME_DIR", "run"}, {"QUILLMARK_REGISTRY", "registry"}})
-      platform::SetEnvironmentValue(Environment, name, (Root / sub).string());
+    Environment = e2e::PrivateEnvironment(Root);
     Server = std::make_unique<TXServer>();
     ASSERT_FALSE(Server->Display().empty()) << "the X server did not start";
   }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/process.h"
+#include "tests/e2e/e2e_support.h"
 #include "tests/support/window_session.h"
 
 namespace fs = std::filesystem;
@@ -84,14 +85,7 @@ class OptionWindows : public ::testing::Test {
     ASSERT_NE(at, std::string::npos);
     project.replace(at, 21, "ProductDir=" + kBuild + "/product");
     WriteProject(project);
-    fs::create_directories(Root / "run");
-    fs::permissions(Root / "run", fs::perms::owner_all);
-    Environment = platform::CurrentEnvironment();
-    platform::SetEnvironmentValue(Environment, "HOME", Root.string());
-    platform::SetEnvironmentValue(Environment, "XDG_CONFIG_HOME", (Root / "config").string());
-    platform::SetEnvironmentValue(Environment, "XDG_CACHE_HOME", (Root / "cache").string());
-    platform::SetEnvironmentValue(Environment, "XDG_RUNTIME_DIR", (Root / "run").string());
-    platform::SetEnvironmentValue(Environment, "QUILLMARK_REGISTRY", (Root / "registry").string());
+    Environment = e2e::PrivateEnvironment(Root);
     Server = std::make_unique<TXServer>();
     ASSERT_FALSE(Server->Display().empty()) << "the X server did not start";
   }

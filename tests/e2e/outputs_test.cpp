@@ -168,7 +168,7 @@ TEST_F(QhostOutputs, AScriptAndAGeneratorSeeOneBoard) {
   EXPECT_EQ(missing.Out, "");
   TQhostRun usage = Qhost("script " + script + " --board", env);
   EXPECT_EQ(usage.ExitCode, 2);
-  EXPECT_NE(usage.Err.find("usage: qhost script"), std::string::npos);
+  EXPECT_NE(usage.Err.find("usage: qhost [--yes | --no] script"), std::string::npos) << usage.Err;
 }
 
 }  // namespace
