@@ -83,11 +83,7 @@ class TIniData {
   }
 
   // "[section]" lines and "key=value" lines; "\\", "\n" and "\r" stand for a backslash and the line breaks.
-  static std::string Escape(const std::string& s) {
-    std::string out;
-    for (char c : s) out += c == '\\' ? "\\\\" : c == '\n' ? "\\n" : c == '\r' ? "\\r" : std::string(1, c);
-    return out;
-  }
+  static std::string Escape(const std::string& s) { return rtl::EscapeLineText(s); }
   static std::string Unescape(const std::string& s) {
     std::string out;
     for (size_t i = 0; i < s.size(); ++i) {

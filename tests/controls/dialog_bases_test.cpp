@@ -339,7 +339,14 @@ void HintHelpInARealWindow() {
   ASSERT_TRUE(WaitFor([&] { return !panel.Topics.empty() && QToolTip::isVisible(); })) << "no topic or no hint";
   EXPECT_EQ(panel.Topics, std::vector<std::string>{"Address=/help/mod.chm::/Dlg_OkButton.htm"});
   EXPECT_EQ(QToolTip::text(), "Accept");
-  QTest::qWait(100);  // the hint's first paint reaches the screen
+  // The hint's own window exposed (painted), then a round trip to the X server puts it on the screen.
+  ASSERT_TRUE(WaitFor([] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->inherits("QTipLabel") && w->isVisible() && w->windowHandle() && w->windowHandle()->isExposed())
+        return true;
+    return false;
+  }));
+  QGuiApplication::sync();
   QDir().mkpath(QUILL_BUILD_DIR "/screenshots");
   QGuiApplication::primaryScreen()->grabWindow(0).copy(0, 0, 480, 240).save(QUILL_BUILD_DIR "/screenshots/hint_help.png");
   SetHelpSink(nullptr);
