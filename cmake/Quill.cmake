@@ -45,6 +45,7 @@ function(quill_add_test name)
   endif()
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   target_compile_definitions(${name} PRIVATE QUILL_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data"
                                              QUILL_BUILD_DIR="${CMAKE_BINARY_DIR}")
   set(props TIMEOUT ${ARG_TIMEOUT})

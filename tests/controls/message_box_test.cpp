@@ -16,6 +16,7 @@
 #include <string>
 
 #include "test_support.h"
+#include "tests/support/wait_until.h"
 #include "tests/support/window_child.h"
 
 using namespace controls;
@@ -94,8 +95,7 @@ void CentredBoxesInARealWindow() {
   // a person brings the window to the front (without a window manager nothing does it when a box closes)
   auto activate = [&] {
     std::system(("xdotool windowfocus --sync " + std::to_string(active.winId())).c_str());
-    for (int i = 0; i < 400 && !active.isActiveWindow(); ++i) QTest::qWait(5);
-    return active.isActiveWindow();
+    return testwait::WaitUntil([&] { return active.isActiveWindow(); }, [] { QTest::qWait(5); });
   };
   ASSERT_TRUE(activate());
 

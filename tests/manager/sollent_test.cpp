@@ -11,6 +11,7 @@
 #include "manager/stage_message.h"
 #include "platform/process.h"
 #include "rtl/console_app_wrapper.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
@@ -44,11 +45,10 @@ class SollentTest : public ipctest::RuntimeFolderTest {
     auto p = platform::TProcess::Spawn(o);
     TRun r;
     char buffer[512];
-    for (int i = 0; i < 10000 && !p->HasEnded(); ++i) {
+    testwait::WaitUntil([&] { return p->HasEnded(); }, [&] {
       if (serve) classlib::ProcessMessages();
       while (size_t n = p->ReadOutput(buffer, sizeof buffer)) r.Output.append(buffer, n);
-      ::usleep(1000);
-    }
+    });
     r.Ended = p->WaitForEnd(0);
     if (r.Ended) {
       p->Reap();

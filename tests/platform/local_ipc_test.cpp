@@ -18,6 +18,7 @@
 #include "classlib/exception.h"
 #include "helper/raw_socket.h"
 #include "helper/child_probe.h"
+#include "tests/support/wait_until.h"
 
 namespace fs = std::filesystem;
 using namespace platform;
@@ -241,12 +242,9 @@ class LocalIpcTest : public IpcFolderTest {
     FFolder = FTemp + "/q";
     ASSERT_TRUE(CheckPrivateFolder(FFolder, true));
   }
-  // Polls until the handler has seen `count` frames or the listener has no connection left to wait for.
+  // Polls until `done` holds (the caller's check then says whether it did), and once more after that.
   void PollUntil(TLocalIpcListener& l, const std::function<bool()>& done) {
-    for (int i = 0; i < 400 && !done(); ++i) {
-      l.Poll(FHandler);
-      ::usleep(2000);
-    }
+    testwait::WaitUntil(done, [&] { l.Poll(FHandler); });
     l.Poll(FHandler);
   }
   std::string FFolder;
@@ -356,13 +354,12 @@ TEST_F(LocalIpcTest, AHandlerMayDestroyTheListener) {
   a->Send({3, "", 1, "a"}, 1000);
   b->Send({3, "", 2, "b"}, 1000);
   int handled = 0;
-  for (int i = 0; i < 400 && l; ++i) {
+  testwait::WaitUntil([&] { return !l; }, [&] {
     l->Poll([&](TLocalIpcConnection&, const TIpcFrame&) {
       ++handled;
       l.reset();
     });
-    ::usleep(2000);
-  }
+  });
   EXPECT_FALSE(l);
   EXPECT_EQ(handled, 1);
   EXPECT_FALSE(fs::exists(path));  // the socket went with it

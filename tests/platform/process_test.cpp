@@ -13,6 +13,7 @@
 
 #include "classlib/exception.h"
 #include "helper/child_probe.h"
+#include "tests/support/wait_until.h"
 
 using platform::SplitArguments;
 using platform::SplitCommandLine;
@@ -115,11 +116,11 @@ class ProcessTest : public ::testing::Test {
     return out;
   }
 
-  // Reads until the output ends with `tail` (or a while has passed).
+  // Reads until the output ends with `tail` (or the tests' deadline has passed).
   static std::string ReadUntil(TProcess& p, const std::string& tail) {
     std::string out;
     char buf[64];
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    auto end = std::chrono::steady_clock::now() + testwait::cDeadline;
     while (std::chrono::steady_clock::now() < end &&
            (out.size() < tail.size() || out.compare(out.size() - tail.size(), tail.size(), tail) != 0)) {
       size_t n = p.ReadOutput(buf, sizeof buf);

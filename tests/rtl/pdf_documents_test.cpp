@@ -16,6 +16,7 @@
 #include "rtl/folders.h"
 #include "rtl/system_utils.h"
 #include "rtl/web_addresses.h"
+#include "tests/support/wait_until.h"
 
 using namespace rtl;
 namespace fs = std::filesystem;
@@ -258,7 +259,7 @@ TEST_F(PdfDocuments, ARealReaderGetsTheFileNameWhole) {
   std::ofstream(document) << "%PDF";
   ASSERT_TRUE(OpenPDFFile(document, 1));
   // The reader runs on its own; wait for what it wrote (bounded, not timed).
-  for (int i = 0; i < 1000 && !fs::exists(log); ++i) usleep(10000);
+  testwait::WaitUntil([&] { return fs::exists(log); });
   std::stringstream got;
   got << std::ifstream(log).rdbuf();
   EXPECT_EQ(got.str(), document + "\n");

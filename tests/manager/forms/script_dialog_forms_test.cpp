@@ -9,7 +9,6 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QSortFilterProxyModel>
-#include <QThread>
 #include <QTimer>
 #include <filesystem>
 
@@ -17,6 +16,7 @@
 #include "host/stub/workspace.h"
 #include "manager/forms/option_page_form.h"
 #include "test_support.h"
+#include "tests/support/wait_until.h"
 #include "toolchain/forms/manage_list_form.h"
 #include "toolchain/project.h"
 
@@ -84,15 +84,13 @@ TEST(ScriptDialogForms, TheRootedBrowserHidesFoldersOutsideTheRoot) {
   ASSERT_NE(proxy, nullptr);
   auto* files = qobject_cast<QFileSystemModel*>(proxy->sourceModel());
   ASSERT_NE(files, nullptr);
-  // The folder model fills in the background: wait (bounded) until the root's folders are listed.
-  for (int i = 0; i < 200 && files->rowCount(files->index(QString::fromStdString(dir.File("proj")))) < 2; ++i) {
-    QApplication::processEvents();
-    QThread::msleep(10);
-  }
-  for (int i = 0; i < 200 && files->rowCount(files->index(QString::fromStdString(dir.Path()))) < 2; ++i) {
-    QApplication::processEvents();
-    QThread::msleep(10);
-  }
+  // The folder model fills in the background: wait until the root's folders are listed and the folder
+  // outside it is known to the model, so that only the filter can keep it out of view.
+  auto serve = [] { QApplication::processEvents(); };
+  ASSERT_TRUE(testwait::WaitUntil(
+      [&] { return files->rowCount(files->index(QString::fromStdString(dir.File("proj")))) >= 2; }, serve));
+  ASSERT_TRUE(testwait::WaitUntil(
+      [&] { return files->index(QString::fromStdString(dir.File("other"))).isValid(); }, serve));
   QApplication::processEvents();
   auto shown = [&](const std::string& path) {
     return proxy->mapFromSource(files->index(QString::fromStdString(path))).isValid();
