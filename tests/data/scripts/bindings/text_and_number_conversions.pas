@@ -7,6 +7,7 @@ begin
   Writeln(TryStrToInt('4x', I), ' ', I);
   Writeln(TryStrToInt('2147483648', I), ' ', I);
   Writeln(StrToInt64('9007199254740993'), ' ', StrToInt64('$FF'), ' ', StrToInt64Def('x', -1));
+  Writeln(IntToStr(StrToInt64('-9007199254740993')), ' ', IntToStr(2147483647), ' ', IntToStr(-7));
   try
     StrToInt64('1.5');
   except
