@@ -8,7 +8,8 @@ namespace classlib {
 
 QL_DEFINE_CLASS(TComponent, TObject, [](TClass& c) {
   c.Members = {{"Name", TMemberKind::mkProperty, "String",
-                [](TObject* o) { return TPropValue(static_cast<TComponent*>(o)->Name()); }, {}}};
+                [](TObject* o) { return TPropValue(static_cast<TComponent*>(o)->Name()); },
+                [](TObject* o, const TPropValue& v) { static_cast<TComponent*>(o)->SetName(std::get<std::string>(v)); }}};
 })
 QL_DEFINE_CLASS(TControl, TComponent)
 

@@ -79,7 +79,7 @@ TEST_F(Inventory, EveryNameIsReachableOrLeftOutWithAReason) {
   const std::vector<std::string> waiting = NamesOf(kInventory / "not_yet_bound.txt");
   const std::set<std::string> notYetBound(waiting.begin(), waiting.end());
   std::set<std::string> listed;
-  for (const char* library : {"rtl", "fpga", "design"}) {
+  for (const char* library : {"rtl", "fpga", "design", "classlib"}) {
     int registered = 0, without = 0, pending = 0;
     for (const std::string& name : NamesOf(kInventory / (std::string(library) + ".txt"))) {
       listed.insert(name);
@@ -104,7 +104,7 @@ TEST_F(Inventory, EveryNameIsReachableOrLeftOutWithAReason) {
 // A QB_LEFT_OUT line names something of the inventory (a misspelt line would hide nothing).
 TEST_F(Inventory, EveryLeftOutLineNamesAnInventoryName) {
   std::set<std::string> listed;
-  for (const char* library : {"rtl", "fpga", "design"})
+  for (const char* library : {"rtl", "fpga", "design", "classlib"})
     for (const std::string& name : NamesOf(kInventory / (std::string(library) + ".txt"))) listed.insert(name);
   for (const bindings::TLeftOut& l : bindings::NamesLeftOut()) EXPECT_TRUE(listed.count(l.Name)) << l.Name;
 }

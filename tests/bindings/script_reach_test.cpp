@@ -5,6 +5,7 @@
 // program saved and loaded.
 #include <gtest/gtest.h>
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "classlib/component.h"
 #include "classlib/date_time.h"
 #include "classlib/stream.h"
 #include "classlib/thread.h"
@@ -462,6 +464,73 @@ TEST(ScriptReach, TimesAndDateStampsFromAFixedClock) {
       "  Result := Result + TimeString(T) + '|' + DateString(D1) + '|' + DateString(D2);\n"
       "end;",
       "02:00:00|25:00:00|01:02:03|3723|100:00:00|02:01:00||2026-01-02");
+}
+
+// Now, Date and Time over the same fixed clock: Date is the day alone, Time the time of day alone.
+TEST(ScriptReach, NowDateAndTimeFromAFixedClock) {
+  classlib::SetClockReader(&FixedClock);
+  ExpectFreshAndSaved(
+      "function Main; var H, N, S, Z; begin\n"
+      "  DecodeTime(Time, H, N, S, Z);\n"
+      "  Result := FormatDateTime('yyyy-mm-dd hh:nn:ss.zzz', Now) + '|' + FormatDateTime('yyyy-mm-dd hh:nn:ss', Date) +\n"
+      "    '|' + IntToStr(Trunc(Time)) + ' ' + IntToStr(H) + ':' + IntToStr(N) + ':' + IntToStr(S) + '.' + IntToStr(Z);\n"
+      "end;",
+      "2026-12-15 09:05:07.250|2026-12-15 00:00:00|0 9:5:7.250");
+  classlib::SetClockReader(nullptr);
+}
+
+// A file that a script opens to read or to change must be a regular file: opening a FIFO would wait for its
+// other end for ever.
+TEST(ScriptReach, AScriptOpensNoFifo) {
+  const fs::path dir = fs::temp_directory_path() / ("quill_fifo_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::string fifo = (dir / "pipe").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string refused = "EFOpenError\r\nCannot open file \"" + fifo + "\". Not a regular file";
+  ExpectFreshAndSaved(
+      "function Main; var F, L, M; begin\n"
+      "  F := '" + fifo + "';\n"
+      "  L := TStringList.Create;\n"
+      "  M := TMemoryStream.Create;\n"
+      "  try TFileStream.Create(F, fmOpenRead); except Result := ExceptionMessage; end;\n"
+      "  try TFileStream.Create(F, fmOpenWrite or fmShareDenyNone); except Result := Result + '|' + ExceptionMessage; end;\n"
+      "  try L.LoadFromFile(F); except Result := Result + '|' + ExceptionMessage; end;\n"
+      "  try M.LoadFromFile(F); except Result := Result + '|' + ExceptionMessage; end;\n"
+      "end;",
+      refused + "|" + refused + "|" + refused + "|" + refused);
+  fs::remove_all(dir);
+}
+
+// A script moves only the components it made: a form's component stays the form's. One that it makes with a
+// native owner leaves that owner when the script lets go of it.
+classlib::TComponent* gNativeForm = nullptr;
+
+TEST(ScriptReach, ComponentsOfANativeOwner) {
+  classlib::TComponent form;
+  form.SetName("Form1");
+  auto* edit = new classlib::TComponent(&form);
+  edit->SetName("Edit1");
+  gNativeForm = &form;
+  script::bind::RegisterRoutine("TestNativeForm", [] { return gNativeForm; });
+  ExpectFreshAndSaved(
+      "function Main; var F, C, D; begin\n"
+      "  F := TestNativeForm;\n"
+      "  C := TComponent.Create(nil);\n"
+      "  try C.InsertComponent(F.Components[0]); except Result := ExceptionMessage; end;\n"
+      "  try F.RemoveComponent(F.Edit1); except Result := Result + '|' + ExceptionMessage; end;\n"
+      "  try F.Free; except Result := Result + '|' + ExceptionMessage; end;\n"
+      "  D := TComponent.Create(F);\n"
+      "  D.Name := 'Made';\n"
+      "  Result := Result + '|' + IntToStr(F.ComponentCount) + ' ' + F.Components[1].Name + ' ' + D.Owner.Name + ' ' +\n"
+      "    IntToStr(D.ComponentIndex) + ' ' + F.FindComponent('made').Name;\n"
+      "end;",
+      "Exception\r\nInsertComponent refused: the script did not create this TComponent|"
+      "Exception\r\nRemoveComponent refused: the script did not create this TComponent|"
+      "Exception\r\nFree refused: the script did not create this TComponent|2 Made Form1 1 Made");
+  ASSERT_EQ(form.ComponentCount(), 1);
+  EXPECT_EQ(form.Components(0), edit);
+  EXPECT_EQ(edit->Owner(), &form);
+  gNativeForm = nullptr;
 }
 
 }  // namespace
