@@ -539,4 +539,34 @@ TEST(ScriptReach, FilterExpressionListsInTheHostsOptionsStore) {
   rtl::SetClient(nullptr);
 }
 
+
+// The host's exports under their wrappers' names, with the stand-in host bound: a preference set is read
+// back, text goes in and comes out through the host's buffers (var parameters too), and the client comes
+// back as an interface.
+TEST(ScriptReach, TheHostsExportsThroughTheirWrappers) {
+  hostinprocess::THostInProcess bound;
+  const fs::path dir = fs::temp_directory_path() / ("quill_wrappers_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  std::ofstream(dir / "b.txt") << "12345";
+  const std::string file = (dir / "b.txt").string();
+  ExpectFreshAndSaved(
+      "function Main; var F, D, P, N, C; begin\n"
+      "  F := '" + file + "';\n"
+      "  ClientAPI_SetPrefUseLuna(True);\n"
+      "  ClientAPI_SetGroupingInDocumentsBar(dbgByProject);\n"
+      "  ClientAPI_SetPrefConnectivityLumivexHoverDelay(250);\n"
+      "  Result := BoolToStr(ClientAPI_GetPrefUseLuna, True) + ' ' + IntToStr(ClientAPI_GetGroupingInDocumentsBar) + ' ' +\n"
+      "    IntToStr(ClientAPI_GetPrefConnectivityLumivexHoverDelay);\n"
+      "  Result := Result + ' ' + ExtractFileNameFromPath('/a/b.c') + ' ' + VFS_MakePath('', '/a', 'b.c') + ' ' +\n"
+      "    BoolToStr(VFS_FileExists(F), True) + ' ' + IntToStr(GetFileSize(F)) + ' ' + BoolToStr(ExistSpecific(F + 'x'), True);\n"
+      "  D := 'x'; P := 'y'; N := 'z';\n"
+      "  VFS_ProcessPath('/a/b.c', D, P, N);\n"
+      "  Result := Result + ' [' + D + '][' + P + '][' + N + ']';\n"
+      "  ClientAPI_GetClientInterface(C);\n"
+      "  Result := Result + ' ' + BoolToStr(C <> nil, True);\n"
+      "end;",
+      "True 2 250 b.c /a/b.c True 5 False [][/a/][b.c] True");
+  fs::remove_all(dir);
+}
+
 }  // namespace
