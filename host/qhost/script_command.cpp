@@ -20,6 +20,7 @@
 #include "host/stub/host.h"
 #include "platform/platform.h"
 #include "rtl/client.h"
+#include "rtl/forms/desktop_services.h"
 #include "rtl/rtl.h"
 #include "script/delphi_runner.h"
 #include "script/script.h"
@@ -166,6 +167,8 @@ int RunScriptCommand(const std::vector<std::string>& args, host::TDialogAnswer b
   platform::Initialize();
   script::Initialize();
   rtl::Initialize();
+  // as the module's forms library does where a widget application runs: the screen, the keys, the cursor
+  rtl::InstallDesktopServices();
   fpga::Initialize();
   design::Initialize();
   bindings::Initialize();
@@ -176,6 +179,7 @@ int RunScriptCommand(const std::vector<std::string>& args, host::TDialogAnswer b
   bindings::Finalize();
   design::Finalize();
   fpga::Finalize();
+  rtl::RemoveDesktopServices();
   rtl::Finalize();
   script::Finalize();
   platform::Finalize();

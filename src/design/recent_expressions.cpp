@@ -19,12 +19,13 @@ using classlib::OleCheck;
 
 namespace {
 
-const char* const cMarker = "ReversibleExpressions";
-
-void CheckIndex(int32_t Index, int32_t Count) {
+// The list's own operations say a bad index as its earlier form did (EListError).
+void CheckListIndex(int32_t Index, int32_t Count) {
   if (Index < 0 || Index >= Count)
     throw classlib::EListError("List index out of bounds (" + std::to_string(Index) + ")");
 }
+
+const char* const cMarker = "ReversibleExpressions";
 
 IPtr<rtl::IOptionsManager> OptionsManager() {
   IPtr<rtl::IClient> client = rtl::Client();
@@ -128,6 +129,15 @@ void StringToHighlightParams(const std::string& Params, uint8_t& Flags, bool& Cl
 
 // ---------------------------------------------------------------- the list
 
+QL_DEFINE_CLASS(TRecentExpression, classlib::TObject)
+QL_DEFINE_CLASS(TRecentExpressionList, classlib::TStringList)
+QL_DEFINE_CLASS(TFavoriteExpressionList, TRecentExpressionList)
+
+TRecentExpressionList::TRecentExpressionList() { SetCaseSensitive(true); }
+
+// The entries go with the list; the items are emptied first so that nothing points at a freed entry.
+TRecentExpressionList::~TRecentExpressionList() { TStringList::Clear(); }
+
 std::unique_ptr<TRecentExpressionList> TRecentExpressionList::Create() {
   std::unique_ptr<TRecentExpressionList> list(new TRecentExpressionList());
   list->Load();
@@ -157,9 +167,9 @@ void TRecentExpressionList::LoadDefaults() {
 }
 
 void TRecentExpressionList::AddAllEntry() {
-  TRecentExpression all;
-  all.AllEntry = true;
-  all.Description = "(All)";
+  auto all = std::make_unique<TRecentExpression>();
+  all->AllEntry = true;
+  all->Description = "(All)";
   Append(std::move(all));
 }
 
@@ -170,40 +180,67 @@ std::string TRecentExpressionList::FileName() const {
          Prefix() + "Filters.Txt";
 }
 
-const TRecentExpression* TRecentExpressionList::GetExpression(int32_t Index) const {
-  return Index >= 0 && Index < Count() ? &FItems[Index] : nullptr;
+TRecentExpression* TRecentExpressionList::OwnEntry(const classlib::TObject* Object) const {
+  if (!Object) return nullptr;
+  for (const std::unique_ptr<TRecentExpression>& e : FEntries)
+    if (e.get() == Object) return e.get();
+  return nullptr;
+}
+
+void TRecentExpressionList::FreeEntry(const classlib::TObject* Object) {
+  for (auto it = FEntries.begin(); it != FEntries.end(); ++it)
+    if (it->get() == Object) {
+      FEntries.erase(it);
+      return;
+    }
+}
+
+void TRecentExpressionList::Append(std::unique_ptr<TRecentExpression> Entry) {
+  TRecentExpression* entry = Entry.get();
+  FEntries.push_back(std::move(Entry));
+  AddObject(entry->Expression, entry);
+}
+
+TRecentExpression* TRecentExpressionList::GetExpression(int32_t Index) const {
+  return Index >= 0 && Index < Count() ? OwnEntry(GetObject(Index)) : nullptr;
 }
 
 void TRecentExpressionList::AddExpression(const std::string& Expression, const std::string& Description,
                                           uint8_t Flags, bool ClearExisting) {
   if (Expression.empty()) return;
-  TRecentExpression e;
-  e.Expression = Expression;
-  e.Description = Description;
-  e.HighlightFlags = Flags;
-  e.ClearExisting = ClearExisting;
-  FItems.push_back(std::move(e));
+  auto e = std::make_unique<TRecentExpression>();
+  e->Expression = Expression;
+  e->Description = Description;
+  e->HighlightFlags = Flags;
+  e->ClearExisting = ClearExisting;
+  Append(std::move(e));
   if (Count() > cMaxItems) DropOverflow();
 }
 
-void TRecentExpressionList::DropOverflow() { FItems.erase(FItems.begin() + FirstStoredIndex()); }
+void TRecentExpressionList::DropOverflow() { Delete(FirstStoredIndex()); }
 
 void TFavoriteExpressionList::DropOverflow() { Delete(Count() - 1); }
 
-void TRecentExpressionList::Delete(int32_t Index) {
-  CheckIndex(Index, Count());
-  FItems.erase(FItems.begin() + Index);
+void TRecentExpressionList::Delete(int Index) {
+  CheckListIndex(Index, Count());
+  const classlib::TObject* entry = GetObject(Index);
+  TStringList::Delete(Index);
+  FreeEntry(entry);
 }
 
-void TRecentExpressionList::Clear() { FItems.clear(); }
+void TRecentExpressionList::Clear() {
+  TStringList::Clear();
+  FEntries.clear();
+}
 
-void TRecentExpressionList::Move(int32_t CurrentIndex, int32_t NewIndex) {
+void TRecentExpressionList::Move(int CurrentIndex, int NewIndex) {
   if (CurrentIndex != NewIndex) {
-    CheckIndex(CurrentIndex, Count());
-    CheckIndex(NewIndex, Count());
-    TRecentExpression e = std::move(FItems[CurrentIndex]);
-    FItems.erase(FItems.begin() + CurrentIndex);
-    FItems.insert(FItems.begin() + NewIndex, std::move(e));
+    CheckListIndex(CurrentIndex, Count());
+    CheckListIndex(NewIndex, Count());
+    const std::string text = Get(CurrentIndex);
+    classlib::TObject* entry = GetObject(CurrentIndex);
+    TStringList::Delete(CurrentIndex);
+    InsertObject(NewIndex, text, entry);
   }
   for (const TChangeHandler& h : FHandlers) h(this);
 }
@@ -280,11 +317,13 @@ void TRecentExpressionList::SaveToOptions() const {
   OleCheck(writer->WriteInteger(section, p + "ExpressionCount", Count()));
   for (int32_t i = FirstStoredIndex(); i < Count(); ++i) {
     const std::string k = std::to_string(i + 1);
-    const TRecentExpression& e = FItems[i];
-    OleCheck(writer->WriteString(section, p + "Expression" + k, EncodeExpressionReversibly(e.Expression)));
-    OleCheck(writer->WriteString(section, p + "Description" + k, e.Description));
-    OleCheck(writer->WriteString(section, p + "HighlightParams" + k,
-                                 HighlightParamsToString(e.HighlightFlags, e.ClearExisting)));
+    // an item added as plain text has no entry: it is stored with no settings
+    const TRecentExpression* entry = GetExpression(i);
+    const uint8_t flags = entry ? entry->HighlightFlags : 0;
+    const bool clear = entry && entry->ClearExisting;
+    OleCheck(writer->WriteString(section, p + "Expression" + k, EncodeExpressionReversibly(Get(i))));
+    OleCheck(writer->WriteString(section, p + "Description" + k, entry ? entry->Description : ""));
+    OleCheck(writer->WriteString(section, p + "HighlightParams" + k, HighlightParamsToString(flags, clear)));
   }
 }
 

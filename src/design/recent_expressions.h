@@ -10,13 +10,18 @@
 #include <string_view>
 #include <vector>
 
+#include "classlib/string_list.h"
+
 namespace design {
 
 constexpr uint8_t cHighlightMask = 1;
 constexpr uint8_t cHighlightZoom = 2;
 constexpr uint8_t cHighlightSelect = 4;
 
-struct TRecentExpression {
+// An entry of a list: the item's text is its expression.
+class TRecentExpression : public classlib::TObject {
+  QL_DECLARE_CLASS(TRecentExpression)
+ public:
   std::string Expression;
   std::string Description;
   bool AllEntry = false;
@@ -24,29 +29,32 @@ struct TRecentExpression {
   uint8_t HighlightFlags = 0;
 };
 
-class TRecentExpressionList {
+// A string list whose items are the expressions, each with its entry as the item's object. The list owns
+// the entries it made; an item added through the plain string-list operations has none.
+class TRecentExpressionList : public classlib::TStringList {
+  QL_DECLARE_CLASS(TRecentExpressionList)
  public:
   static constexpr int32_t cMaxItems = 100;  // the all-entry included
   using TChangeHandler = std::function<void(TRecentExpressionList*)>;
 
   // A list for the current editor kind, loaded from the options store (or the example file).
   static std::unique_ptr<TRecentExpressionList> Create();
-  virtual ~TRecentExpressionList() = default;
+  ~TRecentExpressionList() override;
 
   virtual std::string Prefix() const { return "Recent"; }
   virtual void LoadDefaults();
   virtual void AddAllEntry();
   virtual int32_t FirstStoredIndex() const { return 1; }
 
-  int32_t Count() const { return static_cast<int32_t>(FItems.size()); }
-  const std::string& Strings(int32_t Index) const { return FItems.at(Index).Expression; }
-  // Nil when Index is out of range.
-  const TRecentExpression* GetExpression(int32_t Index) const;
+  // Nil when Index is out of range or the item has no entry of this list.
+  TRecentExpression* GetExpression(int32_t Index) const;
   void AddExpression(const std::string& Expression, const std::string& Description, uint8_t Flags,
                      bool ClearExisting);
-  void Delete(int32_t Index);
-  void Clear();
-  void Move(int32_t CurrentIndex, int32_t NewIndex);
+  // Free the items' entries with them.
+  void Delete(int Index) override;
+  void Clear() override;
+  // The item keeps its entry; the change handlers run even when nothing moved.
+  void Move(int CurrentIndex, int NewIndex) override;
   void AddChangeHandler(TChangeHandler Handler) { FHandlers.push_back(std::move(Handler)); }
 
   const std::string& EditorKind() const { return FEditorKind; }
@@ -61,19 +69,24 @@ class TRecentExpressionList {
   void SaveToOptions() const;
 
  protected:
-  TRecentExpressionList() = default;
+  TRecentExpressionList();
   void Load();
   // The recent list makes room by dropping its oldest stored entry; the favourites refuse the new one.
   virtual void DropOverflow();
-  void Append(TRecentExpression Entry) { FItems.push_back(std::move(Entry)); }
+  void Append(std::unique_ptr<TRecentExpression> Entry);
 
  private:
-  std::vector<TRecentExpression> FItems;
+  // The entry this list made, or nil.
+  TRecentExpression* OwnEntry(const classlib::TObject* Object) const;
+  void FreeEntry(const classlib::TObject* Object);
+
+  std::vector<std::unique_ptr<TRecentExpression>> FEntries;
   std::vector<TChangeHandler> FHandlers;
   std::string FEditorKind;
 };
 
 class TFavoriteExpressionList : public TRecentExpressionList {
+  QL_DECLARE_CLASS(TFavoriteExpressionList)
  public:
   static std::unique_ptr<TFavoriteExpressionList> Create();
 

@@ -125,6 +125,7 @@ void TerminateWithExitCode(int ExitCode) {
 // ---- window system ----
 
 void SetDesktopServices(TDesktopServices* Services) { gDesktop = Services ? Services : &gNoDesktop; }
+int32_t ColorResolution() { return gDesktop->ColorResolution(); }
 
 void BeginHourGlass(int16_t ACursor) { ClientAPI_BeginCursor(ACursor); }
 void EndHourGlass() { ClientAPI_EndCursor(); }

@@ -84,10 +84,15 @@ class TDesktopServices {
                                    std::string& FileName) {
     return RunOpenFileDialog(Title, Filter, FileName);
   }
+  // Bits per pixel of the screen. Without a window system there is no screen and images are drawn off
+  // screen in 32 bits (Qt's offscreen screen says the same), so that is the answer there.
+  virtual int32_t ColorResolution() { return 32; }
 };
 
 // Installs the services (not owned; nil restores the default).
 void SetDesktopServices(TDesktopServices* Services);
+// Bits per pixel of the screen, as the installed services say.
+int32_t ColorResolution();
 
 // ---- host interaction ----
 

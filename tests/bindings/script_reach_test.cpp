@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "classlib/stream.h"
 #include "classlib/thread.h"
 #include "design/output_generator.h"
+#include "design/recent_expressions.h"
 #include "design/supplier_links.h"
 #include "host/kelvra/kelvra.h"
 #include "host/stub/client.h"
@@ -531,6 +533,109 @@ TEST(ScriptReach, ComponentsOfANativeOwner) {
   EXPECT_EQ(form.Components(0), edit);
   EXPECT_EQ(edit->Owner(), &form);
   gNativeForm = nullptr;
+}
+
+// Filter-expression lists a script makes for the current editor (the board editor, "PCB") load from the
+// host's options store and, freed, write it back: the favourites from number 1, the recent list from 2 (its
+// all-entry is not stored); an entry stored without highlight settings has mask, zoom and select and clears.
+// The module-wide lists a script creates are the host's until a script frees them.
+TEST(ScriptReach, FilterExpressionListsInTheHostsOptionsStore) {
+  using TSection = std::map<std::string, std::string>;
+  auto client = MakeInterfaced<host::TClient>();
+  rtl::SetClient(client.Get());
+  IPtr<kelvra::TServer> pcb = kelvra::AddBoardEditor(*client);
+  rtl::SetServer(pcb.Get());
+  auto& store = client->OptionsManager().Values("PCB");
+  const TSection favorites = {{"NewFileFormat", "True"},
+                              {"FavoriteExpressionCount", "2"},
+                              {"FavoriteExpression1", "IsPad"},
+                              {"FavoriteDescription1", "pads"},
+                              {"FavoriteExpression2", "a||b|c"},
+                              {"FavoriteHighlightParams2", "Select=True|Zoom=False|Clear=False|Mask=True"}};
+  ExpectFreshAndSaved(
+      "function Main; var F, R, A, B; begin\n"
+      "  F := TFavoriteExpressionList.Create;\n"
+      "  A := F.GetExpression(0); B := F.GetExpression(1);\n"
+      "  Result := IntToStr(F.Count) + ' ' + A.Description + ' ' + IntToStr(A.HighlightFlags) + ' ' +\n"
+      "    BoolToStr(A.ClearExisting, True) + ' ' + BoolToStr(F.Strings[1] = 'a|b' + #13#10 + 'c', True) + ' ' +\n"
+      "    IntToStr(B.HighlightFlags) + ' ' + BoolToStr(B.ClearExisting, True);\n"
+      "  F.Move(1, 0);\n"
+      "  F.AddExpression('IsVia', 'vias', 4, False);\n"
+      "  F.Free;\n"
+      "  R := TRecentExpressionList.Create;\n"
+      "  Result := Result + ' ' + IntToStr(R.Count);\n"
+      "  R.AddExpression('IsArc', '', 2, True);\n"
+      "  R.Destroy;\n"
+      "  CreateExpressionLists;\n"
+      "end;",
+      "2 pads 7 True True 5 False 1",
+      [&](script::TDCScripter&) {
+        store.clear();
+        store["Favorite PCB Filter Expressions"] = favorites;
+      });
+  const TSection savedFavorites = {{"NewFileFormat", "True"},
+                                   {"ReversibleExpressions", "True"},
+                                   {"FavoriteExpressionCount", "3"},
+                                   {"FavoriteExpression1", "a||b|c"},
+                                   {"FavoriteDescription1", ""},
+                                   {"FavoriteHighlightParams1", "Select=True|Zoom=False|Clear=False|Mask=True"},
+                                   {"FavoriteExpression2", "IsPad"},
+                                   {"FavoriteDescription2", "pads"},
+                                   {"FavoriteHighlightParams2", "Select=True|Zoom=True|Clear=True|Mask=True"},
+                                   {"FavoriteExpression3", "IsVia"},
+                                   {"FavoriteDescription3", "vias"},
+                                   {"FavoriteHighlightParams3", "Select=True|Zoom=False|Clear=False|Mask=False"}};
+  const TSection savedRecent = {{"NewFileFormat", "True"},
+                                {"ReversibleExpressions", "True"},
+                                {"RecentExpressionCount", "2"},
+                                {"RecentExpression2", "IsArc"},
+                                {"RecentDescription2", ""},
+                                {"RecentHighlightParams2", "Select=False|Zoom=True|Clear=True|Mask=False"}};
+  EXPECT_EQ(store["Favorite PCB Filter Expressions"], savedFavorites);
+  EXPECT_EQ(store["Recent PCB Filter Expressions"], savedRecent);
+  // the module-wide lists the script created hold what the store held then
+  ASSERT_NE(design::FavoriteExpressions(), nullptr);
+  EXPECT_EQ(design::FavoriteExpressions()->Count(), 3);
+  EXPECT_EQ(design::FavoriteExpressions()->Strings(2), "IsVia");
+  ASSERT_NE(design::RecentExpressions(), nullptr);
+  EXPECT_EQ(design::RecentExpressions()->Count(), 2);
+  design::RecentExpressions()->AddExpression("IsFill", "", 7, true);
+  ExpectFreshAndSaved("function Main; begin FreeExpressionLists; Result := 'freed'; end;", "freed");
+  EXPECT_EQ(design::RecentExpressions(), nullptr);
+  EXPECT_EQ(design::FavoriteExpressions(), nullptr);
+  EXPECT_EQ(store["Recent PCB Filter Expressions"]["RecentExpression3"], "IsFill");
+  rtl::SetServer(nullptr);
+  rtl::SetClient(nullptr);
+}
+
+
+// The host's exports under their wrappers' names, with the stand-in host bound: a preference set is read
+// back, text goes in and comes out through the host's buffers (var parameters too), and the client comes
+// back as an interface.
+TEST(ScriptReach, TheHostsExportsThroughTheirWrappers) {
+  hostinprocess::THostInProcess bound;
+  const fs::path dir = fs::temp_directory_path() / ("quill_wrappers_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  std::ofstream(dir / "b.txt") << "12345";
+  const std::string file = (dir / "b.txt").string();
+  ExpectFreshAndSaved(
+      "function Main; var F, D, P, N, C; begin\n"
+      "  F := '" + file + "';\n"
+      "  ClientAPI_SetPrefUseLuna(True);\n"
+      "  ClientAPI_SetGroupingInDocumentsBar(dbgByProject);\n"
+      "  ClientAPI_SetPrefConnectivityLumivexHoverDelay(250);\n"
+      "  Result := BoolToStr(ClientAPI_GetPrefUseLuna, True) + ' ' + IntToStr(ClientAPI_GetGroupingInDocumentsBar) + ' ' +\n"
+      "    IntToStr(ClientAPI_GetPrefConnectivityLumivexHoverDelay);\n"
+      "  Result := Result + ' ' + ExtractFileNameFromPath('/a/b.c') + ' ' + VFS_MakePath('', '/a', 'b.c') + ' ' +\n"
+      "    BoolToStr(VFS_FileExists(F), True) + ' ' + IntToStr(GetFileSize(F)) + ' ' + BoolToStr(ExistSpecific(F + 'x'), True);\n"
+      "  D := 'x'; P := 'y'; N := 'z';\n"
+      "  VFS_ProcessPath('/a/b.c', D, P, N);\n"
+      "  Result := Result + ' [' + D + '][' + P + '][' + N + ']';\n"
+      "  ClientAPI_GetClientInterface(C);\n"
+      "  Result := Result + ' ' + BoolToStr(C <> nil, True);\n"
+      "end;",
+      "True 2 250 b.c /a/b.c True 5 False [][/a/][b.c] True");
+  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "bindings/design/layer_types.h"
 #include "bindings/table.h"
+#include "classlib/file_sysutils.h"
 #include "design/board_objects.h"
 #include "design/board_units.h"
 #include "design/library_accessors.h"
@@ -16,6 +17,8 @@
 #include "design/output_generator.h"
 #include "design/pcb_objects.h"
 #include "design/pcb_server.h"
+#include "design/recent_expressions.h"
+#include "script/comp_wrapper.h"
 #include "script/handle_table.h"
 
 // A schematic location goes to scripts as a record (X, Y).
@@ -137,6 +140,15 @@ script::Variant LayerStringsArray() {
   return script::Variant::Array(a);
 }
 
+// A filter-expression list a script frees is saved to the options store first (its Destroy saves); it is
+// freed even when the store fails.
+void SaveAndFree(design::TRecentExpressionList* L) {
+  if (!script::ScriptOwnsObject(L))
+    throw classlib::Exception("Free refused: the script did not create this " + L->ClassName());
+  std::unique_ptr<design::TRecentExpressionList> owned(L);
+  owned->SaveToOptions();
+}
+
 void RegisterTables() {
   {
     QB_UNIT(RT_PCB)
@@ -178,6 +190,13 @@ void RegisterTables() {
   {
     QB_UNIT(Rt_Schematic)
 #include "bindings/design/sch_objects.def"
+  }
+  {
+    QB_UNIT(Rt_RecentExpressions)
+    using design::TRecentExpression;
+    using design::TRecentExpressionList;
+    using design::TFavoriteExpressionList;
+#include "bindings/design/recent_expressions.def"
   }
   {
     using design::TLibraryReportInfo;

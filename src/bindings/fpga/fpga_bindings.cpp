@@ -30,6 +30,8 @@ namespace {
 using classlib::IPtr;
 using classlib::TStrings;
 using fpga::TFPGAOptions;
+using fpga::TFPGAOption_Abstract;
+using fpga::TFPGAOption_AbstractNumber;
 using classlib::MakeInterfaced;
 using classlib::OleCheck;
 using fpga::IBreakpoint;
@@ -98,6 +100,12 @@ void RegisterTables() {
 #include "bindings/fpga/rt_abstract_fpga.def"
 #include "bindings/fpga/process_flow.def"
 #include "bindings/fpga/jtag_and_options.def"
+    // the option kinds, which scripts meet as the options of a set (ClassName tells them apart)
+    script::bind::TClassBinding<fpga::TFPGAOption_String>();
+    script::bind::TClassBinding<fpga::TFPGAOption_Integer>();
+    script::bind::TClassBinding<fpga::TFPGAOption_Real>();
+    script::bind::TClassBinding<fpga::TFPGAOption_Boolean>();
+    script::bind::TClassBinding<fpga::TFPGAOption_Enum>();
   }
   {
     QB_UNIT(Rt_XilinxFPGA)

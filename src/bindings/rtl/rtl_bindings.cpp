@@ -76,6 +76,51 @@ rtl::TLibIdentifierKind LibIdentifierKind(int32_t K) {
                                                                                  : rtl::eLibIdentifierKind_Any;
 }
 
+// A host record that a wrapper of the host's exports fills or reads: scripts do not hold one.
+template <class T>
+constexpr bool IsHostRecord = std::is_same_v<T, rtl::TVFSFileRec> || std::is_same_v<T, rtl::TVFSSearchRec> ||
+                              std::is_same_v<T, rtl::TVFSFileAttributes> || std::is_same_v<T, rtl::TThumbnailSize> ||
+                              std::is_same_v<T, rtl::TLogFont>;
+
+template <class F>
+struct THostWrapper;
+template <class C, class R, class... A>
+struct THostWrapper<R (C::*)(A...) const> {
+  static constexpr bool Bindable =
+      (script::bind::Bindable<A> && ...) && (std::is_void_v<R> || script::bind::Bindable<R>);
+  static constexpr const char* Reason() {
+    if ((IsHostRecord<std::remove_cvref_t<std::remove_pointer_t<std::decay_t<A>>>> || ...))
+      return "works on a host record (file, search, file attributes, size or font)";
+    if ((std::is_pointer_v<std::decay_t<A>> || ...)) return "reads or writes raw memory";
+    return "takes a host stream handle or a code address (TVFS_Stream is the script's host stream)";
+  }
+};
+
+// A wrapper of a host export under its own name, or its left-out line when a script cannot hand over its
+// parameters.
+template <class F>
+void HostWrapper(const char* Name, F Wrapper) {
+  // written by hand (host_calls.def): a script's work object need not support IThreadSynchronize
+  for (std::string_view byHand : {"ClientAPI_CheckSynchronize", "ClientAPI_RemoveSynchronize"})
+    if (byHand == Name) return;
+  using TSignature = THostWrapper<decltype(&F::operator())>;
+  if constexpr (TSignature::Bindable)
+    script::bind::RoutineLine(Name, Wrapper);
+  else
+    NoteLeftOut(Name, TSignature::Reason());
+}
+
+// Every wrapper of the export list but those written by hand (host_calls.def), which come first.
+void RegisterHostWrappers() {
+  using namespace rtl;  // the list's types
+#define QH_VALUE(Fam, Export, Wrapper, Ret, Neutral, Params, Args) HostWrapper(#Wrapper, [] Params { return rtl::Wrapper Args; });
+#define QH_PROC(Fam, Export, Wrapper, Params, Args) HostWrapper(#Wrapper, [] Params { rtl::Wrapper Args; });
+#define QH_TEXT(Fam, Export, Wrapper, Capacity, Params, Args) HostWrapper(#Wrapper, [] Params { return rtl::Wrapper Args; });
+#define QH_INTF(Fam, Export, Wrapper, Intf) HostWrapper(#Wrapper, [] { return rtl::Wrapper(); });
+#define QH_SPECIAL(Fam, Export, CType)
+#include "rtl/host_api.def"
+}
+
 }  // namespace
 
 void RegisterRtlBindings() {
@@ -99,6 +144,7 @@ void RegisterRtlBindings() {
 #include "bindings/rtl/host_modules.def"
 #include "bindings/rtl/host_services.def"
 #include "bindings/rtl/host_calls.def"
+  RegisterHostWrappers();
 #include "bindings/rtl/file_search.def"
 #include "bindings/rtl/files_and_time.def"
 #include "bindings/rtl/workspace.def"

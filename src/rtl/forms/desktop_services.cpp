@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QWidget>
 
 #include "rtl/forms/window_handles.h"
@@ -177,6 +178,11 @@ void TQtDesktopServices::DragNDropUpdateCursor(const TMessage& Msg) {
   QCoreApplication::postEvent(grabber, new QMouseEvent(QEvent::MouseMove, QPointF(grabber->mapFromGlobal(global)),
                                                        QPointF(global), Qt::NoButton,
                                                        QGuiApplication::mouseButtons(), modifiers));
+}
+
+int32_t TQtDesktopServices::ColorResolution() {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  return screen ? screen->depth() : TDesktopServices::ColorResolution();
 }
 
 namespace {

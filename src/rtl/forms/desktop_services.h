@@ -26,6 +26,8 @@ class TQtDesktopServices : public TDesktopServices {
   bool KeyDown(TStateKey Key) override;
   bool FocusControl(uintptr_t Control) override;
   void DragNDropUpdateCursor(const TMessage& Msg) override;
+  // The primary screen's depth.
+  int32_t ColorResolution() override;
 
   // Watches the application's events (the record of keys held); Stop forgets the record.
   void Start();

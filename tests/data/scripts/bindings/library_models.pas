@@ -16,4 +16,6 @@ begin
   P := TServerModel.Create('ADC', True, False);
   P.AddPort('CLK');
   Writeln(P.GetName, ' ', P.PortCount, ' ', P.PortName(0), ' ', P.CheckSchPins, ' ', P.CheckModelPins);
+  // the library kinds and model-edit contexts, in their declared order
+  Writeln(eLibIntegrated, ' ', eLibDatabase, ' ', eLibDesignItems, ' ', eModelEditContext_Schematic, ' ', eModelEditContext_QuorinLibrary);
 end.
