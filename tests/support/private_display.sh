@@ -7,7 +7,9 @@
 # successful `rm` into the command's own non-zero status there ("problem while cleaning up temporary
 # directory", exit 5); and -a picked a display number by looking for lock files, so two runs could take the
 # same one. Here Xvfb picks a free display itself (-displayfd) and says so once it accepts connections, its
-# signals are ignored, and the cookie lives in a folder of this run alone.
+# signals are ignored, and the cookie lives in a folder of this run alone. The server never resets: by default
+# it does whenever its last client leaves (each xdotool run that looks for a window), and a client connecting
+# during the reset was refused ("could not connect to display") on a loaded machine.
 set -u
 server_arguments="-screen 0 1280x1024x24"
 if [ "${1:-}" = -s ]; then
@@ -42,7 +44,7 @@ cookie=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
 xauth -q -f "$auth" add :0 . "$cookie" 2>/dev/null || exit 90
 mkfifo "$folder/ready" || exit 90
 # shellcheck disable=SC2086
-Xvfb -displayfd 3 $server_arguments -nolisten tcp -auth "$auth" 3>"$folder/ready" >"$folder/server.log" 2>&1 &
+Xvfb -displayfd 3 $server_arguments -noreset -nolisten tcp -auth "$auth" 3>"$folder/ready" >"$folder/server.log" 2>&1 &
 server=$!
 # The read ends with the number, or with nothing when the server dies before it listens.
 display=
