@@ -252,6 +252,30 @@ TEST(ScriptReach, TheBoardServersFactoryAndHandles) {
   rtl::SetClient(nullptr);
 }
 
+// A script stores a server module as this module's server and clears it with nil; the reference it stores
+// stays after the script's own values are gone.
+TEST(ScriptReach, AScriptSetsAndClearsTheServerReference) {
+  auto client = MakeInterfaced<host::TClient>();
+  rtl::SetClient(client.Get());
+  client->AddServerModule(MakeInterfaced<host::TServerModule>(client.Get(), "Kelvra"));
+  ExpectFreshAndSaved(
+      "function Main; var Cleared; begin\n"
+      "  SetServer(nil);\n"
+      "  Cleared := BoolToStr(Server = nil, True);\n"
+      "  SetServer(Client.GetServerModuleByName('Kelvra'));\n"
+      "  Result := Cleared + ' ' + Server.GetModuleName;\n"
+      "end;",
+      "True Kelvra");
+  IPtr<rtl::IServerModule> stored = rtl::Server();
+  ASSERT_TRUE(stored);
+  std::string name;
+  ASSERT_EQ(stored->GetModuleName(name), S_OK);
+  EXPECT_EQ(name, "Kelvra");
+  stored = nullptr;
+  rtl::SetServer(nullptr);
+  rtl::SetClient(nullptr);
+}
+
 // A script's renderer sets the page sets and each document's columns and rows once the documents are laid
 // out; its pages then come in the order of the documents, page sets, rows from the last and columns.
 TEST(ScriptReach, AScriptRendererSetsThePageLayout) {

@@ -148,6 +148,7 @@ void RegisterRtlBindings() {
 #include "bindings/rtl/file_search.def"
 #include "bindings/rtl/files_and_time.def"
 #include "bindings/rtl/workspace.def"
+#include "bindings/rtl/design_data.def"
 #include "bindings/rtl/bitmaps.def"
 #include "bindings/rtl/files_and_system.def"
 #include "bindings/rtl/string_lists.def"
