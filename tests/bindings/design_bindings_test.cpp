@@ -9,6 +9,7 @@
 #include "bindings/bindings.h"
 #include "bindings/design/design_bindings.h"
 #include "classlib/classlib.h"
+#include "classlib/sysutils.h"
 #include "classlib/thread.h"
 #include "design/design.h"
 #include "design/output_generator.h"
@@ -18,9 +19,12 @@
 #include "host/cobbleton/stub_supplier.h"
 #include "fpga/fpga.h"
 #include "host/kelvra/kelvra.h"
+#include "host/kelvra/pcb_exports.h"
+#include "host/sch/sch_editor.h"
 #include "platform/platform.h"
 #include "platform/process.h"
 #include "rtl/client.h"
+#include "rtl/host_api.h"
 #include "rtl/rtl.h"
 #include "script/binding.h"
 #include "script/registry.h"
@@ -358,6 +362,74 @@ TEST(BoardUnitsBindings, RoutinesVarParametersRecordAndEnumerations) {
       {"Result := eV6_Mechanical16Plot * 1000 + eV6_BottomPadMasterPlot;", "89109"},
   };
   for (const auto& c : cases) EXPECT_EQ(Text(c.Body), c.Want) << c.Body;
+}
+
+// A script's generator reads the board of its document from the board editor: the board is an object the
+// script holds (and compares), nil before the generator is set up and after it lets the board go.
+TEST(BoardUnitsBindings, AGeneratorHandsItsBoardToTheScript) {
+  auto client = classlib::MakeInterfaced<host::TClient>();
+  rtl::SetClient(client.Get());
+  const int32_t board = kelvra::AddOpenBoard(MakeInterfaced<kelvra::TBoard>("/boards/main.qbd"));
+  // the editor's exports as the host process would offer them
+  rtl::SetExportResolver([](const std::string& Module, const std::string& Name) -> void* {
+    return classlib::SameText(Module, "Kelvra.dll") ? kelvra::ExportAddress(Name) : nullptr;
+  });
+  const std::string handle = std::to_string(board);
+  EXPECT_EQ(Text("S := TOutputGenerator.Create; Result := BoolToStr(S.GetBoard = nil, True) + ' ' +"
+                 " BoolToStr(S.Board = nil, True);"),
+            "True True");
+  EXPECT_EQ(Text("S := TOutputGenerator.Create; S.Initialize(0, nil, '', '/boards/main.qbd');"
+                 " Result := IntToStr(S.GetBoardHandle) + ' ' + BoolToStr(S.GetBoard <> nil, True) + ' ' +"
+                 " BoolToStr(S.Board = S.GetBoard, True); S.UnloadAndFreePCB;"
+                 " Result := Result + ' ' + BoolToStr(S.GetBoard = nil, True) + ' ' + IntToStr(S.BoardHandle);"),
+            handle + " True True True 0");
+  kelvra::CloseBoard(board);
+  rtl::SetExportResolver(nullptr);
+  rtl::SetClient(nullptr);
+}
+
+// A script walks the schematic editor's objects through the methods the schematic routines use: the
+// document's unit system and the preferences' defaults, a new parameter put into the document, and a bus
+// processor's port linked to a peripheral's.
+TEST(SchematicObjectsBindings, AScriptAsksTheEditorsObjects) {
+  auto client = classlib::MakeInterfaced<host::TClient>();
+  rtl::SetClient(client.Get());
+  auto server = schhost::AddSchematicEditor(*client);
+  server->DefaultUnit = 4;
+  server->DefaultUnitSystem = 1;
+  auto sheet = MakeInterfaced<schhost::TSheet>("/s/bus.SchDoc");
+  sheet->UnitSystem = 1;
+  server->OpenDocument(sheet);
+  auto cpu = schhost::Add(sheet, MakeInterfaced<schhost::TBusComponent>("U1", design::sch::pvckProcessor));
+  auto master = cpu->AddPort(design::sch::pvptMaster);
+  auto uart = schhost::Add(sheet, MakeInterfaced<schhost::TBusComponent>("U7", design::sch::pvckPeripheral));
+  auto slave = uart->AddPort(design::sch::pvptSlave);
+  schhost::Add(sheet, MakeInterfaced<schhost::TBusLink>(master.Get(), slave.Get()));
+  script::bind::RegisterRoutine("TestBusProcessor", [cpu] { return IPtr<design::sch::IPellivar_Component>(cpu.Get()); });
+
+  struct {
+    const char* Body;
+    const char* Want;
+  } cases[] = {
+      {"Result := IntToStr(SchServer.GetCurrentSchDocument.GetState_UnitSystem) + ' ' +"
+       " IntToStr(SchServer.GetPreferences.Get_DefaultUnit) + ' ' + IntToStr(SchServer.GetPreferences.Get_DefaultUnitSystem);",
+       "1 4 1"},
+      // a parameter the factory makes belongs to the document once the document takes it
+      {"S := SchServer.GetCurrentSchDocument; C := SchServer.SchObjectFactory(eParameter, 0);"
+       " Result := BoolToStr(C.GetState_SchBasicContainer = nil, True); S.AddSchObject(C);"
+       " Result := Result + ' ' + C.GetState_SchBasicContainer.GetState_Text;",
+       "True /s/bus.SchDoc"},
+      // the processor (kind 0) has one master port (type 1) whose link ends at the peripheral's slave (2)
+      {"C := TestBusProcessor; U := C.GetState_SchPorts; X := U.GetPortsSch(0); A := X.GetState_SchLink;"
+       " Result := IntToStr(C.GetState_Kind) + ' ' + C.GetState_Designator.GetState_Text + ' ' + IntToStr(U.GetCount)"
+       " + ' ' + IntToStr(X.GetState_PortType) + ' ' + IntToStr(A.GetState_PortIn.GetState_PortType) + ' ' +"
+       " IntToStr(A.GetState_PortOut.GetState_PortType) + ' ' + BoolToStr(X.GetState_SchOwner.GetState_ObjectId = C.GetState_ObjectId, True);",
+       "0 U1 1 1 1 2 True"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Text(c.Body), c.Want) << c.Body;
+  // the factory refuses a kind it does not know: the script's error
+  EXPECT_THROW(Text("C := SchServer.SchObjectFactory(9999, 0);"), classlib::Exception);
+  rtl::SetClient(nullptr);
 }
 
 TEST(BoardUnitsBindings, ErrorsReachTheScript) {

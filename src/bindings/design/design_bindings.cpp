@@ -15,6 +15,7 @@
 #include "script/registry.h"
 #include "design/layer_set.h"
 #include "design/output_generator.h"
+#include "design/pcb_board.h"
 #include "design/pcb_objects.h"
 #include "design/pcb_server.h"
 #include "design/recent_expressions.h"
