@@ -258,8 +258,58 @@ TEST(DesignBindings, SuppliersFromAScript) {
     EXPECT_THROW(RunMain("function Main; begin Result := SupplierManager.GetSupplierByName('Stub')."
                          "SearchByKeyword('r', 1, 0, '').GetSupplierSourceRelationship(5); end;"),
                  classlib::Exception);
+    // the first part's price breaks are 1 at 0.1 and 100 at 0.025; its one parameter is its tolerance; it has
+    // no photo and no preview
+    EXPECT_EQ(RunMain("function Main; var P; begin\n"
+                      "  P := SupplierManager.GetSupplierByName('Stub').SearchByKeyword('10k', 10, 0, '')"
+                      ".GetSupplierSourceRelationship(0);\n"
+                      "  Result := FloatToStr(P.GetState_UnitPrice(1)) + ' ' + IntToStr(P.GetState_BreakQuantity(1)) + ' ' +\n"
+                      "    FloatToStr(P.GetState_UnitPriceForQuantity(150)) + ' ' + FloatToStr(P.GetState_UnitPriceForQuantity(99))"
+                      " + ' ' + IntToStr(P.GetState_ParametersCount) + ' ' + P.GetState_ParameterAt(0).GetState_Name + '=' +\n"
+                      "    P.GetState_ParameterByName('Tolerance').GetState_Value + ' [' + P.GetState_ProductPhotoURL +"
+                      " P.GetState_PreviewHTML + ']';\n"
+                      "end;")
+                  .AsString(),
+              "0.025 100 0.025 0.1 1 Tolerance=1% []");
   }
   dlclose(module);
+}
+
+// What a drag from the supplier search carries, as a script reads it: two data-sheet addresses and one
+// parameter; an index past the end is the script's error.
+class TDraggedSheets : public classlib::TInterfacedObject,
+                       public design::IDragDropDataSheets,
+                       public design::IDragDropParameters,
+                       public design::IItemParameter {
+  QL_IMPLEMENT_IINTERFACE(classlib::TInterfacedObject, design::IDragDropDataSheets, design::IDragDropParameters,
+                          design::IItemParameter)
+ public:
+  classlib::HRESULT GetDataSheetURL(int32_t I, std::string& R) override {
+    if (I < 0 || I > 1) return classlib::E_INVALIDARG;
+    return R = "https://example.com/ds" + std::to_string(I) + ".pdf", classlib::S_OK;
+  }
+  classlib::HRESULT DataSheetCount(int32_t& R) override { return R = 2, classlib::S_OK; }
+  classlib::HRESULT GetParameter(int32_t I, IPtr<design::IItemParameter>& R) override {
+    if (I != 0) return classlib::E_INVALIDARG;
+    return R = this, classlib::S_OK;
+  }
+  classlib::HRESULT ParameterCount(int32_t& R) override { return R = 1, classlib::S_OK; }
+  classlib::HRESULT GetState_Name(std::string& R) override { return R = "Tolerance", classlib::S_OK; }
+  classlib::HRESULT GetState_Value(std::string& R) override { return R = "5%", classlib::S_OK; }
+};
+
+TEST(DesignBindings, AScriptReadsWhatADragCarries) {
+  IPtr<TDraggedSheets> drag = MakeInterfaced<TDraggedSheets>();
+  script::bind::RegisterRoutine("TestDraggedSheets", [drag] { return IPtr<design::IDragDropDataSheets>(drag.Get()); });
+  script::bind::RegisterRoutine("TestDraggedParameters", [drag] { return IPtr<design::IDragDropParameters>(drag.Get()); });
+  EXPECT_EQ(RunMain("function Main; var D, P; begin\n"
+                    "  D := TestDraggedSheets; P := TestDraggedParameters;\n"
+                    "  Result := IntToStr(D.DataSheetCount) + ' ' + D.GetDataSheetURL(1) + ' ' + IntToStr(P.ParameterCount) +"
+                    " ' ' + P.GetParameter(0).GetState_Name + '=' + P.GetParameter(0).GetState_Value;\n"
+                    "end;")
+                .AsString(),
+            "2 https://example.com/ds1.pdf 1 Tolerance=5%");
+  EXPECT_THROW(RunMain("function Main; begin Result := TestDraggedSheets.GetDataSheetURL(2); end;"), classlib::Exception);
 }
 
 // A script supplies a library report's operations through event links; one it does not supply fails.

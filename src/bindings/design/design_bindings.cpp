@@ -99,6 +99,12 @@ R CheckedOut(I* Obj, classlib::HRESULT (I::*Method)(R&)) {
   classlib::OleCheck((Obj->*Method)(result));
   return result;
 }
+template <class I, class P, class R>
+R CheckedOut(I* Obj, classlib::HRESULT (I::*Method)(P, R&), std::type_identity_t<std::decay_t<P>> Arg) {
+  R result{};
+  classlib::OleCheck((Obj->*Method)(Arg, result));
+  return result;
+}
 bool OutWordBool(IOutputGenerator* G, classlib::HRESULT (IOutputGenerator::*Method)(design::WordBool&)) {
   return CheckedOut(G, Method) != 0;
 }
