@@ -298,6 +298,43 @@ class TDraggedSheets : public classlib::TInterfacedObject,
   classlib::HRESULT GetState_Value(std::string& R) override { return R = "5%", classlib::S_OK; }
 };
 
+// The library module's managers as a script asks them for a design item's device sheet: the item "PSU"
+// has a revision whose sheet lies at /lib/psu.SchDoc; the sheet manager knows the same sheet by file name.
+class TDeviceSheets : public classlib::TInterfacedObject,
+                      public design::IQuorinLibraryManager,
+                      public design::IDItemRevision,
+                      public design::IDeviceSheet,
+                      public design::IDeviceSheetManager {
+  QL_IMPLEMENT_IINTERFACE(classlib::TInterfacedObject, design::IQuorinLibraryManager, design::IDItemRevision,
+                          design::IDeviceSheet, design::IDeviceSheetManager)
+ public:
+  classlib::HRESULT GetDItemRevisionByDesignItemId(int32_t, const std::string&, const std::string& Id,
+                                                   IPtr<design::IDItemRevision>& R) override {
+    R = Id == "PSU" ? static_cast<design::IDItemRevision*>(this) : nullptr;
+    return classlib::S_OK;
+  }
+  classlib::HRESULT GetState_DeviceSheet(IPtr<design::IDeviceSheet>& R) override { return R = this, classlib::S_OK; }
+  classlib::HRESULT Get_FilePath(std::string& R) override { return R = "/lib/psu.SchDoc", classlib::S_OK; }
+  classlib::HRESULT FindDeviceSheetPath(const std::string& Name, std::string& R) override {
+    R = classlib::SameText(Name, "psu.SchDoc") ? "/lib/psu.SchDoc" : "";
+    return classlib::S_OK;
+  }
+};
+
+TEST(DesignBindings, AScriptFindsADesignItemsDeviceSheet) {
+  IPtr<TDeviceSheets> sheets = MakeInterfaced<TDeviceSheets>();
+  script::bind::RegisterRoutine("TestLibraryManager", [sheets] { return IPtr<design::IQuorinLibraryManager>(sheets.Get()); });
+  script::bind::RegisterRoutine("TestSheetManager", [sheets] { return IPtr<design::IDeviceSheetManager>(sheets.Get()); });
+  EXPECT_EQ(RunMain("function Main; var L; begin\n"
+                    "  L := TestLibraryManager;\n"
+                    "  Result := L.GetDItemRevisionByDesignItemId(0, 'Power.IntLib', 'PSU').GetState_DeviceSheet.Get_FilePath"
+                    " + ' ' + BoolToStr(L.GetDItemRevisionByDesignItemId(0, 'Power.IntLib', 'LDO') = nil, True) + ' ' +\n"
+                    "    TestSheetManager.FindDeviceSheetPath('PSU.SCHDOC') + ' [' + TestSheetManager.FindDeviceSheetPath('x') + ']';\n"
+                    "end;")
+                .AsString(),
+            "/lib/psu.SchDoc True /lib/psu.SchDoc []");
+}
+
 TEST(DesignBindings, AScriptReadsWhatADragCarries) {
   IPtr<TDraggedSheets> drag = MakeInterfaced<TDraggedSheets>();
   script::bind::RegisterRoutine("TestDraggedSheets", [drag] { return IPtr<design::IDragDropDataSheets>(drag.Get()); });
