@@ -90,6 +90,8 @@ class TFlowStage_Download : public TProcessFlowStage {
   std::string DownloadFile();
   const std::string& LastDownloadedFile() const { return FLastDownloadedFile; }
   bool ResetBeforeDownload() const { return FResetBeforeDownload; }
+  const std::string& FileExt() const { return FFileExt; }
+  rtl::IOrlixDriver* Driver() const { return FDriver.Get(); }
 
  protected:
   TFlowRunResult ExecuteStage(IProcessFlowRunner* Runner) override;

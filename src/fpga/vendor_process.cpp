@@ -126,6 +126,13 @@ TFlowStage_VendorProcess::TFlowStage_VendorProcess(std::string AInputExt, std::s
   FReportExts.SetCommaText(AReportExts);
   std::string ignoreFile = SpecialFolder_QuorinSystem() + "FPGAMessagesToIgnore.txt";
   if (classlib::FileExists(ignoreFile)) FMessagesToIgnore.LoadFromFile(ignoreFile);
+  UpperCaseIgnoreList();
+  // a script may change the list: the upper-cased copy follows it
+  FMessagesToIgnore.OnChange = [this](classlib::TStringList*) { UpperCaseIgnoreList(); };
+}
+
+void TFlowStage_VendorProcess::UpperCaseIgnoreList() {
+  FIgnoreUpper.clear();
   for (int i = 0; i < FMessagesToIgnore.Count(); ++i)
     if (!FMessagesToIgnore[i].empty()) FIgnoreUpper.push_back(classlib::UpperCase(FMessagesToIgnore[i]));
 }

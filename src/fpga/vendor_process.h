@@ -156,6 +156,7 @@ class TFlowStage_VendorProcess : public TProcessFlowStage {
   classlib::TStringList FReportExts;
   classlib::TStringList FMessagesToIgnore;
   std::vector<std::string> FIgnoreUpper;  // upper-cased once, not per line
+  void UpperCaseIgnoreList();
   classlib::IPtr<rtl::IOrlixDriver> FDriver;
   TFPGAOptions FOptions;
   rtl::TConsoleAppWrapper* FTool = nullptr;  // only while the tool runs

@@ -9,6 +9,7 @@
 #include "bindings/bindings.h"
 #include "bindings/design/design_bindings.h"
 #include "classlib/classlib.h"
+#include "classlib/sysutils.h"
 #include "classlib/thread.h"
 #include "design/design.h"
 #include "design/output_generator.h"
@@ -18,9 +19,12 @@
 #include "host/cobbleton/stub_supplier.h"
 #include "fpga/fpga.h"
 #include "host/kelvra/kelvra.h"
+#include "host/kelvra/pcb_exports.h"
+#include "host/sch/sch_editor.h"
 #include "platform/platform.h"
 #include "platform/process.h"
 #include "rtl/client.h"
+#include "rtl/host_api.h"
 #include "rtl/rtl.h"
 #include "script/binding.h"
 #include "script/registry.h"
@@ -254,8 +258,95 @@ TEST(DesignBindings, SuppliersFromAScript) {
     EXPECT_THROW(RunMain("function Main; begin Result := SupplierManager.GetSupplierByName('Stub')."
                          "SearchByKeyword('r', 1, 0, '').GetSupplierSourceRelationship(5); end;"),
                  classlib::Exception);
+    // the first part's price breaks are 1 at 0.1 and 100 at 0.025; its one parameter is its tolerance; it has
+    // no photo and no preview
+    EXPECT_EQ(RunMain("function Main; var P; begin\n"
+                      "  P := SupplierManager.GetSupplierByName('Stub').SearchByKeyword('10k', 10, 0, '')"
+                      ".GetSupplierSourceRelationship(0);\n"
+                      "  Result := FloatToStr(P.GetState_UnitPrice(1)) + ' ' + IntToStr(P.GetState_BreakQuantity(1)) + ' ' +\n"
+                      "    FloatToStr(P.GetState_UnitPriceForQuantity(150)) + ' ' + FloatToStr(P.GetState_UnitPriceForQuantity(99))"
+                      " + ' ' + IntToStr(P.GetState_ParametersCount) + ' ' + P.GetState_ParameterAt(0).GetState_Name + '=' +\n"
+                      "    P.GetState_ParameterByName('Tolerance').GetState_Value + ' [' + P.GetState_ProductPhotoURL +"
+                      " P.GetState_PreviewHTML + ']';\n"
+                      "end;")
+                  .AsString(),
+              "0.025 100 0.025 0.1 1 Tolerance=1% []");
   }
   dlclose(module);
+}
+
+// What a drag from the supplier search carries, as a script reads it: two data-sheet addresses and one
+// parameter; an index past the end is the script's error.
+class TDraggedSheets : public classlib::TInterfacedObject,
+                       public design::IDragDropDataSheets,
+                       public design::IDragDropParameters,
+                       public design::IItemParameter {
+  QL_IMPLEMENT_IINTERFACE(classlib::TInterfacedObject, design::IDragDropDataSheets, design::IDragDropParameters,
+                          design::IItemParameter)
+ public:
+  classlib::HRESULT GetDataSheetURL(int32_t I, std::string& R) override {
+    if (I < 0 || I > 1) return classlib::E_INVALIDARG;
+    return R = "https://example.com/ds" + std::to_string(I) + ".pdf", classlib::S_OK;
+  }
+  classlib::HRESULT DataSheetCount(int32_t& R) override { return R = 2, classlib::S_OK; }
+  classlib::HRESULT GetParameter(int32_t I, IPtr<design::IItemParameter>& R) override {
+    if (I != 0) return classlib::E_INVALIDARG;
+    return R = this, classlib::S_OK;
+  }
+  classlib::HRESULT ParameterCount(int32_t& R) override { return R = 1, classlib::S_OK; }
+  classlib::HRESULT GetState_Name(std::string& R) override { return R = "Tolerance", classlib::S_OK; }
+  classlib::HRESULT GetState_Value(std::string& R) override { return R = "5%", classlib::S_OK; }
+};
+
+// The library module's managers as a script asks them for a design item's device sheet: the item "PSU"
+// has a revision whose sheet lies at /lib/psu.SchDoc; the sheet manager knows the same sheet by file name.
+class TDeviceSheets : public classlib::TInterfacedObject,
+                      public design::IQuorinLibraryManager,
+                      public design::IDItemRevision,
+                      public design::IDeviceSheet,
+                      public design::IDeviceSheetManager {
+  QL_IMPLEMENT_IINTERFACE(classlib::TInterfacedObject, design::IQuorinLibraryManager, design::IDItemRevision,
+                          design::IDeviceSheet, design::IDeviceSheetManager)
+ public:
+  classlib::HRESULT GetDItemRevisionByDesignItemId(int32_t, const std::string&, const std::string& Id,
+                                                   IPtr<design::IDItemRevision>& R) override {
+    R = Id == "PSU" ? static_cast<design::IDItemRevision*>(this) : nullptr;
+    return classlib::S_OK;
+  }
+  classlib::HRESULT GetState_DeviceSheet(IPtr<design::IDeviceSheet>& R) override { return R = this, classlib::S_OK; }
+  classlib::HRESULT Get_FilePath(std::string& R) override { return R = "/lib/psu.SchDoc", classlib::S_OK; }
+  classlib::HRESULT FindDeviceSheetPath(const std::string& Name, std::string& R) override {
+    R = classlib::SameText(Name, "psu.SchDoc") ? "/lib/psu.SchDoc" : "";
+    return classlib::S_OK;
+  }
+};
+
+TEST(DesignBindings, AScriptFindsADesignItemsDeviceSheet) {
+  IPtr<TDeviceSheets> sheets = MakeInterfaced<TDeviceSheets>();
+  script::bind::RegisterRoutine("TestLibraryManager", [sheets] { return IPtr<design::IQuorinLibraryManager>(sheets.Get()); });
+  script::bind::RegisterRoutine("TestSheetManager", [sheets] { return IPtr<design::IDeviceSheetManager>(sheets.Get()); });
+  EXPECT_EQ(RunMain("function Main; var L; begin\n"
+                    "  L := TestLibraryManager;\n"
+                    "  Result := L.GetDItemRevisionByDesignItemId(0, 'Power.IntLib', 'PSU').GetState_DeviceSheet.Get_FilePath"
+                    " + ' ' + BoolToStr(L.GetDItemRevisionByDesignItemId(0, 'Power.IntLib', 'LDO') = nil, True) + ' ' +\n"
+                    "    TestSheetManager.FindDeviceSheetPath('PSU.SCHDOC') + ' [' + TestSheetManager.FindDeviceSheetPath('x') + ']';\n"
+                    "end;")
+                .AsString(),
+            "/lib/psu.SchDoc True /lib/psu.SchDoc []");
+}
+
+TEST(DesignBindings, AScriptReadsWhatADragCarries) {
+  IPtr<TDraggedSheets> drag = MakeInterfaced<TDraggedSheets>();
+  script::bind::RegisterRoutine("TestDraggedSheets", [drag] { return IPtr<design::IDragDropDataSheets>(drag.Get()); });
+  script::bind::RegisterRoutine("TestDraggedParameters", [drag] { return IPtr<design::IDragDropParameters>(drag.Get()); });
+  EXPECT_EQ(RunMain("function Main; var D, P; begin\n"
+                    "  D := TestDraggedSheets; P := TestDraggedParameters;\n"
+                    "  Result := IntToStr(D.DataSheetCount) + ' ' + D.GetDataSheetURL(1) + ' ' + IntToStr(P.ParameterCount) +"
+                    " ' ' + P.GetParameter(0).GetState_Name + '=' + P.GetParameter(0).GetState_Value;\n"
+                    "end;")
+                .AsString(),
+            "2 https://example.com/ds1.pdf 1 Tolerance=5%");
+  EXPECT_THROW(RunMain("function Main; begin Result := TestDraggedSheets.GetDataSheetURL(2); end;"), classlib::Exception);
 }
 
 // A script supplies a library report's operations through event links; one it does not supply fails.
@@ -358,6 +449,74 @@ TEST(BoardUnitsBindings, RoutinesVarParametersRecordAndEnumerations) {
       {"Result := eV6_Mechanical16Plot * 1000 + eV6_BottomPadMasterPlot;", "89109"},
   };
   for (const auto& c : cases) EXPECT_EQ(Text(c.Body), c.Want) << c.Body;
+}
+
+// A script's generator reads the board of its document from the board editor: the board is an object the
+// script holds (and compares), nil before the generator is set up and after it lets the board go.
+TEST(BoardUnitsBindings, AGeneratorHandsItsBoardToTheScript) {
+  auto client = classlib::MakeInterfaced<host::TClient>();
+  rtl::SetClient(client.Get());
+  const int32_t board = kelvra::AddOpenBoard(MakeInterfaced<kelvra::TBoard>("/boards/main.qbd"));
+  // the editor's exports as the host process would offer them
+  rtl::SetExportResolver([](const std::string& Module, const std::string& Name) -> void* {
+    return classlib::SameText(Module, "Kelvra.dll") ? kelvra::ExportAddress(Name) : nullptr;
+  });
+  const std::string handle = std::to_string(board);
+  EXPECT_EQ(Text("S := TOutputGenerator.Create; Result := BoolToStr(S.GetBoard = nil, True) + ' ' +"
+                 " BoolToStr(S.Board = nil, True);"),
+            "True True");
+  EXPECT_EQ(Text("S := TOutputGenerator.Create; S.Initialize(0, nil, '', '/boards/main.qbd');"
+                 " Result := IntToStr(S.GetBoardHandle) + ' ' + BoolToStr(S.GetBoard <> nil, True) + ' ' +"
+                 " BoolToStr(S.Board = S.GetBoard, True); S.UnloadAndFreePCB;"
+                 " Result := Result + ' ' + BoolToStr(S.GetBoard = nil, True) + ' ' + IntToStr(S.BoardHandle);"),
+            handle + " True True True 0");
+  kelvra::CloseBoard(board);
+  rtl::SetExportResolver(nullptr);
+  rtl::SetClient(nullptr);
+}
+
+// A script walks the schematic editor's objects through the methods the schematic routines use: the
+// document's unit system and the preferences' defaults, a new parameter put into the document, and a bus
+// processor's port linked to a peripheral's.
+TEST(SchematicObjectsBindings, AScriptAsksTheEditorsObjects) {
+  auto client = classlib::MakeInterfaced<host::TClient>();
+  rtl::SetClient(client.Get());
+  auto server = schhost::AddSchematicEditor(*client);
+  server->DefaultUnit = 4;
+  server->DefaultUnitSystem = 1;
+  auto sheet = MakeInterfaced<schhost::TSheet>("/s/bus.SchDoc");
+  sheet->UnitSystem = 1;
+  server->OpenDocument(sheet);
+  auto cpu = schhost::Add(sheet, MakeInterfaced<schhost::TBusComponent>("U1", design::sch::pvckProcessor));
+  auto master = cpu->AddPort(design::sch::pvptMaster);
+  auto uart = schhost::Add(sheet, MakeInterfaced<schhost::TBusComponent>("U7", design::sch::pvckPeripheral));
+  auto slave = uart->AddPort(design::sch::pvptSlave);
+  schhost::Add(sheet, MakeInterfaced<schhost::TBusLink>(master.Get(), slave.Get()));
+  script::bind::RegisterRoutine("TestBusProcessor", [cpu] { return IPtr<design::sch::IPellivar_Component>(cpu.Get()); });
+
+  struct {
+    const char* Body;
+    const char* Want;
+  } cases[] = {
+      {"Result := IntToStr(SchServer.GetCurrentSchDocument.GetState_UnitSystem) + ' ' +"
+       " IntToStr(SchServer.GetPreferences.Get_DefaultUnit) + ' ' + IntToStr(SchServer.GetPreferences.Get_DefaultUnitSystem);",
+       "1 4 1"},
+      // a parameter the factory makes belongs to the document once the document takes it
+      {"S := SchServer.GetCurrentSchDocument; C := SchServer.SchObjectFactory(eParameter, 0);"
+       " Result := BoolToStr(C.GetState_SchBasicContainer = nil, True); S.AddSchObject(C);"
+       " Result := Result + ' ' + C.GetState_SchBasicContainer.GetState_Text;",
+       "True /s/bus.SchDoc"},
+      // the processor (kind 0) has one master port (type 1) whose link ends at the peripheral's slave (2)
+      {"C := TestBusProcessor; U := C.GetState_SchPorts; X := U.GetPortsSch(0); A := X.GetState_SchLink;"
+       " Result := IntToStr(C.GetState_Kind) + ' ' + C.GetState_Designator.GetState_Text + ' ' + IntToStr(U.GetCount)"
+       " + ' ' + IntToStr(X.GetState_PortType) + ' ' + IntToStr(A.GetState_PortIn.GetState_PortType) + ' ' +"
+       " IntToStr(A.GetState_PortOut.GetState_PortType) + ' ' + BoolToStr(X.GetState_SchOwner.GetState_ObjectId = C.GetState_ObjectId, True);",
+       "0 U1 1 1 1 2 True"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Text(c.Body), c.Want) << c.Body;
+  // the factory refuses a kind it does not know: the script's error
+  EXPECT_THROW(Text("C := SchServer.SchObjectFactory(9999, 0);"), classlib::Exception);
+  rtl::SetClient(nullptr);
 }
 
 TEST(BoardUnitsBindings, ErrorsReachTheScript) {

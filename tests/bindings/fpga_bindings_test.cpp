@@ -203,6 +203,84 @@ TEST(FpgaBindings, AScriptWiresStagesThroughTheFlowInterface) {
                classlib::Exception);
 }
 
+// A script reads the stages' fields and changes those a stage lets it change; what it changes is what the
+// stage then works with.
+TEST(FpgaBindings, AScriptReadsAndChangesAStagesFields) {
+  const std::string vendor =
+      "S := TFlowStage_VendorProcess.Create('.ngc', '.bit', '.twr,.par', 'Map', 'Map', '', 'Xst', '/bin/true', nil);"
+      " S.SetBasePath('/w/top');";
+  struct TCase {
+    const char* Make;
+    const char* Expression;
+    const char* Expected;
+  } cases[] = {
+      {vendor.c_str(),
+       "S.ApplicationName + '|' + S.ApplicationPath + '|' + S.InputExt + '|' + S.OutputExt + '|' + S.ConstraintsExt"
+       " + '|' + S.ReportExts.CommaText + '|' + IntToStr(S.Options.Count) + '|' + BoolToStr(S.ErrorsOccurred, True)"
+       " + '|' + BoolToStr(S.Driver = nil, True)",
+       "Xst|/bin/true|.ngc|.bit||.twr,.par|0|False|True"},
+      // a new input extension moves the input file; a new report extension adds a report
+      {vendor.c_str(),
+       "S.InputExt := '.edf'; S.ReportExts.Add('.mrp'); Result := S.InputFile + '|' + IntToStr(S.ReportCount) + '|' +"
+       " S.ReportPath(2)",
+       "/w/top.edf|3|/w/top.mrp"},
+      // a message added to the ignore list is ignored at once, case ignored
+      {vendor.c_str(),
+       "Result := BoolToStr(S.ShouldIgnoreLine('WARNING:Xst:647 - never used'), True); "
+       "S.MessagesToIgnore.Add('warning:xst:647'); "
+       "Result := Result + '|' + BoolToStr(S.ShouldIgnoreLine('WARNING:Xst:647 - never used'), True) + '|' +"
+       " BoolToStr(S.ShouldIgnoreLine('WARNING:Xst:648'), True)",
+       "False|True|False"},
+      {"S := TFlowStage_DownloadFPGA.Create('.bit', nil);",
+       "S.FileExt + '|' + BoolToStr(S.ResetBeforeDownload, True) + '|[' + S.LastDownloadedFile + ']|' +"
+       " BoolToStr(S.Driver = nil, True)",
+       ".bit|True|[]|True"},
+      {"S := TFlowStage_DownloadCPLD.Create(False, nil);", "S.FileExt + '|' + BoolToStr(S.ResetBeforeDownload, True)",
+       ".SVF|False"},
+      {"S := TFlowStage_Xilinx_GenerateProgrammingFile.Create(nil);", "'[' + S.BitFileOverride + ']'", "[]"},
+      // Quartus 3 names its project ".quartus", every later one ".qpf"
+      {"S := TFlowStage_Altera_MakeScriptFile.Create(nil, True);",
+       "S.QuartusVersion := '9.1'; Result := BoolToStr(S.PLDFlow, True) + '|' + S.ProjectFileExtension; "
+       "S.QuartusVersion := '3.0'; Result := Result + '|' + S.ProjectFileExtension",
+       "True|.qpf|.quartus"},
+      {"S := TFlowStage_Altera_QuartusMap.Create(nil); S.QuartusVersion := '3.2';", "S.ProjectFileExtension",
+       ".quartus"},
+      {"M := TFlowStage_Altera_MakeScriptFile.Create(nil, False); S := TFlowStage_Altera_QuartusTan.Create(nil, M);",
+       "S.ScriptStage.StageName + '|' + BoolToStr(M.PLDFlow, True)", "Translate Design|False"},
+      // the map stage's states are COMPILE and NETLIST_IMPORT; set to 6 the first is PROGRAMMING_FILE
+      // ReplaceLine names the script after the base path and keeps the name
+      {"S := TFlowStage_ACTEL_MapDesign.Create(nil, '/w/top', '.ADB'); S.SetBasePath('/w/top.edf');",
+       "Result := IntToStr(S.DesignStateA) + IntToStr(S.DesignStateB) + '|' + S.DefaultOptionsFile + '|[' +"
+       " S.ScriptName + ']|' + S.ReplaceLine('.ReplaceNetImportedState .ReplaceLayoutDoneState'); S.DesignStateA := 6; "
+       "Result := Result + '|' + S.ReplaceLine('.ReplaceLayoutDoneState .ReplaceTCLScriptName') + '|' + S.ScriptName",
+       "32|DefaultOptions_Actel_MAP.xml|[]|NETLIST_IMPORT COMPILE|PROGRAMMING_FILE top_create_design.tcl|"
+       "top_create_design.tcl"},
+      {"S := TFlowStage_ACTEL_CreateSTAPLFile.Create(nil, '/w/top', '.PDB');",
+       "Result := S.InitSvn + '|[' + S.EfcFileName + ']'; S.EfcFileName := 'a.efc'; S.NvmInstName := 'nvm0'; "
+       "Result := Result + '|' + S.ReplaceLine('.ReplaceEfcFileName .ReplaceNvmInstName .ReplaceInitSvn')",
+       "false|[]|a.efc nvm0 false"},
+      {"S := TProcessFlow_ACTELFPGA.Create(nil); T := TProcessFlow_ACTEL_ProASICPlus.Create(nil);",
+       "S.DesignerPath := '/opt/a/designer'; T.DesignerPath := '/opt/b/designer'; Result := S.DesignerPath + '|' +"
+       " T.DesignerPath",
+       "/opt/a/designer|/opt/b/designer"},
+  };
+  for (const TCase& c : cases) {
+    std::string body = c.Expression;
+    if (body.find("Result :=") == std::string::npos) body = "Result := " + body;
+    const Variant got =
+        RunMain(std::string("function Main; var S, T, M; begin\n  ") + c.Make + "\n  " + body + ";\nend;");
+    EXPECT_EQ(got.AsString(), c.Expected) << c.Make << "\n" << c.Expression;
+  }
+  // a design state is an index into the table of seven: 7 is refused and the stage keeps its state
+  EXPECT_THROW(RunMain("function Main; var S; begin\n  S := TFlowStage_ACTEL_MapDesign.Create(nil, '/w/top', '.ADB');\n"
+                       "  S.DesignStateB := 7;\nend;"),
+               classlib::Exception);
+  EXPECT_EQ(RunMain("function Main; var S; begin\n  S := TFlowStage_ACTEL_MapDesign.Create(nil, '/w/top', '.ADB');\n"
+                    "  try S.DesignStateB := -1; except end;\n  Result := S.DesignStateB;\nend;")
+                .AsInteger(),
+            2);
+}
+
 // A script asks an I/O standard through the host interface and its class.
 TEST(FpgaBindings, AScriptAsksAnIOStandard) {
   struct TStandard : fpga::TAbstractDeviceIOStandard {

@@ -15,6 +15,7 @@
 #include "script/registry.h"
 #include "design/layer_set.h"
 #include "design/output_generator.h"
+#include "design/pcb_board.h"
 #include "design/pcb_objects.h"
 #include "design/pcb_server.h"
 #include "design/recent_expressions.h"
@@ -96,6 +97,12 @@ template <class I, class R>
 R CheckedOut(I* Obj, classlib::HRESULT (I::*Method)(R&)) {
   R result{};
   classlib::OleCheck((Obj->*Method)(result));
+  return result;
+}
+template <class I, class P, class R>
+R CheckedOut(I* Obj, classlib::HRESULT (I::*Method)(P, R&), std::type_identity_t<std::decay_t<P>> Arg) {
+  R result{};
+  classlib::OleCheck((Obj->*Method)(Arg, result));
   return result;
 }
 bool OutWordBool(IOutputGenerator* G, classlib::HRESULT (IOutputGenerator::*Method)(design::WordBool&)) {

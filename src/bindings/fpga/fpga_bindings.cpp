@@ -1,6 +1,8 @@
 #include "bindings/fpga/fpga_bindings.h"
 
+#include <iterator>
 #include <memory>
+#include <string>
 #include <type_traits>
 #include <utility>
 
@@ -88,6 +90,13 @@ IPtr<T> FollowManager(IPtr<T> Item, IDebugger* Manager) {
   link->ItemHook = Item->AddDestroyNotification(
       [link](classlib::TObject*) { link->Owner->RemoveDestroyNotification(link->OwnerHook); });
   return Item;
+}
+
+// An index into the Actel design-state table, or a script error naming the field.
+uint8_t DesignStateIndex(int32_t V, const char* Name) {
+  if (V < 0 || V >= int32_t(std::size(fpga::cActelDesignStates)))
+    throw classlib::Exception(std::string(Name) + " must be a design state from 0 to 6");
+  return uint8_t(V);
 }
 
 void RegisterTables() {
