@@ -15,6 +15,9 @@
 set -u
 cd "$(dirname "$0")/../.."
 build=build rounds=20 jobs=2 log= command=0
+# A "--" with nothing after it asks for the whole suite; getopts takes the "--" itself, so look before it runs.
+whole=0
+[ $# -gt 0 ] && [ "${!#}" = "--" ] && whole=1
 while getopts b:n:j:l:x option; do
   case $option in
     x) command=1 ;;
@@ -26,11 +29,7 @@ while getopts b:n:j:l:x option; do
   esac
 done
 shift $((OPTIND - 1))
-whole=0
-if [ "${1:-}" = "--" ]; then
-  shift
-  [ $# -eq 0 ] && whole=1
-fi
+[ "${1:-}" = "--" ] && shift
 if [ $command -eq 0 ] && [ $# -eq 0 ] && [ $whole -eq 0 ]; then
   # The end-to-end binary (qhost's windows, builds, signals), the other tests that open real windows or drive
   # qhost, and those that wait on a timer, a child process or a socket.
