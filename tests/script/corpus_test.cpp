@@ -110,11 +110,10 @@ void ExpectFormsAgree(const fs::path& script, const fs::path& dir, bool plain) {
 
 class BenchFormsAgree : public ::testing::TestWithParam<std::string> {};
 
-TEST_P(BenchFormsAgree, FastAndGeneralFormsPrintTheSame) {
+TEST_P(BenchFormsAgree, FastGeneralAndPlainFormsPrintTheSame) {
   const fs::path dir = fs::temp_directory_path() / ("quill_forms_" + std::to_string(::getpid()) + "_" + fs::path(GetParam()).filename().string());
   fs::create_directories(dir);
-  // without the translation's rules every element access copies the array: the bench sizes would take minutes
-  ExpectFormsAgree(fs::path(QUILL_BENCH_DIR) / (GetParam() + ".pas"), dir, false);
+  ExpectFormsAgree(fs::path(QUILL_BENCH_DIR) / (GetParam() + ".pas"), dir, true);
   fs::remove_all(dir);
 }
 
