@@ -73,7 +73,7 @@ std::map<uint32_t, std::string> Sections(const std::string& out) {
 // raise, whose forms differ). Otherwise variables without a kind that take values of every kind in turn, and
 // every operation on them.
 // Both: for loops whose last value is at the integer ends (going up and down, the limit a number or a variable,
-// in the engine's programs a real too), operations that fail inside try blocks on a variable already set (which
+// in the engine's programs a real or an Int64 too), operations that fail inside try blocks on a variable already set (which
 // must keep its value), each unary and binary operation, element reads and calls as operands.
 class TEdgeMaker {
  public:
@@ -118,7 +118,8 @@ class TEdgeMaker {
   }
   std::string Value() {
     static const char* const kInts[] = {"0", "1", "-1", "7", "-5", "2147483647", "-2147483648", "65536", "46341", "-46341"};
-    static const char* const kMore[] = {"2.5", "-0.5", "'abc'", "'12'", "''", "True", "False", "2147483647.5"};
+    static const char* const kMore[] = {"2.5", "-0.5", "'abc'", "'12'", "''", "True", "False", "2147483647.5",
+                                        "StrToInt64('2147483646')", "StrToInt64('-2147483649')"};
     return Common || Pick(2) ? OneOf(kInts) : OneOf(kMore);
   }
   std::string Text() {
@@ -160,7 +161,8 @@ class TEdgeMaker {
     std::string s, last = std::to_string(Pick(5) == 0 ? (up ? end - 1 : end + 1) : end);
     if (Pick(2)) {
       // the limit a variable; in the engine's programs a real beyond the end, or a value of another kind
-      static const char* const kOdd[] = {"2147483647.5", "-2147483648.5", "'abc'", "2.5", "True"};
+      static const char* const kOdd[] = {"2147483647.5", "-2147483648.5", "'abc'", "2.5", "True",
+                                         "StrToInt64('2147483648')", "StrToInt64('-2147483649')"};
       const std::string limit = !Common && Pick(3) == 0 ? OneOf(kOdd) : last;
       s += in + "N := " + limit + ";\n";
       last = "N";
