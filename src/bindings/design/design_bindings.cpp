@@ -10,8 +10,10 @@
 #include "design/library_accessors.h"
 #include "design/sch_routines.h"
 #include "design/sch_server.h"
+#include "design/abstract_supplier.h"
 #include "design/supplier_links.h"
 #include "design/supplier_search.h"
+#include "design/supplier_thread.h"
 #include "script/registry.h"
 #include "design/layer_set.h"
 #include "design/output_generator.h"
@@ -118,6 +120,12 @@ int32_t NotNegative(int32_t V, const char* What) {
 
 // A unit as scripts pass it: any value other than metric counts as imperial.
 design::TUnit Unit(int32_t U) { return U == design::eMetric ? design::eMetric : design::eImperial; }
+
+// A set of TSkipOption as a script gives it; an element past eSkipAttributes is refused.
+uint32_t SkipOptionSet(script::bind::TSmallSet Set) {
+  if (Set.Mask & ~0x1Fu) throw classlib::ERangeError("SkipOptions: a set of TSkipOption holds elements 0 to 4 only");
+  return Set.Mask;
+}
 
 // The board editor's handles reach scripts as the integers the editor gave them.
 uintptr_t Handle(int32_t P) { return static_cast<uintptr_t>(static_cast<uint32_t>(P)); }
