@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bindings/bindings.h"
+#include "bindings/forms/forms_bindings.h"
 #include "classlib/sysutils.h"
 #include "script/delphi_runner.h"
 #include "script/registry.h"
@@ -86,9 +87,11 @@ bool Reachable(const std::string& name) {
 class Inventory : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    // every library registers now, not at its first use
+    // every library registers now, not at its first use, and the routines of script forms' canvases with them
     script::RunDeferredRegistrations();
     script::RunDeferredInterfaceRegistrations();
+    static const bool forms = (bindings::RegisterFormBindings(), true);
+    (void)forms;
   }
   static std::set<std::string> LeftOut() {
     std::set<std::string> names;

@@ -4,6 +4,7 @@
 #include <QApplication>
 
 #include "bindings/bindings.h"
+#include "bindings/forms/forms_bindings.h"
 #include "classlib/classlib.h"
 #include "controls/script_forms/script_forms.h"
 #include "design/design.h"
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
   design::Initialize();
   bindings::Initialize();
   controls::RegisterScriptForms();
+  bindings::RegisterFormBindings();
   const int result = RUN_ALL_TESTS();
   controls::UnregisterScriptForms();
   bindings::Finalize();
