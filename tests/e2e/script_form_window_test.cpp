@@ -26,23 +26,6 @@ std::vector<std::string> Lines(const fs::path& path) {
   return lines;
 }
 
-// The colours of pixels of a picture, as "#RRGGBB" each.
-std::vector<std::string> PixelsOf(const std::string& shot, const std::vector<std::pair<int, int>>& points) {
-  std::string format;
-  for (const auto& [x, y] : points) format += "%[hex:p{" + std::to_string(x) + "," + std::to_string(y) + "}] ";
-  const std::string command = "convert '" + shot + "' -depth 8 -format '" + format + "' info: 2>/dev/null";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return {};
-  std::string text;
-  char buf[256];
-  while (size_t n = std::fread(buf, 1, sizeof buf, pipe)) text.append(buf, n);
-  ::pclose(pipe);
-  std::vector<std::string> out;
-  std::istringstream words(text);
-  for (std::string w; words >> w;) out.push_back("#" + w.substr(0, 6));
-  return out;
-}
-
 // Runs a form's script in qhost under a private X server; the shell file `actions` acts as the person on the
 // window of that title and puts its picture in build/screenshots/SHOT. Gives qhost's exit status and what it
 // wrote.
@@ -106,8 +89,8 @@ TEST(ScriptFormWindow, APaintHandlerPaintsCellsOnThePanel) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
   // the script's own reading of the canvas: red $0000FF, lime $00FF00, grey $808080
   EXPECT_EQ(lines, (std::vector<std::string>{"painted 255 65280 8421504", "ModalResult=1"}));
-  const std::string shot = (fs::path(QUILL_BUILD_DIR) / "screenshots" / "qhost-script-form-painted.png").string();
-  EXPECT_EQ(PixelsOf(shot, {{20, 20}, {80, 20}, {138, 55}, {65, 20}}),
+  const fs::path shot = fs::path(QUILL_BUILD_DIR) / "screenshots" / "qhost-script-form-painted.png";
+  EXPECT_EQ(e2e::Pixels(shot, {{20, 20}, {80, 20}, {138, 55}, {65, 20}}),
             (std::vector<std::string>{"#FF0000", "#00FF00", "#808080", "#FFFFFF"}));
 }
 

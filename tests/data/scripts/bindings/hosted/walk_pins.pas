@@ -4,22 +4,17 @@
 var
   Doc, It, O, U1, Lib, Pins, L, P, I;
 
-function Texts(L): String;
+// The list's count, then each entry's text (or, for pins, designator).
+function Listed(L, Pins): String;
 var
   I;
 begin
   Result := IntToStr(L.Count) + ':';
   for I := 0 to L.Count - 1 do
-    Result := Result + ' ' + L[I].GetState_Text;
-end;
-
-function Designators(L): String;
-var
-  I;
-begin
-  Result := IntToStr(L.Count) + ':';
-  for I := 0 to L.Count - 1 do
-    Result := Result + ' ' + L[I].GetState_Designator;
+    if Pins then
+      Result := Result + ' ' + L[I].GetState_Designator
+    else
+      Result := Result + ' ' + L[I].GetState_Text;
 end;
 
 begin
@@ -36,15 +31,15 @@ begin
   Doc.SchIterator_Destroy(It);
 
   Pins := GetState_AllPins(U1);
-  Writeln('pins ', Designators(Pins));
+  Writeln('pins ', Listed(Pins, True));
   L := GetState_PinsForCurrentMode(U1);
-  Writeln('pins of the display mode ', Designators(L));
+  Writeln('pins of the display mode ', Listed(L, True));
   L.Free;
   // an entry goes where the object goes
   for I := 0 to Pins.Count - 1 do
     Writeln('harness entry of ', Pins[I].GetState_Designator, ': ', GetState_PellivarPin_HarnessEntry(Pins[I]));
   L := GetState_AllParameters(U1);
-  Writeln('parameters ', Texts(L));
+  Writeln('parameters ', Listed(L, False));
   for I := 0 to L.Count - 1 do
     Writeln('  ', L[I].GetState_Name, '=', L[I].GetState_Text);
   L.Free;
@@ -55,7 +50,7 @@ begin
   Writeln('implementations ', L.Count, ': ', GetStateString_ObjectId(L[0].GetState_ObjectId));
   L.Free;
   L := GetState_AllComponents(Lib);
-  Writeln('library ', Lib.GetState_Text, ' ', Texts(L));
+  Writeln('library ', Lib.GetState_Text, ' ', Listed(L, False));
   L.Free;
 
   // the finds add to a list of the script's own
@@ -65,7 +60,7 @@ begin
   Writeln('found ', L.Count, ': ', L[0], ' ', L[1].GetState_Name, ' ', L[2].GetState_Name);
   L.Clear;
   FindAllObjectsByIDAndDepth(Doc, ePin, eIterateAllLevels, L);
-  Writeln('pins of the sheet ', Designators(L));
+  Writeln('pins of the sheet ', Listed(L, True));
   Writeln('the first is the first of U1: ', L.IndexOf(Pins[0]), ' ', L.IndexOf(Pins[2]));
 
   L.Free;
@@ -75,7 +70,7 @@ begin
   DestroySchParameter(P);
   L.Free;
   L := GetState_AllParameters(U1);
-  Writeln('after destroying Tolerance ', Texts(L), ' ', P = nil);
+  Writeln('after destroying Tolerance ', Listed(L, False), ' ', P = nil);
   L.Free;
   Pins.Free;
 end.
