@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "bindings/bindings.h"
+#include "bindings/forms/forms_bindings.h"
 #include "classlib/classlib.h"
 #include "classlib/exception.h"
 #include "classlib/file_sysutils.h"
@@ -173,6 +174,7 @@ int RunScriptCommand(const std::vector<std::string>& args, host::TDialogAnswer b
   design::Initialize();
   bindings::Initialize();
   controls::RegisterScriptForms();
+  bindings::RegisterFormBindings();
   controls::SetScriptFormModalAnswer(answer);
   int result = RunScript(file, schematics, boards, save, boxes);
   controls::UnregisterScriptForms();

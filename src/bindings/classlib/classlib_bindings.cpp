@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "bindings/classlib/pointer_list.h"
 #include "bindings/table.h"
 #include "classlib/component.h"
 #include "classlib/date_time.h"
