@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <functional>
 #include <unistd.h>
 #include <unordered_map>
@@ -15,6 +16,7 @@
 #include "rtl/file_utils.h"
 #include "rtl/message_dialogs.h"
 #include "rtl/string_utils.h"
+#include "rtl/workspace.h"
 #include "toolchain/dependency_generator.h"
 #include "toolchain/emb_options_scriptor.h"
 #include "toolchain/option_visitors.h"
@@ -245,6 +247,7 @@ void TMakefileGenerator::WrapRuleLine(std::string& line, const std::string& targ
 bool TMakefileGenerator::Write(const std::string& makerName, const classlib::TStrings& sourceFiles,
                                const classlib::TStrings& targetExtensions) {
   FProject->EnsureScriptContext();
+  FProject->MissingDocuments.Clear();
   // A file's own option values run the scripts again, and they may set the project's targets: the project
   // is left with what its own values give.
   struct TRestore {
@@ -301,6 +304,7 @@ bool TMakefileGenerator::Write(const std::string& makerName, const classlib::TSt
     WriteSourceRules();
     WriteLinkRules();
     WriteCleanRule(FCleanList);
+    ReportDocuments();
   }
   return true;
 }
@@ -399,12 +403,15 @@ void TMakefileGenerator::WriteSubprojectRules() {
       std::vector<TTool*> path = FindToolPath(f.Text, ext);
       if (path.empty()) continue;
       WriteDirectRules(f, path);
+      FTakenDocuments.insert(f.Raw);
       return;
     }
     for (const TMakeFile& f : FFilesToMake) {
       if (!SameText(NameWithoutFolderAndExtension(f.Text), name)) continue;
       std::vector<TTool*> path = FindToolPath(f.Text, ext);
-      if (!path.empty()) WriteDirectRules(f, path);
+      if (path.empty()) continue;
+      WriteDirectRules(f, path);
+      FTakenDocuments.insert(f.Raw);
     }
   }
 }
@@ -414,18 +421,85 @@ void TMakefileGenerator::WriteSourceRules() {
   for (const TMakeFile& file : FFilesToMake) {
     if (HasSuffix(FObjSuffix, file.Text)) {
       FLinkInputs.Add(file.Text);
+      FTakenDocuments.insert(file.Raw);
       continue;
     }
     std::vector<TTool*> chain = FindToolPath(file.Text, FObjSuffix);
     if (!chain.empty()) {
       WriteChainRules(file, chain);
+      FTakenDocuments.insert(file.Raw);
       continue;
     }
     for (int i = 0; i < targetExtensions.Count(); ++i) {
       std::vector<TTool*> path = FindToolPath(file.Text, targetExtensions[i]);
       if (path.empty()) continue;
       WriteDirectRules(file, path);
+      FTakenDocuments.insert(file.Raw);
       break;
+    }
+  }
+}
+
+namespace {
+
+enum class TFileKind { None, File, Folder };
+
+// A name the file system gave is taken as it stands (a folder may be named a\b); else a backslash is a
+// person's separator, as everywhere.
+TFileKind KindOfFile(const std::string& name) {
+  struct stat st {};
+  if (::stat(name.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? TFileKind::Folder : TFileKind::File;
+  if (classlib::DirectoryExists(name)) return TFileKind::Folder;
+  return classlib::FileExists(name) ? TFileKind::File : TFileKind::None;
+}
+
+// A line of the host's messages panel about one of the project's documents; nothing without a host.
+void PostDocumentMessage(bool error, const std::string& document, const std::string& text) {
+  classlib::IPtr<rtl::IWorkspace> workspace = rtl::GetWorkspace();
+  if (!workspace) return;
+  classlib::IPtr<rtl::IMessagesManager> messages;
+  classlib::OleCheck(workspace->DM_MessagesManager(messages));
+  if (!messages) return;
+  classlib::OleCheck(messages->AddMessage(error ? "[Error]" : "[Warning]", text, "", document, "", "",
+                                          error ? 73 : 72, false, "", ""));
+}
+
+}  // namespace
+
+std::string TMakefileGenerator::BuiltSuffixes() {
+  // The endings from which a chain of tools leads to an object or a target, as the source rules look.
+  std::vector<std::string> built;
+  auto add = [&](const std::string& suffix) {
+    if (std::find(built.begin(), built.end(), suffix) == built.end()) built.push_back(suffix);
+  };
+  for (TTool* tool : FEnabledTools) {
+    const std::string name = "x" + SrcSuffix(*tool);
+    bool leads = HasSuffix(FObjSuffix, name) || !FindToolPath(name, FObjSuffix).empty();
+    for (int i = 0; i < FTargetExtensions.Count() && !leads; ++i) leads = !FindToolPath(name, FTargetExtensions[i]).empty();
+    if (leads) add(SrcSuffix(*tool));
+  }
+  add(FObjSuffix);
+  std::string text;
+  for (const std::string& suffix : built) text += (text.empty() ? "" : ", ") + suffix;
+  return text;
+}
+
+void TMakefileGenerator::ReportDocuments() {
+  // A document that gets no rule would pass unseen until the link misses it; one that is not there would
+  // reach the make tool as a name it has no rule for.
+  std::string suffixes;
+  for (const TMakeFile& file : FFilesToMake) {
+    if (file.Raw.empty()) continue;  // the scripts' own files
+    if (!FTakenDocuments.count(file.Raw)) {
+      if (suffixes.empty()) suffixes = BuiltSuffixes();
+      PostDocumentMessage(false, file.Raw,
+                          "no tool of the toolchain " + FToolchain->Name +
+                              " takes this document, so it is not built: it builds files ending in " + suffixes);
+    } else if (const TFileKind kind = KindOfFile(file.Raw); kind != TFileKind::File) {
+      FProject->MissingDocuments.Add(file.Raw);
+      PostDocumentMessage(true, file.Raw, kind == TFileKind::Folder
+                                              ? "this document of the project is a folder, not a file"
+                                              : "this document of the project does not exist");
     }
   }
 }
@@ -663,7 +737,8 @@ void TMakefileGenerator::TakeScriptAdditions(const classlib::TStrings& sourceFil
   stems.reserve(static_cast<size_t>(sourceFiles.Count()));
   for (int i = 0; i < sourceFiles.Count(); ++i) {
     std::string name = sourceFiles[i];
-    ++stems[classlib::LowerCase(StemOf(name))];
+    // A header beside its source (led.h, led.c) writes nothing: it shares no output name.
+    if (FProject->MakesOutputs(name)) ++stems[classlib::LowerCase(StemOf(name))];
     FFilesToMake.push_back({LiteralName(name), std::move(name)});
   }
   for (const auto& [stem, count] : stems)

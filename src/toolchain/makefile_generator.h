@@ -112,6 +112,11 @@ class TMakefileGenerator : public classlib::TObject {
   std::string ExpandMakeVariables(const std::string& text, int depth = 0);
   void WriteDirectRules(const TMakeFile& file, const std::vector<TTool*>& path);
   void WriteLinkRules();
+  // Tells the host of each document of the project that no tool takes (a warning) or that is not there (an
+  // error; the project keeps it among its missing documents, and a build of it does not run).
+  void ReportDocuments();
+  // The file endings the toolchain builds from, for a document it does not take.
+  std::string BuiltSuffixes();
   // One of the project's target extensions, and not switched off.
   bool IsEnabledTarget(const std::string& extension) const;
   void AppendExtraDependencies(std::string& line, const TTool& tool, const std::string& target);
@@ -153,6 +158,7 @@ class TMakefileGenerator : public classlib::TObject {
   classlib::TStringList FBuildTargets;
   classlib::TStringList FCleanList;
   classlib::TStringList FLinkInputs;
+  std::set<std::string> FTakenDocuments;  // the project's documents that got rules or went to the link
   bool FEnabledKnown = false;
   std::vector<TTool*> FEnabledTools;
   std::map<const TTool*, std::pair<std::string, std::string>> FSuffixes;  // source and destination
