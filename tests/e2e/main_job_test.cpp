@@ -313,7 +313,8 @@ TEST_F(MainJobTest, ADryRunBuildsNothing) {
   // what a build would run is listed
   EXPECT_TRUE(Contains(run.Output, "\nqgcc -O2 -std=c11 -Wall -I. -DFEATURE_WORD=0x5 -DHAVE_ASM_SOURCES -c src/main.c -o out/main.o\n"))
       << run.Output;
-  EXPECT_TRUE(Contains(run.Output, "\nqgcc -o out/demo.elf out/main.o out/filter.o out/uart.o out/timer.o out/wave.o -lm\n"))
+  EXPECT_TRUE(Contains(run.Output, "\nqgcc -o out/demo.elf out/main.o out/filter.o out/uart.o out/timer.o out/wave.o \"-L" +
+                                       kBuild + "/product/lib\" -lm\n"))
       << run.Output;
 }
 

@@ -10,12 +10,169 @@
   <global_scripts>
 // Helpers shared by every option script of the toolchains that include this file.
 
-// Each item of a ';'-separated list behind a command-line prefix, the items separated by blanks.
-function PrefixEach(List, Prefix: String): String;
+// Text as one argument of a command that the make tool runs (it splits arguments as Windows does, without
+// a shell) from a line of the makefile: in double quotes, a double quote inside doubled, when it holds a
+// blank, a tab, a double quote or a "#" (which begins a comment after a blank), or a make variable
+// ("$(NAME)", whose value may hold blanks); a "$" that the make tool would read otherwise is doubled.
+function ArgumentText(Text: String): String;
+var
+  I, N: Integer;
+  C, Next: String;
+  Quote: Boolean;
 begin
   Result := '';
-  if List &lt;&gt; '' then
-    Result := Gobal.SplitJoin(List, ';', ' ', Prefix);
+  Quote := False;
+  N := Length(Text);
+  for I := 1 to N do
+  begin
+    C := Text[I];
+    Next := '';
+    if I &lt; N then
+      Next := Text[I + 1];
+    if (C = ' ') or (C = #9) or (C = '#') then
+      Quote := True
+    else if C = '"' then
+    begin
+      Quote := True;
+      C := '""';
+    end
+    else if C = '$' then
+    begin
+      if Next = '(' then
+        Quote := True
+      else if (Next = '$') or (Next = '@') or (Next = '&lt;') or (Next = '^') then
+        C := '$$';
+    end;
+    Result := Result + C;
+  end;
+  if Quote then
+    Result := '"' + Result + '"';
+end;
+
+// The items of a ';'-separated list, each behind Prefix as one argument, separated by blanks. An item in
+// double quotes (as the list editors write one that holds a blank) loses them, "" inside standing for one
+// double quote, and may hold a ';'; blanks around an item are not part of it; an empty item names nothing.
+// Folders: "\" separates folders as "/" does, and a relative folder whose name begins with "-" is taken
+// behind "./", so that the tool never reads it as an option.
+function PrefixItems(List, Prefix: String; Folders: Boolean): String;
+var
+  I, N: Integer;
+  Item, C: String;
+  InQuotes, Quoted: Boolean;
+begin
+  Result := '';
+  N := Length(List);
+  I := 1;
+  while I &lt;= N + 1 do
+  begin
+    Item := '';
+    InQuotes := False;
+    Quoted := False;
+    while (I &lt;= N) and ((List[I] = ' ') or (List[I] = #9)) do
+      I := I + 1;
+    if (I &lt;= N) and (List[I] = '"') then
+    begin
+      InQuotes := True;
+      Quoted := True;
+      I := I + 1;
+    end;
+    while (I &lt;= N) and (InQuotes or (List[I] &lt;&gt; ';')) do
+    begin
+      C := List[I];
+      if InQuotes and (C = '"') then
+      begin
+        if (I &lt; N) and (List[I + 1] = '"') then
+          I := I + 1
+        else
+        begin
+          InQuotes := False;
+          C := '';
+        end;
+      end
+      else if Quoted and not InQuotes and ((C = ' ') or (C = #9)) then
+        C := '';
+      Item := Item + C;
+      I := I + 1;
+    end;
+    I := I + 1;
+    if not Quoted then
+    begin
+      while (Item &lt;&gt; '') and ((Item[Length(Item)] = ' ') or (Item[Length(Item)] = #9)) do
+        Item := Copy(Item, 1, Length(Item) - 1);
+    end;
+    if Item &lt;&gt; '' then
+    begin
+      if Folders then
+      begin
+        while Pos('\', Item) &gt; 0 do
+          Item[Pos('\', Item)] := '/';
+        if Item[1] = '-' then
+          Item := './' + Item;
+      end;
+      if Result &lt;&gt; '' then
+        Result := Result + ' ';
+      Result := Result + ArgumentText(Prefix + Item);
+    end;
+  end;
+end;
+
+// Each name of a ';'-separated list behind a command-line prefix (-l), the items separated by blanks.
+function PrefixEach(List, Prefix: String): String;
+begin
+  Result := PrefixItems(List, Prefix, False);
+end;
+
+// Each folder of a ';'-separated list behind a command-line prefix (-I, -L).
+function PrefixEachFolder(List, Prefix: String): String;
+begin
+  Result := PrefixItems(List, Prefix, True);
+end;
+
+// A ':'-separated list of folders from the environment behind a command-line prefix, as gcc reads one: an
+// empty element stands for the folder it runs in.
+function PrefixEachPathFolder(Path, Prefix: String): String;
+var
+  Rest, Item: String;
+  P: Integer;
+begin
+  Result := '';
+  if Path = '' then
+    Exit;
+  Rest := Path;
+  P := 1;
+  while P &gt; 0 do
+  begin
+    P := Pos(':', Rest);
+    if P &gt; 0 then
+    begin
+      Item := Copy(Rest, 1, P - 1);
+      Rest := Copy(Rest, P + 1, Length(Rest));
+    end
+    else
+      Item := Rest;
+    if Item = '' then
+      Item := '.';
+    if Item[1] = '-' then
+      Item := './' + Item;
+    if Result &lt;&gt; '' then
+      Result := Result + ' ';
+    Result := Result + ArgumentText(Prefix + Item);
+  end;
+end;
+
+// An option that the current tool's command line does not hold yet: a file test's script runs once for
+// every file of the project that it matches.
+procedure AddToolCmdOptionOnce(ToolId, Option: String);
+begin
+  if Pos(' ' + Option + ' ', ' ' + Gobal.GetToolCmdOption(ToolId) + ' ') = 0 then
+    Gobal.AddToolCmdOption(Option);
+end;
+
+// Adds options to the current tool's command line, unless there are none.
+procedure AddToolCmdOptions(Options: String);
+begin
+  if Options &lt;&gt; '' then
+    Gobal.AddToolCmdOption(Options);
 end;
 
 // The language standard a new project starts with.
