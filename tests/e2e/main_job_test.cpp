@@ -806,8 +806,8 @@ TEST_F(OwnProjectTest, EveryChangeIsBuiltByTheNextBuild) {
   EXPECT_TRUE(Contains(ReadFile(Proj("out/thermo_gnu.mak")), "-O0")) << "the makefile has the new option";
 }
 
-// A link that fails says why on the terminal: the linker's error as a message naming the object it comes
-// from, beside the make tool's failure.
+// A link that fails says why on the terminal: the linker's error as a message naming the source of the
+// object it comes from, beside the make tool's failure.
 TEST_F(OwnProjectTest, AFailedLinkSaysWhyOnTheTerminal) {
   Write("src/main.c",
         "int mainx(void);\n"
@@ -816,7 +816,7 @@ TEST_F(OwnProjectTest, AFailedLinkSaysWhyOnTheTerminal) {
         "}\n");
   TRun run = Build();
   EXPECT_EQ(run.ExitCode, 1) << run.Output;
-  EXPECT_TRUE(Contains(run.Output, "[Error] ld: " + Proj("out/main.o") +
+  EXPECT_TRUE(Contains(run.Output, "[Error] ld: " + Proj("src/main.c") +
                                        ":1:1: E: undefined reference to `mainx' (in function `main')\n"))
       << run.Output;
   EXPECT_TRUE(Contains(run.Output, "[Error] thermo.qprj: Build Failed\n")) << run.Output;
@@ -832,13 +832,13 @@ TEST_F(OwnProjectTest, AFailedLinkSaysWhyOnTheTerminal) {
                                        ":3:1: E: undefined reference to `mainx' (in function `main')\n"))
       << run.Output;
 
-  // a function defined twice: the object that defines it again; a library that is not there: the linker's
+  // a function defined twice: the source that defines it again; a library that is not there: the linker's
   // own message, without a place
   Write("src/main.c", "int sensor_read(void) { return 1; }\nint main(void) { return sensor_read(); }\n");
   WriteProject("SAMPLE_COUNT=6", "CC_O2");
   run = Build();
   EXPECT_EQ(run.ExitCode, 1) << run.Output;
-  EXPECT_TRUE(Contains(run.Output, "[Error] ld: " + Proj("out/sensor.o") +
+  EXPECT_TRUE(Contains(run.Output, "[Error] ld: " + Proj("src/sensor.c") +
                                        ":1:1: E: multiple definition of `sensor_read'; out/main.o:"))
       << run.Output;
   Write("thermo.qprj", ReadFile(Proj("thermo.qprj")) + "LK_Libraries=m;nosuchlib\n");
