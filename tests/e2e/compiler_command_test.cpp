@@ -23,6 +23,7 @@ namespace {
 const std::string kBuild = QUILL_BUILD_DIR;
 const std::string kQhost = kBuild + "/host/qhost";
 
+using e2e::Joined;
 using e2e::ReadFile;
 using e2e::TRun;
 
@@ -32,12 +33,6 @@ size_t Count(const std::string& text, const std::string& part) {
   size_t n = 0;
   for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
   return n;
-}
-
-std::string Joined(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const auto& line : lines) text += line + "\n";
-  return text;
 }
 
 // A project "app" in a private folder (per-user state there too) whose documents and options a test writes;

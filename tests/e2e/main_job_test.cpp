@@ -27,6 +27,7 @@ namespace {
 const std::string kBuild = QUILL_BUILD_DIR;
 const std::string kQhost = kBuild + "/host/qhost";
 
+using e2e::Joined;
 using e2e::ReadFile;
 using e2e::TRun;
 
@@ -84,12 +85,6 @@ std::vector<std::string> LeftWorkingIn(const std::string& folder, int seconds = 
     left = ProcessesWorkingIn(folder);
   }
   return left;
-}
-
-std::string Joined(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const auto& line : lines) text += line + "\n";
-  return text;
 }
 
 // A copy of the demo in a private folder, its .qprj naming the built product; per-user state, the IPC
