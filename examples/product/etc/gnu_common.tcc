@@ -16,147 +16,133 @@
 // ("$(NAME)", whose value may hold blanks); a "$" that the make tool would read otherwise is doubled.
 function ArgumentText(Text: String): String;
 var
-  I, N: Integer;
-  C, Next: String;
-  Quote: Boolean;
+  I: Integer;
+  C: String;
 begin
   Result := '';
-  Quote := False;
-  N := Length(Text);
-  for I := 1 to N do
+  for I := 1 to Length(Text) do
   begin
     C := Text[I];
-    Next := '';
-    if I &lt; N then
-      Next := Text[I + 1];
-    if (C = ' ') or (C = #9) or (C = '#') then
-      Quote := True
-    else if C = '"' then
-    begin
-      Quote := True;
-      C := '""';
-    end
+    if C = '"' then
+      C := '""'
     else if C = '$' then
-    begin
-      if Next = '(' then
-        Quote := True
-      else if (Next = '$') or (Next = '@') or (Next = '&lt;') or (Next = '^') then
+      if Pos(Copy(Text, I + 1, 1), '$@&lt;^') &gt; 0 then
         C := '$$';
-    end;
     Result := Result + C;
   end;
-  if Quote then
+  if Pos(' ', Result) + Pos(#9, Result) + Pos('#', Result) + Pos('"', Result) + Pos('$(', Result) &gt; 0 then
     Result := '"' + Result + '"';
 end;
 
-// The items of a ';'-separated list, each behind Prefix as one argument, separated by blanks. An item in
-// double quotes (as the list editors write one that holds a blank) loses them, "" inside standing for one
-// double quote, and may hold a ';'; blanks around an item are not part of it; an empty item names nothing.
-// Folders: "\" separates folders as "/" does, and a relative folder whose name begins with "-" is taken
-// behind "./", so that the tool never reads it as an option.
-function PrefixItems(List, Prefix: String; Folders: Boolean): String;
+// The text of Rest up to the first Separator (all of it without one), taken off Rest with the separator.
+function TakeUpTo(var Rest: String; Separator: String): String;
 var
-  I, N: Integer;
-  Item, C: String;
-  InQuotes, Quoted: Boolean;
+  P: Integer;
+begin
+  P := Pos(Separator, Rest);
+  if P = 0 then
+    P := Length(Rest) + 1;
+  Result := Copy(Rest, 1, P - 1);
+  Delete(Rest, 1, P);
+end;
+
+// Text without the blanks and tabs at either end.
+function TrimBlanks(Text: String): String;
+begin
+  Result := Text;
+  while Pos(Copy(Result, 1, 1), ' '#9) &gt; 0 do
+    Delete(Result, 1, 1);
+  while Pos(Copy(Result, Length(Result), 1), ' '#9) &gt; 0 do
+    Delete(Result, Length(Result), 1);
+end;
+
+// Takes the first item of a ';'-separated list off Rest. An item in double quotes (as the list editors
+// write one that holds a blank) loses them, "" inside standing for one double quote, and may hold a ';';
+// blanks around an item are not part of it.
+function TakeItem(var Rest: String): String;
 begin
   Result := '';
-  N := Length(List);
-  I := 1;
-  while I &lt;= N + 1 do
+  Rest := TrimBlanks(Rest);
+  if Copy(Rest, 1, 1) = '"' then
   begin
-    Item := '';
-    InQuotes := False;
-    Quoted := False;
-    while (I &lt;= N) and ((List[I] = ' ') or (List[I] = #9)) do
-      I := I + 1;
-    if (I &lt;= N) and (List[I] = '"') then
+    Delete(Rest, 1, 1);
+    Result := TakeUpTo(Rest, '"');
+    while Copy(Rest, 1, 1) = '"' do
     begin
-      InQuotes := True;
-      Quoted := True;
-      I := I + 1;
+      Delete(Rest, 1, 1);
+      Result := Result + '"' + TakeUpTo(Rest, '"');
     end;
-    while (I &lt;= N) and (InQuotes or (List[I] &lt;&gt; ';')) do
-    begin
-      C := List[I];
-      if InQuotes and (C = '"') then
-      begin
-        if (I &lt; N) and (List[I + 1] = '"') then
-          I := I + 1
-        else
-        begin
-          InQuotes := False;
-          C := '';
-        end;
-      end
-      else if Quoted and not InQuotes and ((C = ' ') or (C = #9)) then
-        C := '';
-      Item := Item + C;
-      I := I + 1;
-    end;
-    I := I + 1;
-    if not Quoted then
-    begin
-      while (Item &lt;&gt; '') and ((Item[Length(Item)] = ' ') or (Item[Length(Item)] = #9)) do
-        Item := Copy(Item, 1, Length(Item) - 1);
-    end;
+  end;
+  Result := Result + TrimBlanks(TakeUpTo(Rest, ';'));
+end;
+
+// A folder behind an option as one argument: "\" separates folders as "/" does, and a relative folder whose
+// name begins with "-" is taken behind "./", so that the tool never reads it as an option.
+function FolderArgument(Prefix, Folder: String): String;
+begin
+  while Pos('\', Folder) &gt; 0 do
+    Folder[Pos('\', Folder)] := '/';
+  if Copy(Folder, 1, 1) = '-' then
+    Folder := './' + Folder;
+  Result := ArgumentText(Prefix + Folder);
+end;
+
+// Text and More, a blank between them when both are there.
+function Joined(Text, More: String): String;
+begin
+  Result := Text;
+  if (Result &lt;&gt; '') and (More &lt;&gt; '') then
+    Result := Result + ' ';
+  Result := Result + More;
+end;
+
+// Each name of a ';'-separated list behind a command-line prefix (-l), as one argument each, separated by
+// blanks; an empty item names nothing.
+function PrefixEach(List, Prefix: String): String;
+var
+  Rest, Item: String;
+begin
+  Result := '';
+  Rest := List;
+  while Rest &lt;&gt; '' do
+  begin
+    Item := TakeItem(Rest);
     if Item &lt;&gt; '' then
-    begin
-      if Folders then
-      begin
-        while Pos('\', Item) &gt; 0 do
-          Item[Pos('\', Item)] := '/';
-        if Item[1] = '-' then
-          Item := './' + Item;
-      end;
-      if Result &lt;&gt; '' then
-        Result := Result + ' ';
-      Result := Result + ArgumentText(Prefix + Item);
-    end;
+      Result := Joined(Result, ArgumentText(Prefix + Item));
   end;
 end;
 
-// Each name of a ';'-separated list behind a command-line prefix (-l), the items separated by blanks.
-function PrefixEach(List, Prefix: String): String;
-begin
-  Result := PrefixItems(List, Prefix, False);
-end;
-
-// Each folder of a ';'-separated list behind a command-line prefix (-I, -L).
+// Each folder of a ';'-separated list behind a command-line prefix (-I, -L), likewise.
 function PrefixEachFolder(List, Prefix: String): String;
+var
+  Rest, Item: String;
 begin
-  Result := PrefixItems(List, Prefix, True);
+  Result := '';
+  Rest := List;
+  while Rest &lt;&gt; '' do
+  begin
+    Item := TakeItem(Rest);
+    if Item &lt;&gt; '' then
+      Result := Joined(Result, FolderArgument(Prefix, Item));
+  end;
 end;
 
 // A ':'-separated list of folders from the environment behind a command-line prefix, as gcc reads one: an
-// empty element stands for the folder it runs in.
+// empty element stands for the folder it runs in, and so does one at either end.
 function PrefixEachPathFolder(Path, Prefix: String): String;
 var
   Rest, Item: String;
-  P: Integer;
 begin
   Result := '';
-  if Path = '' then
-    Exit;
   Rest := Path;
-  P := 1;
-  while P &gt; 0 do
+  if Rest &lt;&gt; '' then
+    Rest := Rest + ':';
+  while Rest &lt;&gt; '' do
   begin
-    P := Pos(':', Rest);
-    if P &gt; 0 then
-    begin
-      Item := Copy(Rest, 1, P - 1);
-      Rest := Copy(Rest, P + 1, Length(Rest));
-    end
-    else
-      Item := Rest;
+    Item := TakeUpTo(Rest, ':');
     if Item = '' then
       Item := '.';
-    if Item[1] = '-' then
-      Item := './' + Item;
-    if Result &lt;&gt; '' then
-      Result := Result + ' ';
-    Result := Result + ArgumentText(Prefix + Item);
+    Result := Joined(Result, FolderArgument(Prefix, Item));
   end;
 end;
 
