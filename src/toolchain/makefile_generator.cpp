@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -214,15 +215,36 @@ std::string TMakefileGenerator::MakefileForm(const std::string& name) {
   std::string_view v = Trimmed(name);
   v = Trimmed(UnQuotedView(v));
   if (v.find('"') != std::string_view::npos) return std::string(v);
-  if (FProject && !FProject->Settings.AbsolutePathNames) {
-    const std::string& folder = FProjectDir;
-    if (!folder.empty() && v.size() > folder.size() && IsSeparator(v[folder.size()]) &&
-        v.compare(0, folder.size(), folder) == 0)
-      v.remove_prefix(folder.size() + 1);
-  }
+  v = WithoutProjectFolder(v);
   std::string t = !v.empty() && v[0] == '-' ? "./" + std::string(v) : std::string(v);
   if (NeedsQuotes(t)) return '"' + t + '"';
   return t;
+}
+
+std::string_view TMakefileGenerator::WithoutProjectFolder(std::string_view name) const {
+  if (FProject && !FProject->Settings.AbsolutePathNames) {
+    const std::string& folder = FProjectDir;
+    if (!folder.empty() && name.size() > folder.size() && IsSeparator(name[folder.size()]) &&
+        name.compare(0, folder.size(), folder) == 0)
+      name.remove_prefix(folder.size() + 1);
+  }
+  return name;
+}
+
+std::string TMakefileGenerator::PrerequisiteForm(const std::string& fileName) {
+  if (fileName.find('"') == std::string::npos || fileName.find_first_of("\r\n") != std::string::npos)
+    return MakefileForm(LiteralName(fileName));
+  // A header in a folder whose name holds a double quote: the make tool reads "" inside a quoted name as one
+  // double quote of it.
+  const std::string escaped = EscapeDollars(fileName);
+  std::string_view v = WithoutProjectFolder(escaped);
+  std::string form = "\"";
+  if (!v.empty() && v[0] == '-') form += "./";
+  for (char c : v) {
+    form += c;
+    if (c == '"') form += '"';
+  }
+  return form + '"';
 }
 
 std::string TMakefileGenerator::PaddedName(const std::string& name) {
@@ -529,8 +551,9 @@ void TMakefileGenerator::WriteChainRules(const TMakeFile& file, const std::vecto
   QL_ASSERT(unquoted.size() > firstSuffix.size(), "Assertion failure");
   const std::string base = unquoted.substr(0, unquoted.size() - firstSuffix.size());
   const std::string& optionFile = file.Raw.empty() ? unquoted : file.Raw;
-  TScanner& scanner = ScannerFor(first, optionFile);
-  const std::vector<const TCacheEntry*>& deps = scanner.Generator->Closure(optionFile, &first);
+  const TCompilerIncludes& includes = IncludesFor(first, optionFile);
+  TScanner& scanner = ScannerFor(includes.Folders);
+  const std::vector<const TCacheEntry*>& deps = scanner.Generator->Closure(optionFile, &first, includes.Forced);
   std::string target;
   for (size_t i = 0; i < chain.size(); ++i) {
     TTool& tool = *chain[i];
@@ -559,23 +582,30 @@ void TMakefileGenerator::WriteChainRules(const TMakeFile& file, const std::vecto
   FLinkInputs.Add(target);
 }
 
-TMakefileGenerator::TScanner& TMakefileGenerator::ScannerFor(const TTool& tool, const std::string& optionFile) {
+const TCompilerIncludes& TMakefileGenerator::IncludesFor(const TTool& tool, const std::string& optionFile) {
   // The tool's commands for this source as the make tool runs them, up to the file's name (which gives no
   // folder): mostly one text for every source of the tool.
   std::string commands;
   for (int i = 0; i < tool.Actions.Count(); ++i)
     commands.append(PutInFileOptions(tool.Actions[i]->ActionText, optionFile)).append(1, '\n');
-  auto known = FCompilerFolders.find(commands);
-  if (known == FCompilerFolders.end()) {
-    std::vector<std::string> folders;
-    for (int i = 0; i < tool.Actions.Count(); ++i)
-      for (std::string& folder :
-           CompilerIncludeFolders(ExpandMakeVariables(PutInFileOptions(tool.Actions[i]->ActionText, optionFile))))
-        if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(std::move(folder));
-    known = FCompilerFolders.emplace(std::move(commands), std::move(folders)).first;
+  auto known = FCompilerIncludes.find(commands);
+  if (known == FCompilerIncludes.end()) {
+    TCompilerIncludes includes;
+    for (int i = 0; i < tool.Actions.Count(); ++i) {
+      TCompilerIncludes one =
+          CompilerIncludes(ExpandMakeVariables(PutInFileOptions(tool.Actions[i]->ActionText, optionFile)));
+      for (auto [from, into] : {std::pair{&one.Folders, &includes.Folders}, std::pair{&one.Forced, &includes.Forced}})
+        for (std::string& name : *from)
+          if (std::find(into->begin(), into->end(), name) == into->end()) into->push_back(std::move(name));
+    }
+    known = FCompilerIncludes.emplace(std::move(commands), std::move(includes)).first;
   }
-  TScanner& scanner = FScanners[known->second];
-  if (!scanner.Generator) scanner.Generator = std::make_unique<TDependencyGenerator>(FProject, known->second);
+  return known->second;
+}
+
+TMakefileGenerator::TScanner& TMakefileGenerator::ScannerFor(const std::vector<std::string>& folders) {
+  TScanner& scanner = FScanners[folders];
+  if (!scanner.Generator) scanner.Generator = std::make_unique<TDependencyGenerator>(FProject, folders);
   return scanner;
 }
 
@@ -583,7 +613,7 @@ const std::string& TMakefileGenerator::DependencyForm(TScanner& scanner, const T
   // A header is named by many sources: its form is worked out once.
   if (scanner.Forms.size() <= dependency.Number) scanner.Forms.resize(dependency.Number + 1);
   std::string& form = scanner.Forms[dependency.Number];
-  if (form.empty()) form = MakefileForm(LiteralName(dependency.FileName));
+  if (form.empty()) form = PrerequisiteForm(dependency.FileName);
   return form;
 }
 
@@ -600,8 +630,15 @@ std::string TMakefileGenerator::ExpandMakeVariables(const std::string& text, int
       ++i;
     } else if (size_t close = text[i + 1] == '(' ? text.find(')', i + 2) : std::string::npos;
                close != std::string::npos) {
-      auto it = FMakeVariables.find(std::string_view(text).substr(i + 2, close - i - 2));
-      if (it != FMakeVariables.end() && depth < kMaxDepth) out += ExpandMakeVariables(it->second, depth + 1);
+      const std::string_view name = std::string_view(text).substr(i + 2, close - i - 2);
+      auto it = FMakeVariables.find(name);
+      if (it != FMakeVariables.end()) {
+        if (depth < kMaxDepth) out += ExpandMakeVariables(it->second, depth + 1);
+      } else if (name != "EXE") {
+        // As the make tool does: a name the makefile does not define is the environment's, and the build
+        // runs with this process's environment.
+        if (const char* value = std::getenv(std::string(name).c_str())) out += value;
+      }
       i = close;
     } else {
       out += text[i];

@@ -48,6 +48,13 @@ inline TRun Collect(platform::TProcess& P, int Seconds, std::string Output = {},
   return run;
 }
 
+// The lines, each ended by a line break.
+inline std::string Joined(const std::vector<std::string>& Lines) {
+  std::string text;
+  for (const auto& line : Lines) text += line + "\n";
+  return text;
+}
+
 // Runs its arguments on an X server of their own: private_display.sh [-s SERVER_ARGUMENTS] COMMAND...
 inline const std::string kPrivateDisplay = QUILL_SOURCE_DIR "/tests/support/private_display.sh";
 

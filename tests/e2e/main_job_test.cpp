@@ -27,6 +27,7 @@ namespace {
 const std::string kBuild = QUILL_BUILD_DIR;
 const std::string kQhost = kBuild + "/host/qhost";
 
+using e2e::Joined;
 using e2e::ReadFile;
 using e2e::TRun;
 
@@ -84,12 +85,6 @@ std::vector<std::string> LeftWorkingIn(const std::string& folder, int seconds = 
     left = ProcessesWorkingIn(folder);
   }
   return left;
-}
-
-std::string Joined(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const auto& line : lines) text += line + "\n";
-  return text;
 }
 
 // A copy of the demo in a private folder, its .qprj naming the built product; per-user state, the IPC
@@ -313,7 +308,8 @@ TEST_F(MainJobTest, ADryRunBuildsNothing) {
   // what a build would run is listed
   EXPECT_TRUE(Contains(run.Output, "\nqgcc -O2 -std=c11 -Wall -I. -DFEATURE_WORD=0x5 -DHAVE_ASM_SOURCES -c src/main.c -o out/main.o\n"))
       << run.Output;
-  EXPECT_TRUE(Contains(run.Output, "\nqgcc -o out/demo.elf out/main.o out/filter.o out/uart.o out/timer.o out/wave.o -lm\n"))
+  EXPECT_TRUE(Contains(run.Output, "\nqgcc -o out/demo.elf out/main.o out/filter.o out/uart.o out/timer.o out/wave.o \"-L" +
+                                       kBuild + "/product/lib\" -lm\n"))
       << run.Output;
 }
 
@@ -858,8 +854,8 @@ TEST_F(OwnProjectTest, DocumentsNoToolTakesAndMissingOnesAreNamed) {
   EXPECT_TRUE(NewCalls().empty());
 }
 
-// A link that fails says why on the terminal: the linker's error as a message naming the object it comes
-// from, beside the make tool's failure.
+// A link that fails says why on the terminal: the linker's error as a message naming the source of the
+// object it comes from, beside the make tool's failure.
 TEST_F(OwnProjectTest, AFailedLinkSaysWhyOnTheTerminal) {
   Write("src/main.c",
         "int mainx(void);\n"
@@ -868,7 +864,7 @@ TEST_F(OwnProjectTest, AFailedLinkSaysWhyOnTheTerminal) {
         "}\n");
   TRun run = Build();
   EXPECT_EQ(run.ExitCode, 1) << run.Output;
-  EXPECT_TRUE(Contains(run.Output, "[Error] ld: " + Proj("out/main.o") +
+  EXPECT_TRUE(Contains(run.Output, "[Error] ld: " + Proj("src/main.c") +
                                        ":1:1: E: undefined reference to `mainx' (in function `main')\n"))
       << run.Output;
   EXPECT_TRUE(Contains(run.Output, "[Error] thermo.qprj: Build Failed\n")) << run.Output;
@@ -884,13 +880,13 @@ TEST_F(OwnProjectTest, AFailedLinkSaysWhyOnTheTerminal) {
                                        ":3:1: E: undefined reference to `mainx' (in function `main')\n"))
       << run.Output;
 
-  // a function defined twice: the object that defines it again; a library that is not there: the linker's
+  // a function defined twice: the source that defines it again; a library that is not there: the linker's
   // own message, without a place
   Write("src/main.c", "int sensor_read(void) { return 1; }\nint main(void) { return sensor_read(); }\n");
   WriteProject("SAMPLE_COUNT=6", "CC_O2");
   run = Build();
   EXPECT_EQ(run.ExitCode, 1) << run.Output;
-  EXPECT_TRUE(Contains(run.Output, "[Error] ld: " + Proj("out/sensor.o") +
+  EXPECT_TRUE(Contains(run.Output, "[Error] ld: " + Proj("src/sensor.c") +
                                        ":1:1: E: multiple definition of `sensor_read'; out/main.o:"))
       << run.Output;
   Write("thermo.qprj", ReadFile(Proj("thermo.qprj")) + "LK_Libraries=m;nosuchlib\n");
