@@ -564,6 +564,11 @@ TEST_F(ExecutorTest, DiagnosticLines) {
 // A linker's message names the object a reference is in: the project names the source that object is made
 // from, also where two sources share a name; other files stay as they are named.
 TEST_F(ExecutorTest, AnObjectOfTheProjectStandsForItsSource) {
+  // a compiler that takes the C sources, so that each of them makes an object of its own
+  StartAfresh("<tool_chain><name>Fake</name><group>_f</group><obj_suffix>.o</obj_suffix><bin_dir>bin</bin_dir>"
+              "<tool_definitions><tool><tool_id id=\"CC\"/><suffix_src value=\".c\"/><suffix_dest value=\".o\"/>"
+              "</tool></tool_definitions></tool_chain>",
+              nullptr);
   host::TProjectFile file;
   file.OutputPath = "out";
   file.Documents = {"src/main.c", "util.c", "lib/util.c"};
