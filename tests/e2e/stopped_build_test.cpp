@@ -204,7 +204,7 @@ TEST_F(StoppedBuildTest, ABuildStoppedDuringTheLinkLinksAgainAndTheProgramRuns) 
       ASSERT_EQ(::kill(qhost->Pid(), w.Signal), 0);
       TRun stopped = e2e::Collect(*qhost, 60, output);
       EXPECT_EQ(stopped.ExitCode, 128 + w.Signal) << stopped.Output;
-      EXPECT_TRUE(Contains(stopped.Output, "[Error] thermo.qprj: Build Failed\n")) << stopped.Output;
+      EXPECT_TRUE(Contains(stopped.Output, "[Error] thermo.qprj: Build Stopped\n")) << stopped.Output;
       EXPECT_FALSE(fs::exists(Proj("out/thermo.elf"))) << "the half-made program is removed";
     } else if (w.Way == wyKillQhost) {
       ASSERT_EQ(::kill(qhost->Pid(), SIGKILL), 0);
