@@ -146,7 +146,7 @@ TEST_F(ZvtRecord, ATargetWhoseCommandsWereStoppedIsMadeAgain) {
         EXPECT_EQ(App(), "") << "the half-made target zvt could not remove";
       } else {
         EXPECT_NE(stopped.Output.find("zvt I2: Removed 'app': its commands were stopped\n"
-                                      "zvt F3: Stopped by signal " + std::to_string(c.Signal)),
+                                      "zvt F3: Stopped (SIG" + std::string(sigabbrev_np(c.Signal)) + ")\n"),
                   std::string::npos)
             << stopped.Output;
         EXPECT_FALSE(fs::exists(FDir / "app"));

@@ -495,7 +495,7 @@ TEST(ZvtSignal, StopEndsTheCommandsProcessGroup) {
   char buffer[4096];
   std::string output;
   while (size_t n = zvt->ReadOutput(buffer, sizeof buffer)) output.append(buffer, n);
-  EXPECT_NE(output.find("zvt F3: Stopped by signal 15"), std::string::npos) << output;
+  EXPECT_NE(output.find("zvt F3: Stopped (SIGTERM)\n"), std::string::npos) << output;
 }
 
 }  // namespace

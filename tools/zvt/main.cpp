@@ -95,8 +95,11 @@ int Main(int argc, char** argv, TOutput& output) {
   }
   if (int signal = StopSignal()) {
     output.Flush();
-    output.Diagnostic(words::Stopped, {}, std::string("Stopped by signal ") + std::to_string(signal) + " (" +
-                                              strsignal(signal) + ")");
+    // Named, not numbered: a build stopped with Ctrl-C reaches zvt as its host's SIGTERM, and "signal 15"
+    // reads as something other than the stop the person asked for.
+    const char* name = sigabbrev_np(signal);
+    output.Diagnostic(words::Stopped, {},
+                      std::string("Stopped (") + (name ? std::string("SIG") + name : std::to_string(signal)) + ")");
     DieBySignal(signal);
   }
   if (errors) code = ecMakefileError;
