@@ -5,17 +5,13 @@
 // they were; a save dialog still takes a new file name, and writes nothing. Screenshots go to
 // <build>/screenshots.
 
-#include <gtest/gtest.h>
-#include <stdlib.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
-#include "tests/e2e/e2e_support.h"
-#include "tests/support/window_session.h"
+#include "tests/e2e/demo_window_test.h"
 
 namespace fs = std::filesystem;
 using namespace windowtest;
@@ -24,39 +20,13 @@ namespace {
 
 const std::string kOptionsTitle = "Options for demo";
 
-// What the windows showed, for a failure's message.
-std::string Shown(const TSnapshot& s) {
-  std::string out;
-  for (const TWindow& w : s.Windows) out += "window " + w.Class + " " + w.Name + " \"" + w.Title + "\" " + w.Flags + "\n";
-  for (const TWidget& w : s.Widgets)
-    if (w.Name.rfind("qt_", 0) != 0) out += "  " + w.Class + " " + w.Name + " \"" + w.Text + "\" " + w.Flags + "\n";
-  for (const TItem& i : s.Items) out += "  " + i.View + ": \"" + i.Text + "\" " + i.Flags + "\n";
-  return out;
-}
-
 std::string WithoutAmpersands(std::string text) {
   std::erase(text, '&');
   return text;
 }
 
-class BrowseDialogs : public ::testing::Test {
+class BrowseDialogs : public e2e::DemoWindowTest {
  protected:
-  void SetUp() override {
-    if (std::string missing = MissingTools(); !missing.empty()) GTEST_SKIP() << missing;
-    std::string folder = std::string(P_tmpdir) + "/quill-browse-XXXXXX";
-    ASSERT_TRUE(::mkdtemp(folder.data()));
-    Root = folder;
-    ASSERT_FALSE(e2e::CopyDemo(Root).empty());
-    Environment = e2e::PrivateEnvironment(Root);
-    Server = std::make_unique<TXServer>();
-    ASSERT_FALSE(Server->Display().empty()) << "the X server did not start";
-  }
-  void TearDown() override {
-    Session.reset();
-    Server.reset();
-    if (!Root.empty()) fs::remove_all(Root);
-  }
-
   // A folder with a file, and in it a folder with files and a folder of its own: what a dialog must not
   // lose (planted anew where a case before may have changed it).
   static void Plant(const fs::path& where) {
@@ -78,14 +48,6 @@ class BrowseDialogs : public ::testing::Test {
     return lines;
   }
 
-  bool Open(const std::vector<std::string>& arguments, const std::string& title) {
-    Session = std::make_unique<TSession>(*Server, TSessionOptions{arguments, Environment, Root.string(), ""});
-    if (!Session->WaitUntilActive(title)) {
-      ADD_FAILURE() << "no active window \"" << title << "\"\n" << Session->Output();
-      return false;
-    }
-    return true;
-  }
   // Waits for the widget; a copy (the next snapshot replaces what Last holds).
   TWidget Widget(const std::function<const TWidget*(const TSnapshot&)>& find, const std::string& what) {
     Session->WaitFor([&](const TSnapshot& s) { return find(s) != nullptr; });
@@ -218,7 +180,7 @@ class BrowseDialogs : public ::testing::Test {
     const std::vector<std::string> before = Listing(shown / "keep");
     ASSERT_TRUE(Session->WaitForWindow(title)) << Session->Output();
     const std::optional<TItem> keep = Entry("keep");
-    ASSERT_TRUE(keep) << "the dialog does not show keep/\n" << Shown(Session->Last) << Session->Output();
+    ASSERT_TRUE(keep) << "the dialog does not show keep/\n" << Shown();
     Session->DoubleClick(keep->Rect.CenterX(), keep->Rect.CenterY());
     ASSERT_TRUE(Entry("inner")) << "the dialog did not go into keep/";
     const TWidget list = List(title);
@@ -283,16 +245,6 @@ class BrowseDialogs : public ::testing::Test {
     if (last) return;
     EXPECT_TRUE(Session->WaitFor([&](const TSnapshot& s) { return Window(s, title) == nullptr; })) << title << " stays";
   }
-  int ExitCode() {
-    const std::optional<int> code = Session->WaitForExit(60000);
-    EXPECT_TRUE(code.has_value()) << "qhost did not end\n" << Session->Output();
-    return code.value_or(-1);
-  }
-
-  fs::path Root;
-  std::vector<std::string> Environment;
-  std::unique_ptr<TXServer> Server;
-  std::unique_ptr<TSession> Session;
 };
 
 // An option row's "Browse...": the file dialog of the linker script and the folder browser of the output
@@ -305,7 +257,6 @@ TEST_F(BrowseDialogs, AnOptionRowsDialogsChangeNoFolder) {
     const char* Name;
   } rows[] = {{"Linker", "Linker script", "Open", "row-file"},
               {"Build settings", "Output folder", "Select Directory", "row-folder"}};
-  const std::string project = e2e::ReadFile(Root / "demo" / "demo.qprj");
   for (const auto& r : rows) {
     SCOPED_TRACE(r.Row);
     Plant(Root / "demo");
@@ -315,7 +266,7 @@ TEST_F(BrowseDialogs, AnOptionRowsDialogsChangeNoFolder) {
     Close(r.Title, "Cancel");
     Close(kOptionsTitle, "Cancel", true);
     EXPECT_EQ(ExitCode(), 1) << Session->Output();
-    EXPECT_EQ(e2e::ReadFile(Root / "demo" / "demo.qprj"), project);
+    EXPECT_EQ(e2e::ReadFile(Root / "demo" / "demo.qprj"), Demo);
   }
 }
 

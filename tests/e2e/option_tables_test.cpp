@@ -3,17 +3,13 @@
 // table's row shows each define as it was typed, whatever escaping its stored text needs. Screenshots go to
 // <build>/screenshots.
 
-#include <gtest/gtest.h>
-#include <stdlib.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
-#include "tests/e2e/e2e_support.h"
-#include "tests/support/window_session.h"
+#include "tests/e2e/demo_window_test.h"
 
 namespace fs = std::filesystem;
 using namespace windowtest;
@@ -28,46 +24,15 @@ std::string Replaced(std::string text, const std::string& what, const std::strin
   return text.replace(at, what.size(), by);
 }
 
-class OptionTables : public ::testing::Test {
+class OptionTables : public e2e::DemoWindowTest {
  protected:
-  void SetUp() override {
-    if (std::string missing = MissingTools(); !missing.empty()) GTEST_SKIP() << missing;
-    std::string folder = std::string(P_tmpdir) + "/quill-tables-XXXXXX";
-    ASSERT_TRUE(::mkdtemp(folder.data()));
-    Root = folder;
-    Demo = e2e::CopyDemo(Root);
-    ASSERT_FALSE(Demo.empty());
-    Environment = e2e::PrivateEnvironment(Root);
-    Server = std::make_unique<TXServer>();
-    ASSERT_FALSE(Server->Display().empty()) << "the X server did not start";
-  }
-  void TearDown() override {
-    Session.reset();
-    Server.reset();
-    if (!Root.empty()) fs::remove_all(Root);
-  }
-
   void Write(const std::string& text) {
     std::ofstream(Root / "demo" / "demo.qprj", std::ios::binary) << text;
     Before = text;
   }
   std::string Project() const { return e2e::ReadFile(Root / "demo" / "demo.qprj"); }
 
-  bool Open() {
-    Session = std::make_unique<TSession>(
-        *Server, TSessionOptions{{"project-options", "demo/demo.qprj", "--page", "CC"}, Environment, Root.string(), ""});
-    if (!Session->WaitUntilActive(kProjectOptions)) {
-      ADD_FAILURE() << "no active window\n" << Session->Output();
-      return false;
-    }
-    return true;
-  }
-  std::string Shown() {
-    std::string out;
-    for (const TWindow& w : Session->Last.Windows) out += "window " + w.Class + " " + w.Name + " \"" + w.Title + "\" " + w.Flags + "\n";
-    for (const TItem& i : Session->Last.Items) out += "  " + i.View + ": \"" + i.Text + "\" " + i.Flags + "\n";
-    return out + Session->Output();
-  }
+  bool Open() { return DemoWindowTest::Open({"project-options", "demo/demo.qprj", "--page", "CC"}, kProjectOptions); }
   bool Expect(const std::function<bool(const TSnapshot&)>& what, const std::string& description) {
     const bool seen = Session->WaitFor(what);
     EXPECT_TRUE(seen) << description << "\n" << Shown();
@@ -115,15 +80,10 @@ class OptionTables : public ::testing::Test {
     Session->WaitFor([&](const TSnapshot& s) { return (ok = s.WidgetWithText("OK", "QPushButton")) != nullptr; });
     ASSERT_NE(ok, nullptr) << Shown();
     Session->Click(ok->Rect);
-    const std::optional<int> code = Session->WaitForExit(60000);
-    EXPECT_EQ(code, std::optional<int>(0)) << Session->Output();
+    EXPECT_EQ(ExitCode(), 0) << Session->Output();
   }
 
-  fs::path Root;
-  std::vector<std::string> Environment;
-  std::unique_ptr<TXServer> Server;
-  std::unique_ptr<TSession> Session;
-  std::string Demo, Before;
+  std::string Before;
 };
 
 // A value changed, a row added: OK writes the table's option and nothing else, over the file as it was.
