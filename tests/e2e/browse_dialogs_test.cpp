@@ -36,6 +36,15 @@ class BrowseDialogs : public e2e::DemoWindowTest {
     std::ofstream(where / "keep" / "inner" / "b.txt") << "b\n";
     std::ofstream(where / "keep" / "inner" / "deeper" / "c.txt") << "c\n";
   }
+  // The script whose form holds the three edits that browse, into Root; each of their dialogs starts there.
+  void CopyPickers() {
+    fs::copy_file(QUILL_TEST_DATA "/script_forms/Pickers.pas", Root / "Pickers.pas");
+    std::string form = e2e::ReadFile(QUILL_TEST_DATA "/script_forms/Pickers.dfm");
+    const std::string initialDir = "    InitialDir = '" + Root.string() + "'\n";
+    for (size_t at = 0; (at = form.find("    Width = 356\n", at)) != std::string::npos; at += initialDir.size() + 16)
+      form.insert(at, initialDir);
+    std::ofstream(Root / "Pickers.dfm", std::ios::binary) << form;
+  }
   // Every path below the folder, in order, with the text of each file planted.
   static std::vector<std::string> Listing(const fs::path& folder) {
     std::vector<std::string> lines;
@@ -274,13 +283,7 @@ TEST_F(BrowseDialogs, AnOptionRowsDialogsChangeNoFolder) {
 // the folder that holds keep/. The save dialog then takes a name that is not there yet: the edit shows it, and no
 // file is made.
 TEST_F(BrowseDialogs, AScriptFormsDialogsChangeNoFolderAndSaveStillTakesANewName) {
-  fs::copy_file(QUILL_TEST_DATA "/script_forms/Pickers.pas", Root / "Pickers.pas");
-  // Each dialog starts in Root.
-  std::string form = e2e::ReadFile(QUILL_TEST_DATA "/script_forms/Pickers.dfm");
-  const std::string initialDir = "    InitialDir = '" + Root.string() + "'\n";
-  for (size_t at = 0; (at = form.find("    Width = 356\n", at)) != std::string::npos; at += initialDir.size() + 16)
-    form.insert(at, initialDir);
-  std::ofstream(Root / "Pickers.dfm", std::ios::binary) << form;
+  CopyPickers();
   const std::string title = "Pick files and folders";
   if (!Open({"script", "Pickers.pas"}, title)) return;
   const struct {
@@ -315,6 +318,54 @@ TEST_F(BrowseDialogs, AScriptFormsDialogsChangeNoFolderAndSaveStillTakesANewName
         << "the edit does not show " << chosen << "\n" << Session->Output();
     EXPECT_FALSE(fs::exists(chosen));
   }
+  Close(title, "Cancel", true);
+  EXPECT_EQ(ExitCode(), 0) << Session->Output();
+}
+
+// Seeded random clicks and keys in each of the script form's dialogs (replay a failure with
+// QUILL_MONKEY_SEED=N; its dialogs take N, N+1, N+2): qhost lives through them, each dialog still answers
+// its Cancel, and keep/ is as it was.
+TEST_F(BrowseDialogs, RandomClicksAndKeysInEachDialog) {
+  CopyPickers();
+  Plant(Root);
+  const std::vector<std::string> before = Listing(Root / "keep");
+  const std::string title = "Pick files and folders";
+  if (!Open({"script", "Pickers.pas"}, title)) return;
+  const struct {
+    const char* Edit;
+    const char* Title;
+    const char* Accept;
+  } edits[] = {{"OpenEdit", "Open a file", "Open"}, {"FolderEdit", "Pick a folder", "Choose"}, {"SaveEdit", "Save as", "Save"}};
+  const unsigned first = MonkeySeed(10);
+  unsigned seed = first;
+  for (const auto& e : edits) {
+    SCOPED_TRACE(e.Title);
+    ClickEditButton(e.Edit);
+    ASSERT_TRUE(Session->WaitForWindow(e.Title)) << Shown();
+    Session->Settle();
+    TMonkeyOptions options;
+    options.Seed = seed++;
+    options.Events = MonkeyEvents(200);
+    options.Window = e.Title;
+    for (const char* button : {e.Accept, "Cancel"}) {
+      const TWidget b = Widget(
+          [&](const TSnapshot& s) -> const TWidget* {
+            const TWindow* w = Window(s, e.Title);
+            for (const TWidget& x : s.Widgets)
+              if (w && x.Window == w->Index && x.Class == "QPushButton" && WithoutAmpersands(x.Text) == button) return &x;
+            return nullptr;
+          },
+          std::string(button) + " in " + e.Title);
+      options.Avoid.push_back(b.Rect);
+    }
+    EXPECT_EQ(RunMonkey(*Session, options), "")
+        << "seed " << options.Seed << " (replay with QUILL_MONKEY_SEED=" << first << ")";
+    ASSERT_TRUE(Session->Alive()) << Session->Output();
+    // The monkey may have chosen a file by a double click, which ends the dialog.
+    CloseWhatIsOver(*Session, e.Title);
+    if (Session->Snapshot().WindowTitled(e.Title)) Close(e.Title, "Cancel");
+  }
+  EXPECT_EQ(Listing(Root / "keep"), before);
   Close(title, "Cancel", true);
   EXPECT_EQ(ExitCode(), 0) << Session->Output();
 }
