@@ -118,7 +118,7 @@ constexpr const char* cUsage =
     "            DOCUMENT, named as FILE is, shows that document's options\n"
     "  options   the module's options dialog (changed options saved, exit 0; nothing changed: exit 1)\n"
     "  flow      run the project's programmable-logic flow, or the node NODE of it (--state: show the\n"
-    "            tree's states; --edit: the node's properties)\n"
+    "            tree's states; --edit: the node's properties, OK: saved, exit 0; Cancel: exit 1)\n"
     "  jtag      play an SVF file into the simulated JTAG chain, load a program file, or run a script over the\n"
     "            chain's devices\n"
     "  script    run a script with schematics (--save: written back) and boards open; its form (FILE.dfm\n"
