@@ -306,7 +306,8 @@ TEST_F(MainJobTest, ADryRunBuildsNothing) {
   for (const char* built : {"out/main.o", "out/wave.o", "out/demo.elf"}) EXPECT_FALSE(fs::exists(Demo(built))) << built;
   EXPECT_FALSE(Contains(run.Output, "Build Successful")) << run.Output;
   // what a build would run is listed
-  EXPECT_TRUE(Contains(run.Output, "\nqgcc -O2 -std=c11 -Wall -I. -DFEATURE_WORD=0x5 -DHAVE_ASM_SOURCES -c src/main.c -o out/main.o\n"))
+  EXPECT_TRUE(Contains(run.Output, "\nqgcc -O2 -std=c11 -Wall -I. \"-I" + kBuild +
+                                       "/product/include\" -DFEATURE_WORD=0x5 -DHAVE_ASM_SOURCES -c src/main.c -o out/main.o\n"))
       << run.Output;
   EXPECT_TRUE(Contains(run.Output, "\nqgcc -o out/demo.elf out/main.o out/filter.o out/uart.o out/timer.o out/wave.o \"-L" +
                                        kBuild + "/product/lib\" -lm\n"))
@@ -815,6 +816,59 @@ TEST_F(OwnProjectTest, EveryChangeIsBuiltByTheNextBuild) {
   }
   // the optimisation the compiler was given last
   EXPECT_TRUE(Contains(ReadFile(Proj("out/thermo_gnu.mak")), "-O0")) << "the makefile has the new option";
+}
+
+// Defines whose values are strings, one with a blank and one with a blank and a comma, in each form the
+// project file may hold them (as written there, a backslash doubled): as the option window writes them (each
+// NAME=value pair by the comma-text rule, then the list), by hand in the table's column form, and written
+// for the make tool's command line (\" for a quote). The program gets each as one string.
+TEST_F(OwnProjectTest, DefinesWhoseValuesAreStringsReachTheProgramWhole) {
+  Write("src/main.c", "#include <stdio.h>\nint main(void) {\n  puts(VERSION);\n  puts(A);\n  puts(MSG);\n  return 0;\n}\n");
+  const struct {
+    const char* Form;
+    const char* Defines;
+  } cases[] = {
+      {"the window's", R"("VERSION=""""""1.0""""""","A=""""""x y""""""","MSG=""""""a b, c""""""")"},
+      {"columns", R"(CMacro,VERSION,A,MSG,CValue,"""1.0""","""x y""","""a b, c""")"},
+      {"for the command line", R"(CMacro,VERSION,A,MSG,CValue,\\"1.0\\","""\\""x y\\""""","""\\""a b, c\\""""")"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Form);
+    fs::remove_all(Proj("out"));
+    WriteProject(c.Defines, "CC_O2");
+    const TRun run = Build();
+    EXPECT_EQ(run.ExitCode, 0) << run.Output;
+    EXPECT_EQ(Program().Output, "1.0\nx y\na b, c\n");
+  }
+}
+
+// The build settings' include folders (here one outside the project whose name holds a blank) reach the
+// compiler after the project's own: a header found only there is compiled, and an edit of it compiles its
+// users again.
+TEST_F(OwnProjectTest, TheBuildSettingsIncludeFoldersReachTheCompiler) {
+  const std::string vendor = FRoot + "/vendor headers";
+  fs::create_directories(vendor);
+  std::ofstream(vendor + "/vendor.h") << "#define VENDOR 1\n";
+  Write("src/main.c", "#include <stdio.h>\n#include \"config.h\"\n#include \"vendor.h\"\n"
+                      "int main(void) {\n  printf(\"scale %d vendor %d\\n\", SCALE, VENDOR);\n  return 0;\n}\n");
+  Write("thermo.qprj", "[Project]\nProductDir=" + kBuild + "/product\nOutputPath=out\n"
+                       "[Documents]\n1=src/main.c\n2=src/sensor.c\n"
+                       "[DefaultOptions_gnu]\nCC_Include=include\nIncDir=" + vendor + "\n"
+                       "[Directories_gnu]\nIncDir1=" + vendor + "\n");
+  TRun run = Build();
+  ASSERT_EQ(run.ExitCode, 0) << run.Output;
+  EXPECT_EQ(NewCalls().size(), 3u);
+  EXPECT_EQ(Program().Output, "scale 10 vendor 1\n");
+
+  std::ofstream(vendor + "/vendor.h") << "#define VENDOR 2\n";
+  run = Build();
+  ASSERT_EQ(run.ExitCode, 0) << run.Output;
+  const std::vector<std::string> calls = NewCalls();
+  ASSERT_EQ(calls.size(), 2u) << Joined(calls);
+  EXPECT_TRUE(Contains(calls[0], " -c src/main.c ")) << calls[0];
+  EXPECT_EQ(Program().Output, "scale 10 vendor 2\n");
+  run = Build();
+  EXPECT_TRUE(Contains(run.Output, "Nothing was built: everything is up to date\n")) << run.Output;
 }
 
 // Documents a build cannot take are named with the reason: one that no tool of the toolchain takes (a

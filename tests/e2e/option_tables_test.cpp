@@ -149,4 +149,43 @@ TEST_F(OptionTables, ADefineShowsAsItWasTyped) {
   EXPECT_EQ(Project(), Before);
 }
 
+// Strings typed as the program is to read them, one with a blank and one with a blank and a comma: the
+// row shows them so, the file holds them by the comma-text rule, and the build gives the program each
+// string whole.
+TEST_F(OptionTables, StringsTypedInTheTableReachTheProgram) {
+  std::ofstream(Root / "demo" / "src" / "main.c")
+      << "#include <stdio.h>\nint main(void) {\n  puts(VERSION);\n  puts(A);\n  puts(MSG);\n  return 0;\n}\n";
+  Write(Demo);
+  if (!Open()) return;
+  OpenTable();
+  TypeInto("", 0, "V E R S I O N");
+  TypeInto("VERSION", 1, "quotedbl 1 period 0 quotedbl");
+  TypeInto("", 0, "A");
+  TypeInto("A", 1, "quotedbl x space y quotedbl");
+  TypeInto("", 0, "M S G");
+  TypeInto("MSG", 1, "quotedbl a space b comma space c quotedbl");
+  CloseTable();
+  const std::string typed = "VERSION=\"1.0\",A=\"x y\",MSG=\"a b, c\"";
+  Expect([&](const TSnapshot& s) { return Defines(s) && Defines(s)->Text == typed; }, "the row showing " + typed);
+  if (const TWindow* w = Session->Last.WindowTitled(kProjectOptions)) Session->Screenshot("qhost-string-defines-row", &w->Rect);
+  OK();
+  // Each value in double quotes, its quotes doubled, for the pair; each pair so again for the list.
+  const std::string stored = "CC_Defines=\"VERSION=\"\"\"\"\"\"1.0\"\"\"\"\"\"\",\"A=\"\"\"\"\"\"x y\"\"\"\"\"\"\","
+                             "\"MSG=\"\"\"\"\"\"a b, c\"\"\"\"\"\"\"\n";
+  EXPECT_EQ(Project(), Replaced(Before, "CC_Include=.\n", "CC_Include=.\n" + stored));
+
+  platform::TSpawnOptions build;
+  build.Program = std::string(QUILL_BUILD_DIR) + "/host/qhost";
+  build.Arguments = {"build", "demo/demo.qprj"};
+  build.Environment = Environment;
+  build.WorkingDirectory = Root.string();
+  build.CaptureOutput = true;
+  const e2e::TRun built = e2e::Collect(*platform::TProcess::Spawn(build), 120);
+  ASSERT_EQ(built.ExitCode, 0) << built.Output;
+  platform::TSpawnOptions program;
+  program.Program = (Root / "demo" / "out" / "demo.elf").string();
+  program.CaptureOutput = true;
+  EXPECT_EQ(e2e::Collect(*platform::TProcess::Spawn(program), 60).Output, "1.0\nx y\na b, c\n");
+}
+
 }  // namespace

@@ -262,12 +262,48 @@ TEST_F(MakefileTest, SampleProductFolderArguments) {
     WriteOptions(*project, project->GetProjectFileName(), "CC_Include", c.Include);
     TMakefileGenerator::Generate(*project, true);
     const std::string text = MakefileText(dir.File("demo/out/demo_gnu.mak"));
-    const std::string options = std::string("\nCC_OPTS = -O2 -std=c11 -Wall") + c.Folders + " -DFEATURE_WORD=0x5" +
+    const std::string options = std::string("\nCC_OPTS = -O2 -std=c11 -Wall") + c.Folders +
+                                " \"-I$(PRODDIR)/include\" -DFEATURE_WORD=0x5" +
                                 c.EnvironmentFolders + "\n";
     EXPECT_NE(text.find(options), std::string::npos) << options << text;
   }
   ::unsetenv("CPATH");
   ::unsetenv("C_INCLUDE_PATH");
+}
+
+// The sample product's defines: a value is the macro's text as the program reads it, so each reaches the
+// compiler as one argument as the make tool splits it (quotes doubled inside double quotes, backslashes
+// before a quote doubled), and a value already written for the command line (holding \") as it stands.
+TEST_F(MakefileTest, SampleProductDefineArguments) {
+  const std::string product = Normal(std::string(QUILL_TEST_DATA) + "/../../examples/product");
+  const struct {
+    const char* Defines;  // CC_Defines as stored
+    const char* Options;  // the defines in the compiler's options
+  } cases[] = {
+      {"LED_PIN=13,NAME", " -DLED_PIN=13 -DNAME"},
+      {"VERSION=\"\"\"1.0\"\"\"", " \"-DVERSION=\"\"1.0\"\"\""},
+      {"CMacro,A,MSG,CValue,\"\"\"x y\"\"\",\"\"\"a b, c\"\"\"", " \"-DA=\"\"x y\"\"\" \"-DMSG=\"\"a b, c\"\"\""},
+      {"CMacro,P,Q,CValue,\"\"\"a\\\\b\"\"\",\"a b\\\"", " \"-DP=\"\"a\\\\b\"\"\" \"-DQ=a b\\\\\""},
+      {"VERSION=\\\"1.0\\\"", " -DVERSION=\\\"1.0\\\""},
+      {"CMacro,A,CValue,\"\"\"\\\"\"x y\\\"\"\"\"\"", " -DA=\"\\\"x y\\\"\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Defines);
+    TempDir dir;
+    fs::copy(kData + "demo", dir.File("demo"), fs::copy_options::recursive);
+    host::TProjectFile file;
+    file.OutputPath = "out";
+    file.Documents = {"src/main.c"};
+    auto host = classlib::MakeInterfaced<host::TProject>(dir.File("demo/demo.qprj"), file);
+    auto project = TProject::Create(host.Get(), product, "");
+    ASSERT_NE(project->CurrentToolchain, nullptr);
+    WriteOptions(*project, project->GetProjectFileName(), "CC_Defines", c.Defines);
+    TMakefileGenerator::Generate(*project, true);
+    const std::string text = MakefileText(dir.File("demo/out/demo_gnu.mak"));
+    const std::string options = std::string("\nCC_OPTS = -O2 -std=c11 -Wall \"-I$(PRODDIR)/include\"") + c.Options +
+                                " -DFEATURE_WORD=0x5\n";
+    EXPECT_NE(text.find(options), std::string::npos) << options << text;
+  }
 }
 
 // Headers the compiler reads are prerequisites of the object however it finds them: a file its own options
@@ -493,12 +529,14 @@ TEST_F(MakefileTest, MakeToolReadsTheSamplesMakefile) {
   char buffer[4096];
   for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
   EXPECT_EQ(pclose(pipe), 0) << output;
-  const std::string opts = "-O2 -std=c11 -Wall -DFEATURE_WORD=0x5 -DHAVE_ASM_SOURCES";
+  const std::string include =
+      "\"-I" + Normal(std::string(QUILL_TEST_DATA) + "/../../examples/product") + "/include\"";
+  const std::string opts = "-O2 -std=c11 -Wall " + include + " -DFEATURE_WORD=0x5 -DHAVE_ASM_SOURCES";
   for (const std::string& line :
        {"gcc " + opts + " -c src/main.c -o out/main.o",
         "gcc " + opts + " -c \"src/odd $@ (1).c\" -o \"out/odd $@ (1).o\"",
         "gcc " + opts + " -c ./-dash.c -o out/-dash.o",
-        std::string("gcc -Wa,--noexecstack -c src/start.s -o out/start.o")})
+        "gcc -Wa,--noexecstack " + include + " -c src/start.s -o out/start.o"})
     EXPECT_NE(output.find(line + "\n"), std::string::npos) << line << "\n" << output;
   EXPECT_NE(output.find("gcc -o out/demo.elf out/main.o out/util.o out/start.o \"out/odd $@ (1).o\" out/-dash.o \"-L" +
                         Normal(std::string(QUILL_TEST_DATA) + "/../../examples/product") + "/lib\" -lm\n"),

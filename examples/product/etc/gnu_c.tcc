@@ -121,16 +121,21 @@ AddToolCmdOptions(PrefixEachFolder(CC_Include.State, '-I'));
         <button id="CC_EditInclude" caption="Edit..." on_click="Gobal.PathListDialog(CC_Include);"/>
       </text>
 
+      <!-- The build settings' include folders (the product's headers), searched after the project's own. -->
+      <text id="CC_BuildIncludeFolders" state="1">
+        <invisible/>
+        <makefile_generator>
+          <selected>AddToolCmdOptions(PrefixEachFolder(BuildIncludeFolders, '-I'));</selected>
+        </makefile_generator>
+      </text>
+
       <table_edit id="CC_Defines" caption="Defines">
         <tool_tip id_ref="tip_defines"/>
         <column>
           <text id="CMacro" caption="Name">
             <makefile_generator>
               <selected><![CDATA[
-if CValue.State <> '' then
-  Gobal.AddToolCmdOption('-D' + CMacro.State + '=' + CValue.State)
-else
-  Gobal.AddToolCmdOption('-D' + CMacro.State);
+Gobal.AddToolCmdOption(DefineArgument(CMacro.State, CValue.State));
 ]]></selected>
             </makefile_generator>
           </text>
@@ -201,6 +206,13 @@ AddToolCmdOptions(PrefixEachPathFolder(GetEnvironmentVariable('C_INCLUDE_PATH'),
           <makefile_generator><selected>Gobal.AddToolCmdOption('-g');</selected></makefile_generator>
         </choice>
       </choices>
+      <!-- gcc hands -I to the assembler, for its .include. -->
+      <text id="AS_BuildIncludeFolders" state="1">
+        <invisible/>
+        <makefile_generator>
+          <selected>AddToolCmdOptions(PrefixEachFolder(BuildIncludeFolders, '-I'));</selected>
+        </makefile_generator>
+      </text>
       <text id="AS_Extra" caption="Extra assembler options" on_change="if AS_Extra.State = '-' then AS_Extra.State := '';">
         <makefile_generator>
           <selected>Gobal.AddToolCmdOption(AS_Extra.State);</selected>

@@ -14,24 +14,46 @@
 // a shell) from a line of the makefile: in double quotes, a double quote inside doubled, when it holds a
 // blank, a tab, a double quote or a "#" (which begins a comment after a blank), or a make variable
 // ("$(NAME)", whose value may hold blanks); a "$" that the make tool would read otherwise is doubled.
+// Backslashes stand for themselves except before a double quote, where the make tool halves them: those
+// before a double quote of the text, and before the closing one, are doubled.
 function ArgumentText(Text: String): String;
 var
-  I: Integer;
+  I, Backslashes: Integer;
   C: String;
+  Quoted: Boolean;
 begin
+  Quoted := Pos(' ', Text) + Pos(#9, Text) + Pos('#', Text) + Pos('"', Text) + Pos('$(', Text) &gt; 0;
   Result := '';
+  Backslashes := 0;
   for I := 1 to Length(Text) do
   begin
     C := Text[I];
     if C = '"' then
-      C := '""'
+      C := Copy(Text, I - Backslashes, Backslashes) + '""'
     else if C = '$' then
       if Pos(Copy(Text, I + 1, 1), '$@&lt;^') &gt; 0 then
         C := '$$';
     Result := Result + C;
+    if Text[I] = '\' then
+      Backslashes := Backslashes + 1
+    else
+      Backslashes := 0;
   end;
-  if Pos(' ', Result) + Pos(#9, Result) + Pos('#', Result) + Pos('"', Result) + Pos('$(', Result) &gt; 0 then
-    Result := '"' + Result + '"';
+  if Quoted then
+    Result := '"' + Result + Copy(Text, Length(Text) - Backslashes + 1, Backslashes) + '"';
+end;
+
+// A define as one argument of the compiler. Value is the macro's text as the program reads it, so "1.0" in
+// double quotes is a string. A value that holds \" is taken as already written for the make tool's command
+// line (VERSION=\"1.0\"), as project files have given a string before.
+function DefineArgument(Name, Value: String): String;
+begin
+  if Value = '' then
+    Result := ArgumentText('-D' + Name)
+  else if Pos('\"', Value) &gt; 0 then
+    Result := '-D' + Name + '=' + Value
+  else
+    Result := ArgumentText('-D' + Name + '=' + Value);
 end;
 
 // The text of Rest up to the first Separator (all of it without one), taken off Rest with the separator.
@@ -85,6 +107,17 @@ begin
   if Copy(Folder, 1, 1) = '-' then
     Folder := './' + Folder;
   Result := ArgumentText(Prefix + Folder);
+end;
+
+// The build settings' include folders (the makefile's INCDIR), ';' between them. Gobal.IncDir gives the
+// project's folder first, which is not one of them.
+function BuildIncludeFolders: String;
+var
+  Rest: String;
+begin
+  Rest := Gobal.IncDir;
+  TakeItem(Rest);
+  Result := Rest;
 end;
 
 // Text and More, a blank between them when both are there.

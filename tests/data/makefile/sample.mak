@@ -22,8 +22,8 @@ SWPLATFORM     = /inst/Library/Software Platform
 CC = qgcc
 LD = qgcc
 OBJCOPY = objcopy
-CC_OPTS = -O2 -std=c11 -Wall -DFEATURE_WORD=0x5 -DHAVE_ASM_SOURCES
-AS_OPTS = -Wa,--noexecstack
+CC_OPTS = -O2 -std=c11 -Wall "-I$(PRODDIR)/include" -DFEATURE_WORD=0x5 -DHAVE_ASM_SOURCES
+AS_OPTS = -Wa,--noexecstack "-I$(PRODDIR)/include"
 LK_OPTS = "-L$(PRODDIR)/lib" -lm
 
 
@@ -33,7 +33,7 @@ $(OUTDIR)/main.o : src/main.c src/util.h config.h
     $(CC) $(CC_OPTS) -c src/main.c -o $@
 
 $(OUTDIR)/util.o : src/util.c src/util.h config.h
-    $(CC) -Os -std=c11 -Wall -DFEATURE_WORD=0x5 -DHAVE_ASM_SOURCES -DUTIL -c src/util.c -o $@
+    $(CC) -Os -std=c11 -Wall "-I$(PRODDIR)/include" -DFEATURE_WORD=0x5 -DHAVE_ASM_SOURCES -DUTIL -c src/util.c -o $@
 
 $(OUTDIR)/start.o : src/start.s
     $(CC) $(AS_OPTS) -c src/start.s -o $@
