@@ -91,6 +91,22 @@ class MakefileTest : public ::testing::Test {
     project.OptionStore->WriteOptions(file, ids, values);
   }
 
+  // The makefile's text that the sample product writes for the demo's main.c with one option of the project set.
+  static std::string SampleMakefileWith(const std::string& id, const std::string& value) {
+    TempDir dir;
+    fs::copy(kData + "demo", dir.File("demo"), fs::copy_options::recursive);
+    host::TProjectFile file;
+    file.OutputPath = "out";
+    file.Documents = {"src/main.c"};
+    auto host = classlib::MakeInterfaced<host::TProject>(dir.File("demo/demo.qprj"), file);
+    auto project =
+        TProject::Create(host.Get(), Normal(std::string(QUILL_TEST_DATA) + "/../../examples/product"), "");
+    if (!project->CurrentToolchain) return "<the sample product has no toolchain>";
+    WriteOptions(*project, project->GetProjectFileName(), id, value);
+    TMakefileGenerator::Generate(*project, true);
+    return MakefileText(dir.File("demo/out/demo_gnu.mak"));
+  }
+
   TempDir Dir;
   std::string ProjectDir, ProductDir;
 };
@@ -230,7 +246,6 @@ TEST_F(MakefileTest, SampleProductDemoGivesTheExpectedText) {
 // double quotes as the folder editor writes one) and of the environment's include paths is one argument as
 // the make tool splits them, whatever its name holds; a "$(NAME)" in a folder list names a make variable.
 TEST_F(MakefileTest, SampleProductFolderArguments) {
-  const std::string product = Normal(std::string(QUILL_TEST_DATA) + "/../../examples/product");
   const struct {
     const char* Include;  // CC_Include
     const char* CPath;    // CPATH, C_INCLUDE_PATH; nullptr: not set
@@ -251,17 +266,7 @@ TEST_F(MakefileTest, SampleProductFolderArguments) {
     SCOPED_TRACE(c.Include);
     for (auto [name, value] : {std::pair{"CPATH", c.CPath}, std::pair{"C_INCLUDE_PATH", c.CIncludePath}})
       value ? ::setenv(name, value, 1) : ::unsetenv(name);
-    TempDir dir;
-    fs::copy(kData + "demo", dir.File("demo"), fs::copy_options::recursive);
-    host::TProjectFile file;
-    file.OutputPath = "out";
-    file.Documents = {"src/main.c"};
-    auto host = classlib::MakeInterfaced<host::TProject>(dir.File("demo/demo.qprj"), file);
-    auto project = TProject::Create(host.Get(), product, "");
-    ASSERT_NE(project->CurrentToolchain, nullptr);
-    WriteOptions(*project, project->GetProjectFileName(), "CC_Include", c.Include);
-    TMakefileGenerator::Generate(*project, true);
-    const std::string text = MakefileText(dir.File("demo/out/demo_gnu.mak"));
+    const std::string text = SampleMakefileWith("CC_Include", c.Include);
     const std::string options = std::string("\nCC_OPTS = -O2 -std=c11 -Wall") + c.Folders +
                                 " \"-I$(PRODDIR)/include\" -DFEATURE_WORD=0x5" +
                                 c.EnvironmentFolders + "\n";
@@ -275,7 +280,6 @@ TEST_F(MakefileTest, SampleProductFolderArguments) {
 // compiler as one argument as the make tool splits it (quotes doubled inside double quotes, backslashes
 // before a quote doubled), and a value already written for the command line (holding \") as it stands.
 TEST_F(MakefileTest, SampleProductDefineArguments) {
-  const std::string product = Normal(std::string(QUILL_TEST_DATA) + "/../../examples/product");
   const struct {
     const char* Defines;  // CC_Defines as stored
     const char* Options;  // the defines in the compiler's options
@@ -289,17 +293,7 @@ TEST_F(MakefileTest, SampleProductDefineArguments) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Defines);
-    TempDir dir;
-    fs::copy(kData + "demo", dir.File("demo"), fs::copy_options::recursive);
-    host::TProjectFile file;
-    file.OutputPath = "out";
-    file.Documents = {"src/main.c"};
-    auto host = classlib::MakeInterfaced<host::TProject>(dir.File("demo/demo.qprj"), file);
-    auto project = TProject::Create(host.Get(), product, "");
-    ASSERT_NE(project->CurrentToolchain, nullptr);
-    WriteOptions(*project, project->GetProjectFileName(), "CC_Defines", c.Defines);
-    TMakefileGenerator::Generate(*project, true);
-    const std::string text = MakefileText(dir.File("demo/out/demo_gnu.mak"));
+    const std::string text = SampleMakefileWith("CC_Defines", c.Defines);
     const std::string options = std::string("\nCC_OPTS = -O2 -std=c11 -Wall \"-I$(PRODDIR)/include\"") + c.Options +
                                 " -DFEATURE_WORD=0x5\n";
     EXPECT_NE(text.find(options), std::string::npos) << options << text;
