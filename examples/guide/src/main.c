@@ -8,6 +8,9 @@ int main(void) {
   /* A define whose value is text: a C string, joined to the one before it. */
   puts("blink version " VERSION);
 #endif
+#ifdef BUILT_FOR
+  puts("built for " BUILT_FOR);
+#endif
   printf("blink: LED on pin %d, %s\n", LED_PIN, led_wiring());
   for (int i = 0; i < BLINKS; ++i) {
     led_set(1);
