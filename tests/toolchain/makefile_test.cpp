@@ -298,6 +298,10 @@ TEST_F(MakefileTest, SampleProductDefineArguments) {
                                 " -DFEATURE_WORD=0x5\n";
     EXPECT_NE(text.find(options), std::string::npos) << options << text;
   }
+  // The quoting is every argument's: a linker script whose name holds a backslash before a quote.
+  const std::string text = SampleMakefileWith("LK_Script", "s\\\"t.ld");
+  const std::string options = "\nLK_OPTS = \"-L$(PRODDIR)/lib\" -lm -T \"s\\\\\"\"t.ld\"\n";
+  EXPECT_NE(text.find(options), std::string::npos) << options << text;
 }
 
 // Headers the compiler reads are prerequisites of the object however it finds them: a file its own options
