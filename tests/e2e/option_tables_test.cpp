@@ -71,6 +71,11 @@ class OptionTables : public e2e::DemoWindowTest {
     Expect(Editing, "an edit open in the cell " + name);
     Session->Key("ctrl+a " + keys + " Return");
   }
+  // A define typed into the new row: its name's keys, then its value's in the row that name made.
+  void TypeDefine(const std::string& nameKeys, const std::string& name, const std::string& valueKeys) {
+    TypeInto("", 0, nameKeys);
+    TypeInto(name, 1, valueKeys);
+  }
   void CloseTable() {
     Session->Key("Escape");
     Expect(PopupClosed, "the popup closed");
@@ -120,10 +125,8 @@ TEST_F(OptionTables, ADefineShowsAsItWasTyped) {
   Write(Demo);
   if (!Open()) return;
   OpenTable();
-  TypeInto("", 0, "V E R S I O N");
-  TypeInto("VERSION", 1, "quotedbl 1 period 0 quotedbl");
-  TypeInto("", 0, "A");
-  TypeInto("A", 1, "x space y");
+  TypeDefine("V E R S I O N", "VERSION", "quotedbl 1 period 0 quotedbl");
+  TypeDefine("A", "A", "x space y");
   Session->Screenshot("qhost-defines-typed");
   CloseTable();
   const std::string typed = "VERSION=\"1.0\",A=x y";
@@ -158,12 +161,9 @@ TEST_F(OptionTables, StringsTypedInTheTableReachTheProgram) {
   Write(Demo);
   if (!Open()) return;
   OpenTable();
-  TypeInto("", 0, "V E R S I O N");
-  TypeInto("VERSION", 1, "quotedbl 1 period 0 quotedbl");
-  TypeInto("", 0, "A");
-  TypeInto("A", 1, "quotedbl x space y quotedbl");
-  TypeInto("", 0, "M S G");
-  TypeInto("MSG", 1, "quotedbl a space b comma space c quotedbl");
+  TypeDefine("V E R S I O N", "VERSION", "quotedbl 1 period 0 quotedbl");
+  TypeDefine("A", "A", "quotedbl x space y quotedbl");
+  TypeDefine("M S G", "MSG", "quotedbl a space b comma space c quotedbl");
   CloseTable();
   const std::string typed = "VERSION=\"1.0\",A=\"x y\",MSG=\"a b, c\"";
   Expect([&](const TSnapshot& s) { return Defines(s) && Defines(s)->Text == typed; }, "the row showing " + typed);
