@@ -18,7 +18,7 @@ var
   N: Integer;
   E: array[0..2] of Int64;
 begin
-  // the issue's program: two steps up across the largest Integer
+  // two steps up across the largest Integer
   X := StrToInt64('2147483646');
   X := X + 1;
   X := X + 1;
