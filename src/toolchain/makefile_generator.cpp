@@ -732,7 +732,13 @@ void TMakefileGenerator::EnsureOutputFolder() {
 
 // ---- what the option scripts give ----
 
+// The project's own script context where this is its current toolchain (a context costs its program's
+// loading, so a makefile loads it once); a context of its own otherwise.
 TEmbOptionsScriptor& TMakefileGenerator::Scriptor() {
+  if (FProject && FToolchain && FToolchain == FProject->CurrentToolchain) {
+    FProject->EnsureScriptContext();
+    return *FProject->ScriptContext;
+  }
   if (!FScriptor) FScriptor = std::make_unique<TEmbOptionsScriptor>(nullptr, FToolchain, FProject, true, "");
   return *FScriptor;
 }

@@ -147,7 +147,7 @@ class TMakefileGenerator : public classlib::TObject {
   TProject* FProject;
   TToolChain* FToolchain;
   TPrinter* FPrinter;
-  std::unique_ptr<TEmbOptionsScriptor> FScriptor;        // made at first use
+  std::unique_ptr<TEmbOptionsScriptor> FScriptor;        // for another toolchain than the project's, at first use
   std::vector<std::unique_ptr<TKeyValue>> FToolOptions;  // project-level values
   std::string FFileOptionsOf;                            // the file whose values FFileOptions holds
   std::vector<std::unique_ptr<TKeyValue>> FFileOptions;  // its tool options that differ from the project's
