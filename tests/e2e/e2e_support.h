@@ -104,10 +104,12 @@ inline std::vector<std::string> PrivateEnvironment(const std::filesystem::path& 
 }
 
 // A copy of the build's demo in Root/demo whose project names the build's product by its full path (so
-// that the copy can live anywhere); the project's text, empty when the demo has no product line.
+// that the copy can live anywhere); the project's text, empty when the demo has no product line. The copy is
+// the demo as shipped: what a build of it left (scripts/demo builds it in place) stays behind.
 inline std::string CopyDemo(const std::filesystem::path& Root) {
   const std::string build = QUILL_BUILD_DIR;
   std::filesystem::copy(build + "/demo", Root / "demo", std::filesystem::copy_options::recursive);
+  std::filesystem::remove_all(Root / "demo" / "out");
   std::string project = ReadFile(Root / "demo" / "demo.qprj");
   const std::string relative = "ProductDir=../product";
   const size_t at = project.find(relative);

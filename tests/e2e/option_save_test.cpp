@@ -187,6 +187,8 @@ TEST_F(OptionSave, OKWithNothingChangedLeavesTheFileAsItWas) {
       {{"project-options", "demo/demo.qprj"}, kProjectOptionsTitle, "OK", 0},
       {{"project-options", "demo/demo.qprj", "src/main.c"}, kProjectOptionsTitle, "OK", 0},
   };
+  const auto entries = [&] { return std::distance(fs::directory_iterator(Root / "demo"), fs::directory_iterator()); };
+  const auto before = entries();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Arguments.back());
     TSession* s = Open(c.Arguments, c.Title);
@@ -194,8 +196,7 @@ TEST_F(OptionSave, OKWithNothingChangedLeavesTheFileAsItWas) {
     ClickButton(*s, c.Title, c.OK);
     EXPECT_EQ(ExitCode(*s), c.Exit) << s->Output();
     EXPECT_EQ(Project(), Before);
-    EXPECT_EQ(std::distance(fs::directory_iterator(Root / "demo"), fs::directory_iterator()),
-              std::distance(fs::directory_iterator(kBuild + "/demo"), fs::directory_iterator()));
+    EXPECT_EQ(entries(), before);
   }
 }
 
