@@ -141,6 +141,11 @@ Variant* TBinProg::VariableSlot(int32_t address) {
   const int32_t index = FrameBase() + slot;
   if (index < 0 || index >= FStack.Height()) return nullptr;
   Variant* p = FFrame + slot;
+  // what the host puts there is no longer what the code did: returns look at every entry from now on
+  if (!FFramesReached)
+    for (TCode& c : FCode)
+      if (c.Form == fReturn) c.Spare = 0xFF, c.Shift = -1;
+  FFramesReached = true;
   return address >= kByRefBase ? &p->Deref() : p;
 }
 
@@ -1970,15 +1975,18 @@ void TBinProg::Execute(bool threadOnly) {
 // try block of this frame to run and no finally action of its own pending. A routine without try blocks has
 // neither (Return), so only its caller is tested; ReturnTry is the return of a routine with try blocks.
 // (the frame's parts are read before the result moves: the move's stores could be taken to change them)
-#define RETURN_TO_CALLER(f)                                  \
-  do {                                                       \
-    Variant* const low_ = (f).Low;                           \
-    Variant* const prev_ = (f).PrevFrame;                    \
-    const TCode* const return_ = (f).Return;                 \
-    if ((f).ResultTo) MoveResult(*(f).ResultTo, *low_);      \
-    sp = TValueStack::Drop(low_, sp);                        \
-    fp = prev_;                                              \
-    ip = return_;                                            \
+// A frame's groups of entries that hold nothing to release are emptied; from the first that holds anything else
+// on, L_return_rest goes on.
+#define RETURN_TO_CALLER(f)                                                           \
+  do {                                                                                \
+    Variant* const low_ = (f).Low;                                                    \
+    Variant* const prev_ = (f).PrevFrame;                                             \
+    const TCode* const return_ = (f).Return;                                          \
+    if ((f).ResultTo) MoveResult(*(f).ResultTo, *low_);                               \
+    if (UNLIKELY(TValueStack::DropPlain(low_, sp) != nullptr)) goto L_return_rest;    \
+    sp = low_;                                                                        \
+    fp = prev_;                                                                       \
+    ip = return_;                                                                     \
   } while (0)
           L_Return: {
             const TFrame& f = FFrames.back();
@@ -2233,6 +2241,32 @@ void TBinProg::Execute(bool threadOnly) {
 #undef INT_And
 #undef INT_Or
 #undef INT_Xor
+          L_return_rest: {
+            // a return whose frame holds something that is not a number (the result has gone where it goes;
+            // groups before the first such one may be Empty already). Where the return lists what may hold
+            // anything to release (bin_translate.cpp) and the frame ends at the top, those let go of what they
+            // hold, from the top down, and the frame is emptied (the rest are Booleans and the like); otherwise its
+            // entries are let go of one by one. (The frame's base is worked out again rather than kept: the return
+            // above then needs none.)
+            const TFrame& f = FFrames.back();
+            const uint32_t size = d->Spare | uint32_t{static_cast<uint8_t>(d->Shift)} << 8;
+            char* const base = reinterpret_cast<char*>(f.Low + (f.ResultTo ? 1 : 0) + f.Entry->D);
+            if (size != 0xFFFF && reinterpret_cast<Variant*>(base) + size == sp) {
+#define LET_GO(o)                                                  \
+  if (Variant* const e_ = reinterpret_cast<Variant*>(base + (o)); e_->HoldsShare()) e_->ClearShared();
+              LET_GO(d->X) LET_GO(d->B) LET_GO(d->A) LET_GO(d->D)
+#undef LET_GO
+              TValueStack::EmptyPlain(f.Low, sp);
+            } else {
+              TValueStack::ClearDown(f.Low, sp);
+            }
+            sp = f.Low;
+            fp = f.PrevFrame;
+            ip = f.Return;
+            if (!FPendings.empty()) DropPendings();
+            FFrames.pop_back();
+            NEXT;
+          }
           L_Record:
           L_Invalid: throw classlib::Exception("Invalid operation code");
       }

@@ -84,15 +84,43 @@ class TValueStack {
     ClearDown(v, next);
     return stop;
   }
-  [[noreturn]] static void Underflow();
-
- private:
-  void DropTo(Variant* stop) { FTop = Drop(stop, FTop); }
+  // The first steps of Drop: empties the groups of entries from stop that hold nothing but numbers (and Empty,
+  // Null, dates), up to the first that holds anything else, which it gives (nil: all of them up to next did).
+  [[gnu::always_inline]] static Variant* DropPlain(Variant* stop, Variant* next) {
+    Variant* v = stop;
+    if (next - stop <= kSpare) [[likely]] {  // the common small frame: one group
+      if (EmptyGroup(v)) return nullptr;
+    } else {
+      while (EmptyGroup(v))
+        if ((v += kSpare) >= next) return nullptr;
+    }
+    return v;
+  }
+  // Empties the entries from stop up to next, where none holds anything to release.
+  [[gnu::always_inline]] static void EmptyPlain(Variant* stop, Variant* next) {
+    // entries above the top are Empty, and the region keeps kSpare of them past its end
+    using TWide = int64_t __attribute__((vector_size(16), may_alias, aligned(8)));
+    static_assert(sizeof(Variant) == sizeof(TWide) && kSpare == 8);
+    TWide* w = reinterpret_cast<TWide*>(stop);
+    auto group = [](TWide* g) {
+      g[0] = TWide{}, g[1] = TWide{}, g[2] = TWide{}, g[3] = TWide{};
+      g[4] = TWide{}, g[5] = TWide{}, g[6] = TWide{}, g[7] = TWide{};
+    };
+    if (next - stop <= kSpare) [[likely]] {  // the common small frame: one group
+      group(w);
+      return;
+    }
+    for (; w < reinterpret_cast<TWide*>(next); w += kSpare) group(w);
+  }
   [[gnu::noinline]] static void ClearDown(Variant* v, Variant* next) {
     for (Variant* e = next; e > v;)
       if ((--e)->VType() >= varOleStr) e->ClearShared();
       else e->ClearFast();
   }
+  [[noreturn]] static void Underflow();
+
+ private:
+  void DropTo(Variant* stop) { FTop = Drop(stop, FTop); }
   // Empties the kSpare entries from v when none of them holds anything to release (all zero is Empty; one
   // 16-byte store an entry); false, touching nothing, otherwise.
   [[gnu::always_inline]] static bool EmptyGroup(Variant* v) {
@@ -340,6 +368,7 @@ class TBinProg {
   uint8_t FHeldMask = 0;
   Variant FHeldValue[2];
   int32_t FRunDepth = 0;
+  bool FFramesReached = false;  // the host was given a variable of a frame (VariableSlot)
   std::string FErrorText;
 };
 

@@ -960,6 +960,59 @@ TEST(Engine, ArgumentsAndResultsKeepTheirValuesOnTheWayThroughTemporaries) {
   EXPECT_TRUE(s.Errors.empty());
 }
 
+// An object the script made lives as long as a script value holds it.
+class TTracked : public classlib::TObject {
+  QL_DECLARE_CLASS(TTracked)
+ public:
+  TTracked() { ++Live; }
+  ~TTracked() override { --Live; }
+  static int Live;
+};
+QL_DEFINE_CLASS(TTracked, classlib::TObject)
+int TTracked::Live = 0;
+
+// A routine's return lets go of what its frame holds, wherever it lies (parameters, locals set by calls, by a
+// callee through a var parameter, Booleans around them, frames of more than one group of entries, a routine that
+// evaluates a text), and leaves alone what its caller still holds.
+TEST(Engine, AReturnLetsGoOfWhatItsFrameHolds) {
+  static bool registered = false;
+  if (!registered) {
+    registered = true;
+    bind::TClassBinding<TTracked>().Constructor("Create", [] { return new TTracked; });
+  }
+  TScript s(
+      "var Kept;\n"
+      "procedure Make(var X); begin X := TTracked.Create; end;\n"
+      "function Flag(X): Boolean; begin Result := X <> nil; end;\n"
+      "procedure Local; var O; B: Boolean; begin B := True; O := TTracked.Create; B := not B; end;\n"
+      "procedure ThroughVar; var L; B: Boolean; begin B := 1 = 1; Make(L); end;\n"
+      "procedure Param(X; F: Boolean); var B: Boolean; begin B := F and Flag(X); end;\n"
+      "procedure CallParam; begin Param(TTracked.Create, True); end;\n"
+      "procedure Many; var A, B, C, D, E, F: Boolean; O1, O2, O3, O4, O5; begin\n"
+      "  A := True; B := False; C := A; D := B; E := A and B; F := A or B;\n"
+      "  O1 := TTracked.Create; Make(O2); O3 := 'text' + 's'; O4 := [1, 2]; O5 := TTracked.Create; end;\n"
+      "procedure Wide; var A, B, C, D, E, F, G, H, I, J, K, L: Boolean; O; begin\n"
+      "  A := True; L := False; O := TTracked.Create; end;\n"
+      "procedure Evaluates; var O; B: Boolean; begin B := True; O := TTracked.Create; Evaluate('1 + 1'); end;\n"
+      "procedure Keeps; var O; B: Boolean; begin B := True; O := TTracked.Create; Kept := O; end;\n"
+      "function Gives; var O; B: Boolean; begin B := False; O := TTracked.Create; Result := TTracked.Create; end;\n"
+      "procedure Takes; var R; begin R := Gives; end;\n"
+      "procedure Drop; begin Kept := 0; end;\n"
+      // a routine called from outside leaves by the way every frame takes when it ends: call them from inside
+      "procedure Run(N); begin case N of 0: Local; 1: ThroughVar; 2: CallParam; 3: Many; 4: Wide; 5: Evaluates;\n"
+      "  6: Takes; 7: Keeps; end; end;\n");
+  const char* routines[] = {"Local", "ThroughVar", "CallParam", "Many", "Wide", "Evaluates", "Takes"};
+  for (int32_t k = 0; k < 7; ++k) {
+    s.Call("Run", {Variant(k)});
+    EXPECT_EQ(TTracked::Live, 0) << routines[k];
+  }
+  s.Call("Run", {Variant(7)});
+  EXPECT_EQ(TTracked::Live, 1);  // the global still holds it
+  s.Call("Drop");
+  EXPECT_EQ(TTracked::Live, 0);
+  EXPECT_TRUE(s.Errors.empty());
+}
+
 TEST(Engine, MemoryBlocksAreCheckedHandles) {
   TScript s(
       "function Run(Mode: Integer): Integer;\n"
