@@ -11,8 +11,11 @@
 # BUILD names the build folder (default build/ of this checkout). ROUNDS (default 3) sets how often the
 # tools take turns; in each round a first build is timed once, TOUCH_RUNS (default 3) touch builds and
 # NOOP_RUNS (default 10) no-op builds; JOBS (default: the processors) sets the peers' parallel jobs, which
-# is what the sample product's -j gives zvt. Needs hyperfine,
-# ninja, GNU make, python3 and gcc; installs what is missing with apt-get.
+# is what the sample product's -j gives zvt. KINDS (default "first noop touch") picks the builds timed: KINDS=noop
+# times the no-op builds alone (each tool builds once, untimed, as the first no-op's warm-up). BASE names a
+# second build folder (an older checkout's): its qhost builds a copy of the project of its own with its own
+# product, in the same rounds, and the summary gives its ratios beside this build's, and this build's time
+# over its. Needs hyperfine, ninja, GNU make, python3 and gcc; installs what is missing with apt-get.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -21,8 +24,14 @@ count="${1:-2000}"
 jobs="${JOBS:-$(nproc)}"
 qhost="$build/host/qhost"
 product="$build/product"
-for f in "$qhost" "$product/bin/zvt" "$product/bin/Sollent" "$product/bin/qgcc"; do
+base="${BASE:+$(realpath "$BASE")}"
+kinds="${KINDS:-first noop touch}"
+for f in "$qhost" "$product/bin/zvt" "$product/bin/Sollent" "$product/bin/qgcc" \
+         ${base:+"$base/host/qhost" "$base/product/bin/zvt" "$base/product/bin/Sollent" "$base/product/bin/qgcc"}; do
   [ -x "$f" ] || { echo "no $f (build first)" >&2; exit 1; }
+done
+for kind in $kinds; do
+  case "$kind" in first|noop|touch) ;; *) echo "KINDS: first, noop or touch, not $kind" >&2; exit 1 ;; esac
 done
 [[ "$count" =~ ^[0-9]+$ ]] && [ "$count" -ge 20 ] || { echo "N must be a number of at least 20" >&2; exit 1; }
 
@@ -73,6 +82,15 @@ with open(f"{proj}/proj.qprj", "w") as q:
         q.write(f"{k}={name}\n")
     q.write("[DefaultOptions_gnu]\nCC_Include=.\n")
 PY
+
+# The other build's copy names its own product; its qhost writes its makefile.
+proj_base="$work/proj-base"
+if [ -n "$base" ]; then
+  cp -r "$proj" "$proj_base"
+  sed -i "s|^ProductDir=.*|ProductDir=$base/product|" "$proj_base/proj.qprj"
+  "$base/host/qhost" dry-run "$proj_base/proj.qprj" > "$work/makefile-base.log" 2>&1 ||
+    { cat "$work/makefile-base.log"; exit 1; }
+fi
 
 # A dry run before anything is timed makes the script cache, the makefile and the make-option file; then
 # the makefile's command lines are listed and written out for the peers.
@@ -156,31 +174,39 @@ open(f"{peer}/same.mk", "w").write("\n".join(out))
 print(f"{len(targets)} targets, {sum(len(c) for c in commands.values())} command lines")
 PY
 
+# Both copies alike: each tool's first build starts from nothing, each touch build finds one header newer.
 header="$proj/d07/d07.h"
 cat > "$work/clean" <<EOF
 #!/bin/sh
 rm -rf "$proj/out"/*.o "$proj/out"/*.elf "$proj/out"/*.hex "$peer"/ninja-*
+rm -rf "$proj_base/out"/*.o "$proj_base/out"/*.elf "$proj_base/out"/*.hex
 EOF
-printf '#!/bin/sh\ntouch "%s"\n' "$header" > "$work/touch"
+printf '#!/bin/sh\ntouch "%s"\n[ ! -d "%s" ] || touch "%s/d07/d07.h"\n' "$header" "$proj_base" "$proj_base" \
+  > "$work/touch"
 chmod +x "$work/clean" "$work/touch"
 
-# One tool's three builds: first (from nothing), no-op, after touching the header. The tools take turns,
+# One tool's builds of KINDS: first (from nothing), no-op, after touching the header. The tools take turns,
 # round after round, so that a load that comes and goes on the machine falls on all of them alike; each
 # figure is the best of the rounds, since other work on the machine can only lengthen a build.
 time_tool() {
   local name="$1" command="$2" round="$3"
-  hyperfine -N --runs 1 --prepare "$work/clean" --export-json "$work/$name-first-$round.json" \
-    -n "$name first" "$command"
-  hyperfine -N --warmup 1 --runs "${NOOP_RUNS:-10}" --export-json "$work/$name-noop-$round.json" \
-    -n "$name no-op" "$command"
-  hyperfine -N --runs "${TOUCH_RUNS:-3}" --prepare "$work/touch" --export-json "$work/$name-touch-$round.json" \
-    -n "$name touch" "$command"
+  for kind in $kinds; do
+    case "$kind" in
+      first) hyperfine -N --runs 1 --prepare "$work/clean" --export-json "$work/$name-first-$round.json" \
+               -n "$name first" "$command" ;;
+      noop) hyperfine -N --warmup 1 --runs "${NOOP_RUNS:-10}" --export-json "$work/$name-noop-$round.json" \
+              -n "$name no-op" "$command" ;;
+      touch) hyperfine -N --runs "${TOUCH_RUNS:-3}" --prepare "$work/touch" \
+               --export-json "$work/$name-touch-$round.json" -n "$name touch" "$command" ;;
+    esac
+  done
 }
 
 rounds="${ROUNDS:-3}"
-echo "== $count sources, peers at -j$jobs, $rounds rounds"
+echo "== $count sources, peers at -j$jobs, $rounds rounds${base:+, BASE $base}"
 for round in $(seq 1 "$rounds"); do
   time_tool qhost "$qhost build $proj/proj.qprj" "$round"
+  [ -z "$base" ] || time_tool base "$base/host/qhost build $proj_base/proj.qprj" "$round"
   time_tool ninja "ninja -C $proj -f $peer/same.ninja -j$jobs" "$round"
   time_tool make "make -s -r -R -C $proj -f $peer/same.mk -j$jobs" "$round"
   time_tool gcc "ninja -C $proj -f $peer/plain.ninja -j$jobs" "$round"
@@ -211,26 +237,33 @@ for _ in $(seq 1 50); do
   echo $((t1 - t0)) >> "$work/sollent-alone.ns"
 done
 
-python3 - "$work" "$count" "$rounds" <<'PY'
+python3 - "$work" "$count" "$rounds" "$kinds" "$base" <<'PY'
 import json, statistics, sys
-work, n, rounds = sys.argv[1], sys.argv[2], int(sys.argv[3])
-tools = [("qhost", "qhost (zvt, Sollent, qgcc)"), ("ninja", "ninja, same command lines"),
-         ("make", "GNU make, same command lines"), ("gcc", "ninja, plain gcc -c")]
-kinds = ["first", "noop", "touch"]
+work, n, rounds, kinds, base = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4].split(), sys.argv[5]
+tools = [("qhost", "qhost (zvt, Sollent, qgcc)")] + ([("base", "qhost of BASE")] if base else []) + [
+    ("ninja", "ninja, same command lines"), ("make", "GNU make, same command lines"), ("gcc", "ninja, plain gcc -c")]
+names = {"first": "first", "noop": "no-op", "touch": "touch"}
 t = {}
 for tool, _ in tools:
     for kind in kinds:
         t[tool, kind] = min(
             json.load(open(f"{work}/{tool}-{kind}-{r}.json"))["results"][0]["mean"] for r in range(1, rounds + 1))
-head = "".join(f"{k:>11}" for k in ("first", "no-op", "touch"))
+head = "".join(f"{names[k]:>11}" for k in kinds)
 print(f"\n{n + ' sources, best of ' + str(rounds) + ' rounds':34}{head}")
+if base:
+    print(f"BASE is {base}")
 for tool, label in tools:
     print(f"{label:34}" + "".join(f"{t[tool, k]:10.3f}s" for k in kinds))
 def ratio(a, b, kind):
     return t[a, kind] / t[b, kind]
 print(f"\n{'ratios':34}{head}")
-for peer, label in (("ninja", "qhost / ninja same"), ("make", "qhost / make same"), ("gcc", "qhost / ninja gcc")):
-    print(f"{label:34}" + "".join(f"{ratio('qhost', peer, k):10.2f}x" for k in kinds))
+rows = [("qhost", "ninja", "qhost / ninja same"), ("qhost", "make", "qhost / make same"),
+        ("qhost", "gcc", "qhost / ninja gcc")]
+if base:
+    rows += [("base", "ninja", "BASE qhost / ninja same"), ("base", "make", "BASE qhost / make same"),
+             ("base", "gcc", "BASE qhost / ninja gcc"), ("qhost", "base", "qhost / BASE qhost")]
+for a, b, label in rows:
+    print(f"{label:34}" + "".join(f"{ratio(a, b, k):10.2f}x" for k in kinds))
 def ms(file):
     values = [int(l) / 1e6 for l in open(f"{work}/{file}") if l.strip()]
     return statistics.median(values), statistics.mean(values), len(values)

@@ -201,6 +201,11 @@ IPtr<TBoard> ParseBoardFile(const std::string& Text, const std::string& FileName
         else if (type == "Pair") section.Type = TSection::kPair;
         else if (type == "LayerPair") section.Type = TSection::kLayerPair;
         else if (type == "Object") section.Type = TSection::kObject;
+        else if (sections.empty())
+          // Some other kind of file given for a board (a project file): said as such, not as a typo.
+          Malformed(FileName, number, "not a board file: it begins with [" + name +
+                                          "], where a board's sections are [Board], [Layer N], [Pair N], "
+                                          "[LayerPair N] and [Object N]");
         else Malformed(FileName, number, "unknown section [" + name + "]");
         auto n = space == std::string::npos ? std::nullopt
                                             : ToInteger(name.substr(space + 1), 1, type == "Object" ? 0xFFFFFFFF : 999999);

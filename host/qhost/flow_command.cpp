@@ -418,11 +418,23 @@ int RunFlowCommand(host::THost& Host, const TFlowCommand& Command, int Interrupt
         bool can = false;
         classlib::OleCheck(node->CanEditProperties(can));
         if (!can) throw EFlowSetupError(file + ": the node \"" + NameOf(node.Get()) + "\" has no properties");
-        // What the window changes goes over the file as it is on disk when it closes.
+        // OK writes what the window changed over the file as it is on disk, while the window is still open:
+        // a save that fails is shown in a box there (the terminal gets the same line), and the window stays for
+        // OK again or Cancel. OK gives 0, Cancel and Escape 1, as the other option windows.
         const host::TProjectFile before = project->ToFile();
+        bool saved = false;
+        fpga::SetFlowOptionsStoredHook([&](rtl::IProject*) {
+          try {
+            project->SaveChanges(before);
+          } catch (const classlib::Exception& e) {
+            std::cerr << "qhost: " << e.Message() << std::endl;
+            throw;
+          }
+          saved = true;
+        });
+        TAtScopeEnd forgetHook([] { fpga::SetFlowOptionsStoredHook({}); });
         classlib::OleCheck(node->EditProperties());
-        project->SaveChanges(before);
-        result = cSucceeded;
+        result = saved ? cSucceeded : cFailed;
       } else if (bool can = false; classlib::Succeeded(node->CanRun(can)) && !can) {
         // a flow without stages (Actel's CPLD flow): nothing runs, so nothing succeeds
         std::cerr << "qhost: " << file << ": the node \"" << NameOf(node.Get()) << "\" has nothing to run\n";

@@ -1,8 +1,18 @@
 #include "host/qhost/host_application.h"
 
+#include <dlfcn.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLibraryInfo>
+#include <QPluginLoader>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <vector>
 
 #include "classlib/exception.h"
 #include "host/qhost/widget_dump.h"
@@ -11,39 +21,142 @@ namespace qhost {
 
 namespace {
 
-bool Set(const char* Name) {
+std::string Env(const char* Name) {
   const char* value = std::getenv(Name);
-  return value && *value;
+  return value ? value : "";
+}
+
+// The platforms (plugin keys, lower case) this Qt has, as its platform loader finds them.
+std::vector<std::string> PlatformKeys() {
+  QStringList folders;
+  if (const QByteArray own = qgetenv("QT_QPA_PLATFORM_PLUGIN_PATH"); !own.isEmpty())
+    folders << QString::fromLocal8Bit(own);
+  for (const QString& path : QString::fromLocal8Bit(qgetenv("QT_PLUGIN_PATH")).split(QLatin1Char(':'), Qt::SkipEmptyParts))
+    folders << path + QLatin1String("/platforms");
+  folders << QLibraryInfo::path(QLibraryInfo::PluginsPath) + QLatin1String("/platforms");
+  std::vector<std::string> keys;
+  for (const QString& folder : folders)
+    for (const QFileInfo& file : QDir(folder).entryInfoList(QDir::Files)) {
+      // The plugin's metadata is read from its file; nothing is loaded.
+      const QJsonObject data = QPluginLoader(file.absoluteFilePath()).metaData();
+      if (!data.value(QLatin1String("IID")).toString().contains(QLatin1String("QPlatformIntegrationFactoryInterface")))
+        continue;
+      for (const QJsonValue key : data.value(QLatin1String("MetaData")).toObject().value(QLatin1String("Keys")).toArray()) {
+        std::string name = key.toString().toLower().toStdString();
+        if (!name.empty() && std::find(keys.begin(), keys.end(), name) == keys.end()) keys.push_back(name);
+      }
+    }
+  std::sort(keys.begin(), keys.end());
+  return keys;
+}
+
+// Whether a display opens, asked of the client library that Qt's platform uses. Where the library is not
+// there this cannot tell: Qt is let try, and TWindowSystemWatch takes its failure.
+template <class F>
+F* Symbol(void* library, const char* name) {
+  return library ? reinterpret_cast<F*>(::dlsym(library, name)) : nullptr;
+}
+
+bool XDisplayOpens(const std::string& name) {
+  void* xcb = ::dlopen("libxcb.so.1", RTLD_LAZY | RTLD_LOCAL);
+  auto connect = Symbol<void*(const char*, int*)>(xcb, "xcb_connect");
+  auto failed = Symbol<int(void*)>(xcb, "xcb_connection_has_error");
+  auto disconnect = Symbol<void(void*)>(xcb, "xcb_disconnect");
+  if (!connect || !failed || !disconnect) return true;
+  void* connection = connect(name.c_str(), nullptr);  // an object that holds the error when it fails
+  const bool opens = connection && failed(connection) == 0;
+  if (connection) disconnect(connection);
+  return opens;
+}
+
+bool WaylandDisplayOpens(const std::string& name) {
+  void* wayland = ::dlopen("libwayland-client.so.0", RTLD_LAZY | RTLD_LOCAL);
+  auto connect = Symbol<void*(const char*)>(wayland, "wl_display_connect");
+  auto disconnect = Symbol<void(void*)>(wayland, "wl_display_disconnect");
+  if (!connect || !disconnect) return true;
+  void* display = connect(name.empty() ? nullptr : name.c_str());
+  if (display) disconnect(display);
+  return display != nullptr;
+}
+
+struct TDisplay {
+  bool Usable = false;
+  std::string Platform;  // the one Qt will take, when usable
+  std::string Reason;    // why none can be taken; empty when nothing names a display at all
+};
+
+// The platforms Qt would try, in its order, each as it would fare: without starting Qt, which ends the
+// program when none starts.
+TDisplay ProbeDisplay() {
+  const std::vector<std::string> keys = PlatformKeys();
+  const auto has = [&](const std::string& key) { return std::find(keys.begin(), keys.end(), key) != keys.end(); };
+  std::vector<std::string> wanted;
+  const std::string named = Env("QT_QPA_PLATFORM");
+  if (!named.empty()) {
+    for (const QString& part : QString::fromStdString(named).split(QLatin1Char(';'), Qt::SkipEmptyParts))
+      wanted.push_back(part.section(QLatin1Char(':'), 0, 0).trimmed().toLower().toStdString());
+  } else {
+    if (!Env("WAYLAND_DISPLAY").empty() || Env("XDG_SESSION_TYPE") == "wayland") wanted.push_back("wayland");
+    wanted.push_back("xcb");
+  }
+  TDisplay display;
+  std::vector<std::string> reasons;
+  for (const std::string& platform : wanted) {
+    std::string reason;
+    if (!has(platform)) {
+      if (!named.empty()) {
+        std::string known;
+        for (const std::string& key : keys) known += (known.empty() ? "" : ", ") + key;
+        reason = "QT_QPA_PLATFORM=" + named + " names no platform this Qt has (it has " + known + ")";
+      } else {
+        reason = "WAYLAND_DISPLAY is set, but this Qt has no Wayland platform";
+      }
+    } else if (platform == "xcb") {
+      const std::string name = Env("DISPLAY");
+      if (name.empty()) {
+        if (!named.empty()) reason = "QT_QPA_PLATFORM=" + named + " wants an X display, and DISPLAY is not set";
+      } else if (!XDisplayOpens(name)) {
+        reason = "the X display " + name + " (DISPLAY) cannot be opened";
+      }
+      if (name.empty() && reason.empty()) continue;  // nothing names a display: said as such
+    } else if (platform.rfind("wayland", 0) == 0) {
+      const std::string name = Env("WAYLAND_DISPLAY");
+      if (!WaylandDisplayOpens(name))
+        reason = "the Wayland display " + (name.empty() ? std::string("wayland-0") : name) + " cannot be opened";
+    }
+    if (reason.empty()) {
+      display.Usable = true;
+      display.Platform = platform;
+      return display;
+    }
+    if (std::find(reasons.begin(), reasons.end(), reason) == reasons.end()) reasons.push_back(reason);
+  }
+  for (const std::string& reason : reasons) display.Reason += (display.Reason.empty() ? "" : ", and ") + reason;
+  return display;
+}
+
+const TDisplay& Display() {
+  static const TDisplay display = ProbeDisplay();
+  return display;
 }
 
 }  // namespace
 
-bool DisplayAvailable() {
-  if (Set("QT_QPA_PLATFORM")) {
-    // Only the two platforms that need a server can fail for the want of one.
-    const std::string platform = std::getenv("QT_QPA_PLATFORM");
-    if (platform.rfind("xcb", 0) == 0) return Set("DISPLAY");
-    if (platform.rfind("wayland", 0) == 0) return Set("WAYLAND_DISPLAY");
-    return true;
-  }
-  return Set("DISPLAY") || Set("WAYLAND_DISPLAY");
-}
+bool DisplayAvailable() { return Display().Usable; }
 
 bool PersonCanAnswer() {
-  if (!DisplayAvailable()) return false;
-  const char* platform = std::getenv("QT_QPA_PLATFORM");
-  if (!platform) return true;
-  const std::string name = platform;
-  return name.rfind("offscreen", 0) != 0 && name.rfind("minimal", 0) != 0;
+  return Display().Usable && Display().Platform != "offscreen" && Display().Platform != "minimal";
 }
 
 int NeedDisplay(const std::string& Verb, std::ostream& Err) {
   if (DisplayAvailable()) return 0;
-  Err << "qhost: " << Verb << " needs a display: set DISPLAY, or QT_QPA_PLATFORM=offscreen to run without one\n";
+  Err << "qhost: " << Verb << " needs a display: " << (Display().Reason.empty() ? "" : Display().Reason + "; ")
+      << "set DISPLAY, or QT_QPA_PLATFORM=offscreen to run without one\n";
   return 2;
 }
 
 void DrawOffscreenWithoutDisplay() {
+  // A platform named that cannot start is passed over too: nothing here needs it.
   if (!DisplayAvailable()) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
 }
 

@@ -10,18 +10,20 @@
 
 namespace qhost {
 
-// Whether Qt can show a window here: a platform named in QT_QPA_PLATFORM, or an X or Wayland display.
-// Without one Qt's widget application would abort the program.
+// Whether Qt can show a window here: the platform it would take (QT_QPA_PLATFORM, else Wayland where a
+// Wayland display is named, then X) is one this Qt has and its display opens. Asked once, before Qt starts:
+// without a platform that starts, Qt's widget application would abort the program.
 bool DisplayAvailable();
 
 // Whether a window shown here reaches a person: a display, not Qt's off-screen or minimal platform.
 bool PersonCanAnswer();
 
-// For a verb that shows a window: 0 when a display is there, else the message saying so on Err and qhost's
-// exit code for it (2).
+// For a verb that shows a window: 0 when a display is there, else the message saying why none can be used
+// on Err and qhost's exit code for it (2).
 int NeedDisplay(const std::string& Verb, std::ostream& Err);
 
-// For a verb that needs a widget application but shows no window: without a display, Qt draws off screen.
+// For a verb that needs a widget application but shows no window: without a display that can be used, Qt
+// draws off screen.
 void DrawOffscreenWithoutDisplay();
 
 class TApplication : public QApplication {

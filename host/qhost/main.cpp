@@ -66,6 +66,7 @@
 #include "host/qhost/document_argument.h"
 #include "host/qhost/flow_runner.h"
 #include "host/qhost/loaded_module.h"
+#include "host/qhost/qt_messages.h"
 #include "host/qhost/terminal_report.h"
 #include "host/qhost/terminal_text.h"
 #include "host/stub/host.h"
@@ -117,7 +118,7 @@ constexpr const char* cUsage =
     "            DOCUMENT, named as FILE is, shows that document's options\n"
     "  options   the module's options dialog (changed options saved, exit 0; nothing changed: exit 1)\n"
     "  flow      run the project's programmable-logic flow, or the node NODE of it (--state: show the\n"
-    "            tree's states; --edit: the node's properties)\n"
+    "            tree's states; --edit: the node's properties, OK: saved, exit 0; Cancel: exit 1)\n"
     "  jtag      play an SVF file into the simulated JTAG chain, load a program file, or run a script over the\n"
     "            chain's devices\n"
     "  script    run a script with schematics (--save: written back) and boards open; its form (FILE.dfm\n"
@@ -129,8 +130,8 @@ constexpr const char* cUsage =
     "            into the schematic's component and saves it\n"
     "  --yes     answer message boxes with Yes (or OK)\n"
     "  --no      answer message boxes with No (or Cancel)\n"
-    "Exit codes: 0 done, 1 failed (a build, a flow, a search), 2 wrong arguments or a project that cannot be\n"
-    "used, 128+N ended by signal N (Ctrl-C: 130).\n";
+    "Exit codes: 0 done, 1 failed (a build, a flow, a search, a script), 2 wrong arguments or a project,\n"
+    "product, board or file that cannot be used, 128+N ended by signal N (Ctrl-C: 130).\n";
 
 enum TExit { cSucceeded = 0, cFailed = 1, cProjectError = 2 };
 
@@ -377,7 +378,9 @@ int RunCommand(manager::IQuillmark& manager, const TCommandLine& c, qhost::TTerm
     status = manager.GenerateMakefile();
     succeeded = true;
   }
-  report.Finish();
+  // A build that made nothing says so before its result, which comes last.
+  const bool nothingBuilt = c.Command == "build" && classlib::Succeeded(status) && succeeded && report.StagesSeen() == 0;
+  report.Finish(nothingBuilt ? "Nothing was built: everything is up to date" : "");
   if (classlib::Failed(status)) {
     // The module could not take the command on (a product without its programs, a makefile that cannot be
     // written): a project it cannot use, as a product without toolchains is.
@@ -396,10 +399,8 @@ int RunCommand(manager::IQuillmark& manager, const TCommandLine& c, qhost::TTerm
       std::cout << "The makefile " << now << " is up to date\n";
     else
       std::cout << "Wrote the makefile " << now << "\n";
-  } else if (c.Command == "dry-run" && report.OutputLinesShown() == 0) {
+  } else if (c.Command == "dry-run" && report.OutputLinesShown() == 0 && report.ErrorRowsShown() == 0) {
     std::cout << "Nothing would run: everything is up to date\n";
-  } else if (c.Command == "build" && succeeded && report.StagesSeen() == 0) {
-    std::cout << "Nothing was built: everything is up to date\n";
   }
   return succeeded ? cSucceeded : cFailed;
 }
@@ -407,6 +408,15 @@ int RunCommand(manager::IQuillmark& manager, const TCommandLine& c, qhost::TTerm
 int DriveModule(host::THost& h, const TCommandLine& c) {
   auto project = h.OpenProject(c.Project);
   PrintWarnings(*project);
+  // A folder that is not there offers no toolchain either; said for what it is, a misspelt ProductDir.
+  const std::string product = project->ResolvedProductDir();
+  std::error_code error;
+  if (!product.empty() && !std::filesystem::is_directory(product, error)) {
+    std::cerr << "qhost: " << c.Project << ": the product folder \"" << product << "\" (ProductDir="
+              << project->ProductDir() << ") "
+              << (std::filesystem::exists(product, error) ? "is no folder" : "does not exist") << "\n";
+    return cProjectError;
+  }
   qhost::TWorkspaceModule workspaceModule(h.WorkspacePtr().Get());
 
   qhost::TLoadedModule module(qhost::ModuleFile("libquillmark.so", QHOST_MODULE_DIR));
@@ -520,6 +530,7 @@ int main(int argc, char** argv) {
 #endif
   // Nothing from outside reaches the terminal with its control characters.
   qhost::TTerminalEdge terminal;
+  qhost::InstallQtMessageFilter();
   // Before any thread exists, so that every thread inherits the block and only the watcher takes them.
   const sigset_t stopSignals = StopSignalSet();
   ::pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
@@ -624,6 +635,7 @@ int main(int argc, char** argv) {
 
   // A window needs a widget application, and that a display; the other commands run without either. The
   // project is checked first: a window for a project that cannot be read would only say so.
+  std::optional<qhost::TWindowSystemWatch> windowSystem;  // before the application, which it outlives
   std::unique_ptr<QCoreApplication> app;
 #ifdef QHOST_ALL_VERBS
   if (c.Command == "project-options" || c.Command == "options" ||
@@ -632,7 +644,9 @@ int main(int argc, char** argv) {
       const int unusable = Guarded(c.Project, [&] { return host::LoadProjectFile(c.Project), cSucceeded; });
       if (unusable != cSucceeded) return unusable;
     }
-    if (int refused = qhost::NeedDisplay(c.Command == "flow" ? "flow --edit" : c.Command, std::cerr)) return refused;
+    const std::string verb = c.Command == "flow" ? "flow --edit" : c.Command;
+    if (int refused = qhost::NeedDisplay(verb, std::cerr)) return refused;
+    windowSystem.emplace(verb);
     app = std::make_unique<qhost::TApplication>(argc, argv);
   }
 #endif

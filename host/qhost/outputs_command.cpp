@@ -15,6 +15,7 @@
 #include "design/output_generator.h"
 #include "host/outputs/layer_stack_pages.h"
 #include "host/outputs/layer_stack_report.h"
+#include "host/qhost/qt_messages.h"
 #include "host/stub/host.h"
 #include "platform/platform.h"
 #include "rtl/host_api.h"
@@ -190,8 +191,9 @@ int RunPrintCommand(const std::vector<std::string>& Args, int& argc, char** argv
     std::cerr << "qhost: cannot make the folder " << to << "\n";
     return cFailed;
   }
-  // Pages are pictures drawn without a screen.
-  if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  // Pages are pictures drawn without a screen, whatever display there is (or is named and cannot be opened).
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  qhost::TWindowSystemWatch windowSystem("print");
   QGuiApplication app(argc, argv);
   TSession session;
   IPtr<host::TProject> opened;
@@ -216,8 +218,9 @@ int RunPrintCommand(const std::vector<std::string>& Args, int& argc, char** argv
     if (first.empty()) first = path;
   }
   if (first.empty()) {
+    // Nothing to print is a project this command cannot use, as a board that cannot be read is.
     std::cerr << "qhost: " << project << " holds no board\n";
-    return cFailed;
+    return cUsage;
   }
   design_forms::InstallPictureMetafiles();
   IPtr<design::TOutputGenerator> g = session.Current(outputs::CreateLayerStackReport());

@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "bindings/bindings.h"
+#include "bindings/forms/forms_bindings.h"
 #include "classlib/classlib.h"
 #include "classlib/exception.h"
 #include "classlib/file_sysutils.h"
@@ -15,6 +16,7 @@
 #include "host/qhost/host_application.h"
 #include "host/qhost/library_module.h"
 #include "host/qhost/outputs_command.h"
+#include "host/qhost/qt_messages.h"
 #include "host/sch/sch_editor.h"
 #include "host/sch/sch_file.h"
 #include "host/stub/host.h"
@@ -156,11 +158,13 @@ int RunScriptCommand(const std::vector<std::string>& args, host::TDialogAnswer b
   if (boxes == host::TDialogAnswer::Default && !qhost::PersonCanAnswer()) boxes = host::TDialogAnswer::No;
   // Only a form is a window; a script without one runs without a display.
   const std::string form = classlib::ChangeFileExt(file, ".dfm");
+  const std::string verb = classlib::FileExists(form) ? "script (its form " + form + ")" : "script";
   if (classlib::FileExists(form)) {
-    if (int refused = qhost::NeedDisplay("script (its form " + form + ")", std::cerr)) return refused;
+    if (int refused = qhost::NeedDisplay(verb, std::cerr)) return refused;
   } else {
     qhost::DrawOffscreenWithoutDisplay();
   }
+  qhost::TWindowSystemWatch windowSystem(verb);
   qhost::TApplication app(argc, argv);
   // The module's start-up order.
   classlib::Initialize();
@@ -173,6 +177,7 @@ int RunScriptCommand(const std::vector<std::string>& args, host::TDialogAnswer b
   design::Initialize();
   bindings::Initialize();
   controls::RegisterScriptForms();
+  bindings::RegisterFormBindings();
   controls::SetScriptFormModalAnswer(answer);
   int result = RunScript(file, schematics, boards, save, boxes);
   controls::UnregisterScriptForms();

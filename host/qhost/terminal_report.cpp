@@ -107,7 +107,9 @@ void TTerminalReport::ShowProgress() {
     FOut << FCaption << " " << FPercentShown << "%\n";
 }
 
-void TTerminalReport::Update() {
+void TTerminalReport::Update() { ShowUpTo(0); }
+
+void TTerminalReport::ShowUpTo(size_t held) {
   // The status bar's calls in order: -5 begins the progress display, -7 moves it one per cent on, -6 ends
   // it; a positive code sets a status text.
   const auto& calls = FHost.Client().GUIManager().Calls();
@@ -158,7 +160,8 @@ void TTerminalReport::Update() {
     }
   };
   const auto& rows = FHost.Workspace().Messages().Added();
-  for (; FRowsShown < rows.size(); ++FRowsShown) {
+  const size_t rowsToShow = rows.size() - std::min(held, rows.size() - std::min(FRowsShown, rows.size()));
+  for (; FRowsShown < rowsToShow; ++FRowsShown) {
     const uint64_t before = std::min(rows[FRowsShown].OutputLinesBefore, workspace.OutputLinesGiven());
     // the line the row was read from is shown as the row
     if (ShowOutput && before > FOutputShown && RowReadFrom(output[before - 1], rows[FRowsShown])) {
@@ -168,8 +171,10 @@ void TTerminalReport::Update() {
     showOutputUpTo(before);
     ClearBar();
     FOut << MessageLine(rows[FRowsShown]) << "\n";
+    if (rows[FRowsShown].Class == "[Error]" || rows[FRowsShown].Class == "[Fatal Error]") ++FErrorRowsShown;
   }
-  showOutputUpTo(workspace.OutputLinesGiven());
+  showOutputUpTo(rowsToShow < rows.size() ? std::min(rows[rowsToShow].OutputLinesBefore, workspace.OutputLinesGiven())
+                                          : workspace.OutputLinesGiven());
 
   ShowProgress();
   if (FProgressShown) {
@@ -181,7 +186,12 @@ void TTerminalReport::Update() {
   FOut.flush();
 }
 
-void TTerminalReport::Finish() {
+void TTerminalReport::Finish(const std::string& noteBeforeResult) {
+  if (!noteBeforeResult.empty()) {
+    ShowUpTo(1);
+    ClearBar();
+    FOut << noteBeforeResult << "\n";
+  }
   Update();
   ClearBar();
   FOut.flush();

@@ -35,19 +35,24 @@ class TTerminalReport {
   void SetStage(const std::string& stage);
   // Shows what changed since the last call.
   void Update();
-  // Shows what is left and takes the bar off the screen.
-  void Finish();
+  // Shows what is left and takes the bar off the screen. A note, when given, stands before the last row
+  // not shown yet (a command's result, which the module gives last), or last when every row was shown.
+  void Finish(const std::string& noteBeforeResult = {});
 
   // The output panel's lines shown that were not blank (ShowOutput).
   size_t OutputLinesShown() const { return FOutputLinesShown; }
   // The stages build listeners were told of.
   size_t StagesSeen() const { return FStagesSeen; }
+  // The rows shown of the classes [Error] and [Fatal Error].
+  size_t ErrorRowsShown() const { return FErrorRowsShown; }
 
  private:
   void ClearBar();
   void DrawBar();
   void WriteStages();
   void ShowProgress();
+  // Update, holding back the last `held` rows not shown yet and the output that came after them.
+  void ShowUpTo(size_t held);
 
   host::THost& FHost;
   std::ostream& FOut;
@@ -57,6 +62,7 @@ class TTerminalReport {
   size_t FOutputLinesShown = 0;
   size_t FBlankLinesHeld = 0;  // blank output lines not shown yet
   size_t FStagesSeen = 0;
+  size_t FErrorRowsShown = 0;
   size_t FCallsSeen = 0;
   bool FProgressShown = false;
   int FPercent = 0;

@@ -88,7 +88,7 @@ class TDump {
               std::to_string(window->minimumSize().height()) + "\t" + flags + "\t" +
               Escaped(window->windowTitle()) + "\n";
       // A window that is a view itself (a list that pops up) shows its items as any view does.
-      if (auto* view = qobject_cast<QAbstractItemView*>(window)) Items(view, index, QModelIndex());
+      if (auto* view = qobject_cast<QAbstractItemView*>(window)) Items(view, index, view->rootIndex());
       Widgets(window, index);
     }
     return FOut;
@@ -110,7 +110,7 @@ class TDump {
               Escaped(w->objectName()) + "\t" + Rect(r) + "\t" + std::to_string(hint.width()) + "\t" +
               std::to_string(hint.height()) + "\t" + std::to_string(least.width()) + "\t" +
               std::to_string(least.height()) + "\t" + flags + "\t" + Escaped(TextOf(w)) + "\n";
-      if (auto* view = qobject_cast<QAbstractItemView*>(w)) Items(view, window, QModelIndex());
+      if (auto* view = qobject_cast<QAbstractItemView*>(w)) Items(view, window, view->rootIndex());
       if (auto* bar = qobject_cast<QTabBar*>(w)) Tabs(bar, window);
       Widgets(w, window);
     }

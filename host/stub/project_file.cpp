@@ -222,7 +222,7 @@ TProjectFile ParseProjectFile(const std::string& Text, const std::string& FileNa
         if (values[k] == &cores) project.Flow.Cores = ParseFlowCores(value, FileName, number);
         break;
       }
-      case kOptions: section->Keys.push_back({key, value}); break;
+      case kOptions: section->Keys.push_back({key, value, number}); break;
     }
   }
   if (!seenProject) throw EProjectFileError(FileName + ": no [Project] section");
@@ -309,8 +309,18 @@ std::vector<std::string> ProjectFileWarnings(const std::string& Text, const std:
   };
   static const char* const kStorage[] = {"KYV", "Options", "Directories", "DefaultOptions"};
   static const std::string kFileSuffix = "_Options";
+  std::string section;
   for (const TIniLine& line : lines) {
-    if (!line.Section) continue;
+    if (!line.Section) {
+      // A document's line that landed below another section (appended at the end of the file) would
+      // only be an unknown key there.
+      if (section != "Project" && section != "Documents" && section != "Flow" && IsDocumentNumber(line.Name))
+        warn(line.Number, line.Name + "=" + line.Value + " in [" + section +
+                              "] looks like a document: documents are listed under [Documents]; here it is "
+                              "ignored");
+      continue;
+    }
+    section = line.Name;
     const std::string_view name = line.Name;
     if (name == "Project" || name == "Documents" || name == "Flow") continue;
     bool known = false;

@@ -31,6 +31,7 @@ QL_EXCEPTION_CLASS(EProjectFileError, Exception)
 struct TOptionKey {
   std::string Name;
   std::string Value;
+  int Line = 0;  // where the file had it; 0 for a key set since
 };
 
 struct TOptionSection {

@@ -94,6 +94,17 @@ HRESULT TOptionStorage::ModifyExternalParameter(const std::string& ASection, con
   });
 }
 
+HRESULT TOptionStorage::GetParameterLine(const std::string& ASection, const std::string& AName, int32_t& Result) {
+  Result = 0;
+  if (const TOptionSection* section = FSections.Find(ASection))
+    for (const auto& key : section->Keys)
+      if (key.Name == AName) {
+        Result = key.Line;
+        break;
+      }
+  return S_OK;
+}
+
 // ---- TDocument ----
 
 HRESULT TDocument::DM_FullPath(std::string& Result) {

@@ -8,14 +8,16 @@
 #include "classlib/interfaces.h"
 #include "host/stub/interface_bases.h"
 #include "host/stub/project_file.h"
+#include "rtl/option_storage_lines.h"
 
 namespace host {
 
 class TProject;
 
-// A name=value store grouped in sections: the project's option storage, per project and per file.
-class TOptionStorage : public classlib::TInterfacedObject, public TOptionsStorageBase {
-  QL_IMPLEMENT_IINTERFACE(classlib::TInterfacedObject, IOptionsStorage)
+// A name=value store grouped in sections: the project's option storage, per project and per file. It
+// tells the line of each key the project file had, for the module's messages about stored values.
+class TOptionStorage : public classlib::TInterfacedObject, public TOptionsStorageBase, public rtl::IOptionsStorageLines {
+  QL_IMPLEMENT_IINTERFACE(classlib::TInterfacedObject, IOptionsStorage, rtl::IOptionsStorageLines)
  public:
   explicit TOptionStorage(std::string FileName, TOptionSections Sections = {})
       : FFileName(std::move(FileName)), FSections(std::move(Sections)) {}
@@ -33,6 +35,7 @@ class TOptionStorage : public classlib::TInterfacedObject, public TOptionsStorag
   HRESULT EndUpdate() override;
   HRESULT ModifyExternalParameter(const std::string& ASection, const std::string& AName,
                                   const std::string& ANewValue) override;
+  HRESULT GetParameterLine(const std::string& ASection, const std::string& AName, int32_t& Result) override;
 
   const TOptionSections& Sections() const { return FSections; }
   bool Modified() const { return FModified; }

@@ -153,33 +153,21 @@ bool IsRegularFile(int fd) {
   return fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
 }
 
-namespace {
-
-// The open of OpenRegularFile: -1 (errno set) when the file cannot be opened.
-int OpenIfRegular(const std::string& fileName, std::string_view purpose) {
-  int fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return -1;
-  if (!IsRegularFile(fd)) {
-    ::close(fd);
-    throw EFOpenError(NotRegularFileText(fileName, purpose));
-  }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  return fd;
+std::string NotRegularOpenText(std::string_view fileName, bool create) {
+  return std::string(create ? "Cannot create file \"" : "Cannot open file \"") + std::string(fileName) +
+         "\". Not a regular file";
 }
 
-// Reads to the end; false (errno set) on a read error.
-bool ReadToEnd(int fd, std::string& data) {
-  struct stat st {};
-  data.clear();
-  if (::fstat(fd, &st) == 0 && st.st_size > 0) data.reserve(static_cast<size_t>(st.st_size));
-  char buffer[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) return true;
-    data.append(buffer, static_cast<size_t>(n));
+namespace {
+
+// -1 with errno EISDIR for a folder, kNotRegularFile for anything else that is no regular file, 0 for one.
+int Refusal(const struct stat& st) {
+  if (S_ISREG(st.st_mode)) return 0;
+  if (S_ISDIR(st.st_mode)) {
+    errno = EISDIR;
+    return -1;
   }
+  return kNotRegularFile;
 }
 
 struct TCloseFd {
@@ -193,21 +181,84 @@ struct TCloseFd {
 
 }  // namespace
 
+int OpenIfRegular(const std::string& fileName, int flags, unsigned mode) {
+  const char* name = fileName.c_str();
+  struct stat st {};
+  // Refused before the open where that can be seen: opening a device may do something by itself.
+  if (::stat(name, &st) == 0)
+    if (int refused = Refusal(st)) return refused;
+  // What was put in the file's place since is refused after the open, which does not wait for it.
+  int fd = ::open(name, (flags & ~O_TRUNC) | O_NONBLOCK | O_CLOEXEC, static_cast<mode_t>(mode));
+  if (fd < 0) {
+    int e = errno;
+    // a FIFO without a reader refuses a writer's open instead
+    if (e == ENXIO && ::stat(name, &st) == 0 && !S_ISREG(st.st_mode)) return Refusal(st);
+    errno = e;
+    return -1;
+  }
+  TCloseFd closer{fd};
+  if (::fstat(fd, &st) != 0) return -1;
+  if (int refused = Refusal(st)) return refused;
+  if ((flags & O_TRUNC) && ::ftruncate(fd, 0) != 0) return -1;
+  if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) return -1;
+  closer.Fd = -1;
+  return fd;
+}
+
+bool ReadToEnd(int fd, std::string& data, int64_t unsizedLimit) {
+  struct stat st {};
+  data.clear();
+  if (::fstat(fd, &st) != 0) return false;
+  int64_t limit = st.st_size > 0 ? kMaxFileReadSize : unsizedLimit;
+  if (st.st_size > limit) {
+    errno = EFBIG;
+    return false;
+  }
+  if (st.st_size > 0) data.reserve(static_cast<size_t>(st.st_size));
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    if (static_cast<int64_t>(data.size()) + n > limit) {
+      errno = EFBIG;
+      return false;
+    }
+    data.append(buffer, static_cast<size_t>(n));
+  }
+}
+
+std::string ReadOpenFile(int fd, const std::string& fileName) {
+  std::string data;
+  if (!ReadToEnd(fd, data)) throw EReadError("Cannot read \"" + fileName + "\". " + std::strerror(errno));
+  return data;
+}
+
+namespace {
+
+// The open of OpenRegularFile: -1 (errno set) when the file cannot be opened.
+int OpenForReading(const std::string& fileName, std::string_view purpose) {
+  int fd = OpenIfRegular(fileName, O_RDONLY);
+  if (fd == kNotRegularFile || (fd < 0 && errno == EISDIR)) throw EFOpenError(NotRegularFileText(fileName, purpose));
+  return fd;
+}
+
+}  // namespace
+
 int OpenRegularFile(const std::string& fileName, std::string_view purpose) {
-  int fd = OpenIfRegular(fileName, purpose);
+  int fd = OpenForReading(fileName, purpose);
   if (fd < 0) throw EFOpenError("Cannot open file \"" + fileName + "\". " + std::strerror(errno));
   return fd;
 }
 
 std::string ReadRegularFile(const std::string& fileName, std::string_view purpose) {
   TCloseFd closer{OpenRegularFile(fileName, purpose)};
-  std::string data;
-  if (!ReadToEnd(closer.Fd, data)) throw EReadError("Cannot read \"" + fileName + "\". " + std::strerror(errno));
-  return data;
+  return ReadOpenFile(closer.Fd, fileName);
 }
 
 bool ReadFileIfRegular(const std::string& fileName, std::string& text) {
-  int fd = OpenIfRegular(fileName, {});
+  int fd = OpenForReading(fileName, {});
   if (fd < 0) return false;
   TCloseFd closer{fd};
   return ReadToEnd(fd, text);

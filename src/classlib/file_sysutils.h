@@ -46,9 +46,32 @@ bool ForceDirectories(std::string_view dir);
 bool DeleteFile(std::string_view fileName);
 bool RenameFile(std::string_view oldName, std::string_view newName);
 
+// The one open of a named file that the class library's readers and writers go through (streams, string
+// lists, text files): the open itself never waits (a FIFO would wait for its other end), and only a regular
+// file is opened, also through a link. A folder gives -1 with errno EISDIR; a FIFO, a device or a socket
+// gives kNotRegularFile and is never written or read. flags are open's (O_CREAT makes a new file; O_TRUNC
+// empties an existing one only once it is known to be regular); any other failure gives -1 with errno set.
+// The descriptor is the caller's (close-on-exec, blocking I/O).
+constexpr int kNotRegularFile = -2;
+int OpenIfRegular(const std::string& fileName, int flags, unsigned mode = 0666);
+// 'Cannot open file "<name>". Not a regular file', or 'Cannot create file ...' for a file opened to be made
+// anew: the file streams' words for what OpenIfRegular refuses.
+std::string NotRegularOpenText(std::string_view fileName, bool create = false);
+
+// Whole-file reads stop with EFBIG ("File too large") beyond these: a regular file larger than the first,
+// or a file for which the system reports no size (a /proc or /sys file, which may never end) that gives
+// more than the second. The second also bounds a line of text read from a source without an end.
+constexpr int64_t kMaxFileReadSize = int64_t{1} << 30;
+constexpr int64_t kMaxUnsizedReadSize = int64_t{64} << 20;
+// Reads an open file from its position to its end within those bounds (unsizedLimit in place of the
+// second): false with errno set when a read fails or the bound is passed (EFBIG).
+bool ReadToEnd(int fd, std::string& data, int64_t unsizedLimit = kMaxUnsizedReadSize);
+// The same, raising EReadError 'Cannot read "<name>". <reason>'.
+std::string ReadOpenFile(int fd, const std::string& fileName);
+
 // Opens a file for reading only when it is a regular file, so that no reader waits for ever or reads
-// without end: the open itself never waits (a FIFO would wait for a writer), and a FIFO, a device, a
-// socket or a folder in the file's place is refused with NotRegularFileText. A file that cannot be opened
+// without end: the open goes through OpenIfRegular, and a FIFO, a device, a socket or a folder in the
+// file's place is refused with NotRegularFileText. A file that cannot be opened
 // raises EFOpenError 'Cannot open file "%s". %s', as TFileStream does. The descriptor is the caller's
 // (close-on-exec, blocking reads).
 int OpenRegularFile(const std::string& fileName, std::string_view purpose = {});

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "classlib/exception.h"
+#include "classlib/file_sysutils.h"
 
 namespace classlib {
 
@@ -58,28 +59,26 @@ std::string TStream::ReadString(int64_t count) {
 // ---------------------------------------------------------------- TFileStream
 
 TFileStream::TFileStream(const std::string& fileName, unsigned mode) : FFileName(fileName) {
-  if ((mode & 0xFF00) == fmCreate) {
-    FHandle = ::open(fileName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (FHandle < 0)
-      throw EFCreateError("Cannot create file \"" + fileName + "\". " + std::strerror(errno));
-  } else {
-    int flags = O_CLOEXEC;
+  // Only a regular file is opened: a FIFO would wait for its other end, a device would never end, and
+  // neither is made anew by fmCreate.
+  const bool create = (mode & 0xFF00) == fmCreate;
+  int flags = O_RDWR | O_CREAT | O_TRUNC;
+  if (!create) {
     switch (mode & 3) {
-      case fmOpenWrite: flags |= O_WRONLY; break;
-      case fmOpenReadWrite: flags |= O_RDWR; break;
-      default: flags |= O_RDONLY; break;
+      case fmOpenWrite: flags = O_WRONLY; break;
+      case fmOpenReadWrite: flags = O_RDWR; break;
+      default: flags = O_RDONLY; break;
     }
-    FHandle = ::open(fileName.c_str(), flags);
-    if (FHandle >= 0) {
-      struct stat st;
-      if (::fstat(FHandle, &st) == 0 && S_ISDIR(st.st_mode)) {
-        ::close(FHandle);
-        FHandle = -1;
-        errno = EISDIR;
-      }
-    }
-    if (FHandle < 0) throw EFOpenError("Cannot open file \"" + fileName + "\". " + std::strerror(errno));
   }
+  FHandle = OpenIfRegular(fileName, flags);
+  if (FHandle >= 0) return;
+  if (FHandle == kNotRegularFile) {
+    FHandle = -1;
+    if (create) throw EFCreateError(NotRegularOpenText(fileName, true));
+    throw EFOpenError(NotRegularOpenText(fileName));
+  }
+  if (create) throw EFCreateError("Cannot create file \"" + fileName + "\". " + std::strerror(errno));
+  throw EFOpenError("Cannot open file \"" + fileName + "\". " + std::strerror(errno));
 }
 
 TFileStream::~TFileStream() {
@@ -108,6 +107,12 @@ int64_t TFileStream::Write(const void* buffer, int64_t count) {
     done += n;
   }
   return done;
+}
+
+int64_t TFileStream::Size() {
+  // what the system keeps for the file: a /proc file, which cannot be sought to its end, has 0
+  struct stat st {};
+  return ::fstat(FHandle, &st) == 0 ? static_cast<int64_t>(st.st_size) : TStream::Size();
 }
 
 int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
@@ -172,14 +177,18 @@ void TMemoryStream::Clear() {
 void TMemoryStream::LoadFromStream(TStream& stream) {
   stream.SetPosition(0);
   int64_t size = stream.Size();
+  if (size < 0) throw EReadError("Stream read error");
   FData.assign(static_cast<size_t>(size), 0);
   if (size) stream.ReadBuffer(FData.data(), size);
   FPosition = 0;
 }
 
 void TMemoryStream::LoadFromFile(const std::string& fileName) {
+  // read to the end, not by the size: a /proc file has none, and is bounded
   TFileStream f(fileName, fmOpenRead);
-  LoadFromStream(f);
+  std::string data = ReadOpenFile(f.Handle(), fileName);
+  FData.assign(data.begin(), data.end());
+  FPosition = 0;
 }
 
 void TMemoryStream::SaveToStream(TStream& stream) {

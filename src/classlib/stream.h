@@ -46,9 +46,12 @@ class TStream : public TObject {
 class TFileStream : public TStream {
   QL_DECLARE_CLASS(TFileStream)
  public:
-  // Raises EFCreateError 'Cannot create file "%s". %s' or EFOpenError 'Cannot open file "%s". %s'.
+  // Raises EFCreateError 'Cannot create file "%s". %s' or EFOpenError 'Cannot open file "%s". %s'. Only a
+  // regular file is opened (OpenIfRegular): anything else in the file's place is refused with the
+  // reason "Not a regular file", even with fmCreate.
   TFileStream(const std::string& fileName, unsigned mode);
   ~TFileStream() override;
+  int64_t Size() override;
   int64_t Read(void* buffer, int64_t count) override;
   int64_t Write(const void* buffer, int64_t count) override;
   int64_t Seek(int64_t offset, TSeekOrigin origin) override;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "classlib/exception.h"
+#include "classlib/file_sysutils.h"
 #include "classlib/stream.h"
 #include "classlib/sysutils.h"
 
@@ -287,8 +288,9 @@ void TStrings::EndUpdate() {
 }
 
 void TStrings::LoadFromFile(const std::string& fileName) {
+  // read to the end, not by the size: a /proc file has none, and is bounded
   TFileStream f(fileName, fmOpenRead);
-  LoadFromStream(f);
+  SetText(ReadOpenFile(f.Handle(), fileName));
 }
 
 void TStrings::SaveToFile(const std::string& fileName) const {

@@ -51,31 +51,30 @@ class TRootFilter : public QSortFilterProxyModel {
 
 class TQtFileDialog : public IFileDialog {
  public:
-  TQtFileDialog(QWidget* owner, bool save) : FDialog(owner), FSave(save) {
-    FDialog.setOption(QFileDialog::DontUseNativeDialog);
-    FDialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  TQtFileDialog(QWidget* owner, bool save) : FDialog(MakeBrowseDialog(owner, {}, {})), FSave(save) {
+    FDialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   }
   bool IsSaveDialog() const override { return FSave; }
   bool Execute(TFileDialogSettings& s) override {
-    FDialog.setDefaultSuffix(QString::fromStdString(s.DefaultExt));
-    FDialog.setDirectory(QString::fromStdString(s.InitialDir));
-    FDialog.selectFile(QString::fromStdString(s.FileName));
+    FDialog->setDefaultSuffix(QString::fromStdString(s.DefaultExt));
+    FDialog->setDirectory(QString::fromStdString(s.InitialDir));
+    FDialog->selectFile(QString::fromStdString(s.FileName));
     QStringList filters;
     for (const std::string& f : NameFiltersFromFilter(s.Filter)) filters << QString::fromStdString(f);
-    FDialog.setNameFilters(filters);
-    if (!filters.isEmpty()) FDialog.selectNameFilter(filters.value(std::max(1, s.FilterIndex) - 1, filters.front()));
-    FDialog.setFileMode(!FSave && (s.Options & ofFileMustExist) ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-    FDialog.setOption(QFileDialog::DontConfirmOverwrite, !(s.Options & ofOverwritePrompt));
-    FDialog.setWindowTitle(QString::fromStdString(s.Title));
-    FDialog.setSizeGripEnabled(s.Options & ofEnableSizing);
-    if (FDialog.exec() != QDialog::Accepted || FDialog.selectedFiles().isEmpty()) return false;
-    s.FileName = FDialog.selectedFiles().front().toStdString();
-    if (!filters.isEmpty()) s.FilterIndex = static_cast<int>(filters.indexOf(FDialog.selectedNameFilter())) + 1;
+    FDialog->setNameFilters(filters);
+    if (!filters.isEmpty()) FDialog->selectNameFilter(filters.value(std::max(1, s.FilterIndex) - 1, filters.front()));
+    FDialog->setFileMode(!FSave && (s.Options & ofFileMustExist) ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    FDialog->setOption(QFileDialog::DontConfirmOverwrite, !(s.Options & ofOverwritePrompt));
+    FDialog->setWindowTitle(QString::fromStdString(s.Title));
+    FDialog->setSizeGripEnabled(s.Options & ofEnableSizing);
+    if (FDialog->exec() != QDialog::Accepted || FDialog->selectedFiles().isEmpty()) return false;
+    s.FileName = FDialog->selectedFiles().front().toStdString();
+    if (!filters.isEmpty()) s.FilterIndex = static_cast<int>(filters.indexOf(FDialog->selectedNameFilter())) + 1;
     return true;
   }
 
  private:
-  QFileDialog FDialog;
+  std::unique_ptr<QFileDialog> FDialog;
   bool FSave;
 };
 
@@ -93,14 +92,7 @@ class TQtBrowseDialogs : public IBrowseDialogs {
   }
   bool BrowseForFolder(QWidget* owner, const std::string& caption, const std::string& startFolder,
                        std::string& folder) override {
-    QFileDialog dialog(owner, QString::fromStdString(caption), QString::fromStdString(startFolder));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOption(QFileDialog::ShowDirsOnly);
-    dialog.setOption(QFileDialog::ReadOnly);  // a browser, not a place to make folders
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
-    folder = dialog.selectedFiles().front().toStdString();
-    return true;
+    return BrowseForFolderIn(owner, caption, {}, startFolder, folder);
   }
 };
 
@@ -108,14 +100,21 @@ IBrowseDialogs* gInstalled = nullptr;
 
 }  // namespace
 
+std::unique_ptr<QFileDialog> MakeBrowseDialog(QWidget* owner, const std::string& caption, const std::string& folder) {
+  auto dialog =
+      std::make_unique<QFileDialog>(owner, QString::fromStdString(caption), QString::fromStdString(folder));
+  dialog->setOption(QFileDialog::DontUseNativeDialog);
+  // Qt's own dialog deletes, renames and makes folders (its keys, its context menu, its tool button); a
+  // dialog that chooses a name changes nothing on disk.
+  dialog->setOption(QFileDialog::ReadOnly);
+  return dialog;
+}
+
 std::unique_ptr<QFileDialog> MakeRootedFolderDialog(QWidget* owner, const std::string& caption,
                                                     const std::string& root, const std::string& startFolder) {
-  auto dialog = std::make_unique<QFileDialog>(owner, QString::fromStdString(caption),
-                                              QString::fromStdString(startFolder.empty() ? root : startFolder));
-  dialog->setOption(QFileDialog::DontUseNativeDialog);
+  std::unique_ptr<QFileDialog> dialog = MakeBrowseDialog(owner, caption, startFolder.empty() ? root : startFolder);
   dialog->setFileMode(QFileDialog::Directory);
   dialog->setOption(QFileDialog::ShowDirsOnly);
-  dialog->setOption(QFileDialog::ReadOnly);
   if (!root.empty())
     dialog->setProxyModel(new TRootFilter(QDir::cleanPath(QString::fromStdString(root)), dialog.get()));
   return dialog;

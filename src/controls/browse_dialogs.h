@@ -1,7 +1,7 @@
 #pragma once
 // The dialogs behind the browse buttons of the directory and file-name edits, as a service that tests
 // replace: a folder browser and file dialogs that an edit makes once and keeps. The default service uses
-// Qt's own (non-native) file dialog.
+// Qt's own (non-native) file dialog, read-only: choosing a name never changes what is on disk.
 
 #include <memory>
 #include <string>
@@ -52,6 +52,10 @@ class IBrowseDialogs {
     return BrowseForFolder(owner, caption, startFolder, folder);
   }
 };
+
+// Every dialog of the default service is made here: Qt's own dialog, read-only (no delete, rename or new
+// folder), over `folder`.
+std::unique_ptr<QFileDialog> MakeBrowseDialog(QWidget* owner, const std::string& caption, const std::string& folder);
 
 // The folder browser the default service shows for BrowseForFolderIn: only `root`, the folders on the way
 // to it and the folders below it are listed.

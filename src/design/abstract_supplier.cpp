@@ -5,6 +5,8 @@ namespace design {
 using classlib::S_OK;
 using classlib::SafeCall;
 
+QL_DEFINE_CLASS(TAbstractSupplier, classlib::TInterfacedObject)
+
 TAbstractSupplier::TAbstractSupplier(int32_t) {}
 
 TAbstractSupplier::~TAbstractSupplier() {

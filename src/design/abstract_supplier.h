@@ -15,6 +15,7 @@ namespace design {
 
 class TAbstractSupplier : public classlib::TInterfacedObject, public ISupplier {
   QL_IMPLEMENT_IINTERFACE(classlib::TInterfacedObject, ISupplier)
+  QL_DECLARE_CLASS(TAbstractSupplier)
  public:
   // The brand index is the concrete supplier's business.
   explicit TAbstractSupplier(int32_t BrandIndex);

@@ -54,14 +54,21 @@ std::function<HRESULT(IPtr<ISch_Iterator>&)> ContainerIterator(ISch_BasicContain
 
 // Every first-level object of Kind offering I, up to the first that does not.
 template <class I>
-TObjectList AllOf(ISch_BasicContainer* C, int32_t Kind, bool CurrentModeOnly = false) {
-  TObjectList r;
+TObjectRefs AllOf(ISch_BasicContainer* C, int32_t Kind, bool CurrentModeOnly = false) {
+  TObjectRefs r;
   if (!C) return r;
   Walk(C, ContainerIterator(C), Kind, eIterateFirstLevel, CurrentModeOnly, [&](const IPtr<ISch_BasicContainer>& o) {
     if (!Supports<I>(o)) return false;
-    r.push_back(AddressOf(o.Get()));
+    r.push_back(o);
     return true;
   });
+  return r;
+}
+
+TObjectList Addresses(const TObjectRefs& Objects) {
+  TObjectList r;
+  r.reserve(Objects.size());
+  for (const IPtr<ISch_BasicContainer>& o : Objects) r.push_back(AddressOf(o.Get()));
   return r;
 }
 
@@ -131,45 +138,53 @@ IPtr<ISch_ServerInterface> SchServer() {
   return Supports<ISch_ServerInterface>(module);
 }
 
-TObjectList GetState_AllImplementations(ISch_Component* C) { return AllOf<ISch_Implementation>(C, eImplementation); }
-TObjectList GetState_PinsForCurrentMode(ISch_Component* C) { return AllOf<ISch_Pin>(C, ePin, true); }
-TObjectList GetState_AllPins(ISch_Component* C) { return AllOf<ISch_Pin>(C, ePin); }
-TObjectList GetState_AllParameters(ISch_BasicContainer* C) { return AllOf<ISch_Parameter>(C, eParameter); }
+TObjectRefs AllImplementationRefs(ISch_Component* C) { return AllOf<ISch_Implementation>(C, eImplementation); }
+TObjectRefs PinRefsForCurrentMode(ISch_Component* C) { return AllOf<ISch_Pin>(C, ePin, true); }
+TObjectRefs AllPinRefs(ISch_Component* C) { return AllOf<ISch_Pin>(C, ePin); }
+TObjectRefs AllParameterRefs(ISch_BasicContainer* C) { return AllOf<ISch_Parameter>(C, eParameter); }
+
+TObjectList GetState_AllImplementations(ISch_Component* C) { return Addresses(AllImplementationRefs(C)); }
+TObjectList GetState_PinsForCurrentMode(ISch_Component* C) { return Addresses(PinRefsForCurrentMode(C)); }
+TObjectList GetState_AllPins(ISch_Component* C) { return Addresses(AllPinRefs(C)); }
+TObjectList GetState_AllParameters(ISch_BasicContainer* C) { return Addresses(AllParameterRefs(C)); }
 
 std::vector<IPtr<ISch_Parameter>> AllParameterObjects(ISch_BasicContainer* C) {
   std::vector<IPtr<ISch_Parameter>> r;
-  if (!C) return r;
-  Walk(C, ContainerIterator(C), eParameter, eIterateFirstLevel, false, [&](const IPtr<ISch_BasicContainer>& o) {
-    IPtr<ISch_Parameter> p = Supports<ISch_Parameter>(o);
-    if (!p) return false;
-    r.push_back(p);
-    return true;
-  });
+  for (const IPtr<ISch_BasicContainer>& o : AllParameterRefs(C)) r.push_back(Supports<ISch_Parameter>(o));
   return r;
 }
 
-TObjectList GetState_AllComponents(ISch_Lib* L) {
-  TObjectList r;
+TObjectRefs AllComponentRefs(ISch_Lib* L) {
+  TObjectRefs r;
   if (!L) return r;
   Walk(L, [L](IPtr<ISch_Iterator>& R) { return L->SchLibIterator_Create(R); }, eSchComponent, eIterateFirstLevel,
        false, [&](const IPtr<ISch_BasicContainer>& o) {
          if (!Supports<ISch_Component>(o)) return false;
-         r.push_back(AddressOf(o.Get()));
+         r.push_back(o);
          return true;
        });
   return r;
 }
 
+TObjectList GetState_AllComponents(ISch_Lib* L) { return Addresses(AllComponentRefs(L)); }
+
 void FindAllObjectsByID(ISch_BasicContainer* O, int32_t Id, TObjectList& AResult) {
   FindAllObjectsByIDAndDepth(O, Id, eIterateFirstLevel, AResult);
 }
 
-void FindAllObjectsByIDAndDepth(ISch_BasicContainer* O, int32_t Id, int32_t ADepth, TObjectList& AResult) {
+void FindAllObjectsByIDAndDepth(ISch_BasicContainer* O, int32_t Id, int32_t ADepth, TObjectRefs& AResult) {
   if (!O) return;
   Walk(O, ContainerIterator(O), Id, ADepth, false, [&](const IPtr<ISch_BasicContainer>& o) {
-    AResult.push_back(AddressOf(o.Get()));
+    AResult.push_back(o);
     return true;
   });
+}
+
+void FindAllObjectsByIDAndDepth(ISch_BasicContainer* O, int32_t Id, int32_t ADepth, TObjectList& AResult) {
+  TObjectRefs found;
+  FindAllObjectsByIDAndDepth(O, Id, ADepth, found);
+  const TObjectList addresses = Addresses(found);
+  AResult.insert(AResult.end(), addresses.begin(), addresses.end());
 }
 
 IPtr<ISch_Pin> FindPinByDesignator(ISch_Component* C, const std::string& APinDesignator) {

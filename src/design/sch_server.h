@@ -17,6 +17,10 @@ IPtr<ISch_ServerInterface> SchServer();
 
 // Lists of objects hold each object's own address.
 using TObjectList = std::vector<uintptr_t>;
+// The same lists with the objects themselves, for callers that reach objects only through references (the
+// script bindings: a script's integers stand for objects through the engine's handle table, never as
+// addresses).
+using TObjectRefs = std::vector<IPtr<ISch_BasicContainer>>;
 
 TObjectList GetState_AllImplementations(ISch_Component* ASchComponent);
 TObjectList GetState_PinsForCurrentMode(ISch_Component* ASchComponent);
@@ -28,6 +32,13 @@ std::vector<IPtr<ISch_Parameter>> AllParameterObjects(ISch_BasicContainer* ASchO
 void FindAllObjectsByID(ISch_BasicContainer* ASchObject, int32_t ASchObjectID, TObjectList& AResult);
 void FindAllObjectsByIDAndDepth(ISch_BasicContainer* ASchObject, int32_t ASchObjectID, int32_t ADepth,
                                 TObjectList& AResult);
+TObjectRefs AllImplementationRefs(ISch_Component* ASchComponent);
+TObjectRefs PinRefsForCurrentMode(ISch_Component* ASchComponent);
+TObjectRefs AllPinRefs(ISch_Component* ASchComponent);
+TObjectRefs AllComponentRefs(ISch_Lib* ASchLib);
+TObjectRefs AllParameterRefs(ISch_BasicContainer* ASchObject);
+void FindAllObjectsByIDAndDepth(ISch_BasicContainer* ASchObject, int32_t ASchObjectID, int32_t ADepth,
+                                TObjectRefs& AResult);
 IPtr<ISch_Pin> FindPinByDesignator(ISch_Component* ASchComponent, const std::string& APinDesignator);
 IPtr<ISch_Parameter> FindParameterByName(ISch_BasicContainer* ASchObject, const std::string& AName);
 

@@ -109,10 +109,10 @@ void Write(ISch_Parameter* P, const TEncodedParameter& E) {
 }
 
 void WriteList(const TEncodedParameterList& List, ISch_Component* C) {
-  for (const TEncodedParameter& e : List.Items()) {
-    IPtr<ISch_Parameter> p = sch::FindParameterByName(C, e.Name);
-    if (!p) p = NewParameter(C, !e.Visible, sch::eReadOnly_None);
-    Write(p.Get(), e);
+  for (const auto& e : List.Items()) {
+    IPtr<ISch_Parameter> p = sch::FindParameterByName(C, e->Name);
+    if (!p) p = NewParameter(C, !e->Visible, sch::eReadOnly_None);
+    Write(p.Get(), *e);
   }
 }
 
@@ -218,15 +218,20 @@ std::string ChangeEncodedParameterIndex(const std::string& ParameterName, int32_
   return classlib::JoinDelimited(words, ' ');
 }
 
+QL_DEFINE_CLASS(TEncodedParameter, rtl::TParameter)
+
+TEncodedParameter::TEncodedParameter(std::string AName, std::string_view AValue, bool AVisible)
+    : TParameter(std::move(AName), AValue), Visible(AVisible) {}
+
 QL_DEFINE_CLASS(TEncodedParameterList, classlib::TObject)
 
 void TEncodedParameterList::GetState_AsOrdinaryParameterList(rtl::TParameterList& ParameterList) const {
-  for (const TEncodedParameter& p : FItems) ParameterList.SetState_AddParameter(p.Name, p.Value);
+  for (const auto& p : FItems) ParameterList.SetState_AddParameter(p->Name, p->Value);
 }
 
-const TEncodedParameter* TEncodedParameterList::GetState_ParameterByName(const std::string& AName) const {
-  for (const TEncodedParameter& p : FItems)
-    if (SameText(p.Name, AName)) return &p;
+TEncodedParameter* TEncodedParameterList::GetState_ParameterByName(const std::string& AName) const {
+  for (const auto& p : FItems)
+    if (SameText(p->Name, AName)) return p.get();
   return nullptr;
 }
 
@@ -238,7 +243,7 @@ bool TEncodedParameterList::GetState_ParameterAsString(const std::string& Name, 
 
 void TEncodedParameterList::SetState_AddEncodedParameter(const std::string& AName, const std::string& AValue,
                                                          bool Visible) {
-  FItems.push_back({AName, classlib::Trim(AValue), Visible});
+  FItems.push_back(std::make_unique<TEncodedParameter>(AName, AValue, Visible));
 }
 
 void GetEncodedParametersForSourceRelationship(int32_t I, ISupplierSourceRelationship* R,
@@ -308,12 +313,12 @@ int32_t AddSourceRelationshipToSchComponent(ISupplierSourceRelationship* R, ISch
     if (!free && !same) continue;
     TEncodedParameterList list;
     GetEncodedParametersForSourceRelationship(q, R, &list, AddParameters);
-    for (const TEncodedParameter& e : list.Items()) {
-      bool own = IsEncodedParameterForSourceRelationship(q, e.Name);
-      IPtr<ISch_Parameter> existing = sch::FindParameterByName(C, e.Name);
+    for (const auto& e : list.Items()) {
+      bool own = IsEncodedParameterForSourceRelationship(q, e->Name);
+      IPtr<ISch_Parameter> existing = sch::FindParameterByName(C, e->Name);
       if (existing && !own) continue;
-      if (!existing) existing = NewParameter(C, !e.Visible, own ? sch::eReadOnly_NameAndValue : sch::eReadOnly_None);
-      Write(existing.Get(), e);
+      if (!existing) existing = NewParameter(C, !e->Visible, own ? sch::eReadOnly_NameAndValue : sch::eReadOnly_None);
+      Write(existing.Get(), *e);
     }
     if (AddParameters) {
       int32_t docs = Get(&ISupplierSourceRelationship::GetState_SupportingDocumentCount, R);

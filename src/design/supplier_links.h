@@ -180,24 +180,27 @@ int32_t DecodeParameterForSourceRelationship(const std::string& ParameterName);
 bool IsEncodedParameterForSourceRelationship(int32_t I, const std::string& ParameterName);
 std::string ChangeEncodedParameterIndex(const std::string& ParameterName, int32_t PreviousIndex, int32_t NewIndex);
 
-struct TEncodedParameter {
-  std::string Name;
-  std::string Value;  // trimmed
+// A host parameter (a name and a trimmed value) that is shown on the component or hidden.
+class TEncodedParameter : public rtl::TParameter {
+  QL_DECLARE_CLASS(TEncodedParameter)
+ public:
+  TEncodedParameter(std::string AName, std::string_view AValue, bool AVisible);
   bool Visible = false;
 };
 
+// Owns its entries.
 class TEncodedParameterList : public classlib::TObject {
   QL_DECLARE_CLASS(TEncodedParameterList)
  public:
-  const std::vector<TEncodedParameter>& Items() const { return FItems; }
-  const TEncodedParameter* GetState_ParameterByName(const std::string& AName) const;
+  const std::vector<std::unique_ptr<TEncodedParameter>>& Items() const { return FItems; }
+  TEncodedParameter* GetState_ParameterByName(const std::string& AName) const;
   bool GetState_ParameterAsString(const std::string& Name, std::string& Value) const;
   void SetState_AddEncodedParameter(const std::string& AName, const std::string& AValue, bool Visible);
   // Adds every entry's name and value to a host parameter list, which trims both and skips an empty name.
   void GetState_AsOrdinaryParameterList(rtl::TParameterList& ParameterList) const;
 
  private:
-  std::vector<TEncodedParameter> FItems;
+  std::vector<std::unique_ptr<TEncodedParameter>> FItems;
 };
 
 void GetEncodedParametersForSourceRelationship(int32_t I, ISupplierSourceRelationship* SourceRelationship,

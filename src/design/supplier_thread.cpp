@@ -17,7 +17,8 @@ template <class T>
 class TRequest : public classlib::TInterfacedObject, public IInterface {
   QL_IMPLEMENT_IINTERFACE(classlib::TInterfacedObject, IInterface)
  public:
-  explicit TRequest(T AArgs) : Args(std::move(AArgs)) {}
+  template <class... A>
+  explicit TRequest(A&&... AArgs) : Args(std::forward<A>(AArgs)...) {}
   T Args;
 };
 
@@ -39,6 +40,10 @@ const T* ArgsOf(const TMsg& Msg) {
 
 }  // namespace
 
+QL_DEFINE_CLASS(TSearchByKeywordArgs, classlib::TObject)
+QL_DEFINE_CLASS(TSearchBySupplierPartNumberArgs, classlib::TObject)
+QL_DEFINE_CLASS(TSearchByManufacturerPartNumberArgs, classlib::TObject)
+
 TSupplierThread::TSupplierThread(std::string ASupplierName) : FSupplierName(std::move(ASupplierName)) {
   FErrorWindow = classlib::AllocateHWnd([](TMsg& Msg) -> intptr_t {
     if (Msg.message == cShowError)
@@ -59,8 +64,7 @@ void TSupplierThread::ShowError(const std::string& Text) {
 
 bool TSupplierThread::BackgroundSearchByKeyword(const std::string& Keywords, int32_t RecordCount, int32_t StartRecord,
                                                 const std::string& Options, uintptr_t Handle) {
-  auto request = classlib::MakeInterfaced<TRequest<TSearchByKeywordArgs>>(
-      TSearchByKeywordArgs{Keywords, RecordCount, StartRecord, Options});
+  auto request = classlib::MakeInterfaced<TRequest<TSearchByKeywordArgs>>(Keywords, RecordCount, StartRecord, Options);
   if (classlib::PostThreadMessage(ThreadID(), CM_SUPPLIER_SEARCHBYKEYWORD, 0, static_cast<intptr_t>(Handle), request))
     return true;
   ShowError(FSupplierName + ": the search thread takes no more requests");
@@ -69,8 +73,7 @@ bool TSupplierThread::BackgroundSearchByKeyword(const std::string& Keywords, int
 
 bool TSupplierThread::BackgroundSearchBySupplierPartNumber(const std::string& SupplierPartNumber, uint32_t SkipOptions,
                                                            uintptr_t Handle) {
-  auto request = classlib::MakeInterfaced<TRequest<TSearchBySupplierPartNumberArgs>>(
-      TSearchBySupplierPartNumberArgs{SupplierPartNumber, SkipOptions});
+  auto request = classlib::MakeInterfaced<TRequest<TSearchBySupplierPartNumberArgs>>(SupplierPartNumber, SkipOptions);
   if (classlib::PostThreadMessage(ThreadID(), CM_SUPPLIER_SEARCHBYSUPPLIERPARTNUMBER, 0,
                                   static_cast<intptr_t>(Handle), request))
     return true;
@@ -80,8 +83,7 @@ bool TSupplierThread::BackgroundSearchBySupplierPartNumber(const std::string& Su
 
 bool TSupplierThread::BackgroundSearchByManufacturerPartNumber(const std::string& ManufacturerPartNumber,
                                                                uintptr_t Handle) {
-  auto request = classlib::MakeInterfaced<TRequest<TSearchByManufacturerPartNumberArgs>>(
-      TSearchByManufacturerPartNumberArgs{ManufacturerPartNumber});
+  auto request = classlib::MakeInterfaced<TRequest<TSearchByManufacturerPartNumberArgs>>(ManufacturerPartNumber);
   if (classlib::PostThreadMessage(ThreadID(), CM_SUPPLIER_SEARCHBYMANUFACTURERPARTNUMBER, 0,
                                   static_cast<intptr_t>(Handle), request))
     return true;

@@ -19,17 +19,33 @@
 
 namespace design {
 
-struct TSearchByKeywordArgs {
+// The requests posted to the worker, one object each; scripts fill and read them by their fields' names.
+class TSearchByKeywordArgs : public classlib::TObject {
+  QL_DECLARE_CLASS(TSearchByKeywordArgs)
+ public:
+  TSearchByKeywordArgs() = default;
+  TSearchByKeywordArgs(std::string AKeywords, int32_t ARecordCount, int32_t AStartRecord, std::string AOptions)
+      : Keywords(std::move(AKeywords)), RecordCount(ARecordCount), StartRecord(AStartRecord), Options(std::move(AOptions)) {}
   std::string Keywords;
   int32_t RecordCount = 0;
   int32_t StartRecord = 0;
   std::string Options;
 };
-struct TSearchBySupplierPartNumberArgs {
+class TSearchBySupplierPartNumberArgs : public classlib::TObject {
+  QL_DECLARE_CLASS(TSearchBySupplierPartNumberArgs)
+ public:
+  TSearchBySupplierPartNumberArgs() = default;
+  TSearchBySupplierPartNumberArgs(std::string APartNumber, uint32_t ASkipOptions)
+      : PartNumber(std::move(APartNumber)), SkipOptions(ASkipOptions) {}
   std::string PartNumber;
   uint32_t SkipOptions = 0;  // bit per TSkipOption
 };
-struct TSearchByManufacturerPartNumberArgs {
+class TSearchByManufacturerPartNumberArgs : public classlib::TObject {
+  QL_DECLARE_CLASS(TSearchByManufacturerPartNumberArgs)
+ public:
+  TSearchByManufacturerPartNumberArgs() = default;
+  explicit TSearchByManufacturerPartNumberArgs(std::string AManufacturerPartNumber)
+      : ManufacturerPartNumber(std::move(AManufacturerPartNumber)) {}
   std::string ManufacturerPartNumber;
 };
 

@@ -134,20 +134,33 @@ bool TFPGAOptionsDialogModel::RowBold(int Row) const {
 }
 
 void TFPGAOptionsDialogModel::Accept() {
+  std::vector<std::string> before;
+  const bool advancedBefore = FOptions.AdvancedOptionsEnabled;
   for (int i = 0; i < FOptions.Count(); ++i) {
     TFPGAOption_Abstract* o = FOptions.Items(i);
+    before.push_back(o->Value);
     o->Value = o->EditValue == cUnspecified ? o->GetDefaultValue() : o->EditValue;
   }
   FOptions.AdvancedOptionsEnabled = FShowAdvanced;
+  try {
+    if (Store) Store();
+  } catch (...) {
+    for (int i = 0; i < FOptions.Count(); ++i) FOptions.Items(i)->Value = before[static_cast<size_t>(i)];
+    FOptions.AdvancedOptionsEnabled = advancedBefore;
+    throw;
+  }
+  FAccepted = true;
 }
 
 void SetFPGAOptionsDialogRunner(TFPGAOptionsDialogRunner Runner) { gDialogRunner = std::move(Runner); }
 
 bool ShowFPGAOptionsDialog(const std::string& Caption, TFPGAOptions& Options, const std::string& DeviceName,
-                           const std::string& ToolVersion) {
+                           const std::string& ToolVersion, std::function<void()> Store) {
   TFPGAOptionsDialogModel model(Options, DeviceName, ToolVersion);
+  model.Store = std::move(Store);
   if (!gDialogRunner || !gDialogRunner(Caption, model)) return false;
-  model.Accept();
+  // A dialog's OK accepts while it is open; a runner that only answers leaves it to here.
+  if (!model.Accepted()) model.Accept();
   return true;
 }
 

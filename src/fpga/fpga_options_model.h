@@ -44,8 +44,12 @@ class TFPGAOptionsDialogModel {
   // Disabled rows are drawn in silver, set ones bold.
   bool RowDisabled(int Row) const { return !FRows.at(static_cast<size_t>(Row)).Option->Enabled; }
   bool RowBold(int Row) const;
-  // OK: the edited texts become the values.
+  // OK: the edited texts become the values, then Store (given with the dialog) keeps them where they
+  // belong. When Store raises, the values are as they were before and the exception goes on: the dialog
+  // stays open, to be accepted again or cancelled.
   void Accept();
+  bool Accepted() const { return FAccepted; }
+  std::function<void()> Store;
 
  private:
   void Fill(bool Reset);
@@ -55,6 +59,7 @@ class TFPGAOptionsDialogModel {
   bool FShowAdvanced;
   std::vector<std::string> FCategories;
   std::vector<TOptionRow> FRows;
+  bool FAccepted = false;
 };
 
 // The dialog as the platform shows it: edits the model and answers True for OK. The Qt form installs
@@ -62,8 +67,9 @@ class TFPGAOptionsDialogModel {
 using TFPGAOptionsDialogRunner = std::function<bool(const std::string& Caption, TFPGAOptionsDialogModel& Model)>;
 void SetFPGAOptionsDialogRunner(TFPGAOptionsDialogRunner Runner);
 
-// Shows the dialog for the set; on OK the values change and the answer is True; else nothing changes.
+// Shows the dialog for the set; on OK the values change, Store runs and the answer is True; else no value
+// changes.
 bool ShowFPGAOptionsDialog(const std::string& Caption, TFPGAOptions& Options, const std::string& DeviceName,
-                           const std::string& ToolVersion);
+                           const std::string& ToolVersion, std::function<void()> Store = {});
 
 }  // namespace fpga

@@ -65,6 +65,16 @@ void SetFlowWorkspace(IWorkspace* AWorkspace) { gWorkspace = AWorkspace; }
 
 IPtr<IWorkspace> FlowWorkspace() { return gWorkspace ? IPtr<IWorkspace>(gWorkspace) : GetWorkspace(); }
 
+namespace {
+TFlowOptionsStoredHook gOptionsStored;
+}
+
+void SetFlowOptionsStoredHook(TFlowOptionsStoredHook Hook) { gOptionsStored = std::move(Hook); }
+
+void FlowOptionsStored(rtl::IProject* Project) {
+  if (gOptionsStored) gOptionsStored(Project);
+}
+
 int LiveProcessFlowCount() { return gLiveNodes.load(); }
 
 void SetFlowTickSource(TTickSource Source) { gTicks = std::move(Source); }

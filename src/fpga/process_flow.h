@@ -32,6 +32,13 @@ using classlib::TDateTime;
 void SetFlowWorkspace(rtl::IWorkspace* AWorkspace);
 classlib::IPtr<rtl::IWorkspace> FlowWorkspace();
 
+// The host's part once a stage's options dialog stored its values in the project, before the dialog closes
+// (qhost saves the project file then). A failure raises: the dialog stays open for OK again or Cancel. Nil
+// (the default): nothing more.
+using TFlowOptionsStoredHook = std::function<void(rtl::IProject* Project)>;
+void SetFlowOptionsStoredHook(TFlowOptionsStoredHook Hook);
+void FlowOptionsStored(rtl::IProject* Project);
+
 // Nodes alive now, so that tests can see a released tree free every node.
 int LiveProcessFlowCount();
 

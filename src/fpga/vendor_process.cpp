@@ -1,6 +1,7 @@
 #include "fpga/vendor_process.h"
 
 #include <csignal>
+#include <optional>
 
 #include "classlib/file_sysutils.h"
 #include "classlib/sysutils.h"
@@ -243,17 +244,61 @@ void TFlowStage_VendorProcess::LoadProjectOptions() {
   if (IPtr<IProject> project = GetFlowProject()) FOptions.LoadFromProject(project.Get(), Name() + FApplicationName);
 }
 
+namespace {
+
+// The entries a section of the project's storage holds for an option set (none: nullopt), so that values
+// stored for a save that then failed can be taken back.
+using TStoredEntries = std::vector<std::pair<std::string, std::optional<std::string>>>;
+
+TStoredEntries ReadStoredEntries(IProject* Project, const std::string& Section, TFPGAOptions& Options) {
+  IPtr<IOptionsStorage> storage;
+  OleCheck(Project->DM_OptionsStorage(storage));
+  TStoredEntries entries;
+  if (!storage) return entries;
+  std::vector<std::string> names;
+  for (int i = 0; i < Options.Count(); ++i) names.push_back(Options.Items(i)->Id);
+  names.push_back("AdvancedOptionsEnabled");
+  for (const std::string& name : names) {
+    // Two defaults tell an entry that is not there from one that holds either.
+    std::string one, other;
+    OleCheck(storage->GetExternalParameterValue(Section, name, "0", one));
+    OleCheck(storage->GetExternalParameterValue(Section, name, "1", other));
+    entries.emplace_back(name, one == other ? std::optional<std::string>(one) : std::nullopt);
+  }
+  return entries;
+}
+
+void WriteStoredEntries(IProject* Project, const std::string& Section, const TStoredEntries& Entries) {
+  IPtr<IOptionsStorage> storage;
+  OleCheck(Project->DM_OptionsStorage(storage));
+  if (!storage) return;
+  for (const auto& [name, value] : Entries) {
+    OleCheck(storage->DeleteExternalParameter(Section, name));
+    if (value) OleCheck(storage->AddExternalParameter(Section, name, *value));
+  }
+}
+
+}  // namespace
+
 void TFlowStage_VendorProcess::DoEditProperties() {
   IPtr<IProject> project = GetFlowProject();
   std::string key = Name() + FApplicationName;
   if (project) FOptions.LoadFromProject(project.Get(), key);
-  bool accepted = ShowFPGAOptionsDialog("Options for " + Name(), FOptions, DeviceName(), "");
-  if (!project) return;
-  // Only OK stores; after Cancel the stored values are read again, so that nothing edited lingers.
-  if (accepted)
+  // Only OK stores, and before the dialog closes: the host saves the project then, and a save that fails
+  // takes the stored values back and leaves the dialog open. After Cancel the stored values are read again,
+  // so that nothing edited lingers.
+  const bool accepted = ShowFPGAOptionsDialog("Options for " + Name(), FOptions, DeviceName(), "", [&] {
+    if (!project) return;
+    const TStoredEntries before = ReadStoredEntries(project.Get(), key, FOptions);
     FOptions.SaveToProject(project.Get(), key);
-  else
-    FOptions.LoadFromProject(project.Get(), key);
+    try {
+      FlowOptionsStored(project.Get());
+    } catch (...) {
+      WriteStoredEntries(project.Get(), key, before);
+      throw;
+    }
+  });
+  if (project && !accepted) FOptions.LoadFromProject(project.Get(), key);
 }
 
 void TFlowStage_VendorProcess::DoProjectChanged(const std::string& AProjectPath) {

@@ -35,6 +35,14 @@ bool Applies(const TOption& option, bool isProject) {
   return true;
 }
 
+// A table column's option holds one cell at a time, the last row's once the command line has been made; the
+// table's own option holds them all.
+bool IsTableCell(const TOption& option) {
+  for (const TOption* o = option.Parent; o; o = o->Parent)
+    if (dynamic_cast<const toolchain::TOptionColumn*>(o)) return true;
+  return false;
+}
+
 // Every group below the root becomes a node, nested as the groups are, in definition order.
 class TCreateGroupsVisitor : public toolchain::TOptionVisitor {
  public:
@@ -143,7 +151,8 @@ class TGenerateNFreezeVisitor : public toolchain::TBasicGenerateNFreezeVisitor {
 };
 
 // The values to store: those that differ from their reference, and after a choices option one entry per
-// choice, "1" for the choices its value lists and "0" for the others.
+// choice, "1" for the choices its value lists and "0" for the others. A table's cells are stored only in
+// the table's own value.
 class TGetOptionsVisitor : public toolchain::TOptionVisitor {
  public:
   explicit TGetOptionsVisitor(TOptionPage& page) : TOptionVisitor(page.Scriptor, page.Toolchain), FPage(page) {}
@@ -155,7 +164,9 @@ class TGetOptionsVisitor : public toolchain::TOptionVisitor {
       throw classlib::Exception("Unexpected Visitable type of [Class:" + node.ClassName() + "]");
     }
     // What cannot be edited here is never stored here (a file's page shows the project's build settings).
-    if (option->Id.empty() || option->ValueRole != toolchain::vrOwn || !Applies(*option, FPage.IsProject)) return;
+    if (option->Id.empty() || option->ValueRole != toolchain::vrOwn || IsTableCell(*option) ||
+        !Applies(*option, FPage.IsProject))
+      return;
     toolchain::TOptionVariable* v = Scriptor->GetOrCreateVariable(option->Id);
     if (!v) return;
     const std::string current = toolchain::VarText(v->GetState());

@@ -271,11 +271,37 @@ bool TObserverTable::IsEmptyRow(const controls::TTreeListNode* node) const {
   return true;
 }
 
+std::string TObserverTable::State() const {
+  toolchain::TOptionVariable* v = Page.Scriptor ? Page.Scriptor->GetOrCreateVariable(Option->Id) : nullptr;
+  return v ? toolchain::VarText(v->GetState()) : FShownState;
+}
+
+std::string TObserverTable::ShownText(const std::string& state) const {
+  if (!Table()->IsMacroPair()) return state;
+  std::string text;
+  for (const std::vector<std::string>& cells : Table()->StateToRows(state)) {
+    if (cells.empty() || cells[0].empty()) continue;
+    if (!text.empty()) text += ',';
+    text += cells[0];
+    if (cells.size() > 1 && !cells[1].empty()) text += "=" + cells[1];
+  }
+  return text;
+}
+
+void TObserverTable::ShowValue(const std::string& text) {
+  FShownState = text;
+  Row->SetText(ShownText(text));
+}
+
+bool TObserverTable::IsModified(const controls::TInspectorRow& row, bool& modified) {
+  if (&row != Row) return false;
+  modified = State() != Page.ReferenceValue(*Option);
+  return true;
+}
+
 void TObserverTable::OpenPopup() {
   FTree.Clear();
-  toolchain::TOptionVariable* v = Page.Scriptor ? Page.Scriptor->GetOrCreateVariable(Option->Id) : nullptr;
-  const std::string state = v ? toolchain::VarText(v->GetState()) : Row->Text();
-  for (const std::vector<std::string>& cells : Table()->StateToRows(state)) {
+  for (const std::vector<std::string>& cells : Table()->StateToRows(State())) {
     std::vector<std::string> shown;
     for (size_t k = 0; k < FColumns.size(); ++k) {
       std::string cell = k < cells.size() ? cells[k] : std::string();
@@ -326,7 +352,7 @@ void TObserverTable::ClosePopup() {
     table.push_back(std::move(cells));
   }
   const std::string text = Table()->RowsToState(table);
-  Row->SetText(text);
+  ShowValue(text);
   // A changed table is a changed row: its change script, then the states and the command line again.
   if (StoreState(Option->Id, text)) Changed();
 }

@@ -129,17 +129,24 @@ class TObserverTable : public TObserver {
   void ColumnButtonClick(int column);
 
   bool StoreValue() override { return false; }
-  void ShowValue(const std::string& text) override { Row->SetText(text); }
+  // The row shows the defines of a table of macros as they were typed, NAME or NAME=value, separated by
+  // commas, not the escaping of the stored text; any other table its stored text.
+  void ShowValue(const std::string& text) override;
+  std::string ShownText(const std::string& state) const;
+  // Judged by the stored text, which the row does not show.
+  bool IsModified(const controls::TInspectorRow& row, bool& modified) override;
   void SetReadOnly(bool readOnly) override;
   void SetPopupWidth(int width) override { PopupMinWidth = width; }
 
  private:
+  std::string State() const;
   std::vector<std::string> DefaultCells() const;
   void AddDefaultRow();
   bool IsEmptyRow(const controls::TTreeListNode* node) const;
   toolchain::TOptionTableEdit* Table() const;
   std::vector<TColumn> FColumns;
   controls::TXPTreeListModel FTree;
+  std::string FShownState;  // the stored text the row shows
 };
 
 // Builds the rows of one group.

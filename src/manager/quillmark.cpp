@@ -157,7 +157,7 @@ bool TQuillmark::Refused(const char* noToolchainText) {
 }
 
 bool TQuillmark::RunSession(rtl::IProcessFlowRunner* session, const TRunTool& run, const char* successText,
-                            const char* failureText) {
+                            const char* failureText, const char* stoppedText, const std::string& compiled) {
   TCommand command(*this);
   // Another build of the project (another host, another qhost) may be working in the same output folder:
   // this one waits for it, from the makefile on until its result is told.
@@ -179,11 +179,14 @@ bool TQuillmark::RunSession(rtl::IProcessFlowRunner* session, const TRunTool& ru
     }
   } endSession{*this, session};
   BeginSession(session);
-  bool succeeded = run();
+  // A document the makefile has a rule for and that is not there would reach the make tool as a name it
+  // has no rule for: the makefile's generation said which, and the tool does not run for nothing.
+  const classlib::TStringList& missing = FProject->MissingDocuments;
+  bool succeeded = (compiled.empty() ? missing.Count() == 0 : missing.IndexOf(compiled) < 0) && run();
   if (succeeded)
     PostInfoMessage(successText);
   else
-    PostErrorMessage(failureText);
+    PostErrorMessage(platform::StopRequested() ? stoppedText : failureText);
   return succeeded;
 }
 
@@ -197,7 +200,7 @@ void TQuillmark::DoRebuild(rtl::IProcessFlowRunner* session, bool& succeeded) {
         FProject->FullRebuild = false;
         return ok;
       },
-      "Rebuild Successful", "Rebuild Failed");
+      "Rebuild Successful", "Rebuild Failed", "Rebuild Stopped");
 }
 
 void TQuillmark::DoCompile(const std::string& fileName, const std::string& toolId, rtl::IProcessFlowRunner* session,
@@ -210,7 +213,7 @@ void TQuillmark::DoCompile(const std::string& fileName, const std::string& toolI
                                             : FProject->GetToolTargetFileName(fileName, toolId);
         return recompile ? FBuildExecutor->Recompile(target) : FBuildExecutor->Compile(target);
       },
-      "Compile Successful", "Compile Failed");
+      "Compile Successful", "Compile Failed", "Compile Stopped", fileName);
 }
 
 // ---- result messages ----
@@ -339,7 +342,7 @@ HRESULT TQuillmark::Build(rtl::IProcessFlowRunner* Session, bool& Succeeded) {
     if (Refused("Cannot execute build without Toolchain")) return;
     if (FProject->FullRebuild) return DoRebuild(Session, Succeeded);
     Succeeded = RunSession(
-        Session, [this] { return FBuildExecutor->Build(); }, "Build Successful", "Build Failed");
+        Session, [this] { return FBuildExecutor->Build(); }, "Build Successful", "Build Failed", "Build Stopped");
   });
 }
 
@@ -415,7 +418,8 @@ HRESULT TQuillmark::DryRun() {
     FProject->DryRun = true;
     FProject->StageStatus(false, "", "");
     toolchain::TMakefileGenerator::Generate(*FProject, FProject->MakefileDirty);
-    FDryRunExecutor->DryRun();
+    // A build would not run for a missing document (the generation said which): nor does its dry run.
+    if (FProject->MissingDocuments.Count() == 0) FDryRunExecutor->DryRun();
   });
 }
 

@@ -101,7 +101,10 @@ class TQuillmark : public classlib::TInterfacedObject, public IQuillmark {
 
   bool Refused(const char* noToolchainText);
   bool MayWriteMakefile();
-  bool RunSession(rtl::IProcessFlowRunner* session, const TRunTool& run, const char* successText, const char* failureText);
+  // A build, rebuild or compile of one document (`compiled`; empty for the others) in a session, with the
+  // result message; a missing document that the command needs fails it without the make tool.
+  bool RunSession(rtl::IProcessFlowRunner* session, const TRunTool& run, const char* successText,
+                  const char* failureText, const char* stoppedText, const std::string& compiled = {});
   void DoRebuild(rtl::IProcessFlowRunner* session, bool& succeeded);
   void DoCompile(const std::string& fileName, const std::string& toolId, rtl::IProcessFlowRunner* session, bool& succeeded,
                  bool recompile);

@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
 #include <utility>
 
 #include "classlib/file_sysutils.h"
@@ -24,6 +23,26 @@ namespace {
 
 // For a separator, either separator counts; any other character stands for itself.
 bool Matches(char c, char ch) { return IsPathDelimiter(ch) ? IsPathDelimiter(c) : c == ch; }
+
+// Up to size bytes from the start of a regular file; -1 when it cannot be opened or read, or is no
+// regular file (a FIFO is never waited for).
+ssize_t ReadHead(std::string_view fileName, void* buffer, size_t size) {
+  int fd = classlib::OpenIfRegular(NativePath(fileName), O_RDONLY);
+  if (fd < 0) return -1;
+  size_t done = 0;
+  while (done < size) {
+    ssize_t n = ::read(fd, static_cast<char*>(buffer) + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ::close(fd);
+      return -1;
+    }
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  return static_cast<ssize_t>(done);
+}
 
 }  // namespace
 
@@ -167,10 +186,8 @@ bool IsFullPathToExistingFile(std::string_view FullPath) {
 bool IsFullPathToExistingStructuredStorage(std::string_view FullPath) {
   if (!IsFullPathToExistingFile(FullPath)) return false;
   static const unsigned char kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
-  std::ifstream in(NativePath(FullPath), std::ios::binary);
   unsigned char head[8] = {};
-  in.read(reinterpret_cast<char*>(head), sizeof head);
-  return in.gcount() == 8 && std::equal(head, head + 8, kSignature);
+  return ReadHead(FullPath, head, sizeof head) == 8 && std::equal(head, head + 8, kSignature);
 }
 
 bool DocumentIsReadOnly(std::string_view DocumentPath) {
@@ -179,11 +196,10 @@ bool DocumentIsReadOnly(std::string_view DocumentPath) {
 
 bool FileIsTextual(std::string_view AFileName) {
   if (!classlib::FileExists(AFileName)) return false;
-  std::ifstream in(NativePath(AFileName), std::ios::binary);
-  if (!in) return false;
   char buf[1024];
-  in.read(buf, sizeof buf);
-  for (std::streamsize i = 0; i < in.gcount(); ++i) {
+  ssize_t n = ReadHead(AFileName, buf, sizeof buf);
+  if (n < 0) return false;
+  for (ssize_t i = 0; i < n; ++i) {
     auto c = static_cast<unsigned char>(buf[i]);
     if (c <= 8 || c == 11 || (c >= 14 && c <= 25) || (c >= 27 && c <= 31)) return false;
   }
@@ -351,28 +367,33 @@ void ResetFileMode() { IO().FileMode = IO().SavedFileMode; }
 
 void ReadTextFromFile(std::string_view Path, classlib::TStrings& TextLines) {
   std::string path = NativePath(Path);
+  std::string text;
   int err = 0;
-  struct stat st {};
-  if (path.empty())
+  if (path.empty()) {
     err = ENOENT;
-  else if (::stat(path.c_str(), &st) != 0)
-    err = errno;
-  else if (S_ISDIR(st.st_mode))
-    err = EISDIR;
-  std::ifstream in;
-  if (!err) {
-    in.open(path, std::ios::binary);
-    if (!in) err = EACCES;
+  } else {
+    // read whole and bounded: a FIFO is never waited for, a /proc file never read without end
+    int fd = classlib::OpenIfRegular(path, O_RDONLY);
+    if (fd == classlib::kNotRegularFile) {
+      err = 5;  // the runtime's "access denied"
+    } else if (fd < 0) {
+      err = errno;
+    } else {
+      if (!classlib::ReadToEnd(fd, text)) err = errno;
+      ::close(fd);
+    }
   }
   if (err) {
     IO().InOutRes = err;
     return;
   }
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.size() > 255) line.resize(255);
-    TextLines.Add(line);
+  for (size_t start = 0; start < text.size();) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string_view line(text.data() + start, end - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    TextLines.Add(std::string(line.substr(0, 255)));
+    start = end + 1;
   }
 }
 

@@ -229,7 +229,10 @@ std::string GetLocaleData() { return ProcessLocale().Country; }
 bool CurrentLocaleIsUS() { return classlib::SameText(GetLocaleData(), "US"); }
 
 uint64_t GetFileVersion(const std::string& FileName) {
-  int fd = ::open(classlib::NativePath(FileName).c_str(), O_RDONLY | O_CLOEXEC);
+  // a FIFO is never waited for
+  std::string name = classlib::NativePath(FileName);
+  int fd = classlib::OpenIfRegular(name, O_RDONLY);
+  if (fd == classlib::kNotRegularFile) throw classlib::EFOpenError(classlib::NotRegularOpenText(name));
   if (fd < 0) classlib::RaiseLastOSError();
   ::close(fd);
   return 0;

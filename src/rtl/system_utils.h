@@ -65,8 +65,8 @@ int32_t GetSystemLocaleID();
 int32_t GetLocaleID();         // the primary language: bits 10 to 15 cleared
 std::string GetLocaleData();   // the two-letter country code
 bool CurrentLocaleIsUS();
-// Programs here carry no version resource: 0 for an existing file; a file that cannot be read raises
-// EOSError.
+// Programs here carry no version resource: 0 for an existing regular file; a file that cannot be opened
+// (a folder among them) raises EOSError, one that is no regular file (a FIFO, a device) EFOpenError.
 uint64_t GetFileVersion(const std::string& FileName);
 
 // ---- starting programs ----

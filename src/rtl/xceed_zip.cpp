@@ -1,7 +1,9 @@
 #include "rtl/xceed_zip.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <algorithm>
@@ -13,6 +15,7 @@
 #include <set>
 
 #include "classlib/exception.h"
+#include "classlib/file_sysutils.h"
 #include "platform/atomic_file.h"
 #include "platform/late_library.h"
 #include "rtl/file_search.h"
@@ -58,7 +61,7 @@ bool Within(const fs::path& inner, const fs::path& outer) {
 #define QUILL_LIBZIP_ENTRIES(X) \
   X(zip_close) X(zip_discard) X(zip_encryption_method_supported) \
   X(zip_error_code_zip) X(zip_error_fini) X(zip_error_init_with_code) \
-  X(zip_error_strerror) X(zip_error_system_type) X(zip_fclose) X(zip_file_add) \
+  X(zip_error_strerror) X(zip_error_system_type) X(zip_fclose) X(zip_fdopen) X(zip_file_add) \
   X(zip_file_get_error) X(zip_file_set_encryption) X(zip_fopen_index) \
   X(zip_fread) X(zip_get_error) X(zip_get_name) \
   X(zip_get_num_entries) X(zip_name_locate) X(zip_open) \
@@ -274,21 +277,42 @@ int32_t TXCeedZip::Zip() {
   return Completed(DoZip());
 }
 
+void* TXCeedZip::OpenToRead(int32_t& result) const {
+  int fd = classlib::OpenIfRegular(FZipFileName, O_RDONLY);
+  if (fd == classlib::kNotRegularFile) {
+    result = Fail(zecFileError, FZipFileName + " (Not a regular file)");
+    return nullptr;
+  }
+  if (fd < 0 && errno == EISDIR) {
+    result = Fail(zecFileError, FZipFileName + " (" + std::strerror(EISDIR) + ")");
+    return nullptr;
+  }
+  int error = 0;
+  // a file that cannot be opened at all is libzip's to report, in its words
+  zip_t* za = fd < 0 ? Libzip().zip_open(FZipFileName.c_str(), ZIP_RDONLY, &error) : Libzip().zip_fdopen(fd, 0, &error);
+  if (!za) {
+    const int cause = errno;
+    if (fd >= 0) ::close(fd);  // libzip keeps it only when it opened the archive
+    result = FailOpen(error, cause);
+  }
+  return za;
+}
+
 int32_t TXCeedZip::DoList() {
   ClearError();
   FListResults.Clear();
-  int error = 0;
-  TArchive za(Libzip().zip_open(FZipFileName.c_str(), ZIP_RDONLY, &error));
-  if (!za) return FailOpen(error, errno);
+  int32_t failure = zecOK;
+  TArchive za(static_cast<zip_t*>(OpenToRead(failure)));
+  if (!za) return failure;
   for (const auto& e : SelectedEntries(za.get())) FListResults.Add(e.Name);
   return zecOK;
 }
 
 int32_t TXCeedZip::DoUnZip() {
   ClearError();
-  int error = 0;
-  TArchive za(Libzip().zip_open(FZipFileName.c_str(), ZIP_RDONLY, &error));
-  if (!za) return FailOpen(error, errno);
+  int32_t failure = zecOK;
+  TArchive za(static_cast<zip_t*>(OpenToRead(failure)));
+  if (!za) return failure;
   if (!FEncryptionPassword.empty()) Libzip().zip_set_default_password(za.get(), FEncryptionPassword.c_str());
 
   auto entries = SelectedEntries(za.get());

@@ -130,6 +130,9 @@ class TXCeedZip : public classlib::TObject {
   int32_t DoZip();
   // Adds the files chosen to the archive of that name and writes it.
   int32_t ZipInto(const std::string& workName, const std::vector<std::string>& chosen);
+  // The archive opened for reading (a zip_t*), or nil with result set to the failure: a FIFO, a device or
+  // a folder in its place is refused, never waited on.
+  void* OpenToRead(int32_t& result) const;
   int32_t DoUnZip();
   int32_t DoList();
   TXceedStatus Status(int32_t reportType) const;

@@ -191,6 +191,14 @@ class TTranslator {
     P.FStatics.push_back(v);
     return Numbers[key] = Static(P.FStatics.size() - 1);
   }
+  // A static holding Empty (Number keys an Empty as the integer 0).
+  TOperand EmptyValue() {
+    if (Empty == kNoOperand) {
+      P.FStatics.emplace_back();
+      Empty = Static(P.FStatics.size() - 1);
+    }
+    return Empty;
+  }
   static bool IsFrame(TOperand o) { return o != kNoOperand && (o & (kStaticOperand | kRefOperand | kNoOperand)) == 0; }
   static int32_t FrameSlot(TOperand o) { return (o & ~15) / 16; }
   // The temporary an operand is, or -1.
@@ -204,6 +212,7 @@ class TTranslator {
   void Decode(TRoutine& r, int32_t rawBegin, int32_t rawEnd);
   void DecodeOne(TRoutine& r, int32_t i);
   int32_t ForTest(int32_t step) const;
+  bool BaseDiesAt(const TRoutine& r, const TNode& n) const;
   void FindTemps(TRoutine& r, int32_t rawBegin, int32_t rawEnd);
   void Calls(TRoutine& r);
   void Flow(TRoutine& r);
@@ -246,6 +255,7 @@ class TTranslator {
   std::vector<uint16_t> Records;  // raw start -> its operand records
   std::vector<uint8_t> Pinned;    // raw places the machine may go to by itself: entries, try handlers, raw jumps
   std::map<int64_t, TOperand> Numbers;
+  TOperand Empty = kNoOperand;
   std::vector<uint8_t> Quiet;  // by entry node: the routine changes no variable but its own frame's (FindQuiet)
   // element writes whose indexes are read where they lie across element reads (Propagate): (read, write, the
   // write's indexes held at the read) by node
@@ -631,6 +641,26 @@ void TTranslator::DecodeOne(TRoutine& r, int32_t i) {
   }
   (void)records;
   Nodes.push_back(n);
+  // Without the translation's rules an element read's base stays in the temporary the code copied it into: a
+  // share of the array that would make the next write of an element copy the whole array. Nothing reads that
+  // temporary after the read, so it lets go of the value at once.
+  if (Plain && (n.Form == fIndexGet || n.Form == fIndexGet2 || n.Form == fIndexGetN) && BaseDiesAt(r, n)) {
+    TNode drop;
+    drop.Form = fMove;
+    drop.Src = i;
+    drop.Op[0] = n.Op[1];
+    drop.Op[1] = EmptyValue();
+    Nodes.push_back(drop);
+  }
+}
+
+// An element read's base is a temporary that is none of the read's other operands.
+bool TTranslator::BaseDiesAt(const TRoutine& r, const TNode& n) const {
+  const TOperand base = n.Op[1];
+  if (Temp(r, base) < 0 || base == n.Op[0] || base == n.Op[2] || base == n.Op[3]) return false;
+  for (int32_t k = 0; n.List >= 0 && k < n.Count; ++k)
+    if (P.FLists[static_cast<size_t>(n.List + k)] == base) return false;
+  return true;
 }
 
 // A for loop's step (opIncrement or opDecrement of the loop variable) is followed by its test (the variable

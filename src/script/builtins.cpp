@@ -27,6 +27,10 @@ namespace {
 
 const TClass* Runner() { return TDelphiRunner::StaticClass(); }
 
+// The runtime's codes for a file it may not open so, and for a read that cannot go on.
+constexpr int kAccessDenied = 5;
+constexpr int kReadError = 100;
+
 [[noreturn]] void IOError(int code) {
   throw classlib::EInOutError(Format("I/O error %d: %s", {code, std::string(std::strerror(code))}));
 }
@@ -138,25 +142,19 @@ void OpenFile(TFileVariant* f, bool text, const char* mode) {
   f->Opened = true;
   f->CanRead = mode[0] == 'r' || std::strchr(mode, '+');
   f->CanWrite = mode[0] != 'r' || std::strchr(mode, '+');
-  if (mode[0] == 'a') {
-    // appending needs the file: the system's open creates none
-    int fd = ::open(f->Name.c_str(), O_WRONLY | O_APPEND);
-    if (fd < 0) IOError(errno);
-    f->File = ::fdopen(fd, "a");
-    if (!f->File) {
-      int e = errno;
-      ::close(fd);
-      IOError(e);
-    }
-  } else {
-    f->File = std::fopen(f->Name.c_str(), mode);
-    if (!f->File) IOError(errno);
-  }
-  struct stat st {};
-  if (::fstat(::fileno(f->File), &st) == 0 && S_ISDIR(st.st_mode)) {
-    std::fclose(f->File);
-    f->File = nullptr;
-    IOError(EISDIR);
+  // appending needs the file: the system's open creates none
+  int flags = mode[0] == 'a' ? O_WRONLY | O_APPEND : mode[0] == 'w' ? O_CREAT | O_TRUNC : 0;
+  flags |= f->CanRead && f->CanWrite ? O_RDWR : f->CanWrite ? O_WRONLY : O_RDONLY;
+  // Only a regular file is opened: a FIFO would wait for its other end, a device would never end.
+  int fd = classlib::OpenIfRegular(f->Name, flags);
+  if (fd == classlib::kNotRegularFile)
+    throw classlib::EInOutError(Format("I/O error %d: %s", {kAccessDenied, classlib::NotRegularOpenText(f->Name, mode[0] == 'w')}));
+  if (fd < 0) IOError(errno);
+  f->File = ::fdopen(fd, mode);
+  if (!f->File) {
+    int e = errno;
+    ::close(fd);
+    IOError(e);
   }
 }
 
@@ -176,12 +174,19 @@ void CheckWrite(FILE* out, bool ok) {
   }
 }
 
+// A line or word of text: bounded, so that a source without an end (a /proc file) is no endless read.
+void AddToText(std::string& text, int c) {
+  if (static_cast<int64_t>(text.size()) >= classlib::kMaxUnsizedReadSize)
+    throw classlib::EInOutError(Format("I/O error %d: No line end within %d bytes", {kReadError, int64_t{classlib::kMaxUnsizedReadSize}}));
+  text += static_cast<char>(c);
+}
+
 std::string ReadLine(FILE* in, bool& eof) {
   std::string line;
   int c;
   eof = false;
   errno = 0;
-  while ((c = std::fgetc(in)) != EOF && c != '\n') line += static_cast<char>(c);
+  while ((c = std::fgetc(in)) != EOF && c != '\n') AddToText(line, c);
   CheckRead(in);
   if (c == EOF && line.empty()) eof = true;
   if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -195,7 +200,7 @@ std::string ReadWord(FILE* in) {
   while ((c = std::fgetc(in)) != EOF && (c == ' ' || c == '\t' || c == '\r' || c == '\n')) {
   }
   while (c != EOF && c != ' ' && c != '\t' && c != '\r' && c != '\n') {
-    w += static_cast<char>(c);
+    AddToText(w, c);
     c = std::fgetc(in);
   }
   CheckRead(in);

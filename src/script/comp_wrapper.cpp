@@ -38,9 +38,44 @@ TWrapperState& State() {
   return *GState;
 }
 
-void RemoveFrom(TWrapperList& list, TDCompWrapper* w) { list.erase(std::remove(list.begin(), list.end(), w), list.end()); }
-
 }  // namespace
+
+// ---------------------------------------------------------------- lists
+
+void TWrapperList::Add(TDCompWrapper* w) {
+  if (!FIndex.emplace(static_cast<IDispatch*>(w), FItems.size()).second) return;
+  FItems.push_back(w);
+}
+
+void TWrapperList::Remove(TDCompWrapper* w) {
+  auto it = FIndex.find(static_cast<IDispatch*>(w));
+  if (it == FIndex.end()) return;
+  FItems[it->second] = nullptr;
+  FIndex.erase(it);
+  if (++FGaps * 2 < FItems.size()) return;
+  // close the gaps, keeping the order
+  size_t n = 0;
+  for (TDCompWrapper* x : FItems)
+    if (x) {
+      FIndex[static_cast<IDispatch*>(x)] = n;
+      FItems[n++] = x;
+    }
+  FItems.resize(n);
+  FGaps = 0;
+}
+
+TDCompWrapper* TWrapperList::Find(const IDispatch* d) const {
+  auto it = FIndex.find(d);
+  return it == FIndex.end() ? nullptr : FItems[it->second];
+}
+
+std::vector<TDCompWrapper*> TWrapperList::Items() const {
+  std::vector<TDCompWrapper*> items;
+  items.reserve(FIndex.size());
+  for (TDCompWrapper* w : FItems)
+    if (w) items.push_back(w);
+  return items;
+}
 
 // ---------------------------------------------------------------- life
 
@@ -52,13 +87,19 @@ TDCompWrapper::~TDCompWrapper() {
   TObject* owned = FOwnsObject ? FObject : nullptr;
   FObject = nullptr;
   if (GState) {
-    RemoveFrom(GState->Shared, this);
-    RemoveFrom(GState->Module, this);
-    for (auto it = GState->SharedByObject.begin(); it != GState->SharedByObject.end();)
-      it = it->second == this ? GState->SharedByObject.erase(it) : std::next(it);
+    GState->Shared.Remove(this);
+    GState->Module.Remove(this);
+    ForgetShared();
   }
-  if (FList && (!GState || (FList != &GState->Shared && FList != &GState->Module))) RemoveFrom(*FList, this);
+  if (FList && (!GState || (FList != &GState->Shared && FList != &GState->Module))) FList->Remove(this);
   delete owned;
+}
+
+void TDCompWrapper::ForgetShared() {
+  if (!GState || !FSharedKey) return;
+  auto it = GState->SharedByObject.find(FSharedKey);
+  if (it != GState->SharedByObject.end() && it->second == this) GState->SharedByObject.erase(it);
+  FSharedKey = nullptr;
 }
 
 void TDCompWrapper::Attach() {
@@ -70,9 +111,7 @@ void TDCompWrapper::Attach() {
     FObject = nullptr;
     FStandsFor.Reset();
     FHooked = false;
-    if (GState)
-      for (auto it = GState->SharedByObject.begin(); it != GState->SharedByObject.end();)
-        it = it->second == this ? GState->SharedByObject.erase(it) : std::next(it);
+    ForgetShared();
     if (hookHoldsReference) Release();
   });
   FHooked = true;
@@ -587,8 +626,8 @@ TDCompWrapper* GetWrapper(TObject* obj, const TClass* classRef, TWrapperList* li
   auto& S = State();
   if (obj && !classRef) {
     if (notShared) {
-      for (TDCompWrapper* w : S.Module)
-        if (w->Object() == obj && w->FClass == obj->ClassType()) return w;
+      if (TDCompWrapper* w = S.Module.FindIf([obj](TDCompWrapper* w) { return w->Object() == obj && w->FClass == obj->ClassType(); }))
+        return w;
     } else {
       auto it = S.SharedByObject.find(obj);
       if (it != S.SharedByObject.end() && it->second->FClass == obj->ClassType()) return it->second;
@@ -596,10 +635,13 @@ TDCompWrapper* GetWrapper(TObject* obj, const TClass* classRef, TWrapperList* li
   }
   auto* w = new TDCompWrapper(classRef ? nullptr : obj, classRef);
   TWrapperList* target = list ? list : (notShared ? &S.Module : &S.Shared);
-  target->push_back(w);
+  target->Add(w);
   w->FList = target;
-  if (target != &S.Shared && !notShared) S.Shared.push_back(w);
-  if (obj && !classRef && !notShared) S.SharedByObject[obj] = w;
+  if (target != &S.Shared && !notShared) S.Shared.Add(w);
+  if (obj && !classRef && !notShared) {
+    S.SharedByObject[obj] = w;
+    w->FSharedKey = obj;
+  }
   w->Attach();
   return w;
 }
@@ -647,10 +689,8 @@ IPtr<IDispatch> ModuleObjectToDispatch(classlib::TComponent* component) {
 
 TDCompWrapper* DispatchToWrapper(IDispatch* d) {
   if (!d || !GState) return nullptr;
-  for (TDCompWrapper* w : GState->Shared)
-    if (static_cast<IDispatch*>(w) == d) return w;
-  for (TDCompWrapper* w : GState->Module)
-    if (static_cast<IDispatch*>(w) == d) return w;
+  if (TDCompWrapper* w = GState->Shared.Find(d)) return w;
+  if (TDCompWrapper* w = GState->Module.Find(d)) return w;
   // wrappers of other lists (a runner's scope wrapper) answer through their interface
   void* q = nullptr;
   if (classlib::Succeeded(d->QueryInterface(IDCompWrapper::IID, &q)) && q) {
@@ -897,9 +937,9 @@ void FinalizeWrappers() {
   // Objects outlive the engine (the host's project, a list of the host): a wrapper must not stay hooked on
   // them, or their end would call into code that is gone. Unhook every wrapper first, then free what the
   // scripts owned, then drop the hooks' references.
-  std::vector<TDCompWrapper*> all = GState->Shared;
-  for (TDCompWrapper* w : GState->Module)
-    if (std::find(all.begin(), all.end(), w) == all.end()) all.push_back(w);
+  std::vector<TDCompWrapper*> all = GState->Shared.Items();
+  for (TDCompWrapper* w : GState->Module.Items())
+    if (!GState->Shared.Find(w)) all.push_back(w);
   std::vector<TObject*> owned;
   std::vector<TDCompWrapper*> hookReferences;
   for (TDCompWrapper* w : all) w->Unhook(owned, hookReferences);

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "classlib/component.h"
@@ -45,7 +46,30 @@ class TDCRecordWrapper : public classlib::TObject, public IDCRecordWrapper {
 };
 
 class TDCompWrapper;
-using TWrapperList = std::vector<TDCompWrapper*>;
+
+// Wrappers in the order they were made. Adding, removing and finding one take constant time, so that a
+// script's thousands of objects cost it no more each than a few: a removed wrapper leaves a gap, closed
+// when the gaps are half the list.
+class TWrapperList {
+ public:
+  void Add(TDCompWrapper* w);
+  void Remove(TDCompWrapper* w);
+  // The wrapper of the list whose dispatch interface d is; nil when none is.
+  TDCompWrapper* Find(const IDispatch* d) const;
+  std::vector<TDCompWrapper*> Items() const;
+  // The first wrapper, in order, for which pred holds; nil when none does.
+  template <class P>
+  TDCompWrapper* FindIf(P pred) const {
+    for (TDCompWrapper* w : FItems)
+      if (w && pred(w)) return w;
+    return nullptr;
+  }
+
+ private:
+  std::vector<TDCompWrapper*> FItems;
+  std::unordered_map<const IDispatch*, size_t> FIndex;
+  size_t FGaps = 0;
+};
 
 class TDCompWrapper final : public IDCompWrapper, public IDispatch {
  public:
@@ -86,6 +110,8 @@ class TDCompWrapper final : public IDCompWrapper, public IDispatch {
 
  private:
   ~TDCompWrapper();
+  // Takes the wrapper out of the engine's wrappers by object, where GetWrapper put it.
+  void ForgetShared();
   friend TDCompWrapper* GetWrapper(TObject*, const TClass*, TWrapperList*, bool);
   TDispID ResolveName(const std::string& name);
   HRESULT DoInvoke(TDispID id, bool put, TDispParams& params, Variant& result);
@@ -109,6 +135,7 @@ class TDCompWrapper final : public IDCompWrapper, public IDispatch {
   IPtr<IInterface> FStandsFor;
   TScriptRunner* FRunner = nullptr;
   TWrapperList* FList = nullptr;
+  TObject* FSharedKey = nullptr;  // the object under which the engine finds this wrapper
 };
 
 // The object's dispatch value; nil gives Null.

@@ -20,9 +20,8 @@ int32_t MakeHandle(int index, uint16_t generation) {
 }  // namespace
 
 int THandleTable::Find(THandleKind kind, void* ptr) const {
-  for (size_t i = 0; i < FEntries.size(); ++i)
-    if (FEntries[i].Kind == kind && FEntries[i].Ptr == ptr) return static_cast<int>(i);
-  return -1;
+  auto it = FIndexOf.find(Key{ptr, kind});
+  return it == FIndexOf.end() ? -1 : it->second;
 }
 
 int32_t THandleTable::HandleOf(THandleKind kind, void* ptr, uint32_t size) {
@@ -42,6 +41,7 @@ int32_t THandleTable::HandleOf(THandleKind kind, void* ptr, uint32_t size) {
   e.Kind = kind;
   e.Ptr = ptr;
   e.Size = size;
+  FIndexOf[Key{ptr, kind}] = index;
   int32_t h = MakeHandle(index, e.Generation);
   if (kind == THandleKind::hkObject) {
     e.NotificationId =
@@ -77,8 +77,15 @@ void THandleTable::SetEntry(int32_t handle, void* ptr, uint32_t size) {
   if (handle <= 0 || index < 0 || static_cast<size_t>(index) >= FEntries.size()) return;
   Entry& e = FEntries[static_cast<size_t>(index)];
   if (e.Kind == THandleKind::hkFree || MakeHandle(index, e.Generation) != handle) return;
+  Forget(e);
   e.Ptr = ptr;
   e.Size = size;
+  FIndexOf[Key{ptr, e.Kind}] = index;
+}
+
+void THandleTable::Forget(const Entry& e) {
+  auto it = FIndexOf.find(Key{e.Ptr, e.Kind});
+  if (it != FIndexOf.end() && &FEntries[static_cast<size_t>(it->second)] == &e) FIndexOf.erase(it);
 }
 
 void THandleTable::Remove(int32_t handle) {
@@ -88,6 +95,7 @@ void THandleTable::Remove(int32_t handle) {
   if (e.Kind == THandleKind::hkFree || MakeHandle(index, e.Generation) != handle) return;
   if (e.Kind == THandleKind::hkObject && e.NotificationId)
     static_cast<classlib::TObject*>(e.Ptr)->RemoveDestroyNotification(e.NotificationId);
+  Forget(e);
   e.Kind = THandleKind::hkFree;
   e.Ptr = nullptr;
   e.Size = 0;
@@ -111,6 +119,7 @@ void THandleTable::Clear() {
   }
   FEntries.clear();
   FFree.clear();
+  FIndexOf.clear();
 }
 
 THandleTable& Handles() {

@@ -4,7 +4,10 @@
 // does not know (or knows for another kind) gives nil. Handles are positive 32-bit numbers that carry a
 // generation, so a handle of a released entry is not taken for the entry that later reuses its place.
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <unordered_map>
 #include <vector>
 
 namespace classlib {
@@ -40,9 +43,22 @@ class THandleTable {
     void* Ptr = nullptr;
     int NotificationId = 0;
   };
+  struct Key {
+    void* Ptr;
+    THandleKind Kind;
+    bool operator==(const Key& o) const { return Ptr == o.Ptr && Kind == o.Kind; }
+  };
+  struct KeyHash {
+    size_t operator()(const Key& k) const {
+      return std::hash<void*>()(k.Ptr) ^ static_cast<size_t>(k.Kind);
+    }
+  };
   int Find(THandleKind kind, void* ptr) const;
+  void Forget(const Entry& e);  // drops e from FIndexOf
   std::vector<Entry> FEntries;
   std::vector<int32_t> FFree;
+  // where each live pointer's entry is, so that making or dropping a handle does not walk the table
+  std::unordered_map<Key, int32_t, KeyHash> FIndexOf;
 };
 
 // The engine's table (created by script::Initialize).

@@ -64,16 +64,11 @@ void TValueWriter::WriteValue(const Variant& vin) {
     }
     case varBoolean: WriteBoolean(v.RawBool()); return;
     case varLongWord:
-    case varInt64: {
-      int64_t x = v.RawInt64();
-      if (x >= INT32_MIN && x <= INT32_MAX) {
-        WriteInteger(x);
-      } else {
-        WriteTag(vaInt64);
-        WriteLE<int64_t>(x);
-      }
+    case varInt64:
+      // a wide integer stays one whatever its value: read back as an Integer, its next step would wrap
+      WriteTag(vaInt64);
+      WriteLE<int64_t>(v.RawInt64());
       return;
-    }
     case varString: WriteString(v.TextView()); return;
     case varOleStr: WriteWideString(v.TextView()); return;
     default: throw EWriteError("Stream write error");

@@ -25,14 +25,21 @@
 // Operators (after following references)
 //   Null with anything gives Null (arithmetic and logic). Arrays, objects and error values cannot take part.
 //   +          two texts (an Empty counts as '') concatenate; otherwise numeric.
-//   numeric    Empty 0, Boolean -1/0, a text its number; two integer kinds compute in 64 bits and give an
-//              Integer when the result fits 32 bits, else an Int64; with a float the result is Double; with
-//              currency (and no float) Currency; a date with a number stays a date, two dates subtract to Double.
+//   numeric    Empty 0, Boolean -1/0, a text its number. The operands' kinds decide the result's, never its
+//              value: two integers of 32 bits or fewer wrap in 32 bits and give an Integer; with an Int64 or a
+//              LongWord among them they compute in 64 bits and give an Int64 (a Double past its range); other
+//              integer mixes (Booleans, Empty, texts) compute in 64 bits and give an Integer when the result fits
+//              32 bits, else an Int64. With a float the result is Double; with currency (and no float)
+//              Currency; a date with a number stays a date, two dates subtract to Double.
 //   /          always floating; a divisor 0 raises "Floating point division by zero".
-//   div, mod   on integers (floats rounded); a divisor 0 raises "Division by zero"; mod takes the dividend's sign.
-//   shl, shr   on 32-bit integers (64-bit for an Int64 left side); shr does not extend the sign.
-//   and, or, xor two Booleans give a Boolean; otherwise bitwise on integers.
-//   not        Boolean logical; a text that reads as a Boolean its negation; integers bitwise.
+//   div, mod   on integers (floats rounded), kinds as above; a divisor 0 raises "Division by zero"; mod takes
+//              the dividend's sign.
+//   shl, shr   by the left side's kind: an Int64 in 64 bits, a LongWord in 32 bits unsigned (a LongWord),
+//              anything else in 32 bits (an Integer); shr does not extend the sign.
+//   and, or, xor two Booleans give a Boolean; otherwise bitwise on integers, kinds as for numbers.
+//   not        Boolean logical; a text that reads as a Boolean its negation; integers bitwise in their own
+//              width (an Int64 an Int64, a LongWord a LongWord, others an Integer).
+//   -          (negation) an Int64 or a LongWord gives an Int64; integers of 32 bits wrap.
 // Comparison
 //   Empty equals only Empty and is less than anything else; Null the same; two texts by bytes; a text
 //   and a number numerically (the text must read as a number); numbers by value (True = -1); two objects
@@ -717,8 +724,13 @@ int64_t NumInt(const TNum& n) {
   }
 }
 
-Variant IntResult(int64_t r) {
-  if (r >= INT32_MIN && r <= INT32_MAX) return Variant(static_cast<int32_t>(r));
+// An Int64 or a LongWord: an integer result of an operation on one is an Int64 whatever its value. A text has no
+// integer kind of its own (its number's size decides).
+bool IsWideKind(uint16_t t) { return t == varInt64 || t == varLongWord; }
+
+// An integer result: an Int64 where a wide operand took part, else the narrowest kind that holds it.
+Variant IntResult(int64_t r, bool wide) {
+  if (!wide && r >= INT32_MIN && r <= INT32_MAX) return Variant(static_cast<int32_t>(r));
   return Variant::Int64(r);
 }
 
@@ -792,9 +804,9 @@ void VarBinaryOp(Variant& leftSlot, const Variant& rightIn, TVarOp op) {
       left.SetBool(op == TVarOp::And ? (a && b) : op == TVarOp::Or ? (a || b) : (a != b));
       return;
     }
-    int64_t a = NumInt(ToNum(left)), b = NumInt(ToNum(right));
-    int64_t r = op == TVarOp::And ? (a & b) : op == TVarOp::Or ? (a | b) : (a ^ b);
-    left = IntResult(r);
+    const int64_t a = NumInt(ToNum(left)), b = NumInt(ToNum(right));
+    const int64_t r = op == TVarOp::And ? (a & b) : op == TVarOp::Or ? (a | b) : (a ^ b);
+    left = IntResult(r, IsWideKind(left.VType()) || IsWideKind(right.VType()));
     return;
   }
   if (IsInt32Kind(left.VType()) && IsInt32Kind(right.VType()) &&
@@ -828,19 +840,21 @@ void VarBinaryOp(Variant& leftSlot, const Variant& rightIn, TVarOp op) {
       } else {
         auto u = static_cast<uint32_t>(x);
         int s = static_cast<int>(n & 31);
-        left = Variant(static_cast<int32_t>(op == TVarOp::ShiftLeft ? u << s : u >> s));
+        u = op == TVarOp::ShiftLeft ? u << s : u >> s;
+        left = left.VType() == varLongWord ? Variant::LongWord(u) : Variant(static_cast<int32_t>(u));
       }
       return;
     }
     case TVarOp::IntDivide:
     case TVarOp::Modulus: {
       int64_t x = NumInt(a), y = NumInt(b);
+      const bool wide = IsWideKind(left.VType()) || IsWideKind(right.VType());
       if (y == 0) throw classlib::EDivByZero("Division by zero");
       if (x == INT64_MIN && y == -1) {
-        left = op == TVarOp::IntDivide ? Variant::Int64(INT64_MIN) : Variant(0);
+        left = IntResult(op == TVarOp::IntDivide ? INT64_MIN : 0, wide);
         return;
       }
-      left = IntResult(op == TVarOp::IntDivide ? x / y : x % y);
+      left = IntResult(op == TVarOp::IntDivide ? x / y : x % y, wide);
       return;
     }
     case TVarOp::Divide: {
@@ -858,7 +872,7 @@ void VarBinaryOp(Variant& leftSlot, const Variant& rightIn, TVarOp op) {
                     : op == TVarOp::Subtract ? __builtin_sub_overflow(a.I, b.I, &r)
                                              : __builtin_mul_overflow(a.I, b.I, &r);
     if (!overflow) {
-      left = IntResult(r);
+      left = IntResult(r, IsWideKind(left.VType()) || IsWideKind(right.VType()));
       return;
     }
     a.Cls = b.Cls = TNumClass::Double;
@@ -899,7 +913,9 @@ void VarNegate(Variant& slot) {
   }
   TNum n = ToNum(v);
   switch (n.Cls) {
-    case TNumClass::Int: v = n.I == INT64_MIN ? Variant(-static_cast<double>(n.I)) : IntResult(-n.I); return;
+    case TNumClass::Int:
+      v = n.I == INT64_MIN ? Variant(-static_cast<double>(n.I)) : IntResult(-n.I, IsWideKind(v.VType()));
+      return;
     case TNumClass::Currency: v = Variant::Currency(-n.I); return;
     case TNumClass::Date: v = Variant::Date(-n.D); return;
     default: v = Variant(-n.D); return;
@@ -926,6 +942,8 @@ void VarNot(Variant& slot) {
   int64_t i = NumInt(ToNum(v));
   if (v.VType() == varInt64)
     v = Variant::Int64(~i);
+  else if (v.VType() == varLongWord)
+    v = Variant::LongWord(~static_cast<uint32_t>(i));
   else
     v = Variant(static_cast<int32_t>(~static_cast<uint32_t>(i)));
 }

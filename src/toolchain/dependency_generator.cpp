@@ -84,34 +84,45 @@ bool IsAbsoluteName(const std::string& name) {
 
 }  // namespace
 
-std::vector<std::string> CompilerIncludeFolders(std::string_view commandLine) {
-  // gcc's options and the order it searches their folders for a quoted name (the other compilers of
-  // embedded toolchains take -I alike).
+TCompilerIncludes CompilerIncludes(std::string_view commandLine) {
+  // gcc's options, the order it searches their folders for a quoted name, and the order it reads the files
+  // it is made to read first (the other compilers of embedded toolchains take -I alike). A long option
+  // takes its name after "=" or as the next argument, never glued.
+  enum : int { kQuote, kBracket, kSystem, kAfter, kMacros, kInclude, kLists };
   static const struct {
     std::string_view Option;
-    int Order;
-  } kOptions[] = {{"-iquote", 0}, {"-I", 1}, {"--include-directory=", 1}, {"--include-directory", 1},
-                  {"-isystem", 2}, {"-idirafter", 3}};
-  std::vector<std::string> byOrder[4];
+    int List;
+    bool Glued;
+  } kOptions[] = {{"-iquote", kQuote, true},        {"-I", kBracket, true},
+                  {"--include-directory=", kBracket, true}, {"--include-directory", kBracket, false},
+                  {"-isystem", kSystem, true},      {"-idirafter", kAfter, true},
+                  {"-imacros", kMacros, true},      {"--imacros=", kMacros, true},
+                  {"--imacros", kMacros, false},    {"-include", kInclude, true},
+                  {"--include=", kInclude, true},   {"--include", kInclude, false}};
+  std::vector<std::string> lists[kLists];
   std::vector<std::string> args = platform::SplitArguments(commandLine);
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     for (const auto& o : kOptions) {
-      if (a.compare(0, o.Option.size(), o.Option) != 0) continue;
-      std::string folder = a.substr(o.Option.size());
-      if (folder.empty()) {
+      if (o.Glued ? a.compare(0, o.Option.size(), o.Option) != 0 : a != o.Option) continue;
+      std::string name = a.substr(o.Option.size());
+      if (name.empty()) {
         if (o.Option.back() == '=' || i + 1 >= args.size()) break;
-        folder = args[++i];
+        name = args[++i];
       }
-      if (folder != "-") byOrder[o.Order].push_back(std::move(folder));  // "-I-" names no folder
+      if (name != "-") lists[o.List].push_back(std::move(name));  // "-I-" names no folder
       break;
     }
   }
-  std::vector<std::string> folders;
-  for (auto& list : byOrder)
-    for (std::string& folder : list)
-      if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(std::move(folder));
-  return folders;
+  TCompilerIncludes result;
+  auto gather = [&](std::vector<std::string>& into, int first, int last) {
+    for (int l = first; l <= last; ++l)
+      for (std::string& name : lists[l])
+        if (std::find(into.begin(), into.end(), name) == into.end()) into.push_back(std::move(name));
+  };
+  gather(result.Folders, kQuote, kAfter);
+  gather(result.Forced, kMacros, kInclude);
+  return result;
 }
 
 TDependencyGenerator::TDependencyGenerator(TProject* project, std::vector<std::string> compilerFolders)
@@ -139,25 +150,44 @@ void TDependencyGenerator::SelectRecogniser(int dependMethod) {
 }
 
 std::unique_ptr<classlib::TStringList> TDependencyGenerator::GetDependencies(const std::string& fileName,
-                                                                             const TTool* tool) {
+                                                                             const TTool* tool,
+                                                                             const std::vector<std::string>& forced) {
   auto result = std::make_unique<classlib::TStringList>();
-  for (const TCacheEntry* e : Closure(fileName, tool)) result->Add(QuoteIfBlank(e->FileName));
+  for (const TCacheEntry* e : Closure(fileName, tool, forced)) result->Add(QuoteIfBlank(e->FileName));
   return result;
 }
 
-const std::vector<const TCacheEntry*>& TDependencyGenerator::Closure(const std::string& fileName, const TTool* tool) {
+const std::vector<const TCacheEntry*>& TDependencyGenerator::Closure(const std::string& fileName, const TTool* tool,
+                                                                     const std::vector<std::string>& forced) {
   FClosure.clear();
   if (!tool || tool->DependMethod == dmNone) return FClosure;
   SelectRecogniser(tool->DependMethod);
   TCacheEntry* root = Entry(Folded(rtl::UnQuote(fileName)));
   ReadReachable(root);
+  // Read before the source, as the compiler reads them.
+  std::vector<TCacheEntry*> first;
+  for (const std::string& name : forced)
+    if (TCacheEntry* e = ForcedEntry(name)) {
+      ReadReachable(e);
+      first.push_back(e);
+    }
 
   // Depth first, each file once; the source is not a dependency of its own.
   FSeen.resize(FCache.size(), 0);
   const uint32_t request = ++FRequest;
   FSeen[root->Number] = request;
+  for (TCacheEntry* e : first) Walk(e, request);
+  Walk(root, request);
+  return FClosure;
+}
+
+void TDependencyGenerator::Walk(const TCacheEntry* start, uint32_t request) {
+  if (FSeen[start->Number] != request) {
+    FSeen[start->Number] = request;
+    FClosure.push_back(start);
+  }
   std::vector<TFrame>& stack = FStack;
-  stack.assign(1, TFrame{root, 0});
+  stack.assign(1, TFrame{start, 0});
   while (!stack.empty()) {
     TFrame& top = stack.back();
     if (top.Next >= top.Entry->IncludeEntries.size()) {
@@ -172,7 +202,6 @@ const std::vector<const TCacheEntry*>& TDependencyGenerator::Closure(const std::
     FClosure.push_back(next);
     stack.push_back({next, 0});
   }
-  return FClosure;
 }
 
 TCacheEntry* TDependencyGenerator::Entry(const std::string& path) {
@@ -408,6 +437,17 @@ void TDependencyGenerator::Resolve(const std::string& name) {
   for (TCacheEntry* e : FCurrent->IncludeEntries)
     if (e == found) return;
   FCurrent->IncludeEntries.push_back(found);
+}
+
+TCacheEntry* TDependencyGenerator::ForcedEntry(const std::string& name) {
+  if (name.empty()) return nullptr;
+  KnowFolders();
+  // The compiler looks for it in the folder it runs in before its folders, not beside the source.
+  FCurrentDir = FProjectDir.empty() ? std::string() : rtl::AddSlash(FProjectDir);
+  std::replace(FCurrentDir.begin(), FCurrentDir.end(), '\\', '/');
+  FResolveKey.assign(FCurrentDir).append(1, '\n').append(name);
+  auto known = FResolved.find(FResolveKey);
+  return known != FResolved.end() ? known->second : FResolved[FResolveKey] = Find(name);
 }
 
 TCacheEntry* TDependencyGenerator::Find(const std::string& name) {

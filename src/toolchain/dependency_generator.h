@@ -7,7 +7,9 @@
 // A name is looked for beside the file that includes it, then in the folders the compiler's command line
 // gives it (-I and the like: however the user set them, an option, a file's own options, a build setting,
 // the compiler searches them, so a change of a header there must remake the object), then in the build
-// settings' include folders, the product's dsf folder and the project folder.
+// settings' include folders, the product's dsf folder and the project folder. A file the command line
+// makes the compiler read before the source (-include, -imacros) is a dependency too, with what it
+// includes.
 
 #include <deque>
 #include <memory>
@@ -23,10 +25,18 @@ namespace toolchain {
 class TProject;
 class TTool;
 
-// The folders a compiler command line (as the make tool runs it: arguments split as it splits them) names
-// for its includes, in the order the compiler searches them for a quoted name: "-iquote", then "-I" (and
-// "--include-directory"), "-isystem" and "-idirafter"; each either glued to its option or the next argument.
-std::vector<std::string> CompilerIncludeFolders(std::string_view commandLine);
+// What a compiler command line (as the make tool runs it: arguments split as it splits them) tells the
+// compiler about its includes. Each name is glued to its option ("-Iinc", "--include=x.h") or the next
+// argument.
+struct TCompilerIncludes {
+  // The folders, in the order the compiler searches them for a quoted name: "-iquote", then "-I" (and
+  // "--include-directory"), "-isystem" and "-idirafter"; each once.
+  std::vector<std::string> Folders;
+  // The files it reads before the source, in its order: every "-imacros" file, then every "-include" file
+  // (also "--imacros", "--include"); each once.
+  std::vector<std::string> Forced;
+};
+TCompilerIncludes CompilerIncludes(std::string_view commandLine);
 
 // One scanned file and the files it includes directly, each a resolved path.
 class TCacheEntry : public classlib::TObject {
@@ -42,16 +52,20 @@ class TCacheEntry : public classlib::TObject {
 class TDependencyGenerator : public classlib::TObject {
   QL_DECLARE_CLASS(TDependencyGenerator)
  public:
-  // compilerFolders: the folders the compiler is given (CompilerIncludeFolders), a relative one taken from
+  // compilerFolders: the folders the compiler is given (TCompilerIncludes::Folders), a relative one taken from
   // the project folder, where the make tool runs the compiler.
   explicit TDependencyGenerator(TProject* project, std::vector<std::string> compilerFolders = {});
   ~TDependencyGenerator() override;
 
   // The files that `fileName` includes, directly or not, in depth-first order, each once, quoted when it
-  // holds a blank. Empty without a tool or when the tool scans nothing.
-  std::unique_ptr<classlib::TStringList> GetDependencies(const std::string& fileName, const TTool* tool);
+  // holds a blank. Empty without a tool or when the tool scans nothing. `forced`: the files the compiler
+  // reads before the source (TCompilerIncludes::Forced), looked for first in the folder the compiler runs in
+  // (the project folder), then in the compiler's folders; they and what they include come first.
+  std::unique_ptr<classlib::TStringList> GetDependencies(const std::string& fileName, const TTool* tool,
+                                                         const std::vector<std::string>& forced = {});
   // The same files as the scan cache keeps them; valid until the next request.
-  const std::vector<const TCacheEntry*>& Closure(const std::string& fileName, const TTool* tool);
+  const std::vector<const TCacheEntry*>& Closure(const std::string& fileName, const TTool* tool,
+                                                 const std::vector<std::string>& forced = {});
 
  private:
   using TRecogniser = void (TDependencyGenerator::*)(const char* p, const char* end);
@@ -76,6 +90,10 @@ class TDependencyGenerator : public classlib::TObject {
   // A folder (which may name make macros) and a name in it, expanded and normalised.
   std::string InFolder(const std::string& folder, const std::string& name);
   void Resolve(const std::string& name);
+  // The entry of a file the compiler reads before the source; nil when there is none.
+  TCacheEntry* ForcedEntry(const std::string& name);
+  // Adds the entry and, depth first, what it reaches to the closure, each file once per request.
+  void Walk(const TCacheEntry* start, uint32_t request);
   // The file a name stands for, seen from the file being read; nil when there is none.
   TCacheEntry* Find(const std::string& name);
   bool Exists(const std::string& path);

@@ -22,10 +22,12 @@
 #include "rtl/host_modules.h"
 #include "rtl/message_dialogs.h"
 #include "rtl/progress.h"
+#include "rtl/string_utils.h"
 #include "rtl/workspace.h"
 #include "toolchain/opm_generator.h"
 #include "toolchain/project.h"
 #include "toolchain/script_cache.h"
+#include "toolchain/tool_chain.h"
 #include "toolchain/toolchain_routines.h"
 
 namespace toolchain {
@@ -181,6 +183,7 @@ bool TExecutor::Run(const std::string& caption, const std::string& makeTool, con
   if (platform::StopRequested()) return false;
   FInRun = true;
   FStopped = false;
+  FSourcesOfObjects.reset();  // the documents may have changed since the last run
 
   struct TRunScope {
     TExecutor& Self;
@@ -299,22 +302,37 @@ std::optional<TToolDiagnostic> TExecutor::ParseDiagnostic(const std::string& lin
   d.Word = groups[2];
   d.Kind = KindOfWord(groups[2]);
   const std::string& name = groups[5];
-  if (name.empty()) {
-    d.File = FProject->GetOutputName();
-  } else {
-    std::string dir = FProject->GetProjectDir();
-    std::string folder = classlib::ExtractFilePath(name);
-    if (folder.empty()) {
-      d.File = rtl::AddSlash(dir) + name;
-    } else {
-      std::string full = classlib::IsAbsolutePath(folder) ? folder : rtl::AddSlash(dir) + folder;
-      d.File = rtl::AddSlash(NormalizePath(full)) + classlib::ExtractFileName(name);
-    }
-  }
+  d.File = name.empty() ? FProject->GetOutputName() : SourceOfObject(InProject(name));
   d.Line = NumberOrOne(groups[7]);
   d.Column = NumberOrOne(groups[9]);
   d.Text = groups[2] + ": " + groups[10];
   return d;
+}
+
+std::string TExecutor::InProject(const std::string& name) const {
+  std::string dir = FProject->GetProjectDir();
+  std::string folder = classlib::ExtractFilePath(name);
+  if (folder.empty()) return rtl::AddSlash(dir) + name;
+  std::string full = classlib::IsAbsolutePath(folder) ? folder : rtl::AddSlash(dir) + folder;
+  return rtl::AddSlash(NormalizePath(full)) + classlib::ExtractFileName(name);
+}
+
+std::string TExecutor::SourceOfObject(const std::string& file) const {
+  // A linker names the object a message comes from, and sources of one name in two folders have objects of
+  // their own: the project knows which source each object is made from, and the source is what a person
+  // opens.
+  const TToolChain* toolchain = FProject->CurrentToolchain;
+  if (!toolchain || toolchain->ObjSuffix.empty() || !classlib::EndsText(toolchain->ObjSuffix, file)) return file;
+  if (!FSourcesOfObjects) {
+    FSourcesOfObjects.emplace();
+    const std::vector<std::string> sources = FProject->GetSourceFiles().ToVector();
+    for (const std::string& source : sources) {
+      const std::string object = FProject->ExpandMacros(FProject->GetObjectFileName(source));
+      FSourcesOfObjects->emplace(InProject(object), rtl::UnQuote(source));
+    }
+  }
+  auto it = FSourcesOfObjects->find(file);
+  return it == FSourcesOfObjects->end() ? file : it->second;
 }
 
 void TExecutor::PostDiagnostic(const TToolDiagnostic& d) {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "classlib/interfaces.h"
 #include "classlib/object.h"
@@ -82,6 +83,10 @@ class TExecutor : public classlib::TObject {
   void OnContinuation(const std::string& piece);
   void OnProgressLine(const std::string& line);
   void PostDiagnostic(const TToolDiagnostic& diagnostic);
+  // A file a tool line names, as a full path: relative to the project folder.
+  std::string InProject(const std::string& name) const;
+  // The project's source that an object file (a full path) is made from; any other file as it is.
+  std::string SourceOfObject(const std::string& file) const;
   void EchoOutputFile(const std::string& fileName);
 
   TProject* FProject;  // not owned
@@ -92,6 +97,9 @@ class TExecutor : public classlib::TObject {
   int32_t FLastPercent = 0;
   bool FInRun = false;
   bool FStopped = false;
+  // Full paths of the project's object files and the sources they are made from, known at the first
+  // diagnostic that names an object.
+  mutable std::optional<std::unordered_map<std::string, std::string>> FSourcesOfObjects;
 };
 
 // Whether the device-chain workbench's flow runner reports a flow running (False without a workbench or

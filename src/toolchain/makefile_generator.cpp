@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <functional>
 #include <unistd.h>
 #include <unordered_map>
@@ -15,6 +17,7 @@
 #include "rtl/file_utils.h"
 #include "rtl/message_dialogs.h"
 #include "rtl/string_utils.h"
+#include "rtl/workspace.h"
 #include "toolchain/dependency_generator.h"
 #include "toolchain/emb_options_scriptor.h"
 #include "toolchain/option_visitors.h"
@@ -212,15 +215,36 @@ std::string TMakefileGenerator::MakefileForm(const std::string& name) {
   std::string_view v = Trimmed(name);
   v = Trimmed(UnQuotedView(v));
   if (v.find('"') != std::string_view::npos) return std::string(v);
-  if (FProject && !FProject->Settings.AbsolutePathNames) {
-    const std::string& folder = FProjectDir;
-    if (!folder.empty() && v.size() > folder.size() && IsSeparator(v[folder.size()]) &&
-        v.compare(0, folder.size(), folder) == 0)
-      v.remove_prefix(folder.size() + 1);
-  }
+  v = WithoutProjectFolder(v);
   std::string t = !v.empty() && v[0] == '-' ? "./" + std::string(v) : std::string(v);
   if (NeedsQuotes(t)) return '"' + t + '"';
   return t;
+}
+
+std::string_view TMakefileGenerator::WithoutProjectFolder(std::string_view name) const {
+  if (FProject && !FProject->Settings.AbsolutePathNames) {
+    const std::string& folder = FProjectDir;
+    if (!folder.empty() && name.size() > folder.size() && IsSeparator(name[folder.size()]) &&
+        name.compare(0, folder.size(), folder) == 0)
+      name.remove_prefix(folder.size() + 1);
+  }
+  return name;
+}
+
+std::string TMakefileGenerator::PrerequisiteForm(const std::string& fileName) {
+  if (fileName.find('"') == std::string::npos || fileName.find_first_of("\r\n") != std::string::npos)
+    return MakefileForm(LiteralName(fileName));
+  // A header in a folder whose name holds a double quote: the make tool reads "" inside a quoted name as one
+  // double quote of it.
+  const std::string escaped = EscapeDollars(fileName);
+  std::string_view v = WithoutProjectFolder(escaped);
+  std::string form = "\"";
+  if (!v.empty() && v[0] == '-') form += "./";
+  for (char c : v) {
+    form += c;
+    if (c == '"') form += '"';
+  }
+  return form + '"';
 }
 
 std::string TMakefileGenerator::PaddedName(const std::string& name) {
@@ -245,6 +269,7 @@ void TMakefileGenerator::WrapRuleLine(std::string& line, const std::string& targ
 bool TMakefileGenerator::Write(const std::string& makerName, const classlib::TStrings& sourceFiles,
                                const classlib::TStrings& targetExtensions) {
   FProject->EnsureScriptContext();
+  FProject->MissingDocuments.Clear();
   // A file's own option values run the scripts again, and they may set the project's targets: the project
   // is left with what its own values give.
   struct TRestore {
@@ -301,6 +326,7 @@ bool TMakefileGenerator::Write(const std::string& makerName, const classlib::TSt
     WriteSourceRules();
     WriteLinkRules();
     WriteCleanRule(FCleanList);
+    ReportDocuments();
   }
   return true;
 }
@@ -399,12 +425,15 @@ void TMakefileGenerator::WriteSubprojectRules() {
       std::vector<TTool*> path = FindToolPath(f.Text, ext);
       if (path.empty()) continue;
       WriteDirectRules(f, path);
+      FTakenDocuments.insert(f.Raw);
       return;
     }
     for (const TMakeFile& f : FFilesToMake) {
       if (!SameText(NameWithoutFolderAndExtension(f.Text), name)) continue;
       std::vector<TTool*> path = FindToolPath(f.Text, ext);
-      if (!path.empty()) WriteDirectRules(f, path);
+      if (path.empty()) continue;
+      WriteDirectRules(f, path);
+      FTakenDocuments.insert(f.Raw);
     }
   }
 }
@@ -414,18 +443,85 @@ void TMakefileGenerator::WriteSourceRules() {
   for (const TMakeFile& file : FFilesToMake) {
     if (HasSuffix(FObjSuffix, file.Text)) {
       FLinkInputs.Add(file.Text);
+      FTakenDocuments.insert(file.Raw);
       continue;
     }
     std::vector<TTool*> chain = FindToolPath(file.Text, FObjSuffix);
     if (!chain.empty()) {
       WriteChainRules(file, chain);
+      FTakenDocuments.insert(file.Raw);
       continue;
     }
     for (int i = 0; i < targetExtensions.Count(); ++i) {
       std::vector<TTool*> path = FindToolPath(file.Text, targetExtensions[i]);
       if (path.empty()) continue;
       WriteDirectRules(file, path);
+      FTakenDocuments.insert(file.Raw);
       break;
+    }
+  }
+}
+
+namespace {
+
+enum class TFileKind { None, File, Folder };
+
+// A name the file system gave is taken as it stands (a folder may be named a\b); else a backslash is a
+// person's separator, as everywhere.
+TFileKind KindOfFile(const std::string& name) {
+  struct stat st {};
+  if (::stat(name.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? TFileKind::Folder : TFileKind::File;
+  if (classlib::DirectoryExists(name)) return TFileKind::Folder;
+  return classlib::FileExists(name) ? TFileKind::File : TFileKind::None;
+}
+
+// A line of the host's messages panel about one of the project's documents; nothing without a host.
+void PostDocumentMessage(bool error, const std::string& document, const std::string& text) {
+  classlib::IPtr<rtl::IWorkspace> workspace = rtl::GetWorkspace();
+  if (!workspace) return;
+  classlib::IPtr<rtl::IMessagesManager> messages;
+  classlib::OleCheck(workspace->DM_MessagesManager(messages));
+  if (!messages) return;
+  classlib::OleCheck(messages->AddMessage(error ? "[Error]" : "[Warning]", text, "", document, "", "",
+                                          error ? 73 : 72, false, "", ""));
+}
+
+}  // namespace
+
+std::string TMakefileGenerator::BuiltSuffixes() {
+  // The endings from which a chain of tools leads to an object or a target, as the source rules look.
+  std::vector<std::string> built;
+  auto add = [&](const std::string& suffix) {
+    if (std::find(built.begin(), built.end(), suffix) == built.end()) built.push_back(suffix);
+  };
+  for (TTool* tool : FEnabledTools) {
+    const std::string name = "x" + SrcSuffix(*tool);
+    bool leads = HasSuffix(FObjSuffix, name) || !FindToolPath(name, FObjSuffix).empty();
+    for (int i = 0; i < FTargetExtensions.Count() && !leads; ++i) leads = !FindToolPath(name, FTargetExtensions[i]).empty();
+    if (leads) add(SrcSuffix(*tool));
+  }
+  add(FObjSuffix);
+  std::string text;
+  for (const std::string& suffix : built) text += (text.empty() ? "" : ", ") + suffix;
+  return text;
+}
+
+void TMakefileGenerator::ReportDocuments() {
+  // A document that gets no rule would pass unseen until the link misses it; one that is not there would
+  // reach the make tool as a name it has no rule for.
+  std::string suffixes;
+  for (const TMakeFile& file : FFilesToMake) {
+    if (file.Raw.empty()) continue;  // the scripts' own files
+    if (!FTakenDocuments.count(file.Raw)) {
+      if (suffixes.empty()) suffixes = BuiltSuffixes();
+      PostDocumentMessage(false, file.Raw,
+                          "no tool of the toolchain " + FToolchain->Name +
+                              " takes this document, so it is not built: it builds files ending in " + suffixes);
+    } else if (const TFileKind kind = KindOfFile(file.Raw); kind != TFileKind::File) {
+      FProject->MissingDocuments.Add(file.Raw);
+      PostDocumentMessage(true, file.Raw, kind == TFileKind::Folder
+                                              ? "this document of the project is a folder, not a file"
+                                              : "this document of the project does not exist");
     }
   }
 }
@@ -455,8 +551,9 @@ void TMakefileGenerator::WriteChainRules(const TMakeFile& file, const std::vecto
   QL_ASSERT(unquoted.size() > firstSuffix.size(), "Assertion failure");
   const std::string base = unquoted.substr(0, unquoted.size() - firstSuffix.size());
   const std::string& optionFile = file.Raw.empty() ? unquoted : file.Raw;
-  TScanner& scanner = ScannerFor(first, optionFile);
-  const std::vector<const TCacheEntry*>& deps = scanner.Generator->Closure(optionFile, &first);
+  const TCompilerIncludes& includes = IncludesFor(first, optionFile);
+  TScanner& scanner = ScannerFor(includes.Folders);
+  const std::vector<const TCacheEntry*>& deps = scanner.Generator->Closure(optionFile, &first, includes.Forced);
   std::string target;
   for (size_t i = 0; i < chain.size(); ++i) {
     TTool& tool = *chain[i];
@@ -485,23 +582,30 @@ void TMakefileGenerator::WriteChainRules(const TMakeFile& file, const std::vecto
   FLinkInputs.Add(target);
 }
 
-TMakefileGenerator::TScanner& TMakefileGenerator::ScannerFor(const TTool& tool, const std::string& optionFile) {
+const TCompilerIncludes& TMakefileGenerator::IncludesFor(const TTool& tool, const std::string& optionFile) {
   // The tool's commands for this source as the make tool runs them, up to the file's name (which gives no
   // folder): mostly one text for every source of the tool.
   std::string commands;
   for (int i = 0; i < tool.Actions.Count(); ++i)
     commands.append(PutInFileOptions(tool.Actions[i]->ActionText, optionFile)).append(1, '\n');
-  auto known = FCompilerFolders.find(commands);
-  if (known == FCompilerFolders.end()) {
-    std::vector<std::string> folders;
-    for (int i = 0; i < tool.Actions.Count(); ++i)
-      for (std::string& folder :
-           CompilerIncludeFolders(ExpandMakeVariables(PutInFileOptions(tool.Actions[i]->ActionText, optionFile))))
-        if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(std::move(folder));
-    known = FCompilerFolders.emplace(std::move(commands), std::move(folders)).first;
+  auto known = FCompilerIncludes.find(commands);
+  if (known == FCompilerIncludes.end()) {
+    TCompilerIncludes includes;
+    for (int i = 0; i < tool.Actions.Count(); ++i) {
+      TCompilerIncludes one =
+          CompilerIncludes(ExpandMakeVariables(PutInFileOptions(tool.Actions[i]->ActionText, optionFile)));
+      for (auto [from, into] : {std::pair{&one.Folders, &includes.Folders}, std::pair{&one.Forced, &includes.Forced}})
+        for (std::string& name : *from)
+          if (std::find(into->begin(), into->end(), name) == into->end()) into->push_back(std::move(name));
+    }
+    known = FCompilerIncludes.emplace(std::move(commands), std::move(includes)).first;
   }
-  TScanner& scanner = FScanners[known->second];
-  if (!scanner.Generator) scanner.Generator = std::make_unique<TDependencyGenerator>(FProject, known->second);
+  return known->second;
+}
+
+TMakefileGenerator::TScanner& TMakefileGenerator::ScannerFor(const std::vector<std::string>& folders) {
+  TScanner& scanner = FScanners[folders];
+  if (!scanner.Generator) scanner.Generator = std::make_unique<TDependencyGenerator>(FProject, folders);
   return scanner;
 }
 
@@ -509,7 +613,7 @@ const std::string& TMakefileGenerator::DependencyForm(TScanner& scanner, const T
   // A header is named by many sources: its form is worked out once.
   if (scanner.Forms.size() <= dependency.Number) scanner.Forms.resize(dependency.Number + 1);
   std::string& form = scanner.Forms[dependency.Number];
-  if (form.empty()) form = MakefileForm(LiteralName(dependency.FileName));
+  if (form.empty()) form = PrerequisiteForm(dependency.FileName);
   return form;
 }
 
@@ -526,8 +630,15 @@ std::string TMakefileGenerator::ExpandMakeVariables(const std::string& text, int
       ++i;
     } else if (size_t close = text[i + 1] == '(' ? text.find(')', i + 2) : std::string::npos;
                close != std::string::npos) {
-      auto it = FMakeVariables.find(std::string_view(text).substr(i + 2, close - i - 2));
-      if (it != FMakeVariables.end() && depth < kMaxDepth) out += ExpandMakeVariables(it->second, depth + 1);
+      const std::string_view name = std::string_view(text).substr(i + 2, close - i - 2);
+      auto it = FMakeVariables.find(name);
+      if (it != FMakeVariables.end()) {
+        if (depth < kMaxDepth) out += ExpandMakeVariables(it->second, depth + 1);
+      } else if (name != "EXE") {
+        // As the make tool does: a name the makefile does not define is the environment's, and the build
+        // runs with this process's environment.
+        if (const char* value = std::getenv(std::string(name).c_str())) out += value;
+      }
       i = close;
     } else {
       out += text[i];
@@ -663,7 +774,8 @@ void TMakefileGenerator::TakeScriptAdditions(const classlib::TStrings& sourceFil
   stems.reserve(static_cast<size_t>(sourceFiles.Count()));
   for (int i = 0; i < sourceFiles.Count(); ++i) {
     std::string name = sourceFiles[i];
-    ++stems[classlib::LowerCase(StemOf(name))];
+    // A header beside its source (led.h, led.c) writes nothing: it shares no output name.
+    if (FProject->MakesOutputs(name)) ++stems[classlib::LowerCase(StemOf(name))];
     FFilesToMake.push_back({LiteralName(name), std::move(name)});
   }
   for (const auto& [stem, count] : stems)

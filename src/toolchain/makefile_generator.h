@@ -17,12 +17,11 @@
 #include <vector>
 
 #include "classlib/string_list.h"
+#include "toolchain/dependency_generator.h"
 #include "toolchain/object_list.h"
 
 namespace toolchain {
 
-class TCacheEntry;
-class TDependencyGenerator;
 class TEmbOptionsScriptor;
 class TPrinter;
 class TProject;
@@ -60,6 +59,9 @@ class TMakefileGenerator : public classlib::TObject {
   // A file name of the project as make text: "$" escaped where the make tool would expand it. Raises for a
   // name that no makefile can carry (a double quote or a line break in it).
   static std::string LiteralName(const std::string& fileName);
+  // A file that the scan found (a header) as a prerequisite of a rule line: as MakefileForm gives a literal
+  // name, except that a double quote in it is written in double quotes, doubled (raises for a line break).
+  std::string PrerequisiteForm(const std::string& fileName);
   // A variable name followed by blanks so that the "=" signs line up.
   static std::string PaddedName(const std::string& name);
   // When the line is longer than the project's line width, writes it and starts a new one for the target.
@@ -105,13 +107,21 @@ class TMakefileGenerator : public classlib::TObject {
     std::unique_ptr<TDependencyGenerator> Generator;
     std::vector<std::string> Forms;
   };
-  // The scanner for a source that the tool compiles, with the folders its command line gives the compiler.
-  TScanner& ScannerFor(const TTool& tool, const std::string& optionFile);
+  // What the tool's command line for a source tells the compiler about its includes.
+  const TCompilerIncludes& IncludesFor(const TTool& tool, const std::string& optionFile);
+  // The scanner for the sources whose compiler is given these folders.
+  TScanner& ScannerFor(const std::vector<std::string>& folders);
   const std::string& DependencyForm(TScanner& scanner, const TCacheEntry& dependency);
-  // The makefile's variables in a text, as the make tool expands them (an unknown one is empty).
+  // The makefile's variables in a text, as the make tool expands them (one the makefile does not define is
+  // the environment's, "$(EXE)" empty).
   std::string ExpandMakeVariables(const std::string& text, int depth = 0);
   void WriteDirectRules(const TMakeFile& file, const std::vector<TTool*>& path);
   void WriteLinkRules();
+  // Tells the host of each document of the project that no tool takes (a warning) or that is not there (an
+  // error; the project keeps it among its missing documents, and a build of it does not run).
+  void ReportDocuments();
+  // The file endings the toolchain builds from, for a document it does not take.
+  std::string BuiltSuffixes();
   // One of the project's target extensions, and not switched off.
   bool IsEnabledTarget(const std::string& extension) const;
   void AppendExtraDependencies(std::string& line, const TTool& tool, const std::string& target);
@@ -130,6 +140,8 @@ class TMakefileGenerator : public classlib::TObject {
   // The project's OutDirRelative, with the output folder asked of the host once per makefile.
   std::string OutDirRelative(const std::string& fileName);
   bool NeedsQuotes(const std::string& text);
+  // The name without the project folder in front, unless the project wants absolute names.
+  std::string_view WithoutProjectFolder(std::string_view name) const;
   void KnowEnabledTools();
 
   TProject* FProject;
@@ -141,7 +153,7 @@ class TMakefileGenerator : public classlib::TObject {
   std::vector<std::unique_ptr<TKeyValue>> FFileOptions;  // its tool options that differ from the project's
   std::map<std::string, classlib::TStringList> FExtraDeps;  // by tool id
   std::map<std::vector<std::string>, TScanner> FScanners;  // by the compiler's include folders
-  std::map<std::string, std::vector<std::string>, std::less<>> FCompilerFolders;  // by command text
+  std::map<std::string, TCompilerIncludes, std::less<>> FCompilerIncludes;  // by command text
   std::map<std::string, std::string, std::less<>> FMakeVariables;  // as the makefile defines them
   std::string FWrapTarget, FWrapTargetForm;   // the target last wrapped for, and its form
   std::string FObjSuffix;
@@ -153,6 +165,7 @@ class TMakefileGenerator : public classlib::TObject {
   classlib::TStringList FBuildTargets;
   classlib::TStringList FCleanList;
   classlib::TStringList FLinkInputs;
+  std::set<std::string> FTakenDocuments;  // the project's documents that got rules or went to the link
   bool FEnabledKnown = false;
   std::vector<TTool*> FEnabledTools;
   std::map<const TTool*, std::pair<std::string, std::string>> FSuffixes;  // source and destination

@@ -8,6 +8,7 @@
 #include "platform/stop_request.h"
 #include "rtl/file_utils.h"
 #include "rtl/message_dialogs.h"
+#include "rtl/option_storage_lines.h"
 #include "toolchain/emb_options_scriptor.h"
 #include "toolchain/options_definition.h"
 #include "toolchain/project.h"
@@ -109,6 +110,20 @@ bool StoredValueFits(TToolChain& toolchain, const std::string& id, const std::st
   return true;
 }
 
+// Where a stored value stands, in front of a warning about it: the storage's file, the key's line there when
+// the host tells it, and the section.
+std::string StoredValuePlace(TProject& project, const std::string& section, const std::string& id) {
+  std::string file = project.GetProjectFileName();
+  int32_t line = 0;
+  if (classlib::IPtr<rtl::IOptionsStorage> storage = project.GetOptionsStorage())
+    if (auto lines = classlib::Supports<rtl::IOptionsStorageLines>(storage)) {
+      std::string name;
+      if (classlib::Succeeded(storage->GetFileName(name)) && !name.empty()) file = name;
+      if (classlib::Failed(lines->GetParameterLine(section, id, line))) line = 0;
+    }
+  return file + (line > 0 ? ":" + std::to_string(line) : std::string()) + ": [" + section + "] ";
+}
+
 }  // namespace
 
 void LoadOptionValues(TEmbOptionsScriptor& scriptor, TToolChain& toolchain, TProject& project,
@@ -118,22 +133,28 @@ void LoadOptionValues(TEmbOptionsScriptor& scriptor, TToolChain& toolchain, TPro
     TLoadDefaultOptionsVisitor defaults(&scriptor, &toolchain);
     toolchain.Options->VisitRoot->Accept(defaults);
   }
+  // A value no option takes would pass silently (a misspelt choice gives no flag at all): it is said where
+  // it stands, once however often the values are read, and the option keeps its default. A file's values
+  // are the project's with its own on top: only its own section is the file's to answer for.
+  static std::set<std::string> warned;
+  if (project.OptionStore) {
+    const std::string section = project.OptionStore->GetOptionSection(fileName);
+    classlib::TStringList ownIds, ownValues;
+    project.OptionStore->ReadSection(section, ownIds, ownValues);
+    for (int i = 0; i < ownIds.Count() && i < ownValues.Count(); ++i) {
+      std::string why;
+      if (IsBuildSettingId(ownIds[i]) || StoredValueFits(toolchain, ownIds[i], ownValues[i], why)) continue;
+      const std::string warning = StoredValuePlace(project, section, ownIds[i]) + why;
+      if (warned.insert(warning).second) rtl::ShowWarning(warning);
+    }
+  }
   classlib::TStringList ids, values;
   project.ReadFileOptions(fileName, ids, values);
-  // A value no option takes would pass silently (a misspelt choice gives no flag at all): it is said, once
-  // for each project file and value however often the values are read, and the option keeps its default.
-  static std::set<std::string> warned;
   for (int i = 0; i < ids.Count() && i < values.Count(); ++i) {
     std::string why;
-    if (IsBuildSettingId(ids[i]) || StoredValueFits(toolchain, ids[i], values[i], why)) {
+    // said where it stands, above or when the project's own section was read
+    if (IsBuildSettingId(ids[i]) || StoredValueFits(toolchain, ids[i], values[i], why))
       scriptor.SetVarState(ids[i], values[i]);
-      continue;
-    }
-    const std::string file = fileName.empty() ? project.GetProjectFileName() : fileName;
-    const std::string warning = project.GetProjectFileName() + ": " +
-                                (classlib::SameText(file, project.GetProjectFileName()) ? "" : "options of " + file + ": ") +
-                                why;
-    if (warned.insert(warning).second) rtl::ShowWarning(warning);
   }
 }
 

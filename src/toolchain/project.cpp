@@ -199,12 +199,26 @@ std::string TProject::GetOutputStem(const std::string& sourceFile) {
   bool shared = false;
   for (int i = 0; i < SourceFiles.Count() && !shared; ++i) {
     std::string other = NormalizePath(rtl::UnQuote(SourceFiles[i]));
-    shared = other != path && SameText(classlib::ChangeFileExt(classlib::ExtractFileName(other), ""), stem);
+    shared = other != path && SameText(classlib::ChangeFileExt(classlib::ExtractFileName(other), ""), stem) &&
+             MakesOutputs(other);
   }
   if (!shared) return stem;
   // Sources of one name (x.c beside x.s, or a/x.c and b/x.c) would write the same output file: each gets a
   // mark of its own path, which does not change when other files come and go.
   return stem + "_" + classlib::LowerCase(classlib::IntToHex(Fnv1a(MakeRelativeToProject(path)), 8));
+}
+
+bool TProject::MakesOutputs(const std::string& sourceFile) const {
+  if (!CurrentToolchain) return true;
+  const std::string name = rtl::UnQuote(sourceFile);
+  const auto endsWith = [&](const std::string& suffix) {
+    return !suffix.empty() && name.size() >= suffix.size() &&
+           SameText(std::string_view(name).substr(name.size() - suffix.size()), suffix);
+  };
+  if (endsWith(CurrentToolchain->ObjSuffix)) return true;
+  for (TTool* tool : CurrentToolchain->Tools->AllTools)
+    if (endsWith(ToolSuffixSrc(*tool))) return true;
+  return false;
 }
 
 std::string TProject::GetObjectFileName(const std::string& sourceFile) {

@@ -47,6 +47,7 @@ class TProject : public classlib::TObject {
   classlib::TStringList TargetExtensions;    // each beginning with "."
   classlib::TStringList SourceFiles;         // as GetSourceFiles last built it
   classlib::TStringList ExtraFiles;          // delimiter ';'
+  classlib::TStringList MissingDocuments;    // documents with rules that are not there, as the makefile found
   bool MakefileDirty = false;
   bool FullRebuild = false;
   classlib::IPtr<ILSProject> Adapter;
@@ -73,6 +74,10 @@ class TProject : public classlib::TObject {
   // The name (without folder and extension) that a source's outputs carry in the output folder: the source's
   // own, unless another source of the project gives the same one; then it is made unique (see the source).
   std::string GetOutputStem(const std::string& sourceFile);
+  // Whether a tool of the current toolchain takes the file (its name ends in a tool's source suffix) or the
+  // link does (the object suffix): only such a file writes outputs whose names may meet another's. True
+  // without a current toolchain.
+  bool MakesOutputs(const std::string& sourceFile) const;
   std::string GetObjectFileName(const std::string& sourceFile);
   std::string GetToolTargetFileName(const std::string& sourceFile, const std::string& toolId);
   std::string OutDirRelative(const std::string& fileName);

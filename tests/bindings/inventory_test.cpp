@@ -14,6 +14,9 @@
 #include <vector>
 
 #include "bindings/bindings.h"
+#include "bindings/forms/forms_bindings.h"
+#include "classlib/sysutils.h"
+#include "script/delphi_runner.h"
 #include "script/registry.h"
 
 namespace {
@@ -34,35 +37,61 @@ std::vector<std::string> NamesOf(const fs::path& file) {
   return names;
 }
 
-// A method or property of a registered interface, by the interface's name.
-bool InterfaceMember(const std::string& intf, const std::string& member) {
+// A registered interface by its name: only QB_INTERFACE gives an interface one.
+script::TRegisteredIntfInfo* InterfaceNamed(const std::string& name) {
   for (script::TRegisteredIntfInfo* info : script::RegisteredInterfaces())
-    if (info->Type && info->Type->Name == intf &&
-        (script::FindInterfaceMethod(info, member) || info->Properties.count(member)))
-      return true;
+    if (info->Type && classlib::SameText(info->Type->Name, name)) return info;
+  return nullptr;
+}
+
+// A method or property of the interface or of an interface it descends from, as an object's wrapper finds
+// them.
+bool InterfaceMember(script::TRegisteredIntfInfo* intf, const std::string& member) {
+  if (script::FindInterfaceMethod(intf, member)) return true;
+  const std::string key = classlib::UpperCase(member);
+  for (int depth = 0; intf && depth < 64; ++depth) {
+    if (intf->Properties.count(key)) return true;
+    if (!intf->ParentGiven || !intf->ParentType || !intf->ParentType->HasGuid) break;
+    intf = script::FindRegisteredInterface(intf->ParentType->Guid);
+  }
   return false;
 }
 
-// A routine, constant, variable, class or unit in the global scope, or a method, property or field of a
-// registered class, or a method or property of a registered interface.
+// A global name only as scripts reach it unqualified: a routine, constant, variable, property or field of
+// the global scope, a routine of the DelphiScript runner, a class or a native unit. A method of some class
+// that carries the name does not count.
+bool ReachableGlobal(const std::string& name) {
+  return script::FindScriptMethod(nullptr, name) || script::FindScriptConstant(name) ||
+         script::FindScriptVariable(name) || script::FindScriptProperty(nullptr, name) ||
+         script::FindScriptField(nullptr, name) ||
+         script::FindRunnerRoutine(script::TDelphiRunner::StaticClass(), name) ||
+         script::FindRegisteredClassByName(name) || script::FindNativeUnit(name);
+}
+
+// Class.Member only on that class (or what it inherits, as the engine resolves it: registered methods,
+// properties and fields, then the class's published properties), or on the interface of that name.
+bool ReachableMember(const std::string& owner, const std::string& member) {
+  if (const classlib::TClass* cls = script::FindRegisteredClassByName(owner))
+    return script::FindScriptMethod(cls, member) || script::FindScriptProperty(cls, member) ||
+           script::FindScriptField(cls, member) || cls->FindMember(member);
+  script::TRegisteredIntfInfo* intf = InterfaceNamed(owner);
+  return intf && InterfaceMember(intf, member);
+}
+
 bool Reachable(const std::string& name) {
   const size_t dot = name.find('.');
-  if (dot == std::string::npos)
-    return script::IsRegisteredScriptName(name) || script::FindScriptMethod(nullptr, name) ||
-           script::FindRegisteredClassByName(name) || script::FindNativeUnit(name);
-  const classlib::TClass* cls = script::FindRegisteredClassByName(name.substr(0, dot));
-  const std::string member = name.substr(dot + 1);
-  if (!cls) return InterfaceMember(name.substr(0, dot), member);
-  return script::FindScriptMethod(cls, member) || script::FindScriptProperty(cls, member) ||
-         script::FindScriptField(cls, member);
+  if (dot == std::string::npos) return ReachableGlobal(name);
+  return ReachableMember(name.substr(0, dot), name.substr(dot + 1));
 }
 
 class Inventory : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    // every library registers now, not at its first use
+    // every library registers now, not at its first use, and the routines of script forms' canvases with them
     script::RunDeferredRegistrations();
     script::RunDeferredInterfaceRegistrations();
+    static const bool forms = (bindings::RegisterFormBindings(), true);
+    (void)forms;
   }
   static std::set<std::string> LeftOut() {
     std::set<std::string> names;
@@ -99,6 +128,32 @@ TEST_F(Inventory, EveryNameIsReachableOrLeftOutWithAReason) {
     std::printf("%s: %d registered, %d left out, %d not yet bound\n", library, registered, without, pending);
   }
   for (const std::string& name : notYetBound) EXPECT_TRUE(listed.count(name)) << name << " is in no inventory";
+}
+
+// A name counts only where a script reaches it: a method is no global routine, a member of one class or
+// interface is none of another's, and what a class or interface inherits is its own.
+TEST_F(Inventory, ANameCountsOnlyWhereScriptsReachIt) {
+  const struct {
+    const char* Name;
+    bool Reached;
+  } cases[] = {
+      {"TDebugger.CreateBreakpoint", true},  // a method of its class...
+      {"CreateBreakpoint", false},           // ...is no routine
+      {"TPellivarExportedInterruptsBuilder.GetMask_Kinds", true},
+      {"GetMask_Kinds", false},
+      {"TStringList.CreateBreakpoint", false},  // nor a method of another class
+      {"TStringList.Add", true},                // inherited from TStrings
+      {"TStringList.Free", true},               // from TObject
+      {"ISch_Pin.GetState_Designator", true},
+      {"ISch_Pin.GetState_Text", true},           // from ISch_BasicContainer
+      {"ISch_Pin.SchLibIterator_Create", false},  // ISch_Lib's
+      {"ISch_BasicContainer.GetState_Designator", false},
+      {"IntToStr", true},
+      {"eSchComponent", true},
+      {"TStringList", true},
+      {"Rt_Schematic", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Reachable(c.Name), c.Reached) << c.Name;
 }
 
 // A QB_LEFT_OUT line names something of the inventory (a misspelt line would hide nothing).

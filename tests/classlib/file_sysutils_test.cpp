@@ -198,3 +198,96 @@ TEST_F(FileSystemTest, OnlyRegularFilesAreRead) {
     EXPECT_THROW(ReadFileIfRegular(c.Name, text), EFOpenError);
   }
 }
+
+// The open every reader and writer goes through: only a regular file (or a link to one) is opened, for
+// reading or writing; a FIFO or a device is never opened to be written, emptied or waited on, a folder
+// fails as a folder. The descriptor it gives blocks and is not inherited.
+TEST_F(FileSystemTest, OpenIfRegularOpensOnlyARegularFile) {
+  const std::string file = Make("f.txt", "abc");
+  const std::string linked = FDir + "/linked";
+  ASSERT_EQ(::symlink(file.c_str(), linked.c_str()), 0);
+  const std::string fifo = FDir + "/fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string device = FDir + "/zero";
+  ASSERT_EQ(::symlink("/dev/zero", device.c_str()), 0);
+  struct {
+    std::string Name;
+    int Flags;
+    int Result;  // 0: opened; kNotRegularFile; -1 with Errno
+    int Errno;
+  } cases[] = {
+      {file, O_RDONLY, 0, 0},
+      {linked, O_RDWR, 0, 0},
+      {FDir + "/new.txt", O_WRONLY | O_CREAT, 0, 0},
+      {fifo, O_RDONLY, kNotRegularFile, 0},
+      {fifo, O_WRONLY | O_CREAT | O_TRUNC, kNotRegularFile, 0},
+      {fifo, O_RDWR, kNotRegularFile, 0},
+      {device, O_RDONLY, kNotRegularFile, 0},
+      {device, O_RDWR | O_CREAT | O_TRUNC, kNotRegularFile, 0},
+      {FDir, O_RDONLY, -1, EISDIR},
+      {FDir, O_RDWR | O_CREAT | O_TRUNC, -1, EISDIR},
+      {FDir + "/none", O_RDONLY, -1, ENOENT},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name + " flags " + std::to_string(c.Flags));
+    errno = 0;
+    const int fd = OpenIfRegular(c.Name, c.Flags);
+    if (c.Result == 0) {
+      ASSERT_GE(fd, 0);
+      EXPECT_TRUE(IsRegularFile(fd));
+      EXPECT_EQ(::fcntl(fd, F_GETFL) & O_NONBLOCK, 0);
+      EXPECT_EQ(::fcntl(fd, F_GETFD) & FD_CLOEXEC, FD_CLOEXEC);
+      ::close(fd);
+      continue;
+    }
+    EXPECT_EQ(fd, c.Result);
+    if (c.Result == -1) {
+      EXPECT_EQ(errno, c.Errno);
+    }
+  }
+  EXPECT_EQ(FileSize(file), 3);
+  EXPECT_TRUE(FileExists(FDir + "/new.txt"));
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  // a regular file is emptied by O_TRUNC
+  const int fd = OpenIfRegular(linked, O_WRONLY | O_TRUNC);
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+  EXPECT_EQ(FileSize(file), 0);
+}
+
+// A whole-file read ends: a file the system gives no size for (a /proc file, which may never end) within
+// the bound for such files, a regular file beyond its own bound at once, without reading it.
+TEST_F(FileSystemTest, WholeFileReadsAreBounded) {
+  struct {
+    std::string Name;
+    int64_t UnsizedLimit;
+    bool Read;
+  } cases[] = {
+      {"/proc/self/status", kMaxUnsizedReadSize, true},  // no size, a few lines: read to its end
+      {"/proc/self/pagemap", int64_t{1} << 20, false},   // no size, and far more than a MB
+      {Make("empty"), kMaxUnsizedReadSize, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const int fd = ::open(c.Name.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    std::string data;
+    errno = 0;
+    EXPECT_EQ(ReadToEnd(fd, data, c.UnsizedLimit), c.Read);
+    if (!c.Read) {
+      EXPECT_EQ(errno, EFBIG);
+    }
+    ::close(fd);
+  }
+  // a file larger than any whole-file read takes (sparse: nothing of it is written)
+  const std::string huge = Make("huge");
+  ASSERT_EQ(::truncate(huge.c_str(), kMaxFileReadSize + 1), 0);
+  const int fd = OpenRegularFile(huge);
+  try {
+    ReadOpenFile(fd, huge);
+    ADD_FAILURE() << "read";
+  } catch (const EReadError& e) {
+    EXPECT_EQ(e.Message(), "Cannot read \"" + huge + "\". File too large");
+  }
+  ::close(fd);
+}

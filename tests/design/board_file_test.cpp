@@ -112,6 +112,10 @@ TEST(BoardFile, RefusesBadInputNamingFileAndLine) {
       {"[Object 5]\nKind=Fill\nWidth=3\n", e + "3: unknown key \"Width\""},
       {"[Pair 1]\nLayer1=1\nLayer2=2\nLayer3=3\n", e + "4: unknown key \"Layer3\""},
       {"[Board]\n[Stack]\n", e + "2: unknown section [Stack]"},
+      // another kind of file (a project) where a board belongs
+      {"; a project\n[Project]\nProductDir=x\n", e + "2: not a board file: it begins with [Project], where a "
+                                                   "board's sections are [Board], [Layer N], [Pair N], [LayerPair N] "
+                                                   "and [Object N]"},
       {"[Board]\n[Board]\n", e + "2: second [Board] section"},
       {"[Board]\nBoardText=a\nBoardText=b\n", e + "3: second \"BoardText\" in its section"},
       {"BoardText=a\n[Board]\n", e + "1: key before the first section"},

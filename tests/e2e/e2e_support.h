@@ -4,12 +4,14 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/process.h"
@@ -46,6 +48,13 @@ inline TRun Collect(platform::TProcess& P, int Seconds, std::string Output = {},
   return run;
 }
 
+// The lines, each ended by a line break.
+inline std::string Joined(const std::vector<std::string>& Lines) {
+  std::string text;
+  for (const auto& line : Lines) text += line + "\n";
+  return text;
+}
+
 // Runs its arguments on an X server of their own: private_display.sh [-s SERVER_ARGUMENTS] COMMAND...
 inline const std::string kPrivateDisplay = QUILL_SOURCE_DIR "/tests/support/private_display.sh";
 
@@ -61,6 +70,23 @@ inline bool HaveWindowTools() {
   for (const char* tool : {"Xvfb", "xauth", "xdotool", "import"})
     if (platform::FindProgram(tool, std::getenv("PATH")).empty()) return false;
   return true;
+}
+
+// The colours of pixels of a picture (a screenshot), as "#RRGGBB" each: one read of the picture for all of them.
+inline std::vector<std::string> Pixels(const std::filesystem::path& Picture, const std::vector<std::pair<int, int>>& Points) {
+  std::string format;
+  for (const auto& [x, y] : Points) format += "%[hex:p{" + std::to_string(x) + "," + std::to_string(y) + "}] ";
+  const std::string command = "convert '" + Picture.string() + "' -depth 8 -format '" + format + "' info: 2>/dev/null";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return {};
+  std::string text;
+  char buf[256];
+  while (size_t n = std::fread(buf, 1, sizeof buf, pipe)) text.append(buf, n);
+  ::pclose(pipe);
+  std::vector<std::string> out;
+  std::istringstream words(text);
+  for (std::string w; words >> w;) out.push_back("#" + w.substr(0, 6));
+  return out;
 }
 
 // The environment of a qhost that keeps its per-user state in Root: HOME, the XDG folders (the runtime

@@ -27,6 +27,7 @@ namespace {
 const std::string kBuild = QUILL_BUILD_DIR;
 const std::string kQhost = kBuild + "/host/qhost";
 
+using e2e::Joined;
 using e2e::ReadFile;
 using e2e::TRun;
 
@@ -84,12 +85,6 @@ std::vector<std::string> LeftWorkingIn(const std::string& folder, int seconds = 
     left = ProcessesWorkingIn(folder);
   }
   return left;
-}
-
-std::string Joined(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const auto& line : lines) text += line + "\n";
-  return text;
 }
 
 // A copy of the demo in a private folder, its .qprj naming the built product; per-user state, the IPC
@@ -284,8 +279,8 @@ TEST_F(MainJobTest, AnUnchangedSecondBuildRunsNoCompiler) {
   ASSERT_GT(calls, 0u);
   TRun again = Qhost({"build", Demo("demo.qprj")});
   EXPECT_EQ(again.ExitCode, 0) << again.Output;
-  // what was done is said, and no progress that never moved
-  EXPECT_EQ(again.Output, "[Info] demo.qprj: Build Successful\nNothing was built: everything is up to date\n");
+  // what was done is said, before the build's result, which comes last; and no progress that never moved
+  EXPECT_EQ(again.Output, "Nothing was built: everything is up to date\n[Info] demo.qprj: Build Successful\n");
   EXPECT_EQ(Lines(GccLog()).size(), calls);
   TRun dry = Qhost({"dry-run", Demo("demo.qprj")});
   EXPECT_EQ(dry.ExitCode, 0) << dry.Output;
@@ -313,7 +308,8 @@ TEST_F(MainJobTest, ADryRunBuildsNothing) {
   // what a build would run is listed
   EXPECT_TRUE(Contains(run.Output, "\nqgcc -O2 -std=c11 -Wall -I. -DFEATURE_WORD=0x5 -DHAVE_ASM_SOURCES -c src/main.c -o out/main.o\n"))
       << run.Output;
-  EXPECT_TRUE(Contains(run.Output, "\nqgcc -o out/demo.elf out/main.o out/filter.o out/uart.o out/timer.o out/wave.o -lm\n"))
+  EXPECT_TRUE(Contains(run.Output, "\nqgcc -o out/demo.elf out/main.o out/filter.o out/uart.o out/timer.o out/wave.o \"-L" +
+                                       kBuild + "/product/lib\" -lm\n"))
       << run.Output;
 }
 
@@ -485,7 +481,9 @@ TEST_F(MainJobTest, AStopSignalDuringALongBuildEndsTheMakeToolAndItsChildren) {
     EXPECT_EQ(run.ExitCode, 128 + signal) << run.Output;
     EXPECT_LT(std::chrono::steady_clock::now() - interrupted, std::chrono::seconds(10));
     EXPECT_TRUE(Contains(run.Output, "qhost: stopping the build\n")) << run.Output;
-    EXPECT_TRUE(Contains(run.Output, "[Error] demo.qprj: Build Failed\n")) << run.Output;
+    // the build's result says it was stopped, not that it failed on its own
+    EXPECT_TRUE(Contains(run.Output, "[Error] demo.qprj: Build Stopped\n")) << run.Output;
+    EXPECT_FALSE(Contains(run.Output, "Build Failed")) << run.Output;
     EXPECT_FALSE(Contains(run.Output, "Build Successful")) << run.Output;
     EXPECT_EQ(Joined(LeftWorkingIn(FRoot)), "");
     EXPECT_FALSE(ProcessRuns(sleeper));
@@ -564,7 +562,7 @@ TEST_F(MainJobTest, CtrlCStopsAnEndlessOptionScript) {
   EXPECT_EQ(run.ExitCode, 128 + SIGINT) << run.Output;
   EXPECT_LT(std::chrono::steady_clock::now() - interrupted, std::chrono::seconds(10));
   EXPECT_TRUE(Contains(run.Output, "Reason:Script stopped")) << run.Output;
-  EXPECT_TRUE(Contains(run.Output, "[Error] demo.qprj: Build Failed\n")) << run.Output;
+  EXPECT_TRUE(Contains(run.Output, "[Error] demo.qprj: Build Stopped\n")) << run.Output;
   EXPECT_FALSE(fs::exists(GccLog()));
 }
 
@@ -621,6 +619,20 @@ TEST_F(MainJobTest, AProductWithoutItsProgramsIsNamedAndRefused) {
   EXPECT_EQ(run.ExitCode, 2) << run.Output;
   EXPECT_TRUE(Contains(run.Output, "Executable Sollent not found in " + product + "/bin.\n")) << run.Output;
   EXPECT_FALSE(Contains(run.Output, "Sollent.exe")) << run.Output;
+}
+
+// A ProductDir that names no folder (a typo) is said to be missing, not to offer no toolchain, and qhost
+// cannot use the project (2).
+TEST_F(MainJobTest, AProductFolderThatIsNotThereIsNamedAsMissing) {
+  std::string project = ReadFile(Demo("demo.qprj"));
+  const size_t at = project.find("ProductDir=" + kBuild + "/product");
+  ASSERT_NE(at, std::string::npos);
+  project.replace(at, 11 + kBuild.size() + 8, "ProductDir=../prodcut");
+  std::ofstream(Demo("demo.qprj")) << project;
+  TRun run = Qhost({"build", Demo("demo.qprj")});
+  EXPECT_EQ(run.ExitCode, 2) << run.Output;
+  EXPECT_EQ(run.Output, "qhost: " + Demo("demo.qprj") + ": the product folder \"" + FRoot +
+                            "/prodcut\" (ProductDir=../prodcut) does not exist\n");
 }
 
 // Two projects of the same name built at once: each build's stages reach its own qhost, although the
@@ -805,8 +817,45 @@ TEST_F(OwnProjectTest, EveryChangeIsBuiltByTheNextBuild) {
   EXPECT_TRUE(Contains(ReadFile(Proj("out/thermo_gnu.mak")), "-O0")) << "the makefile has the new option";
 }
 
-// A link that fails says why on the terminal: the linker's error as a message naming the object it comes
-// from, beside the make tool's failure.
+// Documents a build cannot take are named with the reason: one that no tool of the toolchain takes (a
+// header, a text, C++ where the toolchain has a C compiler) gets a warning at each build, which goes on
+// without it; one that is not there stops a build before the make tool runs, so that the make tool never
+// reports it as a name it has no rule for. Compiling another document still works.
+TEST_F(OwnProjectTest, DocumentsNoToolTakesAndMissingOnesAreNamed) {
+  Write("notes.txt", "remember\n");
+  Write("src/extra.cpp", "int extra() { return 1; }\n");
+  WriteProject("SAMPLE_COUNT=6", "CC_O2", "3=include/config.h\n4=notes.txt\n5=src/extra.cpp\n");
+  TRun run = Build();
+  EXPECT_EQ(run.ExitCode, 0) << run.Output;
+  for (const char* document : {"include/config.h", "notes.txt", "src/extra.cpp"})
+    EXPECT_TRUE(Contains(run.Output, "[Warning] " + Proj(document) +
+                                         ": no tool of the toolchain GNU C for the host takes this document, so it is "
+                                         "not built: it builds files ending in .c, .s, .o\n"))
+        << document << "\n" << run.Output;
+  EXPECT_EQ(NewCalls().size(), 3u);  // the two C sources and the link
+  EXPECT_EQ(Program().Output, "scale 10 samples 6 value 42\n");
+
+  WriteProject("SAMPLE_COUNT=7", "CC_O2", "3=src/add3.s\n");
+  run = Build();
+  EXPECT_EQ(run.ExitCode, 1) << run.Output;
+  EXPECT_TRUE(Contains(run.Output, "[Error] " + Proj("src/add3.s") + ": this document of the project does not exist\n"))
+      << run.Output;
+  EXPECT_TRUE(Contains(run.Output, "[Error] thermo.qprj: Build Failed\n")) << run.Output;
+  EXPECT_FALSE(Contains(run.Output, "No rule")) << run.Output;
+  EXPECT_TRUE(NewCalls().empty());
+
+  TRun other = Qhost({"compile", Proj("thermo.qprj"), "src/main.c"});
+  EXPECT_EQ(other.ExitCode, 0) << other.Output;
+  EXPECT_EQ(NewCalls().size(), 1u);
+  TRun missing = Qhost({"compile", Proj("thermo.qprj"), "src/add3.s"});
+  EXPECT_EQ(missing.ExitCode, 1) << missing.Output;
+  EXPECT_TRUE(Contains(missing.Output, "[Error] thermo.qprj: Compile Failed\n")) << missing.Output;
+  EXPECT_FALSE(Contains(missing.Output, "No rule")) << missing.Output;
+  EXPECT_TRUE(NewCalls().empty());
+}
+
+// A link that fails says why on the terminal: the linker's error as a message naming the source of the
+// object it comes from, beside the make tool's failure.
 TEST_F(OwnProjectTest, AFailedLinkSaysWhyOnTheTerminal) {
   Write("src/main.c",
         "int mainx(void);\n"
@@ -815,7 +864,7 @@ TEST_F(OwnProjectTest, AFailedLinkSaysWhyOnTheTerminal) {
         "}\n");
   TRun run = Build();
   EXPECT_EQ(run.ExitCode, 1) << run.Output;
-  EXPECT_TRUE(Contains(run.Output, "[Error] ld: " + Proj("out/main.o") +
+  EXPECT_TRUE(Contains(run.Output, "[Error] ld: " + Proj("src/main.c") +
                                        ":1:1: E: undefined reference to `mainx' (in function `main')\n"))
       << run.Output;
   EXPECT_TRUE(Contains(run.Output, "[Error] thermo.qprj: Build Failed\n")) << run.Output;
@@ -831,13 +880,13 @@ TEST_F(OwnProjectTest, AFailedLinkSaysWhyOnTheTerminal) {
                                        ":3:1: E: undefined reference to `mainx' (in function `main')\n"))
       << run.Output;
 
-  // a function defined twice: the object that defines it again; a library that is not there: the linker's
+  // a function defined twice: the source that defines it again; a library that is not there: the linker's
   // own message, without a place
   Write("src/main.c", "int sensor_read(void) { return 1; }\nint main(void) { return sensor_read(); }\n");
   WriteProject("SAMPLE_COUNT=6", "CC_O2");
   run = Build();
   EXPECT_EQ(run.ExitCode, 1) << run.Output;
-  EXPECT_TRUE(Contains(run.Output, "[Error] ld: " + Proj("out/sensor.o") +
+  EXPECT_TRUE(Contains(run.Output, "[Error] ld: " + Proj("src/sensor.c") +
                                        ":1:1: E: multiple definition of `sensor_read'; out/main.o:"))
       << run.Output;
   Write("thermo.qprj", ReadFile(Proj("thermo.qprj")) + "LK_Libraries=m;nosuchlib\n");

@@ -170,22 +170,9 @@ class OptionRowsMouse : public ::testing::Test {
   static std::string Click(int x, int y) { return "click:" + std::to_string(x) + ":" + std::to_string(y); }
   static std::string Node(const TLayout& l, const std::string& group) { return Click(l.TreeX, l.Nodes.at(group)); }
 
-  // The colours of pixels of a screenshot, as "#RRGGBB" each (one read of the picture for all of them).
+  // The colours of pixels of a screenshot, as "#RRGGBB" each.
   static std::vector<std::string> Pixels(const std::string& shot, const std::vector<std::pair<int, int>>& points) {
-    std::string format;
-    for (const auto& [x, y] : points) format += "%[hex:p{" + std::to_string(x) + "," + std::to_string(y) + "}] ";
-    const std::string command =
-        "convert '" + (kShots / (shot + ".png")).string() + "' -depth 8 -format '" + format + "' info: 2>/dev/null";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return {};
-    std::string text;
-    char buf[256];
-    while (size_t n = std::fread(buf, 1, sizeof buf, pipe)) text.append(buf, n);
-    ::pclose(pipe);
-    std::vector<std::string> out;
-    std::istringstream words(text);
-    for (std::string w; words >> w;) out.push_back("#" + w.substr(0, 6));
-    return out;
+    return e2e::Pixels(kShots / (shot + ".png"), points);
   }
 
   // The windows qhost showed at the n-th "windows" action: id -> x, y, width, height.

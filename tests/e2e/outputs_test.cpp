@@ -72,6 +72,8 @@ TEST_F(QhostOutputs, RefusesWhatItCannotRun) {
   fs::create_directories(Dir);
   const std::string bad = (Dir / "bad.qbd").string();
   std::ofstream(bad) << "[Board]\nBoardText=x\n[Object 4]\nKind=Track\nColour=red\n";
+  const std::string project = (Dir / "plain.qprj").string();
+  std::ofstream(project) << "[Project]\n[Documents]\n1=main.c\n";
   struct {
     std::string Arguments, Err;
     int ExitCode;
@@ -80,6 +82,11 @@ TEST_F(QhostOutputs, RefusesWhatItCannotRun) {
       {"outputs " + (Dir / "none.qbd").string(), "qhost: " + (Dir / "none.qbd").string() + ": cannot be read\n", 2},
       {"outputs " + kBoards + "/four.qbd --to " + Dir.string() + " --set Colour=red",
        "qhost: the generator has no setting Colour\n", 2},
+      // a project where a board belongs, and a project without boards: files these verbs cannot use
+      {"outputs " + project,
+       "qhost: " + project + ":1: not a board file: it begins with [Project], where a board's sections are [Board], "
+       "[Layer N], [Pair N], [LayerPair N] and [Object N]\n", 2},
+      {"print " + project + " --to " + (Dir / "pages").string(), "qhost: " + project + " holds no board\n", 2},
   };
   for (const auto& c : cases) {
     TQhostRun run = Qhost(c.Arguments);
@@ -113,6 +120,21 @@ TEST_F(QhostOutputs, PrintsTheBoardsOfAProjectAsPages) {
                          "Page 1: " + p + "1.png\nPage 2: " + p + "2.png\nPage 3: " + p + "3.png\n");
   for (int i = 1; i <= 3; ++i) EXPECT_EQ(FileText(p + std::to_string(i) + ".png").substr(1, 3), "PNG") << i;
   EXPECT_FALSE(fs::exists(p + "4.png"));
+}
+
+// Without XDG_RUNTIME_DIR Qt takes a folder of its own and says so: no fault of the command, so qhost leaves
+// the notice out, for the verbs that draw (print) and run scripts alike.
+TEST_F(QhostOutputs, QtsNoticeOfNoRuntimeFolderIsLeftOut) {
+  fs::create_directories(Dir);
+  const std::string script = (Dir / "hello.pas").string();
+  std::ofstream(script) << "begin\n  Writeln('hello');\nend.\n";
+  TQhostRun print = Qhost("print " + kBoards + "/boards.qprj --to " + (Dir / "pages").string(), "-u XDG_RUNTIME_DIR");
+  EXPECT_EQ(print.Err, "");
+  EXPECT_EQ(print.ExitCode, 0);
+  TQhostRun run = Qhost("script " + script, "-u XDG_RUNTIME_DIR QT_QPA_PLATFORM=offscreen");
+  EXPECT_EQ(run.Err, "");
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_EQ(run.Out, "hello\n");
 }
 
 // A board deep in folders with long names is printed with its name in the heading; what the .qbd leaves out

@@ -95,15 +95,19 @@ TEST_F(ProjectFileReading, AByteOrderMarkInFrontIsSkipped) {
   EXPECT_TRUE(HasWord(CompilerOptions(), "-O2")) << CompilerOptions();
 }
 
-// Mistakes a person makes in the file: each is said with the file (and, for a section, the line) and what
-// was expected; the build still runs, the misspelt choice giving way to the default -O2.
+// Mistakes a person makes in the file: each is said with the file, the line and what was expected (an option
+// value with its section too); the build still runs, the misspelt choice giving way to the default -O2. A
+// value of the project's section is said once, as the project's: not again for each file with options of its
+// own, whose values build on the project's.
 TEST_F(ProjectFileReading, MistakesGetWarningsAndTheBuildGoesOn) {
   Write(DemoWith("[DefaultOptions_gnu]\nCC_Include=.\n",
                  "[DefaultOptions_gnu]\nCC_Include=.\nCC_Optimise=CC_O0\nCC_Optimize=CC_O3\n"
                  "[Document]\n1=src/extra.c\n"
                  "[DefaultOption_gnu]\nCC_Debug=CC_Debug_On\n"
-                 "[drivers/UART.c_Options_gnu]\nCC_Optimize=CC_Os\n"));
-  // Lines: [Document] is line 15, [DefaultOption_gnu] 17, [drivers/UART.c_Options_gnu] 19.
+                 "[drivers/UART.c_Options_gnu]\nCC_Optimize=CC_Os\n"
+                 "[src/main.c_Options_gnu]\nCC_Optimze=CC_O0\n5=drivers/add3.s\n"));
+  // Lines: CC_Optimise 13, CC_Optimize 14, [Document] 15 and its document 16, [DefaultOption_gnu] 17,
+  // [drivers/UART.c_Options_gnu] 19, CC_Optimze 22, the document appended at the end 23.
   const std::string file = ProjectFile();
   const e2e::TRun run = Qhost({"makefile", file});
   EXPECT_EQ(run.ExitCode, 0) << run.Output;
@@ -111,21 +115,31 @@ TEST_F(ProjectFileReading, MistakesGetWarningsAndTheBuildGoesOn) {
       "the sections are [Project], [Documents], [Flow], [KYV], [Options], [Directories], [DefaultOptions] and "
       "[FILE_Options] for a document FILE, the option sections with their toolchain's group after them (as "
       "[DefaultOptions_gnu])";
+  const std::string documents = " looks like a document: documents are listed under [Documents]; here it is ignored";
   for (const std::string& warning :
        {file + ":15: warning: unknown section [Document] is ignored: " + sections,
+        file + ":16: warning: 1=src/extra.c in [Document]" + documents,
         file + ":17: warning: unknown section [DefaultOption_gnu] is ignored: " + sections,
         file + ":19: warning: section [drivers/UART.c_Options_gnu] is ignored: drivers/UART.c is no document of "
                "the project (there is drivers/uart.c: names differ in case)",
-        file + ": CC_Optimise is no option of the toolchain GNU C for the host; the value is ignored",
-        file + ": CC_Optimize=CC_O3: CC_O3 is no choice of CC_Optimize (its choices: CC_O0, CC_O2, CC_Os); the "
-               "default CC_O2 is used"})
+        file + ":23: warning: 5=drivers/add3.s in [src/main.c_Options_gnu]" + documents,
+        file + ":13: [DefaultOptions_gnu] CC_Optimise is no option of the toolchain GNU C for the host; the value is "
+               "ignored",
+        file + ":14: [DefaultOptions_gnu] CC_Optimize=CC_O3: CC_O3 is no choice of CC_Optimize (its choices: CC_O0, "
+               "CC_O2, CC_Os); the default CC_O2 is used",
+        file + ":22: [src/main.c_Options_gnu] CC_Optimze is no option of the toolchain GNU C for the host; the value "
+               "is ignored",
+        file + ":23: [src/main.c_Options_gnu] 5 is no option of the toolchain GNU C for the host; the value is "
+               "ignored"})
     EXPECT_TRUE(Contains(run.Output, warning)) << "missing: " << warning << "\n" << run.Output;
   const std::string options = CompilerOptions();
   EXPECT_TRUE(HasWord(options, "-O2")) << options;
   EXPECT_FALSE(Contains(options, "-O0")) << options;
   EXPECT_FALSE(Contains(options, "-Os")) << options;
-  // Said once, however many sources read the project's values.
+  // Said once, however many sources read the project's values, and never as a file's.
   EXPECT_EQ(run.Output.find("CC_Optimise is no option"), run.Output.rfind("CC_Optimise is no option")) << run.Output;
+  EXPECT_EQ(run.Output.find("CC_O3 is no choice"), run.Output.rfind("CC_O3 is no choice")) << run.Output;
+  EXPECT_FALSE(Contains(run.Output, "options of ")) << run.Output;
 }
 
 }  // namespace

@@ -77,4 +77,21 @@ TEST(ScriptFormWindow, DraggedWithTheMouseTheDropRunsTheScript) {
                                               "ModalResult=1"}));
 }
 
+// The cell painters of a panel's paint handler, as the window shows them: the red cell, the lime square and the
+// middle of the grey gradient, at the panel's (Left 10, Top 10) pixels (10, 10), (70, 10) and (128, 45); white
+// beside the square, at (55, 10).
+TEST(ScriptFormWindow, APaintHandlerPaintsCellsOnThePanel) {
+  if (!e2e::HaveWindowTools())
+    GTEST_SKIP() << "needs Xvfb, xauth, xdotool and import (scripts/install-deps installs them)";
+  std::vector<std::string> lines;
+  const int status = RunAsAPerson("Painting.pas", "Painted cells", "script_form_paint.sh", "qhost-script-form-painted.png", lines);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  // the script's own reading of the canvas: red $0000FF, lime $00FF00, grey $808080
+  EXPECT_EQ(lines, (std::vector<std::string>{"painted 255 65280 8421504", "ModalResult=1"}));
+  const fs::path shot = fs::path(QUILL_BUILD_DIR) / "screenshots" / "qhost-script-form-painted.png";
+  EXPECT_EQ(e2e::Pixels(shot, {{20, 20}, {80, 20}, {138, 55}, {65, 20}}),
+            (std::vector<std::string>{"#FF0000", "#00FF00", "#808080", "#FFFFFF"}));
+}
+
 }  // namespace

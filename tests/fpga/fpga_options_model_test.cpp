@@ -195,4 +195,45 @@ TEST_F(StageProperties, CancelKeepsWhatIsStored) {
   }
 }
 
+// OK stores the values in the project and calls the host's hook while the dialog is open. A hook that raises
+// (the host's save failed) takes the stored values back and leaves the option values as they were: the
+// dialog stays, and either OK again stores them or Cancel ends with what was stored before.
+TEST_F(StageProperties, AFailedSaveAtOKTakesTheValuesBack) {
+  bool fail = true;
+  int calls = 0;
+  SetFlowOptionsStoredHook([&](rtl::IProject* P) {
+    ++calls;
+    EXPECT_EQ(P, static_cast<rtl::IProject*>(Project.Get()));
+    EXPECT_EQ(Stored("Effort Level"), "(none)");  // stored when the host is told
+    EXPECT_EQ(Stored("AdvancedOptionsEnabled"), "False");
+    if (fail) throw classlib::Exception("cannot save /p/top.qprj: No such file or directory");
+  });
+  for (const bool again : {false, true}) {
+    SCOPED_TRACE(again ? "OK again" : "Cancel");
+    calls = 0;
+    SetFPGAOptionsDialogRunner([&](const std::string&, TFPGAOptionsDialogModel& m) {
+      for (size_t i = 0; i < m.Rows().size(); ++i)
+        if (m.Rows()[i].Option->Id == "Effort Level") {
+          EXPECT_TRUE(m.Edit(static_cast<int>(i), "Unspecified"));
+        }
+      fail = true;
+      EXPECT_THROW(m.Accept(), classlib::Exception);
+      EXPECT_FALSE(m.Accepted());
+      EXPECT_EQ(Stage->Options().FindById("Effort Level")->Value, "high");
+      EXPECT_EQ(Stored("Effort Level"), "high");
+      EXPECT_EQ(Stored("AdvancedOptionsEnabled"), "(none)");
+      if (!again) return false;
+      fail = false;
+      m.Accept();
+      return true;
+    });
+    ASSERT_EQ(Stage->EditProperties(), classlib::S_OK);
+    EXPECT_EQ(calls, again ? 2 : 1);
+    EXPECT_EQ(Stored("Effort Level"), again ? "(none)" : "high");
+    EXPECT_EQ(Stored("AdvancedOptionsEnabled"), again ? "False" : "(none)");
+    EXPECT_EQ(Stage->Options().FindById("Effort Level")->Value, again ? "std" : "high");
+  }
+  SetFlowOptionsStoredHook(nullptr);
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 // the fake tool (Map after Synth); qhost runs them, shows what they report and ends with the run's result.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -670,7 +671,7 @@ class QhostFlowEdit : public QhostVendorFlow {
 
 TEST_F(QhostFlowEdit, CancelLeavesTheProjectAsItWas) {
   const std::string before = ReadText(Dir / "top.qprj");
-  EXPECT_EQ(EditTimingAnalysis("Escape", "qhost-flow-edit"), 0) << Output;
+  EXPECT_EQ(EditTimingAnalysis("Escape", "qhost-flow-edit"), 1) << Output;
   EXPECT_EQ(ReadText(Dir / "top.qprj"), before);
 }
 
@@ -695,6 +696,7 @@ class QhostFlowEditWindow : public QhostVendorFlow {
     if (std::string missing = windowtest::MissingTools(); !missing.empty()) GTEST_SKIP() << missing;
     QhostVendorFlow::SetUp();
     Use("xilinx_fpga");
+    ProjectFolder = Dir;
     Before = ReadText(Dir / "top.qprj");
     Server = std::make_unique<windowtest::TXServer>();
     ASSERT_FALSE(Server->Display().empty()) << "the X server did not start";
@@ -707,13 +709,32 @@ class QhostFlowEditWindow : public QhostVendorFlow {
   // qhost with the stage's dialog up; false (and a failure) when it never showed.
   bool Edit(const std::string& Node) {
     Title = "Options for " + Node;
-    Session = std::make_unique<windowtest::TSession>(
-        *Server, windowtest::TSessionOptions{{"flow", TopProject(), Node, "--edit"}, Environment, Dir.string(), ""});
+    const std::string project = (ProjectFolder / "top.qprj").string();
+    windowtest::TSessionOptions options{{"flow", project, Node, "--edit"}, Environment, Dir.string(), ""};
+    if (NormalUser) {
+      // As nobody: the folder theirs, the session's display and widget dump handed over first (modes bind only
+      // such a user).
+      for (const auto& entry : fs::recursive_directory_iterator(Dir)) ::lchown(entry.path().c_str(), 65534, 65534);
+      ::lchown(Dir.c_str(), 65534, 65534);
+      options.Program = "/bin/sh";
+      options.Arguments = {"-c",
+                           "chmod 777 \"$(dirname \"$QHOST_WIDGET_DUMP\")\" && cp \"$XAUTHORITY\" \"$0/xauthority\" && "
+                           "chmod 644 \"$0/xauthority\" && XAUTHORITY=\"$0/xauthority\" exec setpriv --reuid=65534 "
+                           "--regid=65534 --clear-groups \"$@\"",
+                           Dir.string(), QUILL_BUILD_DIR "/host/qhost", "flow", project, Node, "--edit"};
+    }
+    Session = std::make_unique<windowtest::TSession>(*Server, options);
     if (!Session->WaitUntilActive(Title)) {
       ADD_FAILURE() << "no active window \"" << Title << "\"\n" << Session->Output();
       return false;
     }
     return true;
+  }
+  windowtest::TRect Widget(const std::string& Name) {
+    Session->WaitFor([&](const windowtest::TSnapshot& s) { return s.Widget(Name); });
+    const windowtest::TWidget* w = Session->Last.Widget(Name);
+    EXPECT_NE(w, nullptr) << Name;
+    return w ? w->Rect : windowtest::TRect{};
   }
   windowtest::TRect Button(const std::string& Text) {
     Session->WaitFor([&](const windowtest::TSnapshot& s) { return s.WidgetWithText(Text, "QPushButton"); });
@@ -738,6 +759,8 @@ class QhostFlowEditWindow : public QhostVendorFlow {
   std::unique_ptr<windowtest::TXServer> Server;
   std::unique_ptr<windowtest::TSession> Session;
   std::string Title, Before;
+  bool NormalUser = false;  // Edit runs qhost as nobody, for write permissions that bind it
+  fs::path ProjectFolder;  // where Edit's top.qprj is (Dir unless a test moves it)
 };
 
 TEST_F(QhostFlowEditWindow, OKWritesBackWhatWasThereAndTheStagesOptions) {
@@ -782,6 +805,70 @@ TEST_F(QhostFlowEditWindow, AnIntegerRowTakesNumbersWithinItsLimits) {
             Before + "[PROM File GenerationPromGen]\nProm Size(s) (K)=9999\nAdvancedOptionsEnabled=False\n");
 }
 
+// A save that cannot be done when OK is clicked (the project's folder moved away; as a normal user, a folder
+// without write permission): a box naming the file and why, the dialog still open. Once the cause is mended,
+// OK again saves the change (exit 0); Cancel instead leaves the file as it was (exit 1).
+TEST_F(QhostFlowEditWindow, ASaveThatFailsShowsABoxAndKeepsTheDialogOpen) {
+  const bool root = ::geteuid() == 0;
+  const bool canDrop = !root || !platform::FindProgram("setpriv", std::getenv("PATH")).empty();
+  // The project in a folder of its own, away from the per-user folders that qhost may write into meanwhile.
+  ProjectFolder = Dir / "project";
+  fs::create_directories(ProjectFolder / "work");
+  fs::copy_file(Dir / "xilinx_fpga.pas", ProjectFolder / "xilinx_fpga.pas");
+  const fs::path moved = Dir / "moved";
+  const struct {
+    const char* Name;
+    std::function<void()> Break, Mend;
+    const char* Reason;
+    bool NormalUser;
+  } causes[] = {
+      {"folder moved", [&] { fs::rename(ProjectFolder, moved); }, [&] { fs::rename(moved, ProjectFolder); },
+       "No such file or directory", false},
+      {"folder without write permission", [&] { fs::permissions(ProjectFolder, fs::perms(0555)); },
+       [&] { fs::permissions(ProjectFolder, fs::perms(0755)); }, "Permission denied", true},
+  };
+  const std::string file = (ProjectFolder / "top.qprj").string();
+  for (const auto& c : causes)
+    for (const bool mend : {true, false}) {
+      SCOPED_TRACE(std::string(c.Name) + (mend ? ", mended" : ", cancelled"));
+      if (c.NormalUser && !canDrop) {
+        std::cout << "skipped: " << c.Name << ": no way to run as a normal user\n";
+        continue;
+      }
+      WriteText(file, Before);
+      NormalUser = c.NormalUser && root;
+      if (!Edit("Timing Analysis")) return;
+      Session->Click(Widget("Check_AdvancedMode"));
+      ASSERT_TRUE(Session->Settle()) << Session->Output();
+      c.Break();
+      Session->Click(Button("OK"));
+      const std::string message = "cannot save " + file + ": " + c.Reason;
+      ASSERT_TRUE(Session->WaitFor([&](const windowtest::TSnapshot& s) {
+        return s.WindowTitled("Error") && s.WidgetWithText(message);
+      })) << "no box saying \"" << message << "\"\n" << Session->Output();
+      Session->Screenshot(std::string("qhost-flow-edit-save-failed-") + (c.NormalUser ? "user" : "moved"),
+                          &Session->Last.WindowTitled("Error")->Rect);
+      const windowtest::TWindow* box = Session->Last.WindowTitled("Error");
+      for (const windowtest::TWidget& w : Session->Last.Widgets)
+        if (w.Window == box->Index && (w.Text == "OK" || w.Text == "&OK")) Session->Click(w.Rect);
+      ASSERT_TRUE(Session->WaitFor([](const windowtest::TSnapshot& s) { return !s.WindowTitled("Error"); }));
+      EXPECT_NE(Session->Last.WindowTitled(Title), nullptr) << "the dialog closed with the box";
+      EXPECT_EQ(Session->Output(), "qhost: " + message + "\n");
+      if (mend) {
+        c.Mend();
+        Session->Click(Button("OK"));
+        EXPECT_EQ(ExitCode(), 0) << Session->Output();
+        EXPECT_EQ(ReadText(file), Before + "[Timing Analysistrce]\nAdvancedOptionsEnabled=True\n");
+      } else {
+        Session->Click(Button("Cancel"));
+        EXPECT_EQ(ExitCode(), 1) << Session->Output();
+        c.Mend();
+        EXPECT_EQ(ReadText(file), Before);
+      }
+      Session.reset();
+    }
+}
+
 TEST_F(QhostFlowEditWindow, RandomClicksAndKeysThenCancel) {
   if (!Edit("Timing Analysis")) return;
   windowtest::TMonkeyOptions options;
@@ -796,7 +883,7 @@ TEST_F(QhostFlowEditWindow, RandomClicksAndKeysThenCancel) {
   std::string all;
   for (const std::string& f : faults) all += f + "\n";
   EXPECT_TRUE(faults.empty()) << all;
-  EXPECT_EQ(windowtest::CloseWithCancel(*Session, Title, "Cancel"), std::optional<int>(0)) << Session->Output();
+  EXPECT_EQ(windowtest::CloseWithCancel(*Session, Title, "Cancel"), std::optional<int>(1)) << Session->Output();
   EXPECT_EQ(ReadText(Dir / "top.qprj"), Before);
 }
 

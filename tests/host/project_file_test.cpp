@@ -495,3 +495,28 @@ TEST(ProjectFile, AByteOrderMarkIsSkipped) {
   // Only at the very start: elsewhere the three bytes are text.
   EXPECT_EQ(*ParseProjectFile("[Project]\n[S]\n\xEF\xBB\xBFK=v\n", "p.qprj").Options.Value("S", "\xEF\xBB\xBFK"), "v");
 }
+
+// The storage tells the module the line of each key the file had (none for a key set since), so that a
+// warning about a value names its place; a document's line below another section is said where it stands.
+TEST(ProjectFile, OptionKeysKeepTheirLinesAndStrayDocumentLinesAreSaid) {
+  const std::string text = "[Project]\n[Documents]\n1=a.c\n[DefaultOptions_gnu]\nCC_X=1\n\nCC_Y=2\n"
+                           "[KYV_gnu]\nToolchainName=T\n2=b.s\n";
+  auto storage = classlib::MakeInterfaced<TOptionStorage>("p.qprj", ParseProjectFile(text, "p.qprj").Options);
+  classlib::IPtr<rtl::IOptionsStorageLines> lines = classlib::Supports<rtl::IOptionsStorageLines>(storage.Get());
+  ASSERT_TRUE(lines);
+  ASSERT_EQ(storage->AddExternalParameter("DefaultOptions_gnu", "CC_Z", "3"), classlib::S_OK);
+  const struct {
+    const char* Section;
+    const char* Key;
+    int32_t Line;
+  } keys[] = {{"DefaultOptions_gnu", "CC_X", 5}, {"DefaultOptions_gnu", "CC_Y", 7}, {"KYV_gnu", "ToolchainName", 9},
+              {"DefaultOptions_gnu", "CC_Z", 0}, {"DefaultOptions_gnu", "CC_W", 0}, {"Other", "CC_X", 0}};
+  for (const auto& k : keys) {
+    int32_t line = -1;
+    EXPECT_EQ(lines->GetParameterLine(k.Section, k.Key, line), classlib::S_OK);
+    EXPECT_EQ(line, k.Line) << k.Section << " " << k.Key;
+  }
+  EXPECT_EQ(ProjectFileWarnings(text, "p.qprj"),
+            std::vector<std::string>{"p.qprj:10: warning: 2=b.s in [KYV_gnu] looks like a document: documents are "
+                                     "listed under [Documents]; here it is ignored"});
+}

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <set>
 #include <string>
@@ -135,7 +136,8 @@ TEST(Qhost, AFilesControlCharactersAreShownEscaped) {
 // Without a display a verb that opens a window says so before Qt starts (no abort, no core); a verb that
 // shows none runs.
 TEST(Qhost, WithoutADisplayWindowVerbsSaySoAndTheOthersRun) {
-  const std::string noDisplay = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + cQhost + " ";
+  const std::string noDisplay =
+      "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u XDG_SESSION_TYPE " + cQhost + " ";
   const std::string needs = " needs a display: set DISPLAY, or QT_QPA_PLATFORM=offscreen to run without one\n";
   const std::string project = cData + "/host/demo.qprj";
   const std::string form = cData + "/script_forms/Unit1.pas";
@@ -187,6 +189,58 @@ TEST(Qhost, WithoutADisplayWindowVerbsSaySoAndTheOthersRun) {
     EXPECT_EQ(run.Out, "kept\n");
     EXPECT_NE(run.Err.find("Information: Hello [OK]\n"), std::string::npos) << run.Err;
     EXPECT_NE(run.Err.find("Confirm: Delete everything? [No]\n"), std::string::npos) << run.Err;
+  }
+  std::remove(script.c_str());
+}
+
+// A display that is named but cannot be used: an X display with no server, a Wayland display alone where
+// Qt has no Wayland platform (or the display is not there), a platform Qt does not have. Each window verb
+// says why and ends with 2, before Qt would abort; a script without a form runs all the same, off screen.
+TEST(Qhost, ADisplayThatCannotBeUsedIsSaidAndNothingAborts) {
+  // An X display number without a server: no socket of that number.
+  int number = 7531;
+  while (::access(("/tmp/.X11-unix/X" + std::to_string(number)).c_str(), F_OK) == 0) ++number;
+  const std::string clean = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u XDG_SESSION_TYPE ";
+  const std::string remedy = "; set DISPLAY, or QT_QPA_PLATFORM=offscreen to run without one\n";
+  const struct {
+    std::string Environment;
+    std::string Why;  // what the message says of the display, in front of the remedy
+  } environments[] = {
+      {"DISPLAY=:" + std::to_string(number), "the X display :" + std::to_string(number) + " (DISPLAY) cannot be opened"},
+      {"WAYLAND_DISPLAY=quill-no-such-wayland", "Wayland"},
+      {"QT_QPA_PLATFORM=bogus", "QT_QPA_PLATFORM=bogus names no platform this Qt has (it has "},
+  };
+  const std::string project = cData + "/host/demo.qprj";
+  const struct {
+    std::string Arguments, Verb;
+  } verbs[] = {
+      {"options " + project, "options"},
+      {"project-options " + project + " --page CC", "project-options"},
+      {"flow " + project + " --edit", "flow --edit"},
+      {"script " + cData + "/script_forms/Unit1.pas", "script (its form " + cData + "/script_forms/Unit1.dfm)"},
+  };
+  const std::string script = testing::TempDir() + "qhost-bad-display-" + std::to_string(getpid()) + ".pas";
+  if (FILE* f = std::fopen(script.c_str(), "wb")) {
+    std::fputs("begin\n  Writeln('no window needed');\nend.\n", f);
+    std::fclose(f);
+  }
+  for (const auto& e : environments) {
+    SCOPED_TRACE(e.Environment);
+    const std::string program = "timeout 60 " + clean + e.Environment + " " + cQhost + " ";
+    for (const auto& v : verbs) {
+      SCOPED_TRACE(v.Arguments);
+      TRun run = RunQhost(v.Arguments, program);
+      EXPECT_EQ(run.ExitCode, 2) << run.Err;
+      const std::string head = "qhost: " + v.Verb + " needs a display: ";
+      EXPECT_EQ(run.Err.substr(0, head.size()), head) << run.Err;
+      EXPECT_NE(run.Err.find(e.Why), std::string::npos) << run.Err;
+      EXPECT_TRUE(run.Err.size() > remedy.size() && run.Err.substr(run.Err.size() - remedy.size()) == remedy) << run.Err;
+      EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 1) << run.Err;
+    }
+    TRun run = RunQhost("script " + script, program);
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_EQ(run.Out, "no window needed\n");
+    EXPECT_EQ(run.Err, "");
   }
   std::remove(script.c_str());
 }

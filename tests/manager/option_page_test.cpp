@@ -351,6 +351,21 @@ TEST_F(OptionPageTest, ApplyStoresWhatDiffersExactlyAndShowsItBold) {
   EXPECT_EQ(Project->CurrentToolchain->Name, "Morvane 3000");
 }
 
+// A column's variable holds one cell at a time (the last row's once a command line was made from the table):
+// only the table's own value is stored.
+TEST_F(OptionPageTest, ApplyStoresATablesCellsOnlyInTheTable) {
+  TOptionPage& p = Morvane();
+  p.SetOptionText("Macros", "MName,A,MValue,9,MKind,K2,MOn,True");
+  p.SetOptionText("MName", "A");
+  p.SetOptionText("MValue", "9");
+  p.SetOptionText("MKind", "K2");
+  p.Apply();
+  auto [ids, values] = StoredOptions(Project->GetProjectFileName());
+  // (the frozen group's value is its freeze state, stored as ever)
+  EXPECT_EQ(ids, (Strings{"GFrozen", "Macros"}));
+  EXPECT_EQ(values, (Strings{"x", "MName,A,MValue,9,MKind,K2,MOn,True"}));
+}
+
 TEST_F(OptionPageTest, TheChosenToolchainIsTheProjectsWhenItOpensAgain) {
   Open();
   {

@@ -12,6 +12,7 @@
 
 #include "../platform/helper/child_probe.h"
 #include "helper/host_in_process.h"
+#include "tests/support/wait_until.h"
 
 namespace fs = std::filesystem;
 using namespace rtl;
@@ -210,10 +211,10 @@ class NavigateTest : public ::testing::Test {
   void SetUp() override {
     FTemp = childprobe::MakeTempFolder();
     ASSERT_FALSE(FTemp.empty());
-    // A desktop opener that notes its arguments, one per line.
+    // A desktop opener that notes its arguments, one per line; the note appears whole, by a rename.
     fs::create_directories(FTemp + "/bin");
-    std::ofstream(FTemp + "/bin/xdg-open") << "#!/bin/sh\nfor a in \"$@\"; do echo \"[$a]\"; done >> " << FTemp
-                                          << "/opened\n";
+    std::ofstream(FTemp + "/bin/xdg-open") << "#!/bin/sh\nfor a in \"$@\"; do echo \"[$a]\"; done > " << FTemp
+                                          << "/opening && /bin/mv " << FTemp << "/opening " << FTemp << "/opened\n";
     ::chmod((FTemp + "/bin/xdg-open").c_str(), 0755);
     const char* path = std::getenv("PATH");
     FSavedPath = path ? path : "";
@@ -226,8 +227,7 @@ class NavigateTest : public ::testing::Test {
   }
   // What the opener got, once it has run.
   std::string Opened() {
-    for (int i = 0; i < 300 && !fs::exists(FTemp + "/opened"); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    testwait::WaitUntil([&] { return fs::exists(FTemp + "/opened"); });
     std::ifstream in(FTemp + "/opened");
     std::stringstream ss;
     ss << in.rdbuf();

@@ -110,11 +110,10 @@ void ExpectFormsAgree(const fs::path& script, const fs::path& dir, bool plain) {
 
 class BenchFormsAgree : public ::testing::TestWithParam<std::string> {};
 
-TEST_P(BenchFormsAgree, FastAndGeneralFormsPrintTheSame) {
+TEST_P(BenchFormsAgree, FastGeneralAndPlainFormsPrintTheSame) {
   const fs::path dir = fs::temp_directory_path() / ("quill_forms_" + std::to_string(::getpid()) + "_" + fs::path(GetParam()).filename().string());
   fs::create_directories(dir);
-  // without the translation's rules every element access copies the array: the bench sizes would take minutes
-  ExpectFormsAgree(fs::path(QUILL_BENCH_DIR) / (GetParam() + ".pas"), dir, false);
+  ExpectFormsAgree(fs::path(QUILL_BENCH_DIR) / (GetParam() + ".pas"), dir, true);
   fs::remove_all(dir);
 }
 
@@ -128,8 +127,8 @@ std::vector<std::string> BenchPrograms() {
 
 INSTANTIATE_TEST_SUITE_P(Bench, BenchFormsAgree, ::testing::ValuesIn(BenchPrograms()), TestName);
 
-// A generated program: untyped globals taking values of every kind in turn (integers at the 32-bit edges,
-// reals, texts, Booleans and integers used as conditions), a routine with locals, loops whose bodies raise and
+// A generated program: untyped globals taking values of every kind in turn (integers and Int64s at the 32-bit
+// edges, reals, texts, Booleans and integers used as conditions), a routine with locals, loops whose bodies raise and
 // catch errors (wrong kinds, division by zero, raise) on some rounds. Every value ends printed. With elements,
 // arrays of one and two dimensions (one whose bounds lie at the lowest integers) are read and written at
 // indexes that are a value plus or minus a number, in a routine without try blocks and in the loop, and writes
@@ -175,7 +174,8 @@ class TProgramMaker {
   // a value of any kind, for an assignment
   std::string Value() {
     static const char* const kConsts[] = {"0", "1", "-1", "7", "2147483647", "(-2147483647 - 1)", "65536",
-                                          "2.5", "-0.5", "'a'", "'bc'", "''", "True", "False", "I", "N"};
+                                          "2.5", "-0.5", "'a'", "'bc'", "''", "True", "False", "I", "N",
+                                          "StrToInt64('2147483647')", "StrToInt64('-2147483649')"};
     return OneOf(kConsts);
   }
   // an operand: the compiler refuses operators on constants of the wrong kinds, so the kinds come in through

@@ -5,6 +5,8 @@
 //   - a second opinion: programs of the subset Free Pascal's Delphi mode shares with the engine print the same
 //     under `fpc -Mdelphi` as under the engine (README.md says what the subset leaves out, and why).
 // A difference names the seed and the smallest program that still shows it (statements taken out one by one).
+// Programs written by hand (tests/data/scripts/ways) are checked the same two ways, against the output worked out
+// for each.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -71,7 +73,7 @@ std::map<uint32_t, std::string> Sections(const std::string& out) {
 // raise, whose forms differ). Otherwise variables without a kind that take values of every kind in turn, and
 // every operation on them.
 // Both: for loops whose last value is at the integer ends (going up and down, the limit a number or a variable,
-// in the engine's programs a real too), operations that fail inside try blocks on a variable already set (which
+// in the engine's programs a real or an Int64 too), operations that fail inside try blocks on a variable already set (which
 // must keep its value), each unary and binary operation, element reads and calls as operands.
 class TEdgeMaker {
  public:
@@ -116,7 +118,8 @@ class TEdgeMaker {
   }
   std::string Value() {
     static const char* const kInts[] = {"0", "1", "-1", "7", "-5", "2147483647", "-2147483648", "65536", "46341", "-46341"};
-    static const char* const kMore[] = {"2.5", "-0.5", "'abc'", "'12'", "''", "True", "False", "2147483647.5"};
+    static const char* const kMore[] = {"2.5", "-0.5", "'abc'", "'12'", "''", "True", "False", "2147483647.5",
+                                        "StrToInt64('2147483646')", "StrToInt64('-2147483649')"};
     return Common || Pick(2) ? OneOf(kInts) : OneOf(kMore);
   }
   std::string Text() {
@@ -158,7 +161,8 @@ class TEdgeMaker {
     std::string s, last = std::to_string(Pick(5) == 0 ? (up ? end - 1 : end + 1) : end);
     if (Pick(2)) {
       // the limit a variable; in the engine's programs a real beyond the end, or a value of another kind
-      static const char* const kOdd[] = {"2147483647.5", "-2147483648.5", "'abc'", "2.5", "True"};
+      static const char* const kOdd[] = {"2147483647.5", "-2147483648.5", "'abc'", "2.5", "True",
+                                         "StrToInt64('2147483648')", "StrToInt64('-2147483649')"};
       const std::string limit = !Common && Pick(3) == 0 ? OneOf(kOdd) : last;
       s += in + "N := " + limit + ";\n";
       last = "N";
@@ -390,5 +394,53 @@ TEST_P(OutsideCompilerAgrees, CommonSubsetPrintsTheSameUnderFreePascal) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, OutsideCompilerAgrees, ::testing::Range(0, 8));
+
+// ---------------------------------------------------------------- written programs
+
+// Programs written for what the generated ones do not reach (tests/data/scripts/ways), each beside the output
+// worked out for it: every way prints that output, and a program of the shared subset (in shared/) prints it
+// under fpc -Mdelphi too.
+class WrittenProgramsAgree : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(WrittenProgramsAgree, PrintTheirOutputEveryWayAndUnderFreePascal) {
+  const fs::path source = fs::path(QUILL_TEST_DATA) / "scripts" / "ways" / (GetParam() + ".pas");
+  const std::string expected = ReadFile(fs::path(source).replace_extension(".out"));
+  ASSERT_FALSE(expected.empty()) << source;
+  std::string tag = GetParam();
+  std::replace(tag.begin(), tag.end(), '/', '_');
+  const fs::path dir = TestDir("written_" + tag);
+  fs::copy_file(source, dir / "gen.pas");
+  for (const auto& [way, run] : EveryWay(dir)) {
+    EXPECT_EQ(run.Out, expected) << way << ": " << run.Err;
+    EXPECT_EQ(run.Exit, 0) << way;
+  }
+  if (GetParam().rfind("shared/", 0) == 0) {
+    const std::string fpc = FindFpc();
+    if (fpc.empty()) {
+      std::printf("fpc (Free Pascal) is not installed: the second opinion is left out\n");
+    } else {
+      const TRun theirs = FpcRun(fpc, dir);
+      EXPECT_EQ(theirs.Out, expected) << "fpc -Mdelphi: " << theirs.Err;
+    }
+  }
+  fs::remove_all(dir);
+}
+
+std::vector<std::string> WrittenPrograms() {
+  std::vector<std::string> names;
+  const fs::path ways = fs::path(QUILL_TEST_DATA) / "scripts" / "ways";
+  for (const char* sub : {"", "shared/"})
+    for (const auto& e : fs::directory_iterator(ways / sub))
+      if (e.path().extension() == ".pas") names.push_back(sub + e.path().stem().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, WrittenProgramsAgree, ::testing::ValuesIn(WrittenPrograms()),
+                         [](const ::testing::TestParamInfo<std::string>& i) {
+                           std::string name = i.param;
+                           std::replace(name.begin(), name.end(), '/', '_');
+                           return name;
+                         });
 
 }  // namespace

@@ -85,7 +85,8 @@ TEST(ValueFormat, ValuesByTheirType) {
       {Variant::Currency(15000), "10 98 3A 00 00 00 00 00 00"},
       {Variant::Date(2.0), "11 00 00 00 00 00 00 00 40"},
       {Variant::LongWord(2147483648u), "13 00 00 00 80 00 00 00 00"},
-      {Variant::Int64(7), "02 07"},
+      {Variant::Int64(7), "13 07 00 00 00 00 00 00 00"},  // an Int64 stays one: its steps do not wrap
+      {Variant::LongWord(7), "13 07 00 00 00 00 00 00 00"},
       {Variant("ab"), "06 02 61 62"},
       {Variant("\xC3\xA9"), "14 02 00 00 00 C3 A9"},
       {Variant::OleStr("\xC3\xA9"), "12 01 00 00 00 E9 00"},

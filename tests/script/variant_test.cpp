@@ -204,6 +204,72 @@ TEST(Variant, ArithmeticRules) {
   EXPECT_EQ(neg.AsInteger(), -3);
 }
 
+// The operands' kinds decide the result's, never its value: an operation on an Int64 gives an Int64 also where
+// the value fits 32 bits (its next step must not wrap), a LongWord widens as Free Pascal's typed LongWord does,
+// and texts, Booleans and Empty have no integer kind of their own.
+TEST(Variant, AnInt64OrLongWordOperandDecidesTheResultKind) {
+  const Variant i64 = Variant::Int64(2147483646), lw = Variant::LongWord(4294967295u);
+  struct {
+    Variant A, B;
+    TVarOp Op;
+    uint16_t Kind;
+    int64_t Value;
+  } const cases[] = {
+      {i64, Variant(1), TVarOp::Add, varInt64, 2147483647},
+      {Variant(1), i64, TVarOp::Add, varInt64, 2147483647},
+      {Variant::Int64(-2147483647), Variant(1), TVarOp::Subtract, varInt64, -2147483647LL - 1},
+      {Variant::Int64(2), Variant::Smallint(3), TVarOp::Multiply, varInt64, 6},
+      {Variant::Int64(7), Variant(2), TVarOp::IntDivide, varInt64, 3},
+      {Variant(-7), Variant::Int64(2), TVarOp::Modulus, varInt64, -1},
+      {Variant::Int64(5), Variant(3), TVarOp::And, varInt64, 1},
+      {Variant::Int64(5), Variant(3), TVarOp::Or, varInt64, 7},
+      {Variant::Int64(5), Variant(3), TVarOp::Xor, varInt64, 6},
+      {Variant::Int64(1), Variant(4), TVarOp::ShiftLeft, varInt64, 16},
+      {Variant::Int64(-1), Variant(60), TVarOp::ShiftRight, varInt64, 15},
+      {Variant(1), Variant::Int64(4), TVarOp::ShiftLeft, varInteger, 16},  // a shift's left side decides
+      {Variant::Int64(3), Variant(true), TVarOp::Add, varInt64, 2},
+      {Variant::Int64(3), Variant(), TVarOp::Add, varInt64, 3},
+      {Variant::Int64(3), Variant("4"), TVarOp::Add, varInt64, 7},
+      {Variant("3000000000"), Variant(2000000000), TVarOp::Subtract, varInteger, 1000000000},
+      {Variant(true), Variant(1), TVarOp::Add, varInteger, 0},
+      // typed LongWords under Free Pascal: 4294967300, -1, 4294967294, 4294967295, -4294967296, 4294967280,
+      // 268435455
+      {lw, Variant::LongWord(5), TVarOp::Add, varInt64, 4294967300LL},
+      {Variant::LongWord(5), Variant(6), TVarOp::Subtract, varInt64, -1},
+      {lw, Variant(-1), TVarOp::Add, varInt64, 4294967294LL},
+      {lw, Variant(-1), TVarOp::And, varInt64, 4294967295LL},
+      {lw, Variant(-1), TVarOp::Xor, varInt64, -4294967296LL},
+      {lw, Variant(4), TVarOp::ShiftLeft, varLongWord, 4294967280LL},
+      {lw, Variant(4), TVarOp::ShiftRight, varLongWord, 268435455},
+  };
+  for (const auto& c : cases) {
+    const Variant r = Op(c.A, c.B, c.Op);
+    EXPECT_EQ(r.VType(), c.Kind) << c.A.TypeName() << " " << static_cast<int>(c.Op) << " " << c.B.TypeName();
+    EXPECT_EQ(r.AsInt64(), c.Value) << c.A.TypeName() << " " << static_cast<int>(c.Op) << " " << c.B.TypeName();
+  }
+  EXPECT_EQ(Op(Variant::Int64(3), 0.5, TVarOp::Add).VType(), varDouble);
+  struct {
+    Variant V;
+    bool Negate;
+    uint16_t Kind;
+    int64_t Value;
+  } const unary[] = {
+      {Variant::Int64(-2147483647LL - 1), true, varInt64, 2147483648LL},
+      {Variant::Int64(2147483648LL), true, varInt64, -2147483647LL - 1},
+      {Variant::LongWord(5), true, varInt64, -5},
+      {Variant::Int64(0), false, varInt64, -1},
+      {Variant::LongWord(5), false, varLongWord, 4294967290LL},  // Free Pascal's not of a LongWord 5
+      {Variant(5), false, varInteger, -6},
+  };
+  for (const auto& u : unary) {
+    Variant v = u.V;
+    if (u.Negate) VarNegate(v);
+    else VarNot(v);
+    EXPECT_EQ(v.VType(), u.Kind) << u.V.AsString() << (u.Negate ? " negated" : " not");
+    EXPECT_EQ(v.AsInt64(), u.Value) << u.V.AsString() << (u.Negate ? " negated" : " not");
+  }
+}
+
 // What Length answers: an Integer up to the largest one, beyond it (a text of 2 GiB or more) the length as an
 // Int64, never a negative number.
 TEST(Variant, LengthsBeyondTheLargestIntegerStayTrue) {

@@ -155,24 +155,63 @@ TEST(DependencyResolution, Order) {
                                       t.File("abs/x.h")}));
 }
 
-// The folders a compiler command gives the compiler for its includes, in the order it searches them for a
-// quoted name.
-TEST(DependencyResolution, TheFoldersACompilerCommandNames) {
+// What a compiler command tells the compiler of its includes: the folders, in the order it searches them
+// for a quoted name, and the files it reads before the source, in the order it reads them.
+TEST(DependencyResolution, WhatACompilerCommandNames) {
   const struct {
     const char* Command;
     std::vector<std::string> Folders;
+    std::vector<std::string> Forced;
   } cases[] = {
-      {"qgcc -O2 -Iinclude -c src/main.c -o out/main.o", {"include"}},
-      {"cc -I include -I\"my headers\" -I/usr/local/inc -c x.c", {"include", "my headers", "/usr/local/inc"}},
+      {"qgcc -O2 -Iinclude -c src/main.c -o out/main.o", {"include"}, {}},
+      {"cc -I include -I\"my headers\" -I/usr/local/inc -c x.c", {"include", "my headers", "/usr/local/inc"}, {}},
       // -iquote first, then -I, -isystem, -idirafter, whatever their order on the line; each folder once
       {"cc -idirafter late -isystem sys -Ifirst -iquote q -I first --include-directory=long --include-directory l2",
-       {"q", "first", "long", "l2", "sys", "late"}},
-      {"cc -iquoteq -isystemsys -idirafterlate", {"q", "sys", "late"}},
-      // not folders: a file to include, a macro file, a sysroot, "-I-", an option at the end without its folder
-      {"cc -include config.h -imacros m.h -isysroot /sr -I- -DX=-Inot -c x.c -I", {}},
-      {"", {}},
+       {"q", "first", "long", "l2", "sys", "late"}, {}},
+      {"cc -iquoteq -isystemsys -idirafterlate", {"q", "sys", "late"}, {}},
+      // every -imacros file before every -include file; glued, after "=" or the next argument; each once
+      {"cc -include a.h -imacros m.h --include=b.h -includec.h --include d.h -imacrosn.h --imacros=o.h "
+       "--imacros p.h -include a.h -c x.c",
+       {}, {"m.h", "n.h", "o.h", "p.h", "a.h", "b.h", "c.h", "d.h"}},
+      {"cc -include \"my cfg.h\" -I\"a\"\"b\" -c x.c", {"a\"b"}, {"my cfg.h"}},
+      // none of them: a sysroot, "-I-", a long option glued to its name or with another name, a define
+      // that looks like one, an option at the end without its name
+      {"cc -isysroot /sr -I- --includex.h --include-with-prefix=w --imacrosm.h -DX=-Inot -c x.c -include", {}, {}},
+      {"cc -c x.c -I", {}, {}},
+      {"", {}, {}},
   };
-  for (const auto& c : cases) EXPECT_EQ(CompilerIncludeFolders(c.Command), c.Folders) << c.Command;
+  for (const auto& c : cases) {
+    TCompilerIncludes includes = CompilerIncludes(c.Command);
+    EXPECT_EQ(includes.Folders, c.Folders) << c.Command;
+    EXPECT_EQ(includes.Forced, c.Forced) << c.Command;
+  }
+}
+
+// A file the compiler reads before the source is a dependency, with what it includes, before the source's
+// own: looked for in the folder the compiler runs in (the project folder), not beside the source, then in
+// the compiler's folders; one that is nowhere names nothing.
+TEST(DependencyResolution, FilesTheCompilerReadsFirst) {
+  TempDir t;
+  auto project = ProjectIn(t, {});
+  t.Write("proj/src/main.c", "#include \"own.h\"\n#include \"shared.h\"\n");
+  t.Write("proj/src/own.h", "");
+  t.Write("proj/src/cfg.h", "");  // beside the source: not the one the compiler reads
+  t.Write("proj/cfg.h", "#include \"shared.h\"\n#include \"deeper.h\"\n");
+  t.Write("proj/shared.h", "");
+  t.Write("proj/deeper.h", "");
+  t.Write("inc/macros.h", "");
+  t.Write("inc/cfg.h", "");
+
+  TDependencyGenerator gen(project.get(), {t.File("inc")});
+  TTool tool;
+  tool.DependMethod = dmC;
+  EXPECT_EQ(gen.GetDependencies(t.File("proj/src/main.c"), &tool, {"macros.h", "cfg.h", "nowhere.h"})->ToVector(),
+            (std::vector<std::string>{t.File("inc/macros.h"), t.File("proj/cfg.h"), t.File("proj/shared.h"),
+                                      t.File("proj/deeper.h"), t.File("proj/src/own.h")}));
+  // an absolute name as it is; the source read first is never its own dependency, what it includes is
+  EXPECT_EQ(gen.GetDependencies(t.File("proj/src/main.c"), &tool, {t.File("proj/src/main.c"), t.File("inc/cfg.h")})
+                ->ToVector(),
+            (std::vector<std::string>{t.File("proj/src/own.h"), t.File("proj/shared.h"), t.File("inc/cfg.h")}));
 }
 
 // The folders the compiler is given come after the including file's own and before the build settings':

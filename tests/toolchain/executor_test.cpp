@@ -561,6 +561,44 @@ TEST_F(ExecutorTest, DiagnosticLines) {
   }
 }
 
+// A linker's message names the object a reference is in: the project names the source that object is made
+// from, also where two sources share a name; other files stay as they are named.
+TEST_F(ExecutorTest, AnObjectOfTheProjectStandsForItsSource) {
+  // a compiler that takes the C sources, so that each of them makes an object of its own
+  StartAfresh("<tool_chain><name>Fake</name><group>_f</group><obj_suffix>.o</obj_suffix><bin_dir>bin</bin_dir>"
+              "<tool_definitions><tool><tool_id id=\"CC\"/><suffix_src value=\".c\"/><suffix_dest value=\".o\"/>"
+              "</tool></tool_definitions></tool_chain>",
+              nullptr);
+  host::TProjectFile file;
+  file.OutputPath = "out";
+  file.Documents = {"src/main.c", "util.c", "lib/util.c"};
+  HostProject = classlib::MakeInterfaced<host::TProject>(Proj("demo.qprj"), file);
+  auto project = TProject::Create(HostProject.Get(), Product(), "");
+  ASSERT_NE(project->CurrentToolchain, nullptr);
+  TExecutor executor(project.get());
+  const std::string util = project->GetObjectFileName(Proj("util.c"));
+  const std::string libUtil = project->GetObjectFileName(Proj("lib/util.c"));
+  ASSERT_NE(util, libUtil);
+  const struct {
+    std::string Named;
+    std::string File;
+  } cases[] = {
+      {"out/main.o", Proj("src/main.c")},
+      {util, Proj("util.c")},
+      {libUtil, Proj("lib/util.c")},
+      {Proj("out/main.o"), Proj("src/main.c")},
+      {"src/main.c", Proj("src/main.c")},
+      {"out/other.o", Proj("out/other.o")},
+      {"main.o", Proj("main.o")},
+      {"lib/libgauge.a", Proj("lib/libgauge.a")},
+  };
+  for (const auto& c : cases) {
+    std::optional<TToolDiagnostic> d = executor.ParseDiagnostic("ld E: [\"" + c.Named + "\"] undefined reference to `x'");
+    ASSERT_TRUE(d.has_value()) << c.Named;
+    EXPECT_EQ(d->File, c.File) << c.Named;
+  }
+}
+
 // ---- runs of the fake make tool ----
 
 TEST_F(ExecutorTest, ProgressLinesMoveTheProgressDisplayAndTheStatusBar) {

@@ -226,6 +226,81 @@ TEST_F(MakefileTest, SampleProductDemoGivesTheExpectedText) {
   EXPECT_EQ(MakefileText(dir.File("demo/out/demo_gnu.mak")), Golden("sample.mak", dir.File("demo"), product));
 }
 
+// The sample product's compiler command: each folder of the include folders (';' between them, an item in
+// double quotes as the folder editor writes one) and of the environment's include paths is one argument as
+// the make tool splits them, whatever its name holds; a "$(NAME)" in a folder list names a make variable.
+TEST_F(MakefileTest, SampleProductFolderArguments) {
+  const std::string product = Normal(std::string(QUILL_TEST_DATA) + "/../../examples/product");
+  const struct {
+    const char* Include;  // CC_Include
+    const char* CPath;    // CPATH, C_INCLUDE_PATH; nullptr: not set
+    const char* CIncludePath;
+    const char* Folders;  // in the compiler's options: the option's, then the environment's
+    const char* EnvironmentFolders;
+  } cases[] = {
+      {"include;my hdr", nullptr, nullptr, " -Iinclude \"-Imy hdr\"", ""},
+      {"  a ; b;;", nullptr, nullptr, " -Ia -Ib", ""},
+      {"\"x;y\";\"a \"\"q\"\" b\" ;q\"uote", nullptr, nullptr, " -Ix;y \"-Ia \"\"q\"\" b\" \"-Iq\"\"uote\"", ""},
+      {"-dash;inc\\sub;/abs/-x", nullptr, nullptr, " -I./-dash -Iinc/sub -I/abs/-x", ""},
+      {"d$$y;d$@;$(PRODDIR)/inc;h#1", nullptr, nullptr, " -Id$$$y -Id$$@ \"-I$(PRODDIR)/inc\" \"-Ih#1\"", ""},
+      {"", "a::/b c", nullptr, "", " -Ia -I. \"-I/b c\""},
+      {"", "", ":-s", "", " -isystem. -isystem./-s"},
+      {"inc", "/p", "/q:", " -Iinc", " -I/p -isystem/q -isystem."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Include);
+    for (auto [name, value] : {std::pair{"CPATH", c.CPath}, std::pair{"C_INCLUDE_PATH", c.CIncludePath}})
+      value ? ::setenv(name, value, 1) : ::unsetenv(name);
+    TempDir dir;
+    fs::copy(kData + "demo", dir.File("demo"), fs::copy_options::recursive);
+    host::TProjectFile file;
+    file.OutputPath = "out";
+    file.Documents = {"src/main.c"};
+    auto host = classlib::MakeInterfaced<host::TProject>(dir.File("demo/demo.qprj"), file);
+    auto project = TProject::Create(host.Get(), product, "");
+    ASSERT_NE(project->CurrentToolchain, nullptr);
+    WriteOptions(*project, project->GetProjectFileName(), "CC_Include", c.Include);
+    TMakefileGenerator::Generate(*project, true);
+    const std::string text = MakefileText(dir.File("demo/out/demo_gnu.mak"));
+    const std::string options = std::string("\nCC_OPTS = -O2 -std=c11 -Wall") + c.Folders + " -DFEATURE_WORD=0x5" +
+                                c.EnvironmentFolders + "\n";
+    EXPECT_NE(text.find(options), std::string::npos) << options << text;
+  }
+  ::unsetenv("CPATH");
+  ::unsetenv("C_INCLUDE_PATH");
+}
+
+// Headers the compiler reads are prerequisites of the object however it finds them: a file its own options
+// make it read first (-include, looked for in the project folder), a folder whose name holds a double quote
+// (written in double quotes, doubled, as the make tool reads a name); a folder that the option names through
+// the environment.
+TEST_F(MakefileTest, SampleProductPrerequisites) {
+  const std::string product = Normal(std::string(QUILL_TEST_DATA) + "/../../examples/product");
+  TempDir dir;
+  fs::copy(kData + "demo", dir.File("demo"), fs::copy_options::recursive);
+  dir.Write("demo/src/main.c", "#include \"q.h\"\n#include \"env.h\"\n");
+  dir.Write("demo/q\"uote/q.h", "");
+  dir.Write("demo/cfg/forced.h", "#include \"deeper.h\"\n");
+  dir.Write("demo/cfg/deeper.h", "");
+  dir.Write("demo/src/cfg/forced.h", "");  // beside the source: not what the compiler reads
+  dir.Write("env inc/env.h", "");
+  ::setenv("QUILL_TEST_ENV_INC", dir.File("env inc").c_str(), 1);
+  host::TProjectFile file;
+  file.OutputPath = "out";
+  file.Documents = {"src/main.c", "src/util.c"};
+  auto host = classlib::MakeInterfaced<host::TProject>(dir.File("demo/demo.qprj"), file);
+  auto project = TProject::Create(host.Get(), product, "");
+  ASSERT_NE(project->CurrentToolchain, nullptr);
+  WriteOptions(*project, project->GetProjectFileName(), "CC_Include", "q\"uote;$(QUILL_TEST_ENV_INC)");
+  WriteOptions(*project, dir.File("demo/src/util.c"), "CC_FileOptions", "-include cfg/forced.h");
+  TMakefileGenerator::Generate(*project, true);
+  ::unsetenv("QUILL_TEST_ENV_INC");
+  const std::string text = MakefileText(dir.File("demo/out/demo_gnu.mak"));
+  for (const std::string& rule : {"$(OUTDIR)/main.o : src/main.c \"q\"\"uote/q.h\" \"" + dir.File("env inc/env.h") + "\"\n",
+                                 std::string("$(OUTDIR)/util.o : src/util.c cfg/forced.h cfg/deeper.h src/util.h config.h\n")})
+    EXPECT_NE(text.find(rule), std::string::npos) << rule << text;
+}
+
 // A file's own values run the scripts again; what they do to the project's targets does not stay.
 TEST_F(MakefileTest, AFilesOwnValuesLeaveTheProjectsTargetsAlone) {
   auto project = FixtureProject();
@@ -425,7 +500,8 @@ TEST_F(MakefileTest, MakeToolReadsTheSamplesMakefile) {
         "gcc " + opts + " -c ./-dash.c -o out/-dash.o",
         std::string("gcc -Wa,--noexecstack -c src/start.s -o out/start.o")})
     EXPECT_NE(output.find(line + "\n"), std::string::npos) << line << "\n" << output;
-  EXPECT_NE(output.find("gcc -o out/demo.elf out/main.o out/util.o out/start.o \"out/odd $@ (1).o\" out/-dash.o -lm\n"),
+  EXPECT_NE(output.find("gcc -o out/demo.elf out/main.o out/util.o out/start.o \"out/odd $@ (1).o\" out/-dash.o \"-L" +
+                        Normal(std::string(QUILL_TEST_DATA) + "/../../examples/product") + "/lib\" -lm\n"),
             std::string::npos)
       << output;
 #endif

@@ -273,7 +273,7 @@ TEST_F(ProjectTest, FindInBinDirs) {
 TEST_F(ProjectTest, ObjectAndTargetNames) {
   host::TProjectFile file;
   file.OutputPath = "out";
-  file.Documents = {"src/main.c", "src/a/x.c", "src/b/x.c", "lib/y.c", "lib/y.s", "lib/z.c"};
+  file.Documents = {"src/main.c", "src/a/x.c", "src/b/x.c", "lib/y.c", "lib/y.s", "lib/z.c", "lib/z.h", "lib/y.O"};
   auto host = HostProject("/w/p/demo.qprj", file);
   auto project = TProject::Create(host.Get(), kProducts + "pair", "");
   project->GetSourceFiles();
@@ -282,9 +282,12 @@ TEST_F(ProjectTest, ObjectAndTargetNames) {
   EXPECT_EQ(project->GetToolTargetFileName("/w/p/src/main.c", "CC"), "out/main.o");
   EXPECT_EQ(project->GetToolTargetFileName("/w/p/out/main.o", "CC"), "out/main.o");
 
-  // Sources of one name get outputs of their own, and keep them whatever else is in the project.
+  // Sources of one name get outputs of their own, and keep them whatever else is in the project. An object
+  // linked as it is counts (its name ends in the object suffix, case ignored); a file no tool takes writes
+  // nothing and shares no name: z.h beside z.c, and y.s where this toolchain has no assembler.
+  EXPECT_EQ(project->GetObjectFileName("/w/p/lib/z.c"), "out/z.o");
   std::vector<std::string> shared;
-  for (const char* s : {"/w/p/src/a/x.c", "/w/p/src/b/x.c", "/w/p/lib/y.c", "/w/p/lib/y.s"}) {
+  for (const char* s : {"/w/p/src/a/x.c", "/w/p/src/b/x.c", "/w/p/lib/y.c", "/w/p/lib/y.O"}) {
     std::string name = project->GetObjectFileName(s);
     ASSERT_EQ(name.size(), std::string("out/x_12345678.o").size()) << name;
     EXPECT_EQ(name.substr(0, 6), std::string("out/") + std::string(1, name[4]) + "_");

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/process.h"
+#include "tests/tools/zvt_support.h"
 
 namespace fs = std::filesystem;
 
@@ -26,87 +27,13 @@ namespace {
 
 const std::string kData = std::string(QUILL_TEST_DATA) + "/zvt/";
 
-struct TFile {
-  std::string Path;  // a trailing "/" makes a folder
-  int Age = 100;     // seconds before now
-};
-
-struct TRun {
-  int Code = -1;
-  std::string Output;  // standard output and standard error, as one pipe gives them
-};
-
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "zvt_test_XXXXXX").string();
-    FPath = ::mkdtemp(pattern.data());
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    fs::remove_all(FPath, ec);
-  }
-  const std::string& Path() const { return FPath; }
-  std::string operator/(const std::string& name) const { return FPath + "/" + name; }
-
- private:
-  std::string FPath;
-};
-
-void MakeFile(const std::string& folder, const TFile& f) {
-  fs::path p = fs::path(folder) / f.Path;
-  if (!f.Path.empty() && f.Path.back() == '/') {
-    fs::create_directories(p);
-    return;
-  }
-  fs::create_directories(p.parent_path());
-  std::ofstream(p) << "x";
-  fs::last_write_time(p, fs::file_time_type::clock::now() - std::chrono::seconds(f.Age));
-}
-
-// Runs zvt in folder; env adds NAME=value entries to a copy of ours without the progress prefix.
-TRun RunZvt(const std::string& folder, const std::vector<std::string>& args,
-            const std::vector<std::string>& env = {}, const std::string& program = QUILL_ZVT) {
-  platform::TSpawnOptions options;
-  options.Program = program;
-  options.Arguments = args;
-  options.WorkingDirectory = folder;
-  options.CaptureOutput = true;
-  std::vector<std::string> environment;
-  for (const std::string& e : platform::CurrentEnvironment())
-    if (e.rfind("VXQ_PROGRESS_PFX=", 0) != 0 && e.rfind("UNDEFINED_THING=", 0) != 0) environment.push_back(e);
-  for (const std::string& e : env) {
-    size_t eq = e.find('=');
-    platform::SetEnvironmentValue(environment, e.substr(0, eq), e.substr(eq + 1));
-  }
-  options.Environment = environment;
-  auto process = platform::TProcess::Spawn(options);
-  TRun run;
-  char buffer[4096];
-  while (true) {
-    bool ended = process->HasEnded();
-    while (size_t n = process->ReadOutput(buffer, sizeof buffer)) run.Output.append(buffer, n);
-    if (ended && process->OutputEnded()) break;
-    process->WaitForEnd(5);
-  }
-  process->Reap();
-  run.Code = process->ExitCode();
-  return run;
-}
-
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
+using zvttest::Lines;
+using zvttest::MakeFile;
+using zvttest::ReadText;
+using zvttest::RunZvt;
+using zvttest::TempFolder;
+using zvttest::TFile;
+using zvttest::TRun;
 
 // ---- one table: makefile, files before, command line, exit code, output, files after ----
 
@@ -170,6 +97,18 @@ const TCase kCases[] = {
     // Names.
     {"QuotedNamesWithBlanksAndDollar", "names.mak", {{"src/my $x.c", 10}, {"cost$.h", 10}}, {"out dir/a b.o"}, {},
      0, "mkdir \"out dir\"\ncp \"src/my $x.c\" \"out dir/a b.o\"\n", {"out dir/a b.o"}, {}},
+    {"QuoteInANameIsDoubledInQuotes", "quotes.mak", {{"src/q\"uote.c", 300}, {"inc/h\"1.h", 300}, {"out/"}}, {},
+     {}, 0,
+     "cp \"src/q\"\"uote.c\" \"out/a\"\"b.o\"\necho \"src/q\"\"uote.c\" \"inc/h\"\"1.h\"\nsrc/q\"uote.c inc/h\"1.h\n",
+     {"out/a\"b.o"}, {}},
+    {"QuoteInNamesUpToDate", "quotes.mak", {{"src/q\"uote.c", 300}, {"inc/h\"1.h", 300}, {"out/a\"b.o", 200}}, {},
+     {}, 0, "zvt: Nothing to be done for 'out/a\"b.o'.\n", {}, {}, true},
+    {"QuoteInANewerPrerequisiteRemakes", "quotes.mak",
+     {{"src/q\"uote.c", 300}, {"inc/h\"1.h", 50}, {"out/a\"b.o", 200}}, {}, {}, 0,
+     "cp \"src/q\"\"uote.c\" \"out/a\"\"b.o\"\necho \"src/q\"\"uote.c\" \"inc/h\"\"1.h\"\nsrc/q\"uote.c inc/h\"1.h\n",
+     {}, {}, true},
+    {"QuoteInAMissingPrerequisite", "quotes.mak", {{"src/q\"uote.c", 300}, {"out/"}}, {}, {}, 2,
+     "zvt E2: [\"quotes.mak\" 2] No rule to make 'inc/h\"1.h', needed by 'out/a\"b.o'\n", {}, {"out/a\"b.o"}},
     {"MissingPrerequisiteWithoutRule", "missing.mak", {{"a.c", 10}}, {}, {}, 2,
      "zvt E2: [\"missing.mak\" 3] No rule to make 'missing.h', needed by 'a.o'\n", {}, {"a.o"}},
     {"MissingPrerequisiteWithKeepGoing", "missing.mak", {{"a.c", 10}}, {"-k"}, {}, 2,
@@ -326,11 +265,16 @@ TEST(ZvtCommandLog, TheLogBesideTheMakefile) {
   EXPECT_EQ(Lines(ReadText(log)).size(), 3u);
   EXPECT_EQ(RunZvt("/", {"-G", dir / "proj", "-f", makefile}).Output, "zvt: Nothing to be done for 'app'.\n");
 
-  // a link in the log's place: the file it points to stays as it was
+  // a link in the log's place is not used: the build stops before anything runs, names it, and the file
+  // it points to stays as it was
   fs::remove(log);
   std::ofstream(dir / "elsewhere") << "keep\n";
   fs::create_symlink(dir / "elsewhere", log);
-  RunZvt("/", {"-G", dir / "proj", "-f", makefile, "-a"});
+  TRun linked = RunZvt("/", {"-G", dir / "proj", "-f", makefile, "-a"});
+  EXPECT_EQ(linked.Code, 2);
+  EXPECT_EQ(linked.Output, "zvt F4: Cannot use the command record '" + makefile.substr(0, makefile.rfind('/')) +
+                               "/.zvt_log': it is a symbolic link; remove it, and the next build makes every "
+                               "target anew\n");
   EXPECT_EQ(ReadText(dir / "elsewhere"), "keep\n");
 }
 
@@ -551,7 +495,7 @@ TEST(ZvtSignal, StopEndsTheCommandsProcessGroup) {
   char buffer[4096];
   std::string output;
   while (size_t n = zvt->ReadOutput(buffer, sizeof buffer)) output.append(buffer, n);
-  EXPECT_NE(output.find("zvt F3: Stopped by signal 15"), std::string::npos) << output;
+  EXPECT_NE(output.find("zvt F3: Stopped (SIGTERM)\n"), std::string::npos) << output;
 }
 
 }  // namespace

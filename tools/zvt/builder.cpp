@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -83,7 +84,7 @@ int TBuilder::Run(const TPlan& plan) {
   }
   StopAll();
   FOutput.Flush();
-  if (FMakefileError || plan.Errors) return ecMakefileError;
+  if (FMakefileError || FRecordError || plan.Errors) return ecMakefileError;
   return FFailed ? ecCommandFailed : ecSuccess;
 }
 
@@ -99,6 +100,12 @@ void TBuilder::StartReady() {
     }
     if (!FMakefile.HasCommands(node)) {
       Finish(n, rsMade);
+      continue;
+    }
+    // Noted as not made before anything runs: commands that never end well leave it out of date.
+    if (FLog && !FLog->Starting(node.Name)) {
+      RecordFailed();
+      Finish(n, rsSkipped);
       continue;
     }
     auto job = std::make_unique<TJob>();
@@ -131,7 +138,7 @@ bool TBuilder::Advance(TJob& job) {
     } catch (const EZvtError& e) {
       FOutput.Diagnostic(e);
       FMakefileError = true;
-      if (FLog) FLog->Failed(node.Name);
+      if (FLog && !FLog->Failed(node.Name)) RecordFailed();
       Finish(job.Node, rsFailed);
       return false;
     }
@@ -190,7 +197,7 @@ bool TBuilder::Advance(TJob& job) {
     }
     return true;
   }
-  if (FLog) FLog->Made(node.Name, CommandsHash(job.Commands));
+  if (FLog && !FLog->Made(node.Name, CommandsHash(job.Commands))) RecordFailed();
   Finish(job.Node, rsMade);
   return false;
 }
@@ -211,7 +218,7 @@ bool TBuilder::CommandEnded(TJob& job, int code, const std::string& reason) {
   }
   FOutput.Diagnostic(words::CommandFailed, job.Where, "Making " + name + " failed: " + why);
   // Whatever the command left, the next build makes the target again.
-  if (FLog) FLog->Failed(FMakefile.Nodes[job.Node].Name);
+  if (FLog && !FLog->Failed(FMakefile.Nodes[job.Node].Name)) RecordFailed();
   Finish(job.Node, rsFailed);
   return false;
 }
@@ -266,6 +273,24 @@ void TBuilder::WaitAndCollect() {
   }
 }
 
+void TBuilder::RecordFailed() {
+  if (!FRecordError) FOutput.Diagnostic(words::Record, {}, FLog->Error());
+  FRecordError = true;
+  FStopping = true;
+}
+
+// A target that stopped commands had begun to write is half a file (a program of 0 bytes, an object cut
+// short): it goes, as make removes it, so that nothing takes it for made. One they did not touch stays.
+void TBuilder::RemoveBegun(const TNode& node) {
+  std::string path(node.Name);
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+  int64_t mtime = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  if (node.Exists && mtime == node.MTime) return;
+  if (::unlink(path.c_str()) == 0)
+    FOutput.Diagnostic(words::Removed, {}, "Removed " + Quoted(node.Name) + ": its commands were stopped");
+}
+
 void TBuilder::StopAll() {
   if (FRunning.empty()) return;
   for (auto& job : FRunning)
@@ -277,6 +302,8 @@ void TBuilder::StopAll() {
     job->Process->WaitForEnd(static_cast<int>(left.count() > 0 ? left.count() : 0));
     job->Process->Stop(0);  // kills what is left of the group and collects the child
   }
+  if (StopSignal())
+    for (auto& job : FRunning) RemoveBegun(FMakefile.Nodes[job->Node]);
   FRunning.clear();
 }
 

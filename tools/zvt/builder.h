@@ -25,8 +25,9 @@ class TBuilder {
   TBuilder(TMakefile& makefile, const TOptions& options, TOutput& output, TCommandLog* log = nullptr);
   ~TBuilder();
 
-  // The exit code: 0, 1 when a command failed, 2 after a makefile error. When a stop signal comes, the
-  // running commands are ended (their process groups) and Run returns at once.
+  // The exit code: 0, 1 when a command failed, 2 after a makefile error or when the log could not be
+  // written (then nothing more starts). When a stop signal comes, the running commands are ended (their
+  // process groups), what they had begun to write is removed, and Run returns at once.
   int Run(const TPlan& plan);
 
  private:
@@ -48,6 +49,8 @@ class TBuilder {
   void Finish(uint32_t node, TResult result);
   void WaitAndCollect();
   void StopAll();
+  void RemoveBegun(const TNode& node);
+  void RecordFailed();
   void Print(TJob& job, std::string_view text);
   std::string Lookup(const std::string& program);
 
@@ -63,6 +66,7 @@ class TBuilder {
   bool FStopping = false;
   bool FFailed = false;
   bool FMakefileError = false;
+  bool FRecordError = false;  // a note could not be written: nothing more is started
   std::string FProgressLine;
   platform::TSpawnOptions FSpawn;
   std::string FSearchPath;

@@ -4,10 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "diagnostics.h"
-#include "platform/atomic_file.h"
 
 namespace zvt {
 
@@ -24,6 +24,21 @@ uint64_t Load64(const char* p) {
   uint64_t v;
   std::memcpy(&v, p, sizeof v);
   return v;
+}
+
+// What stands in the log's place when it is no regular file.
+std::string KindOf(mode_t mode) {
+  if (S_ISLNK(mode)) return "it is a symbolic link";
+  if (S_ISDIR(mode)) return "it is a folder";
+  if (S_ISFIFO(mode)) return "it is a FIFO";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "it is a device";
+  if (S_ISSOCK(mode)) return "it is a socket";
+  return "it is no regular file";
+}
+
+[[noreturn]] void Unusable(const std::string& path, const std::string& why) {
+  throw EZvtError(words::Record, "Cannot use the command record " + Quoted(path) + ": " + why +
+                                     "; remove it, and the next build makes every target anew");
 }
 
 bool HexDigits(std::string_view text, uint64_t& value) {
@@ -82,20 +97,39 @@ std::string TCommandLog::PathBeside(const std::string& makefile) {
 
 void TCommandLog::Load(const std::string& path) {
   FPath = path;
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-  if (fd < 0) return;
+  // Looked at before it is opened: a FIFO or a device is never opened, a link never followed.
   struct stat st;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    FText.resize(static_cast<size_t>(st.st_size));
-    size_t got = 0;
-    while (got < FText.size()) {
-      ssize_t n = ::read(fd, FText.data() + got, FText.size() - got);
-      if (n <= 0) break;
-      got += static_cast<size_t>(n);
-    }
-    FText.resize(got);
+  if (::lstat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT) return;
+    Unusable(path, std::string("cannot look at it: ") + std::strerror(errno));
   }
-  ::close(fd);
+  if (!S_ISREG(st.st_mode)) Unusable(path, KindOf(st.st_mode));
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    int error = errno;
+    if (error == ENOENT) return;  // gone since
+    Unusable(path, error == ELOOP ? std::string("it is a symbolic link")
+                                  : std::string("cannot read it: ") + std::strerror(error));
+  }
+  // Whatever reading ends in, the descriptor is closed.
+  struct TCloser {
+    int Fd;
+    ~TCloser() { ::close(Fd); }
+  } closer{fd};
+  if (::fstat(fd, &st) != 0) Unusable(path, std::string("cannot read it: ") + std::strerror(errno));
+  if (!S_ISREG(st.st_mode)) Unusable(path, KindOf(st.st_mode));
+  if (static_cast<uint64_t>(st.st_size) > kMaxSize)
+    Unusable(path, "it is larger than a command record can be (" + std::to_string(st.st_size) + " bytes)");
+  FText.resize(static_cast<size_t>(st.st_size));
+  size_t got = 0;
+  while (got < FText.size()) {
+    ssize_t n = ::read(fd, FText.data() + got, FText.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) Unusable(path, std::string("cannot read it: ") + std::strerror(errno));
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  FText.resize(got);
   std::string_view text = FText;
   if (text.substr(0, kHeader.size()) != kHeader) {
     FWellFormed = text.empty();
@@ -123,9 +157,22 @@ bool TCommandLog::MadeBy(std::string_view target, uint64_t hash) const {
   return it != FEntries.end() && it->second.Known && it->second.Hash == hash;
 }
 
-void TCommandLog::Made(std::string_view target, uint64_t hash) { Note(target, {hash, true}); }
+bool TCommandLog::Starting(std::string_view target) {
+  if (FPath.empty()) return true;
+  if (!FError.empty() || (FFile < 0 && !Open())) return false;
+  auto it = FEntries.find(target);
+  // Not named as made: commands that die leave nothing that could count.
+  if (it == FEntries.end() || !it->second.Known) return true;
+  return Note(target, {0, false});
+}
 
-void TCommandLog::Failed(std::string_view target) { Note(target, {0, false}); }
+bool TCommandLog::Made(std::string_view target, uint64_t hash) { return Note(target, {hash, true}); }
+
+bool TCommandLog::Failed(std::string_view target) {
+  auto it = FEntries.find(target);
+  if (it == FEntries.end() || !it->second.Known) return FError.empty();
+  return Note(target, {0, false});
+}
 
 void TCommandLog::AppendLine(std::string& out, std::string_view target, TEntry entry) {
   if (entry.Known) {
@@ -141,45 +188,58 @@ void TCommandLog::AppendLine(std::string& out, std::string_view target, TEntry e
   out += '\n';
 }
 
-void TCommandLog::Note(std::string_view target, TEntry entry) {
-  if (FPath.empty() || FBroken) return;
-  if (FFile < 0 && !Open()) {
-    FBroken = true;
-    return;
-  }
+bool TCommandLog::Fail(const std::string& why) {
+  FError = "Cannot write the command record " + Quoted(FPath) + ": " + why + "; the build stops";
+  return false;
+}
+
+bool TCommandLog::Note(std::string_view target, TEntry entry) {
+  if (FPath.empty()) return true;
+  if (!FError.empty() || (FFile < 0 && !Open())) return false;
   auto it = FEntries.find(target);
   if (it == FEntries.end()) it = FEntries.emplace(FNewNames.emplace_back(target), entry).first;
   it->second = entry;
   std::string line;
   AppendLine(line, target, entry);
   // One write per line, appended: a build that dies leaves at most its last line cut short.
-  if (!WriteAll(FFile, line)) FBroken = true;
+  if (!WriteAll(FFile, line)) return Fail(std::strerror(errno));
+  return true;
 }
 
 bool TCommandLog::Open() {
-  if (!FWellFormed || FLines > kSlack + 2 * FEntries.size()) return Rewrite();
-  // Not through a link: the log is zvt's own file beside the makefile, never a file it points to.
-  FFile = ::open(FPath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-  if (FFile < 0) return false;
+  // Not through a link, and never waiting on a FIFO: the log is zvt's own file beside the makefile.
+  FFile = ::open(FPath.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0644);
+  if (FFile < 0) return Fail(errno == ELOOP ? std::string("it is a symbolic link") : std::strerror(errno));
   struct stat st;
-  if (::fstat(FFile, &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  return st.st_size > 0 || WriteAll(FFile, kHeader);
+  if (::fstat(FFile, &st) != 0) return Fail(std::strerror(errno));
+  if (!S_ISREG(st.st_mode)) return Fail(KindOf(st.st_mode));
+  // A last line cut short would swallow the next one: the file is written anew without it.
+  bool cut = false;
+  if (st.st_size > 0) {
+    char last = 0;
+    ssize_t n = ::pread(FFile, &last, 1, st.st_size - 1);
+    if (n < 0) return Fail(std::strerror(errno));
+    cut = n != 1 || last != '\n';
+  }
+  if (cut || !FWellFormed || FLines > kSlack + 2 * FEntries.size()) return Rewrite();
+  if (st.st_size == 0 && !WriteAll(FFile, kHeader)) return Fail(std::strerror(errno));
+  return true;
 }
 
 bool TCommandLog::Rewrite() {
+  // In place, through the descriptor checked above: one that dies half-way leaves a shorter log (fewer
+  // targets made, so more to make), never a wrong one.
   std::string text(kHeader);
-  for (const auto& [name, entry] : FEntries) AppendLine(text, name, entry);
-  try {
-    platform::TAtomicFile file(FPath, false, platform::TDurability::Volatile);
-    file.Write(text.data(), text.size());
-    file.Commit();
-  } catch (const std::exception&) {
-    return false;
-  }
-  FLines = FEntries.size();
+  size_t lines = 0;
+  for (const auto& [name, entry] : FEntries)
+    if (entry.Known) {  // a target not made needs no line: the log does not name it
+      AppendLine(text, name, entry);
+      ++lines;
+    }
+  if (::ftruncate(FFile, 0) != 0 || !WriteAll(FFile, text)) return Fail(std::strerror(errno));
+  FLines = lines;
   FWellFormed = true;
-  FFile = ::open(FPath.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW);
-  return FFile >= 0;
+  return true;
 }
 
 }  // namespace zvt

@@ -2,11 +2,18 @@
 // What made each target: a hash of its commands as they ran, expanded, kept in the file ".zvt_log" in the
 // folder of the (first) makefile. A target whose commands have changed since it was made (an option, a
 // define, an include folder, a file more or less to link) is out of date although it is newer than its
-// prerequisites; so is one that zvt never made, or whose commands failed the last time.
+// prerequisites; so is one that zvt never made, or whose commands failed, were stopped or died half-way.
 //
-// The file: a first line "# zvt log 1", then one line per target made, "HASH NAME": 16 hexadecimal digits
-// ("-" for a target whose commands failed) and the target as the makefile names it; a later line for a
-// name replaces an earlier one. A file of another form counts as empty and is written anew.
+// The file: a first line "# zvt log 1", then one line per note, "HASH NAME": 16 hexadecimal digits ("-" for
+// a target that is not made: its commands failed, or they are about to run) and the target as the makefile
+// names it; a later line for a name replaces an earlier one. A file of another form counts as empty and is
+// written anew; so is one whose last line is cut short (a build that died writing it, a full disk), since a
+// line appended to it would be lost and an older one count again.
+//
+// The record is only trusted while it can be kept: a target it names as made is first noted as not made
+// before its commands start, so that whatever ends them (a stop, SIGKILL of zvt or of what started it)
+// leaves it out of date; and when a note cannot be written, zvt says so and makes nothing more, rather than
+// leave a record that a later build would believe.
 
 #include <cstdint>
 #include <deque>
@@ -29,24 +36,35 @@ class TCommandLog {
   // The log kept beside a makefile.
   static std::string PathBeside(const std::string& makefile);
 
-  // Reads the log; a missing or unreadable file is an empty log.
+  // A log larger than this is not one zvt wrote (it writes the file anew long before).
+  static constexpr uint64_t kMaxSize = uint64_t{256} << 20;
+
+  // Reads the log; a missing file is an empty log. Raises EZvtError F4, naming the file, when something
+  // is there that cannot be the log or cannot be read: a link, a folder, a FIFO or device (never waited
+  // on), a file larger than kMaxSize.
   void Load(const std::string& path);
   // Whether the target was made last by commands of this hash.
   bool MadeBy(std::string_view target, uint64_t hash) const;
+  // Before the target's commands start: opens the log for writing (the first time) and notes a target
+  // that it names as made as not made. False when the log cannot be written; Error() says why.
+  bool Starting(std::string_view target);
   // Notes that the target was made by commands of this hash, or that its commands failed. The first note
-  // writes the file anew when it has grown to many times its targets; a log that cannot be written is
-  // given up without a word (the next build then remakes what it does not name).
-  void Made(std::string_view target, uint64_t hash);
-  void Failed(std::string_view target);
+  // writes the file anew when it has grown to many times its targets. False when the note cannot be
+  // written; Error() says why.
+  bool Made(std::string_view target, uint64_t hash);
+  bool Failed(std::string_view target);
+  // Why the log could not be written, naming it; empty while it can.
+  const std::string& Error() const { return FError; }
 
  private:
   struct TEntry {
     uint64_t Hash = 0;
-    bool Known = false;  // false: the commands failed
+    bool Known = false;  // false: not made (its commands failed or are running)
   };
-  void Note(std::string_view target, TEntry entry);
+  bool Note(std::string_view target, TEntry entry);
   bool Open();
   bool Rewrite();
+  bool Fail(const std::string& why);
   static void AppendLine(std::string& out, std::string_view target, TEntry entry);
 
   std::string FPath;
@@ -56,7 +74,7 @@ class TCommandLog {
   size_t FLines = 0;     // of the file as read, after the first
   bool FWellFormed = true;
   int FFile = -1;        // open to append; -1 before the first note
-  bool FBroken = false;  // could not be written
+  std::string FError;    // set once a write failed: nothing more is written
 };
 
 }  // namespace zvt

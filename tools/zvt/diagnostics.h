@@ -26,12 +26,14 @@ namespace words {
 inline constexpr const char* Usage = "F1";            // bad command line or option file
 inline constexpr const char* MakefileRead = "F2";     // a makefile or folder that cannot be read
 inline constexpr const char* Stopped = "F3";          // ended by a signal
+inline constexpr const char* Record = "F4";           // a command record (.zvt_log) that cannot be used or kept
 inline constexpr const char* Syntax = "E1";           // makefile text that cannot be understood
 inline constexpr const char* NoRule = "E2";           // a name that is neither a file nor a target
 inline constexpr const char* CommandFailed = "E3";    // a command ended with an error
 inline constexpr const char* Circular = "E4";         // a target that depends on itself
 inline constexpr const char* CommandsReplaced = "W1"; // a second rule with commands for one target
 inline constexpr const char* ErrorIgnored = "I1";     // a "-" command that failed
+inline constexpr const char* Removed = "I2";          // a target that stopped commands had begun to write
 }  // namespace words
 
 // A failure with its message word, its place and the exit code it leads to.

@@ -1,8 +1,9 @@
 // zvt: the make tool of the toolchain product.
 //   zvt [-m FILE] [-G DIR] [-f FILE] [-r] [-k] [-s] [-K] [-a] [-n] [-h] [-j N] [TARGET...]
-// Exit code 0 on success, 1 when a command failed, 2 on a usage or makefile error; a stop signal ends the
-// running commands and then zvt itself, by the same signal. What made each target is noted in ".zvt_log"
-// beside the makefile, so that a target whose commands change is made again (command_log.h).
+// Exit code 0 on success, 1 when a command failed, 2 on a usage or makefile error or a command record that
+// cannot be used or written; a stop signal ends the running commands (removing what they had begun to
+// write) and then zvt itself, by the same signal. What made each target is noted in ".zvt_log" beside the
+// makefile, so that a target whose commands change, fail or are stopped is made again (command_log.h).
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -94,8 +95,11 @@ int Main(int argc, char** argv, TOutput& output) {
   }
   if (int signal = StopSignal()) {
     output.Flush();
-    output.Diagnostic(words::Stopped, {}, std::string("Stopped by signal ") + std::to_string(signal) + " (" +
-                                              strsignal(signal) + ")");
+    // Named, not numbered: a build stopped with Ctrl-C reaches zvt as its host's SIGTERM, and "signal 15"
+    // reads as something other than the stop the person asked for.
+    const char* name = sigabbrev_np(signal);
+    output.Diagnostic(words::Stopped, {},
+                      std::string("Stopped (") + (name ? std::string("SIG") + name : std::to_string(signal)) + ")");
     DieBySignal(signal);
   }
   if (errors) code = ecMakefileError;

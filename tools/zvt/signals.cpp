@@ -33,6 +33,9 @@ void InstallSignalHandlers() {
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESTART;
   for (int s : {SIGCHLD, SIGINT, SIGTERM, SIGHUP, SIGPIPE}) ::sigaction(s, &sa, nullptr);
+  // A write past a file-size limit fails (EFBIG) and is reported, rather than end zvt unseen; the commands
+  // start with every signal at its default.
+  ::signal(SIGXFSZ, SIG_IGN);
 }
 
 int SignalDescriptor() { return gPipe[0]; }

@@ -122,10 +122,17 @@ std::string_view NormalizeName(std::string_view name, std::string& scratch) {
 }
 
 void AppendCommandForm(std::string& out, std::string_view name) {
-  const bool quoted = name.find_first_of(" \t") != std::string_view::npos;
+  const bool quoted = name.find_first_of(" \t\"") != std::string_view::npos;
   if (quoted) out += '"';
   if (!name.empty() && name[0] == '-') out += "./";
-  out += name;
+  if (name.find('"') == std::string_view::npos) {
+    out += name;
+  } else {
+    for (char c : name) {
+      out += c;
+      if (c == '"') out += '"';
+    }
+  }
   if (quoted) out += '"';
 }
 

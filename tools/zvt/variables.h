@@ -80,7 +80,8 @@ inline std::string_view TrimBlanks(std::string_view s) {
 }
 
 // Splits a list of names at blanks and tabs; double quotes group (and are dropped), so a quoted name may
-// hold blanks. Each name is passed to each(std::string_view); scratch holds names that lost their quotes.
+// hold blanks, and inside them "" stands for one double quote of the name. Each name is passed to
+// each(std::string_view); scratch holds names that lost their quotes.
 template <class F>
 void SplitNames(std::string_view text, std::string& scratch, F&& each) {
   size_t i = 0, n = text.size();
@@ -89,17 +90,33 @@ void SplitNames(std::string_view text, std::string& scratch, F&& each) {
     if (i >= n) return;
     size_t start = i;
     bool quoted = false;
+    bool hasQuote = false;
     while (i < n && (quoted || (text[i] != ' ' && text[i] != '\t'))) {
-      if (text[i] == '"') quoted = !quoted;
+      if (text[i] == '"') {
+        hasQuote = true;
+        if (quoted && i + 1 < n && text[i + 1] == '"')
+          ++i;
+        else
+          quoted = !quoted;
+      }
       ++i;
     }
     std::string_view word = text.substr(start, i - start);
-    if (word.find('"') == std::string_view::npos) {
+    if (!hasQuote) {
       each(word);
     } else {
       scratch.clear();
-      for (char c : word)
-        if (c != '"') scratch += c;
+      bool inQuotes = false;
+      for (size_t k = 0; k < word.size(); ++k) {
+        if (word[k] != '"') {
+          scratch += word[k];
+        } else if (inQuotes && k + 1 < word.size() && word[k + 1] == '"') {
+          scratch += '"';
+          ++k;
+        } else {
+          inQuotes = !inQuotes;
+        }
+      }
       each(std::string_view(scratch));
     }
   }
@@ -109,8 +126,8 @@ void SplitNames(std::string_view text, std::string& scratch, F&& each) {
 // changes, otherwise a view into scratch.
 std::string_view NormalizeName(std::string_view name, std::string& scratch);
 
-// Appends a name as a command line needs it: in double quotes when it holds a blank or a tab, and after
-// "./" when it begins with "-", which a tool would read as an option.
+// Appends a name as a command line needs it: in double quotes when it holds a blank, a tab or a double
+// quote (written ""), and after "./" when it begins with "-", which a tool would read as an option.
 void AppendCommandForm(std::string& out, std::string_view name);
 
 }  // namespace zvt

@@ -115,7 +115,7 @@
         <tool_tip>Searched for included headers after the project's own folders.</tool_tip>
         <makefile_generator>
           <selected><![CDATA[
-Gobal.AddToolCmdOption(PrefixEach(CC_Include.State, '-I'));
+AddToolCmdOptions(PrefixEachFolder(CC_Include.State, '-I'));
 ]]></selected>
         </makefile_generator>
         <button id="CC_EditInclude" caption="Edit..." on_click="Gobal.PathListDialog(CC_Include);"/>
@@ -163,7 +163,7 @@ else
       <file_suffix_in_project id="CC_HasAsm" caption="Assembler sources in the project">
         <suffix>.s</suffix>
         <makefile_generator>
-          <selected>Gobal.AddToolCmdOption('-DHAVE_ASM_SOURCES');</selected>
+          <selected>AddToolCmdOptionOnce('CC', '-DHAVE_ASM_SOURCES');</selected>
         </makefile_generator>
       </file_suffix_in_project>
 
@@ -171,6 +171,20 @@ else
         <local/>
         <makefile_generator>
           <selected>Gobal.AddToolCmdOption(CC_FileOptions.State);</selected>
+        </makefile_generator>
+      </text>
+
+      <!-- gcc takes include folders from its environment too: CPATH's after the -I folders, C_INCLUDE_PATH's
+           after the -isystem ones. They are written on its command line (and qgcc hides the variables from
+           gcc), so that the build searches what the makefile says, the makefile's headers are those gcc
+           reads, and a change of the variables compiles again what it concerns. -->
+      <text id="CC_EnvironmentFolders" state="1">
+        <invisible/>
+        <makefile_generator>
+          <selected><![CDATA[
+AddToolCmdOptions(PrefixEachPathFolder(GetEnvironmentVariable('CPATH'), '-I'));
+AddToolCmdOptions(PrefixEachPathFolder(GetEnvironmentVariable('C_INCLUDE_PATH'), '-isystem'));
+]]></selected>
         </makefile_generator>
       </text>
 
@@ -198,21 +212,28 @@ else
     <group id="Linker" caption="Linker">
       <global/>
       <tool_id id_ref="LK"/>
+      <!-- The build settings' library folders (the makefile's LIBDIR), where the linker looks for the libraries. -->
+      <text id="LK_LibraryFolders" state="1">
+        <invisible/>
+        <makefile_generator>
+          <selected>AddToolCmdOptions(PrefixEachFolder(Gobal.LibDir, '-L'));</selected>
+        </makefile_generator>
+      </text>
       <text id="LK_Libraries" caption="Libraries (separated by ;)" state="m">
         <makefile_generator>
-          <selected>Gobal.AddToolCmdOption(PrefixEach(LK_Libraries.State, '-l'));</selected>
+          <selected>AddToolCmdOptions(PrefixEach(LK_Libraries.State, '-l'));</selected>
         </makefile_generator>
       </text>
       <text id="LK_Script" caption="Linker script" file_mask="*.ld">
         <makefile_generator>
-          <selected>Gobal.AddToolCmdOption('-T ' + LK_Script.State);</selected>
+          <selected>Gobal.AddToolCmdOption('-T ' + ArgumentText(LK_Script.State));</selected>
         </makefile_generator>
         <button id="LK_PickScript" caption="Browse..." on_click="Gobal.FileOpenDialog(LK_Script);"/>
       </text>
       <choices id="LK_Map" caption="Map file">
         <choice id="LK_Map_On" caption="Write a map file">
           <makefile_generator>
-            <selected>Gobal.AddToolCmdOption('-Wl,-Map=' + Gobal.OutDir + Gobal.ProjectName + '.map');</selected>
+            <selected>Gobal.AddToolCmdOption(ArgumentText('-Wl,-Map=' + Gobal.OutDir + Gobal.ProjectName + '.map'));</selected>
           </makefile_generator>
         </choice>
       </choices>

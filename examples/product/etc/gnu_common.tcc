@@ -10,12 +10,155 @@
   <global_scripts>
 // Helpers shared by every option script of the toolchains that include this file.
 
-// Each item of a ';'-separated list behind a command-line prefix, the items separated by blanks.
-function PrefixEach(List, Prefix: String): String;
+// Text as one argument of a command that the make tool runs (it splits arguments as Windows does, without
+// a shell) from a line of the makefile: in double quotes, a double quote inside doubled, when it holds a
+// blank, a tab, a double quote or a "#" (which begins a comment after a blank), or a make variable
+// ("$(NAME)", whose value may hold blanks); a "$" that the make tool would read otherwise is doubled.
+function ArgumentText(Text: String): String;
+var
+  I: Integer;
+  C: String;
 begin
   Result := '';
-  if List &lt;&gt; '' then
-    Result := Gobal.SplitJoin(List, ';', ' ', Prefix);
+  for I := 1 to Length(Text) do
+  begin
+    C := Text[I];
+    if C = '"' then
+      C := '""'
+    else if C = '$' then
+      if Pos(Copy(Text, I + 1, 1), '$@&lt;^') &gt; 0 then
+        C := '$$';
+    Result := Result + C;
+  end;
+  if Pos(' ', Result) + Pos(#9, Result) + Pos('#', Result) + Pos('"', Result) + Pos('$(', Result) &gt; 0 then
+    Result := '"' + Result + '"';
+end;
+
+// The text of Rest up to the first Separator (all of it without one), taken off Rest with the separator.
+function TakeUpTo(var Rest: String; Separator: String): String;
+var
+  P: Integer;
+begin
+  P := Pos(Separator, Rest);
+  if P = 0 then
+    P := Length(Rest) + 1;
+  Result := Copy(Rest, 1, P - 1);
+  Delete(Rest, 1, P);
+end;
+
+// Text without the blanks and tabs at either end.
+function TrimBlanks(Text: String): String;
+begin
+  Result := Text;
+  while Pos(Copy(Result, 1, 1), ' '#9) &gt; 0 do
+    Delete(Result, 1, 1);
+  while Pos(Copy(Result, Length(Result), 1), ' '#9) &gt; 0 do
+    Delete(Result, Length(Result), 1);
+end;
+
+// Takes the first item of a ';'-separated list off Rest. An item in double quotes (as the list editors
+// write one that holds a blank) loses them, "" inside standing for one double quote, and may hold a ';';
+// blanks around an item are not part of it.
+function TakeItem(var Rest: String): String;
+begin
+  Result := '';
+  Rest := TrimBlanks(Rest);
+  if Copy(Rest, 1, 1) = '"' then
+  begin
+    Delete(Rest, 1, 1);
+    Result := TakeUpTo(Rest, '"');
+    while Copy(Rest, 1, 1) = '"' do
+    begin
+      Delete(Rest, 1, 1);
+      Result := Result + '"' + TakeUpTo(Rest, '"');
+    end;
+  end;
+  Result := Result + TrimBlanks(TakeUpTo(Rest, ';'));
+end;
+
+// A folder behind an option as one argument: "\" separates folders as "/" does, and a relative folder whose
+// name begins with "-" is taken behind "./", so that the tool never reads it as an option.
+function FolderArgument(Prefix, Folder: String): String;
+begin
+  while Pos('\', Folder) &gt; 0 do
+    Folder[Pos('\', Folder)] := '/';
+  if Copy(Folder, 1, 1) = '-' then
+    Folder := './' + Folder;
+  Result := ArgumentText(Prefix + Folder);
+end;
+
+// Text and More, a blank between them when both are there.
+function Joined(Text, More: String): String;
+begin
+  Result := Text;
+  if (Result &lt;&gt; '') and (More &lt;&gt; '') then
+    Result := Result + ' ';
+  Result := Result + More;
+end;
+
+// Each name of a ';'-separated list behind a command-line prefix (-l), as one argument each, separated by
+// blanks; an empty item names nothing.
+function PrefixEach(List, Prefix: String): String;
+var
+  Rest, Item: String;
+begin
+  Result := '';
+  Rest := List;
+  while Rest &lt;&gt; '' do
+  begin
+    Item := TakeItem(Rest);
+    if Item &lt;&gt; '' then
+      Result := Joined(Result, ArgumentText(Prefix + Item));
+  end;
+end;
+
+// Each folder of a ';'-separated list behind a command-line prefix (-I, -L), likewise.
+function PrefixEachFolder(List, Prefix: String): String;
+var
+  Rest, Item: String;
+begin
+  Result := '';
+  Rest := List;
+  while Rest &lt;&gt; '' do
+  begin
+    Item := TakeItem(Rest);
+    if Item &lt;&gt; '' then
+      Result := Joined(Result, FolderArgument(Prefix, Item));
+  end;
+end;
+
+// A ':'-separated list of folders from the environment behind a command-line prefix, as gcc reads one: an
+// empty element stands for the folder it runs in, and so does one at either end.
+function PrefixEachPathFolder(Path, Prefix: String): String;
+var
+  Rest, Item: String;
+begin
+  Result := '';
+  Rest := Path;
+  if Rest &lt;&gt; '' then
+    Rest := Rest + ':';
+  while Rest &lt;&gt; '' do
+  begin
+    Item := TakeUpTo(Rest, ':');
+    if Item = '' then
+      Item := '.';
+    Result := Joined(Result, FolderArgument(Prefix, Item));
+  end;
+end;
+
+// An option that the current tool's command line does not hold yet: a file test's script runs once for
+// every file of the project that it matches.
+procedure AddToolCmdOptionOnce(ToolId, Option: String);
+begin
+  if Pos(' ' + Option + ' ', ' ' + Gobal.GetToolCmdOption(ToolId) + ' ') = 0 then
+    Gobal.AddToolCmdOption(Option);
+end;
+
+// Adds options to the current tool's command line, unless there are none.
+procedure AddToolCmdOptions(Options: String);
+begin
+  if Options &lt;&gt; '' then
+    Gobal.AddToolCmdOption(Options);
 end;
 
 // The language standard a new project starts with.

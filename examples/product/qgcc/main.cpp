@@ -6,17 +6,21 @@
 //
 // the tool, a message word (E error, W warning, I note, F fatal error), the file in quotes with its line
 // and column, and the text. A diagnostic without a file (gcc's own) leaves the bracket out. The linker's
-// lines become messages of the tool "ld" that name the source and line it gives, else the object:
+// lines become messages of the tool "ld" that name the source and line it gives, else the object (whose
+// source the build knows), with the function the linker named for them:
 //
 //   /usr/bin/ld: out/main.o: in function `main':
 //   main.c:(.text+0x5): undefined reference to `mainx'
+//   /usr/bin/ld: main.c:(.text+0xc): undefined reference to `mainy'
 //
 // becomes
 //
 //   ld E: ["out/main.o"] undefined reference to `mainx' (in function `main')
+//   ld E: ["out/main.o"] undefined reference to `mainy' (in function `main')
 //
 // Every other line passes unchanged. The exit code is gcc's. gcc stays in our process group, so a stop
-// that reaches us reaches it too.
+// that reaches us reaches it too. gcc does not see CPATH and C_INCLUDE_PATH: the product's option scripts
+// put their folders on the command line, which the makefile records.
 
 #include <spawn.h>
 #include <sys/stat.h>
@@ -161,14 +165,30 @@ std::string LinkerWord(std::string& text) {
   return "E";
 }
 
-// Reads the linker's lines. Its "OBJECT: in function `F':" says where the lines after it come from; they
-// name the source without its folder (or with its line, from debugging information): the message names
-// the source when that is a file here, else the object.
+// The archive of a member as the linker names it ("lib/libx.a(x.o)"), when that archive is a file here;
+// otherwise the name as it is.
+std::string ArchiveOrName(const std::string& name) {
+  size_t open = name.rfind('(');
+  if (open == std::string::npos || open == 0 || name.back() != ')') return name;
+  std::string archive = name.substr(0, open);
+  return IsFile(archive) ? archive : name;
+}
+
+// Reads the linker's lines. Its "OBJECT: in function `F':" opens a group: the lines after it, its own
+// ("/usr/bin/ld: PLACE: TEXT") and the others ("PLACE: TEXT"), come from that function of that object
+// until a line that is no part of it. A place in the group names the source as the object's file symbol
+// has it, without its folder ("util.c:(.text+0x5)"), which two sources of one name share: the message
+// names the object, from which the build knows the source. A place with a line ("src/util.c:12", from
+// debugging information) names the source when that is a file here.
 class TLinkerReader {
  public:
-  // The message a line stands for; nullopt when it is no line of the linker's. A line that only sets the
-  // place of the next ones gives a message with an empty word: nothing to write yet.
-  std::optional<TDiagnostic> Read(const std::string& line) {
+  // inputs: the files the link was given, as the linker names them.
+  void SetInputs(std::vector<std::string> inputs) { FInputs = std::move(inputs); }
+
+  // The message a line stands for; nullopt when it is no line of the linker's. A line that opens a group
+  // gives a message with an empty word: nothing to write yet. unused: a group's first line that no message
+  // used, to be written as it came before anything of this line.
+  std::optional<TDiagnostic> Read(const std::string& line, std::string& unused) {
     std::string rest;
     size_t colon = line.find(": ");
     bool own = colon != std::string::npos && IsLinker(line.substr(0, colon));
@@ -177,11 +197,13 @@ class TLinkerReader {
     } else if (!FObject.empty() && !ReadDiagnostic(line)) {
       rest = line;
     } else {
+      End(unused);
       return std::nullopt;
     }
     static const std::string kInFunction = ": in function `";
     size_t in = rest.find(kInFunction);
     if (own && in != std::string::npos && rest.size() >= 2 && rest.compare(rest.size() - 2, 2, "':") == 0) {
+      End(unused);
       FObject = rest.substr(0, in);
       FFunction = rest.substr(in + kInFunction.size(), rest.size() - 2 - in - kInFunction.size());
       FPending = line;
@@ -189,39 +211,48 @@ class TLinkerReader {
     }
     TDiagnostic d;
     std::string where, text;
-    if (TakeLinkerPlace(rest, where, d.Line, text)) {
-      d.File = where;
-      if (!own && !IsFile(where)) {
-        // a source named without its folder: the object that the place line named stands for it
-        d.File = FObject;
-        d.Line.clear();
-      }
-      d.Word = LinkerWord(text);
-      if (!own && !FFunction.empty()) text += " (in function `" + FFunction + "')";
-      d.Text = text;
-    } else if (own) {
+    if (!TakeLinkerPlace(rest, where, d.Line, text)) {
+      // No place: the linker's own word on the link (a library not found), which ends a group.
+      End(unused);
+      if (!own) return std::nullopt;
       d.Text = rest;
       d.Word = LinkerWord(d.Text);
-    } else {
-      return std::nullopt;
+      return d;
     }
-    if (own) Forget();
+    if (!FObject.empty() && d.Line.empty()) {
+      if (IsInput(where) && where != FObject)
+        End(unused);  // another object named straight out: no longer the group's function
+      else
+        where = FObject;  // the object, or its source's name without the folder
+    } else if (!FObject.empty() && !IsFile(where)) {
+      where = FObject;  // a source of debugging information that is not here
+      d.Line.clear();
+    }
+    d.File = ArchiveOrName(where);
+    d.Word = LinkerWord(text);
+    if (!FFunction.empty()) text += " (in function `" + FFunction + "')";
+    d.Text = text;
     FPending.clear();
     return d;
   }
 
-  // The place-setting line that no line used, to be written as it came; then the place is forgotten.
-  std::string TakeUnused() {
-    std::string pending = std::move(FPending);
+  // Ends the group: its first line, when no message used it, is to be written as it came.
+  void End(std::string& unused) {
+    unused = std::move(FPending);
     FPending.clear();
-    return pending;
-  }
-  void Forget() {
     FObject.clear();
     FFunction.clear();
   }
 
  private:
+  bool IsInput(const std::string& name) const {
+    if (name.find('(') != std::string::npos && name.back() == ')') return true;  // a member of an archive
+    for (const std::string& input : FInputs)
+      if (input == name) return true;
+    return false;
+  }
+
+  std::vector<std::string> FInputs;
   std::string FObject, FFunction;
   std::string FPending;
 };
@@ -235,16 +266,33 @@ void Write(std::string out) {
 }
 
 void Emit(const std::string& line) {
-  std::optional<TDiagnostic> linker = gLinker.Read(line);
-  if (linker && linker->Word.empty()) return;  // the place of the lines to come
-  if (std::string unused = gLinker.TakeUnused(); !unused.empty()) Write(unused);
+  std::string unused;
+  std::optional<TDiagnostic> linker = gLinker.Read(line, unused);
+  if (!unused.empty()) Write(unused);
   if (linker) {
-    Write(ProductForm("ld", *linker));
+    if (!linker->Word.empty()) Write(ProductForm("ld", *linker));
     return;
   }
-  gLinker.Forget();
   std::optional<TDiagnostic> d = ReadDiagnostic(line);
   Write(d ? ProductForm("gcc", *d) : line);
+}
+
+// The variables that gcc would take include folders from: the product's compiler option scripts write
+// their folders on the command line, so that the makefile names every header gcc reads.
+const char* const kIncludePathVariables[] = {"CPATH", "C_INCLUDE_PATH"};
+
+std::vector<char*> EnvironmentForGcc() {
+  std::vector<char*> env;
+  for (char** e = environ; *e; ++e) {
+    bool hidden = false;
+    for (const char* name : kIncludePathVariables) {
+      size_t n = std::strlen(name);
+      hidden = hidden || (std::strncmp(*e, name, n) == 0 && (*e)[n] == '=');
+    }
+    if (!hidden) env.push_back(*e);
+  }
+  env.push_back(nullptr);
+  return env;
 }
 
 }  // namespace
@@ -252,7 +300,12 @@ void Emit(const std::string& line) {
 int main(int argc, char** argv) {
   // Plain output: no carets, colours or line-number margins between the messages.
   std::vector<std::string> args = {"gcc", "-fdiagnostics-plain-output"};
-  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+  std::vector<std::string> inputs;
+  for (int i = 1; i < argc; ++i) {
+    args.emplace_back(argv[i]);
+    if (argv[i][0] != '-') inputs.emplace_back(argv[i]);
+  }
+  gLinker.SetInputs(std::move(inputs));
   std::vector<char*> argvGcc;
   for (std::string& a : args) argvGcc.push_back(a.data());
   argvGcc.push_back(nullptr);
@@ -269,7 +322,8 @@ int main(int argc, char** argv) {
   posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
   posix_spawn_file_actions_addclose(&actions, pipeFds[1]);
   pid_t pid = -1;
-  int spawned = posix_spawnp(&pid, "gcc", &actions, nullptr, argvGcc.data(), environ);
+  std::vector<char*> env = EnvironmentForGcc();
+  int spawned = posix_spawnp(&pid, "gcc", &actions, nullptr, argvGcc.data(), env.data());
   posix_spawn_file_actions_destroy(&actions);
   ::close(pipeFds[1]);
   if (spawned != 0) {
@@ -294,7 +348,9 @@ int main(int argc, char** argv) {
     }
   }
   if (!pending.empty()) Emit(pending);
-  if (std::string unused = gLinker.TakeUnused(); !unused.empty()) Write(unused);
+  std::string unused;
+  gLinker.End(unused);
+  if (!unused.empty()) Write(unused);
   ::close(pipeFds[0]);
 
   int status = 0;

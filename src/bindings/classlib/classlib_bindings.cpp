@@ -1,10 +1,9 @@
 #include "bindings/classlib/classlib_bindings.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cmath>
 
+#include "bindings/classlib/pointer_list.h"
 #include "bindings/table.h"
 #include "classlib/component.h"
 #include "classlib/date_time.h"
@@ -18,7 +17,6 @@ namespace bindings {
 
 namespace {
 
-using classlib::fmOpenRead;
 using classlib::TComponent;
 using classlib::TFileStream;
 using classlib::TMemoryStream;
@@ -100,17 +98,6 @@ classlib::TSeekOrigin SeekOrigin(int32_t value) {
   if (value < classlib::soBeginning || value > classlib::soEnd)
     throw classlib::Exception("Seek: " + std::to_string(value) + " is no soBeginning, soCurrent or soEnd");
   return static_cast<classlib::TSeekOrigin>(value);
-}
-
-// A file a script opens, in the system's form. A file opened other than by creating it must be a regular
-// file when it is there: opening a FIFO would wait for its other end, a device would never end.
-std::string ScriptFileName(const std::string& fileName, uint32_t mode) {
-  std::string name = classlib::NativePath(fileName);
-  struct stat st {};
-  if ((mode & 0xFF00) != classlib::fmCreate && ::stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode) &&
-      !S_ISDIR(st.st_mode))
-    throw classlib::EFOpenError("Cannot open file \"" + name + "\". Not a regular file");
-  return name;
 }
 
 TComponent* ComponentAt(TComponent* owner, int32_t index) {

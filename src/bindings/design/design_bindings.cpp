@@ -2,6 +2,7 @@
 
 #include <type_traits>
 
+#include "bindings/classlib/pointer_list.h"
 #include "bindings/design/layer_types.h"
 #include "bindings/table.h"
 #include "classlib/file_sysutils.h"
@@ -10,8 +11,10 @@
 #include "design/library_accessors.h"
 #include "design/sch_routines.h"
 #include "design/sch_server.h"
+#include "design/abstract_supplier.h"
 #include "design/supplier_links.h"
 #include "design/supplier_search.h"
+#include "design/supplier_thread.h"
 #include "script/registry.h"
 #include "design/layer_set.h"
 #include "design/output_generator.h"
@@ -118,6 +121,34 @@ int32_t NotNegative(int32_t V, const char* What) {
 
 // A unit as scripts pass it: any value other than metric counts as imperial.
 design::TUnit Unit(int32_t U) { return U == design::eMetric ? design::eMetric : design::eImperial; }
+
+// The schematic editor's objects as a script's list holds them: by their handles, read back as the objects. An
+// object of no class of this module could not be found again from a handle, so it is refused rather than left
+// out.
+classlib::TObject* SchObject(const IPtr<design::sch::ISch_BasicContainer>& O) {
+  auto* object = dynamic_cast<classlib::TObject*>(O.Get());
+  if (!object) throw classlib::Exception("The schematic editor's object is not one a script's list can hold");
+  return object;
+}
+
+std::unique_ptr<TList> ObjectList(const design::sch::TObjectRefs& Objects) {
+  auto list = std::make_unique<TList>();
+  for (const auto& o : Objects) list->AddObject(SchObject(o));
+  return list;
+}
+
+void FindAllInto(design::sch::ISch_BasicContainer* O, int32_t Id, int32_t Depth, TList& Result) {
+  design::sch::TObjectRefs found;
+  design::sch::FindAllObjectsByIDAndDepth(O, Id, Depth, found);
+  for (const auto& o : found) SchObject(o);  // all or none
+  for (const auto& o : found) Result.AddObject(SchObject(o));
+}
+
+// A set of TSkipOption as a script gives it; an element past eSkipAttributes is refused.
+uint32_t SkipOptionSet(script::bind::TSmallSet Set) {
+  if (Set.Mask & ~0x1Fu) throw classlib::ERangeError("SkipOptions: a set of TSkipOption holds elements 0 to 4 only");
+  return Set.Mask;
+}
 
 // The board editor's handles reach scripts as the integers the editor gave them.
 uintptr_t Handle(int32_t P) { return static_cast<uintptr_t>(static_cast<uint32_t>(P)); }

@@ -68,6 +68,33 @@ const classlib::TClass* TCanvasFace::StaticClass() {
   return &c;
 }
 
+const classlib::TClass* TBitmapFace::StaticClass() {
+  static const classlib::TClass c = [] {
+    classlib::TClass k;
+    k.Name = "TBitmap";
+    k.Parent = TObject::StaticClass();
+    k.Members = {{"Data", TMemberKind::mkProperty, "String", [](TObject*) { return TPropValue(std::string()); },
+                  [](TObject* o, const TPropValue& v) { static_cast<TBitmapFace*>(o)->Load(std::get<std::string>(v)); }},
+                 {"Width", TMemberKind::mkProperty, "Integer",
+                  [](TObject* o) { return TPropValue(int64_t{static_cast<TBitmapFace*>(o)->Image().width()}); }, {}},
+                 {"Height", TMemberKind::mkProperty, "Integer",
+                  [](TObject* o) { return TPropValue(int64_t{static_cast<TBitmapFace*>(o)->Image().height()}); }, {}}};
+    return k;
+  }();
+  return &c;
+}
+
+void TBitmapFace::Load(const std::string& data) {
+  if (data.size() < 4) throw classlib::EConvertError("Bitmap image is not valid");
+  const uint32_t size = static_cast<uint8_t>(data[0]) | static_cast<uint8_t>(data[1]) << 8 |
+                        static_cast<uint8_t>(data[2]) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(data[3])) << 24;
+  if (size != data.size() - 4) throw classlib::EConvertError("Bitmap image is not valid");
+  QImage image;
+  if (size > 0 && !image.loadFromData(reinterpret_cast<const uchar*>(data.data() + 4), static_cast<int>(size)))
+    throw classlib::EConvertError("Bitmap image is not valid");
+  SetImage(image);
+}
+
 TCanvasFace::TCanvasFace()
     : Brush(TCanvasTool::BrushClass(), rtl::clWindow),
       Pen(TCanvasTool::PenClass(), rtl::clBlack),

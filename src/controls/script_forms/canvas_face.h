@@ -3,6 +3,7 @@
 // control's Canvas): brush, pen and font colours, rectangles, lines and text. Outside such a handler there
 // is nothing to draw on, and drawing says so. Rectangles reach scripts as TRect records (Rect(...) makes one).
 
+#include <QImage>
 #include <string>
 
 #include "classlib/object.h"
@@ -51,11 +52,25 @@ class TCanvasFace : public classlib::TObject {
   void TextOut(int x, int y, const std::string& text);
   int TextWidth(const std::string& text);
   int TextHeight(const std::string& text);
+  // What the handler draws on; outside a handler an error says there is nothing to draw on.
+  TCanvas& Target();
 
  private:
-  TCanvas& Target();
   TCanvas* FCanvas = nullptr;
   TPoint FPen;
+};
+
+// A picture as scripts hold it (a panel's Bitmap), class TBitmap: a form file stores it as `Bitmap.Data`, the
+// picture's byte count (4 bytes, low first) and its file bytes. Routines that touch a picture up read it and
+// write it back whole.
+class TBitmapFace : public classlib::TObject {
+ public:
+  static const classlib::TClass* StaticClass();
+  const classlib::TClass* ClassType() const override { return StaticClass(); }
+  virtual QImage Image() const = 0;
+  virtual void SetImage(const QImage& image) = 0;
+  // Data as a form file holds it; EConvertError "Bitmap image is not valid" for anything else.
+  void Load(const std::string& data);
 };
 
 // A TRect record as a script value, and back (an empty rectangle for anything else).

@@ -716,42 +716,19 @@ class TComboBoxFace : public TPaintingFace {
   }
 };
 
-// A panel's bitmap as a form file stores it: `Bitmap.Data = {...}`, the picture's byte count (4 bytes,
-// low first) and its file bytes.
-class TBitmapData : public classlib::TObject {
+// A panel's bitmap: the picture as it came (an indexed one keeps its colour table), the panel showing a copy.
+class TBitmapData : public TBitmapFace {
  public:
-  static const classlib::TClass* StaticClass() {
-    static const classlib::TClass c = [] {
-      classlib::TClass k;
-      k.Name = "TBitmap";
-      k.Parent = classlib::TObject::StaticClass();
-      k.Members = {{"Data", TMemberKind::mkProperty, "String",
-                    [](TObject*) { return TPropValue(std::string()); },
-                    [](TObject* o, const TPropValue& v) { static_cast<TBitmapData*>(o)->Load(std::get<std::string>(v)); }},
-                   {"Width", TMemberKind::mkProperty, "Integer",
-                    [](TObject* o) { return TPropValue(int64_t{static_cast<TBitmapData*>(o)->FPanel->Bitmap().width()}); }, {}},
-                   {"Height", TMemberKind::mkProperty, "Integer",
-                    [](TObject* o) { return TPropValue(int64_t{static_cast<TBitmapData*>(o)->FPanel->Bitmap().height()}); },
-                    {}}};
-      return k;
-    }();
-    return &c;
-  }
-  const classlib::TClass* ClassType() const override { return StaticClass(); }
   explicit TBitmapData(TXPExtPanel* panel) : FPanel(panel) {}
-  void Load(const std::string& data) {
-    if (data.size() < 4) throw classlib::EConvertError("Bitmap image is not valid");
-    const uint32_t size = static_cast<uint8_t>(data[0]) | static_cast<uint8_t>(data[1]) << 8 |
-                          static_cast<uint8_t>(data[2]) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(data[3])) << 24;
-    if (size != data.size() - 4) throw classlib::EConvertError("Bitmap image is not valid");
-    QImage image;
-    if (size > 0 && !image.loadFromData(reinterpret_cast<const uchar*>(data.data() + 4), static_cast<int>(size)))
-      throw classlib::EConvertError("Bitmap image is not valid");
+  QImage Image() const override { return FImage; }
+  void SetImage(const QImage& image) override {
+    FImage = image;
     FPanel->SetBitmap(image);
   }
 
  private:
   TXPExtPanel* FPanel;
+  QImage FImage;
 };
 
 class TExtPanelFace : public TPaintingFace {

@@ -7,6 +7,7 @@
 
 #include "classlib/classlib.h"
 #include "controls/event_guard.h"
+#include "controls/message_box.h"
 
 namespace fpga_forms {
 
@@ -130,6 +131,15 @@ TFPGAOptionsForm::TFPGAOptionsForm(const std::string& Caption, fpga::TFPGAOption
           }));
   connect(Button_OK, &QPushButton::clicked, this, controls::Guarded([this] {
             Frame->Inspector->CommitEdit();
+            // The values are stored (and the project saved) before the window closes: a failure is shown in a
+            // box over it, and it stays open for OK again or Cancel.
+            try {
+              FModel.Accept();
+            } catch (...) {
+              controls::ShowMessageBox("Error", classlib::CurrentExceptionMessage(), classlib::mtError, classlib::mbOK,
+                                       classlib::mrOk);
+              return;
+            }
             SetModalResult(classlib::mrOk);
           }));
   connect(Button_Cancel, &QPushButton::clicked, this,

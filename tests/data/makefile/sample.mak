@@ -24,7 +24,7 @@ LD = qgcc
 OBJCOPY = objcopy
 CC_OPTS = -O2 -std=c11 -Wall -DFEATURE_WORD=0x5 -DHAVE_ASM_SOURCES
 AS_OPTS = -Wa,--noexecstack
-LK_OPTS = -lm
+LK_OPTS = "-L$(PRODDIR)/lib" -lm
 
 
 all : $(OUTDIR)/$(PROJ).elf $(OUTDIR)/$(PROJ).hex

@@ -41,8 +41,11 @@ begin
   AssignFile(F, '.');
   try Reset(F); except Show('Reset of a folder'); end;
   AssignFile(F, '/dev/full');
-  Rewrite(F);
-  try Writeln(F, 'lost'); except Show('full disk'); end;
+  try Rewrite(F); except Show('Rewrite of a device'); end;
+  { a regular file whose first byte cannot be written: the address 0 of this process }
+  AssignFile(F, '/proc/self/mem');
+  Append(F);
+  try Writeln(F, 'lost'); except Show('failed write'); end;
   AssignFile(F, 'text.txt');
   Reset(F, 1);
   Writeln(F, 'ignored');

@@ -1,0 +1,321 @@
+// A person's project built by qhost with the sample product and the machine's gcc: what the compiler's
+// command tells it about includes (a file it reads before the source, folders from its environment, folders
+// of any name) is what the next build follows; what the linker says names the file the reference is in; a
+// prebuilt library links from the library folders; assembler sources leave the C objects alone.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/process.h"
+#include "tests/e2e/e2e_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kBuild = QUILL_BUILD_DIR;
+const std::string kQhost = kBuild + "/host/qhost";
+
+using e2e::Joined;
+using e2e::ReadFile;
+using e2e::TRun;
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+  return n;
+}
+
+// A project "app" in a private folder (per-user state there too) whose documents and options a test writes;
+// "gcc" on PATH notes every call (its arguments, one call a line) before it runs the machine's gcc.
+class CompilerCommandTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = std::string(P_tmpdir) + "/quill-cc-XXXXXX";
+    ASSERT_TRUE(::mkdtemp(tmpl.data()));
+    FRoot = tmpl;
+    std::string realGcc = platform::FindProgram("gcc", std::getenv("PATH"));
+    ASSERT_FALSE(realGcc.empty()) << "the sample product needs gcc";
+    fs::create_directories(FRoot + "/bin");
+    std::ofstream(FRoot + "/bin/gcc") << "#!/bin/sh\n"
+                                         "printf '%s\\n' \"$*\" >> '" + FRoot + "/gcc.log'\n"
+                                         "exec '" + realGcc + "' \"$@\"\n";
+    fs::permissions(FRoot + "/bin/gcc", fs::perms::owner_all);
+    FEnvironment = e2e::PrivateEnvironment(FRoot);
+    platform::SetEnvironmentValue(FEnvironment, "LC_ALL", "C");
+    platform::SetEnvironmentValue(FEnvironment, "PATH",
+                                  FRoot + "/bin:" + platform::EnvironmentValue(FEnvironment, "PATH").value_or(""));
+    for (const char* variable : {"CPATH", "C_INCLUDE_PATH"}) Unset(variable);
+  }
+  void TearDown() override { fs::remove_all(FRoot); }
+
+  std::string Proj(const std::string& relative = "") const {
+    return FRoot + "/app" + (relative.empty() ? "" : "/" + relative);
+  }
+  void Write(const std::string& relative, const std::string& text) const {
+    fs::create_directories(fs::path(Proj(relative)).parent_path());
+    std::ofstream(Proj(relative), std::ios::binary) << text;
+  }
+  // The project file: its documents, the lines of [DefaultOptions_gnu], and further sections.
+  void WriteProject(const std::vector<std::string>& documents, const std::string& options,
+                    const std::string& more = "") const {
+    std::string text = "[Project]\nProductDir=" + kBuild + "/product\nOutputPath=out\n[Documents]\n";
+    for (size_t i = 0; i < documents.size(); ++i) text += std::to_string(i + 1) + "=" + documents[i] + "\n";
+    Write("app.qprj", text + "[DefaultOptions_gnu]\n" + options + more);
+  }
+  void Unset(const std::string& variable) {
+    const std::string prefix = variable + "=";
+    std::erase_if(FEnvironment, [&](const std::string& e) { return e.rfind(prefix, 0) == 0; });
+  }
+
+  TRun Qhost(const std::vector<std::string>& arguments) {
+    platform::TSpawnOptions o;
+    o.Program = kQhost;
+    o.Arguments = arguments;
+    o.Environment = FEnvironment;
+    o.CaptureOutput = true;
+    auto p = platform::TProcess::Spawn(o);
+    return e2e::Collect(*p, 120);
+  }
+  TRun Build() { return Qhost({"build", Proj("app.qprj")}); }
+  TRun Program() {
+    platform::TSpawnOptions o;
+    o.Program = Proj("out/app.elf");
+    o.CaptureOutput = true;
+    auto p = platform::TProcess::Spawn(o);
+    return e2e::Collect(*p, 30);
+  }
+  // The compiler's calls since the last look.
+  std::vector<std::string> NewCalls() {
+    std::vector<std::string> all;
+    std::ifstream in(FRoot + "/gcc.log");
+    for (std::string line; std::getline(in, line);) all.push_back(line);
+    std::vector<std::string> fresh(all.begin() + static_cast<std::ptrdiff_t>(std::min(FCallsSeen, all.size())), all.end());
+    FCallsSeen = all.size();
+    return fresh;
+  }
+  // Builds and expects success, the sources compiled (each by its "-c" argument; the link follows when
+  // anything was compiled) and the program's output.
+  void BuildsAndPrints(const std::string& what, const std::vector<std::string>& compiled, const std::string& output) {
+    SCOPED_TRACE(what);
+    TRun run = Build();
+    ASSERT_EQ(run.ExitCode, 0) << run.Output;
+    std::vector<std::string> calls = NewCalls();
+    ASSERT_EQ(calls.size(), compiled.empty() ? 0 : compiled.size() + 1) << Joined(calls) << run.Output;
+    for (const std::string& source : compiled)
+      EXPECT_TRUE(Contains(Joined(calls), " -c " + source + " ")) << source << "\n" << Joined(calls);
+    if (compiled.empty()) {
+      EXPECT_TRUE(Contains(run.Output, "Nothing was built")) << run.Output;
+    }
+    EXPECT_EQ(Program().Output, output);
+  }
+
+  std::string FRoot;
+  std::vector<std::string> FEnvironment;
+  size_t FCallsSeen = 0;
+};
+
+// ---- a file the compiler reads before the source ----
+
+// A header forced on a source by its own options (-include, also the long form, or -imacros) is that
+// source's prerequisite, with what it includes; it is looked for in the project folder, where gcc runs.
+TEST_F(CompilerCommandTest, AForcedHeaderIsAPrerequisite) {
+  for (const char* option : {"-include cfg/x.h", "--include=cfg/x.h", "-imacros cfg/x.h"}) {
+    SCOPED_TRACE(option);
+    fs::remove_all(Proj());
+    NewCalls();
+    Write("src/main.c", "#include <stdio.h>\nint main(void) { printf(\"%d %d\\n\", VALUE, DEEPER); return 0; }\n");
+    Write("src/other.c", "int other(void) { return 0; }\n");
+    Write("src/cfg/x.h", "#error the header beside the source is not the one gcc reads\n");
+    Write("cfg/x.h", "#include \"deeper.h\"\n#define VALUE 1\n");
+    Write("cfg/deeper.h", "#define DEEPER 10\n");
+    WriteProject({"src/main.c", "src/other.c"}, "",
+                 std::string("[src/main.c_Options_gnu]\nCC_FileOptions=") + option +
+                     "\n[Options_gnu]\nFileList=src/main.c\n");
+    BuildsAndPrints("first build", {"src/main.c", "src/other.c"}, "1 10\n");
+    Write("cfg/x.h", "#include \"deeper.h\"\n#define VALUE 2\n");
+    BuildsAndPrints("the forced header edited", {"src/main.c"}, "2 10\n");
+    Write("cfg/deeper.h", "#define DEEPER 20\n");
+    BuildsAndPrints("a header it includes edited", {"src/main.c"}, "2 20\n");
+    BuildsAndPrints("nothing changed", {}, "2 20\n");
+  }
+}
+
+// ---- include folders from the environment ----
+
+// gcc searches CPATH's folders after the -I folders and C_INCLUDE_PATH's after the -isystem ones, an empty
+// element standing for the folder it runs in: a header found there is a prerequisite, and a build under other
+// values compiles again.
+TEST_F(CompilerCommandTest, IncludeFoldersFromTheEnvironment) {
+  Write("src/main.c", "#include <stdio.h>\n#include \"env.h\"\nint main(void) { printf(\"%d\\n\", ENV); return 0; }\n");
+  Write("first/env.h", "#define ENV 1\n");
+  Write("second/env.h", "#define ENV 2\n");
+  Write("env.h", "#define ENV 3\n");  // in the project folder, where gcc runs
+  Write("include/other.h", "");
+  WriteProject({"src/main.c"}, "CC_Include=include\n");
+
+  const struct {
+    const char* Variable;
+    std::string Value;
+    const char* Edited;  // the header gcc reads
+    const char* Output;  // after the edit
+  } cases[] = {
+      {"CPATH", Proj("first"), "first/env.h", "11\n"},
+      {"C_INCLUDE_PATH", Proj("second"), "second/env.h", "12\n"},
+      {"CPATH", "/nowhere:", "env.h", "13\n"},  // an empty element: the project folder
+      {"C_INCLUDE_PATH", ":" + Proj("second"), "env.h", "14\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.Variable) + "=" + c.Value);
+    Unset("CPATH");
+    Unset("C_INCLUDE_PATH");
+    platform::SetEnvironmentValue(FEnvironment, c.Variable, c.Value);
+    // other values: built again, with the header they lead to
+    const std::string value = ReadFile(Proj(c.Edited)).substr(std::string("#define ENV ").size());
+    BuildsAndPrints("under new values", {"src/main.c"}, value);
+    Write(c.Edited, std::string("#define ENV ") + c.Output);
+    BuildsAndPrints("the header edited", {"src/main.c"}, c.Output);
+    BuildsAndPrints("nothing changed", {}, c.Output);
+  }
+  // without the variables gcc finds no env.h beside the source or in its folders
+  Unset("CPATH");
+  Unset("C_INCLUDE_PATH");
+  TRun run = Build();
+  EXPECT_EQ(run.ExitCode, 1) << run.Output;
+  EXPECT_TRUE(Contains(run.Output, "env.h")) << run.Output;
+}
+
+// ---- include folders of any name ----
+
+// Each folder of the compiler's include folders is one folder, whatever its name holds: a blank, a double
+// quote (as a person types it, or as the folder editor writes it: in double quotes, the quote doubled), a
+// "$", a "#", a leading "-". gcc finds the header in each, and an edit of each compiles the source again.
+TEST_F(CompilerCommandTest, IncludeFoldersOfAnyName) {
+  const struct {
+    const char* Folder;  // as the file system has it
+    const char* Item;    // as CC_Include lists it
+  } folders[] = {
+      {"my hdr", "my hdr"},  {"q\"uote", "q\"uote"}, {"a \"b\" c", "\"a \"\"b\"\" c\""},
+      {"d$$y", "d$$y"},      {"h #1", "h #1"},       {"-dash", "-dash"},
+  };
+  std::string source = "#include <stdio.h>\n";
+  std::string sum, include;
+  for (size_t i = 0; i < std::size(folders); ++i) {
+    const std::string n = std::to_string(i);
+    Write(std::string(folders[i].Folder) + "/h" + n + ".h", "#define H" + n + " " + n + "\n");
+    source += "#include \"h" + n + ".h\"\n";
+    sum += (i ? " + H" : "H") + n;
+    include += (i ? ";" : "") + std::string(folders[i].Item);
+  }
+  Write("src/main.c", source + "int main(void) { printf(\"%d\\n\", " + sum + "); return 0; }\n");
+  WriteProject({"src/main.c"}, "CC_Include=" + include + "\n");
+  BuildsAndPrints("first build", {"src/main.c"}, "15\n");
+  int total = 15;
+  for (size_t i = 0; i < std::size(folders); ++i) {
+    const std::string n = std::to_string(i);
+    Write(std::string(folders[i].Folder) + "/h" + n + ".h", "#define H" + n + " " + std::to_string(i + 100) + "\n");
+    total += 100;
+    BuildsAndPrints(std::string("a header edited in ") + folders[i].Folder, {"src/main.c"},
+                    std::to_string(total) + "\n");
+  }
+}
+
+// ---- what the linker says ----
+
+// Each linker message names the file the reference is in, and the function: the second reference of one
+// function too, and a source whose name another source in another folder shares.
+TEST_F(CompilerCommandTest, LinkerMessagesNameTheFileTheReferenceIsIn) {
+  Write("src/main.c", "int twice(void);\nint f(void);\nint g(void);\nint main(void) { return twice() + f() + g(); }\n");
+  Write("src/two.c", "int missing_a(void);\nint missing_b(void);\nint twice(void) {\n  return missing_a() + missing_b();\n}\n");
+  Write("util.c", "int missing_u(void);\nint f(void) { return missing_u(); }\n");
+  Write("lib/util.c", "int missing_l(void);\nint g(void) {\n  return missing_l();\n}\n");
+  WriteProject({"src/main.c", "src/two.c", "util.c", "lib/util.c"}, "");
+  const struct {
+    const char* Debug;
+    const char* Place[4];  // the file and line of each reference's message
+  } cases[] = {
+      {"", {"src/two.c:1:1", "src/two.c:1:1", "util.c:1:1", "lib/util.c:1:1"}},
+      {"CC_Debug=CC_Debug_On\n", {"src/two.c:4:1", "src/two.c:4:1", "util.c:2:1", "lib/util.c:3:1"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Debug);
+    WriteProject({"src/main.c", "src/two.c", "util.c", "lib/util.c"}, c.Debug);
+    TRun run = Build();
+    EXPECT_EQ(run.ExitCode, 1) << run.Output;
+    const char* references[][2] = {{"missing_a", "twice"}, {"missing_b", "twice"}, {"missing_u", "f"}, {"missing_l", "g"}};
+    for (size_t i = 0; i < std::size(references); ++i)
+      EXPECT_TRUE(Contains(run.Output, "[Error] ld: " + Proj(c.Place[i]) + ": E: undefined reference to `" +
+                                           references[i][0] + "' (in function `" + references[i][1] + "')\n"))
+          << references[i][0] << "\n" << run.Output;
+    EXPECT_FALSE(Contains(run.Output, Proj("two.c"))) << run.Output;
+    EXPECT_TRUE(Contains(run.Output, "[Error] app.qprj: Build Failed\n")) << run.Output;
+  }
+}
+
+// ---- libraries and assembler sources ----
+
+// A library built beforehand and kept in a library folder of the project (one whose name holds a blank too)
+// links: the build settings' library folders reach the linker.
+TEST_F(CompilerCommandTest, APrebuiltLibraryLinksFromTheLibraryFolders) {
+  const std::string realGcc = platform::FindProgram("gcc", std::getenv("PATH"));
+  const std::string ar = platform::FindProgram("ar", std::getenv("PATH"));
+  ASSERT_FALSE(ar.empty()) << "the test makes its library with ar";
+  for (const char* folder : {"lib", "pre built"}) {
+    SCOPED_TRACE(folder);
+    fs::remove_all(Proj());
+    NewCalls();
+    Write("gauge/gauge.c", "int gauge_read(void) { return 77; }\n");
+    fs::create_directories(Proj(folder));
+    platform::TSpawnOptions compile;
+    compile.Program = realGcc;
+    compile.Arguments = {"-c", Proj("gauge/gauge.c"), "-o", Proj("gauge/gauge.o")};
+    compile.CaptureOutput = true;
+    ASSERT_EQ(e2e::Collect(*platform::TProcess::Spawn(compile), 60).ExitCode, 0);
+    platform::TSpawnOptions archive;
+    archive.Program = ar;
+    archive.Arguments = {"rcs", Proj(std::string(folder) + "/libgauge.a"), Proj("gauge/gauge.o")};
+    archive.CaptureOutput = true;
+    ASSERT_EQ(e2e::Collect(*platform::TProcess::Spawn(archive), 60).ExitCode, 0);
+    Write("src/main.c", "#include <stdio.h>\nint gauge_read(void);\nint main(void) { printf(\"%d\\n\", gauge_read()); return 0; }\n");
+    // as the user guide says a build setting is changed by hand: in both sections
+    WriteProject({"src/main.c"}, std::string("LK_Libraries=gauge\nLibDir=") + folder + "\n",
+                 std::string("[Directories_gnu]\nLibDir1=") + folder + "\n");
+    BuildsAndPrints("built", {"src/main.c"}, "77\n");
+  }
+}
+
+// Two assembler sources and a C source: the C command names the assembler sources' macro once, so that an
+// assembler source more compiles only itself, and so does an edit of one.
+TEST_F(CompilerCommandTest, AssemblerSourcesLeaveTheCObjectsAlone) {
+  Write("src/main.c",
+        "#include <stdio.h>\nint one(void);\nint two(void);\n"
+        "int main(void) {\n#ifdef HAVE_ASM_SOURCES\n  printf(\"%d\\n\", one() + two());\n#endif\n  return 0;\n}\n");
+  auto assembler = [&](const char* name, int value) {
+    Write(std::string("src/") + name + ".s",
+          std::string("  .text\n  .globl ") + name + "\n" + name + ":\n  movl $" + std::to_string(value) +
+              ", %eax\n  ret\n  .section .note.GNU-stack,\"\",@progbits\n");
+  };
+  assembler("one", 1);
+  Write("src/two.c", "int two(void) { return 2; }\n");
+  WriteProject({"src/main.c", "src/one.s", "src/two.c"}, "");
+  BuildsAndPrints("first build", {"src/main.c", "src/one.s", "src/two.c"}, "3\n");
+
+  fs::remove(Proj("src/two.c"));
+  assembler("two", 20);
+  WriteProject({"src/main.c", "src/one.s", "src/two.s"}, "");
+  BuildsAndPrints("an assembler source more", {"src/two.s"}, "21\n");
+  assembler("one", 10);
+  BuildsAndPrints("one of them edited", {"src/one.s"}, "30\n");
+  EXPECT_EQ(Count(ReadFile(Proj("out/app_gnu.mak")), "-DHAVE_ASM_SOURCES"), 1u);
+}
+
+}  // namespace
