@@ -620,6 +620,161 @@ bool TBinProg::NativeCall(const TCode& d) {
   }
 }
 
+namespace {
+
+// The wrapper of an object whose members every object of its class answers alike: an object of this engine that
+// is no component (a component's children answer by their names) and stands for no interface. nil otherwise.
+TDCompWrapper* PlainWrapperOf(IDispatch* d) {
+  void* q = nullptr;
+  if (!d || classlib::Failed(d->QueryInterface(IDCompWrapper::IID, &q)) || !q) return nullptr;
+  auto* w = static_cast<TDCompWrapper*>(static_cast<IDCompWrapper*>(q));
+  w->Release();  // the caller holds d
+  if (w->IsClassRef() || w->Runner() || w->StandsFor() || !w->Object() ||
+      dynamic_cast<classlib::TComponent*>(w->Object()))
+    return nullptr;
+  return w;
+}
+
+}  // namespace
+
+// The receiver's wrapper where the cache's member applies to it: the cached receiver, or another object of the
+// same class (which then becomes the cached one); nil otherwise.
+TDCompWrapper* TBinProg::ReceiverOf(TCache& cache, IDispatch* obj) {
+  if (!obj || !cache.Member || cache.Generation != RegistryGeneration()) return nullptr;
+  if (obj == cache.Target.Get()) return cache.Receiver;
+  TDCompWrapper* const w = PlainWrapperOf(obj);
+  if (!w || w->WrappedClass() != cache.MemberClass) return nullptr;
+  cache.Target = IPtr<IDispatch>(obj);
+  cache.Receiver = w;
+  return w;
+}
+
+// After a member call that the dispatch path made: remembers a registered routine or property that the
+// receiver's class answers the name with, for MemberCall.
+void TBinProg::NoteMember(IDispatch* obj, TDispID id, TCache& cache) {
+  cache.Member = nullptr;
+  cache.Receiver = nullptr;
+  TDCompWrapper* const w = PlainWrapperOf(obj);
+  TMemberRecord* const rec = w ? MemberById(id) : nullptr;
+  if (!rec) return;
+  if (rec->MemberKind == TMemberKind::mkRoutine) {
+    const auto* m = static_cast<const TMethodInfo*>(rec);
+    if (!m->Invoker || m->IntfMethod || (m->Kind != rkMethod && m->Kind != rkOpenMethod)) return;
+  } else if (rec->MemberKind != TMemberKind::mkProperty) {
+    return;
+  }
+  cache.Member = rec;
+  cache.MemberClass = w->WrappedClass();
+  cache.Receiver = w;
+}
+
+// A member call (method call, property read or write) whose cache names a registered routine or property of the
+// receiver's class: the routine or the property's reader or writer is called straight, with the checks, the
+// instance and the failure the wrapper's Invoke has for it. False, touching nothing, where the cache does not
+// apply or the wrapper would refuse the call (the dispatch path then reports it).
+bool TBinProg::MemberCall(const TCode& d, TCache& cache) {
+  if (FObjects.empty()) return false;
+  TDCompWrapper* const w = ReceiverOf(cache, FObjects.back().Get());
+  if (!w) return false;
+  const bool put = opCallByName + (d.Flags & 7) == opPutByName;
+  const int32_t argc = d.B;
+  constexpr int32_t kMaxDirect = 6;
+  if (argc > kMaxDirect) return false;
+  TMethodInfo* m = nullptr;
+  TPropertyInfo* p = nullptr;
+  if (cache.Member->MemberKind == TMemberKind::mkRoutine) {
+    m = static_cast<TMethodInfo*>(cache.Member);
+    if (m->Kind != rkOpenMethod && argc != m->ParamCount) return false;
+  } else {
+    p = static_cast<TPropertyInfo*>(cache.Member);
+    if (put ? !p->Writer || argc != p->IndexCount + 1 : !p->Reader || argc != p->IndexCount) return false;
+  }
+  const TOperand* ops = argc > 0 ? &FLists[static_cast<size_t>(d.X)] : nullptr;
+  // only the arguments given are made and ended (last first; a reference stays one)
+  struct TArgs {
+    alignas(Variant) unsigned char Bytes[kMaxDirect * sizeof(Variant)];
+    int32_t Count = 0;
+    Variant* Items() { return reinterpret_cast<Variant*>(Bytes); }
+    ~TArgs() {
+      for (int32_t k = 0; k < Count; ++k) Items()[k].~Variant();
+    }
+  } store;
+  Variant* args = store.Items();
+  for (int32_t k = 0; k < argc; ++k) {
+    if (ops[k] & kPassRefOperand) (new (args + (argc - 1 - k)) Variant())->SetRef(Operand(ops[k]));
+    else new (args + (argc - 1 - k)) Variant(*Operand(ops[k]));
+  }
+  store.Count = argc;
+  const IPtr<IDispatch> obj = std::move(FObjects.back());
+  FObjects.pop_back();
+  Variant result;
+  try {
+    if (m) {
+      Variant r;
+      m->Invoker(w->Self(), args, argc, r);
+      if (m->ResultType.IsNone() && m->Kind != rkOpenMethod) r.Clear();
+      if (!put) result = std::move(r);
+    } else if (put) {
+      p->Writer(w->Object(), args, argc, p);
+    } else {
+      p->Reader(w->Object(), args, argc, result);
+    }
+  } catch (const classlib::Exception& e) {
+    TExcepInfo info;
+    ExceptionToExcepInfo(e, info);
+    LateBoundFailed(FNames[static_cast<size_t>(d.A)], false, true, classlib::DISP_E_EXCEPTION, info);
+  }
+  if (!FDestroying && !put) {
+    Operand(d.D)->MoveFrom(result);
+    FObjects.push_back(Operand(d.D)->AsDispatch());
+  }
+  return true;
+}
+
+// An element read (value nil) or write of one index on an object: its class's default property of one index,
+// called straight as the wrapper's Invoke does (the property found along the class chain, the same failure), the
+// property remembered in the access's cache. False where the dispatch path must do it.
+bool TBinProg::DefaultElement(const TCode& d, const Variant& baseIn, const Variant* index, const Variant* value,
+                              Variant* result) {
+  const Variant& base = baseIn.Deref();
+  if (!base.IsDispatch() || !base.RawDispatch()) return false;
+  TCache& cache = FCaches[static_cast<size_t>(d.Src)];
+  IDispatch* const obj = base.RawDispatch();
+  TDCompWrapper* w = ReceiverOf(cache, obj);
+  if (!w) {
+    w = PlainWrapperOf(obj);
+    if (!w) return false;
+    TPropertyInfo* found = nullptr;
+    for (const TClass* c = w->WrappedClass(); c && !found; c = c->Parent)
+      if (TRegisteredClassInfo* info = FindClassInfo(c); info && info->DefaultProperty && info->DefaultProperty->IndexCount == 1)
+        found = info->DefaultProperty;
+    if (!found) return false;
+    cache.Member = found;
+    cache.MemberClass = w->WrappedClass();
+    cache.Receiver = w;
+    cache.Target = IPtr<IDispatch>(obj);
+    cache.Generation = RegistryGeneration();
+  }
+  auto* const p = static_cast<TPropertyInfo*>(cache.Member);
+  if (value ? !p->Writer : !p->Reader) return false;
+  const IPtr<IDispatch> keep(obj);
+  try {
+    if (value) {
+      Variant args[2] = {value->Deref(), *index};
+      p->Writer(w->Object(), args, 2, p);
+    } else {
+      Variant arg(*index);
+      Variant r;
+      p->Reader(w->Object(), &arg, 1, r);
+      *result = std::move(r);
+    }
+  } catch (const classlib::Exception& e) {
+    // what the element access makes of the dispatch path's failure
+    throw classlib::Exception(e.Message().empty() ? DispatchErrorText(classlib::DISP_E_EXCEPTION) : e.Message());
+  }
+  return true;
+}
+
 void TBinProg::LateBoundFailed(const std::string& name, bool found, bool invoked, HRESULT code, TExcepInfo& info) {
   if ((!found && !FStop) || classlib::Failed(code)) {
     FErrorPos = FCurrent;
@@ -670,6 +825,7 @@ void TBinProg::LateBound(const TCode& d) {
         cache.Target = obj;
         cache.Id = id;
         cache.Generation = gen;
+        cache.Member = nullptr;  // it named a member of the object before
       }
       if (id != DISPID_UNKNOWN) {
         TDispParams p;
@@ -678,6 +834,7 @@ void TBinProg::LateBound(const TCode& d) {
         code = obj->Invoke(id, flags, p, put ? nullptr : &result, &info);
         invoked = true;
         found = classlib::Succeeded(code);
+        if (found && cache.Target.Get() == obj.Get()) NoteMember(obj.Get(), id, cache);
       }
     }
   } else if (!put && cache.Self && cache.Generation == FRunner->NamedObjectGeneration()) {
@@ -1519,7 +1676,7 @@ void TBinProg::Execute(bool threadOnly) {
               // the element write it keeps indexes for runs its general form, which takes them (code run by the
               // read may have quickened it)
               if (const TCode* put = IndexGetHolding(*d, index, count, r)) const_cast<TCode*>(put)->Handler = kGeneral[put->Form];
-            } else {
+            } else if (d->Form == fIndexGet2 || d->Form == fIndexGetN || !DefaultElement(*d, *OV(d->A), index[0], nullptr, &r)) {
               IndexGet(*OV(d->A), index, count, r);
             }
             OV(d->D)->MoveFrom(r);
@@ -1594,7 +1751,8 @@ void TBinProg::Execute(bool threadOnly) {
               if (count == 2) index[1] = held & 2 ? &kept[1] : OV(d->B);
               ShiftIndexes(*d, index, scratch);
             }
-            IndexPut(*OV(d->D), index, count, *OV(value));
+            if (d->Form != fIndexPut || !DefaultElement(*d, *OV(d->D), index[0], OV(value), nullptr))
+              IndexPut(*OV(d->D), index, count, *OV(value));
             BACK;
             CHECK_STOP;
             NEXT_OUT;
@@ -2034,7 +2192,7 @@ void TBinProg::Execute(bool threadOnly) {
                 LateBound(*d);
               else if (dropped)
                 ++ip;
-            } else {
+            } else if (!cache.Member || !MemberCall(*d, cache)) {
               LateBound(*d);
             }
             BACK;

@@ -22,6 +22,7 @@ namespace script {
 class TDelphiRunner;
 class TDCompWrapper;
 struct TMethodInfo;
+struct TMemberRecord;
 
 // Raised by the machine for an error that no try block of the program handled; the program's current error
 // text and error position are set.
@@ -112,10 +113,11 @@ class TValueStack {
     }
     for (; w < reinterpret_cast<TWide*>(next); w += kSpare) group(w);
   }
+  // Lets go of what the entries from v up to next hold, from the top down, and empties them.
   [[gnu::noinline]] static void ClearDown(Variant* v, Variant* next) {
     for (Variant* e = next; e > v;)
-      if ((--e)->VType() >= varOleStr) e->ClearShared();
-      else e->ClearFast();
+      if ((--e)->VType() >= varOleStr && e->HoldsShare()) e->ClearShared();
+    EmptyPlain(v, next);
   }
   [[noreturn]] static void Underflow();
 
@@ -260,6 +262,12 @@ class TBinProg {
     TMethodInfo* Method = nullptr;
     TDCompWrapper* Wrapper = nullptr;
     uint8_t Native = 0;  // the TNativeBuiltin that Method is: the machine runs its common cases itself
+    // A member call (or a default property's element access) found to be a registered routine or property of
+    // the receiver's class: while the registrations stay as they were, the receiver (Target, whose wrapper
+    // Receiver is) or another object of that class has it called straight (TBinProg::MemberCall).
+    TMemberRecord* Member = nullptr;
+    const classlib::TClass* MemberClass = nullptr;
+    TDCompWrapper* Receiver = nullptr;
   };
   struct TFinalInfo {
     int32_t BodyStart, Handler;
@@ -313,6 +321,10 @@ class TBinProg {
   bool DirectCall(const TCode& d, TCache& cache);
   void NoteDirect(int32_t op, int32_t argc, bool found, TCache& cache);
   bool NativeCall(const TCode& d);
+  TDCompWrapper* ReceiverOf(TCache& cache, IDispatch* obj);
+  bool MemberCall(const TCode& d, TCache& cache);
+  void NoteMember(IDispatch* obj, TDispID id, TCache& cache);
+  bool DefaultElement(const TCode& d, const Variant& base, const Variant* index, const Variant* value, Variant* result);
   void LateBoundFailed(const std::string& name, bool found, bool invoked, HRESULT code, TExcepInfo& info);
   bool Equal(const Variant& a, const Variant& b);
   int Order(const Variant& a, const Variant& b);

@@ -1013,6 +1013,60 @@ TEST(Engine, AReturnLetsGoOfWhatItsFrameHolds) {
   EXPECT_TRUE(s.Errors.empty());
 }
 
+// Objects whose members a place of the program calls: TProbe's Value gives 1 until TProbeSub registers its own;
+// TOther's Value takes an argument, so a call without one fails.
+class TProbe : public classlib::TObject {
+  QL_DECLARE_CLASS(TProbe)
+ public:
+  int32_t Value() const { return 1; }
+};
+QL_DEFINE_CLASS(TProbe, classlib::TObject)
+class TProbeSub : public TProbe {
+  QL_DECLARE_CLASS(TProbeSub)
+};
+QL_DEFINE_CLASS(TProbeSub, TProbe)
+class TOther : public classlib::TObject {
+  QL_DECLARE_CLASS(TOther)
+ public:
+  int32_t Value(int32_t n) const { return n; }
+};
+QL_DEFINE_CLASS(TOther, classlib::TObject)
+
+// A member call that once found a registered routine answers for the object it was found on and for others of
+// its class; an object of another class through the same place, even one whose lookup found the name but whose
+// call failed, is asked by name again, and so is every object once the registrations change.
+TEST(Engine, AMemberCallFollowsItsReceiverAndTheRegistrations) {
+  static bool registered = false;
+  if (!registered) {
+    registered = true;
+    bind::TClassBinding<TProbe>().Constructor("Create", [] { return new TProbe; }).Method("Value", &TProbe::Value);
+    bind::TClassBinding<TProbeSub>().Constructor("Create", [] { return new TProbeSub; });
+    bind::TClassBinding<TOther>().Constructor("Create", [] { return new TOther; }).Method("Value", &TOther::Value);
+  }
+  TScript s(
+      "var P, Q, S, O;\n"
+      "procedure Make; begin P := TProbe.Create; Q := TProbe.Create; S := TProbeSub.Create; O := TOther.Create; end;\n"
+      "function Get(X); begin try Result := X.Value; except Result := ExceptionMessage; end; end;\n"
+      "function Probe(N); begin case N of 0: Result := Get(P); 1: Result := Get(Q); 2: Result := Get(S);\n"
+      "  3: Result := Get(O); end; end;\n");
+  s.Call("Make");
+  const std::string wrongCount = "Value\r\n Wrong  number of params";
+  const struct {
+    int32_t Which;
+    const char* Expected;
+  } steps[] = {{0, "1"}, {0, "1"}, {1, "1"}, {2, "1"}, {3, wrongCount.c_str()}, {3, wrongCount.c_str()}, {0, "1"}};
+  for (const auto& step : steps) EXPECT_EQ(s.Call("Probe", {Variant(step.Which)}).AsString(), step.Expected) << step.Which;
+  // TProbeSub's own Value now comes first along its class chain
+  static bool subRegistered = false;
+  if (!subRegistered) {
+    subRegistered = true;
+    bind::TClassBinding<TProbeSub>().MethodFn("Value", [](TProbeSub*) { return 2; });
+  }
+  EXPECT_EQ(s.Call("Probe", {Variant(2)}).AsString(), "2");
+  EXPECT_EQ(s.Call("Probe", {Variant(0)}).AsString(), "1");
+  EXPECT_TRUE(s.Errors.empty());
+}
+
 TEST(Engine, MemoryBlocksAreCheckedHandles) {
   TScript s(
       "function Run(Mode: Integer): Integer;\n"
