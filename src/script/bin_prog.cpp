@@ -2134,14 +2134,17 @@ void TBinProg::Execute(bool threadOnly) {
 // neither (Return), so only its caller is tested; ReturnTry is the return of a routine with try blocks.
 // (the frame's parts are read before the result moves: the move's stores could be taken to change them)
 // A frame's groups of entries that hold nothing to release are emptied; from the first that holds anything else
-// on, L_return_rest goes on.
+// on, four entries or fewer are let go of one by one here, more by L_return_rest.
 #define RETURN_TO_CALLER(f)                                                           \
   do {                                                                                \
     Variant* const low_ = (f).Low;                                                    \
     Variant* const prev_ = (f).PrevFrame;                                             \
     const TCode* const return_ = (f).Return;                                          \
     if ((f).ResultTo) MoveResult(*(f).ResultTo, *low_);                               \
-    if (UNLIKELY(TValueStack::DropPlain(low_, sp) != nullptr)) goto L_return_rest;    \
+    if (Variant* const held_ = TValueStack::DropPlain(low_, sp); UNLIKELY(held_ != nullptr)) { \
+      if (sp - held_ > 4) goto L_return_rest;                                         \
+      TValueStack::ClearDown(held_, sp);                                              \
+    }                                                                                 \
     sp = low_;                                                                        \
     fp = prev_;                                                                       \
     ip = return_;                                                                     \
@@ -2401,17 +2404,17 @@ void TBinProg::Execute(bool threadOnly) {
 #undef INT_Xor
           L_return_rest: {
             // a return whose frame holds something that is not a number (the result has gone where it goes;
-            // groups before the first such one may be Empty already). Where the return lists what may hold
-            // anything to release (bin_translate.cpp) and the frame ends at the top, those let go of what they
-            // hold, from the top down, and the frame is emptied (the rest are Booleans and the like); otherwise its
-            // entries are let go of one by one. (The frame's base is worked out again rather than kept: the return
-            // above then needs none.)
+            // groups before the first such one may be Empty already; more than four entries from it on). Where the
+            // return lists what may hold anything to release (bin_translate.cpp) and the frame ends at the top,
+            // those let go of what they hold, from the top down, and the frame is emptied (the rest are Booleans and
+            // the like); otherwise its entries are let go of one by one. (The frame's base is worked out again
+            // rather than kept: the return above then needs none.)
             const TFrame& f = FFrames.back();
             const uint32_t size = d->Spare | uint32_t{static_cast<uint8_t>(d->Shift)} << 8;
             char* const base = reinterpret_cast<char*>(f.Low + (f.ResultTo ? 1 : 0) + f.Entry->D);
             if (size != 0xFFFF && reinterpret_cast<Variant*>(base) + size == sp) {
 #define LET_GO(o)                                                  \
-  if (Variant* const e_ = reinterpret_cast<Variant*>(base + (o)); e_->HoldsShare()) e_->ClearShared();
+  if (Variant* const e_ = reinterpret_cast<Variant*>(base + (o)); e_->VType() >= varOleStr) e_->ClearShared();
               LET_GO(d->X) LET_GO(d->B) LET_GO(d->A) LET_GO(d->D)
 #undef LET_GO
               TValueStack::EmptyPlain(f.Low, sp);

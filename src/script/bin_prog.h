@@ -113,11 +113,10 @@ class TValueStack {
     }
     for (; w < reinterpret_cast<TWide*>(next); w += kSpare) group(w);
   }
-  // Lets go of what the entries from v up to next hold, from the top down, and empties them.
   [[gnu::noinline]] static void ClearDown(Variant* v, Variant* next) {
     for (Variant* e = next; e > v;)
-      if ((--e)->VType() >= varOleStr && e->HoldsShare()) e->ClearShared();
-    EmptyPlain(v, next);
+      if ((--e)->VType() >= varOleStr) e->ClearShared();
+      else e->ClearFast();
   }
   [[noreturn]] static void Underflow();
 

@@ -134,7 +134,6 @@ class Variant {
   bool IsDispatch() const { return FType == varDispatch; }
   bool IsInterface() const { return FType == varDispatch || FType == varUnknown; }
   bool IsNumeric() const;  // integer kinds, floats, currency, date
-  [[gnu::always_inline]] bool HoldsShare() const { return OwnsHeap(FType); }  // a text, object or array it must let go of
 
   // Raw payloads: valid only for the matching tag.
   int32_t RawInt() const { return FI32; }
