@@ -494,6 +494,31 @@ bool TBinProg::HandleError(const std::string& message) {
 
 // ---------------------------------------------------------------- late-bound calls
 
+namespace {
+
+// The arguments of a call made straight, last first, in place: only those given are made and ended (a reference
+// stays one; a by-reference operand is passed as one).
+struct TDirectArgs {
+  static constexpr int32_t kMost = 6;
+  alignas(Variant) unsigned char Bytes[kMost * sizeof(Variant)];
+  int32_t Count = 0;
+  Variant* Items() { return reinterpret_cast<Variant*>(Bytes); }
+  template <class F>
+  void Fill(int32_t argc, const TOperand* ops, F operand) {
+    Variant* const args = Items();
+    for (int32_t k = 0; k < argc; ++k) {
+      if (ops[k] & kPassRefOperand) (new (args + (argc - 1 - k)) Variant())->SetRef(operand(ops[k]));
+      else new (args + (argc - 1 - k)) Variant(*operand(ops[k]));
+    }
+    Count = argc;
+  }
+  ~TDirectArgs() {
+    for (int32_t k = 0; k < Count; ++k) Items()[k].~Variant();
+  }
+};
+
+}  // namespace
+
 // A call by name whose cache names a registered routine: the routine is called with the arguments as
 // they are, with nothing looked up. The conditions are those under which the dispatch path would take the
 // cached target and id (no named object of that name, no with object, the lookups unchanged), and the call
@@ -505,23 +530,10 @@ bool TBinProg::DirectCall(const TCode& d, TCache& cache) {
   const bool keepObject = !(d.Flags & 8);
   const int32_t argc = d.B;
   const TOperand* ops = argc > 0 ? &FLists[static_cast<size_t>(d.X)] : nullptr;
-  constexpr int32_t kMaxDirect = 6;
-  if (argc > kMaxDirect) return false;
-  // only the arguments given are made and ended
-  struct TArgs {
-    alignas(Variant) unsigned char Bytes[kMaxDirect * sizeof(Variant)];
-    int32_t Count = 0;
-    Variant* Items() { return reinterpret_cast<Variant*>(Bytes); }
-    ~TArgs() {
-      for (int32_t k = 0; k < Count; ++k) Items()[k].~Variant();
-    }
-  } store;
+  if (argc > TDirectArgs::kMost) return false;
+  TDirectArgs store;
+  store.Fill(argc, ops, [this](TOperand o) { return Operand(o); });
   Variant* args = store.Items();
-  for (int32_t k = 0; k < argc; ++k) {
-    if (ops[k] & kPassRefOperand) (new (args + (argc - 1 - k)) Variant())->SetRef(Operand(ops[k]));
-    else new (args + (argc - 1 - k)) Variant(*Operand(ops[k]));  // a reference stays one
-  }
-  store.Count = argc;
   Variant result;
   try {
     const TMethodInfo& m = *cache.Method;  // an adapter's routine (CallScriptMethod's first case)
@@ -678,8 +690,7 @@ bool TBinProg::MemberCall(const TCode& d, TCache& cache) {
   if (!w) return false;
   const bool put = opCallByName + (d.Flags & 7) == opPutByName;
   const int32_t argc = d.B;
-  constexpr int32_t kMaxDirect = 6;
-  if (argc > kMaxDirect) return false;
+  if (argc > TDirectArgs::kMost) return false;
   TMethodInfo* m = nullptr;
   TPropertyInfo* p = nullptr;
   if (cache.Member->MemberKind == TMemberKind::mkRoutine) {
@@ -690,21 +701,9 @@ bool TBinProg::MemberCall(const TCode& d, TCache& cache) {
     if (put ? !p->Writer || argc != p->IndexCount + 1 : !p->Reader || argc != p->IndexCount) return false;
   }
   const TOperand* ops = argc > 0 ? &FLists[static_cast<size_t>(d.X)] : nullptr;
-  // only the arguments given are made and ended (last first; a reference stays one)
-  struct TArgs {
-    alignas(Variant) unsigned char Bytes[kMaxDirect * sizeof(Variant)];
-    int32_t Count = 0;
-    Variant* Items() { return reinterpret_cast<Variant*>(Bytes); }
-    ~TArgs() {
-      for (int32_t k = 0; k < Count; ++k) Items()[k].~Variant();
-    }
-  } store;
+  TDirectArgs store;
+  store.Fill(argc, ops, [this](TOperand o) { return Operand(o); });
   Variant* args = store.Items();
-  for (int32_t k = 0; k < argc; ++k) {
-    if (ops[k] & kPassRefOperand) (new (args + (argc - 1 - k)) Variant())->SetRef(Operand(ops[k]));
-    else new (args + (argc - 1 - k)) Variant(*Operand(ops[k]));
-  }
-  store.Count = argc;
   const IPtr<IDispatch> obj = std::move(FObjects.back());
   FObjects.pop_back();
   Variant result;
