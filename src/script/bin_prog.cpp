@@ -129,6 +129,7 @@ TBinProg::~TBinProg() {
   FObjects.clear();
   FWith.clear();
   FCaches.clear();
+  FMemberSites.clear();
 }
 
 Variant* TBinProg::VariableSlot(int32_t address) {
@@ -652,20 +653,25 @@ TDCompWrapper* PlainWrapperOf(IDispatch* d) {
 // The receiver's wrapper where the cache's member applies to it: the cached receiver, or another object of the
 // same class (which then becomes the cached one); nil otherwise.
 TDCompWrapper* TBinProg::ReceiverOf(TCache& cache, IDispatch* obj) {
-  if (!obj || !cache.Member || cache.Generation != RegistryGeneration()) return nullptr;
-  if (obj == cache.Target.Get()) return cache.Receiver;
+  if (!obj || !cache.Member() || cache.Generation != RegistryGeneration()) return nullptr;
+  TMemberSite& site = *cache.Site;
+  if (obj == cache.Target.Get()) return site.Receiver;
   TDCompWrapper* const w = PlainWrapperOf(obj);
-  if (!w || w->WrappedClass() != cache.MemberClass) return nullptr;
+  if (!w || w->WrappedClass() != site.MemberClass) return nullptr;
   cache.Target = IPtr<IDispatch>(obj);
-  cache.Receiver = w;
+  site.Receiver = w;
   return w;
+}
+
+TBinProg::TMemberSite& TBinProg::SiteOf(TCache& cache) {
+  if (!cache.Site) cache.Site = FMemberSites.emplace_back(std::make_unique<TMemberSite>()).get();
+  return *cache.Site;
 }
 
 // After a member call that the dispatch path made: remembers a registered routine or property that the
 // receiver's class answers the name with, for MemberCall.
 void TBinProg::NoteMember(IDispatch* obj, TDispID id, TCache& cache) {
-  cache.Member = nullptr;
-  cache.Receiver = nullptr;
+  if (cache.Site) *cache.Site = TMemberSite();
   TDCompWrapper* const w = PlainWrapperOf(obj);
   TMemberRecord* const rec = w ? MemberById(id) : nullptr;
   if (!rec) return;
@@ -675,9 +681,7 @@ void TBinProg::NoteMember(IDispatch* obj, TDispID id, TCache& cache) {
   } else if (rec->MemberKind != TMemberKind::mkProperty) {
     return;
   }
-  cache.Member = rec;
-  cache.MemberClass = w->WrappedClass();
-  cache.Receiver = w;
+  SiteOf(cache) = TMemberSite{rec, w->WrappedClass(), w};
 }
 
 // A member call (method call, property read or write) whose cache names a registered routine or property of the
@@ -693,11 +697,11 @@ bool TBinProg::MemberCall(const TCode& d, TCache& cache) {
   if (argc > TDirectArgs::kMost) return false;
   TMethodInfo* m = nullptr;
   TPropertyInfo* p = nullptr;
-  if (cache.Member->MemberKind == TMemberKind::mkRoutine) {
-    m = static_cast<TMethodInfo*>(cache.Member);
+  if (cache.Site->Member->MemberKind == TMemberKind::mkRoutine) {
+    m = static_cast<TMethodInfo*>(cache.Site->Member);
     if (m->Kind != rkOpenMethod && argc != m->ParamCount) return false;
   } else {
-    p = static_cast<TPropertyInfo*>(cache.Member);
+    p = static_cast<TPropertyInfo*>(cache.Site->Member);
     if (put ? !p->Writer || argc != p->IndexCount + 1 : !p->Reader || argc != p->IndexCount) return false;
   }
   const TOperand* ops = argc > 0 ? &FLists[static_cast<size_t>(d.X)] : nullptr;
@@ -748,13 +752,11 @@ bool TBinProg::DefaultElement(const TCode& d, const Variant& baseIn, const Varia
       if (TRegisteredClassInfo* info = FindClassInfo(c); info && info->DefaultProperty && info->DefaultProperty->IndexCount == 1)
         found = info->DefaultProperty;
     if (!found) return false;
-    cache.Member = found;
-    cache.MemberClass = w->WrappedClass();
-    cache.Receiver = w;
+    SiteOf(cache) = TMemberSite{found, w->WrappedClass(), w};
     cache.Target = IPtr<IDispatch>(obj);
     cache.Generation = RegistryGeneration();
   }
-  auto* const p = static_cast<TPropertyInfo*>(cache.Member);
+  auto* const p = static_cast<TPropertyInfo*>(cache.Site->Member);
   if (value ? !p->Writer : !p->Reader) return false;
   const IPtr<IDispatch> keep(obj);
   try {
@@ -824,7 +826,7 @@ void TBinProg::LateBound(const TCode& d) {
         cache.Target = obj;
         cache.Id = id;
         cache.Generation = gen;
-        cache.Member = nullptr;  // it named a member of the object before
+        if (cache.Site) cache.Site->Member = nullptr;  // it named a member of the object before
       }
       if (id != DISPID_UNKNOWN) {
         TDispParams p;
@@ -2194,7 +2196,7 @@ void TBinProg::Execute(bool threadOnly) {
                 LateBound(*d);
               else if (dropped)
                 ++ip;
-            } else if (!cache.Member || !MemberCall(*d, cache)) {
+            } else if (!cache.Member() || !MemberCall(*d, cache)) {
               LateBound(*d);
             }
             BACK;

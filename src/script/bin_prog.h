@@ -253,21 +253,27 @@ class TBinProg {
   // Whether the program evaluates texts, loads units or calls external procedures.
   bool Evaluates() const;
 
+  // A member call (or a default property's element access) found to be a registered routine or property of
+  // the receiver's class: while the registrations stay as they were, the receiver (the cache's Target, whose
+  // wrapper Receiver is) or another object of that class has it called straight (TBinProg::MemberCall).
+  struct TMemberSite {
+    TMemberRecord* Member = nullptr;
+    const classlib::TClass* MemberClass = nullptr;
+    TDCompWrapper* Receiver = nullptr;
+  };
+  // 64 bytes: every call by name finds its cache by a shift
   struct TCache : TLateBoundCache {
-    bool Self = false;      // the name is the target itself (a named object)
+    bool Self = false;   // the name is the target itself (a named object)
+    uint8_t Native = 0;  // the TNativeBuiltin that Method is: the machine runs its common cases itself
     uint64_t NotNamed = 0;  // the named objects' generation in which the name was none of them
     // A call by name found to be a registered routine of the cached target: while the cache holds, the
     // routine is called straight, without the dispatch interface.
     TMethodInfo* Method = nullptr;
     TDCompWrapper* Wrapper = nullptr;
-    uint8_t Native = 0;  // the TNativeBuiltin that Method is: the machine runs its common cases itself
-    // A member call (or a default property's element access) found to be a registered routine or property of
-    // the receiver's class: while the registrations stay as they were, the receiver (Target, whose wrapper
-    // Receiver is) or another object of that class has it called straight (TBinProg::MemberCall).
-    TMemberRecord* Member = nullptr;
-    const classlib::TClass* MemberClass = nullptr;
-    TDCompWrapper* Receiver = nullptr;
+    TMemberSite* Site = nullptr;  // a member call's, made when it first finds one (FMemberSites holds it)
+    TMemberRecord* Member() const { return Site ? Site->Member : nullptr; }
   };
+  static_assert(sizeof(TCache) == 64);
   struct TFinalInfo {
     int32_t BodyStart, Handler;
     bool Finally;
@@ -320,6 +326,7 @@ class TBinProg {
   bool DirectCall(const TCode& d, TCache& cache);
   void NoteDirect(int32_t op, int32_t argc, bool found, TCache& cache);
   bool NativeCall(const TCode& d);
+  TMemberSite& SiteOf(TCache& cache);
   TDCompWrapper* ReceiverOf(TCache& cache, IDispatch* obj);
   bool MemberCall(const TCode& d, TCache& cache);
   void NoteMember(IDispatch* obj, TDispID id, TCache& cache);
@@ -356,6 +363,7 @@ class TBinProg {
   int32_t FGlobalCount = 0;
   size_t FTempStatics = 0;  // the statics from here on: temporaries of the main block and of the unit's start
   std::vector<TCache> FCaches;       // by raw instruction
+  std::vector<std::unique_ptr<TMemberSite>> FMemberSites;  // the caches' Site
   int32_t FInitStart = 0;
   bool FInitDone = false;
   bool FPlain = false;  // the forms stay general (FormsMode)

@@ -381,9 +381,9 @@ inline Variant Variant::Ref(Variant* target) {
   const size_t n = s.size();
   if (n == 1 && !(FType == varString && FStr && FStr->RefCount == 1)) {
     // one character into a value with no buffer of its own to write: the shared record of that character
-    TStrRep* const r = &gCharReps[static_cast<unsigned char>(s[0])];
-    if (FType == varString && FStr && FStr->IsOneChar()) {
-      --FStr->RefCount;  // never 0: see variant.cpp
+    if (FType == varString && FStr) {
+      TStrRep* const r = &gCharReps[static_cast<unsigned char>(s[0])];
+      --FStr->RefCount;  // never 0: the text had another share (a one-character one has many)
       ++r->RefCount;
       FStr = r;
       FLen = 1;
