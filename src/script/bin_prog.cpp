@@ -1178,7 +1178,7 @@ void TBinProg::Execute(bool threadOnly) {
   static void* kCarry[kFormCount][48];  // the integer forms of carrying forms (CarryIndex)
   static void* kMoves[6];
   static void* kCalls[6];
-  static void* kReturns[2];  // without, with try blocks
+  static void* kReturns[4];  // without, with try blocks; the same where the return lists its frame's holders
   static bool kReady = false;
   if (!kReady) {
 #define FORM(name, cls, reads, writes, kinds) kGeneral[f##name] = &&L_##name;
@@ -1255,11 +1255,13 @@ void TBinProg::Execute(bool threadOnly) {
     kCalls[5] = &&L_Call;
     kReturns[0] = &&L_Return;
     kReturns[1] = &&L_ReturnTry;
+    kReturns[2] = &&L_ReturnListed;
+    kReturns[3] = &&L_ReturnListedTry;
     kReady = true;
   }
   if (threadOnly) {
     for (TCode& c : FCode)
-      c.Handler = c.Form == fReturn ? kReturns[c.Flags ? 1 : 0]
+      c.Handler = c.Form == fReturn ? kReturns[(c.Flags ? 1 : 0) + ((c.Spare | uint32_t{static_cast<uint8_t>(c.Shift)} << 8) != 0xFFFF ? 2 : 0)]
                   : FPlain ? kGeneral[c.Form]
                   : c.Form == fMove ? kMoves[c.Spare]
                   : c.Form == fCall ? kCalls[std::min(c.Flags & 7, 5)]
@@ -2135,8 +2137,20 @@ void TBinProg::Execute(bool threadOnly) {
 // neither (Return), so only its caller is tested; ReturnTry is the return of a routine with try blocks.
 // (the frame's parts are read before the result moves: the move's stores could be taken to change them)
 // A frame's groups of entries that hold nothing to release are emptied; from the first that holds anything else
-// on, four entries or fewer are let go of one by one here, more by L_return_rest.
-#define RETURN_TO_CALLER(f)                                                           \
+// on, they are let go of one by one. (A frame whose return lists what may hold anything is larger: see below.)
+#define RETURN_TO_CALLER(f)                                  \
+  do {                                                       \
+    Variant* const low_ = (f).Low;                           \
+    Variant* const prev_ = (f).PrevFrame;                    \
+    const TCode* const return_ = (f).Return;                 \
+    if ((f).ResultTo) MoveResult(*(f).ResultTo, *low_);      \
+    sp = TValueStack::Drop(low_, sp);                        \
+    fp = prev_;                                              \
+    ip = return_;                                            \
+  } while (0)
+// The same where the return lists what may hold anything to release: from the first group that holds anything
+// else on, four entries or fewer are let go of one by one here, more by L_return_rest.
+#define RETURN_TO_CALLER_LISTED(f)                                                    \
   do {                                                                                \
     Variant* const low_ = (f).Low;                                                    \
     Variant* const prev_ = (f).PrevFrame;                                             \
@@ -2150,22 +2164,28 @@ void TBinProg::Execute(bool threadOnly) {
     fp = prev_;                                                                       \
     ip = return_;                                                                     \
   } while (0)
-          L_Return: {
-            const TFrame& f = FFrames.back();
-            if (UNLIKELY(!f.Return)) goto L_return_out;
-            RETURN_TO_CALLER(f);
-            FFrames.pop_back();
-            NEXT;
-          }
-          L_ReturnTry: {
-            const TFrame& f = FFrames.back();
-            if (f.Return && (FTry.empty() || FTry.back().FrameDepth != static_cast<int32_t>(FFrames.size()))) {
-              RETURN_TO_CALLER(f);
-              if (!FPendings.empty()) DropPendings();
-              FFrames.pop_back();
-              NEXT;
-            }
-          }
+#define RETURN_FORMS(NAME, TO_CALLER)                                                                        \
+  L_##NAME: {                                                                                               \
+    const TFrame& f = FFrames.back();                                                                       \
+    if (UNLIKELY(!f.Return)) goto L_return_out;                                                             \
+    TO_CALLER(f);                                                                                           \
+    FFrames.pop_back();                                                                                     \
+    NEXT;                                                                                                   \
+  }                                                                                                         \
+  L_##NAME##Try: {                                                                                          \
+    const TFrame& f = FFrames.back();                                                                       \
+    if (f.Return && (FTry.empty() || FTry.back().FrameDepth != static_cast<int32_t>(FFrames.size()))) {     \
+      TO_CALLER(f);                                                                                         \
+      if (!FPendings.empty()) DropPendings();                                                               \
+      FFrames.pop_back();                                                                                   \
+      NEXT;                                                                                                 \
+    }                                                                                                       \
+    goto L_return_out;                                                                                      \
+  }
+          RETURN_FORMS(Return, RETURN_TO_CALLER)
+          RETURN_FORMS(ReturnListed, RETURN_TO_CALLER_LISTED)
+#undef RETURN_FORMS
+#undef RETURN_TO_CALLER_LISTED
 #undef RETURN_TO_CALLER
           L_return_out:
             OUT;

@@ -1616,6 +1616,9 @@ void TTranslator::FrameShares(TRoutine& r) {
   std::sort(look.begin(), look.end());
   look.erase(std::unique(look.begin(), look.end()), look.end());
   if (look.size() > 4) listed = false;
+  // a frame of four entries or fewer (a result, the parameters, the slots) goes one by one whatever it holds:
+  // a list would only cost its return a test
+  if (1 + params + slots <= 4) listed = false;
   while (look.size() < 4) look.push_back(slots);
   for (int32_t i = r.First; i < r.End; ++i) {
     TNode& n = Nodes[static_cast<size_t>(i)];
