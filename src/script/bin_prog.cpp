@@ -129,6 +129,7 @@ TBinProg::~TBinProg() {
   FObjects.clear();
   FWith.clear();
   FCaches.clear();
+  FMemberSites.clear();
 }
 
 Variant* TBinProg::VariableSlot(int32_t address) {
@@ -141,6 +142,11 @@ Variant* TBinProg::VariableSlot(int32_t address) {
   const int32_t index = FrameBase() + slot;
   if (index < 0 || index >= FStack.Height()) return nullptr;
   Variant* p = FFrame + slot;
+  // what the host puts there is no longer what the code did: returns look at every entry from now on
+  if (!FFramesReached)
+    for (TCode& c : FCode)
+      if (c.Form == fReturn) c.Spare = 0xFF, c.Shift = -1;
+  FFramesReached = true;
   return address >= kByRefBase ? &p->Deref() : p;
 }
 
@@ -489,6 +495,31 @@ bool TBinProg::HandleError(const std::string& message) {
 
 // ---------------------------------------------------------------- late-bound calls
 
+namespace {
+
+// The arguments of a call made straight, last first, in place: only those given are made and ended (a reference
+// stays one; a by-reference operand is passed as one).
+struct TDirectArgs {
+  static constexpr int32_t kMost = 6;
+  alignas(Variant) unsigned char Bytes[kMost * sizeof(Variant)];
+  int32_t Count = 0;
+  Variant* Items() { return reinterpret_cast<Variant*>(Bytes); }
+  template <class F>
+  void Fill(int32_t argc, const TOperand* ops, F operand) {
+    Variant* const args = Items();
+    for (int32_t k = 0; k < argc; ++k) {
+      if (ops[k] & kPassRefOperand) (new (args + (argc - 1 - k)) Variant())->SetRef(operand(ops[k]));
+      else new (args + (argc - 1 - k)) Variant(*operand(ops[k]));
+    }
+    Count = argc;
+  }
+  ~TDirectArgs() {
+    for (int32_t k = 0; k < Count; ++k) Items()[k].~Variant();
+  }
+};
+
+}  // namespace
+
 // A call by name whose cache names a registered routine: the routine is called with the arguments as
 // they are, with nothing looked up. The conditions are those under which the dispatch path would take the
 // cached target and id (no named object of that name, no with object, the lookups unchanged), and the call
@@ -500,23 +531,10 @@ bool TBinProg::DirectCall(const TCode& d, TCache& cache) {
   const bool keepObject = !(d.Flags & 8);
   const int32_t argc = d.B;
   const TOperand* ops = argc > 0 ? &FLists[static_cast<size_t>(d.X)] : nullptr;
-  constexpr int32_t kMaxDirect = 6;
-  if (argc > kMaxDirect) return false;
-  // only the arguments given are made and ended
-  struct TArgs {
-    alignas(Variant) unsigned char Bytes[kMaxDirect * sizeof(Variant)];
-    int32_t Count = 0;
-    Variant* Items() { return reinterpret_cast<Variant*>(Bytes); }
-    ~TArgs() {
-      for (int32_t k = 0; k < Count; ++k) Items()[k].~Variant();
-    }
-  } store;
+  if (argc > TDirectArgs::kMost) return false;
+  TDirectArgs store;
+  store.Fill(argc, ops, [this](TOperand o) { return Operand(o); });
   Variant* args = store.Items();
-  for (int32_t k = 0; k < argc; ++k) {
-    if (ops[k] & kPassRefOperand) (new (args + (argc - 1 - k)) Variant())->SetRef(Operand(ops[k]));
-    else new (args + (argc - 1 - k)) Variant(*Operand(ops[k]));  // a reference stays one
-  }
-  store.Count = argc;
   Variant result;
   try {
     const TMethodInfo& m = *cache.Method;  // an adapter's routine (CallScriptMethod's first case)
@@ -615,6 +633,149 @@ bool TBinProg::NativeCall(const TCode& d) {
   }
 }
 
+namespace {
+
+// The wrapper of an object whose members every object of its class answers alike: an object of this engine that
+// is no component (a component's children answer by their names) and stands for no interface. nil otherwise.
+TDCompWrapper* PlainWrapperOf(IDispatch* d) {
+  void* q = nullptr;
+  if (!d || classlib::Failed(d->QueryInterface(IDCompWrapper::IID, &q)) || !q) return nullptr;
+  auto* w = static_cast<TDCompWrapper*>(static_cast<IDCompWrapper*>(q));
+  w->Release();  // the caller holds d
+  if (w->IsClassRef() || w->Runner() || w->StandsFor() || !w->Object() ||
+      dynamic_cast<classlib::TComponent*>(w->Object()))
+    return nullptr;
+  return w;
+}
+
+}  // namespace
+
+// The receiver's wrapper where the cache's member applies to it: the cached receiver, or another object of the
+// same class (which then becomes the cached one); nil otherwise.
+TDCompWrapper* TBinProg::ReceiverOf(TCache& cache, IDispatch* obj) {
+  if (!obj || !cache.Member() || cache.Generation != RegistryGeneration()) return nullptr;
+  TMemberSite& site = *cache.Site;
+  if (obj == cache.Target.Get()) return site.Receiver;
+  TDCompWrapper* const w = PlainWrapperOf(obj);
+  if (!w || w->WrappedClass() != site.MemberClass) return nullptr;
+  cache.Target = IPtr<IDispatch>(obj);
+  site.Receiver = w;
+  return w;
+}
+
+TBinProg::TMemberSite& TBinProg::SiteOf(TCache& cache) {
+  if (!cache.Site) cache.Site = FMemberSites.emplace_back(std::make_unique<TMemberSite>()).get();
+  return *cache.Site;
+}
+
+// After a member call that the dispatch path made: remembers a registered routine or property that the
+// receiver's class answers the name with, for MemberCall.
+void TBinProg::NoteMember(IDispatch* obj, TDispID id, TCache& cache) {
+  if (cache.Site) *cache.Site = TMemberSite();
+  TDCompWrapper* const w = PlainWrapperOf(obj);
+  TMemberRecord* const rec = w ? MemberById(id) : nullptr;
+  if (!rec) return;
+  if (rec->MemberKind == TMemberKind::mkRoutine) {
+    const auto* m = static_cast<const TMethodInfo*>(rec);
+    if (!m->Invoker || m->IntfMethod || (m->Kind != rkMethod && m->Kind != rkOpenMethod)) return;
+  } else if (rec->MemberKind != TMemberKind::mkProperty) {
+    return;
+  }
+  SiteOf(cache) = TMemberSite{rec, w->WrappedClass(), w};
+}
+
+// A member call (method call, property read or write) whose cache names a registered routine or property of the
+// receiver's class: the routine or the property's reader or writer is called straight, with the checks, the
+// instance and the failure the wrapper's Invoke has for it. False, touching nothing, where the cache does not
+// apply or the wrapper would refuse the call (the dispatch path then reports it).
+bool TBinProg::MemberCall(const TCode& d, TCache& cache) {
+  if (FObjects.empty()) return false;
+  TDCompWrapper* const w = ReceiverOf(cache, FObjects.back().Get());
+  if (!w) return false;
+  const bool put = opCallByName + (d.Flags & 7) == opPutByName;
+  const int32_t argc = d.B;
+  if (argc > TDirectArgs::kMost) return false;
+  TMethodInfo* m = nullptr;
+  TPropertyInfo* p = nullptr;
+  if (cache.Site->Member->MemberKind == TMemberKind::mkRoutine) {
+    m = static_cast<TMethodInfo*>(cache.Site->Member);
+    if (m->Kind != rkOpenMethod && argc != m->ParamCount) return false;
+  } else {
+    p = static_cast<TPropertyInfo*>(cache.Site->Member);
+    if (put ? !p->Writer || argc != p->IndexCount + 1 : !p->Reader || argc != p->IndexCount) return false;
+  }
+  const TOperand* ops = argc > 0 ? &FLists[static_cast<size_t>(d.X)] : nullptr;
+  TDirectArgs store;
+  store.Fill(argc, ops, [this](TOperand o) { return Operand(o); });
+  Variant* args = store.Items();
+  const IPtr<IDispatch> obj = std::move(FObjects.back());
+  FObjects.pop_back();
+  Variant result;
+  try {
+    if (m) {
+      Variant r;
+      m->Invoker(w->Self(), args, argc, r);
+      if (m->ResultType.IsNone() && m->Kind != rkOpenMethod) r.Clear();
+      if (!put) result = std::move(r);
+    } else if (put) {
+      p->Writer(w->Object(), args, argc, p);
+    } else {
+      p->Reader(w->Object(), args, argc, result);
+    }
+  } catch (const classlib::Exception& e) {
+    TExcepInfo info;
+    ExceptionToExcepInfo(e, info);
+    LateBoundFailed(FNames[static_cast<size_t>(d.A)], false, true, classlib::DISP_E_EXCEPTION, info);
+  }
+  if (!FDestroying && !put) {
+    Operand(d.D)->MoveFrom(result);
+    FObjects.push_back(Operand(d.D)->AsDispatch());
+  }
+  return true;
+}
+
+// An element read (value nil) or write of one index on an object: its class's default property of one index,
+// called straight as the wrapper's Invoke does (the property found along the class chain, the same failure), the
+// property remembered in the access's cache. False where the dispatch path must do it.
+bool TBinProg::DefaultElement(const TCode& d, const Variant& baseIn, const Variant* index, const Variant* value,
+                              Variant* result) {
+  const Variant& base = baseIn.Deref();
+  if (!base.IsDispatch() || !base.RawDispatch()) return false;
+  TCache& cache = FCaches[static_cast<size_t>(d.Src)];
+  IDispatch* const obj = base.RawDispatch();
+  TDCompWrapper* w = ReceiverOf(cache, obj);
+  if (!w) {
+    w = PlainWrapperOf(obj);
+    if (!w) return false;
+    TPropertyInfo* found = nullptr;
+    for (const TClass* c = w->WrappedClass(); c && !found; c = c->Parent)
+      if (TRegisteredClassInfo* info = FindClassInfo(c); info && info->DefaultProperty && info->DefaultProperty->IndexCount == 1)
+        found = info->DefaultProperty;
+    if (!found) return false;
+    SiteOf(cache) = TMemberSite{found, w->WrappedClass(), w};
+    cache.Target = IPtr<IDispatch>(obj);
+    cache.Generation = RegistryGeneration();
+  }
+  auto* const p = static_cast<TPropertyInfo*>(cache.Site->Member);
+  if (value ? !p->Writer : !p->Reader) return false;
+  const IPtr<IDispatch> keep(obj);
+  try {
+    if (value) {
+      Variant args[2] = {value->Deref(), *index};
+      p->Writer(w->Object(), args, 2, p);
+    } else {
+      Variant arg(*index);
+      Variant r;
+      p->Reader(w->Object(), &arg, 1, r);
+      *result = std::move(r);
+    }
+  } catch (const classlib::Exception& e) {
+    // what the element access makes of the dispatch path's failure
+    throw classlib::Exception(e.Message().empty() ? DispatchErrorText(classlib::DISP_E_EXCEPTION) : e.Message());
+  }
+  return true;
+}
+
 void TBinProg::LateBoundFailed(const std::string& name, bool found, bool invoked, HRESULT code, TExcepInfo& info) {
   if ((!found && !FStop) || classlib::Failed(code)) {
     FErrorPos = FCurrent;
@@ -665,6 +826,7 @@ void TBinProg::LateBound(const TCode& d) {
         cache.Target = obj;
         cache.Id = id;
         cache.Generation = gen;
+        if (cache.Site) cache.Site->Member = nullptr;  // it named a member of the object before
       }
       if (id != DISPID_UNKNOWN) {
         TDispParams p;
@@ -673,6 +835,7 @@ void TBinProg::LateBound(const TCode& d) {
         code = obj->Invoke(id, flags, p, put ? nullptr : &result, &info);
         invoked = true;
         found = classlib::Succeeded(code);
+        if (found && cache.Target.Get() == obj.Get()) NoteMember(obj.Get(), id, cache);
       }
     }
   } else if (!put && cache.Self && cache.Generation == FRunner->NamedObjectGeneration()) {
@@ -1015,7 +1178,7 @@ void TBinProg::Execute(bool threadOnly) {
   static void* kCarry[kFormCount][48];  // the integer forms of carrying forms (CarryIndex)
   static void* kMoves[6];
   static void* kCalls[6];
-  static void* kReturns[2];  // without, with try blocks
+  static void* kReturns[4];  // without, with try blocks; the same where the return lists its frame's holders
   static bool kReady = false;
   if (!kReady) {
 #define FORM(name, cls, reads, writes, kinds) kGeneral[f##name] = &&L_##name;
@@ -1092,11 +1255,13 @@ void TBinProg::Execute(bool threadOnly) {
     kCalls[5] = &&L_Call;
     kReturns[0] = &&L_Return;
     kReturns[1] = &&L_ReturnTry;
+    kReturns[2] = &&L_ReturnListed;
+    kReturns[3] = &&L_ReturnListedTry;
     kReady = true;
   }
   if (threadOnly) {
     for (TCode& c : FCode)
-      c.Handler = c.Form == fReturn ? kReturns[c.Flags ? 1 : 0]
+      c.Handler = c.Form == fReturn ? kReturns[(c.Flags ? 1 : 0) + ((c.Spare | uint32_t{static_cast<uint8_t>(c.Shift)} << 8) != 0xFFFF ? 2 : 0)]
                   : FPlain ? kGeneral[c.Form]
                   : c.Form == fMove ? kMoves[c.Spare]
                   : c.Form == fCall ? kCalls[std::min(c.Flags & 7, 5)]
@@ -1514,7 +1679,7 @@ void TBinProg::Execute(bool threadOnly) {
               // the element write it keeps indexes for runs its general form, which takes them (code run by the
               // read may have quickened it)
               if (const TCode* put = IndexGetHolding(*d, index, count, r)) const_cast<TCode*>(put)->Handler = kGeneral[put->Form];
-            } else {
+            } else if (d->Form == fIndexGet2 || d->Form == fIndexGetN || !DefaultElement(*d, *OV(d->A), index[0], nullptr, &r)) {
               IndexGet(*OV(d->A), index, count, r);
             }
             OV(d->D)->MoveFrom(r);
@@ -1589,7 +1754,8 @@ void TBinProg::Execute(bool threadOnly) {
               if (count == 2) index[1] = held & 2 ? &kept[1] : OV(d->B);
               ShiftIndexes(*d, index, scratch);
             }
-            IndexPut(*OV(d->D), index, count, *OV(value));
+            if (d->Form != fIndexPut || !DefaultElement(*d, *OV(d->D), index[0], OV(value), nullptr))
+              IndexPut(*OV(d->D), index, count, *OV(value));
             BACK;
             CHECK_STOP;
             NEXT_OUT;
@@ -1970,6 +2136,8 @@ void TBinProg::Execute(bool threadOnly) {
 // try block of this frame to run and no finally action of its own pending. A routine without try blocks has
 // neither (Return), so only its caller is tested; ReturnTry is the return of a routine with try blocks.
 // (the frame's parts are read before the result moves: the move's stores could be taken to change them)
+// A frame's groups of entries that hold nothing to release are emptied; from the first that holds anything else
+// on, they are let go of one by one. (A frame whose return lists what may hold anything is larger: see below.)
 #define RETURN_TO_CALLER(f)                                  \
   do {                                                       \
     Variant* const low_ = (f).Low;                           \
@@ -1980,22 +2148,44 @@ void TBinProg::Execute(bool threadOnly) {
     fp = prev_;                                              \
     ip = return_;                                            \
   } while (0)
-          L_Return: {
-            const TFrame& f = FFrames.back();
-            if (UNLIKELY(!f.Return)) goto L_return_out;
-            RETURN_TO_CALLER(f);
-            FFrames.pop_back();
-            NEXT;
-          }
-          L_ReturnTry: {
-            const TFrame& f = FFrames.back();
-            if (f.Return && (FTry.empty() || FTry.back().FrameDepth != static_cast<int32_t>(FFrames.size()))) {
-              RETURN_TO_CALLER(f);
-              if (!FPendings.empty()) DropPendings();
-              FFrames.pop_back();
-              NEXT;
-            }
-          }
+// The same where the return lists what may hold anything to release: from the first group that holds anything
+// else on, four entries or fewer are let go of one by one here, more by L_return_rest.
+#define RETURN_TO_CALLER_LISTED(f)                                                    \
+  do {                                                                                \
+    Variant* const low_ = (f).Low;                                                    \
+    Variant* const prev_ = (f).PrevFrame;                                             \
+    const TCode* const return_ = (f).Return;                                          \
+    if ((f).ResultTo) MoveResult(*(f).ResultTo, *low_);                               \
+    if (Variant* const held_ = TValueStack::DropPlain(low_, sp); UNLIKELY(held_ != nullptr)) { \
+      if (sp - held_ > 4) goto L_return_rest;                                         \
+      TValueStack::ClearDown(held_, sp);                                              \
+    }                                                                                 \
+    sp = low_;                                                                        \
+    fp = prev_;                                                                       \
+    ip = return_;                                                                     \
+  } while (0)
+#define RETURN_FORMS(NAME, TO_CALLER)                                                                        \
+  L_##NAME: {                                                                                               \
+    const TFrame& f = FFrames.back();                                                                       \
+    if (UNLIKELY(!f.Return)) goto L_return_out;                                                             \
+    TO_CALLER(f);                                                                                           \
+    FFrames.pop_back();                                                                                     \
+    NEXT;                                                                                                   \
+  }                                                                                                         \
+  L_##NAME##Try: {                                                                                          \
+    const TFrame& f = FFrames.back();                                                                       \
+    if (f.Return && (FTry.empty() || FTry.back().FrameDepth != static_cast<int32_t>(FFrames.size()))) {     \
+      TO_CALLER(f);                                                                                         \
+      if (!FPendings.empty()) DropPendings();                                                               \
+      FFrames.pop_back();                                                                                   \
+      NEXT;                                                                                                 \
+    }                                                                                                       \
+    goto L_return_out;                                                                                      \
+  }
+          RETURN_FORMS(Return, RETURN_TO_CALLER)
+          RETURN_FORMS(ReturnListed, RETURN_TO_CALLER_LISTED)
+#undef RETURN_FORMS
+#undef RETURN_TO_CALLER_LISTED
 #undef RETURN_TO_CALLER
           L_return_out:
             OUT;
@@ -2026,7 +2216,7 @@ void TBinProg::Execute(bool threadOnly) {
                 LateBound(*d);
               else if (dropped)
                 ++ip;
-            } else {
+            } else if (!cache.Member() || !MemberCall(*d, cache)) {
               LateBound(*d);
             }
             BACK;
@@ -2233,6 +2423,32 @@ void TBinProg::Execute(bool threadOnly) {
 #undef INT_And
 #undef INT_Or
 #undef INT_Xor
+          L_return_rest: {
+            // a return whose frame holds something that is not a number (the result has gone where it goes;
+            // groups before the first such one may be Empty already; more than four entries from it on). Where the
+            // return lists what may hold anything to release (bin_translate.cpp) and the frame ends at the top,
+            // those let go of what they hold, from the top down, and the frame is emptied (the rest are Booleans and
+            // the like); otherwise its entries are let go of one by one. (The frame's base is worked out again
+            // rather than kept: the return above then needs none.)
+            const TFrame& f = FFrames.back();
+            const uint32_t size = d->Spare | uint32_t{static_cast<uint8_t>(d->Shift)} << 8;
+            char* const base = reinterpret_cast<char*>(f.Low + (f.ResultTo ? 1 : 0) + f.Entry->D);
+            if (size != 0xFFFF && reinterpret_cast<Variant*>(base) + size == sp) {
+#define LET_GO(o)                                                  \
+  if (Variant* const e_ = reinterpret_cast<Variant*>(base + (o)); e_->VType() >= varOleStr) e_->ClearShared();
+              LET_GO(d->X) LET_GO(d->B) LET_GO(d->A) LET_GO(d->D)
+#undef LET_GO
+              TValueStack::EmptyPlain(f.Low, sp);
+            } else {
+              TValueStack::ClearDown(f.Low, sp);
+            }
+            sp = f.Low;
+            fp = f.PrevFrame;
+            ip = f.Return;
+            if (!FPendings.empty()) DropPendings();
+            FFrames.pop_back();
+            NEXT;
+          }
           L_Record:
           L_Invalid: throw classlib::Exception("Invalid operation code");
       }

@@ -22,6 +22,7 @@ namespace script {
 class TDelphiRunner;
 class TDCompWrapper;
 struct TMethodInfo;
+struct TMemberRecord;
 
 // Raised by the machine for an error that no try block of the program handled; the program's current error
 // text and error position are set.
@@ -84,15 +85,43 @@ class TValueStack {
     ClearDown(v, next);
     return stop;
   }
-  [[noreturn]] static void Underflow();
-
- private:
-  void DropTo(Variant* stop) { FTop = Drop(stop, FTop); }
+  // The first steps of Drop: empties the groups of entries from stop that hold nothing but numbers (and Empty,
+  // Null, dates), up to the first that holds anything else, which it gives (nil: all of them up to next did).
+  [[gnu::always_inline]] static Variant* DropPlain(Variant* stop, Variant* next) {
+    Variant* v = stop;
+    if (next - stop <= kSpare) [[likely]] {  // the common small frame: one group
+      if (EmptyGroup(v)) return nullptr;
+    } else {
+      while (EmptyGroup(v))
+        if ((v += kSpare) >= next) return nullptr;
+    }
+    return v;
+  }
+  // Empties the entries from stop up to next, where none holds anything to release.
+  [[gnu::always_inline]] static void EmptyPlain(Variant* stop, Variant* next) {
+    // entries above the top are Empty, and the region keeps kSpare of them past its end
+    using TWide = int64_t __attribute__((vector_size(16), may_alias, aligned(8)));
+    static_assert(sizeof(Variant) == sizeof(TWide) && kSpare == 8);
+    TWide* w = reinterpret_cast<TWide*>(stop);
+    auto group = [](TWide* g) {
+      g[0] = TWide{}, g[1] = TWide{}, g[2] = TWide{}, g[3] = TWide{};
+      g[4] = TWide{}, g[5] = TWide{}, g[6] = TWide{}, g[7] = TWide{};
+    };
+    if (next - stop <= kSpare) [[likely]] {  // the common small frame: one group
+      group(w);
+      return;
+    }
+    for (; w < reinterpret_cast<TWide*>(next); w += kSpare) group(w);
+  }
   [[gnu::noinline]] static void ClearDown(Variant* v, Variant* next) {
     for (Variant* e = next; e > v;)
       if ((--e)->VType() >= varOleStr) e->ClearShared();
       else e->ClearFast();
   }
+  [[noreturn]] static void Underflow();
+
+ private:
+  void DropTo(Variant* stop) { FTop = Drop(stop, FTop); }
   // Empties the kSpare entries from v when none of them holds anything to release (all zero is Empty; one
   // 16-byte store an entry); false, touching nothing, otherwise.
   [[gnu::always_inline]] static bool EmptyGroup(Variant* v) {
@@ -224,15 +253,27 @@ class TBinProg {
   // Whether the program evaluates texts, loads units or calls external procedures.
   bool Evaluates() const;
 
+  // A member call (or a default property's element access) found to be a registered routine or property of
+  // the receiver's class: while the registrations stay as they were, the receiver (the cache's Target, whose
+  // wrapper Receiver is) or another object of that class has it called straight (TBinProg::MemberCall).
+  struct TMemberSite {
+    TMemberRecord* Member = nullptr;
+    const classlib::TClass* MemberClass = nullptr;
+    TDCompWrapper* Receiver = nullptr;
+  };
+  // 64 bytes: every call by name finds its cache by a shift
   struct TCache : TLateBoundCache {
-    bool Self = false;      // the name is the target itself (a named object)
+    bool Self = false;   // the name is the target itself (a named object)
+    uint8_t Native = 0;  // the TNativeBuiltin that Method is: the machine runs its common cases itself
     uint64_t NotNamed = 0;  // the named objects' generation in which the name was none of them
     // A call by name found to be a registered routine of the cached target: while the cache holds, the
     // routine is called straight, without the dispatch interface.
     TMethodInfo* Method = nullptr;
     TDCompWrapper* Wrapper = nullptr;
-    uint8_t Native = 0;  // the TNativeBuiltin that Method is: the machine runs its common cases itself
+    TMemberSite* Site = nullptr;  // a member call's, made when it first finds one (FMemberSites holds it)
+    TMemberRecord* Member() const { return Site ? Site->Member : nullptr; }
   };
+  static_assert(sizeof(TCache) == 64);
   struct TFinalInfo {
     int32_t BodyStart, Handler;
     bool Finally;
@@ -285,6 +326,11 @@ class TBinProg {
   bool DirectCall(const TCode& d, TCache& cache);
   void NoteDirect(int32_t op, int32_t argc, bool found, TCache& cache);
   bool NativeCall(const TCode& d);
+  TMemberSite& SiteOf(TCache& cache);
+  TDCompWrapper* ReceiverOf(TCache& cache, IDispatch* obj);
+  bool MemberCall(const TCode& d, TCache& cache);
+  void NoteMember(IDispatch* obj, TDispID id, TCache& cache);
+  bool DefaultElement(const TCode& d, const Variant& base, const Variant* index, const Variant* value, Variant* result);
   void LateBoundFailed(const std::string& name, bool found, bool invoked, HRESULT code, TExcepInfo& info);
   bool Equal(const Variant& a, const Variant& b);
   int Order(const Variant& a, const Variant& b);
@@ -317,6 +363,7 @@ class TBinProg {
   int32_t FGlobalCount = 0;
   size_t FTempStatics = 0;  // the statics from here on: temporaries of the main block and of the unit's start
   std::vector<TCache> FCaches;       // by raw instruction
+  std::vector<std::unique_ptr<TMemberSite>> FMemberSites;  // the caches' Site
   int32_t FInitStart = 0;
   bool FInitDone = false;
   bool FPlain = false;  // the forms stay general (FormsMode)
@@ -340,6 +387,7 @@ class TBinProg {
   uint8_t FHeldMask = 0;
   Variant FHeldValue[2];
   int32_t FRunDepth = 0;
+  bool FFramesReached = false;  // the host was given a variable of a frame (VariableSlot)
   std::string FErrorText;
 };
 

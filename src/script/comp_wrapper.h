@@ -99,6 +99,8 @@ class TDCompWrapper final : public IDCompWrapper, public IDispatch {
   int32_t RefCount() const { return FRefCount.load(); }
   // What a registered routine of the wrapper gets as its instance: the class reference or the object.
   void* Self() const;
+  // The class whose members answer: the class reference's, the object's, or a freed object's.
+  const TClass* WrappedClass() const;
 
   // Registers the wrapper with its object (destruction hook, interfaces, class); done by GetWrapper.
   void Attach();
@@ -117,7 +119,6 @@ class TDCompWrapper final : public IDCompWrapper, public IDispatch {
   HRESULT DoInvoke(TDispID id, bool put, TDispParams& params, Variant& result);
   HRESULT ReadDefault(const TClass* cls, Variant* args, int32_t count, Variant& result);
   HRESULT WriteDefault(const TClass* cls, Variant* args, int32_t count);
-  const TClass* WrappedClass() const;
   IPtr<IInterface> AskStandsFor(const TGUID& guid) const;
   bool Answers(const TGUID& guid) const;
   // The object's implementation of a registered interface, found by the interface's identity.

@@ -1,5 +1,6 @@
 #include "script/variant.h"
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -83,8 +84,42 @@ void TStrRep::Grow(size_t need) {
   Capacity = static_cast<uint32_t>(cap);
 }
 
+// One-character texts (a character read from a text, Chr, Copy of one) share a record per byte value, made
+// once and never freed: such a value costs no allocation. Their count starts far from 0 and is never the 1 that
+// lets a holder write in place, and their Used (0) marks no holder as the buffer's tip, so every change of one
+// copies it first. The bytes lie in read-only memory.
+namespace {
+constexpr char kCharBytes[256] = {
+#define B16(h) h, h + 1, h + 2, h + 3, h + 4, h + 5, h + 6, h + 7, h + 8, h + 9, h + 10, h + 11, h + 12, h + 13, h + 14, h + 15
+    B16(0), B16(16), B16(32), B16(48), B16(64), B16(80), B16(96), B16(112),
+    B16(-128), B16(-112), B16(-96), B16(-80), B16(-64), B16(-48), B16(-32), B16(-16)
+#undef B16
+};
+constexpr int32_t kCharCount = int32_t{1} << 30;
+constexpr std::array<TStrRep, 256> MakeCharReps() {
+  std::array<TStrRep, 256> reps{};
+  for (size_t i = 0; i < reps.size(); ++i)
+    reps[i] = TStrRep{kCharCount, 0, 1, const_cast<char*>(&kCharBytes[i])};
+  return reps;
+}
+}  // namespace
+
+constinit std::array<TStrRep, 256> gCharReps = MakeCharReps();
+
+void Variant::SetCharOther(char c) {
+  TStrRep* const r = TStrRep::OneChar(c);
+  if (OwnsHeap(FType)) ReleaseHeap();
+  FType = varString;
+  FLen = 1;
+  FStr = r;
+}
+
 void TStrRep::Release() {
   if (--RefCount == 0) {
+    if (IsOneChar()) {
+      RefCount = kCharCount;  // shares were counted amiss (texts crossed threads); the record stays
+      return;
+    }
     if (Data != Inline()) std::free(Data);
     std::free(this);
   }
@@ -93,7 +128,7 @@ void TStrRep::Release() {
 Variant::Variant(const char* s) : Variant(std::string_view(s ? s : "")) {}
 
 Variant::Variant(std::string_view s) : FType(varString), FLen(static_cast<uint32_t>(s.size())), FI64(0) {
-  FStr = s.empty() ? nullptr : TStrRep::Create(s);
+  FStr = s.empty() ? nullptr : s.size() == 1 ? TStrRep::OneChar(s[0]) : TStrRep::Create(s);
 }
 
 Variant Variant::OleStr(std::string_view s) {

@@ -9,6 +9,7 @@
 // The values are used from one thread at a time (the host's main thread); the shares are counted without
 // atomics.
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -287,6 +288,7 @@ class Variant {
   void AssignOther(const Variant& o);  // Assign with a share or a reference on either side
   void AssignText(const Variant& o);   // Assign of an 8-bit text into a plain value or a text
   void SetTextOther(std::string_view s);
+  void SetCharOther(char c);
   void ReleaseHeap() noexcept;
   friend struct TStrRep;
   friend class TVariantOps;
@@ -319,10 +321,22 @@ struct TStrRep {
   char* Data = nullptr;
 
   static TStrRep* Create(std::string_view s, size_t reserve = 0);
+  // The shared record of the one-character text c, with one share more (see variant.cpp).
+  static TStrRep* OneChar(char c);
+  bool IsOneChar() const;
   char* Inline() { return reinterpret_cast<char*>(this + 1); }
   void Grow(size_t need);
   void Release();
 };
+
+// The one-character texts' records (variant.cpp).
+extern std::array<TStrRep, 256> gCharReps;
+inline TStrRep* TStrRep::OneChar(char c) {
+  TStrRep* const r = &gCharReps[static_cast<unsigned char>(c)];
+  ++r->RefCount;
+  return r;
+}
+inline bool TStrRep::IsOneChar() const { return this >= gCharReps.data() && this < gCharReps.data() + gCharReps.size(); }
 
 inline Variant Variant::Ref(Variant* target) {
   Variant r = Typed(varVariant | varByRef);
@@ -365,6 +379,19 @@ inline Variant Variant::Ref(Variant* target) {
 
 [[gnu::always_inline]] inline void Variant::SetText(std::string_view s) {
   const size_t n = s.size();
+  if (n == 1 && !(FType == varString && FStr && FStr->RefCount == 1)) {
+    // one character into a value with no buffer of its own to write: the shared record of that character
+    if (FType == varString && FStr) {
+      TStrRep* const r = &gCharReps[static_cast<unsigned char>(s[0])];
+      --FStr->RefCount;  // never 0: the text had another share (a one-character one has many)
+      ++r->RefCount;
+      FStr = r;
+      FLen = 1;
+      return;
+    }
+    SetCharOther(s[0]);
+    return;
+  }
   if (IsText() && FStr && FStr->RefCount == 1 && n - 1 < FStr->Capacity) {  // (n is not 0)
     char* d = FStr->Data;
     const char* p = s.data();

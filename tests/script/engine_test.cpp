@@ -960,6 +960,113 @@ TEST(Engine, ArgumentsAndResultsKeepTheirValuesOnTheWayThroughTemporaries) {
   EXPECT_TRUE(s.Errors.empty());
 }
 
+// An object the script made lives as long as a script value holds it.
+class TTracked : public classlib::TObject {
+  QL_DECLARE_CLASS(TTracked)
+ public:
+  TTracked() { ++Live; }
+  ~TTracked() override { --Live; }
+  static int Live;
+};
+QL_DEFINE_CLASS(TTracked, classlib::TObject)
+int TTracked::Live = 0;
+
+// A routine's return lets go of what its frame holds, wherever it lies (parameters, locals set by calls, by a
+// callee through a var parameter, Booleans around them, frames of more than one group of entries, a routine that
+// evaluates a text), and leaves alone what its caller still holds.
+TEST(Engine, AReturnLetsGoOfWhatItsFrameHolds) {
+  static bool registered = false;
+  if (!registered) {
+    registered = true;
+    bind::TClassBinding<TTracked>().Constructor("Create", [] { return new TTracked; });
+  }
+  TScript s(
+      "var Kept;\n"
+      "procedure Make(var X); begin X := TTracked.Create; end;\n"
+      "function Flag(X): Boolean; begin Result := X <> nil; end;\n"
+      "procedure Local; var O; B: Boolean; begin B := True; O := TTracked.Create; B := not B; end;\n"
+      "procedure ThroughVar; var L; B: Boolean; begin B := 1 = 1; Make(L); end;\n"
+      "procedure Param(X; F: Boolean); var B: Boolean; begin B := F and Flag(X); end;\n"
+      "procedure CallParam; begin Param(TTracked.Create, True); end;\n"
+      "procedure Many; var A, B, C, D, E, F: Boolean; O1, O2, O3, O4, O5; begin\n"
+      "  A := True; B := False; C := A; D := B; E := A and B; F := A or B;\n"
+      "  O1 := TTracked.Create; Make(O2); O3 := 'text' + 's'; O4 := [1, 2]; O5 := TTracked.Create; end;\n"
+      "procedure Wide; var A, B, C, D, E, F, G, H, I, J, K, L: Boolean; O; begin\n"
+      "  A := True; L := False; O := TTracked.Create; end;\n"
+      "procedure Evaluates; var O; B: Boolean; begin B := True; O := TTracked.Create; Evaluate('1 + 1'); end;\n"
+      "procedure Keeps; var O; B: Boolean; begin B := True; O := TTracked.Create; Kept := O; end;\n"
+      "function Gives; var O; B: Boolean; begin B := False; O := TTracked.Create; Result := TTracked.Create; end;\n"
+      "procedure Takes; var R; begin R := Gives; end;\n"
+      "procedure Drop; begin Kept := 0; end;\n"
+      // a routine called from outside leaves by the way every frame takes when it ends: call them from inside
+      "procedure Run(N); begin case N of 0: Local; 1: ThroughVar; 2: CallParam; 3: Many; 4: Wide; 5: Evaluates;\n"
+      "  6: Takes; 7: Keeps; end; end;\n");
+  const char* routines[] = {"Local", "ThroughVar", "CallParam", "Many", "Wide", "Evaluates", "Takes"};
+  for (int32_t k = 0; k < 7; ++k) {
+    s.Call("Run", {Variant(k)});
+    EXPECT_EQ(TTracked::Live, 0) << routines[k];
+  }
+  s.Call("Run", {Variant(7)});
+  EXPECT_EQ(TTracked::Live, 1);  // the global still holds it
+  s.Call("Drop");
+  EXPECT_EQ(TTracked::Live, 0);
+  EXPECT_TRUE(s.Errors.empty());
+}
+
+// Objects whose members a place of the program calls: TProbe's Value gives 1 until TProbeSub registers its own;
+// TOther's Value takes an argument, so a call without one fails.
+class TProbe : public classlib::TObject {
+  QL_DECLARE_CLASS(TProbe)
+ public:
+  int32_t Value() const { return 1; }
+};
+QL_DEFINE_CLASS(TProbe, classlib::TObject)
+class TProbeSub : public TProbe {
+  QL_DECLARE_CLASS(TProbeSub)
+};
+QL_DEFINE_CLASS(TProbeSub, TProbe)
+class TOther : public classlib::TObject {
+  QL_DECLARE_CLASS(TOther)
+ public:
+  int32_t Value(int32_t n) const { return n; }
+};
+QL_DEFINE_CLASS(TOther, classlib::TObject)
+
+// A member call that once found a registered routine answers for the object it was found on and for others of
+// its class; an object of another class through the same place, even one whose lookup found the name but whose
+// call failed, is asked by name again, and so is every object once the registrations change.
+TEST(Engine, AMemberCallFollowsItsReceiverAndTheRegistrations) {
+  static bool registered = false;
+  if (!registered) {
+    registered = true;
+    bind::TClassBinding<TProbe>().Constructor("Create", [] { return new TProbe; }).Method("Value", &TProbe::Value);
+    bind::TClassBinding<TProbeSub>().Constructor("Create", [] { return new TProbeSub; });
+    bind::TClassBinding<TOther>().Constructor("Create", [] { return new TOther; }).Method("Value", &TOther::Value);
+  }
+  TScript s(
+      "var P, Q, S, O;\n"
+      "procedure Make; begin P := TProbe.Create; Q := TProbe.Create; S := TProbeSub.Create; O := TOther.Create; end;\n"
+      "function Get(X); begin try Result := X.Value; except Result := ExceptionMessage; end; end;\n"
+      "function Probe(N); begin case N of 0: Result := Get(P); 1: Result := Get(Q); 2: Result := Get(S);\n"
+      "  3: Result := Get(O); end; end;\n");
+  s.Call("Make");
+  const std::string wrongCount = "Value\r\n Wrong  number of params";
+  const struct {
+    int32_t Which;
+    const char* Expected;
+  } steps[] = {{0, "1"}, {0, "1"}, {1, "1"}, {2, "1"}, {3, wrongCount.c_str()}, {3, wrongCount.c_str()}, {0, "1"}};
+  for (const auto& step : steps) EXPECT_EQ(s.Call("Probe", {Variant(step.Which)}).AsString(), step.Expected) << step.Which;
+  // TProbeSub's own Value now comes first along its class chain
+  static bool subRegistered = false;
+  if (!subRegistered) {
+    subRegistered = true;
+    bind::TClassBinding<TProbeSub>().MethodFn("Value", [](TProbeSub*) { return 2; });
+  }
+  EXPECT_EQ(s.Call("Probe", {Variant(2)}).AsString(), "2");
+  EXPECT_EQ(s.Call("Probe", {Variant(0)}).AsString(), "1");
+  EXPECT_TRUE(s.Errors.empty());
+}
+
 TEST(Engine, MemoryBlocksAreCheckedHandles) {
   TScript s(
       "function Run(Mode: Integer): Integer;\n"

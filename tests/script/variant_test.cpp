@@ -55,6 +55,40 @@ TEST(Variant, TextsGrowingOutOfTheirFirstBufferKeepWhatOthersShare) {
   EXPECT_EQ(early.AsString(), "abcdefghij");
 }
 
+// One-character texts share one record per character, whoever made them; a change of one holder never reaches
+// the others, and letting go of many shares leaves the record as it was.
+TEST(Variant, OneCharacterTextsAreSharedAndChangedOnlyByCopying) {
+  Variant a("b");
+  Variant b(std::string("abc").substr(1, 1));
+  EXPECT_EQ(a.TextView().data(), b.TextView().data());  // no buffer of their own
+  Variant appended = a;
+  appended.AppendText("cd");
+  Variant changed = b;
+  changed.MutableText()[0] = 'z';
+  Variant set = a;
+  set.SetText("q");
+  Variant over("xyz");
+  Variant keep = over;
+  over.SetText("y");  // a buffer another value shares: not written
+  EXPECT_EQ(keep.AsString(), "xyz");
+  EXPECT_EQ(over.AsString(), "y");
+  {
+    std::vector<Variant> many(5000, a);
+    many.clear();
+  }
+  for (int i = 0; i < 256; ++i) {
+    Variant c(std::string(1, static_cast<char>(i)));
+    c.AppendText("!");  // every character's record stays as it is
+  }
+  EXPECT_EQ(a.AsString(), "b");
+  EXPECT_EQ(b.AsString(), "b");
+  EXPECT_EQ(appended.AsString(), "bcd");
+  EXPECT_EQ(changed.AsString(), "z");
+  EXPECT_EQ(set.AsString(), "q");
+  EXPECT_EQ(Variant("b").AsString(), "b");
+  EXPECT_EQ(Variant(std::string(1, '\xff')).TextView(), std::string_view("\xff", 1));
+}
+
 // A value takes a part of its own bytes (as T := Copy(T, ...) does): in place when the buffer is its alone and
 // large enough, every byte read before any is written; a value that shares its buffer keeps it for the others.
 TEST(Variant, SetTextWritesOnlyIntoABufferOfItsOwn) {
