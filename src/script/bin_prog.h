@@ -75,14 +75,7 @@ class TValueStack {
     // a frame is mostly plain values: kSpare entries at a time are tested and emptied at once, from the bottom
     // (entries above the top are Empty, and the region keeps kSpare of them past its end); from the first group
     // holding anything else, the rest go one by one from the top down
-    Variant* v = stop;
-    if (next - stop <= kSpare) [[likely]] {  // the common small frame: one group
-      if (EmptyGroup(v)) return stop;
-    } else {
-      while (EmptyGroup(v))
-        if ((v += kSpare) >= next) return stop;
-    }
-    ClearDown(v, next);
+    if (Variant* const v = DropPlain(stop, next)) ClearDown(v, next);
     return stop;
   }
   // The first steps of Drop: empties the groups of entries from stop that hold nothing but numbers (and Empty,
