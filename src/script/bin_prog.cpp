@@ -242,11 +242,11 @@ constexpr int32_t kMostIndexes = 16;
 // value over one of its own kind, is tested first: one compare of the two kinds and one of e's.
 [[gnu::always_inline]] inline void TakeCopy(Variant& target, const Variant& e) {
   const uint16_t te = e.VType();
-  if (te == target.VType() && te < varOleStr) {
+  if (te == target.VType() && (te < varOleStr || te == varBoolean)) {
     target.CopySameKind(e);
     return;
   }
-  if ((te | target.VType()) < varOleStr) {
+  if ((te | target.VType()) < varOleStr || Variant::IsSmallPair(te, target.VType())) {
     target.CopyPlain(e);
     return;
   }

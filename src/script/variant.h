@@ -127,6 +127,10 @@ class Variant {
   bool IsNull() const { return FType == varNull; }
   bool IsFastInt() const { return FType == varInteger; }
   bool IsBoolean() const { return FType == varBoolean; }
+  // Neither tag holds a share or a reference: a copy is field by field (Booleans among them).
+  static bool IsSmallPair(uint16_t a, uint16_t b) {
+    return (a | b) <= 0xFF && !(((kSharedTags >> (a & 31)) | (kSharedTags >> (b & 31))) & 1u);
+  }
   bool IsText() const { return FType == varString || FType == varOleStr; }
   bool IsArray() const { return (FType & varArray) != 0; }
   bool IsByRef() const { return (FType & varByRef) != 0; }
@@ -231,7 +235,7 @@ class Variant {
       FI64 = o.FI64;
       return;
     }
-    if ((FType | o.FType) <= 0xFF && !(((kSharedTags >> (FType & 31)) | (kSharedTags >> (o.FType & 31))) & 1u)) {
+    if (IsSmallPair(FType, o.FType)) {
       FType = o.FType;  // Booleans and the other small kinds: no share and no reference either
       FLen = o.FLen;
       FI64 = o.FI64;
