@@ -142,11 +142,6 @@ Variant* TBinProg::VariableSlot(int32_t address) {
   const int32_t index = FrameBase() + slot;
   if (index < 0 || index >= FStack.Height()) return nullptr;
   Variant* p = FFrame + slot;
-  // what the host puts there is no longer what the code did: returns look at every entry from now on
-  if (!FFramesReached)
-    for (TCode& c : FCode)
-      if (c.Form == fReturn) c.Spare = 0xFF, c.Shift = -1;
-  FFramesReached = true;
   return address >= kByRefBase ? &p->Deref() : p;
 }
 
@@ -242,11 +237,12 @@ constexpr int32_t kMostIndexes = 16;
 // value over one of its own kind, is tested first: one compare of the two kinds and one of e's.
 [[gnu::always_inline]] inline void TakeCopy(Variant& target, const Variant& e) {
   const uint16_t te = e.VType();
-  if (te == target.VType() && (te < varOleStr || te == varBoolean)) {
-    target.CopySameKind(e);
-    return;
-  }
-  if ((te | target.VType()) < varOleStr || Variant::IsSmallPair(te, target.VType())) {
+  if (te == target.VType()) {
+    if (te < varOleStr || te == varBoolean) {
+      target.CopySameKind(e);
+      return;
+    }
+  } else if ((te | target.VType()) < varOleStr || Variant::IsSmallPair(te, target.VType())) {  // Booleans among them
     target.CopyPlain(e);
     return;
   }
@@ -1178,7 +1174,7 @@ void TBinProg::Execute(bool threadOnly) {
   static void* kCarry[kFormCount][48];  // the integer forms of carrying forms (CarryIndex)
   static void* kMoves[6];
   static void* kCalls[6];
-  static void* kReturns[4];  // without, with try blocks; the same where the return lists its frame's holders
+  static void* kReturns[2];  // without, with try blocks
   static bool kReady = false;
   if (!kReady) {
 #define FORM(name, cls, reads, writes, kinds) kGeneral[f##name] = &&L_##name;
@@ -1255,13 +1251,11 @@ void TBinProg::Execute(bool threadOnly) {
     kCalls[5] = &&L_Call;
     kReturns[0] = &&L_Return;
     kReturns[1] = &&L_ReturnTry;
-    kReturns[2] = &&L_ReturnListed;
-    kReturns[3] = &&L_ReturnListedTry;
     kReady = true;
   }
   if (threadOnly) {
     for (TCode& c : FCode)
-      c.Handler = c.Form == fReturn ? kReturns[(c.Flags ? 1 : 0) + ((c.Spare | uint32_t{static_cast<uint8_t>(c.Shift)} << 8) != 0xFFFF ? 2 : 0)]
+      c.Handler = c.Form == fReturn ? kReturns[c.Flags ? 1 : 0]
                   : FPlain ? kGeneral[c.Form]
                   : c.Form == fMove ? kMoves[c.Spare]
                   : c.Form == fCall ? kCalls[std::min(c.Flags & 7, 5)]
@@ -2136,8 +2130,6 @@ void TBinProg::Execute(bool threadOnly) {
 // try block of this frame to run and no finally action of its own pending. A routine without try blocks has
 // neither (Return), so only its caller is tested; ReturnTry is the return of a routine with try blocks.
 // (the frame's parts are read before the result moves: the move's stores could be taken to change them)
-// A frame's groups of entries that hold nothing to release are emptied; from the first that holds anything else
-// on, they are let go of one by one. (A frame whose return lists what may hold anything is larger: see below.)
 #define RETURN_TO_CALLER(f)                                  \
   do {                                                       \
     Variant* const low_ = (f).Low;                           \
@@ -2148,44 +2140,22 @@ void TBinProg::Execute(bool threadOnly) {
     fp = prev_;                                              \
     ip = return_;                                            \
   } while (0)
-// The same where the return lists what may hold anything to release: from the first group that holds anything
-// else on, four entries or fewer are let go of one by one here, more by L_return_rest.
-#define RETURN_TO_CALLER_LISTED(f)                                                    \
-  do {                                                                                \
-    Variant* const low_ = (f).Low;                                                    \
-    Variant* const prev_ = (f).PrevFrame;                                             \
-    const TCode* const return_ = (f).Return;                                          \
-    if ((f).ResultTo) MoveResult(*(f).ResultTo, *low_);                               \
-    if (Variant* const held_ = TValueStack::DropPlain(low_, sp); UNLIKELY(held_ != nullptr)) { \
-      if (sp - held_ > 4) goto L_return_rest;                                         \
-      TValueStack::ClearDown(held_, sp);                                              \
-    }                                                                                 \
-    sp = low_;                                                                        \
-    fp = prev_;                                                                       \
-    ip = return_;                                                                     \
-  } while (0)
-#define RETURN_FORMS(NAME, TO_CALLER)                                                                        \
-  L_##NAME: {                                                                                               \
-    const TFrame& f = FFrames.back();                                                                       \
-    if (UNLIKELY(!f.Return)) goto L_return_out;                                                             \
-    TO_CALLER(f);                                                                                           \
-    FFrames.pop_back();                                                                                     \
-    NEXT;                                                                                                   \
-  }                                                                                                         \
-  L_##NAME##Try: {                                                                                          \
-    const TFrame& f = FFrames.back();                                                                       \
-    if (f.Return && (FTry.empty() || FTry.back().FrameDepth != static_cast<int32_t>(FFrames.size()))) {     \
-      TO_CALLER(f);                                                                                         \
-      if (!FPendings.empty()) DropPendings();                                                               \
-      FFrames.pop_back();                                                                                   \
-      NEXT;                                                                                                 \
-    }                                                                                                       \
-    goto L_return_out;                                                                                      \
-  }
-          RETURN_FORMS(Return, RETURN_TO_CALLER)
-          RETURN_FORMS(ReturnListed, RETURN_TO_CALLER_LISTED)
-#undef RETURN_FORMS
-#undef RETURN_TO_CALLER_LISTED
+          L_Return: {
+            const TFrame& f = FFrames.back();
+            if (UNLIKELY(!f.Return)) goto L_return_out;
+            RETURN_TO_CALLER(f);
+            FFrames.pop_back();
+            NEXT;
+          }
+          L_ReturnTry: {
+            const TFrame& f = FFrames.back();
+            if (f.Return && (FTry.empty() || FTry.back().FrameDepth != static_cast<int32_t>(FFrames.size()))) {
+              RETURN_TO_CALLER(f);
+              if (!FPendings.empty()) DropPendings();
+              FFrames.pop_back();
+              NEXT;
+            }
+          }
 #undef RETURN_TO_CALLER
           L_return_out:
             OUT;
@@ -2423,32 +2393,6 @@ void TBinProg::Execute(bool threadOnly) {
 #undef INT_And
 #undef INT_Or
 #undef INT_Xor
-          L_return_rest: {
-            // a return whose frame holds something that is not a number (the result has gone where it goes;
-            // groups before the first such one may be Empty already; more than four entries from it on). Where the
-            // return lists what may hold anything to release (bin_translate.cpp) and the frame ends at the top,
-            // those let go of what they hold, from the top down, and the frame is emptied (the rest are Booleans and
-            // the like); otherwise its entries are let go of one by one. (The frame's base is worked out again
-            // rather than kept: the return above then needs none.)
-            const TFrame& f = FFrames.back();
-            const uint32_t size = d->Spare | uint32_t{static_cast<uint8_t>(d->Shift)} << 8;
-            char* const base = reinterpret_cast<char*>(f.Low + (f.ResultTo ? 1 : 0) + f.Entry->D);
-            if (size != 0xFFFF && reinterpret_cast<Variant*>(base) + size == sp) {
-#define LET_GO(o)                                                  \
-  if (Variant* const e_ = reinterpret_cast<Variant*>(base + (o)); e_->VType() >= varOleStr) e_->ClearShared();
-              LET_GO(d->X) LET_GO(d->B) LET_GO(d->A) LET_GO(d->D)
-#undef LET_GO
-              TValueStack::EmptyPlain(f.Low, sp);
-            } else {
-              TValueStack::ClearDown(f.Low, sp);
-            }
-            sp = f.Low;
-            fp = f.PrevFrame;
-            ip = f.Return;
-            if (!FPendings.empty()) DropPendings();
-            FFrames.pop_back();
-            NEXT;
-          }
           L_Record:
           L_Invalid: throw classlib::Exception("Invalid operation code");
       }

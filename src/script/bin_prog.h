@@ -74,59 +74,67 @@ class TValueStack {
   [[gnu::always_inline]] static Variant* Drop(Variant* stop, Variant* next) {
     // a frame is mostly plain values: kSpare entries at a time are tested and emptied at once, from the bottom
     // (entries above the top are Empty, and the region keeps kSpare of them past its end); from the first group
-    // holding anything else, the rest go one by one from the top down
-    if (Variant* const v = DropPlain(stop, next)) ClearDown(v, next);
-    return stop;
-  }
-  // The first steps of Drop: empties the groups of entries from stop that hold nothing but numbers (and Empty,
-  // Null, dates), up to the first that holds anything else, which it gives (nil: all of them up to next did).
-  [[gnu::always_inline]] static Variant* DropPlain(Variant* stop, Variant* next) {
-    Variant* v = stop;
+    // holding anything else, ClearDown goes on
     if (next - stop <= kSpare) [[likely]] {  // the common small frame: one group
-      if (EmptyGroup(v)) return nullptr;
+      if (const uint16_t tags = Tags(stop); tags < varOleStr)
+        EmptyGroup(stop);
+      else
+        ClearDown(stop, next, tags);
     } else {
-      while (EmptyGroup(v))
-        if ((v += kSpare) >= next) return nullptr;
+      DropGroups(stop, next);
     }
-    return v;
-  }
-  // Empties the entries from stop up to next, where none holds anything to release.
-  [[gnu::always_inline]] static void EmptyPlain(Variant* stop, Variant* next) {
-    // entries above the top are Empty, and the region keeps kSpare of them past its end
-    using TWide = int64_t __attribute__((vector_size(16), may_alias, aligned(8)));
-    static_assert(sizeof(Variant) == sizeof(TWide) && kSpare == 8);
-    TWide* w = reinterpret_cast<TWide*>(stop);
-    auto group = [](TWide* g) {
-      g[0] = TWide{}, g[1] = TWide{}, g[2] = TWide{}, g[3] = TWide{};
-      g[4] = TWide{}, g[5] = TWide{}, g[6] = TWide{}, g[7] = TWide{};
-    };
-    if (next - stop <= kSpare) [[likely]] {  // the common small frame: one group
-      group(w);
-      return;
-    }
-    for (; w < reinterpret_cast<TWide*>(next); w += kSpare) group(w);
-  }
-  [[gnu::noinline]] static void ClearDown(Variant* v, Variant* next) {
-    for (Variant* e = next; e > v;)
-      if ((--e)->VType() >= varOleStr) e->ClearShared();
-      else e->ClearFast();
+    return stop;
   }
   [[noreturn]] static void Underflow();
 
  private:
   void DropTo(Variant* stop) { FTop = Drop(stop, FTop); }
-  // Empties the kSpare entries from v when none of them holds anything to release (all zero is Empty; one
-  // 16-byte store an entry); false, touching nothing, otherwise.
-  [[gnu::always_inline]] static bool EmptyGroup(Variant* v) {
-    const uint32_t tags = v[0].VType() | v[1].VType() | v[2].VType() | v[3].VType() | v[4].VType() | v[5].VType() |
-                          v[6].VType() | v[7].VType();
-    if (tags >= varOleStr) return false;
+  // Drop of a frame of more than one group.
+  [[gnu::noinline]] static void DropGroups(Variant* v, Variant* next) {
+    uint16_t tags;
+    while ((tags = Tags(v)) < varOleStr) {
+      EmptyGroup(v);
+      if ((v += kSpare) >= next) return;
+    }
+    ClearDown(v, next, tags);
+  }
+  // Drop's rest, from the group at v, whose tags are tags: from the first group holding anything but plain
+  // values, the entries go one by one from the top down. A group of Booleans and the other small kinds holds
+  // nothing to release either (ClearSmall).
+  [[gnu::noinline]] static void ClearDown(Variant* v, Variant* next, uint16_t tags) {
+    if (tags < 32) [[unlikely]] return ClearSmall(v, next);
+    OneByOne(v, next);
+  }
+  [[gnu::noinline]] static void ClearSmall(Variant* v, Variant* next) {
+    while (SmallKinds(v)) {
+      EmptyGroup(v);
+      if ((v += kSpare) >= next || Tags(v) >= 32) break;
+    }
+    if (v < next) OneByOne(v, next);
+  }
+  [[gnu::always_inline]] static void OneByOne(Variant* v, Variant* next) {
+    for (Variant* e = next; e > v;)
+      if ((--e)->VType() >= varOleStr) e->ClearShared();
+      else e->ClearFast();
+  }
+  // The kSpare entries' tags from v, or-ed: below varOleStr, none holds anything to release.
+  [[gnu::always_inline]] static uint16_t Tags(const Variant* v) {
+    return static_cast<uint16_t>(v[0].VType() | v[1].VType() | v[2].VType() | v[3].VType() | v[4].VType() |
+                                 v[5].VType() | v[6].VType() | v[7].VType());
+  }
+  // Whether the kSpare entries from v, whose tags are all below 32, hold nothing to release: a look by kind.
+  [[gnu::always_inline]] static bool SmallKinds(const Variant* v) {
+    const uint32_t kinds = 1u << v[0].VType() | 1u << v[1].VType() | 1u << v[2].VType() | 1u << v[3].VType() |
+                           1u << v[4].VType() | 1u << v[5].VType() | 1u << v[6].VType() | 1u << v[7].VType();
+    return !(kinds & Variant::kSharedTags);
+  }
+  // Empties the kSpare entries from v (all zero is Empty; one 16-byte store an entry).
+  [[gnu::always_inline]] static void EmptyGroup(Variant* v) {
     using TWide = int64_t __attribute__((vector_size(16), may_alias, aligned(8)));
     static_assert(sizeof(Variant) == sizeof(TWide) && kSpare == 8);
     TWide* const w = reinterpret_cast<TWide*>(v);
     w[0] = TWide{}, w[1] = TWide{}, w[2] = TWide{}, w[3] = TWide{};
     w[4] = TWide{}, w[5] = TWide{}, w[6] = TWide{}, w[7] = TWide{};
-    return true;
   }
   void Grow(Variant* next, int32_t n);
   Variant* FBase = nullptr;
@@ -380,7 +388,6 @@ class TBinProg {
   uint8_t FHeldMask = 0;
   Variant FHeldValue[2];
   int32_t FRunDepth = 0;
-  bool FFramesReached = false;  // the host was given a variable of a frame (VariableSlot)
   std::string FErrorText;
 };
 

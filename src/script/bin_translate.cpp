@@ -224,7 +224,6 @@ class TTranslator {
   void Carry(TRoutine& r, const std::vector<int32_t>& members, const std::vector<std::vector<uint64_t>>& after);
   void StaticTemps(TRoutine& r);
   void CompactFrame(TRoutine& r);
-  void FrameShares(TRoutine& r);
   void FindQuiet(const std::vector<TRoutine>& routines);
   void Emit();
 
@@ -339,7 +338,6 @@ void TTranslator::Translate() {
     Displace(r);
     CompactFrame(r);
   }
-  for (TRoutine& r : routines) FrameShares(r);
   std::sort(P.FShiftFrom.begin(), P.FShiftFrom.end());
   // the temporaries of the main block and of the unit's start go among the statics, after everything else
   // there (Run keeps them apart), when no call of the program enters the routine
@@ -536,7 +534,7 @@ void TTranslator::DecodeOne(TRoutine& r, int32_t i) {
       case opLoadInt: n.Form = fMove, n.Op[0] = Slot(x.A), n.Op[1] = Number(Variant(x.B)); break;
       case opLoadBool: n.Form = fMove, n.Op[0] = Slot(x.A), n.Op[1] = Number(Variant((x.B & 0xFFFF) != 0)); break;
       case opMove: n.Form = fMove, n.Op[0] = Slot(x.A), n.Op[1] = Slot(x.B); break;
-      case opReturn: n.Form = fReturn, n.Flags = r.Tries, n.Int = 0xFFFF; break;  // FrameShares knows more
+      case opReturn: n.Form = fReturn, n.Flags = r.Tries; break;
       case opHalt: n.Form = fHalt; break;
       case opEnter:
         // the frame's slots 0 .. A are pushed only where the code names A (the compiler uses 0 .. A - 1)
@@ -1573,61 +1571,6 @@ void TTranslator::CompactFrame(TRoutine& r) {
   r.Temps = 0;
 }
 
-// What a routine's return must look at to let its frame go when the frame holds anything but numbers: its
-// parameters (the caller's values) and the slots that may hold a share of something (a text, an object, an
-// array). A slot that only forms giving plain values (numbers, Booleans, Null, a reference) write never holds one:
-// such a form leaves the slot as it was when it fails, and the slot starts Empty. Any other form may, and so may a
-// slot whose address the code hands out (a callee writes through it). Where these are four entries at most, the
-// routine's returns list them (D, A, B, X: their byte offsets from the frame; the entry just above the frame,
-// always Empty, fills the list) with the frame's size (Int); otherwise the size is 0xFFFF, and the return looks
-// at every entry.
-void TTranslator::FrameShares(TRoutine& r) {
-  auto plain = [&](const TNode& n) {
-    switch (n.Form) {
-      case fSub: case fMul: case fDiv: case fIDiv: case fMod: case fShl: case fShr: case fAnd: case fOr: case fXor:
-      case fCmpEQ: case fCmpNE: case fCmpLT: case fCmpLE: case fCmpGT: case fCmpGE: case fNot: case fNeg: case fLike:
-      case fBetween: case fMath: case fForUp: case fForDown: case fMakeRef:
-        return true;
-      case fMove: {
-        // a constant of the code that holds nothing
-        const TOperand a = n.Op[1];
-        if (!(a & kStaticOperand) || (a & (kNoOperand | kRefOperand | kPassRefOperand))) return false;
-        const size_t k = static_cast<size_t>((a & ~15) / 16);
-        return k > static_cast<size_t>(P.FGlobalCount) && k < P.FStatics.size() && P.FStatics[k].VType() < varOleStr;
-      }
-      default: return false;
-    }
-  };
-  const TNode& enter = Nodes[static_cast<size_t>(r.First)];
-  bool listed = r.Ident > 0 && r.First < r.End && !enter.Dead && enter.Form == fEnter;
-  const int32_t params = listed ? enter.Op[0] : 0, slots = listed ? enter.Op[1] + 1 : 0;
-  if (slots >= 0xFFFF) listed = false;
-  std::vector<int32_t> look;  // slots, and parameters (negative)
-  for (int32_t k = 1; k <= params; ++k) look.push_back(-k);
-  auto mark = [&](TOperand o) {
-    if (IsFrame(o) && !(o & kPassRefOperand) && FrameSlot(o) >= 0) look.push_back(FrameSlot(o));
-  };
-  for (int32_t i = Live(r, r.First); listed && i < r.End; i = Next(r, i)) {
-    const TNode& n = Nodes[static_cast<size_t>(i)];
-    if (n.Form == fEvaluate) listed = false;  // an evaluated text may assign any variable
-    else if ((kForms[n.Form].Writes & kFieldD) && !plain(n)) mark(n.Op[0]);
-  }
-  for (TOperand o : r.Taken) mark(o);
-  std::sort(look.begin(), look.end());
-  look.erase(std::unique(look.begin(), look.end()), look.end());
-  if (look.size() > 4) listed = false;
-  // a frame of four entries or fewer (a result, the parameters, the slots) goes one by one whatever it holds:
-  // a list would only cost its return a test
-  if (1 + params + slots <= 4) listed = false;
-  while (look.size() < 4) look.push_back(slots);
-  for (int32_t i = r.First; i < r.End; ++i) {
-    TNode& n = Nodes[static_cast<size_t>(i)];
-    if (n.Form != fReturn) continue;
-    for (int k = 0; k < 4; ++k) n.Op[k] = listed ? look[static_cast<size_t>(k)] * 16 : 0;
-    n.Int = listed ? slots : 0xFFFF;
-  }
-}
-
 // ---------------------------------------------------------------- the code
 
 // Lays the forms out: a call's arguments beyond its first two in records after it; jumps as distances; two
@@ -1761,11 +1704,6 @@ void TTranslator::Emit() {
     }
     // a call's distance from the stack's top to the callee's frame: the result place it makes, its arguments
     if (n.Form == fCall) c.Spare = static_cast<uint8_t>(((n.Flags >> 3) & 1) + (n.Flags & 7));
-    // a return's frame size, where it lists what may hold anything to release (FrameShares)
-    if (n.Form == fReturn) {
-      c.Spare = static_cast<uint8_t>(n.Int & 0xFF);
-      c.Shift = static_cast<int8_t>(static_cast<uint8_t>(n.Int >> 8));
-    }
     code.push_back(c);
     if (n.Form == fCall)
       for (int32_t k = 2; k < n.Count; k += 4) {

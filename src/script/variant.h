@@ -127,6 +127,9 @@ class Variant {
   bool IsNull() const { return FType == varNull; }
   bool IsFastInt() const { return FType == varInteger; }
   bool IsBoolean() const { return FType == varBoolean; }
+  // Texts, interfaces and arrays hold a share of something; every other tag is plain data, and so is a
+  // reference (it borrows its target). These are the tags below 0x100 that do.
+  static constexpr uint32_t kSharedTags = 1u << varOleStr | 1u << varDispatch | 1u << varUnknown;
   // Neither tag holds a share or a reference: a copy is field by field (Booleans among them).
   static bool IsSmallPair(uint16_t a, uint16_t b) {
     return (a | b) <= 0xFF && !(((kSharedTags >> (a & 31)) | (kSharedTags >> (b & 31))) & 1u);
@@ -273,9 +276,7 @@ class Variant {
   std::string TypeName() const;  // "Integer", "String", ... for messages
 
  private:
-  // Texts, interfaces and arrays hold a share of something; every other tag is plain data, and so is a
-  // reference (it borrows its target).
-  static constexpr uint32_t kSharedTags = 1u << varOleStr | 1u << varDispatch | 1u << varUnknown;  // below 0x100
+  // Whether a value of this tag holds a share it must let go of.
   static bool OwnsHeap(uint16_t t) {
     if (t < varOleStr) return false;
     if (t > 0xFF) return (t & varByRef) == 0;

@@ -972,8 +972,8 @@ QL_DEFINE_CLASS(TTracked, classlib::TObject)
 int TTracked::Live = 0;
 
 // A routine's return lets go of what its frame holds, wherever it lies (parameters, locals set by calls, by a
-// callee through a var parameter, Booleans around them, frames of more than one group of entries, a routine that
-// evaluates a text), and leaves alone what its caller still holds.
+// callee through a var parameter, Booleans around them, frames of more than one group of entries, a group of
+// Booleans below one holding a text, a routine that evaluates a text), and leaves alone what its caller still holds.
 TEST(Engine, AReturnLetsGoOfWhatItsFrameHolds) {
   static bool registered = false;
   if (!registered) {
@@ -993,20 +993,22 @@ TEST(Engine, AReturnLetsGoOfWhatItsFrameHolds) {
       "  O1 := TTracked.Create; Make(O2); O3 := 'text' + 's'; O4 := [1, 2]; O5 := TTracked.Create; end;\n"
       "procedure Wide; var A, B, C, D, E, F, G, H, I, J, K, L: Boolean; O; begin\n"
       "  A := True; L := False; O := TTracked.Create; end;\n"
+      "procedure WideText; var A, B, C, D, E, F, G, H, I, J, K, L: Boolean; T; O; begin\n"
+      "  A := True; L := False; T := 'text' + 's'; O := TTracked.Create; end;\n"
       "procedure Evaluates; var O; B: Boolean; begin B := True; O := TTracked.Create; Evaluate('1 + 1'); end;\n"
       "procedure Keeps; var O; B: Boolean; begin B := True; O := TTracked.Create; Kept := O; end;\n"
       "function Gives; var O; B: Boolean; begin B := False; O := TTracked.Create; Result := TTracked.Create; end;\n"
       "procedure Takes; var R; begin R := Gives; end;\n"
       "procedure Drop; begin Kept := 0; end;\n"
       // a routine called from outside leaves by the way every frame takes when it ends: call them from inside
-      "procedure Run(N); begin case N of 0: Local; 1: ThroughVar; 2: CallParam; 3: Many; 4: Wide; 5: Evaluates;\n"
-      "  6: Takes; 7: Keeps; end; end;\n");
-  const char* routines[] = {"Local", "ThroughVar", "CallParam", "Many", "Wide", "Evaluates", "Takes"};
-  for (int32_t k = 0; k < 7; ++k) {
+      "procedure Run(N); begin case N of 0: Local; 1: ThroughVar; 2: CallParam; 3: Many; 4: Wide; 5: WideText;\n"
+      "  6: Evaluates; 7: Takes; 8: Keeps; end; end;\n");
+  const char* routines[] = {"Local", "ThroughVar", "CallParam", "Many", "Wide", "WideText", "Evaluates", "Takes"};
+  for (int32_t k = 0; k < 8; ++k) {
     s.Call("Run", {Variant(k)});
     EXPECT_EQ(TTracked::Live, 0) << routines[k];
   }
-  s.Call("Run", {Variant(7)});
+  s.Call("Run", {Variant(8)});
   EXPECT_EQ(TTracked::Live, 1);  // the global still holds it
   s.Call("Drop");
   EXPECT_EQ(TTracked::Live, 0);
