@@ -37,6 +37,8 @@ class EScriptRunError : public classlib::Exception {
 // the stack code, each following the variant rules.
 enum class TFormsMode { Fast, General, Plain };
 TFormsMode FormsMode();
+// The way for the programs loaded from now on (tests compare the ways in one process).
+void SetFormsMode(TFormsMode mode);
 
 // The value stack: one reserved region (reused from program to program); entries never move. Entries above the
 // top are always Empty (popping clears them), so pushing Empty entries only moves the top. The machine keeps the

@@ -16,7 +16,10 @@
 //     variable and adds the number itself;
 //   - an element write reads its indexes where they lie even where element reads of its value lie between the
 //     copies and the write (a read that runs code, a default property, keeps them first);
-//   - an integer result that only the next form reads goes to it in a register (carried results).
+//   - an integer result that only the next form reads goes to it in a register (carried results);
+//   - an element read whose array stays in the temporary the code copied it into (the copy could not be read
+//     where it came from: an index that calls code or reads elements) lets go of the temporary right after it,
+//     so that the array is not shared when an element of it is written next (every way).
 // Only the compiler's temporaries are propagated or dropped: a declared variable is written as the stack code
 // writes it. Errors keep the place of the instruction that raises them.
 #include <algorithm>
@@ -137,8 +140,9 @@ enum TFact : uint8_t {
 
 }  // namespace
 
-TFormsMode FormsMode() {
-  static const TFormsMode mode = [] {
+namespace {
+TFormsMode& TheFormsMode() {
+  static TFormsMode mode = [] {
     const char* e = std::getenv("QUILL_SCRIPT_FORMS");
     if (e && std::strcmp(e, "plain") == 0) return TFormsMode::Plain;
     if (e && std::strcmp(e, "general") == 0) return TFormsMode::General;
@@ -146,6 +150,10 @@ TFormsMode FormsMode() {
   }();
   return mode;
 }
+}  // namespace
+
+TFormsMode FormsMode() { return TheFormsMode(); }
+void SetFormsMode(TFormsMode mode) { TheFormsMode() = mode; }
 
 class TTranslator {
  public:
@@ -164,6 +172,7 @@ class TTranslator {
     bool Dead = false;
     int32_t Shift[2] = {0, 0};  // an element form's indexes' displacements
     uint8_t Carry = 0;          // a carried result: the field that takes one (bits 4-5), one handed on (bit 6)
+    bool DropBase = false;      // an element read whose base, a temporary read by nothing after, is let go at once
   };
   // A routine's code: nodes [First, End) and what the data flow works on.
   struct TRoutine {
@@ -638,18 +647,15 @@ void TTranslator::DecodeOne(TRoutine& r, int32_t i) {
     }
   }
   (void)records;
-  Nodes.push_back(n);
-  // Without the translation's rules an element read's base stays in the temporary the code copied it into: a
-  // share of the array that would make the next write of an element copy the whole array. Nothing reads that
-  // temporary after the read, so it lets go of the value at once.
-  if (Plain && (n.Form == fIndexGet || n.Form == fIndexGet2 || n.Form == fIndexGetN) && BaseDiesAt(r, n)) {
-    TNode drop;
-    drop.Form = fMove;
-    drop.Src = i;
-    drop.Op[0] = n.Op[1];
-    drop.Op[1] = EmptyValue();
-    Nodes.push_back(drop);
+  // An element read whose base stays in the temporary the code copied it into keeps a share of the array, which
+  // would make the next write of an element copy the whole array: the stack code reads that temporary once, so
+  // the read lets go of it at once. The translation's rules may read the base where it lies instead, or find the
+  // temporary read again (Displace decides for the routines they work on).
+  if ((n.Form == fIndexGet || n.Form == fIndexGet2 || n.Form == fIndexGetN) && BaseDiesAt(r, n)) {
+    n.DropBase = true;
+    EmptyValue();  // made now: Emit comes after the temporaries among the statics
   }
+  Nodes.push_back(n);
 }
 
 // An element read's base is a temporary that is none of the read's other operands.
@@ -1371,6 +1377,9 @@ bool TTranslator::Fuse(TRoutine& r) {
 // each (-128 .. 127), the one-index forms in a field of their own. An error in working a displacement out
 // names the Add or Sub (FShiftFrom).
 void TTranslator::Displace(TRoutine& r) {
+  // an element read whose base the rules made a variable lets go of nothing
+  for (int32_t i = Live(r, r.First); i < r.End; i = Next(r, i))
+    if (TNode& n = Nodes[static_cast<size_t>(i)]; n.DropBase && !BaseDiesAt(r, n)) n.DropBase = false;
   if (r.Temps == 0 || LiveOut.size() != BlockStart.size()) return;
   auto constant = [&](TOperand o, int32_t& c) {
     if (!(o & kStaticOperand) || (o & kNoOperand) || (o & ~15) / 16 <= P.FGlobalCount) return false;
@@ -1399,6 +1408,9 @@ void TTranslator::Displace(TRoutine& r) {
         if (const int32_t t = Temp(r, o); t >= 0) live[static_cast<size_t>(t) / 64] |= uint64_t{1} << (t % 64);
       });
     }
+    // an element read lets go of its base only where nothing reads that temporary after it
+    for (size_t k = 0; k < members.size(); ++k)
+      if (TNode& n = Nodes[static_cast<size_t>(members[k])]; n.DropBase && Holds(after[k], Temp(r, n.Op[1]))) n.DropBase = false;
     for (size_t k = 1; k < members.size(); ++k) {
       TNode& e = Nodes[static_cast<size_t>(members[k])];
       const bool get = e.Form == fIndexGet || e.Form == fIndexGet2;
@@ -1488,7 +1500,8 @@ void TTranslator::Carry(TRoutine& r, const std::vector<int32_t>& members, const 
     prev = static_cast<int32_t>(k);
     if (at < 0) continue;
     TNode& p = Nodes[static_cast<size_t>(members[static_cast<size_t>(at)])];
-    if (!(operation(p) || p.Form == fIndexGet || p.Form == fIndexGet2) || !takes(c) || !plain(p) || !plain(c)) continue;
+    // (a read that lets go of its base does so right after it)
+    if (!(operation(p) || p.Form == fIndexGet || p.Form == fIndexGet2) || p.DropBase || !takes(c) || !plain(p) || !plain(c)) continue;
     const TOperand t = p.Op[0];
     const int32_t temp = Temp(r, t);
     if (temp < 0 || Holds(LiveAtBoundaries, temp)) continue;
@@ -1580,10 +1593,8 @@ void TTranslator::Emit() {
   std::vector<TCode>& code = P.FCode;
   code.clear();
   code.reserve(Nodes.size() + 2);
-  for (size_t i = 0; i < Nodes.size(); ++i) {
-    at[i] = static_cast<int32_t>(code.size());
-    const TNode& n = Nodes[i];
-    if (n.Dead) continue;
+  // a form of node i (or one that goes with it)
+  auto lay = [&](const TNode& n, size_t i) {
     TCode c;
     c.Form = n.Form;
     c.Flags = n.Flags;
@@ -1714,6 +1725,21 @@ void TTranslator::Emit() {
         for (int32_t j = 0; j < 4 && k + j < n.Count; ++j) *f[j] = P.FLists[static_cast<size_t>(n.List + k + j)];
         code.push_back(e);
       }
+  };
+  for (size_t i = 0; i < Nodes.size(); ++i) {
+    at[i] = static_cast<int32_t>(code.size());
+    const TNode& n = Nodes[i];
+    if (n.Dead) continue;
+    lay(n, i);
+    if (n.DropBase) {
+      // the element read's base lets go of its share of the array
+      TNode drop;
+      drop.Form = fMove;
+      drop.Src = n.Src;
+      drop.Op[0] = n.Op[1];
+      drop.Op[1] = Empty;
+      lay(drop, i);
+    }
   }
   at[Nodes.size()] = static_cast<int32_t>(code.size());
   for (int e = 0; e < 2; ++e) {
