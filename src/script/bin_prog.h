@@ -255,6 +255,8 @@ class TBinProg {
   const std::vector<std::string>& Names() const { return FNames; }
   // Whether the program evaluates texts, loads units or calls external procedures.
   bool Evaluates() const;
+  // The machine's code (tests look at what the translation made of a program).
+  const std::vector<TCode>& Code() const { return FCode; }
 
   // A member call (or a default property's element access) found to be a registered routine or property of
   // the receiver's class: while the registrations stay as they were, the receiver (the cache's Target, whose

@@ -1230,6 +1230,23 @@ bool TTranslator::Thread(TRoutine& r) {
         n.Op[1] = n.Op[2];
         n.Op[2] = kNoOperand;
         changed = true;
+      } else if (left == neutral && !(n.Flags & 0x40)) {
+        // whose result only an `if` tests: it reads the left side's value, so that the left side's temporary
+        // ends at its short cut (a comparison there becomes a compare-and-branch)
+        const int32_t j = Next(r, i);
+        if (j < r.End && Nodes[static_cast<size_t>(j)].Form == fJumpIfFalse && Nodes[static_cast<size_t>(j)].Op[1] == n.Op[0]) {
+          n.Op[1] = Number(Variant(neutral == kTrue));
+          changed = true;
+        }
+      }
+    }
+    // a form that writes and jumps: its write holds on both ways
+    if (n.Form == fNotJumpIfFalseShort) {
+      for (TOperand& o : same)
+        if (o == n.Op[0]) o = kNoOperand;
+      if (const int32_t t = Temp(r, n.Op[0]); t >= 0) {
+        same[static_cast<size_t>(t)] = kNoOperand;
+        cur[static_cast<size_t>(t)] = kUnknown;
       }
     }
     // a test of an operand tells of the temporary it is and of those that hold copies of it
@@ -1303,8 +1320,8 @@ bool TTranslator::Thread(TRoutine& r) {
 }
 
 // Pairs of neighbours that are one form: a comparison and the jump on its result (the result read by nothing
-// else), `not` and the jump on its result, a branch over a jump, a jump to the next form. A form that nothing
-// reaches goes. True when something changed.
+// else), `not` and the jump on its result, an `and` and the `if` that alone reads it, a branch over a jump, a
+// jump to the next form. A form that nothing reaches goes. True when something changed.
 bool TTranslator::Fuse(TRoutine& r) {
   bool changed = false;
   std::vector<uint8_t> target(static_cast<size_t>(r.End - r.First) + 1, 0);
@@ -1338,6 +1355,20 @@ bool TTranslator::Fuse(TRoutine& r) {
                (m.Form == fJumpIfFalse || m.Form == fJumpIfTrueShort || m.Form == fJumpIfFalseShort) && deadAfter(j, t)) {
       n.Form = m.Form == fJumpIfFalse ? fJumpIfTrue : m.Form == fJumpIfTrueShort ? fJumpIfFalseShort : fJumpIfTrueShort;
       n.Op[0] = kNoOperand;
+      n.Target = m.Target;
+      m.Dead = true;
+      changed = true;
+    } else if (onT && n.Form == fNot && m.Form == fJumpIfFalseShort) {
+      // `not X` on the left of an `and` whose right side reads it: the `not` takes the short cut itself
+      n.Form = fNotJumpIfFalseShort;
+      n.Target = m.Target;
+      m.Dead = true;
+      changed = true;
+    } else if (onT && n.Form == fAnd && !(n.Flags & 0x40) && m.Form == fJumpIfFalse && deadAfter(j, t)) {
+      // an `and` that only an `if` reads: one test of both sides (the test's errors name the JumpIfFalse)
+      n.Form = fJumpIfFalseAnd;
+      n.Op[0] = kNoOperand;
+      n.Int = m.Src;
       n.Target = m.Target;
       m.Dead = true;
       changed = true;
@@ -1511,7 +1542,7 @@ void TTranslator::Carry(TRoutine& r, const std::vector<int32_t>& members, const 
       if ((kForms[c.Form].Reads & (1 << g)) && c.Op[g] == t) field = g, ++reads;
     if (reads != 1 || !(takes(c) & (1 << field))) continue;
     // and by nothing after it (a value the form after writes into the temporary is its own)
-    const bool overwritten = operation(c) && c.Op[0] == t;
+    const bool overwritten = (operation(c) || IsCompare(c.Form)) && c.Op[0] == t;
     if (!overwritten && Holds(after[k], temp)) continue;
     p.Carry |= 0x40;
     c.Carry = static_cast<uint8_t>(c.Carry | field << 4);
@@ -1651,6 +1682,9 @@ void TTranslator::Emit() {
       case fJumpF:
         c.B = n.Int;
         break;
+      case fJumpIfFalseAnd:
+        c.D = n.Int;
+        break;
       case fCall:
         c.A = n.Count > 0 ? P.FLists[static_cast<size_t>(n.List)] : kNoOperand;
         c.B = n.Count > 1 ? P.FLists[static_cast<size_t>(n.List) + 1] : kNoOperand;
@@ -1671,7 +1705,8 @@ void TTranslator::Emit() {
       for (int k = 0; k < 4; ++k)
         if ((fields & (1 << k)) && kind(ops[k]) == 2) ref = true;
       std::vector<TOperand> own, other;
-      if (IsBranch(n.Form)) own = {c.A}, other = {c.B};
+      if (n.Form == fNotJumpIfFalseShort) own = {c.D, c.A};
+      else if (IsBranch(n.Form)) own = {c.A}, other = {c.B};
       else if (n.Form == fMove || IsFor(n.Form)) own = {c.D}, other = {c.A};
       else if (n.Form == fIndexGet) own = {c.D, c.B}, other = {c.A};  // the array apart
       else if (n.Form == fIndexGet2) own = {c.D, c.B, c.X}, other = {c.A};

@@ -916,6 +916,72 @@ TEST(Engine, ElementWritesAfterElementReadsCopyNothing) {
   }
 }
 
+// An `if` on `not X and (C)` and on `(C) and not X` takes the same tests either way round: the `and` that only
+// the `if` reads is one test of both sides (no value is made of it), and its `not` on the left takes the short
+// cut itself, so that neither order runs more forms than the other.
+TEST(Engine, NotXAndAConditionTakeTheSameTestsEitherWayRound) {
+  auto forms = [](const std::string& condition) {
+    TScript s("var Done: array[0..9] of Boolean; Dist: array[0..9] of Integer;\n"
+              "function Count(Best); var I, N;\n"
+              "begin N := 0; for I := 0 to 9 do if " + condition + " then N := N + 1; Result := N; end;\n");
+    for (int32_t i = 0; i < 10; ++i) s.Call("Count", {Variant(i)});  // the program is made at the first call
+    auto* runner = dynamic_cast<TDelphiRunner*>(s.S.GetRunner());
+    std::vector<TForm> out;
+    for (const TCode& c : runner->Program()->Code()) out.push_back(static_cast<TForm>(c.Form));
+    return out;
+  };
+  const std::vector<TForm> notFirst = forms("not Done[I] and (Dist[I] < Best)");
+  const std::vector<TForm> notLast = forms("(Dist[I] < Best) and not Done[I]");
+  EXPECT_EQ(notFirst.size(), notLast.size());
+  for (const auto* code : {&notFirst, &notLast}) {
+    EXPECT_EQ(std::count(code->begin(), code->end(), fAnd), 0);
+    EXPECT_EQ(std::count(code->begin(), code->end(), fJumpIfFalse), 0);
+  }
+}
+
+// The `if` of an `and` with `not` on either side decides as the variant rules say for values of every kind, and
+// fails where they fail, in every way of running.
+TEST(Engine, NotAndConditionsOnValuesOfEveryKind) {
+  const char* text =
+      "var Seen;\n"
+      "procedure Try1(X, Y); begin try if not X and (Y > 0) then Seen := Seen + 'T' else Seen := Seen + 'F'; except Seen := Seen + 'E'; end; end;\n"
+      "procedure Try2(X, Y); begin try if (Y > 0) and not X then Seen := Seen + 'T' else Seen := Seen + 'F'; except Seen := Seen + 'E'; end; end;\n"
+      "procedure Try3(X, Y); begin try if X and (Y > 0) then Seen := Seen + 'T' else Seen := Seen + 'F'; except Seen := Seen + 'E'; end; end;\n"
+      "procedure Try4(X, Y); begin try if (Y > 0) and X then Seen := Seen + 'T' else Seen := Seen + 'F'; except Seen := Seen + 'E'; end; end;\n"
+      "function Probe(X, Y); begin Seen := ''; Try1(X, Y); Try2(X, Y); Try3(X, Y); Try4(X, Y); Result := Seen; end;\n"
+      "function ProbeEmpty(Y); var X; begin Result := Probe(X, Y); end;\n";
+  // not X, then X, each left and right of a comparison that holds (Y = 1); with Y = 0 the comparison fails
+  const struct {
+    Variant X;
+    const char* Holds;
+    const char* Fails;
+  } cases[] = {
+      {Variant(true), "FFTT", "FFFF"},
+      {Variant(false), "TTFF", "FFFF"},
+      {Variant(0), "TTFF", "FFFF"},   // not 0 is -1, which an `if` takes as true
+      {Variant(-1), "FFTT", "FFFF"},  // not -1 is 0
+      {Variant(5), "FFFF", "FFFF"},   // not 5 is -6: -6 and True is -6, which is no -1
+      {Variant("True"), "FFEE", "FFEF"},  // not 'True' is False; 'True' and True is no number
+      {Variant("abc"), "EEEE", "EFEF"},   // no Boolean, no number (nothing to convert where the short cut is taken)
+      {Variant(1.5), "FFFF", "FFFF"},     // 1.5 is 2: not 2 is -3; 2 and True is 2
+      {Variant::Int64(-1), "FFTT", "FFFF"},
+  };
+  struct TRestore {
+    ~TRestore() { SetFormsMode(TFormsMode::Fast); }
+  } restore;
+  for (TFormsMode mode : {TFormsMode::Fast, TFormsMode::General, TFormsMode::Plain}) {
+    SetFormsMode(mode);
+    TScript s(text);
+    for (const auto& c : cases) {
+      EXPECT_EQ(s.Call("Probe", {c.X, Variant(1)}).AsString(), c.Holds) << c.X.AsString() << " way " << static_cast<int>(mode);
+      EXPECT_EQ(s.Call("Probe", {c.X, Variant(0)}).AsString(), c.Fails) << c.X.AsString() << " way " << static_cast<int>(mode);
+    }
+    EXPECT_EQ(s.Call("ProbeEmpty", {Variant(1)}).AsString(), "TTFF");  // not Empty is -1; Empty and True is 0
+    EXPECT_EQ(s.Call("ProbeEmpty", {Variant(0)}).AsString(), "FFFF");
+    EXPECT_TRUE(s.Errors.empty());
+  }
+}
+
 // One character of a text, read by its index: typed or not, local or global, at either end, outside the text.
 TEST(Engine, TextElementReads) {
   TScript s(
