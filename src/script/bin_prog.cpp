@@ -725,7 +725,8 @@ bool TBinProg::MemberCall(const TCode& d, TCache& cache) {
   }
   if (!FDestroying && !put) {
     Operand(d.D)->MoveFrom(result);
-    FObjects.push_back(Operand(d.D)->AsDispatch());
+    // a result whose object nothing takes (the pop after the call is passed) is not kept
+    if (!(d.Flags & 8)) FObjects.push_back(Operand(d.D)->AsDispatch());
   }
   return true;
 }
@@ -2239,7 +2240,7 @@ void TBinProg::Execute(bool threadOnly) {
             // a call of a global name whose result no member access follows: its object is neither kept nor
             // dropped (the pop after it is passed)
             const int32_t op = opCallByName + (d->Flags & 7);
-            const bool dropped = (d->Flags & 8) != 0;
+            const bool dropped = (d->Flags & 8) != 0 && op != opPutByName;
             if (op == opCallByName || op == opCallByNameNoArgs) {
               if (dropped && cache.Native && NativeCall(*d))
                 ++ip;
@@ -2249,6 +2250,8 @@ void TBinProg::Execute(bool threadOnly) {
                 ++ip;
             } else if (!cache.Member() || !MemberCall(*d, cache)) {
               LateBound(*d);
+            } else if (dropped) {
+              ++ip;
             }
             BACK;
             CHECK_STOP;

@@ -1659,8 +1659,9 @@ void TTranslator::Emit() {
         c.A = n.Int;
         c.B = n.Count;
         c.X = n.List;
-        // a result that nothing takes an object from: its object is neither kept nor dropped
-        if (n.Flags <= 1 && i + 1 < Nodes.size() && !Nodes[i + 1].Dead && Nodes[i + 1].Form == fPopObject &&
+        // a result that nothing takes an object from: its object is neither kept nor dropped (a member call's
+        // where it is called straight)
+        if (n.Flags <= 3 && i + 1 < Nodes.size() && !Nodes[i + 1].Dead && Nodes[i + 1].Form == fPopObject &&
             !Pinned[static_cast<size_t>(Nodes[i + 1].Src)])
           c.Flags |= 8;
         break;
