@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string_view>
@@ -40,19 +41,24 @@ TOptionSection& TOptionSections::FindOrAdd(const std::string& Section) {
   return FSections.back();
 }
 
+const TOptionKey* TOptionSection::Key(const std::string& Name) const {
+  // A key a person wrote twice: the later one stands, as it does where the section is read whole.
+  for (auto it = Keys.rbegin(); it != Keys.rend(); ++it)
+    if (it->Name == Name) return &*it;
+  return nullptr;
+}
+
 const std::string* TOptionSections::Value(const std::string& Section, const std::string& Name) const {
   const TOptionSection* s = Find(Section);
-  if (!s) return nullptr;
-  for (const auto& k : s->Keys)
-    if (k.Name == Name) return &k.Value;
-  return nullptr;
+  const TOptionKey* k = s ? s->Key(Name) : nullptr;
+  return k ? &k->Value : nullptr;
 }
 
 void TOptionSections::Set(const std::string& Section, const std::string& Name, const std::string& Value) {
   TOptionSection& s = FindOrAdd(Section);
-  for (auto& k : s.Keys)
-    if (k.Name == Name) {
-      k.Value = Value;
+  for (auto it = s.Keys.rbegin(); it != s.Keys.rend(); ++it)
+    if (it->Name == Name) {
+      it->Value = Value;
       return;
     }
   s.Keys.push_back({Name, Value});
@@ -60,13 +66,8 @@ void TOptionSections::Set(const std::string& Section, const std::string& Name, c
 
 bool TOptionSections::Delete(const std::string& Section, const std::string& Name) {
   TOptionSection* s = Find(Section);
-  if (!s) return false;
-  for (auto it = s->Keys.begin(); it != s->Keys.end(); ++it)
-    if (it->Name == Name) {
-      s->Keys.erase(it);
-      return true;
-    }
-  return false;
+  // Every one of a key written twice: the earlier would stand once the later is gone.
+  return s && std::erase_if(s->Keys, [&](const TOptionKey& k) { return k.Name == Name; }) > 0;
 }
 
 bool TOptionSections::Erase(const std::string& Section) {
@@ -287,6 +288,12 @@ std::string ProjectFileText(const TProjectFile& Project, const std::string& File
 
 namespace {
 
+// A key as a warning names it: in double quotes where a blank at either end would not show.
+std::string KeyText(const std::string& key) {
+  const bool plain = !key.empty() && key.front() != ' ' && key.front() != '\t' && key.back() != ' ' && key.back() != '\t';
+  return plain ? key : "\"" + key + "\"";
+}
+
 // "_gnu": a toolchain's group as the module puts it after a section's name.
 bool IsGroupSuffix(std::string_view s) {
   if (s.empty()) return true;
@@ -310,17 +317,31 @@ std::vector<std::string> ProjectFileWarnings(const std::string& Text, const std:
   static const char* const kStorage[] = {"KYV", "Options", "Directories", "DefaultOptions"};
   static const std::string kFileSuffix = "_Options";
   std::string section;
+  std::map<std::string, int> firstLines;  // of the section's keys, or of the documents by their files
   for (const TIniLine& line : lines) {
     if (!line.Section) {
+      const bool options = section != "Project" && section != "Documents" && section != "Flow";
       // A document's line that landed below another section (appended at the end of the file) would
       // only be an unknown key there.
-      if (section != "Project" && section != "Documents" && section != "Flow" && IsDocumentNumber(line.Name))
+      if (options && IsDocumentNumber(line.Name))
         warn(line.Number, line.Name + "=" + line.Value + " in [" + section +
                               "] looks like a document: documents are listed under [Documents]; here it is "
                               "ignored");
+      // A value given twice keeps only the later one; a document listed twice is built once.
+      const std::string key = section == "Documents" ? ResolveProjectPath(FileName, line.Value) : line.Name;
+      if ((options || section == "Documents") && !firstLines.emplace(key, line.Number).second) {
+        const std::string first = "(first at line " + std::to_string(firstLines[key]) + ")";
+        if (options)
+          warn(line.Number, KeyText(line.Name) + " is given twice in [" + section + "] " + first +
+                                "; the value of this later line is the one used");
+        else
+          warn(line.Number, "document " + line.Value + " is listed twice in [Documents] " + first +
+                                "; it is built once");
+      }
       continue;
     }
     section = line.Name;
+    firstLines.clear();
     const std::string_view name = line.Name;
     if (name == "Project" || name == "Documents" || name == "Flow") continue;
     bool known = false;

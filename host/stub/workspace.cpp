@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string_view>
+#include <unordered_set>
 
 #include "classlib/file_sysutils.h"
 #include "classlib/sysutils.h"
@@ -97,11 +98,7 @@ HRESULT TOptionStorage::ModifyExternalParameter(const std::string& ASection, con
 HRESULT TOptionStorage::GetParameterLine(const std::string& ASection, const std::string& AName, int32_t& Result) {
   Result = 0;
   if (const TOptionSection* section = FSections.Find(ASection))
-    for (const auto& key : section->Keys)
-      if (key.Name == AName) {
-        Result = key.Line;
-        break;
-      }
+    if (const TOptionKey* key = section->Key(AName)) Result = key->Line;
   return S_OK;
 }
 
@@ -155,7 +152,12 @@ TProject::TProject(std::string FullPath, const TProjectFile& File)
       FOpened(File),
       FHad(File.Had),
       FStorage(classlib::MakeInterfaced<TOptionStorage>(FFullPath, File.Options)) {
-  for (const auto& document : File.Documents) AddDocument(ResolveProjectPath(FFullPath, document));
+  // A document listed twice is one document (the file's reader warns of it).
+  std::unordered_set<std::string> listed;
+  for (const auto& document : File.Documents) {
+    std::string path = ResolveProjectPath(FFullPath, document);
+    if (listed.insert(path).second) AddDocument(path);
+  }
   FModified = false;
 }
 
