@@ -290,6 +290,12 @@ TEST_F(MakefileTest, SampleProductDefineArguments) {
       {"CMacro,P,Q,CValue,\"\"\"a\\\\b\"\"\",\"a b\\\"", " \"-DP=\"\"a\\\\b\"\"\" \"-DQ=a b\\\\\""},
       {"VERSION=\\\"1.0\\\"", " -DVERSION=\\\"1.0\\\""},
       {"CMacro,A,CValue,\"\"\"\\\"\"x y\\\"\"\"\"\"", " -DA=\"\\\"x y\\\"\""},
+      // "$(" that no ")" of the value ends reaches the compiler as written; a whole "$(NAME)" is the make
+      // tool's variable, as before
+      {"A=$(B", " \"-DA=$$(B\""},
+      {"WHAT=\"\"\"a$(b\"\"\"", " \"-DWHAT=\"\"a$$(b\"\"\""},
+      {"A=$($(B)", " \"-DA=$$($(B)\""},
+      {"A=$(PROJ)", " \"-DA=$(PROJ)\""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Defines);
