@@ -163,7 +163,7 @@ bool TQuillmark::RunSession(rtl::IProcessFlowRunner* session, const TRunTool& ru
   // this one waits for it, from the makefile on until its result is told.
   toolchain::TBuildLock lock(std::filesystem::path(FProject->GetMakefilePath()).parent_path().string());
   if (!lock.Acquire([&] { PostInfoMessage("Waiting for another build in " + lock.Folder() + " to end"); })) {
-    PostErrorMessage(failureText);
+    PostErrorMessage(platform::StopRequested() ? stoppedText : failureText);
     return false;
   }
   // Ends the session exactly once, however the build ends.
