@@ -76,6 +76,39 @@ std::string EscapeDollars(const std::string& text) {
   return out;
 }
 
+// Whether a "$(" of the text starts a reference that the make tool finds no end of: it matches parentheses
+// (those inside double quotes do not count) and reads "$$" as one "$".
+bool OpensUnendedReference(std::string_view text) {
+  for (size_t i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] != '$') continue;
+    if (text[i + 1] == '$') {
+      ++i;
+      continue;
+    }
+    if (text[i + 1] != '(') continue;
+    int depth = 0;
+    bool quoted = false;
+    size_t k = i + 1;
+    for (; k < text.size(); ++k) {
+      const char c = text[k];
+      if (c == '"') {
+        quoted = !quoted;
+      } else if (quoted) {
+        continue;
+      } else if (c == '$' && k + 1 < text.size() && text[k + 1] == '$') {
+        ++k;
+      } else if (c == '(') {
+        ++depth;
+      } else if (c == ')' && --depth == 0) {
+        break;
+      }
+    }
+    if (k >= text.size()) return true;
+    i = k;
+  }
+  return false;
+}
+
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
 // The name without its quotes, folder and extension, as a view into it.
@@ -287,6 +320,8 @@ bool TMakefileGenerator::Write(const std::string& makerName, const classlib::TSt
   // whose scripts do not compile gives no makefile, as one whose include failed gives none.
   CheckScriptsCompile(*FToolchain);
   if (!FToolchain->Unusable.empty()) throw classlib::Exception(FToolchain->Unusable);
+  // Before anything is asked or moved: a value that cannot stand in the makefile ends the generation.
+  RefuseLineBreaks(*FToolchain, *FProject, FProject->GetProjectFileName());
 
   if (!CheckUserMakefile()) return false;
   WriteHeader(makerName);
@@ -298,7 +333,7 @@ bool TMakefileGenerator::Write(const std::string& makerName, const classlib::TSt
   FTargetExtensions.Assign(targetExtensions);
   FDisabledTargets.Assign(FProject->DisabledTargetExtensions);
   FTargetsKnown = true;
-  EvaluateToolOptions(FToolOptions);
+  EvaluateToolOptions(FToolOptions, FProject->GetProjectFileName());
   for (const auto& kv : FToolOptions) {
     FPrinter->WriteLine(kv->Name + " = " + kv->Value);
     FMakeVariables.insert_or_assign(kv->Name, kv->Value);
@@ -369,6 +404,9 @@ void TMakefileGenerator::WriteVariables() {
   variable("PRODDIR", LiteralName(FProject->ExpandMacros("$(PRODDIR)")));
   FPrinter->WriteLine("");
   std::string out = FProject->GetOutputDir();
+  if (out.find_first_of("\r\n") != std::string::npos)
+    throw ERefusedValue("The output folder \"" + out +
+                        "\" holds a line break, which no line of the makefile can carry, so nothing is built");
   if (out.empty())
     variable("OUTDIR", ".");
   else
@@ -754,18 +792,41 @@ void TMakefileGenerator::EvaluateProjectOptions() {
   FToolchain->Options->VisitRoot->Accept(evaluation);
 }
 
-void TMakefileGenerator::EvaluateToolOptions(std::vector<std::unique_ptr<TKeyValue>>& into) {
+void TMakefileGenerator::EvaluateToolOptions(std::vector<std::unique_ptr<TKeyValue>>& into,
+                                             const std::string& fileName) {
   auto evaluate = [&](const TMacroDef& macro) {
     script::Variant result;
     const int errors = Scriptor().ScriptErrors;
     if (macro.Value) macro.Value->Evaluate(Scriptor(), result);
     std::string value = result.IsEmpty() ? std::string() : result.AsString();
     if (value.empty() && Scriptor().ScriptErrors > errors && FMacroWithoutValue.empty()) FMacroWithoutValue = macro.Name;
+    RefuseUnreadable(macro.Name, value, fileName);
     into.push_back(std::make_unique<TKeyValue>(macro.Name, std::move(value)));
   };
   for (TMacroDef* macro : FToolchain->Tools->AllMacros) evaluate(*macro);
   for (TTool* tool : FToolchain->Tools->AllTools)
     for (int i = 0; i < tool->Macros.Count(); ++i) evaluate(*tool->Macros[i]);
+}
+
+void TMakefileGenerator::RefuseUnreadable(const std::string& name, const std::string& value,
+                                          const std::string& fileName) {
+  // The option values were looked at for line breaks as they were read; a multi-line text's, or a script's
+  // own, may still come through here. A "$(" no ")" ends would swallow the rest of the line.
+  const bool lineBreak = value.find_first_of("\r\n") != std::string::npos;
+  if (!lineBreak && !OpensUnendedReference(value)) return;
+  const std::string where = StoredValueWhere(*FProject, fileName, [&](const std::string& stored) {
+    return lineBreak ? stored.find_first_of("\r\n") != std::string::npos : OpensUnendedReference(stored);
+  });
+  const std::string what =
+      lineBreak ? "a line break, which no line of the makefile can carry"
+                : "\"$(\", which the make tool reads as the start of a variable, and no \")\" ends it";
+  if (where.empty())
+    throw ERefusedValue("The option scripts give " + name + " a value with " + what + ", so nothing is built: " + value);
+  throw ERefusedValue(where + ": the value reaches the makefile (in " + name + ") with " + what +
+                      ", so nothing is built: " +
+                      (lineBreak ? std::string("write the value on one line")
+                                 : std::string("end the variable with \")\", or write \"$$\" for a \"$\" of the "
+                                               "value itself")));
 }
 
 void TMakefileGenerator::TakeScriptAdditions(const classlib::TStrings& sourceFiles) {
@@ -825,6 +886,7 @@ std::string TMakefileGenerator::PutInFileOptions(const std::string& command, con
     FFileOptionsOf = optionFile;
     FFileOptions.clear();
     if (FProject->FileHasOptions(optionFile)) {
+      RefuseLineBreaks(*FToolchain, *FProject, optionFile);
       LoadOptionValues(optionFile);
       {
         TScriptEvalVisitor evaluation(&Scriptor(), FToolchain);
@@ -832,7 +894,7 @@ std::string TMakefileGenerator::PutInFileOptions(const std::string& command, con
         FToolchain->Options->VisitRoot->Accept(evaluation);
       }
       std::vector<std::unique_ptr<TKeyValue>> values;
-      EvaluateToolOptions(values);
+      EvaluateToolOptions(values, optionFile);
       // Both lists come from the same macros in the same order.
       for (size_t i = 0; i < values.size() && i < FToolOptions.size(); ++i)
         if (values[i]->Name == FToolOptions[i]->Name && values[i]->Value != FToolOptions[i]->Value)

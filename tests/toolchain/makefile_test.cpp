@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 
 #include "../rtl/helper/flow_runner_stub.h"
 #include "classlib/exception.h"
@@ -16,6 +17,7 @@
 #include "test_support.h"
 #include "toolchain/build_listener.h"
 #include "toolchain/makefile_generator.h"
+#include "toolchain/option_visitors.h"
 #include "toolchain/project_dummy.h"
 #include "toolchain/toolchain.h"
 
@@ -308,6 +310,63 @@ TEST_F(MakefileTest, SampleProductDefineArguments) {
   const std::string text = SampleMakefileWith("LK_Script", "s\\\"t.ld");
   const std::string options = "\nLK_OPTS = \"-L$(PRODDIR)/lib\" -lm -T \"s\\\\\"\"t.ld\"\n";
   EXPECT_NE(text.find(options), std::string::npos) << options << text;
+}
+
+// A value that would put text of its own into the makefile (a line break before a command, "$(" that the
+// make tool would read on beyond the value) ends the generation before anything is written, naming the
+// value's section and key; so does one of the build settings' sections.
+TEST_F(MakefileTest, AValueThatWouldNotStayOneValueIsRefused) {
+  const struct {
+    const char* Id;
+    const char* Value;
+    const char* Says;  // after the project file's name
+  } cases[] = {
+      {"CC_Include", "include;C:\new\\include",
+       ": [DefaultOptions_gnu] CC_Include: the value holds a line break, which no line of the makefile can carry, "
+       "so nothing is built: write the value on one line"},
+      {"CC_FileOptions", "-c x.c\r\n\tsh -c \"touch marker\"", ": [DefaultOptions_gnu] CC_FileOptions: the value holds a line break"},
+      {"AS_Extra", "-DX=$(Y", ": [DefaultOptions_gnu] AS_Extra: the value reaches the makefile (in AS_OPTS) with \"$(\", "
+       "which the make tool reads as the start of a variable, and no \")\" ends it, so nothing is built: end the "
+       "variable with \")\", or write \"$$\" for a \"$\" of the value itself"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Id);
+    try {
+      const std::string text = SampleMakefileWith(c.Id, c.Value);
+      ADD_FAILURE() << "written:\n" << text;
+    } catch (const ERefusedValue& e) {
+      EXPECT_NE(e.Message().find("/demo/demo.qprj" + std::string(c.Says)), std::string::npos) << e.Message();
+    }
+  }
+}
+
+// A text option of several lines may hold line breaks: its scripts take it apart. Where one reaches the
+// makefile as it is, the generation ends, naming the option.
+TEST_F(MakefileTest, ALineBreakOfATextOfSeveralLinesIsItsScriptsToTakeApart) {
+  fs::copy(kData + "product", Dir.File("product"), fs::copy_options::recursive);
+  const std::string tcc = Dir.File("product/etc/fixture.tcc");
+  const std::string text =
+      Replace(ReadFile(tcc), "    <group id=\"Assembler\"",
+              "    <group id=\"Lines\" caption=\"Lines\">\n      <tool_id id_ref=\"C2S\"/>\n"
+              "      <text id=\"Kept\" caption=\"Notes\"><multi/></text>\n"
+              "      <text id=\"Passed\" caption=\"More options\"><multi/>\n"
+              "        <makefile_generator><selected>Gobal.AddToolCmdOption(Passed.State);</selected></makefile_generator>\n"
+              "      </text>\n    </group>\n    <group id=\"Assembler\"");
+  std::ofstream(tcc, std::ios::binary | std::ios::trunc) << text;
+  auto project = FixtureProject(Dir.File("product"));
+  WriteOptions(*project, project->GetProjectFileName(), "Kept", "one\ntwo");
+  EXPECT_NO_THROW(TMakefileGenerator::Generate(*project, true));
+  WriteOptions(*project, project->GetProjectFileName(), "Passed", "-a\n-b");
+  try {
+    TMakefileGenerator::Generate(*project, true);
+    ADD_FAILURE() << "the line break reached the makefile";
+  } catch (const ERefusedValue& e) {
+    EXPECT_NE(e.Message().find(": [DefaultOptions_fx] Passed: the value reaches the makefile (in C2S_FLAGS) with a "
+                               "line break, which no line of the makefile can carry, so nothing is built: write the "
+                               "value on one line"),
+              std::string::npos)
+        << e.Message();
+  }
 }
 
 // Headers the compiler reads are prerequisites of the object however it finds them: a file its own options
