@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <map>
 #include <optional>
 #include <sstream>
 #include <string_view>
@@ -303,6 +302,38 @@ bool IsGroupSuffix(std::string_view s) {
   return true;
 }
 
+// For each line, the line of the first of its kind when it repeats it (else 0): a key of an option section that
+// an earlier line of the section gave, a document (by its resolved path) that an earlier line listed.
+std::vector<int> FirstLinesOfRepeats(const std::vector<TIniLine>& lines, const std::vector<std::string>& documents) {
+  std::vector<int> first(lines.size(), 0);
+  // Sorted by what they name and then by place, the lines of a run name one thing, in the order of the file.
+  auto mark = [&](std::vector<std::pair<std::string_view, size_t>>& named) {
+    if (named.size() < 2) return;
+    std::sort(named.begin(), named.end());
+    for (size_t k = 1, run = 0; k < named.size(); ++k) {
+      if (named[k].first != named[run].first)
+        run = k;
+      else
+        first[named[k].second] = lines[named[run].second].Number;
+    }
+  };
+  std::vector<std::pair<std::string_view, size_t>> documentLines, keys;
+  std::string_view section;
+  for (size_t i = 0; i <= lines.size(); ++i) {
+    if (i == lines.size() || lines[i].Section) {
+      mark(keys);
+      keys.clear();
+      if (i < lines.size()) section = lines[i].Name;
+    } else if (section == "Documents") {
+      documentLines.emplace_back(documents[documentLines.size()], i);
+    } else if (section != "Project" && section != "Flow") {
+      keys.emplace_back(lines[i].Name, i);
+    }
+  }
+  mark(documentLines);
+  return first;
+}
+
 }  // namespace
 
 std::vector<std::string> ProjectFileWarnings(const std::string& Text, const std::string& FileName) {
@@ -316,9 +347,12 @@ std::vector<std::string> ProjectFileWarnings(const std::string& Text, const std:
   };
   static const char* const kStorage[] = {"KYV", "Options", "Directories", "DefaultOptions"};
   static const std::string kFileSuffix = "_Options";
+  // A value given twice keeps only the later one; a document listed twice is built once: the line of the
+  // first, for each line that gives one again.
+  const std::vector<int> firstLines = FirstLinesOfRepeats(lines, documents);
   std::string section;
-  std::map<std::string, int> firstLines;  // of the section's keys, or of the documents by their files
-  for (const TIniLine& line : lines) {
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const TIniLine& line = lines[i];
     if (!line.Section) {
       const bool options = section != "Project" && section != "Documents" && section != "Flow";
       // A document's line that landed below another section (appended at the end of the file) would
@@ -327,21 +361,18 @@ std::vector<std::string> ProjectFileWarnings(const std::string& Text, const std:
         warn(line.Number, line.Name + "=" + line.Value + " in [" + section +
                               "] looks like a document: documents are listed under [Documents]; here it is "
                               "ignored");
-      // A value given twice keeps only the later one; a document listed twice is built once.
-      const std::string key = section == "Documents" ? ResolveProjectPath(FileName, line.Value) : line.Name;
-      if ((options || section == "Documents") && !firstLines.emplace(key, line.Number).second) {
-        const std::string first = "(first at line " + std::to_string(firstLines[key]) + ")";
+      if (firstLines[i] > 0) {
+        const std::string first = "(first at line " + std::to_string(firstLines[i]) + ")";
         if (options)
           warn(line.Number, KeyText(line.Name) + " is given twice in [" + section + "] " + first +
                                 "; the value of this later line is the one used");
-        else
+        else if (section == "Documents")
           warn(line.Number, "document " + line.Value + " is listed twice in [Documents] " + first +
                                 "; it is built once");
       }
       continue;
     }
     section = line.Name;
-    firstLines.clear();
     const std::string_view name = line.Name;
     if (name == "Project" || name == "Documents" || name == "Flow") continue;
     bool known = false;

@@ -1,5 +1,6 @@
 #include "host/stub/workspace.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <string_view>
 #include <unordered_set>
@@ -152,12 +153,16 @@ TProject::TProject(std::string FullPath, const TProjectFile& File)
       FOpened(File),
       FHad(File.Had),
       FStorage(classlib::MakeInterfaced<TOptionStorage>(FFullPath, File.Options)) {
-  // A document listed twice is one document (the file's reader warns of it).
-  std::unordered_set<std::string> listed;
-  for (const auto& document : File.Documents) {
-    std::string path = ResolveProjectPath(FFullPath, document);
-    if (listed.insert(path).second) AddDocument(path);
-  }
+  std::vector<std::string> paths;
+  paths.reserve(File.Documents.size());
+  for (const auto& document : File.Documents) paths.push_back(ResolveProjectPath(FFullPath, document));
+  // A document listed twice is one document (the file's reader warns of it): looked for in sorted order.
+  std::vector<std::string_view> sorted(paths.begin(), paths.end());
+  std::sort(sorted.begin(), sorted.end());
+  const bool repeats = std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end();
+  std::unordered_set<std::string_view> listed;
+  for (const std::string& path : paths)
+    if (!repeats || listed.insert(path).second) AddDocument(path);
   FModified = false;
 }
 

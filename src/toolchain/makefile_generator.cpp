@@ -76,37 +76,48 @@ std::string EscapeDollars(const std::string& text) {
   return out;
 }
 
-// Whether a "$(" of the text starts a reference that the make tool finds no end of: it matches parentheses
-// (those inside double quotes do not count) and reads "$$" as one "$".
-bool OpensUnendedReference(std::string_view text) {
-  for (size_t i = 0; i + 1 < text.size(); ++i) {
-    if (text[i] != '$') continue;
-    if (text[i + 1] == '$') {
-      ++i;
+// The ")" that ends the reference whose "(" is at `open`, as the make tool finds it: parentheses nest, those
+// inside double quotes do not count, "$$" is one "$". npos when none does.
+size_t ClosingParen(std::string_view text, size_t open) {
+  int depth = 0;
+  bool quoted = false;
+  for (size_t k = open; k < text.size(); ++k) {
+    const char c = text[k];
+    if (c == '"') {
+      quoted = !quoted;
+    } else if (quoted) {
+      continue;
+    } else if (c == '$' && k + 1 < text.size() && text[k + 1] == '$') {
+      ++k;
+    } else if (c == '(') {
+      ++depth;
+    } else if (c == ')' && --depth == 0) {
+      return k;
+    }
+  }
+  return std::string_view::npos;
+}
+
+// Make text with every "$(" that the make tool would find no end of written "$$(": it can be no variable, so
+// it stands for itself, as a "$" before any other character does. A whole "$(NAME)" stays the tool's.
+std::string WithEndlessReferencesLiteral(std::string text) {
+  for (size_t i = text.find("$("); i != std::string::npos; i = text.find("$(", i)) {
+    // "$$(" is a "$" of the text's own already
+    size_t dollars = 0;
+    while (dollars < i && text[i - 1 - dollars] == '$') ++dollars;
+    if (dollars % 2 == 1) {
+      i += 2;
       continue;
     }
-    if (text[i + 1] != '(') continue;
-    int depth = 0;
-    bool quoted = false;
-    size_t k = i + 1;
-    for (; k < text.size(); ++k) {
-      const char c = text[k];
-      if (c == '"') {
-        quoted = !quoted;
-      } else if (quoted) {
-        continue;
-      } else if (c == '$' && k + 1 < text.size() && text[k + 1] == '$') {
-        ++k;
-      } else if (c == '(') {
-        ++depth;
-      } else if (c == ')' && --depth == 0) {
-        break;
-      }
+    const size_t close = ClosingParen(text, i + 1);
+    if (close == std::string::npos) {
+      text.insert(i, 1, '$');
+      i += 3;
+    } else {
+      i = close + 1;
     }
-    if (k >= text.size()) return true;
-    i = k;
   }
-  return false;
+  return text;
 }
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
@@ -404,7 +415,7 @@ void TMakefileGenerator::WriteVariables() {
   variable("PRODDIR", LiteralName(FProject->ExpandMacros("$(PRODDIR)")));
   FPrinter->WriteLine("");
   std::string out = FProject->GetOutputDir();
-  if (out.find_first_of("\r\n") != std::string::npos)
+  if (HasLineBreak(out))
     throw ERefusedValue("The output folder \"" + out +
                         "\" holds a line break, which no line of the makefile can carry, so nothing is built");
   if (out.empty())
@@ -800,33 +811,24 @@ void TMakefileGenerator::EvaluateToolOptions(std::vector<std::unique_ptr<TKeyVal
     if (macro.Value) macro.Value->Evaluate(Scriptor(), result);
     std::string value = result.IsEmpty() ? std::string() : result.AsString();
     if (value.empty() && Scriptor().ScriptErrors > errors && FMacroWithoutValue.empty()) FMacroWithoutValue = macro.Name;
-    RefuseUnreadable(macro.Name, value, fileName);
-    into.push_back(std::make_unique<TKeyValue>(macro.Name, std::move(value)));
+    RefuseLineBreak(macro.Name, value, fileName);
+    into.push_back(std::make_unique<TKeyValue>(macro.Name, WithEndlessReferencesLiteral(std::move(value))));
   };
   for (TMacroDef* macro : FToolchain->Tools->AllMacros) evaluate(*macro);
   for (TTool* tool : FToolchain->Tools->AllTools)
     for (int i = 0; i < tool->Macros.Count(); ++i) evaluate(*tool->Macros[i]);
 }
 
-void TMakefileGenerator::RefuseUnreadable(const std::string& name, const std::string& value,
-                                          const std::string& fileName) {
-  // The option values were looked at for line breaks as they were read; a multi-line text's, or a script's
-  // own, may still come through here. A "$(" no ")" ends would swallow the rest of the line.
-  const bool lineBreak = value.find_first_of("\r\n") != std::string::npos;
-  if (!lineBreak && !OpensUnendedReference(value)) return;
-  const std::string where = StoredValueWhere(*FProject, fileName, [&](const std::string& stored) {
-    return lineBreak ? stored.find_first_of("\r\n") != std::string::npos : OpensUnendedReference(stored);
-  });
-  const std::string what =
-      lineBreak ? "a line break, which no line of the makefile can carry"
-                : "\"$(\", which the make tool reads as the start of a variable, and no \")\" ends it";
-  if (where.empty())
-    throw ERefusedValue("The option scripts give " + name + " a value with " + what + ", so nothing is built: " + value);
+void TMakefileGenerator::RefuseLineBreak(const std::string& name, const std::string& value,
+                                         const std::string& fileName) {
+  // The option values were looked at as they were read; a multi-line text's, or a script's own, may still
+  // come through here.
+  if (!HasLineBreak(value)) return;
+  const std::string where = StoredLineBreakPlace(*FProject, fileName);
+  const std::string what = "a line break, which no line of the makefile can carry, so nothing is built";
+  if (where.empty()) throw ERefusedValue("The option scripts give " + name + " a value with " + what + ": " + value);
   throw ERefusedValue(where + ": the value reaches the makefile (in " + name + ") with " + what +
-                      ", so nothing is built: " +
-                      (lineBreak ? std::string("write the value on one line")
-                                 : std::string("end the variable with \")\", or write \"$$\" for a \"$\" of the "
-                                               "value itself")));
+                      ": write the value on one line");
 }
 
 void TMakefileGenerator::TakeScriptAdditions(const classlib::TStrings& sourceFiles) {

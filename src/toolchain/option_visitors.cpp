@@ -1,6 +1,5 @@
 #include "toolchain/option_visitors.h"
 
-#include <functional>
 #include <set>
 
 #include "classlib/exception.h"
@@ -144,8 +143,9 @@ std::vector<std::string> StoredValueNotes(TToolChain& toolchain, TProject& proje
                     "the value is ignored: set it in [" + project.OptionStore->GetOptionSection(project.GetProjectFileName()) + "]");
     return notes;
   }
-  if (const auto* table = dynamic_cast<const TOptionTableEdit*>(option))
-    for (const std::string& problem : table->MacroRowProblems(value))
+  // By kind: a cast that fails looks through every class name of the hierarchy, and most options are no table.
+  if (option && option->Kind == okTableEdit)
+    for (const std::string& problem : static_cast<const TOptionTableEdit*>(option)->MacroRowProblems(value))
       notes.push_back(id + ": " + problem + "; a define is NAME or NAME=VALUE, a VALUE with a blank, a comma or a "
                       "double quote in double quotes, its own double quotes doubled");
   return notes;
@@ -234,11 +234,26 @@ void LoadOptionValues(TEmbOptionsScriptor& scriptor, TToolChain& toolchain, TPro
   }
 }
 
+namespace {
+
+// Whether a build setting that reaches the makefile or the make tool's options holds a line break.
+bool SettingsHoldLineBreak(const TBuildSettings& settings) {
+  for (const std::string* text : {&settings.MakeOptions, &settings.UserMakefileName, &settings.OutputDir})
+    if (HasLineBreak(*text)) return true;
+  for (const classlib::TStringList* list : {&settings.BinDirs, &settings.IncDirs, &settings.LibDirs})
+    for (int i = 0; i < list->Count(); ++i)
+      if (HasLineBreak(list->GetRef(i))) return true;
+  return false;
+}
+
+}  // namespace
+
 void RefuseLineBreaks(TToolChain& toolchain, TProject& project, const std::string& fileName) {
   if (!project.OptionStore) return;
   TLoadSaveOptions& store = *project.OptionStore;
   std::vector<std::string> sections = {store.GetOptionSection(fileName)};
-  if (store.IsProjectFile(fileName)) {
+  // The build settings' own sections are read for the place only when what was read of them holds one.
+  if (store.IsProjectFile(fileName) && SettingsHoldLineBreak(project.Settings)) {
     sections.push_back(store.SectionName(kSettingsSection));
     sections.push_back(store.SectionName(kDirectoriesSection));
   }
@@ -246,11 +261,11 @@ void RefuseLineBreaks(TToolChain& toolchain, TProject& project, const std::strin
     classlib::TStringList ids, values;
     store.ReadSection(sections[s], ids, values);
     for (int i = 0; i < ids.Count() && i < values.Count(); ++i) {
-      if (values[i].find_first_of("\r\n") == std::string::npos) continue;
+      if (!HasLineBreak(values[i])) continue;
       // A text of several lines is its option's to take apart; what of it reaches the makefile is checked
       // there.
-      const auto* text = s == 0 ? dynamic_cast<const TOptionText*>(toolchain.FindOption(ids[i])) : nullptr;
-      if (text && text->Multi) continue;
+      const TOption* option = s == 0 ? toolchain.FindOption(ids[i]) : nullptr;
+      if (option && option->Kind == okText && static_cast<const TOptionText*>(option)->Multi) continue;
       throw ERefusedValue(StoredValuePlace(project, sections[s], ids[i]) + KeyText(ids[i]) +
                           ": the value holds a line break, which no line of the makefile can carry, so nothing is "
                           "built: write the value on one line (in the project file a line break is written \\n, "
@@ -259,8 +274,7 @@ void RefuseLineBreaks(TToolChain& toolchain, TProject& project, const std::strin
   }
 }
 
-std::string StoredValueWhere(TProject& project, const std::string& fileName,
-                             const std::function<bool(const std::string&)>& holds) {
+std::string StoredLineBreakPlace(TProject& project, const std::string& fileName) {
   if (!project.OptionStore) return {};
   TLoadSaveOptions& store = *project.OptionStore;
   // The file's own values first: the project's were looked at before the file's were added.
@@ -270,7 +284,7 @@ std::string StoredValueWhere(TProject& project, const std::string& fileName,
     classlib::TStringList ids, values;
     store.ReadSection(section, ids, values);
     for (int i = 0; i < ids.Count() && i < values.Count(); ++i)
-      if (holds(values[i])) return StoredValuePlace(project, section, ids[i]) + KeyText(ids[i]);
+      if (HasLineBreak(values[i])) return StoredValuePlace(project, section, ids[i]) + KeyText(ids[i]);
   }
   return {};
 }

@@ -10,9 +10,9 @@
 // option the pass has not reached yet has that option's conditions evaluated first and is then evaluated
 // again.
 
-#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "classlib/exception.h"
@@ -39,14 +39,17 @@ void LoadOptionValues(TEmbOptionsScriptor& scriptor, TToolChain& toolchain, TPro
 // own): nothing is written and nothing built. The message names the value's file, line, section and key.
 using classlib::Exception;
 QL_EXCEPTION_CLASS(ERefusedValue, Exception)
+// Whether the text holds a line break (LF or CR).
+inline bool HasLineBreak(std::string_view text) {
+  return text.find('\n') != std::string_view::npos || text.find('\r') != std::string_view::npos;
+}
 // Raises ERefusedValue for a stored value with a line break among those a makefile is written from: the file's
 // own option values, and for the project file also the build settings and the folder lists. A text option of
 // several lines may hold them; its scripts take it apart.
 void RefuseLineBreaks(TToolChain& toolchain, TProject& project, const std::string& fileName);
-// "FILE:LINE: [SECTION] KEY" of the first stored value of the file's own section (then the project's) that
-// holds what `holds` looks for; empty when none does.
-std::string StoredValueWhere(TProject& project, const std::string& fileName,
-                             const std::function<bool(const std::string&)>& holds);
+// "FILE:LINE: [SECTION] KEY" of the first stored value with a line break of the file's own section (then the
+// project's); empty when there is none.
+std::string StoredLineBreakPlace(TProject& project, const std::string& fileName);
 
 class TOptionVisitor : public TSimpleVisitor {
   QL_DECLARE_CLASS(TOptionVisitor)

@@ -280,7 +280,8 @@ TEST_F(MakefileTest, SampleProductFolderArguments) {
 
 // The sample product's defines: a value is the macro's text as the program reads it, so each reaches the
 // compiler as one argument as the make tool splits it (quotes doubled inside double quotes, backslashes
-// before a quote doubled), and a value already written for the command line (holding \") as it stands.
+// before a quote doubled, a "$(" that no ")" ends written "$$("), and a value already written for the command
+// line (holding \") as it stands.
 TEST_F(MakefileTest, SampleProductDefineArguments) {
   const struct {
     const char* Defines;  // CC_Defines as stored
@@ -310,11 +311,15 @@ TEST_F(MakefileTest, SampleProductDefineArguments) {
   const std::string text = SampleMakefileWith("LK_Script", "s\\\"t.ld");
   const std::string options = "\nLK_OPTS = \"-L$(PRODDIR)/lib\" -lm -T \"s\\\\\"\"t.ld\"\n";
   EXPECT_NE(text.find(options), std::string::npos) << options << text;
+  // An option that gives the tool make text as it is: its "$(" without a ")" stands for itself too, and a "$$("
+  // already written so stays.
+  const std::string extra = SampleMakefileWith("AS_Extra", "-DX=$(Y -DZ=$$(W");
+  const std::string asOptions = "\nAS_OPTS = -Wa,--noexecstack \"-I$(PRODDIR)/include\" -DX=$$(Y -DZ=$$(W\n";
+  EXPECT_NE(extra.find(asOptions), std::string::npos) << asOptions << extra;
 }
 
-// A value that would put text of its own into the makefile (a line break before a command, "$(" that the
-// make tool would read on beyond the value) ends the generation before anything is written, naming the
-// value's section and key; so does one of the build settings' sections.
+// A value that would put text of its own into the makefile (a line break before a command) ends the
+// generation before anything is written, naming the value's section and key.
 TEST_F(MakefileTest, AValueThatWouldNotStayOneValueIsRefused) {
   const struct {
     const char* Id;
@@ -325,9 +330,6 @@ TEST_F(MakefileTest, AValueThatWouldNotStayOneValueIsRefused) {
        ": [DefaultOptions_gnu] CC_Include: the value holds a line break, which no line of the makefile can carry, "
        "so nothing is built: write the value on one line"},
       {"CC_FileOptions", "-c x.c\r\n\tsh -c \"touch marker\"", ": [DefaultOptions_gnu] CC_FileOptions: the value holds a line break"},
-      {"AS_Extra", "-DX=$(Y", ": [DefaultOptions_gnu] AS_Extra: the value reaches the makefile (in AS_OPTS) with \"$(\", "
-       "which the make tool reads as the start of a variable, and no \")\" ends it, so nothing is built: end the "
-       "variable with \")\", or write \"$$\" for a \"$\" of the value itself"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Id);

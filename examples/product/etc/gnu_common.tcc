@@ -10,34 +10,10 @@
   <global_scripts>
 // Helpers shared by every option script of the toolchains that include this file.
 
-// Whether the "(" at P begins a make variable that the text ends: a ")" brings its parentheses back even.
-function ReferenceEnds(Text: String; P: Integer): Boolean;
-var
-  I, Depth: Integer;
-begin
-  Result := False;
-  Depth := 0;
-  for I := P to Length(Text) do
-  begin
-    if Text[I] = '(' then
-      Depth := Depth + 1
-    else if Text[I] = ')' then
-    begin
-      Depth := Depth - 1;
-      if Depth = 0 then
-      begin
-        Result := True;
-        Exit;
-      end;
-    end;
-  end;
-end;
-
 // Text as one argument of a command that the make tool runs (it splits arguments as Windows does, without
 // a shell) from a line of the makefile: in double quotes, a double quote inside doubled, when it holds a
 // blank, a tab, a double quote or a "#" (which begins a comment after a blank), or a make variable
-// ("$(NAME)", whose value may hold blanks); a "$" that the make tool would read otherwise is doubled, and
-// so is one whose "(" no ")" of the text ends, which the tool could not read as a variable.
+// ("$(NAME)", whose value may hold blanks); a "$" that the make tool would read otherwise is doubled.
 // Backslashes stand for themselves except before a double quote, where the make tool halves them: those
 // before a double quote of the text, and before the closing one, are doubled.
 function ArgumentText(Text: String): String;
@@ -55,12 +31,8 @@ begin
     if C = '"' then
       C := Copy(Text, I - Backslashes, Backslashes) + '""'
     else if C = '$' then
-    begin
       if Pos(Copy(Text, I + 1, 1), '$@&lt;^') &gt; 0 then
-        C := '$$'
-      else if (Copy(Text, I + 1, 1) = '(') and not ReferenceEnds(Text, I + 1) then
         C := '$$';
-    end;
     Result := Result + C;
     if Text[I] = '\' then
       Backslashes := Backslashes + 1
