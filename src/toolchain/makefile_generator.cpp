@@ -76,6 +76,50 @@ std::string EscapeDollars(const std::string& text) {
   return out;
 }
 
+// The ")" that ends the reference whose "(" is at `open`, as the make tool finds it: parentheses nest, those
+// inside double quotes do not count, "$$" is one "$". npos when none does.
+size_t ClosingParen(std::string_view text, size_t open) {
+  int depth = 0;
+  bool quoted = false;
+  for (size_t k = open; k < text.size(); ++k) {
+    const char c = text[k];
+    if (c == '"') {
+      quoted = !quoted;
+    } else if (quoted) {
+      continue;
+    } else if (c == '$' && k + 1 < text.size() && text[k + 1] == '$') {
+      ++k;
+    } else if (c == '(') {
+      ++depth;
+    } else if (c == ')' && --depth == 0) {
+      return k;
+    }
+  }
+  return std::string_view::npos;
+}
+
+// Make text with every "$(" that the make tool would find no end of written "$$(": it can be no variable, so
+// it stands for itself, as a "$" before any other character does. A whole "$(NAME)" stays the tool's.
+std::string WithEndlessReferencesLiteral(std::string text) {
+  for (size_t i = text.find("$("); i != std::string::npos; i = text.find("$(", i)) {
+    // "$$(" is a "$" of the text's own already
+    size_t dollars = 0;
+    while (dollars < i && text[i - 1 - dollars] == '$') ++dollars;
+    if (dollars % 2 == 1) {
+      i += 2;
+      continue;
+    }
+    const size_t close = ClosingParen(text, i + 1);
+    if (close == std::string::npos) {
+      text.insert(i, 1, '$');
+      i += 3;
+    } else {
+      i = close + 1;
+    }
+  }
+  return text;
+}
+
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
 // The name without its quotes, folder and extension, as a view into it.
@@ -287,6 +331,8 @@ bool TMakefileGenerator::Write(const std::string& makerName, const classlib::TSt
   // whose scripts do not compile gives no makefile, as one whose include failed gives none.
   CheckScriptsCompile(*FToolchain);
   if (!FToolchain->Unusable.empty()) throw classlib::Exception(FToolchain->Unusable);
+  // Before anything is asked or moved: a value that cannot stand in the makefile ends the generation.
+  RefuseLineBreaks(*FToolchain, *FProject, FProject->GetProjectFileName());
 
   if (!CheckUserMakefile()) return false;
   WriteHeader(makerName);
@@ -298,7 +344,7 @@ bool TMakefileGenerator::Write(const std::string& makerName, const classlib::TSt
   FTargetExtensions.Assign(targetExtensions);
   FDisabledTargets.Assign(FProject->DisabledTargetExtensions);
   FTargetsKnown = true;
-  EvaluateToolOptions(FToolOptions);
+  EvaluateToolOptions(FToolOptions, FProject->GetProjectFileName());
   for (const auto& kv : FToolOptions) {
     FPrinter->WriteLine(kv->Name + " = " + kv->Value);
     FMakeVariables.insert_or_assign(kv->Name, kv->Value);
@@ -369,6 +415,9 @@ void TMakefileGenerator::WriteVariables() {
   variable("PRODDIR", LiteralName(FProject->ExpandMacros("$(PRODDIR)")));
   FPrinter->WriteLine("");
   std::string out = FProject->GetOutputDir();
+  if (HasLineBreak(out))
+    throw ERefusedValue("The output folder \"" + out +
+                        "\" holds a line break, which no line of the makefile can carry, so nothing is built");
   if (out.empty())
     variable("OUTDIR", ".");
   else
@@ -754,18 +803,32 @@ void TMakefileGenerator::EvaluateProjectOptions() {
   FToolchain->Options->VisitRoot->Accept(evaluation);
 }
 
-void TMakefileGenerator::EvaluateToolOptions(std::vector<std::unique_ptr<TKeyValue>>& into) {
+void TMakefileGenerator::EvaluateToolOptions(std::vector<std::unique_ptr<TKeyValue>>& into,
+                                             const std::string& fileName) {
   auto evaluate = [&](const TMacroDef& macro) {
     script::Variant result;
     const int errors = Scriptor().ScriptErrors;
     if (macro.Value) macro.Value->Evaluate(Scriptor(), result);
     std::string value = result.IsEmpty() ? std::string() : result.AsString();
     if (value.empty() && Scriptor().ScriptErrors > errors && FMacroWithoutValue.empty()) FMacroWithoutValue = macro.Name;
-    into.push_back(std::make_unique<TKeyValue>(macro.Name, std::move(value)));
+    RefuseLineBreak(macro.Name, value, fileName);
+    into.push_back(std::make_unique<TKeyValue>(macro.Name, WithEndlessReferencesLiteral(std::move(value))));
   };
   for (TMacroDef* macro : FToolchain->Tools->AllMacros) evaluate(*macro);
   for (TTool* tool : FToolchain->Tools->AllTools)
     for (int i = 0; i < tool->Macros.Count(); ++i) evaluate(*tool->Macros[i]);
+}
+
+void TMakefileGenerator::RefuseLineBreak(const std::string& name, const std::string& value,
+                                         const std::string& fileName) {
+  // The option values were looked at as they were read; a multi-line text's, or a script's own, may still
+  // come through here.
+  if (!HasLineBreak(value)) return;
+  const std::string where = StoredLineBreakPlace(*FProject, fileName);
+  const std::string what = "a line break, which no line of the makefile can carry, so nothing is built";
+  if (where.empty()) throw ERefusedValue("The option scripts give " + name + " a value with " + what + ": " + value);
+  throw ERefusedValue(where + ": the value reaches the makefile (in " + name + ") with " + what +
+                      ": write the value on one line");
 }
 
 void TMakefileGenerator::TakeScriptAdditions(const classlib::TStrings& sourceFiles) {
@@ -825,6 +888,7 @@ std::string TMakefileGenerator::PutInFileOptions(const std::string& command, con
     FFileOptionsOf = optionFile;
     FFileOptions.clear();
     if (FProject->FileHasOptions(optionFile)) {
+      RefuseLineBreaks(*FToolchain, *FProject, optionFile);
       LoadOptionValues(optionFile);
       {
         TScriptEvalVisitor evaluation(&Scriptor(), FToolchain);
@@ -832,7 +896,7 @@ std::string TMakefileGenerator::PutInFileOptions(const std::string& command, con
         FToolchain->Options->VisitRoot->Accept(evaluation);
       }
       std::vector<std::unique_ptr<TKeyValue>> values;
-      EvaluateToolOptions(values);
+      EvaluateToolOptions(values, optionFile);
       // Both lists come from the same macros in the same order.
       for (size_t i = 0; i < values.size() && i < FToolOptions.size(); ++i)
         if (values[i]->Name == FToolOptions[i]->Name && values[i]->Value != FToolOptions[i]->Value)

@@ -95,7 +95,12 @@ class TMakefileGenerator : public classlib::TObject {
   void WriteHeader(const std::string& makerName);
   void WriteVariables();
   void EvaluateProjectOptions();
-  void EvaluateToolOptions(std::vector<std::unique_ptr<TKeyValue>>& into);
+  // The tool options (the macros of the tool definitions) as the scripts give them for the file's values, as
+  // make text: a "$(" no ")" ends is written "$$(", so that it reaches the tool as it stands.
+  void EvaluateToolOptions(std::vector<std::unique_ptr<TKeyValue>>& into, const std::string& fileName);
+  // Raises ERefusedValue for a tool option's value with a line break, which would be text of its own in the
+  // makefile, naming the stored value of the file (or the project) that it comes from where there is one.
+  void RefuseLineBreak(const std::string& name, const std::string& value, const std::string& fileName);
   void TakeScriptAdditions(const classlib::TStrings& sourceFiles);
   void WriteAllRule();
   void WriteSubprojectRules();

@@ -261,6 +261,56 @@ TEST_F(CompilerCommandTest, LinkerMessagesNameTheFileTheReferenceIsIn) {
   }
 }
 
+// A source whose name holds what a place looks like ("src/a:12: b.c"): the message of a reference in it
+// names it and the line the debugging information gives, and keeps the linker's words alone.
+TEST_F(CompilerCommandTest, ALinkerMessageNamesASourceWhoseNameLooksLikeAPlace) {
+  Write("src/main.c", "int f(void);\nint main(void) { return f(); }\n");
+  Write("src/a:12: b.c", "int missing(void);\nint f(void) {\n  return missing();\n}\n");
+  WriteProject({"src/main.c", "src/a:12: b.c"}, "CC_Debug=CC_Debug_On\n");
+  TRun run = Build();
+  EXPECT_EQ(run.ExitCode, 1) << run.Output;
+  EXPECT_TRUE(Contains(run.Output, "[Error] ld: " + Proj("src/a:12: b.c") +
+                                       ":3:1: E: undefined reference to `missing' (in function `f')\n"))
+      << run.Output;
+}
+
+// ---- what the assembler says ----
+
+// The assembler's errors and warnings are messages at its file and line, with its own words, as the
+// compiler's are: a missing .include is an error where it stands, not a warning of a tool "for".
+TEST_F(CompilerCommandTest, TheAssemblersMessagesNameItsFileAndLine) {
+  Write("src/main.c", "int main(void) { return 0; }\n");
+  const struct {
+    const char* Source;
+    const char* Message;  // after "[Level] as: " and the source's path
+  } cases[] = {
+      {".include \"missing.inc\"\n", "[Error] as: {k.s}:1:1: E: can't open missing.inc for reading: No such file or directory\n"},
+      {"  nop\n  .warning \"look here\"\n", "[Warning] as: {k.s}:2:1: W: look here\n"},
+      {"  .text\n  .error \"stop here\"\n", "[Error] as: {k.s}:2:1: E: stop here\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Source);
+    Write("k.s", c.Source);
+    WriteProject({"src/main.c", "k.s"}, "");
+    TRun run = Build();
+    std::string message = c.Message;
+    message.replace(message.find("{k.s}"), 5, Proj("k.s"));
+    EXPECT_TRUE(Contains(run.Output, message)) << message << run.Output;
+    EXPECT_FALSE(Contains(run.Output, "[Warning] for:")) << run.Output;
+  }
+}
+
+// ---- defines ----
+
+// A define's value reaches the program as written, "$(" without a ")" too; a whole "$(NAME)" is the make
+// tool's variable (the project's name here), as it always was.
+TEST_F(CompilerCommandTest, ADefineWithAnOpenParenthesisReachesTheProgram) {
+  Write("src/main.c", "#include <stdio.h>\nint main(void) { printf(\"%s %s %s\\n\", WHAT, MORE, WHERE); return 0; }\n");
+  WriteProject({"src/main.c"},
+               "CC_Defines=WHAT=\"\"\"a$(b\"\"\",MORE=\"\"\"$($(PROJ)\"\"\",WHERE=\"\"\"$(PROJ)\"\"\"\n");
+  BuildsAndPrints("built", {"src/main.c"}, "a$(b $(app app\n");
+}
+
 // ---- libraries and assembler sources ----
 
 // A library built beforehand and kept in a library folder of the project (one whose name holds a blank too)

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -128,7 +130,10 @@ class TWorld {
     platform::SetEnvironmentValue(Environment, "QT_QPA_PLATFORM", "offscreen");
     Names = {{"{R}", Root}, {"{P}", Root + "/product"}, {"{D}", Root + "/demo"}};
   }
-  ~TWorld() { fs::remove_all(Root); }
+  ~TWorld() {
+    if (HeldLock >= 0) ::close(HeldLock);
+    fs::remove_all(Root);
+  }
   TWorld(const TWorld&) = delete;
   TWorld& operator=(const TWorld&) = delete;
 
@@ -212,6 +217,7 @@ class TWorld {
   std::string Root;
   std::vector<std::string> Environment;
   std::map<std::string, std::string> Names;
+  int HeldLock = -1;  // a folder this process keeps locked as another build would
 };
 
 struct TProbe {
@@ -264,6 +270,13 @@ void LinksReplacedOutsideKept(TWorld& w) {
     EXPECT_EQ(ReadFile(w.Fill("{R}/outside/") + name), text) << name;
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(w.Fill("{D}/out/") + name))) << name;
   }
+}
+
+// Another build working in the demo's output folder: its lock held until the probe ends.
+void HoldTheOutputFolder(TWorld& w) {
+  fs::create_directories(w.Fill("{D}/out"));
+  w.HeldLock = ::open(w.Fill("{D}/out").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (w.HeldLock < 0 || ::flock(w.HeldLock, LOCK_EX | LOCK_NB) != 0) throw std::runtime_error("cannot lock the output folder");
 }
 
 // The demo's output folder set to `folder` as the project file writes it.
@@ -387,6 +400,11 @@ TEST(HostileInput, Probes) {
       {"Ctrl-C once while a tool runs", nullptr, {"flow", "p.qprj"}, TStop::Interrupt, "Waiting for the stop\n",
        128 + SIGINT, {"qhost: stopping the flow\n", "Flow Cancelled\n"}, {"Starting Map"}},
       {"kill -9 while a tool runs", nullptr, {"flow", "p.qprj"}, TStop::Kill, "Waiting for the stop\n", 128 + SIGKILL},
+
+      // ---- stop signals during a build ----
+      {"Ctrl-C while the build waits for another one", HoldTheOutputFolder, {"build", "{D}/demo.qprj"},
+       TStop::Interrupt, "Waiting for another build in ", 128 + SIGINT,
+       {"Waiting for another build in {D}/out to end", "[Error] demo.qprj: Build Stopped\n"}, {"Build Failed"}},
 
       // ---- links and names of the output folder ----
       {"links planted in the output folder are replaced, never written through", PlantLinks,
