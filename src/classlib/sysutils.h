@@ -131,10 +131,10 @@ class TFormatArg {
 };
 
 // Pascal Format: %[index:][-][width][.precision]type with types d u x e f g n m p s and %%; "*" takes a
-// width or precision from the arguments (an integer that fits 32 bits). A negative integer shows as its two's
-// complement under u and x in its own width: 32 bits for an int, 64 for a long. Hex digits are upper case; reals use ".". A directive that does not
-// fit its argument raises EConvertError "Format '%s' invalid or incompatible with argument"; a missing
-// argument raises "No argument for format '%s'".
+// width or precision from the arguments (an integer that fits 32 bits). A negative integer shows as its
+// two's complement under u and x in its own width: 32 bits for an int, 64 for a long. Hex digits are upper
+// case; reals use ".". A directive that does not fit its argument raises EConvertError "Format '%s' invalid
+// or incompatible with argument"; a missing argument raises "No argument for format '%s'".
 std::string Format(std::string_view format, std::initializer_list<TFormatArg> args);
 std::string FormatV(std::string_view format, const std::vector<TFormatArg>& args);
 

@@ -738,6 +738,7 @@ HRESULT TDCRecordWrapper::QueryInterface(const TGUID& iid, void** obj) {
 }
 
 // ---------------------------------------------------------------- sets
+// An Integer set is a 32-bit mask: a value beyond 32 bits is an overflow, as for any 32-bit parameter.
 
 namespace {
 
@@ -749,7 +750,7 @@ std::vector<uint8_t> SetBytes(const Variant& vin) {
     std::string_view s = v.TextView();
     for (size_t i = s.size(); i-- > 0;) b.push_back(static_cast<uint8_t>(s[i]));
   } else {
-    auto x = static_cast<uint32_t>(v.AsInt64());
+    const uint32_t x = v.AsLongWord();
     for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(x >> (8 * i)));
   }
   return b;
@@ -772,7 +773,7 @@ bool SetInSet(int32_t element, const Variant& vin) {
     return ((byte >> (element % 8)) & 1) != 0;
   }
   if (element < 0 || element > 31) return false;
-  return ((static_cast<uint32_t>(set.AsInt64()) >> element) & 1u) != 0;
+  return ((set.AsLongWord() >> element) & 1u) != 0;
 }
 
 Variant SetMake(const std::vector<uint32_t>& members) {
@@ -809,7 +810,7 @@ Variant SetCombine(const Variant& ain, const Variant& bin, TSetOp op) {
   const Variant& a = ain.Deref();
   const Variant& b = bin.Deref();
   if (!a.IsText() && !b.IsText()) {
-    auto x = static_cast<uint32_t>(a.AsInt64()), y = static_cast<uint32_t>(b.AsInt64());
+    const uint32_t x = a.AsLongWord(), y = b.AsLongWord();
     uint32_t r = op == TSetOp::Union ? (x | y) : op == TSetOp::Intersection ? (x & y) : (x & ~y);
     return Variant(static_cast<int32_t>(r));
   }
@@ -827,7 +828,7 @@ bool SetSubSet(const Variant& ain, const Variant& bin) {
   const Variant& a = ain.Deref();
   const Variant& b = bin.Deref();
   if (!a.IsText() && !b.IsText()) {
-    auto x = static_cast<uint32_t>(a.AsInt64()), y = static_cast<uint32_t>(b.AsInt64());
+    const uint32_t x = a.AsLongWord(), y = b.AsLongWord();
     return (x & ~y) == 0;
   }
   std::vector<uint8_t> x = SetBytes(a), y = SetBytes(b);

@@ -1635,11 +1635,10 @@ int32_t NativeSize(const TParamType& t) {
 
 namespace {
 
-// An unsigned ordinal parameter takes a Boolean True as 1 (not -1).
 // The value an ordinal parameter of 32 bits or fewer takes: the platform's conversion to Integer (a text of
 // decimal digits is a number like any other), or to LongWord for the unsigned 32-bit kind. A value beyond
 // 32 bits (an Int64, a real, a text) is an overflow, never its low bits; narrower kinds keep the low bits of
-// a 32-bit value. trueIsOne: True gives 1 rather than -1.
+// a 32-bit value. An unsigned ordinal (trueIsOne) takes a Boolean True as 1, not -1.
 int64_t OrdinalOf(const Variant& v, bool trueIsOne, bool unsigned32 = false) {
   const Variant& d = v.Deref();
   if (d.IsBoolean() && trueIsOne) return d.RawBool() ? 1 : 0;
@@ -1790,7 +1789,7 @@ void ScriptToNative(const TParamType& t, const Variant& vin, void* dst, TMarshal
     case TTypeKind::tkSet: {
       int32_t size = i.SetSize();
       if (i.IsSmallSet()) {
-        uint32_t mask = static_cast<uint32_t>(v.IsText() ? 0 : v.AsInt64());
+        uint32_t mask = v.IsText() ? 0 : v.AsLongWord();  // a mask beyond 32 bits is an overflow
         if (v.IsText()) VarToSet(&mask, 4, v);
         std::memcpy(dst, &mask, static_cast<size_t>(std::min(size, 4)));
       } else {
@@ -1994,7 +1993,7 @@ void VarToSet(void* set, int32_t size, const Variant& vin) {
     for (int32_t k = 0; k < n; ++k) b[k] = static_cast<uint8_t>(s[static_cast<size_t>(n - 1 - k)]);
     return;
   }
-  auto x = static_cast<uint32_t>(v.AsInt64());
+  const uint32_t x = v.AsLongWord();
   if (size == 1)
     b[0] = static_cast<uint8_t>(x);
   else if (size == 2) {

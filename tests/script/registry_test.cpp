@@ -368,6 +368,22 @@ TEST(Marshalling, OrdinalsRefuseInt64sBeyondThirtyTwoBits) {
       }
     }
   }
+  // a small set is a 32-bit mask the same way
+  const TTypeInfo set = SetType(0, 31);
+  for (const auto& [value, mask] : {std::pair<int64_t, uint32_t>{-1, 0xFFFFFFFFu}, {4294967295, 0xFFFFFFFFu}}) {
+    uint32_t native = 0;
+    TMarshalScratch scratch;
+    ScriptToNative(TParamType(set), Variant::Int64(value), &native, scratch);
+    EXPECT_EQ(native, mask) << value;
+  }
+  try {
+    uint32_t native = 0;
+    TMarshalScratch scratch;
+    ScriptToNative(TParamType(set), Variant::Int64(4294967298), &native, scratch);
+    ADD_FAILURE() << "a set mask beyond 32 bits passed as " << native;
+  } catch (const EVariantError& e) {
+    EXPECT_STREQ(e.Message().c_str(), longWordOverflow);
+  }
   // a bound routine's Integer parameter, which converts 32-bit integers without the table
   TMethodInfo* m = bind::RegisterRoutine("BoundNext", [](int32_t x) { return x + 1; });
   EXPECT_EQ(Call(m, {Variant::Int64(-2147483648)}).AsInteger(), -2147483647);

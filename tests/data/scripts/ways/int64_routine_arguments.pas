@@ -38,6 +38,8 @@ begin
   try Writeln(Pred(StrToInt64('-2147483649'))); except Writeln('Pred: ', ExceptionMessage); end;
   try Writeln(IntToHex(1, K)); except Writeln('IntToHex: ', ExceptionMessage); end;
   try Writeln(MkSet(1, K)); except Writeln('MkSet: ', ExceptionMessage); end;
+  try Writeln(InSet(1, K)); except Writeln('InSet: ', ExceptionMessage); end;
+  try Writeln(SetUnion(K, 1)); except Writeln('SetUnion: ', ExceptionMessage); end;
   T := 'abcdef';
   try SetLength(T, K); except Writeln('SetLength: ', ExceptionMessage); end;
   try Delete(T, 2, K); except Writeln('Delete: ', ExceptionMessage); end;
@@ -47,7 +49,8 @@ begin
   Writeln('kept ', T, ' ', S);
   // values that fit 32 bits pass as before, Int64s among them
   Writeln(Copy('abcdef', StrToInt64('2'), StrToInt64('3')), ' ', StringOfChar('y', StrToInt64('3')), ' ',
-    Chr(StrToInt64('65')), Chr(322), ' ', Succ(StrToInt64('2147483646')), ' ', Pred(StrToInt64('-2147483647')));
+    Chr(StrToInt64('65')), Chr(322), ' ', Succ(StrToInt64('2147483646')), ' ', Pred(StrToInt64('-2147483647')), ' ',
+    InSet(1, StrToInt64('4294967294')), ' ', SetUnion(StrToInt64('4294967294'), 1));
   // constants folded to an Int64
   try Writeln(Copy('abcdef', 1, '4294967298' + 0)); except Writeln('folded Copy: ', ExceptionMessage); end;
   try Writeln(Chr('4294967361' + 0)); except Writeln('folded Chr: ', ExceptionMessage); end;
