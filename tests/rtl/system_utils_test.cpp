@@ -195,6 +195,23 @@ TEST(SystemQueries, Locale) {
   }
 }
 
+// The separator of the locale the settings name for numbers: LC_ALL before LC_NUMERIC before LANG; "." for the
+// C locale and for one the system does not have.
+TEST(SystemQueries, TheLocalesDecimalSeparator) {
+  const struct {
+    const char *All, *Numeric, *Lang, *Want;
+  } cases[] = {
+      {"de_DE.UTF-8", nullptr, nullptr, ","}, {"C", "de_DE.UTF-8", nullptr, "."},
+      {nullptr, "de_DE.UTF-8", "C", ","},     {nullptr, nullptr, "de_DE.UTF-8", ","},
+      {nullptr, "C.UTF-8", "de_DE.UTF-8", "."}, {"xx_YY.UTF-8", nullptr, nullptr, "."},
+      {nullptr, nullptr, nullptr, "."},       {"", nullptr, "de_DE.UTF-8", ","},
+  };
+  for (const auto& c : cases) {
+    TEnv all("LC_ALL", c.All), numeric("LC_NUMERIC", c.Numeric), lang("LANG", c.Lang);
+    EXPECT_EQ(GetLocaleDecimalSeparator(), c.Want) << (c.All ? c.All : "-") << " " << (c.Numeric ? c.Numeric : "-");
+  }
+}
+
 TEST(SystemQueries, DisksAndVersions) {
   EXPECT_GE(GetDiskFree(0), 0);
   EXPECT_EQ(GetDiskFree(3), -1);
