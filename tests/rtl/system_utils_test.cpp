@@ -17,10 +17,12 @@
 
 #include "classlib/date_time.h"
 #include "classlib/exception.h"
+#include "classlib/file_sysutils.h"
 #include "platform/registry.h"
 #include "platform/registry_store.h"
 #include "rtl/file_utils.h"
 #include "rtl/host_api.h"
+#include "tests/support/wait_until.h"
 
 using namespace rtl;
 namespace fs = std::filesystem;
@@ -254,6 +256,19 @@ TEST(Processes, DesktopHandlerGetsThePathAsOneArgument) {
   }
   EXPECT_EQ(got, folder);
   EXPECT_FALSE(rtl::OpenFolder("", 0));
+  // nothing there: no handler is started
+  fs::remove(dir + "/opened");
+  EXPECT_FALSE(rtl::OpenFolder(dir + "/no such folder", 0));
+  // a relative name that begins with "-" reaches the handler as a name, not as an option
+  fs::create_directory(dir + "/-x");
+  const std::string cwd = classlib::GetCurrentDir();
+  ASSERT_TRUE(classlib::SetCurrentDir(dir));
+  EXPECT_TRUE(rtl::OpenFolder("-x", 0));
+  ASSERT_TRUE(classlib::SetCurrentDir(cwd));
+  EXPECT_TRUE(testwait::WaitUntil([&] {
+    std::ifstream in(dir + "/opened");
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()) == "./-x";
+  }));
   fs::remove_all(dir);
 }
 
