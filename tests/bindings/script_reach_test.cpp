@@ -552,6 +552,33 @@ TEST(ScriptReach, AScriptOpensAFolderWithTheDesktopsHandler) {
   fs::remove_all(dir);
 }
 
+// A script runs a console tool and reads its exit code; the environment block it builds (entries ended by #0)
+// is the tool's, its PATH finds the tool. Without waiting, Run starts the tool and answers 0. The runner calls
+// no script routine for the output lines: a handler other than nil is refused.
+TEST(ScriptReach, AScriptRunsAConsoleTool) {
+  const fs::path dir = fs::temp_directory_path() / ("quill_console_tool_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  std::ofstream(dir / "quill-exit-with") << "#!/bin/sh\nexit \"$QUILL_CODE\"\n";
+  fs::permissions(dir / "quill-exit-with", fs::perms::owner_all);
+  ExpectFreshAndSaved(
+      "function Main; var T; begin\n"
+      "  T := TConsoleAppWrapper.Create('sh', '-c \"exit 3\"', '', '', nil, nil, True, 0, False);\n"
+      "  Result := IntToStr(T.Run(2147483647, False, 0));\n"
+      "  T.Free;\n"
+      "  T := TConsoleAppWrapper.Create('quill-exit-with', '', 'PATH=" + dir.string() + "' + #0 + 'QUILL_CODE=7' + #0 + #0,\n"
+      "    '', nil, nil, True, 0, False);\n"
+      "  Result := Result + ' ' + IntToStr(T.Run(2147483647, False, 0));\n"
+      "  T.Free;\n"
+      "  T := TConsoleAppWrapper.Create('sh', '-c \"exit 4\"', '', '', nil, nil, False, 0, False);\n"
+      "  Result := Result + ' ' + IntToStr(T.Run(2147483647, False, 0));\n"
+      "  T.Free;\n"
+      "  try TConsoleAppWrapper.Create('true', '', '', '', 'Lines', nil, True, 0, False); except\n"
+      "    Result := Result + ' | ' + ExceptionMessage; end;\n"
+      "end;",
+      "3 7 0 | Exception\r\nTConsoleAppWrapper.Create: a script passes nil for OnNewLine and OnLine");
+  fs::remove_all(dir);
+}
+
 // A script moves only the components it made: a form's component stays the form's. One that it makes with a
 // native owner leaves that owner when the script lets go of it.
 classlib::TComponent* gNativeForm = nullptr;

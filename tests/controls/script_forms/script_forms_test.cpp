@@ -352,4 +352,13 @@ TEST(QhostScript, RunsTheScriptWithItsFormAndReportsFailures) {
   }
 }
 
+// A tool that the script started is ended from its form's timer handler: while the tool runs, qhost lets the
+// form's events through.
+TEST(QhostScript, AToolIsEndedFromTheScriptsHandler) {
+  TRun run = RunQhost("script '" + std::string(QUILL_TEST_DATA) + "/scripts/bindings/hosted/stop_tool.pas'");
+  EXPECT_EQ(run.Exit, 0);
+  for (const char* line : {"terminate 143", "close 143", "free 143", "ModalResult=1"})
+    EXPECT_TRUE(HasLine(run.Out, line)) << line << "\n" << run.Out;
+}
+
 }  // namespace
