@@ -107,4 +107,17 @@ TEST(ScriptFormWindow, APaintHandlerShortensAPathToFit) {
   EXPECT_EQ(lines, (std::vector<std::string>{"shortened /.../beta/file.txt .../file.txt", "ModalResult=1"}));
 }
 
+// The PDF reader's warning that a script shows: the person ticks "Don't show this again" and clicks OK, and the
+// script reads both.
+TEST(ScriptFormWindow, TheReaderWarningIsAnsweredWithTheMouse) {
+  if (!e2e::HaveWindowTools())
+    GTEST_SKIP() << "needs Xvfb, xauth, xdotool and import (scripts/install-deps installs them)";
+  std::vector<std::string> lines;
+  const int status = RunAsAPerson("ReaderWarning.pas", "Warning", "script_form_reader_warning.sh",
+                                  "qhost-script-reader-warning.png", lines);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(lines, (std::vector<std::string>{"answered 1 True"}));
+}
+
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include <string>
 
+#include "bindings/forms/acrobat_reader_warning.h"
 #include "bindings/table.h"
+#include "classlib/component.h"
 #include "classlib/exception.h"
 #include "controls/bitmap_utils.h"
 #include "controls/script_forms/canvas_face.h"
@@ -65,6 +67,7 @@ void RegisterFormBindings() {
   QB_UNIT(Rt_Util)
 #include "bindings/forms/bitmaps.def"
 #include "bindings/forms/paths.def"
+#include "bindings/forms/reader_warning.def"
 }
 
 }  // namespace bindings
