@@ -1,7 +1,6 @@
 #include "bindings/forms/acrobat_reader_warning.h"
 
 #include <QApplication>
-#include <QGuiApplication>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -21,7 +20,7 @@ int32_t TAcrobatReaderWarning::ShowModal() {
   }
   FDontShowAgain = false;
   if (const int answer = controls::ScriptFormModalAnswer()) return answer;
-  const QString platform = QGuiApplication::platformName();
+  const QString platform = QApplication::platformName();
   if (platform == "offscreen" || platform == "minimal") {
     rtl::ShowDialogWithCaption("Warning", std::string(rtl::TAcrobatReaderWarning::cText) + "\n" +
                                               rtl::TAcrobatReaderWarning::cLatestText,
