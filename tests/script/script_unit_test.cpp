@@ -322,4 +322,42 @@ TEST_F(ScriptUnits, DsrunReadsTheFormFileButMakesNoForm) {
   EXPECT_NE(out.find("Unit1.dfm(2): Unterminated string"), std::string::npos) << out;
 }
 
+// A binary form file cut short or spoiled inside a value: dsrun names the form file and the byte offset.
+TEST_F(ScriptUnits, DsrunNamesTheOffsetOfADamagedBinaryForm) {
+  // 0 TPF0 | 4 TForm1 | 11 Form1 | 17 Caption | 25 wide string, length at 26, "Spoiled" at 30..43 | 44 end |
+  // 45 TUnitButton | 57 Button1 | 65 Caption | 73 long string, length at 74, "cut short" at 78..86 |
+  // 87, 88, 89 ends
+  std::string form = std::string("TPF0\x06TForm1\x05" "Form1\x07" "Caption\x12\x07\x00\x00\x00", 30);
+  for (char c : std::string("Spoiled")) form += std::string{c, '\0'};
+  form += std::string("\x00\x0BTUnitButton\x07" "Button1\x07" "Caption\x0C\x09\x00\x00\x00", 34) + "cut short";
+  form += std::string("\x00\x00\x00", 3);
+  ASSERT_EQ(form.size(), 90u);
+  std::string negative = form;
+  negative[77] = '\x80';  // the long string's length below zero
+  const std::string pas = (Dir / "Unit1.pas").string(), dfm = (Dir / "Unit1.dfm").string();
+  Write("Unit1.pas", "begin Writeln('main block'); end.");
+  struct Case {
+    std::string bytes;
+    int exit;
+    std::string out;
+  } cases[] = {
+      {form, 0, "main block\n"},
+      {form.substr(0, 28), 2, pas + ": " + dfm + "(offset 26): Unexpected end of file\n"},
+      {form.substr(0, 35), 2, pas + ": " + dfm + "(offset 30): Unexpected end of file\n"},
+      {form.substr(0, 82), 2, pas + ": " + dfm + "(offset 78): Unexpected end of file\n"},
+      {negative, 2, pas + ": " + dfm + "(offset 78): Unexpected end of file\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes.size());
+    Write("Unit1.dfm", c.bytes);
+    std::string out;
+    FILE* pipe = ::popen((std::string(QUILL_DSRUN) + " '" + pas + "' 2>&1").c_str(), "r");
+    char buf[512];
+    while (size_t n = std::fread(buf, 1, sizeof buf, pipe)) out.append(buf, n);
+    int status = ::pclose(pipe);
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, c.exit);
+    EXPECT_EQ(out, c.out);
+  }
+}
+
 }  // namespace
