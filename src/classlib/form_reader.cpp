@@ -626,7 +626,11 @@ class TTreeBuilder {
         FRoot->InsertComponent(made);
       }
       made->SetLoading(true);
-      made->SetParentComponent(c);
+      try {
+        made->SetParentComponent(c);  // a control refuses a parent that is no window
+      } catch (const Exception& e) {
+        Fail(child.Place, e.Message());
+      }
       FLoaded.push_back(made);
       Fill(made, child);
     }
