@@ -505,10 +505,7 @@ TEST(HostileInput, ADamagedBinaryScriptFormIsNamedWithItsOffset) {
     GTEST_SKIP() << "needs Xvfb, xauth, xdotool and import (scripts/install-deps installs them)";
   // 0 TPF0 | 4 TForm1 | 11 Form1 | 17 Caption | 25 wide string, length at 26, "Spoiled" at 30..43 | 44 end |
   // 45 TXPBitBtn | 55 Button1 | 63 Caption | 71 long string, length at 72, "cut short" at 76..84 | 85, 86, 87 ends
-  std::string form = std::string("TPF0\x06TForm1\x05" "Form1\x07" "Caption\x12\x07\x00\x00\x00", 30);
-  for (char c : std::string("Spoiled")) form += std::string{c, '\0'};
-  form += std::string("\x00\x09TXPBitBtn\x07" "Button1\x07" "Caption\x0C\x09\x00\x00\x00", 32) + "cut short";
-  form += std::string("\x00\x00\x00", 3);
+  const std::string form = ReadFile(kData + "/forms/two_texts_bin.dfm");
   ASSERT_EQ(form.size(), 88u);
   std::string negative = form;
   negative[75] = '\x80';  // the long string's length below zero

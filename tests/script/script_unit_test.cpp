@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "script/binding.h"
 #include "script/registry.h"
@@ -325,15 +326,12 @@ TEST_F(ScriptUnits, DsrunReadsTheFormFileButMakesNoForm) {
 // A binary form file cut short or spoiled inside a value: dsrun names the form file and the byte offset.
 TEST_F(ScriptUnits, DsrunNamesTheOffsetOfADamagedBinaryForm) {
   // 0 TPF0 | 4 TForm1 | 11 Form1 | 17 Caption | 25 wide string, length at 26, "Spoiled" at 30..43 | 44 end |
-  // 45 TUnitButton | 57 Button1 | 65 Caption | 73 long string, length at 74, "cut short" at 78..86 |
-  // 87, 88, 89 ends
-  std::string form = std::string("TPF0\x06TForm1\x05" "Form1\x07" "Caption\x12\x07\x00\x00\x00", 30);
-  for (char c : std::string("Spoiled")) form += std::string{c, '\0'};
-  form += std::string("\x00\x0BTUnitButton\x07" "Button1\x07" "Caption\x0C\x09\x00\x00\x00", 34) + "cut short";
-  form += std::string("\x00\x00\x00", 3);
-  ASSERT_EQ(form.size(), 90u);
+  // 45 TXPBitBtn | 55 Button1 | 63 Caption | 71 long string, length at 72, "cut short" at 76..84 | 85, 86, 87 ends
+  std::ifstream in(std::string(QUILL_TEST_DATA) + "/forms/two_texts_bin.dfm", std::ios::binary);
+  const std::string form((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(form.size(), 88u);
   std::string negative = form;
-  negative[77] = '\x80';  // the long string's length below zero
+  negative[75] = '\x80';  // the long string's length below zero
   const std::string pas = (Dir / "Unit1.pas").string(), dfm = (Dir / "Unit1.dfm").string();
   Write("Unit1.pas", "begin Writeln('main block'); end.");
   struct Case {
@@ -344,8 +342,8 @@ TEST_F(ScriptUnits, DsrunNamesTheOffsetOfADamagedBinaryForm) {
       {form, 0, "main block\n"},
       {form.substr(0, 28), 2, pas + ": " + dfm + "(offset 26): Unexpected end of file\n"},
       {form.substr(0, 35), 2, pas + ": " + dfm + "(offset 30): Unexpected end of file\n"},
-      {form.substr(0, 82), 2, pas + ": " + dfm + "(offset 78): Unexpected end of file\n"},
-      {negative, 2, pas + ": " + dfm + "(offset 78): Unexpected end of file\n"},
+      {form.substr(0, 80), 2, pas + ": " + dfm + "(offset 76): Unexpected end of file\n"},
+      {negative, 2, pas + ": " + dfm + "(offset 76): Unexpected end of file\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bytes.size());
