@@ -228,6 +228,25 @@ TEST_F(ScriptForms, APanelsBitmapFromTheFormFile) {
   fs::remove_all(folder);
 }
 
+// A control written inside a timer has no window to sit on: the form file and the control's line are named.
+TEST_F(ScriptForms, AControlInsideANonVisualComponentIsAFormError) {
+  char folder[] = "/tmp/quill_no_parent_XXXXXX";
+  ASSERT_NE(::mkdtemp(folder), nullptr);
+  std::ofstream(fs::path(folder) / "Nested.pas") << "begin\nend.\n";
+  std::ofstream(fs::path(folder) / "Nested.dfm") << "object Form1: TForm1\n  object Timer1: TTimer\n"
+                                                    "    object Button1: TXPBitBtn\n    end\n  end\nend\n";
+  script::TDCScripter s;
+  s.SetScriptFile((fs::path(folder) / "Nested.pas").string());
+  try {
+    s.Compile();
+    ADD_FAILURE() << "a control inside a timer was taken";
+  } catch (const classlib::Exception& e) {
+    EXPECT_EQ(e.Message(), std::string(folder) + "/Nested.dfm(3): Control 'Button1' has no parent window");
+  }
+  EXPECT_EQ(s.Module(), nullptr);
+  fs::remove_all(folder);
+}
+
 // A handler that sets the form's ModalResult ends its modal run with it, the form's close query first.
 TEST_F(ScriptForms, AModalResultSetByAHandlerEndsTheRun) {
   char folder[] = "/tmp/quill_modal_result_XXXXXX";
