@@ -4,16 +4,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "diagnostics.h"
+#include "variables.h"
 
 namespace zvt {
 
 namespace {
 
-constexpr std::string_view kHeader = "# zvt log 1\n";
+constexpr std::string_view kHeader = "# zvt log 2\n";
 constexpr std::string_view kFileName = ".zvt_log";
 constexpr std::string_view kFailed = "-";
 
@@ -84,6 +86,43 @@ uint64_t CommandsHash(std::string_view lines) {
   h *= m;
   h ^= h >> r;
   return h;
+}
+
+bool IsStageLine(std::string_view line) {
+  size_t i = 0;
+  while (i < line.size() && (IsBlank(line[i]) || line[i] == '@' || line[i] == '-')) ++i;
+  line.remove_prefix(i);
+  if (line.substr(0, 21) == "echo QuillmarkStatus:") return true;
+  std::string_view program;
+  if (!line.empty() && line[0] == '"') {
+    size_t close = line.find('"', 1);
+    if (close == std::string_view::npos) return false;
+    program = line.substr(1, close - 1);
+    line.remove_prefix(close + 1);
+  } else {
+    size_t end = std::min(line.find_first_of(" \t"), line.size());
+    program = line.substr(0, end);
+    line.remove_prefix(end);
+  }
+  size_t slash = program.find_last_of("/\\");
+  if (slash != std::string_view::npos) program.remove_prefix(slash + 1);
+  if (program != "Sollent" && program != "Sollent.exe") return false;
+  if (line.empty() || !IsBlank(line[0])) return false;
+  line = TrimBlanks(line);
+  for (std::string_view word : {std::string_view("START"), std::string_view("END")})
+    if (line.substr(0, word.size()) == word && (line.size() == word.size() || IsBlank(line[word.size()])))
+      return true;
+  return false;
+}
+
+uint64_t TargetHash(std::string& commands, const std::vector<std::string_view>& prerequisites) {
+  // A NUL parts them: neither a command line nor a name holds one.
+  const size_t size = commands.size();
+  commands += '\0';
+  for (std::string_view name : prerequisites) commands.append(name).append(1, '\n');
+  uint64_t hash = CommandsHash(commands);
+  commands.resize(size);
+  return hash;
 }
 
 TCommandLog::~TCommandLog() {

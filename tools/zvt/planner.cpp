@@ -117,7 +117,7 @@ class TPlanner {
     } catch (const EZvtError&) {
       return false;  // made, the expansion fails again and says why
     }
-    return FLog->MadeBy(node.Name, CommandsHash(FCommands));
+    return FLog->MadeBy(node.Name, TargetHash(FCommands, FAutomatic.Prerequisites));
   }
 
   TMakefile& FMakefile;
@@ -148,8 +148,12 @@ void ExpandCommands(TMakefile& makefile, const TNode& node, const TAutomatic& au
     TExpansion how;
     how.Automatic = &automatic;
     how.Where = command.Where;
+    const size_t start = out.size();
     makefile.Variables.Expand(command.Text, out, how);
-    out += '\n';
+    if (IsStageLine(std::string_view(out).substr(start)))
+      out.resize(start);
+    else
+      out += '\n';
   }
 }
 
