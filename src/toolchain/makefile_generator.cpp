@@ -594,7 +594,8 @@ const TCompilerIncludes& TMakefileGenerator::IncludesFor(const TTool& tool, cons
     for (int i = 0; i < tool.Actions.Count(); ++i) {
       TCompilerIncludes one =
           CompilerIncludes(ExpandMakeVariables(PutInFileOptions(tool.Actions[i]->ActionText, optionFile)));
-      for (auto [from, into] : {std::pair{&one.Folders, &includes.Folders}, std::pair{&one.Forced, &includes.Forced}})
+      for (auto [from, into] : {std::pair{&one.Folders, &includes.Folders}, std::pair{&one.Forced, &includes.Forced},
+                                std::pair{&one.AssemblerFolders, &includes.AssemblerFolders}})
         for (std::string& name : *from)
           if (std::find(into->begin(), into->end(), name) == into->end()) into->push_back(std::move(name));
     }
