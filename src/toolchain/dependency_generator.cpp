@@ -80,6 +80,20 @@ std::string Folded(const std::string& path) {
   return CollapseParentRefs(kept);
 }
 
+// The items of what a compiler driver hands a tool as one argument ("-Wa,-I,inc" less its "-Wa,").
+std::vector<std::string> CommaItems(std::string_view text) {
+  std::vector<std::string> items;
+  for (size_t from = 0, comma; from <= text.size(); from = comma + 1) {
+    comma = std::min(text.find(',', from), text.size());
+    items.emplace_back(text.substr(from, comma - from));
+  }
+  return items;
+}
+
+void AddOnce(std::vector<std::string>& into, const std::string& name) {
+  if (!name.empty() && std::find(into.begin(), into.end(), name) == into.end()) into.push_back(name);
+}
+
 bool IsAbsoluteName(const std::string& name) {
   return (!name.empty() && (name[0] == '/' || name[0] == '\\')) || (name.size() > 1 && name[1] == ':');
 }
@@ -107,10 +121,7 @@ TCompilerIncludes CompilerIncludes(std::string_view commandLine) {
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a.compare(0, 4, "-Wa,") == 0) {
-      for (size_t from = 4, comma; from <= a.size(); from = comma + 1) {
-        comma = std::min(a.find(',', from), a.size());
-        assembler.push_back(a.substr(from, comma - from));
-      }
+      for (std::string& item : CommaItems(std::string_view(a).substr(4))) assembler.push_back(std::move(item));
       continue;
     }
     if (a == "-Xassembler") {
@@ -129,21 +140,18 @@ TCompilerIncludes CompilerIncludes(std::string_view commandLine) {
     }
   }
   TCompilerIncludes result;
-  auto add = [](std::vector<std::string>& into, const std::string& name) {
-    if (std::find(into.begin(), into.end(), name) == into.end()) into.push_back(name);
-  };
   // gcc hands the assembler its -I folders alone, before what "-Wa," and "-Xassembler" give it.
-  for (const std::string& name : lists[kBracket]) add(result.AssemblerFolders, name);
+  for (const std::string& name : lists[kBracket]) AddOnce(result.AssemblerFolders, name);
   for (size_t i = 0; i < assembler.size(); ++i) {
     if (assembler[i].compare(0, 2, "-I") != 0) continue;
     std::string name = assembler[i].substr(2);
     if (name.empty() && i + 1 < assembler.size()) name = assembler[++i];
-    if (!name.empty()) add(result.AssemblerFolders, name);
+    AddOnce(result.AssemblerFolders, name);
   }
   for (int l = kQuote; l <= kAfter; ++l)
-    for (const std::string& name : lists[l]) add(result.Folders, name);
+    for (const std::string& name : lists[l]) AddOnce(result.Folders, name);
   for (int l = kMacros; l <= kInclude; ++l)
-    for (const std::string& name : lists[l]) add(result.Forced, name);
+    for (const std::string& name : lists[l]) AddOnce(result.Forced, name);
   return result;
 }
 
@@ -159,10 +167,7 @@ TLinkerInputs LinkerInputs(std::string_view commandLine) {
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a.compare(0, 4, "-Wl,") == 0) {
-      for (size_t from = 4, comma; from <= a.size(); from = comma + 1) {
-        comma = std::min(a.find(',', from), a.size());
-        line.push_back({a.substr(from, comma - from), true});
-      }
+      for (std::string& item : CommaItems(std::string_view(a).substr(4))) line.push_back({std::move(item), true});
     } else if (a == "-Xlinker") {
       if (i + 1 < args.size()) line.push_back({args[++i], true});
     } else {
@@ -211,11 +216,8 @@ TLinkerInputs LinkerInputs(std::string_view commandLine) {
       if (!address) result.Scripts.push_back(value("-T"));
     }
   }
-  auto add = [](std::vector<std::string>& into, const std::string& name) {
-    if (!name.empty() && std::find(into.begin(), into.end(), name) == into.end()) into.push_back(name);
-  };
-  for (const std::string& folder : driverFolders) add(result.Folders, folder);
-  for (const std::string& folder : linkerFolders) add(result.Folders, folder);
+  for (const std::string& folder : driverFolders) AddOnce(result.Folders, folder);
+  for (const std::string& folder : linkerFolders) AddOnce(result.Folders, folder);
   std::erase_if(result.Libraries, [](const TLinkerInputs::TLibrary& l) { return l.Name.empty() || l.Name == ":"; });
   for (TLinkerInputs::TLibrary& library : result.Libraries) library.Static = library.Static || allStatic;
   std::erase_if(result.Scripts, [](const std::string& s) { return s.empty(); });
@@ -652,14 +654,11 @@ std::vector<std::string> TDependencyGenerator::LinkerFiles(const TLinkerInputs& 
   std::vector<std::string> folders;
   for (const std::string& folder : inputs.Folders) folders.push_back(FromProjectFolder(folder));
   std::vector<std::string> found;
-  auto take = [&](const std::string& path) {
-    if (std::find(found.begin(), found.end(), path) == found.end()) found.push_back(path);
-  };
   // The first of the names in the first folder that holds one.
   auto search = [&](const std::vector<std::string>& names) {
     for (const std::string& folder : folders)
       for (const std::string& name : names)
-        if (std::string path = InFolder(folder, name); Exists(path)) return take(path);
+        if (std::string path = InFolder(folder, name); Exists(path)) return AddOnce(found, path);
   };
   for (const TLinkerInputs::TLibrary& library : inputs.Libraries) {
     if (library.Name[0] == ':')
@@ -672,7 +671,7 @@ std::vector<std::string> TDependencyGenerator::LinkerFiles(const TLinkerInputs& 
   for (const std::string& script : inputs.Scripts) {
     std::string path = Folded(FromProjectFolder(script));
     if (Exists(path))
-      take(path);
+      AddOnce(found, path);
     else if (!IsAbsoluteName(script))
       search({script});
   }
