@@ -605,6 +605,8 @@ const TCompilerIncludes& TMakefileGenerator::IncludesFor(const TTool& tool, cons
 }
 
 TMakefileGenerator::TScanner& TMakefileGenerator::ScannerFor(int dependMethod, const TCompilerIncludes& includes) {
+  // Mostly the same as for the source before: the same command, kept once by IncludesFor.
+  if (&includes == FLastIncludes && dependMethod == FLastMethod) return *FLastScanner;
   // What a file is found to include depends on the recogniser and on the folders alone.
   FScannerKey.assign(1, static_cast<char>('0' + dependMethod));
   for (const std::string& folder : includes.Folders) FScannerKey.append(1, '\0').append(folder);
@@ -613,6 +615,9 @@ TMakefileGenerator::TScanner& TMakefileGenerator::ScannerFor(int dependMethod, c
   TScanner& scanner = FScanners[FScannerKey];
   if (!scanner.Generator)
     scanner.Generator = std::make_unique<TDependencyGenerator>(FProject, includes.Folders, includes.AssemblerFolders);
+  FLastIncludes = &includes;
+  FLastMethod = dependMethod;
+  FLastScanner = &scanner;
   return scanner;
 }
 
@@ -625,7 +630,7 @@ std::vector<std::string> TMakefileGenerator::LinkedFiles(const TTool& tool) {
     inputs.Scripts.insert(inputs.Scripts.end(), one.Scripts.begin(), one.Scripts.end());
   }
   if (inputs.Libraries.empty() && inputs.Scripts.empty()) return {};
-  return ScannerFor(dmNone, TCompilerIncludes()).Generator->LinkerFiles(inputs);
+  return TDependencyGenerator(FProject).LinkerFiles(inputs);
 }
 
 const std::string& TMakefileGenerator::DependencyForm(TScanner& scanner, const TCacheEntry& dependency) {

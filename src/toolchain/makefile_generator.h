@@ -109,7 +109,8 @@ class TMakefileGenerator : public classlib::TObject {
   };
   // What the tool's command line for a source tells the compiler about its includes.
   const TCompilerIncludes& IncludesFor(const TTool& tool, const std::string& optionFile);
-  // The scanner for the sources of a tool with this depend method whose compiler is given these folders.
+  // The scanner for the sources of a tool with this depend method whose compiler is given these folders
+  // (includes: as IncludesFor keeps them).
   TScanner& ScannerFor(int dependMethod, const TCompilerIncludes& includes);
   // The files of its libraries and scripts that a link tool's commands make the linker read.
   std::vector<std::string> LinkedFiles(const TTool& tool);
@@ -156,6 +157,9 @@ class TMakefileGenerator : public classlib::TObject {
   std::map<std::string, classlib::TStringList> FExtraDeps;  // by tool id
   std::map<std::string, TScanner> FScanners;  // by depend method and include folders (ScannerFor)
   std::string FScannerKey;
+  const TCompilerIncludes* FLastIncludes = nullptr;  // the scanner asked for last, and what for
+  int FLastMethod = -1;
+  TScanner* FLastScanner = nullptr;
   std::map<std::string, TCompilerIncludes, std::less<>> FCompilerIncludes;  // by command text
   std::map<std::string, std::string, std::less<>> FMakeVariables;  // as the makefile defines them
   std::string FWrapTarget, FWrapTargetForm;   // the target last wrapped for, and its form

@@ -319,6 +319,7 @@ TEST(ZvtCommandLog, WhatAStageLineIs) {
       {"\"/opt/my prod/bin/Sollent\" END CC \"out/a b.o\"", true},
       {"Sollent START CC x.o", true},
       {"bin/Sollent.exe\tEND CC x.o", true},
+      {"etc/Sollent START CC x.o", true},
       {"@ -\"C:\\prod\\bin\\Sollent\" START CC x.o", true},
       {"echo QuillmarkStatus CC x.o", false},
       {"echo quillmarkstatus: CC x.o", false},

@@ -89,24 +89,30 @@ uint64_t CommandsHash(std::string_view lines) {
 }
 
 bool IsStageLine(std::string_view line) {
+  // Asked of every command line of every target a build looks at: decided on the first word, by hand.
   size_t i = 0;
   while (i < line.size() && (IsBlank(line[i]) || line[i] == '@' || line[i] == '-')) ++i;
   line.remove_prefix(i);
-  if (line.substr(0, 21) == "echo QuillmarkStatus:") return true;
-  std::string_view program;
-  if (!line.empty() && line[0] == '"') {
-    size_t close = line.find('"', 1);
-    if (close == std::string_view::npos) return false;
-    program = line.substr(1, close - 1);
-    line.remove_prefix(close + 1);
+  constexpr std::string_view kStatus = "echo QuillmarkStatus:";
+  if (!line.empty() && line[0] == 'e' && line.starts_with(kStatus)) return true;
+  // The program: up to the closing quote, or up to a blank.
+  size_t end = 0;
+  const bool quoted = !line.empty() && line[0] == '"';
+  if (quoted) {
+    end = line.find('"', 1);
+    if (end == std::string_view::npos) return false;
   } else {
-    size_t end = std::min(line.find_first_of(" \t"), line.size());
-    program = line.substr(0, end);
-    line.remove_prefix(end);
+    while (end < line.size() && !IsBlank(line[end])) ++end;
   }
-  size_t slash = program.find_last_of("/\\");
-  if (slash != std::string_view::npos) program.remove_prefix(slash + 1);
-  if (program != "Sollent" && program != "Sollent.exe") return false;
+  std::string_view program = line.substr(quoted ? 1 : 0, end - (quoted ? 1 : 0));
+  line.remove_prefix(end + (quoted ? 1 : 0));
+  constexpr std::string_view kClient = "Sollent", kExe = ".exe";
+  if (program.size() >= kExe.size() && program.substr(program.size() - kExe.size()) == kExe)
+    program.remove_suffix(kExe.size());
+  if (program.size() < kClient.size() || program.substr(program.size() - kClient.size()) != kClient) return false;
+  if (program.size() > kClient.size() && program[program.size() - kClient.size() - 1] != '/' &&
+      program[program.size() - kClient.size() - 1] != '\\')
+    return false;
   if (line.empty() || !IsBlank(line[0])) return false;
   line = TrimBlanks(line);
   for (std::string_view word : {std::string_view("START"), std::string_view("END")})

@@ -29,11 +29,11 @@ namespace zvt {
 // The hash of a text (a target's commands: their expanded lines, each followed by "\n").
 uint64_t CommandsHash(std::string_view lines);
 
-// Whether an expanded command line is one of those that report a build's stages to the host: the status
-// line "echo QuillmarkStatus: ..." and the stage-message client's "Sollent START|END ..." (by any path,
-// in double quotes or not). They make nothing, and a makefile carries them only while the host builds
-// ("qhost makefile" writes it without them): the record leaves them out, so that the targets one makefile
-// made count as made for the other.
+// Whether a command line, as the makefile writes it, is one of those that report a build's stages to the
+// host: the status line "echo QuillmarkStatus: ..." and the stage-message client's "Sollent START|END ..."
+// (by any path, in double quotes or not). They make nothing, and a makefile carries them only while the host
+// builds ("qhost makefile" writes it without them): the record leaves them out, so that the targets one
+// makefile made count as made for the other. One that names the client through a variable counts.
 bool IsStageLine(std::string_view line);
 
 // What the record keeps of a target: the hash of its commands (as above, stage lines left out) and of its

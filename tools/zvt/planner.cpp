@@ -145,15 +145,12 @@ void ExpandCommands(TMakefile& makefile, const TNode& node, const TAutomatic& au
   const TRule& rule = makefile.Rules[node.Rule];
   for (uint32_t i = 0; i < rule.CommandCount; ++i) {
     const TCommand& command = makefile.Commands[rule.FirstCommand + i];
+    if (command.Stage) continue;
     TExpansion how;
     how.Automatic = &automatic;
     how.Where = command.Where;
-    const size_t start = out.size();
     makefile.Variables.Expand(command.Text, out, how);
-    if (IsStageLine(std::string_view(out).substr(start)))
-      out.resize(start);
-    else
-      out += '\n';
+    out += '\n';
   }
 }
 
