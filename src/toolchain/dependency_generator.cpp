@@ -436,25 +436,27 @@ void TDependencyGenerator::InQuotedName(char c, bool closes) {
   FState = sSkipLine;
 }
 
+void TDependencyGenerator::StepC(char c) {
+  switch (FState) {
+    case sLineStart:
+      if (!IsBlank(c)) FState = c == '#' ? sAfterLead : sSkipLine;
+      break;
+    case sAfterLead:
+      if (!IsBlank(c)) StartKeyword(c == 'i');
+      break;
+    case sAfterKeyword:
+      if (!IsBlank(c)) OpenName(c == '"');
+      break;
+    case sInName:
+      InQuotedName(c, c == '"');
+      break;
+    default:
+      QL_ASSERT(false, "Assertion failure");
+  }
+}
+
 void TDependencyGenerator::RecogniseC(const char* p, const char* end) {
-  Run(p, end, false, [this](char c) {
-    switch (FState) {
-      case sLineStart:
-        if (!IsBlank(c)) FState = c == '#' ? sAfterLead : sSkipLine;
-        break;
-      case sAfterLead:
-        if (!IsBlank(c)) StartKeyword(c == 'i');
-        break;
-      case sAfterKeyword:
-        if (!IsBlank(c)) OpenName(c == '"');
-        break;
-      case sInName:
-        InQuotedName(c, c == '"');
-        break;
-      default:
-        QL_ASSERT(false, "Assertion failure");
-    }
-  });
+  Run(p, end, false, [this](char c) { StepC(c); });
 }
 
 void TDependencyGenerator::RecogniseAsm1(const char* p, const char* end) {
@@ -521,20 +523,10 @@ void TDependencyGenerator::RecogniseGnuAsm(const char* p, const char* end) {
   Run(p, end, false, [this](char c) {
     switch (FState) {
       case sLineStart:
-        if (IsBlank(c)) break;
-        if (c == '.') {
-          FState = sDirective;
-          FDirective = kInclude;
-          FLetter = 0;
-        } else {
-          FState = c == '#' ? sAfterLead : sSkipLine;
-        }
-        break;
-      case sAfterLead:
-        if (!IsBlank(c)) StartKeyword(c == 'i');
-        break;
-      case sAfterKeyword:
-        if (!IsBlank(c)) OpenName(c == '"');
+        if (c != '.') return StepC(c);
+        FState = sDirective;
+        FDirective = kInclude;
+        FLetter = 0;
         break;
       case sDirective:
         // The two share "inc"; a "b" then leads to the other.
@@ -550,11 +542,8 @@ void TDependencyGenerator::RecogniseGnuAsm(const char* p, const char* end) {
         FAssemblerName = true;
         FBinaryName = FDirective == kIncbin;
         break;
-      case sInName:
-        InQuotedName(c, c == '"');
-        break;
       default:
-        QL_ASSERT(false, "Assertion failure");
+        StepC(c);
     }
   });
 }

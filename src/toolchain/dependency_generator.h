@@ -116,6 +116,8 @@ class TDependencyGenerator : public classlib::TObject {
   void OpenName(bool opens);
   // A character of a quoted name: the closing quote names the file, anything else belongs to the name.
   void InQuotedName(char c, bool closes);
+  // A character as C's recogniser takes it.
+  void StepC(char c);
   void RecogniseC(const char* p, const char* end);
   void RecogniseAsm1(const char* p, const char* end);
   void RecogniseAsm2(const char* p, const char* end);
