@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -89,7 +88,7 @@ uint64_t CommandsHash(std::string_view lines) {
 }
 
 bool IsStageLine(std::string_view line) {
-  // Asked of every command line of every target a build looks at: decided on the first word, by hand.
+  // Asked of every command line of a makefile as it is read: decided on the first word, by hand.
   size_t i = 0;
   while (i < line.size() && (IsBlank(line[i]) || line[i] == '@' || line[i] == '-')) ++i;
   line.remove_prefix(i);
