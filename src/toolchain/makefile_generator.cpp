@@ -601,7 +601,7 @@ void TMakefileGenerator::WriteChainRules(const TMakeFile& file, const std::vecto
   const std::string base = unquoted.substr(0, unquoted.size() - firstSuffix.size());
   const std::string& optionFile = file.Raw.empty() ? unquoted : file.Raw;
   const TCompilerIncludes& includes = IncludesFor(first, optionFile);
-  TScanner& scanner = ScannerFor(includes.Folders);
+  TScanner& scanner = ScannerFor(first.DependMethod, includes);
   const std::vector<const TCacheEntry*>& deps = scanner.Generator->Closure(optionFile, &first, includes.Forced);
   std::string target;
   for (size_t i = 0; i < chain.size(); ++i) {
@@ -643,7 +643,8 @@ const TCompilerIncludes& TMakefileGenerator::IncludesFor(const TTool& tool, cons
     for (int i = 0; i < tool.Actions.Count(); ++i) {
       TCompilerIncludes one =
           CompilerIncludes(ExpandMakeVariables(PutInFileOptions(tool.Actions[i]->ActionText, optionFile)));
-      for (auto [from, into] : {std::pair{&one.Folders, &includes.Folders}, std::pair{&one.Forced, &includes.Forced}})
+      for (auto [from, into] : {std::pair{&one.Folders, &includes.Folders}, std::pair{&one.Forced, &includes.Forced},
+                                std::pair{&one.AssemblerFolders, &includes.AssemblerFolders}})
         for (std::string& name : *from)
           if (std::find(into->begin(), into->end(), name) == into->end()) into->push_back(std::move(name));
     }
@@ -652,10 +653,33 @@ const TCompilerIncludes& TMakefileGenerator::IncludesFor(const TTool& tool, cons
   return known->second;
 }
 
-TMakefileGenerator::TScanner& TMakefileGenerator::ScannerFor(const std::vector<std::string>& folders) {
-  TScanner& scanner = FScanners[folders];
-  if (!scanner.Generator) scanner.Generator = std::make_unique<TDependencyGenerator>(FProject, folders);
+TMakefileGenerator::TScanner& TMakefileGenerator::ScannerFor(int dependMethod, const TCompilerIncludes& includes) {
+  // Mostly the same as for the source before: the same command, kept once by IncludesFor.
+  if (&includes == FLastIncludes && dependMethod == FLastMethod) return *FLastScanner;
+  // What a file is found to include depends on the recogniser and on the folders alone.
+  FScannerKey.assign(1, static_cast<char>('0' + dependMethod));
+  for (const std::string& folder : includes.Folders) FScannerKey.append(1, '\0').append(folder);
+  FScannerKey.append(1, '\1');
+  for (const std::string& folder : includes.AssemblerFolders) FScannerKey.append(1, '\0').append(folder);
+  TScanner& scanner = FScanners[FScannerKey];
+  if (!scanner.Generator)
+    scanner.Generator = std::make_unique<TDependencyGenerator>(FProject, includes.Folders, includes.AssemblerFolders);
+  FLastIncludes = &includes;
+  FLastMethod = dependMethod;
+  FLastScanner = &scanner;
   return scanner;
+}
+
+std::vector<std::string> TMakefileGenerator::LinkedFiles(const TTool& tool) {
+  TLinkerInputs inputs;
+  for (int i = 0; i < tool.Actions.Count(); ++i) {
+    TLinkerInputs one = LinkerInputs(ExpandMakeVariables(tool.Actions[i]->ActionText));
+    inputs.Folders.insert(inputs.Folders.end(), one.Folders.begin(), one.Folders.end());
+    inputs.Libraries.insert(inputs.Libraries.end(), one.Libraries.begin(), one.Libraries.end());
+    inputs.Scripts.insert(inputs.Scripts.end(), one.Scripts.begin(), one.Scripts.end());
+  }
+  if (inputs.Libraries.empty() && inputs.Scripts.empty()) return {};
+  return TDependencyGenerator(FProject).LinkerFiles(inputs);
 }
 
 const std::string& TMakefileGenerator::DependencyForm(TScanner& scanner, const TCacheEntry& dependency) {
@@ -744,6 +768,12 @@ void TMakefileGenerator::WriteLinkRules() {
       line += " " + fileText;
     }
     AppendExtraDependencies(line, tool, target);
+    // The libraries and scripts it reads from the project's and the build settings' folders: one made again
+    // (an archive of ar's), or one found elsewhere now, links again.
+    for (const std::string& file : LinkedFiles(tool)) {
+      WrapRuleLine(line, target);
+      line.append(1, ' ').append(PrerequisiteForm(file));
+    }
     FPrinter->WriteLine(line);
     WriteToolCommands(tool, target, fileText, "");
     FPrinter->WriteLine("");

@@ -383,7 +383,7 @@ TEST(Tools, LookupsAndSuffixes) {
   EXPECT_EQ(cc->StripSourceSuffix("src/Main.C"), "src/Main");
   EXPECT_THROW(cc->StripSourceSuffix(".c"), classlib::EAssertionFailed);
   EXPECT_THROW(cc->StripSourceSuffix("main.s"), classlib::EAssertionFailed);
-  int methods[][2] = {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 0}, {-1, 0}};
+  int methods[][2] = {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 0}, {-1, 0}};
   for (auto& m : methods) {
     cc->SetDependMethod(m[0]);
     EXPECT_EQ(cc->DependMethod, m[1]);
