@@ -75,6 +75,7 @@
 #include "platform/platform.h"
 #include "platform/process.h"
 #include "platform/stop_request.h"
+#include "rtl/message_dialogs.h"
 #include "rtl/rtl.h"
 #include "rtl/system_utils.h"
 #include "toolchain/build_listener.h"
@@ -417,6 +418,12 @@ int DriveModule(host::THost& h, const TCommandLine& c) {
               << (std::filesystem::exists(product, error) ? "is no folder" : "does not exist") << "\n";
     return cProjectError;
   }
+#ifdef QHOST_ALL_VERBS
+  // The window waits until a person answers it: refused before the module shows anything where nobody sees
+  // it. Only the module's dialog in the test mode, which announces itself and ends, needs nobody.
+  if (c.Command == "project-options" || (c.Command == "options" && !rtl::InTestMode()))
+    if (int refused = qhost::NeedPersonAtDisplay(c.Command, std::cerr)) return refused;
+#endif
   qhost::TWorkspaceModule workspaceModule(h.WorkspacePtr().Get());
 
   qhost::TLoadedModule module(qhost::ModuleFile("libquillmark.so", QHOST_MODULE_DIR));
@@ -646,7 +653,7 @@ int main(int argc, char** argv) {
     }
     const std::string verb = c.Command == "flow" ? "flow --edit" : c.Command;
     if (int refused = qhost::NeedDisplay(verb, std::cerr)) return refused;
-    windowSystem.emplace(verb);
+    windowSystem.emplace(verb, qhost::DisplayRemedy());
     app = std::make_unique<qhost::TApplication>(argc, argv);
   }
 #endif

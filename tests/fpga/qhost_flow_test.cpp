@@ -632,6 +632,27 @@ TEST_F(QhostVendorFlow, CtrlCStopsTheAlteraAndActelFlows) {
 
 namespace {
 
+// On a platform that shows nothing the stage's dialog would wait for an answer nobody can give: refused
+// with 2, saying why and what shows a window instead; the project as it was.
+TEST_F(QhostVendorFlow, EditOnAPlatformThatShowsNothingIsRefused) {
+  Use("xilinx_fpga");
+  const std::string before = ReadText(Dir / "top.qprj");
+  for (const std::string shown : {"offscreen", "minimal"}) {
+    SCOPED_TRACE(shown);
+    platform::SetEnvironmentValue(Environment, "QT_QPA_PLATFORM", shown);
+    TRun run = Qhost({"flow", TopProject(), "Timing Analysis", "--edit"});
+    EXPECT_EQ(run.ExitCode, 2) << run.Output;
+    EXPECT_EQ(run.Output, "qhost: flow --edit needs a display: Qt's " + shown +
+                              " platform (QT_QPA_PLATFORM) shows its windows to nobody, and this one waits for an "
+                              "answer; unset QT_QPA_PLATFORM and set DISPLAY to a running X server\n");
+    EXPECT_EQ(ReadText(Dir / "top.qprj"), before);
+  }
+}
+
+}  // namespace
+
+namespace {
+
 // --edit on a vendor stage opens its option dialog in a window (under a private X server); the keys go to
 // the dialog: OK stores the options in the project's section of the stage, Cancel leaves the file as it was.
 class QhostFlowEdit : public QhostVendorFlow {
