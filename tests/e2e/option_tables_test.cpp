@@ -152,6 +152,41 @@ TEST_F(OptionTables, ADefineShowsAsItWasTyped) {
   EXPECT_EQ(Project(), Before);
 }
 
+// Values holding backslashes, one before each quote and one at the end: the row shows them as typed, the
+// file holds each backslash once (written "\\" there, as its lines write one) under the comma-text rule, and
+// the next window shows them as typed again, in the row and in the table's cells.
+TEST_F(OptionTables, BackslashesShowAsTheyWereTyped) {
+  Write(Demo);
+  if (!Open()) return;
+  OpenTable();
+  TypeDefine("B S", "BS", "a backslash b");
+  TypeDefine("Q", "Q", "backslash quotedbl x backslash quotedbl");
+  TypeDefine("T", "T", "x backslash");
+  CloseTable();
+  const std::string typed = R"(BS=a\b,Q=\"x\",T=x\)";
+  Expect([&](const TSnapshot& s) { return Defines(s) && Defines(s)->Text == typed; }, "the row showing " + typed);
+  if (const TWindow* w = Session->Last.WindowTitled(kProjectOptions)) Session->Screenshot("qhost-backslash-defines-row", &w->Rect);
+  OK();
+  // Q's value \"x\" in quotes, its quotes doubled, for the pair: "\""x\"""; the pair so again for the list.
+  const std::string stored = R"(CC_Defines=BS=a\\b,"Q=""\\""""x\\""""""",T=x\\)" "\n";
+  EXPECT_EQ(Project(), Replaced(Before, "CC_Include=.\n", "CC_Include=.\n" + stored));
+
+  Before = Project();
+  if (!Open()) return;
+  Expect([&](const TSnapshot& s) { return Defines(s) && Defines(s)->Text == typed; }, "the row showing " + typed);
+  OpenTable();
+  Expect(
+      [](const TSnapshot& s) {
+        return Cell(s, "BS", 1) && Cell(s, "BS", 1)->Text == R"(a\b)" && Cell(s, "Q", 1) &&
+               Cell(s, "Q", 1)->Text == R"(\"x\")" && Cell(s, "T", 1) && Cell(s, "T", 1)->Text == R"(x\)";
+      },
+      "the cells as typed");
+  Session->Screenshot("qhost-backslash-defines-cells");
+  CloseTable();
+  OK();
+  EXPECT_EQ(Project(), Before);
+}
+
 // Strings typed as the program is to read them, one with a blank and one with a blank and a comma: the
 // row shows them so, the file holds them by the comma-text rule, and the build gives the program each
 // string whole.
