@@ -145,15 +145,20 @@ std::string RemedyFor(const std::vector<std::string>& keys, const std::string& n
   const auto has = [&](const std::string& key) { return std::find(keys.begin(), keys.end(), key) != keys.end(); };
   std::string ways;
   if (has("xcb")) ways = "DISPLAY to a running X server";
-  if (has("wayland")) ways += (ways.empty() ? "" : ", or ") + std::string("WAYLAND_DISPLAY to a running Wayland compositor");
+  if (has("wayland"))
+    ways += (ways.empty() ? "" : ", or ") + std::string("WAYLAND_DISPLAY to a running Wayland compositor");
   if (ways.empty()) {
     std::string shown;
     for (const std::string& key : keys)
       if (!ShowsNothing(key)) shown += (shown.empty() ? "" : ", ") + key;
     return "set QT_QPA_PLATFORM to a platform of this Qt that shows windows (" + shown + ")";
   }
-  const std::string first = QString::fromStdString(named).section(QLatin1Char(';'), 0, 0).section(QLatin1Char(':'), 0, 0)
-                                .trimmed().toLower().toStdString();
+  const std::string first = QString::fromStdString(named)
+                                .section(QLatin1Char(';'), 0, 0)
+                                .section(QLatin1Char(':'), 0, 0)
+                                .trimmed()
+                                .toLower()
+                                .toStdString();
   const bool inTheWay = !named.empty() && first != "xcb" && first.rfind("wayland", 0) != 0;
   return (inTheWay ? "unset QT_QPA_PLATFORM and set " : "set ") + ways;
 }

@@ -69,7 +69,8 @@ class TPrivateQtSettings {
 
   void Begin() {
     const QSettings::Format format = QSettings::defaultFormat();
-    FUserFolder = QFileInfo(QSettings(format, QSettings::UserScope, QStringLiteral("QtProject")).fileName()).absolutePath();
+    const QSettings user(format, QSettings::UserScope, QStringLiteral("QtProject"));
+    FUserFolder = QFileInfo(user.fileName()).absolutePath();
     FFolder = std::make_unique<QTemporaryDir>();
     // Where no folder can be made, one that cannot be: nothing is read or written there either.
     QSettings::setPath(format, QSettings::UserScope,

@@ -145,7 +145,8 @@ TEST_F(AtomicFileTest, AWriteOverTheFileSizeLimitFailsAsOnAFullDisk) {
       _exit(0);
     });
     EXPECT_EQ(code, 0) << out;
-    EXPECT_EQ(out, "Cannot write file \"" + file + "\". File too large\npending 0, blocked 0, entries 1, file old\nsaved\n");
+    EXPECT_EQ(out, "Cannot write file \"" + file +
+                       "\". File too large\npending 0, blocked 0, entries 1, file old\nsaved\n");
     EXPECT_EQ(Read(file), text);
   }
 }
