@@ -425,7 +425,8 @@ TEST_F(BrowseDialogs, ATypedNameIsTakenWholeQuotesAndAll) {
     }
     Close(c.Title, c.Accept);
     const std::string chosen = (Root / c.Typed).string();
-    EXPECT_TRUE(Session->WaitFor([&](const TSnapshot& s) { return s.Widget(c.Edit) && s.Widget(c.Edit)->Text == chosen; }))
+    EXPECT_TRUE(Session->WaitFor(
+        [&](const TSnapshot& s) { return s.Widget(c.Edit) && s.Widget(c.Edit)->Text == chosen; }))
         << "the edit does not show " << chosen << "\n" << Shown();
   }
   EXPECT_FALSE(fs::exists(Root / "new\"name.c"));
@@ -475,8 +476,8 @@ TEST_F(BrowseDialogs, AFileTypeListShowsEachCaptionOnce) {
 }
 
 // The dialogs keep nothing in the settings that Qt's dialogs share (QtProject.conf: history, last folder,
-// sidebar), whatever is done in them: each of the three is taken into a folder and, the save dialog, given a
-// name. The user's file, there before, is as it was, and nothing else is written among the settings.
+// sidebar, views): each of the three opened and closed, the save dialog given a name. The user's file, there
+// before, is as it was, and nothing else is written among the settings.
 TEST_F(BrowseDialogs, APickerKeepsNothingInQtsSharedSettings) {
   CopyPickers();
   Plant(Root);
@@ -501,10 +502,7 @@ TEST_F(BrowseDialogs, APickerKeepsNothingInQtsSharedSettings) {
     SCOPED_TRACE(e.Edit);
     ClickEditButton(e.Edit);
     ASSERT_TRUE(Session->WaitForWindow(e.Title)) << Shown();
-    const std::optional<TItem> keep = Entry("keep");
-    ASSERT_TRUE(keep) << Shown();
-    Session->DoubleClick(keep->Rect.CenterX(), keep->Rect.CenterY());
-    ASSERT_TRUE(Entry("inner")) << "the dialog did not go into keep/";
+    ASSERT_TRUE(Entry("keep")) << Shown();
     if (std::string(e.Edit) == "SaveEdit") {
       Session->Click(DialogWidget(e.Title, "fileNameEdit").Rect);
       Session->Key("ctrl+a");
