@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -58,7 +60,8 @@ class DisplayProbe : public ::testing::Test {
     if (!Root.empty()) fs::remove_all(Root);
   }
 
-  // Every verb at once with the variables added to the environment, each given 60 s: the runs, in order.
+  // Every verb at once with the variables added to the environment, all given 30 s together (the probe's own
+  // wait is a few seconds): the runs, in order. One that hangs fails the test then, not ctest's time limit.
   std::vector<e2e::TRun> RunAll(const std::vector<std::string>& variables) {
     std::vector<std::unique_ptr<platform::TProcess>> processes;
     for (const TVerb& v : Verbs) {
@@ -74,9 +77,11 @@ class DisplayProbe : public ::testing::Test {
       o.CaptureOutput = true;
       processes.push_back(platform::TProcess::Spawn(o));
     }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     std::vector<e2e::TRun> runs;
     for (auto& p : processes) {
-      runs.push_back(e2e::Collect(*p, 60));
+      const auto left = std::chrono::duration_cast<std::chrono::seconds>(deadline - std::chrono::steady_clock::now());
+      runs.push_back(e2e::Collect(*p, std::max(1, static_cast<int>(left.count()))));
       if (runs.back().ExitCode == -1) p->Stop(2000);  // one that hangs is ended: the test says so
     }
     return runs;
