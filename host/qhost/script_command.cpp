@@ -185,8 +185,13 @@ int RunScriptCommand(const std::vector<std::string>& args, host::TDialogAnswer b
   // The form waits until a person answers it, unless --modal-answer does or the test mode announces it and
   // ends: checked before the script runs, which would do its work and then wait for ever.
   int result = 2;
-  if (!hasForm || answer != 0 || rtl::InTestMode() || qhost::NeedPersonAtDisplay(verb, std::cerr) == 0)
+  if (!hasForm || answer != 0 || rtl::InTestMode() || qhost::NeedPersonAtDisplay(verb, std::cerr) == 0) {
+    // While a script waits for a tool it started (TConsoleAppWrapper.Run), the windows' events go on, and the
+    // script's handlers with them.
+    classlib::SetProcessMessagesHook([] { QCoreApplication::processEvents(); });
     result = RunScript(file, schematics, boards, save, boxes);
+    classlib::SetProcessMessagesHook(nullptr);
+  }
   controls::UnregisterScriptForms();
   bindings::Finalize();
   design::Finalize();
