@@ -420,8 +420,9 @@ int DriveModule(host::THost& h, const TCommandLine& c) {
   }
 #ifdef QHOST_ALL_VERBS
   // The window waits until a person answers it: refused before the module shows anything where nobody sees
-  // it. Only the module's dialog in the test mode, which announces itself and ends, needs nobody.
-  if (c.Command == "project-options" || (c.Command == "options" && !rtl::InTestMode()))
+  // it. In the test mode, where the module's dialog announces itself and ends, the arguments are checked
+  // first (below).
+  if ((c.Command == "project-options" || c.Command == "options") && !rtl::InTestMode())
     if (int refused = qhost::NeedPersonAtDisplay(c.Command, std::cerr)) return refused;
 #endif
   qhost::TWorkspaceModule workspaceModule(h.WorkspacePtr().Get());
@@ -470,6 +471,10 @@ int DriveModule(host::THost& h, const TCommandLine& c) {
         return cProjectError;
       }
     }
+    // Only the module's dialog in the test mode needs nobody; the host's own window waits for a person there
+    // too.
+    if (c.Command == "project-options" && rtl::InTestMode())
+      if (int refused = qhost::NeedPersonAtDisplay(c.Command, std::cerr)) return refused;
     int result = c.Command == "options" ? qhost::RunOptionsDialog(*manager, h.Client(), *project, c.File, c.Page)
                                         : qhost::RunProjectOptions(*manager, *project, c.File, c.Page);
     manager.Reset();
