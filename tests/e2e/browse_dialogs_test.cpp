@@ -202,14 +202,18 @@ class BrowseDialogs : public e2e::DemoWindowTest {
     ASSERT_TRUE(Session->WaitForWindow(title)) << Session->Output();
     const std::optional<TItem> keep = Entry("keep");
     ASSERT_TRUE(keep) << "the dialog does not show keep/\n" << Shown();
-    // Into keep by a double click. A loaded machine may deliver its two clicks too far apart: keep is then only
-    // selected once qhost has taken them, and the double click is made again, as a person would.
+    // Into keep by a double click where keep stands once the list stands still (the folder's entries come in,
+    // and are sorted, after the dialog shows). A loaded machine may deliver the two clicks too far apart: keep
+    // is then only selected once qhost has taken them, and the double click is made again, as a person would.
     const auto inKeep = [&](const TSnapshot& s) {
       const TWidget* folder = s.Widget("lookInCombo");
       return folder && folder->Text == (shown / "keep").string();
     };
-    for (int tries = 0; tries < 3 && !(Session->Settle() && inKeep(Session->Last)); ++tries)
-      Session->DoubleClick(keep->Rect.CenterX(), keep->Rect.CenterY());
+    for (int tries = 0; tries < 3 && !(Session->Settle() && inKeep(Session->Last)); ++tries) {
+      const TItem* at = EntryIn(Session->Last, "keep");
+      if (!at) break;
+      Session->DoubleClick(at->Rect.CenterX(), at->Rect.CenterY());
+    }
     ASSERT_TRUE(Entry("inner")) << "the dialog did not go into keep/\n" << Shown();
     const TWidget list = List(title);
     const auto [emptyX, emptyY] = Empty(list);
