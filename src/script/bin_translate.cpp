@@ -1336,6 +1336,31 @@ bool TTranslator::Fuse(TRoutine& r) {
     const int32_t b = BlockOf[static_cast<size_t>(jump - r.First)];
     return b >= 0 && static_cast<size_t>(b) < LiveOut.size() && !((LiveOut[static_cast<size_t>(b)][static_cast<size_t>(t) / 64] >> (t % 64)) & 1);
   };
+  // t holds what a `not` wrote that its short cut let through: the straight run of forms from that `not` to node
+  // i writes no t and nothing jumps into it
+  auto afterNot = [&](int32_t i, TOperand t) {
+    if (Temp(r, t) < 0) return false;
+    for (int32_t q = i; q > r.First;) {
+      if (!alone(q)) return false;
+      do --q;
+      while (q > r.First && Nodes[static_cast<size_t>(q)].Dead);
+      const TNode& p = Nodes[static_cast<size_t>(q)];
+      if (p.Dead) return false;
+      if (p.Form == fNotJumpIfFalseShort) return p.Op[0] == t;
+      if ((kForms[p.Form].Class != 'N' && kForms[p.Form].Class != 'Q') || IsJump(p.Form) ||
+          ((kForms[p.Form].Writes & kFieldD) && p.Op[0] == t))
+        return false;
+    }
+    return false;
+  };
+  // the JumpIfFalse an and-test at j took in, still there as a dead node right after it (where no jump that
+  // went past it would now land)
+  auto swallowed = [&](int32_t j) {
+    if (!alone(Next(r, j))) return -1;
+    for (int32_t k = j + 1; k < Next(r, j); ++k)
+      if (Nodes[static_cast<size_t>(k)].Src == Nodes[static_cast<size_t>(j)].Int && Nodes[static_cast<size_t>(k)].Dead) return k;
+    return -1;
+  };
   for (int32_t i = Live(r, r.First); i < r.End; i = Next(r, i)) {
     TNode& n = Nodes[static_cast<size_t>(i)];
     const int32_t j = Next(r, i);
@@ -1364,6 +1389,25 @@ bool TTranslator::Fuse(TRoutine& r) {
       n.Target = m.Target;
       m.Dead = true;
       changed = true;
+    } else if (IsCompare(n.Form) && t >= 0 && m.Form == fJumpIfFalseAnd && m.Op[2] == n.Op[0] && m.Op[1] != n.Op[0] &&
+               alone(j) && deadAfter(j, t) && afterNot(i, m.Op[1])) {
+      // `not X and (A < B)` that only an `if` reads, past the not's short cut: the comparison is a
+      // compare-and-branch, so that it costs what it does in `(A < B) and not X`. A `not` that is neither False
+      // nor 0 makes `and False` jump (a Null fails the test, as `and` with either side does): that and-test stays
+      // where it was; `and True`, the and-test where the comparison holds, takes the swallowed JumpIfFalse's place.
+      const int32_t k = swallowed(j);
+      if (k >= 0) {
+        TNode& test = Nodes[static_cast<size_t>(k)];
+        const int32_t src = test.Src;
+        test = m;
+        test.Src = src;
+        test.Op[2] = Number(Variant(true));
+        m.Op[2] = Number(Variant(false));
+        n.Form = CompareBranch(n.Form);
+        n.Op[0] = kNoOperand;
+        n.Target = k;
+        changed = true;
+      }
     } else if (onT && n.Form == fAnd && !(n.Flags & 0x40) && m.Form == fJumpIfFalse && deadAfter(j, t)) {
       // an `and` that only an `if` reads: one test of both sides (the test's errors name the JumpIfFalse)
       n.Form = fJumpIfFalseAnd;

@@ -932,10 +932,17 @@ TEST(Engine, NotXAndAConditionTakeTheSameTestsEitherWayRound) {
   };
   const std::vector<TForm> notFirst = forms("not Done[I] and (Dist[I] < Best)");
   const std::vector<TForm> notLast = forms("(Dist[I] < Best) and not Done[I]");
-  EXPECT_EQ(notFirst.size(), notLast.size());
+  // where the comparison fails, `not Done[I] and False` has a test of its own (for a Null, which fails it)
+  EXPECT_EQ(notFirst.size(), notLast.size() + 1);
+  auto among = [](const std::vector<TForm>& code, TForm from, TForm to) {
+    return std::count_if(code.begin(), code.end(), [&](TForm f) { return f >= from && f <= to; });
+  };
   for (const auto* code : {&notFirst, &notLast}) {
     EXPECT_EQ(std::count(code->begin(), code->end(), fAnd), 0);
     EXPECT_EQ(std::count(code->begin(), code->end(), fJumpIfFalse), 0);
+    // the comparison branches, with no Boolean written for the and-test to read: the loop's test and this one
+    EXPECT_EQ(among(*code, fCmpEQ, fCmpGE), 0);
+    EXPECT_EQ(among(*code, fBrEQ, fBrNotGE), 2);
   }
 }
 
@@ -965,6 +972,10 @@ TEST(Engine, NotAndConditionsOnValuesOfEveryKind) {
       {Variant("abc"), "EEEE", "EFEF"},   // no Boolean, no number (nothing to convert where the short cut is taken)
       {Variant(1.5), "FFFF", "FFFF"},     // 1.5 is 2: not 2 is -3; 2 and True is 2
       {Variant::Int64(-1), "FFTT", "FFFF"},
+      // not Null is Null, and Null and anything is Null, which no `if` takes
+      {Variant::Null(), "EEEE", "EFEF"},
+      // not of a LongWord 0 is the LongWord 4294967295; its `and` with True is the Int64 4294967295, not -1
+      {Variant::LongWord(0), "FFFF", "FFFF"},
   };
   struct TRestore {
     ~TRestore() { SetFormsMode(TFormsMode::Fast); }
@@ -973,8 +984,8 @@ TEST(Engine, NotAndConditionsOnValuesOfEveryKind) {
     SetFormsMode(mode);
     TScript s(text);
     for (const auto& c : cases) {
-      EXPECT_EQ(s.Call("Probe", {c.X, Variant(1)}).AsString(), c.Holds) << c.X.AsString() << " way " << static_cast<int>(mode);
-      EXPECT_EQ(s.Call("Probe", {c.X, Variant(0)}).AsString(), c.Fails) << c.X.AsString() << " way " << static_cast<int>(mode);
+      EXPECT_EQ(s.Call("Probe", {c.X, Variant(1)}).AsString(), c.Holds) << "case " << (&c - cases) << " way " << static_cast<int>(mode);
+      EXPECT_EQ(s.Call("Probe", {c.X, Variant(0)}).AsString(), c.Fails) << "case " << (&c - cases) << " way " << static_cast<int>(mode);
     }
     EXPECT_EQ(s.Call("ProbeEmpty", {Variant(1)}).AsString(), "TTFF");  // not Empty is -1; Empty and True is 0
     EXPECT_EQ(s.Call("ProbeEmpty", {Variant(0)}).AsString(), "FFFF");
