@@ -301,8 +301,11 @@ bool IsGroupSuffix(std::string_view s) {
 std::vector<std::string> ProjectFileWarnings(const std::string& Text, const std::string& FileName) {
   const std::vector<TIniLine> lines = ReadIniLines(Text, FileName);
   const TProjectFile project = ParseProjectFile(Text, FileName);
+  // The project's folder found once: a project named from the current folder would otherwise ask for that
+  // folder again for each of its documents.
+  const std::string base = std::filesystem::absolute(std::filesystem::path(FileName)).lexically_normal().string();
   std::vector<std::string> documents;
-  for (const auto& document : project.Documents) documents.push_back(ResolveProjectPath(FileName, document));
+  for (const auto& document : project.Documents) documents.push_back(ResolveProjectPath(base, document));
   std::vector<std::string> warnings;
   auto warn = [&](int line, const std::string& what) {
     warnings.push_back(FileName + ":" + std::to_string(line) + ": warning: " + what);
@@ -339,7 +342,7 @@ std::vector<std::string> ProjectFileWarnings(const std::string& Text, const std:
       continue;
     }
     const std::string file(name.substr(0, at));
-    const std::string path = ResolveProjectPath(FileName, file);
+    const std::string path = ResolveProjectPath(base, file);
     if (std::find(documents.begin(), documents.end(), path) != documents.end()) continue;
     std::string near;
     for (size_t i = 0; i < documents.size(); ++i)

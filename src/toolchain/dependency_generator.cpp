@@ -13,6 +13,7 @@
 #include "platform/stop_request.h"
 #include "rtl/file_utils.h"
 #include "rtl/string_utils.h"
+#include "toolchain/generation_record.h"
 #include "toolchain/project.h"
 #include "toolchain/tool_chain.h"
 #include "toolchain/toolchain_routines.h"
@@ -134,6 +135,7 @@ TDependencyGenerator::~TDependencyGenerator() {
 }
 
 void TDependencyGenerator::SelectRecogniser(int dependMethod) {
+  FMethod = dependMethod;
   switch (dependMethod) {
     case dmC:
       FRecogniser = &TDependencyGenerator::RecogniseC;
@@ -225,12 +227,30 @@ void TDependencyGenerator::ReadReachable(TCacheEntry* root) {
   }
 }
 
-void TDependencyGenerator::ScanFile(TCacheEntry& entry) {
+bool TDependencyGenerator::IncludeNames(const std::string& fileName, int dependMethod,
+                                        std::vector<std::string>& names) {
+  names.clear();
+  if (dependMethod < dmC || dependMethod > dmAsm2) return false;
+  TDependencyGenerator scanner(nullptr);
+  scanner.FNamesOnly = true;
+  scanner.SelectRecogniser(dependMethod);
+  TCacheEntry entry(fileName);
+  const bool opened = scanner.ScanFile(entry);
+  names = std::move(scanner.FNames);
+  return opened;
+}
+
+bool TDependencyGenerator::ScanFile(TCacheEntry& entry) {
   platform::CheckStopRequest();
   entry.Read = true;
+  TGenerationInputs* inputs = TGenerationInputs::Active();
+  FNames.clear();
   // Unreadable files are passed over without a word: they simply include nothing.
   int fd = OpenToScan(entry.FileName);
-  if (fd < 0) return;
+  if (fd < 0) {
+    if (inputs) inputs->NoteScan(entry.FileName, FMethod, nullptr, FNames);
+    return false;
+  }
   // Only a regular file has an end: a FIFO, a device (a link to /dev/zero) or a folder in its place is
   // the user's mistake, which would otherwise hang or silently include nothing.
   struct stat st {};
@@ -265,6 +285,9 @@ void TDependencyGenerator::ScanFile(TCacheEntry& entry) {
   }
   ::close(fd);
   FCurrent = nullptr;
+  // The stamp from before the reading: a file written meanwhile is read again by the next check.
+  if (inputs) inputs->NoteScan(entry.FileName, FMethod, &st, FNames);
+  return true;
 }
 
 int TDependencyGenerator::OpenToScan(const std::string& path) {
@@ -428,6 +451,10 @@ std::string TDependencyGenerator::InFolder(const std::string& folder, const std:
 }
 
 void TDependencyGenerator::Resolve(const std::string& name) {
+  if (FNamesOnly || TGenerationInputs::Active()) {
+    FNames.push_back(name);
+    if (FNamesOnly) return;
+  }
   if (name.empty()) return;  // names nothing
   // Files of one folder often name the same file: the answer depends on the folder and the name alone.
   FResolveKey.assign(FCurrentDir).append(1, '\n').append(name);
@@ -477,8 +504,7 @@ TCacheEntry* TDependencyGenerator::Find(const std::string& name) {
 bool TDependencyGenerator::Exists(const std::string& path) {
   auto it = FExists.find(path);
   if (it != FExists.end()) return it->second;
-  struct stat st;
-  bool exists = ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+  bool exists = TGenerationInputs::IsNonFolder(path);
   FExists.emplace(path, exists);
   return exists;
 }

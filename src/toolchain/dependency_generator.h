@@ -67,13 +67,18 @@ class TDependencyGenerator : public classlib::TObject {
   const std::vector<const TCacheEntry*>& Closure(const std::string& fileName, const TTool* tool,
                                                  const std::vector<std::string>& forced = {});
 
+  // The include names a file gives with a depend method, in the order it gives them, none resolved; false
+  // when it cannot be opened. Raises as the scan does for what is no regular file.
+  static bool IncludeNames(const std::string& fileName, int dependMethod, std::vector<std::string>& names);
+
  private:
   using TRecogniser = void (TDependencyGenerator::*)(const char* p, const char* end);
 
   TCacheEntry* Entry(const std::string& path);
   // Reads the file and every file it reaches that has not been read yet.
   void ReadReachable(TCacheEntry* root);
-  void ScanFile(TCacheEntry& entry);
+  // False when the file cannot be opened.
+  bool ScanFile(TCacheEntry& entry);
   // Opens a file to read it; unreadable: -1.
   int OpenToScan(const std::string& path);
   template <class Step>
@@ -99,6 +104,7 @@ class TDependencyGenerator : public classlib::TObject {
   bool Exists(const std::string& path);
 
   // Recogniser state.
+  int FMethod = 0;
   int FState = 0;
   int FLetter = 0;  // letters of "include" matched so far
   std::string FName;
@@ -129,6 +135,9 @@ class TDependencyGenerator : public classlib::TObject {
   std::unordered_map<std::string, int> FFolderHandles;  // folders of the files read; -1: not opened
   std::string FFolderKey;  // the folder looked up last, kept to look the next one up without a copy
   uint32_t FRequest = 0;
+  // The names the file being read gives, kept while a generation is recorded (or for IncludeNames alone).
+  bool FNamesOnly = false;
+  std::vector<std::string> FNames;
 };
 
 }  // namespace toolchain

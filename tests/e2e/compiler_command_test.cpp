@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <utime.h>
 
 #include <filesystem>
 #include <fstream>
@@ -316,6 +318,86 @@ TEST_F(CompilerCommandTest, AssemblerSourcesLeaveTheCObjectsAlone) {
   assembler("one", 10);
   BuildsAndPrints("one of them edited", {"src/one.s"}, "30\n");
   EXPECT_EQ(Count(ReadFile(Proj("out/app_gnu.mak")), "-DHAVE_ASM_SOURCES"), 1u);
+}
+
+// ---- the makefile of a build that finds nothing changed ----
+
+// The generation's record beside the makefile, as the file system has it: made anew by each generation.
+struct TRecordStamp {
+  ino_t Inode = 0;
+  timespec Modified{};
+  bool operator==(const TRecordStamp& o) const {
+    return Inode == o.Inode && Modified.tv_sec == o.Modified.tv_sec && Modified.tv_nsec == o.Modified.tv_nsec;
+  }
+};
+
+// A build, a dry run and the makefile verb that find nothing changed since the makefile was written leave
+// it and its record as they are; the makefile verb, which writes no stage lines, generates again, and so does
+// the build after it, whose makefile has them again.
+TEST_F(CompilerCommandTest, NothingChangedGeneratesNothing) {
+  Write("src/main.c", "#include <stdio.h>\n#include \"util.h\"\nint main(void) { printf(\"%d\\n\", VALUE); return 0; }\n");
+  Write("src/util.h", "#include \"config.h\"\n");
+  Write("inc/config.h", "#define VALUE 8\n");
+  Write("src/other.c", "int other(void) { return 0; }\n");
+  WriteProject({"src/main.c", "src/other.c"}, "CC_Include=inc\n");
+  auto record = [&] {
+    struct stat st {};
+    EXPECT_EQ(::stat(Proj("out/app_gnu.mki").c_str(), &st), 0) << "no record of the generation";
+    return TRecordStamp{st.st_ino, st.st_mtim};
+  };
+  auto stageLines = [&] { return Contains(ReadFile(Proj("out/app_gnu.mak")), "Sollent"); };
+  BuildsAndPrints("first build", {"src/main.c", "src/other.c"}, "8\n");
+  const TRecordStamp first = record();
+  EXPECT_TRUE(stageLines());
+  BuildsAndPrints("nothing changed", {}, "8\n");
+  EXPECT_EQ(record(), first);
+  TRun dryRun = Qhost({"dry-run", Proj("app.qprj")});
+  ASSERT_EQ(dryRun.ExitCode, 0) << dryRun.Output;
+  EXPECT_TRUE(Contains(dryRun.Output, "START CC out/main.o")) << dryRun.Output;
+  EXPECT_EQ(record(), first);
+
+  TRun makefile = Qhost({"makefile", Proj("app.qprj")});
+  ASSERT_EQ(makefile.ExitCode, 0) << makefile.Output;
+  EXPECT_FALSE(stageLines());
+  const TRecordStamp plain = record();
+  EXPECT_FALSE(plain == first);
+  makefile = Qhost({"makefile", Proj("app.qprj")});
+  ASSERT_EQ(makefile.ExitCode, 0) << makefile.Output;
+  EXPECT_EQ(record(), plain);
+  BuildsAndPrints("after the makefile verb", {}, "8\n");
+  EXPECT_TRUE(stageLines());
+}
+
+// Changes that leave the makefile as it is and changes that do not, one after the other: each build compiles
+// what the change calls for.
+TEST_F(CompilerCommandTest, EachChangeBuildsWhatItCallsFor) {
+  Write("src/main.c", "#include <stdio.h>\n#include \"util.h\"\nint main(void) { printf(\"%d\\n\", VALUE); return 0; }\n");
+  Write("src/util.h", "#include \"config.h\"\n");
+  Write("inc/config.h", "#define VALUE 8\n");
+  Write("src/other.c", "int other(void) { return 0; }\n");
+  WriteProject({"src/main.c", "src/other.c"}, "CC_Include=inc\n");
+  BuildsAndPrints("first build", {"src/main.c", "src/other.c"}, "8\n");
+
+  Write("inc/config.h", "#define VALUE 9\n");
+  BuildsAndPrints("a header edited", {"src/main.c"}, "9\n");
+  Write("src/other.c", "int other(void) { return 1; }\n");
+  BuildsAndPrints("a source edited", {"src/other.c"}, "9\n");
+  // beside util.h, gcc finds it before the include folder's; old as it is
+  Write("src/config.h", "#define VALUE 10\n");
+  struct utimbuf old {1000000000, 1000000000};
+  ::utime(Proj("src/config.h").c_str(), &old);
+  BuildsAndPrints("a header that comes first on the search path", {"src/main.c"}, "10\n");
+  Write("src/util.h", "#include \"config.h\"\n#include \"more.h\"\n");
+  Write("src/more.h", "#undef VALUE\n#define VALUE 11\n");
+  BuildsAndPrints("a header that includes one more", {"src/main.c"}, "11\n");
+  Write("src/more.h", "#undef VALUE\n#define VALUE 12\n");
+  BuildsAndPrints("the new header edited", {"src/main.c"}, "12\n");
+  WriteProject({"src/main.c", "src/other.c"}, "CC_Include=inc\nCC_Defines=EXTRA=1\n");
+  BuildsAndPrints("an option", {"src/main.c", "src/other.c"}, "12\n");
+  fs::remove(Proj("src/config.h"));
+  Write("src/more.h", "");
+  BuildsAndPrints("a header gone", {"src/main.c"}, "9\n");
+  BuildsAndPrints("nothing changed", {}, "9\n");
 }
 
 }  // namespace
