@@ -14,6 +14,7 @@
 #include "classlib/exception.h"
 #include "classlib/file_sysutils.h"
 #include "classlib/sysutils.h"
+#include "platform/atomic_file.h"
 #include "rtl/file_utils.h"
 #include "rtl/message_dialogs.h"
 #include "rtl/string_utils.h"
@@ -117,6 +118,8 @@ void TMakefileGenerator::Generate(TProject& project, bool force) {
   if (!project.CurrentToolchain->Unusable.empty()) throw classlib::Exception(project.CurrentToolchain->Unusable);
   // Nothing that the last generation read has changed: it would write the makefile that is there.
   if (GenerationRecordHolds(project, path)) {
+    // What a save of it that died left beside it goes, as a generation's save would take it away.
+    platform::RemoveStaleTemporaries(path);
     project.MarkMakefileDirty(false);
     return;
   }
