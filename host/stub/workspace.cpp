@@ -155,7 +155,7 @@ TProject::TProject(std::string FullPath, const TProjectFile& File)
       FOpened(File),
       FHad(File.Had),
       FStorage(classlib::MakeInterfaced<TOptionStorage>(FFullPath, File.Options)) {
-  for (const auto& document : File.Documents) AddDocument(ResolveProjectPath(FFullPath, document));
+  for (const std::string& document : ResolveProjectPaths(FFullPath, File.Documents)) AddDocument(document);
   FModified = false;
 }
 

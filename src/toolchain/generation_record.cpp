@@ -1,7 +1,9 @@
 #include "toolchain/generation_record.h"
 
 #include <dlfcn.h>
+#include <elf.h>
 #include <fcntl.h>
+#include <link.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -51,10 +53,14 @@ class TDigest {
   }
   void Add(bool b) { Word(b ? 1 : 2); }
   std::string Text() const {
-    char text[40];
-    std::snprintf(text, sizeof text, "%016llx%016llx", static_cast<unsigned long long>(Final(FA)),
-                  static_cast<unsigned long long>(Final(FB)));
+    std::string text(32, '0');
+    Hex(Final(FA), text.data());
+    Hex(Final(FB), text.data() + 16);
     return text;
+  }
+  // Sixteen hex digits of v at `to`.
+  static void Hex(uint64_t v, char* to) {
+    for (int i = 15; i >= 0; --i, v >>= 4) to[i] = "0123456789abcdef"[v & 15];
   }
 
  private:
@@ -96,53 +102,26 @@ std::string Escaped(std::string_view s) {
   return out;
 }
 
-std::string Unescaped(std::string_view s) {
-  if (s.find('\\') == std::string_view::npos) return std::string(s);
-  std::string out;
-  out.reserve(s.size());
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] != '\\' || i + 1 == s.size()) {
-      out += s[i];
-      continue;
-    }
-    char c = s[++i];
-    out += c == 't' ? '\t' : c == 'n' ? '\n' : c == 'r' ? '\r' : c;
-  }
-  return out;
-}
+// The fields of one line, as views into it: at most kMostFields, the last taking the rest of the line.
+constexpr size_t kMostFields = 6;
+struct TFields {
+  std::string_view Items[kMostFields];
+  size_t Count = 0;
+  std::string_view operator[](size_t i) const { return Items[i]; }
+  size_t size() const { return Count; }
+};
 
-// The fields of one line, as views into it.
-std::vector<std::string_view> Fields(std::string_view line) {
-  std::vector<std::string_view> fields;
+TFields Fields(std::string_view line) {
+  TFields f;
   size_t from = 0;
-  while (true) {
-    size_t tab = line.find('\t', from);
-    fields.push_back(line.substr(from, tab == std::string_view::npos ? std::string_view::npos : tab - from));
+  while (f.Count + 1 < kMostFields) {
+    const size_t tab = line.find('\t', from);
     if (tab == std::string_view::npos) break;
+    f.Items[f.Count++] = line.substr(from, tab - from);
     from = tab + 1;
   }
-  return fields;
-}
-
-bool ParseStamp(std::string_view text, TFileStamp& stamp) {
-  stamp = TFileStamp();
-  if (text == "-") return true;
-  unsigned long long dev, ino, mode;
-  long long size, ms, mns, cs, cns;
-  std::string s(text);
-  if (std::sscanf(s.c_str(), "%llx:%llx:%llx:%lld:%lld.%lld:%lld.%lld", &dev, &ino, &mode, &size, &ms, &mns, &cs,
-                  &cns) != 8)
-    return false;
-  stamp.Valid = true;
-  stamp.Device = dev;
-  stamp.Inode = ino;
-  stamp.Mode = static_cast<uint32_t>(mode);
-  stamp.Size = size;
-  stamp.ModifiedSeconds = ms;
-  stamp.ModifiedNanoseconds = mns;
-  stamp.ChangedSeconds = cs;
-  stamp.ChangedNanoseconds = cns;
-  return true;
+  f.Items[f.Count++] = line.substr(from);
+  return f;
 }
 
 // ---- what is noted ----
@@ -196,9 +175,8 @@ std::string EnvironmentAnswer(const std::string& name) {
 }
 
 // What the option storage answers now.
-std::string StorageAnswer(TProject& project, char query, const std::string& section, const std::string& key,
+std::string StorageAnswer(rtl::IOptionsStorage* storage, char query, const std::string& section, const std::string& key,
                           const std::string& def) {
-  classlib::IPtr<rtl::IOptionsStorage> storage = project.GetOptionsStorage();
   if (!storage) return "none";
   std::string answer;
   switch (query) {
@@ -272,8 +250,47 @@ void ObserveScriptName(const std::string& scope, const std::string& name) {
 
 // ---- the project as a generation starts from it ----
 
+// The generator's own code: another build of the module may write another makefile from the same inputs.
+// Its build id where the linker gave it one, else the stamp of its file.
 std::string ModuleStamp() {
-  // The generator's own code: another build of the module may write another makefile from the same inputs.
+  struct TFind {
+    const void* Address;
+    std::string Id;
+  } find{reinterpret_cast<const void*>(&ModuleStamp), {}};
+  ::dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* data) -> int {
+        auto& f = *static_cast<TFind*>(data);
+        const auto address = reinterpret_cast<uintptr_t>(f.Address);
+        bool inside = false;
+        for (int i = 0; i < info->dlpi_phnum && !inside; ++i) {
+          const ElfW(Phdr)& p = info->dlpi_phdr[i];
+          const uintptr_t start = info->dlpi_addr + p.p_vaddr;
+          inside = p.p_type == PT_LOAD && address >= start && address < start + p.p_memsz;
+        }
+        if (!inside) return 0;
+        for (int i = 0; i < info->dlpi_phnum; ++i) {
+          const ElfW(Phdr)& p = info->dlpi_phdr[i];
+          if (p.p_type != PT_NOTE) continue;
+          const char* note = reinterpret_cast<const char*>(info->dlpi_addr + p.p_vaddr);
+          const char* end = note + p.p_memsz;
+          while (note + sizeof(ElfW(Nhdr)) <= end) {
+            const auto* h = reinterpret_cast<const ElfW(Nhdr)*>(note);
+            const char* name = note + sizeof(ElfW(Nhdr));
+            const char* desc = name + ((h->n_namesz + 3) & ~3u);
+            if (h->n_type == NT_GNU_BUILD_ID && h->n_namesz == 4 && std::memcmp(name, "GNU", 4) == 0 &&
+                desc + h->n_descsz <= end) {
+              static const char kHex[] = "0123456789abcdef";
+              for (uint32_t k = 0; k < h->n_descsz; ++k)
+                f.Id.append(1, kHex[static_cast<unsigned char>(desc[k]) >> 4]).append(1, kHex[desc[k] & 15]);
+              return 1;
+            }
+            note = desc + ((h->n_descsz + 3) & ~3u);
+          }
+        }
+        return 1;
+      },
+      &find);
+  if (!find.Id.empty()) return "build " + find.Id;
   Dl_info info{};
   if (!::dladdr(reinterpret_cast<void*>(&ModuleStamp), &info) || !info.dli_fname) return "?";
   TFileStamp stamp = TFileStamp::OfPath(info.dli_fname);
@@ -364,27 +381,63 @@ void PostMessage(const TMessageEntry& m) {
 // Stats many files of few folders: each name is looked up from its folder, opened once.
 class TStatter {
  public:
+  TStatter() = default;
+  TStatter(const TStatter&) = delete;
+  TStatter& operator=(const TStatter&) = delete;
   ~TStatter() {
     for (const auto& [folder, fd] : FFolders)
       if (fd >= 0) ::close(fd);
   }
-  TFileStamp Of(const std::string& path) {
+  // stat's answer for the path (links followed).
+  bool Stat(const std::string& path, struct stat& st) {
     const size_t slash = path.rfind('/');
     if (path.empty() || path[0] != '/' || slash == 0 || slash + 1 == path.size() || FFolders.size() > 256)
-      return TFileStamp::OfPath(path);
-    FKey.assign(path, 0, slash);
-    auto it = FFolders.find(FKey);
-    if (it == FFolders.end()) it = FFolders.emplace(FKey, ::open(FKey.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)).first;
-    if (it->second < 0) return TFileStamp::OfPath(path);
+      return ::stat(path.c_str(), &st) == 0;
+    // Mostly the folder of the name before.
+    if (FLast < 0 || FKey.size() != slash || path.compare(0, slash, FKey) != 0) {
+      FKey.assign(path, 0, slash);
+      auto it = FFolders.find(FKey);
+      if (it == FFolders.end()) it = FFolders.emplace(FKey, ::open(FKey.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)).first;
+      FLast = it->second;
+      if (FLast < 0) {
+        FKey.clear();
+        return ::stat(path.c_str(), &st) == 0;
+      }
+    }
+    return ::fstatat(FLast, path.c_str() + slash + 1, &st, 0) == 0;
+  }
+  TFileStamp Of(const std::string& path) {
     struct stat st {};
-    if (::fstatat(it->second, path.c_str() + slash + 1, &st, 0) != 0) return TFileStamp();
-    return TFileStamp::Of(st);
+    return Stat(path, st) ? TFileStamp::Of(st) : TFileStamp();
+  }
+  // A probe's answer as Answer gives it.
+  char ProbeAnswer(char test, const std::string& path) {
+    struct stat st {};
+    if (test == 'e') return Stat(path, st) && !S_ISDIR(st.st_mode) ? '1' : '0';
+    if (test == 'k' && Stat(path, st)) return S_ISDIR(st.st_mode) ? 'd' : 'f';
+    return Answer(test, path);
   }
 
  private:
   std::unordered_map<std::string, int> FFolders;
-  std::string FKey;
+  std::string FKey;  // the folder looked up last
+  int FLast = -1;    // its descriptor
 };
+
+// The field's text without its escapes, in a room of the caller's that is used again.
+const std::string& Unescaped(std::string_view s, std::string& room) {
+  room.clear();
+  if (s.find('\\') == std::string_view::npos) return room.assign(s);
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] != '\\' || i + 1 == s.size()) {
+      room += s[i];
+      continue;
+    }
+    char c = s[++i];
+    room += c == 't' ? '\t' : c == 'n' ? '\n' : c == 'r' ? '\r' : c;
+  }
+  return room;
+}
 
 }  // namespace
 
@@ -412,13 +465,29 @@ TFileStamp TFileStamp::OfPath(const std::string& path) {
 
 std::string TFileStamp::Text() const {
   if (!Valid) return "-";
-  char text[160];
-  std::snprintf(text, sizeof text, "%llx:%llx:%llx:%lld:%lld.%lld:%lld.%lld", static_cast<unsigned long long>(Device),
-                static_cast<unsigned long long>(Inode), static_cast<unsigned long long>(Mode),
-                static_cast<long long>(Size), static_cast<long long>(ModifiedSeconds),
-                static_cast<long long>(ModifiedNanoseconds), static_cast<long long>(ChangedSeconds),
-                static_cast<long long>(ChangedNanoseconds));
+  std::string text(16, '0');
+  TDigest::Hex(Key(), text.data());
   return text;
+}
+
+bool TFileStamp::IsText(std::string_view text) const {
+  if (!Valid) return text == "-";
+  char key[16];
+  TDigest::Hex(Key(), key);
+  return text == std::string_view(key, 16);
+}
+
+uint64_t TFileStamp::Key() const {
+  // The fields mixed into 64 bits: a record notes thousands of stamps, and only ever compares them.
+  uint64_t h = 0x243F6A8885A308D3ull;
+  for (uint64_t v : {Device, Inode, static_cast<uint64_t>(Mode), static_cast<uint64_t>(Size),
+                     static_cast<uint64_t>(ModifiedSeconds), static_cast<uint64_t>(ModifiedNanoseconds),
+                     static_cast<uint64_t>(ChangedSeconds), static_cast<uint64_t>(ChangedNanoseconds)}) {
+    h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+    h *= 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 31;
+  }
+  return h;
 }
 
 // ---- the inputs ----
@@ -475,7 +544,8 @@ void TGenerationInputs::NoteStorage(char query, const std::string& section, cons
   if (!d) return;
   std::string entryKey;
   entryKey.append(1, query).append(section).append(1, '\n').append(key).append(1, '\n').append(def);
-  if (d->StorageKeys.insert(std::move(entryKey)).second) d->Storage.push_back({query, section, key, def, DigestOf(answer)});
+  if (d->StorageKeys.insert(std::move(entryKey)).second)
+    d->Storage.push_back({query, section, key, def, query == 's' ? answer : DigestOf(answer)});
 }
 
 void TGenerationInputs::NoteScriptName(const std::string& scope, const std::string& name) {
@@ -557,7 +627,14 @@ void TGenerationRecording::Save() {
   for (const auto& [path, stamp] : d.Files) line({"F", stamp.Text(), path});
   for (const auto& [name, answer] : d.Environment) line({"E", name, answer});
   for (const TStorageEntry& e : d.Storage) line({"O", std::string(1, e.Query), e.Section, e.Key, e.Default, e.Answer});
-  for (const TProbeEntry& p : d.Probes) line({"P", std::string(1, p.Test), std::string(1, p.Answer), p.Path});
+  // A file read for its includes is there and no folder as long as its stamp holds, and a check reads it
+  // again when its stamp changed: its own probes say nothing more.
+  std::unordered_set<std::string_view> scanned;
+  for (const TScanEntry& s : d.Scans)
+    if (s.Readable) scanned.insert(s.Path);
+  for (const TProbeEntry& p : d.Probes)
+    if (!((p.Test == 'k' && p.Answer == 'f') || (p.Test == 'e' && p.Answer == '1')) || !scanned.count(p.Path))
+      line({"P", std::string(1, p.Test), std::string(1, p.Answer), p.Path});
   for (const TScanEntry& s : d.Scans) {
     line({"S", classlib::IntToStr(s.Method), s.Readable ? "1" : "0", s.Stamp.Text(), s.Path});
     for (const std::string& n : s.Names) line({"N", n});
@@ -581,79 +658,94 @@ namespace {
 
 struct TRecordCheck {
   TProject& Project;
-  std::string Makefile;
+  classlib::IPtr<rtl::IOptionsStorage> Storage;  // the project's, asked for once
   TStatter Statter;
-  bool Refreshed = false;  // a file's stamp changed, not its include names
+  std::vector<std::string_view> Lines;  // of the record, without their line breaks
+  std::vector<std::string> Changed;     // lines put anew, by number; empty: as they were
+  bool Refreshed = false;               // a file's stamp changed, not its include names
 };
 
-// The record's text with the stamps of files found unchanged in their include names put anew.
-bool CheckRecord(TRecordCheck& c, std::string& text, std::vector<std::string>& lines) {
-  std::string_view all = text;
-  size_t from = 0;
-  std::vector<std::string_view> views;
-  while (from < all.size()) {
-    size_t lf = all.find('\n', from);
+// Whether every input noted holds. A file whose stamp changed but whose include names did not gets its line
+// anew.
+bool CheckRecord(TRecordCheck& c, std::string_view text) {
+  for (size_t from = 0; from < text.size();) {
+    const size_t lf = text.find('\n', from);
     if (lf == std::string_view::npos) return false;  // cut short
-    views.push_back(all.substr(from, lf - from));
+    c.Lines.push_back(text.substr(from, lf - from));
     from = lf + 1;
   }
-  if (views.size() < 3 || views.front() != kMagic || views.back() != kEnd) return false;
-  std::vector<std::string_view> f;
-  for (size_t i = 1; i + 1 < views.size(); ++i) {
-    f = Fields(views[i]);
+  const std::vector<std::string_view>& lines = c.Lines;
+  if (lines.size() < 3 || lines.front() != kMagic || lines.back() != kEnd) return false;
+  std::string a, b, k, room;
+  std::vector<std::string> names;
+  for (size_t i = 1; i + 1 < lines.size(); ++i) {
+    const TFields f = Fields(lines[i]);
     const std::string_view tag = f[0];
-    if (tag == "C") {
-      if (f.size() != 2 || f[1] != ContextDigest(c.Project)) return false;
-    } else if (tag == "M" || tag == "F") {
-      TFileStamp recorded;
-      if (f.size() != 3 || !ParseStamp(f[1], recorded) || !recorded.Valid) return false;
-      if (c.Statter.Of(Unescaped(f[2])) != recorded) return false;
-    } else if (tag == "E") {
-      if (f.size() != 3 || EnvironmentAnswer(Unescaped(f[1])) != Unescaped(f[2])) return false;
-    } else if (tag == "O") {
-      if (f.size() != 6 || f[1].size() != 1) return false;
-      std::string answer;
-      try {
-        answer = StorageAnswer(c.Project, f[1][0], Unescaped(f[2]), Unescaped(f[3]), Unescaped(f[4]));
-      } catch (...) {
-        return false;
+    if (tag.size() != 1) return false;
+    switch (tag[0]) {
+      case 'C':
+        if (f.size() != 2 || f[1] != ContextDigest(c.Project)) return false;
+        break;
+      case 'M':
+      case 'F': {
+        if (f.size() != 3 || f[1] == "-" || !c.Statter.Of(Unescaped(f[2], a)).IsText(f[1])) return false;
+        break;
       }
-      if (DigestOf(answer) != f[5]) return false;
-    } else if (tag == "P") {
-      if (f.size() != 4 || f[1].size() != 1 || f[2].size() != 1) return false;
-      if (Answer(f[1][0], Unescaped(f[3])) != f[2][0]) return false;
-    } else if (tag == "S") {
-      if (f.size() != 5) return false;
-      TFileStamp recorded;
-      if (!ParseStamp(f[3], recorded)) return false;
-      const std::string path = Unescaped(f[4]);
-      const TFileStamp now = c.Statter.Of(path);
-      size_t end = i + 1;
-      while (end + 1 < views.size() && views[end].substr(0, 2) == "N\t") ++end;
-      if (now == recorded) {
+      case 'E':
+        if (f.size() != 3 || EnvironmentAnswer(Unescaped(f[1], a)) != Unescaped(f[2], b)) return false;
+        break;
+      case 'O': {
+        if (f.size() != 6 || f[1].size() != 1) return false;
+        std::string answer;
+        try {
+          answer = StorageAnswer(c.Storage.Get(), f[1][0], Unescaped(f[2], a), Unescaped(f[3], b), Unescaped(f[4], k));
+        } catch (...) {
+          return false;
+        }
+        if ((f[1][0] == 's' ? answer : DigestOf(answer)) != f[5]) return false;
+        break;
+      }
+      case 'P':
+        if (f.size() != 4 || f[1].size() != 1 || f[2].size() != 1) return false;
+        if (c.Statter.ProbeAnswer(f[1][0], Unescaped(f[3], a)) != f[2][0]) return false;
+        break;
+      case 'S': {
+        if (f.size() != 5) return false;
+        const std::string& path = Unescaped(f[4], a);
+        size_t end = i + 1;
+        while (end + 1 < lines.size() && lines[end].size() >= 2 && lines[end][0] == 'N' && lines[end][1] == '\t') ++end;
+        const TFileStamp stamp = c.Statter.Of(path);
+        if (stamp.IsText(f[3])) {
+          i = end - 1;
+          break;
+        }
+        const std::string now = stamp.Text();
+        // Changed: read again, and only other include names make a new generation.
+        const int method = f[1].size() == 1 ? f[1][0] - '0' : -1;
+        bool readable = false;
+        try {
+          readable = TDependencyGenerator::IncludeNames(path, method, names);
+        } catch (...) {
+          return false;
+        }
+        if (readable != (f[2] == "1") || names.size() != end - i - 1) return false;
+        for (size_t n = 0; n < names.size(); ++n)
+          if (Unescaped(lines[i + 1 + n].substr(2), room) != names[n]) return false;
+        if (c.Changed.size() < lines.size()) c.Changed.resize(lines.size());
+        c.Changed[i].assign("S\t").append(f[1]).append("\t").append(f[2]).append("\t").append(now).append(
+            "\t").append(f[4]);
+        c.Refreshed = true;
         i = end - 1;
-        continue;
+        break;
       }
-      // Changed: read again, and only other include names make a new generation.
-      const int method = static_cast<int>(classlib::StrToIntDef(std::string(f[1]), -1));
-      std::vector<std::string> names;
-      bool readable = false;
-      try {
-        readable = TDependencyGenerator::IncludeNames(path, method, names);
-      } catch (...) {
+      case 'N':
+      case 'T':
+      case 'D':
+      case 'U':
+      case 'W':
+        break;  // read below, once everything holds
+      default:
         return false;
-      }
-      if (readable != (f[2] == "1") || names.size() != end - i - 1) return false;
-      for (size_t k = 0; k < names.size(); ++k)
-        if (Unescaped(views[i + 1 + k].substr(2)) != names[k]) return false;
-      if (lines.size() < views.size()) lines.resize(views.size());
-      lines[i] = "S\t" + std::string(f[1]) + "\t" + std::string(f[2]) + "\t" + now.Text() + "\t" + std::string(f[4]);
-      c.Refreshed = true;
-      i = end - 1;
-    } else if (tag == "N" || tag == "T" || tag == "D" || tag == "U" || tag == "W") {
-      // read below, once everything holds
-    } else {
-      return false;
     }
   }
   return true;
@@ -672,22 +764,20 @@ bool GenerationRecordHolds(TProject& project, const std::string& makefilePath) {
   } catch (...) {
     return false;
   }
-  TRecordCheck check{project, makefilePath, {}, false};
-  std::vector<std::string> changed;  // the lines put anew, by line number (empty: as they were)
-  if (!CheckRecord(check, text, changed)) return false;
+  TRecordCheck check{project, project.GetOptionsStorage(), {}, {}, {}, false};
+  if (!CheckRecord(check, text)) return false;
 
   // The generation's results, as it left them.
   classlib::TStringList targets, disabled, missing;
   std::vector<TMessageEntry> messages;
-  std::string_view all = text;
-  for (size_t from = 0; from < all.size();) {
-    size_t lf = all.find('\n', from);
-    std::vector<std::string_view> f = Fields(all.substr(from, lf - from));
-    from = lf + 1;
-    if (f[0] == "T" && f.size() == 2) targets.Add(Unescaped(f[1]));
-    else if (f[0] == "D" && f.size() == 2) disabled.Add(Unescaped(f[1]));
-    else if (f[0] == "U" && f.size() == 2) missing.Add(Unescaped(f[1]));
-    else if (f[0] == "W" && f.size() == 4) messages.push_back({f[1] == "1", Unescaped(f[2]), Unescaped(f[3])});
+  std::string a, b;
+  for (std::string_view line : check.Lines) {
+    if (line.size() < 2 || line[1] != '\t' || !std::strchr("TDUW", line[0])) continue;
+    const TFields f = Fields(line);
+    if (f[0] == "T" && f.size() == 2) targets.Add(Unescaped(f[1], a));
+    else if (f[0] == "D" && f.size() == 2) disabled.Add(Unescaped(f[1], a));
+    else if (f[0] == "U" && f.size() == 2) missing.Add(Unescaped(f[1], a));
+    else if (f[0] == "W" && f.size() == 4) messages.push_back({f[1] == "1", Unescaped(f[2], a), Unescaped(f[3], b)});
   }
   project.TargetExtensions.Assign(targets);
   project.DisabledTargetExtensions.Assign(disabled);
@@ -697,17 +787,11 @@ bool GenerationRecordHolds(TProject& project, const std::string& makefilePath) {
   if (check.Refreshed) {
     // The files' new stamps, so that the next build need not read them again.
     std::string updated;
-    updated.reserve(text.size());
-    size_t line = 0;
-    for (size_t from = 0; from < all.size(); ++line) {
-      size_t lf = all.find('\n', from);
-      if (line < changed.size() && !changed[line].empty())
-        updated.append(changed[line]);
-      else
-        updated.append(all.substr(from, lf - from));
-      updated += '\n';
-      from = lf + 1;
-    }
+    updated.reserve(text.size() + 64);
+    for (size_t i = 0; i < check.Lines.size(); ++i)
+      updated.append(i < check.Changed.size() && !check.Changed[i].empty() ? std::string_view(check.Changed[i])
+                                                                          : check.Lines[i])
+          .append(1, '\n');
     try {
       platform::WriteFileAtomically(recordPath, updated, platform::TDurability::Volatile, false);
     } catch (...) {

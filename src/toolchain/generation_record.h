@@ -51,7 +51,10 @@ struct TFileStamp {
   static TFileStamp Of(const struct stat& st);
   // The stamp of a path (followed when a link); an invalid one when nothing is there.
   static TFileStamp OfPath(const std::string& path);
+  // As a record writes it: the fields mixed into 64 bits, sixteen hex digits; "-" for no file.
   std::string Text() const;
+  bool IsText(std::string_view text) const;
+  uint64_t Key() const;
   bool operator==(const TFileStamp&) const = default;
 };
 

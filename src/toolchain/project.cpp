@@ -289,6 +289,7 @@ classlib::TStringList& TProject::GetSourceFiles() {
   if (IncludeProjectDocuments && HostProject) {
     int32_t count = 0;
     OleCheck(HostProject->DM_LogicalDocumentCount(count));
+    SourceFiles.SetCapacity(count + ExtraFiles.Count());
     for (int32_t i = 0; i < count; ++i) {
       IPtr<rtl::IDocument> doc;
       OleCheck(HostProject->DM_LogicalDocuments(i, doc));
