@@ -179,7 +179,11 @@ int RunScriptCommand(const std::vector<std::string>& args, host::TDialogAnswer b
   controls::RegisterScriptForms();
   bindings::RegisterFormBindings();
   controls::SetScriptFormModalAnswer(answer);
+  // While a script waits for a tool it started (TConsoleAppWrapper.Run), the windows' events go on, and the
+  // script's handlers with them.
+  classlib::SetProcessMessagesHook([] { QCoreApplication::processEvents(); });
   int result = RunScript(file, schematics, boards, save, boxes);
+  classlib::SetProcessMessagesHook(nullptr);
   controls::UnregisterScriptForms();
   bindings::Finalize();
   design::Finalize();

@@ -40,19 +40,24 @@ TOptionSection& TOptionSections::FindOrAdd(const std::string& Section) {
   return FSections.back();
 }
 
+const TOptionKey* TOptionSection::Key(const std::string& Name) const {
+  // A key a person wrote twice: the later one stands, as it does where the section is read whole.
+  for (auto it = Keys.rbegin(); it != Keys.rend(); ++it)
+    if (it->Name == Name) return &*it;
+  return nullptr;
+}
+
 const std::string* TOptionSections::Value(const std::string& Section, const std::string& Name) const {
   const TOptionSection* s = Find(Section);
-  if (!s) return nullptr;
-  for (const auto& k : s->Keys)
-    if (k.Name == Name) return &k.Value;
-  return nullptr;
+  const TOptionKey* k = s ? s->Key(Name) : nullptr;
+  return k ? &k->Value : nullptr;
 }
 
 void TOptionSections::Set(const std::string& Section, const std::string& Name, const std::string& Value) {
   TOptionSection& s = FindOrAdd(Section);
-  for (auto& k : s.Keys)
-    if (k.Name == Name) {
-      k.Value = Value;
+  for (auto it = s.Keys.rbegin(); it != s.Keys.rend(); ++it)
+    if (it->Name == Name) {
+      it->Value = Value;
       return;
     }
   s.Keys.push_back({Name, Value});
@@ -60,13 +65,8 @@ void TOptionSections::Set(const std::string& Section, const std::string& Name, c
 
 bool TOptionSections::Delete(const std::string& Section, const std::string& Name) {
   TOptionSection* s = Find(Section);
-  if (!s) return false;
-  for (auto it = s->Keys.begin(); it != s->Keys.end(); ++it)
-    if (it->Name == Name) {
-      s->Keys.erase(it);
-      return true;
-    }
-  return false;
+  // Every one of a key written twice: the earlier would stand once the later is gone.
+  return s && std::erase_if(s->Keys, [&](const TOptionKey& k) { return k.Name == Name; }) > 0;
 }
 
 bool TOptionSections::Erase(const std::string& Section) {
@@ -298,6 +298,12 @@ std::string ProjectFileText(const TProjectFile& Project, const std::string& File
 
 namespace {
 
+// A key as a warning names it: in double quotes where a blank at either end would not show.
+std::string KeyText(const std::string& key) {
+  const bool plain = !key.empty() && key.front() != ' ' && key.front() != '\t' && key.back() != ' ' && key.back() != '\t';
+  return plain ? key : "\"" + key + "\"";
+}
+
 // "_gnu": a toolchain's group as the module puts it after a section's name.
 bool IsGroupSuffix(std::string_view s) {
   if (s.empty()) return true;
@@ -307,33 +313,75 @@ bool IsGroupSuffix(std::string_view s) {
   return true;
 }
 
+// For each line, the line of the first of its kind when it repeats it (else 0): a key of an option section that
+// an earlier line of the section gave, a document (by its resolved path) that an earlier line listed.
+std::vector<int> FirstLinesOfRepeats(const std::vector<TIniLine>& lines, const std::vector<std::string>& documents) {
+  std::vector<int> first(lines.size(), 0);
+  // Sorted by what they name and then by place, the lines of a run name one thing, in the order of the file.
+  auto mark = [&](std::vector<std::pair<std::string_view, size_t>>& named) {
+    if (named.size() < 2) return;
+    std::sort(named.begin(), named.end());
+    for (size_t k = 1, run = 0; k < named.size(); ++k) {
+      if (named[k].first != named[run].first)
+        run = k;
+      else
+        first[named[k].second] = lines[named[run].second].Number;
+    }
+  };
+  std::vector<std::pair<std::string_view, size_t>> documentLines, keys;
+  std::string_view section;
+  for (size_t i = 0; i <= lines.size(); ++i) {
+    if (i == lines.size() || lines[i].Section) {
+      mark(keys);
+      keys.clear();
+      if (i < lines.size()) section = lines[i].Name;
+    } else if (section == "Documents") {
+      documentLines.emplace_back(documents[documentLines.size()], i);
+    } else if (section != "Project" && section != "Flow") {
+      keys.emplace_back(lines[i].Name, i);
+    }
+  }
+  mark(documentLines);
+  return first;
+}
+
 std::vector<std::string> ProjectLinesWarnings(const std::vector<TIniLine>& lines, const TProjectFile& project,
                                               const std::string& FileName) {
   // The project's folder found once: a project named from the current folder would otherwise ask for that
-  // folder again for each of its documents. The documents are resolved when a section names one.
-  const std::string base = std::filesystem::absolute(std::filesystem::path(FileName)).lexically_normal().string();
-  std::vector<std::string> documents;
-  std::unordered_set<std::string> documentSet;
-  auto knowDocuments = [&] {
-    if (!documents.empty() || project.Documents.empty()) return;
-    documents = ResolveProjectPaths(base, project.Documents);
-    documentSet.insert(documents.begin(), documents.end());
-  };
+  // folder again for each of its documents.
+  const std::string projectPath =
+      std::filesystem::absolute(std::filesystem::path(FileName)).lexically_normal().string();
+  const std::vector<std::string> documents = ResolveProjectPaths(projectPath, project.Documents);
+  const std::unordered_set<std::string_view> documentSet(documents.begin(), documents.end());
   std::vector<std::string> warnings;
   auto warn = [&](int line, const std::string& what) {
     warnings.push_back(FileName + ":" + std::to_string(line) + ": warning: " + what);
   };
   static const char* const kStorage[] = {"KYV", "Options", "Directories", "DefaultOptions"};
   static const std::string kFileSuffix = "_Options";
+  // A value given twice keeps only the later one; a document listed twice is built once: the line of the
+  // first, for each line that gives one again.
+  const std::vector<int> firstLines = FirstLinesOfRepeats(lines, documents);
   std::string section;
-  for (const TIniLine& line : lines) {
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const TIniLine& line = lines[i];
     if (!line.Section) {
+      const bool options = section != "Project" && section != "Documents" && section != "Flow";
       // A document's line that landed below another section (appended at the end of the file) would
       // only be an unknown key there.
-      if (section != "Project" && section != "Documents" && section != "Flow" && IsDocumentNumber(line.Name))
+      if (options && IsDocumentNumber(line.Name))
         warn(line.Number, line.Name + "=" + line.Value + " in [" + section +
                               "] looks like a document: documents are listed under [Documents]; here it is "
                               "ignored");
+      if (firstLines[i] > 0) {
+        const std::string first = "(first at line " + std::to_string(firstLines[i]) + ")";
+        if (options)
+          warn(line.Number, KeyText(line.Name) + " is given twice in [" + section + "] " + first +
+                                "; the value of this later line is the one used");
+        else if (section == "Documents")
+          warn(line.Number, "document " + line.Value + " is listed twice in [Documents] " + first +
+                                "; it is built once");
+      }
       continue;
     }
     section = line.Name;
@@ -355,8 +403,7 @@ std::vector<std::string> ProjectLinesWarnings(const std::vector<TIniLine>& lines
       continue;
     }
     const std::string file(name.substr(0, at));
-    const std::string path = ResolveProjectPath(base, file);
-    knowDocuments();
+    const std::string path = ResolveProjectPath(projectPath, file);
     if (documentSet.count(path)) continue;
     std::string near;
     for (size_t i = 0; i < documents.size(); ++i)

@@ -37,6 +37,8 @@ struct TOptionKey {
 struct TOptionSection {
   std::string Name;
   std::vector<TOptionKey> Keys;  // in storage order
+  // The key of that name; of a key given twice, the later.
+  const TOptionKey* Key(const std::string& Name) const;
 };
 
 // Option storage sections in storage order; names compare exactly.
@@ -46,7 +48,8 @@ class TOptionSections {
   TOptionSection* Find(const std::string& Section);
   const TOptionSection* Find(const std::string& Section) const;
   TOptionSection& FindOrAdd(const std::string& Section);
-  // The value of a key, or nullptr.
+  // The value of a key, or nullptr; of a key given twice, the later one's, which Set changes and Delete
+  // removes with the earlier.
   const std::string* Value(const std::string& Section, const std::string& Name) const;
   // Sets the key, appending it (and its section) when missing.
   void Set(const std::string& Section, const std::string& Name, const std::string& Value);
@@ -112,7 +115,8 @@ TProjectFile ParseProjectFile(const std::string& Text, const std::string& FileNa
 std::string ProjectFileText(const TProjectFile& Project, const std::string& FileName);
 
 // What a project text holds that nothing reads: each "<fileName>:<line>: warning: ..." naming what was
-// expected. A section is [Project], [Documents], [Flow] or the option storage's: [KYV], [Options],
+// expected, or what stands in the place of a key given twice in a section (the later) or of a document
+// listed twice (it is one document). A section is [Project], [Documents], [Flow] or the option storage's: [KYV], [Options],
 // [Directories], [DefaultOptions] and [FILE_Options] for a document FILE, each with a toolchain's group
 // ("_gnu") after it or without one. Assumes a text that ParseProjectFile takes.
 std::vector<std::string> ProjectFileWarnings(const std::string& Text, const std::string& FileName);

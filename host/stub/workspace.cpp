@@ -1,7 +1,9 @@
 #include "host/stub/workspace.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <string_view>
+#include <unordered_set>
 
 #include "classlib/file_sysutils.h"
 #include "classlib/sysutils.h"
@@ -97,11 +99,7 @@ HRESULT TOptionStorage::ModifyExternalParameter(const std::string& ASection, con
 HRESULT TOptionStorage::GetParameterLine(const std::string& ASection, const std::string& AName, int32_t& Result) {
   Result = 0;
   if (const TOptionSection* section = FSections.Find(ASection))
-    for (const auto& key : section->Keys)
-      if (key.Name == AName) {
-        Result = key.Line;
-        break;
-      }
+    if (const TOptionKey* key = section->Key(AName)) Result = key->Line;
   return S_OK;
 }
 
@@ -155,7 +153,14 @@ TProject::TProject(std::string FullPath, const TProjectFile& File)
       FOpened(File),
       FHad(File.Had),
       FStorage(classlib::MakeInterfaced<TOptionStorage>(FFullPath, File.Options)) {
-  for (const std::string& document : ResolveProjectPaths(FFullPath, File.Documents)) AddDocument(document);
+  const std::vector<std::string> paths = ResolveProjectPaths(FFullPath, File.Documents);
+  // A document listed twice is one document (the file's reader warns of it): looked for in sorted order.
+  std::vector<std::string_view> sorted(paths.begin(), paths.end());
+  std::sort(sorted.begin(), sorted.end());
+  const bool repeats = std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end();
+  std::unordered_set<std::string_view> listed;
+  for (const std::string& path : paths)
+    if (!repeats || listed.insert(path).second) AddDocument(path);
   FModified = false;
 }
 

@@ -381,6 +381,8 @@ class TBinaryParser {
     FPos += n;
   }
   bool LengthFits(int64_t n) const { return n >= 0 && static_cast<uint64_t>(n) <= FData.size() - FPos; }
+  // valuecodec's only failure here: a text longer than what is left of the file.
+  [[noreturn]] void ReadFailure() const { Fail("Unexpected end of file"); }
 
   TFormObject ParseRoot() {
     if (!IsBinaryForm(FData)) Fail("Invalid stream format");
@@ -624,7 +626,11 @@ class TTreeBuilder {
         FRoot->InsertComponent(made);
       }
       made->SetLoading(true);
-      made->SetParentComponent(c);
+      try {
+        made->SetParentComponent(c);  // a control refuses a parent that is no window
+      } catch (const Exception& e) {
+        Fail(child.Place, e.Message());
+      }
       FLoaded.push_back(made);
       Fill(made, child);
     }

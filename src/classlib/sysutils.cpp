@@ -556,10 +556,13 @@ std::string FormatV(std::string_view format, const std::vector<TFormatArg>& args
     if (argIndex >= args.size()) throw noArg();
     return args[argIndex++];
   };
-  auto readNumber = [&](int& value) -> bool {  // digits or "*"
+  const auto isInteger = [](const TFormatArg& a) {
+    return a.GetKind() == TFormatArg::kInt || a.GetKind() == TFormatArg::kInt64 || a.GetKind() == TFormatArg::kUInt;
+  };
+  auto readNumber = [&](int& value) -> bool {  // digits or "*", at most 100000 either way
     if (i < n && format[i] == '*') {
       const TFormatArg& a = nextArg();
-      if (a.GetKind() != TFormatArg::kInt && a.GetKind() != TFormatArg::kUInt) throw invalid();
+      if (!isInteger(a) || a.AsInt() > 100000 || a.AsInt() < INT32_MIN) throw invalid();
       value = static_cast<int>(a.AsInt());
       ++i;
       return true;
@@ -619,17 +622,16 @@ std::string FormatV(std::string_view format, const std::vector<TFormatArg>& args
       case 'u':
       case 'x': {
         const TFormatArg& a = nextArg();
-        if (a.GetKind() != TFormatArg::kInt && a.GetKind() != TFormatArg::kUInt) throw invalid();
+        if (!isInteger(a)) throw invalid();
         int64_t v = a.AsInt();
         bool neg = false;
         std::string digits;
-        if (type == 'd' && a.GetKind() == TFormatArg::kInt) {
+        if (type == 'd' && a.GetKind() != TFormatArg::kUInt) {
           neg = v < 0;
           digits = UIntToStr(neg ? 0ULL - static_cast<uint64_t>(v) : static_cast<uint64_t>(v));
         } else {
-          // Negative values read as their two's complement; values that fit 32 bits as 32-bit ones.
-          uint64_t u = static_cast<uint64_t>(v);
-          if (a.GetKind() == TFormatArg::kInt && v < 0 && v >= INT32_MIN) u = static_cast<uint32_t>(v);
+          // a negative value reads as its two's complement in the argument's own width
+          uint64_t u = a.GetKind() == TFormatArg::kInt ? static_cast<uint32_t>(v) : static_cast<uint64_t>(v);
           digits = type == 'x' ? IntToHex(static_cast<int64_t>(u), 0) : UIntToStr(u);
         }
         if (prec > static_cast<int>(digits.size())) digits.insert(0, static_cast<size_t>(prec) - digits.size(), '0');
@@ -645,7 +647,7 @@ std::string FormatV(std::string_view format, const std::vector<TFormatArg>& args
         double v;
         if (a.GetKind() == TFormatArg::kFloat)
           v = a.AsFloat();
-        else if (a.GetKind() == TFormatArg::kInt)
+        else if (a.GetKind() == TFormatArg::kInt || a.GetKind() == TFormatArg::kInt64)
           v = static_cast<double>(a.AsInt());
         else if (a.GetKind() == TFormatArg::kUInt)
           v = static_cast<double>(static_cast<uint64_t>(a.AsInt()));

@@ -101,10 +101,11 @@ bool TryStrToBool(std::string_view s, bool& value);
 // One argument of Format, in the manner of an array of const.
 class TFormatArg {
  public:
-  enum Kind { kInt, kUInt, kFloat, kString, kChar, kPointer };
+  // kInt is a 32-bit integer, kInt64 a 64-bit one: %u and %x show a negative value in its own width
+  enum Kind { kInt, kInt64, kUInt, kFloat, kString, kChar, kPointer };
   TFormatArg(int v) : FKind(kInt), FInt(v) {}
-  TFormatArg(long v) : FKind(kInt), FInt(v) {}
-  TFormatArg(long long v) : FKind(kInt), FInt(v) {}
+  TFormatArg(long v) : FKind(kInt64), FInt(v) {}
+  TFormatArg(long long v) : FKind(kInt64), FInt(v) {}
   TFormatArg(unsigned v) : FKind(kUInt), FInt(static_cast<int64_t>(v)) {}
   TFormatArg(unsigned long v) : FKind(kUInt), FInt(static_cast<int64_t>(v)) {}
   TFormatArg(unsigned long long v) : FKind(kUInt), FInt(static_cast<int64_t>(v)) {}
@@ -130,9 +131,10 @@ class TFormatArg {
 };
 
 // Pascal Format: %[index:][-][width][.precision]type with types d u x e f g n m p s and %%; "*" takes a
-// width or precision from the arguments. Hex digits are upper case; reals use ".". A directive that does not
-// fit its argument raises EConvertError "Format '%s' invalid or incompatible with argument"; a missing
-// argument raises "No argument for format '%s'".
+// width or precision from the arguments (an integer that fits 32 bits). A negative integer shows as its
+// two's complement under u and x in its own width: 32 bits for an int, 64 for a long. Hex digits are upper
+// case; reals use ".". A directive that does not fit its argument raises EConvertError "Format '%s' invalid
+// or incompatible with argument"; a missing argument raises "No argument for format '%s'".
 std::string Format(std::string_view format, std::initializer_list<TFormatArg> args);
 std::string FormatV(std::string_view format, const std::vector<TFormatArg>& args);
 

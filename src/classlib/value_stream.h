@@ -131,9 +131,14 @@ T GetLE(R& r) {
   return static_cast<T>(u);
 }
 
+// A reader with a ReadFailure of its own says where it failed (a form file names itself and the offset);
+// any other raises the plain read error.
 template <class R>
-[[noreturn]] void ReadFailure(R&) {
-  throw EReadError("Stream read error");
+[[noreturn]] void ReadFailure(R& r) {
+  if constexpr (requires { r.ReadFailure(); })
+    r.ReadFailure();
+  else
+    throw EReadError("Stream read error");
 }
 
 template <class R>

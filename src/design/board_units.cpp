@@ -96,6 +96,15 @@ long double TolerantFloor(long double x) {
   return std::floor(x);
 }
 
+// A number text written with "." as it is shown: with the locale's decimal separator.
+std::string Shown(std::string s) {
+  if (size_t point = s.find('.'); point != std::string::npos) {
+    const std::string separator = rtl::GetLocaleDecimalSeparator();
+    if (separator != ".") s.replace(point, 1, separator);
+  }
+  return s;
+}
+
 int64_t FieldToInt(long double v) {
   if (!(v < 9.2e18L)) throw EInvalidOp("Invalid floating point operation");
   return static_cast<int64_t>(v);
@@ -329,6 +338,11 @@ double UnitStrToSqrCoords(std::string_view S, TUnit U) {
     s.erase(q, 5);
     imperial = false;
   }
+  // Stored texts have "."; one a person typed under a comma locale has the locale's separator.
+  if (s.find('.') == std::string::npos) {
+    const std::string separator = rtl::GetLocaleDecimalSeparator();
+    if (size_t p = s.find(separator); separator != "." && p != std::string::npos) s.replace(p, separator.size(), ".");
+  }
   double v = 0;
   if (!ReadReal(s, v)) return 0;
   long double perUnit = imperial ? 10000.0L : 10000.0L / cMMPerMil;
@@ -399,7 +413,7 @@ std::string DistanceToFormattedString(double TextValue, std::string_view TextFor
     case eCentimeters: value = CoordToMMs(C) / 10; word = "cm"; break;
     default: break;
   }
-  std::string n = Format("%.*f", {std::clamp(TextPrecision, 0, 18), value});
+  std::string n = Shown(Format("%.*f", {std::clamp(TextPrecision, 0, 18), value}));
   std::string text;
   if (TextFormat == "10")
     text = n;
@@ -412,13 +426,13 @@ std::string DistanceToFormattedString(double TextValue, std::string_view TextFor
     if (IsLocaleLanguageAsian() && UseTTFonts) {
       if (prefix.empty() || FirstCode(prefix) <= 248) prefix = "\u03A6 " + std::string(FromChar(prefix, 2));
     } else {
-      prefix = "\u00F8 " + std::string(FromChar(prefix, 2));
+      prefix = "\u00F8 ";
     }
   }
   return ShortText(prefix + text + std::string(TextSuffix));
 }
 
-std::string GetStringFromRealEx(double N) { return Format("%.*f", {2, N}); }
+std::string GetStringFromRealEx(double N) { return Shown(Format("%.*f", {2, N})); }
 
 // ---------------------------------------------------------------- names and tables
 

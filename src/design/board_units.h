@@ -3,9 +3,13 @@
 // areas, distances and angles, angle normalising and point rotation, the names of pad shapes, units and
 // display modes, the legacy layer to plot-layer maps, the locale tests and the encoded wide text.
 //
-// Every text is UTF-8 and counts characters, not bytes. Numbers are written and read with "." whatever
-// the locale, so that what one machine writes another reads. Intermediates are 64-bit: a coordinate that
-// does not fit 32 bits raises ERangeError "Range check error"; a NaN or infinite angle raises EInvalidOp.
+// Every text is UTF-8 and counts characters, not bytes. Length and area texts are stored and read back
+// (StringToCoordUnit, UnitStrToSqrCoords), and angle texts are written as lengths are: they use "." whatever
+// the locale, so that what one machine writes another reads (UnitStrToSqrCoords also takes the locale's
+// separator, as a person types it). The distance dimension text and GetStringFromRealEx are only shown:
+// they use the locale's decimal separator (rtl::GetLocaleDecimalSeparator). Intermediates are 64-bit: a
+// coordinate that does not fit 32 bits raises ERangeError "Range check error"; a NaN or infinite angle raises
+// EInvalidOp.
 
 #include <cstdint>
 #include <functional>

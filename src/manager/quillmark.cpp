@@ -118,8 +118,13 @@ TQuillmark::~TQuillmark() {
 
 void TQuillmark::BeginSession(rtl::IProcessFlowRunner* Session) {
   FProject->Session = Session;
+  FValueRefused = false;
   try {
     toolchain::TMakefileGenerator::Generate(*FProject, FProject->MakefileDirty);
+  } catch (const toolchain::ERefusedValue& e) {
+    // The old makefile would build with what the project no longer says.
+    PostErrorMessage(e.Message());
+    FValueRefused = true;
   } catch (const classlib::Exception& e) {
     PostErrorMessage("Make file may no longer be valid due to error in make file generation. " + e.Message());
   }
@@ -163,7 +168,7 @@ bool TQuillmark::RunSession(rtl::IProcessFlowRunner* session, const TRunTool& ru
   // this one waits for it, from the makefile on until its result is told.
   toolchain::TBuildLock lock(std::filesystem::path(FProject->GetMakefilePath()).parent_path().string());
   if (!lock.Acquire([&] { PostInfoMessage("Waiting for another build in " + lock.Folder() + " to end"); })) {
-    PostErrorMessage(failureText);
+    PostErrorMessage(platform::StopRequested() ? stoppedText : failureText);
     return false;
   }
   // Ends the session exactly once, however the build ends.
@@ -182,7 +187,7 @@ bool TQuillmark::RunSession(rtl::IProcessFlowRunner* session, const TRunTool& ru
   // A document the makefile has a rule for and that is not there would reach the make tool as a name it
   // has no rule for: the makefile's generation said which, and the tool does not run for nothing.
   const classlib::TStringList& missing = FProject->MissingDocuments;
-  bool succeeded = (compiled.empty() ? missing.Count() == 0 : missing.IndexOf(compiled) < 0) && run();
+  bool succeeded = !FValueRefused && (compiled.empty() ? missing.Count() == 0 : missing.IndexOf(compiled) < 0) && run();
   if (succeeded)
     PostInfoMessage(successText);
   else
@@ -403,11 +408,21 @@ bool TQuillmark::MayWriteMakefile() {
   return !FCommandRunning;  // during a command: nothing, and no box
 }
 
+void TQuillmark::GenerateOrSayWhy(bool force) {
+  try {
+    toolchain::TMakefileGenerator::Generate(*FProject, force);
+  } catch (const toolchain::ERefusedValue& e) {
+    // The command fails as any failure does; what to mend is the project's, and is said.
+    PostErrorMessage(e.Message());
+    throw;
+  }
+}
+
 HRESULT TQuillmark::GenerateMakefile() {
   return Call(this, [&] {
     if (!MayWriteMakefile()) return;
     TCommand command(*this);
-    toolchain::TMakefileGenerator::Generate(*FProject, true);
+    GenerateOrSayWhy(true);
   });
 }
 
@@ -417,7 +432,7 @@ HRESULT TQuillmark::DryRun() {
     TCommand command(*this);
     FProject->DryRun = true;
     FProject->StageStatus(false, "", "");
-    toolchain::TMakefileGenerator::Generate(*FProject, FProject->MakefileDirty);
+    GenerateOrSayWhy(FProject->MakefileDirty);
     // A build would not run for a missing document (the generation said which): nor does its dry run.
     if (FProject->MissingDocuments.Count() == 0) FDryRunExecutor->DryRun();
   });

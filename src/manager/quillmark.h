@@ -83,7 +83,8 @@ class TQuillmark : public classlib::TInterfacedObject, public IQuillmark {
 
   // ---- the manager's own operations ----
   // Keeps the session in the project, writes the makefile when it is due (a failure there is posted and
-  // the build goes on with the old one) and takes the host's make-tool dialog preference.
+  // the build goes on with the old one, unless a value of the project was refused: then the build does not
+  // run) and takes the host's make-tool dialog preference.
   void BeginSession(rtl::IProcessFlowRunner* Session);
   void EndSession(rtl::IProcessFlowRunner* Session);
   // "[Info]" and "[Error]" rows of the host's messages panel, for the project's output; nothing without a
@@ -101,6 +102,8 @@ class TQuillmark : public classlib::TInterfacedObject, public IQuillmark {
 
   bool Refused(const char* noToolchainText);
   bool MayWriteMakefile();
+  // Writes the makefile outside a session; a refused value is posted before the failure goes on.
+  void GenerateOrSayWhy(bool force);
   // A build, rebuild or compile of one document (`compiled`; empty for the others) in a session, with the
   // result message; a missing document that the command needs fails it without the make tool.
   bool RunSession(rtl::IProcessFlowRunner* session, const TRunTool& run, const char* successText,
@@ -120,6 +123,7 @@ class TQuillmark : public classlib::TInterfacedObject, public IQuillmark {
   std::unique_ptr<TIPCServer> FIpcServer;
   std::string FRememberedProjectPath;
   bool FSession = false;
+  bool FValueRefused = false;  // the session's makefile was refused a value: its tool does not run
   // A build session or a dry run is on the stack (its polling loop may let the host call again). Guarded
   // by FStopLock where a stop request is set or cleared, so that no request outlives its command.
   bool FCommandRunning = false;

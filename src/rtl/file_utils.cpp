@@ -305,7 +305,13 @@ bool FindOrCreateFolder(std::string_view AFolderPath) {
 }
 
 bool OpenFolder(std::string_view Path, uintptr_t /*Parent*/) {
-  return !Path.empty() && OpenWithDesktopHandler(NativePath(Path));
+  std::string path = NativePath(Path);
+  // The handler answers nothing about what it opens: a path that names nothing fails here, as the shell's
+  // open does.
+  struct stat st {};
+  if (path.empty() || ::stat(path.c_str(), &st) != 0) return false;
+  if (path[0] == '-') path = "./" + path;  // a name, never an option of the handler
+  return OpenWithDesktopHandler(path);
 }
 
 namespace {

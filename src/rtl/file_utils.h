@@ -82,7 +82,8 @@ int32_t GetFileTimeAndConvert(std::string_view FileName, TFileTimeType AFileTime
 // The folder's last write as a local date-time; False when it is no folder.
 bool FolderAge(std::string_view FolderName, classlib::TDateTime& FileDateTime);
 bool FindOrCreateFolder(std::string_view AFolderPath);
-// Shows the folder with the desktop's handler (the parent window is not needed here); True when it started.
+// Shows the folder with the desktop's handler (the parent window is not needed here); True when it started,
+// False when nothing is at Path.
 bool OpenFolder(std::string_view Path, uintptr_t Parent);
 
 // A new empty file made with mkstemp in the temporary folder ($TMPDIR, else /tmp): "Pro" and six random

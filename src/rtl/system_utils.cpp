@@ -2,7 +2,9 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <langinfo.h>
 #include <link.h>
+#include <locale.h>
 #include <pwd.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -227,6 +229,21 @@ int32_t GetLocaleID() { return GetSystemLocaleID() & 0x03FF; }
 std::string GetLocaleData() { return ProcessLocale().Country; }
 
 bool CurrentLocaleIsUS() { return classlib::SameText(GetLocaleData(), "US"); }
+
+std::string GetLocaleDecimalSeparator() {
+  std::string name;
+  for (const char* var : {"LC_ALL", "LC_NUMERIC", "LANG"}) {
+    name = GetEnvVar(var);
+    if (!name.empty()) break;
+  }
+  if (name.empty()) return ".";
+  // A locale object of its own: the process's C locale (setlocale) is never touched.
+  locale_t numeric = ::newlocale(LC_NUMERIC_MASK, name.c_str(), static_cast<locale_t>(0));
+  if (!numeric) return ".";
+  std::string separator = ::nl_langinfo_l(RADIXCHAR, numeric);
+  ::freelocale(numeric);
+  return separator.empty() ? "." : separator;
+}
 
 uint64_t GetFileVersion(const std::string& FileName) {
   // a FIFO is never waited for

@@ -65,6 +65,10 @@ int32_t GetSystemLocaleID();
 int32_t GetLocaleID();         // the primary language: bits 10 to 15 cleared
 std::string GetLocaleData();   // the two-letter country code
 bool CurrentLocaleIsUS();
+// The decimal separator of the locale the process's settings name for numbers (LC_ALL, LC_NUMERIC, LANG):
+// "," for de_DE; "." for the C locale and for a locale the system does not have. For number texts that are
+// only shown; texts that are stored or read back keep ".".
+std::string GetLocaleDecimalSeparator();
 // Programs here carry no version resource: 0 for an existing regular file; a file that cannot be opened
 // (a folder among them) raises EOSError, one that is no regular file (a FIFO, a device) EFOpenError.
 uint64_t GetFileVersion(const std::string& FileName);

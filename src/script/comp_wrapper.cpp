@@ -419,12 +419,13 @@ void WriteField(const TFieldInfo& f, TObject* obj, const Variant& vin) {
   if (!p) return;
   const Variant& v = vin.Deref();
   switch (f.Code) {
-    case fcInt8: *static_cast<int8_t*>(p) = static_cast<int8_t>(v.AsInt64()); break;
-    case fcUInt8: *static_cast<uint8_t*>(p) = static_cast<uint8_t>(v.AsInt64()); break;
-    case fcInt16: *static_cast<int16_t*>(p) = static_cast<int16_t>(v.AsInt64()); break;
-    case fcUInt16: *static_cast<uint16_t*>(p) = static_cast<uint16_t>(v.AsInt64()); break;
-    case fcInt32: *static_cast<int32_t*>(p) = static_cast<int32_t>(v.AsInt64()); break;
-    case fcUInt32: *static_cast<uint32_t*>(p) = static_cast<uint32_t>(v.AsInt64()); break;
+    // an ordinal takes a 32-bit value (a narrower one its low bits); a value beyond 32 bits is an overflow
+    case fcInt8: *static_cast<int8_t*>(p) = static_cast<int8_t>(v.AsInteger()); break;
+    case fcUInt8: *static_cast<uint8_t*>(p) = static_cast<uint8_t>(v.AsInteger()); break;
+    case fcInt16: *static_cast<int16_t*>(p) = static_cast<int16_t>(v.AsInteger()); break;
+    case fcUInt16: *static_cast<uint16_t*>(p) = static_cast<uint16_t>(v.AsInteger()); break;
+    case fcInt32: *static_cast<int32_t*>(p) = v.AsInteger(); break;
+    case fcUInt32: *static_cast<uint32_t*>(p) = v.AsLongWord(); break;
     case fcSingle: *static_cast<float*>(p) = static_cast<float>(v.AsDouble()); break;
     case fcDouble: *static_cast<double*>(p) = v.AsDouble(); break;
     case fcExtended: *static_cast<long double*>(p) = v.AsDouble(); break;
@@ -461,7 +462,11 @@ bool PublishedFromScript(const classlib::TPublishedMember& m, TObject* obj, cons
   } else if (classlib::SameText(t, "Integer") || classlib::SameText(t, "Cardinal") ||
              classlib::SameText(t, "Byte") || classlib::SameText(t, "Word") || classlib::SameText(t, "Char") ||
              classlib::SameText(t, "SmallInt") || classlib::SameText(t, "ShortInt") || classlib::StartsText("T", t) == false) {
-    pv = v.IsBoolean() ? static_cast<int64_t>(v.RawBool() ? 1 : 0) : v.AsInt64();
+    // as an ordinal parameter takes it: a value beyond 32 bits is an overflow, never its low bits
+    if (v.IsBoolean()) pv = static_cast<int64_t>(v.RawBool() ? 1 : 0);
+    else if (classlib::SameText(t, "Int64")) pv = v.AsInt64();
+    else if (classlib::SameText(t, "Cardinal")) pv = int64_t{v.AsLongWord()};
+    else pv = int64_t{v.AsInteger()};
   } else {
     // a class property: Null gives nil, a wrapped object itself, anything else changes nothing
     if (v.IsNull()) pv = static_cast<TObject*>(nullptr);
@@ -748,6 +753,7 @@ HRESULT TDCRecordWrapper::QueryInterface(const TGUID& iid, void** obj) {
 }
 
 // ---------------------------------------------------------------- sets
+// An Integer set is a 32-bit mask: a value beyond 32 bits is an overflow, as for any 32-bit parameter.
 
 namespace {
 
@@ -759,7 +765,7 @@ std::vector<uint8_t> SetBytes(const Variant& vin) {
     std::string_view s = v.TextView();
     for (size_t i = s.size(); i-- > 0;) b.push_back(static_cast<uint8_t>(s[i]));
   } else {
-    auto x = static_cast<uint32_t>(v.AsInt64());
+    const uint32_t x = v.AsLongWord();
     for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(x >> (8 * i)));
   }
   return b;
@@ -782,7 +788,7 @@ bool SetInSet(int32_t element, const Variant& vin) {
     return ((byte >> (element % 8)) & 1) != 0;
   }
   if (element < 0 || element > 31) return false;
-  return ((static_cast<uint32_t>(set.AsInt64()) >> element) & 1u) != 0;
+  return ((set.AsLongWord() >> element) & 1u) != 0;
 }
 
 Variant SetMake(const std::vector<uint32_t>& members) {
@@ -819,7 +825,7 @@ Variant SetCombine(const Variant& ain, const Variant& bin, TSetOp op) {
   const Variant& a = ain.Deref();
   const Variant& b = bin.Deref();
   if (!a.IsText() && !b.IsText()) {
-    auto x = static_cast<uint32_t>(a.AsInt64()), y = static_cast<uint32_t>(b.AsInt64());
+    const uint32_t x = a.AsLongWord(), y = b.AsLongWord();
     uint32_t r = op == TSetOp::Union ? (x | y) : op == TSetOp::Intersection ? (x & y) : (x & ~y);
     return Variant(static_cast<int32_t>(r));
   }
@@ -837,7 +843,7 @@ bool SetSubSet(const Variant& ain, const Variant& bin) {
   const Variant& a = ain.Deref();
   const Variant& b = bin.Deref();
   if (!a.IsText() && !b.IsText()) {
-    auto x = static_cast<uint32_t>(a.AsInt64()), y = static_cast<uint32_t>(b.AsInt64());
+    const uint32_t x = a.AsLongWord(), y = b.AsLongWord();
     return (x & ~y) == 0;
   }
   std::vector<uint8_t> x = SetBytes(a), y = SetBytes(b);
@@ -918,7 +924,7 @@ void InitializeWrappers() {
                         }));
   RegisterOpenRoutine(nullptr, "MkSet", [](int32_t count, Variant* args, Variant& result) {
     std::vector<uint32_t> members;
-    for (int32_t i = count - 1; i >= 0; --i) members.push_back(static_cast<uint32_t>(args[i].Deref().AsInt64()));
+    for (int32_t i = count - 1; i >= 0; --i) members.push_back(args[i].Deref().AsLongWord());
     result = SetMake(members);
   }, false);
   RegisterScriptRoutine(nullptr, "MkSetRange", rkGlobal, &rangeType, {types::Integer, types::Integer, types::OleVariant},
@@ -927,7 +933,7 @@ void InitializeWrappers() {
                         }));
   RegisterScriptRoutine(nullptr, "Chr", rkGlobal, &chrType, {types::Byte, types::String}, 1, 65535, ccRegister,
                         Adapter([](Variant* a, int32_t) {
-                          char c = static_cast<char>(static_cast<uint8_t>(a[0].Deref().AsInt64()));
+                          char c = static_cast<char>(static_cast<uint8_t>(a[0].Deref().AsInteger()));
                           return Variant(std::string_view(&c, 1));
                         }));
   RegisterOpenRoutine(nullptr, "CreateObject", CreateObjectRoutine, false);

@@ -1635,20 +1635,14 @@ int32_t NativeSize(const TParamType& t) {
 
 namespace {
 
-// An unsigned ordinal parameter takes a Boolean True as 1 (not -1).
-int64_t OrdinalOf(const Variant& v, bool unsignedKind) {
+// The value an ordinal parameter of 32 bits or fewer takes: the platform's conversion to Integer (a text of
+// decimal digits is a number like any other), or to LongWord for the unsigned 32-bit kind. A value beyond
+// 32 bits (an Int64, a real, a text) is an overflow, never its low bits; narrower kinds keep the low bits of
+// a 32-bit value. An unsigned ordinal (trueIsOne) takes a Boolean True as 1, not -1.
+int64_t OrdinalOf(const Variant& v, bool trueIsOne, bool unsigned32 = false) {
   const Variant& d = v.Deref();
-  if (d.IsBoolean() && unsignedKind) return d.RawBool() ? 1 : 0;
-  if (d.IsText() && unsignedKind) {
-    // a text of decimal digits is accepted for unsigned 32-bit
-    std::string_view s = d.TextView();
-    if (!s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-      uint64_t u = 0;
-      for (char c : s) u = u * 10 + static_cast<uint64_t>(c - '0');
-      return static_cast<int64_t>(static_cast<uint32_t>(u));
-    }
-  }
-  return d.AsInt64();
+  if (d.IsBoolean() && trueIsOne) return d.RawBool() ? 1 : 0;
+  return unsigned32 ? int64_t{d.AsLongWord()} : int64_t{d.AsInteger()};
 }
 
 void WriteOrdinal(const TTypeInfo& i, int64_t x, void* dst) {
@@ -1755,7 +1749,7 @@ void ScriptToNative(const TParamType& t, const Variant& vin, void* dst, TMarshal
         *static_cast<int8_t*>(dst) = v.RawBool() ? -1 : 0;
         return;
       }
-      WriteOrdinal(i, OrdinalOf(v, i.OrdType != otSByte), dst);
+      WriteOrdinal(i, OrdinalOf(v, i.OrdType != otSByte, i.OrdType == otULong), dst);
       if (i.IsBoolean) *static_cast<uint8_t*>(dst) = *static_cast<uint8_t*>(dst) != 0 ? 1 : 0;
       return;
     }
@@ -1795,7 +1789,7 @@ void ScriptToNative(const TParamType& t, const Variant& vin, void* dst, TMarshal
     case TTypeKind::tkSet: {
       int32_t size = i.SetSize();
       if (i.IsSmallSet()) {
-        uint32_t mask = static_cast<uint32_t>(v.IsText() ? 0 : v.AsInt64());
+        uint32_t mask = v.IsText() ? 0 : v.AsLongWord();  // a mask beyond 32 bits is an overflow
         if (v.IsText()) VarToSet(&mask, 4, v);
         std::memcpy(dst, &mask, static_cast<size_t>(std::min(size, 4)));
       } else {
@@ -1892,7 +1886,7 @@ void StoreInPlace(const TParamType& t, const Variant& vin, void* dst) {
         *static_cast<uint8_t*>(dst) = v.AsBoolean() ? 1 : 0;
         return;
       }
-      WriteOrdinal(i, OrdinalOf(v, i.OrdType != otSByte), dst);
+      WriteOrdinal(i, OrdinalOf(v, i.OrdType != otSByte, i.OrdType == otULong), dst);
       return;
     case TTypeKind::tkWChar:
       if (v.IsText()) {
@@ -1999,7 +1993,7 @@ void VarToSet(void* set, int32_t size, const Variant& vin) {
     for (int32_t k = 0; k < n; ++k) b[k] = static_cast<uint8_t>(s[static_cast<size_t>(n - 1 - k)]);
     return;
   }
-  auto x = static_cast<uint32_t>(v.AsInt64());
+  const uint32_t x = v.AsLongWord();
   if (size == 1)
     b[0] = static_cast<uint8_t>(x);
   else if (size == 2) {

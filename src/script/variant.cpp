@@ -17,7 +17,9 @@
 // Conversions
 //   to Integer : Empty 0; Boolean True -1, False 0; integer kinds their value; floats, currency and dates
 //                rounded half to even; a text that reads as a number that number; out of the 32-bit range
-//                "Arithmetic overflow ..."; Null, arrays, objects and other texts cannot convert.
+//                "Arithmetic overflow ..."; Null, arrays, objects and other texts cannot convert. A LongWord
+//                gives its two's complement.
+//   to LongWord: as to Integer, but up to 4294967295 (a negative Integer gives its two's complement).
 //   to Double  : as to Integer, without rounding.
 //   to Boolean : Empty False; numbers <> 0; a text "True"/"False" (case ignored) or a number <> 0.
 //   to String  : Empty ''; Boolean 'True'/'False'; integers in decimal; floats with 15 significant digits
@@ -524,6 +526,23 @@ int64_t Variant::AsInt64() const {
   }
 }
 
+namespace {
+// The whole number a 32-bit ordinal takes from a value that is no text (v followed), in the range lo..hi; a
+// value outside it, a real beyond the 64-bit range too, is an overflow into toTypeName.
+int64_t Ordinal32(const Variant& v, int64_t lo, int64_t hi, const char* toTypeName) {
+  if (v.VType() == varNull || v.IsArray() || v.IsInterface() || v.VType() == varError) VarCastError(v, toTypeName);
+  int64_t r;
+  if (v.VType() == varDouble || v.VType() == varSingle || v.VType() == varDate) {
+    const double d = v.VType() == varSingle ? v.RawSingle() : v.RawDouble();
+    if (!RoundToInt64(d, r)) VarOverflow(v, toTypeName);
+  } else {
+    r = v.AsInt64();
+  }
+  if (r < lo || r > hi) VarOverflow(v, toTypeName);
+  return r;
+}
+}  // namespace
+
 int32_t Variant::AsInteger() const {
   const Variant& v = Deref();
   if (v.FType == varInteger) return v.FI32;
@@ -532,11 +551,19 @@ int32_t Variant::AsInteger() const {
     if (!TryTextToNumber(v.TextView(), n)) VarCastError(v, "Integer");
     return n.AsInteger();
   }
-  if (v.FType == varNull || v.IsArray() || v.IsInterface() || v.FType == varError) VarCastError(v, "Integer");
-  int64_t r = v.AsInt64();
-  if (v.FType == varLongWord) return static_cast<int32_t>(static_cast<uint32_t>(r));
-  if (r < INT32_MIN || r > INT32_MAX) VarOverflow(v, "Integer");
-  return static_cast<int32_t>(r);
+  if (v.FType == varLongWord) return static_cast<int32_t>(static_cast<uint32_t>(v.FI64));
+  return static_cast<int32_t>(Ordinal32(v, INT32_MIN, INT32_MAX, "Integer"));
+}
+
+uint32_t Variant::AsLongWord() const {
+  const Variant& v = Deref();
+  if (v.FType == varInteger) return static_cast<uint32_t>(v.FI32);
+  if (v.IsText()) {
+    Variant n;
+    if (!TryTextToNumber(v.TextView(), n)) VarCastError(v, "LongWord");
+    return n.AsLongWord();
+  }
+  return static_cast<uint32_t>(Ordinal32(v, INT32_MIN, UINT32_MAX, "LongWord"));
 }
 
 double Variant::AsDouble() const {

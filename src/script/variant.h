@@ -265,6 +265,8 @@ class Variant {
 
   // ---- conversions (the rule table in variant.cpp) ----
   int32_t AsInteger() const;
+  // An unsigned 32-bit ordinal: the Integer range (negative values as their two's complement) and up to 2^32 - 1.
+  uint32_t AsLongWord() const;
   int64_t AsInt64() const;
   double AsDouble() const;
   bool AsBoolean() const;

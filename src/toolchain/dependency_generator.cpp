@@ -34,6 +34,8 @@ enum : int {
   sBeforeName,
   sInName,
   sAfterName,
+  sDirective,        // inside an assembler directive after "."
+  sAfterDirective,   // after ".include" or ".incbin"
   sSkipLine,
 };
 
@@ -79,6 +81,20 @@ std::string Folded(const std::string& path) {
   return CollapseParentRefs(kept);
 }
 
+// The items of what a compiler driver hands a tool as one argument ("-Wa,-I,inc" less its "-Wa,").
+std::vector<std::string> CommaItems(std::string_view text) {
+  std::vector<std::string> items;
+  for (size_t from = 0, comma; from <= text.size(); from = comma + 1) {
+    comma = std::min(text.find(',', from), text.size());
+    items.emplace_back(text.substr(from, comma - from));
+  }
+  return items;
+}
+
+void AddOnce(std::vector<std::string>& into, const std::string& name) {
+  if (!name.empty() && std::find(into.begin(), into.end(), name) == into.end()) into.push_back(name);
+}
+
 bool IsAbsoluteName(const std::string& name) {
   return (!name.empty() && (name[0] == '/' || name[0] == '\\')) || (name.size() > 1 && name[1] == ':');
 }
@@ -102,8 +118,17 @@ TCompilerIncludes CompilerIncludes(std::string_view commandLine) {
                   {"--include=", kInclude, true},   {"--include", kInclude, false}};
   std::vector<std::string> lists[kLists];
   std::vector<std::string> args = platform::SplitArguments(commandLine);
+  std::vector<std::string> assembler;  // what the driver hands the assembler as it is
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
+    if (a.compare(0, 4, "-Wa,") == 0) {
+      for (std::string& item : CommaItems(std::string_view(a).substr(4))) assembler.push_back(std::move(item));
+      continue;
+    }
+    if (a == "-Xassembler") {
+      if (i + 1 < args.size()) assembler.push_back(args[++i]);
+      continue;
+    }
     for (const auto& o : kOptions) {
       if (o.Glued ? a.compare(0, o.Option.size(), o.Option) != 0 : a != o.Option) continue;
       std::string name = a.substr(o.Option.size());
@@ -116,18 +141,95 @@ TCompilerIncludes CompilerIncludes(std::string_view commandLine) {
     }
   }
   TCompilerIncludes result;
-  auto gather = [&](std::vector<std::string>& into, int first, int last) {
-    for (int l = first; l <= last; ++l)
-      for (std::string& name : lists[l])
-        if (std::find(into.begin(), into.end(), name) == into.end()) into.push_back(std::move(name));
-  };
-  gather(result.Folders, kQuote, kAfter);
-  gather(result.Forced, kMacros, kInclude);
+  // gcc hands the assembler its -I folders alone, before what "-Wa," and "-Xassembler" give it.
+  for (const std::string& name : lists[kBracket]) AddOnce(result.AssemblerFolders, name);
+  for (size_t i = 0; i < assembler.size(); ++i) {
+    if (assembler[i].compare(0, 2, "-I") != 0) continue;
+    std::string name = assembler[i].substr(2);
+    if (name.empty() && i + 1 < assembler.size()) name = assembler[++i];
+    AddOnce(result.AssemblerFolders, name);
+  }
+  for (int l = kQuote; l <= kAfter; ++l)
+    for (const std::string& name : lists[l]) AddOnce(result.Folders, name);
+  for (int l = kMacros; l <= kInclude; ++l)
+    for (const std::string& name : lists[l]) AddOnce(result.Forced, name);
   return result;
 }
 
-TDependencyGenerator::TDependencyGenerator(TProject* project, std::vector<std::string> compilerFolders)
-    : FProject(project), FCompilerFolders(std::move(compilerFolders)) {}
+TLinkerInputs LinkerInputs(std::string_view commandLine) {
+  // The linker's own options stand on the driver's line too (an ld run by itself); what "-Wl," and
+  // "-Xlinker" hand it keeps its place among them.
+  struct TArgument {
+    std::string Text;
+    bool Handed;  // through "-Wl," or "-Xlinker"
+  };
+  std::vector<TArgument> line;
+  std::vector<std::string> args = platform::SplitArguments(commandLine);
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a.compare(0, 4, "-Wl,") == 0) {
+      for (std::string& item : CommaItems(std::string_view(a).substr(4))) line.push_back({std::move(item), true});
+    } else if (a == "-Xlinker") {
+      if (i + 1 < args.size()) line.push_back({args[++i], true});
+    } else {
+      line.push_back({a, false});
+    }
+  }
+  // "-T" glued to these sets an address, not a script.
+  static const std::string_view kAddresses[] = {"bss=", "data=", "text=", "text-segment=", "rodata-segment=",
+                                                "ldata-segment="};
+  std::vector<std::string> driverFolders, linkerFolders;
+  bool allStatic = false;  // gcc's -static: every library, wherever it stands
+  bool staticNow = false;  // the linker's -Bstatic, up to its -Bdynamic
+  TLinkerInputs result;
+  for (size_t i = 0; i < line.size(); ++i) {
+    const std::string& a = line[i].Text;
+    // The name an option takes: glued to a short one, after "=" of a long one, or the next argument.
+    auto value = [&](std::string_view option) -> std::string {
+      if (a.size() > option.size()) return a.substr(option.size() + (option.size() > 2 ? 1 : 0));
+      return i + 1 < line.size() ? line[++i].Text : std::string();
+    };
+    auto is = [&](std::string_view option, bool glued) {
+      return glued ? a.compare(0, option.size(), option) == 0
+                   : a == option || (a.size() > option.size() && a.compare(0, option.size(), option) == 0 &&
+                                     a[option.size()] == '=');
+    };
+    if ((a == "-static" || a == "-static-pie") && !line[i].Handed) {
+      allStatic = true;
+    } else if (a == "-Bstatic" || a == "-dn" || a == "-non_shared" || a == "-static") {
+      staticNow = true;
+    } else if (a == "-Bdynamic" || a == "-dy" || a == "-call_shared") {
+      staticNow = false;
+    } else if (is("--library-path", false)) {
+      linkerFolders.push_back(value("--library-path"));
+    } else if (is("-L", true)) {
+      (line[i].Handed ? linkerFolders : driverFolders).push_back(value("-L"));
+    } else if (is("--library", false)) {
+      result.Libraries.push_back({value("--library"), staticNow});
+    } else if (is("-l", true)) {
+      result.Libraries.push_back({value("-l"), staticNow});
+    } else if (is("--script", false)) {
+      result.Scripts.push_back(value("--script"));
+    } else if (is("-T", true)) {
+      const std::string_view glued = std::string_view(a).substr(2);
+      bool address = false;
+      for (std::string_view prefix : kAddresses) address = address || glued.substr(0, prefix.size()) == prefix;
+      if (!address) result.Scripts.push_back(value("-T"));
+    }
+  }
+  for (const std::string& folder : driverFolders) AddOnce(result.Folders, folder);
+  for (const std::string& folder : linkerFolders) AddOnce(result.Folders, folder);
+  std::erase_if(result.Libraries, [](const TLinkerInputs::TLibrary& l) { return l.Name.empty() || l.Name == ":"; });
+  for (TLinkerInputs::TLibrary& library : result.Libraries) library.Static = library.Static || allStatic;
+  std::erase_if(result.Scripts, [](const std::string& s) { return s.empty(); });
+  return result;
+}
+
+TDependencyGenerator::TDependencyGenerator(TProject* project, std::vector<std::string> compilerFolders,
+                                           std::vector<std::string> assemblerFolders)
+    : FProject(project),
+      FCompilerFolders(std::move(compilerFolders)),
+      FGivenAssemblerFolders(std::move(assemblerFolders)) {}
 
 TDependencyGenerator::~TDependencyGenerator() {
   for (const auto& [folder, handle] : FFolderHandles)
@@ -145,6 +247,9 @@ void TDependencyGenerator::SelectRecogniser(int dependMethod) {
       break;
     case dmAsm2:
       FRecogniser = &TDependencyGenerator::RecogniseAsm2;
+      break;
+    case dmGnuAsm:
+      FRecogniser = &TDependencyGenerator::RecogniseGnuAsm;
       break;
     default:
       QL_ASSERT(false, "Internal error: illegal dependmethod value");
@@ -230,7 +335,7 @@ void TDependencyGenerator::ReadReachable(TCacheEntry* root) {
 bool TDependencyGenerator::IncludeNames(const std::string& fileName, int dependMethod,
                                         std::vector<std::string>& names) {
   names.clear();
-  if (dependMethod < dmC || dependMethod > dmAsm2) return false;
+  if (dependMethod < dmC || dependMethod > dmGnuAsm) return false;
   TDependencyGenerator scanner(nullptr);
   scanner.FNamesOnly = true;
   scanner.SelectRecogniser(dependMethod);
@@ -341,6 +446,8 @@ void TDependencyGenerator::StartKeyword(bool matches) {
 void TDependencyGenerator::OpenName(bool opens) {
   FState = opens ? sInName : sSkipLine;
   FName.clear();
+  FAssemblerName = false;
+  FBinaryName = false;
 }
 
 void TDependencyGenerator::InQuotedName(char c, bool closes) {
@@ -348,29 +455,31 @@ void TDependencyGenerator::InQuotedName(char c, bool closes) {
     FName += c;
     return;
   }
-  Resolve(FName);
+  Resolve(FName, FAssemblerName);
   FState = sSkipLine;
 }
 
+void TDependencyGenerator::StepC(char c) {
+  switch (FState) {
+    case sLineStart:
+      if (!IsBlank(c)) FState = c == '#' ? sAfterLead : sSkipLine;
+      break;
+    case sAfterLead:
+      if (!IsBlank(c)) StartKeyword(c == 'i');
+      break;
+    case sAfterKeyword:
+      if (!IsBlank(c)) OpenName(c == '"');
+      break;
+    case sInName:
+      InQuotedName(c, c == '"');
+      break;
+    default:
+      QL_ASSERT(false, "Assertion failure");
+  }
+}
+
 void TDependencyGenerator::RecogniseC(const char* p, const char* end) {
-  Run(p, end, false, [this](char c) {
-    switch (FState) {
-      case sLineStart:
-        if (!IsBlank(c)) FState = c == '#' ? sAfterLead : sSkipLine;
-        break;
-      case sAfterLead:
-        if (!IsBlank(c)) StartKeyword(c == 'i');
-        break;
-      case sAfterKeyword:
-        if (!IsBlank(c)) OpenName(c == '"');
-        break;
-      case sInName:
-        InQuotedName(c, c == '"');
-        break;
-      default:
-        QL_ASSERT(false, "Assertion failure");
-    }
-  });
+  Run(p, end, false, [this](char c) { StepC(c); });
 }
 
 void TDependencyGenerator::RecogniseAsm1(const char* p, const char* end) {
@@ -429,15 +538,52 @@ void TDependencyGenerator::RecogniseAsm2(const char* p, const char* end) {
   });
 }
 
+void TDependencyGenerator::RecogniseGnuAsm(const char* p, const char* end) {
+  // ".include" and ".incbin" in any letter case, the name in double quotes; "#include" as C has it, for a
+  // source that the preprocessor reads first (in one it does not, that line is a comment, and the file it
+  // names at most one prerequisite more).
+  static constexpr char kInclude[] = "include", kIncbin[] = "incbin";
+  Run(p, end, false, [this](char c) {
+    switch (FState) {
+      case sLineStart:
+        if (c != '.') return StepC(c);
+        FState = sDirective;
+        FDirective = kInclude;
+        FLetter = 0;
+        break;
+      case sDirective:
+        // The two share "inc"; a "b" then leads to the other.
+        if (FLetter == 3 && FDirective == kInclude && Lower(c) == 'b') FDirective = kIncbin;
+        if (Lower(c) != FDirective[FLetter])
+          FState = sSkipLine;
+        else if (FDirective[++FLetter] == '\0')
+          FState = sAfterDirective;
+        break;
+      case sAfterDirective:
+        if (IsBlank(c)) break;
+        OpenName(c == '"');
+        FAssemblerName = true;
+        FBinaryName = FDirective == kIncbin;
+        break;
+      default:
+        StepC(c);
+    }
+  });
+}
+
 void TDependencyGenerator::KnowFolders() {
-  if (FFoldersKnown || !FProject) return;
+  if (FFoldersKnown) return;
   FFoldersKnown = true;
-  FProjectDir = FProject->GetProjectDir();
-  for (const std::string& folder : FCompilerFolders)
-    FIncludeFolders.push_back(IsAbsoluteName(folder) || FProjectDir.empty() ? folder
-                                                                            : rtl::AddSlash(FProjectDir) + folder);
+  if (FProject) FProjectDir = FProject->GetProjectDir();
+  for (const std::string& folder : FGivenAssemblerFolders) FAssemblerFolders.push_back(FromProjectFolder(folder));
+  if (!FProject) return;
+  for (const std::string& folder : FCompilerFolders) FIncludeFolders.push_back(FromProjectFolder(folder));
   for (int i = 0; i < FProject->EffIncDirs.Count(); ++i) FIncludeFolders.push_back(FProject->EffIncDirs[i]);
   FDsfFolder = "$(PRODDIR)/dsf/";
+}
+
+std::string TDependencyGenerator::FromProjectFolder(const std::string& folder) const {
+  return IsAbsoluteName(folder) || FProjectDir.empty() ? folder : rtl::AddSlash(FProjectDir) + folder;
 }
 
 std::string TDependencyGenerator::InFolder(const std::string& folder, const std::string& name) {
@@ -450,17 +596,26 @@ std::string TDependencyGenerator::InFolder(const std::string& folder, const std:
   return Folded(it->second + name);
 }
 
-void TDependencyGenerator::Resolve(const std::string& name) {
+void TDependencyGenerator::Resolve(const std::string& name, bool assembler) {
   if (FNamesOnly || TGenerationInputs::Active()) {
-    FNames.push_back(name);
+    // A quote ends every name, so none starts with one: the assembler's names are marked by quotes before
+    // them (two for ".incbin"), as they are looked for elsewhere than C's.
+    FNames.push_back(assembler ? (FBinaryName ? "\"\"" : "\"") + name : name);
     if (FNamesOnly) return;
   }
   if (name.empty()) return;  // names nothing
-  // Files of one folder often name the same file: the answer depends on the folder and the name alone.
-  FResolveKey.assign(FCurrentDir).append(1, '\n').append(name);
+  // Files of one folder often name the same file: the answer depends on the folder and the name alone, and
+  // for the assembler on the name alone.
+  if (assembler)
+    FResolveKey.assign("\1\n").append(name);
+  else
+    FResolveKey.assign(FCurrentDir).append(1, '\n').append(name);
   auto known = FResolved.find(FResolveKey);
-  TCacheEntry* found = known != FResolved.end() ? known->second : FResolved[FResolveKey] = Find(name);
+  TCacheEntry* found = known != FResolved.end() ? known->second
+                                                : FResolved[FResolveKey] = assembler ? FindForAssembler(name) : Find(name);
   if (!found) return;
+  // Data, not text: nothing in it names a file.
+  if (FBinaryName) found->Read = true;
   for (TCacheEntry* e : FCurrent->IncludeEntries)
     if (e == found) return;
   FCurrent->IncludeEntries.push_back(found);
@@ -499,6 +654,46 @@ TCacheEntry* TDependencyGenerator::Find(const std::string& name) {
     if (!Exists(path)) return nullptr;
   }
   return Entry(path);
+}
+
+TCacheEntry* TDependencyGenerator::FindForAssembler(const std::string& name) {
+  KnowFolders();
+  if (IsAbsoluteName(name)) return Exists(Folded(name)) ? Entry(Folded(name)) : nullptr;
+  std::string path = Folded(FromProjectFolder(name));
+  for (size_t i = 0; !Exists(path); ++i) {
+    if (i == FAssemblerFolders.size()) return nullptr;
+    path = InFolder(FAssemblerFolders[i], name);
+  }
+  return Entry(path);
+}
+
+std::vector<std::string> TDependencyGenerator::LinkerFiles(const TLinkerInputs& inputs) {
+  KnowFolders();
+  std::vector<std::string> folders;
+  for (const std::string& folder : inputs.Folders) folders.push_back(FromProjectFolder(folder));
+  std::vector<std::string> found;
+  // The first of the names in the first folder that holds one.
+  auto search = [&](const std::vector<std::string>& names) {
+    for (const std::string& folder : folders)
+      for (const std::string& name : names)
+        if (std::string path = InFolder(folder, name); Exists(path)) return AddOnce(found, path);
+  };
+  for (const TLinkerInputs::TLibrary& library : inputs.Libraries) {
+    if (library.Name[0] == ':')
+      search({library.Name.substr(1)});
+    else if (library.Static)
+      search({"lib" + library.Name + ".a"});
+    else
+      search({"lib" + library.Name + ".so", "lib" + library.Name + ".a"});
+  }
+  for (const std::string& script : inputs.Scripts) {
+    std::string path = Folded(FromProjectFolder(script));
+    if (Exists(path))
+      AddOnce(found, path);
+    else if (!IsAbsoluteName(script))
+      search({script});
+  }
+  return found;
 }
 
 bool TDependencyGenerator::Exists(const std::string& path) {

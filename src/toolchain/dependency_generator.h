@@ -1,15 +1,19 @@
 #pragma once
-// Finds the files that a source includes, directly and through the files it includes, with one of three
+// Finds the files that a source includes, directly and through the files it includes, with one of four
 // recognisers chosen by the tool's depend method: C's quoted #include, the assembler form
-// "$include(name)" and the assembler form "include 'name'". Each file is read once per generator; the
-// generator lives for one makefile generation.
+// "$include(name)", the assembler form "include 'name'" and the GNU assembler's ".include" and ".incbin".
+// Each file is read once per generator; the generator lives for one makefile generation.
 //
 // A name is looked for beside the file that includes it, then in the folders the compiler's command line
 // gives it (-I and the like: however the user set them, an option, a file's own options, a build setting,
 // the compiler searches them, so a change of a header there must remake the object), then in the build
 // settings' include folders, the product's dsf folder and the project folder. A file the command line
 // makes the compiler read before the source (-include, -imacros) is a dependency too, with what it
-// includes.
+// includes. The GNU assembler looks for a name where it runs (the project folder), then in its -I folders,
+// never beside the file that names it: so does the scan.
+//
+// It also finds the files a link reads besides its objects: the libraries of its -l options and its linker
+// scripts, where the linker finds them.
 
 #include <deque>
 #include <memory>
@@ -35,8 +39,29 @@ struct TCompilerIncludes {
   // The files it reads before the source, in its order: every "-imacros" file, then every "-include" file
   // (also "--imacros", "--include"); each once.
   std::vector<std::string> Forced;
+  // The folders the assembler searches for ".include" and ".incbin" after the folder it runs in: gcc hands
+  // it its -I folders (and "--include-directory"), then come the -I of "-Wa," and "-Xassembler"; an
+  // assembler run by itself takes its -I in their order. Each once.
+  std::vector<std::string> AssemblerFolders;
 };
 TCompilerIncludes CompilerIncludes(std::string_view commandLine);
+
+// What a link command line (a compiler driver's as gcc takes it, or the linker's own) makes the linker read
+// besides the files it names: the libraries of "-l" and the linker scripts of "-T". Options handed through
+// "-Wl," and "-Xlinker" count as the linker's.
+struct TLinkerInputs {
+  // "-L" (also "--library-path"), in the order the linker searches them: gcc hands it its own before the
+  // ones of "-Wl," and "-Xlinker". Each once.
+  std::vector<std::string> Folders;
+  struct TLibrary {
+    std::string Name;  // as "-l" gives it: "m", or ":libm.a" for a file of that very name
+    bool Static;       // only an archive will do: after "-Bstatic" (until "-Bdynamic"), or with gcc's "-static"
+    bool operator==(const TLibrary&) const = default;
+  };
+  std::vector<TLibrary> Libraries;
+  std::vector<std::string> Scripts;  // "-T", "--script"
+};
+TLinkerInputs LinkerInputs(std::string_view commandLine);
 
 // One scanned file and the files it includes directly, each a resolved path.
 class TCacheEntry : public classlib::TObject {
@@ -52,9 +77,11 @@ class TCacheEntry : public classlib::TObject {
 class TDependencyGenerator : public classlib::TObject {
   QL_DECLARE_CLASS(TDependencyGenerator)
  public:
-  // compilerFolders: the folders the compiler is given (TCompilerIncludes::Folders), a relative one taken from
-  // the project folder, where the make tool runs the compiler.
-  explicit TDependencyGenerator(TProject* project, std::vector<std::string> compilerFolders = {});
+  // compilerFolders: the folders the compiler is given (TCompilerIncludes::Folders), assemblerFolders those
+  // the assembler is (TCompilerIncludes::AssemblerFolders); a relative one is taken from the project folder,
+  // where the make tool runs the tools.
+  explicit TDependencyGenerator(TProject* project, std::vector<std::string> compilerFolders = {},
+                                std::vector<std::string> assemblerFolders = {});
   ~TDependencyGenerator() override;
 
   // The files that `fileName` includes, directly or not, in depth-first order, each once, quoted when it
@@ -70,6 +97,13 @@ class TDependencyGenerator : public classlib::TObject {
   // The include names a file gives with a depend method, in the order it gives them, none resolved; false
   // when it cannot be opened. Raises as the scan does for what is no regular file.
   static bool IncludeNames(const std::string& fileName, int dependMethod, std::vector<std::string>& names);
+
+  // The files of a link's libraries and scripts as the linker finds them, in the order the command names
+  // them, each once. Only what a "-L" folder (or, for a script, the project folder) holds: a library of the
+  // system's own folders belongs to the machine, not to the project. A library is looked for folder by
+  // folder, "lib" + name + ".so" before ".a" in each (only ".a" when static); a script first in the project
+  // folder, then in the "-L" folders. What is found nowhere names nothing.
+  std::vector<std::string> LinkerFiles(const TLinkerInputs& inputs);
 
  private:
   using TRecogniser = void (TDependencyGenerator::*)(const char* p, const char* end);
@@ -87,26 +121,38 @@ class TDependencyGenerator : public classlib::TObject {
   void OpenName(bool opens);
   // A character of a quoted name: the closing quote names the file, anything else belongs to the name.
   void InQuotedName(char c, bool closes);
+  // A character as C's recogniser takes it.
+  void StepC(char c);
   void RecogniseC(const char* p, const char* end);
   void RecogniseAsm1(const char* p, const char* end);
   void RecogniseAsm2(const char* p, const char* end);
+  void RecogniseGnuAsm(const char* p, const char* end);
   void SelectRecogniser(int dependMethod);
   void KnowFolders();
   // A folder (which may name make macros) and a name in it, expanded and normalised.
   std::string InFolder(const std::string& folder, const std::string& name);
-  void Resolve(const std::string& name);
+  // Adds the file a name stands for to the including file's entry: for the assembler (true) where it looks,
+  // else as the compiler would.
+  void Resolve(const std::string& name, bool assembler = false);
   // The entry of a file the compiler reads before the source; nil when there is none.
   TCacheEntry* ForcedEntry(const std::string& name);
   // Adds the entry and, depth first, what it reaches to the closure, each file once per request.
   void Walk(const TCacheEntry* start, uint32_t request);
   // The file a name stands for, seen from the file being read; nil when there is none.
   TCacheEntry* Find(const std::string& name);
+  // The file the assembler reads for a name: in the folder it runs in, then in its folders.
+  TCacheEntry* FindForAssembler(const std::string& name);
+  // A folder of a command line, a relative one taken from the project folder.
+  std::string FromProjectFolder(const std::string& folder) const;
   bool Exists(const std::string& path);
 
   // Recogniser state.
   int FMethod = 0;
   int FState = 0;
   int FLetter = 0;  // letters of "include" matched so far
+  const char* FDirective = nullptr;  // the assembler's directive being matched
+  bool FAssemblerName = false;        // the name being read is one the assembler looks for
+  bool FBinaryName = false;           // ... and one of ".incbin", whose file is data: not read
   std::string FName;
   TRecogniser FRecogniser = nullptr;
 
@@ -129,6 +175,7 @@ class TDependencyGenerator : public classlib::TObject {
   bool FFoldersKnown = false;
   std::vector<std::string> FCompilerFolders;  // the compiler's, then the build settings'
   std::vector<std::string> FIncludeFolders;
+  std::vector<std::string> FGivenAssemblerFolders, FAssemblerFolders;  // as given; taken from the project folder
   std::string FDsfFolder, FProjectDir;
   std::unordered_map<std::string, std::string> FExpandedFolders;
   std::vector<uint32_t> FSeen;  // closure marks, by entry number

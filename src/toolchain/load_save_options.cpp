@@ -20,11 +20,11 @@ using classlib::SameText;
 QL_DEFINE_CLASS(TLoadSaveOptions, classlib::TObject)
 
 const char* const kTccVersion = "1.0";
+const char* const kSettingsSection = "KYV";
+const char* const kDirectoriesSection = "Directories";
 
 namespace {
 
-const char* const kSettingsSection = "KYV";
-const char* const kDirectoriesSection = "Directories";
 const char* const kProjectOptionsSection = "DefaultOptions";
 const char* const kFileListSection = "Options";
 const char* const kFileListKey = "FileList";

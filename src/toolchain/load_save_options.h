@@ -45,6 +45,9 @@ struct TBuildSettings {
 };
 
 extern const char* const kTccVersion;  // "1.0"
+// The sections of the build settings and of the folder lists, before the group suffix.
+extern const char* const kSettingsSection;     // "KYV"
+extern const char* const kDirectoriesSection;  // "Directories"
 
 class TLoadSaveOptions : public classlib::TObject {
   QL_DECLARE_CLASS(TLoadSaveOptions)

@@ -78,6 +78,50 @@ std::string EscapeDollars(const std::string& text) {
   return out;
 }
 
+// The ")" that ends the reference whose "(" is at `open`, as the make tool finds it: parentheses nest, those
+// inside double quotes do not count, "$$" is one "$". npos when none does.
+size_t ClosingParen(std::string_view text, size_t open) {
+  int depth = 0;
+  bool quoted = false;
+  for (size_t k = open; k < text.size(); ++k) {
+    const char c = text[k];
+    if (c == '"') {
+      quoted = !quoted;
+    } else if (quoted) {
+      continue;
+    } else if (c == '$' && k + 1 < text.size() && text[k + 1] == '$') {
+      ++k;
+    } else if (c == '(') {
+      ++depth;
+    } else if (c == ')' && --depth == 0) {
+      return k;
+    }
+  }
+  return std::string_view::npos;
+}
+
+// Make text with every "$(" that the make tool would find no end of written "$$(": it can be no variable, so
+// it stands for itself, as a "$" before any other character does. A whole "$(NAME)" stays the tool's.
+std::string WithEndlessReferencesLiteral(std::string text) {
+  for (size_t i = text.find("$("); i != std::string::npos; i = text.find("$(", i)) {
+    // "$$(" is a "$" of the text's own already
+    size_t dollars = 0;
+    while (dollars < i && text[i - 1 - dollars] == '$') ++dollars;
+    if (dollars % 2 == 1) {
+      i += 2;
+      continue;
+    }
+    const size_t close = ClosingParen(text, i + 1);
+    if (close == std::string::npos) {
+      text.insert(i, 1, '$');
+      i += 3;
+    } else {
+      i = close + 1;
+    }
+  }
+  return text;
+}
+
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
 // The name without its quotes, folder and extension, as a view into it.
@@ -301,6 +345,8 @@ bool TMakefileGenerator::Write(const std::string& makerName, const classlib::TSt
   // The compiled scripts that run here, as the context loaded them.
   if (TGenerationInputs* inputs = TGenerationInputs::Active(); inputs && Scriptor().CacheLoaded)
     inputs->NoteFile(Scriptor().CacheFile, Scriptor().CacheStamp);
+  // Before anything is asked or moved: a value that cannot stand in the makefile ends the generation.
+  RefuseLineBreaks(*FToolchain, *FProject, FProject->GetProjectFileName());
 
   if (!CheckUserMakefile()) return false;
   WriteHeader(makerName);
@@ -312,7 +358,7 @@ bool TMakefileGenerator::Write(const std::string& makerName, const classlib::TSt
   FTargetExtensions.Assign(targetExtensions);
   FDisabledTargets.Assign(FProject->DisabledTargetExtensions);
   FTargetsKnown = true;
-  EvaluateToolOptions(FToolOptions);
+  EvaluateToolOptions(FToolOptions, FProject->GetProjectFileName());
   for (const auto& kv : FToolOptions) {
     FPrinter->WriteLine(kv->Name + " = " + kv->Value);
     FMakeVariables.insert_or_assign(kv->Name, kv->Value);
@@ -383,6 +429,9 @@ void TMakefileGenerator::WriteVariables() {
   variable("PRODDIR", LiteralName(FProject->ExpandMacros("$(PRODDIR)")));
   FPrinter->WriteLine("");
   std::string out = FProject->GetOutputDir();
+  if (HasLineBreak(out))
+    throw ERefusedValue("The output folder \"" + out +
+                        "\" holds a line break, which no line of the makefile can carry, so nothing is built");
   if (out.empty())
     variable("OUTDIR", ".");
   else
@@ -556,7 +605,7 @@ void TMakefileGenerator::WriteChainRules(const TMakeFile& file, const std::vecto
   const std::string base = unquoted.substr(0, unquoted.size() - firstSuffix.size());
   const std::string& optionFile = file.Raw.empty() ? unquoted : file.Raw;
   const TCompilerIncludes& includes = IncludesFor(first, optionFile);
-  TScanner& scanner = ScannerFor(includes.Folders);
+  TScanner& scanner = ScannerFor(first.DependMethod, includes);
   const std::vector<const TCacheEntry*>& deps = scanner.Generator->Closure(optionFile, &first, includes.Forced);
   std::string target;
   for (size_t i = 0; i < chain.size(); ++i) {
@@ -598,7 +647,8 @@ const TCompilerIncludes& TMakefileGenerator::IncludesFor(const TTool& tool, cons
     for (int i = 0; i < tool.Actions.Count(); ++i) {
       TCompilerIncludes one =
           CompilerIncludes(ExpandMakeVariables(PutInFileOptions(tool.Actions[i]->ActionText, optionFile)));
-      for (auto [from, into] : {std::pair{&one.Folders, &includes.Folders}, std::pair{&one.Forced, &includes.Forced}})
+      for (auto [from, into] : {std::pair{&one.Folders, &includes.Folders}, std::pair{&one.Forced, &includes.Forced},
+                                std::pair{&one.AssemblerFolders, &includes.AssemblerFolders}})
         for (std::string& name : *from)
           if (std::find(into->begin(), into->end(), name) == into->end()) into->push_back(std::move(name));
     }
@@ -607,10 +657,33 @@ const TCompilerIncludes& TMakefileGenerator::IncludesFor(const TTool& tool, cons
   return known->second;
 }
 
-TMakefileGenerator::TScanner& TMakefileGenerator::ScannerFor(const std::vector<std::string>& folders) {
-  TScanner& scanner = FScanners[folders];
-  if (!scanner.Generator) scanner.Generator = std::make_unique<TDependencyGenerator>(FProject, folders);
+TMakefileGenerator::TScanner& TMakefileGenerator::ScannerFor(int dependMethod, const TCompilerIncludes& includes) {
+  // Mostly the same as for the source before: the same command, kept once by IncludesFor.
+  if (&includes == FLastIncludes && dependMethod == FLastMethod) return *FLastScanner;
+  // What a file is found to include depends on the recogniser and on the folders alone.
+  FScannerKey.assign(1, static_cast<char>('0' + dependMethod));
+  for (const std::string& folder : includes.Folders) FScannerKey.append(1, '\0').append(folder);
+  FScannerKey.append(1, '\1');
+  for (const std::string& folder : includes.AssemblerFolders) FScannerKey.append(1, '\0').append(folder);
+  TScanner& scanner = FScanners[FScannerKey];
+  if (!scanner.Generator)
+    scanner.Generator = std::make_unique<TDependencyGenerator>(FProject, includes.Folders, includes.AssemblerFolders);
+  FLastIncludes = &includes;
+  FLastMethod = dependMethod;
+  FLastScanner = &scanner;
   return scanner;
+}
+
+std::vector<std::string> TMakefileGenerator::LinkedFiles(const TTool& tool) {
+  TLinkerInputs inputs;
+  for (int i = 0; i < tool.Actions.Count(); ++i) {
+    TLinkerInputs one = LinkerInputs(ExpandMakeVariables(tool.Actions[i]->ActionText));
+    inputs.Folders.insert(inputs.Folders.end(), one.Folders.begin(), one.Folders.end());
+    inputs.Libraries.insert(inputs.Libraries.end(), one.Libraries.begin(), one.Libraries.end());
+    inputs.Scripts.insert(inputs.Scripts.end(), one.Scripts.begin(), one.Scripts.end());
+  }
+  if (inputs.Libraries.empty() && inputs.Scripts.empty()) return {};
+  return TDependencyGenerator(FProject).LinkerFiles(inputs);
 }
 
 const std::string& TMakefileGenerator::DependencyForm(TScanner& scanner, const TCacheEntry& dependency) {
@@ -699,6 +772,12 @@ void TMakefileGenerator::WriteLinkRules() {
       line += " " + fileText;
     }
     AppendExtraDependencies(line, tool, target);
+    // The libraries and scripts it reads from the project's and the build settings' folders: one made again
+    // (an archive of ar's), or one found elsewhere now, links again.
+    for (const std::string& file : LinkedFiles(tool)) {
+      WrapRuleLine(line, target);
+      line.append(1, ' ').append(PrerequisiteForm(file));
+    }
     FPrinter->WriteLine(line);
     WriteToolCommands(tool, target, fileText, "");
     FPrinter->WriteLine("");
@@ -758,18 +837,32 @@ void TMakefileGenerator::EvaluateProjectOptions() {
   FToolchain->Options->VisitRoot->Accept(evaluation);
 }
 
-void TMakefileGenerator::EvaluateToolOptions(std::vector<std::unique_ptr<TKeyValue>>& into) {
+void TMakefileGenerator::EvaluateToolOptions(std::vector<std::unique_ptr<TKeyValue>>& into,
+                                             const std::string& fileName) {
   auto evaluate = [&](const TMacroDef& macro) {
     script::Variant result;
     const int errors = Scriptor().ScriptErrors;
     if (macro.Value) macro.Value->Evaluate(Scriptor(), result);
     std::string value = result.IsEmpty() ? std::string() : result.AsString();
     if (value.empty() && Scriptor().ScriptErrors > errors && FMacroWithoutValue.empty()) FMacroWithoutValue = macro.Name;
-    into.push_back(std::make_unique<TKeyValue>(macro.Name, std::move(value)));
+    RefuseLineBreak(macro.Name, value, fileName);
+    into.push_back(std::make_unique<TKeyValue>(macro.Name, WithEndlessReferencesLiteral(std::move(value))));
   };
   for (TMacroDef* macro : FToolchain->Tools->AllMacros) evaluate(*macro);
   for (TTool* tool : FToolchain->Tools->AllTools)
     for (int i = 0; i < tool->Macros.Count(); ++i) evaluate(*tool->Macros[i]);
+}
+
+void TMakefileGenerator::RefuseLineBreak(const std::string& name, const std::string& value,
+                                         const std::string& fileName) {
+  // The option values were looked at as they were read; a multi-line text's, or a script's own, may still
+  // come through here.
+  if (!HasLineBreak(value)) return;
+  const std::string where = StoredLineBreakPlace(*FProject, fileName);
+  const std::string what = "a line break, which no line of the makefile can carry, so nothing is built";
+  if (where.empty()) throw ERefusedValue("The option scripts give " + name + " a value with " + what + ": " + value);
+  throw ERefusedValue(where + ": the value reaches the makefile (in " + name + ") with " + what +
+                      ": write the value on one line");
 }
 
 void TMakefileGenerator::TakeScriptAdditions(const classlib::TStrings& sourceFiles) {
@@ -829,6 +922,7 @@ std::string TMakefileGenerator::PutInFileOptions(const std::string& command, con
     FFileOptionsOf = optionFile;
     FFileOptions.clear();
     if (FProject->FileHasOptions(optionFile)) {
+      RefuseLineBreaks(*FToolchain, *FProject, optionFile);
       LoadOptionValues(optionFile);
       {
         TScriptEvalVisitor evaluation(&Scriptor(), FToolchain);
@@ -836,7 +930,7 @@ std::string TMakefileGenerator::PutInFileOptions(const std::string& command, con
         FToolchain->Options->VisitRoot->Accept(evaluation);
       }
       std::vector<std::unique_ptr<TKeyValue>> values;
-      EvaluateToolOptions(values);
+      EvaluateToolOptions(values, optionFile);
       // Both lists come from the same macros in the same order.
       for (size_t i = 0; i < values.size() && i < FToolOptions.size(); ++i)
         if (values[i]->Name == FToolOptions[i]->Name && values[i]->Value != FToolOptions[i]->Value)

@@ -95,22 +95,30 @@ class TMakefileGenerator : public classlib::TObject {
   void WriteHeader(const std::string& makerName);
   void WriteVariables();
   void EvaluateProjectOptions();
-  void EvaluateToolOptions(std::vector<std::unique_ptr<TKeyValue>>& into);
+  // The tool options (the macros of the tool definitions) as the scripts give them for the file's values, as
+  // make text: a "$(" no ")" ends is written "$$(", so that it reaches the tool as it stands.
+  void EvaluateToolOptions(std::vector<std::unique_ptr<TKeyValue>>& into, const std::string& fileName);
+  // Raises ERefusedValue for a tool option's value with a line break, which would be text of its own in the
+  // makefile, naming the stored value of the file (or the project) that it comes from where there is one.
+  void RefuseLineBreak(const std::string& name, const std::string& value, const std::string& fileName);
   void TakeScriptAdditions(const classlib::TStrings& sourceFiles);
   void WriteAllRule();
   void WriteSubprojectRules();
   void WriteSourceRules();
   void WriteChainRules(const TMakeFile& file, const std::vector<TTool*>& chain);
-  // A scan cache for each set of folders the compiler is given (mostly one for the whole makefile), and the
-  // makefile forms of the files it found, by entry number.
+  // A scan cache for each recogniser and set of folders the compiler and the assembler are given (mostly one
+  // for each tool), and the makefile forms of the files it found, by entry number.
   struct TScanner {
     std::unique_ptr<TDependencyGenerator> Generator;
     std::vector<std::string> Forms;
   };
   // What the tool's command line for a source tells the compiler about its includes.
   const TCompilerIncludes& IncludesFor(const TTool& tool, const std::string& optionFile);
-  // The scanner for the sources whose compiler is given these folders.
-  TScanner& ScannerFor(const std::vector<std::string>& folders);
+  // The scanner for the sources of a tool with this depend method whose compiler is given these folders
+  // (includes: as IncludesFor keeps them).
+  TScanner& ScannerFor(int dependMethod, const TCompilerIncludes& includes);
+  // The files of its libraries and scripts that a link tool's commands make the linker read.
+  std::vector<std::string> LinkedFiles(const TTool& tool);
   const std::string& DependencyForm(TScanner& scanner, const TCacheEntry& dependency);
   // The makefile's variables in a text, as the make tool expands them (one the makefile does not define is
   // the environment's, "$(EXE)" empty).
@@ -152,7 +160,11 @@ class TMakefileGenerator : public classlib::TObject {
   std::string FFileOptionsOf;                            // the file whose values FFileOptions holds
   std::vector<std::unique_ptr<TKeyValue>> FFileOptions;  // its tool options that differ from the project's
   std::map<std::string, classlib::TStringList> FExtraDeps;  // by tool id
-  std::map<std::vector<std::string>, TScanner> FScanners;  // by the compiler's include folders
+  std::map<std::string, TScanner> FScanners;  // by depend method and include folders (ScannerFor)
+  std::string FScannerKey;
+  const TCompilerIncludes* FLastIncludes = nullptr;  // the scanner asked for last, and what for
+  int FLastMethod = -1;
+  TScanner* FLastScanner = nullptr;
   std::map<std::string, TCompilerIncludes, std::less<>> FCompilerIncludes;  // by command text
   std::map<std::string, std::string, std::less<>> FMakeVariables;  // as the makefile defines them
   std::string FWrapTarget, FWrapTargetForm;   // the target last wrapped for, and its form

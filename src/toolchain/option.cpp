@@ -1,5 +1,7 @@
 #include "toolchain/option.h"
 
+#include <algorithm>
+
 #include "classlib/exception.h"
 #include "classlib/sysutils.h"
 #include "rtl/message_dialogs.h"
@@ -377,6 +379,35 @@ TTableArray TOptionTableEdit::StateToRows(const std::string& state) const {
     }
   }
   return table;
+}
+
+std::vector<std::string> TOptionTableEdit::MacroRowProblems(const std::string& state) const {
+  std::vector<std::string> problems;
+  if (!IsMacroPair() || classlib::Trim(state).empty()) return problems;
+  const TTableArray rows = StateToRows(state);
+  const std::vector<std::string> items = classlib::SplitDelimited(state, ',');
+  const auto& ids = GetColumnIds();
+  // Without a column's name among the items each row is one item, NAME or NAME=VALUE; else the items list
+  // the names, then the values.
+  const bool itemForm = std::none_of(items.begin(), items.end(), [&](const std::string& item) {
+    return SameText(item, ids[0]) || SameText(item, ids[1]);
+  });
+  for (size_t r = 0; r < rows.size(); ++r) {
+    const std::string name = classlib::Trim(rows[r][0]);
+    if (itemForm) {
+      const std::string& item = r < items.size() ? items[r] : rows[r][0];
+      if (classlib::Trim(item).empty()) continue;  // two commas in a row: nothing was meant there
+      if (name.empty())
+        problems.push_back("the item " + item + " gives no macro name");
+      else if (!IsValidIdent(name))
+        problems.push_back(item + " is no macro name");
+    } else if (name.empty()) {
+      if (!classlib::Trim(rows[r][1]).empty()) problems.push_back("the value " + rows[r][1] + " has no macro name");
+    } else if (!IsValidIdent(name)) {
+      problems.push_back(rows[r][0] + " is no macro name");
+    }
+  }
+  return problems;
 }
 
 std::string ToggleListItem(const std::string& listText, const std::string& item, bool add) {

@@ -178,6 +178,10 @@ class TOptionTableEdit : public TOption {
   TTableArray StateToRows(const std::string& state) const;
   bool IsColumnMajor(const classlib::TStrings& items) const;
   bool IsMacroPair() const;
+  // What of a macro table's state defines nothing that a person meant to define: an item its double quotes
+  // leave without a name ("the item A=""x gives no macro name"), a name that is no identifier ("1X is no
+  // macro name"). Empty for any other table.
+  std::vector<std::string> MacroRowProblems(const std::string& state) const;
 
  private:
   mutable classlib::TStringList FColumnIds;

@@ -11,6 +11,7 @@
 #include "rtl/option_storage_lines.h"
 #include "toolchain/emb_options_scriptor.h"
 #include "toolchain/generation_record.h"
+#include "toolchain/load_save_options.h"
 #include "toolchain/options_definition.h"
 #include "toolchain/project.h"
 #include "toolchain/script_global_variable.h"
@@ -24,6 +25,7 @@ QL_DEFINE_CLASS(TLoadDefaultOptionsVisitor, TOptionVisitor)
 QL_DEFINE_CLASS(TBasicGenerateNFreezeVisitor, TOptionVisitor)
 QL_DEFINE_CLASS(TToolIdInfo, classlib::TObject)
 QL_DEFINE_CLASS(TScriptEvalVisitor, TBasicGenerateNFreezeVisitor)
+QL_DEFINE_CLASS(ERefusedValue, classlib::Exception)
 
 namespace {
 
@@ -86,12 +88,25 @@ bool IsBuildSettingId(const std::string& id) {
   return false;
 }
 
+// A stored key as a message names it: in double quotes where a blank (or nothing at all) would not show.
+std::string KeyText(const std::string& id) {
+  const bool plain = !id.empty() && static_cast<unsigned char>(id.front()) > ' ' &&
+                     static_cast<unsigned char>(id.back()) > ' ';
+  return plain ? id : "\"" + id + "\"";
+}
+
 // Whether a stored value can stand for the option; else why not, for a warning. A choices option's value
 // names its selected choices, each one of its own.
 bool StoredValueFits(TToolChain& toolchain, const std::string& id, const std::string& value, std::string& why) {
   TOption* option = toolchain.FindOption(id);
   if (!option) {
-    why = id + " is no option of the toolchain " + toolchain.Name + "; the value is ignored";
+    why = KeyText(id) + " is no option of the toolchain " + toolchain.Name;
+    // "CC_Optimize = CC_O0": the blanks around "=" belong to the key and the value.
+    const std::string trimmed = classlib::Trim(id);
+    if (trimmed != id && toolchain.FindOption(trimmed))
+      why += " (a blank is part of the key: write " + trimmed + "=" + classlib::Trim(value) +
+             ", without blanks around \"=\")";
+    why += "; the value is ignored";
     return false;
   }
   if (option->Kind != okChoices || value.empty()) return true;
@@ -111,7 +126,33 @@ bool StoredValueFits(TToolChain& toolchain, const std::string& id, const std::st
   return true;
 }
 
-// Where a stored value stands, in front of a warning about it: the storage's file, the key's line there when
+// Whether a file may have a value of its own for the option: neither it nor a group above it is marked for
+// the whole project alone, as the option page of a file shows it.
+bool IsFileOption(const TOption& option) {
+  for (const TOption* o = &option; o; o = o->Parent)
+    if (!o->Local) return false;
+  return true;
+}
+
+// What more a person should know of a stored value that is used: each text a warning.
+std::vector<std::string> StoredValueNotes(TToolChain& toolchain, TProject& project, bool projectSection,
+                                          const std::string& id, const std::string& value) {
+  std::vector<std::string> notes;
+  TOption* option = toolchain.FindOption(id);
+  if (!projectSection && option && !IsFileOption(*option)) {
+    notes.push_back(id + " is an option of the whole project, which a file cannot have a value of its own for; "
+                    "the value is ignored: set it in [" + project.OptionStore->GetOptionSection(project.GetProjectFileName()) + "]");
+    return notes;
+  }
+  // By kind: a cast that fails looks through every class name of the hierarchy, and most options are no table.
+  if (option && option->Kind == okTableEdit)
+    for (const std::string& problem : static_cast<const TOptionTableEdit*>(option)->MacroRowProblems(value))
+      notes.push_back(id + ": " + problem + "; a define is NAME or NAME=VALUE, a VALUE with a blank, a comma or a "
+                      "double quote in double quotes, its own double quotes doubled");
+  return notes;
+}
+
+// Where a stored value stands, in front of a message about it: the storage's file, the key's line there when
 // the host tells it, and the section.
 std::string StoredValuePlace(TProject& project, const std::string& section, const std::string& id) {
   std::string file = project.GetProjectFileName();
@@ -138,25 +179,115 @@ void LoadOptionValues(TEmbOptionsScriptor& scriptor, TToolChain& toolchain, TPro
   // it stands, once however often the values are read, and the option keeps its default. A file's values
   // are the project's with its own on top: only its own section is the file's to answer for.
   static std::set<std::string> warned;
+  auto warn = [&](const std::string& warning) {
+    if (warned.insert(warning).second) rtl::ShowWarning(warning);
+  };
+  // A file's values of options (and build settings) that are the whole project's are not its own: the
+  // project's stand.
+  std::set<std::string> notTheFiles;
   if (project.OptionStore) {
     const std::string section = project.OptionStore->GetOptionSection(fileName);
+    const bool projectSection = project.OptionStore->IsProjectFile(fileName);
     classlib::TStringList ownIds, ownValues;
     project.OptionStore->ReadSection(section, ownIds, ownValues);
     for (int i = 0; i < ownIds.Count() && i < ownValues.Count(); ++i) {
-      std::string why;
-      if (IsBuildSettingId(ownIds[i]) || StoredValueFits(toolchain, ownIds[i], ownValues[i], why)) continue;
-      const std::string warning = StoredValuePlace(project, section, ownIds[i]) + why;
-      if (warned.insert(warning).second) rtl::ShowWarning(warning);
+      const std::string& id = ownIds[i];
+      std::string why, where, used;
+      if (IsBuildSettingId(id)) {
+        // Read from their own sections: a value here is the build's only when it is the same there.
+        if (!projectSection) {
+          why = id + " is a build setting of the whole project, which a file cannot have a value of its own for; the "
+                     "value is ignored";
+          notTheFiles.insert(id);
+        } else if (project.BuildSettingUnused(id, ownValues[i], where, used))
+          why = id + ": a build reads this setting from " + where + ", where it is \"" + used +
+                "\"; the value here is not used: write it there too";
+        if (!why.empty()) warn(StoredValuePlace(project, section, id) + why);
+        continue;
+      }
+      if (!StoredValueFits(toolchain, id, ownValues[i], why)) {
+        warn(StoredValuePlace(project, section, id) + why);
+        continue;
+      }
+      for (const std::string& note : StoredValueNotes(toolchain, project, projectSection, id, ownValues[i]))
+        warn(StoredValuePlace(project, section, id) + note);
+      if (!projectSection && !IsFileOption(*toolchain.FindOption(id))) notTheFiles.insert(id);
     }
   }
   classlib::TStringList ids, values;
   project.ReadFileOptions(fileName, ids, values);
+  if (!notTheFiles.empty()) {
+    classlib::TStringList projectIds, projectValues;
+    project.OptionStore->ReadSection(project.OptionStore->GetOptionSection(project.GetProjectFileName()), projectIds,
+                                     projectValues);
+    for (int i = 0; i < ids.Count() && i < values.Count(); ++i)
+      if (notTheFiles.count(ids[i])) {
+        const int at = projectIds.IndexOf(ids[i]);
+        values.Put(i, at >= 0 ? projectValues[at] : std::string());
+        if (at < 0) ids.Put(i, std::string());  // no value of the project's: the default stands
+      }
+  }
   for (int i = 0; i < ids.Count() && i < values.Count(); ++i) {
     std::string why;
     // said where it stands, above or when the project's own section was read
-    if (IsBuildSettingId(ids[i]) || StoredValueFits(toolchain, ids[i], values[i], why))
+    if (!ids[i].empty() && (IsBuildSettingId(ids[i]) || StoredValueFits(toolchain, ids[i], values[i], why)))
       scriptor.SetVarState(ids[i], values[i]);
   }
+}
+
+namespace {
+
+// Whether a build setting that reaches the makefile or the make tool's options holds a line break.
+bool SettingsHoldLineBreak(const TBuildSettings& settings) {
+  for (const std::string* text : {&settings.MakeOptions, &settings.UserMakefileName, &settings.OutputDir})
+    if (HasLineBreak(*text)) return true;
+  for (const classlib::TStringList* list : {&settings.BinDirs, &settings.IncDirs, &settings.LibDirs})
+    for (int i = 0; i < list->Count(); ++i)
+      if (HasLineBreak(list->GetRef(i))) return true;
+  return false;
+}
+
+}  // namespace
+
+void RefuseLineBreaks(TToolChain& toolchain, TProject& project, const std::string& fileName) {
+  if (!project.OptionStore) return;
+  TLoadSaveOptions& store = *project.OptionStore;
+  std::vector<std::string> sections = {store.GetOptionSection(fileName)};
+  // The build settings' own sections are read for the place only when what was read of them holds one.
+  if (store.IsProjectFile(fileName) && SettingsHoldLineBreak(project.Settings)) {
+    sections.push_back(store.SectionName(kSettingsSection));
+    sections.push_back(store.SectionName(kDirectoriesSection));
+  }
+  for (size_t s = 0; s < sections.size(); ++s) {
+    classlib::TStringList ids, values;
+    store.ReadSection(sections[s], ids, values);
+    for (int i = 0; i < ids.Count() && i < values.Count(); ++i) {
+      if (!HasLineBreak(values[i])) continue;
+      // A text of several lines is its option's to take apart; what of it reaches the makefile is checked
+      // there.
+      const TOption* option = s == 0 ? toolchain.FindOption(ids[i]) : nullptr;
+      if (option && option->Kind == okText && static_cast<const TOptionText*>(option)->Multi) continue;
+      throw ERefusedValue(StoredValuePlace(project, sections[s], ids[i]) + KeyText(ids[i]) +
+                          ": the value holds a line break, which no line of the makefile can carry, so nothing is "
+                          "built: write the value on one line (in the project file a line break is written \\n, "
+                          "a backslash \\\\)");
+    }
+  }
+}
+
+std::string StoredLineBreakPlace(TProject& project, const std::string& fileName) {
+  if (!project.OptionStore) return {};
+  TLoadSaveOptions& store = *project.OptionStore;
+  // The file's own values first: the project's were looked at before the file's were added.
+  std::vector<std::string> sections = {store.GetOptionSection(fileName)};
+  if (!store.IsProjectFile(fileName)) sections.push_back(store.GetOptionSection(project.GetProjectFileName()));
+  for (const std::string& section : sections) {
+    classlib::TStringList ids, values;
+    store.ReadSection(section, ids, values);
+    for (int i = 0; i < ids.Count() && i < values.Count(); ++i)
+      if (HasLineBreak(values[i])) return StoredValuePlace(project, section, ids[i]) + KeyText(ids[i]);
+  }
+  return {};
 }
 
 // ---- conditions ----

@@ -12,8 +12,10 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "classlib/exception.h"
 #include "toolchain/option.h"
 #include "toolchain/visitable.h"
 
@@ -28,8 +30,26 @@ class TToolChain;
 // when it gives nothing: a failure is reported and the pass goes on.
 bool EvaluateDefaultStateScript(TEmbOptionsScriptor& scriptor, const TOption& option, script::Variant& result);
 // Resets the context and gives every option its default, then the value stored for the file (or project).
+// What of the file's own stored values is not used, or not as a person would think, is said once with its
+// file, line and section; a file's value of an option that is the whole project's gives way to the project's.
 void LoadOptionValues(TEmbOptionsScriptor& scriptor, TToolChain& toolchain, TProject& project,
                       const std::string& fileName);
+
+// A value that would change what the makefile says beyond the value itself (a line, a rule or a command of its
+// own): nothing is written and nothing built. The message names the value's file, line, section and key.
+using classlib::Exception;
+QL_EXCEPTION_CLASS(ERefusedValue, Exception)
+// Whether the text holds a line break (LF or CR).
+inline bool HasLineBreak(std::string_view text) {
+  return text.find('\n') != std::string_view::npos || text.find('\r') != std::string_view::npos;
+}
+// Raises ERefusedValue for a stored value with a line break among those a makefile is written from: the file's
+// own option values, and for the project file also the build settings and the folder lists. A text option of
+// several lines may hold them; its scripts take it apart.
+void RefuseLineBreaks(TToolChain& toolchain, TProject& project, const std::string& fileName);
+// "FILE:LINE: [SECTION] KEY" of the first stored value with a line break of the file's own section (then the
+// project's); empty when there is none.
+std::string StoredLineBreakPlace(TProject& project, const std::string& fileName);
 
 class TOptionVisitor : public TSimpleVisitor {
   QL_DECLARE_CLASS(TOptionVisitor)

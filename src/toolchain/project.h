@@ -122,6 +122,10 @@ class TProject : public classlib::TObject {
   // Whether the option's default selects it (a choice: whether its parent's default selects it). Unchanged
   // without such an option.
   void GetOptionDefaultBool(const std::string& id, TEmbOptionsScriptor* context, bool& value);
+  // Whether a build setting's value stored among the project's option values is one that a build does not
+  // use: the build reads its settings from their own sections. If so, `where` gets that section and the
+  // setting's keys there, `used` the value the build uses.
+  bool BuildSettingUnused(const std::string& id, const std::string& value, std::string& where, std::string& used) const;
   // The file's effective option values, with every build setting that differs from its default.
   void ReadFileOptions(const std::string& fileName, classlib::TStrings& ids, classlib::TStrings& values);
   // Stores the values; for the project file they also become the build settings. Marks the makefile and a

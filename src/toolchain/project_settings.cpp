@@ -112,6 +112,33 @@ void TProject::LoadDefaultDirs() {
   UpdateEffectiveDirs();
 }
 
+bool TProject::BuildSettingUnused(const std::string& id, const std::string& value, std::string& where,
+                                  std::string& used) const {
+  for (const TSetting& s : kSettings) {
+    // The software-platform settings are read from among the option values themselves.
+    if (id != s.Id || id.rfind("SwPlatform", 0) == 0) continue;
+    const std::string settings = OptionStore->SectionName(kSettingsSection);
+    switch (s.Kind) {
+      case TSettingKind::Bool:
+        if (DigitToBool(value) == Settings.*s.Flag) return false;
+        where = "[" + settings + "] (" + id + "=True or False)";
+        used = Settings.*s.Flag ? "True" : "False";
+        return true;
+      case TSettingKind::Text:
+        if (value == Settings.*s.Text) return false;
+        where = "[" + settings + "] (" + id + "=...)";
+        used = Settings.*s.Text;
+        return true;
+      case TSettingKind::List:
+        used = (Settings.*s.List).DelimitedText();
+        if (ListText(value) == used) return false;
+        where = "[" + OptionStore->SectionName(kDirectoriesSection) + "] (" + id + "1=, " + id + "2=, ...)";
+        return true;
+    }
+  }
+  return false;
+}
+
 void TProject::ReadFileOptions(const std::string& fileName, classlib::TStrings& ids, classlib::TStrings& values) {
   OptionStore->ReadOptions(fileName, ids, values);
   if (!CurrentToolchain) return;

@@ -40,18 +40,18 @@ void TTool::Accept(TSimpleVisitor& visitor) {
 }
 
 void TTool::Print(classlib::TStrings& lines) {
-  static const char* const kMethods[] = {"none", "C", "Asm 1", "Asm 2"};
+  static const char* const kMethods[] = {"none", "C", "Asm 1", "Asm 2", "GNU as"};
   lines.Add("toolid: " + Id);
   lines.Add("suffixsrc: " + SuffixSrc);
   lines.Add("suffixdest: " + SuffixDest);
-  lines.Add(std::string("dependmethod: ") + kMethods[DependMethod <= dmAsm2 ? static_cast<int>(DependMethod) : 0]);
+  lines.Add(std::string("dependmethod: ") + kMethods[DependMethod <= dmGnuAsm ? static_cast<int>(DependMethod) : 0]);
   for (TToolAction* a : Actions) a->Print(lines);
   for (TMacroDef* m : Macros) m->Print(lines);
 }
 
 TToolAction* TTool::AddAction() { return Actions.Add(new TToolAction); }
 
-void TTool::SetDependMethod(int n) { DependMethod = (n >= dmC && n <= dmAsm2) ? static_cast<uint8_t>(n) : uint8_t{dmNone}; }
+void TTool::SetDependMethod(int n) { DependMethod = (n >= dmC && n <= dmGnuAsm) ? static_cast<uint8_t>(n) : uint8_t{dmNone}; }
 
 std::string TTool::StripSourceSuffix(const std::string& fileName) const {
   size_t n = SuffixSrc.size();

@@ -34,8 +34,9 @@ class TMacroDef : public TVisitable {
   void Print(classlib::TStrings& lines) override;
 };
 
-// How a tool's sources are scanned for included files.
-enum TDependMethod : uint8_t { dmNone = 0, dmC = 1, dmAsm1 = 2, dmAsm2 = 3 };
+// How a tool's sources are scanned for included files. dmGnuAsm: the GNU assembler's ".include" and
+// ".incbin" (and a preprocessed source's "#include").
+enum TDependMethod : uint8_t { dmNone = 0, dmC = 1, dmAsm1 = 2, dmAsm2 = 3, dmGnuAsm = 4 };
 
 class TTool : public TVisitable {
   QL_DECLARE_CLASS(TTool)
@@ -52,7 +53,7 @@ class TTool : public TVisitable {
   void Print(classlib::TStrings& lines) override;
 
   TToolAction* AddAction();
-  // 1 to 3 are kept; anything else means no scanning.
+  // 1 to 4 are kept; anything else means no scanning.
   void SetDependMethod(int n);
   // The file name without the tool's source suffix; the name must end with it and be longer.
   std::string StripSourceSuffix(const std::string& fileName) const;

@@ -429,6 +429,8 @@ TEST(BoardUnitsBindings, RoutinesVarParametersRecordAndEnumerations) {
       {"Result := DistanceToFormattedString(10000000, '10 (mil)', eInches, 2, '', '', eMetric, "
        "eLinearDimension, False);",
        "1.00 (in)"},
+      // a diameter: the prefix gives way to the sign and a blank
+      {"Result := DistanceToFormattedString(10000000, '10', 0, 0, 'ABCD', '', 1, 9, False);", "\u00F8 1000"},
       {"Result := SqrCoordToUnitString(200000000, eImperial, 4);", "2 sq. mils"},
       {"Result := UnitStrToSqrCoords('2 sq. mils', eMetric);", "200000000"},
       {"Result := ShapeToString(StringToShape('roundrect'));", "RoundRect"},

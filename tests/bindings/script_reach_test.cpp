@@ -38,6 +38,7 @@
 #include "script/binding.h"
 #include "script/scripter.h"
 #include "tests/bindings/script_runs.h"
+#include "tests/support/wait_until.h"
 #include "tests/rtl/helper/host_in_process.h"
 
 namespace {
@@ -524,6 +525,57 @@ TEST(ScriptReach, AScriptOpensNoFifo) {
       "  try M.LoadFromFile(F); except Result := Result + '|' + ExceptionMessage; end;\n"
       "end;",
       refused + "|" + refused + "|" + refused + "|" + refused);
+  fs::remove_all(dir);
+}
+
+// OpenFolder hands the folder to the desktop's handler (xdg-open, a fake one on PATH here) as one argument and
+// answers True; a path that names nothing, or none, is False and starts nothing.
+TEST(ScriptReach, AScriptOpensAFolderWithTheDesktopsHandler) {
+  const fs::path dir = fs::temp_directory_path() / ("quill_open_folder_" + std::to_string(::getpid()));
+  const fs::path folder = dir / "a folder; $(x)";
+  fs::create_directories(folder);
+  std::ofstream(dir / "xdg-open") << "#!/bin/sh\nprintf '%s\\n' \"$*\" >> \"$(dirname \"$0\")/opened\"\n";
+  fs::permissions(dir / "xdg-open", fs::perms::owner_all);
+  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  ::setenv("PATH", (dir.string() + ":" + path).c_str(), 1);
+  ExpectFreshAndSaved("function Main; var F; begin\n"
+                      "  F := '" + folder.string() + "';\n"
+                      "  Result := BoolToStr(OpenFolder(F, 0), True) + ' ' + BoolToStr(OpenFolder(F + '/none', 0), True) +\n"
+                      "    ' ' + BoolToStr(OpenFolder('', 0), True);\n"
+                      "end;",
+                      "True False False");
+  ::setenv("PATH", path.c_str(), 1);
+  // the handler runs on its own: once for the fresh run and once for the saved one
+  const std::string twice = folder.string() + "\n" + folder.string() + "\n";
+  EXPECT_TRUE(testwait::WaitUntil([&] { return bindings_test::FileText((dir / "opened").string()) == twice; }))
+      << bindings_test::FileText((dir / "opened").string());
+  fs::remove_all(dir);
+}
+
+// A script runs a console tool and reads its exit code; the environment block it builds (entries ended by #0)
+// is the tool's, its PATH finds the tool. Without waiting, Run starts the tool and answers 0. The runner calls
+// no script routine for the output lines: a handler other than nil is refused.
+TEST(ScriptReach, AScriptRunsAConsoleTool) {
+  const fs::path dir = fs::temp_directory_path() / ("quill_console_tool_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  std::ofstream(dir / "quill-exit-with") << "#!/bin/sh\nexit \"$QUILL_CODE\"\n";
+  fs::permissions(dir / "quill-exit-with", fs::perms::owner_all);
+  ExpectFreshAndSaved(
+      "function Main; var T; begin\n"
+      "  T := TConsoleAppWrapper.Create('sh', '-c \"exit 3\"', '', '', nil, nil, True, 0, False);\n"
+      "  Result := IntToStr(T.Run(2147483647, False, 0));\n"
+      "  T.Free;\n"
+      "  T := TConsoleAppWrapper.Create('quill-exit-with', '', 'PATH=" + dir.string() + "' + #0 + 'QUILL_CODE=7' + #0 + #0,\n"
+      "    '', nil, nil, True, 0, False);\n"
+      "  Result := Result + ' ' + IntToStr(T.Run(2147483647, False, 0));\n"
+      "  T.Free;\n"
+      "  T := TConsoleAppWrapper.Create('sh', '-c \"exit 4\"', '', '', nil, nil, False, 0, False);\n"
+      "  Result := Result + ' ' + IntToStr(T.Run(2147483647, False, 0));\n"
+      "  T.Free;\n"
+      "  try TConsoleAppWrapper.Create('true', '', '', '', 'Lines', nil, True, 0, False); except\n"
+      "    Result := Result + ' | ' + ExceptionMessage; end;\n"
+      "end;",
+      "3 7 0 | Exception\r\nTConsoleAppWrapper.Create: a script passes nil for OnNewLine and OnLine");
   fs::remove_all(dir);
 }
 

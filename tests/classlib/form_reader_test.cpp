@@ -187,6 +187,14 @@ TEST(FormReader, SyntaxErrorsNameTheFileAndPlace) {
       {std::string("TPF0\x02TA\x00\x01P\x0B", 11) + "\x02" "ab", "t.dfm(offset 14): Unexpected end of file"},
       {std::string("TPF0\x02TA\x00\x01P\x2A\x00\x00", 13), "t.dfm(offset 10): Invalid property value"},
       {std::string("TPF0\x02TA\x00\x00\x00\x00", 11), "t.dfm(offset 10): End of file expected"},
+      // texts cut short or claiming more than the file holds: the offset is where the text would start
+      {std::string("TPF0\x02TA\x00\x01P\x06\x05" "ab", 14), "t.dfm(offset 12): Unexpected end of file"},
+      {std::string("TPF0\x02TA\x00\x01P\x0C\x64\x00\x00\x00" "abc", 18), "t.dfm(offset 15): Unexpected end of file"},
+      {std::string("TPF0\x02TA\x00\x01P\x14\xFF\xFF\xFF\xFF" "abc\x00\x00", 20),
+       "t.dfm(offset 15): Unexpected end of file"},
+      {std::string("TPF0\x02TA\x00\x01P\x12\x03\x00\x00\x00" "a\x00" "b\x00", 19),
+       "t.dfm(offset 15): Unexpected end of file"},
+      {std::string("TPF0\x02TA\x00\x01P\x0C\x05\x00", 13), "t.dfm(offset 11): Unexpected end of file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);

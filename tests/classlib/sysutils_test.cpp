@@ -128,6 +128,47 @@ TEST(Format, BadDirectivesRaise) {
   EXPECT_THROW(Format("%", {}), EConvertError);
 }
 
+// d, u and x follow the argument's width, not its value: an int shows 32 bits, a long long 64.
+TEST(Format, IntegersShowTheirOwnWidth) {
+  struct {
+    long long Value;
+    const char* Int64;    // "%d %u %x" of the value as a long long
+    const char* Integer;  // and as an int, where it fits one
+  } const cases[] = {
+      {0, "0 0 0", "0 0 0"},
+      {2147483647, "2147483647 2147483647 7FFFFFFF", "2147483647 2147483647 7FFFFFFF"},
+      {2147483648LL, "2147483648 2147483648 80000000", nullptr},
+      {4294967295LL, "4294967295 4294967295 FFFFFFFF", nullptr},
+      {4294967296LL, "4294967296 4294967296 100000000", nullptr},
+      {-1, "-1 18446744073709551615 FFFFFFFFFFFFFFFF", "-1 4294967295 FFFFFFFF"},
+      {-2147483648LL, "-2147483648 18446744071562067968 FFFFFFFF80000000", "-2147483648 2147483648 80000000"},
+      {-2147483649LL, "-2147483649 18446744071562067967 FFFFFFFF7FFFFFFF", nullptr},
+      {INT64_MAX, "9223372036854775807 9223372036854775807 7FFFFFFFFFFFFFFF", nullptr},
+      {INT64_MIN, "-9223372036854775808 9223372036854775808 8000000000000000", nullptr},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Format("%d %u %x", {c.Value, c.Value, c.Value}), c.Int64) << c.Value;
+    if (c.Integer) {
+      const int i = static_cast<int>(c.Value);
+      EXPECT_EQ(Format("%d %u %x", {i, i, i}), c.Integer) << c.Value;
+    }
+  }
+  EXPECT_EQ(Format("%.18x|%.3f", {-1LL, 2LL}), "00FFFFFFFFFFFFFFFF|2.000");
+}
+
+// A width or precision from "*" is an integer that fits 32 bits and, as written digits, at most 100000.
+TEST(Format, StarTakesAnIntegerOfBoundedSize) {
+  EXPECT_EQ(Format("%*d|%.*d", {3LL, 1, 3, 2}), "  1|002");
+  for (long long width : {100001LL, 4294967299LL, -4294967296LL}) {
+    try {
+      Format("%*d", {width, 1});
+      ADD_FAILURE() << width;
+    } catch (const EConvertError& e) {
+      EXPECT_EQ(e.Message(), "Format '%*d' invalid or incompatible with argument");
+    }
+  }
+}
+
 TEST(Strings, PiecesAndCase) {
   EXPECT_EQ(Trim("\t a b \n"), "a b");
   EXPECT_EQ(UpperCase("straße"), "STRAßE");  // only ASCII folds

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <clocale>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "classlib/interfaces.h"
@@ -22,13 +25,22 @@ using classlib::MakeInterfaced;
 
 using design_test::ErrorOf;
 
-// Every test starts from the start-up digits and the English locale, and leaves them so.
+// Every test starts from the start-up digits, the English locale and the C locale's settings (LC_ALL=C), and
+// leaves them so.
 class BoardUnits : public ::testing::Test {
  protected:
-  void SetUp() override { Reset(); }
+  void SetUp() override {
+    if (const char* all = std::getenv("LC_ALL")) FSavedLcAll = all;
+    ::setenv("LC_ALL", "C", 1);
+    Reset();
+  }
   void TearDown() override {
     Reset();
     std::setlocale(LC_ALL, "C");
+    if (FSavedLcAll)
+      ::setenv("LC_ALL", FSavedLcAll->c_str(), 1);
+    else
+      ::unsetenv("LC_ALL");
   }
   static void Reset() {
     SetFractionalDigits(eImperial, 3);
@@ -36,8 +48,15 @@ class BoardUnits : public ::testing::Test {
     SetLocaleLanguage(0x0409);
   }
   static void SetLocaleLanguage(int32_t Lcid) { SetLocaleLanguageSource([Lcid] { return Lcid; }); }
-  // The decimal-comma cases; install-deps generates the locale.
-  static bool DecimalComma() { return std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr; }
+  // The decimal-comma cases: the process's locale and its settings name de_DE (install-deps generates it).
+  static bool DecimalComma() {
+    if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) return false;
+    ::setenv("LC_ALL", "de_DE.UTF-8", 1);
+    return true;
+  }
+
+ private:
+  std::optional<std::string> FSavedLcAll;
 };
 
 TEST_F(BoardUnits, RoundingKeepsTheIntegerPartAndRoundsTheFractionHalfToEven) {
@@ -222,9 +241,13 @@ TEST_F(BoardUnits, AreasConvertTheAreaItself) {
   EXPECT_EQ(UnitStrToSqrCoords("abc", eImperial), 0);
   EXPECT_EQ(UnitStrToSqrCoords("2,5 sq. mils", eImperial), 0);
   EXPECT_EQ(UnitStrToSqrCoords("1e400", eImperial), 0);
+  // Area texts are read back, on this machine or another: they keep "." under a decimal comma, and a stored
+  // one reads as before; what a person typed with the comma reads too.
   if (DecimalComma()) {
     EXPECT_EQ(SqrCoordToUnitString(1.5e8, eImperial, 4), "1.5 sq. mils");
     EXPECT_DOUBLE_EQ(UnitStrToSqrCoords("1.5 sq. mils", eMetric), 1.5e8);
+    EXPECT_DOUBLE_EQ(UnitStrToSqrCoords("2,5 sq. mils", eMetric), 2.5e8);
+    EXPECT_EQ(UnitStrToSqrCoords("1,5,5", eImperial), 0);
   }
 }
 
@@ -349,16 +372,29 @@ TEST_F(BoardUnits, DistanceTexts) {
       {10000000, "10mil", eAutomaticUnit, 1, eMetric, "25.4mm"},
       {12346, "10", eMils, 4, eMetric, "1.2350"},  // the coordinate is rounded at the mil digits
   };
-  auto check = [&](const char* where) {
-    for (auto& c : cases)
+  // The dimension text is only shown: under a decimal comma each "." of the cases is a ",".
+  auto check = [&](const char* where, char separator) {
+    for (auto& c : cases) {
+      std::string want = c.Want;
+      for (char& ch : want)
+        if (ch == '.') ch = separator;
       EXPECT_EQ(DistanceToFormattedString(c.Value, c.Format, c.Unit, c.Precision, "", "", c.Display, eLinearDimension,
                                           false),
-                c.Want)
+                want)
           << where << " " << c.Value << " " << c.Format;
+    }
   };
-  check("C locale");
-  if (DecimalComma()) check("decimal comma");
+  check("C locale", '.');
+  if (DecimalComma()) {
+    check("decimal comma", ',');
+    EXPECT_EQ(DistanceToFormattedString(10000000, "10 (mil)", eInches, 2, "", "", eMetric, eLinearDimension, false),
+              "1,00 (in)");
+    // the number alone takes the separator: a prefix's or suffix's "." stays
+    EXPECT_EQ(DistanceToFormattedString(125000, "10mil", eMils, 1, "L.", ".", eMetric, eLinearDimension, false),
+              "L.12,5mil.");
+  }
   std::setlocale(LC_ALL, "C");
+  ::setenv("LC_ALL", "C", 1);
 
   // The value becomes a coordinate half to even; with four mil digits it shows.
   SetFractionalDigits(eImperial, 4);
@@ -379,8 +415,10 @@ TEST_F(BoardUnits, DiameterPrefixes) {
     const char* Prefix;
     const char* Want;
   } cases[] = {
-      {0x0409, false, "", "\u00F8 "},        {0x0409, true, "D=x", "\u00F8 x"},      {0x0409, false, "ab", "\u00F8 "},
-      {0x0411, false, "D=x", "\u00F8 x"},    // Asian without TrueType: the plain sign
+      // outside the Asian branch the prefix is replaced by the sign and a blank, whatever it held
+      {0x0409, false, "", "\u00F8 "},        {0x0409, true, "D=x", "\u00F8 "},       {0x0409, false, "ab", "\u00F8 "},
+      {0x0409, false, "A", "\u00F8 "},       {0x0409, false, "ABCD", "\u00F8 "},     {0x0409, false, "\u03A6", "\u00F8 "},
+      {0x0411, false, "D=x", "\u00F8 "},     // Asian without TrueType: the plain sign
       {0x0411, true, "", "\u03A6 "},         {0x0411, true, "ab", "\u03A6 "},        {0x0411, true, "abc", "\u03A6 c"},
       {0x0804, true, "\u00F8 r", "\u03A6 r"},  // #248 is rebuilt
       {0x0412, true, "\u03A6", "\u03A6"},    // above 248: kept
@@ -395,6 +433,11 @@ TEST_F(BoardUnits, DiameterPrefixes) {
           << c.Lcid << " '" << c.Prefix << "'";
   }
   EXPECT_EQ(DistanceToFormattedString(100000, "10", eMils, 0, "ab", "", eMetric, rtl::eRadialDimension, true), "ab10");
+  // 10000000 units are 1000 mil: the prefix's characters from the third on do not survive
+  SetLocaleLanguage(0x0409);
+  EXPECT_EQ(DistanceToFormattedString(10000000, "10", eMils, 0, "ABCD", "", eImperial, rtl::eLinearDiameterDimension,
+                                      false),
+            "\u00F8 1000");
 }
 
 TEST_F(BoardUnits, NameTables) {
@@ -505,7 +548,7 @@ TEST_F(BoardUnits, ShortTextsCountCharacters) {
   EXPECT_EQ(s.size(), 510u);  // 255 two-byte characters
   EXPECT_EQ(GetStringFromRealEx(3.14159), "3.14");
   if (DecimalComma()) {
-    EXPECT_EQ(GetStringFromRealEx(-2.005e3), "-2005.00");
+    EXPECT_EQ(GetStringFromRealEx(-2.005e3), "-2005,00");  // shown, with the locale's separator
   }
 }
 

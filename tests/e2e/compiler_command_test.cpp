@@ -1,13 +1,16 @@
 // A person's project built by qhost with the sample product and the machine's gcc: what the compiler's
 // command tells it about includes (a file it reads before the source, folders from its environment, folders
 // of any name) is what the next build follows; what the linker says names the file the reference is in; a
-// prebuilt library links from the library folders; assembler sources leave the C objects alone.
+// prebuilt library links from the library folders; assembler sources leave the C objects alone. A build is
+// never stale: a library or linker script changed, a header found elsewhere now, an assembler include
+// edited each make again what reads them, and no other verb's makefile makes a build remake anything.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -88,6 +91,28 @@ class CompilerCommandTest : public ::testing::Test {
     return e2e::Collect(*p, 120);
   }
   TRun Build() { return Qhost({"build", Proj("app.qprj")}); }
+  // A program run in the project folder, with the tests' environment.
+  TRun Run(const std::string& program, const std::vector<std::string>& arguments) {
+    platform::TSpawnOptions o;
+    o.Program = program;
+    o.Arguments = arguments;
+    o.WorkingDirectory = Proj();
+    o.Environment = FEnvironment;
+    o.CaptureOutput = true;
+    return e2e::Collect(*platform::TProcess::Spawn(o), 120);
+  }
+  // lib/libtw.a, made with the machine's gcc and ar: tw_value() gives value.
+  void MakeLibrary(int value) {
+    Write("tw/tw.c", "int tw_value(void) { return " + std::to_string(value) + "; }\n");
+    const std::string ar = platform::FindProgram("ar", std::getenv("PATH"));
+    ASSERT_FALSE(ar.empty()) << "the test makes its library with ar";
+    fs::create_directories(Proj("lib"));
+    TRun compiled = Run(platform::FindProgram("gcc", std::getenv("PATH")), {"-c", "tw/tw.c", "-o", "tw/tw.o"});
+    ASSERT_EQ(compiled.ExitCode, 0) << compiled.Output;
+    fs::remove(Proj("lib/libtw.a"));
+    TRun archived = Run(ar, {"rcs", "lib/libtw.a", "tw/tw.o"});
+    ASSERT_EQ(archived.ExitCode, 0) << archived.Output;
+  }
   TRun Program() {
     platform::TSpawnOptions o;
     o.Program = Proj("out/app.elf");
@@ -117,6 +142,16 @@ class CompilerCommandTest : public ::testing::Test {
     if (compiled.empty()) {
       EXPECT_TRUE(Contains(run.Output, "Nothing was built")) << run.Output;
     }
+    EXPECT_EQ(Program().Output, output);
+  }
+  // Builds and expects success with the link alone run, and the program's output.
+  void LinksAndPrints(const std::string& what, const std::string& output) {
+    SCOPED_TRACE(what);
+    TRun run = Build();
+    ASSERT_EQ(run.ExitCode, 0) << run.Output;
+    std::vector<std::string> calls = NewCalls();
+    ASSERT_EQ(calls.size(), 1u) << Joined(calls) << run.Output;
+    EXPECT_FALSE(Contains(calls[0], " -c ")) << calls[0];
     EXPECT_EQ(Program().Output, output);
   }
 
@@ -262,6 +297,56 @@ TEST_F(CompilerCommandTest, LinkerMessagesNameTheFileTheReferenceIsIn) {
   }
 }
 
+// A source whose name holds what a place looks like ("src/a:12: b.c"): the message of a reference in it
+// names it and the line the debugging information gives, and keeps the linker's words alone.
+TEST_F(CompilerCommandTest, ALinkerMessageNamesASourceWhoseNameLooksLikeAPlace) {
+  Write("src/main.c", "int f(void);\nint main(void) { return f(); }\n");
+  Write("src/a:12: b.c", "int missing(void);\nint f(void) {\n  return missing();\n}\n");
+  WriteProject({"src/main.c", "src/a:12: b.c"}, "CC_Debug=CC_Debug_On\n");
+  TRun run = Build();
+  EXPECT_EQ(run.ExitCode, 1) << run.Output;
+  EXPECT_TRUE(Contains(run.Output, "[Error] ld: " + Proj("src/a:12: b.c") +
+                                       ":3:1: E: undefined reference to `missing' (in function `f')\n"))
+      << run.Output;
+}
+
+// ---- what the assembler says ----
+
+// The assembler's errors and warnings are messages at its file and line, with its own words, as the
+// compiler's are: a missing .include is an error where it stands, not a warning of a tool "for".
+TEST_F(CompilerCommandTest, TheAssemblersMessagesNameItsFileAndLine) {
+  Write("src/main.c", "int main(void) { return 0; }\n");
+  const struct {
+    const char* Source;
+    const char* Message;  // after "[Level] as: " and the source's path
+  } cases[] = {
+      {".include \"missing.inc\"\n", "[Error] as: {k.s}:1:1: E: can't open missing.inc for reading: No such file or directory\n"},
+      {"  nop\n  .warning \"look here\"\n", "[Warning] as: {k.s}:2:1: W: look here\n"},
+      {"  .text\n  .error \"stop here\"\n", "[Error] as: {k.s}:2:1: E: stop here\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Source);
+    Write("k.s", c.Source);
+    WriteProject({"src/main.c", "k.s"}, "");
+    TRun run = Build();
+    std::string message = c.Message;
+    message.replace(message.find("{k.s}"), 5, Proj("k.s"));
+    EXPECT_TRUE(Contains(run.Output, message)) << message << run.Output;
+    EXPECT_FALSE(Contains(run.Output, "[Warning] for:")) << run.Output;
+  }
+}
+
+// ---- defines ----
+
+// A define's value reaches the program as written, "$(" without a ")" too; a whole "$(NAME)" is the make
+// tool's variable (the project's name here), as it always was.
+TEST_F(CompilerCommandTest, ADefineWithAnOpenParenthesisReachesTheProgram) {
+  Write("src/main.c", "#include <stdio.h>\nint main(void) { printf(\"%s %s %s\\n\", WHAT, MORE, WHERE); return 0; }\n");
+  WriteProject({"src/main.c"},
+               "CC_Defines=WHAT=\"\"\"a$(b\"\"\",MORE=\"\"\"$($(PROJ)\"\"\",WHERE=\"\"\"$(PROJ)\"\"\"\n");
+  BuildsAndPrints("built", {"src/main.c"}, "a$(b $(app app\n");
+}
+
 // ---- libraries and assembler sources ----
 
 // A library built beforehand and kept in a library folder of the project (one whose name holds a blank too)
@@ -395,6 +480,96 @@ TEST_F(CompilerCommandTest, EachChangeBuildsWhatItCallsFor) {
   Write("src/more.h", "");
   BuildsAndPrints("a header gone", {"src/main.c"}, "9\n");
   BuildsAndPrints("nothing changed", {}, "9\n");
+}
+
+// ---- builds that are never stale ----
+
+// A library of the library folders made again with ar links the program again, and so does an edit of its
+// linker script: the link reads them through its -l and -T options. Nothing else is made again.
+TEST_F(CompilerCommandTest, ALibraryMadeAgainOrItsLinkerScriptEditedLinksAgain) {
+  MakeLibrary(1);
+  Write("src/main.c",
+        "#include <stdio.h>\nint tw_value(void);\nextern const unsigned char script_value[];\n"
+        "int main(void) { printf(\"%d %d\\n\", tw_value(), script_value[0]); return 0; }\n");
+  Write("src/other.c", "int other(void) { return 0; }\n");
+  auto script = [&](int value) {
+    Write("board.ld", "SECTIONS { .qvalue : { script_value = .; BYTE(" + std::to_string(value) +
+                          ") } } INSERT AFTER .rodata;\n");
+  };
+  script(7);
+  // as the user guide says a build setting is changed by hand: in both sections
+  WriteProject({"src/main.c", "src/other.c"}, "LK_Libraries=tw\nLibDir=lib\nLK_Script=board.ld\n",
+               "[Directories_gnu]\nLibDir1=lib\n");
+  BuildsAndPrints("first build", {"src/main.c", "src/other.c"}, "1 7\n");
+  MakeLibrary(2);
+  LinksAndPrints("the library made again", "2 7\n");
+  script(8);
+  LinksAndPrints("the linker script edited", "2 8\n");
+  BuildsAndPrints("nothing changed", {}, "2 8\n");
+}
+
+// The header an #include resolves to changes while no header's time does: the one beside the source that
+// shadowed the include folder's is deleted, or one is copied in beside the source with an old time (as cp -p,
+// an unpacked archive or a checkout leave it). The source compiles again with the header gcc reads now.
+TEST_F(CompilerCommandTest, AnIncludeThatFindsAnotherHeaderNowCompilesAgain) {
+  Write("src/main.c", "#include <stdio.h>\n#include \"who.h\"\nint main(void) { printf(\"%s\\n\", WHO); return 0; }\n");
+  Write("src/other.c", "int other(void) { return 0; }\n");
+  Write("inc/who.h", "#define WHO \"inc\"\n");
+  Write("src/who.h", "#define WHO \"beside\"\n");
+  WriteProject({"src/main.c", "src/other.c"}, "CC_Include=inc\n");
+  BuildsAndPrints("first build", {"src/main.c", "src/other.c"}, "beside\n");
+  fs::remove(Proj("src/who.h"));
+  BuildsAndPrints("the header beside the source deleted", {"src/main.c"}, "inc\n");
+  Write("src/who.h", "#define WHO \"copied\"\n");
+  fs::last_write_time(Proj("src/who.h"), fs::last_write_time(Proj("out/main.o")) - std::chrono::hours(24));
+  BuildsAndPrints("an old header copied in beside the source", {"src/main.c"}, "copied\n");
+  BuildsAndPrints("nothing changed", {}, "copied\n");
+}
+
+// An assembler source's .include and .incbin files, and what they include, are found where the assembler
+// looks for them (the project folder, where it runs; then its -I folders: the build settings', an -I and a
+// -Wa,-I of its own options), and an edit of any of them assembles the source again, and only it.
+TEST_F(CompilerCommandTest, AnAssemblerIncludeEditedAssemblesAgain) {
+  Write("src/main.c",
+        "#include <stdio.h>\nint val(void);\nextern const char blob[];\n"
+        "int main(void) { printf(\"%d %s\\n\", val(), blob); return 0; }\n");
+  Write("src/val.s",
+        "  .include \"asm/consts.inc\"\n  .section .rodata\n  .globl blob\nblob:\n  .incbin \"blob.bin\"\n"
+        "  .byte 0\n  .text\n  .globl val\nval:\n  movl $(VALUE + OTHER), %eax\n  ret\n"
+        "  .section .note.GNU-stack,\"\",@progbits\n");
+  Write("asm/consts.inc", "  .include \"more.inc\"\n  .set VALUE, 5\n");
+  Write("src/more.inc", "  .error \"beside the source: not the one the assembler reads\"\n");
+  Write("wa/more.inc", "  .set OTHER, 10\n");
+  Write("bins/blob.bin", "AB");
+  WriteProject({"src/main.c", "src/val.s"}, "AS_Extra=-Ibins -Wa,-Iwa\n");
+  BuildsAndPrints("first build", {"src/main.c", "src/val.s"}, "15 AB\n");
+  Write("asm/consts.inc", "  .include \"more.inc\"\n  .set VALUE, 6\n");
+  BuildsAndPrints("the .include file edited", {"src/val.s"}, "16 AB\n");
+  Write("wa/more.inc", "  .set OTHER, 20\n");
+  BuildsAndPrints("the file it includes edited", {"src/val.s"}, "26 AB\n");
+  Write("bins/blob.bin", "CD");
+  BuildsAndPrints("the .incbin file edited", {"src/val.s"}, "26 CD\n");
+  BuildsAndPrints("nothing changed", {}, "26 CD\n");
+}
+
+// qhost makefile writes the makefile without the lines that report a build's stages to the host, and a build
+// writes it with them: on a project that is up to date, neither the make tool run by hand on the first nor the
+// build after it makes anything again.
+TEST_F(CompilerCommandTest, MakefileThenTheMakeToolByHandThenBuildRemakeNothing) {
+  Write("src/main.c", "#include <stdio.h>\nint other(void);\nint main(void) { printf(\"%d\\n\", other()); return 0; }\n");
+  Write("src/other.c", "int other(void) { return 4; }\n");
+  WriteProject({"src/main.c", "src/other.c"}, "");
+  BuildsAndPrints("first build", {"src/main.c", "src/other.c"}, "4\n");
+  const std::string makefile = Proj("out/app_gnu.mak");
+  ASSERT_TRUE(Contains(ReadFile(makefile), "QuillmarkStatus"));
+  TRun written = Qhost({"makefile", Proj("app.qprj")});
+  ASSERT_EQ(written.ExitCode, 0) << written.Output;
+  ASSERT_FALSE(Contains(ReadFile(makefile), "QuillmarkStatus"));
+  TRun byHand = Run(kBuild + "/product/bin/zvt", {"-f", "out/app_gnu.mak"});
+  EXPECT_EQ(byHand.ExitCode, 0) << byHand.Output;
+  EXPECT_EQ(byHand.Output, "zvt: Nothing to be done for 'all'.\n");
+  EXPECT_EQ(NewCalls(), std::vector<std::string>{});
+  BuildsAndPrints("a build after them", {}, "4\n");
 }
 
 }  // namespace

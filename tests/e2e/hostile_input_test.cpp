@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "e2e_support.h"
 #include "platform/process.h"
 
 namespace fs = std::filesystem;
@@ -128,7 +131,10 @@ class TWorld {
     platform::SetEnvironmentValue(Environment, "QT_QPA_PLATFORM", "offscreen");
     Names = {{"{R}", Root}, {"{P}", Root + "/product"}, {"{D}", Root + "/demo"}};
   }
-  ~TWorld() { fs::remove_all(Root); }
+  ~TWorld() {
+    if (HeldLock >= 0) ::close(HeldLock);
+    fs::remove_all(Root);
+  }
   TWorld(const TWorld&) = delete;
   TWorld& operator=(const TWorld&) = delete;
 
@@ -212,6 +218,7 @@ class TWorld {
   std::string Root;
   std::vector<std::string> Environment;
   std::map<std::string, std::string> Names;
+  int HeldLock = -1;  // a folder this process keeps locked as another build would
 };
 
 struct TProbe {
@@ -264,6 +271,13 @@ void LinksReplacedOutsideKept(TWorld& w) {
     EXPECT_EQ(ReadFile(w.Fill("{R}/outside/") + name), text) << name;
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(w.Fill("{D}/out/") + name))) << name;
   }
+}
+
+// Another build working in the demo's output folder: its lock held until the probe ends.
+void HoldTheOutputFolder(TWorld& w) {
+  fs::create_directories(w.Fill("{D}/out"));
+  w.HeldLock = ::open(w.Fill("{D}/out").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (w.HeldLock < 0 || ::flock(w.HeldLock, LOCK_EX | LOCK_NB) != 0) throw std::runtime_error("cannot lock the output folder");
 }
 
 // The demo's output folder set to `folder` as the project file writes it.
@@ -388,6 +402,11 @@ TEST(HostileInput, Probes) {
        128 + SIGINT, {"qhost: stopping the flow\n", "Flow Cancelled\n"}, {"Starting Map"}},
       {"kill -9 while a tool runs", nullptr, {"flow", "p.qprj"}, TStop::Kill, "Waiting for the stop\n", 128 + SIGKILL},
 
+      // ---- stop signals during a build ----
+      {"Ctrl-C while the build waits for another one", HoldTheOutputFolder, {"build", "{D}/demo.qprj"},
+       TStop::Interrupt, "Waiting for another build in ", 128 + SIGINT,
+       {"Waiting for another build in {D}/out to end", "[Error] demo.qprj: Build Stopped\n"}, {"Build Failed"}},
+
       // ---- links and names of the output folder ----
       {"links planted in the output folder are replaced, never written through", PlantLinks,
        {"build", "{D}/demo.qprj"}, TStop::None, {}, 0, {"Build Successful"}, {}, false, LinksReplacedOutsideKept},
@@ -495,6 +514,57 @@ TEST(HostileInput, RacingBuildsOfOneProjectKeepOutOfEachOthersWay) {
   // Eight at once: the lock was what kept them apart, not a lucky order.
   EXPECT_GT(waited, 0);
   EXPECT_EQ(LeftWorkingIn(w.Root), "");
+}
+
+// A script's binary form file cut short or spoiled inside a value: qhost's script verb, on a display of its
+// own, says in one line which form file and which byte offset, and exits as for any other form it cannot read.
+TEST(HostileInput, ADamagedBinaryScriptFormIsNamedWithItsOffset) {
+  if (!e2e::HaveWindowTools())
+    GTEST_SKIP() << "needs Xvfb, xauth, xdotool and import (scripts/install-deps installs them)";
+  // 0 TPF0 | 4 TForm1 | 11 Form1 | 17 Caption | 25 wide string, length at 26, "Spoiled" at 30..43 | 44 end |
+  // 45 TXPBitBtn | 55 Button1 | 63 Caption | 71 long string, length at 72, "cut short" at 76..84 | 85, 86, 87 ends
+  const std::string form = ReadFile(kData + "/forms/two_texts_bin.dfm");
+  ASSERT_EQ(form.size(), 88u);
+  std::string negative = form;
+  negative[75] = '\x80';  // the long string's length below zero
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string says;  // {F}: the form file
+  } cases[] = {
+      {"whole", form, "ModalResult=1\nexit 0\n"},
+      {"cut28", form.substr(0, 28), "qhost: {F}(offset 26): Unexpected end of file\nexit 1\n"},
+      {"cut35", form.substr(0, 35), "qhost: {F}(offset 30): Unexpected end of file\nexit 1\n"},
+      {"cut80", form.substr(0, 80), "qhost: {F}(offset 76): Unexpected end of file\nexit 1\n"},
+      {"negative", negative, "qhost: {F}(offset 76): Unexpected end of file\nexit 1\n"},
+  };
+  char folder[] = "/tmp/quill-spoiled-form-XXXXXX";
+  ASSERT_TRUE(::mkdtemp(folder));
+  const std::string root = folder;
+  platform::TSpawnOptions options;
+  options.Program = e2e::kPrivateDisplay;
+  // every script in one qhost after the other, on one server
+  options.Arguments = {"bash", "-c", "q=$1; shift; for s; do \"$q\" script --modal-answer ok \"$s\"; echo \"exit $?\"; done",
+                       "-", kBuild + "/host/qhost"};
+  std::string expected;
+  for (const Case& c : cases) {
+    const std::string base = root + "/" + c.name;
+    WriteFile(base + ".pas", "begin\nend.\n");
+    WriteFile(base + ".dfm", c.bytes);
+    options.Arguments.push_back(base + ".pas");
+    std::string says = c.says;
+    if (const size_t at = says.find("{F}"); at != std::string::npos) says.replace(at, 3, base + ".dfm");
+    expected += says;
+  }
+  std::vector<std::string> environment = e2e::PrivateEnvironment(root);
+  platform::SetEnvironmentValue(environment, "QT_QPA_PLATFORM", "xcb");
+  options.Environment = environment;
+  options.WorkingDirectory = root;
+  options.CaptureOutput = true;
+  auto run = e2e::Collect(*platform::TProcess::Spawn(options), 120);
+  fs::remove_all(root);
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_EQ(run.Output, expected);
 }
 
 }  // namespace

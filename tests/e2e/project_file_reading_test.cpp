@@ -71,17 +71,18 @@ class ProjectFileReading : public ::testing::Test {
   std::vector<std::string> Environment;
 };
 
-// "\n" written into a value is a line break inside it: it never makes a key of its own, neither for the
-// build (no -O0 where the default is -O2) nor for info.
+// "\n" written into a value is a line break inside it: it never makes a key of its own, neither for info nor
+// for the build, which refuses the value as CC_Include's (and writes no makefile that could hold -O0).
 TEST_F(ProjectFileReading, ALineBreakInAValueNeverStartsAKey) {
   Write(DemoWith("CC_Include=.\n", "CC_Include=.\\nCC_Optimize=CC_O0\n"));
   const e2e::TRun info = Qhost({"info", ProjectFile()});
   EXPECT_EQ(info.ExitCode, 0) << info.Output;
   EXPECT_TRUE(Contains(info.Output, "    CC_Include=.\\nCC_Optimize=CC_O0\n")) << info.Output;
   const e2e::TRun run = Qhost({"makefile", ProjectFile()});
-  EXPECT_EQ(run.ExitCode, 0) << run.Output;
-  EXPECT_TRUE(HasWord(CompilerOptions(), "-O2")) << CompilerOptions();
-  EXPECT_FALSE(Contains(CompilerOptions(), "-O0")) << CompilerOptions();
+  EXPECT_EQ(run.ExitCode, 2) << run.Output;
+  EXPECT_TRUE(Contains(run.Output, ProjectFile() + ":12: [DefaultOptions_gnu] CC_Include: the value holds a line break"))
+      << run.Output;
+  EXPECT_FALSE(fs::exists(Root / "demo" / "out" / "demo_gnu.mak"));
 }
 
 // A byte-order mark that an editor put in front of the file.
@@ -140,6 +141,111 @@ TEST_F(ProjectFileReading, MistakesGetWarningsAndTheBuildGoesOn) {
   EXPECT_EQ(run.Output.find("CC_Optimise is no option"), run.Output.rfind("CC_Optimise is no option")) << run.Output;
   EXPECT_EQ(run.Output.find("CC_O3 is no choice"), run.Output.rfind("CC_O3 is no choice")) << run.Output;
   EXPECT_FALSE(Contains(run.Output, "options of ")) << run.Output;
+}
+
+// A value with a line break would be text of its own in the makefile: a Windows folder typed as it is
+// (its "\n" read as a line break), or a command of its own after a tab. The build is refused before anything
+// runs, naming the value's line, section and key: the command never runs, no makefile is written, and a
+// makefile of an earlier build is not run in its place. The makefile and dry-run commands fail likewise.
+TEST_F(ProjectFileReading, AValueWithALineBreakIsRefusedBeforeAnythingRuns) {
+  const fs::path marker = Root / "marker";
+  const std::string command = "\\n\tsh -c \"touch " + marker.string() + "\"";
+  const std::string refused =
+      ": the value holds a line break, which no line of the makefile can carry, so nothing is built: write the "
+      "value on one line (in the project file a line break is written \\n, a backslash \\\\)";
+  const struct {
+    std::string Text;   // the project file
+    std::string Place;  // of the refused value, after the file's name
+  } cases[] = {
+      {DemoWith("CC_Include=.\n", "CC_Include=.;C:\\new\\include\n"), ":12: [DefaultOptions_gnu] CC_Include"},
+      {Demo + "[src/main.c_Options_gnu]\nCC_FileOptions=-c src/main.c -o out/main.o" + command +
+           "\n[Options_gnu]\nFileList=src/main.c\n",
+       ":14: [src/main.c_Options_gnu] CC_FileOptions"},
+      {Demo + "[Directories_gnu]\nBinDir1=$(PRODDIR)/bin\nIncDir1=$(PRODDIR)/include" + command + "\n",
+       ":15: [Directories_gnu] IncDir1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Place);
+    fs::remove_all(Root / "demo" / "out");
+    Write(c.Text);
+    for (const char* verb : {"build", "makefile", "dry-run"}) {
+      SCOPED_TRACE(verb);
+      const e2e::TRun run = Qhost({verb, ProjectFile()});
+      EXPECT_EQ(run.ExitCode, verb == std::string("build") ? 1 : 2) << run.Output;
+      EXPECT_TRUE(Contains(run.Output, "[Error] demo.qprj: " + ProjectFile() + c.Place + refused + "\n")) << run.Output;
+      EXPECT_FALSE(Contains(run.Output, "CC out/main.o")) << run.Output;
+      EXPECT_FALSE(fs::exists(marker));
+      EXPECT_FALSE(fs::exists(Root / "demo" / "out" / "demo_gnu.mak"));
+    }
+  }
+  // Built once as it was, then refused: the earlier makefile does not build in its place.
+  Write(Demo);
+  ASSERT_EQ(Qhost({"build", ProjectFile()}).ExitCode, 0);
+  Write(cases[0].Text);
+  const e2e::TRun run = Qhost({"build", ProjectFile()});
+  EXPECT_EQ(run.ExitCode, 1) << run.Output;
+  EXPECT_TRUE(Contains(run.Output, "[Error] demo.qprj: Build Failed\n")) << run.Output;
+  EXPECT_FALSE(Contains(run.Output, "zvt")) << run.Output;
+}
+
+// Defines a person's quoting slip leaves without a name, or with a name that is no macro's, are said with the
+// file, line, section and item; the project's other defines are built as they were.
+TEST_F(ProjectFileReading, DefinesThatDefineNothingAreSaid) {
+  const std::string advice =
+      "; a define is NAME or NAME=VALUE, a VALUE with a blank, a comma or a double quote in double quotes, its own "
+      "double quotes doubled";
+  const struct {
+    const char* Defines;
+    const char* Warning;     // after the file's line 13 and the section
+    const char* StillThere;  // in the compiler's options
+  } cases[] = {
+      {"\"A=\"\"\"\"x, y\"\"\"\"\",B=1", "CC_Defines: the item A=\"\"x, y\"\" gives no macro name", "-DB=1"},
+      {"VENDOR=\"\"\"ACME Ltd, Bremen\"\"\",C=2", "CC_Defines: Bremen\"\"\" is no macro name", "-DC=2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Defines);
+    Write(DemoWith("CC_Include=.\n", "CC_Include=.\nCC_Defines=" + std::string(c.Defines) + "\n"));
+    const e2e::TRun run = Qhost({"makefile", ProjectFile()});
+    EXPECT_EQ(run.ExitCode, 0) << run.Output;
+    const std::string warning = ProjectFile() + ":13: [DefaultOptions_gnu] " + c.Warning + advice;
+    EXPECT_TRUE(Contains(run.Output, warning)) << warning << "\n" << run.Output;
+    EXPECT_TRUE(HasWord(CompilerOptions(), c.StillThere)) << CompilerOptions();
+  }
+}
+
+// More slips, each said where it stands with what to do, and none turning the makefile into something else:
+// a document listed twice (one rule for it), a key given twice (the later value), a blank before "=", a
+// linker option in a file's section, a build setting written among the option values only.
+TEST_F(ProjectFileReading, MoreSlipsAreSaidWhereTheyStand) {
+  Write(DemoWith("5=drivers/wave.s\n", "5=drivers/wave.s\n6=./src/main.c\n") +
+        "CC_Optimize=CC_Os\nCC_Optimize=CC_O0\nCC_Debug = CC_Debug_On\nLibDir=mylib\n"
+        "[src/main.c_Options_gnu]\nLK_Libraries=gauge\n[Options_gnu]\nFileList=src/main.c\n");
+  // Lines: the document 11, CC_Optimize 14 and 15, CC_Debug 16, LibDir 17, LK_Libraries 19.
+  const std::string file = ProjectFile();
+  const e2e::TRun run = Qhost({"makefile", file});
+  EXPECT_EQ(run.ExitCode, 0) << run.Output;
+  for (const std::string& warning :
+       {file + ":11: warning: document ./src/main.c is listed twice in [Documents] (first at line 6); it is built once",
+        file + ":15: warning: CC_Optimize is given twice in [DefaultOptions_gnu] (first at line 14); the value of this "
+               "later line is the one used",
+        file + ":16: [DefaultOptions_gnu] \"CC_Debug \" is no option of the toolchain GNU C for the host (a blank is "
+               "part of the key: write CC_Debug=CC_Debug_On, without blanks around \"=\"); the value is ignored",
+        file + ":17: [DefaultOptions_gnu] LibDir: a build reads this setting from [Directories_gnu] (LibDir1=, "
+               "LibDir2=, ...), where it is \"$(PRODDIR)/lib\"; the value here is not used: write it there too",
+        file + ":19: [src/main.c_Options_gnu] LK_Libraries is an option of the whole project, which a file cannot "
+               "have a value of its own for; the value is ignored: set it in [DefaultOptions_gnu]"})
+    EXPECT_TRUE(Contains(run.Output, warning)) << "missing: " << warning << "\n" << run.Output;
+  const std::string makefile = e2e::ReadFile(Root / "demo" / "out" / "demo_gnu.mak");
+  // one rule with its source (a long rule line goes on in a line of its own that names no source), one link input
+  size_t rules = 0;
+  for (size_t at = makefile.find("\n$(OUTDIR)/main.o : src/main.c "); at != std::string::npos;
+       at = makefile.find("\n$(OUTDIR)/main.o : src/main.c ", at + 1))
+    ++rules;
+  EXPECT_EQ(rules, 1u) << makefile;
+  EXPECT_TRUE(Contains(makefile, "\n$(OUTDIR)/$(PROJ).elf : $(OUTDIR)/main.o $(OUTDIR)/filter.o ")) << makefile;
+  EXPECT_TRUE(HasWord(CompilerOptions(), "-O0")) << CompilerOptions();
+  EXPECT_FALSE(Contains(CompilerOptions(), "-Os")) << CompilerOptions();
+  EXPECT_FALSE(Contains(CompilerOptions(), " -g")) << CompilerOptions();
 }
 
 }  // namespace

@@ -94,4 +94,30 @@ TEST(ScriptFormWindow, APaintHandlerPaintsCellsOnThePanel) {
             (std::vector<std::string>{"#FF0000", "#00FF00", "#808080", "#FFFFFF"}));
 }
 
+// A long path on a panel with the two forms MinimizePath shortened it to, for the widths of "/.../beta/file.txt"
+// and ".../file.txt" on the panel's canvas.
+TEST(ScriptFormWindow, APaintHandlerShortensAPathToFit) {
+  if (!e2e::HaveWindowTools())
+    GTEST_SKIP() << "needs Xvfb, xauth, xdotool and import (scripts/install-deps installs them)";
+  std::vector<std::string> lines;
+  const int status =
+      RunAsAPerson("ShortPath.pas", "Short path", "script_form_paint.sh", "qhost-script-form-short-path.png", lines);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(lines, (std::vector<std::string>{"shortened /.../beta/file.txt .../file.txt", "ModalResult=1"}));
+}
+
+// The PDF reader's warning that a script shows: the person ticks "Don't show this again" and clicks OK, and the
+// script reads both.
+TEST(ScriptFormWindow, TheReaderWarningIsAnsweredWithTheMouse) {
+  if (!e2e::HaveWindowTools())
+    GTEST_SKIP() << "needs Xvfb, xauth, xdotool and import (scripts/install-deps installs them)";
+  std::vector<std::string> lines;
+  const int status = RunAsAPerson("ReaderWarning.pas", "Warning", "script_form_reader_warning.sh",
+                                  "qhost-script-reader-warning.png", lines);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(lines, (std::vector<std::string>{"answered 1 True"}));
+}
+
 }  // namespace

@@ -520,3 +520,37 @@ TEST(ProjectFile, OptionKeysKeepTheirLinesAndStrayDocumentLinesAreSaid) {
             std::vector<std::string>{"p.qprj:10: warning: 2=b.s in [KYV_gnu] looks like a document: documents are "
                                      "listed under [Documents]; here it is ignored"});
 }
+
+// A key given twice in one section: the later one stands wherever the key is read (its value, its line, its
+// change and its removal, as the section read whole gives it last) and is said where it stands; a document
+// listed twice, however its path is written, is one document of the project, said where it stands again.
+TEST(ProjectFile, AKeyOrADocumentGivenTwiceIsSaidAndTheLaterKeyStands) {
+  const std::string text = "[Project]\n[Documents]\n1=a.c\n2=b.c\n3=./a.c\n[DefaultOptions_gnu]\nCC_X=1\nCC_Y=2\n"
+                           "CC_X=3\nCC_Z =4\nCC_Z =5\n[KYV_gnu]\nCC_X=6\n";
+  EXPECT_EQ(ProjectFileWarnings(text, "/w/p.qprj"),
+            (std::vector<std::string>{
+                "/w/p.qprj:5: warning: document ./a.c is listed twice in [Documents] (first at line 3); it is built once",
+                "/w/p.qprj:9: warning: CC_X is given twice in [DefaultOptions_gnu] (first at line 7); the value of this "
+                "later line is the one used",
+                "/w/p.qprj:11: warning: \"CC_Z \" is given twice in [DefaultOptions_gnu] (first at line 10); the value "
+                "of this later line is the one used"}));
+  const TProjectFile file = ParseProjectFile(text, "/w/p.qprj");
+  auto storage = classlib::MakeInterfaced<TOptionStorage>("/w/p.qprj", file.Options);
+  std::string value;
+  ASSERT_EQ(storage->GetExternalParameterValue("DefaultOptions_gnu", "CC_X", "", value), classlib::S_OK);
+  EXPECT_EQ(value, "3");
+  int32_t line = 0;
+  ASSERT_EQ(storage->GetParameterLine("DefaultOptions_gnu", "CC_X", line), classlib::S_OK);
+  EXPECT_EQ(line, 9);
+  ASSERT_EQ(storage->ModifyExternalParameter("DefaultOptions_gnu", "CC_X", "7"), classlib::S_OK);
+  ASSERT_EQ(storage->GetSectionText("DefaultOptions_gnu", value), classlib::S_OK);
+  EXPECT_EQ(value, "CC_X=1\nCC_Y=2\nCC_X=7\nCC_Z =4\nCC_Z =5\n");
+  ASSERT_EQ(storage->DeleteExternalParameter("DefaultOptions_gnu", "CC_X"), classlib::S_OK);
+  ASSERT_EQ(storage->GetExternalParameterValue("DefaultOptions_gnu", "CC_X", "none", value), classlib::S_OK);
+  EXPECT_EQ(value, "none");
+
+  auto project = classlib::MakeInterfaced<TProject>("/w/p.qprj", file);
+  int32_t documents = 0;
+  ASSERT_EQ(project->DM_LogicalDocumentCount(documents), classlib::S_OK);
+  EXPECT_EQ(documents, 2);
+}

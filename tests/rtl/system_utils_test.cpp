@@ -17,10 +17,12 @@
 
 #include "classlib/date_time.h"
 #include "classlib/exception.h"
+#include "classlib/file_sysutils.h"
 #include "platform/registry.h"
 #include "platform/registry_store.h"
 #include "rtl/file_utils.h"
 #include "rtl/host_api.h"
+#include "tests/support/wait_until.h"
 
 using namespace rtl;
 namespace fs = std::filesystem;
@@ -195,6 +197,23 @@ TEST(SystemQueries, Locale) {
   }
 }
 
+// The separator of the locale the settings name for numbers: LC_ALL before LC_NUMERIC before LANG; "." for the
+// C locale and for one the system does not have.
+TEST(SystemQueries, TheLocalesDecimalSeparator) {
+  const struct {
+    const char *All, *Numeric, *Lang, *Want;
+  } cases[] = {
+      {"de_DE.UTF-8", nullptr, nullptr, ","}, {"C", "de_DE.UTF-8", nullptr, "."},
+      {nullptr, "de_DE.UTF-8", "C", ","},     {nullptr, nullptr, "de_DE.UTF-8", ","},
+      {nullptr, "C.UTF-8", "de_DE.UTF-8", "."}, {"xx_YY.UTF-8", nullptr, nullptr, "."},
+      {nullptr, nullptr, nullptr, "."},       {"", nullptr, "de_DE.UTF-8", ","},
+  };
+  for (const auto& c : cases) {
+    TEnv all("LC_ALL", c.All), numeric("LC_NUMERIC", c.Numeric), lang("LANG", c.Lang);
+    EXPECT_EQ(GetLocaleDecimalSeparator(), c.Want) << (c.All ? c.All : "-") << " " << (c.Numeric ? c.Numeric : "-");
+  }
+}
+
 TEST(SystemQueries, DisksAndVersions) {
   EXPECT_GE(GetDiskFree(0), 0);
   EXPECT_EQ(GetDiskFree(3), -1);
@@ -237,6 +256,19 @@ TEST(Processes, DesktopHandlerGetsThePathAsOneArgument) {
   }
   EXPECT_EQ(got, folder);
   EXPECT_FALSE(rtl::OpenFolder("", 0));
+  // nothing there: no handler is started
+  fs::remove(dir + "/opened");
+  EXPECT_FALSE(rtl::OpenFolder(dir + "/no such folder", 0));
+  // a relative name that begins with "-" reaches the handler as a name, not as an option
+  fs::create_directory(dir + "/-x");
+  const std::string cwd = classlib::GetCurrentDir();
+  ASSERT_TRUE(classlib::SetCurrentDir(dir));
+  EXPECT_TRUE(rtl::OpenFolder("-x", 0));
+  ASSERT_TRUE(classlib::SetCurrentDir(cwd));
+  EXPECT_TRUE(testwait::WaitUntil([&] {
+    std::ifstream in(dir + "/opened");
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()) == "./-x";
+  }));
   fs::remove_all(dir);
 }
 

@@ -313,6 +313,88 @@ TEST(Marshalling, OrdinalsTextsAndBooleans) {
   EXPECT_EQ(ch, 'z');
 }
 
+// An ordinal parameter of 32 bits or fewer takes a value that fits 32 bits (a narrower one its low bits, as
+// before); an Int64 beyond them is the conversion error an array index gives, by both the call's conversion
+// and the in-place store. The unsigned 32-bit kind takes up to 4294967295.
+TEST(Marshalling, OrdinalsRefuseInt64sBeyondThirtyTwoBits) {
+  const char* const integerOverflow = "Arithmetic overflow converting variant of type (Int64) into type (Integer)";
+  const char* const longWordOverflow = "Arithmetic overflow converting variant of type (Int64) into type (LongWord)";
+  struct {
+    const TTypeInfo* Type;
+    int64_t Value;
+    int64_t Native;         // what the parameter holds, read in its own width
+    const char* Error;      // or the error
+  } const cases[] = {
+      {&types::Integer, 2147483647, 2147483647, nullptr},
+      {&types::Integer, 2147483648, 0, integerOverflow},
+      {&types::Integer, 4294967298, 0, integerOverflow},
+      {&types::Integer, -2147483648, -2147483648, nullptr},
+      {&types::Integer, -2147483649, 0, integerOverflow},
+      {&types::Integer, INT64_MIN, 0, integerOverflow},
+      {&types::Cardinal, 4294967295, 4294967295, nullptr},
+      {&types::Cardinal, -1, 4294967295, nullptr},
+      {&types::Cardinal, 4294967296, 0, longWordOverflow},
+      {&types::Cardinal, -2147483649, 0, longWordOverflow},
+      {&types::Byte, 321, 65, nullptr},
+      {&types::Byte, 4294967361, 0, integerOverflow},
+      {&types::Word, 65537, 1, nullptr},
+      {&types::Word, INT64_MAX, 0, integerOverflow},
+      {&types::SmallInt, -32769, 32767, nullptr},
+      {&types::SmallInt, 4294967296, 0, integerOverflow},
+      {&types::ShortInt, -129, 127, nullptr},
+      {&types::ShortInt, -4294967297, 0, integerOverflow},
+  };
+  auto read = [](const TTypeInfo& t, const void* p) -> int64_t {
+    if (&t == &types::Integer) return *static_cast<const int32_t*>(p);
+    if (&t == &types::Cardinal) return *static_cast<const uint32_t*>(p);
+    if (&t == &types::Byte) return *static_cast<const uint8_t*>(p);
+    if (&t == &types::Word) return *static_cast<const uint16_t*>(p);
+    if (&t == &types::SmallInt) return *static_cast<const int16_t*>(p);
+    return *static_cast<const int8_t*>(p);
+  };
+  for (const auto& c : cases) {
+    for (bool inPlace : {false, true}) {
+      uint8_t native[8] = {};
+      try {
+        TMarshalScratch scratch;
+        if (inPlace)
+          StoreInPlace(TParamType(c.Type), Variant::Int64(c.Value), native);
+        else
+          ScriptToNative(TParamType(c.Type), Variant::Int64(c.Value), native, scratch);
+        EXPECT_EQ(c.Error, nullptr) << c.Type->Name << " " << c.Value;
+        EXPECT_EQ(read(*c.Type, native), c.Native) << c.Type->Name << " " << c.Value;
+      } catch (const EVariantError& e) {
+        EXPECT_STREQ(e.Message().c_str(), c.Error ? c.Error : "no error") << c.Type->Name << " " << c.Value;
+      }
+    }
+  }
+  // a small set is a 32-bit mask the same way
+  const TTypeInfo set = SetType(0, 31);
+  for (const auto& [value, mask] : {std::pair<int64_t, uint32_t>{-1, 0xFFFFFFFFu}, {4294967295, 0xFFFFFFFFu}}) {
+    uint32_t native = 0;
+    TMarshalScratch scratch;
+    ScriptToNative(TParamType(set), Variant::Int64(value), &native, scratch);
+    EXPECT_EQ(native, mask) << value;
+  }
+  try {
+    uint32_t native = 0;
+    TMarshalScratch scratch;
+    ScriptToNative(TParamType(set), Variant::Int64(4294967298), &native, scratch);
+    ADD_FAILURE() << "a set mask beyond 32 bits passed as " << native;
+  } catch (const EVariantError& e) {
+    EXPECT_STREQ(e.Message().c_str(), longWordOverflow);
+  }
+  // a bound routine's Integer parameter, which converts 32-bit integers without the table
+  TMethodInfo* m = bind::RegisterRoutine("BoundNext", [](int32_t x) { return x + 1; });
+  EXPECT_EQ(Call(m, {Variant::Int64(-2147483648)}).AsInteger(), -2147483647);
+  try {
+    Call(m, {Variant::Int64(4294967296)});
+    ADD_FAILURE() << "an Int64 beyond 32 bits passed";
+  } catch (const EVariantError& e) {
+    EXPECT_EQ(e.Message(), integerOverflow);
+  }
+}
+
 TEST(Marshalling, UnknownHandleGivesNilObject) {
   EXPECT_EQ(VarToObject(Variant(777)), nullptr);
   EXPECT_EQ(VarToObject(Variant::Null()), nullptr);

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "script/binding.h"
 #include "script/registry.h"
@@ -320,6 +321,41 @@ TEST_F(ScriptUnits, DsrunReadsTheFormFileButMakesNoForm) {
   out.clear();
   EXPECT_EQ(run(out), 2);
   EXPECT_NE(out.find("Unit1.dfm(2): Unterminated string"), std::string::npos) << out;
+}
+
+// A binary form file cut short or spoiled inside a value: dsrun names the form file and the byte offset.
+TEST_F(ScriptUnits, DsrunNamesTheOffsetOfADamagedBinaryForm) {
+  // 0 TPF0 | 4 TForm1 | 11 Form1 | 17 Caption | 25 wide string, length at 26, "Spoiled" at 30..43 | 44 end |
+  // 45 TXPBitBtn | 55 Button1 | 63 Caption | 71 long string, length at 72, "cut short" at 76..84 | 85, 86, 87 ends
+  std::ifstream in(std::string(QUILL_TEST_DATA) + "/forms/two_texts_bin.dfm", std::ios::binary);
+  const std::string form((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(form.size(), 88u);
+  std::string negative = form;
+  negative[75] = '\x80';  // the long string's length below zero
+  const std::string pas = (Dir / "Unit1.pas").string(), dfm = (Dir / "Unit1.dfm").string();
+  Write("Unit1.pas", "begin Writeln('main block'); end.");
+  struct Case {
+    std::string bytes;
+    int exit;
+    std::string out;
+  } cases[] = {
+      {form, 0, "main block\n"},
+      {form.substr(0, 28), 2, pas + ": " + dfm + "(offset 26): Unexpected end of file\n"},
+      {form.substr(0, 35), 2, pas + ": " + dfm + "(offset 30): Unexpected end of file\n"},
+      {form.substr(0, 80), 2, pas + ": " + dfm + "(offset 76): Unexpected end of file\n"},
+      {negative, 2, pas + ": " + dfm + "(offset 76): Unexpected end of file\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes.size());
+    Write("Unit1.dfm", c.bytes);
+    std::string out;
+    FILE* pipe = ::popen((std::string(QUILL_DSRUN) + " '" + pas + "' 2>&1").c_str(), "r");
+    char buf[512];
+    while (size_t n = std::fread(buf, 1, sizeof buf, pipe)) out.append(buf, n);
+    int status = ::pclose(pipe);
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, c.exit);
+    EXPECT_EQ(out, c.out);
+  }
 }
 
 }  // namespace

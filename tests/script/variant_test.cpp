@@ -298,6 +298,64 @@ TEST(Variant, ConversionsRoundHalfToEvenAndUseADot) {
   EXPECT_EQ(Variant::Date(36526.5).AsString(), "2000-01-01 12:00:00");
 }
 
+// The 32-bit conversions an ordinal parameter or an index makes: a value beyond the target's range is an
+// overflow naming the value's kind and the target, never its low 32 bits.
+TEST(Variant, ThirtyTwoBitConversionsRefuseWhatDoesNotFit) {
+  const std::string integerOverflow = "Arithmetic overflow converting variant of type (Int64) into type (Integer)";
+  const std::string longWordOverflow = "Arithmetic overflow converting variant of type (Int64) into type (LongWord)";
+  struct {
+    int64_t Value;
+    const char* AsInteger;   // the Integer, or "" where it overflows
+    const char* AsLongWord;  // the LongWord, or "" where it overflows
+  } const cases[] = {
+      {0, "0", "0"},
+      {2147483647, "2147483647", "2147483647"},
+      {2147483648, "", "2147483648"},
+      {4294967295, "", "4294967295"},
+      {4294967296, "", ""},
+      {-1, "-1", "4294967295"},
+      {-2147483648, "-2147483648", "2147483648"},
+      {-2147483649, "", ""},
+      {INT64_MAX, "", ""},
+      {INT64_MIN, "", ""},
+  };
+  for (const auto& c : cases) {
+    const Variant v = Variant::Int64(c.Value);
+    auto outcome = [&](auto convert, const std::string& overflow) -> std::string {
+      try {
+        return std::to_string(convert());
+      } catch (const EVariantError& e) {
+        EXPECT_EQ(e.Message(), overflow) << c.Value;
+        return "";
+      }
+    };
+    EXPECT_EQ(outcome([&] { return v.AsInteger(); }, integerOverflow), c.AsInteger) << c.Value;
+    EXPECT_EQ(outcome([&] { return v.AsLongWord(); }, longWordOverflow), c.AsLongWord) << c.Value;
+  }
+  // the other kinds name themselves; a LongWord wraps into an Integer, as it always did
+  struct {
+    Variant Value;
+    const char* Message;
+  } const others[] = {
+      {Variant(3e9), "Arithmetic overflow converting variant of type (Double) into type (Integer)"},
+      {Variant(1e30), "Arithmetic overflow converting variant of type (Double) into type (Integer)"},
+      {Variant("4294967296"), "Arithmetic overflow converting variant of type (Int64) into type (Integer)"},
+      {Variant::Null(), "Could not convert variant of type (Null) into type (Integer)"},
+  };
+  for (const auto& o : others) {
+    try {
+      o.Value.AsInteger();
+      ADD_FAILURE() << o.Message;
+    } catch (const EVariantError& e) {
+      EXPECT_EQ(e.Message(), o.Message);
+    }
+  }
+  EXPECT_EQ(Variant::LongWord(4294967295u).AsInteger(), -1);
+  EXPECT_EQ(Variant(3e9).AsLongWord(), 3000000000u);
+  EXPECT_EQ(Variant(-1).AsLongWord(), 4294967295u);
+  EXPECT_THROW(Variant(5e9).AsLongWord(), EVariantError);
+}
+
 TEST(Variant, ComparisonRules) {
   EXPECT_LT(VarCompare("abc", "abd"), 0);
   EXPECT_GT(VarCompare(2, 1), 0);

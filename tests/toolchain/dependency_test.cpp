@@ -1,5 +1,5 @@
-// Include scanning: the three recognisers, where an include name is looked for, and the closure over the
-// files a source reaches.
+// Include scanning: the four recognisers, where an include name is looked for, and the closure over the
+// files a source reaches; the libraries and scripts a link command makes the linker read.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -234,6 +234,162 @@ TEST(DependencyResolution, TheCompilersFoldersComeBeforeTheBuildSettings) {
   TDependencyGenerator plain(project.get());
   EXPECT_EQ(Deps(plain, t.File("proj/src/main.c"), dmC),
             (std::vector<std::string>{t.File("proj/src/own.h"), t.File("settings/config.h"), t.File("settings/set.h")}));
+}
+
+// The GNU assembler's directives ".include" and ".incbin" in any letter case, the name in double quotes, and
+// "#include" as C writes it (a source the preprocessor reads first). The names are looked for where the
+// assembler looks: here the project folder, where it runs.
+TEST(GnuAssemblerScan, Forms) {
+  TempDir t;
+  auto project = TProjectDummy::Create();
+  project->Folder = t.File("proj");
+  for (const char* name : {"a.inc", "b.bin", "c.h", "x y.inc"}) t.Write(std::string("proj/") + name, "");
+  const TRecogniserCase cases[] = {
+      {".include \"a.inc\"\n", {"a.inc"}},
+      {"\t.INCLUDE\t\"a.inc\"\n", {"a.inc"}},
+      {"  .incbin \"b.bin\"\n", {"b.bin"}},
+      {".IncBin \"b.bin\", 4, 8\r\n.include \"a.inc\"", {"b.bin", "a.inc"}},
+      {".include\"a.inc\"", {"a.inc"}},
+      {"#include \"c.h\"\n# include \"a.inc\"\n", {"c.h", "a.inc"}},
+      {"#include <c.h>\n#Include \"c.h\"\n", {}},
+      {".includes \"a.inc\"\n.inc \"a.inc\"\n.incbinx \"b.bin\"\n.incl \"a.inc\"\n", {}},
+      {"include \"a.inc\"\n. include \"a.inc\"\n", {}},
+      {".include 'a.inc'\n.include a.inc\n", {}},
+      {"/* .include \"a.inc\" */\n  nop\n", {}},
+      {".include \"a.inc\n\"\n.include \"missing.inc\"\n.include \"\"\n", {}},
+      {"  mov $1, %eax\r.include \"a.inc\"\n", {"a.inc"}},
+  };
+  for (const auto& c : cases) {
+    t.Write("proj/src/source.s", c.Text);
+    TDependencyGenerator gen(project.get());
+    std::vector<std::string> expected;
+    for (const char* name : c.Found) expected.push_back(t.File(std::string("proj/") + name));
+    EXPECT_EQ(Deps(gen, t.File("proj/src/source.s"), dmGnuAsm), expected) << c.Text;
+  }
+  t.Write("proj/src/source.s", ".include \"x y.inc\"\n");
+  TDependencyGenerator gen(project.get());
+  EXPECT_EQ(Deps(gen, t.File("proj/src/source.s"), dmGnuAsm),
+            std::vector<std::string>{'"' + t.File("proj/x y.inc") + '"'});
+}
+
+// The assembler looks for a name in the folder it runs in, then in its folders in order (a relative one
+// taken from the project folder), never beside the file that names it, nested names too; "#include" goes as
+// for C, beside the including file first. A file of ".incbin" is data and is not read for names.
+TEST(GnuAssemblerScan, WhereTheAssemblerLooks) {
+  TempDir t;
+  auto project = ProjectIn(t, {t.File("settings")});
+  t.Write("proj/src/main.s",
+          ".include \"x.inc\"\n.include \"y.inc\"\n.incbin \"z.bin\"\n.include \"sub/n.inc\"\n"
+          "#include \"h.h\"\n.include \"" + t.File("abs/a.inc") + "\"\n.include \"nowhere.inc\"\n"
+          ".include \"set.inc\"\n");
+  for (const char* f : {"proj/src/x.inc", "inc1/x.inc", "proj/x.inc", "inc1/y.inc", "inc2/y.inc", "proj/src/y.inc",
+                        "proj/sub/w.inc", "inc2/w.inc", "proj/src/h.h", "proj/h.h", "abs/a.inc", "settings/set.inc",
+                        "proj/blob.inc"})
+    t.Write(f, "");
+  t.Write("inc2/z.bin", ".include \"blob.inc\"\n");
+  t.Write("proj/sub/n.inc", ".include \"w.inc\"\n");
+
+  TDependencyGenerator gen(project.get(), {}, {t.File("inc1"), "../inc2"});
+  EXPECT_EQ(Deps(gen, t.File("proj/src/main.s"), dmGnuAsm),
+            (std::vector<std::string>{t.File("proj/x.inc"), t.File("inc1/y.inc"), t.File("inc2/z.bin"),
+                                      t.File("proj/sub/n.inc"), t.File("inc2/w.inc"), t.File("proj/src/h.h"),
+                                      t.File("abs/a.inc")}));
+}
+
+// What a compiler driver hands the assembler as its include folders: its -I folders (not the quote, system
+// or after folders, which only the preprocessor searches), then the -I of "-Wa," and "-Xassembler", in order;
+// an assembler run by itself takes its -I as they stand.
+TEST(DependencyResolution, WhatTheAssemblerIsGiven) {
+  const struct {
+    const char* Command;
+    std::vector<std::string> Folders;
+  } cases[] = {
+      {"qgcc -Wa,--noexecstack \"-I/p/include\" -c src/x.s -o out/x.o", {"/p/include"}},
+      {"gcc -iquote q -isystem s -idirafter d -Ia --include-directory=b -I c -c x.s", {"a", "b", "c"}},
+      {"gcc -Wa,-I,w1 -Ifirst -Wa,-Iw2 -Xassembler -I -Xassembler w3 -Xassembler -Iw4 -c x.s",
+       {"first", "w1", "w2", "w3", "w4"}},
+      {"gcc -Wa,-Ia,-I\"b c\" -Ia -c x.s", {"a", "b c"}},
+      {"as -I one -Itwo x.s -o x.o", {"one", "two"}},
+      {"gcc -Wa,--defsym,I=1 -Wa,-I -c x.s -Xassembler", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CompilerIncludes(c.Command).AssemblerFolders, c.Folders) << c.Command;
+}
+
+}  // namespace
+
+namespace toolchain {
+void PrintTo(const TLinkerInputs::TLibrary& l, std::ostream* os) { *os << l.Name << (l.Static ? " (static)" : ""); }
+}  // namespace toolchain
+
+namespace {
+
+// What a link command makes the linker read besides the files it names: -l libraries (static after
+// -Bstatic until -Bdynamic, or all of them with gcc's -static), linker scripts, and the -L folders, gcc's
+// own before those handed through -Wl, and -Xlinker.
+TEST(LinkerInputs, WhatALinkCommandNames) {
+  using TLib = TLinkerInputs::TLibrary;
+  const struct {
+    const char* Command;
+    std::vector<std::string> Folders;
+    std::vector<TLib> Libraries;
+    std::vector<std::string> Scripts;
+  } cases[] = {
+      {"qgcc -o $@ out/a.o out/b.o \"-L/p/lib\" -Llib -lm -ltw -T board.ld", {"/p/lib", "lib"},
+       {{"m", false}, {"tw", false}}, {"board.ld"}},
+      {"gcc -o app a.o -Wl,-Lwl -L first -l tw -l:libx.a -Tother.ld", {"first", "wl"},
+       {{"tw", false}, {":libx.a", false}}, {"other.ld"}},
+      {"gcc -o app a.o -lbefore -static -lafter", {}, {{"before", true}, {"after", true}}, {}},
+      {"gcc -o app a.o -Wl,-Bstatic -la -Wl,-Bdynamic -lb -Xlinker -Bstatic -Xlinker -lc -Wl,-dy,-ld", {},
+       {{"a", true}, {"b", false}, {"c", true}, {"d", false}}, {}},
+      {"ld -o app a.o -Ttext=0x1000 -Tdata=0x2000 -Tbss=0 -Ttext-segment=0 -T link.ld -L dir --library-path=lp "
+       "--library=q --library r --script s.ld",
+       {"dir", "lp"}, {{"q", false}, {"r", false}}, {"link.ld", "s.ld"}},
+      {"gcc -o app a.o -Wl,-T,wl.ld,-Map=out/app.map -Wl,--script=ws.ld -Xlinker -T -Xlinker x.ld", {}, {},
+       {"wl.ld", "ws.ld", "x.ld"}},
+      {"gcc -o app a.o -static-libgcc -lm -l: -L", {}, {{"m", false}}, {}},
+      {"gcc -o app a.o -l", {}, {}, {}},
+  };
+  for (const auto& c : cases) {
+    TLinkerInputs inputs = LinkerInputs(c.Command);
+    EXPECT_EQ(inputs.Folders, c.Folders) << c.Command;
+    EXPECT_EQ(inputs.Libraries, c.Libraries) << c.Command;
+    EXPECT_EQ(inputs.Scripts, c.Scripts) << c.Command;
+  }
+}
+
+// Where the linker finds them: a library folder by folder, "lib" + name + ".so" before ".a" in each (only the
+// archive when static), a "-l:" name as it is; a script in the folder the linker runs in (the project
+// folder), then in the library folders. A library of no given folder (the system's) is no file of the
+// project's.
+TEST(LinkerInputs, WhereTheLinkerFindsThem) {
+  TempDir t;
+  auto project = ProjectIn(t, {});
+  for (const char* f : {"proj/lib/libtw.a", "proj/dyn/libtw.so", "proj/dyn/libtw.a", "proj/lib2/libtw.so",
+                        "proj/lib/libexact.a", "prod/lib/libprod.a", "proj/board.ld", "proj/lib/board.ld",
+                        "proj/lib/other.ld", "abs/abs.ld"})
+    t.Write(f, "");
+  const std::string prod = t.File("prod/lib");
+  const struct {
+    std::string Command;
+    std::vector<std::string> Found;  // under t
+  } cases[] = {
+      {"gcc -Llib -ltw", {"proj/lib/libtw.a"}},
+      {"gcc -Ldyn -ltw", {"proj/dyn/libtw.so"}},
+      {"gcc -Ldyn -ltw -static", {"proj/dyn/libtw.a"}},
+      {"gcc -Llib -Llib2 -ltw", {"proj/lib/libtw.a"}},
+      {"gcc -Llib2 -Llib -Wl,-Bstatic -ltw", {"proj/lib/libtw.a"}},
+      {"gcc -Llib -l:libexact.a -lexact", {"proj/lib/libexact.a"}},
+      {"gcc -L" + prod + " -lprod -lm -Lnowhere -lnone", {"prod/lib/libprod.a"}},
+      {"gcc -Llib -T board.ld -T other.ld -T missing.ld -T " + t.File("abs/abs.ld"),
+       {"proj/board.ld", "proj/lib/other.ld", "abs/abs.ld"}},
+      {"gcc -ltw -T lib/other.ld", {"proj/lib/other.ld"}},
+  };
+  for (const auto& c : cases) {
+    TDependencyGenerator gen(project.get());
+    std::vector<std::string> expected;
+    for (const std::string& f : c.Found) expected.push_back(t.File(f));
+    EXPECT_EQ(gen.LinkerFiles(LinkerInputs(c.Command)), expected) << c.Command;
+  }
 }
 
 // The closure: depth first, each file once, cycles closed, the source not its own dependency; nested names

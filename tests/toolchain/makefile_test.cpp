@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 
 #include "../rtl/helper/flow_runner_stub.h"
 #include "classlib/exception.h"
@@ -16,6 +17,7 @@
 #include "test_support.h"
 #include "toolchain/build_listener.h"
 #include "toolchain/makefile_generator.h"
+#include "toolchain/option_visitors.h"
 #include "toolchain/project_dummy.h"
 #include "toolchain/toolchain.h"
 
@@ -278,7 +280,8 @@ TEST_F(MakefileTest, SampleProductFolderArguments) {
 
 // The sample product's defines: a value is the macro's text as the program reads it, so each reaches the
 // compiler as one argument as the make tool splits it (quotes doubled inside double quotes, backslashes
-// before a quote doubled), and a value already written for the command line (holding \") as it stands.
+// before a quote doubled, a "$(" that no ")" ends written "$$("), and a value already written for the command
+// line (holding \") as it stands.
 TEST_F(MakefileTest, SampleProductDefineArguments) {
   const struct {
     const char* Defines;  // CC_Defines as stored
@@ -290,6 +293,12 @@ TEST_F(MakefileTest, SampleProductDefineArguments) {
       {"CMacro,P,Q,CValue,\"\"\"a\\\\b\"\"\",\"a b\\\"", " \"-DP=\"\"a\\\\b\"\"\" \"-DQ=a b\\\\\""},
       {"VERSION=\\\"1.0\\\"", " -DVERSION=\\\"1.0\\\""},
       {"CMacro,A,CValue,\"\"\"\\\"\"x y\\\"\"\"\"\"", " -DA=\"\\\"x y\\\"\""},
+      // "$(" that no ")" of the value ends reaches the compiler as written; a whole "$(NAME)" is the make
+      // tool's variable, as before
+      {"A=$(B", " \"-DA=$$(B\""},
+      {"WHAT=\"\"\"a$(b\"\"\"", " \"-DWHAT=\"\"a$$(b\"\"\""},
+      {"A=$($(B)", " \"-DA=$$($(B)\""},
+      {"A=$(PROJ)", " \"-DA=$(PROJ)\""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Defines);
@@ -302,6 +311,64 @@ TEST_F(MakefileTest, SampleProductDefineArguments) {
   const std::string text = SampleMakefileWith("LK_Script", "s\\\"t.ld");
   const std::string options = "\nLK_OPTS = \"-L$(PRODDIR)/lib\" -lm -T \"s\\\\\"\"t.ld\"\n";
   EXPECT_NE(text.find(options), std::string::npos) << options << text;
+  // An option that gives the tool make text as it is: its "$(" without a ")" stands for itself too, and a "$$("
+  // already written so stays.
+  const std::string extra = SampleMakefileWith("AS_Extra", "-DX=$(Y -DZ=$$(W");
+  const std::string asOptions = "\nAS_OPTS = -Wa,--noexecstack \"-I$(PRODDIR)/include\" -DX=$$(Y -DZ=$$(W\n";
+  EXPECT_NE(extra.find(asOptions), std::string::npos) << asOptions << extra;
+}
+
+// A value that would put text of its own into the makefile (a line break before a command) ends the
+// generation before anything is written, naming the value's section and key.
+TEST_F(MakefileTest, AValueThatWouldNotStayOneValueIsRefused) {
+  const struct {
+    const char* Id;
+    const char* Value;
+    const char* Says;  // after the project file's name
+  } cases[] = {
+      {"CC_Include", "include;C:\new\\include",
+       ": [DefaultOptions_gnu] CC_Include: the value holds a line break, which no line of the makefile can carry, "
+       "so nothing is built: write the value on one line"},
+      {"CC_FileOptions", "-c x.c\r\n\tsh -c \"touch marker\"", ": [DefaultOptions_gnu] CC_FileOptions: the value holds a line break"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Id);
+    try {
+      const std::string text = SampleMakefileWith(c.Id, c.Value);
+      ADD_FAILURE() << "written:\n" << text;
+    } catch (const ERefusedValue& e) {
+      EXPECT_NE(e.Message().find("/demo/demo.qprj" + std::string(c.Says)), std::string::npos) << e.Message();
+    }
+  }
+}
+
+// A text option of several lines may hold line breaks: its scripts take it apart. Where one reaches the
+// makefile as it is, the generation ends, naming the option.
+TEST_F(MakefileTest, ALineBreakOfATextOfSeveralLinesIsItsScriptsToTakeApart) {
+  fs::copy(kData + "product", Dir.File("product"), fs::copy_options::recursive);
+  const std::string tcc = Dir.File("product/etc/fixture.tcc");
+  const std::string text =
+      Replace(ReadFile(tcc), "    <group id=\"Assembler\"",
+              "    <group id=\"Lines\" caption=\"Lines\">\n      <tool_id id_ref=\"C2S\"/>\n"
+              "      <text id=\"Kept\" caption=\"Notes\"><multi/></text>\n"
+              "      <text id=\"Passed\" caption=\"More options\"><multi/>\n"
+              "        <makefile_generator><selected>Gobal.AddToolCmdOption(Passed.State);</selected></makefile_generator>\n"
+              "      </text>\n    </group>\n    <group id=\"Assembler\"");
+  std::ofstream(tcc, std::ios::binary | std::ios::trunc) << text;
+  auto project = FixtureProject(Dir.File("product"));
+  WriteOptions(*project, project->GetProjectFileName(), "Kept", "one\ntwo");
+  EXPECT_NO_THROW(TMakefileGenerator::Generate(*project, true));
+  WriteOptions(*project, project->GetProjectFileName(), "Passed", "-a\n-b");
+  try {
+    TMakefileGenerator::Generate(*project, true);
+    ADD_FAILURE() << "the line break reached the makefile";
+  } catch (const ERefusedValue& e) {
+    EXPECT_NE(e.Message().find(": [DefaultOptions_fx] Passed: the value reaches the makefile (in C2S_FLAGS) with a "
+                               "line break, which no line of the makefile can carry, so nothing is built: write the "
+                               "value on one line"),
+              std::string::npos)
+        << e.Message();
+  }
 }
 
 // Headers the compiler reads are prerequisites of the object however it finds them: a file its own options

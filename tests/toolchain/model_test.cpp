@@ -272,6 +272,30 @@ TEST(Tables, BadMacroNamesAreReportedAndDropped) {
   EXPECT_EQ(boxes.Boxes[1].Text, "Macro Error: invalid macro name \" 9x \"");
 }
 
+// What of a stored macro table defines nothing that a person meant: an item whose quotes split it (the
+// delimited-text rule leaves more than NAME and VALUE), a name that is no identifier, a value without a name.
+TEST(Tables, MacroRowsThatDefineNothingAreNamed) {
+  TOptionGroup root;
+  TOptionTableEdit* t = MakeTable(root, {"CMacro", "CValue"});
+  const struct {
+    const char* State;
+    std::vector<std::string> Problems;
+  } cases[] = {
+      {"LED_PIN=13,NAME,MSG=\"\"\"a\"\"\",\"TXT=\"\"\"\"\"\"a b\"\"\"\"\"\"\"", {}},
+      {"A,,B", {}},  // two commas in a row: nothing was meant there
+      // the item A=""x, y"" splits at "=" into A, an empty quoted part and two more
+      {"\"A=\"\"\"\"x, y\"\"\"\"\",B=1", {"the item A=\"\"x, y\"\" gives no macro name"}},
+      // a blank ends an item outside quotes: VENDOR="""ACME, Ltd and Bremen"""
+      {"VENDOR=\"\"\"ACME Ltd, Bremen\"\"\"", {"Bremen\"\"\" is no macro name"}},
+      {"=5,9X=1", {"the item =5 gives no macro name", "9X=1 is no macro name"}},
+      {"CMacro,9X,,CValue,1,2", {"9X is no macro name", "the value 2 has no macro name"}},
+      {"CMacro,A,,CValue,1,", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(t->MacroRowProblems(c.State), c.Problems) << c.State;
+  // A table of other columns takes any text.
+  EXPECT_TRUE(MakeTable(root, {"Name", "Start"})->MacroRowProblems("=5,9X=1").empty());
+}
+
 TEST(Tables, ThreeColumnsRoundTripColumnMajor) {
   TOptionGroup root;
   TOptionTableEdit* t = MakeTable(root, {"Name", "Start", "Size"});
@@ -359,7 +383,7 @@ TEST(Tools, LookupsAndSuffixes) {
   EXPECT_EQ(cc->StripSourceSuffix("src/Main.C"), "src/Main");
   EXPECT_THROW(cc->StripSourceSuffix(".c"), classlib::EAssertionFailed);
   EXPECT_THROW(cc->StripSourceSuffix("main.s"), classlib::EAssertionFailed);
-  int methods[][2] = {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 0}, {-1, 0}};
+  int methods[][2] = {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 0}, {-1, 0}};
   for (auto& m : methods) {
     cc->SetDependMethod(m[0]);
     EXPECT_EQ(cc->DependMethod, m[1]);

@@ -106,7 +106,7 @@ void ExpectWholeLines(const std::string& log) {
   EXPECT_EQ(text.back(), '\n') << text;
   std::vector<std::string> lines = Lines(text);
   ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines[0], "# zvt log 1");
+  EXPECT_EQ(lines[0], "# zvt log 2");
   static const std::regex kNote("([0-9a-f]{16}|-) [^ ]+");
   for (size_t i = 1; i < lines.size(); ++i) EXPECT_TRUE(std::regex_match(lines[i], kNote)) << lines[i] << "\n" << text;
 }

@@ -20,6 +20,7 @@
 
 #include "platform/process.h"
 #include "tests/tools/zvt_support.h"
+#include "zvt/command_log.h"
 
 namespace fs = std::filesystem;
 
@@ -237,6 +238,105 @@ TEST(ZvtCommandLog, ATargetIsMadeAgainWhenItsCommandsChangeOrFailed) {
   EXPECT_EQ(after.Output, "zvt: Nothing to be done for 'app'.\n");
 }
 
+// A target is made again when its list of prerequisites changed, though every file on it is older than the
+// target: a header found in another folder now (one copied in beside the source with its old time, one
+// deleted that shadowed another), one gone, one more. What a dry run lists it notes nothing of.
+TEST(ZvtCommandLog, ATargetIsMadeAgainWhenItsPrerequisitesChange) {
+  TempFolder dir;
+  std::ofstream(dir / "headers.mak") << "app : main.c $(HEADERS)\n    touch $@\n";
+  for (const char* file : {"main.c", "inc/who.h", "src/who.h", "other.h"}) MakeFile(dir.Path(), {file, 100});
+  const std::string made = "touch app\n", nothing = "zvt: Nothing to be done for 'app'.\n";
+  const struct {
+    const char* Headers;
+    const std::string& Output;
+  } steps[] = {
+      {"inc/who.h", made},         {"inc/who.h", nothing},
+      {"src/who.h", made},         // another file of the same name, older than app
+      {"src/who.h", nothing},      {"inc/who.h", made},  // the one that shadowed it gone
+      {"", made},                  // no header at all
+      {"", nothing},               {"inc/who.h other.h", made},  // one more
+      {"inc/who.h other.h", nothing},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.Headers);
+    TRun run = RunZvt(dir.Path(), {"-f", "headers.mak"}, {std::string("HEADERS=") + step.Headers});
+    EXPECT_EQ(run.Output, step.Output);
+    EXPECT_EQ(run.Code, 0);
+  }
+  EXPECT_EQ(RunZvt(dir.Path(), {"-f", "headers.mak", "-n"}, {"HEADERS=other.h"}).Output, made);
+  EXPECT_EQ(RunZvt(dir.Path(), {"-f", "headers.mak"}, {"HEADERS=inc/who.h other.h"}).Output, nothing);
+}
+
+// The lines that tell the host of a build's stages (written into the makefile only while the host builds) do
+// not count among a target's commands: a target made by the makefile without them is made for the one with
+// them, and the other way round; the stage lines still run. Any other change of the commands counts.
+TEST(ZvtCommandLog, StageLinesDoNotCount) {
+  TempFolder dir;
+  fs::create_directories(dir / "bin");
+  std::ofstream(dir / "bin/Sollent") << "#!/bin/sh\necho \"$*\" >> stages\n";
+  fs::permissions(dir / "bin/Sollent", fs::perms::owner_all);
+  const std::string rule = "app : main.c\n";
+  const std::string client = "    \"" + dir / "bin/Sollent\" ";
+  std::ofstream(dir / "plain.mak") << rule << "    touch $@\n";
+  std::ofstream(dir / "staged.mak") << rule << "    @echo QuillmarkStatus: CC app\n"
+                                    << client << "START CC app\n    touch $@\n" << client << "END CC app\n";
+  std::ofstream(dir / "other.mak") << rule << "    @echo QuillmarkStatus: CC app\n    touch $@\n    echo done\n";
+  MakeFile(dir.Path(), {"main.c", 100});
+  const std::string nothing = "zvt: Nothing to be done for 'app'.\n";
+  const std::string staged = "QuillmarkStatus: CC app\n" + client.substr(4) + "START CC app\ntouch app\n" +
+                             client.substr(4) + "END CC app\n";
+  const struct {
+    const char* Makefile;
+    std::string Output;
+    const char* Stages;  // what the client was told, all told
+  } steps[] = {
+      {"plain.mak", "touch app\n", ""},
+      {"staged.mak", nothing, ""},
+      {"plain.mak", nothing, ""},
+      {"other.mak", "QuillmarkStatus: CC app\ntouch app\necho done\ndone\n", ""},
+      {"staged.mak", staged, "START CC app\nEND CC app\n"},
+      {"plain.mak", nothing, "START CC app\nEND CC app\n"},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.Makefile);
+    TRun run = RunZvt(dir.Path(), {"-f", step.Makefile});
+    EXPECT_EQ(run.Output, step.Output);
+    EXPECT_EQ(run.Code, 0);
+    EXPECT_EQ(ReadText(dir / "stages"), step.Stages);
+  }
+}
+
+// Which command lines are the stage lines: the status line and the stage-message client's START and END,
+// as the makefile writes them (and by hand), and nothing that only looks like them.
+TEST(ZvtCommandLog, WhatAStageLineIs) {
+  const struct {
+    const char* Line;
+    bool Stage;
+  } cases[] = {
+      {"@echo QuillmarkStatus: CC out/main.o", true},
+      {"echo QuillmarkStatus: LK \"out/my app.elf\"", true},
+      {"\"/opt/prod/bin/Sollent\" START CC out/main.o", true},
+      {"\"/opt/my prod/bin/Sollent\" END CC \"out/a b.o\"", true},
+      {"Sollent START CC x.o", true},
+      {"bin/Sollent.exe\tEND CC x.o", true},
+      {"etc/Sollent START CC x.o", true},
+      {"@ -\"C:\\prod\\bin\\Sollent\" START CC x.o", true},
+      {"echo QuillmarkStatus CC x.o", false},
+      {"echo quillmarkstatus: CC x.o", false},
+      {"@echo Compiling: CC x.o", false},
+      {"\"/opt/prod/bin/Sollent\" STARTED CC x.o", false},
+      {"\"/opt/prod/bin/Sollent\"START CC x.o", false},
+      {"Sollent", false},
+      {"\"/opt/prod/bin/Sollent START CC x.o", false},  // a quote never closed
+      {"/opt/prod/bin/NotSollent START CC x.o", false},
+      {"/opt/prod/Sollent/qgcc START CC x.o", false},
+      {"qgcc -DSTART -c Sollent START", false},
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(zvt::IsStageLine(c.Line), c.Stage) << c.Line;
+}
+
+
 // The log lies beside the makefile, however zvt was called; a log that has grown, or that zvt did not
 // write, is written anew with one line a target; a link in its place is not followed.
 TEST(ZvtCommandLog, TheLogBesideTheMakefile) {
@@ -249,14 +349,14 @@ TEST(ZvtCommandLog, TheLogBesideTheMakefile) {
   const std::string log = dir / "proj/out/.zvt_log";
   {
     std::ofstream grown(log);
-    grown << "# zvt log 1\n";
+    grown << "# zvt log 2\n";
     for (int i = 0; i < 2000; ++i) grown << "0123456789abcdef other\n";
   }
   TRun run = RunZvt("/", {"-G", dir / "proj", "-f", makefile});
   EXPECT_EQ(run.Output, "touch out/main.o\ntouch app\n");
   std::vector<std::string> lines = Lines(ReadText(log));
   ASSERT_EQ(lines.size(), 4u);  // the first line, other, out/main.o, app
-  EXPECT_EQ(lines[0], "# zvt log 1");
+  EXPECT_EQ(lines[0], "# zvt log 2");
   EXPECT_FALSE(fs::exists(dir / "proj/.zvt_log"));
 
   // not zvt's: counts as empty, so everything is made, and is replaced

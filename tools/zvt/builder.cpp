@@ -142,7 +142,7 @@ bool TBuilder::Advance(TJob& job) {
       Finish(job.Node, rsFailed);
       return false;
     }
-    job.Commands.append(line).append(1, '\n');
+    if (!command.Stage) job.Commands.append(line).append(1, '\n');
     // "@" keeps the command line from being shown, "-" lets the build go on when the command fails.
     std::string_view text = line;
     bool silent = false;
@@ -197,7 +197,7 @@ bool TBuilder::Advance(TJob& job) {
     }
     return true;
   }
-  if (FLog && !FLog->Made(node.Name, CommandsHash(job.Commands))) RecordFailed();
+  if (FLog && !FLog->Made(node.Name, TargetHash(job.Commands, job.Automatic.Prerequisites))) RecordFailed();
   Finish(job.Node, rsMade);
   return false;
 }

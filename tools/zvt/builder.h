@@ -40,7 +40,7 @@ class TBuilder {
     std::string Output;  // the running command's line and output, while output is collected
     TLocation Where;     // of the running command
     bool IgnoreError = false;
-    std::string Commands;  // the commands run so far, expanded, each followed by "\n"
+    std::string Commands;  // the commands run so far, expanded, each followed by "\n" (stage lines left out)
   };
 
   void StartReady();

@@ -8,12 +8,13 @@
 #include <cstring>
 
 #include "diagnostics.h"
+#include "variables.h"
 
 namespace zvt {
 
 namespace {
 
-constexpr std::string_view kHeader = "# zvt log 1\n";
+constexpr std::string_view kHeader = "# zvt log 2\n";
 constexpr std::string_view kFileName = ".zvt_log";
 constexpr std::string_view kFailed = "-";
 
@@ -84,6 +85,49 @@ uint64_t CommandsHash(std::string_view lines) {
   h *= m;
   h ^= h >> r;
   return h;
+}
+
+bool IsStageLine(std::string_view line) {
+  // Asked of every command line of a makefile as it is read: decided on the first word, by hand.
+  size_t i = 0;
+  while (i < line.size() && (IsBlank(line[i]) || line[i] == '@' || line[i] == '-')) ++i;
+  line.remove_prefix(i);
+  constexpr std::string_view kStatus = "echo QuillmarkStatus:";
+  if (!line.empty() && line[0] == 'e' && line.starts_with(kStatus)) return true;
+  // The program: up to the closing quote, or up to a blank.
+  size_t end = 0;
+  const bool quoted = !line.empty() && line[0] == '"';
+  if (quoted) {
+    end = line.find('"', 1);
+    if (end == std::string_view::npos) return false;
+  } else {
+    while (end < line.size() && !IsBlank(line[end])) ++end;
+  }
+  std::string_view program = line.substr(quoted ? 1 : 0, end - (quoted ? 1 : 0));
+  line.remove_prefix(end + (quoted ? 1 : 0));
+  constexpr std::string_view kClient = "Sollent", kExe = ".exe";
+  if (program.size() >= kExe.size() && program.substr(program.size() - kExe.size()) == kExe)
+    program.remove_suffix(kExe.size());
+  if (program.size() < kClient.size() || program.substr(program.size() - kClient.size()) != kClient) return false;
+  if (program.size() > kClient.size() && program[program.size() - kClient.size() - 1] != '/' &&
+      program[program.size() - kClient.size() - 1] != '\\')
+    return false;
+  if (line.empty() || !IsBlank(line[0])) return false;
+  line = TrimBlanks(line);
+  for (std::string_view word : {std::string_view("START"), std::string_view("END")})
+    if (line.substr(0, word.size()) == word && (line.size() == word.size() || IsBlank(line[word.size()])))
+      return true;
+  return false;
+}
+
+uint64_t TargetHash(std::string& commands, const std::vector<std::string_view>& prerequisites) {
+  // A NUL parts them: neither a command line nor a name holds one.
+  const size_t size = commands.size();
+  commands += '\0';
+  for (std::string_view name : prerequisites) commands.append(name).append(1, '\n');
+  uint64_t hash = CommandsHash(commands);
+  commands.resize(size);
+  return hash;
 }
 
 TCommandLog::~TCommandLog() {

@@ -1,10 +1,12 @@
 #pragma once
-// What made each target: a hash of its commands as they ran, expanded, kept in the file ".zvt_log" in the
-// folder of the (first) makefile. A target whose commands have changed since it was made (an option, a
-// define, an include folder, a file more or less to link) is out of date although it is newer than its
-// prerequisites; so is one that zvt never made, or whose commands failed, were stopped or died half-way.
+// What made each target: a hash of its commands as they ran, expanded, and of its prerequisites, kept in the
+// file ".zvt_log" in the folder of the (first) makefile. A target whose commands have changed since it was
+// made (an option, a define, an include folder, a file more or less to link) is out of date although it is
+// newer than its prerequisites; so is one whose prerequisites are other files now (a header found in
+// another folder, one gone, a library more), whatever their times say; so is one that zvt never made, or
+// whose commands failed, were stopped or died half-way.
 //
-// The file: a first line "# zvt log 1", then one line per note, "HASH NAME": 16 hexadecimal digits ("-" for
+// The file: a first line "# zvt log 2", then one line per note, "HASH NAME": 16 hexadecimal digits ("-" for
 // a target that is not made: its commands failed, or they are about to run) and the target as the makefile
 // names it; a later line for a name replaces an earlier one. A file of another form counts as empty and is
 // written anew; so is one whose last line is cut short (a build that died writing it, a full disk), since a
@@ -20,11 +22,23 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace zvt {
 
-// The hash of a target's commands: their expanded lines, each followed by "\n".
+// The hash of a text (a target's commands: their expanded lines, each followed by "\n").
 uint64_t CommandsHash(std::string_view lines);
+
+// Whether a command line, as the makefile writes it, is one of those that report a build's stages to the
+// host: the status line "echo QuillmarkStatus: ..." and the stage-message client's "Sollent START|END ..."
+// (by any path, in double quotes or not). They make nothing, and a makefile carries them only while the host
+// builds ("qhost makefile" writes it without them): the record leaves them out, so that the targets one
+// makefile made count as made for the other. One that names the client through a variable counts.
+bool IsStageLine(std::string_view line);
+
+// What the record keeps of a target: the hash of its commands (as above, stage lines left out) and of its
+// prerequisites, each once, in the order the makefile names them. commands is given back as it came.
+uint64_t TargetHash(std::string& commands, const std::vector<std::string_view>& prerequisites);
 
 class TCommandLog {
  public:

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "command_log.h"
+
 namespace zvt {
 
 namespace {
@@ -184,7 +186,7 @@ void TMakefile::AddCommand(std::string_view text, TLocation where) {
       node.Rule = FCurrentRule;
     }
   }
-  Commands.push_back(TCommand{text, where});
+  Commands.push_back(TCommand{text, where, IsStageLine(text)});
   ++Rules[FCurrentRule].CommandCount;
 }
 

@@ -29,6 +29,7 @@ struct TEdge {
 struct TCommand {
   std::string_view Text;  // without its indentation, not yet expanded
   TLocation Where;
+  bool Stage = false;     // it reports the build's stages to the host (IsStageLine): the record leaves it out
 };
 
 struct TRule {

@@ -117,7 +117,7 @@ class TPlanner {
     } catch (const EZvtError&) {
       return false;  // made, the expansion fails again and says why
     }
-    return FLog->MadeBy(node.Name, CommandsHash(FCommands));
+    return FLog->MadeBy(node.Name, TargetHash(FCommands, FAutomatic.Prerequisites));
   }
 
   TMakefile& FMakefile;
@@ -145,6 +145,7 @@ void ExpandCommands(TMakefile& makefile, const TNode& node, const TAutomatic& au
   const TRule& rule = makefile.Rules[node.Rule];
   for (uint32_t i = 0; i < rule.CommandCount; ++i) {
     const TCommand& command = makefile.Commands[rule.FirstCommand + i];
+    if (command.Stage) continue;
     TExpansion how;
     how.Automatic = &automatic;
     how.Where = command.Where;

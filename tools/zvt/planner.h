@@ -1,8 +1,8 @@
 #pragma once
 // Decides what a build has to make before anything runs: each file reached from the wanted targets is
 // looked at once, and a target is out of date when it is missing, older than a prerequisite, has a
-// prerequisite that will be made, or (with a command log) was not made by the commands it has now. So the
-// number of steps is known before the first command starts.
+// prerequisite that will be made, or (with a command log) was not made by the commands and from the
+// prerequisites it has now. So the number of steps is known before the first command starts.
 
 #include <cstdint>
 #include <vector>
@@ -24,8 +24,8 @@ struct TPlan {
 TPlan Plan(TMakefile& makefile, const std::vector<uint32_t>& targets, bool alwaysMake, TOutput& output,
            const TCommandLog* log = nullptr);
 
-// The commands of a target as they run: each line expanded for it, followed by "\n". Raises E1 as the
-// expansion does.
+// The commands of a target as the record counts them: each line expanded for it, followed by "\n", the
+// stage lines left out. Raises E1 as the expansion does.
 void ExpandCommands(TMakefile& makefile, const TNode& node, const TAutomatic& automatic, std::string& out);
 // What the automatic variables of a target's commands stand for (after the planner has made its
 // prerequisites each count once).

@@ -34,9 +34,12 @@
       <action>    $(CC) $(CC_OPTS) -c %file -o $@</action>
     </tool>
 
+    <!-- Its sources' ".include" and ".incbin" files are found where the assembler looks: the project
+         folder (where it runs), then its -I folders. -->
     <tool id="AS">
       <suffix_src value=".s"/>
       <suffix_dest value=".o"/>
+      <depend_method value="4"/>
       <stage_name>Assemble</stage_name>
       <options>
         <macro name="AS_OPTS" value="Gobal.GetToolCmdOption('AS')"/>
@@ -51,7 +54,9 @@
       <options>
         <macro name="LK_OPTS" value="Gobal.GetToolCmdOption('LK')"/>
       </options>
-      <action>    $(LD) -o $@ $^ $(LK_OPTS)</action>
+      <!-- The objects alone: the rule's prerequisites also hold the libraries and the linker script that
+           the options name, which the linker reads through -l and -T. -->
+      <action>    $(LD) -o $@ %file $(LK_OPTS)</action>
     </tool>
   </tool_definitions>
 

@@ -7,7 +7,8 @@
 // the tool, a message word (E error, W warning, I note, F fatal error), the file in quotes with its line
 // and column, and the text. A diagnostic without a file (gcc's own) leaves the bracket out. The linker's
 // lines become messages of the tool "ld" that name the source and line it gives, else the object (whose
-// source the build knows), with the function the linker named for them:
+// source the build knows), with the function the linker named for them; the assembler's lines become
+// messages of the tool "as" ("k.s:1: Error: can't open x.inc" is "as E: ["k.s" 1] can't open x.inc"):
 //
 //   /usr/bin/ld: out/main.o: in function `main':
 //   main.c:(.text+0x5): undefined reference to `mainx'
@@ -116,6 +117,35 @@ bool IsFile(const std::string& path) {
   return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// The assembler's "FILE:LINE: Error: TEXT", "FILE: Error: TEXT" or "Error: TEXT", and so with Warning,
+// Fatal error and Info: gcc hands its lines on as they are. A place that holds ": " (a compiler's message
+// quoting the words) counts only where it names a file here.
+std::optional<TDiagnostic> ReadAssemblerDiagnostic(const std::string& line) {
+  static const struct {
+    const char* Marker;
+    const char* Word;
+  } kKinds[] = {{"Error: ", "E"}, {"Warning: ", "W"}, {"Fatal error: ", "F"}, {"Info: ", "I"}};
+  size_t at = std::string::npos, textAt = 0;
+  const char* word = nullptr;
+  for (const auto& kind : kKinds) {
+    const std::string marker = kind.Marker;
+    const bool first = line.rfind(marker, 0) == 0;
+    const size_t p = first ? 0 : line.find(": " + marker);
+    if (p == std::string::npos || (word && p >= at)) continue;
+    at = p;
+    textAt = p + marker.size() + (first ? 0 : 2);
+    word = kind.Word;
+  }
+  if (!word) return std::nullopt;
+  TDiagnostic d;
+  d.Word = word;
+  d.Text = line.substr(textAt);
+  d.File = line.substr(0, at);
+  if (!TakeNumber(d.File, d.Line)) d.Line.clear();
+  if (d.File.find(": ") != std::string::npos && !IsFile(d.File)) return std::nullopt;
+  return d;
+}
+
 // The linker as gcc runs it: ld, ld.bfd, ld.gold, arm-none-eabi-ld, ... by any path.
 bool IsLinker(const std::string& program) {
   if (program.empty() || program.find_first_of(" :") != std::string::npos) return false;
@@ -138,17 +168,23 @@ bool TakeLinkerPlace(const std::string& text, std::string& where, std::string& l
       return true;
     }
   }
+  // A source's name may itself hold ":12: " ("src/a:12: b.c:3: ..."): the first place that names a file here
+  // wins, else the first place at all.
+  bool found = false;
   for (size_t colon = text.find(':'); colon != std::string::npos && colon > 0; colon = text.find(':', colon + 1)) {
     size_t end = colon + 1;
     while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
-    if (end > colon + 1 && text.compare(end, 2, ": ") == 0) {
+    if (end == colon + 1 || text.compare(end, 2, ": ") != 0) continue;
+    const bool file = IsFile(text.substr(0, colon));
+    if (!found || file) {
       where = text.substr(0, colon);
       line = text.substr(colon + 1, end - colon - 1);
       rest = text.substr(end + 2);
-      return true;
+      found = true;
     }
+    if (file) break;
   }
-  return false;
+  return found;
 }
 
 // The message word a linker text begins with ("warning: ", "note: "), taken off it; an error otherwise.
@@ -271,6 +307,10 @@ void Emit(const std::string& line) {
   if (!unused.empty()) Write(unused);
   if (linker) {
     if (!linker->Word.empty()) Write(ProductForm("ld", *linker));
+    return;
+  }
+  if (std::optional<TDiagnostic> a = ReadAssemblerDiagnostic(line)) {
+    Write(ProductForm("as", *a));
     return;
   }
   std::optional<TDiagnostic> d = ReadDiagnostic(line);

@@ -28,6 +28,9 @@ using classlib::TStringStream;
 using script::TVarRec;
 using script::Variant;
 
+// StrToInt64's kind (or a LongWord): the routines that have an Int64 form take it whole.
+bool IsWideInteger(const Variant& v) { return v.VType() == script::varInt64 || v.VType() == script::varLongWord; }
+
 std::string FormatArray(const std::string& format, const script::bind::TArrayOfConst& args) {
   std::vector<classlib::TFormatArg> values;
   for (size_t i = 0; i < args.size(); ++i) {

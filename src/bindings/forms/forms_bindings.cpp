@@ -2,10 +2,13 @@
 
 #include <string>
 
+#include "bindings/forms/acrobat_reader_warning.h"
 #include "bindings/table.h"
+#include "classlib/component.h"
 #include "classlib/exception.h"
 #include "controls/bitmap_utils.h"
 #include "controls/script_forms/canvas_face.h"
+#include "rtl/file_utils.h"
 #include "script/handle_table.h"
 
 namespace bindings {
@@ -50,11 +53,7 @@ uint8_t Channel(int32_t Value) {
 }
 
 // The canvas's font as the script set it, in the canvas's face.
-controls::TFont FontOf(TCanvasFace& Face) {
-  QFont font = Face.Target().Font();
-  if (Face.Font.Size > 0) font.setPointSize(Face.Font.Size);
-  return {font, Face.Font.Color};
-}
+controls::TFont FontOf(TCanvasFace& Face) { return {Face.TextFont(), Face.Font.Color}; }
 
 int Alignment(int32_t Value) {
   if (Value < controls::taLeftJustify || Value > controls::taCenter)
@@ -67,6 +66,8 @@ int Alignment(int32_t Value) {
 void RegisterFormBindings() {
   QB_UNIT(Rt_Util)
 #include "bindings/forms/bitmaps.def"
+#include "bindings/forms/paths.def"
+#include "bindings/forms/reader_warning.def"
 }
 
 }  // namespace bindings

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bindings/rtl/console_app_wrapper.h"
 #include "bindings/table.h"
 #include "classlib/file_sysutils.h"
 #include "classlib/string_list.h"
@@ -62,6 +63,11 @@ classlib::IPtr<I> Counted(const classlib::IPtr<T>& object) {
 // A dialog kind as scripts pass it (mtWarning ... mtCustom); anything else is the custom kind.
 classlib::TMsgDlgType DialogType(int32_t T) {
   return T >= classlib::mtWarning && T <= classlib::mtCustom ? static_cast<classlib::TMsgDlgType>(T) : classlib::mtCustom;
+}
+
+// nil as a script passes it: nothing, or an object or number that holds none.
+bool IsNil(const script::Variant& V) {
+  return V.IsEmpty() || V.IsNull() || ((V.IsInterface() || V.IsNumeric()) && !script::VarAssigned(V));
 }
 
 // A board unit as scripts pass it (cUnitMil ... cUnitM).

@@ -136,11 +136,15 @@ void TCanvasFace::LineTo(int x, int y) {
   FPen = {x, y};
 }
 
-void TCanvasFace::TextOut(int x, int y, const std::string& text) {
-  TCanvas& c = Target();
-  QPainter& p = c.Painter();
-  QFont f = c.Font();
+QFont TCanvasFace::TextFont() {
+  QFont f = Target().Font();
   if (Font.Size > 0) f.setPointSize(Font.Size);
+  return f;
+}
+
+void TCanvasFace::TextOut(int x, int y, const std::string& text) {
+  const QFont f = TextFont();
+  QPainter& p = Target().Painter();
   p.setFont(f);
   QFontMetrics fm(f);
   const QString s = QString::fromStdString(text);
@@ -150,10 +154,10 @@ void TCanvasFace::TextOut(int x, int y, const std::string& text) {
 }
 
 int TCanvasFace::TextWidth(const std::string& text) {
-  return QFontMetrics(Target().Font()).horizontalAdvance(QString::fromStdString(text));
+  return QFontMetrics(TextFont()).horizontalAdvance(QString::fromStdString(text));
 }
 
-int TCanvasFace::TextHeight(const std::string&) { return QFontMetrics(Target().Font()).height(); }
+int TCanvasFace::TextHeight(const std::string&) { return QFontMetrics(TextFont()).height(); }
 
 namespace {
 

@@ -3,6 +3,7 @@
 // control's Canvas): brush, pen and font colours, rectangles, lines and text. Outside such a handler there
 // is nothing to draw on, and drawing says so. Rectangles reach scripts as TRect records (Rect(...) makes one).
 
+#include <QFont>
 #include <QImage>
 #include <string>
 
@@ -50,8 +51,11 @@ class TCanvasFace : public classlib::TObject {
   void MoveTo(int x, int y);
   void LineTo(int x, int y);
   void TextOut(int x, int y, const std::string& text);
+  // Measured in the font TextOut draws with.
   int TextWidth(const std::string& text);
   int TextHeight(const std::string& text);
+  // The font text is drawn in: the control's, at the script's Font.Size when one is set.
+  QFont TextFont();
   // What the handler draws on; outside a handler an error says there is nothing to draw on.
   TCanvas& Target();
 

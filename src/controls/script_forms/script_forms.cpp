@@ -1493,6 +1493,7 @@ QL_DEFINE_CLASS(TControlFace, classlib::TControl, [](classlib::TClass& c) {
 })
 
 void SetScriptFormModalAnswer(int modalResult) { GModalAnswer = modalResult; }
+int ScriptFormModalAnswer() { return GModalAnswer; }
 
 void RegisterScriptForms() {
   classlib::RegisterClass(TControlFace::StaticClass());

@@ -27,6 +27,7 @@ void UnregisterScriptForms();
 // How the next modal run of a script form is answered without a person (tests, qhost --modal-answer):
 // 0 shows the form as usual; another value ends the run with it at once.
 void SetScriptFormModalAnswer(int modalResult);
+int ScriptFormModalAnswer();
 
 // The widget behind a form or control component; nullptr for others.
 QWidget* WidgetOf(classlib::TComponent* component);

@@ -13,21 +13,21 @@
 
 namespace rtl {
 
+const char* const TAcrobatReaderWarning::cText =
+    "Some features of the Quorin Valdren documentation system use functionality unavailable in your version of "
+    "Acrobat Reader. We recommend version 6.0 or higher.";
+const char* const TAcrobatReaderWarning::cLatestText =
+    "The latest version of Acrobat Reader can be downloaded free of charge from the Adobe web site (www.adobe.com).";
+
 TAcrobatReaderWarning::TAcrobatReaderWarning(QWidget* parent) : QDialog(parent) {
   setObjectName("AcrobatReaderWarning");
   setWindowTitle("Warning");
   auto* picture = new QLabel(this);
   picture->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(48, 48));
   picture->setAlignment(Qt::AlignTop);
-  auto* text = new QLabel(
-      "Some features of the Quorin Valdren documentation system use functionality unavailable in your version of "
-      "Acrobat Reader. We recommend version 6.0 or higher.",
-      this);
+  auto* text = new QLabel(cText, this);
   text->setWordWrap(true);
-  auto* latest = new QLabel(
-      "The latest version of Acrobat Reader can be downloaded free of charge from the Adobe web site "
-      "(www.adobe.com).",
-      this);
+  auto* latest = new QLabel(cLatestText, this);
   latest->setWordWrap(true);
   FDontShowAgain = new QCheckBox("&Don't show this again", this);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);

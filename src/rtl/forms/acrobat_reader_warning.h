@@ -10,6 +10,10 @@ namespace rtl {
 
 class TAcrobatReaderWarning : public QDialog {
  public:
+  // The warning's two lines.
+  static const char* const cText;
+  static const char* const cLatestText;
+
   explicit TAcrobatReaderWarning(QWidget* parent = nullptr);
   bool DontShowAgain() const;
   QCheckBox* DontShowAgainBox() const { return FDontShowAgain; }

@@ -26,7 +26,10 @@ int main(int argc, char** argv) {
   bindings::Initialize();
   controls::RegisterScriptForms();
   bindings::RegisterFormBindings();
+  // a tool's run lets the forms' events through, the script's handlers with them
+  classlib::SetProcessMessagesHook([] { QCoreApplication::processEvents(); });
   const int result = RUN_ALL_TESTS();
+  classlib::SetProcessMessagesHook(nullptr);
   controls::UnregisterScriptForms();
   bindings::Finalize();
   design::Finalize();

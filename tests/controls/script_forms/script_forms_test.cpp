@@ -228,6 +228,25 @@ TEST_F(ScriptForms, APanelsBitmapFromTheFormFile) {
   fs::remove_all(folder);
 }
 
+// A control written inside a timer has no window to sit on: the form file and the control's line are named.
+TEST_F(ScriptForms, AControlInsideANonVisualComponentIsAFormError) {
+  char folder[] = "/tmp/quill_no_parent_XXXXXX";
+  ASSERT_NE(::mkdtemp(folder), nullptr);
+  std::ofstream(fs::path(folder) / "Nested.pas") << "begin\nend.\n";
+  std::ofstream(fs::path(folder) / "Nested.dfm") << "object Form1: TForm1\n  object Timer1: TTimer\n"
+                                                    "    object Button1: TXPBitBtn\n    end\n  end\nend\n";
+  script::TDCScripter s;
+  s.SetScriptFile((fs::path(folder) / "Nested.pas").string());
+  try {
+    s.Compile();
+    ADD_FAILURE() << "a control inside a timer was taken";
+  } catch (const classlib::Exception& e) {
+    EXPECT_EQ(e.Message(), std::string(folder) + "/Nested.dfm(3): Control 'Button1' has no parent window");
+  }
+  EXPECT_EQ(s.Module(), nullptr);
+  fs::remove_all(folder);
+}
+
 // A handler that sets the form's ModalResult ends its modal run with it, the form's close query first.
 TEST_F(ScriptForms, AModalResultSetByAHandlerEndsTheRun) {
   char folder[] = "/tmp/quill_modal_result_XXXXXX";
@@ -311,8 +330,10 @@ struct TRun {
   std::string Out;
 };
 
-TRun RunQhost(const std::string& arguments) {
-  std::string command = std::string("QT_QPA_PLATFORM=offscreen '") + QUILL_QHOST + "' " + arguments + " 2>&1";
+// environment: NAME=value words put before qhost's command.
+TRun RunQhost(const std::string& arguments, const std::string& environment = "") {
+  std::string command =
+      environment + " QT_QPA_PLATFORM=offscreen '" + std::string(QUILL_QHOST) + "' " + arguments + " 2>&1";
   TRun run;
   FILE* pipe = ::popen(command.c_str(), "r");
   if (!pipe) return run;
@@ -350,6 +371,41 @@ TEST(QhostScript, RunsTheScriptWithItsFormAndReportsFailures) {
     EXPECT_EQ(run.Exit, c.exit);
     EXPECT_TRUE(HasLine(run.Out, c.line)) << run.Out;
   }
+}
+
+// A tool that the script started is ended from its form's timer handler: while the tool runs, qhost lets the
+// form's events through.
+TEST(QhostScript, AToolIsEndedFromTheScriptsHandler) {
+  TRun run = RunQhost("script '" + std::string(QUILL_TEST_DATA) + "/scripts/bindings/hosted/stop_tool.pas'");
+  EXPECT_EQ(run.Exit, 0);
+  for (const char* line : {"terminate 143", "close 143", "free 143", "ModalResult=1"})
+    EXPECT_TRUE(HasLine(run.Out, line)) << line << "\n" << run.Out;
+}
+
+// The PDF reader's warning that a script shows: in test mode the dialog's line and the end; answered by
+// --modal-answer without being seen; where nobody can answer a window, written to the terminal as a box.
+TEST(QhostScript, TheReaderWarningWithoutAPerson) {
+  const std::string script = "script '" + std::string(QUILL_TEST_DATA) + "/script_forms/ReaderWarning.pas'";
+  char folder[] = "/tmp/quill_reader_warning_XXXXXX";
+  ASSERT_NE(::mkdtemp(folder), nullptr);
+  std::ofstream(fs::path(folder) / "HKEY_LOCAL_MACHINE.ini") << "[Software\\Quorin\\TestMode]\n";
+  TRun testMode = RunQhost(script, std::string("QUILLMARK_REGISTRY='") + folder + "'");
+  fs::remove_all(folder);
+  EXPECT_EQ(testMode.Exit, 1);
+  EXPECT_TRUE(HasLine(testMode.Out, "Running modal dialog TAcrobatReaderWarning Warning")) << testMode.Out;
+  EXPECT_EQ(testMode.Out.find("answered"), std::string::npos) << testMode.Out;
+
+  TRun answered = RunQhost(script + " --modal-answer cancel");
+  EXPECT_EQ(answered.Exit, 0);
+  EXPECT_TRUE(HasLine(answered.Out, "answered 2 False")) << answered.Out;
+
+  TRun offscreen = RunQhost(script);
+  EXPECT_EQ(offscreen.Exit, 0);
+  EXPECT_TRUE(HasLine(offscreen.Out,
+                      "Warning: Some features of the Quorin Valdren documentation system use functionality unavailable "
+                      "in your version of Acrobat Reader. We recommend version 6.0 or higher."))
+      << offscreen.Out;
+  EXPECT_TRUE(HasLine(offscreen.Out, "answered 1 False")) << offscreen.Out;
 }
 
 }  // namespace

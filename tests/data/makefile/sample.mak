@@ -39,7 +39,7 @@ $(OUTDIR)/start.o : src/start.s
     $(CC) $(AS_OPTS) -c src/start.s -o $@
 
 $(OUTDIR)/$(PROJ).elf : $(OUTDIR)/main.o $(OUTDIR)/util.o $(OUTDIR)/start.o
-    $(LD) -o $@ $^ $(LK_OPTS)
+    $(LD) -o $@ $(OUTDIR)/main.o $(OUTDIR)/util.o $(OUTDIR)/start.o $(LK_OPTS)
 
 $(OUTDIR)/$(PROJ).hex : $(OUTDIR)/$(PROJ).elf
     $(OBJCOPY) -O ihex $(OUTDIR)/$(PROJ).elf $@
