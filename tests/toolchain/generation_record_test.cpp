@@ -312,6 +312,41 @@ TEST_F(GenerationRecordTest, WhatCannotBeRecordedLeavesNoRecord) {
   }
 }
 
+// The assembler looks for ".include" and ".incbin" where it runs (the project folder) and reads nothing of an
+// ".incbin" file; the C preprocessor looks beside the source first. A line that names the same file in
+// another of these ways is another input: the source beside config.h finds another config.h by "#include",
+// and more.h comes only through an ".include".
+TEST_F(GenerationRecordTest, AnAssemblerSourceNamingAFileAnotherWayIsAnotherInput) {
+  const std::string rest = "    .text\n    .globl boot\nboot:\n    ret\n";
+  const struct {
+    const char* Line;
+    bool Holds;
+    const char* Prerequisites;  // of start.o, as a generation from scratch writes them
+  } cases[] = {
+      {".include \"config.h\"", true, "src/start.s config.h more.h"},
+      {".INCLUDE \"config.h\"", true, "src/start.s config.h more.h"},
+      {"#include \"config.h\"", false, "src/start.s src/config.h"},
+      {".incbin \"config.h\"", false, "src/start.s config.h"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Line);
+    Dir.Write("demo/config.h", "#include \"more.h\"\n");
+    Dir.Write("demo/more.h", "");
+    Dir.Write("demo/src/config.h", "");
+    Dir.Write("demo/src/start.s", std::string(".include \"config.h\"\n") + rest);
+    fs::remove(GenerationRecordPath(Makefile));
+    Open();
+    Generate();
+    Reopen();
+    ASSERT_TRUE(Holds());
+    Dir.Write("demo/src/start.s", std::string(c.Line) + "\n" + rest);
+    Reopen();
+    EXPECT_EQ(Holds(), c.Holds);
+    const std::string text = Replace(FromScratch(), "\r\n", "\n");
+    EXPECT_NE(text.find("$(OUTDIR)/start.o : " + std::string(c.Prerequisites) + "\n"), std::string::npos) << text;
+  }
+}
+
 // A make variable that the makefile does not define is the environment's where the make tool runs a command,
 // and the include folders the compiler is given come from it: a change of it makes a new generation.
 TEST_F(GenerationRecordTest, AnEnvironmentVariableOfACommandIsAnInput) {
