@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -450,6 +451,43 @@ TEST_F(CompilerCommandTest, NothingChangedGeneratesNothing) {
   EXPECT_EQ(record(), plain);
   BuildsAndPrints("after the makefile verb", {}, "8\n");
   EXPECT_TRUE(stageLines());
+}
+
+// A build reads its toolchain's compiled scripts once, whether it finds nothing changed or generates the
+// makefile anew (an option changed): each open of the file is seen as the build runs.
+TEST_F(CompilerCommandTest, ABuildReadsItsCompiledScriptsOnce) {
+  Write("src/main.c", "#include <stdio.h>\nint main(void) { printf(\"%d\\n\", X); return 0; }\n");
+  WriteProject({"src/main.c"}, "CC_Defines=X=1\n");
+  BuildsAndPrints("first build", {"src/main.c"}, "1\n");
+  std::vector<std::string> caches;
+  for (const auto& entry : fs::recursive_directory_iterator(FRoot))
+    if (entry.path().extension() == ".tsc") caches.push_back(entry.path().string());
+  ASSERT_EQ(caches.size(), 1u) << Joined(caches);
+  const struct {
+    const char* Name;
+    const char* Options;
+    std::vector<std::string> Compiled;
+    const char* Output;
+  } cases[] = {
+      {"nothing changed", "CC_Defines=X=1\n", {}, "1\n"},
+      {"an option changed", "CC_Defines=X=2\n", {"src/main.c"}, "2\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    WriteProject({"src/main.c"}, c.Options);
+    // Closes between the opens keep each open an event of its own.
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, caches[0].c_str(), IN_OPEN | IN_CLOSE), 0);
+    BuildsAndPrints(c.Name, c.Compiled, c.Output);
+    int opens = 0;
+    alignas(inotify_event) char events[4096];
+    for (ssize_t n; (n = ::read(watch, events, sizeof events)) > 0;)
+      for (char* e = events; e < events + n; e += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(e)->len)
+        opens += (reinterpret_cast<inotify_event*>(e)->mask & IN_OPEN) != 0;
+    ::close(watch);
+    EXPECT_EQ(opens, 1);
+  }
 }
 
 // Changes that leave the makefile as it is and changes that do not, one after the other: each build compiles
