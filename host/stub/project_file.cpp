@@ -551,10 +551,12 @@ bool IsFolded(std::string_view path) {
   if (path.empty() || path.back() == '/') return false;
   // One pass: the length of the part so far and how many of its characters are dots.
   size_t part = 0, dots = 0;
-  for (char c : path) {
+  for (size_t i = 0; i < path.size(); ++i) {
+    const char c = path[i];
     if (c == '\\') return false;
     if (c == '/') {
-      if ((part > 0 && dots == part && part <= 2) || (part == 0 && &c != path.data())) return false;
+      // "." or "..", or an empty part other than the one before a leading "/"
+      if ((part > 0 && dots == part && part <= 2) || (part == 0 && i > 0)) return false;
       part = dots = 0;
       continue;
     }
