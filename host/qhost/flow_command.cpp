@@ -22,12 +22,14 @@
 #include "fpga/process_flow.h"
 #include "fpga/vendor_process.h"
 #include "host/qhost/flow_runner.h"
+#include "host/qhost/host_application.h"
 #include "host/qhost/loaded_module.h"
 #include "host/qhost/terminal_report.h"
 #include "host/stub/project_file.h"
 #include "platform/stop_request.h"
 #include "rtl/folders.h"
 #include "rtl/host_modules.h"
+#include "rtl/message_dialogs.h"
 #include "rtl/rtl.h"
 #include "script/script.h"
 #include "script/scripter.h"
@@ -418,6 +420,9 @@ int RunFlowCommand(host::THost& Host, const TFlowCommand& Command, int Interrupt
         bool can = false;
         classlib::OleCheck(node->CanEditProperties(can));
         if (!can) throw EFlowSetupError(file + ": the node \"" + NameOf(node.Get()) + "\" has no properties");
+        // The window waits until a person answers it; in the test mode it announces itself and ends.
+        if (!rtl::InTestMode())
+          if (int refused = NeedPersonAtDisplay("flow --edit", std::cerr)) return refused;
         // OK writes what the window changed over the file as it is on disk, while the window is still open:
         // a save that fails is shown in a box there (the terminal gets the same line), and the window stays for
         // OK again or Cancel. OK gives 0, Cancel and Escape 1, as the other option windows.

@@ -1,6 +1,7 @@
 #include "host/qhost/host_application.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFileInfo>
@@ -9,9 +10,16 @@
 #include <QLibraryInfo>
 #include <QPluginLoader>
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <iostream>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
 #include <vector>
 
 #include "classlib/exception.h"
@@ -50,40 +58,110 @@ std::vector<std::string> PlatformKeys() {
   return keys;
 }
 
-// Whether a display opens, asked of the client library that Qt's platform uses. Where the library is not
-// there this cannot tell: Qt is let try, and TWindowSystemWatch takes its failure.
+// Whether a display opens, asked of the client library that Qt's platform uses: empty when it does, else
+// why not. Where the library is not there this cannot tell: Qt is let try, and TWindowSystemWatch takes its
+// failure.
 template <class F>
 F* Symbol(void* library, const char* name) {
   return library ? reinterpret_cast<F*>(::dlsym(library, name)) : nullptr;
 }
 
-bool XDisplayOpens(const std::string& name) {
+// The file the X client library takes the cookie from: XAUTHORITY, else ~/.Xauthority. It reads it to its
+// end: a FIFO or a device there would hold it for ever.
+std::string XAuthorityProblem() {
+  const char* named = std::getenv("XAUTHORITY");
+  const std::string home = Env("HOME");
+  const std::string file = named ? named : home.empty() ? "" : home + "/.Xauthority";
+  struct stat st {};
+  if (file.empty() || ::stat(file.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return {};  // none: no cookie sent
+  return (named ? "XAUTHORITY names " : "") + file + ", which is no regular file";
+}
+
+std::string XDisplayProblem(const std::string& name) {
+  if (std::string problem = XAuthorityProblem(); !problem.empty()) return problem;
   void* xcb = ::dlopen("libxcb.so.1", RTLD_LAZY | RTLD_LOCAL);
   auto connect = Symbol<void*(const char*, int*)>(xcb, "xcb_connect");
   auto failed = Symbol<int(void*)>(xcb, "xcb_connection_has_error");
   auto disconnect = Symbol<void(void*)>(xcb, "xcb_disconnect");
-  if (!connect || !failed || !disconnect) return true;
+  if (!connect || !failed || !disconnect) return {};
   void* connection = connect(name.c_str(), nullptr);  // an object that holds the error when it fails
   const bool opens = connection && failed(connection) == 0;
   if (connection) disconnect(connection);
-  return opens;
+  return opens ? "" : "the X display " + name + " (DISPLAY) cannot be opened";
 }
 
-bool WaylandDisplayOpens(const std::string& name) {
+std::string WaylandDisplayProblem(const std::string& name) {
   void* wayland = ::dlopen("libwayland-client.so.0", RTLD_LAZY | RTLD_LOCAL);
   auto connect = Symbol<void*(const char*)>(wayland, "wl_display_connect");
   auto disconnect = Symbol<void(void*)>(wayland, "wl_display_disconnect");
-  if (!connect || !disconnect) return true;
+  if (!connect || !disconnect) return {};
   void* display = connect(name.empty() ? nullptr : name.c_str());
   if (display) disconnect(display);
-  return display != nullptr;
+  return display ? "" : "the Wayland display " + (name.empty() ? std::string("wayland-0") : name) + " cannot be opened";
 }
+
+// How long a display has to answer the probe. A server that takes the connection and never answers (a dead
+// forwarding, a stopped server) holds the client library for ever; Qt would hang the same way.
+constexpr int kDisplayAnswerSeconds = 4;
+
+// The probe on a thread of its own, waited for kDisplayAnswerSeconds; nullopt when it has not ended by then.
+// A probe that does not end stays where it waits (a read nobody answers) until the program ends.
+std::optional<std::string> WithinAnswerTime(std::function<std::string()> probe) {
+  struct TShared {
+    std::mutex Lock;
+    std::condition_variable Ended;
+    std::optional<std::string> Result;
+  };
+  auto shared = std::make_shared<TShared>();
+  std::thread([shared, probe = std::move(probe)] {
+    std::string result = probe();
+    std::lock_guard<std::mutex> lock(shared->Lock);
+    shared->Result = std::move(result);
+    shared->Ended.notify_all();
+  }).detach();
+  std::unique_lock<std::mutex> lock(shared->Lock);
+  shared->Ended.wait_for(lock, std::chrono::seconds(kDisplayAnswerSeconds), [&] { return shared->Result.has_value(); });
+  return shared->Result;
+}
+
+std::string Answered(const std::optional<std::string>& problem, const std::string& display) {
+  return problem ? *problem
+                 : display + " does not answer (waited " + std::to_string(kDisplayAnswerSeconds) + " s)";
+}
+
+// Qt's platforms that draw where no person sees: a window there can be answered by nobody.
+bool ShowsNothing(const std::string& platform) { return platform == "offscreen" || platform == "minimal"; }
 
 struct TDisplay {
   bool Usable = false;
   std::string Platform;  // the one Qt will take, when usable
   std::string Reason;    // why none can be taken; empty when nothing names a display at all
+  std::string Remedy;    // what makes a window reach a person here, and only that
 };
+
+// The ways to a display that a person sees which this Qt has; a QT_QPA_PLATFORM that names another
+// platform is in their way.
+std::string RemedyFor(const std::vector<std::string>& keys, const std::string& named) {
+  const auto has = [&](const std::string& key) { return std::find(keys.begin(), keys.end(), key) != keys.end(); };
+  std::string ways;
+  if (has("xcb")) ways = "DISPLAY to a running X server";
+  if (has("wayland"))
+    ways += (ways.empty() ? "" : ", or ") + std::string("WAYLAND_DISPLAY to a running Wayland compositor");
+  if (ways.empty()) {
+    std::string shown;
+    for (const std::string& key : keys)
+      if (!ShowsNothing(key)) shown += (shown.empty() ? "" : ", ") + key;
+    return "set QT_QPA_PLATFORM to a platform of this Qt that shows windows (" + shown + ")";
+  }
+  const std::string first = QString::fromStdString(named)
+                                .section(QLatin1Char(';'), 0, 0)
+                                .section(QLatin1Char(':'), 0, 0)
+                                .trimmed()
+                                .toLower()
+                                .toStdString();
+  const bool inTheWay = !named.empty() && first != "xcb" && first.rfind("wayland", 0) != 0;
+  return (inTheWay ? "unset QT_QPA_PLATFORM and set " : "set ") + ways;
+}
 
 // The platforms Qt would try, in its order, each as it would fare: without starting Qt, which ends the
 // program when none starts.
@@ -100,13 +178,15 @@ TDisplay ProbeDisplay() {
     wanted.push_back("xcb");
   }
   TDisplay display;
+  display.Remedy = RemedyFor(keys, named);
   std::vector<std::string> reasons;
   for (const std::string& platform : wanted) {
     std::string reason;
     if (!has(platform)) {
       if (!named.empty()) {
-        std::string known;
-        for (const std::string& key : keys) known += (known.empty() ? "" : ", ") + key;
+        std::string known;  // those that would show a window
+        for (const std::string& key : keys)
+          if (!ShowsNothing(key)) known += (known.empty() ? "" : ", ") + key;
         reason = "QT_QPA_PLATFORM=" + named + " names no platform this Qt has (it has " + known + ")";
       } else {
         reason = "WAYLAND_DISPLAY is set, but this Qt has no Wayland platform";
@@ -115,14 +195,15 @@ TDisplay ProbeDisplay() {
       const std::string name = Env("DISPLAY");
       if (name.empty()) {
         if (!named.empty()) reason = "QT_QPA_PLATFORM=" + named + " wants an X display, and DISPLAY is not set";
-      } else if (!XDisplayOpens(name)) {
-        reason = "the X display " + name + " (DISPLAY) cannot be opened";
+      } else {
+        reason = Answered(WithinAnswerTime([name] { return XDisplayProblem(name); }),
+                          "the X display " + name + " (DISPLAY)");
       }
       if (name.empty() && reason.empty()) continue;  // nothing names a display: said as such
     } else if (platform.rfind("wayland", 0) == 0) {
       const std::string name = Env("WAYLAND_DISPLAY");
-      if (!WaylandDisplayOpens(name))
-        reason = "the Wayland display " + (name.empty() ? std::string("wayland-0") : name) + " cannot be opened";
+      reason = Answered(WithinAnswerTime([name] { return WaylandDisplayProblem(name); }),
+                        "the Wayland display " + (name.empty() ? std::string("wayland-0") : name));
     }
     if (reason.empty()) {
       display.Usable = true;
@@ -144,14 +225,23 @@ const TDisplay& Display() {
 
 bool DisplayAvailable() { return Display().Usable; }
 
-bool PersonCanAnswer() {
-  return Display().Usable && Display().Platform != "offscreen" && Display().Platform != "minimal";
-}
+bool PersonCanAnswer() { return Display().Usable && !ShowsNothing(Display().Platform); }
+
+std::string DisplayRemedy() { return Display().Remedy; }
 
 int NeedDisplay(const std::string& Verb, std::ostream& Err) {
   if (DisplayAvailable()) return 0;
   Err << "qhost: " << Verb << " needs a display: " << (Display().Reason.empty() ? "" : Display().Reason + "; ")
-      << "set DISPLAY, or QT_QPA_PLATFORM=offscreen to run without one\n";
+      << Display().Remedy << "\n";
+  return 2;
+}
+
+int NeedPersonAtDisplay(const std::string& Verb, std::ostream& Err) {
+  if (int refused = NeedDisplay(Verb, Err)) return refused;
+  if (PersonCanAnswer()) return 0;
+  Err << "qhost: " << Verb << " needs a display: Qt's " << Display().Platform
+      << " platform (QT_QPA_PLATFORM) shows its windows to nobody, and this one waits for an answer; "
+      << Display().Remedy << "\n";
   return 2;
 }
 

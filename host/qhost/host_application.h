@@ -11,16 +11,24 @@
 namespace qhost {
 
 // Whether Qt can show a window here: the platform it would take (QT_QPA_PLATFORM, else Wayland where a
-// Wayland display is named, then X) is one this Qt has and its display opens. Asked once, before Qt starts:
-// without a platform that starts, Qt's widget application would abort the program.
+// Wayland display is named, then X) is one this Qt has and its display opens and answers within a few
+// seconds. Asked once, before Qt starts: without a platform that starts, Qt's widget application would abort
+// the program, and on a display that never answers it would wait for ever.
 bool DisplayAvailable();
 
 // Whether a window shown here reaches a person: a display, not Qt's off-screen or minimal platform.
 bool PersonCanAnswer();
 
+// What the messages below advise: only ways to a display that a person sees.
+std::string DisplayRemedy();
+
 // For a verb that shows a window: 0 when a display is there, else the message saying why none can be used
 // on Err and qhost's exit code for it (2).
 int NeedDisplay(const std::string& Verb, std::ostream& Err);
+
+// For a verb whose window waits until a person answers it: as NeedDisplay, and a platform that shows its
+// windows to nobody is refused the same way (the window would wait for ever).
+int NeedPersonAtDisplay(const std::string& Verb, std::ostream& Err);
 
 // For a verb that needs a widget application but shows no window: without a display that can be used, Qt
 // draws off screen.

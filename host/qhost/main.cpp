@@ -75,6 +75,7 @@
 #include "platform/platform.h"
 #include "platform/process.h"
 #include "platform/stop_request.h"
+#include "rtl/message_dialogs.h"
 #include "rtl/rtl.h"
 #include "rtl/system_utils.h"
 #include "toolchain/build_listener.h"
@@ -417,6 +418,13 @@ int DriveModule(host::THost& h, const TCommandLine& c) {
               << (std::filesystem::exists(product, error) ? "is no folder" : "does not exist") << "\n";
     return cProjectError;
   }
+#ifdef QHOST_ALL_VERBS
+  // The window waits until a person answers it: refused before the module shows anything where nobody sees
+  // it. In the test mode, where the module's dialog announces itself and ends, the arguments are checked
+  // first (below).
+  if ((c.Command == "project-options" || c.Command == "options") && !rtl::InTestMode())
+    if (int refused = qhost::NeedPersonAtDisplay(c.Command, std::cerr)) return refused;
+#endif
   qhost::TWorkspaceModule workspaceModule(h.WorkspacePtr().Get());
 
   qhost::TLoadedModule module(qhost::ModuleFile("libquillmark.so", QHOST_MODULE_DIR));
@@ -463,6 +471,10 @@ int DriveModule(host::THost& h, const TCommandLine& c) {
         return cProjectError;
       }
     }
+    // Only the module's dialog in the test mode needs nobody; the host's own window waits for a person there
+    // too.
+    if (c.Command == "project-options" && rtl::InTestMode())
+      if (int refused = qhost::NeedPersonAtDisplay(c.Command, std::cerr)) return refused;
     int result = c.Command == "options" ? qhost::RunOptionsDialog(*manager, h.Client(), *project, c.File, c.Page)
                                         : qhost::RunProjectOptions(*manager, *project, c.File, c.Page);
     manager.Reset();
@@ -646,7 +658,7 @@ int main(int argc, char** argv) {
     }
     const std::string verb = c.Command == "flow" ? "flow --edit" : c.Command;
     if (int refused = qhost::NeedDisplay(verb, std::cerr)) return refused;
-    windowSystem.emplace(verb);
+    windowSystem.emplace(verb, qhost::DisplayRemedy());
     app = std::make_unique<qhost::TApplication>(argc, argv);
   }
 #endif

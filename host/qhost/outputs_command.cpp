@@ -193,7 +193,7 @@ int RunPrintCommand(const std::vector<std::string>& Args, int& argc, char** argv
   }
   // Pages are pictures drawn without a screen, whatever display there is (or is named and cannot be opened).
   ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  qhost::TWindowSystemWatch windowSystem("print");
+  qhost::TWindowSystemWatch windowSystem("print", "");
   QGuiApplication app(argc, argv);
   TSession session;
   IPtr<host::TProject> opened;

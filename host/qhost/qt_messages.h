@@ -13,10 +13,12 @@ void InstallQtMessageFilter();
 
 // From before a verb's widget or GUI application is made until the verb ends (Verb: "options",
 // "script ..."): Qt's fatal failure of its platform, at the start or when a window is made, ends qhost with
-// "qhost: VERB cannot use the window system: REASON; ..." and exit 2.
+// "qhost: VERB cannot use the window system: REASON; REMEDY" and exit 2. The remedy names what works for the
+// verb (none: nothing a person sets helps): a display a person sees for a window, the off-screen platform
+// too for a verb that shows none.
 class TWindowSystemWatch {
  public:
-  explicit TWindowSystemWatch(const std::string& Verb);
+  TWindowSystemWatch(const std::string& Verb, const std::string& Remedy);
   ~TWindowSystemWatch();
   TWindowSystemWatch(const TWindowSystemWatch&) = delete;
   TWindowSystemWatch& operator=(const TWindowSystemWatch&) = delete;

@@ -23,6 +23,7 @@
 #include "platform/platform.h"
 #include "rtl/client.h"
 #include "rtl/forms/desktop_services.h"
+#include "rtl/message_dialogs.h"
 #include "rtl/rtl.h"
 #include "script/delphi_runner.h"
 #include "script/script.h"
@@ -158,13 +159,15 @@ int RunScriptCommand(const std::vector<std::string>& args, host::TDialogAnswer b
   if (boxes == host::TDialogAnswer::Default && !qhost::PersonCanAnswer()) boxes = host::TDialogAnswer::No;
   // Only a form is a window; a script without one runs without a display.
   const std::string form = classlib::ChangeFileExt(file, ".dfm");
-  const std::string verb = classlib::FileExists(form) ? "script (its form " + form + ")" : "script";
-  if (classlib::FileExists(form)) {
+  const bool hasForm = classlib::FileExists(form);
+  const std::string verb = hasForm ? "script (its form " + form + ")" : "script";
+  if (hasForm) {
     if (int refused = qhost::NeedDisplay(verb, std::cerr)) return refused;
   } else {
     qhost::DrawOffscreenWithoutDisplay();
   }
-  qhost::TWindowSystemWatch windowSystem(verb);
+  qhost::TWindowSystemWatch windowSystem(
+      verb, hasForm ? qhost::DisplayRemedy() : "set DISPLAY, or QT_QPA_PLATFORM=offscreen to run without one");
   qhost::TApplication app(argc, argv);
   // The module's start-up order.
   classlib::Initialize();
@@ -179,11 +182,16 @@ int RunScriptCommand(const std::vector<std::string>& args, host::TDialogAnswer b
   controls::RegisterScriptForms();
   bindings::RegisterFormBindings();
   controls::SetScriptFormModalAnswer(answer);
-  // While a script waits for a tool it started (TConsoleAppWrapper.Run), the windows' events go on, and the
-  // script's handlers with them.
-  classlib::SetProcessMessagesHook([] { QCoreApplication::processEvents(); });
-  int result = RunScript(file, schematics, boards, save, boxes);
-  classlib::SetProcessMessagesHook(nullptr);
+  // The form waits until a person answers it, unless --modal-answer does or the test mode announces it and
+  // ends: checked before the script runs, which would do its work and then wait for ever.
+  int result = 2;
+  if (!hasForm || answer != 0 || rtl::InTestMode() || qhost::NeedPersonAtDisplay(verb, std::cerr) == 0) {
+    // While a script waits for a tool it started (TConsoleAppWrapper.Run), the windows' events go on, and the
+    // script's handlers with them.
+    classlib::SetProcessMessagesHook([] { QCoreApplication::processEvents(); });
+    result = RunScript(file, schematics, boards, save, boxes);
+    classlib::SetProcessMessagesHook(nullptr);
+  }
   controls::UnregisterScriptForms();
   bindings::Finalize();
   design::Finalize();

@@ -1,5 +1,6 @@
 #include "classlib/sysutils.h"
 
+#include <bit>
 #include <cfenv>
 #include <charconv>
 #include <cmath>
@@ -11,9 +12,6 @@
 namespace classlib {
 
 // ---------------------------------------------------------------- case and comparison
-
-char UpCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-char LoCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
 // The tests written out rather than calls to UpCase/LoCase: every name lookup of the engine passes here.
 std::string UpperCase(std::string_view s) {
@@ -35,9 +33,63 @@ int CompareStr(std::string_view a, std::string_view b) {
   return r < 0 ? -1 : (r > 0 ? 1 : 0);
 }
 
+namespace {
+
+// The bytes a to z of eight upper-cased, the others as they are: a byte below 0x80 is at least 'a' when adding
+// 0x80 - 'a' sets its high bit, and above 'z' when adding 0x80 - 'z' - 1 does (neither sum carries into the next
+// byte); each letter loses 0x20, which is its high-bit mark shifted by two.
+inline uint64_t UpperBytes(uint64_t w) {
+  constexpr uint64_t kOnes = 0x0101010101010101u, kHigh = kOnes * 0x80;
+  const uint64_t low = w & ~kHigh;
+  const uint64_t letters = (low + kOnes * (0x80 - 'a')) & ~(low + kOnes * (0x80 - 'z' - 1)) & ~w & kHigh;
+  return w - (letters >> 2);
+}
+
+// The n bytes (1 to 7) at p as the low bytes of a word, the others zero (little-endian): two loads that may
+// overlap, so that nothing past p + n is read.
+inline uint64_t LoadShort(const char* p, size_t n) {
+  if (n >= 4) {
+    uint32_t lo, hi;
+    std::memcpy(&lo, p, 4);
+    std::memcpy(&hi, p + n - 4, 4);
+    return lo | uint64_t{hi} << (8 * (n - 4));
+  }
+  uint64_t w = static_cast<uint8_t>(p[0]);
+  if (n >= 2) w |= uint64_t{static_cast<uint8_t>(p[1])} << 8;
+  if (n == 3) w |= uint64_t{static_cast<uint8_t>(p[2])} << 16;
+  return w;
+}
+
+}  // namespace
+
 int CompareText(std::string_view a, std::string_view b) {
-  size_t n = std::min(a.size(), b.size());
-  for (size_t i = 0; i < n; ++i) {
+  const size_t n = std::min(a.size(), b.size());
+  size_t i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    // eight bytes at a time: equal ones need no folding, and the first byte that differs folded decides
+    for (; i + 8 <= n; i += 8) {
+      uint64_t x, y;
+      std::memcpy(&x, a.data() + i, 8);
+      std::memcpy(&y, b.data() + i, 8);
+      if (x == y) continue;
+      x = UpperBytes(x);
+      y = UpperBytes(y);
+      if (x != y) {
+        const int shift = __builtin_ctzll(x ^ y) & ~7;
+        return static_cast<uint8_t>(x >> shift) < static_cast<uint8_t>(y >> shift) ? -1 : 1;
+      }
+    }
+    // the last one to seven bytes, as one word padded with zeros in both
+    if (const size_t rest = n - i) {
+      const uint64_t x = UpperBytes(LoadShort(a.data() + i, rest)), y = UpperBytes(LoadShort(b.data() + i, rest));
+      if (x != y) {
+        const int shift = __builtin_ctzll(x ^ y) & ~7;
+        return static_cast<uint8_t>(x >> shift) < static_cast<uint8_t>(y >> shift) ? -1 : 1;
+      }
+      i = n;
+    }
+  }
+  for (; i < n; ++i) {
     auto ca = static_cast<unsigned char>(UpCase(a[i]));
     auto cb = static_cast<unsigned char>(UpCase(b[i]));
     if (ca != cb) return ca < cb ? -1 : 1;

@@ -12,8 +12,8 @@
 namespace classlib {
 
 // ---- case and comparison ----
-char UpCase(char c);
-char LoCase(char c);
+inline char UpCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+inline char LoCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 std::string UpperCase(std::string_view s);
 std::string LowerCase(std::string_view s);
 int CompareStr(std::string_view a, std::string_view b);   // <0, 0, >0 by bytes

@@ -54,8 +54,13 @@ class IBrowseDialogs {
 };
 
 // Every dialog of the default service is made here: Qt's own dialog, read-only (no delete, rename or new
-// folder), over `folder`.
+// folder), over `folder`. It reads and writes none of the settings Qt's dialogs share (history, last folder,
+// sidebar); its file-type list shows each caption as given, without the masks behind it.
 std::unique_ptr<QFileDialog> MakeBrowseDialog(QWidget* owner, const std::string& caption, const std::string& folder);
+
+// The file or folder such a dialog was accepted with: a name typed into its name box as it stands (Qt's own
+// reading cuts one holding a double quote), else what Qt answers. Empty when there is none.
+std::string ChosenFile(const QFileDialog& dialog);
 
 // The folder browser the default service shows for BrowseForFolderIn: only `root`, the folders on the way
 // to it and the folders below it are listed.

@@ -734,7 +734,8 @@ bool TBinProg::MemberCall(const TCode& d, TCache& cache) {
   }
   if (!FDestroying && !put) {
     Operand(d.D)->MoveFrom(result);
-    FObjects.push_back(Operand(d.D)->AsDispatch());
+    // a result whose object nothing takes (the pop after the call is passed) is not kept
+    if (!(d.Flags & 8)) FObjects.push_back(Operand(d.D)->AsDispatch());
   }
   return true;
 }
@@ -1961,6 +1962,67 @@ void TBinProg::Execute(bool threadOnly) {
           MODES(TEST_BOOLEAN, JumpIfFalse, false)
           MODES(TEST_BOOLEAN, JumpIfTrue, true)
 #undef TEST_BOOLEAN
+          L_JumpIfFalseAnd: {
+            // A and B by the variant rules (its errors are the `and`'s), then JumpIfFalse's test of the result
+            const Variant* const a = OV(d->A);
+            const Variant* const b = OV(d->B);
+            const uint16_t ta = a->VType(), tb = b->VType();
+            bool jump;
+            {
+              Variant t;
+              t.Assign(*a);
+              VarBinaryOp(t, *b, TVarOp::And);
+              if (t.IsBoolean()) {
+                jump = !t.RawBool();
+              } else {
+                FRaisedAt = d->D;
+                VarNot(t);
+                jump = t.AsBoolean();
+                FRaisedAt = -1;
+              }
+            }
+            QUICKEN(ta, tb);
+            if (jump) JUMP(TARGET(d));
+            NEXT_OUT;
+          }
+          L_NotJumpIfFalseShort: {
+            // D := not A as Not does, then the short cut's test of D
+            const Variant* const a = OV(d->A);
+            Variant* const t = OV(d->D);
+            const uint16_t ta = a->VType();
+            {
+              Variant r;
+              r.Assign(*a);
+              VarNot(r);
+              t->MoveFrom(r);
+            }
+            QUICKEN(ta, ta);
+            if ((t->IsBoolean() && !t->RawBool()) || (t->IsFastInt() && t->RawInt() == 0)) JUMP(TARGET(d));
+            NEXT_OUT;
+          }
+// two Booleans
+#define AND_TEST(M, DA, BB, NAME)                                      \
+  L_##NAME##_B##M: {                                                   \
+    const Variant* const a = DA(d->A);                                 \
+    const Variant* const b = BB(d->B);                                 \
+    if (UNLIKELY(!a->IsBoolean() || !b->IsBoolean())) goto L_##NAME;   \
+    if (!(a->RawBool() && b->RawBool())) JUMP(TARGET(d));             \
+    NEXT;                                                              \
+  }
+          MODES(AND_TEST, JumpIfFalseAnd)
+#undef AND_TEST
+// a Boolean
+#define NOT_TEST(M, DA, BB, NAME)                                      \
+  L_##NAME##_B##M: {                                                   \
+    const Variant* const a = DA(d->A);                                 \
+    if (UNLIKELY(!a->IsBoolean())) goto L_##NAME;                      \
+    const bool x = a->RawBool();                                       \
+    DA(d->D)->SetBool(!x);                                             \
+    if (x) JUMP(TARGET(d));                                            \
+    NEXT;                                                              \
+  }
+          MODES(NOT_TEST, NotJumpIfFalseShort)
+#undef NOT_TEST
           L_JumpIfTrueShort: {
             const Variant* const a = OV(d->A);
             if ((a->IsBoolean() && a->RawBool()) || (a->IsFastInt() && a->RawInt() == -1)) JUMP(TARGET(d));
@@ -2189,7 +2251,7 @@ void TBinProg::Execute(bool threadOnly) {
             // a call of a global name whose result no member access follows: its object is neither kept nor
             // dropped (the pop after it is passed)
             const int32_t op = opCallByName + (d->Flags & 7);
-            const bool dropped = (d->Flags & 8) != 0;
+            const bool dropped = (d->Flags & 8) != 0 && op != opPutByName;
             if (op == opCallByName || op == opCallByNameNoArgs) {
               if (dropped && cache.Native && NativeCall(*d))
                 ++ip;
@@ -2199,6 +2261,8 @@ void TBinProg::Execute(bool threadOnly) {
                 ++ip;
             } else if (!cache.Member() || !MemberCall(*d, cache)) {
               LateBound(*d);
+            } else if (dropped) {
+              ++ip;
             }
             BACK;
             CHECK_STOP;

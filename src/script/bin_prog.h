@@ -37,6 +37,8 @@ class EScriptRunError : public classlib::Exception {
 // the stack code, each following the variant rules.
 enum class TFormsMode { Fast, General, Plain };
 TFormsMode FormsMode();
+// The way for the programs loaded from now on (tests compare the ways in one process).
+void SetFormsMode(TFormsMode mode);
 
 // The value stack: one reserved region (reused from program to program); entries never move. Entries above the
 // top are always Empty (popping clears them), so pushing Empty entries only moves the top. The machine keeps the
@@ -253,6 +255,8 @@ class TBinProg {
   const std::vector<std::string>& Names() const { return FNames; }
   // Whether the program evaluates texts, loads units or calls external procedures.
   bool Evaluates() const;
+  // The machine's code (tests look at what the translation made of a program).
+  const std::vector<TCode>& Code() const { return FCode; }
 
   // A member call (or a default property's element access) found to be a registered routine or property of
   // the receiver's class: while the registrations stay as they were, the receiver (the cache's Target, whose

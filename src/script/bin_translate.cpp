@@ -16,7 +16,10 @@
 //     variable and adds the number itself;
 //   - an element write reads its indexes where they lie even where element reads of its value lie between the
 //     copies and the write (a read that runs code, a default property, keeps them first);
-//   - an integer result that only the next form reads goes to it in a register (carried results).
+//   - an integer result that only the next form reads goes to it in a register (carried results);
+//   - an element read whose array stays in the temporary the code copied it into (the copy could not be read
+//     where it came from: an index that calls code or reads elements) lets go of the temporary right after it,
+//     so that the array is not shared when an element of it is written next (every way).
 // Only the compiler's temporaries are propagated or dropped: a declared variable is written as the stack code
 // writes it. Errors keep the place of the instruction that raises them.
 #include <algorithm>
@@ -137,8 +140,9 @@ enum TFact : uint8_t {
 
 }  // namespace
 
-TFormsMode FormsMode() {
-  static const TFormsMode mode = [] {
+namespace {
+TFormsMode& TheFormsMode() {
+  static TFormsMode mode = [] {
     const char* e = std::getenv("QUILL_SCRIPT_FORMS");
     if (e && std::strcmp(e, "plain") == 0) return TFormsMode::Plain;
     if (e && std::strcmp(e, "general") == 0) return TFormsMode::General;
@@ -146,6 +150,10 @@ TFormsMode FormsMode() {
   }();
   return mode;
 }
+}  // namespace
+
+TFormsMode FormsMode() { return TheFormsMode(); }
+void SetFormsMode(TFormsMode mode) { TheFormsMode() = mode; }
 
 class TTranslator {
  public:
@@ -164,6 +172,7 @@ class TTranslator {
     bool Dead = false;
     int32_t Shift[2] = {0, 0};  // an element form's indexes' displacements
     uint8_t Carry = 0;          // a carried result: the field that takes one (bits 4-5), one handed on (bit 6)
+    bool DropBase = false;      // an element read whose base, a temporary read by nothing after, is let go at once
   };
   // A routine's code: nodes [First, End) and what the data flow works on.
   struct TRoutine {
@@ -638,18 +647,15 @@ void TTranslator::DecodeOne(TRoutine& r, int32_t i) {
     }
   }
   (void)records;
-  Nodes.push_back(n);
-  // Without the translation's rules an element read's base stays in the temporary the code copied it into: a
-  // share of the array that would make the next write of an element copy the whole array. Nothing reads that
-  // temporary after the read, so it lets go of the value at once.
-  if (Plain && (n.Form == fIndexGet || n.Form == fIndexGet2 || n.Form == fIndexGetN) && BaseDiesAt(r, n)) {
-    TNode drop;
-    drop.Form = fMove;
-    drop.Src = i;
-    drop.Op[0] = n.Op[1];
-    drop.Op[1] = EmptyValue();
-    Nodes.push_back(drop);
+  // An element read whose base stays in the temporary the code copied it into keeps a share of the array, which
+  // would make the next write of an element copy the whole array: the stack code reads that temporary once, so
+  // the read lets go of it at once. The translation's rules may read the base where it lies instead, or find the
+  // temporary read again (Displace decides for the routines they work on).
+  if ((n.Form == fIndexGet || n.Form == fIndexGet2 || n.Form == fIndexGetN) && BaseDiesAt(r, n)) {
+    n.DropBase = true;
+    EmptyValue();  // made now: Emit comes after the temporaries among the statics
   }
+  Nodes.push_back(n);
 }
 
 // An element read's base is a temporary that is none of the read's other operands.
@@ -1224,6 +1230,23 @@ bool TTranslator::Thread(TRoutine& r) {
         n.Op[1] = n.Op[2];
         n.Op[2] = kNoOperand;
         changed = true;
+      } else if (left == neutral && !(n.Flags & 0x40)) {
+        // whose result only an `if` tests: it reads the left side's value, so that the left side's temporary
+        // ends at its short cut (a comparison there becomes a compare-and-branch)
+        const int32_t j = Next(r, i);
+        if (j < r.End && Nodes[static_cast<size_t>(j)].Form == fJumpIfFalse && Nodes[static_cast<size_t>(j)].Op[1] == n.Op[0]) {
+          n.Op[1] = Number(Variant(neutral == kTrue));
+          changed = true;
+        }
+      }
+    }
+    // a form that writes and jumps: its write holds on both ways
+    if (n.Form == fNotJumpIfFalseShort) {
+      for (TOperand& o : same)
+        if (o == n.Op[0]) o = kNoOperand;
+      if (const int32_t t = Temp(r, n.Op[0]); t >= 0) {
+        same[static_cast<size_t>(t)] = kNoOperand;
+        cur[static_cast<size_t>(t)] = kUnknown;
       }
     }
     // a test of an operand tells of the temporary it is and of those that hold copies of it
@@ -1297,8 +1320,8 @@ bool TTranslator::Thread(TRoutine& r) {
 }
 
 // Pairs of neighbours that are one form: a comparison and the jump on its result (the result read by nothing
-// else), `not` and the jump on its result, a branch over a jump, a jump to the next form. A form that nothing
-// reaches goes. True when something changed.
+// else), `not` and the jump on its result, an `and` and the `if` that alone reads it, a branch over a jump, a
+// jump to the next form. A form that nothing reaches goes. True when something changed.
 bool TTranslator::Fuse(TRoutine& r) {
   bool changed = false;
   std::vector<uint8_t> target(static_cast<size_t>(r.End - r.First) + 1, 0);
@@ -1332,6 +1355,20 @@ bool TTranslator::Fuse(TRoutine& r) {
                (m.Form == fJumpIfFalse || m.Form == fJumpIfTrueShort || m.Form == fJumpIfFalseShort) && deadAfter(j, t)) {
       n.Form = m.Form == fJumpIfFalse ? fJumpIfTrue : m.Form == fJumpIfTrueShort ? fJumpIfFalseShort : fJumpIfTrueShort;
       n.Op[0] = kNoOperand;
+      n.Target = m.Target;
+      m.Dead = true;
+      changed = true;
+    } else if (onT && n.Form == fNot && m.Form == fJumpIfFalseShort) {
+      // `not X` on the left of an `and` whose right side reads it: the `not` takes the short cut itself
+      n.Form = fNotJumpIfFalseShort;
+      n.Target = m.Target;
+      m.Dead = true;
+      changed = true;
+    } else if (onT && n.Form == fAnd && !(n.Flags & 0x40) && m.Form == fJumpIfFalse && deadAfter(j, t)) {
+      // an `and` that only an `if` reads: one test of both sides (the test's errors name the JumpIfFalse)
+      n.Form = fJumpIfFalseAnd;
+      n.Op[0] = kNoOperand;
+      n.Int = m.Src;
       n.Target = m.Target;
       m.Dead = true;
       changed = true;
@@ -1371,6 +1408,9 @@ bool TTranslator::Fuse(TRoutine& r) {
 // each (-128 .. 127), the one-index forms in a field of their own. An error in working a displacement out
 // names the Add or Sub (FShiftFrom).
 void TTranslator::Displace(TRoutine& r) {
+  // an element read whose base the rules made a variable lets go of nothing
+  for (int32_t i = Live(r, r.First); i < r.End; i = Next(r, i))
+    if (TNode& n = Nodes[static_cast<size_t>(i)]; n.DropBase && !BaseDiesAt(r, n)) n.DropBase = false;
   if (r.Temps == 0 || LiveOut.size() != BlockStart.size()) return;
   auto constant = [&](TOperand o, int32_t& c) {
     if (!(o & kStaticOperand) || (o & kNoOperand) || (o & ~15) / 16 <= P.FGlobalCount) return false;
@@ -1399,6 +1439,9 @@ void TTranslator::Displace(TRoutine& r) {
         if (const int32_t t = Temp(r, o); t >= 0) live[static_cast<size_t>(t) / 64] |= uint64_t{1} << (t % 64);
       });
     }
+    // an element read lets go of its base only where nothing reads that temporary after it
+    for (size_t k = 0; k < members.size(); ++k)
+      if (TNode& n = Nodes[static_cast<size_t>(members[k])]; n.DropBase && Holds(after[k], Temp(r, n.Op[1]))) n.DropBase = false;
     for (size_t k = 1; k < members.size(); ++k) {
       TNode& e = Nodes[static_cast<size_t>(members[k])];
       const bool get = e.Form == fIndexGet || e.Form == fIndexGet2;
@@ -1488,7 +1531,8 @@ void TTranslator::Carry(TRoutine& r, const std::vector<int32_t>& members, const 
     prev = static_cast<int32_t>(k);
     if (at < 0) continue;
     TNode& p = Nodes[static_cast<size_t>(members[static_cast<size_t>(at)])];
-    if (!(operation(p) || p.Form == fIndexGet || p.Form == fIndexGet2) || !takes(c) || !plain(p) || !plain(c)) continue;
+    // (a read that lets go of its base does so right after it)
+    if (!(operation(p) || p.Form == fIndexGet || p.Form == fIndexGet2) || p.DropBase || !takes(c) || !plain(p) || !plain(c)) continue;
     const TOperand t = p.Op[0];
     const int32_t temp = Temp(r, t);
     if (temp < 0 || Holds(LiveAtBoundaries, temp)) continue;
@@ -1498,7 +1542,7 @@ void TTranslator::Carry(TRoutine& r, const std::vector<int32_t>& members, const 
       if ((kForms[c.Form].Reads & (1 << g)) && c.Op[g] == t) field = g, ++reads;
     if (reads != 1 || !(takes(c) & (1 << field))) continue;
     // and by nothing after it (a value the form after writes into the temporary is its own)
-    const bool overwritten = operation(c) && c.Op[0] == t;
+    const bool overwritten = (operation(c) || IsCompare(c.Form)) && c.Op[0] == t;
     if (!overwritten && Holds(after[k], temp)) continue;
     p.Carry |= 0x40;
     c.Carry = static_cast<uint8_t>(c.Carry | field << 4);
@@ -1580,10 +1624,8 @@ void TTranslator::Emit() {
   std::vector<TCode>& code = P.FCode;
   code.clear();
   code.reserve(Nodes.size() + 2);
-  for (size_t i = 0; i < Nodes.size(); ++i) {
-    at[i] = static_cast<int32_t>(code.size());
-    const TNode& n = Nodes[i];
-    if (n.Dead) continue;
+  // a form of node i (or one that goes with it)
+  auto lay = [&](const TNode& n, size_t i) {
     TCode c;
     c.Form = n.Form;
     c.Flags = n.Flags;
@@ -1617,8 +1659,9 @@ void TTranslator::Emit() {
         c.A = n.Int;
         c.B = n.Count;
         c.X = n.List;
-        // a result that nothing takes an object from: its object is neither kept nor dropped
-        if (n.Flags <= 1 && i + 1 < Nodes.size() && !Nodes[i + 1].Dead && Nodes[i + 1].Form == fPopObject &&
+        // a result that nothing takes an object from: its object is neither kept nor dropped (a member call's
+        // where it is called straight)
+        if (n.Flags <= 3 && i + 1 < Nodes.size() && !Nodes[i + 1].Dead && Nodes[i + 1].Form == fPopObject &&
             !Pinned[static_cast<size_t>(Nodes[i + 1].Src)])
           c.Flags |= 8;
         break;
@@ -1640,6 +1683,9 @@ void TTranslator::Emit() {
       case fJumpF:
         c.B = n.Int;
         break;
+      case fJumpIfFalseAnd:
+        c.D = n.Int;
+        break;
       case fCall:
         c.A = n.Count > 0 ? P.FLists[static_cast<size_t>(n.List)] : kNoOperand;
         c.B = n.Count > 1 ? P.FLists[static_cast<size_t>(n.List) + 1] : kNoOperand;
@@ -1660,7 +1706,8 @@ void TTranslator::Emit() {
       for (int k = 0; k < 4; ++k)
         if ((fields & (1 << k)) && kind(ops[k]) == 2) ref = true;
       std::vector<TOperand> own, other;
-      if (IsBranch(n.Form)) own = {c.A}, other = {c.B};
+      if (n.Form == fNotJumpIfFalseShort) own = {c.D, c.A};
+      else if (IsBranch(n.Form)) own = {c.A}, other = {c.B};
       else if (n.Form == fMove || IsFor(n.Form)) own = {c.D}, other = {c.A};
       else if (n.Form == fIndexGet) own = {c.D, c.B}, other = {c.A};  // the array apart
       else if (n.Form == fIndexGet2) own = {c.D, c.B, c.X}, other = {c.A};
@@ -1714,6 +1761,21 @@ void TTranslator::Emit() {
         for (int32_t j = 0; j < 4 && k + j < n.Count; ++j) *f[j] = P.FLists[static_cast<size_t>(n.List + k + j)];
         code.push_back(e);
       }
+  };
+  for (size_t i = 0; i < Nodes.size(); ++i) {
+    at[i] = static_cast<int32_t>(code.size());
+    const TNode& n = Nodes[i];
+    if (n.Dead) continue;
+    lay(n, i);
+    if (n.DropBase) {
+      // the element read's base lets go of its share of the array
+      TNode drop;
+      drop.Form = fMove;
+      drop.Src = n.Src;
+      drop.Op[0] = n.Op[1];
+      drop.Op[1] = Empty;
+      lay(drop, i);
+    }
   }
   at[Nodes.size()] = static_cast<int32_t>(code.size());
   for (int e = 0; e < 2; ++e) {

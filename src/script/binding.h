@@ -333,11 +333,21 @@ void Invoke(Call&& call, Variant* args, int32_t count, Variant& result, std::ind
     return static_cast<int32_t>(i) < count ? args[count - 1 - static_cast<int32_t>(i)] : empty;
   };
   (void)arg;
-  if constexpr ((IsPlainKind<std::decay_t<A>> && ...) && !std::is_void_v<R> && !IsOwnedResult<std::decay_t<R>>::value &&
-                !(IsVarParam<A> || ...)) {
-    // no scratch memory, nothing to write back
+  if constexpr ((IsPlainKind<std::decay_t<A>> && ...) && !std::is_void_v<R> && !IsOwnedResult<std::decay_t<R>>::value) {
+    // no scratch memory; var parameters (no text views) are written back as the general way does
+    static_assert(!((IsVarParam<A> && std::is_same_v<std::decay_t<A>, std::string_view>) || ...),
+                  "a var parameter takes a text, not a view");
     std::tuple<TPlainArg<std::decay_t<A>>...> values{arg(I)...};
     result = ToScript<std::decay_t<R>>(call(PassArg<A>(std::get<I>(values).Value)...));
+    auto writeBack = [&](auto index, auto& value) {
+      using Arg = std::tuple_element_t<decltype(index)::value, std::tuple<A...>>;
+      if constexpr (IsVarParam<Arg>) {
+        const int32_t i = static_cast<int32_t>(decltype(index)::value);
+        if (i < count && args[count - 1 - i].IsRef()) *args[count - 1 - i].RawRef() = ToScript<std::decay_t<Arg>>(value.Value);
+      }
+    };
+    (void)writeBack;
+    (writeBack(std::integral_constant<size_t, I>{}, std::get<I>(values)), ...);
   } else {
     static_assert(!(std::is_same_v<std::decay_t<A>, std::string_view> || ...), "a text view needs a routine of plain kinds");
     TMarshalScratch scratch;

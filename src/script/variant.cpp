@@ -1,6 +1,7 @@
 #include "script/variant.h"
 
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -399,7 +400,14 @@ TVarArray* TVarArray::Create(const std::vector<TVarBound>& bounds) {
   return a.release();
 }
 
+namespace {
+std::atomic<uint64_t> gElementsCopied{0};
+}  // namespace
+
+uint64_t ArrayElementsCopied() { return gElementsCopied.load(std::memory_order_relaxed); }
+
 TVarArray* TVarArray::Clone() const {
+  gElementsCopied.fetch_add(Data.size(), std::memory_order_relaxed);
   auto* a = new TVarArray;
   a->RefCount = 0;
   a->Bounds = Bounds;

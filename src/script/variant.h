@@ -487,6 +487,9 @@ struct TVarArray {
 
 // Makes the array held by v its own (copying a shared one) and returns it; nullptr when v is no array.
 TVarArray* UniqueArray(Variant& v);
+// How many elements copies of shared arrays have taken in this process so far (a write to an array that
+// something else shares copies it first): tests weigh work by it where time would depend on the machine.
+uint64_t ArrayElementsCopied();
 
 // ---- the operators ----
 enum class TVarOp { Add, Subtract, Multiply, Divide, IntDivide, Modulus, ShiftLeft, ShiftRight, And, Or, Xor };

@@ -128,6 +128,45 @@ TEST(Format, BadDirectivesRaise) {
   EXPECT_THROW(Format("%", {}), EConvertError);
 }
 
+// Case ignored: a to z fold onto A to Z and nothing else does (the neighbours of the letters, bytes from 0x80),
+// then bytes decide; at the start, in the middle and past the first eight bytes of a text.
+TEST(Strings, CompareTextFoldsOnlyAToZ) {
+  const struct {
+    const char* A;
+    const char* B;
+    int Expected;
+  } cases[] = {
+      {"", "", 0},
+      {"", "a", -1},
+      {"abcdefghijklmnop", "ABCDEFGHIJKLMNOP", 0},
+      {"abcdefghijklmnopq", "ABCDEFGHIJKLMNOP", 1},
+      {"xyzXYZxyz_a", "XYZxyzXYZ_A", 0},
+      {"Zebra-crossing", "zebra-CROSSING", 0},
+      {"aBcDeFgX", "AbCdEfGy", -1},    // the case of the bytes before does not count
+      {"abcdefgh@", "ABCDEFGH`", -1},  // '@' 0x40 and '`' 0x60 stay as they are
+      {"ABCDEFG[", "abcdefg{", -1},    // '[' 0x5B, '{' 0x7B
+      {"abcdefg{", "ABCDEFG[", 1},
+      {"abcdefgz", "ABCDEFG~", -1},    // 'Z' 0x5A, '~' 0x7E
+      {"\xE1" "bcdefgh", "\xC1" "BCDEFGH", 1},  // 0xE1 is no 'a' with its high bit
+      {"abcdefgh\xE1", "ABCDEFGH\xC1", 1},
+      {"stra\xC3\x9F" "e", "STRASSE", 1},  // 0xC3 against 'S'
+      // shorter than eight
+      {"a", "B", -1},
+      {"ab", "AB", 0},
+      {"ab", "AC", -1},
+      {"abc{", "ABC[", 1},
+      {"abcde", "ABCDF", -1},
+      {"abcdefg", "ABCDEFG", 0},
+      {"abcdef", "ABCDEFG", -1},
+      {"\xE1", "\xC1", 1},
+      {"x\xE1yz", "X\xC1YZ", 1},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(CompareText(c.A, c.B), c.Expected) << c.A << " / " << c.B;
+    EXPECT_EQ(CompareText(c.B, c.A), -c.Expected) << c.B << " / " << c.A;
+  }
+}
+
 // d, u and x follow the argument's width, not its value: an int shows 32 bits, a long long 64.
 TEST(Format, IntegersShowTheirOwnWidth) {
   struct {

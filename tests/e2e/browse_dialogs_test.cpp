@@ -36,14 +36,26 @@ class BrowseDialogs : public e2e::DemoWindowTest {
     std::ofstream(where / "keep" / "inner" / "b.txt") << "b\n";
     std::ofstream(where / "keep" / "inner" / "deeper" / "c.txt") << "c\n";
   }
-  // The script whose form holds the three edits that browse, into Root; each of their dialogs starts there.
-  void CopyPickers() {
-    fs::copy_file(QUILL_TEST_DATA "/script_forms/Pickers.pas", Root / "Pickers.pas");
-    std::string form = e2e::ReadFile(QUILL_TEST_DATA "/script_forms/Pickers.dfm");
+  // The script whose form holds the three edits that browse (Pickers, or Names with lists of file types),
+  // into Root; each of their dialogs starts there.
+  void CopyPickers(const std::string& name = "Pickers") {
+    fs::copy_file(QUILL_TEST_DATA "/script_forms/" + name + ".pas", Root / (name + ".pas"));
+    std::string form = e2e::ReadFile(QUILL_TEST_DATA "/script_forms/" + name + ".dfm");
     const std::string initialDir = "    InitialDir = '" + Root.string() + "'\n";
     for (size_t at = 0; (at = form.find("    Width = 356\n", at)) != std::string::npos; at += initialDir.size() + 16)
       form.insert(at, initialDir);
-    std::ofstream(Root / "Pickers.dfm", std::ios::binary) << form;
+    std::ofstream(Root / (name + ".dfm"), std::ios::binary) << form;
+  }
+  // A widget of the dialog (by its title) by its object name.
+  TWidget DialogWidget(const std::string& title, const std::string& name) {
+    return Widget(
+        [&](const TSnapshot& s) -> const TWidget* {
+          const TWindow* w = Window(s, title);
+          for (const TWidget& x : s.Widgets)
+            if (w && x.Window == w->Index && x.Name == name) return &x;
+          return nullptr;
+        },
+        name + " of " + title);
   }
   // Every path below the folder, in order, with the text of each file planted.
   static std::vector<std::string> Listing(const fs::path& folder) {
@@ -190,8 +202,19 @@ class BrowseDialogs : public e2e::DemoWindowTest {
     ASSERT_TRUE(Session->WaitForWindow(title)) << Session->Output();
     const std::optional<TItem> keep = Entry("keep");
     ASSERT_TRUE(keep) << "the dialog does not show keep/\n" << Shown();
-    Session->DoubleClick(keep->Rect.CenterX(), keep->Rect.CenterY());
-    ASSERT_TRUE(Entry("inner")) << "the dialog did not go into keep/";
+    // Into keep by a double click where keep stands once the list stands still (the folder's entries come in,
+    // and are sorted, after the dialog shows). A loaded machine may deliver the two clicks too far apart: keep
+    // is then only selected once qhost has taken them, and the double click is made again, as a person would.
+    const auto inKeep = [&](const TSnapshot& s) {
+      const TWidget* folder = s.Widget("lookInCombo");
+      return folder && folder->Text == (shown / "keep").string();
+    };
+    for (int tries = 0; tries < 3 && !(Session->Settle() && inKeep(Session->Last)); ++tries) {
+      const TItem* at = EntryIn(Session->Last, "keep");
+      if (!at) break;
+      Session->DoubleClick(at->Rect.CenterX(), at->Rect.CenterY());
+    }
+    ASSERT_TRUE(Entry("inner")) << "the dialog did not go into keep/\n" << Shown();
     const TWidget list = List(title);
     const auto [emptyX, emptyY] = Empty(list);
 
@@ -368,6 +391,144 @@ TEST_F(BrowseDialogs, RandomClicksAndKeysInEachDialog) {
   EXPECT_EQ(Listing(Root / "keep"), before);
   Close(title, "Cancel", true);
   EXPECT_EQ(ExitCode(), 0) << Session->Output();
+}
+
+// A name typed into a dialog's name box is the name chosen, double quotes and all (Qt reads a quote there as
+// the start of a list of quoted names: new"name.c gave name.c, a file that is there). The save dialog takes
+// a name that is not there yet and makes nothing; the open dialog and the folder browser take ones that are.
+TEST_F(BrowseDialogs, ATypedNameIsTakenWholeQuotesAndAll) {
+  CopyPickers("Names");
+  std::ofstream(Root / "name.c") << "there\n";
+  std::ofstream(Root / "a\"b.c") << "there\n";
+  fs::create_directory(Root / "fo\"lder");
+  const std::string title = "Name files and folders";
+  if (!Open({"script", "Names.pas"}, title)) return;
+  const struct {
+    const char* Edit;
+    const char* Title;
+    const char* Accept;
+    const char* Typed;
+    const char* Shot;
+  } cases[] = {{"SaveEdit", "Save as", "Save", "new\"name.c", "browse-typed-save"},
+               {"OpenEdit", "Open a file", "Open", "a\"b.c", "browse-typed-open"},
+               {"FolderEdit", "Pick a folder", "Choose", "fo\"lder", "browse-typed-folder"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Edit);
+    ClickEditButton(c.Edit);
+    ASSERT_TRUE(Session->WaitForWindow(c.Title)) << Shown();
+    Session->Click(DialogWidget(c.Title, "fileNameEdit").Rect);
+    Session->Key("ctrl+a");
+    Session->Xdotool({"type", "--delay", "20", c.Typed});
+    EXPECT_TRUE(Session->WaitFor([&](const TSnapshot& s) {
+      const TWidget* box = s.Widget("fileNameEdit");
+      return box && box->Text == c.Typed;
+    })) << Shown();
+    Session->Settle();
+    if (const TWindow* w = Window(Session->Last, c.Title)) Session->Screenshot(c.Shot, &w->Rect);
+    // The box's completion list, when it offers the name, goes as a person sends it away (else the click on
+    // the button only closes it).
+    const auto popup = [](const TSnapshot& s) {
+      return std::any_of(s.Windows.begin(), s.Windows.end(), [](const TWindow& w) { return w.Has('p'); });
+    };
+    if (popup(Session->Last)) {
+      Session->Key("Escape");
+      EXPECT_TRUE(Session->WaitFor([&](const TSnapshot& s) { return !popup(s); })) << Shown();
+    }
+    Close(c.Title, c.Accept);
+    const std::string chosen = (Root / c.Typed).string();
+    EXPECT_TRUE(Session->WaitFor(
+        [&](const TSnapshot& s) { return s.Widget(c.Edit) && s.Widget(c.Edit)->Text == chosen; }))
+        << "the edit does not show " << chosen << "\n" << Shown();
+  }
+  EXPECT_FALSE(fs::exists(Root / "new\"name.c"));
+  EXPECT_EQ(e2e::ReadFile(Root / "name.c"), "there\n");
+  Close(title, "Cancel", true);
+  EXPECT_EQ(ExitCode(), 0) << Session->Output();
+}
+
+// A file-type list shows each caption as the form's filter gives it, once: "C sources (*.c)" already holds
+// its mask, "All files" has none to show. The masks still choose what the dialog lists.
+TEST_F(BrowseDialogs, AFileTypeListShowsEachCaptionOnce) {
+  CopyPickers("Names");
+  std::ofstream(Root / "main.c") << "int main(void) { return 0; }\n";
+  std::ofstream(Root / "notes.txt") << "notes\n";
+  const std::string title = "Name files and folders";
+  if (!Open({"script", "Names.pas"}, title)) return;
+  ClickEditButton("SaveEdit");
+  ASSERT_TRUE(Session->WaitForWindow("Save as")) << Shown();
+  ASSERT_TRUE(Entry("main.c")) << Shown();
+  EXPECT_EQ(EntryIn(Session->Last, "notes.txt"), nullptr) << "the C sources' mask lets notes.txt through";
+  Session->Click(DialogWidget("Save as", "fileTypeCombo").Rect);
+  // the entries of the list that dropped down
+  const auto dropped = [](const TSnapshot& s) {
+    std::vector<const TItem*> items;
+    for (const TWindow& w : s.Windows)
+      if (w.Has('p'))
+        for (const TItem& i : s.Items)
+          if (i.Window == w.Index) items.push_back(&i);
+    return items;
+  };
+  const auto shown = [&](const TSnapshot& s) {
+    std::vector<std::string> texts;
+    for (const TItem* i : dropped(s)) texts.push_back(i->Text);
+    return texts;
+  };
+  const std::vector<std::string> expected = {"C sources (*.c)", "All files"};
+  EXPECT_TRUE(Session->WaitFor([&](const TSnapshot& s) { return shown(s) == expected; }))
+      << "the list shows " << ::testing::PrintToString(shown(Session->Last)) << "\n" << Shown();
+  Session->Settle();
+  Session->Screenshot("browse-file-types");  // the dialog and the list below it
+  for (const TItem* i : dropped(Session->Last))
+    if (i->Text == "All files") Session->Click(i->Rect);
+  EXPECT_TRUE(Entry("notes.txt")) << "All files does not list notes.txt";
+  Close("Save as", "Cancel");
+  Close(title, "Cancel", true);
+  EXPECT_EQ(ExitCode(), 0) << Session->Output();
+}
+
+// The dialogs keep nothing in the settings that Qt's dialogs share (QtProject.conf: history, last folder,
+// sidebar, views): each of the three opened and closed, the save dialog given a name. The user's file, there
+// before, is as it was, and nothing else is written among the settings.
+TEST_F(BrowseDialogs, APickerKeepsNothingInQtsSharedSettings) {
+  CopyPickers();
+  Plant(Root);
+  const fs::path config = Root / "config";
+  fs::create_directories(config);
+  const std::string shared = "[FileDialog]\nshortcuts=file:, file:///usr\nviewMode=Detail\n";
+  std::ofstream(config / "QtProject.conf") << shared;
+  const auto listing = [&] {
+    std::vector<std::string> all;
+    for (const auto& entry : fs::recursive_directory_iterator(config)) all.push_back(entry.path().string());
+    std::sort(all.begin(), all.end());
+    return all;
+  };
+  const std::vector<std::string> before = listing();
+  const std::string title = "Pick files and folders";
+  if (!Open({"script", "Pickers.pas"}, title)) return;
+  const struct {
+    const char* Edit;
+    const char* Title;
+  } edits[] = {{"OpenEdit", "Open a file"}, {"FolderEdit", "Pick a folder"}, {"SaveEdit", "Save as"}};
+  for (const auto& e : edits) {
+    SCOPED_TRACE(e.Edit);
+    ClickEditButton(e.Edit);
+    ASSERT_TRUE(Session->WaitForWindow(e.Title)) << Shown();
+    ASSERT_TRUE(Entry("keep")) << Shown();
+    if (std::string(e.Edit) == "SaveEdit") {
+      Session->Click(DialogWidget(e.Title, "fileNameEdit").Rect);
+      Session->Key("ctrl+a");
+      Session->Xdotool({"type", "--delay", "20", "fresh.txt"});
+      Close(e.Title, "Save");
+    } else {
+      Close(e.Title, "Cancel");
+    }
+    EXPECT_EQ(listing(), before);
+    EXPECT_EQ(e2e::ReadFile(config / "QtProject.conf"), shared);
+  }
+  Close(title, "Cancel", true);
+  EXPECT_EQ(ExitCode(), 0) << Session->Output();
+  EXPECT_EQ(listing(), before);
+  EXPECT_EQ(e2e::ReadFile(config / "QtProject.conf"), shared);
 }
 
 }  // namespace

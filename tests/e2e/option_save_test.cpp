@@ -6,9 +6,13 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -303,6 +307,54 @@ TEST_F(OptionSave, ASaveThatFailsShowsABoxAndKeepsTheWindowOpen) {
     EXPECT_EQ(e2e::ReadFile(file), Before);
     EXPECT_EQ(fs::status(file).permissions(), mode);
     EXPECT_FALSE(fs::exists(ProjectFile()) && fs::exists(Root / "moved")) << "a file was made where it was";
+  }
+}
+
+// A file-size limit (ulimit -f) below the project file's size, set on qhost while its window is open: OK
+// shows a box naming the file and why, the window stays open and nothing is left beside the file (no
+// temporary); once the limit is raised, OK again saves the change. The project is made larger than the
+// limit by a section of notes; what qhost writes besides (its widget dump for the test) stays below it.
+TEST_F(OptionSave, AFileSizeLimitGivesABoxAndOKAgainSavesOnceItIsRaised) {
+  const rlim_t limit = 64 * 1024;
+  const std::string notes = "[Notes]\nPadding=" + std::string(2 * limit, 'x') + "\n";
+  const struct {
+    std::vector<std::string> Arguments;
+    std::string Title;
+  } cases[] = {
+      {{"options", "demo/demo.qprj"}, kOptionsTitle},
+      {{"project-options", "demo/demo.qprj"}, kProjectOptionsTitle},
+  };
+  const auto names = [&] {
+    std::vector<std::string> all;
+    for (const auto& entry : fs::directory_iterator(Root / "demo")) all.push_back(entry.path().filename().string());
+    std::sort(all.begin(), all.end());
+    return all;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Arguments.front());
+    TearDown();
+    SetUp();
+    Write(Before + notes);
+    const std::vector<std::string> entries = names();
+    TSession* s = Open(c.Arguments, c.Title);
+    if (!s) continue;
+    Tick(*s, "Build settings", "Keep temporary files");
+    rlimit raised{};
+    ASSERT_EQ(::prlimit(s->Pid(), RLIMIT_FSIZE, nullptr, &raised), 0) << std::strerror(errno);
+    const rlimit low{limit, raised.rlim_max};
+    ASSERT_EQ(::prlimit(s->Pid(), RLIMIT_FSIZE, &low, nullptr), 0) << std::strerror(errno);
+    ClickButton(*s, c.Title, "OK");
+    AnswerBox(*s, c.Title,
+              "cannot save " + ProjectFile().string() + ": Cannot write file \"" + ProjectFile().string() +
+                  "\". File too large",
+              "qhost-" + c.Arguments.front() + "-save-file-size-limit");
+    EXPECT_EQ(Project(), Before);
+    EXPECT_EQ(names(), entries) << "a file was left beside the project";
+    ASSERT_EQ(::prlimit(s->Pid(), RLIMIT_FSIZE, &raised, nullptr), 0) << std::strerror(errno);
+    ClickButton(*s, c.Title, "OK");
+    EXPECT_EQ(ExitCode(*s), 0) << s->Output();
+    EXPECT_EQ(Project(), Replaced(Before, "CC_Include=.\n", "CC_Include=.\n" + kKeepFlags) + kKeepSetting);
+    EXPECT_EQ(names(), entries);
   }
 }
 

@@ -118,38 +118,68 @@ TEST_F(OptionTables, ACellIsStoredInTheTablesOptionAlone) {
   }
 }
 
-// Defines whose values hold quotes and a blank: the row shows them as typed, the file holds them by the
-// comma-text rule (each define a name=value pair written by that rule too, then the list), and the next
+// Defines whose values hold quotes and a blank, or backslashes (one before each quote, one at the end): the
+// row shows them as typed, the file holds them by the comma-text rule (each define a name=value pair written by
+// that rule too, then the list; a backslash written "\\" there, as the file's lines write one), and the next
 // window shows them as typed again, in the row and in the table's cells.
 TEST_F(OptionTables, ADefineShowsAsItWasTyped) {
-  Write(Demo);
-  if (!Open()) return;
-  OpenTable();
-  TypeDefine("V E R S I O N", "VERSION", "quotedbl 1 period 0 quotedbl");
-  TypeDefine("A", "A", "x space y");
-  Session->Screenshot("qhost-defines-typed");
-  CloseTable();
-  const std::string typed = "VERSION=\"1.0\",A=x y";
-  Expect([&](const TSnapshot& s) { return Defines(s) && Defines(s)->Text == typed; }, "the row showing " + typed);
-  if (const TWindow* w = Session->Last.WindowTitled(kProjectOptions)) Session->Screenshot("qhost-defines-row", &w->Rect);
-  OK();
-  // VERSION="1.0": the value """1.0""" (quoted, its quotes doubled), the pair again for the list; A="x y".
-  const std::string stored = "CC_Defines=\"VERSION=\"\"\"\"\"\"1.0\"\"\"\"\"\"\",\"A=\"\"x y\"\"\"\n";
-  EXPECT_EQ(Project(), Replaced(Before, "CC_Include=.\n", "CC_Include=.\n" + stored));
+  struct TDefine {
+    const char* NameKeys;
+    const char* Name;
+    const char* ValueKeys;
+    const char* Value;
+  };
+  const struct {
+    const char* Name;
+    std::vector<TDefine> Defines;
+    std::string Row, Stored;
+    const char* Shot;
+  } cases[] = {
+      // VERSION="1.0": the value """1.0""" (quoted, its quotes doubled), the pair again for the list; A="x y".
+      {"quotes and a blank",
+       {{"V E R S I O N", "VERSION", "quotedbl 1 period 0 quotedbl", "\"1.0\""}, {"A", "A", "x space y", "x y"}},
+       "VERSION=\"1.0\",A=x y",
+       "CC_Defines=\"VERSION=\"\"\"\"\"\"1.0\"\"\"\"\"\"\",\"A=\"\"x y\"\"\"\n",
+       "qhost-defines"},
+      // Q's value \"x\" in quotes, its quotes doubled, for the pair: "\""x\"""; the pair so again for the list.
+      {"backslashes",
+       {{"B S", "BS", "a backslash b", R"(a\b)"},
+        {"Q", "Q", "backslash quotedbl x backslash quotedbl", R"(\"x\")"},
+        {"T", "T", "x backslash", R"(x\)"}},
+       R"(BS=a\b,Q=\"x\",T=x\)",
+       R"(CC_Defines=BS=a\\b,"Q=""\\""""x\\""""""",T=x\\)" "\n",
+       "qhost-backslash-defines"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Write(Demo);
+    if (!Open()) return;
+    OpenTable();
+    for (const TDefine& d : c.Defines) TypeDefine(d.NameKeys, d.Name, d.ValueKeys);
+    Session->Screenshot(std::string(c.Shot) + "-typed");
+    CloseTable();
+    Expect([&](const TSnapshot& s) { return Defines(s) && Defines(s)->Text == c.Row; }, "the row showing " + c.Row);
+    if (const TWindow* w = Session->Last.WindowTitled(kProjectOptions))
+      Session->Screenshot(std::string(c.Shot) + "-row", &w->Rect);
+    OK();
+    EXPECT_EQ(Project(), Replaced(Before, "CC_Include=.\n", "CC_Include=.\n" + c.Stored));
 
-  Before = Project();
-  if (!Open()) return;
-  Expect([&](const TSnapshot& s) { return Defines(s) && Defines(s)->Text == typed; }, "the row showing " + typed);
-  OpenTable();
-  Expect(
-      [](const TSnapshot& s) {
-        return Cell(s, "VERSION", 1) && Cell(s, "VERSION", 1)->Text == "\"1.0\"" && Cell(s, "A", 1) &&
-               Cell(s, "A", 1)->Text == "x y";
-      },
-      "the cells as typed");
-  CloseTable();
-  OK();
-  EXPECT_EQ(Project(), Before);
+    Before = Project();
+    if (!Open()) return;
+    Expect([&](const TSnapshot& s) { return Defines(s) && Defines(s)->Text == c.Row; }, "the row showing " + c.Row);
+    OpenTable();
+    Expect(
+        [&](const TSnapshot& s) {
+          return std::all_of(c.Defines.begin(), c.Defines.end(), [&](const TDefine& d) {
+            return Cell(s, d.Name, 1) && Cell(s, d.Name, 1)->Text == d.Value;
+          });
+        },
+        "the cells as typed");
+    Session->Screenshot(std::string(c.Shot) + "-cells");
+    CloseTable();
+    OK();
+    EXPECT_EQ(Project(), Before);
+  }
 }
 
 // Strings typed as the program is to read them, one with a blank and one with a blank and a comma: the

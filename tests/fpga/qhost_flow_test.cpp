@@ -2,10 +2,13 @@
 // the fake tool (Map after Synth); qhost runs them, shows what they report and ends with the run's result.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -632,6 +635,27 @@ TEST_F(QhostVendorFlow, CtrlCStopsTheAlteraAndActelFlows) {
 
 namespace {
 
+// On a platform that shows nothing the stage's dialog would wait for an answer nobody can give: refused
+// with 2, saying why and what shows a window instead; the project as it was.
+TEST_F(QhostVendorFlow, EditOnAPlatformThatShowsNothingIsRefused) {
+  Use("xilinx_fpga");
+  const std::string before = ReadText(Dir / "top.qprj");
+  for (const std::string shown : {"offscreen", "minimal"}) {
+    SCOPED_TRACE(shown);
+    platform::SetEnvironmentValue(Environment, "QT_QPA_PLATFORM", shown);
+    TRun run = Qhost({"flow", TopProject(), "Timing Analysis", "--edit"});
+    EXPECT_EQ(run.ExitCode, 2) << run.Output;
+    EXPECT_EQ(run.Output, "qhost: flow --edit needs a display: Qt's " + shown +
+                              " platform (QT_QPA_PLATFORM) shows its windows to nobody, and this one waits for an "
+                              "answer; unset QT_QPA_PLATFORM and set DISPLAY to a running X server\n");
+    EXPECT_EQ(ReadText(Dir / "top.qprj"), before);
+  }
+}
+
+}  // namespace
+
+namespace {
+
 // --edit on a vendor stage opens its option dialog in a window (under a private X server); the keys go to
 // the dialog: OK stores the options in the project's section of the stage, Cancel leaves the file as it was.
 class QhostFlowEdit : public QhostVendorFlow {
@@ -806,8 +830,9 @@ TEST_F(QhostFlowEditWindow, AnIntegerRowTakesNumbersWithinItsLimits) {
 }
 
 // A save that cannot be done when OK is clicked (the project's folder moved away; as a normal user, a folder
-// without write permission): a box naming the file and why, the dialog still open. Once the cause is mended,
-// OK again saves the change (exit 0); Cancel instead leaves the file as it was (exit 1).
+// without write permission; a file-size limit (ulimit -f) below the file's size, set on qhost while the
+// dialog is open): a box naming the file and why, the dialog still open, nothing left beside the file. Once
+// the cause is mended, OK again saves the change (exit 0); Cancel instead leaves the file as it was (exit 1).
 TEST_F(QhostFlowEditWindow, ASaveThatFailsShowsABoxAndKeepsTheDialogOpen) {
   const bool root = ::geteuid() == 0;
   const bool canDrop = !root || !platform::FindProgram("setpriv", std::getenv("PATH")).empty();
@@ -816,18 +841,40 @@ TEST_F(QhostFlowEditWindow, ASaveThatFailsShowsABoxAndKeepsTheDialogOpen) {
   fs::create_directories(ProjectFolder / "work");
   fs::copy_file(Dir / "xilinx_fpga.pas", ProjectFolder / "xilinx_fpga.pas");
   const fs::path moved = Dir / "moved";
+  const std::string file = (ProjectFolder / "top.qprj").string();
+  // Under the limit: what qhost writes besides (its widget dump for the test); over it: the project, made
+  // larger by a section of notes.
+  const rlim_t limit = 64 * 1024;
+  rlimit unlimited{};
+  const auto setLimit = [&](bool low) {
+    if (low) {
+      ASSERT_EQ(::prlimit(Session->Pid(), RLIMIT_FSIZE, nullptr, &unlimited), 0) << std::strerror(errno);
+    }
+    const rlimit now = low ? rlimit{limit, unlimited.rlim_max} : unlimited;
+    ASSERT_EQ(::prlimit(Session->Pid(), RLIMIT_FSIZE, &now, nullptr), 0) << std::strerror(errno);
+  };
   const struct {
     const char* Name;
     std::function<void()> Break, Mend;
-    const char* Reason;
+    std::string Reason;
     bool NormalUser;
+    std::string Notes;  // what the project holds besides
+    const char* Shot;
   } causes[] = {
       {"folder moved", [&] { fs::rename(ProjectFolder, moved); }, [&] { fs::rename(moved, ProjectFolder); },
-       "No such file or directory", false},
+       "No such file or directory", false, "", "moved"},
       {"folder without write permission", [&] { fs::permissions(ProjectFolder, fs::perms(0555)); },
-       [&] { fs::permissions(ProjectFolder, fs::perms(0755)); }, "Permission denied", true},
+       [&] { fs::permissions(ProjectFolder, fs::perms(0755)); }, "Permission denied", true, "", "user"},
+      {"file-size limit", [&] { setLimit(true); }, [&] { if (Session->Alive()) setLimit(false); },
+       "Cannot write file \"" + file + "\". File too large", false,
+       "[Notes]\nPadding=" + std::string(2 * limit, 'x') + "\n", "file-size-limit"},
   };
-  const std::string file = (ProjectFolder / "top.qprj").string();
+  const auto names = [&] {
+    std::vector<std::string> all;
+    for (const auto& entry : fs::directory_iterator(ProjectFolder)) all.push_back(entry.path().filename().string());
+    std::sort(all.begin(), all.end());
+    return all;
+  };
   for (const auto& c : causes)
     for (const bool mend : {true, false}) {
       SCOPED_TRACE(std::string(c.Name) + (mend ? ", mended" : ", cancelled"));
@@ -835,7 +882,9 @@ TEST_F(QhostFlowEditWindow, ASaveThatFailsShowsABoxAndKeepsTheDialogOpen) {
         std::cout << "skipped: " << c.Name << ": no way to run as a normal user\n";
         continue;
       }
-      WriteText(file, Before);
+      const std::string before = Before + c.Notes;
+      WriteText(file, before);
+      const std::vector<std::string> entries = names();
       NormalUser = c.NormalUser && root;
       if (!Edit("Timing Analysis")) return;
       Session->Click(Widget("Check_AdvancedMode"));
@@ -846,25 +895,30 @@ TEST_F(QhostFlowEditWindow, ASaveThatFailsShowsABoxAndKeepsTheDialogOpen) {
       ASSERT_TRUE(Session->WaitFor([&](const windowtest::TSnapshot& s) {
         return s.WindowTitled("Error") && s.WidgetWithText(message);
       })) << "no box saying \"" << message << "\"\n" << Session->Output();
-      Session->Screenshot(std::string("qhost-flow-edit-save-failed-") + (c.NormalUser ? "user" : "moved"),
+      Session->Screenshot(std::string("qhost-flow-edit-save-failed-") + c.Shot,
                           &Session->Last.WindowTitled("Error")->Rect);
       const windowtest::TWindow* box = Session->Last.WindowTitled("Error");
       for (const windowtest::TWidget& w : Session->Last.Widgets)
         if (w.Window == box->Index && (w.Text == "OK" || w.Text == "&OK")) Session->Click(w.Rect);
       ASSERT_TRUE(Session->WaitFor([](const windowtest::TSnapshot& s) { return !s.WindowTitled("Error"); }));
       EXPECT_NE(Session->Last.WindowTitled(Title), nullptr) << "the dialog closed with the box";
-      EXPECT_EQ(Session->Output(), "qhost: " + message + "\n");
+      // the terminal says it once, as the box did (after the warning of the notes, where there are some)
+      const std::string said = "qhost: " + message + "\n", out = Session->Output();
+      EXPECT_TRUE(out.size() >= said.size() && out.compare(out.size() - said.size(), said.size(), said) == 0) << out;
+      EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), c.Notes.empty() ? 1 : 2) << out;
       if (mend) {
         c.Mend();
+        EXPECT_EQ(names(), entries) << "a file was left beside the project";
         Session->Click(Button("OK"));
         EXPECT_EQ(ExitCode(), 0) << Session->Output();
-        EXPECT_EQ(ReadText(file), Before + "[Timing Analysistrce]\nAdvancedOptionsEnabled=True\n");
+        EXPECT_EQ(ReadText(file), before + "[Timing Analysistrce]\nAdvancedOptionsEnabled=True\n");
       } else {
         Session->Click(Button("Cancel"));
         EXPECT_EQ(ExitCode(), 1) << Session->Output();
         c.Mend();
-        EXPECT_EQ(ReadText(file), Before);
+        EXPECT_EQ(ReadText(file), before);
       }
+      EXPECT_EQ(names(), entries);
       Session.reset();
     }
 }

@@ -138,7 +138,7 @@ TEST(Qhost, AFilesControlCharactersAreShownEscaped) {
 TEST(Qhost, WithoutADisplayWindowVerbsSaySoAndTheOthersRun) {
   const std::string noDisplay =
       "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u XDG_SESSION_TYPE " + cQhost + " ";
-  const std::string needs = " needs a display: set DISPLAY, or QT_QPA_PLATFORM=offscreen to run without one\n";
+  const std::string needs = " needs a display: set DISPLAY to a running X server\n";
   const std::string project = cData + "/host/demo.qprj";
   const std::string form = cData + "/script_forms/Unit1.pas";
   struct Case {
@@ -201,14 +201,18 @@ TEST(Qhost, ADisplayThatCannotBeUsedIsSaidAndNothingAborts) {
   int number = 7531;
   while (::access(("/tmp/.X11-unix/X" + std::to_string(number)).c_str(), F_OK) == 0) ++number;
   const std::string clean = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u XDG_SESSION_TYPE ";
-  const std::string remedy = "; set DISPLAY, or QT_QPA_PLATFORM=offscreen to run without one\n";
+  // The remedy names only what shows a window to a person; a platform named in the way is to go.
+  const std::string remedy = "; set DISPLAY to a running X server\n";
   const struct {
     std::string Environment;
     std::string Why;  // what the message says of the display, in front of the remedy
+    std::string Remedy;
   } environments[] = {
-      {"DISPLAY=:" + std::to_string(number), "the X display :" + std::to_string(number) + " (DISPLAY) cannot be opened"},
-      {"WAYLAND_DISPLAY=quill-no-such-wayland", "Wayland"},
-      {"QT_QPA_PLATFORM=bogus", "QT_QPA_PLATFORM=bogus names no platform this Qt has (it has "},
+      {"DISPLAY=:" + std::to_string(number), "the X display :" + std::to_string(number) + " (DISPLAY) cannot be opened",
+       remedy},
+      {"WAYLAND_DISPLAY=quill-no-such-wayland", "Wayland", remedy},
+      {"QT_QPA_PLATFORM=bogus", "QT_QPA_PLATFORM=bogus names no platform this Qt has (it has ",
+       "; unset QT_QPA_PLATFORM and set DISPLAY to a running X server\n"},
   };
   const std::string project = cData + "/host/demo.qprj";
   const struct {
@@ -234,7 +238,10 @@ TEST(Qhost, ADisplayThatCannotBeUsedIsSaidAndNothingAborts) {
       const std::string head = "qhost: " + v.Verb + " needs a display: ";
       EXPECT_EQ(run.Err.substr(0, head.size()), head) << run.Err;
       EXPECT_NE(run.Err.find(e.Why), std::string::npos) << run.Err;
-      EXPECT_TRUE(run.Err.size() > remedy.size() && run.Err.substr(run.Err.size() - remedy.size()) == remedy) << run.Err;
+      EXPECT_TRUE(run.Err.size() > e.Remedy.size() && run.Err.substr(run.Err.size() - e.Remedy.size()) == e.Remedy)
+          << run.Err;
+      // what it names as this Qt's are platforms that show a window
+      EXPECT_EQ(run.Err.find("offscreen"), std::string::npos) << run.Err;
       EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 1) << run.Err;
     }
     TRun run = RunQhost("script " + script, program);

@@ -1,6 +1,8 @@
 #include "platform/atomic_file.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -9,6 +11,7 @@
 
 #include "classlib/exception.h"
 #include "helper/child_probe.h"
+#include "tests/support/child_run.h"
 
 namespace fs = std::filesystem;
 using platform::TAtomicFile;
@@ -105,6 +108,47 @@ TEST_F(AtomicFileTest, StaleTemporariesOfTheTargetGoAtTheNextSave) {
   live.Commit();
   EXPECT_EQ(Read(file), "live");
   EXPECT_EQ(EntryCount(), 1 + std::size(kept) + 1);
+}
+
+// A save that meets the file-size limit (ulimit -f), before its first byte or part way: it fails as on a full
+// disk, naming the file and why, instead of the process ending by SIGXFSZ; the old file stays whole, no
+// temporary is left (the folder holds the file alone), no signal waits to strike later and the thread's
+// signal mask is as it was. With the limit raised, the same save lands. Each case in a child of its own: the
+// limit is the process's.
+TEST_F(AtomicFileTest, AWriteOverTheFileSizeLimitFailsAsOnAFullDisk) {
+  const std::string file = FTemp + "/demo.qprj";
+  const std::string text(100, 'x');
+  for (const rlim_t limit : {rlim_t{0}, rlim_t{10}}) {
+    SCOPED_TRACE(limit);
+    platform::WriteFileAtomically(file, "old");
+    const auto [out, code] = childrun::RunInChild([&] {
+      rlimit fsize{};
+      ::getrlimit(RLIMIT_FSIZE, &fsize);
+      const rlimit low{limit, fsize.rlim_max};
+      ::setrlimit(RLIMIT_FSIZE, &low);
+      try {
+        platform::WriteFileAtomically(file, text);
+        std::printf("saved under the limit\n");
+      } catch (const classlib::EWriteError& e) {
+        std::printf("%s\n", e.Message().c_str());
+      }
+      sigset_t pending, mask;
+      ::sigpending(&pending);
+      ::pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+      std::printf("pending %d, blocked %d, entries %zu, file %s\n", sigismember(&pending, SIGXFSZ),
+                  sigismember(&mask, SIGXFSZ), EntryCount(), Read(file).c_str());
+      std::fflush(stdout);
+      ::setrlimit(RLIMIT_FSIZE, &fsize);
+      platform::WriteFileAtomically(file, text);
+      std::printf("saved\n");
+      std::fflush(stdout);
+      _exit(0);
+    });
+    EXPECT_EQ(code, 0) << out;
+    EXPECT_EQ(out, "Cannot write file \"" + file +
+                       "\". File too large\npending 0, blocked 0, entries 1, file old\nsaved\n");
+    EXPECT_EQ(Read(file), text);
+  }
 }
 
 }  // namespace

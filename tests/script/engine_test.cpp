@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "classlib/classlib.h"
+#include "script/bin_prog.h"
 #include "script/binding.h"
 #include "script/delphi_runner.h"
 #include "script/external_proc.h"
@@ -805,6 +806,180 @@ TEST(Engine, ElementReadsSeeTheVariableAsItWasBeforeTheIndexes) {
   ASSERT_EQ(s.Errors.size(), 1u);
   EXPECT_EQ(s.Errors[0], "Variant or safe array index out of bounds");
   EXPECT_EQ(s.Lines[0], 19);
+}
+
+// Element writes after element reads copy nothing, whatever the reads' indexes are (element reads however deeply
+// nested, calls of built-in routines and of the program's functions, a read passed as an argument, a table read
+// at an index worked out from another array): the array stays unshared, so a write costs the same however large
+// the array is, in every way of running and in a program saved and loaded again. Where the program does need a
+// copy (a second variable holds the array; a routine changes the array while its old value is being read), it
+// gets one.
+TEST(Engine, ElementWritesAfterElementReadsCopyNothing) {
+  const char* text =
+      "var A, B: array[0..1999] of Integer;\n"
+      "    Best: array[0..3, 0..499] of Integer;\n"
+      "    W: array[0..3] of Integer;\n"
+      "    T, Got;\n"
+      "function Id(X); var Y; begin Y := W[0]; Result := X + Y; end;\n"
+      "function Changer; begin A[0] := 5; Result := 0; end;\n"
+      "procedure Reset; var I;\n"
+      "begin for I := 0 to 1999 do A[I] := I; W[0] := 0; W[1] := 3; W[2] := 1; W[3] := 2; T := 'a'; end;\n"
+      "function ByElement; var I, S;\n"
+      "begin Reset; for I := 0 to 1999 do begin S := A[W[0]] + 1; A[I] := S; end; Result := A[1999]; end;\n"
+      "function ByBuiltin; var I, S;\n"
+      "begin Reset; for I := 0 to 1999 do begin S := A[Length(T)] + 1; A[I] := S; end; Result := A[1999]; end;\n"
+      "function ByFunction; var I, S;\n"
+      "begin Reset; for I := 0 to 1999 do begin S := A[Id(2)] + 1; A[I] := S; end; Result := A[1999]; end;\n"
+      "function Nested; var I;\n"
+      "begin Reset; for I := 0 to 1999 do A[I] := A[W[W[W[1]]]] + 1; Result := A[1999]; end;\n"
+      "function AsArgument; var I, S;\n"
+      "begin Reset; for I := 0 to 1999 do begin S := Id(A[W[1]]) + 1; A[I] := S; end; Result := A[1999]; end;\n"
+      "function Local; var L: array[0..1999] of Integer; I;\n"
+      "begin Reset; for I := 0 to 1999 do L[I] := I; for I := 0 to 1999 do L[I] := L[W[2]] + 1; Result := L[1999]; end;\n"
+      "function Table; var I, C, Keep, Take;\n"
+      "begin\n"
+      "  Reset;\n"
+      "  for C := 0 to 499 do Best[0, C] := C;\n"
+      "  for I := 1 to 3 do\n"
+      "    for C := 0 to 499 do\n"
+      "    begin\n"
+      "      Keep := Best[I - 1, C];\n"
+      "      if W[I] <= C then\n"
+      "      begin\n"
+      "        Take := Best[I - 1, C - W[I]] + 10;\n"
+      "        if Take > Keep then Keep := Take;\n"
+      "      end;\n"
+      "      Best[I, C] := Keep;\n"
+      "    end;\n"
+      "  Result := Best[3, 499];\n"
+      "end;\n"
+      "function Shared; var I;\n"
+      "begin Reset; B := A; for I := 0 to 1999 do A[I] := A[W[0]] + 1; Result := A[1999] * 10000 + B[1999]; end;\n"
+      "function Snapshot; var I, S;\n"
+      "begin Reset; A[0] := 1; S := A[Changer]; for I := 1 to 1999 do A[I] := A[W[0]]; Result := S * 10 + A[1999]; end;\n"
+      "function MainBlock; begin Result := Got; end;\n"
+      "var I, S;\n"
+      "begin\n"
+      "  Reset;\n"
+      "  for I := 0 to 1999 do begin S := A[W[0]] + 1; A[I] := S; end;\n"
+      "  Got := A[1999];\n"
+      "end.\n";
+  const struct {
+    const char* Routine;
+    int32_t Expected;
+    uint64_t Copied;  // elements
+  } cases[] = {
+      {"ByElement", 2, 0},   // A[0] is 1 from the second round on
+      {"ByBuiltin", 3, 0},   // A[1]: 2 from the second round on
+      {"ByFunction", 4, 0},  // A[2]: 3 from the third round on
+      {"Nested", 3, 0},      // W[1] = 3, W[3] = 2, W[2] = 1: A[1]
+      {"AsArgument", 5, 0},  // A[3] + 1: 4 until A[3] itself is written
+      {"Local", 3, 0},       // L[1]
+      // rows: C; C + 7 from C = 3; then C + 16 from C = 4 (10, 11, 12 below); then row 2 at C - 2, plus 10
+      {"Table", 523, 0},
+      {"Shared", 21999, 2000},   // B keeps what A held: one copy
+      {"Snapshot", 15, 2000},      // the read saw A[0] = 1; Changer's write copied the array the read held
+      {"MainBlock", 2, 0},
+  };
+  struct TWay {
+    const char* Name;
+    TFormsMode Mode;
+    bool Saved;
+  };
+  const TWay ways[] = {{"default", TFormsMode::Fast, false},
+                       {"general", TFormsMode::General, false},
+                       {"plain", TFormsMode::Plain, false},
+                       {"saved and loaded", TFormsMode::Fast, true}};
+  struct TRestore {
+    ~TRestore() { SetFormsMode(TFormsMode::Fast); }
+  } restore;
+  for (const TWay& way : ways) {
+    SetFormsMode(way.Mode);
+    TScript s(text);
+    if (way.Saved) {
+      classlib::TMemoryStream saved;
+      s.S.SaveCompiledToStream(saved);
+      saved.SetPosition(0);
+      s.S.LoadCompiledFromStream(saved);
+    }
+    for (const auto& c : cases) {
+      const uint64_t before = ArrayElementsCopied();
+      if (std::string(c.Routine) == "MainBlock") {
+        Variant r;
+        s.S.CallFunction("", r);
+      }
+      const Variant r = s.Call(c.Routine);
+      EXPECT_EQ(ArrayElementsCopied() - before, c.Copied) << c.Routine << ", " << way.Name;
+      EXPECT_TRUE(VarEquals(r, Variant(c.Expected))) << c.Routine << ", " << way.Name << " gave " << r.AsString();
+    }
+    EXPECT_TRUE(s.Errors.empty()) << way.Name << ": " << (s.Errors.empty() ? "" : s.Errors[0]);
+  }
+}
+
+// An `if` on `not X and (C)` and on `(C) and not X` takes the same tests either way round: the `and` that only
+// the `if` reads is one test of both sides (no value is made of it), and its `not` on the left takes the short
+// cut itself, so that neither order runs more forms than the other.
+TEST(Engine, NotXAndAConditionTakeTheSameTestsEitherWayRound) {
+  auto forms = [](const std::string& condition) {
+    TScript s("var Done: array[0..9] of Boolean; Dist: array[0..9] of Integer;\n"
+              "function Count(Best); var I, N;\n"
+              "begin N := 0; for I := 0 to 9 do if " + condition + " then N := N + 1; Result := N; end;\n");
+    for (int32_t i = 0; i < 10; ++i) s.Call("Count", {Variant(i)});  // the program is made at the first call
+    auto* runner = dynamic_cast<TDelphiRunner*>(s.S.GetRunner());
+    std::vector<TForm> out;
+    for (const TCode& c : runner->Program()->Code()) out.push_back(static_cast<TForm>(c.Form));
+    return out;
+  };
+  const std::vector<TForm> notFirst = forms("not Done[I] and (Dist[I] < Best)");
+  const std::vector<TForm> notLast = forms("(Dist[I] < Best) and not Done[I]");
+  EXPECT_EQ(notFirst.size(), notLast.size());
+  for (const auto* code : {&notFirst, &notLast}) {
+    EXPECT_EQ(std::count(code->begin(), code->end(), fAnd), 0);
+    EXPECT_EQ(std::count(code->begin(), code->end(), fJumpIfFalse), 0);
+  }
+}
+
+// The `if` of an `and` with `not` on either side decides as the variant rules say for values of every kind, and
+// fails where they fail, in every way of running.
+TEST(Engine, NotAndConditionsOnValuesOfEveryKind) {
+  const char* text =
+      "var Seen;\n"
+      "procedure Try1(X, Y); begin try if not X and (Y > 0) then Seen := Seen + 'T' else Seen := Seen + 'F'; except Seen := Seen + 'E'; end; end;\n"
+      "procedure Try2(X, Y); begin try if (Y > 0) and not X then Seen := Seen + 'T' else Seen := Seen + 'F'; except Seen := Seen + 'E'; end; end;\n"
+      "procedure Try3(X, Y); begin try if X and (Y > 0) then Seen := Seen + 'T' else Seen := Seen + 'F'; except Seen := Seen + 'E'; end; end;\n"
+      "procedure Try4(X, Y); begin try if (Y > 0) and X then Seen := Seen + 'T' else Seen := Seen + 'F'; except Seen := Seen + 'E'; end; end;\n"
+      "function Probe(X, Y); begin Seen := ''; Try1(X, Y); Try2(X, Y); Try3(X, Y); Try4(X, Y); Result := Seen; end;\n"
+      "function ProbeEmpty(Y); var X; begin Result := Probe(X, Y); end;\n";
+  // not X, then X, each left and right of a comparison that holds (Y = 1); with Y = 0 the comparison fails
+  const struct {
+    Variant X;
+    const char* Holds;
+    const char* Fails;
+  } cases[] = {
+      {Variant(true), "FFTT", "FFFF"},
+      {Variant(false), "TTFF", "FFFF"},
+      {Variant(0), "TTFF", "FFFF"},   // not 0 is -1, which an `if` takes as true
+      {Variant(-1), "FFTT", "FFFF"},  // not -1 is 0
+      {Variant(5), "FFFF", "FFFF"},   // not 5 is -6: -6 and True is -6, which is no -1
+      {Variant("True"), "FFEE", "FFEF"},  // not 'True' is False; 'True' and True is no number
+      {Variant("abc"), "EEEE", "EFEF"},   // no Boolean, no number (nothing to convert where the short cut is taken)
+      {Variant(1.5), "FFFF", "FFFF"},     // 1.5 is 2: not 2 is -3; 2 and True is 2
+      {Variant::Int64(-1), "FFTT", "FFFF"},
+  };
+  struct TRestore {
+    ~TRestore() { SetFormsMode(TFormsMode::Fast); }
+  } restore;
+  for (TFormsMode mode : {TFormsMode::Fast, TFormsMode::General, TFormsMode::Plain}) {
+    SetFormsMode(mode);
+    TScript s(text);
+    for (const auto& c : cases) {
+      EXPECT_EQ(s.Call("Probe", {c.X, Variant(1)}).AsString(), c.Holds) << c.X.AsString() << " way " << static_cast<int>(mode);
+      EXPECT_EQ(s.Call("Probe", {c.X, Variant(0)}).AsString(), c.Fails) << c.X.AsString() << " way " << static_cast<int>(mode);
+    }
+    EXPECT_EQ(s.Call("ProbeEmpty", {Variant(1)}).AsString(), "TTFF");  // not Empty is -1; Empty and True is 0
+    EXPECT_EQ(s.Call("ProbeEmpty", {Variant(0)}).AsString(), "FFFF");
+    EXPECT_TRUE(s.Errors.empty());
+  }
 }
 
 // One character of a text, read by its index: typed or not, local or global, at either end, outside the text.

@@ -263,6 +263,8 @@ const std::string& TSession::Output() {
   return FOutput;
 }
 
+int TSession::Pid() const { return FProcess->Pid(); }
+
 bool TSession::Alive() {
   Output();
   return !FExit && !FProcess->HasEnded();

@@ -105,6 +105,8 @@ class TSession {
 
   // What qhost wrote to standard output and error so far.
   const std::string& Output();
+  // qhost's process (the program that was started, which qhost becomes when it is a wrapper that execs).
+  int Pid() const;
   bool Alive();
   // Waits up to timeoutMs for qhost to end: its exit code (128 + signal when a signal ended it), or
   // nullopt when it still runs (it is left running).

@@ -330,10 +330,13 @@ struct TRun {
   std::string Out;
 };
 
-// environment: NAME=value words put before qhost's command.
-TRun RunQhost(const std::string& arguments, const std::string& environment = "") {
+// environment: NAME=value words put before qhost's command. Drawn off screen, unless onDisplay: then on an X
+// server of its own, where a form that waits for its answer may be shown.
+TRun RunQhost(const std::string& arguments, const std::string& environment = "", bool onDisplay = false) {
+  const std::string qhost = "'" + std::string(QUILL_QHOST) + "' " + arguments + " 2>&1";
   std::string command =
-      environment + " QT_QPA_PLATFORM=offscreen '" + std::string(QUILL_QHOST) + "' " + arguments + " 2>&1";
+      onDisplay ? "'" QUILL_TEST_DATA "/../support/private_display.sh' env -u QT_QPA_PLATFORM " + environment + " " + qhost
+                : environment + " QT_QPA_PLATFORM=offscreen " + qhost;
   TRun run;
   FILE* pipe = ::popen(command.c_str(), "r");
   if (!pipe) return run;
@@ -374,9 +377,10 @@ TEST(QhostScript, RunsTheScriptWithItsFormAndReportsFailures) {
 }
 
 // A tool that the script started is ended from its form's timer handler: while the tool runs, qhost lets the
-// form's events through.
+// form's events through. The form is a window that waits for its answer (here its own handler gives it), so it
+// is shown on a display.
 TEST(QhostScript, AToolIsEndedFromTheScriptsHandler) {
-  TRun run = RunQhost("script '" + std::string(QUILL_TEST_DATA) + "/scripts/bindings/hosted/stop_tool.pas'");
+  TRun run = RunQhost("script '" + std::string(QUILL_TEST_DATA) + "/scripts/bindings/hosted/stop_tool.pas'", "", true);
   EXPECT_EQ(run.Exit, 0);
   for (const char* line : {"terminate 143", "close 143", "free 143", "ModalResult=1"})
     EXPECT_TRUE(HasLine(run.Out, line)) << line << "\n" << run.Out;
