@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <unordered_set>
 #include <optional>
-#include <sstream>
 #include <string_view>
 
 #include "classlib/file_sysutils.h"
@@ -92,7 +92,7 @@ namespace {
   throw EProjectFileError(FileName + ":" + std::to_string(Line) + ": " + What);
 }
 
-bool IsBlank(const std::string& Line) {
+bool IsBlank(std::string_view Line) {
   for (char c : Line)
     if (c != ' ' && c != '\t') return false;
   return true;
@@ -109,25 +109,28 @@ bool IsDocumentNumber(const std::string& Key) {
 
 std::vector<TIniLine> ReadIniLines(const std::string& Text, const std::string& FileName) {
   std::vector<TIniLine> lines;
-  std::istringstream in(Text);
-  std::string line;
+  // A project names thousands of documents: its lines are looked at where they lie.
+  const std::string_view text = Text;
   int number = 0;
-  while (std::getline(in, line)) {
+  for (size_t from = 0; from < text.size();) {
+    const size_t lf = text.find('\n', from);
+    std::string_view line = text.substr(from, lf == std::string_view::npos ? std::string_view::npos : lf - from);
+    from = lf == std::string_view::npos ? text.size() : lf + 1;
     ++number;
     // An editor's byte-order mark is no part of the first line.
-    if (number == 1 && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (number == 1 && line.substr(0, 3) == "\xEF\xBB\xBF") line.remove_prefix(3);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (IsBlank(line)) continue;
     if (line[0] == '[') {
       size_t close = line.rfind(']');
-      if (close == std::string::npos) Malformed(FileName, number, "section header without \"]\"");
+      if (close == std::string_view::npos) Malformed(FileName, number, "section header without \"]\"");
       if (!IsBlank(line.substr(close + 1))) Malformed(FileName, number, "text after the section header");
-      lines.push_back({number, true, line.substr(1, close - 1), ""});
+      lines.push_back({number, true, std::string(line.substr(1, close - 1)), ""});
       continue;
     }
     size_t eq = line.find('=');
-    if (eq == std::string::npos) Malformed(FileName, number, "line without \"=\"");
-    lines.push_back({number, false, UnescapeProjectText(line.substr(0, eq)), UnescapeProjectText(line.substr(eq + 1))});
+    if (eq == std::string_view::npos) Malformed(FileName, number, "line without \"=\"");
+    lines.push_back({number, false, rtl::UnescapeLineText(line.substr(0, eq)), rtl::UnescapeLineText(line.substr(eq + 1))});
   }
   return lines;
 }
@@ -154,7 +157,9 @@ std::vector<TFlowCore> ParseFlowCores(const std::string& Text, const std::string
 
 }  // namespace
 
-TProjectFile ParseProjectFile(const std::string& Text, const std::string& FileName) {
+namespace {
+
+TProjectFile ParseProjectLines(const std::vector<TIniLine>& Lines, const std::string& FileName) {
   enum { kNone, kProject, kDocuments, kFlow, kOptions } where = kNone;
   TProjectFile project;
   bool seenProject = false, seenDocuments = false;
@@ -162,7 +167,7 @@ TProjectFile ParseProjectFile(const std::string& Text, const std::string& FileNa
   bool seenFlowKeys[7] = {};
   TOptionSection* section = nullptr;
 
-  for (const TIniLine& line : ReadIniLines(Text, FileName)) {
+  for (const TIniLine& line : Lines) {
     const int number = line.Number;
     if (line.Section) {
       const std::string& name = line.Name;
@@ -229,6 +234,12 @@ TProjectFile ParseProjectFile(const std::string& Text, const std::string& FileNa
   project.Had = {seenProductDir, seenVariables, seenOutputPath, seenDocuments};
   std::copy(std::begin(seenFlowKeys), std::end(seenFlowKeys), project.Flow.Had.begin());
   return project;
+}
+
+}  // namespace
+
+TProjectFile ParseProjectFile(const std::string& Text, const std::string& FileName) {
+  return ParseProjectLines(ReadIniLines(Text, FileName), FileName);
 }
 
 // ---- writing ----
@@ -334,13 +345,14 @@ std::vector<int> FirstLinesOfRepeats(const std::vector<TIniLine>& lines, const s
   return first;
 }
 
-}  // namespace
-
-std::vector<std::string> ProjectFileWarnings(const std::string& Text, const std::string& FileName) {
-  const std::vector<TIniLine> lines = ReadIniLines(Text, FileName);
-  const TProjectFile project = ParseProjectFile(Text, FileName);
-  std::vector<std::string> documents;
-  for (const auto& document : project.Documents) documents.push_back(ResolveProjectPath(FileName, document));
+std::vector<std::string> ProjectLinesWarnings(const std::vector<TIniLine>& lines, const TProjectFile& project,
+                                              const std::string& FileName) {
+  // The project's folder found once: a project named from the current folder would otherwise ask for that
+  // folder again for each of its documents.
+  const std::string projectPath =
+      std::filesystem::absolute(std::filesystem::path(FileName)).lexically_normal().string();
+  const std::vector<std::string> documents = ResolveProjectPaths(projectPath, project.Documents);
+  const std::unordered_set<std::string_view> documentSet(documents.begin(), documents.end());
   std::vector<std::string> warnings;
   auto warn = [&](int line, const std::string& what) {
     warnings.push_back(FileName + ":" + std::to_string(line) + ": warning: " + what);
@@ -391,8 +403,8 @@ std::vector<std::string> ProjectFileWarnings(const std::string& Text, const std:
       continue;
     }
     const std::string file(name.substr(0, at));
-    const std::string path = ResolveProjectPath(FileName, file);
-    if (std::find(documents.begin(), documents.end(), path) != documents.end()) continue;
+    const std::string path = ResolveProjectPath(projectPath, file);
+    if (documentSet.count(path)) continue;
     std::string near;
     for (size_t i = 0; i < documents.size(); ++i)
       if (classlib::SameText(documents[i], path)) near = " (there is " + project.Documents[i] + ": names differ in case)";
@@ -401,11 +413,20 @@ std::vector<std::string> ProjectFileWarnings(const std::string& Text, const std:
   return warnings;
 }
 
+}  // namespace
+
+std::vector<std::string> ProjectFileWarnings(const std::string& Text, const std::string& FileName) {
+  const std::vector<TIniLine> lines = ReadIniLines(Text, FileName);
+  return ProjectLinesWarnings(lines, ParseProjectLines(lines, FileName), FileName);
+}
+
 TProjectFile LoadProjectFile(const std::string& FileName, std::vector<std::string>* Warnings) {
   const std::string text = classlib::ReadRegularFileAs<EProjectFileError>(
       FileName, [&] { return "cannot open " + FileName + ": " + std::strerror(errno); });
-  TProjectFile project = ParseProjectFile(text, FileName);
-  if (Warnings) *Warnings = ProjectFileWarnings(text, FileName);
+  // Read once for the project and for the warnings.
+  const std::vector<TIniLine> lines = ReadIniLines(text, FileName);
+  TProjectFile project = ParseProjectLines(lines, FileName);
+  if (Warnings) *Warnings = ProjectLinesWarnings(lines, project, FileName);
   return project;
 }
 
@@ -527,25 +548,32 @@ namespace {
 
 // A path that folding leaves as it is: "/" between its parts only, no "." or ".." part, no "/" at its end.
 bool IsFolded(std::string_view path) {
-  if (path.empty() || path.back() == '/' || path.find('\\') != std::string_view::npos ||
-      path.find("//") != std::string_view::npos)
-    return false;
-  for (size_t from = 0; from <= path.size();) {
-    size_t to = std::min(path.find('/', from), path.size());
-    std::string_view part = path.substr(from, to - from);
-    if (part == "." || part == "..") return false;
-    from = to + 1;
+  if (path.empty() || path.back() == '/') return false;
+  // One pass: the length of the part so far and how many of its characters are dots.
+  size_t part = 0, dots = 0;
+  for (size_t i = 0; i < path.size(); ++i) {
+    const char c = path[i];
+    if (c == '\\') return false;
+    if (c == '/') {
+      // "." or "..", or an empty part other than the one before a leading "/"
+      if ((part > 0 && dots == part && part <= 2) || (part == 0 && i > 0)) return false;
+      part = dots = 0;
+      continue;
+    }
+    ++part;
+    dots += c == '.';
   }
-  return true;
+  return !(dots == part && part <= 2);
 }
 
 }  // namespace
 
-std::string ResolveProjectPath(const std::string& ProjectFileName, const std::string& Path) {
+namespace {
+
+std::string ResolveInProject(const std::string& ProjectFileName, bool FoldedProject, const std::string& Path) {
   if (Path.empty()) return {};
   // A project names thousands of sources, most of them plainly below its folder: joined as they are.
-  if (!ProjectFileName.empty() && ProjectFileName[0] == '/' && Path[0] != '/' && IsFolded(ProjectFileName) &&
-      IsFolded(Path)) {
+  if (FoldedProject && Path[0] != '/' && IsFolded(Path)) {
     size_t slash = ProjectFileName.rfind('/');
     return ProjectFileName.substr(0, slash) + "/" + Path;
   }
@@ -558,6 +586,25 @@ std::string ResolveProjectPath(const std::string& ProjectFileName, const std::st
   std::string result = p.lexically_normal().string();
   while (result.size() > 1 && result.back() == '/') result.pop_back();
   return result;
+}
+
+bool IsFoldedProject(const std::string& ProjectFileName) {
+  return !ProjectFileName.empty() && ProjectFileName[0] == '/' && IsFolded(ProjectFileName);
+}
+
+}  // namespace
+
+std::string ResolveProjectPath(const std::string& ProjectFileName, const std::string& Path) {
+  return ResolveInProject(ProjectFileName, IsFoldedProject(ProjectFileName), Path);
+}
+
+std::vector<std::string> ResolveProjectPaths(const std::string& ProjectFileName, const std::vector<std::string>& Paths) {
+  // The project's own name looked at once for all of them.
+  const bool folded = IsFoldedProject(ProjectFileName);
+  std::vector<std::string> resolved;
+  resolved.reserve(Paths.size());
+  for (const std::string& path : Paths) resolved.push_back(ResolveInProject(ProjectFileName, folded, path));
+  return resolved;
 }
 
 }  // namespace host

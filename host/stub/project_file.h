@@ -138,5 +138,7 @@ bool SaveProjectChanges(const TProjectFile& Since, const TProjectFile& Now, cons
 // A path relative to the project file's folder made absolute and normal (no "." or ".." parts, no trailing
 // "/"); an absolute path is only made normal; an empty path stays empty.
 std::string ResolveProjectPath(const std::string& ProjectFileName, const std::string& Path);
+// The same for many paths of one project.
+std::vector<std::string> ResolveProjectPaths(const std::string& ProjectFileName, const std::vector<std::string>& Paths);
 
 }  // namespace host

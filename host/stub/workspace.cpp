@@ -153,9 +153,7 @@ TProject::TProject(std::string FullPath, const TProjectFile& File)
       FOpened(File),
       FHad(File.Had),
       FStorage(classlib::MakeInterfaced<TOptionStorage>(FFullPath, File.Options)) {
-  std::vector<std::string> paths;
-  paths.reserve(File.Documents.size());
-  for (const auto& document : File.Documents) paths.push_back(ResolveProjectPath(FFullPath, document));
+  const std::vector<std::string> paths = ResolveProjectPaths(FFullPath, File.Documents);
   // A document listed twice is one document (the file's reader warns of it): looked for in sorted order.
   std::vector<std::string_view> sorted(paths.begin(), paths.end());
   std::sort(sorted.begin(), sorted.end());

@@ -51,12 +51,16 @@ void SetMessageBoxHook(TMessageBoxHook hook) { Hook() = std::move(hook); }
 
 namespace {
 TTestModeQuery gTestModeQuery = nullptr;
+uint64_t gBoxesShown = 0;
 }
+
+uint64_t MessageBoxesShown() { return gBoxesShown; }
 
 void SetTestModeQuery(TTestModeQuery query) { gTestModeQuery = query; }
 
 int MessageBox(const std::string& caption, const std::string& text, TMsgDlgType type, unsigned buttons,
                int defaultButton) {
+  ++gBoxesShown;
   if (TMessageBoxRoutine shared = HubMessageBox(); shared != &MessageBox)
     return shared(caption, text, type, buttons, defaultButton);
   if (gTestModeQuery && gTestModeQuery()) {

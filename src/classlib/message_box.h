@@ -7,6 +7,7 @@
 // waits for a click. A module that joined its loader's message hub (ShareMessageHub, thread.h) shows its
 // boxes through the loader's copy of MessageBox, with the loader's hook and test mode.
 
+#include <cstdint>
 #include <string>
 
 #include "classlib/classlib.h"
@@ -21,5 +22,9 @@ void SetTestModeQuery(TTestModeQuery query);
 using TMessageBoxRoutine = int (*)(const std::string& caption, const std::string& text, TMsgDlgType type,
                                    unsigned buttons, int defaultButton);
 TMessageBoxRoutine HubMessageBox();
+
+// How many boxes this copy of the library was asked to show so far (whoever answered them): a piece of work
+// can tell whether it asked anybody anything.
+uint64_t MessageBoxesShown();
 
 }  // namespace classlib

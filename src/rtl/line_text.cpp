@@ -19,6 +19,8 @@ std::string EscapeLineText(std::string_view S) {
 }
 
 std::string UnescapeLineText(std::string_view S) {
+  // Most keys and values hold no backslash: a project's thousands of document lines among them.
+  if (S.find('\\') == std::string_view::npos) return std::string(S);
   std::string out;
   out.reserve(S.size());
   for (size_t i = 0; i < S.size(); ++i) {

@@ -118,6 +118,13 @@ TBinProg::TBinProg(TProgramImage&& image, TDelphiRunner* runner)
   FStack.PushEmpty();  // one Empty entry at the bottom
   FFrame = FStack.Next();
   FPlain = FormsMode() != TFormsMode::Fast;
+}
+
+void TBinProg::EnsureTranslated() {
+  // A program is loaded far more often than it runs (a toolchain's scripts, loaded to be at hand): its code
+  // is translated when it first runs.
+  if (FTranslated) return;
+  FTranslated = true;
   Translate();
   FStatics.shrink_to_fit();  // the translation is done with it: nothing moves it again
   Thread();
@@ -148,8 +155,10 @@ Variant* TBinProg::VariableSlot(int32_t address) {
 int32_t TBinProg::CurrentRoutine() const { return FFrames.empty() ? -1 : FFrames.back().Entry->X; }
 
 bool TBinProg::Evaluates() const {
-  for (const TCode& c : FCode)
-    if (c.Form == fEvaluate || c.Form == fUseUnit || c.Form == fCallValue) return true;
+  // Asked of the stack code, which is there whether or not the program was translated yet.
+  for (const TInstrRecord& r : FRaw)
+    if (r.Opcode == opEvaluate || r.Opcode == opUseUnit || r.Opcode == opUnloadUnit || r.Opcode == opCallValue)
+      return true;
   return false;
 }
 
@@ -866,6 +875,7 @@ void TBinProg::LateBound(const TCode& d) {
 // ---------------------------------------------------------------- calls from outside
 
 void TBinProg::CallRoutine(int32_t entry, Variant* args, int32_t count, int32_t identIndex, Variant* result) {
+  EnsureTranslated();
   // the state of a call in progress is moved aside (a host object may call back into the program)
   int32_t savedPC = FPC, savedCurrent = FCurrent;
   auto savedTry = std::move(FTry);
@@ -1006,6 +1016,7 @@ void Uncarry(TCode& c, void* const* general) {
 // another one (a host object calling back into the program) gives the outer run's back when it ends, and the
 // outermost run lets their values go, as a frame's slots go with the frame.
 void TBinProg::Run() {
+  EnsureTranslated();
   struct Temps {
     TBinProg& P;
     std::vector<Variant> Outer;

@@ -303,6 +303,8 @@ class TBinProg {
 
  private:
   friend class TTranslator;
+  // Translates the stack code into the machine's forms, once, before the program first runs.
+  void EnsureTranslated();
   void Translate();
   void Thread() { Execute(true); }
   // Runs from FPC; with threadOnly, only gives each form its handler.
@@ -372,6 +374,7 @@ class TBinProg {
   int32_t FInitStart = 0;
   bool FInitDone = false;
   bool FPlain = false;  // the forms stay general (FormsMode)
+  bool FTranslated = false;
   bool FStop = false;
   bool FDestroying = false;
 

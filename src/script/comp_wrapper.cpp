@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <unordered_map>
+#include <utility>
 
 #include "classlib/sysutils.h"
 #include "script/handle_table.h"
@@ -292,10 +293,24 @@ TDispID TDCompWrapper::ResolveName(const std::string& name) {
   return DISPID_UNKNOWN;
 }
 
+namespace {
+TNameObserver gNameObserver = nullptr;
+}
+
+TNameObserver SetNameObserver(TNameObserver observer) { return std::exchange(gNameObserver, observer); }
+
+TNameObserver NameObserver() { return gNameObserver; }
+
 HRESULT TDCompWrapper::GetIDsOfNames(const std::string* names, int32_t count, TDispID* ids) {
   if (count <= 0 || !names || !ids) return classlib::E_INVALIDARG;
   for (int32_t i = 1; i < count; ++i) ids[i] = DISPID_UNKNOWN;
   ids[0] = ResolveName(names[0]);
+  // A user variable (a negative id) is the script's own; a child component or a registered name is not.
+  if (gNameObserver && ids[0] != DISPID_UNKNOWN && ids[0] > 0) {
+    const TClass* cls = WrappedClass();
+    const bool global = !FObject && !FClassRef && !FClass && !FStandsFor;
+    gNameObserver(FRunner ? std::string("Runner") : cls ? cls->Name : global ? std::string() : std::string("?"), names[0]);
+  }
   return ids[0] == DISPID_UNKNOWN ? DISP_E_UNKNOWNNAME : S_OK;
 }
 

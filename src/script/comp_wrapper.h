@@ -139,6 +139,16 @@ class TDCompWrapper final : public IDCompWrapper, public IDispatch {
   TObject* FSharedKey = nullptr;  // the object under which the engine finds this wrapper
 };
 
+// Told of each registered name that a script asks an engine object (or the global scope, or a runner's scope)
+// for, and of the unit a script loads: `scope` is the class whose member the name is ("" the global scope,
+// "Runner" a runner's own routines and units). A program asks once for each place that calls a name, so the
+// observer learns every routine and property that a run reaches; user variables and names that nothing
+// answers are not told. For a caller that must know what the scripts it runs may read.
+using TNameObserver = void (*)(const std::string& scope, const std::string& name);
+// Installs the observer (nil: none); returns the one before it.
+TNameObserver SetNameObserver(TNameObserver observer);
+TNameObserver NameObserver();
+
 // The object's dispatch value; nil gives Null.
 void VarFromObject(TObject* obj, Variant& result);
 // nil gives the global wrapper. standsFor: an interface the wrapper holds for its caller (interfaces that are

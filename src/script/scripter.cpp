@@ -315,6 +315,7 @@ std::string TDCScripter::FindUnitFile(const std::string& unitName, int32_t& file
 }
 
 void TDCScripter::LoadUnit(const std::string& unitName) {
+  if (TNameObserver observer = NameObserver()) observer("Runner", "UseUnit");
   TScriptRunner* runner = GetRunner();
   TDCScripter* unit = nullptr;
   bool own = false;

@@ -205,7 +205,7 @@ void TDelphiScriptor::Evaluate(const std::string& expression, const std::string&
 void TDelphiScriptor::LoadCache(const std::string& cacheFile, const std::string& debugFile) {
   CacheFile = cacheFile;
   DebugFile = debugFile;
-  ReadCompiledCacheFile(*Scripter, cacheFile);
+  CacheStamp = ReadCompiledCacheFile(*Scripter, cacheFile);
   CacheLoaded = true;
 }
 

@@ -12,6 +12,7 @@
 #include "classlib/string_list.h"
 #include "script/scripter.h"
 #include "script/variant.h"
+#include "toolchain/generation_record.h"
 
 namespace toolchain {
 
@@ -35,6 +36,7 @@ class TDelphiScriptor : public classlib::TObject {
   TScriptorErrorInfo LastError;
   std::string Context;  // the error location of the call in progress
   std::string CacheFile, DebugFile;
+  TFileStamp CacheStamp;  // of the cache file loaded, taken before it was read
   bool CacheLoaded = false;
   bool OwnsScripters = false;
   bool RunningCached = false;

@@ -13,6 +13,7 @@
 #include "platform/stop_request.h"
 #include "rtl/file_utils.h"
 #include "rtl/string_utils.h"
+#include "toolchain/generation_record.h"
 #include "toolchain/project.h"
 #include "toolchain/tool_chain.h"
 #include "toolchain/toolchain_routines.h"
@@ -236,6 +237,7 @@ TDependencyGenerator::~TDependencyGenerator() {
 }
 
 void TDependencyGenerator::SelectRecogniser(int dependMethod) {
+  FMethod = dependMethod;
   switch (dependMethod) {
     case dmC:
       FRecogniser = &TDependencyGenerator::RecogniseC;
@@ -330,12 +332,30 @@ void TDependencyGenerator::ReadReachable(TCacheEntry* root) {
   }
 }
 
-void TDependencyGenerator::ScanFile(TCacheEntry& entry) {
+bool TDependencyGenerator::IncludeNames(const std::string& fileName, int dependMethod,
+                                        std::vector<std::string>& names) {
+  names.clear();
+  if (dependMethod < dmC || dependMethod > dmGnuAsm) return false;
+  TDependencyGenerator scanner(nullptr);
+  scanner.FNamesOnly = true;
+  scanner.SelectRecogniser(dependMethod);
+  TCacheEntry entry(fileName);
+  const bool opened = scanner.ScanFile(entry);
+  names = std::move(scanner.FNames);
+  return opened;
+}
+
+bool TDependencyGenerator::ScanFile(TCacheEntry& entry) {
   platform::CheckStopRequest();
   entry.Read = true;
+  TGenerationInputs* inputs = TGenerationInputs::Active();
+  FNames.clear();
   // Unreadable files are passed over without a word: they simply include nothing.
   int fd = OpenToScan(entry.FileName);
-  if (fd < 0) return;
+  if (fd < 0) {
+    if (inputs) inputs->NoteScan(entry.FileName, FMethod, nullptr, FNames);
+    return false;
+  }
   // Only a regular file has an end: a FIFO, a device (a link to /dev/zero) or a folder in its place is
   // the user's mistake, which would otherwise hang or silently include nothing.
   struct stat st {};
@@ -370,6 +390,9 @@ void TDependencyGenerator::ScanFile(TCacheEntry& entry) {
   }
   ::close(fd);
   FCurrent = nullptr;
+  // The stamp from before the reading: a file written meanwhile is read again by the next check.
+  if (inputs) inputs->NoteScan(entry.FileName, FMethod, &st, FNames);
+  return true;
 }
 
 int TDependencyGenerator::OpenToScan(const std::string& path) {
@@ -574,6 +597,12 @@ std::string TDependencyGenerator::InFolder(const std::string& folder, const std:
 }
 
 void TDependencyGenerator::Resolve(const std::string& name, bool assembler) {
+  if (FNamesOnly || TGenerationInputs::Active()) {
+    // A quote ends every name, so none starts with one: the assembler's names are marked by quotes before
+    // them (two for ".incbin"), as they are looked for elsewhere than C's.
+    FNames.push_back(assembler ? (FBinaryName ? "\"\"" : "\"") + name : name);
+    if (FNamesOnly) return;
+  }
   if (name.empty()) return;  // names nothing
   // Files of one folder often name the same file: the answer depends on the folder and the name alone, and
   // for the assembler on the name alone.
@@ -670,8 +699,7 @@ std::vector<std::string> TDependencyGenerator::LinkerFiles(const TLinkerInputs& 
 bool TDependencyGenerator::Exists(const std::string& path) {
   auto it = FExists.find(path);
   if (it != FExists.end()) return it->second;
-  struct stat st;
-  bool exists = ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+  bool exists = TGenerationInputs::IsNonFolder(path);
   FExists.emplace(path, exists);
   return exists;
 }

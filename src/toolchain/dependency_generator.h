@@ -94,6 +94,10 @@ class TDependencyGenerator : public classlib::TObject {
   const std::vector<const TCacheEntry*>& Closure(const std::string& fileName, const TTool* tool,
                                                  const std::vector<std::string>& forced = {});
 
+  // The include names a file gives with a depend method, in the order it gives them, none resolved; false
+  // when it cannot be opened. Raises as the scan does for what is no regular file.
+  static bool IncludeNames(const std::string& fileName, int dependMethod, std::vector<std::string>& names);
+
   // The files of a link's libraries and scripts as the linker finds them, in the order the command names
   // them, each once. Only what a "-L" folder (or, for a script, the project folder) holds: a library of the
   // system's own folders belongs to the machine, not to the project. A library is looked for folder by
@@ -107,7 +111,8 @@ class TDependencyGenerator : public classlib::TObject {
   TCacheEntry* Entry(const std::string& path);
   // Reads the file and every file it reaches that has not been read yet.
   void ReadReachable(TCacheEntry* root);
-  void ScanFile(TCacheEntry& entry);
+  // False when the file cannot be opened.
+  bool ScanFile(TCacheEntry& entry);
   // Opens a file to read it; unreadable: -1.
   int OpenToScan(const std::string& path);
   template <class Step>
@@ -142,6 +147,7 @@ class TDependencyGenerator : public classlib::TObject {
   bool Exists(const std::string& path);
 
   // Recogniser state.
+  int FMethod = 0;
   int FState = 0;
   int FLetter = 0;  // letters of "include" matched so far
   const char* FDirective = nullptr;  // the assembler's directive being matched
@@ -176,6 +182,9 @@ class TDependencyGenerator : public classlib::TObject {
   std::unordered_map<std::string, int> FFolderHandles;  // folders of the files read; -1: not opened
   std::string FFolderKey;  // the folder looked up last, kept to look the next one up without a copy
   uint32_t FRequest = 0;
+  // The names the file being read gives, kept while a generation is recorded (or for IncludeNames alone).
+  bool FNamesOnly = false;
+  std::vector<std::string> FNames;
 };
 
 }  // namespace toolchain

@@ -239,7 +239,9 @@ void TEmbOptionsScriptor::Evaluate(const std::string& expression, const std::str
 
 void TEmbOptionsScriptor::LoadCache(const std::string& cacheFile, const std::string& debugFile) {
   TDelphiScriptor::LoadCache(cacheFile, debugFile);
-  FRoutines = Toolchain ? &CachedRoutinesOf(*Toolchain) : nullptr;
+  // Its routine names are worked out when a script is first called by one: a context is made far more often
+  // (for the build settings' defaults) than it runs a script.
+  FRoutines = nullptr;
 }
 
 bool TEmbOptionsScriptor::IsUnassignedUserVar(const std::string& name) const {
@@ -247,7 +249,8 @@ bool TEmbOptionsScriptor::IsUnassignedUserVar(const std::string& name) const {
 }
 
 std::string TEmbOptionsScriptor::CachedRoutine(const std::string& cachedName, const std::string& text) const {
-  if (!FRoutines || cachedName.empty()) return cachedName;
+  if (!CacheLoaded || !Toolchain || cachedName.empty()) return cachedName;
+  if (!FRoutines) FRoutines = &CachedRoutinesOf(*Toolchain);
   return FRoutines->Find(cachedName, text);
 }
 

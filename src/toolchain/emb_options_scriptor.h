@@ -95,7 +95,7 @@ class TEmbOptionsScriptor : public TDelphiScriptor {
   rtl::THashStringList FVariableIndex{false};  // option id (case ignored) to variable
   std::unordered_map<std::string, int32_t> FOptionVarIds;  // option id upper-cased to its user-variable id
   std::vector<std::unique_ptr<TOptionVariable>> FVariables;
-  const TCachedRoutines* FRoutines = nullptr;  // the loaded cache's routine names
+  mutable const TCachedRoutines* FRoutines = nullptr;  // the loaded cache's routine names, once asked for
   classlib::IPtr<script::IDispatch> FScope;    // the option ids as names of the scripts
 };
 

@@ -8,6 +8,7 @@
 #include "rtl/line_text.h"
 #include "rtl/message_dialogs.h"
 #include "rtl/string_utils.h"
+#include "toolchain/generation_record.h"
 #include "toolchain/tool_chain.h"
 #include "toolchain/toolchain_routines.h"
 
@@ -147,6 +148,7 @@ std::string TLoadSaveOptions::ReadValue(const std::string& section, const std::s
   if (!storage) return def;
   std::string value;
   OleCheck(storage->GetExternalParameterValue(section, key, def, value));
+  TGenerationInputs::NoteStorage('v', section, key, def, value);
   return value;
 }
 
@@ -189,6 +191,7 @@ void TLoadSaveOptions::ReadSection(const std::string& section, classlib::TString
   if (!storage) return;
   std::string text;
   OleCheck(storage->GetSectionText(section, text));
+  TGenerationInputs::NoteStorage('t', section, "", "", text);
   classlib::TStringList lines;
   lines.SetText(text);
   for (int i = 0; i < lines.Count(); ++i) {
@@ -236,7 +239,9 @@ bool TLoadSaveOptions::FileHasOptions(const std::string& fileName) const {
   auto storage = Storage();
   if (!storage) return false;
   bool exists = false;
-  OleCheck(storage->SectionExists(GetOptionSection(fileName), exists));
+  const std::string section = GetOptionSection(fileName);
+  OleCheck(storage->SectionExists(section, exists));
+  TGenerationInputs::NoteStorage('s', section, "", "", exists ? "1" : "0");
   return exists;
 }
 

@@ -14,12 +14,14 @@
 #include "classlib/exception.h"
 #include "classlib/file_sysutils.h"
 #include "classlib/sysutils.h"
+#include "platform/atomic_file.h"
 #include "rtl/file_utils.h"
 #include "rtl/message_dialogs.h"
 #include "rtl/string_utils.h"
 #include "rtl/workspace.h"
 #include "toolchain/dependency_generator.h"
 #include "toolchain/emb_options_scriptor.h"
+#include "toolchain/generation_record.h"
 #include "toolchain/option_visitors.h"
 #include "toolchain/printer.h"
 #include "toolchain/project.h"
@@ -158,6 +160,14 @@ void TMakefileGenerator::Generate(TProject& project, bool force) {
   if (!force && classlib::FileExists(path)) return;
   QL_ASSERT(project.CurrentToolchain, "Assertion failure");
   if (!project.CurrentToolchain->Unusable.empty()) throw classlib::Exception(project.CurrentToolchain->Unusable);
+  // Nothing that the last generation read has changed: it would write the makefile that is there.
+  if (GenerationRecordHolds(project, path)) {
+    // What a save of it that died left beside it goes, as a generation's save would take it away.
+    platform::RemoveStaleTemporaries(path);
+    project.MarkMakefileDirty(false);
+    return;
+  }
+  TGenerationRecording recording(project, path);
   TPrinter printer;
   TMakefileGenerator generator(&project, project.CurrentToolchain, &printer);
   classlib::TStringList sources;
@@ -166,6 +176,7 @@ void TMakefileGenerator::Generate(TProject& project, bool force) {
   // A link of that name in the output folder (an unpacked archive may carry one) is replaced, never written
   // through: the build writes nothing outside its folders.
   SaveLinesIfChanged(printer.Lines(), path, false);
+  recording.Save();
   project.MarkMakefileDirty(false);
 }
 
@@ -331,6 +342,9 @@ bool TMakefileGenerator::Write(const std::string& makerName, const classlib::TSt
   // whose scripts do not compile gives no makefile, as one whose include failed gives none.
   CheckScriptsCompile(*FToolchain);
   if (!FToolchain->Unusable.empty()) throw classlib::Exception(FToolchain->Unusable);
+  // The compiled scripts that run here, as the context loaded them.
+  if (TGenerationInputs* inputs = TGenerationInputs::Active(); inputs && Scriptor().CacheLoaded)
+    inputs->NoteFile(Scriptor().CacheFile, Scriptor().CacheStamp);
   // Before anything is asked or moved: a value that cannot stand in the makefile ends the generation.
   RefuseLineBreaks(*FToolchain, *FProject, FProject->GetProjectFileName());
 
@@ -513,19 +527,10 @@ void TMakefileGenerator::WriteSourceRules() {
 
 namespace {
 
-enum class TFileKind { None, File, Folder };
-
-// A name the file system gave is taken as it stands (a folder may be named a\b); else a backslash is a
-// person's separator, as everywhere.
-TFileKind KindOfFile(const std::string& name) {
-  struct stat st {};
-  if (::stat(name.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? TFileKind::Folder : TFileKind::File;
-  if (classlib::DirectoryExists(name)) return TFileKind::Folder;
-  return classlib::FileExists(name) ? TFileKind::File : TFileKind::None;
-}
-
 // A line of the host's messages panel about one of the project's documents; nothing without a host.
 void PostDocumentMessage(bool error, const std::string& document, const std::string& text) {
+  // A generation skipped because nothing changed gives it again.
+  if (TGenerationInputs* inputs = TGenerationInputs::Active()) inputs->NoteMessage(error, document, text);
   classlib::IPtr<rtl::IWorkspace> workspace = rtl::GetWorkspace();
   if (!workspace) return;
   classlib::IPtr<rtl::IMessagesManager> messages;
@@ -566,11 +571,10 @@ void TMakefileGenerator::ReportDocuments() {
       PostDocumentMessage(false, file.Raw,
                           "no tool of the toolchain " + FToolchain->Name +
                               " takes this document, so it is not built: it builds files ending in " + suffixes);
-    } else if (const TFileKind kind = KindOfFile(file.Raw); kind != TFileKind::File) {
+    } else if (const char kind = TGenerationInputs::KindOf(file.Raw); kind != 'f') {
       FProject->MissingDocuments.Add(file.Raw);
-      PostDocumentMessage(true, file.Raw, kind == TFileKind::Folder
-                                              ? "this document of the project is a folder, not a file"
-                                              : "this document of the project does not exist");
+      PostDocumentMessage(true, file.Raw, kind == 'd' ? "this document of the project is a folder, not a file"
+                                                      : "this document of the project does not exist");
     }
   }
 }
@@ -710,7 +714,7 @@ std::string TMakefileGenerator::ExpandMakeVariables(const std::string& text, int
       } else if (name != "EXE") {
         // As the make tool does: a name the makefile does not define is the environment's, and the build
         // runs with this process's environment.
-        if (const char* value = std::getenv(std::string(name).c_str())) out += value;
+        out += TGenerationInputs::Environment(std::string(name));
       }
       i = close;
     } else {
@@ -1002,7 +1006,7 @@ void TMakefileGenerator::WriteToolCommands(TTool& tool, const std::string& targe
     bool isTarget = IsEnabledTarget(DestSuffix(tool));
     FProject->StageProgress(isTarget, tool.Id, expanded);
   }
-  const bool stages = FProject->Session || FProject->DryRun;
+  const bool stages = WritesStageLines(*FProject);
   // The target as one argument of the stage lines, as the make tool reads it.
   std::string argument = EscapeDollars(rtl::UnQuote(expanded));
   if (NeedsQuotes(argument)) argument = '"' + argument + '"';

@@ -10,6 +10,7 @@
 #include "rtl/message_dialogs.h"
 #include "rtl/option_storage_lines.h"
 #include "toolchain/emb_options_scriptor.h"
+#include "toolchain/generation_record.h"
 #include "toolchain/load_save_options.h"
 #include "toolchain/options_definition.h"
 #include "toolchain/project.h"
@@ -429,7 +430,7 @@ void TScriptEvalVisitor::VisitingOptionFileExists(TOptionFileExists* option) {
     std::string dir = Scriptor->Project->GetProjectDir();
     if (!dir.empty()) name = rtl::AddSlash(dir) + name;
   }
-  if (name.empty() || classlib::FileExists(name)) v->SetState(script::Variant("SELECTED"));
+  if (name.empty() || TGenerationInputs::IsFile(name)) v->SetState(script::Variant("SELECTED"));
 }
 
 void TScriptEvalVisitor::VisitingOptionFileSuffixInProject(TOptionFileSuffixInProject* option) {

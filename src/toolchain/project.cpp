@@ -12,6 +12,7 @@
 #include "rtl/string_utils.h"
 #include "rtl/workspace.h"
 #include "toolchain/build_listener.h"
+#include "toolchain/generation_record.h"
 #include "toolchain/script_cache.h"
 #include "toolchain/script_interface.h"
 #include "toolchain/toolchain.h"
@@ -275,10 +276,10 @@ std::string TProject::FindInBinDirs(const std::string& fileName) {
     for (const std::string& name : names) {
       std::string candidate = rtl::AddSlash(EffBinDirs[i]) + name;
       std::string expanded = ExpandMacros(candidate);
-      if (!classlib::FileExists(expanded)) continue;
+      if (!TGenerationInputs::IsFile(expanded)) continue;
       if (expanded != candidate) return candidate;
       std::string normal = NormalizePath(expanded);
-      return classlib::FileExists(normal) ? normal : expanded;
+      return TGenerationInputs::IsFile(normal) ? normal : expanded;
     }
   return {};
 }
@@ -288,6 +289,7 @@ classlib::TStringList& TProject::GetSourceFiles() {
   if (IncludeProjectDocuments && HostProject) {
     int32_t count = 0;
     OleCheck(HostProject->DM_LogicalDocumentCount(count));
+    SourceFiles.SetCapacity(count + ExtraFiles.Count());
     for (int32_t i = 0; i < count; ++i) {
       IPtr<rtl::IDocument> doc;
       OleCheck(HostProject->DM_LogicalDocuments(i, doc));
@@ -351,10 +353,13 @@ bool TProject::AddLoadedToolchain(const std::string& path) {
 
 bool TProject::LoadToolchainFile(const std::string& path) {
   try {
+    // Taken first: a file that changes while it is read has a newer stamp than the one kept.
+    const TFileStamp stamp = TFileStamp::OfPath(path);
     auto doc = LoadXmlDocument(path);
     TToolchainXmlParser parser;
     std::unique_ptr<TToolChain> tc = parser.ReadToolchain(*doc);
     tc->SourceFile = path;
+    tc->SourceStamp = stamp;
     TToolChain* raw = tc.get();
     ToolchainCache().AddObject(path, tc.release());
     LoadedToolchains.AddObject(raw->Name, raw);

@@ -323,9 +323,29 @@ uint32_t Crc32(const std::string& data) {
                                        static_cast<uInt>(data.size())));
 }
 
+// The last cache file read and found intact, with its stamp from before the reading: a build checks its
+// cache and loads it into each script context, and reads it once.
+struct TReadCache {
+  std::string FileName;
+  TFileStamp Stamp;
+  std::string Body;
+};
+
+TReadCache& LastRead() {
+  static TReadCache last;
+  return last;
+}
+
 // The program of an intact cache file; false for a file that cannot be read, another format or a body
 // that does not match its checksum.
-bool ReadCacheBody(const std::string& fileName, std::string& body) {
+bool ReadCacheBody(const std::string& fileName, std::string& body, TFileStamp* read = nullptr) {
+  const TFileStamp stamp = TFileStamp::OfPath(classlib::NativePath(fileName));
+  if (read) *read = stamp;
+  TReadCache& last = LastRead();
+  if (stamp.Valid && last.Stamp == stamp && last.FileName == fileName) {
+    body = last.Body;
+    return true;
+  }
   std::string data;
   try {
     // A FIFO in its place is no cache (and must not keep the build waiting).
@@ -338,7 +358,10 @@ bool ReadCacheBody(const std::string& fileName, std::string& body) {
   if (data.size() < bodyStart || data.compare(0, start.size(), start) != 0 || data[bodyStart - 1] != '\n')
     return false;
   body = data.substr(bodyStart);
-  return data.compare(start.size(), 8, Hex(Crc32(body), 8)) == 0;
+  if (data.compare(start.size(), 8, Hex(Crc32(body), 8)) != 0) return false;
+  // Kept only with a stamp that tells a later change (a file that changed while it was read is read again).
+  if (stamp.Valid && stamp.Mode && S_ISREG(stamp.Mode)) last = TReadCache{fileName, stamp, body};
+  return true;
 }
 
 }  // namespace
@@ -351,13 +374,15 @@ void WriteCompiledCacheFile(script::TDCScripter& scripter, const std::string& fi
   platform::WriteFileAtomically(classlib::NativePath(fileName), CacheHeaderStart() + Hex(Crc32(body), 8) + "\n" + body);
 }
 
-void ReadCompiledCacheFile(script::TDCScripter& scripter, const std::string& fileName) {
+TFileStamp ReadCompiledCacheFile(script::TDCScripter& scripter, const std::string& fileName) {
   std::string body;
-  if (!ReadCacheBody(fileName, body)) throw classlib::EReadError("Invalid stream format");
+  TFileStamp stamp;
+  if (!ReadCacheBody(fileName, body, &stamp)) throw classlib::EReadError("Invalid stream format");
   classlib::TMemoryStream program;
   program.Write(body.data(), static_cast<int64_t>(body.size()));
   program.Seek(0, classlib::soBeginning);
   scripter.LoadCompiledFromStream(program);
+  return stamp;
 }
 
 bool IsIntactCacheFile(const std::string& fileName) {

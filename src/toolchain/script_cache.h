@@ -170,8 +170,8 @@ std::string CompiledFormatVersion();
 // compile or cannot be written.
 void WriteCompiledCacheFile(script::TDCScripter& scripter, const std::string& fileName);
 // Loads a program written by WriteCompiledCacheFile; EReadError "Invalid stream format" for any other file
-// and for one whose program does not match its checksum.
-void ReadCompiledCacheFile(script::TDCScripter& scripter, const std::string& fileName);
+// and for one whose program does not match its checksum. The file's stamp from before it was read.
+TFileStamp ReadCompiledCacheFile(script::TDCScripter& scripter, const std::string& fileName);
 // The file carries our header and a program that matches its checksum.
 bool IsIntactCacheFile(const std::string& fileName);
 

@@ -14,6 +14,7 @@
 #include "script/delphi_runner.h"
 #include "script/handle_table.h"
 #include "toolchain/emb_options_scriptor.h"
+#include "toolchain/generation_record.h"
 #include "toolchain/option_visitors.h"
 #include "toolchain/project.h"
 #include "toolchain/script_global_variable.h"
@@ -197,7 +198,9 @@ void RegisterHostRoutines() {
     auto options = failIfExists ? std::filesystem::copy_options::none : std::filesystem::copy_options::overwrite_existing;
     return std::filesystem::copy_file(classlib::NativePath(existing), classlib::NativePath(target), options, ec) && !ec;
   });
-  bind::RegisterRoutine("GetEnvironmentVariable", [](std::string name) { return rtl::GetEnvVar(name); });
+  // Noted when a makefile's generation reads it: a changed value makes the next build generate again.
+  bind::RegisterRoutine("GetEnvironmentVariable",
+                        [](std::string name) { return name.empty() ? std::string() : TGenerationInputs::Environment(name); });
   script::RegisterScriptConstant("cVarCurToolId", Variant("Qel_CurToolId"));
 
   bind::RegisterInterfaceMethodFn<rtl::IMessagesManager>(

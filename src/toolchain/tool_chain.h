@@ -8,6 +8,7 @@
 
 #include "classlib/string_list.h"
 #include "rtl/hash_string_list.h"
+#include "toolchain/generation_record.h"
 #include "toolchain/object_list.h"
 #include "toolchain/option_script.h"
 #include "toolchain/options_definition.h"
@@ -131,6 +132,7 @@ class TToolChain : public TVisitable {
   std::unique_ptr<TGlobalTooltips> GlobalTooltips;
   std::unique_ptr<TFileFilters> FileFilters;
   std::string SourceFile;
+  TFileStamp SourceStamp;  // the definition file's, taken before it was read
   classlib::TStringList Includes;
   bool IncludeOnly = false;
   bool HideDialog = false;

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -401,6 +403,121 @@ TEST_F(CompilerCommandTest, AssemblerSourcesLeaveTheCObjectsAlone) {
   assembler("one", 10);
   BuildsAndPrints("one of them edited", {"src/one.s"}, "30\n");
   EXPECT_EQ(Count(ReadFile(Proj("out/app_gnu.mak")), "-DHAVE_ASM_SOURCES"), 1u);
+}
+
+// ---- the makefile of a build that finds nothing changed ----
+
+// The generation's record beside the makefile, as the file system has it: made anew by each generation.
+struct TRecordStamp {
+  ino_t Inode = 0;
+  timespec Modified{};
+  bool operator==(const TRecordStamp& o) const {
+    return Inode == o.Inode && Modified.tv_sec == o.Modified.tv_sec && Modified.tv_nsec == o.Modified.tv_nsec;
+  }
+};
+
+// A build, a dry run and the makefile verb that find nothing changed since the makefile was written leave
+// it and its record as they are; the makefile verb, which writes no stage lines, generates again, and so does
+// the build after it, whose makefile has them again.
+TEST_F(CompilerCommandTest, NothingChangedGeneratesNothing) {
+  Write("src/main.c", "#include <stdio.h>\n#include \"util.h\"\nint main(void) { printf(\"%d\\n\", VALUE); return 0; }\n");
+  Write("src/util.h", "#include \"config.h\"\n");
+  Write("inc/config.h", "#define VALUE 8\n");
+  Write("src/other.c", "int other(void) { return 0; }\n");
+  WriteProject({"src/main.c", "src/other.c"}, "CC_Include=inc\n");
+  auto record = [&] {
+    struct stat st {};
+    EXPECT_EQ(::stat(Proj("out/app_gnu.mki").c_str(), &st), 0) << "no record of the generation";
+    return TRecordStamp{st.st_ino, st.st_mtim};
+  };
+  auto stageLines = [&] { return Contains(ReadFile(Proj("out/app_gnu.mak")), "Sollent"); };
+  BuildsAndPrints("first build", {"src/main.c", "src/other.c"}, "8\n");
+  const TRecordStamp first = record();
+  EXPECT_TRUE(stageLines());
+  BuildsAndPrints("nothing changed", {}, "8\n");
+  EXPECT_EQ(record(), first);
+  TRun dryRun = Qhost({"dry-run", Proj("app.qprj")});
+  ASSERT_EQ(dryRun.ExitCode, 0) << dryRun.Output;
+  EXPECT_EQ(record(), first);
+  EXPECT_TRUE(stageLines());
+
+  TRun makefile = Qhost({"makefile", Proj("app.qprj")});
+  ASSERT_EQ(makefile.ExitCode, 0) << makefile.Output;
+  EXPECT_FALSE(stageLines());
+  const TRecordStamp plain = record();
+  EXPECT_FALSE(plain == first);
+  makefile = Qhost({"makefile", Proj("app.qprj")});
+  ASSERT_EQ(makefile.ExitCode, 0) << makefile.Output;
+  EXPECT_EQ(record(), plain);
+  BuildsAndPrints("after the makefile verb", {}, "8\n");
+  EXPECT_TRUE(stageLines());
+}
+
+// A build reads its toolchain's compiled scripts once, whether it finds nothing changed or generates the
+// makefile anew (an option changed): each open of the file is seen as the build runs.
+TEST_F(CompilerCommandTest, ABuildReadsItsCompiledScriptsOnce) {
+  Write("src/main.c", "#include <stdio.h>\nint main(void) { printf(\"%d\\n\", X); return 0; }\n");
+  WriteProject({"src/main.c"}, "CC_Defines=X=1\n");
+  BuildsAndPrints("first build", {"src/main.c"}, "1\n");
+  std::vector<std::string> caches;
+  for (const auto& entry : fs::recursive_directory_iterator(FRoot))
+    if (entry.path().extension() == ".tsc") caches.push_back(entry.path().string());
+  ASSERT_EQ(caches.size(), 1u) << Joined(caches);
+  const struct {
+    const char* Name;
+    const char* Options;
+    std::vector<std::string> Compiled;
+    const char* Output;
+  } cases[] = {
+      {"nothing changed", "CC_Defines=X=1\n", {}, "1\n"},
+      {"an option changed", "CC_Defines=X=2\n", {"src/main.c"}, "2\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    WriteProject({"src/main.c"}, c.Options);
+    // Closes between the opens keep each open an event of its own.
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, caches[0].c_str(), IN_OPEN | IN_CLOSE), 0);
+    BuildsAndPrints(c.Name, c.Compiled, c.Output);
+    int opens = 0;
+    alignas(inotify_event) char events[4096];
+    for (ssize_t n; (n = ::read(watch, events, sizeof events)) > 0;)
+      for (char* e = events; e < events + n; e += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(e)->len)
+        opens += (reinterpret_cast<inotify_event*>(e)->mask & IN_OPEN) != 0;
+    ::close(watch);
+    EXPECT_EQ(opens, 1);
+  }
+}
+
+// Changes that leave the makefile as it is and changes that do not, one after the other: each build compiles
+// what the change calls for.
+TEST_F(CompilerCommandTest, EachChangeBuildsWhatItCallsFor) {
+  Write("src/main.c", "#include <stdio.h>\n#include \"util.h\"\nint main(void) { printf(\"%d\\n\", VALUE); return 0; }\n");
+  Write("src/util.h", "#include \"config.h\"\n");
+  Write("inc/config.h", "#define VALUE 8\n");
+  Write("src/other.c", "int other(void) { return 0; }\n");
+  WriteProject({"src/main.c", "src/other.c"}, "CC_Include=inc\n");
+  BuildsAndPrints("first build", {"src/main.c", "src/other.c"}, "8\n");
+
+  Write("inc/config.h", "#define VALUE 9\n");
+  BuildsAndPrints("a header edited", {"src/main.c"}, "9\n");
+  Write("src/other.c", "int other(void) { return 1; }\n");
+  BuildsAndPrints("a source edited", {"src/other.c"}, "9\n");
+  // beside util.h, gcc finds it before the include folder's
+  Write("src/config.h", "#define VALUE 10\n");
+  BuildsAndPrints("a header that comes first on the search path", {"src/main.c"}, "10\n");
+  Write("src/util.h", "#include \"config.h\"\n#include \"more.h\"\n");
+  Write("src/more.h", "#undef VALUE\n#define VALUE 11\n");
+  BuildsAndPrints("a header that includes one more", {"src/main.c"}, "11\n");
+  Write("src/more.h", "#undef VALUE\n#define VALUE 12\n");
+  BuildsAndPrints("the new header edited", {"src/main.c"}, "12\n");
+  WriteProject({"src/main.c", "src/other.c"}, "CC_Include=inc\nCC_Defines=EXTRA=1\n");
+  BuildsAndPrints("an option", {"src/main.c", "src/other.c"}, "12\n");
+  fs::remove(Proj("src/config.h"));
+  Write("src/more.h", "");
+  BuildsAndPrints("a header gone", {"src/main.c"}, "9\n");
+  BuildsAndPrints("nothing changed", {}, "9\n");
 }
 
 // ---- builds that are never stale ----
