@@ -24,6 +24,7 @@
 using namespace toolchain;
 using toolchain_test::MessageRecorder;
 using toolchain_test::ReadFile;
+using toolchain_test::Replace;
 using toolchain_test::TempDir;
 namespace fs = std::filesystem;
 
@@ -31,11 +32,6 @@ namespace {
 
 const std::string kData = std::string(QUILL_TEST_DATA) + "/makefile/";
 const std::string kProduct = std::string(QUILL_TEST_DATA) + "/../../examples/product";
-
-std::string Replace(std::string text, const std::string& from, const std::string& to) {
-  for (size_t p = 0; (p = text.find(from, p)) != std::string::npos; p += to.size()) text.replace(p, from.size(), to);
-  return text;
-}
 
 // A time long past, so that a file made now does not pass for a newer one.
 void SetOld(const std::string& path) {

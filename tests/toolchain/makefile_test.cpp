@@ -24,6 +24,7 @@
 using namespace toolchain;
 using toolchain_test::MessageRecorder;
 using toolchain_test::ReadFile;
+using toolchain_test::Replace;
 using toolchain_test::TempDir;
 namespace fs = std::filesystem;
 
@@ -32,11 +33,6 @@ namespace {
 const std::string kData = std::string(QUILL_TEST_DATA) + "/makefile/";
 
 std::string Normal(const std::string& path) { return fs::weakly_canonical(path).string(); }
-
-std::string Replace(std::string text, const std::string& from, const std::string& to) {
-  for (size_t p = 0; (p = text.find(from, p)) != std::string::npos; p += to.size()) text.replace(p, from.size(), to);
-  return text;
-}
 
 // The makefile as the make tool reads it: lines end with CR LF on disk.
 std::string MakefileText(const std::string& path) { return Replace(ReadFile(path), "\r\n", "\n"); }

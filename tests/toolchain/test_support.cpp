@@ -38,6 +38,11 @@ std::string ReadFile(const std::string& path) {
   return ss.str();
 }
 
+std::string Replace(std::string text, const std::string& from, const std::string& to) {
+  for (size_t p = 0; (p = text.find(from, p)) != std::string::npos; p += to.size()) text.replace(p, from.size(), to);
+  return text;
+}
+
 }  // namespace toolchain_test
 
 namespace {

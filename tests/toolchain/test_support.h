@@ -40,5 +40,7 @@ class TempDir {
 };
 
 std::string ReadFile(const std::string& path);
+// The text with every `from` replaced by `to`.
+std::string Replace(std::string text, const std::string& from, const std::string& to);
 
 }  // namespace toolchain_test
