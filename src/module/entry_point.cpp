@@ -5,8 +5,9 @@
 // libraries linked into it. They stop when the library is unloaded, from its destructor function, which
 // runs before any static object of the library is destroyed. When the process ends with the library still
 // loaded, the static objects go first; nothing is stopped then, as the process takes everything with it.
-// Nothing raised inside gets out of the library. The forms come from their own library beside this one,
-// loaded where the host runs a window-system application (module/forms_loader.h).
+// Nothing raised inside gets out of the library. Beside this one, the module takes the Qt event library
+// where the host runs Qt (module/host_events.h) and the forms where it runs a window-system application
+// (module/forms_loader.h).
 
 #include <cstdlib>
 
@@ -38,12 +39,13 @@ void EnsureStarted(rtl::IProject* hostProject) {
   gStarted = true;
 }
 
-// The forms where the host runs a window-system application, also one made after the first call; the
-// host's display and the console boxes elsewhere. A forms library that is missing or fails is the host's
-// to learn about, with its file.
-void EnsureForms(rtl::IProject* hostProject) {
-  if (module::FormsLoaded() || !module::HostRunsGuiApplication()) return;
+// Qt's event loop where the host runs Qt, and the forms where it runs a window-system application, also
+// where the host made its application after the first call; the host's display and the console boxes
+// elsewhere. A library of the module's that is missing or fails is the host's to learn about, with its file.
+void EnsureHostParts(rtl::IProject* hostProject) {
   try {
+    module::JoinHostEvents();
+    if (module::FormsLoaded() || !module::HostRunsGuiApplication()) return;
     module::LoadForms(module::ModuleFolder(), module::AskedDialogAnswer() == module::TDialogAnswer::Default);
   } catch (...) {
     manager::ReportCreateFailure(hostProject, classlib::CurrentExceptionMessage(), true);
@@ -60,6 +62,7 @@ __attribute__((destructor)) void Unload() {
     module::InstallConsoleDialogs();  // no box may point into the forms once they go
     module::ShutDown();
     module::UnloadForms();
+    module::LeaveHostEvents();
   } catch (...) {
     // Unloading goes on whatever a library does on its way out.
   }
@@ -74,7 +77,7 @@ extern "C" __attribute__((visibility("default"))) classlib::HRESULT GetQuillmark
   if (Manager) *Manager = nullptr;
   try {
     EnsureStarted(HostProject);
-    EnsureForms(HostProject);
+    EnsureHostParts(HostProject);
     module::ServeFromHostLoop();
   } catch (...) {
     return classlib::E_UNEXPECTED;

@@ -2,8 +2,6 @@
 
 #include <dlfcn.h>
 
-#include <QCoreApplication>
-
 #include "classlib/exception.h"
 #include "classlib/file_sysutils.h"
 
@@ -16,11 +14,6 @@ bool gFormsStarted = false;
 
 }  // namespace
 
-bool HostRunsGuiApplication() {
-  const QCoreApplication* app = QCoreApplication::instance();
-  return app && app->inherits("QGuiApplication");
-}
-
 std::string ModuleFolder() {
   Dl_info info{};
   if (::dladdr(reinterpret_cast<void*>(&ModuleFolder), &info) == 0 || !info.dli_fname) return ".";
@@ -28,17 +21,19 @@ std::string ModuleFolder() {
   return folder.empty() ? "." : folder;
 }
 
+void* LoadModuleLibrary(const std::string& file, const std::string& what) {
+  void* library = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!library) {
+    const char* why = ::dlerror();
+    throw classlib::Exception("The " + what + " \"" + file + "\" cannot be loaded: " + (why ? why : "unknown reason"));
+  }
+  return library;
+}
+
 void LoadForms(const std::string& folder, bool windowMessageBoxes) {
   if (gFormsStarted) return;
   const std::string file = folder + "/" + cFormsLibraryName;
-  if (!gForms) {
-    gForms = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!gForms) {
-      const char* why = ::dlerror();
-      throw classlib::Exception("The forms library \"" + file + "\" cannot be loaded: " +
-                                (why ? why : "unknown reason"));
-    }
-  }
+  if (!gForms) gForms = LoadModuleLibrary(file, "forms library");
   auto* start = reinterpret_cast<TFormsStart*>(::dlsym(gForms, cFormsStartName));
   if (!start || !::dlsym(gForms, cFormsStopName)) {
     UnloadForms();

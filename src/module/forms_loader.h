@@ -8,7 +8,8 @@
 
 namespace module {
 
-// The forms library's file name, and the entry points it exports.
+// The forms library's file name, and the entry points it exports. Whether the host runs a window-system
+// application is host_events.h's to tell.
 inline constexpr const char* cFormsLibraryName = "libquillmark_forms.so";
 inline constexpr const char* cFormsStartName = "QuillmarkFormsStart";
 inline constexpr const char* cFormsStopName = "QuillmarkFormsStop";
@@ -17,10 +18,6 @@ inline constexpr const char* cFormsStopName = "QuillmarkFormsStop";
 // reason (at most capacity bytes, terminated) and returns false.
 using TFormsStart = bool(bool windowMessageBoxes, char* reason, unsigned long capacity);
 using TFormsStop = void();
-
-// Whether the host runs a window-system application (a QGuiApplication, a QApplication among them) in
-// this process; Qt Core alone can tell. Each form still checks for what it needs itself.
-bool HostRunsGuiApplication();
 
 // Loads the forms library from folder and starts it, once; raises with the file's name when it is missing
 // or fails to start. Does nothing when it is loaded already.
@@ -33,5 +30,9 @@ void UnloadForms();
 
 // The folder of the loaded module file that holds this code.
 std::string ModuleFolder();
+
+// Loads a library of the module's (file: its path); raises with What ("forms library"), the file
+// and the loader's reason when it cannot be loaded.
+void* LoadModuleLibrary(const std::string& file, const std::string& what);
 
 }  // namespace module

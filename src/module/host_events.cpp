@@ -1,48 +1,76 @@
 #include "module/host_events.h"
 
-#include <QCoreApplication>
-#include <QPointer>
-#include <QThread>
-#include <QTimer>
+#include <dlfcn.h>
+#include <link.h>
+
+#include <cstring>
+#include <string>
 
 #include "classlib/classlib.h"
+#include "classlib/exception.h"
 #include "classlib/message_sources.h"
+#include "module/forms_loader.h"
+#include "rtl/host_api.h"
 
 namespace module {
 
 namespace {
 
-QPointer<QTimer>& IdleTimer() {
-  static QPointer<QTimer> timer;
-  return timer;
-}
+THostPump* gHostPump = nullptr;
+void* gQtLibrary = nullptr;
+const TQtEvents* gQt = nullptr;
 
-bool OnApplicationThread() {
-  QCoreApplication* app = QCoreApplication::instance();
-  return app && app->thread() == QThread::currentThread();
+// Whether Qt Core is mapped (by any of its names), asked of the loader's own list: asking dlopen would look
+// for the file on disk when it is not.
+bool ProcessHasQtCore() {
+  return ::dl_iterate_phdr(
+             [](dl_phdr_info* info, size_t, void*) {
+               const char* slash = info->dlpi_name ? std::strrchr(info->dlpi_name, '/') : nullptr;
+               return slash && std::strncmp(slash + 1, "libQt6Core.so", 13) == 0 ? 1 : 0;
+             },
+             nullptr) != 0;
 }
 
 }  // namespace
 
 void InstallMessagePump() {
+  gHostPump = reinterpret_cast<THostPump*>(rtl::ResolveExport("", cHostPumpName));
   classlib::SetProcessMessagesHook([] {
-    if (OnApplicationThread()) QCoreApplication::processEvents();
+    if (gHostPump)
+      gHostPump();
+    else if (gQt)
+      gQt->ProcessEvents();
   });
 }
 
-void ServeFromHostLoop() {
-  if (IdleTimer() || !OnApplicationThread()) return;
-  // Owned by the application, so it goes with it when the host ends first.
-  auto* timer = new QTimer(QCoreApplication::instance());
-  timer->setInterval(100);
-  QObject::connect(timer, &QTimer::timeout, [] { classlib::ProcessMessageSources(); });
-  timer->start();
-  IdleTimer() = timer;
+void JoinHostEvents() {
+  if (gQt || !ProcessHasQtCore()) return;
+  const std::string file = ModuleFolder() + "/" + cQtEventsLibraryName;
+  if (!gQtLibrary) gQtLibrary = LoadModuleLibrary(file, "Qt event library");
+  auto* entry = reinterpret_cast<TQtEventsEntry*>(::dlsym(gQtLibrary, cQtEventsEntryName));
+  const TQtEvents* events = entry ? entry() : nullptr;
+  if (!events) {
+    LeaveHostEvents();
+    throw classlib::Exception("The Qt event library \"" + file + "\" lacks its entry point");
+  }
+  gQt = events;
 }
 
+void ServeFromHostLoop() {
+  if (gQt) gQt->Serve(&classlib::ProcessMessageSources);
+}
+
+bool HostRunsGuiApplication() { return gQt && gQt->GuiApplication(); }
+
 void StopServingFromHostLoop() {
-  if (QTimer* timer = IdleTimer()) delete timer;
-  IdleTimer() = nullptr;
+  if (gQt) gQt->StopServing();
+}
+
+void LeaveHostEvents() {
+  gQt = nullptr;
+  gHostPump = nullptr;
+  if (gQtLibrary) ::dlclose(gQtLibrary);
+  gQtLibrary = nullptr;
 }
 
 }  // namespace module

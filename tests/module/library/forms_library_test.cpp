@@ -1,5 +1,6 @@
-// The module's forms library: a host without widgets never maps it, a widget host gets it from the module's
-// own folder, and a missing one is named in the reason the host is given.
+// The libraries beside the module: a Qt host gets the Qt event library from the module's own folder, and a
+// widget host the forms library as well, which a host without widgets never maps; a missing one is named in
+// the reason the host is given, and each goes with the module.
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -110,8 +111,40 @@ TEST_F(ModuleForms, AHostWithoutWidgetsNeverMapsThem) {
   EXPECT_EQ(TakeOn(module), classlib::S_OK);
   const std::string maps = MappedFiles();
   EXPECT_TRUE(Mapped(maps, "/libquillmark_core.so")) << maps;
+  EXPECT_TRUE(Mapped(maps, "/libquillmark_qt.so")) << maps;
   EXPECT_FALSE(Mapped(maps, "/libquillmark_forms.so")) << maps;
   EXPECT_EQ(::dlclose(module), 0);
+  EXPECT_FALSE(Mapped(MappedFiles(), "/libquillmark_qt.so")) << "the Qt event library goes with the module";
+  StopHost();
+}
+
+// The module and its core alone in a folder of their own: a Qt host is told that the Qt event library is
+// missing, with the file the module looked for, until one is put beside them.
+TEST_F(ModuleForms, AQtHostIsToldOfAMissingQtEventLibrary) {
+  QCoreApplication app(FArgc, FArgv);
+  StartHost();
+  const std::string folder = FHome + "/module";
+  fs::create_directories(folder);
+  const fs::path built = fs::path(QUILL_MODULE).parent_path();
+  for (const char* file : {"libquillmark.so", "libquillmark_core.so"}) fs::copy_file(built / file, folder + "/" + file);
+  void* module = ::dlopen((folder + "/libquillmark.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(module, nullptr) << ::dlerror();
+
+  const std::string events = folder + "/libquillmark_qt.so";
+  EXPECT_EQ(TakeOn(module), classlib::E_UNEXPECTED);
+  const std::vector<std::string> errors = ErrorMessages();
+  ASSERT_EQ(errors.size(), 1u);
+  const std::string expected = "Unable to take on the project. The Qt event library \"" + events + "\" cannot be loaded: ";
+  EXPECT_EQ(errors[0].substr(0, expected.size()), expected) << errors[0];
+
+  fs::copy_file(built / "libquillmark_qt.so", events);
+  EXPECT_EQ(TakeOn(module), classlib::S_OK);
+  EXPECT_EQ(ErrorMessages().size(), 1u);
+  const std::string maps = MappedFiles();
+  EXPECT_TRUE(Mapped(maps, " " + events)) << maps;
+  EXPECT_FALSE(Mapped(maps, " " + (built / "libquillmark_qt.so").string())) << maps;
+  EXPECT_EQ(::dlclose(module), 0);
+  EXPECT_FALSE(Mapped(MappedFiles(), " " + events)) << "the Qt event library goes with the module";
   StopHost();
 }
 
@@ -123,7 +156,8 @@ TEST_F(ModuleForms, AWidgetHostLoadsThemFromTheModulesFolderAndNamesAMissingOne)
   const std::string folder = FHome + "/module";
   fs::create_directories(folder);
   const fs::path built = fs::path(QUILL_MODULE).parent_path();
-  for (const char* file : {"libquillmark.so", "libquillmark_core.so"}) fs::copy_file(built / file, folder + "/" + file);
+  for (const char* file : {"libquillmark.so", "libquillmark_core.so", "libquillmark_qt.so"})
+    fs::copy_file(built / file, folder + "/" + file);
   void* module = ::dlopen((folder + "/libquillmark.so").c_str(), RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(module, nullptr) << ::dlerror();
 
