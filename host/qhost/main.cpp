@@ -27,9 +27,10 @@
 // flow says "Flow Cancelled". A second one ends the flow's tools at once and leaves the flow a moment to
 // say so; a third, or the end of that moment, ends qhost. No tool outlives qhost.
 //
-// qhost itself carries the module commands and info, which need no window system; every other verb is
-// qhost-verbs beside it (this same file with QHOST_ALL_VERBS), which qhost becomes with the same arguments,
-// so that a build never maps the widget toolkit.
+// qhost itself carries the module commands and info, which need neither a window system nor Qt: it runs
+// them in an event loop of its own, whose pump it exports for the module. Every other verb is qhost-verbs
+// beside it (this same file with QHOST_ALL_VERBS, on Qt's event loop), which qhost becomes with the same
+// arguments, so that a build never maps Qt.
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -38,10 +39,10 @@
 
 #ifdef QHOST_ALL_VERBS
 #include <QApplication>
-#endif
 #include <QCoreApplication>
 #include <QSocketNotifier>
 #include <QTimer>
+#endif
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -66,7 +67,6 @@
 #include "host/qhost/document_argument.h"
 #include "host/qhost/flow_runner.h"
 #include "host/qhost/loaded_module.h"
-#include "host/qhost/qt_messages.h"
 #include "host/qhost/terminal_report.h"
 #include "host/qhost/terminal_text.h"
 #include "host/stub/host.h"
@@ -85,8 +85,14 @@
 #include "host/qhost/jtag_command.h"
 #include "host/qhost/outputs_command.h"
 #include "host/qhost/project_options.h"
+#include "host/qhost/qt_messages.h"
 #include "script_command.h"
 #include "supplier_search_command.h"
+#else
+#include <clocale>
+#include <string_view>
+
+#include "module/host_events.h"
 #endif
 
 namespace {
@@ -184,8 +190,9 @@ int Info(host::THost& h, const std::string& fileName) {
 // signal handler. While a build command runs, the first asks the module to stop: from the watcher, which
 // reaches option scripts and the include scanner (nothing lets the host's events through there), and
 // through the interrupt pipe on the main thread, which stops a running make tool when the module next lets
-// events through. qhost keeps the signal and ends by it once the build has failed. A second signal, or one
-// at any other time, ends qhost at once; the make tool dies with it (it gets SIGTERM when we go).
+// the host's events through (gInterruptWritten tells qhost's own loop that the pipe has something). qhost
+// keeps the signal and ends by it once the build has failed. A second signal, or one at any other time,
+// ends qhost at once; the make tool dies with it (it gets SIGTERM when we go).
 // A flow stops the same way: the stop request reaches a flow script that runs (the engine reads it), the
 // interrupt pipe the flow's nodes, which end their tool. A second signal (a person pressing Ctrl-C twice, or
 // `timeout` signalling qhost and then its group) ends the tools at once, their groups with them, and leaves
@@ -198,6 +205,7 @@ manager::IQuillmark* gBuildManager = nullptr;      // the manager while a build 
 bool gFlowRunning = false;                         // while the flow command runs
 std::atomic<int> gStopSignal{0};                   // the signal that stopped the build
 int gInterruptPipe[2] = {-1, -1};
+std::atomic<bool> gInterruptWritten{false};
 
 sigset_t StopSignalSet() {
   sigset_t set;
@@ -249,6 +257,7 @@ void WatchSignals() {
     char byte = 1;
     ssize_t ignored = ::write(gInterruptPipe[1], &byte, 1);
     (void)ignored;
+    gInterruptWritten = true;
   }
 }
 
@@ -281,6 +290,76 @@ class TFlowWatch {
   TFlowWatch(const TFlowWatch&) = delete;
   TFlowWatch& operator=(const TFlowWatch&) = delete;
 };
+
+// ---- the events of a module command ----
+
+// What qhost does with its events while the module lets them through during a command: a stop signal that
+// the watcher passed on through the interrupt pipe stops a make tool that runs (what the report holds shown
+// first, so that the build's result comes after it), and the terminal report follows the command every
+// 100 ms.
+class TCommandEvents {
+ public:
+  static constexpr std::chrono::milliseconds cRefreshPeriod{100};
+
+  TCommandEvents(manager::IQuillmark& manager, qhost::TTerminalReport& report) : FManager(manager), FReport(report) {}
+  void Interrupted() {
+    char buffer[16];
+    while (::read(gInterruptPipe[0], buffer, sizeof buffer) > 0) {
+    }
+    if (!FManager.IsBuilding()) return;
+    FReport.Finish();
+    FManager.StopBuild();
+  }
+  void Refresh() { FReport.Update(); }
+
+ private:
+  manager::IQuillmark& FManager;
+  qhost::TTerminalReport& FReport;
+};
+
+#ifndef QHOST_ALL_VERBS
+// qhost's own event loop, for the length of a module command. The command runs on the main thread; while it
+// waits (for the make tool, for another build's lock) the module calls the pump that qhost exports, on that
+// thread, as a window system dispatches a host's messages there while a module processes them. Each call
+// takes the events that are due; one that comes while an event is handled waits for the next call.
+class THostLoop {
+ public:
+  explicit THostLoop(TCommandEvents& events)
+      : FEvents(events), FThread(::pthread_self()), FNextRefresh(Clock::now() + TCommandEvents::cRefreshPeriod) {
+    gCurrent = this;
+  }
+  ~THostLoop() { gCurrent = nullptr; }
+  THostLoop(const THostLoop&) = delete;
+  THostLoop& operator=(const THostLoop&) = delete;
+
+  static void Pump() {
+    THostLoop* loop = gCurrent;
+    if (loop && !loop->FHandling && ::pthread_equal(::pthread_self(), loop->FThread)) loop->ProcessEvents();
+  }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+
+  void ProcessEvents() {
+    struct THandling {
+      bool& Flag;
+      explicit THandling(bool& flag) : Flag(flag) { Flag = true; }
+      ~THandling() { Flag = false; }
+    } handling(FHandling);
+    if (gInterruptWritten.exchange(false)) FEvents.Interrupted();
+    const Clock::time_point now = Clock::now();
+    if (now < FNextRefresh) return;
+    FNextRefresh = now + TCommandEvents::cRefreshPeriod;
+    FEvents.Refresh();
+  }
+
+  static inline THostLoop* gCurrent = nullptr;
+  TCommandEvents& FEvents;
+  const pthread_t FThread;
+  Clock::time_point FNextRefresh;
+  bool FHandling = false;
+};
+#endif
 
 // ---- the build listener: the stages the make tool reports ----
 
@@ -483,22 +562,23 @@ int DriveModule(host::THost& h, const TCommandLine& c) {
 #endif
   manager->AddBuildListener(static_cast<toolchain::IBuildListener*>(classlib::MakeInterfaced<TStageListener>(report).Get()));
 
-  QSocketNotifier interrupts(gInterruptPipe[0], QSocketNotifier::Read);
-  QObject::connect(&interrupts, &QSocketNotifier::activated, [&] {
-    char buffer[16];
-    while (::read(gInterruptPipe[0], buffer, sizeof buffer) > 0) {
-    }
-    if (!manager->IsBuilding()) return;
-    report.Finish();
-    manager->StopBuild();
-  });
-  // The host's screen follows the build while the module lets the host's events through.
-  QTimer refresh;
-  refresh.setInterval(100);
-  QObject::connect(&refresh, &QTimer::timeout, [&] { report.Update(); });
-  refresh.start();
-
-  int result = RunCommand(*manager, c, report);
+  // The host's screen follows the build, and a stop signal reaches it, while the module lets the host's
+  // events through.
+  int result = cProjectError;
+  {
+    TCommandEvents events(*manager, report);
+#ifdef QHOST_ALL_VERBS
+    QSocketNotifier interrupts(gInterruptPipe[0], QSocketNotifier::Read);
+    QObject::connect(&interrupts, &QSocketNotifier::activated, [&] { events.Interrupted(); });
+    QTimer refresh;
+    refresh.setInterval(TCommandEvents::cRefreshPeriod);
+    QObject::connect(&refresh, &QTimer::timeout, [&] { events.Refresh(); });
+    refresh.start();
+#else
+    THostLoop loop(events);
+#endif
+    result = RunCommand(*manager, c, report);
+  }
   manager.Reset();
   return result;
 }
@@ -531,6 +611,13 @@ int RunVerbsProgram(char** argv) {
 
 }  // namespace
 
+#ifndef QHOST_ALL_VERBS
+// The pump of qhost's event loop, which the module finds by name.
+extern "C" __attribute__((visibility("default"))) void QuillmarkHostProcessMessages() { THostLoop::Pump(); }
+static_assert(std::is_same_v<decltype(QuillmarkHostProcessMessages), module::THostPump>);
+static_assert(std::string_view(module::cHostPumpName) == "QuillmarkHostProcessMessages");
+#endif
+
 int main(int argc, char** argv) {
 #ifndef QHOST_ALL_VERBS
   // The first word that is not an option is the verb; wrong options are the other program's to report.
@@ -542,7 +629,9 @@ int main(int argc, char** argv) {
 #endif
   // Nothing from outside reaches the terminal with its control characters.
   qhost::TTerminalEdge terminal;
+#ifdef QHOST_ALL_VERBS
   qhost::InstallQtMessageFilter();
+#endif
   // Before any thread exists, so that every thread inherits the block and only the watcher takes them.
   const sigset_t stopSignals = StopSignalSet();
   ::pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
@@ -645,11 +734,11 @@ int main(int argc, char** argv) {
     return cProjectError;
   }
 
+#ifdef QHOST_ALL_VERBS
   // A window needs a widget application, and that a display; the other commands run without either. The
   // project is checked first: a window for a project that cannot be read would only say so.
   std::optional<qhost::TWindowSystemWatch> windowSystem;  // before the application, which it outlives
   std::unique_ptr<QCoreApplication> app;
-#ifdef QHOST_ALL_VERBS
   if (c.Command == "project-options" || c.Command == "options" ||
       (c.Command == "flow" && flow.Entry == qhost::TFlowEntry::Edit)) {
     if (c.File.empty()) {
@@ -661,8 +750,12 @@ int main(int argc, char** argv) {
     windowSystem.emplace(verb, qhost::DisplayRemedy());
     app = std::make_unique<qhost::TApplication>(argc, argv);
   }
-#endif
   if (!app) app = std::make_unique<QCoreApplication>(argc, argv);
+#else
+  // The environment's locale, as Qt's application takes it in qhost-verbs: the system's error texts come in
+  // the person's language alike.
+  std::setlocale(LC_ALL, "");
+#endif
   classlib::Initialize();
   platform::Initialize();
   int result = cProjectError;
@@ -679,7 +772,6 @@ int main(int argc, char** argv) {
         QCoreApplication::exit(0);
       });
       QCoreApplication::exec();
-#endif
     } else {
       // The command runs inside the host's event loop, as a host's menu command would.
       QTimer::singleShot(0, [&] {
@@ -688,6 +780,12 @@ int main(int argc, char** argv) {
       });
       QCoreApplication::exec();
     }
+#else
+    } else {
+      // The command runs on the main thread, in qhost's own loop (THostLoop), as a host's menu command would.
+      result = Guarded(c.Project, [&] { return DriveModule(h, c); });
+    }
+#endif
   }
   platform::Finalize();
   classlib::Finalize();

@@ -2,12 +2,14 @@
 // error, an unchanged second build, a dry run, one compile, and Ctrl-C during a long build.
 
 #include <gtest/gtest.h>
+#include <locale.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -404,30 +406,68 @@ TEST_F(MainJobTest, TheOptionWindowsRefuseAPageOfNoTool) {
   EXPECT_TRUE(Contains(lk.Output, "Running modal dialog TQKOptionsDialog Options for demo\n")) << lk.Output;
 }
 
-// The commands a build server runs load no widget toolkit: the loader's own log of the files it maps names
-// Qt Core, and the module's core where the module is loaded, but neither Qt Gui nor Qt Widgets.
-TEST_F(MainJobTest, TheModulesCommandsMapNoWidgetToolkit) {
+// The commands a build server runs load no Qt library at all: the loader's own log of the files it maps names
+// the module's core where the module is loaded, but nothing of Qt, nor the module's Qt event library or its
+// forms. qhost-verbs, given the same commands, keeps Qt's event loop, which the module then shares through
+// its Qt event library; a build there still takes no forms.
+TEST_F(MainJobTest, TheModulesCommandsMapNoQt) {
+  const std::string verbs = kQhost + "-verbs";
   const struct {
+    const std::string& Program;
     std::vector<std::string> Arguments;
     bool LoadsTheModule;
   } cases[] = {
-      {{"info", Demo("demo.qprj")}, false},
-      {{"makefile", Demo("demo.qprj")}, true},
-      {{"dry-run", Demo("demo.qprj")}, true},
-      {{"compile", Demo("demo.qprj"), Demo("src/main.c")}, true},
-      {{"build", Demo("demo.qprj")}, true},
+      {kQhost, {"info", Demo("demo.qprj")}, false},
+      {kQhost, {"makefile", Demo("demo.qprj")}, true},
+      {kQhost, {"dry-run", Demo("demo.qprj")}, true},
+      {kQhost, {"compile", Demo("demo.qprj"), Demo("src/main.c")}, true},
+      {kQhost, {"build", Demo("demo.qprj")}, true},
+      {verbs, {"rebuild", Demo("demo.qprj")}, true},
   };
   platform::SetEnvironmentValue(FEnvironment, "LD_DEBUG", "files");
   for (const auto& c : cases) {
-    const std::string verb = c.Arguments[0];
-    TRun run = Qhost(c.Arguments);
-    EXPECT_EQ(run.ExitCode, 0) << verb << "\n" << run.Output;
-    EXPECT_TRUE(Contains(run.Output, "file=libQt6Core.so.6")) << verb << "\n" << run.Output;
-    EXPECT_EQ(Contains(run.Output, "file=libquillmark_core.so"), c.LoadsTheModule) << verb << "\n" << run.Output;
-    for (const char* library : {"libQt6Gui", "libQt6Widgets", "libquillmark_forms"})
-      EXPECT_FALSE(Contains(run.Output, library)) << verb << " maps " << library << "\n" << run.Output;
+    const std::string what = fs::path(c.Program).filename().string() + " " + c.Arguments[0];
+    platform::TSpawnOptions o;
+    o.Program = c.Program;
+    o.Arguments = c.Arguments;
+    o.Environment = FEnvironment;
+    o.CaptureOutput = true;
+    TRun run = Finish(*platform::TProcess::Spawn(o));
+    EXPECT_EQ(run.ExitCode, 0) << what << "\n" << run.Output;
+    EXPECT_EQ(Contains(run.Output, "file=libquillmark_core.so"), c.LoadsTheModule) << what << "\n" << run.Output;
+    if (&c.Program == &kQhost) {
+      for (const char* library : {"libQt", "libicu", "libquillmark_qt", "libquillmark_forms"})
+        EXPECT_FALSE(Contains(run.Output, library)) << what << " maps " << library << "\n" << run.Output;
+    } else {
+      EXPECT_TRUE(Contains(run.Output, "file=libQt6Core.so.6")) << what << "\n" << run.Output;
+      EXPECT_TRUE(Contains(run.Output, "/libquillmark_qt.so")) << what << "\n" << run.Output;
+      EXPECT_FALSE(Contains(run.Output, "libquillmark_forms")) << what << "\n" << run.Output;
+    }
   }
   EXPECT_TRUE(fs::exists(Demo("out/demo.elf")));
+}
+
+// qhost takes the environment's locale as a Qt application does: a system error text in a message comes in
+// the person's language (here a script cache that is a folder, so that it cannot be saved).
+TEST_F(MainJobTest, SystemErrorTextsComeInThePersonsLanguage) {
+  locale_t german = ::newlocale(LC_ALL_MASK, "de_DE.UTF-8", static_cast<locale_t>(0));
+  const bool translated = german && std::string(::strerror_l(EISDIR, german)) == "Ist ein Verzeichnis";
+  if (german) ::freelocale(german);
+  if (!translated) GTEST_SKIP() << "no German locale or no German system messages here";
+  TRun first = Qhost({"makefile", Demo("demo.qprj")});
+  ASSERT_EQ(first.ExitCode, 0) << first.Output;
+  std::vector<fs::path> caches;
+  for (const auto& entry : fs::recursive_directory_iterator(FRoot + "/cache"))
+    if (entry.path().extension() == ".tsc") caches.push_back(entry.path());
+  ASSERT_FALSE(caches.empty());
+  for (const fs::path& cache : caches) {
+    fs::remove(cache);
+    fs::create_directories(cache / "inside");
+  }
+  platform::SetEnvironmentValue(FEnvironment, "LC_ALL", "de_DE.UTF-8");
+  TRun run = Qhost({"makefile", Demo("demo.qprj")});
+  EXPECT_EQ(run.ExitCode, 0) << run.Output;
+  EXPECT_TRUE(Contains(run.Output, "\". Ist ein Verzeichnis [OK]\n")) << run.Output;
 }
 
 // The other verbs are qhost-verbs', which qhost looks for beside itself: a qhost alone names what it misses.
