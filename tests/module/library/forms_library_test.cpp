@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -86,6 +87,38 @@ class ModuleForms : public ::testing::Test {
     return status;
   }
 
+  // Loads the module copied with files (its own among them) into a folder of its own, where library is
+  // missing: the host is told that the library (what) cannot be loaded, with the file the module looked for.
+  // Once the library is put beside the module, the module takes that one, not the build folder's, and it goes
+  // with the module.
+  void MissingUntilPutBeside(std::initializer_list<const char*> files, const char* library, const std::string& what) {
+    const std::string folder = FHome + "/module";
+    fs::create_directories(folder);
+    const fs::path built = fs::path(QUILL_MODULE).parent_path();
+    for (const char* file : files) fs::copy_file(built / file, folder + "/" + file);
+    void* module = ::dlopen((folder + "/libquillmark.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(module, nullptr) << ::dlerror();
+
+    const std::string copy = folder + "/" + library;
+    EXPECT_EQ(TakeOn(module), classlib::E_UNEXPECTED);
+    const std::vector<std::string> errors = ErrorMessages();
+    ASSERT_EQ(errors.size(), 1u);
+    const std::string expected = "Unable to take on the project. The " + what + " \"" + copy + "\" cannot be loaded: ";
+    EXPECT_EQ(errors[0].substr(0, expected.size()), expected) << errors[0];
+    EXPECT_FALSE(Mapped(MappedFiles(), std::string("/") + library));
+
+    fs::copy_file(built / library, copy);
+    EXPECT_EQ(TakeOn(module), classlib::S_OK);
+    EXPECT_EQ(ErrorMessages().size(), 1u);
+    const std::string maps = MappedFiles();
+    EXPECT_TRUE(Mapped(maps, " " + copy)) << maps;
+    for (const char* file : {"libquillmark_core.so", library})
+      EXPECT_FALSE(Mapped(maps, " " + (built / file).string())) << maps;
+
+    EXPECT_EQ(::dlclose(module), 0);
+    EXPECT_FALSE(Mapped(MappedFiles(), " " + copy)) << "the " << what << " goes with the module";
+  }
+
   std::vector<std::string> ErrorMessages() const {
     std::vector<std::string> texts;
     for (const host::TMessageRow& row : FHost->Workspace().Messages().Rows())
@@ -123,62 +156,18 @@ TEST_F(ModuleForms, AHostWithoutWidgetsNeverMapsThem) {
 TEST_F(ModuleForms, AQtHostIsToldOfAMissingQtEventLibrary) {
   QCoreApplication app(FArgc, FArgv);
   StartHost();
-  const std::string folder = FHome + "/module";
-  fs::create_directories(folder);
-  const fs::path built = fs::path(QUILL_MODULE).parent_path();
-  for (const char* file : {"libquillmark.so", "libquillmark_core.so"}) fs::copy_file(built / file, folder + "/" + file);
-  void* module = ::dlopen((folder + "/libquillmark.so").c_str(), RTLD_NOW | RTLD_LOCAL);
-  ASSERT_NE(module, nullptr) << ::dlerror();
-
-  const std::string events = folder + "/libquillmark_qt.so";
-  EXPECT_EQ(TakeOn(module), classlib::E_UNEXPECTED);
-  const std::vector<std::string> errors = ErrorMessages();
-  ASSERT_EQ(errors.size(), 1u);
-  const std::string expected = "Unable to take on the project. The Qt event library \"" + events + "\" cannot be loaded: ";
-  EXPECT_EQ(errors[0].substr(0, expected.size()), expected) << errors[0];
-
-  fs::copy_file(built / "libquillmark_qt.so", events);
-  EXPECT_EQ(TakeOn(module), classlib::S_OK);
-  EXPECT_EQ(ErrorMessages().size(), 1u);
-  const std::string maps = MappedFiles();
-  EXPECT_TRUE(Mapped(maps, " " + events)) << maps;
-  EXPECT_FALSE(Mapped(maps, " " + (built / "libquillmark_qt.so").string())) << maps;
-  EXPECT_EQ(::dlclose(module), 0);
-  EXPECT_FALSE(Mapped(MappedFiles(), " " + events)) << "the Qt event library goes with the module";
+  MissingUntilPutBeside({"libquillmark.so", "libquillmark_core.so"}, "libquillmark_qt.so", "Qt event library");
   StopHost();
 }
 
-// The module and its core are copied into a folder of their own: there the module finds no forms library
-// until one is put beside it, and then it takes that one, not the one of the build folder.
+// The module, its core and its Qt event library are copied into a folder of their own: there the module
+// finds no forms library until one is put beside it, and then it takes that one, not the one of the build
+// folder.
 TEST_F(ModuleForms, AWidgetHostLoadsThemFromTheModulesFolderAndNamesAMissingOne) {
   QApplication app(FArgc, FArgv);
   StartHost();
-  const std::string folder = FHome + "/module";
-  fs::create_directories(folder);
-  const fs::path built = fs::path(QUILL_MODULE).parent_path();
-  for (const char* file : {"libquillmark.so", "libquillmark_core.so", "libquillmark_qt.so"})
-    fs::copy_file(built / file, folder + "/" + file);
-  void* module = ::dlopen((folder + "/libquillmark.so").c_str(), RTLD_NOW | RTLD_LOCAL);
-  ASSERT_NE(module, nullptr) << ::dlerror();
-
-  const std::string forms = folder + "/libquillmark_forms.so";
-  EXPECT_EQ(TakeOn(module), classlib::E_UNEXPECTED);
-  const std::vector<std::string> errors = ErrorMessages();
-  ASSERT_EQ(errors.size(), 1u);
-  const std::string expected = "Unable to take on the project. The forms library \"" + forms + "\" cannot be loaded: ";
-  EXPECT_EQ(errors[0].substr(0, expected.size()), expected) << errors[0];
-  EXPECT_FALSE(Mapped(MappedFiles(), "/libquillmark_forms.so"));
-
-  fs::copy_file(built / "libquillmark_forms.so", forms);
-  EXPECT_EQ(TakeOn(module), classlib::S_OK);
-  EXPECT_EQ(ErrorMessages().size(), 1u);
-  const std::string maps = MappedFiles();
-  EXPECT_TRUE(Mapped(maps, " " + forms)) << maps;
-  for (const char* file : {"libquillmark_core.so", "libquillmark_forms.so"})
-    EXPECT_FALSE(Mapped(maps, " " + (built / file).string())) << maps;
-
-  EXPECT_EQ(::dlclose(module), 0);
-  EXPECT_FALSE(Mapped(MappedFiles(), " " + forms)) << "the forms go with the module";
+  MissingUntilPutBeside({"libquillmark.so", "libquillmark_core.so", "libquillmark_qt.so"}, "libquillmark_forms.so",
+                        "forms library");
   StopHost();
 }
 
