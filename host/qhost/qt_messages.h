@@ -1,8 +1,9 @@
 #pragma once
-// Qt's own messages on qhost's terminal. Qt's notice that XDG_RUNTIME_DIR is not set says only that Qt takes
-// a private folder of its own instead (and it does): no fault of the command, so it is left out; every other
-// message goes to the terminal as Qt writes it. Where a verb's window system fails, Qt ends the program with
-// an abort (and a core): there qhost says why and ends with 2 instead.
+// Qt's own messages on the terminal of qhost-verbs (qhost itself runs no Qt). Qt's notice that
+// XDG_RUNTIME_DIR is not set says only that Qt takes a private folder of its own instead (and it does): no
+// fault of the command, so it is left out; every other message goes to the terminal as Qt writes it. Where a
+// verb's window system fails, Qt ends the program with an abort (and a core): there qhost says why and ends
+// with 2 instead.
 
 #include <string>
 
