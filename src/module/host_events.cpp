@@ -25,10 +25,17 @@ const TQtEvents* gQt = nullptr;
 bool ProcessHasQtCore() {
   return ::dl_iterate_phdr(
              [](dl_phdr_info* info, size_t, void*) {
+               static constexpr char cQtCore[] = "libQt6Core.so";
                const char* slash = info->dlpi_name ? std::strrchr(info->dlpi_name, '/') : nullptr;
-               return slash && std::strncmp(slash + 1, "libQt6Core.so", 13) == 0 ? 1 : 0;
+               return slash && std::strncmp(slash + 1, cQtCore, sizeof cQtCore - 1) == 0 ? 1 : 0;
              },
              nullptr) != 0;
+}
+
+void CloseQtLibrary() {
+  gQt = nullptr;
+  if (gQtLibrary) ::dlclose(gQtLibrary);
+  gQtLibrary = nullptr;
 }
 
 }  // namespace
@@ -50,7 +57,7 @@ void JoinHostEvents() {
   auto* entry = reinterpret_cast<TQtEventsEntry*>(::dlsym(gQtLibrary, cQtEventsEntryName));
   const TQtEvents* events = entry ? entry() : nullptr;
   if (!events) {
-    LeaveHostEvents();
+    CloseQtLibrary();
     throw classlib::Exception("The Qt event library \"" + file + "\" lacks its entry point");
   }
   gQt = events;
@@ -67,10 +74,8 @@ void StopServingFromHostLoop() {
 }
 
 void LeaveHostEvents() {
-  gQt = nullptr;
   gHostPump = nullptr;
-  if (gQtLibrary) ::dlclose(gQtLibrary);
-  gQtLibrary = nullptr;
+  CloseQtLibrary();
 }
 
 }  // namespace module
