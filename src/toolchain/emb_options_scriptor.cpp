@@ -70,19 +70,35 @@ const char* const kOptionScopeName = "@options";
 
 TEmbOptionsScriptor::TEmbOptionsScriptor(classlib::TComponent* owner, TToolChain* toolchain, TProject* project,
                                          bool isGlobal, const std::string& documentName)
-    : TDelphiScriptor(owner), Toolchain(toolchain), Project(project), IsGlobal(isGlobal), DocumentName(documentName) {
+    : TDelphiScriptor(owner),
+      Toolchain(toolchain),
+      Project(project),
+      IsGlobal(isGlobal),
+      DocumentName(documentName),
+      FOwner(owner) {
   auto scope = classlib::MakeInterfaced<TOptionScope>(this);
   FScope = classlib::IPtr<script::IDispatch>(scope.Get());
   Scripter->AddNamedDispatch(kOptionScopeName, scope.Get(), true);
   ScratchScripter->AddNamedDispatch(kOptionScopeName, scope.Get(), true);
   GlobalVar = std::make_unique<TScriptGlobalVariable>(this);
   InitGlobals();
-  UsesCache = Toolchain && LoadCachedScripts(owner, Toolchain, this, Project);
-  if (!UsesCache && Toolchain) {
+  FProgramPending = Toolchain != nullptr;
+}
+
+void TEmbOptionsScriptor::LoadProgram() {
+  if (!FProgramPending) return;
+  FProgramPending = false;
+  FUsesCache = LoadCachedScripts(FOwner, Toolchain, this, Project);
+  if (!FUsesCache) {
     classlib::TStringList lines;
     lines.SetText(Toolchain->GlobalScripts);
     SetScript(lines);
   }
+}
+
+bool TEmbOptionsScriptor::UsesCache() {
+  LoadProgram();
+  return FUsesCache;
 }
 
 TEmbOptionsScriptor::~TEmbOptionsScriptor() {
@@ -225,6 +241,7 @@ void TEmbOptionsScriptor::Reset() {
 
 void TEmbOptionsScriptor::Execute(const std::string& code, const std::string& errorContext,
                                   const std::string& cachedName) {
+  LoadProgram();
   ForwardEval = false;
   ForwardVars.Clear();
   TDelphiScriptor::Execute(code, errorContext, CachedRoutine(cachedName, code));
@@ -232,12 +249,14 @@ void TEmbOptionsScriptor::Execute(const std::string& code, const std::string& er
 
 void TEmbOptionsScriptor::Evaluate(const std::string& expression, const std::string& errorContext,
                                    script::Variant& result, const std::string& cachedName) {
+  LoadProgram();
   ForwardEval = false;
   ForwardVars.Clear();
   TDelphiScriptor::Evaluate(expression, errorContext, result, CachedRoutine(cachedName, expression));
 }
 
 void TEmbOptionsScriptor::LoadCache(const std::string& cacheFile, const std::string& debugFile) {
+  FProgramPending = false;  // this is the program
   TDelphiScriptor::LoadCache(cacheFile, debugFile);
   // Its routine names are worked out when a script is first called by one: a context is made far more often
   // (for the build settings' defaults) than it runs a script.

@@ -336,6 +336,8 @@ TReadCache& LastRead() {
   return last;
 }
 
+int gCacheReads = 0;
+
 // The program of an intact cache file; false for a file that cannot be read, another format or a body
 // that does not match its checksum.
 bool ReadCacheBody(const std::string& fileName, std::string& body, TFileStamp* read = nullptr) {
@@ -347,6 +349,7 @@ bool ReadCacheBody(const std::string& fileName, std::string& body, TFileStamp* r
     return true;
   }
   std::string data;
+  ++gCacheReads;
   try {
     // A FIFO in its place is no cache (and must not keep the build waiting).
     if (!classlib::ReadFileIfRegular(fileName, data)) return false;
@@ -381,9 +384,12 @@ TFileStamp ReadCompiledCacheFile(script::TDCScripter& scripter, const std::strin
   classlib::TMemoryStream program;
   program.Write(body.data(), static_cast<int64_t>(body.size()));
   program.Seek(0, classlib::soBeginning);
+  ++gCacheReads;
   scripter.LoadCompiledFromStream(program);
   return stamp;
 }
+
+int CompiledCacheReads() { return gCacheReads; }
 
 bool IsIntactCacheFile(const std::string& fileName) {
   std::string body;
@@ -523,6 +529,18 @@ bool CompileScripts(TToolChain& toolchain, TCompilingScriptor& context, const TO
 
 void CheckScriptsCompile(TToolChain& toolchain) {
   if (toolchain.ScriptsChecked) return;
+  // A fresh cache is the program these scripts compiled to, and a stale one is built again, which compiles
+  // them: known without loading the program, as a context would load it.
+  if (IsScriptCacheEnabled()) {
+    try {
+      TQKScriptCacheBuilder(nullptr, nullptr, &toolchain).CheckAndBuild(false);
+      toolchain.ScriptsChecked = true;
+      return;
+    } catch (...) {
+      DisableCache(classlib::CurrentExceptionMessage());
+      if (toolchain.ScriptsChecked) return;  // the build compiled them and found the failure
+    }
+  }
   TCompilingScriptor context(nullptr);
   TOptionsCacheVisitor visitor;
   toolchain.Accept(visitor);

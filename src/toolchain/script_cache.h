@@ -124,7 +124,9 @@ bool CompileScripts(TToolChain& toolchain, TCompilingScriptor& context, const TO
 
 // Compiles the toolchain's scripts as its cache holds them (global scripts and every script of its files)
 // unless that was done since they were merged: a script that does not compile makes the toolchain unusable
-// (Unusable names the reason and the place in the definition file). No box is shown.
+// (Unusable names the reason and the place in the definition file). With the cache on, its check (and
+// build) stands for the compile, as at a context's first script; no box is shown but the cache's own
+// warning when it cannot be had.
 void CheckScriptsCompile(TToolChain& toolchain);
 
 // Checks and rebuilds the caches of a project's toolchains (or of one toolchain without a project).
@@ -174,5 +176,8 @@ void WriteCompiledCacheFile(script::TDCScripter& scripter, const std::string& fi
 TFileStamp ReadCompiledCacheFile(script::TDCScripter& scripter, const std::string& fileName);
 // The file carries our header and a program that matches its checksum.
 bool IsIntactCacheFile(const std::string& fileName);
+// How many times this process read a cache file or loaded its program into a scripter: what tells that a
+// build whose makefile stands did without the compiled scripts.
+int CompiledCacheReads();
 
 }  // namespace toolchain
