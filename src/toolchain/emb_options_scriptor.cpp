@@ -82,7 +82,10 @@ TEmbOptionsScriptor::TEmbOptionsScriptor(classlib::TComponent* owner, TToolChain
   ScratchScripter->AddNamedDispatch(kOptionScopeName, scope.Get(), true);
   GlobalVar = std::make_unique<TScriptGlobalVariable>(this);
   InitGlobals();
-  FProgramPending = Toolchain != nullptr;
+  if (!Toolchain) return;
+  // The caches are brought up to date as the context is made; its program is read at its first script.
+  UpdateCachesByStamps(owner, Toolchain, Project);
+  FProgramPending = true;
 }
 
 void TEmbOptionsScriptor::LoadProgram() {

@@ -35,10 +35,10 @@ class TCachedRoutines;
 class TEmbOptionsScriptor : public TDelphiScriptor {
   QL_DECLARE_CLASS(TEmbOptionsScriptor)
  public:
-  // The program (the toolchain's compiled-script cache when it can be loaded, otherwise its global scripts
-  // as the main script) comes at the context's first script: a context is made far more often (for the
-  // build settings' defaults) than it runs one. `documentName`: the file of a file-level context (empty
-  // for the project).
+  // Brings the toolchain's compiled-script caches up to date. The program (the cache when it can be
+  // loaded, otherwise the global scripts as the main script) comes at the context's first script: a
+  // context is made far more often (for the build settings' defaults) than it runs one. `documentName`:
+  // the file of a file-level context (empty for the project).
   TEmbOptionsScriptor(classlib::TComponent* owner, TToolChain* toolchain, TProject* project, bool isGlobal,
                       const std::string& documentName);
   ~TEmbOptionsScriptor() override;

@@ -426,9 +426,9 @@ namespace {
 // Whether the toolchain's cache may be loaded as it is: the file carries our header and a body that matches
 // its checksum (so it is not empty), and its time and those of the definition and its includes are the
 // recorded ones.
-bool IsFresh(const TToolChain& toolchain, const TCacheRecord& record) {
+bool IsFresh(const TToolChain& toolchain, const TCacheRecord& record, bool readCache) {
   std::string cacheFile = CacheFileName(toolchain), stamp;
-  if (!FileStamp(cacheFile, stamp) || !IsIntactCacheFile(cacheFile) ||
+  if (!FileStamp(cacheFile, stamp) || (readCache && !IsIntactCacheFile(cacheFile)) ||
       record.Read(kOutputStamps, toolchain.SourceFile) != stamp)
     return false;
   if (FileStamp(toolchain.SourceFile, stamp) && record.Read(kToolchainStamps, toolchain.SourceFile) != stamp)
@@ -441,7 +441,7 @@ bool IsFresh(const TToolChain& toolchain, const TCacheRecord& record) {
 
 }  // namespace
 
-void TQKScriptCacheBuilder::CheckAndBuild(bool force) {
+void TQKScriptCacheBuilder::CheckAndBuild(bool force, bool readCaches) {
   platform::TRegistryIniFile ini(ScriptCacheIniName());
   const std::string version = HostVersion();
   std::vector<TToolChain*> list;
@@ -449,7 +449,7 @@ void TQKScriptCacheBuilder::CheckAndBuild(bool force) {
     const TCacheRecord record;  // read once for the whole check
     if (record.Read(kGeneral, kBuiltVersion) == version) {
       for (TToolChain* tc : Toolchains())
-        if (!IsFresh(*tc, record)) list.push_back(tc);
+        if (!IsFresh(*tc, record, readCaches)) list.push_back(tc);
       if (list.empty()) return;
     }
   }
@@ -555,6 +555,15 @@ void UpdateCaches(TProject* project) {
   try {
     TQKScriptCacheBuilder builder(nullptr, project);
     builder.CheckAndBuild(false);
+  } catch (...) {
+    DisableCache(classlib::CurrentExceptionMessage());
+  }
+}
+
+void UpdateCachesByStamps(classlib::TComponent* owner, TToolChain* toolchain, TProject* project) {
+  if (!IsScriptCacheEnabled()) return;
+  try {
+    TQKScriptCacheBuilder(owner, project, toolchain).CheckAndBuild(false, false);
   } catch (...) {
     DisableCache(classlib::CurrentExceptionMessage());
   }

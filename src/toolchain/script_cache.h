@@ -136,8 +136,10 @@ class TQKScriptCacheBuilder : public classlib::TObject {
   TQKScriptCacheBuilder(classlib::TComponent* owner, TProject* project, TToolChain* toolchain = nullptr);
   ~TQKScriptCacheBuilder() override;
 
-  // Rebuilds the stale caches, or every cache when forced or when the host's version changed.
-  void CheckAndBuild(bool force);
+  // Rebuilds the stale caches, or every cache when forced or when the host's version changed. Stale by
+  // their stamps alone when `readCaches` is false: a cache whose program is damaged is then found when
+  // it is loaded.
+  void CheckAndBuild(bool force, bool readCaches = true);
   // The toolchains whose caches are kept: those of the project that are no mere includes.
   std::vector<TToolChain*> Toolchains() const;
   void BuildCache(TToolChain& toolchain);
@@ -151,6 +153,10 @@ class TQKScriptCacheBuilder : public classlib::TObject {
 
 // Checks or rebuilds every cache of the project once; a failure warns and switches the cache off.
 void UpdateCaches(TProject* project);
+// Brings the caches of the project's toolchains and this one up to date by their stamps, as a script
+// context does when it is made (its program is read at its first script); a failure warns and switches
+// the cache off.
+void UpdateCachesByStamps(classlib::TComponent* owner, TToolChain* toolchain, TProject* project);
 // Brings the toolchain's cache up to date and loads it into the context: True when the context runs from
 // the cache. A failing load is retried once after rebuilding every cache; a second failure warns and
 // switches the cache off. On False the context's script text is empty.

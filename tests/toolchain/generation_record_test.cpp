@@ -20,6 +20,7 @@
 #include "toolchain/project.h"
 #include "toolchain/script_cache.h"
 #include "toolchain/toolchain.h"
+#include "toolchain/toolchain_routines.h"
 
 using namespace toolchain;
 using toolchain_test::MessageRecorder;
@@ -73,6 +74,7 @@ class GenerationRecordTest : public ::testing::Test {
   void SetUp() override {
     toolchain::Finalize();
     toolchain::Initialize();
+    SetScriptCacheEnabled(true);  // a test before may have switched it off for the process
     for (const char* v : {"CPATH", "C_INCLUDE_PATH", "EXTRA_CFLAGS"}) SetVariable(v, nullptr);
     fs::copy(kData + "demo", Dir.File("demo"), fs::copy_options::recursive);
     fs::create_directories(Dir.File("product"));
