@@ -81,16 +81,21 @@ TEmbOptionsScriptor::TEmbOptionsScriptor(classlib::TComponent* owner, TToolChain
   Scripter->AddNamedDispatch(kOptionScopeName, scope.Get(), true);
   ScratchScripter->AddNamedDispatch(kOptionScopeName, scope.Get(), true);
   GlobalVar = std::make_unique<TScriptGlobalVariable>(this);
-  InitGlobals();
-  if (!Toolchain) return;
   // The caches are brought up to date as the context is made; its program is read at its first script.
-  UpdateCachesByStamps(owner, Toolchain, Project);
-  FProgramPending = true;
+  FProgramPending = Toolchain != nullptr;
+  InitGlobals();
+  if (Toolchain) UpdateCachesByStamps(owner, Toolchain, Project);
+}
+
+void TEmbOptionsScriptor::EndPending() {
+  if (!FProgramPending) return;
+  FProgramPending = false;
+  SetGlobalObject();
 }
 
 void TEmbOptionsScriptor::LoadProgram() {
   if (!FProgramPending) return;
-  FProgramPending = false;
+  EndPending();
   FUsesCache = LoadCachedScripts(FOwner, Toolchain, this, Project);
   if (!FUsesCache) {
     classlib::TStringList lines;
@@ -108,11 +113,17 @@ TEmbOptionsScriptor::~TEmbOptionsScriptor() {
   static_cast<TOptionScope*>(FScope.Get())->Detach();
 }
 
-void TEmbOptionsScriptor::InitGlobals() {
+void TEmbOptionsScriptor::SetGlobalObject() {
   script::Variant global;
   script::VarFromObject(GlobalVar.get(), global);
   SetVariable("Gobal", global);
   SetVariable("Qel", global);
+}
+
+void TEmbOptionsScriptor::InitGlobals() {
+  // The global object's script form asks the engine's registries: a context whose program is still to
+  // come is given it with the program (no user variable is made before, so its ids stay the first).
+  if (!FProgramPending) SetGlobalObject();
   if (!Project) return;
   for (int i = 0; i < Project->ScriptVariables.Count(); ++i) {
     std::string name, value;
@@ -259,7 +270,7 @@ void TEmbOptionsScriptor::Evaluate(const std::string& expression, const std::str
 }
 
 void TEmbOptionsScriptor::LoadCache(const std::string& cacheFile, const std::string& debugFile) {
-  FProgramPending = false;  // this is the program
+  EndPending();  // this is the program
   TDelphiScriptor::LoadCache(cacheFile, debugFile);
   // Its routine names are worked out when a script is first called by one: a context is made far more often
   // (for the build settings' defaults) than it runs a script.

@@ -57,7 +57,8 @@ class TEmbOptionsScriptor : public TDelphiScriptor {
   // Whether the program is the compiled cache; the program is loaded first.
   bool UsesCache();
 
-  // "Gobal" and "Qel" hold the global object; the host's script variables preset options by id.
+  // "Gobal" and "Qel" hold the global object (from the program's coming on); the host's script variables
+  // preset options by id.
   void InitGlobals();
   TOptionVariable* FindVariable(const std::string& id) const;
   TOption* FindOption(const std::string& id) const;
@@ -96,6 +97,9 @@ class TEmbOptionsScriptor : public TDelphiScriptor {
 
  private:
   bool IsOptionId(const std::string& name) const;
+  void SetGlobalObject();
+  // The program comes now: the global object with it.
+  void EndPending();
   std::string CachedRoutine(const std::string& cachedName, const std::string& text) const;
 
   classlib::TComponent* FOwner;  // of the scripters, and of what a cache build makes
