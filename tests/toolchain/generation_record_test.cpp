@@ -258,8 +258,8 @@ TEST_F(GenerationRecordTest, AGenerationSkippedReadsNoCompiledScripts) {
     toolchain::Initialize();
     Reopen();
   };
-  nextProcess();
   const int reads = CompiledCacheReads();
+  nextProcess();
   Generate();
   CheckScriptsCompile(*Project->CurrentToolchain);
   EXPECT_TRUE(Project->CurrentToolchain->Unusable.empty());
