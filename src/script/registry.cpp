@@ -374,11 +374,15 @@ struct TRegistries {
 };
 
 TRegistries* GRegs = nullptr;
+// The registries as every operation sees them: nil until they are made and while registrations are put
+// off (DeferRegistrations), so that the first operation runs them (one test of one pointer, as before).
+// Global lookups of names the registrations put off cannot change look past them (TPeek).
+TRegistries* GReady = nullptr;
+
 TRegistrationFailureReport GFailureReport = nullptr;
 
 // Runs a registration put off, telling the failure report of its failure before it goes on.
-template <class F>
-void RunPutOff(F run) {
+void RunPutOff(void (*run)()) {
   try {
     run();
   } catch (...) {
@@ -392,10 +396,6 @@ void RunPutOff(F run) {
     throw;
   }
 }
-// The registries as every operation sees them: nil until they are made and while registrations are put
-// off (DeferRegistrations), so that the first operation runs them (one test of one pointer, as before).
-// Global lookups of names the registrations put off cannot change look past them (TPeek).
-TRegistries* GReady = nullptr;
 
 TRegistries& MakeRegistries() {
   GRegs = new TRegistries;

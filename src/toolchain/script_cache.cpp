@@ -424,8 +424,8 @@ std::vector<TToolChain*> TQKScriptCacheBuilder::Toolchains() const {
 namespace {
 
 // Whether the toolchain's cache may be loaded as it is: the file carries our header and a body that matches
-// its checksum (so it is not empty), and its time and those of the definition and its includes are the
-// recorded ones.
+// its checksum (so it is not empty; looked at only when `readCache`), and its time and those of the
+// definition and its includes are the recorded ones.
 bool IsFresh(const TToolChain& toolchain, const TCacheRecord& record, bool readCache) {
   std::string cacheFile = CacheFileName(toolchain), stamp;
   if (!FileStamp(cacheFile, stamp) || (readCache && !IsIntactCacheFile(cacheFile)) ||
