@@ -345,14 +345,18 @@ std::vector<int> FirstLinesOfRepeats(const std::vector<TIniLine>& lines, const s
   return first;
 }
 
+// The project file's full path, found once: a project named from the current folder would otherwise ask for
+// that folder again for each of its documents.
+std::string FullProjectPath(const std::string& FileName) {
+  return std::filesystem::absolute(std::filesystem::path(FileName)).lexically_normal().string();
+}
+
+// projectPath and documents: FileName and the project's documents, resolved.
 std::vector<std::string> ProjectLinesWarnings(const std::vector<TIniLine>& lines, const TProjectFile& project,
-                                              const std::string& FileName) {
-  // The project's folder found once: a project named from the current folder would otherwise ask for that
-  // folder again for each of its documents.
-  const std::string projectPath =
-      std::filesystem::absolute(std::filesystem::path(FileName)).lexically_normal().string();
-  const std::vector<std::string> documents = ResolveProjectPaths(projectPath, project.Documents);
-  const std::unordered_set<std::string_view> documentSet(documents.begin(), documents.end());
+                                              const std::string& FileName, const std::string& projectPath,
+                                              const std::vector<std::string>& documents) {
+  // Made at the first [FILE_Options] section: most projects have none.
+  std::unordered_set<std::string_view> documentSet;
   std::vector<std::string> warnings;
   auto warn = [&](int line, const std::string& what) {
     warnings.push_back(FileName + ":" + std::to_string(line) + ": warning: " + what);
@@ -404,6 +408,7 @@ std::vector<std::string> ProjectLinesWarnings(const std::vector<TIniLine>& lines
     }
     const std::string file(name.substr(0, at));
     const std::string path = ResolveProjectPath(projectPath, file);
+    if (documentSet.empty()) documentSet.insert(documents.begin(), documents.end());
     if (documentSet.count(path)) continue;
     std::string near;
     for (size_t i = 0; i < documents.size(); ++i)
@@ -417,17 +422,41 @@ std::vector<std::string> ProjectLinesWarnings(const std::vector<TIniLine>& lines
 
 std::vector<std::string> ProjectFileWarnings(const std::string& Text, const std::string& FileName) {
   const std::vector<TIniLine> lines = ReadIniLines(Text, FileName);
-  return ProjectLinesWarnings(lines, ParseProjectLines(lines, FileName), FileName);
+  const TProjectFile project = ParseProjectLines(lines, FileName);
+  const std::string projectPath = FullProjectPath(FileName);
+  return ProjectLinesWarnings(lines, project, FileName, projectPath, ResolveProjectPaths(projectPath, project.Documents));
 }
 
-TProjectFile LoadProjectFile(const std::string& FileName, std::vector<std::string>* Warnings) {
+namespace {
+
+std::vector<TIniLine> ReadProjectLines(const std::string& FileName) {
   const std::string text = classlib::ReadRegularFileAs<EProjectFileError>(
       FileName, [&] { return "cannot open " + FileName + ": " + std::strerror(errno); });
+  return ReadIniLines(text, FileName);
+}
+
+}  // namespace
+
+TProjectFile LoadProjectFile(const std::string& FileName, std::vector<std::string>* Warnings) {
   // Read once for the project and for the warnings.
-  const std::vector<TIniLine> lines = ReadIniLines(text, FileName);
+  const std::vector<TIniLine> lines = ReadProjectLines(FileName);
   TProjectFile project = ParseProjectLines(lines, FileName);
-  if (Warnings) *Warnings = ProjectLinesWarnings(lines, project, FileName);
+  if (Warnings) {
+    const std::string projectPath = FullProjectPath(FileName);
+    *Warnings = ProjectLinesWarnings(lines, project, FileName, projectPath,
+                                     ResolveProjectPaths(projectPath, project.Documents));
+  }
   return project;
+}
+
+TOpenedProjectFile OpenProjectFile(const std::string& FileName) {
+  const std::vector<TIniLine> lines = ReadProjectLines(FileName);
+  TOpenedProjectFile opened;
+  opened.File = ParseProjectLines(lines, FileName);
+  opened.FullPath = FullProjectPath(FileName);
+  opened.Documents = ResolveProjectPaths(opened.FullPath, opened.File.Documents);
+  opened.Warnings = ProjectLinesWarnings(lines, opened.File, FileName, opened.FullPath, opened.Documents);
+  return opened;
 }
 
 void SaveProjectFile(const TProjectFile& Project, const std::string& FileName) {

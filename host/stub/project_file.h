@@ -123,6 +123,17 @@ std::vector<std::string> ProjectFileWarnings(const std::string& Text, const std:
 
 // Reads a project file; Warnings, when given, gets ProjectFileWarnings of it.
 TProjectFile LoadProjectFile(const std::string& FileName, std::vector<std::string>* Warnings = nullptr);
+
+// A project file read for opening: what it holds, the warnings about it, its full path (absolute and normal)
+// and its documents resolved against it, in the order of the file; every path resolved once.
+struct TOpenedProjectFile {
+  TProjectFile File;
+  std::string FullPath;
+  std::vector<std::string> Documents;
+  std::vector<std::string> Warnings;
+};
+TOpenedProjectFile OpenProjectFile(const std::string& FileName);
+
 // Writes a temporary file beside the target and renames it over the target; on any failure the target is
 // untouched and EProjectFileError names the file. A target the user may not write is not replaced.
 void SaveProjectFile(const TProjectFile& Project, const std::string& FileName);

@@ -145,6 +145,9 @@ HRESULT TDocument::DM_ParameterCount(int32_t& Result) {
 // ---- TProject ----
 
 TProject::TProject(std::string FullPath, const TProjectFile& File)
+    : TProject(FullPath, File, ResolveProjectPaths(FullPath, File.Documents)) {}
+
+TProject::TProject(std::string FullPath, const TProjectFile& File, const std::vector<std::string>& DocumentPaths)
     : FFullPath(std::move(FullPath)),
       FProductDir(File.ProductDir),
       FVariables(File.Variables),
@@ -153,7 +156,7 @@ TProject::TProject(std::string FullPath, const TProjectFile& File)
       FOpened(File),
       FHad(File.Had),
       FStorage(classlib::MakeInterfaced<TOptionStorage>(FFullPath, File.Options)) {
-  const std::vector<std::string> paths = ResolveProjectPaths(FFullPath, File.Documents);
+  const std::vector<std::string>& paths = DocumentPaths;
   // A document listed twice is one document (the file's reader warns of it): looked for in sorted order.
   std::vector<std::string_view> sorted(paths.begin(), paths.end());
   std::sort(sorted.begin(), sorted.end());
@@ -169,11 +172,9 @@ TProject::~TProject() {
 }
 
 IPtr<TProject> TProject::Load(const std::string& FileName) {
-  std::vector<std::string> warnings;
-  TProjectFile file = LoadProjectFile(FileName, &warnings);
-  auto project =
-      classlib::MakeInterfaced<TProject>(std::filesystem::absolute(FileName).lexically_normal().string(), file);
-  project->FWarnings = std::move(warnings);
+  TOpenedProjectFile opened = OpenProjectFile(FileName);
+  auto project = classlib::MakeInterfaced<TProject>(std::move(opened.FullPath), opened.File, opened.Documents);
+  project->FWarnings = std::move(opened.Warnings);
   return project;
 }
 

@@ -78,6 +78,8 @@ class TProject : public classlib::TInterfacedObject, public TEmbeddedProjectBase
  public:
   // FullPath: the project file; for the free-documents project a name without a file.
   TProject(std::string FullPath, const TProjectFile& File);
+  // DocumentPaths: File's documents resolved against FullPath (ResolveProjectPaths), in their order.
+  TProject(std::string FullPath, const TProjectFile& File, const std::vector<std::string>& DocumentPaths);
   ~TProject() override;
 
   static IPtr<TProject> Load(const std::string& FileName);

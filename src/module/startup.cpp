@@ -17,11 +17,24 @@ namespace module {
 
 namespace {
 
-// The bindings put the host's interfaces off to their first use, for a program that may never meet one;
-// the module's scripts meet them at once, so it registers them with the rest.
+TStartFailureReport gReportFailure;  // of the start running, for what it put off
+
+// A registration put off to its first need fails as a start would have: the host is told the same way.
+// Told as by a host whose client layer is out of reach: the host project of the start may be gone by now.
+void ReportPutOffFailure(const std::string& reason) {
+  if (gReportFailure) gReportFailure(reason, false);
+}
+
+// The bindings, with the host's interfaces after them, register when the script engine is first used: a
+// build whose makefile stands runs no script, and registers nothing.
 void StartBindings() {
   bindings::Initialize();
-  script::RunDeferredInterfaceRegistrations();
+  script::SetRegistrationFailureReport(&ReportPutOffFailure);
+}
+
+void StopBindings() {
+  script::SetRegistrationFailureReport(nullptr);
+  bindings::Finalize();
 }
 
 // The libraries below the module, lowest first: the class library and the platform layer, then the
@@ -36,7 +49,7 @@ const TLibrary kLibraries[] = {
     {fpga::Initialize, fpga::Finalize},
     {design::Initialize, design::Finalize},
     // the script bindings come after every library they bind
-    {StartBindings, bindings::Finalize},
+    {StartBindings, StopBindings},
 };
 constexpr size_t kCount = sizeof kLibraries / sizeof kLibraries[0];
 
@@ -61,6 +74,7 @@ void StopLibraries(const TLibrary* list, size_t count) {
 void StartUp(const TStartFailureReport& reportFailure) {
   if (gStartedUp) return;
   gStarted = 0;
+  gReportFailure = reportFailure;
   try {
     for (; gStarted < kCount; ++gStarted) kLibraries[gStarted].Initialize();
   } catch (...) {
@@ -75,6 +89,7 @@ void StartUp(const TStartFailureReport& reportFailure) {
     }
     StopFrom(gStarted);
     gStarted = 0;
+    gReportFailure = nullptr;
     throw;
   }
   gStartedUp = true;
@@ -85,6 +100,7 @@ void ShutDown() {
   StopFrom(gStarted);
   gStarted = 0;
   gStartedUp = false;
+  gReportFailure = nullptr;
 }
 
 bool IsStarted() { return gStartedUp; }

@@ -169,12 +169,27 @@ void TAtomicFile::Write(const void* data, size_t count) {
 void TAtomicFile::Commit() {
   if (FFd < 0) Fail(EBADF);
   struct stat old {};
-  if (::lstat(FFileName.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(FFd, old.st_mode & 07777);
+  const bool replaces = ::lstat(FFileName.c_str(), &old) == 0;
+  if (replaces && S_ISREG(old.st_mode)) ::fchmod(FFd, old.st_mode & 07777);
   if (FDurability == TDurability::Synced && ::fsync(FFd) != 0) Fail(errno);
   // Renamed while still locked; once synced, closing cannot lose what was written.
-  if (::rename(FTemp.c_str(), FFileName.c_str()) != 0) Fail(errno);
+  const bool exchanged = FDurability == TDurability::Volatile && replaces &&
+                         (S_ISREG(old.st_mode) || S_ISLNK(old.st_mode)) && ExchangeWithOld();
+  if (!exchanged && ::rename(FTemp.c_str(), FFileName.c_str()) != 0) Fail(errno);
   FTemp.clear();
   ::close(std::exchange(FFd, -1));
+}
+
+// A file renamed over another makes ext4 (auto_da_alloc) write the new one out at once, which takes
+// milliseconds on a busy disk: the very wait a volatile save is spared. Trading places with the old file
+// and then removing it under the temporary's name does not; readers still find the old file or the new one
+// whole. False, with nothing changed, where the file system cannot trade places or the old file went.
+bool TAtomicFile::ExchangeWithOld() {
+  if (::renameat2(AT_FDCWD, FTemp.c_str(), AT_FDCWD, FFileName.c_str(), RENAME_EXCHANGE) != 0) return false;
+  if (::unlink(FTemp.c_str()) == 0 || errno != EISDIR) return true;  // one left behind goes at the next save
+  // A folder took the old file's place after it was looked at: it goes back, and the rename refuses it.
+  ::renameat2(AT_FDCWD, FTemp.c_str(), AT_FDCWD, FFileName.c_str(), RENAME_EXCHANGE);
+  return false;
 }
 
 void RemoveStaleTemporaries(const std::string& fileName) { RemoveTemporariesNobodyHolds(LinkTarget(fileName)); }

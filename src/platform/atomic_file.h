@@ -32,6 +32,7 @@ class TAtomicFile {
 
  private:
   [[noreturn]] void Fail(int error);
+  bool ExchangeWithOld();
   std::string FFileName;  // the file replaced
   std::string FTemp;
   int FFd = -1;

@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "classlib/exception.h"
 #include "classlib/sysutils.h"
 #include "script/array_marshal.h"
 #include "script/comp_wrapper.h"
@@ -378,6 +379,24 @@ TRegistries* GRegs = nullptr;
 // Global lookups of names the registrations put off cannot change look past them (TPeek).
 TRegistries* GReady = nullptr;
 
+TRegistrationFailureReport GFailureReport = nullptr;
+
+// Runs a registration put off, telling the failure report of its failure before it goes on.
+void RunPutOff(void (*run)()) {
+  try {
+    run();
+  } catch (...) {
+    if (GFailureReport) {
+      try {
+        GFailureReport(classlib::CurrentExceptionMessage());
+      } catch (...) {
+        // The report is a courtesy; the failure goes on to the caller.
+      }
+    }
+    throw;
+  }
+}
+
 TRegistries& MakeRegistries() {
   GRegs = new TRegistries;
   // A start registers a few thousand names: sized once instead of growing through every power of two.
@@ -406,7 +425,7 @@ void RunNextStage(TRegistries& R) {
       GReady = R.Deferred() ? Before : &R;
     }
   } done{R, before};
-  stage();
+  RunPutOff(stage);
 }
 
 // Makes the registries if need be and runs every stage put off, in order.
@@ -959,7 +978,7 @@ void RunDeferredInterfaceUnits(TRegistries& R) {
   while (!R.DeferredInterfaceUnits.empty()) {
     void (*unit)() = R.DeferredInterfaceUnits.front();
     R.DeferredInterfaceUnits.erase(R.DeferredInterfaceUnits.begin());
-    unit();
+    RunPutOff(unit);
   }
 }
 inline TRegistries& InterfaceRegs() {
@@ -986,6 +1005,8 @@ int DeferredRegistrationStages() {
 }
 
 void RunDeferredInterfaceRegistrations() { InterfaceRegs(); }
+
+void SetRegistrationFailureReport(TRegistrationFailureReport report) { GFailureReport = report; }
 
 static TRegisteredIntfInfo* IntfEntry(const TGUID& guid) {
   auto& R = InterfaceRegs();

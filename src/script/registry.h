@@ -331,6 +331,11 @@ void RunDeferredInterfaceRegistrations();
 void DeferRegistrations(std::vector<void (*)()> stages);
 // Runs the stages put off, if any, now.
 void RunDeferredRegistrations();
+// Told of a put-off registration (a stage or an interface unit) that failed where something first needed
+// it, before the failure goes on to that caller: a start that put its registrations off still reports
+// their failure as a failed start. The stage that failed is not run again. nil: nobody is told.
+using TRegistrationFailureReport = void (*)(const std::string& reason);
+void SetRegistrationFailureReport(TRegistrationFailureReport report);
 // How many stages are still put off.
 int DeferredRegistrationStages();
 TIntfMethodInfo* RegisterInterfaceMethod(const classlib::TGUID& guid, std::string_view name,

@@ -70,30 +70,60 @@ const char* const kOptionScopeName = "@options";
 
 TEmbOptionsScriptor::TEmbOptionsScriptor(classlib::TComponent* owner, TToolChain* toolchain, TProject* project,
                                          bool isGlobal, const std::string& documentName)
-    : TDelphiScriptor(owner), Toolchain(toolchain), Project(project), IsGlobal(isGlobal), DocumentName(documentName) {
+    : TDelphiScriptor(owner),
+      Toolchain(toolchain),
+      Project(project),
+      IsGlobal(isGlobal),
+      DocumentName(documentName),
+      FOwner(owner) {
   auto scope = classlib::MakeInterfaced<TOptionScope>(this);
   FScope = classlib::IPtr<script::IDispatch>(scope.Get());
   Scripter->AddNamedDispatch(kOptionScopeName, scope.Get(), true);
   ScratchScripter->AddNamedDispatch(kOptionScopeName, scope.Get(), true);
   GlobalVar = std::make_unique<TScriptGlobalVariable>(this);
+  // The caches are brought up to date as the context is made; its program is read at its first script.
+  FProgramPending = Toolchain != nullptr;
   InitGlobals();
-  UsesCache = Toolchain && LoadCachedScripts(owner, Toolchain, this, Project);
-  if (!UsesCache && Toolchain) {
+  if (Toolchain) UpdateCachesByStamps(owner, Toolchain, Project);
+}
+
+void TEmbOptionsScriptor::EndPending() {
+  if (!FProgramPending) return;
+  FProgramPending = false;
+  SetGlobalObject();
+}
+
+void TEmbOptionsScriptor::LoadProgram() {
+  if (!FProgramPending) return;
+  EndPending();
+  FUsesCache = LoadCachedScripts(FOwner, Toolchain, this, Project);
+  if (!FUsesCache) {
     classlib::TStringList lines;
     lines.SetText(Toolchain->GlobalScripts);
     SetScript(lines);
   }
 }
 
+bool TEmbOptionsScriptor::UsesCache() {
+  LoadProgram();
+  return FUsesCache;
+}
+
 TEmbOptionsScriptor::~TEmbOptionsScriptor() {
   static_cast<TOptionScope*>(FScope.Get())->Detach();
 }
 
-void TEmbOptionsScriptor::InitGlobals() {
+void TEmbOptionsScriptor::SetGlobalObject() {
   script::Variant global;
   script::VarFromObject(GlobalVar.get(), global);
   SetVariable("Gobal", global);
   SetVariable("Qel", global);
+}
+
+void TEmbOptionsScriptor::InitGlobals() {
+  // The global object's script form asks the engine's registries: a context whose program is still to
+  // come is given it with the program (no user variable is made before, so its ids stay the first).
+  if (!FProgramPending) SetGlobalObject();
   if (!Project) return;
   for (int i = 0; i < Project->ScriptVariables.Count(); ++i) {
     std::string name, value;
@@ -225,6 +255,7 @@ void TEmbOptionsScriptor::Reset() {
 
 void TEmbOptionsScriptor::Execute(const std::string& code, const std::string& errorContext,
                                   const std::string& cachedName) {
+  LoadProgram();
   ForwardEval = false;
   ForwardVars.Clear();
   TDelphiScriptor::Execute(code, errorContext, CachedRoutine(cachedName, code));
@@ -232,12 +263,14 @@ void TEmbOptionsScriptor::Execute(const std::string& code, const std::string& er
 
 void TEmbOptionsScriptor::Evaluate(const std::string& expression, const std::string& errorContext,
                                    script::Variant& result, const std::string& cachedName) {
+  LoadProgram();
   ForwardEval = false;
   ForwardVars.Clear();
   TDelphiScriptor::Evaluate(expression, errorContext, result, CachedRoutine(cachedName, expression));
 }
 
 void TEmbOptionsScriptor::LoadCache(const std::string& cacheFile, const std::string& debugFile) {
+  EndPending();  // this is the program
   TDelphiScriptor::LoadCache(cacheFile, debugFile);
   // Its routine names are worked out when a script is first called by one: a context is made far more often
   // (for the build settings' defaults) than it runs a script.

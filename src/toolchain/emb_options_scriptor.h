@@ -35,8 +35,10 @@ class TCachedRoutines;
 class TEmbOptionsScriptor : public TDelphiScriptor {
   QL_DECLARE_CLASS(TEmbOptionsScriptor)
  public:
-  // Loads the toolchain's compiled-script cache when it can; otherwise the main script is the toolchain's
-  // global scripts. `documentName`: the file of a file-level context (empty for the project).
+  // Brings the toolchain's compiled-script caches up to date. The program (the cache when it can be
+  // loaded, otherwise the global scripts as the main script) comes at the context's first script: a
+  // context is made far more often (for the build settings' defaults) than it runs one. `documentName`:
+  // the file of a file-level context (empty for the project).
   TEmbOptionsScriptor(classlib::TComponent* owner, TToolChain* toolchain, TProject* project, bool isGlobal,
                       const std::string& documentName);
   ~TEmbOptionsScriptor() override;
@@ -49,9 +51,14 @@ class TEmbOptionsScriptor : public TDelphiScriptor {
   bool ForwardEval = false;
   TOptionVariableList ForwardVars, UpdatedVars, ModifiedVars;
   bool ShowWarnings = false;
-  bool UsesCache = false;
 
-  // "Gobal" and "Qel" hold the global object; the host's script variables preset options by id.
+  // Gives the context its program now, if it has none yet (a failed cache is dropped as at any load).
+  void LoadProgram();
+  // Whether the program is the compiled cache; the program is loaded first.
+  bool UsesCache();
+
+  // "Gobal" and "Qel" hold the global object (from the program's coming on); the host's script variables
+  // preset options by id.
   void InitGlobals();
   TOptionVariable* FindVariable(const std::string& id) const;
   TOption* FindOption(const std::string& id) const;
@@ -90,8 +97,14 @@ class TEmbOptionsScriptor : public TDelphiScriptor {
 
  private:
   bool IsOptionId(const std::string& name) const;
+  void SetGlobalObject();
+  // The program comes now: the global object with it.
+  void EndPending();
   std::string CachedRoutine(const std::string& cachedName, const std::string& text) const;
 
+  classlib::TComponent* FOwner;  // of the scripters, and of what a cache build makes
+  bool FProgramPending = false;
+  bool FUsesCache = false;
   rtl::THashStringList FVariableIndex{false};  // option id (case ignored) to variable
   std::unordered_map<std::string, int32_t> FOptionVarIds;  // option id upper-cased to its user-variable id
   std::vector<std::unique_ptr<TOptionVariable>> FVariables;

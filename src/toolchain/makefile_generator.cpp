@@ -162,6 +162,8 @@ void TMakefileGenerator::Generate(TProject& project, bool force) {
   if (!project.CurrentToolchain->Unusable.empty()) throw classlib::Exception(project.CurrentToolchain->Unusable);
   // Nothing that the last generation read has changed: it would write the makefile that is there.
   if (GenerationRecordHolds(project, path)) {
+    // and the scripts it ran compiled, from the files they still are: nothing to load to know it
+    project.CurrentToolchain->ScriptsChecked = true;
     // What a save of it that died left beside it goes, as a generation's save would take it away.
     platform::RemoveStaleTemporaries(path);
     project.MarkMakefileDirty(false);
@@ -340,6 +342,7 @@ bool TMakefileGenerator::Write(const std::string& makerName, const classlib::TSt
   } restore{this};
   // The context has its program now (from the cache, or the scripts compile as they run). A toolchain
   // whose scripts do not compile gives no makefile, as one whose include failed gives none.
+  Scriptor().LoadProgram();
   CheckScriptsCompile(*FToolchain);
   if (!FToolchain->Unusable.empty()) throw classlib::Exception(FToolchain->Unusable);
   // The compiled scripts that run here, as the context loaded them.

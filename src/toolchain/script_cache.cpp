@@ -336,6 +336,8 @@ TReadCache& LastRead() {
   return last;
 }
 
+int gCacheReads = 0;
+
 // The program of an intact cache file; false for a file that cannot be read, another format or a body
 // that does not match its checksum.
 bool ReadCacheBody(const std::string& fileName, std::string& body, TFileStamp* read = nullptr) {
@@ -347,6 +349,7 @@ bool ReadCacheBody(const std::string& fileName, std::string& body, TFileStamp* r
     return true;
   }
   std::string data;
+  ++gCacheReads;
   try {
     // A FIFO in its place is no cache (and must not keep the build waiting).
     if (!classlib::ReadFileIfRegular(fileName, data)) return false;
@@ -381,9 +384,12 @@ TFileStamp ReadCompiledCacheFile(script::TDCScripter& scripter, const std::strin
   classlib::TMemoryStream program;
   program.Write(body.data(), static_cast<int64_t>(body.size()));
   program.Seek(0, classlib::soBeginning);
+  ++gCacheReads;
   scripter.LoadCompiledFromStream(program);
   return stamp;
 }
+
+int CompiledCacheReads() { return gCacheReads; }
 
 bool IsIntactCacheFile(const std::string& fileName) {
   std::string body;
@@ -418,11 +424,11 @@ std::vector<TToolChain*> TQKScriptCacheBuilder::Toolchains() const {
 namespace {
 
 // Whether the toolchain's cache may be loaded as it is: the file carries our header and a body that matches
-// its checksum (so it is not empty), and its time and those of the definition and its includes are the
-// recorded ones.
-bool IsFresh(const TToolChain& toolchain, const TCacheRecord& record) {
+// its checksum (so it is not empty; looked at only when `readCache`), and its time and those of the
+// definition and its includes are the recorded ones.
+bool IsFresh(const TToolChain& toolchain, const TCacheRecord& record, bool readCache) {
   std::string cacheFile = CacheFileName(toolchain), stamp;
-  if (!FileStamp(cacheFile, stamp) || !IsIntactCacheFile(cacheFile) ||
+  if (!FileStamp(cacheFile, stamp) || (readCache && !IsIntactCacheFile(cacheFile)) ||
       record.Read(kOutputStamps, toolchain.SourceFile) != stamp)
     return false;
   if (FileStamp(toolchain.SourceFile, stamp) && record.Read(kToolchainStamps, toolchain.SourceFile) != stamp)
@@ -435,7 +441,7 @@ bool IsFresh(const TToolChain& toolchain, const TCacheRecord& record) {
 
 }  // namespace
 
-void TQKScriptCacheBuilder::CheckAndBuild(bool force) {
+void TQKScriptCacheBuilder::CheckAndBuild(bool force, bool readCaches) {
   platform::TRegistryIniFile ini(ScriptCacheIniName());
   const std::string version = HostVersion();
   std::vector<TToolChain*> list;
@@ -443,7 +449,7 @@ void TQKScriptCacheBuilder::CheckAndBuild(bool force) {
     const TCacheRecord record;  // read once for the whole check
     if (record.Read(kGeneral, kBuiltVersion) == version) {
       for (TToolChain* tc : Toolchains())
-        if (!IsFresh(*tc, record)) list.push_back(tc);
+        if (!IsFresh(*tc, record, readCaches)) list.push_back(tc);
       if (list.empty()) return;
     }
   }
@@ -523,6 +529,18 @@ bool CompileScripts(TToolChain& toolchain, TCompilingScriptor& context, const TO
 
 void CheckScriptsCompile(TToolChain& toolchain) {
   if (toolchain.ScriptsChecked) return;
+  // A fresh cache is the program these scripts compiled to, and a stale one is built again, which compiles
+  // them: known without loading the program, as a context would load it.
+  if (IsScriptCacheEnabled()) {
+    try {
+      TQKScriptCacheBuilder(nullptr, nullptr, &toolchain).CheckAndBuild(false);
+      toolchain.ScriptsChecked = true;
+      return;
+    } catch (...) {
+      DisableCache(classlib::CurrentExceptionMessage());
+      if (toolchain.ScriptsChecked) return;  // the build compiled them and found the failure
+    }
+  }
   TCompilingScriptor context(nullptr);
   TOptionsCacheVisitor visitor;
   toolchain.Accept(visitor);
@@ -537,6 +555,15 @@ void UpdateCaches(TProject* project) {
   try {
     TQKScriptCacheBuilder builder(nullptr, project);
     builder.CheckAndBuild(false);
+  } catch (...) {
+    DisableCache(classlib::CurrentExceptionMessage());
+  }
+}
+
+void UpdateCachesByStamps(classlib::TComponent* owner, TToolChain* toolchain, TProject* project) {
+  if (!IsScriptCacheEnabled()) return;
+  try {
+    TQKScriptCacheBuilder(owner, project, toolchain).CheckAndBuild(false, false);
   } catch (...) {
     DisableCache(classlib::CurrentExceptionMessage());
   }

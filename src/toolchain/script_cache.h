@@ -124,7 +124,9 @@ bool CompileScripts(TToolChain& toolchain, TCompilingScriptor& context, const TO
 
 // Compiles the toolchain's scripts as its cache holds them (global scripts and every script of its files)
 // unless that was done since they were merged: a script that does not compile makes the toolchain unusable
-// (Unusable names the reason and the place in the definition file). No box is shown.
+// (Unusable names the reason and the place in the definition file). With the cache on, its check (and
+// build) stands for the compile, as at a context's first script; no box is shown but the cache's own
+// warning when it cannot be had.
 void CheckScriptsCompile(TToolChain& toolchain);
 
 // Checks and rebuilds the caches of a project's toolchains (or of one toolchain without a project).
@@ -134,8 +136,10 @@ class TQKScriptCacheBuilder : public classlib::TObject {
   TQKScriptCacheBuilder(classlib::TComponent* owner, TProject* project, TToolChain* toolchain = nullptr);
   ~TQKScriptCacheBuilder() override;
 
-  // Rebuilds the stale caches, or every cache when forced or when the host's version changed.
-  void CheckAndBuild(bool force);
+  // Rebuilds the stale caches, or every cache when forced or when the host's version changed. Stale by
+  // their stamps alone when `readCaches` is false: a cache whose program is damaged is then found when
+  // it is loaded.
+  void CheckAndBuild(bool force, bool readCaches = true);
   // The toolchains whose caches are kept: those of the project that are no mere includes.
   std::vector<TToolChain*> Toolchains() const;
   void BuildCache(TToolChain& toolchain);
@@ -149,6 +153,10 @@ class TQKScriptCacheBuilder : public classlib::TObject {
 
 // Checks or rebuilds every cache of the project once; a failure warns and switches the cache off.
 void UpdateCaches(TProject* project);
+// Brings the caches of the project's toolchains and this one up to date by their stamps, as a script
+// context does when it is made (its program is read at its first script); a failure warns and switches
+// the cache off.
+void UpdateCachesByStamps(classlib::TComponent* owner, TToolChain* toolchain, TProject* project);
 // Brings the toolchain's cache up to date and loads it into the context: True when the context runs from
 // the cache. A failing load is retried once after rebuilding every cache; a second failure warns and
 // switches the cache off. On False the context's script text is empty.
@@ -174,5 +182,8 @@ void WriteCompiledCacheFile(script::TDCScripter& scripter, const std::string& fi
 TFileStamp ReadCompiledCacheFile(script::TDCScripter& scripter, const std::string& fileName);
 // The file carries our header and a program that matches its checksum.
 bool IsIntactCacheFile(const std::string& fileName);
+// How many times this process read a cache file or loaded its program into a scripter: what tells that a
+// build whose makefile stands did without the compiled scripts.
+int CompiledCacheReads();
 
 }  // namespace toolchain

@@ -127,15 +127,18 @@ std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 // ---- locations and failures ----
 
 std::string TToolchainXmlParser::ElementPath(const xml_node& el) const {
-  std::string path;
   xml_node start = el;
   while (start && start.type() != pugi::node_element) start = start.parent();
-  for (xml_node n = start; n && n.type() == pugi::node_element; n = n.parent()) {
-    std::string part = n.name();
+  // Every script of the file asks: the elements from the root down, appended once each.
+  std::vector<xml_node> elements;
+  for (xml_node n = start; n && n.type() == pugi::node_element; n = n.parent()) elements.push_back(n);
+  std::string path;
+  for (auto n = elements.rbegin(); n != elements.rend(); ++n) {
+    if (!path.empty()) path += '/';
+    path += n->name();
     // Only an "id" written exactly so names the element in the path.
-    std::string id = n.attribute("id").value();
-    if (!id.empty()) part += "[@id='" + id + "']";
-    path = path.empty() ? part : part + "/" + path;
+    const char* id = n->attribute("id").value();
+    if (*id) path.append("[@id='").append(id).append("']");
   }
   return path;
 }

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/local_ipc.h"
 #include "platform/process.h"
 #include "tests/e2e/e2e_support.h"
 
@@ -284,6 +285,17 @@ TEST_F(MainJobTest, AnUnchangedSecondBuildRunsNoCompiler) {
   // what was done is said, before the build's result, which comes last; and no progress that never moved
   EXPECT_EQ(again.Output, "Nothing was built: everything is up to date\n[Info] demo.qprj: Build Successful\n");
   EXPECT_EQ(Lines(GccLog()).size(), calls);
+  // The second build replaced the build's log and the rendezvous file: each whole, no temporary left beside
+  // them, and no socket of a build that ended.
+  EXPECT_EQ(ReadFile(Demo("out/demo_gnu.err")), "\r\n");
+  const std::string runtime = FRoot + "/run/quillmark";
+  EXPECT_EQ(ReadFile(runtime + "/" + platform::cToolchainMappingName).rfind("server-", 0), 0u);
+  for (const std::string& folder : {Demo("out"), runtime})
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      const std::string name = entry.path().filename().string();
+      EXPECT_NE(name.back(), '~') << folder << ": " << name;
+      EXPECT_FALSE(entry.is_socket()) << folder << ": " << name;
+    }
   TRun dry = Qhost({"dry-run", Demo("demo.qprj")});
   EXPECT_EQ(dry.ExitCode, 0) << dry.Output;
   EXPECT_EQ(dry.Output, "Nothing would run: everything is up to date\n");

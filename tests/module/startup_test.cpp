@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 #include <malloc.h>
 
+#include "classlib/exception.h"
 #include "classlib/object.h"
+#include "rtl/workspace_interfaces.h"
 #include "rtl/parameter_list.h"
+#include "script/registry.h"
 
 TEST(StartUp, RunsTheLibrariesAndStopsThemAgain) {
   EXPECT_FALSE(module::IsStarted());
@@ -44,4 +47,40 @@ TEST(StartUp, ARestartHoldsNoMoreThanTheStartBefore) {
   // for good would grow with every restart: 16 restarts leaking even 64 bytes each pass the bound.
   for (int i = 0; i < 16; ++i) cycle();
   EXPECT_LT(inUse(), settled + 1024);
+}
+
+// A start registers no script binding: the bindings, and the host's interfaces after them, come when the
+// engine's registries are first asked, and answer then as a start that registered them would.
+TEST(StartUp, TheScriptBindingsComeAtTheFirstNeed) {
+  module::StartUp();
+  EXPECT_GT(script::DeferredRegistrationStages(), 0);
+  const script::TMethodInfo* routine = script::FindScriptMethod(nullptr, "GetWorkspace");
+  ASSERT_NE(routine, nullptr);
+  EXPECT_EQ(routine->ParamCount, 0);
+  script::TRegisteredIntfInfo* project = script::FindRegisteredInterface(rtl::IProject::IID);
+  ASSERT_NE(project, nullptr);
+  EXPECT_NE(script::FindInterfaceMethod(project, "DM_LogicalDocuments"), nullptr);
+  EXPECT_EQ(script::DeferredRegistrationStages(), 0);
+  module::ShutDown();
+}
+
+// A registration put off that fails where it is first needed is reported as a failed start is (the host
+// client layer taken for out of reach), and the failure goes on to what needed it.
+TEST(StartUp, APutOffRegistrationThatFailsIsReportedAsAFailedStart) {
+  std::vector<std::string> reports;
+  module::StartUp([&](const std::string& reason, bool hostClientRunning) {
+    reports.push_back(reason + (hostClientRunning ? " (host reachable)" : " (host out of reach)"));
+  });
+  script::DeferRegistrations({[] { throw classlib::Exception("no room for the bindings"); }});
+  EXPECT_TRUE(reports.empty());
+  EXPECT_THROW(script::FindScriptMethod(nullptr, "NoSuchRoutine"), classlib::Exception);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0], "no room for the bindings (host out of reach)");
+  module::ShutDown();
+  // A start without a report has nobody to tell.
+  module::StartUp();
+  script::DeferRegistrations({[] { throw classlib::Exception("no room again"); }});
+  EXPECT_THROW(script::FindScriptMethod(nullptr, "NoSuchRoutine"), classlib::Exception);
+  EXPECT_EQ(reports.size(), 1u);
+  module::ShutDown();
 }

@@ -1,12 +1,18 @@
 #include "platform/atomic_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fiemap.h>
+#include <linux/fs.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "classlib/exception.h"
@@ -83,6 +89,84 @@ TEST_F(AtomicFileTest, LinksAreFollowedOnlyWhenAsked) {
   EXPECT_FALSE(fs::is_symlink(link));
   EXPECT_EQ(Read(link), "replaced");
   EXPECT_EQ(Read(target), "through the link");
+}
+
+// Whatever stands under the target's name, a volatile save ends as a synced one does: a file or a link of
+// that name (not followed) gives way to the new file, a folder refuses the save and stays as it was; either
+// way no temporary is left.
+TEST_F(AtomicFileTest, AVolatileSaveReplacesWhatASyncedOneReplaces) {
+  enum TKind { kNothing, kFile, kLink, kDanglingLink, kFolder };
+  const struct {
+    const char* Name;
+    TKind Kind;
+  } cases[] = {{"nothing", kNothing}, {"file", kFile}, {"link", kLink}, {"dangling link", kDanglingLink},
+               {"folder", kFolder}};
+  const std::string other = FTemp + "/other.txt";
+  for (const auto& c : cases)
+    for (auto durability : {platform::TDurability::Synced, platform::TDurability::Volatile}) {
+      SCOPED_TRACE(std::string(c.Name) + (durability == platform::TDurability::Synced ? ", synced" : ", volatile"));
+      const std::string file = FTemp + "/demo_gnu.err";
+      fs::remove_all(file);
+      std::ofstream(other) << "other";
+      if (c.Kind == kFile) std::ofstream(file) << "old";
+      if (c.Kind == kLink) fs::create_symlink(other, file);
+      if (c.Kind == kDanglingLink) fs::create_symlink(FTemp + "/missing.txt", file);
+      if (c.Kind == kFolder) fs::create_directory(file);
+      bool failed = false;
+      try {
+        platform::WriteFileAtomically(file, "new\r\n", durability, false);
+      } catch (const classlib::EWriteError& e) {
+        failed = true;
+        EXPECT_NE(e.Message().find(file), std::string::npos) << e.Message();
+      }
+      EXPECT_EQ(failed, c.Kind == kFolder);
+      if (c.Kind == kFolder) {
+        EXPECT_TRUE(fs::is_directory(file));
+      } else {
+        EXPECT_FALSE(fs::is_symlink(file));
+        EXPECT_EQ(Read(file), "new\r\n");
+      }
+      EXPECT_EQ(Read(other), "other");
+      EXPECT_FALSE(fs::exists(FTemp + "/missing.txt"));
+      EXPECT_EQ(EntryCount(), 2u);
+    }
+}
+
+// Whether the file system holds the file's content back to place it later (delayed allocation); nothing where
+// it does not tell.
+std::optional<bool> WaitsToBeWritten(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  alignas(fiemap) char buffer[sizeof(fiemap) + sizeof(fiemap_extent)] = {};
+  auto* map = reinterpret_cast<fiemap*>(buffer);
+  map->fm_length = FIEMAP_MAX_OFFSET;
+  map->fm_extent_count = 1;
+  const int result = ::ioctl(fd, FS_IOC_FIEMAP, map);
+  ::close(fd);
+  if (result != 0 || map->fm_mapped_extents == 0) return std::nullopt;
+  return (map->fm_extents[0].fe_flags & FIEMAP_EXTENT_DELALLOC) != 0;
+}
+
+// A volatile save over a file leaves the new content to the file system's own time, as the save of a new file
+// does: ext4 writes a file renamed over another out at once, which costs a build milliseconds on a busy disk.
+// A new file saved just before shows that nothing else wrote the folder's files out meanwhile; where the file
+// system places content at once or does not tell, there is nothing to see.
+TEST_F(AtomicFileTest, AVolatileSaveOverAFileLeavesItsWritingToTheFileSystem) {
+  const std::string file = FTemp + "/demo_gnu.err", fresh = FTemp + "/fresh.txt";
+  platform::WriteFileAtomically(file, "old\r\n", platform::TDurability::Volatile);
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    fs::remove(fresh);
+    platform::WriteFileAtomically(fresh, "a new file\r\n", platform::TDurability::Volatile);
+    platform::WriteFileAtomically(file, "replaced\r\n", platform::TDurability::Volatile);
+    const std::optional<bool> replaced = WaitsToBeWritten(file), created = WaitsToBeWritten(fresh);
+    if (!created || !replaced) GTEST_SKIP() << "the file system does not tell where content waits";
+    if (!*created) continue;  // written out by someone else's sync: once more
+    EXPECT_TRUE(*replaced) << "the replaced file was written out at once";
+    EXPECT_EQ(Read(file), "replaced\r\n");
+    EXPECT_EQ(EntryCount(), 2u);
+    return;
+  }
+  GTEST_SKIP() << "the file system writes even new files out at once";
 }
 
 // A save that died (kill -9) leaves its temporary beside the target; the next save of the same target

@@ -33,7 +33,7 @@ class EvaluationTest : public ::testing::TestWithParam<bool> {
   }
   std::unique_ptr<TEmbOptionsScriptor> Context(toolchain_test::TProduct& p) {
     auto s = std::make_unique<TEmbOptionsScriptor>(nullptr, p.Toolchain(), p.Project.get(), true, "");
-    EXPECT_EQ(s->UsesCache, GetParam());
+    EXPECT_EQ(s->UsesCache(), GetParam());
     return s;
   }
 };

@@ -20,6 +20,7 @@
 #include "toolchain/project.h"
 #include "toolchain/script_cache.h"
 #include "toolchain/toolchain.h"
+#include "toolchain/toolchain_routines.h"
 
 using namespace toolchain;
 using toolchain_test::MessageRecorder;
@@ -73,6 +74,7 @@ class GenerationRecordTest : public ::testing::Test {
   void SetUp() override {
     toolchain::Finalize();
     toolchain::Initialize();
+    SetScriptCacheEnabled(true);  // a test before may have switched it off for the process
     for (const char* v : {"CPATH", "C_INCLUDE_PATH", "EXTRA_CFLAGS"}) SetVariable(v, nullptr);
     fs::copy(kData + "demo", Dir.File("demo"), fs::copy_options::recursive);
     fs::create_directories(Dir.File("product"));
@@ -189,6 +191,8 @@ TEST_F(GenerationRecordTest, EachInputChangedAloneMakesANewGeneration) {
        [](GenerationRecordTest& t) { Touch(t.Dir.File("product/etc/gnu_common.tcc")); }, false},
       {"the compiled scripts written again",
        [](GenerationRecordTest& t) { Touch(CacheFileName(*t.Project->CurrentToolchain)); }, false},
+      {"the compiled scripts gone",
+       [](GenerationRecordTest& t) { fs::remove(CacheFileName(*t.Project->CurrentToolchain)); }, false},
       {"an environment variable that the scripts read",
        [](GenerationRecordTest& t) { t.SetVariable("CPATH", t.Dir.File("demo/src").c_str()); }, false},
       {"the makefile edited", [](GenerationRecordTest& t) { t.Dir.Write("demo/out/demo_gnu.mak", "all :\n"); }, false},
@@ -239,6 +243,35 @@ TEST_F(GenerationRecordTest, TheNewGenerationFollowsTheChange) {
   EXPECT_NE(after.find("$(OUTDIR)/util.o : src/util.c src/util.h src/config.h\n"), std::string::npos) << after;
   Reopen();
   EXPECT_TRUE(Holds());
+}
+
+// A build whose makefile stands runs no script: the next process's opening of the project, the skipped
+// generation and the check that the scripts compile read no compiled script; a build after a change loads
+// them and generates from them.
+TEST_F(GenerationRecordTest, AGenerationSkippedReadsNoCompiledScripts) {
+  Open();
+  Generate();
+  const std::string first = ReadFile(Makefile);
+  auto nextProcess = [this] {
+    Project.reset();
+    toolchain::Finalize();  // its toolchains read anew
+    toolchain::Initialize();
+    Reopen();
+  };
+  const int reads = CompiledCacheReads();
+  nextProcess();
+  Generate();
+  CheckScriptsCompile(*Project->CurrentToolchain);
+  EXPECT_TRUE(Project->CurrentToolchain->Unusable.empty());
+  EXPECT_EQ(CompiledCacheReads(), reads);
+
+  WriteOption(Project->GetProjectFileName(), "CC_Optimize", "CC_Os");
+  nextProcess();
+  Generate();
+  EXPECT_GT(CompiledCacheReads(), reads);
+  const std::string second = ReadFile(Makefile);
+  EXPECT_NE(second, first);
+  EXPECT_NE(second.find("-Os"), std::string::npos) << second;
 }
 
 // A touched file whose include names are the same is noted with its new stamp: the next check need not read

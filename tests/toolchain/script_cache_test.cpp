@@ -205,7 +205,7 @@ TEST_F(ScriptCacheTest, AProgramThatFailsToLoadIsRebuiltOnce) {
   Log = {};
   MessageRecorder boxes;
   TEmbOptionsScriptor s(nullptr, Toolchain("A"), Project.get(), true, "");
-  EXPECT_TRUE(s.UsesCache);
+  EXPECT_TRUE(s.UsesCache());
   EXPECT_EQ(Log.Built, (Strings{"A", "B"}));  // a forced rebuild builds every cache
   EXPECT_TRUE(IsScriptCacheEnabled());
   EXPECT_TRUE(boxes.Boxes.empty()) << boxes.Boxes[0].Text;
@@ -233,7 +233,7 @@ TEST_F(ScriptCacheTest, AFailureSwitchesTheCacheOffForTheRestOfTheProcess) {
   boxes.Boxes.clear();
   EXPECT_EQ(Update(), Strings{});
   TEmbOptionsScriptor s(nullptr, Toolchain("A"), Project.get(), true, "");
-  EXPECT_FALSE(s.UsesCache);
+  EXPECT_FALSE(s.UsesCache());
   toolchain_test::EvaluateAll(s);
   EXPECT_EQ(s.GlobalVar->GetToolCmdOption(""), "-a");
   EXPECT_EQ(Log.Shown, 0);
@@ -297,7 +297,7 @@ TEST_F(ScriptCacheTest, AProgramThatDoesNotMatchItsChecksumIsRebuilt) {
   Log = {};
   MessageRecorder boxes;
   TEmbOptionsScriptor s(nullptr, Toolchain("A"), Project.get(), true, "");
-  EXPECT_TRUE(s.UsesCache);
+  EXPECT_TRUE(s.UsesCache());
   EXPECT_EQ(Log.Built, Strings{"A"});
   toolchain_test::EvaluateAll(s);
   EXPECT_EQ(s.GlobalVar->GetToolCmdOption(""), "-a");
@@ -317,7 +317,7 @@ TEST_F(ScriptCacheTest, ScriptsOfTheSameNameFromTwoFilesEachKeepTheirRoutine) {
   Open();
   TToolChain& a = *Toolchain("A");
   TEmbOptionsScriptor s(nullptr, &a, Project.get(), true, "");
-  ASSERT_TRUE(s.UsesCache);
+  ASSERT_TRUE(s.UsesCache());
   MessageRecorder boxes;
   Strings values;
   for (TMacroDef* m : a.Tools->AllMacros) {
