@@ -89,7 +89,7 @@ void BM_FullEvaluation(benchmark::State& state, const std::string* productDir, b
   SetScriptCacheEnabled(cache);
   auto project = Open(*productDir);
   TEmbOptionsScriptor s(nullptr, project->CurrentToolchain, project.get(), true, "");
-  if (s.UsesCache != cache) state.SkipWithError("the cache did not load");
+  if (s.UsesCache() != cache) state.SkipWithError("the cache did not load");
   for (auto _ : state) {
     FullPass(s);
     benchmark::DoNotOptimize(s.GlobalVar->GetToolCmdOption("CC"));
@@ -104,7 +104,7 @@ void BM_ContextFromWarmCache(benchmark::State& state, const std::string* product
   UpdateCaches(project.get());
   for (auto _ : state) {
     TEmbOptionsScriptor s(nullptr, project->CurrentToolchain, project.get(), true, "");
-    if (!s.UsesCache) state.SkipWithError("the cache did not load");
+    if (!s.UsesCache()) state.SkipWithError("the cache did not load");
     benchmark::DoNotOptimize(s.Scripter->GetRunner());
   }
 }
@@ -119,7 +119,7 @@ void BM_ContextFromColdCache(benchmark::State& state, const std::string* product
     std::filesystem::remove(cacheFile);
     state.ResumeTiming();
     TEmbOptionsScriptor s(nullptr, project->CurrentToolchain, project.get(), true, "");
-    if (!s.UsesCache) state.SkipWithError("the cache did not load");
+    if (!s.UsesCache()) state.SkipWithError("the cache did not load");
   }
 }
 
