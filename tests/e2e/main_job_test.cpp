@@ -172,8 +172,12 @@ class MainJobTest : public ::testing::Test {
   }
   // qhost run in folder.
   TRun QhostIn(const std::string& folder, const std::vector<std::string>& arguments) {
+    return RunIn(kQhost, folder, arguments);
+  }
+  // program (qhost or qhost-verbs) run to its end in folder (empty: the tests' own), in the tests' environment.
+  TRun RunIn(const std::string& program, const std::string& folder, const std::vector<std::string>& arguments) {
     platform::TSpawnOptions o;
-    o.Program = kQhost;
+    o.Program = program;
     o.Arguments = arguments;
     o.Environment = FEnvironment;
     o.WorkingDirectory = folder;
@@ -439,12 +443,7 @@ TEST_F(MainJobTest, TheModulesCommandsMapNoQt) {
   platform::SetEnvironmentValue(FEnvironment, "LD_DEBUG", "files");
   for (const auto& c : cases) {
     const std::string what = fs::path(c.Program).filename().string() + " " + c.Arguments[0];
-    platform::TSpawnOptions o;
-    o.Program = c.Program;
-    o.Arguments = c.Arguments;
-    o.Environment = FEnvironment;
-    o.CaptureOutput = true;
-    TRun run = Finish(*platform::TProcess::Spawn(o));
+    TRun run = RunIn(c.Program, "", c.Arguments);
     EXPECT_EQ(run.ExitCode, 0) << what << "\n" << run.Output;
     EXPECT_EQ(Contains(run.Output, "file=libquillmark_core.so"), c.LoadsTheModule) << what << "\n" << run.Output;
     if (&c.Program == &kQhost) {
