@@ -116,3 +116,26 @@ function(quill_pack_relocations)
     endforeach()
   endif()
 endfunction()
+
+# quill_outside_library(<name> <shared target> <archive file name> [<archive target>])
+# An interface target <name> for an outside library: a target that links it gets the shared library, or the
+# archive when the target that is linked (a program, a shared library) sets QUILL_ARCHIVED_DEPS. Each shared
+# library maps, relocates and unmaps at every start of a program; a program started for every build (qhost's
+# module core) takes these small ones in. Without an archive on the system the shared library serves both.
+function(quill_outside_library name shared archiveName)
+  set(archive "${ARGV3}")
+  if(NOT archive)
+    find_library(QUILL_ARCHIVE_${name} NAMES ${archiveName} NO_CACHE)
+    if(QUILL_ARCHIVE_${name})
+      set(archive "${QUILL_ARCHIVE_${name}}")
+    endif()
+  endif()
+  add_library(${name} INTERFACE)
+  if(archive)
+    # The headers come from the shared target either way.
+    target_link_libraries(${name} INTERFACE $<IF:$<BOOL:$<TARGET_PROPERTY:QUILL_ARCHIVED_DEPS>>,${archive},${shared}>)
+    target_include_directories(${name} INTERFACE $<TARGET_PROPERTY:${shared},INTERFACE_INCLUDE_DIRECTORIES>)
+  else()
+    target_link_libraries(${name} INTERFACE ${shared})
+  endif()
+endfunction()

@@ -426,7 +426,24 @@ TEST_F(MainJobTest, TheOptionWindowsRefuseAPageOfNoTool) {
 // the module's core where the module is loaded, but nothing of Qt, nor the module's Qt event library or its
 // forms. qhost-verbs, given the same commands, keeps Qt's event loop, which the module then shares through
 // its Qt event library; a build there still takes no forms.
-TEST_F(MainJobTest, TheModulesCommandsMapNoQt) {
+// The lines the loader wrote (LD_DEBUG) for the process that wrote the first of them: "  PID:\t...".
+std::string LoaderLinesOfFirstProcess(const std::string& output) {
+  std::string first, lines;
+  std::istringstream in(output);
+  for (std::string line; std::getline(in, line);) {
+    const size_t start = line.find_first_not_of(' ');
+    const size_t colon = line.find(":\t");
+    if (start == std::string::npos || colon == std::string::npos || colon <= start ||
+        line.find_first_not_of("0123456789", start) != colon)
+      continue;
+    const std::string pid = line.substr(start, colon - start);
+    if (first.empty()) first = pid;
+    if (pid == first) lines += line + "\n";
+  }
+  return lines;
+}
+
+TEST_F(MainJobTest, TheModulesCommandsMapNoQtNorTheOutsideLibraries) {
   const std::string verbs = kQhost + "-verbs";
   const struct {
     const std::string& Program;
@@ -449,6 +466,11 @@ TEST_F(MainJobTest, TheModulesCommandsMapNoQt) {
     if (&c.Program == &kQhost) {
       for (const char* library : {"libQt", "libicu", "libquillmark_qt", "libquillmark_forms"})
         EXPECT_FALSE(Contains(run.Output, library)) << what << " maps " << library << "\n" << run.Output;
+      // The regular expressions, the foreign calls, the XML parser and zlib are inside the core; the compilers
+      // a build starts may map their own, so only qhost's process counts (the loader's first lines are its).
+      const std::string own = LoaderLinesOfFirstProcess(run.Output);
+      for (const char* library : {"libpcre2", "libffi", "libpugixml", "libz.so"})
+        EXPECT_FALSE(Contains(own, library)) << what << " maps " << library << "\n" << own;
     } else {
       EXPECT_TRUE(Contains(run.Output, "file=libQt6Core.so.6")) << what << "\n" << run.Output;
       EXPECT_TRUE(Contains(run.Output, "/libquillmark_qt.so")) << what << "\n" << run.Output;
