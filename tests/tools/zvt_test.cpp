@@ -5,6 +5,7 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
+#include <elf.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -461,6 +462,67 @@ TEST(ZvtOptions, NamesNoToolMisreads) {
   TRun run = RunZvt("/", {"-m", folder + "/dash.opm", "-h"});
   EXPECT_EQ(run.Output, "echo ./-rf/x.o ./-rf/x.c ./-rf/x.c\n./-rf/x.o ./-rf/x.c ./-rf/x.c\n");
   EXPECT_EQ(run.Code, 0);
+}
+
+// An option file is read only when it is a regular file (a link to one is followed); in its place a folder
+// or a FIFO is named, at once, and nothing is built.
+TEST(ZvtOptions, OptionFileThatCannotBeRead) {
+  struct TOptionFileCase {
+    const char* Name;
+    const char* Make;  // what -m names: "file", "no-end" (the last line without a line end), "link",
+                       // "folder", "fifo", "missing"
+    int Code;
+    const char* Output;  // "%F" stands for the name given to -m
+  };
+  const TOptionFileCase cases[] = {
+      {"File", "file", 0, "echo made\nmade\n"},
+      {"LastLineWithoutLineEnd", "no-end", 0, "echo made\nmade\n"},
+      {"LinkToAFile", "link", 0, "echo made\nmade\n"},
+      {"Folder", "folder", 2, "zvt F1: Cannot read option file '%F': not a regular file\n"},
+      {"Fifo", "fifo", 2, "zvt F1: Cannot read option file '%F': not a regular file\n"},
+      {"Missing", "missing", 2, "zvt F1: Cannot read option file '%F': No such file or directory\n"},
+  };
+  for (const TOptionFileCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TempFolder dir;
+    std::ofstream(dir / "x.mak") << "all :\n    echo made\n";
+    std::ofstream(dir / "real.opm") << "-G \"" << dir.Path() << "\"\r\n-f x.mak\r\n";
+    const std::string named = dir / "named.opm";
+    const std::string make = c.Make;
+    if (make == "file") std::ofstream(named) << "-G \"" << dir.Path() << "\"\r\n-f x.mak\r\n";
+    if (make == "no-end") std::ofstream(named) << "-G \"" << dir.Path() << "\"\r\n-f x.mak";
+    if (make == "link") fs::create_symlink(dir / "real.opm", named);
+    if (make == "folder") fs::create_directory(named);
+    if (make == "fifo") {
+      ASSERT_EQ(::mkfifo(named.c_str(), 0600), 0);
+    }
+    // Bounded: a FIFO that were waited on fails the case instead of hanging the suite.
+    TRun run = zvttest::Finish(*zvttest::StartZvt("/", {"-m", named, "-h"}), std::chrono::seconds(20));
+    std::string expected = c.Output;
+    if (size_t f = expected.find("%F"); f != std::string::npos) expected.replace(f, 2, named);
+    EXPECT_EQ(run.Output, expected);
+    EXPECT_EQ(run.Code, c.Code);
+  }
+}
+
+// Every build starts zvt: it is linked whole, so that no loader maps and relocates shared libraries first.
+// It still finds and runs programs along PATH and reads the environment (the other cases here).
+TEST(ZvtStart, NeedsNoLoader) {
+#ifndef QUILL_ZVT_WHOLE
+  GTEST_SKIP() << "zvt is linked with the shared C library in this build";
+#else
+  std::ifstream in(QUILL_ZVT, std::ios::binary);
+  Elf64_Ehdr header{};
+  ASSERT_TRUE(in.read(reinterpret_cast<char*>(&header), sizeof header));
+  ASSERT_EQ(std::string(reinterpret_cast<const char*>(header.e_ident), 4), "\177ELF");
+  for (int i = 0; i < header.e_phnum; ++i) {
+    Elf64_Phdr ph{};
+    in.seekg(static_cast<std::streamoff>(header.e_phoff + static_cast<uint64_t>(i) * header.e_phentsize));
+    ASSERT_TRUE(in.read(reinterpret_cast<char*>(&ph), sizeof ph));
+    // No interpreter: nothing is loaded before it, and it needs no shared library (it could not run).
+    EXPECT_NE(ph.p_type, static_cast<uint32_t>(PT_INTERP)) << "zvt names a loader";
+  }
+#endif
 }
 
 TEST(ZvtOptions, ProgramsAlongPathThenTheBinFolderWithoutExe) {

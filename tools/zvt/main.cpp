@@ -50,7 +50,10 @@ int Main(int argc, char** argv, TOutput& output) {
   if (!options.Directory.empty() && ::chdir(options.Directory.c_str()) != 0)
     throw EZvtError(words::Usage, "Cannot work in folder " + Quoted(options.Directory) + ": " + std::strerror(errno));
 
-  TMakefile makefile(output);
+  // The graph and the record are left to the process's end: taking apart their thousands of small blocks
+  // one by one would cost a no-op build a tenth of its work. Kept reachable, for leak checkers.
+  static TMakefile* const kept = new TMakefile(output);
+  TMakefile& makefile = *kept;
   if (options.Makefiles.empty()) {
     for (const char* name : {"Makefile", "makefile"})
       if (FileExists(name)) {
@@ -85,12 +88,15 @@ int Main(int argc, char** argv, TOutput& output) {
   if (errors && !options.KeepGoing) return ecMakefileError;
 
   InstallSignalHandlers();
-  TCommandLog log;
+  static TCommandLog* const keptLog = new TCommandLog;
+  TCommandLog& log = *keptLog;
   log.Load(TCommandLog::PathBeside(options.Makefiles.front()));
   TPlan plan = Plan(makefile, targets, options.AlwaysMake, output, &log);
   if (plan.Errors && !options.KeepGoing) return ecMakefileError;
-  int code = ecSuccess;
-  {
+  int code = plan.Errors ? ecMakefileError : ecSuccess;
+  // Nothing to make (a no-op build): no builder to set up (the environment copied, the program's folder
+  // looked up).
+  if (!plan.Order.empty()) {
     TBuilder builder(makefile, options, output, &log);
     code = builder.Run(plan);
   }

@@ -2,9 +2,11 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <string_view>
 
 #include "classlib/file_sysutils.h"
 #include "diagnostics.h"
@@ -104,12 +106,23 @@ class TParser {
 
  private:
   static std::vector<std::string> ReadOptionFile(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw EZvtError(words::Usage, "Cannot read option file " + Quoted(file) + ": " + std::strerror(errno));
+    // Read whole without the streams: their locale setup alone is a good part of a no-op build's start.
+    // Only a regular file is read: a FIFO in its place would wait for ever, a folder reads as nothing.
+    int fd = classlib::OpenIfRegular(file, O_RDONLY);
+    if (fd == classlib::kNotRegularFile || (fd < 0 && errno == EISDIR))
+      throw EZvtError(words::Usage, "Cannot read option file " + Quoted(file) + ": not a regular file");
+    std::string text;
+    bool read = fd >= 0 && classlib::ReadToEnd(fd, text);
+    int error = errno;
+    if (fd >= 0) ::close(fd);
+    if (!read) throw EZvtError(words::Usage, "Cannot read option file " + Quoted(file) + ": " + std::strerror(error));
     std::vector<std::string> args;
-    std::string line;
-    while (std::getline(in, line)) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::string_view rest = text;
+    while (!rest.empty()) {
+      size_t nl = rest.find('\n');
+      std::string_view line = rest.substr(0, nl);
+      rest.remove_prefix(nl == std::string_view::npos ? rest.size() : nl + 1);
+      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
       for (std::string& item : platform::SplitArguments(line)) args.push_back(std::move(item));
     }
     return args;
