@@ -51,7 +51,7 @@ int Main(int argc, char** argv, TOutput& output) {
     throw EZvtError(words::Usage, "Cannot work in folder " + Quoted(options.Directory) + ": " + std::strerror(errno));
 
   // The graph and the record are left to the process's end: taking apart their thousands of small blocks
-  // one by one would cost a no-op build a tenth of its work. Kept reachable, for leak checkers.
+  // one by one would cost a no-op build a twentieth of its work. Kept reachable, for leak checkers.
   static TMakefile* const kept = new TMakefile(output);
   TMakefile& makefile = *kept;
   if (options.Makefiles.empty()) {

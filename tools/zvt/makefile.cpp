@@ -18,11 +18,22 @@ constexpr const char* kOnlyPlainAssignment = "Variables are defined as NAME = va
 // Finds the character that makes a line a variable ("=") or a rule (":"): the first of them outside double
 // quotes and outside references. end receives where a comment begins (a "#" at the start of a word outside
 // quotes), or the line's length.
+// The characters ScanLine stops at; a rule line is mostly names, passed over by one look-up each.
+struct TScannedChars {
+  bool In[256] = {};
+  constexpr TScannedChars() { In['"'] = In['$'] = In['#'] = In['='] = In[':'] = true; }
+  bool operator[](unsigned char c) const { return In[c]; }
+};
+constexpr TScannedChars kScanned;
+
 void ScanLine(std::string_view line, size_t& separator, size_t& end) {
   separator = std::string_view::npos;
   end = line.size();
   bool quoted = false;
-  for (size_t i = 0; i < line.size(); ++i) {
+  const size_t n = line.size();
+  for (size_t i = 0; i < n; ++i) {
+    while (i < n && !kScanned[static_cast<unsigned char>(line[i])]) ++i;
+    if (i == n) return;
     char c = line[i];
     if (c == '"') {
       quoted = !quoted;
