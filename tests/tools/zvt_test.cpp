@@ -122,6 +122,9 @@ const TCase kCases[] = {
     // Progress.
     {"ProgressAfterEachStep", "progress.mak", {}, {}, {"VXQ_PROGRESS_PFX=#"}, 0,
      "touch a\n#3\ntouch b\n#3\n#3\n", {"a", "b", "c"}, {}},
+    // The prefix is zvt's: a make run by a command must not report steps of its own.
+    {"CommandsDoNotSeeTheProgressPrefix", "child_environment.mak", {}, {}, {"VXQ_PROGRESS_PFX=#"}, 0,
+     "sh -c \"echo [$VXQ_PROGRESS_PFX]\"\n[]\n#1\n", {}, {}},
     // Makefile and usage errors.
     {"CommandOutsideARule", "bad_command.mak", {}, {}, {}, 2,
      "zvt E1: [\"bad_command.mak\" 2] Command line outside a rule\n", {}, {"x"}},

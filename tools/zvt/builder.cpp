@@ -38,7 +38,15 @@ TBuilder::TBuilder(TMakefile& makefile, const TOptions& options, TOutput& output
       FCollect(options.Jobs > 1 && !options.DryRun) {
   const char* prefix = std::getenv(std::string(kProgressVariable).c_str());
   if (prefix && *prefix) FProgressLine = prefix;
+  FSpawn.CaptureOutput = FCollect;
+}
 
+TBuilder::~TBuilder() { StopAll(); }
+
+// What the commands' processes need, made once, before the first of them: a build with nothing to run
+// (a no-op build, a phony target made of its prerequisites) does without.
+void TBuilder::PrepareSpawning() {
+  FSpawnPrepared = true;
   std::vector<std::string> env = platform::CurrentEnvironment();
   std::vector<std::string> childEnv;
   childEnv.reserve(env.size());
@@ -47,15 +55,12 @@ TBuilder::TBuilder(TMakefile& makefile, const TOptions& options, TOutput& output
           e[kProgressVariable.size()] == '='))
       childEnv.push_back(std::move(e));
   FSpawn.Environment = std::move(childEnv);
-  FSpawn.CaptureOutput = FCollect;
 
   // Programs are found along PATH, then in the product's bin folder (where zvt itself lives).
   if (const char* path = std::getenv("PATH")) FSearchPath = path;
   std::string bin = ProgramFolder();
   if (!bin.empty()) FSearchPath += (FSearchPath.empty() ? "" : ":") + bin;
 }
-
-TBuilder::~TBuilder() { StopAll(); }
 
 int TBuilder::Run(const TPlan& plan) {
   if (!FProgressLine.empty()) FProgressLine += std::to_string(plan.Steps) + "\n";
@@ -177,6 +182,7 @@ bool TBuilder::Advance(TJob& job) {
       if (!CommandEnded(job, code, {})) return false;
       continue;
     }
+    if (!FSpawnPrepared) PrepareSpawning();
     std::string program = Lookup(args[0]);
     if (program.empty()) {
       if (!CommandEnded(job, 127, "program " + Quoted(args[0]) + " not found")) return false;

@@ -52,6 +52,7 @@ class TBuilder {
   void RemoveBegun(const TNode& node);
   void RecordFailed();
   void Print(TJob& job, std::string_view text);
+  void PrepareSpawning();
   std::string Lookup(const std::string& program);
 
   TMakefile& FMakefile;
@@ -69,6 +70,7 @@ class TBuilder {
   bool FRecordError = false;  // a note could not be written: nothing more is started
   std::string FProgressLine;
   platform::TSpawnOptions FSpawn;
+  bool FSpawnPrepared = false;  // FSpawn's environment and FSearchPath are set
   std::string FSearchPath;
   std::unordered_map<std::string, std::string> FPrograms;
   std::vector<pollfd> FWaitFor;

@@ -93,10 +93,8 @@ int Main(int argc, char** argv, TOutput& output) {
   log.Load(TCommandLog::PathBeside(options.Makefiles.front()));
   TPlan plan = Plan(makefile, targets, options.AlwaysMake, output, &log);
   if (plan.Errors && !options.KeepGoing) return ecMakefileError;
-  int code = plan.Errors ? ecMakefileError : ecSuccess;
-  // Nothing to make (a no-op build): no builder to set up (the environment copied, the program's folder
-  // looked up).
-  if (!plan.Order.empty()) {
+  int code = ecSuccess;
+  {
     TBuilder builder(makefile, options, output, &log);
     code = builder.Run(plan);
   }

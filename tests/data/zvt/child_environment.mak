@@ -1,0 +1,2 @@
+all :
+    sh -c "echo [$$VXQ_PROGRESS_PFX]"
