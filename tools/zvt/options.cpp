@@ -106,8 +106,8 @@ class TParser {
 
  private:
   static std::vector<std::string> ReadOptionFile(const std::string& file) {
-    // Read whole without the streams: their locale setup alone is a good part of a no-op build's start.
-    // Only a regular file is read: a FIFO in its place would wait for ever, a folder reads as nothing.
+    // Read whole without the file streams, which would set up the C++ locale and bring its code into zvt.
+    // Only a regular file is read: a FIFO in its place is never waited on, nor a folder taken for no options.
     int fd = classlib::OpenIfRegular(file, O_RDONLY);
     if (fd == classlib::kNotRegularFile || (fd < 0 && errno == EISDIR))
       throw EZvtError(words::Usage, "Cannot read option file " + Quoted(file) + ": not a regular file");
