@@ -54,9 +54,9 @@ bool IsTemporaryOfAnyFile(const char* entry) {
   return true;
 }
 
-// A folder's temporaries, as its one scan in this process found them. A temporary made there since can only
-// be a save's of another process (ours rename or remove their own), which holds it while it lives: one left
-// by a save that died meanwhile goes at the next process's save. Output folders hold hundreds of objects, and
+// A folder's temporaries, as its one scan in this process found them. A temporary made there since is a
+// save's of another process (ours rename or remove their own, or note one they could not remove), which
+// holds it while it lives: one left by a save that died meanwhile goes at the next process's save. Output folders hold hundreds of objects, and
 // a build saves there more than once.
 struct TScannedFolder {
   std::string Folder;
@@ -100,6 +100,23 @@ std::vector<std::string> UnseenTemporariesOf(const std::string& folder, const st
     }
   }
   return found;
+}
+
+// A temporary of ours that could not be removed waits, like one found by the scan, for the next save of its file.
+void NoteTemporaryLeft(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) != 0) return;
+  std::lock_guard<std::mutex> lock(gScannedLock);
+  if (gScannedBy != ::getpid()) return;
+  for (TScannedFolder& f : gScanned)
+    if (f.Device == st.st_dev && f.Inode == st.st_ino && f.Folder == folder)
+      f.Temporaries.push_back(slash == std::string::npos ? path : path.substr(slash + 1));
+}
+
+void RemoveTemporary(const std::string& path) {
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) NoteTemporaryLeft(path);
 }
 
 // A save holds a lock on its temporary file from its making to its renaming, so a temporary of the target
@@ -190,13 +207,13 @@ TAtomicFile::TAtomicFile(const std::string& fileName, bool followLink, TDurabili
 
 TAtomicFile::~TAtomicFile() {
   if (FFd >= 0) ::close(FFd);
-  if (!FTemp.empty()) ::unlink(FTemp.c_str());
+  if (!FTemp.empty()) RemoveTemporary(FTemp);
 }
 
 void TAtomicFile::Fail(int error) {
   if (FFd >= 0) ::close(FFd);
   FFd = -1;
-  ::unlink(FTemp.c_str());
+  RemoveTemporary(FTemp);
   FTemp.clear();
   throw classlib::EWriteError("Cannot write file \"" + FFileName + "\". " + std::strerror(error));
 }
@@ -241,7 +258,11 @@ void TAtomicFile::Commit() {
 // whole. False, with nothing changed, where the file system cannot trade places or the old file went.
 bool TAtomicFile::ExchangeWithOld() {
   if (::renameat2(AT_FDCWD, FTemp.c_str(), AT_FDCWD, FFileName.c_str(), RENAME_EXCHANGE) != 0) return false;
-  if (::unlink(FTemp.c_str()) == 0 || errno != EISDIR) return true;  // one left behind goes at the next save
+  if (::unlink(FTemp.c_str()) == 0) return true;
+  if (errno != EISDIR) {
+    if (errno != ENOENT) NoteTemporaryLeft(FTemp);  // it goes at the next save
+    return true;
+  }
   // A folder took the old file's place after it was looked at: it goes back, and the rename refuses it.
   ::renameat2(AT_FDCWD, FTemp.c_str(), AT_FDCWD, FFileName.c_str(), RENAME_EXCHANGE);
   return false;
