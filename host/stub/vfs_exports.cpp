@@ -477,7 +477,12 @@ int32_t VFSAPI_VFS_FindFirst(const char* Path, int32_t Attr, TVFSSearchRec* F) {
   search->Folder = slash == std::string::npos ? "" : (slash == 0 ? "/" : path.substr(0, slash));
   std::string pattern = slash == std::string::npos ? path : path.substr(slash + 1);
   search->Attr = Attr;
-  if (DIR* dir = opendir(search->Folder.empty() ? "." : search->Folder.c_str())) {
+  const char* folder = search->Folder.empty() ? "." : search->Folder.c_str();
+  if (!pattern.empty() && pattern.find_first_of("*?[\\") == std::string::npos) {
+    // A plain name matches itself alone: that entry is looked at, not the whole folder listed. A folder
+    // that cannot be listed finds nothing, as its listing would.
+    if (pattern != "." && pattern != ".." && access(folder, R_OK) == 0) search->Names.push_back(pattern);
+  } else if (DIR* dir = opendir(folder)) {
     while (dirent* entry = readdir(dir)) {
       std::string name = entry->d_name;
       if (name == "." || name == "..") continue;

@@ -10,6 +10,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <mutex>
+#include <vector>
 #include <cstdio>
 #include <random>
 #include <climits>
@@ -43,6 +45,80 @@ std::string LinkTarget(const std::string& fileName) {
   return fileName;
 }
 
+// Whether an entry has the form of a save's temporary of some file: "<name>.<12 hex digits>~".
+bool IsTemporaryOfAnyFile(const char* entry) {
+  const size_t size = std::strlen(entry);
+  if (size < 1 + 1 + kTempDigits + 1 || entry[size - 1] != '~' || entry[size - kTempDigits - 2] != '.') return false;
+  for (size_t i = size - kTempDigits - 1; i < size - 1; ++i)
+    if (!std::isxdigit(static_cast<unsigned char>(entry[i]))) return false;
+  return true;
+}
+
+// A folder's temporaries, as its one scan in this process found them. A temporary made there since is a
+// save's of another process (ours rename or remove their own, or note one they could not remove), which
+// holds it while it lives: one left by a save that died meanwhile goes at the next process's save. Output folders hold hundreds of objects, and
+// a build saves there more than once.
+struct TScannedFolder {
+  std::string Folder;
+  dev_t Device;
+  ino_t Inode;
+  std::vector<std::string> Temporaries;  // not yet looked at by a save of their file
+};
+std::mutex gScannedLock;
+pid_t gScannedBy = 0;  // a forked child scans again: a save that died may have left something meanwhile
+std::vector<TScannedFolder> gScanned;
+
+// The temporaries of base in folder that no save of this process has looked at yet.
+std::vector<std::string> UnseenTemporariesOf(const std::string& folder, const std::string& base) {
+  std::vector<std::string> found;
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) != 0) return found;
+  std::lock_guard<std::mutex> lock(gScannedLock);
+  if (gScannedBy != ::getpid()) {
+    gScanned.clear();
+    gScannedBy = ::getpid();
+  }
+  TScannedFolder* scanned = nullptr;
+  for (TScannedFolder& f : gScanned)
+    if (f.Device == st.st_dev && f.Inode == st.st_ino && f.Folder == folder) scanned = &f;
+  if (!scanned) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return found;
+    scanned = &gScanned.emplace_back(TScannedFolder{folder, st.st_dev, st.st_ino, {}});
+    while (dirent* e = ::readdir(dir))
+      if (IsTemporaryOfAnyFile(e->d_name)) scanned->Temporaries.emplace_back(e->d_name);
+    ::closedir(dir);
+  }
+  std::vector<std::string>& left = scanned->Temporaries;
+  for (size_t i = 0; i < left.size();) {
+    if (IsTemporaryOf(left[i], base)) {
+      found.push_back(std::move(left[i]));
+      left[i] = std::move(left.back());
+      left.pop_back();
+    } else {
+      ++i;
+    }
+  }
+  return found;
+}
+
+// A temporary of ours that could not be removed waits, like one found by the scan, for the next save of its file.
+void NoteTemporaryLeft(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) != 0) return;
+  std::lock_guard<std::mutex> lock(gScannedLock);
+  if (gScannedBy != ::getpid()) return;
+  for (TScannedFolder& f : gScanned)
+    if (f.Device == st.st_dev && f.Inode == st.st_ino && f.Folder == folder)
+      f.Temporaries.push_back(slash == std::string::npos ? path : path.substr(slash + 1));
+}
+
+void RemoveTemporary(const std::string& path) {
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) NoteTemporaryLeft(path);
+}
+
 // A save holds a lock on its temporary file from its making to its renaming, so a temporary of the target
 // that nobody holds was left by a save that died (kill -9, a crash, a power cut): it goes. Only regular
 // files of our own are touched.
@@ -50,11 +126,8 @@ void RemoveTemporariesNobodyHolds(const std::string& fileName) {
   size_t slash = fileName.rfind('/');
   std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : fileName.substr(0, slash);
   std::string base = slash == std::string::npos ? fileName : fileName.substr(slash + 1);
-  DIR* dir = ::opendir(folder.c_str());
-  if (!dir) return;
-  while (dirent* e = ::readdir(dir)) {
-    if (!IsTemporaryOf(e->d_name, base)) continue;
-    std::string path = folder + "/" + e->d_name;
+  for (const std::string& name : UnseenTemporariesOf(folder, base)) {
+    std::string path = folder + "/" + name;
     int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) continue;
     struct stat held {}, named {};
@@ -64,7 +137,6 @@ void RemoveTemporariesNobodyHolds(const std::string& fileName) {
       ::unlink(path.c_str());
     ::close(fd);
   }
-  ::closedir(dir);
 }
 
 // A write past the file-size limit (ulimit -f) raises SIGXFSZ at the writing thread, whose default ends the
@@ -135,13 +207,13 @@ TAtomicFile::TAtomicFile(const std::string& fileName, bool followLink, TDurabili
 
 TAtomicFile::~TAtomicFile() {
   if (FFd >= 0) ::close(FFd);
-  if (!FTemp.empty()) ::unlink(FTemp.c_str());
+  if (!FTemp.empty()) RemoveTemporary(FTemp);
 }
 
 void TAtomicFile::Fail(int error) {
   if (FFd >= 0) ::close(FFd);
   FFd = -1;
-  ::unlink(FTemp.c_str());
+  RemoveTemporary(FTemp);
   FTemp.clear();
   throw classlib::EWriteError("Cannot write file \"" + FFileName + "\". " + std::strerror(error));
 }
@@ -186,7 +258,11 @@ void TAtomicFile::Commit() {
 // whole. False, with nothing changed, where the file system cannot trade places or the old file went.
 bool TAtomicFile::ExchangeWithOld() {
   if (::renameat2(AT_FDCWD, FTemp.c_str(), AT_FDCWD, FFileName.c_str(), RENAME_EXCHANGE) != 0) return false;
-  if (::unlink(FTemp.c_str()) == 0 || errno != EISDIR) return true;  // one left behind goes at the next save
+  if (::unlink(FTemp.c_str()) == 0) return true;
+  if (errno != EISDIR) {
+    if (errno != ENOENT) NoteTemporaryLeft(FTemp);  // it goes at the next save
+    return true;
+  }
   // A folder took the old file's place after it was looked at: it goes back, and the rename refuses it.
   ::renameat2(AT_FDCWD, FTemp.c_str(), AT_FDCWD, FFileName.c_str(), RENAME_EXCHANGE);
   return false;

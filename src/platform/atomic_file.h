@@ -1,7 +1,8 @@
 #pragma once
 // A file replaced as a whole: the new content goes to a temporary file beside it, which is renamed over
 // the old one only when everything was written. A failed write leaves the old file as it was; a save that
-// dies (kill -9) leaves its temporary, which the next save of the same file removes.
+// dies (kill -9) leaves its temporary, which the next process's save of the same file removes (a process
+// lists a folder once, at its first save there).
 
 #include <cstddef>
 #include <string>

@@ -47,7 +47,27 @@ namespace {
 constexpr char cDiagnosticPattern[] =
     R"re((\w+)\s(\w+):(\s\[(['"])(.+?)\4(\s(\d+)(/(\d+))?)?\])?\s(.*))re";
 
-// The expression, compiled once for the module (and for the machine where a JIT exists).
+// The expression's \w and \s (ASCII, as its default tables have them).
+bool IsWordChar(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// Whether a line can match at all: some ":" with a blank after it ends a word that a blank and a word stand
+// before. A make tool prints mostly command lines and its own notes; these need no compiled expression.
+bool MayBeDiagnostic(const std::string& line) {
+  for (size_t colon = line.find(':', 1); colon != std::string::npos; colon = line.find(':', colon + 1)) {
+    if (colon + 1 >= line.size() || !IsBlank(line[colon + 1])) continue;
+    size_t word = colon;
+    while (word > 0 && IsWordChar(line[word - 1])) --word;
+    if (word < colon && word >= 2 && IsBlank(line[word - 1]) && IsWordChar(line[word - 2])) return true;
+  }
+  return false;
+}
+
+// The expression, compiled once for the module at its first use. The JIT (where the machine has one) takes
+// longer to compile than the interpreter takes for a thousand lines, so it comes when the output is that
+// long: a build that has nothing to do prints a line or two, a full one thousands.
 class TDiagnosticPattern {
  public:
   TDiagnosticPattern() {
@@ -56,7 +76,6 @@ class TDiagnosticPattern {
     FCode = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(cDiagnosticPattern), PCRE2_ZERO_TERMINATED, 0, &error,
                           &offset, nullptr);
     QL_ASSERT(FCode != nullptr, "Unable to compile the diagnostic expression");
-    pcre2_jit_compile(FCode, PCRE2_JIT_COMPLETE);  // without a JIT the interpreter matches the same
     FData = pcre2_match_data_create_from_pattern(FCode, nullptr);
     if (!FData) throw classlib::EOutOfMemory("Out of memory");
   }
@@ -68,7 +87,9 @@ class TDiagnosticPattern {
   TDiagnosticPattern& operator=(const TDiagnosticPattern&) = delete;
 
   // The ten groups of the first match in the line (unset groups empty); false when nothing matches.
-  bool Match(const std::string& line, std::string (&groups)[11]) const {
+  bool Match(const std::string& line, std::string (&groups)[11]) {
+    // without a JIT the interpreter goes on matching the same
+    if (++FLinesMatched == kLinesBeforeJit) pcre2_jit_compile(FCode, PCRE2_JIT_COMPLETE);
     int rc = pcre2_match(FCode, reinterpret_cast<PCRE2_SPTR>(line.data()), line.size(), 0, 0, FData, nullptr);
     if (rc <= 0) return false;
     PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(FData);
@@ -81,12 +102,14 @@ class TDiagnosticPattern {
   }
 
  private:
+  static constexpr uint64_t kLinesBeforeJit = 1000;
   pcre2_code* FCode = nullptr;
   pcre2_match_data* FData = nullptr;  // reused line after line: the build is read on one thread
+  uint64_t FLinesMatched = 0;
 };
 
-const TDiagnosticPattern& DiagnosticPattern() {
-  static const TDiagnosticPattern pattern;
+TDiagnosticPattern& DiagnosticPattern() {
+  static TDiagnosticPattern pattern;
   return pattern;
 }
 
@@ -296,7 +319,7 @@ void TExecutor::OnProgressLine(const std::string& line) {
 
 std::optional<TToolDiagnostic> TExecutor::ParseDiagnostic(const std::string& line) const {
   std::string groups[11];
-  if (!DiagnosticPattern().Match(line, groups)) return std::nullopt;
+  if (!MayBeDiagnostic(line) || !DiagnosticPattern().Match(line, groups)) return std::nullopt;
   TToolDiagnostic d;
   d.Tool = groups[1];
   d.Word = groups[2];

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include <cstdio>
+#include <string_view>
 
 #include <zlib.h>
 
@@ -318,7 +319,7 @@ namespace {
 // program damaged on disk is never run.
 std::string CacheHeaderStart() { return kHeaderMagic + CompiledFormatVersion() + " "; }
 
-uint32_t Crc32(const std::string& data) {
+uint32_t Crc32(std::string_view data) {
   return static_cast<uint32_t>(::crc32(::crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(data.data()),
                                        static_cast<uInt>(data.size())));
 }
@@ -338,14 +339,14 @@ TReadCache& LastRead() {
 
 int gCacheReads = 0;
 
-// The program of an intact cache file; false for a file that cannot be read, another format or a body
-// that does not match its checksum.
-bool ReadCacheBody(const std::string& fileName, std::string& body, TFileStamp* read = nullptr) {
+// The program of an intact cache file (into body, when given); false for a file that cannot be read,
+// another format or a body that does not match its checksum.
+bool ReadCacheBody(const std::string& fileName, std::string* body, TFileStamp* read = nullptr) {
   const TFileStamp stamp = TFileStamp::OfPath(classlib::NativePath(fileName));
   if (read) *read = stamp;
   TReadCache& last = LastRead();
   if (stamp.Valid && last.Stamp == stamp && last.FileName == fileName) {
-    body = last.Body;
+    if (body) *body = last.Body;
     return true;
   }
   std::string data;
@@ -360,10 +361,11 @@ bool ReadCacheBody(const std::string& fileName, std::string& body, TFileStamp* r
   const size_t bodyStart = start.size() + 9;  // eight hex digits and the line feed
   if (data.size() < bodyStart || data.compare(0, start.size(), start) != 0 || data[bodyStart - 1] != '\n')
     return false;
-  body = data.substr(bodyStart);
-  if (data.compare(start.size(), 8, Hex(Crc32(body), 8)) != 0) return false;
+  if (data.compare(start.size(), 8, Hex(Crc32(std::string_view(data).substr(bodyStart)), 8)) != 0) return false;
+  data.erase(0, bodyStart);
+  if (body) *body = data;
   // Kept only with a stamp that tells a later change (a file that changed while it was read is read again).
-  if (stamp.Valid && stamp.Mode && S_ISREG(stamp.Mode)) last = TReadCache{fileName, stamp, body};
+  if (stamp.Valid && stamp.Mode && S_ISREG(stamp.Mode)) last = TReadCache{fileName, stamp, std::move(data)};
   return true;
 }
 
@@ -380,7 +382,7 @@ void WriteCompiledCacheFile(script::TDCScripter& scripter, const std::string& fi
 TFileStamp ReadCompiledCacheFile(script::TDCScripter& scripter, const std::string& fileName) {
   std::string body;
   TFileStamp stamp;
-  if (!ReadCacheBody(fileName, body, &stamp)) throw classlib::EReadError("Invalid stream format");
+  if (!ReadCacheBody(fileName, &body, &stamp)) throw classlib::EReadError("Invalid stream format");
   classlib::TMemoryStream program;
   program.Write(body.data(), static_cast<int64_t>(body.size()));
   program.Seek(0, classlib::soBeginning);
@@ -391,10 +393,7 @@ TFileStamp ReadCompiledCacheFile(script::TDCScripter& scripter, const std::strin
 
 int CompiledCacheReads() { return gCacheReads; }
 
-bool IsIntactCacheFile(const std::string& fileName) {
-  std::string body;
-  return ReadCacheBody(fileName, body);
-}
+bool IsIntactCacheFile(const std::string& fileName) { return ReadCacheBody(fileName, nullptr); }
 
 void SetScriptCacheProgressFactory(TScriptCacheProgressFactory factory) { ProgressFactory() = std::move(factory); }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -186,6 +187,65 @@ TEST_F(WithHost, FileSystemExports) {
   EXPECT_EQ(done, 5);
   EXPECT_TRUE(VFS_Eof(rec));
   VFS_CloseFile(rec);
+  fs::remove_all(folder);
+}
+
+// A search names a pattern or a plain name; a plain name finds that entry alone, as the pattern that it is
+// would: a folder only when folders are asked for, nothing for what is missing, a link that leads nowhere,
+// "." or "..". Brackets, a question mark and a backslash are pattern characters.
+TEST_F(WithHost, FindFirstFindsWhatAPatternOrAPlainNameMatches) {
+  fs::path folder = fs::temp_directory_path() / ("qm-find-" + std::to_string(getpid()));
+  fs::remove_all(folder);
+  fs::create_directories(folder / "sub");
+  for (const char* name : {"a.txt", "b.txt", "x.c", "[x].c", "ab"}) std::ofstream((folder / name).string()) << name;
+  fs::create_symlink(folder / "gone", folder / "dangling");
+  const std::string in = folder.string() + "/";
+  const struct {
+    std::string Path;
+    int32_t Attr;
+    std::string Found;  // the names, sorted, blank-separated
+  } cases[] = {
+      {in + "a.txt", 63, "a.txt"},
+      {in + "a.txt", 0, "a.txt"},
+      {in + "sub", 0, ""},
+      {in + "sub", 0x10, "sub"},
+      {in + "missing", 63, ""},
+      {in + "dangling", 63, ""},
+      {in + ".", 63, ""},
+      {in + "..", 63, ""},
+      {in, 63, ""},
+      {in + "nofolder/a.txt", 63, ""},
+      {in + "*.txt", 63, "a.txt b.txt"},
+      {in + "[x].c", 63, "x.c"},
+      {in + "?.c", 63, "x.c"},
+      {in + "a\\b", 63, "ab"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Path + " " + std::to_string(c.Attr));
+    TVFSSearchRec rec;
+    std::vector<std::string> found;
+    for (int32_t r = VFS_FindFirst(c.Path, c.Attr, rec); r == 0; r = VFS_FindNext(rec)) found.push_back(rec.Name);
+    VFS_FindClose(rec);
+    std::sort(found.begin(), found.end());
+    std::string names;
+    for (const std::string& name : found) names += (names.empty() ? "" : " ") + name;
+    EXPECT_EQ(names, c.Found);
+  }
+  TVFSSearchRec rec;
+  ASSERT_EQ(VFS_FindFirst(in + "sub", 63, rec), 0);
+  EXPECT_EQ(rec.Attr & 0x10, 0x10);
+  EXPECT_EQ(rec.Size, 0);
+  VFS_FindClose(rec);
+  ASSERT_EQ(VFS_FindFirst(in + "ab", 63, rec), 0);
+  EXPECT_EQ(rec.Attr & 0x30, 0x20);
+  EXPECT_EQ(rec.Size, 2);
+  VFS_FindClose(rec);
+  if (::geteuid() != 0) {  // a folder that cannot be listed finds nothing, even by a plain name
+    fs::permissions(folder, fs::perms::owner_exec);
+    EXPECT_EQ(VFS_FindFirst(in + "a.txt", 63, rec), 18);
+    VFS_FindClose(rec);
+    fs::permissions(folder, fs::perms::owner_all);
+  }
   fs::remove_all(folder);
 }
 

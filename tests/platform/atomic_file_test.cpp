@@ -194,6 +194,32 @@ TEST_F(AtomicFileTest, StaleTemporariesOfTheTargetGoAtTheNextSave) {
   EXPECT_EQ(EntryCount(), 1 + std::size(kept) + 1);
 }
 
+// A process lists a folder once, at its first save there: what it found waits for the save of its file, also
+// when another file's save listed the folder. A temporary left there later by another process's save that
+// died stays for this process and goes at the next process's save (a forked child is one).
+TEST_F(AtomicFileTest, AFolderIsListedOnceAndTheNextProcessRemovesWhatASaveLeftSince) {
+  const std::string file = FTemp + "/demo.err", before = file + ".FFFFFFFF0000~", since = file + ".0123abcd4567~";
+  std::ofstream(before) << "half an old log";
+  platform::WriteFileAtomically(FTemp + "/demo_gnu.mak", "makefile");  // lists the folder
+  EXPECT_TRUE(fs::exists(before));                                       // not the makefile's
+  platform::WriteFileAtomically(file, "first");
+  EXPECT_FALSE(fs::exists(before));
+
+  std::ofstream(since) << "half a log";
+  platform::WriteFileAtomically(file, "second");
+  EXPECT_EQ(Read(file), "second");
+  EXPECT_TRUE(fs::exists(since));
+
+  const auto [output, code] = childrun::RunInChild([&] {
+    platform::WriteFileAtomically(file, "third");
+    ::_exit(0);
+  });
+  EXPECT_EQ(code, 0) << output;
+  EXPECT_EQ(Read(file), "third");
+  EXPECT_FALSE(fs::exists(since));
+  EXPECT_EQ(EntryCount(), 2u);
+}
+
 // A save that meets the file-size limit (ulimit -f), before its first byte or part way: it fails as on a full
 // disk, naming the file and why, instead of the process ending by SIGXFSZ; the old file stays whole, no
 // temporary is left (the folder holds the file alone), no signal waits to strike later and the thread's

@@ -543,21 +543,52 @@ TEST_F(ExecutorTest, DiagnosticLines) {
       {"zvt: Nothing to be done for 'all'.", false, "", "", 0, "", 0, 0, ""},
       {"cc E1:no blank after the colon", false, "", "", 0, "", 0, 0, ""},
       {"", false, "", "", 0, "", 0, 0, ""},
+      // Any blank: a tab after the colon, a carriage return between tool and word.
+      {"cc E1:\t[\"main.c\" 2] tab", true, "cc", "E1", 2, "{dir}/main.c", 2, 1, "E1: tab"},
+      {"cc\rW1: cr", true, "cc", "W1", 1, "demo.qprj", 1, 1, "W1: cr"},
+      // The first colon with a blank after it need not be the one that matches.
+      {"a b:c d: text", true, "c", "d", 2, "demo.qprj", 1, 1, "d: text"},
+      {"note: cc E4: [\"x.c\" 9] later", true, "cc", "E4", 2, "{dir}/x.c", 9, 1, "E4: later"},
+      {"E1: no tool", false, "", "", 0, "", 0, 0, ""},
+      {" E1: a blank but no tool", false, "", "", 0, "", 0, 0, ""},
+      {"cc  E1: two blanks", false, "", "", 0, "", 0, 0, ""},
+      {"caf\xc3\xa9 E1: a tool beyond ASCII", false, "", "", 0, "", 0, 0, ""},
+      {"cc E1:", false, "", "", 0, "", 0, 0, ""},
   };
   auto project = MakeProject();
   TExecutor executor(project.get());
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.line);
-    std::optional<TToolDiagnostic> d = executor.ParseDiagnostic(c.line);
-    ASSERT_EQ(d.has_value(), c.matches);
-    if (!d) continue;
-    EXPECT_EQ(d->Tool, c.tool);
-    EXPECT_EQ(d->Word, c.word);
-    EXPECT_EQ(d->Kind, c.kind);
-    EXPECT_EQ(d->File, Fill(c.file, {{"{dir}", Proj()}, {"{top}", Dir.Path()}}));
-    EXPECT_EQ(d->Line, c.lineNo);
-    EXPECT_EQ(d->Column, c.column);
-    EXPECT_EQ(d->Text, c.text);
+  const auto checkCases = [&] {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.line);
+      std::optional<TToolDiagnostic> d = executor.ParseDiagnostic(c.line);
+      ASSERT_EQ(d.has_value(), c.matches);
+      if (!d) continue;
+      EXPECT_EQ(d->Tool, c.tool);
+      EXPECT_EQ(d->Word, c.word);
+      EXPECT_EQ(d->Kind, c.kind);
+      EXPECT_EQ(d->File, Fill(c.file, {{"{dir}", Proj()}, {"{top}", Dir.Path()}}));
+      EXPECT_EQ(d->Line, c.lineNo);
+      EXPECT_EQ(d->Column, c.column);
+      EXPECT_EQ(d->Text, c.text);
+    }
+  };
+  // Among a build's first lines and after thousands of them, each line is read the same.
+  {
+    SCOPED_TRACE("first lines");
+    checkCases();
+  }
+  for (int n = 1; n <= 5000; ++n) {
+    std::optional<TToolDiagnostic> d = executor.ParseDiagnostic(
+        n % 2 ? "gcc -c d07/s" + std::to_string(n) + ".c -o out/s.o"
+              : "gcc W: [\"d07/s.c\" " + std::to_string(n) + "/3] line " + std::to_string(n));
+    ASSERT_EQ(d.has_value(), n % 2 == 0) << n;
+    if (d) {
+      ASSERT_EQ(d->Line, n);
+    }
+  }
+  {
+    SCOPED_TRACE("after 5000 lines");
+    checkCases();
   }
 }
 
