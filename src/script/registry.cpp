@@ -1049,6 +1049,8 @@ void RegisterAtMaking(void (*registration)()) {
 
 bool RegistriesMade() { return GRegs != nullptr; }
 
+void MakeRegistriesNow() { Noted(); }
+
 void RunDeferredInterfaceRegistrations() { InterfaceRegs(); }
 
 void SetRegistrationFailureReport(TRegistrationFailureReport report) { GFailureReport = report; }

@@ -345,6 +345,8 @@ int DeferredRegistrationStages();
 void RegisterAtMaking(void (*registration)());
 // Whether the registries are made (nothing registered or looked up yet makes them).
 bool RegistriesMade();
+// Makes the registries, with the registrations of their making, if they are not made; runs no stage.
+void MakeRegistriesNow();
 TIntfMethodInfo* RegisterInterfaceMethod(const classlib::TGUID& guid, std::string_view name,
                                          const TTypeInfo* methodType, const std::vector<TParamType>& types,
                                          int32_t highIndex, int32_t slot, uint8_t callConv,
