@@ -573,6 +573,9 @@ template <class R, class... A>
 struct EventTypeOf<std::function<R(A...)>> {
   using Handler = std::function<R(A...)>;
   static const TEventType* Get() {
+    // The registrations of the registries' making register events of their own: the registries are made
+    // before this type's first registration starts, never from inside it.
+    MakeRegistriesNow();
     static const TEventType type = [] {
       TEventType t;
       static const TTypeInfo* methodType = MethodTypeInfo(detail::ParamDescs<A...>(), !std::is_void_v<R>, true);

@@ -397,6 +397,22 @@ void RunPutOff(void (*run)()) {
   }
 }
 
+// What runs when the registries are made (RegisterAtMaking), and the stages put off before they were.
+std::vector<void (*)()> GAtMaking;
+std::vector<void (*)()> GStagesBeforeMaking;
+
+// Lets the registrations in its scope see the registries as they are, the stages left waiting.
+class TAsMade {
+ public:
+  explicit TAsMade(TRegistries& R) : FBefore(GReady) { GReady = &R; }
+  ~TAsMade() { GReady = FBefore; }
+  TAsMade(const TAsMade&) = delete;
+  TAsMade& operator=(const TAsMade&) = delete;
+
+ private:
+  TRegistries* FBefore;
+};
+
 TRegistries& MakeRegistries() {
   GRegs = new TRegistries;
   // A start registers a few thousand names: sized once instead of growing through every power of two.
@@ -406,7 +422,18 @@ TRegistries& MakeRegistries() {
   constexpr size_t kInterfaces = 512;  // a start registers a couple of hundred
   GRegs->Interfaces.reserve(kInterfaces);
   GRegs->InterfaceOrder.reserve(kInterfaces);
-  return *GRegs;
+  TRegistries& R = *GRegs;
+  R.DeferredStages = std::move(GStagesBeforeMaking);
+  GStagesBeforeMaking.clear();
+  // The registrations of the making run before the stages, as if they had run when they were asked for;
+  // taken off the list first, so that one that fails is not run again and the stages still come.
+  std::vector<void (*)()> atMaking;
+  atMaking.swap(GAtMaking);
+  if (!atMaking.empty()) {
+    const TAsMade asMade(R);
+    for (void (*registration)() : atMaking) RunPutOff(registration);
+  }
+  return R;
 }
 
 // Runs the next stage put off. A stage registers no global name that was registered before it
@@ -992,6 +1019,11 @@ inline TRegistries& InterfaceRegs() {
 void DeferInterfaceRegistrations(void (*unit)()) { Regs().DeferredInterfaceUnits.push_back(unit); }
 
 void DeferRegistrations(std::vector<void (*)()> stages) {
+  if (!GRegs && GStagesBeforeMaking.empty()) {
+    // nothing made yet: the stages wait for the making, after its own registrations
+    GStagesBeforeMaking = std::move(stages);
+    return;
+  }
   auto& R = Regs();  // stages put off before run first, in their place
   R.DeferredStages = std::move(stages);
   R.NextStage = 0;
@@ -1001,8 +1033,23 @@ void DeferRegistrations(std::vector<void (*)()> stages) {
 void RunDeferredRegistrations() { Regs(); }
 
 int DeferredRegistrationStages() {
-  return GRegs ? static_cast<int>(GRegs->DeferredStages.size() - GRegs->NextStage) : 0;
+  return GRegs ? static_cast<int>(GRegs->DeferredStages.size() - GRegs->NextStage)
+               : static_cast<int>(GStagesBeforeMaking.size());
 }
+
+void RegisterAtMaking(void (*registration)()) {
+  if (GRegs) {
+    // made already: now, before the stages left, as the making would have run it
+    const TAsMade asMade(*GRegs);
+    registration();
+    return;
+  }
+  GAtMaking.push_back(registration);
+}
+
+bool RegistriesMade() { return GRegs != nullptr; }
+
+void MakeRegistriesNow() { Noted(); }
 
 void RunDeferredInterfaceRegistrations() { InterfaceRegs(); }
 
@@ -1585,12 +1632,12 @@ void RemoveScripter(TDCScripter* s) {
 
 const std::vector<TDCScripter*>& Scripters() { return Noted().ScripterList; }
 
-void InitializeRegistries() { Regs(); }
-
 void FinalizeRegistries() {
   delete GRegs;
   GRegs = nullptr;
   GReady = nullptr;
+  std::vector<void (*)()>().swap(GAtMaking);
+  std::vector<void (*)()>().swap(GStagesBeforeMaking);
 }
 
 // ---------------------------------------------------------------- the marshalling table

@@ -338,6 +338,15 @@ using TRegistrationFailureReport = void (*)(const std::string& reason);
 void SetRegistrationFailureReport(TRegistrationFailureReport report);
 // How many stages are still put off.
 int DeferredRegistrationStages();
+// A registration run when the registries are made, at their first use: before any stage and any other
+// registration, lookup or walk, so that everything sees what it would have seen had it run now. Unlike a
+// stage it may register anything (a runner, the global scope's fields). Registries made already run it
+// now. A failure is told as a stage's is, and the registration is not run again.
+void RegisterAtMaking(void (*registration)());
+// Whether the registries are made (nothing registered or looked up yet makes them).
+bool RegistriesMade();
+// Makes the registries, with the registrations of their making, if they are not made; runs no stage.
+void MakeRegistriesNow();
 TIntfMethodInfo* RegisterInterfaceMethod(const classlib::TGUID& guid, std::string_view name,
                                          const TTypeInfo* methodType, const std::vector<TParamType>& types,
                                          int32_t highIndex, int32_t slot, uint8_t callConv,
@@ -479,8 +488,7 @@ void VarToSet(void* set, int32_t size, const Variant& v);
 enum class TEntryKind { ekAddress, ekDynamic, ekVirtual };
 TEntryKind DecodeEntry(int32_t entry, int32_t& value);
 
-// Creates and frees the registries (script::Initialize / Finalize).
-void InitializeRegistries();
+// Frees the registries and what was put off for their making (script::Finalize).
 void FinalizeRegistries();
 
 // The live scripters.

@@ -12,15 +12,20 @@ namespace script {
 
 namespace {
 bool GInitialized = false;
-}
 
-void Initialize() {
-  if (GInitialized) return;
-  InitializeRegistries();
+void RegisterEngineRoutines() {
   InitializeWrappers();
   RegisterDelphiScriptRunner();
   RegisterPascalBuiltins();
   RegisterScriptUnitBindings();
+}
+}  // namespace
+
+// The engine's own routines and runners register when its registries are first used: a build whose
+// makefile stands runs no script, and registers nothing.
+void Initialize() {
+  if (GInitialized) return;
+  RegisterAtMaking(&RegisterEngineRoutines);
   GInitialized = true;
 }
 

@@ -11,6 +11,7 @@
 #include "rtl/message_dialogs.h"
 #include "rtl/string_utils.h"
 #include "rtl/workspace.h"
+#include "script/registry.h"
 #include "toolchain/build_listener.h"
 #include "toolchain/generation_record.h"
 #include "toolchain/script_cache.h"
@@ -48,7 +49,8 @@ void FreeToolchainCache() { CacheHolder().reset(); }
 
 void Initialize() {
   ToolchainCache();
-  RegisterScriptInterface();
+  // with the engine's own routines, when its registries are first used
+  script::RegisterAtMaking(&RegisterScriptInterface);
 }
 
 void Finalize() {

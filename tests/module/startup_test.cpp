@@ -8,6 +8,7 @@
 #include "rtl/workspace_interfaces.h"
 #include "rtl/parameter_list.h"
 #include "script/registry.h"
+#include "script/script.h"
 
 TEST(StartUp, RunsTheLibrariesAndStopsThemAgain) {
   EXPECT_FALSE(module::IsStarted());
@@ -33,12 +34,14 @@ TEST(StartUp, RunsTheLibrariesAndStopsThemAgain) {
   module::ShutDown();
 }
 
-// The libraries' start-ups register their script bindings; a shut-down frees them, so an engine started
-// again holds no more than before. The first few starts fill caches that live for the process.
+// The libraries' start-ups register their script bindings at the engine's first use; a shut-down frees
+// them, so an engine started again holds no more than before. The first few starts fill caches that live
+// for the process.
 TEST(StartUp, ARestartHoldsNoMoreThanTheStartBefore) {
   auto inUse = [] { return ::mallinfo2().uordblks; };
   auto cycle = [] {
     module::StartUp();
+    script::RunDeferredRegistrations();
     module::ShutDown();
   };
   for (int i = 0; i < 6; ++i) cycle();
@@ -81,6 +84,45 @@ TEST(StartUp, APutOffRegistrationThatFailsIsReportedAsAFailedStart) {
   module::StartUp();
   script::DeferRegistrations({[] { throw classlib::Exception("no room again"); }});
   EXPECT_THROW(script::FindScriptMethod(nullptr, "NoSuchRoutine"), classlib::Exception);
+  EXPECT_EQ(reports.size(), 1u);
+  module::ShutDown();
+}
+
+// A start registers nothing with the script engine: its own routines and runners and the toolchain's script
+// interface come when its registries are first used, before the bindings, and a restarted engine has them
+// again.
+TEST(StartUp, TheEnginesOwnRoutinesAndTheToolchainInterfaceComeAtTheFirstUse) {
+  for (int start = 0; start < 2; ++start) {
+    SCOPED_TRACE(start == 0 ? "first start" : "restart");
+    module::StartUp();
+    EXPECT_TRUE(script::Initialized());
+    EXPECT_FALSE(script::RegistriesMade());
+    // the runners are known without the bindings: asking for one runs none of them
+    const classlib::TClass* runner = script::FindScriptRunner("pas");
+    ASSERT_NE(runner, nullptr);
+    EXPECT_TRUE(script::RegistriesMade());
+    EXPECT_GT(script::DeferredRegistrationStages(), 0);
+    EXPECT_NE(script::FindRunnerRoutine(runner, "Round"), nullptr);
+    EXPECT_NE(script::FindScriptMethod(nullptr, "InSet"), nullptr);
+    EXPECT_NE(script::FindRegisteredClassByName("TScriptGlobalVariable"), nullptr);
+    EXPECT_NE(script::FindScriptMethod(nullptr, "GetWorkspace"), nullptr);
+    module::ShutDown();
+    EXPECT_FALSE(script::RegistriesMade());
+  }
+}
+
+// What the engine registers at its first use and fails is reported as a failed start is, once.
+TEST(StartUp, ARegistrationAtTheEnginesFirstUseThatFailsIsReportedAsAFailedStart) {
+  std::vector<std::string> reports;
+  module::StartUp([&](const std::string& reason, bool hostClientRunning) {
+    reports.push_back(reason + (hostClientRunning ? " (host reachable)" : " (host out of reach)"));
+  });
+  script::RegisterAtMaking([] { throw classlib::Exception("no room for the engine's routines"); });
+  EXPECT_TRUE(reports.empty());
+  EXPECT_THROW(script::FindScriptRunner("pas"), classlib::Exception);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0], "no room for the engine's routines (host out of reach)");
+  EXPECT_NE(script::FindScriptRunner("pas"), nullptr);  // what came before it stands
   EXPECT_EQ(reports.size(), 1u);
   module::ShutDown();
 }

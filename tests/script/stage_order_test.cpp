@@ -8,6 +8,7 @@
 
 #include "classlib/exception.h"
 #include "script/registry.h"
+#include "script/script.h"
 #include "tests/support/child_run.h"
 
 namespace {
@@ -80,6 +81,62 @@ TEST(DeferredRegistrationStages, AStageMayNotChangeWhatANameRegisteredBeforeItAn
   for (const TStageCase& c : cases) {
     SCOPED_TRACE(c.What);
     EXPECT_EQ(LookUpAfterStages(c), c.Expected);
+  }
+}
+
+// Registrations at the making of the registries (the engine's own, the toolchain's) come before every stage
+// and may register what a stage may not (a runner), whether the registries are made after them or before.
+struct TMakingCase {
+  const char* What;
+  bool MadeBefore;  // the registries made (by a lookup) before the registration at the making is asked for
+  void (*AtMaking)();
+  const char* Expected;  // made or not when asked, the runner, the constant, the stages left, or the failure
+};
+
+void RunnerAndConstant() {
+  script::RegisterScriptRunner(nullptr, "mk", "Made", {});
+  script::RegisterScriptConstant("AtMaking", Variant(1));
+}
+
+std::string AfterMaking(const TMakingCase& c) {
+  return childrun::RunInChild([&] {
+           std::string out;
+           // a fresh engine, whatever the tests before this one used
+           script::Finalize();
+           script::Initialize();
+           try {
+             if (c.MadeBefore) script::FindScriptConstant("NothingOfThat");
+             script::DeferRegistrations({[] { script::RegisterScriptConstant("AtMaking", Variant(2)); }});
+             script::RegisterAtMaking(c.AtMaking);
+             out = script::RegistriesMade() ? "made" : "not made";
+             bool runner = false;
+             for (const script::TRunnerEntry* e : script::RunnerEntries())
+               runner |= e->Values.at("ScriptRun.Extension") == "mk";
+             out += runner ? ", runner" : ", no runner";
+           } catch (const classlib::Exception& e) {
+             out += ", " + e.Message();
+           }
+           script::TRegisteredConstInfo* k = script::FindScriptConstant("AtMaking");
+           out += ", " + (k ? "constant " + k->Value.AsString() : std::string("no constant")) + ", " +
+                  std::to_string(script::DeferredRegistrationStages()) + " stage left";
+           std::printf("%s", out.c_str());
+           std::fflush(stdout);
+           _exit(0);
+         })
+      .first;
+}
+
+TEST(DeferredRegistrationStages, RegistrationsAtTheMakingComeBeforeEveryStage) {
+  const TMakingCase cases[] = {
+      {"made at the first lookup", false, &RunnerAndConstant, "not made, runner, constant 1, 1 stage left"},
+      {"made already: run at once", true, &RunnerAndConstant, "made, runner, constant 1, 1 stage left"},
+      // taken off the list before it runs: the next lookup makes nothing of it again, and the stage follows
+      {"a failing registration", false, [] { throw classlib::Exception("no room at the making"); },
+       "not made, no room at the making, constant 2, 0 stage left"},
+  };
+  for (const TMakingCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    EXPECT_EQ(AfterMaking(c), c.Expected);
   }
 }
 
