@@ -56,8 +56,8 @@ bool IsTemporaryOfAnyFile(const char* entry) {
 
 // A folder's temporaries, as its one scan in this process found them. A temporary made there since is a
 // save's of another process (ours rename or remove their own, or note one they could not remove), which
-// holds it while it lives: one left by a save that died meanwhile goes at the next process's save. Output folders hold hundreds of objects, and
-// a build saves there more than once.
+// holds it while it lives: one left by a save that died meanwhile goes at the next process's save. Output
+// folders hold hundreds of objects, and a build saves there more than once.
 struct TScannedFolder {
   std::string Folder;
   dev_t Device;
