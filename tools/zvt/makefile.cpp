@@ -15,9 +15,6 @@ namespace {
 // Other makes' assignments (:=, +=, ?=, !=) would otherwise read as a rule or a variable with an odd name.
 constexpr const char* kOnlyPlainAssignment = "Variables are defined as NAME = value only";
 
-// Finds the character that makes a line a variable ("=") or a rule (":"): the first of them outside double
-// quotes and outside references. end receives where a comment begins (a "#" at the start of a word outside
-// quotes), or the line's length.
 // The characters ScanLine stops at; a rule line is mostly names, passed over by one look-up each.
 struct TScannedChars {
   bool In[256] = {};
@@ -26,6 +23,9 @@ struct TScannedChars {
 };
 constexpr TScannedChars kScanned;
 
+// Finds the character that makes a line a variable ("=") or a rule (":"): the first of them outside double
+// quotes and outside references. end receives where a comment begins (a "#" at the start of a word outside
+// quotes), or the line's length.
 void ScanLine(std::string_view line, size_t& separator, size_t& end) {
   separator = std::string_view::npos;
   end = line.size();
