@@ -99,14 +99,14 @@ class ZvtRecord : public ::testing::Test {
 };
 
 // Every line of the record is the first one or a whole note: a hash (or "-"), a blank, a name; the last
-// ends the file.
+// ends the file. (The command reads nothing it tells of.)
 void ExpectWholeLines(const std::string& log) {
   std::string text = ReadText(log);
   ASSERT_FALSE(text.empty());
   EXPECT_EQ(text.back(), '\n') << text;
   std::vector<std::string> lines = Lines(text);
   ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines[0], "# zvt log 2");
+  EXPECT_EQ(lines[0], "# zvt log 3");
   static const std::regex kNote("([0-9a-f]{16}|-) [^ ]+");
   for (size_t i = 1; i < lines.size(); ++i) EXPECT_TRUE(std::regex_match(lines[i], kNote)) << lines[i] << "\n" << text;
 }

@@ -353,14 +353,14 @@ TEST(ZvtCommandLog, TheLogBesideTheMakefile) {
   const std::string log = dir / "proj/out/.zvt_log";
   {
     std::ofstream grown(log);
-    grown << "# zvt log 2\n";
+    grown << "# zvt log 3\n";
     for (int i = 0; i < 2000; ++i) grown << "0123456789abcdef other\n";
   }
   TRun run = RunZvt("/", {"-G", dir / "proj", "-f", makefile});
   EXPECT_EQ(run.Output, "touch out/main.o\ntouch app\n");
   std::vector<std::string> lines = Lines(ReadText(log));
   ASSERT_EQ(lines.size(), 4u);  // the first line, other, out/main.o, app
-  EXPECT_EQ(lines[0], "# zvt log 2");
+  EXPECT_EQ(lines[0], "# zvt log 3");
   EXPECT_FALSE(fs::exists(dir / "proj/.zvt_log"));
 
   // not zvt's: counts as empty, so everything is made, and is replaced

@@ -5,11 +5,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 
 #include "builtins.h"
+#include "classlib/file_sysutils.h"
+#include "dependency_file.h"
 #include "signals.h"
 
 namespace zvt {
@@ -18,6 +23,14 @@ namespace {
 
 // The progress prefix is meant for zvt's caller; a make run inside a command must not add its own steps.
 constexpr std::string_view kProgressVariable = "VXQ_PROGRESS_PFX";
+// Where gcc and cpp append the files they read, in make's form (as -MMD would, without system headers).
+constexpr std::string_view kDependencyVariable = "DEPENDENCIES_OUTPUT";
+
+bool IsVariable(const std::string& entry, std::string_view name) {
+  return entry.size() > name.size() && entry.compare(0, name.size(), name) == 0 && entry[name.size()] == '=';
+}
+
+bool HasBlank(std::string_view path) { return path.find(' ') != std::string_view::npos; }
 
 // How long the commands get to end after SIGTERM before their groups are killed.
 constexpr int kStopGraceMs = 1000;
@@ -41,7 +54,10 @@ TBuilder::TBuilder(TMakefile& makefile, const TOptions& options, TOutput& output
   FSpawn.CaptureOutput = FCollect;
 }
 
-TBuilder::~TBuilder() { StopAll(); }
+TBuilder::~TBuilder() {
+  StopAll();
+  if (!FTemporaryFolder.empty()) ::rmdir(FTemporaryFolder.c_str());
+}
 
 // What the commands' processes need, made once, before the first of them: a build with nothing to run
 // (a no-op build, a phony target made of its prerequisites) does without.
@@ -50,16 +66,75 @@ void TBuilder::PrepareSpawning() {
   std::vector<std::string> env = platform::CurrentEnvironment();
   std::vector<std::string> childEnv;
   childEnv.reserve(env.size());
+  const bool learn = FLog && PrepareLearning();
   for (std::string& e : env)
-    if (!(e.size() > kProgressVariable.size() && e.compare(0, kProgressVariable.size(), kProgressVariable) == 0 &&
-          e[kProgressVariable.size()] == '='))
+    if (!IsVariable(e, kProgressVariable) && !(learn && IsVariable(e, kDependencyVariable)))
       childEnv.push_back(std::move(e));
+  if (learn) {
+    FDependencyVariable = childEnv.size();
+    childEnv.emplace_back(kDependencyVariable);  // named for each command
+  }
   FSpawn.Environment = std::move(childEnv);
 
   // Programs are found along PATH, then in the product's bin folder (where zvt itself lives).
   if (const char* path = std::getenv("PATH")) FSearchPath = path;
   std::string bin = ProgramFolder();
   if (!bin.empty()) FSearchPath += (FSearchPath.empty() ? "" : ":") + bin;
+}
+
+// Chooses where the commands write what they read: beside the log, by its path (relative to the folder
+// the commands run in where the full path holds a blank), else in a folder of zvt's own among the
+// temporary files. False, having said why, when there is no such place: then nothing is learned.
+bool TBuilder::PrepareLearning() {
+  std::string stem = FLog->Path();
+  if (!stem.empty() && stem[0] == '/' && HasBlank(stem)) {
+    std::string cwd = classlib::GetCurrentDir();
+    stem = stem.size() > cwd.size() + 1 && stem.compare(0, cwd.size(), cwd) == 0 && stem[cwd.size()] == '/'
+               ? stem.substr(cwd.size() + 1)
+               : std::string();
+  }
+  if (stem.empty() || HasBlank(stem)) {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string folder = (tmp && tmp[0] == '/' && !HasBlank(tmp) ? std::string(tmp) : std::string("/tmp")) + "/zvt-XXXXXX";
+    if (!::mkdtemp(folder.data())) {
+      FOutput.Diagnostic(words::NotLearned, {},
+                         "Cannot learn what the commands read: no folder for their dependency files (" +
+                             Quoted(folder) + ": " + std::strerror(errno) + ")");
+      return false;
+    }
+    FTemporaryFolder = folder;
+    stem = folder + "/deps";
+  }
+  FDependencyStem = stem + "." + std::to_string(::getpid());
+  return true;
+}
+
+// The command of the job has ended: what it read, as its dependency file says, joins what the target's
+// commands read, each file with its stamp now (none when it changed after the command started).
+void TBuilder::Learn(TJob& job) {
+  std::vector<std::string> names;
+  std::string why;
+  const bool read = TakeDependencyFile(job.DependencyFile, names, why);
+  job.DependencyFile.clear();
+  const std::string target(FMakefile.Nodes[job.Node].Name);
+  if (read && job.Learned.size() + names.size() > kMaxDependencyNames) {
+    why = "more than " + std::to_string(kMaxDependencyNames) + " files";
+    names.clear();
+  }
+  if (!why.empty()) {
+    FOutput.Diagnostic(words::NotLearned, job.Where,
+                       "Cannot learn what made " + Quoted(target) + " read from its dependency file: " + why);
+    return;
+  }
+  for (std::string& name : names) {
+    struct stat st;
+    uint64_t stamp = kNoStamp;
+    if (::stat(name.c_str(), &st) == 0 &&
+        (st.st_ctim.tv_sec < job.Started.tv_sec ||
+         (st.st_ctim.tv_sec == job.Started.tv_sec && st.st_ctim.tv_nsec < job.Started.tv_nsec)))
+      stamp = FileStamp(st);
+    job.Learned.push_back({std::move(name), stamp});
+  }
 }
 
 int TBuilder::Run(const TPlan& plan) {
@@ -190,10 +265,17 @@ bool TBuilder::Advance(TJob& job) {
     }
     FSpawn.Program = program;
     FSpawn.Arguments.assign(std::make_move_iterator(args.begin() + 1), std::make_move_iterator(args.end()));
+    if (!FDependencyStem.empty()) {
+      job.DependencyFile = FDependencyStem + "." + std::to_string(++FDependencyFiles) + ".d";
+      ::unlink(job.DependencyFile.c_str());  // gcc appends to it
+      (*FSpawn.Environment)[FDependencyVariable] = std::string(kDependencyVariable) + "=" + job.DependencyFile;
+      ::clock_gettime(CLOCK_REALTIME, &job.Started);
+    }
     if (!FCollect) FOutput.Flush();
     try {
       job.Process = platform::TProcess::Spawn(FSpawn);
     } catch (const std::exception& e) {
+      job.DependencyFile.clear();
       std::string detail = e.what();
       size_t nl = detail.find('\n');
       if (nl != std::string::npos) detail = detail.substr(nl + 1);
@@ -203,7 +285,8 @@ bool TBuilder::Advance(TJob& job) {
     }
     return true;
   }
-  if (FLog && !FLog->Made(node.Name, TargetHash(job.Commands, job.Automatic.Prerequisites))) RecordFailed();
+  if (FLog && !FLog->Made(node.Name, TargetHash(job.Commands, job.Automatic.Prerequisites), job.Learned))
+    RecordFailed();
   Finish(job.Node, rsMade);
   return false;
 }
@@ -271,6 +354,7 @@ void TBuilder::WaitAndCollect() {
     process.Reap();
     int code = process.ExitCode();
     job.Process.reset();
+    if (!job.DependencyFile.empty()) Learn(job);
     if (CommandEnded(job, code == 0 ? 0 : (code < 0 ? 1 : code), {}) && Advance(job)) {
       ++i;
       continue;
@@ -307,6 +391,7 @@ void TBuilder::StopAll() {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     job->Process->WaitForEnd(static_cast<int>(left.count() > 0 ? left.count() : 0));
     job->Process->Stop(0);  // kills what is left of the group and collects the child
+    if (!job->DependencyFile.empty()) ::unlink(job->DependencyFile.c_str());
   }
   if (StopSignal())
     for (auto& job : FRunning) RemoveBegun(FMakefile.Nodes[job->Node]);

@@ -2,6 +2,12 @@
 // Runs the plan: up to -j commands at a time, each target's commands in order. With one job the commands
 // write straight to zvt's output; with more, each command's output is collected and printed whole, after
 // its command line, when it ends, so that the output of parallel commands never mixes.
+//
+// With a command log, each command is told where to write the files it read, as gcc and cpp take it: a
+// fresh file named in DEPENDENCIES_OUTPUT (beside the log, since gcc takes a blank in the value for the
+// start of a target's name: elsewhere when the log's path holds one). When the command has ended the file is
+// read (dependency_file.h) and removed, each file named there is looked at, and the log keeps them with
+// their stamps once the target is made.
 
 #include <poll.h>
 
@@ -41,6 +47,9 @@ class TBuilder {
     TLocation Where;     // of the running command
     bool IgnoreError = false;
     std::string Commands;  // the commands run so far, expanded, each followed by "\n" (stage lines left out)
+    std::string DependencyFile;  // of the running command, while there is one
+    timespec Started{};          // when the running command started
+    std::vector<TLearnedFile> Learned;  // what its commands read
   };
 
   void StartReady();
@@ -53,6 +62,8 @@ class TBuilder {
   void RecordFailed();
   void Print(TJob& job, std::string_view text);
   void PrepareSpawning();
+  bool PrepareLearning();
+  void Learn(TJob& job);
   std::string Lookup(const std::string& program);
 
   TMakefile& FMakefile;
@@ -74,6 +85,12 @@ class TBuilder {
   std::string FSearchPath;
   std::unordered_map<std::string, std::string> FPrograms;
   std::vector<pollfd> FWaitFor;
+  // Where the commands write what they read: FDependencyStem + ".N.d" for the Nth command; the variable
+  // that names it in FSpawn's environment; a folder of zvt's own made for them, when there is one.
+  std::string FDependencyStem;
+  size_t FDependencyVariable = 0;
+  uint64_t FDependencyFiles = 0;
+  std::string FTemporaryFolder;
 };
 
 }  // namespace zvt

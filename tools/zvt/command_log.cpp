@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -14,7 +15,7 @@ namespace zvt {
 
 namespace {
 
-constexpr std::string_view kHeader = "# zvt log 2\n";
+constexpr std::string_view kHeader = "# zvt log 3\n";
 constexpr std::string_view kFileName = ".zvt_log";
 constexpr std::string_view kFailed = "-";
 
@@ -40,6 +41,13 @@ std::string KindOf(mode_t mode) {
 [[noreturn]] void Unusable(const std::string& path, const std::string& why) {
   throw EZvtError(words::Record, "Cannot use the command record " + Quoted(path) + ": " + why +
                                      "; remove it, and the next build makes every target anew");
+}
+
+void AppendHex(std::string& out, uint64_t value) {
+  static const char kDigits[] = "0123456789abcdef";
+  char hex[16];
+  for (int i = 15; i >= 0; --i, value >>= 4) hex[i] = kDigits[value & 15];
+  out.append(hex, sizeof hex);
 }
 
 bool HexDigits(std::string_view text, uint64_t& value) {
@@ -85,6 +93,14 @@ uint64_t CommandsHash(std::string_view lines) {
   h *= m;
   h ^= h >> r;
   return h;
+}
+
+uint64_t FileStamp(const struct stat& st) {
+  const uint64_t fields[] = {static_cast<uint64_t>(st.st_mtim.tv_sec), static_cast<uint64_t>(st.st_mtim.tv_nsec),
+                             static_cast<uint64_t>(st.st_ctim.tv_sec), static_cast<uint64_t>(st.st_ctim.tv_nsec),
+                             static_cast<uint64_t>(st.st_size), static_cast<uint64_t>(st.st_ino)};
+  uint64_t stamp = CommandsHash(std::string_view(reinterpret_cast<const char*>(fields), sizeof fields));
+  return stamp == kNoStamp ? 1 : stamp;
 }
 
 bool IsStageLine(std::string_view line) {
@@ -180,6 +196,8 @@ void TCommandLog::Load(const std::string& path) {
     return;
   }
   text.remove_prefix(kHeader.size());
+  // The lines of files read since the last note: the next note's.
+  const char* readBegin = text.data();
   while (!text.empty()) {
     size_t end = text.find('\n');
     // A line that the end of the file cuts short was being written when a build died: not counted.
@@ -187,18 +205,39 @@ void TCommandLog::Load(const std::string& path) {
     std::string_view line = text.substr(0, end);
     text.remove_prefix(end + 1);
     ++FLines;
+    if (!line.empty() && line[0] == '+') continue;  // taken apart when its target is looked at
+    std::string_view read(readBegin, static_cast<size_t>(line.data() - readBegin));
+    readBegin = text.data();
     size_t blank = line.find(' ');
     if (blank == std::string_view::npos || blank + 1 == line.size()) continue;
     std::string_view name = line.substr(blank + 1);
     TEntry entry;
     if (line.substr(0, blank) != kFailed && !(entry.Known = HexDigits(line.substr(0, blank), entry.Hash))) continue;
+    if (entry.Known) entry.Read = read;
     FEntries.insert_or_assign(name, entry);
   }
 }
 
-bool TCommandLog::MadeBy(std::string_view target, uint64_t hash) const {
+bool TCommandLog::MadeBy(std::string_view target, uint64_t hash, std::string_view* learned) const {
   auto it = FEntries.find(target);
-  return it != FEntries.end() && it->second.Known && it->second.Hash == hash;
+  if (it == FEntries.end() || !it->second.Known || it->second.Hash != hash) return false;
+  if (learned) *learned = it->second.Read;
+  return true;
+}
+
+bool TCommandLog::NextLearned(std::string_view& lines, uint64_t& stamp, std::string_view& name) {
+  if (lines.empty()) return false;
+  size_t end = lines.find('\n');
+  std::string_view line = lines.substr(0, end);
+  lines.remove_prefix(end == std::string_view::npos ? lines.size() : end + 1);
+  constexpr size_t kNameAt = 1 + 16 + 1;  // "+", the stamp, a blank
+  if (line.size() <= kNameAt || line[0] != '+' || line[kNameAt - 1] != ' ' || !HexDigits(line.substr(1, 16), stamp)) {
+    stamp = kNoStamp;
+    name = {};
+  } else {
+    name = line.substr(kNameAt);
+  }
+  return true;
 }
 
 bool TCommandLog::Starting(std::string_view target) {
@@ -207,23 +246,40 @@ bool TCommandLog::Starting(std::string_view target) {
   auto it = FEntries.find(target);
   // Not named as made: commands that die leave nothing that could count.
   if (it == FEntries.end() || !it->second.Known) return true;
-  return Note(target, {0, false});
+  return Note(target, {0, false, {}});
 }
 
-bool TCommandLog::Made(std::string_view target, uint64_t hash) { return Note(target, {hash, true}); }
+bool TCommandLog::Made(std::string_view target, uint64_t hash, const std::vector<TLearnedFile>& learned) {
+  if (FPath.empty()) return true;
+  std::string read;
+  // Each name once; where it was read twice, changed in between, it counts as changed.
+  std::unordered_map<std::string_view, std::pair<size_t, uint64_t>> seen;
+  for (const TLearnedFile& file : learned) {
+    if (file.Name.empty() || file.Name.find('\n') != std::string::npos) continue;
+    auto [it, fresh] = seen.try_emplace(file.Name, read.size() + 1, file.Stamp);
+    if (!fresh) {
+      if (it->second.second != file.Stamp) read.replace(it->second.first, 16, 16, '0');
+      continue;
+    }
+    read += '+';
+    AppendHex(read, file.Stamp);
+    read += ' ';
+    read += file.Name;
+    read += '\n';
+  }
+  return Note(target, {hash, true, read.empty() ? std::string_view() : FNewRead.emplace_back(std::move(read))});
+}
 
 bool TCommandLog::Failed(std::string_view target) {
   auto it = FEntries.find(target);
   if (it == FEntries.end() || !it->second.Known) return FError.empty();
-  return Note(target, {0, false});
+  return Note(target, {0, false, {}});
 }
 
 void TCommandLog::AppendLine(std::string& out, std::string_view target, TEntry entry) {
   if (entry.Known) {
-    static const char kDigits[] = "0123456789abcdef";
-    char hex[16];
-    for (int i = 15; i >= 0; --i, entry.Hash >>= 4) hex[i] = kDigits[entry.Hash & 15];
-    out.append(hex, sizeof hex);
+    out += entry.Read;
+    AppendHex(out, entry.Hash);
   } else {
     out += kFailed;
   }
@@ -245,7 +301,8 @@ bool TCommandLog::Note(std::string_view target, TEntry entry) {
   it->second = entry;
   std::string line;
   AppendLine(line, target, entry);
-  // One write per line, appended: a build that dies leaves at most its last line cut short.
+  // One write per note, appended, its files before it: a build that dies leaves at most its last line cut
+  // short, or files that no note follows.
   if (!WriteAll(FFile, line)) return Fail(std::strerror(errno));
   return true;
 }
@@ -265,7 +322,10 @@ bool TCommandLog::Open() {
     if (n < 0) return Fail(std::strerror(errno));
     cut = n != 1 || last != '\n';
   }
-  if (cut || !FWellFormed || FLines > kSlack + 2 * FEntries.size()) return Rewrite();
+  size_t live = 0;  // the lines a record written anew would have
+  for (const auto& [name, entry] : FEntries)
+    if (entry.Known) live += 1 + static_cast<size_t>(std::count(entry.Read.begin(), entry.Read.end(), '\n'));
+  if (cut || !FWellFormed || FLines > kSlack + 2 * live) return Rewrite();
   if (st.st_size == 0 && !WriteAll(FFile, kHeader)) return Fail(std::strerror(errno));
   return true;
 }
@@ -278,7 +338,7 @@ bool TCommandLog::Rewrite() {
   for (const auto& [name, entry] : FEntries)
     if (entry.Known) {  // a target not made needs no line: the log does not name it
       AppendLine(text, name, entry);
-      ++lines;
+      lines += 1 + static_cast<size_t>(std::count(entry.Read.begin(), entry.Read.end(), '\n'));
     }
   if (::ftruncate(FFile, 0) != 0 || !WriteAll(FFile, text)) return Fail(std::strerror(errno));
   FLines = lines;

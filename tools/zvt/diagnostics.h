@@ -32,6 +32,7 @@ inline constexpr const char* NoRule = "E2";           // a name that is neither 
 inline constexpr const char* CommandFailed = "E3";    // a command ended with an error
 inline constexpr const char* Circular = "E4";         // a target that depends on itself
 inline constexpr const char* CommandsReplaced = "W1"; // a second rule with commands for one target
+inline constexpr const char* NotLearned = "W2";       // a dependency file that is not in make's form
 inline constexpr const char* ErrorIgnored = "I1";     // a "-" command that failed
 inline constexpr const char* Removed = "I2";          // a target that stopped commands had begun to write
 }  // namespace words

@@ -3,7 +3,8 @@
 // Exit code 0 on success, 1 when a command failed, 2 on a usage or makefile error or a command record that
 // cannot be used or written; a stop signal ends the running commands (removing what they had begun to
 // write) and then zvt itself, by the same signal. What made each target is noted in ".zvt_log" beside the
-// makefile, so that a target whose commands or prerequisites change, or whose commands fail or are stopped,
+// makefile, with the files its commands read as they said (DEPENDENCIES_OUTPUT), so that a target whose
+// commands or prerequisites change, that read a file changed since, or whose commands fail or are stopped,
 // is made again (command_log.h).
 
 #include <fcntl.h>

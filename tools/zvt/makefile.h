@@ -51,6 +51,7 @@ struct TNode {
   bool Dirty = false;    // will be made (its commands run, or it stands for a file that is not there)
   bool Blocked = false;  // cannot be made: a prerequisite is missing or failed
   int64_t MTime = 0;     // nanoseconds, when it exists
+  uint64_t Stamp = 0;    // FileStamp, when it exists
   uint32_t Pending = 0;  // prerequisites still to be made
   uint32_t Place = 0;    // in the plan's order
   std::vector<uint32_t> Dependents;

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <sys/stat.h>
 
+#include <unordered_map>
+
 namespace zvt {
 
 namespace {
@@ -68,6 +70,23 @@ class TPlanner {
     if (::stat(path, &st) != 0) return;
     node.Exists = true;
     node.MTime = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    node.Stamp = FileStamp(st);
+  }
+
+  // A file the target's commands read: a node of the makefile already looked at, or looked at once here.
+  uint64_t StampOf(std::string_view name) {
+    uint32_t n = FMakefile.Find(name);
+    if (n != kNone && FNodes[n].Mark == TNode::mkDone) return FNodes[n].Exists ? FNodes[n].Stamp : kNoStamp;
+    auto [it, fresh] = FStamps.try_emplace(name, kNoStamp);
+    if (!fresh) return it->second;
+    char path[PATH_MAX];
+    struct stat st;
+    if (name.size() < sizeof path) {
+      std::memcpy(path, name.data(), name.size());
+      path[name.size()] = '\0';
+      if (::stat(path, &st) == 0) it->second = FileStamp(st);
+    }
+    return it->second;
   }
 
   void Finish(uint32_t n) {
@@ -117,7 +136,13 @@ class TPlanner {
     } catch (const EZvtError&) {
       return false;  // made, the expansion fails again and says why
     }
-    return FLog->MadeBy(node.Name, TargetHash(FCommands, FAutomatic.Prerequisites));
+    std::string_view read;
+    if (!FLog->MadeBy(node.Name, TargetHash(FCommands, FAutomatic.Prerequisites), &read)) return false;
+    uint64_t stamp;
+    std::string_view name;
+    while (TCommandLog::NextLearned(read, stamp, name))
+      if (stamp == kNoStamp || StampOf(name) != stamp) return false;
+    return true;
   }
 
   TMakefile& FMakefile;
@@ -128,6 +153,7 @@ class TPlanner {
   TAutomatic FAutomatic;
   std::string FCommands;
   std::vector<uint32_t> FSeen;
+  std::unordered_map<std::string_view, uint64_t> FStamps;  // of files read that are no nodes looked at
   std::vector<TFrame> FStack;
   TPlan FPlan;
 };

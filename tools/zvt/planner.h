@@ -2,7 +2,8 @@
 // Decides what a build has to make before anything runs: each file reached from the wanted targets is
 // looked at once, and a target is out of date when it is missing, older than a prerequisite, has a
 // prerequisite that will be made, or (with a command log) was not made by the commands and from the
-// prerequisites it has now. So the number of steps is known before the first command starts.
+// prerequisites it has now, or its commands read a file that has changed since or is gone. So the number
+// of steps is known before the first command starts. A file read by many targets is looked at once.
 
 #include <cstdint>
 #include <vector>

@@ -22,15 +22,24 @@
 // Every other line passes unchanged. The exit code is gcc's. gcc stays in our process group, so a stop
 // that reaches us reaches it too. gcc does not see CPATH and C_INCLUDE_PATH: the product's option scripts
 // put their folders on the command line, which the makefile records.
+//
+// When the make tool asks what the command read (DEPENDENCIES_OUTPUT names a file, to which gcc's
+// preprocessor appends the headers), an assembler source's ".include" and ".incbin" files are told too: the
+// assembler writes them to a file of its own beside that one (--MD), which is added to it once gcc has
+// ended. Of the assembler's names, those of no file are left out: the temporary it assembles a preprocessed
+// source from, and what a ".file" directive names.
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -335,6 +344,107 @@ std::vector<char*> EnvironmentForGcc() {
   return env;
 }
 
+// The words of a dependency file in make's form, as written (escapes kept), the targets' included.
+std::vector<std::string> DependencyWords(const std::string& text) {
+  std::vector<std::string> words;
+  std::string word;
+  auto end = [&] {
+    if (!word.empty()) words.push_back(std::move(word));
+    word.clear();
+  };
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\\') {
+      size_t j = i;
+      while (j < text.size() && text[j] == '\\') ++j;
+      const char next = j < text.size() ? text[j] : '\n';
+      if (j - i == 1 && (next == '\n' || next == '\r')) {  // the line goes on
+        end();
+        continue;
+      }
+      word.append(text, i, j - i);
+      if ((j - i) % 2 == 1 && (next == ' ' || next == '\t')) word += text[j++];  // a blank of the name
+      i = j - 1;
+    } else if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+      end();
+    } else {
+      word += c;
+    }
+  }
+  end();
+  return words;
+}
+
+// A name of a dependency file as the file system knows it: its escapes undone.
+std::string Unescaped(const std::string& word) {
+  std::string name;
+  for (size_t i = 0; i < word.size(); ++i) {
+    if (word[i] == '\\') {
+      size_t j = i;
+      while (j < word.size() && word[j] == '\\') ++j;
+      const bool blank = j < word.size() && (word[j] == ' ' || word[j] == '\t');
+      const bool hash = j < word.size() && word[j] == '#';
+      name.append(blank ? (j - i) / 2 : hash ? j - i - 1 : j - i, '\\');
+      i = j - 1;
+    } else if (word[i] == '$' && i + 1 < word.size() && word[i + 1] == '$') {
+      name += '$';
+      ++i;
+    } else {
+      name += word[i];
+    }
+  }
+  return name;
+}
+
+// A name in make's form as gcc writes it: the assembler leaves "#" as it is, which make reads as a comment.
+std::string Escaped(const std::string& name) {
+  std::string word;
+  size_t backslashes = 0;
+  for (char c : name) {
+    if (c == ' ' || c == '\t') word.append(backslashes + 1, '\\');
+    if (c == '#') word += '\\';
+    if (c == '$') word += '$';
+    backslashes = c == '\\' ? backslashes + 1 : 0;
+    word += c;
+  }
+  return word;
+}
+
+// Adds what the assembler read (its --MD file, then removed) to the make tool's dependency file.
+void MergeAssemblerDependencies(const std::string& assemblerFile, const std::string& dependencyFile) {
+  std::string text;
+  if (FILE* in = std::fopen(assemblerFile.c_str(), "rb")) {
+    char buffer[4096];
+    while (size_t n = std::fread(buffer, 1, sizeof buffer, in)) text.append(buffer, n);
+    std::fclose(in);
+  }
+  ::unlink(assemblerFile.c_str());
+  std::vector<std::string> words = DependencyWords(text);
+  size_t first = 0;  // after the targets
+  while (first < words.size() && words[first].back() != ':') ++first;
+  std::string rule = "as:";
+  for (size_t i = first + 1; i < words.size(); ++i) {
+    struct stat st;
+    const std::string name = Unescaped(words[i]);
+    if (::stat(name.c_str(), &st) == 0) rule += " " + Escaped(name);
+  }
+  if (first >= words.size() || rule == "as:") return;
+  rule += "\n";
+  int fd = ::open(dependencyFile.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0644);
+  if (fd < 0) return;
+  for (size_t done = 0; done < rule.size();) {
+    ssize_t n = ::write(fd, rule.data() + done, rule.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  ::close(fd);
+}
+
+bool EndsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -344,6 +454,21 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     args.emplace_back(argv[i]);
     if (argv[i][0] != '-') inputs.emplace_back(argv[i]);
+  }
+  // The file the make tool reads what the command read from, when it asks (a blank ends its name).
+  std::string dependencyFile, assemblerFile;
+  if (const char* value = std::getenv("DEPENDENCIES_OUTPUT"); value && *value) {
+    dependencyFile = value;
+    dependencyFile.erase(std::min(dependencyFile.find(' '), dependencyFile.size()));
+  }
+  bool assembles = false;
+  for (const std::string& input : inputs)
+    assembles = assembles || EndsWith(input, ".s") || EndsWith(input, ".S") || EndsWith(input, ".sx");
+  if (!dependencyFile.empty() && assembles) {
+    assemblerFile = dependencyFile + ".as";
+    ::unlink(assemblerFile.c_str());
+    for (const std::string& a : {std::string("-Xassembler"), std::string("--MD"), std::string("-Xassembler"), assemblerFile})
+      args.push_back(a);
   }
   gLinker.SetInputs(std::move(inputs));
   std::vector<char*> argvGcc;
@@ -396,6 +521,7 @@ int main(int argc, char** argv) {
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0)
     if (errno != EINTR) return 2;
+  if (!assemblerFile.empty()) MergeAssemblerDependencies(assemblerFile, dependencyFile);
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
 }
