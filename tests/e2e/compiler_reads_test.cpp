@@ -88,25 +88,27 @@ const TCase kCases[] = {
      {"app/src/v.h", "#define V 2\n"},
      "1\n",
      "2\n"},
-    // The assembler looks in the project folder (where it runs); blob[15] is the digit of the .set line.
+    // The assembler looks in the project folder (where it runs). What the file it takes whole includes is
+    // read by the later source alone; blob[3] is the "i" of its ".include".
     {"IncbinInOneAssemblerSourceIncludeInALaterOne",
      {{"app/src/main.c",
        "#include <stdio.h>\nint shared(void);\nextern const char blob[];\n"
-       "int main(void) { printf(\"%d %c\\n\", shared(), blob[15]); return 0; }\n"},
+       "int main(void) { printf(\"%d %c\\n\", shared(), blob[3]); return 0; }\n"},
       {"app/src/a.s",
        "  .section .rodata\n  .globl blob\nblob:\n  .incbin \"shared.inc\"\n  .byte 0\n"
        "  .section .note.GNU-stack,\"\",@progbits\n"},
       {"app/src/b.s",
        "  .include \"shared.inc\"\n  .text\n  .globl shared\nshared:\n  movl $SHARED, %eax\n  ret\n"
        "  .section .note.GNU-stack,\"\",@progbits\n"},
-      {"app/shared.inc", "  .set SHARED, 5\n"}},
+      {"app/shared.inc", "  .include \"deeper.inc\"\n"},
+      {"app/deeper.inc", "  .set SHARED, 5\n"}},
      {},
      "app",
      {"src/main.c", "src/a.s", "src/b.s"},
      "",
-     {"app/shared.inc", "  .set SHARED, 6\n"},
-     "5 5\n",
-     "6 6\n"},
+     {"app/deeper.inc", "  .set SHARED, 6\n"},
+     "5 i\n",
+     "6 i\n"},
     {"ProjectHeaderInAngleBracketsThroughAnIncludeFolder",
      {{"app/src/main.c", PrintV("#include <proj.h>\n")}, {"app/inc/proj.h", "#define V 1\n"}},
      {},
@@ -117,6 +119,9 @@ const TCase kCases[] = {
      "1\n",
      "2\n"},
 };
+
+// A case is named by its name where a test fails.
+void PrintTo(const TCase& c, std::ostream* out) { *out << c.Name; }
 
 class CompilerReads : public ::testing::TestWithParam<TCase> {
  protected:

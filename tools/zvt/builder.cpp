@@ -354,8 +354,13 @@ void TBuilder::WaitAndCollect() {
     process.Reap();
     int code = process.ExitCode();
     job.Process.reset();
-    if (!job.DependencyFile.empty()) Learn(job);
-    if (CommandEnded(job, code == 0 ? 0 : (code < 0 ? 1 : code), {}) && Advance(job)) {
+    const bool goesOn = CommandEnded(job, code == 0 ? 0 : (code < 0 ? 1 : code), {});
+    if (goesOn && !job.DependencyFile.empty()) Learn(job);
+    if (!job.DependencyFile.empty()) {  // of a command that failed: its target is not made
+      ::unlink(job.DependencyFile.c_str());
+      job.DependencyFile.clear();
+    }
+    if (goesOn && Advance(job)) {
       ++i;
       continue;
     }
