@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 
@@ -50,15 +51,26 @@ void AppendHex(std::string& out, uint64_t value) {
   out.append(hex, sizeof hex);
 }
 
+// The value of each character as a hexadecimal digit, -1 for one that is none: read for every line of
+// the record at every build.
+constexpr std::array<int8_t, 256> kHexValue = [] {
+  std::array<int8_t, 256> value{};
+  value.fill(-1);
+  for (int c = '0'; c <= '9'; ++c) value[c] = static_cast<int8_t>(c - '0');
+  for (int c = 'a'; c <= 'f'; ++c) value[c] = static_cast<int8_t>(c - 'a' + 10);
+  return value;
+}();
+
 bool HexDigits(std::string_view text, uint64_t& value) {
   if (text.size() != 16) return false;
   value = 0;
+  int8_t any = 0;  // negative once a character is no digit
   for (char c : text) {
-    int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-    if (d < 0) return false;
-    value = value << 4 | static_cast<uint64_t>(d);
+    int8_t d = kHexValue[static_cast<unsigned char>(c)];
+    any |= d;
+    value = value << 4 | static_cast<uint64_t>(d & 15);
   }
-  return true;
+  return any >= 0;
 }
 
 }  // namespace
@@ -96,11 +108,20 @@ uint64_t CommandsHash(std::string_view lines) {
 }
 
 uint64_t FileStamp(const struct stat& st) {
-  const uint64_t fields[] = {static_cast<uint64_t>(st.st_mtim.tv_sec), static_cast<uint64_t>(st.st_mtim.tv_nsec),
-                             static_cast<uint64_t>(st.st_ctim.tv_sec), static_cast<uint64_t>(st.st_ctim.tv_nsec),
-                             static_cast<uint64_t>(st.st_size), static_cast<uint64_t>(st.st_ino)};
-  uint64_t stamp = CommandsHash(std::string_view(reinterpret_cast<const char*>(fields), sizeof fields));
-  return stamp == kNoStamp ? 1 : stamp;
+  // Made for every file a build looks at: each field multiplied by an odd constant of its own, summed, and
+  // the sum's bits mixed (the finish of MurmurHash3).
+  uint64_t h = static_cast<uint64_t>(st.st_mtim.tv_sec) * 0x9e3779b97f4a7c15ULL +
+               static_cast<uint64_t>(st.st_mtim.tv_nsec) * 0xc2b2ae3d27d4eb4fULL +
+               static_cast<uint64_t>(st.st_ctim.tv_sec) * 0x165667b19e3779f9ULL +
+               static_cast<uint64_t>(st.st_ctim.tv_nsec) * 0xd6e8feb86659fd93ULL +
+               static_cast<uint64_t>(st.st_size) * 0xff51afd7ed558ccdULL +
+               static_cast<uint64_t>(st.st_ino) * 0xc4ceb9fe1a85ec53ULL;
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdULL;
+  h ^= h >> 33;
+  h *= 0xc4ceb9fe1a85ec53ULL;
+  h ^= h >> 33;
+  return h == kNoStamp ? 1 : h;
 }
 
 bool IsStageLine(std::string_view line) {

@@ -73,8 +73,14 @@ class TPlanner {
     node.Stamp = FileStamp(st);
   }
 
-  // A file the target's commands read: a node of the makefile already looked at, or looked at once here.
-  uint64_t StampOf(std::string_view name) {
+  // A file the target's commands read: one of its prerequisites as the makefile names it (the source, its
+  // headers: looked at already, and found without a look-up), another node of the makefile already looked
+  // at, or a file looked at once here.
+  uint64_t StampOf(const TNode& node, std::string_view name) {
+    for (const TEdge& e : node.Prerequisites) {
+      const TNode& p = FNodes[e.Node];
+      if (p.Name == name) return p.Exists ? p.Stamp : kNoStamp;
+    }
     uint32_t n = FMakefile.Find(name);
     if (n != kNone && FNodes[n].Mark == TNode::mkDone) return FNodes[n].Exists ? FNodes[n].Stamp : kNoStamp;
     auto [it, fresh] = FStamps.try_emplace(name, kNoStamp);
@@ -141,7 +147,7 @@ class TPlanner {
     uint64_t stamp;
     std::string_view name;
     while (TCommandLog::NextLearned(read, stamp, name))
-      if (stamp == kNoStamp || StampOf(name) != stamp) return false;
+      if (stamp == kNoStamp || StampOf(node, name) != stamp) return false;
     return true;
   }
 
