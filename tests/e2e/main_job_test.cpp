@@ -936,12 +936,7 @@ TEST_F(OwnProjectTest, ProductVersionsOfOneTimeBehindASwitchedLinkRunTheirOwnScr
   }
   fs::create_directory_symlink("v1", FRoot + "/product");
   Write("src/main.c",
-        "#include <stdio.h>
-int main(void) {
-  printf(\"value %d\\n\", SCRIPT_VALUE);
-  return 0;
-}
-");
+        "#include <stdio.h>\nint main(void) {\n  printf(\"value %d\\n\", SCRIPT_VALUE);\n  return 0;\n}\n");
   std::string project = ReadFile(Proj("thermo.qprj"));
   const size_t at = project.find("ProductDir=" + kBuild + "/product");
   ASSERT_NE(at, std::string::npos);

@@ -15,6 +15,7 @@
 #include "host/stub/workspace.h"
 #include "platform/registry_ini_file.h"
 #include "rtl/client.h"
+#include "toolchain/generation_record.h"
 #include "toolchain/option_visitors.h"
 #include "toolchain/script_cache.h"
 #include "toolchain/script_global_variable.h"
@@ -252,11 +253,14 @@ TEST_F(ScriptCacheTest, ADefinitionChangedWithItsTimeKeptIsRebuilt) {
 
 TEST_F(ScriptCacheTest, AProgramThatFailsToLoadIsRebuiltOnce) {
   Open();
-  // The header and its checksum are right and the time matches the record: only loading finds the damage.
+  // The header and its checksum are right and the time and stamp match the record (a damage the file's stamp
+  // does not show): only loading finds the damage.
   const std::string file = CacheFileName(*Toolchain("A"));
   const std::string text = toolchain_test::ReadFile(file);
   const std::string format = text.substr(0, text.find('\n') - 8);
   Replace(file, format + Hex8(Crc32("DOzi3.11 broken")) + "\nDOzi3.11 broken");
+  platform::TRegistryIniFile(ScriptCacheIniName())
+      .WriteString("Output Stamps", Toolchain("A")->SourceFile, TFileStamp::OfPath(file).Text());
   Log = {};
   MessageRecorder boxes;
   TEmbOptionsScriptor s(nullptr, Toolchain("A"), Project.get(), true, "");
