@@ -141,8 +141,6 @@ std::string SystemPath(const std::string& path) {
 
 namespace {
 
-std::string Folded(const std::string& path) { return SystemPath(path); }
-
 // The items of what a compiler driver hands a tool as one argument ("-Wa,-I,inc" less its "-Wa,").
 std::vector<std::string> CommaItems(std::string_view text) {
   std::vector<std::string> items;
@@ -351,7 +349,7 @@ const std::vector<const TCacheEntry*>& TDependencyGenerator::Closure(const std::
   FClosure.clear();
   if (!tool || tool->DependMethod == dmNone) return FClosure;
   SelectRecogniser(tool->DependMethod);
-  TCacheEntry* root = Entry(Folded(rtl::UnQuote(fileName)));
+  TCacheEntry* root = Entry(SystemPath(rtl::UnQuote(fileName)));
   ReadReachable(root);
   // Read before the source, as the compiler reads them.
   std::vector<TCacheEntry*> first;
@@ -743,11 +741,11 @@ std::string TDependencyGenerator::FromProjectFolder(const std::string& folder) c
 std::string TDependencyGenerator::InFolder(const std::string& folder, const std::string& name) {
   // The folders' macros are expanded once; a name that carries a macro of its own is expanded with them.
   std::string joined = rtl::AddSlash(folder) + name;
-  if (!FProject) return Folded(joined);
-  if (name.find("$(") != std::string::npos) return Folded(FProject->ExpandMacros(joined));
+  if (!FProject) return SystemPath(joined);
+  if (name.find("$(") != std::string::npos) return SystemPath(FProject->ExpandMacros(joined));
   auto it = FExpandedFolders.find(folder);
   if (it == FExpandedFolders.end()) it = FExpandedFolders.emplace(folder, rtl::AddSlash(FProject->ExpandMacros(folder))).first;
-  return Folded(it->second + name);
+  return SystemPath(it->second + name);
 }
 
 void TDependencyGenerator::Resolve(const std::string& name, TNameKind kind, bool note) {
@@ -815,9 +813,9 @@ TCacheEntry* TDependencyGenerator::Find(const std::string& name) {
   KnowFolders();
   std::string path;
   if (IsAbsoluteName(name)) {
-    path = Folded(name);
+    path = SystemPath(name);
   } else {
-    path = Folded(FCurrentDir + name);
+    path = SystemPath(FCurrentDir + name);
     if (!Exists(path)) {
       bool found = false;
       for (const std::string& folder : FIncludeFolders) {
@@ -829,7 +827,7 @@ TCacheEntry* TDependencyGenerator::Find(const std::string& name) {
   }
   if (!Exists(path)) {
     if (FProjectDir.empty()) return nullptr;
-    path = Folded(rtl::AddSlash(FProjectDir) + name);
+    path = SystemPath(rtl::AddSlash(FProjectDir) + name);
     if (!Exists(path)) return nullptr;
   }
   return Entry(path);
@@ -837,7 +835,7 @@ TCacheEntry* TDependencyGenerator::Find(const std::string& name) {
 
 TCacheEntry* TDependencyGenerator::FindInBrackets(const std::string& name) {
   KnowFolders();
-  if (IsAbsoluteName(name)) return Exists(Folded(name)) ? Entry(Folded(name)) : nullptr;
+  if (IsAbsoluteName(name)) return Exists(SystemPath(name)) ? Entry(SystemPath(name)) : nullptr;
   // Not found there, it is one of the system's headers, which belong to the machine.
   for (const std::string& folder : FBracketFolders)
     if (std::string path = InFolder(folder, name); Exists(path)) return Entry(path);
@@ -846,8 +844,8 @@ TCacheEntry* TDependencyGenerator::FindInBrackets(const std::string& name) {
 
 TCacheEntry* TDependencyGenerator::FindForAssembler(const std::string& name) {
   KnowFolders();
-  if (IsAbsoluteName(name)) return Exists(Folded(name)) ? Entry(Folded(name)) : nullptr;
-  std::string path = Folded(FromProjectFolder(name));
+  if (IsAbsoluteName(name)) return Exists(SystemPath(name)) ? Entry(SystemPath(name)) : nullptr;
+  std::string path = SystemPath(FromProjectFolder(name));
   for (size_t i = 0; !Exists(path); ++i) {
     if (i == FAssemblerFolders.size()) return nullptr;
     path = InFolder(FAssemblerFolders[i], name);
@@ -875,7 +873,7 @@ std::vector<std::string> TDependencyGenerator::LinkerFiles(const TLinkerInputs& 
       search({"lib" + library.Name + ".so", "lib" + library.Name + ".a"});
   }
   for (const std::string& script : inputs.Scripts) {
-    std::string path = Folded(FromProjectFolder(script));
+    std::string path = SystemPath(FromProjectFolder(script));
     if (Exists(path))
       AddOnce(found, path);
     else if (!IsAbsoluteName(script))

@@ -1,8 +1,15 @@
 #pragma once
 // Finds the files that a source includes, directly and through the files it includes, with one of four
-// recognisers chosen by the tool's depend method: C's quoted #include, the assembler form
-// "$include(name)", the assembler form "include 'name'" and the GNU assembler's ".include" and ".incbin".
-// Each file is read once per generator; the generator lives for one makefile generation.
+// recognisers chosen by the tool's depend method: C's #include, the assembler form "$include(name)", the
+// assembler form "include 'name'" and the GNU assembler's ".include" and ".incbin". Each file is read once
+// per generator; the generator lives for one makefile generation.
+//
+// C's recogniser takes what the compiler takes: a byte-order mark before the first line is no character,
+// a comment stands for a blank where a directive may go on ("/* board */ #include"), "#include NAME" names
+// the file of the macro the command line defines (a macro the sources define is for the compiler's own list
+// of what it read to tell), and a name in angle brackets is a project's file when one of the command's -I or
+// -isystem folders holds it (the system's own headers belong to the machine). A path goes back at ".." from
+// where the system is, behind symbolic links (SystemPath).
 //
 // A name is looked for beside the file that includes it, then in the folders the compiler's command line
 // gives it (-I and the like: however the user set them, an option, a file's own options, a build setting,
