@@ -1,6 +1,7 @@
 #include "toolchain/makefile_generator.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -673,9 +674,14 @@ TMakefileGenerator::TScanner& TMakefileGenerator::ScannerFor(int dependMethod, c
   for (const std::string& folder : includes.AssemblerFolders) FScannerKey.append(1, '\0').append(folder);
   FScannerKey.append(1, '\1');
   for (const std::string& folder : includes.BracketFolders) FScannerKey.append(1, '\0').append(folder);
-  // The macros "#include NAME" may name.
+  // The macros "#include NAME" may name: a name, a quoted one or one in angle brackets (a number names no
+  // file, and sources that differ in one share their scan).
   FScannerKey.append(1, '\1');
-  for (const auto& [name, value] : includes.Defines) FScannerKey.append(1, '\0').append(name).append(1, '=').append(value);
+  for (const auto& [name, value] : includes.Defines) {
+    const std::string_view v = Trimmed(value);
+    if (!v.empty() && (v[0] == '"' || v[0] == '<' || v[0] == '_' || std::isalpha(static_cast<unsigned char>(v[0]))))
+      FScannerKey.append(1, '\0').append(name).append(1, '=').append(value);
+  }
   TScanner& scanner = FScanners[FScannerKey];
   if (!scanner.Generator) scanner.Generator = std::make_unique<TDependencyGenerator>(FProject, includes);
   FLastIncludes = &includes;
