@@ -255,27 +255,23 @@ TEST_F(GenerationRecordTest, ALinkThatAnIncludeWentBackOverIsAnInput) {
     Dir.Write(tree + "/common/vver.h", "#define VVER 1\n");
   }
   Dir.Write("demo/common/vver.h", "");  // where the link's name struck from the text would lead
-  fs::create_directory_symlink("vendors/v1/include", Dir.File("demo/vinc"));
   Dir.Write("demo/src/main.c", "#include \"vend.h\"\nint main(void) { return VVER - 1; }\n");
   Open({"src/main.c"});
   WriteOption(Project->GetProjectFileName(), "CC_Include", "vinc");
-  Generate();
-  const std::string before = Replace(ReadFile(Makefile), "\r\n", "\n");
-  EXPECT_NE(before.find("$(OUTDIR)/main.o : src/main.c vinc/vend.h vendors/v1/common/vver.h\n"), std::string::npos)
-      << before;
-  Reopen();
-  ASSERT_TRUE(Holds());
-  fs::remove(Dir.File("demo/vinc"));
-  fs::create_directory_symlink("vendors/v2/include", Dir.File("demo/vinc"));
-  Reopen();
-  EXPECT_FALSE(Holds());
-  Reopen();
-  Generate();
-  const std::string after = Replace(ReadFile(Makefile), "\r\n", "\n");
-  EXPECT_NE(after.find("$(OUTDIR)/main.o : src/main.c vinc/vend.h vendors/v2/common/vver.h\n"), std::string::npos)
-      << after;
-  Reopen();
-  EXPECT_TRUE(Holds());
+  for (const char* version : {"v1", "v2"}) {
+    SCOPED_TRACE(version);
+    fs::remove(Dir.File("demo/vinc"));
+    fs::create_directory_symlink(std::string("vendors/") + version + "/include", Dir.File("demo/vinc"));
+    Reopen();
+    EXPECT_FALSE(Holds());  // no record yet, then the link switched
+    Reopen();
+    Generate();
+    const std::string text = Replace(ReadFile(Makefile), "\r\n", "\n");
+    const std::string rule = std::string("$(OUTDIR)/main.o : src/main.c vinc/vend.h vendors/") + version + "/common/vver.h\n";
+    EXPECT_NE(text.find(rule), std::string::npos) << rule << text;
+    Reopen();
+    EXPECT_TRUE(Holds());
+  }
 }
 
 // A build whose makefile stands runs no script: the next process's opening of the project, the skipped
