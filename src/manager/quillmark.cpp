@@ -164,10 +164,9 @@ bool TQuillmark::Refused(const char* noToolchainText) {
 bool TQuillmark::RunSession(rtl::IProcessFlowRunner* session, const TRunTool& run, const char* successText,
                             const char* failureText, const char* stoppedText, const std::string& compiled) {
   TCommand command(*this);
-  // Another build of the project (another host, another qhost) may be working in the same output folder:
-  // this one waits for it, from the makefile on until its result is told.
-  toolchain::TBuildLock lock(std::filesystem::path(FProject->GetMakefilePath()).parent_path().string());
-  if (!lock.Acquire([&] { PostInfoMessage("Waiting for another build in " + lock.Folder() + " to end"); })) {
+  // From the makefile on until its result is told.
+  toolchain::TBuildLock lock(MakefileFolder());
+  if (!WaitForOutputFolder(lock)) {
     PostErrorMessage(platform::StopRequested() ? stoppedText : failureText);
     return false;
   }
@@ -400,6 +399,14 @@ HRESULT TQuillmark::SetShowToolWindow(bool /*Show*/) {
   return S_OK;
 }
 
+std::string TQuillmark::MakefileFolder() {
+  return std::filesystem::path(FProject->GetMakefilePath()).parent_path().string();
+}
+
+bool TQuillmark::WaitForOutputFolder(toolchain::TBuildLock& lock) {
+  return lock.Acquire([&] { PostInfoMessage("Waiting for another build in " + lock.Folder() + " to end"); });
+}
+
 bool TQuillmark::MayWriteMakefile() {
   if (!FProject->CurrentToolchain) {
     rtl::ShowError("Cannot generate makefile without a Toolchain");
@@ -422,6 +429,9 @@ HRESULT TQuillmark::GenerateMakefile() {
   return Call(this, [&] {
     if (!MayWriteMakefile()) return;
     TCommand command(*this);
+    // A build's generation beside this one would save its record over the other's makefile.
+    toolchain::TBuildLock lock(MakefileFolder());
+    if (!WaitForOutputFolder(lock)) platform::CheckStopRequest();
     GenerateOrSayWhy(true);
   });
 }
@@ -430,6 +440,8 @@ HRESULT TQuillmark::DryRun() {
   return Call(this, [&] {
     if (!MayWriteMakefile()) return;
     TCommand command(*this);
+    toolchain::TBuildLock lock(MakefileFolder());
+    if (!WaitForOutputFolder(lock)) platform::CheckStopRequest();
     FProject->DryRun = true;
     FProject->StageStatus(false, "", "");
     GenerateOrSayWhy(FProject->MakefileDirty);

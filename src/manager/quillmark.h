@@ -26,6 +26,7 @@ namespace classlib {
 class TStringList;
 }
 namespace toolchain {
+class TBuildLock;
 class TExecutor;
 class TProject;
 class TToolChain;
@@ -102,6 +103,11 @@ class TQuillmark : public classlib::TInterfacedObject, public IQuillmark {
 
   bool Refused(const char* noToolchainText);
   bool MayWriteMakefile();
+  // Waits while another build of the project (another host, another qhost) works in the makefile's folder,
+  // and keeps it for as long as `lock` lives, so that no two generations or builds there cross; false when
+  // a stop request ended the wait.
+  bool WaitForOutputFolder(toolchain::TBuildLock& lock);
+  std::string MakefileFolder();
   // Writes the makefile outside a session; a refused value is posted before the failure goes on.
   void GenerateOrSayWhy(bool force);
   // A build, rebuild or compile of one document (`compiled`; empty for the others) in a session, with the

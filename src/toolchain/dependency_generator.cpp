@@ -9,6 +9,7 @@
 
 #include "classlib/exception.h"
 #include "classlib/file_sysutils.h"
+#include "classlib/sysutils.h"
 #include "platform/process.h"
 #include "platform/stop_request.h"
 #include "rtl/file_utils.h"
@@ -36,8 +37,18 @@ enum : int {
   sAfterName,
   sDirective,        // inside an assembler directive after "."
   sAfterDirective,   // after ".include" or ".incbin"
+  sInAngleName,      // C's <name>
+  sInMacroName,      // C's #include NAME
+  sSlash,            // a "/" where a directive may go on: a comment?
   sSkipLine,
+  // Inside a comment "/* */", which line breaks do not end; then back where it began.
+  sComment,
+  sCommentStar,
 };
+
+inline bool IsIdentifierChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
 
 constexpr char kKeyword[] = "include";
 constexpr int kKeywordLength = 7;
@@ -55,9 +66,16 @@ inline const char* SkipToLineBreak(const char* p, const char* end) {
   return cr ? cr : lf;
 }
 
-// A path with "/" for "\\", without surrounding blanks, with "." and ".." folded: one name per file, so
-// that "./a.h" and "a.h" beside each other are one file.
-std::string Folded(const std::string& path) {
+// Joins path parts, a rooted path with its "/" first.
+std::string JoinedParts(bool rooted, const std::vector<std::string>& parts, size_t from, size_t to) {
+  std::string out = rooted ? "/" : "";
+  for (size_t i = from; i < to; ++i) out.append(i > from ? "/" : "").append(parts[i]);
+  return out;
+}
+
+}  // namespace
+
+std::string SystemPath(const std::string& path) {
   // Most names need nothing: no "\\", no "." or ".." part, no doubled separator, no surrounding blank.
   bool plain = !path.empty() && path.find('\\') == std::string::npos &&
                path.find("//") == std::string::npos && static_cast<unsigned char>(path.front()) > ' ' &&
@@ -70,16 +88,58 @@ std::string Folded(const std::string& path) {
     p = end;
   }
   if (plain) return path;
-  std::string slashed = NormalizePath(path);
-  std::string kept = !slashed.empty() && slashed[0] == '/' ? "/" : "";
-  bool first = true;
-  for (const std::string& part : SplitPathComponents(slashed)) {
-    if (part == ".") continue;
-    kept += first ? part : "/" + part;
-    first = false;
+  std::string slashed = classlib::Trim(classlib::NativePath(path));
+  // A link whose target names links again: as many as the system follows before it gives up.
+  constexpr int kMostLinks = 40;
+  for (int links = 0;; ++links) {
+    const bool rooted = !slashed.empty() && slashed[0] == '/';
+    std::vector<std::string> parts;
+    for (std::string& part : SplitPathComponents(slashed))
+      if (!part.empty() && part != ".") parts.push_back(std::move(part));
+    std::vector<std::string> kept;
+    bool again = false;
+    for (size_t i = 0; i < parts.size() && !again; ++i) {
+      if (parts[i] != "..") {
+        kept.push_back(std::move(parts[i]));
+        continue;
+      }
+      if (kept.empty() || kept.back() == "..") {
+        // Above the root there is nothing to go back to; a relative path keeps the reference.
+        if (!rooted) kept.push_back("..");
+        continue;
+      }
+      std::string target;
+      switch (TGenerationInputs::PathStep(JoinedParts(rooted, kept, 0, kept.size()), target)) {
+        case 'd':
+          kept.pop_back();
+          break;
+        case 'l':
+          if (links < kMostLinks && !target.empty()) {
+            // The link's target in its place, a relative one from the link's folder; the ".." and the rest
+            // follow it.
+            kept.pop_back();
+            if (target[0] == '/') {
+              slashed = target;
+            } else {
+              slashed = JoinedParts(rooted, kept, 0, kept.size());
+              if (!slashed.empty() && slashed.back() != '/') slashed += '/';
+              slashed += target;
+            }
+            slashed.append("/").append(JoinedParts(false, parts, i, parts.size()));
+            again = true;
+            break;
+          }
+          [[fallthrough]];
+        default:
+          // Nothing there, or no folder: the system finds nothing behind it either.
+          kept.push_back("..");
+      }
+    }
+    if (!again) return JoinedParts(rooted, kept, 0, kept.size());
   }
-  return CollapseParentRefs(kept);
 }
+
+namespace {
 
 // The items of what a compiler driver hands a tool as one argument ("-Wa,-I,inc" less its "-Wa,").
 std::vector<std::string> CommaItems(std::string_view text) {
@@ -117,6 +177,7 @@ TCompilerIncludes CompilerIncludes(std::string_view commandLine) {
                   {"--imacros", kMacros, false},    {"-include", kInclude, true},
                   {"--include=", kInclude, true},   {"--include", kInclude, false}};
   std::vector<std::string> lists[kLists];
+  TCompilerIncludes result;
   std::vector<std::string> args = platform::SplitArguments(commandLine);
   std::vector<std::string> assembler;  // what the driver hands the assembler as it is
   for (size_t i = 0; i < args.size(); ++i) {
@@ -127,6 +188,18 @@ TCompilerIncludes CompilerIncludes(std::string_view commandLine) {
     }
     if (a == "-Xassembler") {
       if (i + 1 < args.size()) assembler.push_back(args[++i]);
+      continue;
+    }
+    // The macros, in order: a later -D or -U of a name stands.
+    if (a.compare(0, 2, "-D") == 0 || a.compare(0, 2, "-U") == 0) {
+      std::string definition = a.size() > 2 ? a.substr(2) : i + 1 < args.size() ? args[++i] : std::string();
+      const size_t equals = definition.find('=');
+      const std::string name = definition.substr(0, equals);
+      if (name.empty()) continue;
+      if (a[1] == 'U')
+        result.Defines.erase(name);
+      else
+        result.Defines[name] = equals == std::string::npos ? "1" : definition.substr(equals + 1);
       continue;
     }
     for (const auto& o : kOptions) {
@@ -140,7 +213,6 @@ TCompilerIncludes CompilerIncludes(std::string_view commandLine) {
       break;
     }
   }
-  TCompilerIncludes result;
   // gcc hands the assembler its -I folders alone, before what "-Wa," and "-Xassembler" give it.
   for (const std::string& name : lists[kBracket]) AddOnce(result.AssemblerFolders, name);
   for (size_t i = 0; i < assembler.size(); ++i) {
@@ -151,6 +223,8 @@ TCompilerIncludes CompilerIncludes(std::string_view commandLine) {
   }
   for (int l = kQuote; l <= kAfter; ++l)
     for (const std::string& name : lists[l]) AddOnce(result.Folders, name);
+  for (int l = kBracket; l <= kSystem; ++l)
+    for (const std::string& name : lists[l]) AddOnce(result.BracketFolders, name);
   for (int l = kMacros; l <= kInclude; ++l)
     for (const std::string& name : lists[l]) AddOnce(result.Forced, name);
   return result;
@@ -231,6 +305,12 @@ TDependencyGenerator::TDependencyGenerator(TProject* project, std::vector<std::s
       FCompilerFolders(std::move(compilerFolders)),
       FGivenAssemblerFolders(std::move(assemblerFolders)) {}
 
+TDependencyGenerator::TDependencyGenerator(TProject* project, const TCompilerIncludes& includes)
+    : TDependencyGenerator(project, includes.Folders, includes.AssemblerFolders) {
+  FGivenBracketFolders = includes.BracketFolders;
+  FDefines = includes.Defines;
+}
+
 TDependencyGenerator::~TDependencyGenerator() {
   for (const auto& [folder, handle] : FFolderHandles)
     if (handle >= 0) ::close(handle);
@@ -269,7 +349,7 @@ const std::vector<const TCacheEntry*>& TDependencyGenerator::Closure(const std::
   FClosure.clear();
   if (!tool || tool->DependMethod == dmNone) return FClosure;
   SelectRecogniser(tool->DependMethod);
-  TCacheEntry* root = Entry(Folded(rtl::UnQuote(fileName)));
+  TCacheEntry* root = Entry(SystemPath(rtl::UnQuote(fileName)));
   ReadReachable(root);
   // Read before the source, as the compiler reads them.
   std::vector<TCacheEntry*> first;
@@ -281,6 +361,7 @@ const std::vector<const TCacheEntry*>& TDependencyGenerator::Closure(const std::
 
   // Depth first, each file once; the source is not a dependency of its own.
   FSeen.resize(FCache.size(), 0);
+  FExpanded.resize(FCache.size(), 0);
   const uint32_t request = ++FRequest;
   FSeen[root->Number] = request;
   for (TCacheEntry* e : first) Walk(e, request);
@@ -293,6 +374,8 @@ void TDependencyGenerator::Walk(const TCacheEntry* start, uint32_t request) {
     FSeen[start->Number] = request;
     FClosure.push_back(start);
   }
+  if (FExpanded[start->Number] == request) return;
+  FExpanded[start->Number] = request;
   std::vector<TFrame>& stack = FStack;
   stack.assign(1, TFrame{start, 0});
   while (!stack.empty()) {
@@ -301,13 +384,18 @@ void TDependencyGenerator::Walk(const TCacheEntry* start, uint32_t request) {
       stack.pop_back();
       continue;
     }
-    const TCacheEntry* next = top.Entry->IncludeEntries[top.Next++];
-    QL_ASSERT(next->Number < FSeen.size() && &FCache[next->Number] == next,
-              "internal error: inconstitent data struct");
-    if (FSeen[next->Number] == request) continue;
-    FSeen[next->Number] = request;
-    FClosure.push_back(next);
-    stack.push_back({next, 0});
+    const TCacheEntry::TIncluded& next = top.Entry->IncludeEntries[top.Next++];
+    const uint32_t number = next.Entry->Number;
+    QL_ASSERT(number < FSeen.size() && &FCache[number] == next.Entry, "internal error: inconstitent data struct");
+    if (FSeen[number] != request) {
+      FSeen[number] = request;
+      FClosure.push_back(next.Entry);
+    }
+    // A file taken as data is a prerequisite, and what it seems to include is not; a source that includes
+    // it as text (another, or this one too) reaches what it includes.
+    if (next.Data || FExpanded[number] == request) continue;
+    FExpanded[number] = request;
+    stack.push_back({next.Entry, 0});
   }
 }
 
@@ -328,7 +416,7 @@ void TDependencyGenerator::ReadReachable(TCacheEntry* root) {
     if (e->Read) continue;
     ScanFile(*e);
     for (auto it = e->IncludeEntries.rbegin(); it != e->IncludeEntries.rend(); ++it)
-      if (!(*it)->Read) toRead.push_back(*it);
+      if (!it->Data && !it->Entry->Read) toRead.push_back(it->Entry);
   }
 }
 
@@ -382,13 +470,16 @@ bool TDependencyGenerator::ScanFile(TCacheEntry& entry) {
     ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
-    (this->*FRecogniser)(buffer, buffer + n);
+    // A byte-order mark that an editor saved before the first line is no character of it.
+    const size_t skip = got == 0 && n >= 3 && std::memcmp(buffer, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
+    (this->*FRecogniser)(buffer + skip, buffer + n);
     got += n;
     // A short read that reached the size is the end: no read more just to be told so (a build reads
     // every source).
     if (static_cast<size_t>(n) < sizeof buffer && got >= st.st_size) break;
   }
   ::close(fd);
+  if (FState == sInMacroName) EndMacroName();  // the file's last line, without its line break
   FCurrent = nullptr;
   // The stamp from before the reading: a file written meanwhile is read again by the next check.
   if (inputs) inputs->NoteScan(entry.FileName, FMethod, &st, FNames);
@@ -420,10 +511,21 @@ int TDependencyGenerator::OpenToScan(const std::string& path) {
 template <class Step>
 void TDependencyGenerator::Run(const char* p, const char* end, bool anyCase, Step step) {
   // What every dialect shares: a line break starts a line, the rest of a skipped line is passed over, and
-  // the word "include" is matched letter by letter.
+  // the word "include" is matched letter by letter; a comment goes on over line breaks to its end.
   while (p < end) {
     char c = *p++;
-    if (IsLineBreak(c)) {
+    if (FState >= sComment) {
+      if (FState == sCommentStar && c == '/') {
+        FState = FAfterComment;
+      } else if (c == '*') {
+        FState = sCommentStar;
+      } else {
+        FState = sComment;
+        const char* star = static_cast<const char*>(std::memchr(p, '*', static_cast<size_t>(end - p)));
+        p = star ? star : end;
+      }
+    } else if (IsLineBreak(c)) {
+      if (FState == sInMacroName) EndMacroName();
       FState = sLineStart;
     } else if (FState == sSkipLine) {
       p = SkipToLineBreak(p, end);
@@ -441,13 +543,18 @@ void TDependencyGenerator::Run(const char* p, const char* end, bool anyCase, Ste
 void TDependencyGenerator::StartKeyword(bool matches) {
   FState = matches ? sMatch : sSkipLine;
   FLetter = 1;
+  FBlankAfterKeyword = false;
 }
 
 void TDependencyGenerator::OpenName(bool opens) {
   FState = opens ? sInName : sSkipLine;
   FName.clear();
-  FAssemblerName = false;
-  FBinaryName = false;
+  FNameKind = nkQuoted;
+}
+
+void TDependencyGenerator::StartComment() {
+  FAfterComment = FState;
+  FState = sSlash;
 }
 
 void TDependencyGenerator::InQuotedName(char c, bool closes) {
@@ -455,23 +562,67 @@ void TDependencyGenerator::InQuotedName(char c, bool closes) {
     FName += c;
     return;
   }
-  Resolve(FName, FAssemblerName);
+  Resolve(FName, FNameKind);
+  FState = sSkipLine;
+}
+
+void TDependencyGenerator::EndMacroName() {
+  Resolve(FName, nkMacro);
   FState = sSkipLine;
 }
 
 void TDependencyGenerator::StepC(char c) {
   switch (FState) {
     case sLineStart:
-      if (!IsBlank(c)) FState = c == '#' ? sAfterLead : sSkipLine;
-      break;
     case sAfterLead:
-      if (!IsBlank(c)) StartKeyword(c == 'i');
-      break;
     case sAfterKeyword:
-      if (!IsBlank(c)) OpenName(c == '"');
+      if (IsBlank(c)) {
+        FBlankAfterKeyword = FBlankAfterKeyword || FState == sAfterKeyword;
+      } else if (c == '/') {
+        StartComment();
+      } else if (FState == sLineStart) {
+        FState = c == '#' ? sAfterLead : sSkipLine;
+      } else if (FState == sAfterLead) {
+        StartKeyword(c == 'i');
+      } else if (c == '<') {
+        FName.clear();
+        FState = sInAngleName;
+      } else if (IsIdentifierChar(c) && !(c >= '0' && c <= '9') && FBlankAfterKeyword) {
+        // "#include NAME": the file its macro names
+        FName.assign(1, c);
+        FState = sInMacroName;
+      } else {
+        OpenName(c == '"');
+      }
+      break;
+    case sSlash:
+      // A comment stands for a blank; "//" ends the line, anything else is no directive.
+      if (c == '*') {
+        FBlankAfterKeyword = FBlankAfterKeyword || FAfterComment == sAfterKeyword;
+        FState = sComment;
+      } else {
+        FState = sSkipLine;
+      }
       break;
     case sInName:
       InQuotedName(c, c == '"');
+      break;
+    case sInAngleName:
+      if (c == '>') {
+        Resolve(FName, nkAngle);
+        FState = sSkipLine;
+      } else {
+        FName += c;
+      }
+      break;
+    case sInMacroName:
+      if (IsIdentifierChar(c)) {
+        FName += c;
+      } else if (IsBlank(c) || c == '/') {
+        EndMacroName();
+      } else {
+        FState = sSkipLine;  // a macro with arguments, or no name at all: what the compiler reads tells
+      }
       break;
     default:
       QL_ASSERT(false, "Assertion failure");
@@ -506,7 +657,7 @@ void TDependencyGenerator::RecogniseAsm1(const char* p, const char* end) {
         if (IsBlank(c)) {
           FState = sAfterName;
         } else if (c == ')') {
-          if (FName != kNoFile) Resolve(FName);
+          if (FName != kNoFile) Resolve(FName, nkQuoted);
           FState = sSkipLine;
         } else if (FState == sInName) {
           FName += c;
@@ -561,9 +712,9 @@ void TDependencyGenerator::RecogniseGnuAsm(const char* p, const char* end) {
         break;
       case sAfterDirective:
         if (IsBlank(c)) break;
+        if (c == '/') return StartComment();
         OpenName(c == '"');
-        FAssemblerName = true;
-        FBinaryName = FDirective == kIncbin;
+        FNameKind = FDirective == kIncbin ? nkData : nkAssembler;
         break;
       default:
         StepC(c);
@@ -576,6 +727,7 @@ void TDependencyGenerator::KnowFolders() {
   FFoldersKnown = true;
   if (FProject) FProjectDir = FProject->GetProjectDir();
   for (const std::string& folder : FGivenAssemblerFolders) FAssemblerFolders.push_back(FromProjectFolder(folder));
+  for (const std::string& folder : FGivenBracketFolders) FBracketFolders.push_back(FromProjectFolder(folder));
   if (!FProject) return;
   for (const std::string& folder : FCompilerFolders) FIncludeFolders.push_back(FromProjectFolder(folder));
   for (int i = 0; i < FProject->EffIncDirs.Count(); ++i) FIncludeFolders.push_back(FProject->EffIncDirs[i]);
@@ -589,36 +741,61 @@ std::string TDependencyGenerator::FromProjectFolder(const std::string& folder) c
 std::string TDependencyGenerator::InFolder(const std::string& folder, const std::string& name) {
   // The folders' macros are expanded once; a name that carries a macro of its own is expanded with them.
   std::string joined = rtl::AddSlash(folder) + name;
-  if (!FProject) return Folded(joined);
-  if (name.find("$(") != std::string::npos) return Folded(FProject->ExpandMacros(joined));
+  if (!FProject) return SystemPath(joined);
+  if (name.find("$(") != std::string::npos) return SystemPath(FProject->ExpandMacros(joined));
   auto it = FExpandedFolders.find(folder);
   if (it == FExpandedFolders.end()) it = FExpandedFolders.emplace(folder, rtl::AddSlash(FProject->ExpandMacros(folder))).first;
-  return Folded(it->second + name);
+  return SystemPath(it->second + name);
 }
 
-void TDependencyGenerator::Resolve(const std::string& name, bool assembler) {
-  if (FNamesOnly || TGenerationInputs::Active()) {
-    // A quote ends every name, so none starts with one: the assembler's names are marked by quotes before
-    // them (two for ".incbin"), as they are looked for elsewhere than C's.
-    FNames.push_back(assembler ? (FBinaryName ? "\"\"" : "\"") + name : name);
+void TDependencyGenerator::Resolve(const std::string& name, TNameKind kind, bool note) {
+  if (note && (FNamesOnly || TGenerationInputs::Active())) {
+    // A quote ends every quoted name, and no name holds a line break: the other kinds are marked by what
+    // no quoted name starts with, as they are looked for elsewhere.
+    static const char* const kMarks[] = {"", "\n<", "\n=", "\"", "\"\""};
+    FNames.push_back(kMarks[kind] + name);
     if (FNamesOnly) return;
   }
   if (name.empty()) return;  // names nothing
+  if (kind == nkMacro) {
+    // What the command line defines the name as, through names defined as other names; a macro defined
+    // in the sources is for the compiler's own list to tell.
+    std::string value = name;
+    for (int depth = 0; depth < 32; ++depth) {
+      auto it = FDefines.find(value);
+      if (it == FDefines.end()) return;
+      value = classlib::Trim(it->second);
+      if (value.size() >= 2 && value.front() == '"' && value.back() == '"' && value.find('"', 1) == value.size() - 1)
+        return Resolve(value.substr(1, value.size() - 2), nkQuoted, false);
+      if (value.size() >= 2 && value.front() == '<' && value.back() == '>')
+        return Resolve(value.substr(1, value.size() - 2), nkAngle, false);
+      if (value.empty() || !std::all_of(value.begin(), value.end(), IsIdentifierChar)) return;
+    }
+    return;
+  }
   // Files of one folder often name the same file: the answer depends on the folder and the name alone, and
-  // for the assembler on the name alone.
+  // for the assembler and names in angle brackets on the name alone.
+  const bool assembler = kind == nkAssembler || kind == nkData;
   if (assembler)
     FResolveKey.assign("\1\n").append(name);
+  else if (kind == nkAngle)
+    FResolveKey.assign("\2\n").append(name);
   else
     FResolveKey.assign(FCurrentDir).append(1, '\n').append(name);
   auto known = FResolved.find(FResolveKey);
   TCacheEntry* found = known != FResolved.end() ? known->second
-                                                : FResolved[FResolveKey] = assembler ? FindForAssembler(name) : Find(name);
+                       : FResolved[FResolveKey] = assembler ? FindForAssembler(name)
+                                                  : kind == nkAngle ? FindInBrackets(name)
+                                                                    : Find(name);
   if (!found) return;
-  // Data, not text: nothing in it names a file.
-  if (FBinaryName) found->Read = true;
-  for (TCacheEntry* e : FCurrent->IncludeEntries)
-    if (e == found) return;
-  FCurrent->IncludeEntries.push_back(found);
+  // Data, not text: nothing in it names a file; that other sources include it as text is their own.
+  const bool data = kind == nkData;
+  for (TCacheEntry::TIncluded& e : FCurrent->IncludeEntries)
+    if (e.Entry == found) {
+      e.Data = e.Data && data;
+      return;
+    }
+  FCurrent->IncludeEntries.push_back({found, data});
 }
 
 TCacheEntry* TDependencyGenerator::ForcedEntry(const std::string& name) {
@@ -636,9 +813,9 @@ TCacheEntry* TDependencyGenerator::Find(const std::string& name) {
   KnowFolders();
   std::string path;
   if (IsAbsoluteName(name)) {
-    path = Folded(name);
+    path = SystemPath(name);
   } else {
-    path = Folded(FCurrentDir + name);
+    path = SystemPath(FCurrentDir + name);
     if (!Exists(path)) {
       bool found = false;
       for (const std::string& folder : FIncludeFolders) {
@@ -650,16 +827,25 @@ TCacheEntry* TDependencyGenerator::Find(const std::string& name) {
   }
   if (!Exists(path)) {
     if (FProjectDir.empty()) return nullptr;
-    path = Folded(rtl::AddSlash(FProjectDir) + name);
+    path = SystemPath(rtl::AddSlash(FProjectDir) + name);
     if (!Exists(path)) return nullptr;
   }
   return Entry(path);
 }
 
+TCacheEntry* TDependencyGenerator::FindInBrackets(const std::string& name) {
+  KnowFolders();
+  if (IsAbsoluteName(name)) return Exists(SystemPath(name)) ? Entry(SystemPath(name)) : nullptr;
+  // Not found there, it is one of the system's headers, which belong to the machine.
+  for (const std::string& folder : FBracketFolders)
+    if (std::string path = InFolder(folder, name); Exists(path)) return Entry(path);
+  return nullptr;
+}
+
 TCacheEntry* TDependencyGenerator::FindForAssembler(const std::string& name) {
   KnowFolders();
-  if (IsAbsoluteName(name)) return Exists(Folded(name)) ? Entry(Folded(name)) : nullptr;
-  std::string path = Folded(FromProjectFolder(name));
+  if (IsAbsoluteName(name)) return Exists(SystemPath(name)) ? Entry(SystemPath(name)) : nullptr;
+  std::string path = SystemPath(FromProjectFolder(name));
   for (size_t i = 0; !Exists(path); ++i) {
     if (i == FAssemblerFolders.size()) return nullptr;
     path = InFolder(FAssemblerFolders[i], name);
@@ -687,7 +873,7 @@ std::vector<std::string> TDependencyGenerator::LinkerFiles(const TLinkerInputs& 
       search({"lib" + library.Name + ".so", "lib" + library.Name + ".a"});
   }
   for (const std::string& script : inputs.Scripts) {
-    std::string path = Folded(FromProjectFolder(script));
+    std::string path = SystemPath(FromProjectFolder(script));
     if (Exists(path))
       AddOnce(found, path);
     else if (!IsAbsoluteName(script))

@@ -1,8 +1,15 @@
 #pragma once
 // Finds the files that a source includes, directly and through the files it includes, with one of four
-// recognisers chosen by the tool's depend method: C's quoted #include, the assembler form
-// "$include(name)", the assembler form "include 'name'" and the GNU assembler's ".include" and ".incbin".
-// Each file is read once per generator; the generator lives for one makefile generation.
+// recognisers chosen by the tool's depend method: C's #include, the assembler form "$include(name)", the
+// assembler form "include 'name'" and the GNU assembler's ".include" and ".incbin". Each file is read once
+// per generator; the generator lives for one makefile generation.
+//
+// C's recogniser takes what the compiler takes: a byte-order mark before the first line is no character,
+// a comment stands for a blank where a directive may go on ("/* board */ #include"), "#include NAME" names
+// the file of the macro the command line defines (a macro the sources define is for the compiler's own list
+// of what it read to tell), and a name in angle brackets is a project's file when one of the command's -I or
+// -isystem folders holds it (the system's own headers belong to the machine). A path goes back at ".." from
+// where the system is, behind symbolic links (SystemPath).
 //
 // A name is looked for beside the file that includes it, then in the folders the compiler's command line
 // gives it (-I and the like: however the user set them, an option, a file's own options, a build setting,
@@ -16,6 +23,7 @@
 // scripts, where the linker finds them.
 
 #include <deque>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -36,6 +44,11 @@ struct TCompilerIncludes {
   // The folders, in the order the compiler searches them for a quoted name: "-iquote", then "-I" (and
   // "--include-directory"), "-isystem" and "-idirafter"; each once.
   std::vector<std::string> Folders;
+  // Those it searches for a name in angle brackets before the system's own folders: "-I", then "-isystem";
+  // each once.
+  std::vector<std::string> BracketFolders;
+  // The macros the command defines ("-D", "-U" undoing one), by name: what "#include NAME" may name.
+  std::map<std::string, std::string> Defines;
   // The files it reads before the source, in its order: every "-imacros" file, then every "-include" file
   // (also "--imacros", "--include"); each once.
   std::vector<std::string> Forced;
@@ -63,14 +76,24 @@ struct TLinkerInputs {
 };
 TLinkerInputs LinkerInputs(std::string_view commandLine);
 
+// A path as the system resolves it when it opens the file: "/" for "\\", no "." parts, and a ".." taken
+// away with the folder before it. A ".." after a symbolic link leads to the parent of where the link leads
+// (the link's target takes its place), and one after what is no folder stays, so that the system's answer
+// for the whole path stands. Nothing else is resolved: a name without ".." stays as it is written.
+std::string SystemPath(const std::string& path);
+
 // One scanned file and the files it includes directly, each a resolved path.
 class TCacheEntry : public classlib::TObject {
   QL_DECLARE_CLASS(TCacheEntry)
  public:
   explicit TCacheEntry(std::string fileName) : FileName(std::move(fileName)) {}
   std::string FileName;
-  std::vector<TCacheEntry*> IncludeEntries;  // the files it includes, for the closure walk
-  uint32_t Number = 0;                       // its place in the cache
+  struct TIncluded {
+    TCacheEntry* Entry;
+    bool Data;  // only as data (".incbin"): what it holds names nothing
+  };
+  std::vector<TIncluded> IncludeEntries;  // the files it includes, for the closure walk
+  uint32_t Number = 0;                    // its place in the cache
   bool Read = false;
 };
 
@@ -82,6 +105,8 @@ class TDependencyGenerator : public classlib::TObject {
   // where the make tool runs the tools.
   explicit TDependencyGenerator(TProject* project, std::vector<std::string> compilerFolders = {},
                                 std::vector<std::string> assemblerFolders = {});
+  // All that the command tells: its folders, those for names in angle brackets, the assembler's, its macros.
+  TDependencyGenerator(TProject* project, const TCompilerIncludes& includes);
   ~TDependencyGenerator() override;
 
   // The files that `fileName` includes, directly or not, in depth-first order, each once, quoted when it
@@ -119,8 +144,12 @@ class TDependencyGenerator : public classlib::TObject {
   void Run(const char* p, const char* end, bool anyCase, Step step);
   void StartKeyword(bool matches);
   void OpenName(bool opens);
+  // A "/" where a directive may go on: a comment there is a blank.
+  void StartComment();
   // A character of a quoted name: the closing quote names the file, anything else belongs to the name.
   void InQuotedName(char c, bool closes);
+  // The end of the name of "#include NAME".
+  void EndMacroName();
   // A character as C's recogniser takes it.
   void StepC(char c);
   void RecogniseC(const char* p, const char* end);
@@ -131,15 +160,25 @@ class TDependencyGenerator : public classlib::TObject {
   void KnowFolders();
   // A folder (which may name make macros) and a name in it, expanded and normalised.
   std::string InFolder(const std::string& folder, const std::string& name);
-  // Adds the file a name stands for to the including file's entry: for the assembler (true) where it looks,
-  // else as the compiler would.
-  void Resolve(const std::string& name, bool assembler = false);
+  // How a name was given, which says where the file is looked for.
+  enum TNameKind : uint8_t {
+    nkQuoted,     // C's "name": beside the including file first
+    nkAngle,      // C's <name>: the compiler's -I and -isystem folders alone
+    nkMacro,      // C's NAME: the name the command's macro gives
+    nkAssembler,  // ".include": where the assembler looks
+    nkData,       // ".incbin": there too, and read as data
+  };
+  // Adds the file a name stands for to the including file's entry. `note`: the name goes into the record
+  // (a macro's value does not: its name did).
+  void Resolve(const std::string& name, TNameKind kind, bool note = true);
   // The entry of a file the compiler reads before the source; nil when there is none.
   TCacheEntry* ForcedEntry(const std::string& name);
   // Adds the entry and, depth first, what it reaches to the closure, each file once per request.
   void Walk(const TCacheEntry* start, uint32_t request);
   // The file a name stands for, seen from the file being read; nil when there is none.
   TCacheEntry* Find(const std::string& name);
+  // The file a name in angle brackets stands for: in the compiler's folders for it, else none of the project's.
+  TCacheEntry* FindInBrackets(const std::string& name);
   // The file the assembler reads for a name: in the folder it runs in, then in its folders.
   TCacheEntry* FindForAssembler(const std::string& name);
   // A folder of a command line, a relative one taken from the project folder.
@@ -151,8 +190,9 @@ class TDependencyGenerator : public classlib::TObject {
   int FState = 0;
   int FLetter = 0;  // letters of "include" matched so far
   const char* FDirective = nullptr;  // the assembler's directive being matched
-  bool FAssemblerName = false;        // the name being read is one the assembler looks for
-  bool FBinaryName = false;           // ... and one of ".incbin", whose file is data: not read
+  TNameKind FNameKind = nkQuoted;     // of the name being read
+  int FAfterComment = 0;              // the state a comment returns to
+  bool FBlankAfterKeyword = false;    // a macro's name must stand apart from "include"
   std::string FName;
   TRecogniser FRecogniser = nullptr;
 
@@ -176,9 +216,12 @@ class TDependencyGenerator : public classlib::TObject {
   std::vector<std::string> FCompilerFolders;  // the compiler's, then the build settings'
   std::vector<std::string> FIncludeFolders;
   std::vector<std::string> FGivenAssemblerFolders, FAssemblerFolders;  // as given; taken from the project folder
+  std::vector<std::string> FGivenBracketFolders, FBracketFolders;
+  std::map<std::string, std::string> FDefines;
   std::string FDsfFolder, FProjectDir;
   std::unordered_map<std::string, std::string> FExpandedFolders;
-  std::vector<uint32_t> FSeen;  // closure marks, by entry number
+  std::vector<uint32_t> FSeen;      // closure marks, by entry number
+  std::vector<uint32_t> FExpanded;  // ... of the files whose includes the closure took in
   std::unordered_map<std::string, int> FFolderHandles;  // folders of the files read; -1: not opened
   std::string FFolderKey;  // the folder looked up last, kept to look the next one up without a copy
   uint32_t FRequest = 0;

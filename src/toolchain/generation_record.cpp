@@ -169,6 +169,21 @@ char Answer(char test, const std::string& path) {
   }
 }
 
+// A path step's answer as PathStep gives it, the link's target behind an 'l'.
+std::string PathStepAnswer(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return "-";
+  if (S_ISDIR(st.st_mode)) return "d";
+  if (!S_ISLNK(st.st_mode)) return "-";
+  std::string target(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+  for (;;) {
+    const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+    if (n < 0) return "-";
+    if (static_cast<size_t>(n) < target.size()) return "l" + target.substr(0, static_cast<size_t>(n));
+    target.resize(target.size() * 2);  // the link changed since lstat
+  }
+}
+
 std::string EnvironmentAnswer(const std::string& name) {
   const char* value = std::getenv(name.c_str());
   return value ? "1" + std::string(value) : std::string("0");
@@ -498,6 +513,8 @@ struct TGenerationInputs::TData {
   std::vector<TScanEntry> Scans;
   std::unordered_set<std::string> ScanKeys;
   std::vector<std::pair<std::string, TFileStamp>> Files;
+  std::vector<std::pair<std::string, std::string>> PathSteps;  // path, answer
+  std::unordered_set<std::string> PathStepKeys;
   std::vector<std::pair<std::string, std::string>> Environment;  // name, answer
   std::unordered_set<std::string> EnvironmentNames;
   std::vector<TStorageEntry> Storage;
@@ -531,6 +548,13 @@ bool TGenerationInputs::IsNonFolder(const std::string& path) { return NoteProbe(
 bool TGenerationInputs::IsFile(const std::string& path) { return NoteProbe(ActiveData(), 'f', path) == '1'; }
 
 char TGenerationInputs::KindOf(const std::string& path) { return NoteProbe(ActiveData(), 'k', path); }
+
+char TGenerationInputs::PathStep(const std::string& path, std::string& target) {
+  const std::string answer = PathStepAnswer(path);
+  if (TData* d = ActiveData(); d && d->PathStepKeys.insert(path).second) d->PathSteps.emplace_back(path, answer);
+  target = answer.substr(1);
+  return answer[0];
+}
 
 std::string TGenerationInputs::Environment(const std::string& name) {
   const std::string answer = EnvironmentAnswer(name);
@@ -626,6 +650,7 @@ void TGenerationRecording::Save() {
   line({"M", makefile.Text(), FMakefile});
   for (const auto& [path, stamp] : d.Files) line({"F", stamp.Text(), path});
   for (const auto& [name, answer] : d.Environment) line({"E", name, answer});
+  for (const auto& [path, answer] : d.PathSteps) line({"L", answer, path});
   for (const TStorageEntry& e : d.Storage) line({"O", std::string(1, e.Query), e.Section, e.Key, e.Default, e.Answer});
   // A file read for its includes is there and no folder as long as its stamp holds, and a check reads it
   // again when its stamp changed: its own probes say nothing more.
@@ -705,6 +730,9 @@ bool CheckRecord(TRecordCheck& c, std::string_view text) {
         if ((f[1][0] == 's' ? answer : DigestOf(answer)) != f[5]) return false;
         break;
       }
+      case 'L':
+        if (f.size() != 3 || PathStepAnswer(Unescaped(f[2], a)) != Unescaped(f[1], b)) return false;
+        break;
       case 'P':
         if (f.size() != 4 || f[1].size() != 1 || f[2].size() != 1) return false;
         if (c.Statter.ProbeAnswer(f[1][0], Unescaped(f[3], a)) != f[2][0]) return false;

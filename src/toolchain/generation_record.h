@@ -17,7 +17,8 @@
 //  - every file read for its includes, with the include names it gave: a file whose stamp changed is read
 //    again, and only other names make a new generation (a touched header does not);
 //  - every probe (a file or folder looked for, found or not) with its answer: a header that appears earlier
-//    on a search path is seen however old it is;
+//    on a search path is seen however old it is; each folder or link that a ".." of a path went back over,
+//    with where the link led: a link switched elsewhere is seen;
 //  - the environment variables and the option storage's answers that were read;
 //  - what the generation left in the project (its target extensions, the documents that are not there) and
 //    the messages it posted, which a skipped generation gives again.
@@ -71,6 +72,9 @@ class TGenerationInputs {
   // What is there: '-' nothing, 'd' a folder, 'f' anything else (a regular file mostly). A name the file
   // system does not know as it stands is tried with a backslash as a folder separator.
   static char KindOf(const std::string& path);
+  // What is at a path, a link there not followed: 'd' a folder, 'l' a symbolic link (where it leads in
+  // `target`), '-' anything else or nothing. How the dependency scan takes a ".." after it.
+  static char PathStep(const std::string& path, std::string& target);
   // An environment variable's value; empty when it is not set.
   static std::string Environment(const std::string& name);
   // An option storage's answer: `query` 'v' (a value, with its key and default), 's' (whether the section

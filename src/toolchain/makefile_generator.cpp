@@ -1,6 +1,7 @@
 #include "toolchain/makefile_generator.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <functional>
 #include <unistd.h>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "classlib/exception.h"
 #include "classlib/file_sysutils.h"
@@ -651,9 +653,11 @@ const TCompilerIncludes& TMakefileGenerator::IncludesFor(const TTool& tool, cons
       TCompilerIncludes one =
           CompilerIncludes(ExpandMakeVariables(PutInFileOptions(tool.Actions[i]->ActionText, optionFile)));
       for (auto [from, into] : {std::pair{&one.Folders, &includes.Folders}, std::pair{&one.Forced, &includes.Forced},
-                                std::pair{&one.AssemblerFolders, &includes.AssemblerFolders}})
+                                std::pair{&one.AssemblerFolders, &includes.AssemblerFolders},
+                                std::pair{&one.BracketFolders, &includes.BracketFolders}})
         for (std::string& name : *from)
           if (std::find(into->begin(), into->end(), name) == into->end()) into->push_back(std::move(name));
+      includes.Defines.merge(one.Defines);
     }
     known = FCompilerIncludes.emplace(std::move(commands), std::move(includes)).first;
   }
@@ -668,13 +672,28 @@ TMakefileGenerator::TScanner& TMakefileGenerator::ScannerFor(int dependMethod, c
   for (const std::string& folder : includes.Folders) FScannerKey.append(1, '\0').append(folder);
   FScannerKey.append(1, '\1');
   for (const std::string& folder : includes.AssemblerFolders) FScannerKey.append(1, '\0').append(folder);
+  FScannerKey.append(1, '\1');
+  for (const std::string& folder : includes.BracketFolders) FScannerKey.append(1, '\0').append(folder);
+  // The macros "#include NAME" may name: a name, a quoted one or one in angle brackets (a number names no
+  // file, and sources that differ in one share their scan).
+  FScannerKey.append(1, '\1');
+  for (const auto& [name, value] : includes.Defines) {
+    const std::string_view v = Trimmed(value);
+    if (!v.empty() && (v[0] == '"' || v[0] == '<' || v[0] == '_' || std::isalpha(static_cast<unsigned char>(v[0]))))
+      FScannerKey.append(1, '\0').append(name).append(1, '=').append(value);
+  }
   TScanner& scanner = FScanners[FScannerKey];
-  if (!scanner.Generator)
-    scanner.Generator = std::make_unique<TDependencyGenerator>(FProject, includes.Folders, includes.AssemblerFolders);
+  if (!scanner.Generator) scanner.Generator = std::make_unique<TDependencyGenerator>(FProject, includes);
   FLastIncludes = &includes;
   FLastMethod = dependMethod;
   FLastScanner = &scanner;
   return scanner;
+}
+
+std::string TMakefileGenerator::FileOfName(const std::string& name) {
+  std::string file = ExpandMakeVariables(std::string(UnQuotedView(Trimmed(name))));
+  if (!file.empty() && file[0] != '/' && file[0] != '\\') file = rtl::AddSlash(FProject->GetProjectDir()) + file;
+  return SystemPath(file);
 }
 
 std::vector<std::string> TMakefileGenerator::LinkedFiles(const TTool& tool) {
@@ -776,10 +795,22 @@ void TMakefileGenerator::WriteLinkRules() {
     }
     AppendExtraDependencies(line, tool, target);
     // The libraries and scripts it reads from the project's and the build settings' folders: one made again
-    // (an archive of ar's), or one found elsewhere now, links again.
-    for (const std::string& file : LinkedFiles(tool)) {
-      WrapRuleLine(line, target);
-      line.append(1, ' ').append(PrerequisiteForm(file));
+    // (an archive of ar's), or one found elsewhere now, links again. One the rule names already goes in
+    // once, as the rule writes it.
+    std::vector<std::string> linked = LinkedFiles(tool);
+    if (!linked.empty()) {
+      std::unordered_set<std::string> named;
+      if (HasSuffix(FObjSuffix, SrcSuffix(tool)))
+        for (int k = 0; k < FLinkInputs.Count(); ++k) named.insert(FileOfName(FLinkInputs.GetRef(k)));
+      else
+        named.insert(FileOfName(fileText));
+      if (auto it = FExtraDeps.find(tool.Id); it != FExtraDeps.end())
+        for (int k = 0; k < it->second.Count(); ++k) named.insert(FileOfName(it->second[k]));
+      for (const std::string& file : linked) {
+        if (named.count(file)) continue;
+        WrapRuleLine(line, target);
+        line.append(1, ' ').append(PrerequisiteForm(file));
+      }
     }
     FPrinter->WriteLine(line);
     WriteToolCommands(tool, target, fileText, "");

@@ -119,6 +119,9 @@ class TMakefileGenerator : public classlib::TObject {
   TScanner& ScannerFor(int dependMethod, const TCompilerIncludes& includes);
   // The files of its libraries and scripts that a link tool's commands make the linker read.
   std::vector<std::string> LinkedFiles(const TTool& tool);
+  // The file a name of a rule stands for, as the linker files are named: its make variables expanded, from
+  // the project folder, resolved as the system does.
+  std::string FileOfName(const std::string& name);
   const std::string& DependencyForm(TScanner& scanner, const TCacheEntry& dependency);
   // The makefile's variables in a text, as the make tool expands them (one the makefile does not define is
   // the environment's, "$(EXE)" empty).

@@ -39,6 +39,10 @@ const char* const kGeneral = "General";
 const char* const kBuiltVersion = "CacheBuiltVersion";
 const char* const kOutputStamps = "Output Time Stamps";
 const char* const kToolchainStamps = "Toolchain Time Stamps";
+// The files' whole stamps besides their times (identity, size, times of change): a file put in place with
+// its old time kept (another version of the product, a folder behind a switched link) is another file.
+const char* const kOutputFileStamps = "Output Stamps";
+const char* const kToolchainFileStamps = "Toolchain Stamps";
 const char* const kHeaderMagic = "Quillmark compiled scripts ";
 
 uint64_t Fnv1a64(const std::string& s, uint64_t h = 14695981039346656037ull) {
@@ -95,6 +99,24 @@ std::vector<std::string> IncludePaths(const TToolChain& toolchain) {
   for (int i = 0; i < toolchain.Includes.Count(); ++i)
     paths.push_back(toolchain.ResolveIncludePath(NormalizePath(toolchain.Includes[i])));
   return paths;
+}
+
+// The whole stamps of the files a toolchain's scripts came from, by their record keys: the definition's
+// and each include's as the toolchain read them where that is known (the scripts are those of the file as
+// it was then), else as they stand. A file that is not there has none.
+std::vector<std::pair<std::string, std::string>> SourceStamps(TToolChain& toolchain, TProject* project) {
+  std::vector<std::pair<std::string, std::string>> stamps;
+  const TFileStamp definition = toolchain.SourceStamp.Valid ? toolchain.SourceStamp
+                                                            : TFileStamp::OfPath(classlib::NativePath(toolchain.SourceFile));
+  if (definition.Valid) stamps.emplace_back(toolchain.SourceFile, definition.Text());
+  for (int i = 0; i < toolchain.Includes.Count(); ++i) {
+    const std::string path = toolchain.ResolveIncludePath(NormalizePath(toolchain.Includes[i]));
+    const TToolChain* read = project ? project->FindToolchainByFile(&toolchain, toolchain.Includes[i]) : nullptr;
+    const TFileStamp stamp = read && read->SourceStamp.Valid ? read->SourceStamp
+                                                             : TFileStamp::OfPath(classlib::NativePath(path));
+    if (stamp.Valid) stamps.emplace_back(IncludeKey(toolchain, path), stamp.Text());
+  }
+  return stamps;
 }
 
 // The cache's record as it stands in the registry store, read once for a whole check.
@@ -423,18 +445,21 @@ std::vector<TToolChain*> TQKScriptCacheBuilder::Toolchains() const {
 namespace {
 
 // Whether the toolchain's cache may be loaded as it is: the file carries our header and a body that matches
-// its checksum (so it is not empty; looked at only when `readCache`), and its time and those of the
+// its checksum (so it is not empty; looked at only when `readCache`), and its stamps and those of the
 // definition and its includes are the recorded ones.
-bool IsFresh(const TToolChain& toolchain, const TCacheRecord& record, bool readCache) {
+bool IsFresh(TToolChain& toolchain, TProject* project, const TCacheRecord& record, bool readCache) {
   std::string cacheFile = CacheFileName(toolchain), stamp;
   if (!FileStamp(cacheFile, stamp) || (readCache && !IsIntactCacheFile(cacheFile)) ||
-      record.Read(kOutputStamps, toolchain.SourceFile) != stamp)
+      record.Read(kOutputStamps, toolchain.SourceFile) != stamp ||
+      record.Read(kOutputFileStamps, toolchain.SourceFile) != TFileStamp::OfPath(classlib::NativePath(cacheFile)).Text())
     return false;
   if (FileStamp(toolchain.SourceFile, stamp) && record.Read(kToolchainStamps, toolchain.SourceFile) != stamp)
     return false;
   for (const std::string& include : IncludePaths(toolchain))
     if (FileStamp(include, stamp) && record.Read(kToolchainStamps, IncludeKey(toolchain, include)) != stamp)
       return false;
+  for (const auto& [key, fileStamp] : SourceStamps(toolchain, project))
+    if (record.Read(kToolchainFileStamps, key) != fileStamp) return false;
   return true;
 }
 
@@ -448,7 +473,7 @@ void TQKScriptCacheBuilder::CheckAndBuild(bool force, bool readCaches) {
     const TCacheRecord record;  // read once for the whole check
     if (record.Read(kGeneral, kBuiltVersion) == version) {
       for (TToolChain* tc : Toolchains())
-        if (!IsFresh(*tc, record, readCaches)) list.push_back(tc);
+        if (!IsFresh(*tc, FProject, record, readCaches)) list.push_back(tc);
       if (list.empty()) return;
     }
   }
@@ -490,6 +515,8 @@ void TQKScriptCacheBuilder::BuildCache(TToolChain& toolchain) {
   for (const std::string& include : IncludePaths(toolchain))
     if (FileStamp(include, stamp)) ini.WriteString(kToolchainStamps, IncludeKey(toolchain, include), stamp);
   ini.WriteString(kOutputStamps, toolchain.SourceFile, RequiredStamp(cacheFile));
+  for (const auto& [key, fileStamp] : SourceStamps(toolchain, FProject)) ini.WriteString(kToolchainFileStamps, key, fileStamp);
+  ini.WriteString(kOutputFileStamps, toolchain.SourceFile, TFileStamp::OfPath(classlib::NativePath(cacheFile)).Text());
 }
 
 // ---- compiling a toolchain's scripts ----

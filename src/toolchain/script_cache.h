@@ -14,12 +14,18 @@
 //   [Output Time Stamps]    <definition path> = modification time of its .tsc when it was built
 //   [Toolchain Time Stamps] <definition path> = modification time of the definition when its cache was
 //                           built, and <definition path>><include path> = that of each file it includes
+//   [Output Stamps]         <definition path> = the whole stamp of its .tsc (as the makefile's generation
+//                           record stamps files: identity, size, times)
+//   [Toolchain Stamps]      <definition path> and <definition path>><include path> = the whole stamps of
+//                           the files as the toolchain's scripts were read from them
 // Times are written as seconds and nanoseconds since the epoch ("1712345678.123456789").
 //
 // A cache is fresh when the host's version is the recorded one, its .tsc exists, carries this engine's
-// format and a program that matches its checksum, and has the recorded time, and the definition and each
-// include that exists have their recorded times. Any failure switches the cache off for the rest of the process; the scripts then
-// compile in each context.
+// format and a program that matches its checksum, and has the recorded time and stamp, and the definition
+// and each include that exists have their recorded times and stamps: a definition put in place with its old
+// time (another version of the product, behind a link switched to it) is never taken for the one the cache
+// was built from. Any failure switches the cache off for the rest of the process; the scripts then compile
+// in each context.
 
 #include <functional>
 #include <memory>

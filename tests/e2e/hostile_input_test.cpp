@@ -406,6 +406,14 @@ TEST(HostileInput, Probes) {
       {"Ctrl-C while the build waits for another one", HoldTheOutputFolder, {"build", "{D}/demo.qprj"},
        TStop::Interrupt, "Waiting for another build in ", 128 + SIGINT,
        {"Waiting for another build in {D}/out to end", "[Error] demo.qprj: Build Stopped\n"}, {"Build Failed"}},
+      // A generation beside a build's would save its record over the other's makefile: the verbs that only
+      // generate wait as a build does, and write nothing meanwhile.
+      {"Ctrl-C while the makefile waits for a build", HoldTheOutputFolder, {"makefile", "{D}/demo.qprj"},
+       TStop::Interrupt, "Waiting for another build in ", 128 + SIGINT, {"Waiting for another build in {D}/out to end"},
+       {"Wrote the makefile"}, true},
+      {"Ctrl-C while a dry run waits for a build", HoldTheOutputFolder, {"dry-run", "{D}/demo.qprj"},
+       TStop::Interrupt, "Waiting for another build in ", 128 + SIGINT, {"Waiting for another build in {D}/out to end"},
+       {"Nothing would run"}, true},
 
       // ---- links and names of the output folder ----
       {"links planted in the output folder are replaced, never written through", PlantLinks,

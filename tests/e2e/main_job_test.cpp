@@ -6,6 +6,8 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -330,6 +332,30 @@ TEST_F(MainJobTest, ADryRunBuildsNothing) {
   EXPECT_TRUE(Contains(run.Output, "\nqgcc -o out/demo.elf out/main.o out/filter.o out/uart.o out/timer.o out/wave.o \"-L" +
                                        kBuild + "/product/lib\" -lm\n"))
       << run.Output;
+}
+
+// The verbs that generate without building wait, as a build does, while another build works in the output
+// folder, write nothing meanwhile, and go on once it is done: a generation beside a build's never saves its
+// record over the other's makefile.
+TEST_F(MainJobTest, TheVerbsThatOnlyGenerateWaitForABuildInTheOutputFolder) {
+  for (const char* verb : {"makefile", "dry-run"}) {
+    SCOPED_TRACE(verb);
+    fs::remove_all(Demo("out"));
+    fs::create_directories(Demo("out"));
+    const int held = ::open(Demo("out").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    auto qhost = Start({verb, Demo("demo.qprj")});
+    std::string output;
+    EXPECT_TRUE(WaitFor(*qhost, output, [&] {
+      return Contains(output, "Waiting for another build in " + Demo("out") + " to end");
+    })) << output;
+    EXPECT_FALSE(fs::exists(Demo("out/demo_gnu.mak")));
+    ::close(held);
+    TRun run = Finish(*qhost, output);
+    EXPECT_EQ(run.ExitCode, 0) << run.Output;
+    EXPECT_TRUE(fs::exists(Demo("out/demo_gnu.mak"))) << run.Output;
+  }
 }
 
 TEST_F(MainJobTest, CompileMakesTheObjectOfOneSource) {
@@ -889,6 +915,50 @@ TEST_F(OwnProjectTest, EveryChangeIsBuiltByTheNextBuild) {
   }
   // the optimisation the compiler was given last
   EXPECT_TRUE(Contains(ReadFile(Proj("out/thermo_gnu.mak")), "-O0")) << "the makefile has the new option";
+}
+
+// Two versions of the product whose files carry one time, as a package store gives them, and the project's
+// ProductDir a link switched from the one to the other: the build after the switch runs the new version's
+// option scripts, as a clean build does, never the compiled scripts of the old one.
+TEST_F(OwnProjectTest, ProductVersionsOfOneTimeBehindASwitchedLinkRunTheirOwnScripts) {
+  const auto time = fs::file_time_type::clock::now() - std::chrono::hours(24 * 30);
+  for (const auto& [version, value] : {std::pair{"v1", "5"}, std::pair{"v2", "89"}}) {
+    const std::string product = FRoot + "/" + version;
+    fs::copy(kBuild + "/product", product, fs::copy_options::recursive);
+    const std::string tcc = product + "/etc/gnu_c.tcc";
+    std::string text = ReadFile(tcc);
+    const std::string o2 = "Gobal.AddToolCmdOption('-O2');";
+    const size_t at = text.find(o2);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, o2.size(), o2 + " Gobal.AddToolCmdOption('-DSCRIPT_VALUE=" + std::string(value) + "');");
+    std::ofstream(tcc, std::ios::trunc) << text;
+    for (const auto& entry : fs::recursive_directory_iterator(product + "/etc")) fs::last_write_time(entry.path(), time);
+  }
+  fs::create_directory_symlink("v1", FRoot + "/product");
+  Write("src/main.c",
+        "#include <stdio.h>\nint main(void) {\n  printf(\"value %d\\n\", SCRIPT_VALUE);\n  return 0;\n}\n");
+  std::string project = ReadFile(Proj("thermo.qprj"));
+  const size_t at = project.find("ProductDir=" + kBuild + "/product");
+  ASSERT_NE(at, std::string::npos);
+  project.replace(at, 11 + kBuild.size() + 8, "ProductDir=" + FRoot + "/product");
+  std::ofstream(Proj("thermo.qprj")) << project;
+
+  TRun run = Build();
+  ASSERT_EQ(run.ExitCode, 0) << run.Output;
+  EXPECT_EQ(Program().Output, "value 5\n");
+  fs::remove(FRoot + "/product");
+  fs::create_directory_symlink("v2", FRoot + "/product");
+  run = Build();
+  ASSERT_EQ(run.ExitCode, 0) << run.Output;
+  EXPECT_EQ(Program().Output, "value 89\n") << run.Output;
+  run = Build();
+  EXPECT_TRUE(Contains(run.Output, "Nothing was built: everything is up to date\n")) << run.Output;
+  // as a clean build of the same tree gives it
+  fs::remove_all(Proj("out"));
+  fs::remove_all(FRoot + "/cache");
+  run = Build();
+  ASSERT_EQ(run.ExitCode, 0) << run.Output;
+  EXPECT_EQ(Program().Output, "value 89\n");
 }
 
 // Defines whose values are strings, one with a blank and one with a blank and a comma, in each form the

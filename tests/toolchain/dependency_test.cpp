@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <map>
 
 #include "classlib/exception.h"
 #include "platform/stop_request.h"
@@ -155,6 +156,65 @@ TEST(DependencyResolution, Order) {
                                       t.File("abs/x.h")}));
 }
 
+// A ".." goes back from where the system is: after a symbolic link, to the parent of where the link leads
+// (an include folder that is a link to a vendor's tree, a project opened through a link to its release
+// folder), never by striking the link's name from the text; after what is no folder, nowhere. Where nothing
+// is a link, the names stay as they are written.
+TEST(DependencyResolution, AParentAfterALinkIsThatOfWhereTheLinkLeads) {
+  const struct {
+    const char* Name;
+    std::vector<std::pair<std::string, std::string>> Links;  // link, target ("@" stands for the test's folder)
+    std::vector<std::pair<std::string, std::string>> Files;  // name, text
+    const char* ProjectFolder;
+    std::vector<std::string> CompilerFolders;
+    const char* Source;
+    std::vector<std::string> Found;
+  } cases[] = {
+      {"an include folder that is a link, a header that includes ../",
+       {{"proj/vinc", "vendors/v1/include"}},
+       {{"proj/main.c", "#include \"vend.h\"\n"},
+        {"proj/vendors/v1/include/vend.h", "#include \"../common/vver.h\"\n"},
+        {"proj/vendors/v1/common/vver.h", ""},
+        {"proj/common/vver.h", ""}},  // where the link's name struck out of the text leads
+       "proj", {"vinc"}, "proj/main.c", {"proj/vinc/vend.h", "proj/vendors/v1/common/vver.h"}},
+      {"a project opened through a link to its folder, an include folder ../common",
+       {{"current", "releases/v2"}},
+       {{"releases/v2/main.c", "#include \"c.h\"\n"}, {"releases/common/c.h", ""}},
+       "current", {"../common"}, "current/main.c", {"releases/common/c.h"}},
+      {"a link that leads to an absolute place, then a link to a link",
+       {{"proj/abs", "@/elsewhere/inc"}, {"proj/l1", "l2"}, {"proj/l2", "deep/a/b"}},
+       {{"proj/main.c", "#include \"abs/../x.h\"\n#include \"l1/../y.h\"\n"},
+        {"elsewhere/inc/h.h", ""},
+        {"elsewhere/x.h", ""},
+        {"proj/deep/a/b/z.h", ""},
+        {"proj/deep/a/y.h", ""},
+        {"proj/x.h", ""},
+        {"proj/y.h", ""}},
+       "proj", {}, "proj/main.c", {"elsewhere/x.h", "proj/deep/a/y.h"}},
+      {"no link: the names as written",
+       {},
+       {{"proj/src/main.c", "#include \"../inc/a.h\"\n#include \"./b.h\"\n"}, {"proj/inc/a.h", ""}, {"proj/src/b.h", ""}},
+       "proj", {}, "proj/src/main.c", {"proj/inc/a.h", "proj/src/b.h"}},
+      {"a .. after what is not there or no folder finds nothing",
+       {},
+       {{"proj/main.c", "#include \"nothere/../a.h\"\n#include \"a.h/../a.h\"\n"}, {"proj/a.h", ""}},
+       "proj", {}, "proj/main.c", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TempDir t;
+    for (const auto& [name, text] : c.Files) t.Write(name, text);
+    for (const auto& [link, target] : c.Links)
+      std::filesystem::create_symlink(target[0] == '@' ? t.Path() + target.substr(1) : target, t.File(link));
+    auto project = ProjectIn(t, {});
+    project->Folder = t.File(c.ProjectFolder);
+    TDependencyGenerator gen(project.get(), c.CompilerFolders);
+    std::vector<std::string> expected;
+    for (const std::string& f : c.Found) expected.push_back(t.File(f));
+    EXPECT_EQ(Deps(gen, t.File(c.Source), dmC), expected);
+  }
+}
+
 // What a compiler command tells the compiler of its includes: the folders, in the order it searches them
 // for a quoted name, and the files it reads before the source, in the order it reads them.
 TEST(DependencyResolution, WhatACompilerCommandNames) {
@@ -236,6 +296,64 @@ TEST(DependencyResolution, TheCompilersFoldersComeBeforeTheBuildSettings) {
             (std::vector<std::string>{t.File("proj/src/own.h"), t.File("settings/config.h"), t.File("settings/set.h")}));
 }
 
+// What the compiler reads that a plain line-by-line look would miss: a byte-order mark before the first line,
+// a comment where a blank may stand, "#include NAME" with NAME defined on the command line (as a quoted name,
+// a name in angle brackets, or another such name; undefined again by -U), and a name in angle brackets found
+// in a folder the command gives for them (-I, -isystem; not -iquote, not beside the source, not the system's).
+TEST(DependencyResolution, WhatTheCompilerReadsOfItsCommandAndAroundComments) {
+  TempDir t;
+  auto project = ProjectIn(t, {});
+  for (const char* f : {"proj/src/a.h", "proj/src/b.h", "proj/src/v.h", "proj/src/own.h", "proj/inc/b.h",
+                        "proj/inc/w.h", "proj/sys/s.h", "proj/q/q.h"})
+    t.Write(f, "");
+  const TCompilerIncludes includes = CompilerIncludes(
+      "cc -iquote q -Iinc -isystem sys -DCONFIG_FILE=\"\\\"v.h\\\"\" -DCHAIN=CONFIG_FILE -DANGLED=\"<w.h>\" "
+      "-DUNDONE=\"\\\"a.h\\\"\" -UUNDONE -DNUMBER=3 -c src/main.c");
+  ASSERT_EQ(includes.Defines.at("CONFIG_FILE"), "\"v.h\"");
+  const TRecogniserCase cases[] = {
+      {"\xEF\xBB\xBF#include \"a.h\"\n", {"src/a.h"}},
+      {"\xEF\xBB\xBF\xEF\xBB\xBF#include \"a.h\"\n", {}},  // only one mark, and only before the first line
+      {"/* board */ #include \"a.h\"\n", {"src/a.h"}},
+      {"/* a\n * b */ #include \"a.h\"\n", {"src/a.h"}},
+      {"/**/#/**/include/* x */\"a.h\"\n", {"src/a.h"}},
+      {"/* #include \"a.h\"\n#include \"b.h\" */\n#include \"v.h\"\n", {"src/v.h"}},
+      {"// #include \"a.h\"\n/ #include \"b.h\"\n/*/ #include \"a.h\" */\n", {}},
+      {"#include CONFIG_FILE\n", {"src/v.h"}},
+      {"#include CONFIG_FILE", {"src/v.h"}},  // the file's last line, without a line break
+      {"#  include  CHAIN /* the configuration */\n", {"src/v.h"}},
+      {"#include ANGLED\n", {"inc/w.h"}},
+      {"#include UNDONE\n#include UNKNOWN\n#include NUMBER\n#include FN(x)\n#includeCONFIG_FILE\n", {}},
+      {"#include <b.h>\n#include <s.h>\n", {"inc/b.h", "sys/s.h"}},
+      {"#include <q.h>\n#include <own.h>\n#include <stdio.h>\n#include <b.h\n>\n", {}},
+  };
+  for (const auto& c : cases) {
+    t.Write("proj/src/main.c", c.Text);
+    TDependencyGenerator gen(project.get(), includes);
+    std::vector<std::string> expected;
+    for (const char* name : c.Found) expected.push_back(t.File(std::string("proj/") + name));
+    EXPECT_EQ(Deps(gen, t.File("proj/src/main.c"), dmC), expected) << c.Text;
+  }
+}
+
+// What a compiler command defines for "#include NAME", and where it looks for a name in angle brackets.
+TEST(DependencyResolution, WhatACompilerCommandDefines) {
+  const struct {
+    const char* Command;
+    std::map<std::string, std::string> Defines;
+    std::vector<std::string> BracketFolders;
+  } cases[] = {
+      {"cc -DA -DB=2 -D C=x -DD= -c x.c", {{"A", "1"}, {"B", "2"}, {"C", "x"}, {"D", ""}}, {}},
+      {"cc -DA=1 -UA -DB=1 -DB=2 -U C -c x.c -D", {{"B", "2"}}, {}},
+      {"cc \"-DF=\\\"v w.h\\\"\" -DG=<g.h>", {{"F", "\"v w.h\""}, {"G", "<g.h>"}}, {}},
+      {"cc -iquote q -idirafter d -isystem s -Ia -I b --include-directory=c -Ia", {}, {"a", "b", "c", "s"}},
+  };
+  for (const auto& c : cases) {
+    const TCompilerIncludes includes = CompilerIncludes(c.Command);
+    EXPECT_EQ(includes.Defines, c.Defines) << c.Command;
+    EXPECT_EQ(includes.BracketFolders, c.BracketFolders) << c.Command;
+  }
+}
+
 // The GNU assembler's directives ".include" and ".incbin" in any letter case, the name in double quotes, and
 // "#include" as C writes it (a source the preprocessor reads first). The names are looked for where the
 // assembler looks: here the project folder, where it runs.
@@ -258,6 +376,8 @@ TEST(GnuAssemblerScan, Forms) {
       {"/* .include \"a.inc\" */\n  nop\n", {}},
       {".include \"a.inc\n\"\n.include \"missing.inc\"\n.include \"\"\n", {}},
       {"  mov $1, %eax\r.include \"a.inc\"\n", {"a.inc"}},
+      {"\xEF\xBB\xBF.include \"a.inc\"\n", {"a.inc"}},
+      {"/* vectors */ .include /* first */ \"a.inc\"\n", {"a.inc"}},
   };
   for (const auto& c : cases) {
     t.Write("proj/src/source.s", c.Text);
@@ -294,6 +414,32 @@ TEST(GnuAssemblerScan, WhereTheAssemblerLooks) {
             (std::vector<std::string>{t.File("proj/x.inc"), t.File("inc1/y.inc"), t.File("inc2/z.bin"),
                                       t.File("proj/sub/n.inc"), t.File("inc2/w.inc"), t.File("proj/src/h.h"),
                                       t.File("abs/a.inc")}));
+}
+
+// A file one source takes as data (".incbin") and another includes as text (".include"), in either order
+// and in one source: a prerequisite of both, and what it includes only of the one that includes it as text.
+TEST(GnuAssemblerScan, DataInOneSourceTextInAnother) {
+  TempDir t;
+  auto project = ProjectIn(t, {});
+  t.Write("proj/data.s", ".incbin \"d.inc\"\n");
+  t.Write("proj/text.s", ".include \"d.inc\"\n");
+  t.Write("proj/both.s", ".incbin \"d.inc\"\n.include \"d.inc\"\n.incbin \"d.inc\"\n");
+  t.Write("proj/d.inc", ".include \"e.inc\"\n");
+  t.Write("proj/e.inc", "");
+  const std::vector<std::string> data{t.File("proj/d.inc")}, text{t.File("proj/d.inc"), t.File("proj/e.inc")};
+  const struct {
+    std::vector<std::string> Sources;
+    std::vector<std::vector<std::string>> Found;
+  } cases[] = {
+      {{"data.s", "text.s"}, {data, text}},
+      {{"text.s", "data.s"}, {text, data}},
+      {{"data.s", "both.s", "text.s"}, {data, text, text}},
+  };
+  for (const auto& c : cases) {
+    TDependencyGenerator gen(project.get());
+    for (size_t i = 0; i < c.Sources.size(); ++i)
+      EXPECT_EQ(Deps(gen, t.File("proj/" + c.Sources[i]), dmGnuAsm), c.Found[i]) << c.Sources[i] << " of " << c.Sources.size();
+  }
 }
 
 // What a compiler driver hands the assembler as its include folders: its -I folders (not the quote, system

@@ -245,6 +245,35 @@ TEST_F(GenerationRecordTest, TheNewGenerationFollowsTheChange) {
   EXPECT_TRUE(Holds());
 }
 
+// An include folder that is a link to a vendor's tree whose header includes "../common/...": the prerequisite
+// is where the link leads, written from the project folder, and a link switched to another version makes a
+// new generation, which names that version's header.
+TEST_F(GenerationRecordTest, ALinkThatAnIncludeWentBackOverIsAnInput) {
+  for (const char* version : {"v1", "v2"}) {
+    const std::string tree = std::string("demo/vendors/") + version;
+    Dir.Write(tree + "/include/vend.h", "#include \"../common/vver.h\"\n");
+    Dir.Write(tree + "/common/vver.h", "#define VVER 1\n");
+  }
+  Dir.Write("demo/common/vver.h", "");  // where the link's name struck from the text would lead
+  Dir.Write("demo/src/main.c", "#include \"vend.h\"\nint main(void) { return VVER - 1; }\n");
+  Open({"src/main.c"});
+  WriteOption(Project->GetProjectFileName(), "CC_Include", "vinc");
+  for (const char* version : {"v1", "v2"}) {
+    SCOPED_TRACE(version);
+    fs::remove(Dir.File("demo/vinc"));
+    fs::create_directory_symlink(std::string("vendors/") + version + "/include", Dir.File("demo/vinc"));
+    Reopen();
+    EXPECT_FALSE(Holds());  // no record yet, then the link switched
+    Reopen();
+    Generate();
+    const std::string text = Replace(ReadFile(Makefile), "\r\n", "\n");
+    const std::string rule = std::string("$(OUTDIR)/main.o : src/main.c vinc/vend.h vendors/") + version + "/common/vver.h\n";
+    EXPECT_NE(text.find(rule), std::string::npos) << rule << text;
+    Reopen();
+    EXPECT_TRUE(Holds());
+  }
+}
+
 // A build whose makefile stands runs no script: the next process's opening of the project, the skipped
 // generation and the check that the scripts compile read no compiled script; a build after a change loads
 // them and generates from them.

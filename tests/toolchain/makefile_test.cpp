@@ -399,6 +399,65 @@ TEST_F(MakefileTest, SampleProductPrerequisites) {
 }
 
 // A file's own values run the scripts again; what they do to the project's targets does not stay.
+// The link's prerequisites: a linker script or library that the rule names already (a tool dependency the
+// scripts gave, written with its make variable or from the project folder) goes in once, as the rule writes
+// it; one the rule does not name is added as the linker finds it.
+TEST_F(MakefileTest, AFileTheLinkRuleNamesGoesInOnce) {
+  Dir.Write("prod/etc/k16.tcc", R"(<?xml version="1.0" encoding="UTF-8"?>
+<tool_chain>
+  <name>K16</name>
+  <caption>K16</caption>
+  <abbrev>K16</abbrev>
+  <group>_k16</group>
+  <obj_suffix>.obj</obj_suffix>
+  <bin_dir>bin</bin_dir>
+  <tool_definitions>
+    <tool id="CC">
+      <suffix_src value=".c"/>
+      <suffix_dest value=".obj"/>
+      <stage_name>Compile</stage_name>
+      <action>    %exe(cc16) -c %file -o $@</action>
+    </tool>
+    <tool id="LK">
+      <suffix_src value=".obj"/>
+      <suffix_dest value=".out"/>
+      <stage_name>Link</stage_name>
+      <action>    %exe(lk16) -o $@ %file -T $(PRODDIR)/lib/k16.ld -Llib -lutil -T ./other.ld</action>
+    </tool>
+  </tool_definitions>
+  <options>
+    <group id="Settings" caption="Settings">
+      <text id="Setup" state="1">
+        <invisible/>
+        <makefile_generator>
+          <selected><![CDATA[
+Gobal.SetPrjTargetExt('.out');
+Gobal.AddToolDependency('$(PRODDIR)/lib/k16.ld', 'LK');
+Gobal.AddToolDependency('lib/libutil.a', 'LK');
+]]></selected>
+        </makefile_generator>
+      </text>
+    </group>
+  </options>
+</tool_chain>
+)");
+  for (const char* f : {"prod/bin/cc16", "prod/bin/lk16", "prod/lib/k16.ld", "proj/util.c", "proj/lib/libutil.a",
+                        "proj/other.ld"})
+    Dir.Write(f, "");
+  auto project = TProjectDummy::Create();
+  project->Folder = Dir.File("proj");
+  project->Name = "k16demo";
+  project->ExtraFiles.Add(Dir.File("proj/util.c"));
+  project->SetProductDir(Dir.File("prod"));
+  ASSERT_NE(project->CurrentToolchain, nullptr);
+  TMakefileGenerator::Generate(*project, true);
+  const std::string text = MakefileText(project->GetMakefilePath());
+  const std::string rule =
+      "\n$(PROJ).out : util.obj $(PRODDIR)/lib/k16.ld lib/libutil.a other.ld\n"
+      "    \"$(PRODDIR)/bin/lk16\" -o $@ util.obj -T $(PRODDIR)/lib/k16.ld -Llib -lutil -T ./other.ld\n\n";
+  EXPECT_NE(text.find(rule), std::string::npos) << rule << "--\n" << text;
+}
+
 TEST_F(MakefileTest, AFilesOwnValuesLeaveTheProjectsTargetsAlone) {
   auto project = FixtureProject();
   classlib::TStringList ids, values;

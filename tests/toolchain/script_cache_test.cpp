@@ -15,6 +15,7 @@
 #include "host/stub/workspace.h"
 #include "platform/registry_ini_file.h"
 #include "rtl/client.h"
+#include "toolchain/generation_record.h"
 #include "toolchain/option_visitors.h"
 #include "toolchain/script_cache.h"
 #include "toolchain/script_global_variable.h"
@@ -195,13 +196,71 @@ TEST_F(ScriptCacheTest, AnEmptyForeignOrMissingCacheFileIsRebuilt) {
   EXPECT_EQ(Update(), Strings{"A"}) << "missing";
 }
 
+// A definition whose scripts changed while its time was kept is not the one the cache was built from: put in
+// place again with its old time, or another version of the product behind the same path (a link switched to
+// it), whose files carry the same times. The next process (here: the definitions read anew) runs the scripts
+// the definition holds now.
+TEST_F(ScriptCacheTest, ADefinitionChangedWithItsTimeKeptIsRebuilt) {
+  auto definition = [](int value) {
+    return "<?xml version=\"1.0\"?>\n<tool_chain><name>V</name><abbrev>V</abbrev><obj_suffix>.o</obj_suffix>\n"
+           "<tool_definitions><tool id=\"CC\"><suffix_src value=\".c\"/><suffix_dest value=\".o\"/></tool>"
+           "</tool_definitions>\n<options><text id=\"Opt\" state=\"x\"><makefile_generator><selected>"
+           "Gobal.AddToolCmdOption('-DVALUE=" + std::to_string(value) + "');</selected></makefile_generator></text>"
+           "</options>\n</tool_chain>\n";
+  };
+  const auto time = fs::file_time_type::clock::now() - std::chrono::hours(24);
+  auto write = [&](const std::string& name, int value) {
+    Dir.Write(name, definition(value));
+    fs::last_write_time(Dir.File(name), time);
+  };
+  // What the option scripts give, as a new process of the host reads the product.
+  auto value = [&](const std::string& product) {
+    Project.reset();
+    toolchain::Finalize();
+    toolchain::Initialize();
+    SetScriptCacheEnabled(true);
+    Dir.Write("proj/p.qprj", "");
+    Host = classlib::MakeInterfaced<host::TProject>(Dir.File("proj/p.qprj"), host::TProjectFile{});
+    Project = TProject::Create(Host.Get(), product, "");
+    TEmbOptionsScriptor s(nullptr, Project->FindToolchain("V"), Project.get(), true, "");
+    EXPECT_TRUE(s.UsesCache());
+    toolchain_test::EvaluateAll(s);
+    return s.GlobalVar->GetToolCmdOption("");
+  };
+  const struct {
+    const char* What;
+    std::function<void()> Change;
+  } cases[] = {
+      {"rewritten with its old time", [&] { write("inplace/etc/v.tcc", 89); }},
+      {"another version behind the link",
+       [&] {
+         fs::remove(Dir.File("linked"));
+         fs::create_directory_symlink("v2", Dir.File("linked"));
+       }},
+  };
+  write("inplace/etc/v.tcc", 5);
+  write("v1/etc/v.tcc", 5);
+  write("v2/etc/v.tcc", 89);
+  fs::create_directory_symlink("v1", Dir.File("linked"));
+  for (const auto& [product, c] : {std::pair{"inplace", cases[0]}, std::pair{"linked", cases[1]}}) {
+    SCOPED_TRACE(c.What);
+    EXPECT_EQ(value(Dir.File(product)), "-DVALUE=5");
+    c.Change();
+    EXPECT_EQ(value(Dir.File(product)), "-DVALUE=89");
+  }
+  Project.reset();
+}
+
 TEST_F(ScriptCacheTest, AProgramThatFailsToLoadIsRebuiltOnce) {
   Open();
-  // The header and its checksum are right and the time matches the record: only loading finds the damage.
+  // The header and its checksum are right and the time and stamp match the record (a damage the file's stamp
+  // does not show): only loading finds the damage.
   const std::string file = CacheFileName(*Toolchain("A"));
   const std::string text = toolchain_test::ReadFile(file);
   const std::string format = text.substr(0, text.find('\n') - 8);
   Replace(file, format + Hex8(Crc32("DOzi3.11 broken")) + "\nDOzi3.11 broken");
+  platform::TRegistryIniFile(ScriptCacheIniName())
+      .WriteString("Output Stamps", Toolchain("A")->SourceFile, TFileStamp::OfPath(file).Text());
   Log = {};
   MessageRecorder boxes;
   TEmbOptionsScriptor s(nullptr, Toolchain("A"), Project.get(), true, "");
