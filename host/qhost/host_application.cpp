@@ -1,6 +1,7 @@
 #include "host/qhost/host_application.h"
 
 #include <dlfcn.h>
+#include <poll.h>
 #include <sys/stat.h>
 
 #include <QDir>
@@ -10,6 +11,7 @@
 #include <QLibraryInfo>
 #include <QPluginLoader>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -23,6 +25,7 @@
 #include <vector>
 
 #include "classlib/exception.h"
+#include "host/qhost/qt_messages.h"
 #include "host/qhost/widget_dump.h"
 
 namespace qhost {
@@ -77,17 +80,85 @@ std::string XAuthorityProblem() {
   return (named ? "XAUTHORITY names " : "") + file + ", which is no regular file";
 }
 
+// The X client library's calls the probe and the watch make, looked up in the library Qt's platform uses.
+struct TXcb {
+  struct TCookie {
+    unsigned int Sequence;
+  };
+  void* (*Connect)(const char*, int*) = nullptr;
+  int (*HasError)(void*) = nullptr;
+  void (*Disconnect)(void*) = nullptr;
+  TCookie (*GetInputFocus)(void*) = nullptr;
+  int (*Flush)(void*) = nullptr;
+  int (*FileDescriptor)(void*) = nullptr;
+  int (*PollForReply)(void*, unsigned int, void**, void**) = nullptr;
+  bool Loaded = false;
+};
+
+const TXcb& Xcb() {
+  static const TXcb xcb = [] {
+    TXcb x;
+    void* library = ::dlopen("libxcb.so.1", RTLD_LAZY | RTLD_LOCAL);
+    x.Connect = Symbol<void*(const char*, int*)>(library, "xcb_connect");
+    x.HasError = Symbol<int(void*)>(library, "xcb_connection_has_error");
+    x.Disconnect = Symbol<void(void*)>(library, "xcb_disconnect");
+    x.GetInputFocus = Symbol<TXcb::TCookie(void*)>(library, "xcb_get_input_focus");
+    x.Flush = Symbol<int(void*)>(library, "xcb_flush");
+    x.FileDescriptor = Symbol<int(void*)>(library, "xcb_get_file_descriptor");
+    x.PollForReply = Symbol<int(void*, unsigned int, void**, void**)>(library, "xcb_poll_for_reply");
+    x.Loaded = x.Connect && x.HasError && x.Disconnect && x.GetInputFocus && x.Flush && x.FileDescriptor &&
+               x.PollForReply;
+    return x;
+  }();
+  return xcb;
+}
+
+enum class TAnswer { Answered, Broken, Silent };
+
+// One request that the server must answer (the round trip of XSync), waited for at most `seconds`, or for
+// ever with a negative number. The connection's socket does not block: the reply is polled for.
+TAnswer RoundTrip(void* connection, int seconds) {
+  const TXcb& xcb = Xcb();
+  const unsigned int sequence = xcb.GetInputFocus(connection).Sequence;
+  if (xcb.Flush(connection) <= 0) return TAnswer::Broken;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  for (;;) {
+    void* reply = nullptr;
+    void* error = nullptr;
+    if (xcb.PollForReply(connection, sequence, &reply, &error)) {
+      std::free(reply);
+      std::free(error);
+      return xcb.HasError(connection) ? TAnswer::Broken : TAnswer::Answered;
+    }
+    int wait = -1;
+    if (seconds >= 0) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return TAnswer::Silent;
+      wait = static_cast<int>(left.count());
+    }
+    pollfd socket{xcb.FileDescriptor(connection), POLLIN, 0};
+    ::poll(&socket, 1, wait);
+  }
+}
+
+// The connection of a probe that found the X display answering: the watch goes on asking there.
+std::atomic<void*> gAnsweringConnection{nullptr};
+
+// Whether the X display opens and answers a request: a server (or a forwarding) that completes the setup
+// and then goes silent would hold Qt's first request for ever.
 std::string XDisplayProblem(const std::string& name) {
   if (std::string problem = XAuthorityProblem(); !problem.empty()) return problem;
-  void* xcb = ::dlopen("libxcb.so.1", RTLD_LAZY | RTLD_LOCAL);
-  auto connect = Symbol<void*(const char*, int*)>(xcb, "xcb_connect");
-  auto failed = Symbol<int(void*)>(xcb, "xcb_connection_has_error");
-  auto disconnect = Symbol<void(void*)>(xcb, "xcb_disconnect");
-  if (!connect || !failed || !disconnect) return {};
-  void* connection = connect(name.c_str(), nullptr);  // an object that holds the error when it fails
-  const bool opens = connection && failed(connection) == 0;
-  if (connection) disconnect(connection);
-  return opens ? "" : "the X display " + name + " (DISPLAY) cannot be opened";
+  const TXcb& xcb = Xcb();
+  if (!xcb.Loaded) return {};
+  void* connection = xcb.Connect(name.c_str(), nullptr);  // an object that holds the error when it fails
+  const bool opens = connection && xcb.HasError(connection) == 0;
+  // The probe's own time limit bounds the wait.
+  if (opens && RoundTrip(connection, -1) == TAnswer::Answered) {
+    gAnsweringConnection = connection;
+    return {};
+  }
+  if (connection) xcb.Disconnect(connection);
+  return "the X display " + name + " (DISPLAY) cannot be opened";
 }
 
 std::string WaylandDisplayProblem(const std::string& name) {
@@ -95,9 +166,13 @@ std::string WaylandDisplayProblem(const std::string& name) {
   auto connect = Symbol<void*(const char*)>(wayland, "wl_display_connect");
   auto disconnect = Symbol<void(void*)>(wayland, "wl_display_disconnect");
   if (!connect || !disconnect) return {};
+  auto roundTrip = Symbol<int(void*)>(wayland, "wl_display_roundtrip");
   void* display = connect(name.empty() ? nullptr : name.c_str());
+  // A compositor that takes the connection and answers nothing holds the round trip: the probe's time
+  // limit bounds it.
+  const bool answers = display && (!roundTrip || roundTrip(display) >= 0);
   if (display) disconnect(display);
-  return display ? "" : "the Wayland display " + (name.empty() ? std::string("wayland-0") : name) + " cannot be opened";
+  return answers ? "" : "the Wayland display " + (name.empty() ? std::string("wayland-0") : name) + " cannot be opened";
 }
 
 // How long a display has to answer the probe. A server that takes the connection and never answers (a dead
@@ -130,7 +205,30 @@ std::string Answered(const std::optional<std::string>& problem, const std::strin
 }
 
 // Qt's platforms that draw where no person sees: a window there can be answered by nobody.
-bool ShowsNothing(const std::string& platform) { return platform == "offscreen" || platform == "minimal"; }
+bool ShowsNothing(const std::string& platform) {
+  return platform == "offscreen" || platform == "minimal" || platform == "minimalegl";
+}
+
+// How long an X display that answered the probe may then take to answer the watch; longer than the probe's
+// wait, as a display at work on a busy machine may be slow, and how often the watch asks.
+constexpr int kDisplayStopSeconds = 10;
+constexpr int kDisplayWatchPeriodSeconds = 2;
+
+// From the probe's answer on, until the program ends, the X display is asked every few seconds: one that
+// stops answering (a forwarding that died once connected) would hold Qt's next request for ever, and with
+// it the window. It ends qhost, saying so; a connection the server closed is Qt's to report.
+void WatchXDisplay(void* connection, const std::string& name) {
+  std::thread([connection, name] {
+    for (;;) {
+      std::this_thread::sleep_for(std::chrono::seconds(kDisplayWatchPeriodSeconds));
+      const TAnswer answer = RoundTrip(connection, kDisplayStopSeconds);
+      if (answer == TAnswer::Broken) return;
+      if (answer == TAnswer::Silent)
+        WindowSystemFailed("the X display " + name + " (DISPLAY) stopped answering (waited " +
+                           std::to_string(kDisplayStopSeconds) + " s)");
+    }
+  }).detach();
+}
 
 struct TDisplay {
   bool Usable = false;
@@ -208,6 +306,8 @@ TDisplay ProbeDisplay() {
     if (reason.empty()) {
       display.Usable = true;
       display.Platform = platform;
+      if (void* connection = gAnsweringConnection.load(); platform == "xcb" && connection)
+        WatchXDisplay(connection, Env("DISPLAY"));
       return display;
     }
     if (std::find(reasons.begin(), reasons.end(), reason) == reasons.end()) reasons.push_back(reason);
@@ -246,8 +346,9 @@ int NeedPersonAtDisplay(const std::string& Verb, std::ostream& Err) {
 }
 
 void DrawOffscreenWithoutDisplay() {
-  // A platform named that cannot start is passed over too: nothing here needs it.
-  if (!DisplayAvailable()) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  // A platform named that cannot start is passed over too: nothing here needs it. So is minimalegl, which
+  // shows nothing either, and first spends seconds looking for an EGL display that most machines lack.
+  if (!DisplayAvailable() || Display().Platform == "minimalegl") ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
 }
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) { StartWidgetDumpFromEnvironment(); }

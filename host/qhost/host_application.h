@@ -11,9 +11,11 @@
 namespace qhost {
 
 // Whether Qt can show a window here: the platform it would take (QT_QPA_PLATFORM, else Wayland where a
-// Wayland display is named, then X) is one this Qt has and its display opens and answers within a few
-// seconds. Asked once, before Qt starts: without a platform that starts, Qt's widget application would abort
-// the program, and on a display that never answers it would wait for ever.
+// Wayland display is named, then X) is one this Qt has and its display opens and answers a request within
+// a few seconds. Asked once, before Qt starts: without a platform that starts, Qt's widget application would
+// abort the program, and on a display that never answers it would wait for ever. An X display that answered
+// is asked again every few seconds from then on: one that stops answering ends qhost with 2, saying so
+// (WindowSystemFailed), where Qt would wait for ever.
 bool DisplayAvailable();
 
 // Whether a window shown here reaches a person: a display, not Qt's off-screen or minimal platform.
@@ -30,8 +32,10 @@ int NeedDisplay(const std::string& Verb, std::ostream& Err);
 // windows to nobody is refused the same way (the window would wait for ever).
 int NeedPersonAtDisplay(const std::string& Verb, std::ostream& Err);
 
-// For a verb that needs a widget application but shows no window: without a display that can be used, Qt
-// draws off screen.
+// Before a verb's widget application is made: without a display that can be used (a verb that shows no
+// window), and where the platform named shows nothing anyway but would first look for an EGL display
+// (minimalegl), Qt draws off screen. A platform that shows nothing is still named as such by
+// NeedPersonAtDisplay.
 void DrawOffscreenWithoutDisplay();
 
 class TApplication : public QApplication {

@@ -747,6 +747,7 @@ int main(int argc, char** argv) {
     }
     const std::string verb = c.Command == "flow" ? "flow --edit" : c.Command;
     if (int refused = qhost::NeedDisplay(verb, std::cerr)) return refused;
+    qhost::DrawOffscreenWithoutDisplay();
     windowSystem.emplace(verb, qhost::DisplayRemedy());
     app = std::make_unique<qhost::TApplication>(argc, argv);
   }

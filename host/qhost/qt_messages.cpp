@@ -20,21 +20,9 @@ std::atomic<bool> gWatching{false};
 
 void Filter(QtMsgType type, const QMessageLogContext& context, const QString& text) {
   if (text.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set"))) return;
-  if (type == QtFatalMsg && gWatching) {
-    std::string verb, remedy;
-    {
-      std::lock_guard<std::mutex> lock(gStartLock);
-      verb = gWatchedVerb;
-      remedy = gRemedy;
-    }
-    QString reason = text.section(QLatin1Char('\n'), 0, 0).trimmed();
-    std::fflush(stdout);
-    std::fprintf(stderr, "qhost: %s cannot use the window system: %s%s%s\n", verb.c_str(),
-                 reason.toLocal8Bit().constData(), remedy.empty() ? "" : "; ", remedy.c_str());
-    std::fflush(stderr);
-    // Qt would abort once this returns.
-    ::_exit(2);
-  }
+  // Qt would abort once this returns.
+  if (type == QtFatalMsg && gWatching)
+    WindowSystemFailed(text.section(QLatin1Char('\n'), 0, 0).trimmed().toLocal8Bit().toStdString());
   if (gQtHandler)
     gQtHandler(type, context, text);
   else
@@ -42,6 +30,25 @@ void Filter(QtMsgType type, const QMessageLogContext& context, const QString& te
 }
 
 }  // namespace
+
+void WindowSystemFailed(const std::string& Reason) {
+  std::string verb, remedy;
+  bool watching;
+  {
+    std::lock_guard<std::mutex> lock(gStartLock);
+    watching = gWatching;
+    verb = gWatchedVerb;
+    remedy = gRemedy;
+  }
+  std::fflush(stdout);
+  if (watching)
+    std::fprintf(stderr, "qhost: %s cannot use the window system: %s%s%s\n", verb.c_str(), Reason.c_str(),
+                 remedy.empty() ? "" : "; ", remedy.c_str());
+  else
+    std::fprintf(stderr, "qhost: %s\n", Reason.c_str());
+  std::fflush(stderr);
+  ::_exit(2);
+}
 
 void InstallQtMessageFilter() { gQtHandler = qInstallMessageHandler(Filter); }
 

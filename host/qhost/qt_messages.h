@@ -17,6 +17,10 @@ void InstallQtMessageFilter();
 // "qhost: VERB cannot use the window system: REASON; REMEDY" and exit 2. The remedy names what works for the
 // verb (none: nothing a person sets helps): a display a person sees for a window, the off-screen platform
 // too for a verb that shows none.
+// Ends qhost with 2 as a fatal failure of Qt's platform does: "qhost: VERB cannot use the window system:
+// REASON; REMEDY" while a verb is watched, else "qhost: REASON". Safe on any thread.
+[[noreturn]] void WindowSystemFailed(const std::string& Reason);
+
 class TWindowSystemWatch {
  public:
   TWindowSystemWatch(const std::string& Verb, const std::string& Remedy);

@@ -161,13 +161,12 @@ int RunScriptCommand(const std::vector<std::string>& args, host::TDialogAnswer b
   const std::string form = classlib::ChangeFileExt(file, ".dfm");
   const bool hasForm = classlib::FileExists(form);
   const std::string verb = hasForm ? "script (its form " + form + ")" : "script";
-  if (hasForm) {
+  if (hasForm)
     if (int refused = qhost::NeedDisplay(verb, std::cerr)) return refused;
-  } else {
-    qhost::DrawOffscreenWithoutDisplay();
-  }
+  qhost::DrawOffscreenWithoutDisplay();
+  // Without a form the display is only for the boxes: running off screen is a remedy too.
   qhost::TWindowSystemWatch windowSystem(
-      verb, hasForm ? qhost::DisplayRemedy() : "set DISPLAY, or QT_QPA_PLATFORM=offscreen to run without one");
+      verb, qhost::DisplayRemedy() + (hasForm ? "" : ", or set QT_QPA_PLATFORM=offscreen to run without one"));
   qhost::TApplication app(argc, argv);
   // The module's start-up order.
   classlib::Initialize();

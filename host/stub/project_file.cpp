@@ -1,5 +1,6 @@
 #include "host/stub/project_file.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -459,6 +460,31 @@ TOpenedProjectFile OpenProjectFile(const std::string& FileName) {
   return opened;
 }
 
+namespace {
+
+// Why a save of FileName failed, from the save's own message: that names the file already, which the
+// caller's message does as well.
+std::string SaveFailureReason(const std::string& message, const std::string& fileName) {
+  for (const char* start : {"Cannot write file \"", "Cannot create file \""}) {
+    const std::string prefix = start + fileName + "\". ";
+    if (message.rfind(prefix, 0) == 0) return message.substr(prefix.size());
+  }
+  return message;
+}
+
+// What stands under a name that is no regular file, as a message says it.
+std::string NonFileKind(const std::string& fileName) {
+  struct stat st {};
+  if (::stat(fileName.c_str(), &st) != 0) return "something else";
+  if (S_ISDIR(st.st_mode)) return "a folder";
+  if (S_ISFIFO(st.st_mode)) return "a FIFO";
+  if (S_ISSOCK(st.st_mode)) return "a socket";
+  if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "a device";
+  return "something else";
+}
+
+}  // namespace
+
 void SaveProjectFile(const TProjectFile& Project, const std::string& FileName) {
   std::string text = ProjectFileText(Project, FileName);
   // The rename below needs only the folder's permission: a file kept from writing is asked first, and the
@@ -470,7 +496,7 @@ void SaveProjectFile(const TProjectFile& Project, const std::string& FileName) {
   try {
     platform::WriteFileAtomically(FileName, text);
   } catch (const classlib::EStreamError& e) {
-    throw EProjectFileError("cannot save " + FileName + ": " + e.Message());
+    throw EProjectFileError("cannot save " + FileName + ": " + SaveFailureReason(e.Message(), FileName));
   }
 }
 
@@ -526,10 +552,17 @@ bool SaveProjectChanges(const TProjectFile& Since, const TProjectFile& Now, cons
   if (changes.empty() && madeSections.empty() && goneSections.empty() && changedFields.empty() && !documentsChanged)
     return false;
 
-  TProjectFile disk = ParseProjectFile(
-      classlib::ReadRegularFileAs<EProjectFileError>(
-          FileName, [&] { return "cannot save " + FileName + ": " + std::strerror(errno); }),
-      FileName);
+  // The changes go over the file as it is now; something else in its place (a folder, a FIFO) is not
+  // saved over.
+  std::string text;
+  try {
+    if (!classlib::ReadFileIfRegular(FileName, text))
+      throw EProjectFileError("cannot save " + FileName + ": " + std::strerror(errno));
+  } catch (const classlib::EFOpenError&) {
+    throw EProjectFileError("cannot save " + FileName + ": it is now " + NonFileKind(FileName) +
+                            ", not a regular file");
+  }
+  TProjectFile disk = ParseProjectFile(text, FileName);
   std::vector<std::string> collisions;
   for (const auto& change : changes) {
     const auto opened = KeyValue(Opened.Options, change.Section, change.Name);

@@ -6,9 +6,9 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <mutex>
 #include <vector>
@@ -17,7 +17,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <cctype>
+#include <string_view>
 #include <utility>
 
 #include "classlib/exception.h"
@@ -26,15 +26,41 @@ namespace platform {
 
 namespace {
 
-constexpr size_t kTempDigits = 12;
+// A save's temporary is named "<file>.qmsave-<16 hex digits>~" and carries the same digits in an extended
+// attribute of its own, set while the save holds it. Only a file with both is taken for a temporary that a
+// save left when it died: a name alone proves nothing (a person's "S.qsch.202412161530~" is a dated
+// backup), and a file system without extended attributes leaves such temporaries where they are, which
+// does no harm.
+constexpr char kTempInfix[] = ".qmsave-";
+constexpr size_t kTempInfixSize = sizeof kTempInfix - 1;
+constexpr size_t kTempDigits = 16;
+constexpr char kTempMark[] = "user.quillmark.save";
+
+bool IsTempDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
+
+// Whether name ends as a temporary's name does: ".qmsave-<16 hex digits>~".
+bool HasTemporarySuffix(std::string_view name) {
+  if (name.size() < 1 + kTempInfixSize + kTempDigits + 1 || name.back() != '~') return false;
+  const std::string_view infix = name.substr(name.size() - 1 - kTempDigits - kTempInfixSize, kTempInfixSize);
+  if (infix != kTempInfix) return false;
+  for (size_t i = name.size() - 1 - kTempDigits; i < name.size() - 1; ++i)
+    if (!IsTempDigit(name[i])) return false;
+  return true;
+}
 
 bool IsTemporaryOf(const std::string& entry, const std::string& base) {
-  if (entry.size() != base.size() + 1 + kTempDigits + 1 || entry.compare(0, base.size(), base) != 0 ||
-      entry[base.size()] != '.' || entry.back() != '~')
-    return false;
-  for (size_t i = base.size() + 1; i < entry.size() - 1; ++i)
-    if (!std::isxdigit(static_cast<unsigned char>(entry[i]))) return false;
-  return true;
+  return entry.size() == base.size() + kTempInfixSize + kTempDigits + 1 && entry.compare(0, base.size(), base) == 0 &&
+         HasTemporarySuffix(entry);
+}
+
+// The digits a temporary's name holds.
+std::string_view TemporaryDigits(std::string_view name) { return name.substr(name.size() - 1 - kTempDigits, kTempDigits); }
+
+// Whether an open file carries the mark its name gives.
+bool CarriesMark(int fd, std::string_view name) {
+  char mark[kTempDigits + 1];
+  const ssize_t size = ::fgetxattr(fd, kTempMark, mark, sizeof mark);
+  return size == static_cast<ssize_t>(kTempDigits) && std::string_view(mark, kTempDigits) == TemporaryDigits(name);
 }
 
 std::string LinkTarget(const std::string& fileName) {
@@ -45,14 +71,13 @@ std::string LinkTarget(const std::string& fileName) {
   return fileName;
 }
 
-// Whether an entry has the form of a save's temporary of some file: "<name>.<12 hex digits>~".
-bool IsTemporaryOfAnyFile(const char* entry) {
-  const size_t size = std::strlen(entry);
-  if (size < 1 + 1 + kTempDigits + 1 || entry[size - 1] != '~' || entry[size - kTempDigits - 2] != '.') return false;
-  for (size_t i = size - kTempDigits - 1; i < size - 1; ++i)
-    if (!std::isxdigit(static_cast<unsigned char>(entry[i]))) return false;
-  return true;
-}
+// Whether an entry has the form of a save's temporary of some file.
+bool IsTemporaryOfAnyFile(const char* entry) { return HasTemporarySuffix(entry); }
+
+struct TFoundTemporary {
+  std::string Name;
+  bool Ours = false;  // made by a save of this process, which could not remove it: no mark needed
+};
 
 // A folder's temporaries, as its one scan in this process found them. A temporary made there since is a
 // save's of another process (ours rename or remove their own, or note one they could not remove), which
@@ -62,15 +87,15 @@ struct TScannedFolder {
   std::string Folder;
   dev_t Device;
   ino_t Inode;
-  std::vector<std::string> Temporaries;  // not yet looked at by a save of their file
+  std::vector<TFoundTemporary> Temporaries;  // not yet looked at by a save of their file
 };
 std::mutex gScannedLock;
 pid_t gScannedBy = 0;  // a forked child scans again: a save that died may have left something meanwhile
 std::vector<TScannedFolder> gScanned;
 
 // The temporaries of base in folder that no save of this process has looked at yet.
-std::vector<std::string> UnseenTemporariesOf(const std::string& folder, const std::string& base) {
-  std::vector<std::string> found;
+std::vector<TFoundTemporary> UnseenTemporariesOf(const std::string& folder, const std::string& base) {
+  std::vector<TFoundTemporary> found;
   struct stat st {};
   if (::stat(folder.c_str(), &st) != 0) return found;
   std::lock_guard<std::mutex> lock(gScannedLock);
@@ -86,12 +111,12 @@ std::vector<std::string> UnseenTemporariesOf(const std::string& folder, const st
     if (!dir) return found;
     scanned = &gScanned.emplace_back(TScannedFolder{folder, st.st_dev, st.st_ino, {}});
     while (dirent* e = ::readdir(dir))
-      if (IsTemporaryOfAnyFile(e->d_name)) scanned->Temporaries.emplace_back(e->d_name);
+      if (IsTemporaryOfAnyFile(e->d_name)) scanned->Temporaries.push_back({e->d_name});
     ::closedir(dir);
   }
-  std::vector<std::string>& left = scanned->Temporaries;
+  std::vector<TFoundTemporary>& left = scanned->Temporaries;
   for (size_t i = 0; i < left.size();) {
-    if (IsTemporaryOf(left[i], base)) {
+    if (IsTemporaryOf(left[i].Name, base)) {
       found.push_back(std::move(left[i]));
       left[i] = std::move(left.back());
       left.pop_back();
@@ -112,7 +137,7 @@ void NoteTemporaryLeft(const std::string& path) {
   if (gScannedBy != ::getpid()) return;
   for (TScannedFolder& f : gScanned)
     if (f.Device == st.st_dev && f.Inode == st.st_ino && f.Folder == folder)
-      f.Temporaries.push_back(slash == std::string::npos ? path : path.substr(slash + 1));
+      f.Temporaries.push_back({slash == std::string::npos ? path : path.substr(slash + 1), true});
 }
 
 void RemoveTemporary(const std::string& path) {
@@ -120,19 +145,19 @@ void RemoveTemporary(const std::string& path) {
 }
 
 // A save holds a lock on its temporary file from its making to its renaming, so a temporary of the target
-// that nobody holds was left by a save that died (kill -9, a crash, a power cut): it goes. Only regular
-// files of our own are touched.
+// that carries its mark and that nobody holds was left by a save that died (kill -9, a crash, a power cut):
+// it goes. Only regular files of our own are touched.
 void RemoveTemporariesNobodyHolds(const std::string& fileName) {
   size_t slash = fileName.rfind('/');
   std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : fileName.substr(0, slash);
   std::string base = slash == std::string::npos ? fileName : fileName.substr(slash + 1);
-  for (const std::string& name : UnseenTemporariesOf(folder, base)) {
-    std::string path = folder + "/" + name;
+  for (const TFoundTemporary& found : UnseenTemporariesOf(folder, base)) {
+    std::string path = folder + "/" + found.Name;
     int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) continue;
     struct stat held {}, named {};
     if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::geteuid() &&
-        ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
+        (found.Ours || CarriesMark(fd, found.Name)) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
         named.st_ino == held.st_ino)
       ::unlink(path.c_str());
     ::close(fd);
@@ -176,14 +201,13 @@ class TFileSizeSignalHeld {
 TAtomicFile::TAtomicFile(const std::string& fileName, bool followLink, TDurability durability)
     : FFileName(followLink ? LinkTarget(fileName) : fileName), FDurability(durability) {
   RemoveTemporariesNobodyHolds(FFileName);
-  // Created with the usual permissions (the umask applies), under a name nobody else uses, and locked
-  // until it is renamed, so that no other save takes it for a stale one.
-  static std::atomic<unsigned> counter{0};
+  // Created with the usual permissions (the umask applies), under a name nobody else uses, locked until it
+  // is renamed, and marked only once locked: no other save takes it for a stale one.
   std::random_device random;
   for (int attempt = 0; attempt < 100 && FFd < 0; ++attempt) {
-    char suffix[32];
-    std::snprintf(suffix, sizeof suffix, ".%08x%04x~", random(), counter++ & 0xFFFF);
-    FTemp = FFileName + suffix;
+    char digits[kTempDigits + 1];
+    std::snprintf(digits, sizeof digits, "%08x%08x", random(), random());
+    FTemp = FFileName + kTempInfix + digits + "~";
     FFd = ::open(FTemp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (FFd < 0) {
       if (errno != EEXIST) break;
@@ -193,8 +217,13 @@ TAtomicFile::TAtomicFile(const std::string& fileName, bool followLink, TDurabili
     int locked;
     do locked = ::flock(FFd, LOCK_EX);
     while (locked != 0 && errno == EINTR);
-    if (locked == 0 && ::fstat(FFd, &st) == 0 && st.st_nlink > 0) break;
-    // Another save removed it between its making and its locking: take another name.
+    if (locked == 0 && ::fstat(FFd, &st) == 0 && st.st_nlink > 0) {
+      // Without the mark (a file system without extended attributes) the save goes on; should it die, its
+      // temporary stays.
+      ::fsetxattr(FFd, kTempMark, digits, kTempDigits, 0);
+      break;
+    }
+    // Removed between its making and its locking: take another name.
     ::close(FFd);
     FFd = -1;
   }

@@ -2,7 +2,9 @@
 // A file replaced as a whole: the new content goes to a temporary file beside it, which is renamed over
 // the old one only when everything was written. A failed write leaves the old file as it was; a save that
 // dies (kill -9) leaves its temporary, which the next process's save of the same file removes (a process
-// lists a folder once, at its first save there).
+// lists a folder once, at its first save there). Only a file that both has a temporary's name
+// ("<file>.qmsave-<16 hex digits>~") and carries a save's mark (an extended attribute) is removed so: never a
+// person's file of a like name.
 
 #include <cstddef>
 #include <string>

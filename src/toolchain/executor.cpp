@@ -142,9 +142,9 @@ TExecutor::~TExecutor() {
 // ---- command lines ----
 
 std::string TExecutor::MakeToolPath() const {
-  std::string found = FProject->FindInBinDirs("zvt.exe");
+  std::string found = FProject->FindInBinDirs(std::string(cMakeToolName) + ".exe");
   if (!found.empty()) return classlib::ExpandFileName(FProject->ExpandMacros(found));
-  return rtl::AddSlash(FProject->ProductDir) + "bin/zvt.exe";
+  return rtl::AddSlash(FProject->ProductDir) + "bin/" + cMakeToolName + ".exe";
 }
 
 std::string TExecutor::OptionFileArgument() const { return QuoteArgument(TOpmGenerator(FProject).FileName()); }
@@ -255,8 +255,15 @@ bool TExecutor::Run(const std::string& caption, const std::string& makeTool, con
 
   std::string errFile = classlib::ChangeFileExt(FProject->GetMakefilePath(), ".err");
   // The build's log, made anew by the next build: not worth waiting for the disk. A link of its name is
-  // replaced, never written through.
-  rtl::SaveStringListToFile(*FOutput, errFile, platform::TDurability::Volatile, false);
+  // replaced, never written through. A log that cannot be written (a full disk, a folder in its place)
+  // changes nothing of what was built: the outcome stands, and the person is told what was not kept. The
+  // output panel keeps the lines as they came, not an old log's.
+  try {
+    rtl::SaveStringListToFile(*FOutput, errFile, platform::TDurability::Volatile, false);
+  } catch (const classlib::Exception& e) {
+    PostRunMessage(1, "The build's log was not saved: " + e.Message());
+    return succeeded;
+  }
   if (!NoEcho) EchoOutputFile(errFile);
   return succeeded;
 }
@@ -288,9 +295,24 @@ void TExecutor::OnNewLine(const std::string& line) {
     OnProgressLine(line);
     return;
   }
-  if (FWorkspace) OleCheck(FWorkspace->DM_AddOutputLine(line, false));
-  FOutput->Add(line);
-  if (std::optional<TToolDiagnostic> diagnostic = ParseDiagnostic(line)) PostDiagnostic(*diagnostic);
+  // After a stop the make tool's report of it is said as the person's request, in the panel, the log and
+  // the message alike.
+  const std::string said = FStopped ? StopSaidAsRequested(line) : line;
+  if (FWorkspace) OleCheck(FWorkspace->DM_AddOutputLine(said, false));
+  FOutput->Add(said);
+  if (std::optional<TToolDiagnostic> diagnostic = ParseDiagnostic(said)) {
+    if (said != line) diagnostic->Kind = 0;  // a stop asked for is no failure of the tool's
+    PostDiagnostic(*diagnostic);
+  }
+}
+
+std::string TExecutor::StopSaidAsRequested(const std::string& line) const {
+  const std::optional<TToolDiagnostic> d = ParseDiagnostic(line);
+  if (!d || d->Kind != 3 || !classlib::SameText(d->Tool, cMakeToolName)) return line;
+  const std::string report = d->Word + ": Stopped (SIG";
+  const size_t at = line.find(report);
+  if (d->Text.rfind(report, 0) != 0 || at == std::string::npos) return line;
+  return line.substr(0, at) + d->Word + ": Stopped at your request";
 }
 
 void TExecutor::OnContinuation(const std::string& piece) {
@@ -356,6 +378,15 @@ std::string TExecutor::SourceOfObject(const std::string& file) const {
   }
   auto it = FSourcesOfObjects->find(file);
   return it == FSourcesOfObjects->end() ? file : it->second;
+}
+
+void TExecutor::PostRunMessage(int32_t kind, const std::string& text) {
+  if (!FWorkspace) return;
+  IPtr<rtl::IMessagesManager> messages;
+  OleCheck(FWorkspace->DM_MessagesManager(messages));
+  if (!messages) return;
+  OleCheck(messages->AddMessage(std::string("[") + cKindNames[kind] + "]", text, "", FProject->GetOutputName(), "",
+                                "", 71 + kind, false, "", ""));
 }
 
 void TExecutor::PostDiagnostic(const TToolDiagnostic& d) {

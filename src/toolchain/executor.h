@@ -30,6 +30,8 @@ class TProject;
 // The environment variable that tells the make tool how to begin its progress lines, and the prefix.
 inline constexpr char cProgressPrefixVariable[] = "VXQ_PROGRESS_PFX";
 inline constexpr char cProgressPrefix[] = "#";
+// The make tool, as it names itself in its messages; its program is this name with ".exe".
+inline constexpr char cMakeToolName[] = "zvt";
 
 // One tool line read as a diagnostic.
 struct TToolDiagnostic {
@@ -81,8 +83,13 @@ class TExecutor : public classlib::TObject {
   void DeleteTargetInProject(const std::string& target) const;
   void OnNewLine(const std::string& line);
   void OnContinuation(const std::string& piece);
+  // The make tool's report of the stop it was sent ("zvt F3: Stopped (SIGTERM)"), as the person's request
+  // ("zvt F3: Stopped at your request"); any other line as it is.
+  std::string StopSaidAsRequested(const std::string& line) const;
   void OnProgressLine(const std::string& line);
   void PostDiagnostic(const TToolDiagnostic& diagnostic);
+  // A message of the run itself (kind as a diagnostic's) for the project's output.
+  void PostRunMessage(int32_t kind, const std::string& text);
   // A file a tool line names, as a full path: relative to the project folder.
   std::string InProject(const std::string& name) const;
   // The project's source that an object file (a full path) is made from; any other file as it is.

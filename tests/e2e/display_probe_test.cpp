@@ -1,11 +1,14 @@
 // qhost's window verbs meet a display that cannot serve a person: one that takes the connection and never
-// answers (a dead forwarding), a cookie file that is a FIFO beside a working server, Qt's platforms that draw
-// where nobody sees. Each verb says why within a few seconds and ends with 2, advising only what works; a
-// script without a form runs all the same, off screen.
+// answers (a dead forwarding), one that answers its setup and then nothing, one that stops answering once
+// Qt is connected, a cookie file that is a FIFO beside a working server, Qt's platforms that draw where
+// nobody sees. Each verb says why within a few seconds and ends with 2, advising only what works; a script
+// without a form runs all the same, off screen, where it can.
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <stdlib.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -18,6 +21,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/process.h"
@@ -107,24 +111,160 @@ class DisplayProbe : public ::testing::Test {
   std::vector<TVerb> Verbs;
 };
 
-// A server that takes the connection and never answers: a TCP port of our own that listens (the kernel
-// completes every connection) and reads nothing. The probe gives up after its few seconds.
-TEST_F(DisplayProbe, ADisplayThatNeverAnswersIsGivenUpAfterAFewSeconds) {
+// A TCP port of our own on the loopback for an X display number (6000 + N) that listens: the kernel
+// completes every connection. -1 when none is free.
+int ListenAsDisplay(int& number) {
   const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  ASSERT_GE(listener, 0);
-  int number = 0;
-  for (int n = 300; n < 900 && number == 0; ++n) {
+  if (listener < 0) return -1;
+  for (int n = 300; n < 900; ++n) {
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<uint16_t>(6000 + n));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) number = n;
+    if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && ::listen(listener, 64) == 0) {
+      number = n;
+      return listener;
+    }
   }
-  ASSERT_NE(number, 0) << "no free port";
-  ASSERT_EQ(::listen(listener, 64), 0);
+  ::close(listener);
+  return -1;
+}
+
+// An X server of the least kind, a forwarding that dies once connected: it completes each connection's
+// setup (one screen of 640x480, 24 bits), answers the first request of a connection when that is the round
+// trip of XSync (GetInputFocus) if asked to, and from then on reads everything and answers nothing.
+class TSilentXServer {
+ public:
+  explicit TSilentXServer(bool answerFirstRoundTrip) : FAnswerFirst(answerFirstRoundTrip) {
+    FListener = ListenAsDisplay(FNumber);
+    if (FListener < 0 || ::pipe2(FStop, O_CLOEXEC) != 0) return;
+    FAccepting = std::thread([this] { Accept(); });
+  }
+  ~TSilentXServer() {
+    if (FStop[1] >= 0) ::close(FStop[1]);  // ends the accepting and every connection's thread
+    if (FAccepting.joinable()) FAccepting.join();
+    for (std::thread& t : FConnections) t.join();
+    if (FStop[0] >= 0) ::close(FStop[0]);
+    if (FListener >= 0) ::close(FListener);
+  }
+  std::string Display() const { return FListener < 0 ? "" : "127.0.0.1:" + std::to_string(FNumber); }
+
+ private:
+  // Waits for the socket, or the stop; false at the stop.
+  bool WaitFor(int fd) const {
+    pollfd fds[2] = {{fd, POLLIN, 0}, {FStop[0], POLLIN, 0}};
+    while (::poll(fds, 2, -1) < 0) {
+    }
+    return (fds[1].revents & (POLLIN | POLLHUP)) == 0;
+  }
+  bool ReadAll(int fd, char* data, size_t size) const {
+    while (size > 0) {
+      if (!WaitFor(fd)) return false;
+      const ssize_t n = ::read(fd, data, size);
+      if (n <= 0) return false;
+      data += n;
+      size -= static_cast<size_t>(n);
+    }
+    return true;
+  }
+  bool Skip(int fd, size_t size) const {
+    std::vector<char> ignored(size);
+    return ReadAll(fd, ignored.data(), size);
+  }
+  void Accept() {
+    while (WaitFor(FListener)) {
+      const int connection = ::accept4(FListener, nullptr, nullptr, SOCK_CLOEXEC);
+      if (connection >= 0) FConnections.emplace_back([this, connection] { Serve(connection); });
+    }
+  }
+  static void Put16(std::string& out, unsigned v) { out += char(v & 0xFF), out += char(v >> 8 & 0xFF); }
+  static void Put32(std::string& out, uint32_t v) { Put16(out, v & 0xFFFF), Put16(out, v >> 16); }
+  static unsigned Get16(const unsigned char* p) { return p[0] | p[1] << 8; }
+  void Serve(int fd) {
+    unsigned char prefix[12];
+    // the client's setup (byte order 'l', little-endian: what every client here sends), its cookie skipped
+    if (ReadAll(fd, reinterpret_cast<char*>(prefix), sizeof prefix) && prefix[0] == 'l' &&
+        Skip(fd, (Get16(prefix + 6) + 3) / 4 * 4 + (Get16(prefix + 8) + 3) / 4 * 4)) {
+      std::string data;
+      Put32(data, 1), Put32(data, 0x00200000), Put32(data, 0x001FFFFF), Put32(data, 0);  // release, ids, motion
+      Put16(data, 0), Put16(data, 0xFFFF);           // no vendor name; the longest request
+      data += std::string("\x01\x01\x00\x00\x20\x20\x08\xFF", 8);  // 1 screen, 1 format, LSBFirst, keycodes
+      Put32(data, 0);
+      data += std::string("\x18\x20\x20\0\0\0\0\0", 8);  // depth 24 at 32 bits a pixel
+      Put32(data, 0x100), Put32(data, 0x20), Put32(data, 0xFFFFFF), Put32(data, 0), Put32(data, 0);  // root...
+      Put16(data, 640), Put16(data, 480), Put16(data, 169), Put16(data, 127), Put16(data, 1), Put16(data, 1);
+      Put32(data, 0x21);                                     // the root's visual
+      data += std::string("\x00\x00\x18\x01", 4);          // no backing store, depth 24, one depth
+      data += std::string("\x18\x00\x01\x00\0\0\0\0", 8);  // depth 24 with one visual
+      Put32(data, 0x21), data += std::string("\x04\x08\x00\x01", 4);  // TrueColor, 8 bits, 256 entries
+      Put32(data, 0xFF0000), Put32(data, 0xFF00), Put32(data, 0xFF), Put32(data, 0);
+      std::string reply = std::string("\x01\x00", 2);
+      Put16(reply, 11), Put16(reply, 0), Put16(reply, static_cast<unsigned>(data.size() / 4));
+      reply += data;
+      bool first = true;
+      if (::write(fd, reply.data(), reply.size()) == static_cast<ssize_t>(reply.size())) {
+        unsigned char header[4];
+        while (ReadAll(fd, reinterpret_cast<char*>(header), sizeof header) &&
+               Skip(fd, Get16(header + 2) > 0 ? Get16(header + 2) * 4u - 4 : 0)) {
+          if (first && FAnswerFirst && header[0] == 43) {  // GetInputFocus: focus None, its sequence 1
+            std::string answer(32, '\0');
+            answer[0] = 1;  // a reply
+            answer[2] = 1;
+            if (::write(fd, answer.data(), answer.size()) != 32) break;
+          }
+          first = false;
+        }
+      }
+    }
+    ::close(fd);
+  }
+
+  bool FAnswerFirst;
+  int FNumber = 0;
+  int FListener = -1;
+  int FStop[2] = {-1, -1};
+  std::thread FAccepting;
+  std::vector<std::thread> FConnections;  // only the accepting thread adds to it, joined before they are
+};
+
+// A server that takes the connection and never answers: a TCP port of our own that listens (the kernel
+// completes every connection) and reads nothing. The probe gives up after its few seconds.
+TEST_F(DisplayProbe, ADisplayThatNeverAnswersIsGivenUpAfterAFewSeconds) {
+  int number = 0;
+  const int listener = ListenAsDisplay(number);
+  ASSERT_GE(listener, 0) << "no free port";
   const std::string display = "127.0.0.1:" + std::to_string(number);
   ExpectRefused(RunAll({"DISPLAY=" + display}), "the X display " + display + " (DISPLAY) does not answer (waited 4 s)");
   ::close(listener);
+}
+
+// A server that completes the connection's setup and then answers nothing: the probe's request goes
+// unanswered, and it gives up as for a server that never answers at all.
+TEST_F(DisplayProbe, ADisplayThatAnswersOnlyItsSetupIsGivenUpAfterAFewSeconds) {
+  TSilentXServer server(false);
+  ASSERT_FALSE(server.Display().empty()) << "no free port";
+  ExpectRefused(RunAll({"DISPLAY=" + server.Display()}),
+                "the X display " + server.Display() + " (DISPLAY) does not answer (waited 4 s)");
+}
+
+// A server that answers the probe and then goes silent, as a forwarding that dies once connected: Qt's
+// own requests go unanswered. Each verb, the script without a form too (its display was found answering),
+// ends with 2 once the display has not answered for 10 s, saying so.
+TEST_F(DisplayProbe, ADisplayThatStopsAnsweringEndsEveryVerbSayingSo) {
+  TSilentXServer server(true);
+  ASSERT_FALSE(server.Display().empty()) << "no free port";
+  const std::vector<e2e::TRun> runs = RunAll({"DISPLAY=" + server.Display()});
+  ASSERT_EQ(runs.size(), Verbs.size());
+  const std::string reason = "the X display " + server.Display() + " (DISPLAY) stopped answering (waited 10 s)";
+  for (size_t i = 0; i < runs.size(); ++i) {
+    SCOPED_TRACE(Verbs[i].Arguments.back());
+    const std::string verb = Verbs[i].Verb.empty() ? "script" : Verbs[i].Verb;
+    const std::string remedy = Verbs[i].Verb.empty()
+                                   ? kRemedy + ", or set QT_QPA_PLATFORM=offscreen to run without one"
+                                   : kRemedy;
+    EXPECT_EQ(runs[i].ExitCode, 2) << runs[i].Output;
+    EXPECT_EQ(runs[i].Output, "qhost: " + verb + " cannot use the window system: " + reason + "; " + remedy + "\n");
+  }
 }
 
 // A working server, and XAUTHORITY naming a FIFO that nobody writes: reading the cookie would wait for ever.
@@ -140,11 +280,12 @@ TEST_F(DisplayProbe, ACookieFileThatIsAFifoIsRefusedAtOnce) {
 }
 
 // Qt's platforms that show nothing: a window there would wait for an answer nobody can give. The verbs
-// say so; the advice names what shows a window, not the platform in the way. (flow --edit is refused the same
+// say so at once (minimalegl too, which would first look for an EGL display for seconds), and a script
+// without a form runs; the advice names what shows a window, not the platform in the way. (flow --edit is refused the same
 // way once its node is found: tests/fpga.)
 TEST_F(DisplayProbe, APlatformThatShowsNothingIsRefusedForWindows) {
   std::erase_if(Verbs, [](const TVerb& v) { return v.Verb == "flow --edit"; });
-  for (const std::string shown : {"offscreen", "minimal"}) {
+  for (const std::string shown : {"offscreen", "minimal", "minimalegl"}) {
     SCOPED_TRACE(shown);
     ExpectRefused(RunAll({"QT_QPA_PLATFORM=" + shown}),
                   "Qt's " + shown + " platform (QT_QPA_PLATFORM) shows its windows to nobody, and this one waits "

@@ -24,6 +24,7 @@
 #include "platform/local_ipc.h"
 #include "platform/process.h"
 #include "tests/e2e/e2e_support.h"
+#include "tests/support/dead_save.h"
 
 namespace fs = std::filesystem;
 
@@ -625,8 +626,10 @@ TEST_F(MainJobTest, KillingQhostLeavesNothingRunningAndTheNextBuildClearsWhatItL
 
   const std::string socket = FRoot + "/run/quillmark/server-" + std::to_string(qhost->Pid()) + "-1";
   EXPECT_TRUE(fs::is_socket(socket));
-  const std::string temporary = Demo("out/demo_gnu.mak.00c0ffee0123~");
-  std::ofstream(temporary) << "# This makefile has been generated, half of it";
+  const std::vector<std::string> left =
+      deadsave::LeaveTemporaries(Demo("out/demo_gnu.mak"), "# This makefile has been generated, half of it");
+  ASSERT_EQ(left.size(), 1u);
+  const std::string temporary = left[0];
   platform::SetEnvironmentValue(FEnvironment, "E2E_GCC_SLEEP", "");
   TRun next = Qhost({"build", Demo("demo.qprj")});
   EXPECT_EQ(next.ExitCode, 0) << next.Output;

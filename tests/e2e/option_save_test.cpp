@@ -261,9 +261,10 @@ TEST_F(OptionSave, AChangeThatCollidesWithTheDiskIsReportedAndTheFileKept) {
                              "it is\n");
 }
 
-// A save that cannot be done (the project's folder moved away; as a normal user, a write-protected file or a
-// folder without write permission): a box naming the file and why, the window open, Cancel ends it with 1
-// and the file as it was (its mode too). Never a crash.
+// A save that cannot be done (the project's folder moved away; the file replaced by a folder or a FIFO; as a
+// normal user, a write-protected file or a folder without write permission): a box naming the file and why,
+// the window open, Cancel ends it with 1 and the file as it was (its mode too), or what took its place as it
+// is. Never a crash, never a wait on the FIFO.
 TEST_F(OptionSave, ASaveThatFailsShowsABoxAndKeepsTheWindowOpen) {
   const bool root = ::geteuid() == 0;
   const bool canDrop = !root || (platform::FindProgram("setpriv", std::getenv("PATH")).size() > 0);
@@ -274,6 +275,7 @@ TEST_F(OptionSave, ASaveThatFailsShowsABoxAndKeepsTheWindowOpen) {
     std::function<void(const fs::path&)> Break;
     const char* Reason;
     bool NormalUser;
+    fs::file_type Stands = fs::file_type::regular;  // what is under the file's name after the break
   } cases[] = {
       {"folder moved, module's dialog", {"options", "demo/demo.qprj"}, kOptionsTitle,
        [](const fs::path& root) { fs::rename(root / "demo", root / "moved"); }, "No such file or directory", false},
@@ -284,6 +286,18 @@ TEST_F(OptionSave, ASaveThatFailsShowsABoxAndKeepsTheWindowOpen) {
        "Permission denied", true},
       {"folder without write permission", {"project-options", "demo/demo.qprj"}, kProjectOptionsTitle,
        [](const fs::path& root) { fs::permissions(root / "demo", fs::perms(0555)); }, "Permission denied", true},
+      {"a folder in its place", {"options", "demo/demo.qprj"}, kOptionsTitle,
+       [](const fs::path& root) {
+         fs::remove(root / "demo" / "demo.qprj");
+         fs::create_directory(root / "demo" / "demo.qprj");
+       },
+       "it is now a folder, not a regular file", false, fs::file_type::directory},
+      {"a FIFO in its place", {"project-options", "demo/demo.qprj"}, kProjectOptionsTitle,
+       [](const fs::path& root) {
+         fs::remove(root / "demo" / "demo.qprj");
+         ::mkfifo((root / "demo" / "demo.qprj").c_str(), 0644);
+       },
+       "it is now a FIFO, not a regular file", false, fs::file_type::fifo},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -300,13 +314,20 @@ TEST_F(OptionSave, ASaveThatFailsShowsABoxAndKeepsTheWindowOpen) {
     const fs::path file = fs::exists(Root / "moved") ? Root / "moved" / "demo.qprj" : ProjectFile();
     const auto mode = fs::status(file).permissions();
     ClickButton(*s, c.Title, "OK");
-    AnswerBox(*s, c.Title, "cannot save " + ProjectFile().string() + ": " + c.Reason,
-              std::string("qhost-save-failed-") + (c.NormalUser ? "user" : "moved"));
+    const std::string shot = c.Stands == fs::file_type::directory ? "folder"
+                             : c.Stands == fs::file_type::fifo    ? "fifo"
+                             : c.NormalUser                       ? "user"
+                                                                  : "moved";
+    AnswerBox(*s, c.Title, "cannot save " + ProjectFile().string() + ": " + c.Reason, "qhost-save-failed-" + shot);
     ClickButton(*s, c.Title, "Cancel");
     EXPECT_EQ(ExitCode(*s), 1) << s->Output();
-    EXPECT_EQ(e2e::ReadFile(file), Before);
+    EXPECT_EQ(fs::status(file).type(), c.Stands);
+    if (c.Stands == fs::file_type::regular) {
+      EXPECT_EQ(e2e::ReadFile(file), Before);
+    }
     EXPECT_EQ(fs::status(file).permissions(), mode);
     EXPECT_FALSE(fs::exists(ProjectFile()) && fs::exists(Root / "moved")) << "a file was made where it was";
+    EXPECT_TRUE(c.Stands != fs::file_type::directory || fs::is_empty(file)) << "something was saved in the folder";
   }
 }
 
@@ -344,9 +365,7 @@ TEST_F(OptionSave, AFileSizeLimitGivesABoxAndOKAgainSavesOnceItIsRaised) {
     const rlimit low{limit, raised.rlim_max};
     ASSERT_EQ(::prlimit(s->Pid(), RLIMIT_FSIZE, &low, nullptr), 0) << std::strerror(errno);
     ClickButton(*s, c.Title, "OK");
-    AnswerBox(*s, c.Title,
-              "cannot save " + ProjectFile().string() + ": Cannot write file \"" + ProjectFile().string() +
-                  "\". File too large",
+    AnswerBox(*s, c.Title, "cannot save " + ProjectFile().string() + ": File too large",
               "qhost-" + c.Arguments.front() + "-save-file-size-limit");
     EXPECT_EQ(Project(), Before);
     EXPECT_EQ(names(), entries) << "a file was left beside the project";

@@ -163,7 +163,7 @@ class StoppedBuildTest : public ::testing::Test {
 
 // Ctrl-C (SIGINT), SIGTERM, qhost killed outright (its make tool gets SIGTERM as it goes), and the make
 // tool itself killed outright, each while the linker writes the program: the next build links again and the
-// program runs with the new value.
+// program runs with the new value. A stop asked of qhost is said to be the person's.
 TEST_F(StoppedBuildTest, ABuildStoppedDuringTheLinkLinksAgainAndTheProgramRuns) {
   enum TWay { wySignalQhost, wyKillQhost, wyKillZvt };
   const struct {
@@ -204,6 +204,12 @@ TEST_F(StoppedBuildTest, ABuildStoppedDuringTheLinkLinksAgainAndTheProgramRuns) 
       ASSERT_EQ(::kill(qhost->Pid(), w.Signal), 0);
       TRun stopped = e2e::Collect(*qhost, 60, output);
       EXPECT_EQ(stopped.ExitCode, 128 + w.Signal) << stopped.Output;
+      // the make tool's report of the stop says whose it was, not which signal carried it
+      EXPECT_TRUE(Contains(stopped.Output, "[Info] zvt: thermo.qprj:1:1: F3: Stopped at your request\n"))
+          << stopped.Output;
+      EXPECT_FALSE(Contains(stopped.Output, "SIGTERM")) << stopped.Output;
+      EXPECT_FALSE(Contains(stopped.Output, "[Fatal Error]")) << stopped.Output;
+      EXPECT_TRUE(Contains(ReadFile(Proj("out/thermo_gnu.err")), "zvt F3: Stopped at your request")) << "the log";
       EXPECT_TRUE(Contains(stopped.Output, "[Error] thermo.qprj: Build Stopped\n")) << stopped.Output;
       EXPECT_FALSE(fs::exists(Proj("out/thermo.elf"))) << "the half-made program is removed";
     } else if (w.Way == wyKillQhost) {
@@ -338,6 +344,60 @@ TEST_F(StoppedBuildTest, SomethingElseInTheRecordsPlaceFailsTheBuildAtOnceNaming
     TRun again = Build();
     EXPECT_EQ(again.ExitCode, 0) << again.Output;
     EXPECT_EQ(Program().Output, Shows("13"));
+  }
+}
+
+// The build's log (out/thermo_gnu.err) cannot be written: a folder stands in its place, or the disk is full
+// when the log comes (a file-size limit that the program and every file before the log keep below, the log
+// made long by the compiler's warnings). The build's outcome is said as ever, with its exit code, and so is
+// that the log was not saved, naming it and why; the program is built all the same.
+TEST_F(StoppedBuildTest, ALogThatCannotBeWrittenLeavesTheBuildsOutcomeSaid) {
+  const std::string log = Proj("out/thermo_gnu.err");
+  std::string warnings;
+  for (int i = 0; i < 3000; ++i) warnings += "#warning \"line " + std::to_string(i) + " of a long build log\"\n";
+  const std::string sensor = "int sensor_read(void) { return VALUE; }\n";
+  const std::string prlimit = platform::FindProgram("prlimit", std::getenv("PATH"));
+  const struct {
+    const char* What;
+    bool Folder;      // a folder where the log goes, else a file-size limit of 128 KiB on qhost and its tools
+    bool BrokenMain;  // main.c does not compile
+    const char* Why;
+  } cases[] = {
+      {"a folder in its place", true, false, "Is a directory"},
+      {"a folder in its place, a build that fails", true, true, "Is a directory"},
+      {"a full disk", false, false, "File too large"},
+  };
+  TRun first = Build();
+  ASSERT_EQ(first.ExitCode, 0) << first.Output;
+  const std::string main = ReadFile(Proj("src/main.c"));
+  int value = 20;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    if (!c.Folder && prlimit.empty()) {
+      std::cout << "skipped: " << c.What << ": no prlimit\n";
+      continue;
+    }
+    const std::string shown = std::to_string(++value);
+    WriteProject(shown);
+    Write("src/sensor.c", warnings + sensor);
+    Write("src/main.c", c.BrokenMain ? main + "int broken(void) { return }\n" : main);
+    fs::remove_all(log);
+    if (c.Folder) fs::create_directory(log);
+    TRun run = Build(c.Folder ? std::vector<std::string>{}
+                              : std::vector<std::string>{prlimit, "--fsize=" + std::to_string(128 * 1024), "--"});
+    EXPECT_EQ(run.ExitCode, c.BrokenMain ? 1 : 0) << run.Output;
+    EXPECT_TRUE(Contains(run.Output, "[Warning] thermo.qprj: The build's log was not saved: Cannot write file \"" +
+                                         log + "\". " + c.Why + "\n"))
+        << run.Output;
+    EXPECT_TRUE(Contains(run.Output, c.BrokenMain ? "[Error] thermo.qprj: Build Failed\n"
+                                                  : "[Info] thermo.qprj: Build Successful\n"))
+        << run.Output;
+    EXPECT_FALSE(Contains(run.Output, "the module failed")) << run.Output;
+    if (!c.BrokenMain) {
+      EXPECT_EQ(Program().Output, Shows(shown));
+    }
+    EXPECT_EQ(fs::is_directory(log), c.Folder);
+    EXPECT_FALSE(!c.Folder && fs::exists(log)) << "a log cut short was left";
   }
 }
 

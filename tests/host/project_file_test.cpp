@@ -2,13 +2,17 @@
 #include "host/stub/workspace.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <fstream>
 #include <sstream>
+
+#include "tests/support/child_run.h"
 
 namespace fs = std::filesystem;
 using namespace host;
@@ -486,6 +490,51 @@ TEST(ProjectFile, SavingChangesToAFileThatWentSaysSo) {
     EXPECT_EQ(e.Message(), "cannot save " + file + ": No such file or directory");
   }
   EXPECT_FALSE(fs::exists(file));
+}
+
+// Something else put in the file's place while the window was open (a folder, a FIFO, which a read would wait
+// on for ever), or a file-size limit (ulimit -f) below the file: the save says it cannot save the file, naming
+// it once, and why; nothing is written over what stands there. The limit is the process's: a child of its
+// own takes it.
+TEST(ProjectFile, SavingChangesThatCannotBeSavedSaysWhyNamingTheFileOnce) {
+  TempFolder folder;
+  const std::string file = folder / "p.qprj";
+  const struct {
+    const char* What;
+    std::function<void()> Break;
+    rlim_t Limit;  // 0: none
+    const char* Error;
+  } cases[] = {
+      {"a folder", [&] { fs::create_directory(file); }, 0, "it is now a folder, not a regular file"},
+      {"a FIFO", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0); }, 0, "it is now a FIFO, not a regular file"},
+      {"a file-size limit", [&] { std::ofstream(file) << "[Project]\n"; }, 16, "File too large"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    fs::remove_all(file);
+    c.Break();
+    const TProjectFile opened = ParseProjectFile("[Project]\n", file);
+    TProjectFile now = opened;
+    now.Options.Set("KYV", "Padding", std::string(100, 'x'));
+    const auto [output, code] = childrun::RunInChild([&] {
+      if (c.Limit) {
+        const rlimit low{c.Limit, c.Limit};
+        ::setrlimit(RLIMIT_FSIZE, &low);
+      }
+      try {
+        SaveProjectChanges(opened, now, opened, file);
+        std::printf("saved\n");
+      } catch (const EProjectFileError& e) {
+        std::printf("%s\n", e.Message().c_str());
+      }
+      std::fflush(stdout);
+      ::_exit(0);
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(output, "cannot save " + file + ": " + c.Error + "\n");
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.Path()), fs::directory_iterator()), 1) << "a file was left";
+  EXPECT_EQ(ReadAll(file), "[Project]\n");
 }
 
 // A byte-order mark that an editor put in front is no part of the first line.

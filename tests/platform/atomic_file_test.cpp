@@ -8,16 +8,19 @@
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
+#include <vector>
 
 #include "classlib/exception.h"
 #include "helper/child_probe.h"
 #include "tests/support/child_run.h"
+#include "tests/support/dead_save.h"
 
 namespace fs = std::filesystem;
 using platform::TAtomicFile;
@@ -170,45 +173,62 @@ TEST_F(AtomicFileTest, AVolatileSaveOverAFileLeavesItsWritingToTheFileSystem) {
 }
 
 // A save that died (kill -9) leaves its temporary beside the target; the next save of the same target
-// clears it away, and touches nothing else: not another target's, not a live save's, not other names.
+// clears it away, and touches nothing else: not another target's, not a live save's, and none of a person's
+// files, whatever their names (dated backups and names of a temporary's form without a save's mark among
+// them).
 TEST_F(AtomicFileTest, StaleTemporariesOfTheTargetGoAtTheNextSave) {
   std::string file = FTemp + "/demo_gnu.mak";
-  const char* stale[] = {"demo_gnu.mak.0123abcd4567~", "demo_gnu.mak.FFFFFFFF0000~"};
-  const char* kept[] = {"other.mak.0123abcd4567~",   "demo_gnu.mak.0123abcd456~",  "demo_gnu.mak.0123abcd45678~",
-                        "demo_gnu.mak.0123abcd456g~", "demo_gnu.mak.0123abcd4567",  "xdemo_gnu.mak.0123abcd4567~",
-                        "demo_gnu.mak~"};
-  for (const char* name : stale) std::ofstream(FTemp + "/" + name) << "half a makefile";
+  const std::vector<std::string> stale = deadsave::LeaveTemporaries(file, "half a makefile", 2);
+  ASSERT_EQ(stale.size(), 2u);
+  const std::vector<std::string> othersStale = deadsave::LeaveTemporaries(FTemp + "/other.mak", "half another");
+  ASSERT_EQ(othersStale.size(), 1u);
+  const char* kept[] = {"demo_gnu.mak.202412161530~",  // a dated backup
+                        "demo_gnu.mak.DEADBEEFCAFE~", "demo_gnu.mak.0123abcd4567~", "demo_gnu.mak~",
+                        "demo_gnu.mak.qmsave-0123456789abcdef~",  // a temporary's name, typed by a person
+                        "demo_gnu.mak.qmsave-0123456789abcdef", "xdemo_gnu.mak.qmsave-0123456789abcdef~"};
   for (const char* name : kept) std::ofstream(FTemp + "/" + name) << "not ours to remove";
-  fs::create_directory(FTemp + "/demo_gnu.mak.00000000aaaa~");  // a folder is never a temporary
+  // a person's copy of a temporary, its mark and all, under a name of the same form
+  const std::string copy = FTemp + "/demo_gnu.mak.qmsave-00000000deadbeef~";
+  char mark[64] = {};
+  const ssize_t markSize = ::getxattr(stale[0].c_str(), "user.quillmark.save", mark, sizeof mark);
+  ASSERT_GT(markSize, 0) << "the temporary carries no mark";
+  std::ofstream(copy) << "a copy kept";
+  ASSERT_EQ(::setxattr(copy.c_str(), "user.quillmark.save", mark, static_cast<size_t>(markSize), 0), 0);
+  const std::string folder = FTemp + "/demo_gnu.mak.qmsave-00000000aaaaaaaa~";
+  fs::create_directory(folder);  // a folder is never a temporary
 
   TAtomicFile live(file, true);  // a save under way holds its temporary
   live.Write("live", 4);
   platform::WriteFileAtomically(file, "new");
   EXPECT_EQ(Read(file), "new");
-  for (const char* name : stale) EXPECT_FALSE(fs::exists(FTemp + "/" + name)) << name;
+  for (const std::string& path : stale) EXPECT_FALSE(fs::exists(path)) << path;
   for (const char* name : kept) EXPECT_EQ(Read(FTemp + "/" + name), "not ours to remove") << name;
-  EXPECT_TRUE(fs::is_directory(FTemp + "/demo_gnu.mak.00000000aaaa~"));
+  EXPECT_EQ(Read(copy), "a copy kept");
+  EXPECT_EQ(Read(othersStale[0]), "half another");
+  EXPECT_TRUE(fs::is_directory(folder));
   // the live save finishes as if nothing happened
   live.Commit();
   EXPECT_EQ(Read(file), "live");
-  EXPECT_EQ(EntryCount(), 1 + std::size(kept) + 1);
+  EXPECT_EQ(EntryCount(), 1 + std::size(kept) + 3);
 }
 
 // A process lists a folder once, at its first save there: what it found waits for the save of its file, also
 // when another file's save listed the folder. A temporary left there later by another process's save that
 // died stays for this process and goes at the next process's save (a forked child is one).
 TEST_F(AtomicFileTest, AFolderIsListedOnceAndTheNextProcessRemovesWhatASaveLeftSince) {
-  const std::string file = FTemp + "/demo.err", before = file + ".FFFFFFFF0000~", since = file + ".0123abcd4567~";
-  std::ofstream(before) << "half an old log";
+  const std::string file = FTemp + "/demo.err";
+  const std::vector<std::string> before = deadsave::LeaveTemporaries(file, "half an old log");
+  ASSERT_EQ(before.size(), 1u);
   platform::WriteFileAtomically(FTemp + "/demo_gnu.mak", "makefile");  // lists the folder
-  EXPECT_TRUE(fs::exists(before));                                       // not the makefile's
+  EXPECT_TRUE(fs::exists(before[0]));                                    // not the makefile's
   platform::WriteFileAtomically(file, "first");
-  EXPECT_FALSE(fs::exists(before));
+  EXPECT_FALSE(fs::exists(before[0]));
 
-  std::ofstream(since) << "half a log";
+  const std::vector<std::string> since = deadsave::LeaveTemporaries(file, "half a log");
+  ASSERT_EQ(since.size(), 1u);
   platform::WriteFileAtomically(file, "second");
   EXPECT_EQ(Read(file), "second");
-  EXPECT_TRUE(fs::exists(since));
+  EXPECT_TRUE(fs::exists(since[0]));
 
   const auto [output, code] = childrun::RunInChild([&] {
     platform::WriteFileAtomically(file, "third");
@@ -216,7 +236,7 @@ TEST_F(AtomicFileTest, AFolderIsListedOnceAndTheNextProcessRemovesWhatASaveLeftS
   });
   EXPECT_EQ(code, 0) << output;
   EXPECT_EQ(Read(file), "third");
-  EXPECT_FALSE(fs::exists(since));
+  EXPECT_FALSE(fs::exists(since[0]));
   EXPECT_EQ(EntryCount(), 2u);
 }
 
