@@ -1,0 +1,40 @@
+// The stand-in schematic editor's file reader: any text either gives a sheet or is refused with
+// ESchematicFileError naming the file and a line. A sheet read is written as a save writes it, and that text
+// reads back to the same text (or the writer refuses, naming the file).
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "host/sch/sch_file.h"
+
+namespace {
+
+void Check(bool ok) {
+  if (!ok) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  const std::string file = "fuzz.qsch";
+  schhost::TSchematic schematic;
+  try {
+    schematic = schhost::ParseSchematic(text, file);
+  } catch (const schhost::ESchematicFileError& e) {
+    Check(e.Message().rfind(file + ":", 0) == 0);
+    return 0;
+  }
+  Check(schematic.Sheet.Get() != nullptr);
+  std::string saved;
+  try {
+    saved = schhost::SchematicText(schematic, file);
+  } catch (const schhost::ESchematicFileError& e) {
+    Check(e.Message().rfind(file + ":", 0) == 0);
+    return 0;
+  }
+  const schhost::TSchematic back = schhost::ParseSchematic(saved, file);
+  Check(back.Objects.size() == schematic.Objects.size());
+  Check(schhost::SchematicText(back, file) == saved);
+  return 0;
+}
