@@ -7,15 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz_support.h"
 #include "host/kelvra/board_file.h"
-
-namespace {
-
-void Check(bool ok) {
-  if (!ok) std::abort();
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
@@ -24,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     board = kelvra::ParseBoardFile(text, file);
   } catch (const kelvra::EBoardFileError& e) {
-    Check(e.Message().rfind(file + ":", 0) == 0);
+    fuzz::Check(e.Message().rfind(file + ":", 0) == 0);
     return 0;
   }
   // The sections as the lines name them (a header is a line that begins with "[").
@@ -37,11 +30,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (line.rfind("[Layer ", 0) == 0) ++layers;
     if (line.rfind("[Object ", 0) == 0) ++objects;
   }
-  Check(board->ElectricalStack.size() + board->MechanicalLayers.size() == layers);
-  Check(board->Objects().size() == objects);
+  fuzz::Check(board->ElectricalStack.size() + board->MechanicalLayers.size() == layers);
+  fuzz::Check(board->Objects().size() == objects);
   std::set<uint32_t> ids;
-  for (const auto& l : board->ElectricalStack) Check(ids.insert(l.ID).second);
-  for (const auto& l : board->MechanicalLayers) Check(ids.insert(l.ID).second);
-  for (const auto& [handle, object] : board->Objects()) Check(handle >= 1 && handle <= INT32_MAX && object);
+  for (const auto& l : board->ElectricalStack) fuzz::Check(ids.insert(l.ID).second);
+  for (const auto& l : board->MechanicalLayers) fuzz::Check(ids.insert(l.ID).second);
+  for (const auto& [handle, object] : board->Objects()) fuzz::Check(handle >= 1 && handle <= INT32_MAX && object);
   return 0;
 }

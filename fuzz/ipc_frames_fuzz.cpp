@@ -5,13 +5,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz_support.h"
 #include "platform/local_ipc.h"
 
 namespace {
-
-void Check(bool ok) {
-  if (!ok) std::abort();
-}
 
 uint32_t UInt32At(const std::string& s, size_t at) {
   uint32_t v = 0;
@@ -34,22 +31,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     reader.Feed(stream.data() + fed, piece);
     fed += piece;
     while (auto frame = reader.Next()) {
-      Check(frame->Channel.size() <= 255 && frame->Data.size() <= platform::cMaxIpcData);
+      fuzz::Check(frame->Channel.size() <= 255 && frame->Data.size() <= platform::cMaxIpcData);
       decoded += platform::EncodeFrame(*frame);
-      Check(decoded.size() <= fed);
+      fuzz::Check(decoded.size() <= fed);
     }
     if (stream.empty()) break;
   }
-  Check(stream.compare(0, decoded.size(), decoded) == 0);
+  fuzz::Check(stream.compare(0, decoded.size(), decoded) == 0);
   const size_t rest = stream.size() - decoded.size();
   if (reader.Refused()) {
     // Refused at the header after the last frame, and only for its length.
-    Check(rest >= platform::cIpcHeaderSize && UInt32At(stream, decoded.size() + 6) > platform::cMaxIpcData);
-    Check(!reader.Partial() && !reader.Next());
+    fuzz::Check(rest >= platform::cIpcHeaderSize && UInt32At(stream, decoded.size() + 6) > platform::cMaxIpcData);
+    fuzz::Check(!reader.Partial() && !reader.Next());
   } else {
-    Check(reader.Partial() == (rest > 0));
+    fuzz::Check(reader.Partial() == (rest > 0));
     if (rest >= platform::cIpcHeaderSize)
-      Check(rest < platform::cIpcHeaderSize + static_cast<unsigned char>(stream[decoded.size() + 1]) +
+      fuzz::Check(rest < platform::cIpcHeaderSize + static_cast<unsigned char>(stream[decoded.size() + 1]) +
                        UInt32At(stream, decoded.size() + 6));
   }
   return 0;

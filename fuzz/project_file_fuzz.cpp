@@ -5,13 +5,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz_support.h"
 #include "host/stub/project_file.h"
 
 namespace {
-
-void Check(bool ok) {
-  if (!ok) std::abort();
-}
 
 bool SameSections(const host::TOptionSections& a, const host::TOptionSections& b) {
   if (a.Sections().size() != b.Sections().size()) return false;
@@ -34,26 +31,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     project = host::ParseProjectFile(text, file);
   } catch (const host::EProjectFileError& e) {
-    Check(e.Message().rfind(file + ":", 0) == 0);
+    fuzz::Check(e.Message().rfind(file + ":", 0) == 0);
     return 0;
   }
-  for (const std::string& w : host::ProjectFileWarnings(text, file)) Check(w.rfind(file + ":", 0) == 0);
+  for (const std::string& w : host::ProjectFileWarnings(text, file)) fuzz::Check(w.rfind(file + ":", 0) == 0);
   std::string saved;
   try {
     saved = host::ProjectFileText(project, file);
   } catch (const host::EProjectFileError& e) {
-    Check(e.Message().find(file) != std::string::npos);
+    fuzz::Check(e.Message().find(file) != std::string::npos);
     return 0;
   }
   const host::TProjectFile back = host::ParseProjectFile(saved, file);
-  Check(back.ProductDir == project.ProductDir && back.Variables == project.Variables &&
+  fuzz::Check(back.ProductDir == project.ProductDir && back.Variables == project.Variables &&
         back.OutputPath == project.OutputPath && back.Documents == project.Documents && back.Had == project.Had);
   const host::TFlowSection &f = project.Flow, &g = back.Flow;
-  Check(f.Present == g.Present && f.Device == g.Device && f.BasePath == g.BasePath && f.Script == g.Script &&
+  fuzz::Check(f.Present == g.Present && f.Device == g.Device && f.BasePath == g.BasePath && f.Script == g.Script &&
         f.Synthesizer == g.Synthesizer && f.Extension == g.Extension && f.Cores == g.Cores &&
         f.Configuration == g.Configuration && (!f.Present || f.Had == g.Had));
-  Check(SameSections(project.Options, back.Options));
+  fuzz::Check(SameSections(project.Options, back.Options));
   // Saved again, the text is the same.
-  Check(host::ProjectFileText(back, file) == saved);
+  fuzz::Check(host::ProjectFileText(back, file) == saved);
   return 0;
 }

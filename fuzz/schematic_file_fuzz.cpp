@@ -5,15 +5,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz_support.h"
 #include "host/sch/sch_file.h"
-
-namespace {
-
-void Check(bool ok) {
-  if (!ok) std::abort();
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
@@ -22,19 +15,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     schematic = schhost::ParseSchematic(text, file);
   } catch (const schhost::ESchematicFileError& e) {
-    Check(e.Message().rfind(file + ":", 0) == 0);
+    fuzz::Check(e.Message().rfind(file + ":", 0) == 0);
     return 0;
   }
-  Check(schematic.Sheet.Get() != nullptr);
+  fuzz::Check(schematic.Sheet.Get() != nullptr);
   std::string saved;
   try {
     saved = schhost::SchematicText(schematic, file);
   } catch (const schhost::ESchematicFileError& e) {
-    Check(e.Message().rfind(file + ":", 0) == 0);
+    fuzz::Check(e.Message().rfind(file + ":", 0) == 0);
     return 0;
   }
   const schhost::TSchematic back = schhost::ParseSchematic(saved, file);
-  Check(back.Objects.size() == schematic.Objects.size());
-  Check(schhost::SchematicText(back, file) == saved);
+  fuzz::Check(back.Objects.size() == schematic.Objects.size());
+  fuzz::Check(schhost::SchematicText(back, file) == saved);
   return 0;
 }

@@ -7,17 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "fuzz_folder.h"
+#include "fuzz_support.h"
 #include "zvt/command_log.h"
 #include "zvt/diagnostics.h"
-
-namespace {
-
-void Check(bool ok) {
-  if (!ok) std::abort();
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string path = zvt::TCommandLog::PathBeside(fuzz::Folder("zvt_log_fuzz") + "/build.mak");
@@ -40,18 +32,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
       log.Load(path);
     } catch (const zvt::EZvtError& e) {
-      Check(e.Message().find(path) != std::string::npos);
+      fuzz::Check(e.Message().find(path) != std::string::npos);
       return 0;
     }
     for (const std::string& n : names) log.MadeBy(n, hash);
     written = log.Starting(names[2]) && log.Made(names[0], hash) && log.Failed(names[1]);
-    Check(written == log.Error().empty());
+    fuzz::Check(written == log.Error().empty());
   }
   if (!written) return 0;
   zvt::TCommandLog again;
   again.Load(path);
-  if (names[0] != names[1] && names[0] != names[2]) Check(again.MadeBy(names[0], hash));
-  Check(names[1] == names[0] || !again.MadeBy(names[1], hash));
-  Check(names[2] == names[0] || !again.MadeBy(names[2], hash));
+  if (names[0] != names[1] && names[0] != names[2]) fuzz::Check(again.MadeBy(names[0], hash));
+  fuzz::Check(names[1] == names[0] || !again.MadeBy(names[1], hash));
+  fuzz::Check(names[2] == names[0] || !again.MadeBy(names[2], hash));
   return 0;
 }

@@ -5,17 +5,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "fuzz_folder.h"
+#include "fuzz_support.h"
 #include "zvt/diagnostics.h"
 #include "zvt/options.h"
-
-namespace {
-
-void Check(bool ok) {
-  if (!ok) std::abort();
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Names in the file are taken from its folder, so that a file can name itself.
@@ -23,10 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::WriteFile(path, data, size);
   try {
     const zvt::TOptions options = zvt::ParseArguments({"-m", path});
-    Check(options.Jobs >= 1);
+    fuzz::Check(options.Jobs >= 1);
   } catch (const zvt::EZvtError& e) {
-    Check(std::string(e.Word()) == zvt::words::Usage);
-    for (char c : e.Message()) Check(static_cast<unsigned char>(c) >= 0x20 || c == '\t');
+    fuzz::Check(std::string(e.Word()) == zvt::words::Usage);
+    for (char c : e.Message()) fuzz::Check(static_cast<unsigned char>(c) >= 0x20 || c == '\t');
   }
   return 0;
 }

@@ -1,6 +1,5 @@
 #pragma once
-// A folder of the fuzz target's own for the files it reads: made at the first call, the process's current
-// folder from then on (so that names in an input are taken from it), removed with what it holds at exit.
+// What the fuzz targets share: the check of what must hold, and a folder for the files they read.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -11,6 +10,13 @@
 
 namespace fuzz {
 
+// What must hold: a failure ends the run, so that the fuzzer keeps the input.
+inline void Check(bool ok) {
+  if (!ok) std::abort();
+}
+
+// A folder of the fuzz target's own for the files it reads: made at the first call, the process's current
+// folder from then on (so that names in an input are taken from it), removed with what it holds at exit.
 inline const std::string& Folder(const char* name) {
   struct TFolder {
     std::string Path;
