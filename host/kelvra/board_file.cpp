@@ -47,7 +47,8 @@ std::optional<int64_t> ToInteger(const std::string& S, int64_t Min, int64_t Max)
   char* end = nullptr;
   errno = 0;
   const long long v = std::strtoll(begin, &end, hex ? 16 : 10);
-  if (errno != 0 || end == begin || *end != '\0' || v < Min || v > Max) return std::nullopt;
+  // Up to the text's end: a NUL after the digits ends the C string, not the text.
+  if (errno != 0 || end == begin || end != S.c_str() + S.size() || v < Min || v > Max) return std::nullopt;
   return v;
 }
 
@@ -55,7 +56,7 @@ std::optional<double> ToReal(const std::string& S) {
   if (S.empty() || IsSpace(S[0])) return std::nullopt;
   char* end = nullptr;
   const double v = std::strtod(S.c_str(), &end);
-  if (end == S.c_str() || *end != '\0' || !std::isfinite(v)) return std::nullopt;
+  if (end == S.c_str() || end != S.c_str() + S.size() || !std::isfinite(v)) return std::nullopt;
   return v;
 }
 

@@ -161,9 +161,9 @@ TEST(BoardFile, RefusesBadInputNamingFileAndLine) {
 }
 
 // A number of the file is written plainly: a blank of any kind before it (one the C library's number
-// readers pass over) is refused, so that no section has two names and no layer or object is lost to a
-// second one of its number.
-TEST(BoardFile, RefusesBlanksBeforeNumbers) {
+// readers pass over) or a NUL after it (where they stop) is refused, so that no section has two names and
+// no layer or object is lost to a second one of its number.
+TEST(BoardFile, RefusesBlanksBeforeAndNulAfterNumbers) {
   const std::string e = "EBoardFileError: f.qbd:";
   const std::string layer1 = "[Layer 1]\nV7_LayerID=1\nKind=Electrical\n";
   for (const char* blank : {"\t", "\v", "\f", "\r"}) {
@@ -188,6 +188,19 @@ TEST(BoardFile, RefusesBlanksBeforeNumbers) {
     EXPECT_EQ(ErrorOf([&] { ParseBoardFile("[Object 5]\nKind=Text\nRotation=" + b + "90\n", "f.qbd"); }),
               e + "3: \"" + b + "90\" is no number");
   }
+  const std::string nul(1, '\0');
+  const struct {
+    std::string Text;
+    std::string Error;
+  } nulCases[] = {
+      {"[Object 5]\nKind=Track\n[Object 5" + nul + "]\nKind=Via\n",
+       e + "3: [Object 5" + nul + "] wants a number from 1 after \"Object \""},
+      {layer1 + "[Layer 1" + nul + "x]\nV7_LayerID=2\nKind=Electrical\n",
+       e + "4: [Layer 1" + nul + "x] wants a number from 1 after \"Layer \""},
+      {"[Layer 1]\nV7_LayerID=1" + nul + "9\nKind=Electrical\n", e + "2: \"1" + nul + "9\" is no layer number"},
+      {"[Object 5]\nKind=Text\nRotation=90" + nul + "\n", e + "3: \"90" + nul + "\" is no number"},
+  };
+  for (const auto& c : nulCases) EXPECT_EQ(ErrorOf([&] { ParseBoardFile(c.Text, "f.qbd"); }), c.Error) << c.Text;
 }
 
 TEST(BoardFile, LoadReadsTheFileAndNamesAMissingOne) {
