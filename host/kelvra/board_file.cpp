@@ -34,24 +34,29 @@ std::string Trim(const std::string& S) {
   return S.substr(b, S.find_last_not_of(" \t") - b + 1);
 }
 
+// strtoll and strtod pass over any of these before a number: a number of the file is refused with one,
+// so that "[Layer <TAB>1]" is no second name for [Layer 1].
+bool IsSpace(char C) { return C == ' ' || C == '\t' || C == '\n' || C == '\v' || C == '\f' || C == '\r'; }
+
 // A whole decimal or 0x-hex number within [Min, Max]; nothing else.
 std::optional<int64_t> ToInteger(const std::string& S, int64_t Min, int64_t Max) {
   if (S.empty()) return std::nullopt;
   const bool hex = S.size() > 2 && S[0] == '0' && (S[1] == 'x' || S[1] == 'X');
   const char* begin = S.c_str() + (hex ? 2 : 0);
-  if (*begin == '+' || (hex && *begin == '-') || *begin == ' ') return std::nullopt;
+  if (*begin == '+' || (hex && *begin == '-') || IsSpace(*begin)) return std::nullopt;
   char* end = nullptr;
   errno = 0;
   const long long v = std::strtoll(begin, &end, hex ? 16 : 10);
-  if (errno != 0 || end == begin || *end != '\0' || v < Min || v > Max) return std::nullopt;
+  // Up to the text's end: a NUL after the digits ends the C string, not the text.
+  if (errno != 0 || end == begin || end != S.c_str() + S.size() || v < Min || v > Max) return std::nullopt;
   return v;
 }
 
 std::optional<double> ToReal(const std::string& S) {
-  if (S.empty() || S[0] == ' ') return std::nullopt;
+  if (S.empty() || IsSpace(S[0])) return std::nullopt;
   char* end = nullptr;
   const double v = std::strtod(S.c_str(), &end);
-  if (end == S.c_str() || *end != '\0' || !std::isfinite(v)) return std::nullopt;
+  if (end == S.c_str() || end != S.c_str() + S.size() || !std::isfinite(v)) return std::nullopt;
   return v;
 }
 

@@ -205,11 +205,11 @@ int OpenIfRegular(const std::string& fileName, int flags, unsigned mode) {
   return fd;
 }
 
-bool ReadToEnd(int fd, std::string& data, int64_t unsizedLimit) {
+bool ReadToEnd(int fd, std::string& data, int64_t unsizedLimit, int64_t sizedLimit) {
   struct stat st {};
   data.clear();
   if (::fstat(fd, &st) != 0) return false;
-  int64_t limit = st.st_size > 0 ? kMaxFileReadSize : unsizedLimit;
+  int64_t limit = st.st_size > 0 ? sizedLimit : unsizedLimit;
   if (st.st_size > limit) {
     errno = EFBIG;
     return false;

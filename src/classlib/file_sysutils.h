@@ -64,8 +64,10 @@ std::string NotRegularOpenText(std::string_view fileName, bool create = false);
 constexpr int64_t kMaxFileReadSize = int64_t{1} << 30;
 constexpr int64_t kMaxUnsizedReadSize = int64_t{64} << 20;
 // Reads an open file from its position to its end within those bounds (unsizedLimit in place of the
-// second): false with errno set when a read fails or the bound is passed (EFBIG).
-bool ReadToEnd(int fd, std::string& data, int64_t unsizedLimit = kMaxUnsizedReadSize);
+// second, sizedLimit of the first; the bound holds for a file that grows while it is read): false with errno
+// set when a read fails or the bound is passed (EFBIG).
+bool ReadToEnd(int fd, std::string& data, int64_t unsizedLimit = kMaxUnsizedReadSize,
+               int64_t sizedLimit = kMaxFileReadSize);
 // The same, raising EReadError 'Cannot read "<name>". <reason>'.
 std::string ReadOpenFile(int fd, const std::string& fileName);
 

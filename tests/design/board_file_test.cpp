@@ -160,6 +160,49 @@ TEST(BoardFile, RefusesBadInputNamingFileAndLine) {
   for (const auto& c : cases) EXPECT_EQ(ErrorOf([&] { ParseBoardFile(c.Text, "f.qbd"); }), c.Error) << c.Text;
 }
 
+// A number of the file is written plainly: a blank of any kind before it (one the C library's number
+// readers pass over) or a NUL after it (where they stop) is refused, so that no section has two names and
+// no layer or object is lost to a second one of its number.
+TEST(BoardFile, RefusesBlanksBeforeAndNulAfterNumbers) {
+  const std::string e = "EBoardFileError: f.qbd:";
+  const std::string layer1 = "[Layer 1]\nV7_LayerID=1\nKind=Electrical\n";
+  for (const char* blank : {"\t", "\v", "\f", "\r"}) {
+    SCOPED_TRACE(testing::PrintToString(std::string(blank)));
+    const std::string b = blank;
+    const struct {
+      std::string Text;
+      std::string Error;
+    } cases[] = {
+        {layer1 + "[Layer " + b + "1]\nV7_LayerID=2\nKind=Electrical\n",
+         e + "4: [Layer " + b + "1] wants a number from 1 after \"Layer \""},
+        {layer1 + "[LayerPair " + b + "1]\nLayerA=1\nLayerB=1\n",
+         e + "4: [LayerPair " + b + "1] wants a number from 1 after \"LayerPair \""},
+        {"[Object 5]\nKind=Track\n[Object " + b + "5]\nKind=Via\n",
+         e + "3: [Object " + b + "5] wants a number from 1 after \"Object \""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ErrorOf([&] { ParseBoardFile(c.Text, "f.qbd"); }), c.Error) << c.Text;
+    // A value loses the blanks and tabs around it; any other blank stays and is no part of a number.
+    if (b == "\t") continue;
+    EXPECT_EQ(ErrorOf([&] { ParseBoardFile("[Layer 1]\nV7_LayerID=" + b + "1\nKind=Electrical\n", "f.qbd"); }),
+              e + "2: \"" + b + "1\" is no layer number");
+    EXPECT_EQ(ErrorOf([&] { ParseBoardFile("[Object 5]\nKind=Text\nRotation=" + b + "90\n", "f.qbd"); }),
+              e + "3: \"" + b + "90\" is no number");
+  }
+  const std::string nul(1, '\0');
+  const struct {
+    std::string Text;
+    std::string Error;
+  } nulCases[] = {
+      {"[Object 5]\nKind=Track\n[Object 5" + nul + "]\nKind=Via\n",
+       e + "3: [Object 5" + nul + "] wants a number from 1 after \"Object \""},
+      {layer1 + "[Layer 1" + nul + "x]\nV7_LayerID=2\nKind=Electrical\n",
+       e + "4: [Layer 1" + nul + "x] wants a number from 1 after \"Layer \""},
+      {"[Layer 1]\nV7_LayerID=1" + nul + "9\nKind=Electrical\n", e + "2: \"1" + nul + "9\" is no layer number"},
+      {"[Object 5]\nKind=Text\nRotation=90" + nul + "\n", e + "3: \"90" + nul + "\" is no number"},
+  };
+  for (const auto& c : nulCases) EXPECT_EQ(ErrorOf([&] { ParseBoardFile(c.Text, "f.qbd"); }), c.Error) << c.Text;
+}
+
 TEST(BoardFile, LoadReadsTheFileAndNamesAMissingOne) {
   const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("qbd_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);

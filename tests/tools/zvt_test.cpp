@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -503,6 +504,77 @@ TEST(ZvtOptions, OptionFileThatCannotBeRead) {
     TRun run = zvttest::Finish(*zvttest::StartZvt("/", {"-m", named, "-h"}), std::chrono::seconds(20));
     std::string expected = c.Output;
     if (size_t f = expected.find("%F"); f != std::string::npos) expected.replace(f, 2, named);
+    EXPECT_EQ(run.Output, expected);
+    EXPECT_EQ(run.Code, c.Code);
+  }
+}
+
+// Names from an option file reach the messages with their control characters escaped as qhost escapes
+// what it shows ("\xNN"), so that a terminal shows the name the file holds, and the diagnostic stays one line.
+TEST(ZvtOptions, ControlCharactersOfNamesAreShownEscaped) {
+  struct TNameCase {
+    const char* Name;
+    std::string Line;  // of the option file, after "-G <folder>" and "-f x.mak"
+    const char* Output;
+  };
+  const TNameCase cases[] = {
+      {"NulInATarget", std::string("a\0b", 3), "zvt E2: No rule to make 'a\\x00b'\n"},
+      {"EscapeInAnOption", "-q\x1b[2J", "zvt F1: Unknown option '-q\\x1B[2J'\n"},
+      {"LineBreakInAFileName", "-m \"in\rner.opm\"",
+       "zvt F1: Cannot read option file 'in\\x0Dner.opm': No such file or directory\n"},
+      {"DeleteAndTab", "-m \"a\x7f\tb\"", "zvt F1: Cannot read option file 'a\\x7F\tb': No such file or directory\n"},
+  };
+  for (const TNameCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TempFolder dir;
+    std::ofstream(dir / "x.mak") << "all :\n    echo made\n";
+    std::ofstream(dir / "names.opm") << "-G \"" << dir.Path() << "\"\r\n-f x.mak\r\n" << c.Line << "\r\n";
+    TRun run = RunZvt(dir.Path(), {"-m", dir / "names.opm", "-h"});
+    EXPECT_EQ(run.Output, c.Output);
+    EXPECT_EQ(run.Code, 2);
+  }
+}
+
+// An option file is a few lines: one of more than a megabyte is refused, naming it, also while it grows
+// (where reading on would end in memory running out), and nothing is built.
+TEST(ZvtOptions, AnOptionFileBeyondAMegabyteIsRefused) {
+  const size_t kMegabyte = size_t{1} << 20;
+  struct TSizeCase {
+    const char* Name;
+    size_t Size;  // of "-s" lines, after the lines that build
+    bool Grows;   // a writer appends while zvt reads
+    int Code;
+    const char* Output;
+  };
+  const TSizeCase cases[] = {
+      {"AMegabyte", kMegabyte, false, 0, "made\n"},
+      {"AByteMore", kMegabyte + 1, false, 2, "zvt F1: Cannot read option file '%F': File too large\n"},
+      {"Growing", 2 * kMegabyte, true, 2, "zvt F1: Cannot read option file '%F': File too large\n"},
+  };
+  for (const TSizeCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TempFolder dir;
+    std::ofstream(dir / "x.mak") << "all :\n    echo made\n";
+    const std::string opm = dir / "big.opm";
+    std::string head = "-G \"" + dir.Path() + "\"\r\n-f x.mak\r\n";
+    std::string text = head;
+    while (text.size() < c.Size) text += "-s\r\n";
+    text.resize(c.Size, '\n');
+    std::ofstream(opm, std::ios::binary) << text;
+    std::atomic<bool> done{false};
+    std::thread writer;
+    if (c.Grows)
+      writer = std::thread([&] {
+        std::ofstream out(opm, std::ios::binary | std::ios::app);
+        const std::string more(64 * 1024, '\n');
+        // Bounded, so that a zvt that read on for ever would not fill the disk.
+        for (int i = 0; i < 4096 && !done; ++i) out << more << std::flush;
+      });
+    TRun run = zvttest::Finish(*zvttest::StartZvt("/", {"-m", opm, "-h"}), std::chrono::seconds(60));
+    done = true;
+    if (writer.joinable()) writer.join();
+    std::string expected = c.Output;
+    if (size_t f = expected.find("%F"); f != std::string::npos) expected.replace(f, 2, opm);
     EXPECT_EQ(run.Output, expected);
     EXPECT_EQ(run.Code, c.Code);
   }

@@ -21,7 +21,19 @@ std::string Quoted(std::string_view name) {
   std::string s;
   s.reserve(name.size() + 2);
   s += '\'';
-  s += name;
+  for (char c : name) {
+    const auto u = static_cast<unsigned char>(c);
+    if ((u < 0x20 && c != '\t') || u == 0x7F) {
+      // A control character would be taken by the terminal (a NUL shows nothing, an ESC begins a sequence)
+      // or, as a line break, would cut the one-line diagnostic: written as qhost writes it, "\xNN".
+      static const char kHex[] = "0123456789ABCDEF";
+      s += "\\x";
+      s += kHex[u >> 4];
+      s += kHex[u & 15];
+    } else {
+      s += c;
+    }
+  }
   s += '\'';
   return s;
 }

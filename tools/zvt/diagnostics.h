@@ -78,7 +78,7 @@ class TOutput {
 // Writes all of text to a file descriptor; false when the descriptor takes no more (a closed pipe).
 bool WriteAll(int fd, std::string_view text);
 
-// 'name' in single quotes, as messages show names.
+// 'name' in single quotes, as messages show names; a control character but the tab as "\xNN".
 std::string Quoted(std::string_view name);
 
 }  // namespace zvt

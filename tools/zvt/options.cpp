@@ -16,6 +16,10 @@ namespace zvt {
 
 namespace {
 
+// An option file holds a few lines of options (the build writes five and the user's own); a file larger than
+// this is not one.
+constexpr int64_t kMaxOptionFileSize = int64_t{1} << 20;
+
 int ProcessorCount() {
   long n = ::sysconf(_SC_NPROCESSORS_ONLN);
   return n > 0 ? static_cast<int>(n) : 1;
@@ -111,19 +115,29 @@ class TParser {
     int fd = classlib::OpenIfRegular(file, O_RDONLY);
     if (fd == classlib::kNotRegularFile || (fd < 0 && errno == EISDIR))
       throw EZvtError(words::Usage, "Cannot read option file " + Quoted(file) + ": not a regular file");
-    std::string text;
-    bool read = fd >= 0 && classlib::ReadToEnd(fd, text);
-    int error = errno;
-    if (fd >= 0) ::close(fd);
-    if (!read) throw EZvtError(words::Usage, "Cannot read option file " + Quoted(file) + ": " + std::strerror(error));
+    auto cannotRead = [&](int error) {
+      return EZvtError(words::Usage, "Cannot read option file " + Quoted(file) + ": " + std::strerror(error));
+    };
     std::vector<std::string> args;
-    std::string_view rest = text;
-    while (!rest.empty()) {
-      size_t nl = rest.find('\n');
-      std::string_view line = rest.substr(0, nl);
-      rest.remove_prefix(nl == std::string_view::npos ? rest.size() : nl + 1);
-      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-      for (std::string& item : platform::SplitArguments(line)) args.push_back(std::move(item));
+    try {
+      std::string text;
+      // Bounded also for a file that grows while it is read.
+      bool read = fd >= 0 && classlib::ReadToEnd(fd, text, kMaxOptionFileSize, kMaxOptionFileSize);
+      int error = errno;
+      if (fd >= 0) ::close(fd);
+      fd = -1;
+      if (!read) throw cannotRead(error);
+      std::string_view rest = text;
+      while (!rest.empty()) {
+        size_t nl = rest.find('\n');
+        std::string_view line = rest.substr(0, nl);
+        rest.remove_prefix(nl == std::string_view::npos ? rest.size() : nl + 1);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        for (std::string& item : platform::SplitArguments(line)) args.push_back(std::move(item));
+      }
+    } catch (const std::bad_alloc&) {
+      if (fd >= 0) ::close(fd);
+      throw cannotRead(ENOMEM);
     }
     return args;
   }
