@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 
@@ -808,6 +809,37 @@ TEST(Engine, ElementReadsSeeTheVariableAsItWasBeforeTheIndexes) {
   EXPECT_EQ(s.Lines[0], 19);
 }
 
+// A way of running a program: the forms, and whether the program is saved and loaded again first.
+struct TWay {
+  const char* Name;
+  TFormsMode Mode;
+  bool Saved;
+};
+const std::vector<TWay> kEveryWay = {{"default", TFormsMode::Fast, false},
+                                     {"general", TFormsMode::General, false},
+                                     {"plain", TFormsMode::Plain, false},
+                                     {"default, saved and loaded", TFormsMode::Fast, true},
+                                     {"general, saved and loaded", TFormsMode::General, true},
+                                     {"plain, saved and loaded", TFormsMode::Plain, true}};
+
+// Calls check with a script of the text made in each of the ways (the default forms again after).
+void InEachWay(const std::vector<TWay>& ways, const std::string& text, const std::function<void(TScript&, const TWay&)>& check) {
+  struct TRestore {
+    ~TRestore() { SetFormsMode(TFormsMode::Fast); }
+  } restore;
+  for (const TWay& way : ways) {
+    SetFormsMode(way.Mode);
+    TScript s(text);
+    if (way.Saved) {
+      classlib::TMemoryStream saved;
+      s.S.SaveCompiledToStream(saved);
+      saved.SetPosition(0);
+      s.S.LoadCompiledFromStream(saved);
+    }
+    check(s, way);
+  }
+}
+
 // Element writes after element reads copy nothing, whatever the reads' indexes are (element reads however deeply
 // nested, calls of built-in routines and of the program's functions, a read passed as an argument, a table read
 // at an index worked out from another array): the array stays unshared, so a write costs the same however large
@@ -897,27 +929,8 @@ TEST(Engine, ElementWritesAfterElementReadsCopyNothing) {
       {"RunSnapshotNestedVar", 15, 2000},
       {"MainBlock", 2, 0},
   };
-  struct TWay {
-    const char* Name;
-    TFormsMode Mode;
-    bool Saved;
-  };
-  const TWay ways[] = {{"default", TFormsMode::Fast, false},
-                       {"general", TFormsMode::General, false},
-                       {"plain", TFormsMode::Plain, false},
-                       {"saved and loaded", TFormsMode::Fast, true}};
-  struct TRestore {
-    ~TRestore() { SetFormsMode(TFormsMode::Fast); }
-  } restore;
-  for (const TWay& way : ways) {
-    SetFormsMode(way.Mode);
-    TScript s(text);
-    if (way.Saved) {
-      classlib::TMemoryStream saved;
-      s.S.SaveCompiledToStream(saved);
-      saved.SetPosition(0);
-      s.S.LoadCompiledFromStream(saved);
-    }
+  const std::vector<TWay> ways = {kEveryWay[0], kEveryWay[1], kEveryWay[2], kEveryWay[3]};
+  InEachWay(ways, text, [&](TScript& s, const TWay& way) {
     for (const auto& c : cases) {
       const uint64_t before = ArrayElementsCopied();
       if (std::string(c.Routine) == "MainBlock") {
@@ -929,7 +942,7 @@ TEST(Engine, ElementWritesAfterElementReadsCopyNothing) {
       EXPECT_TRUE(VarEquals(r, Variant(c.Expected))) << c.Routine << ", " << way.Name << " gave " << r.AsString();
     }
     EXPECT_TRUE(s.Errors.empty()) << way.Name << ": " << (s.Errors.empty() ? "" : s.Errors[0]);
-  }
+  });
 }
 
 // An element read whose index is worked out by code that changes the array (a default property's, run by an
@@ -962,27 +975,13 @@ TEST(Engine, AnElementReadSeesItsArrayAsItWasBeforeCodeInItsIndexChangedIt) {
       {"Deeper", 71000},  // A[7 - 2]: the inner read too saw A[5] = 7
       {"Local", 31000},
   };
-  struct TRestore {
-    ~TRestore() { SetFormsMode(TFormsMode::Fast); }
-  } restore;
-  for (TFormsMode mode : {TFormsMode::Fast, TFormsMode::General, TFormsMode::Plain}) {
-    for (bool saved : {false, true}) {
-      SetFormsMode(mode);
-      TScript s(text);
-      if (saved) {
-        classlib::TMemoryStream stream;
-        s.S.SaveCompiledToStream(stream);
-        stream.SetPosition(0);
-        s.S.LoadCompiledFromStream(stream);
-      }
-      ASSERT_TRUE(LinkProbe(s, probe));
-      for (int round = 0; round < 2; ++round)
-        for (const auto& c : cases)
-          EXPECT_TRUE(VarEquals(s.Call(c.Routine), Variant(c.Expected)))
-              << c.Routine << ", way " << static_cast<int>(mode) << (saved ? ", saved" : "") << ", round " << round;
-      EXPECT_EQ(s.Errors, std::vector<std::string>{});
-    }
-  }
+  InEachWay(kEveryWay, text, [&](TScript& s, const TWay& way) {
+    ASSERT_TRUE(LinkProbe(s, probe));
+    for (int round = 0; round < 2; ++round)
+      for (const auto& c : cases)
+        EXPECT_TRUE(VarEquals(s.Call(c.Routine), Variant(c.Expected))) << c.Routine << ", " << way.Name << ", round " << round;
+    EXPECT_EQ(s.Errors, std::vector<std::string>{});
+  });
 }
 
 // An element read takes no share of the array it reads, whatever kind of variable holds the array (a global, a
@@ -1053,29 +1052,7 @@ TEST(Engine, ElementReadsTakeNoShareOfTheArray) {
       {"Three", 49500},
       {"MainBlock", 99000},  // 99 - (0 .. 99) ten times, and M[A, A] = 11 * A a hundred times
   };
-  struct TWay {
-    const char* Name;
-    TFormsMode Mode;
-    bool Saved;
-  };
-  const TWay ways[] = {{"default", TFormsMode::Fast, false},
-                       {"general", TFormsMode::General, false},
-                       {"plain", TFormsMode::Plain, false},
-                       {"default, saved and loaded", TFormsMode::Fast, true},
-                       {"general, saved and loaded", TFormsMode::General, true},
-                       {"plain, saved and loaded", TFormsMode::Plain, true}};
-  struct TRestore {
-    ~TRestore() { SetFormsMode(TFormsMode::Fast); }
-  } restore;
-  for (const TWay& way : ways) {
-    SetFormsMode(way.Mode);
-    TScript s(text);
-    if (way.Saved) {
-      classlib::TMemoryStream saved;
-      s.S.SaveCompiledToStream(saved);
-      saved.SetPosition(0);
-      s.S.LoadCompiledFromStream(saved);
-    }
+  InEachWay(kEveryWay, text, [&](TScript& s, const TWay& way) {
     s.Call("Fill");
     for (const auto& c : cases) {
       const std::string routine = c.Routine;
@@ -1100,7 +1077,7 @@ TEST(Engine, ElementReadsTakeNoShareOfTheArray) {
       EXPECT_TRUE(VarEquals(sum, Variant(c.Sum))) << routine << ", " << way.Name << " gave " << sum.AsString();
     }
     EXPECT_TRUE(s.Errors.empty()) << way.Name << ": " << (s.Errors.empty() ? "" : s.Errors[0]);
-  }
+  });
 }
 
 // An `if` on `not X and (C)` and on `(C) and not X` takes the same tests either way round: the `and` that only
