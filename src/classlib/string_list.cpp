@@ -444,15 +444,21 @@ int TStringList::CompareStrings(std::string_view a, std::string_view b) const {
 
 bool TStringList::Find(std::string_view s, int& index) const {
   int lo = 0, hi = Count();
+  // whether the item at hi is s: the search ends on the item it last compared there, so that item needs no
+  // second comparison
+  bool same = false;
   while (lo < hi) {
     int mid = lo + (hi - lo) / 2;
-    if (CompareStrings(FItems[static_cast<size_t>(mid)].Text, s) < 0)
+    const int c = CompareStrings(FItems[static_cast<size_t>(mid)].Text, s);
+    if (c < 0) {
       lo = mid + 1;
-    else
+    } else {
       hi = mid;
+      same = c == 0;
+    }
   }
   index = lo;
-  return lo < Count() && CompareStrings(FItems[static_cast<size_t>(lo)].Text, s) == 0;
+  return lo < Count() && same;
 }
 
 int TStringList::IndexOf(std::string_view s) const {

@@ -370,17 +370,14 @@ void TBinProg::IndexPut(Variant& baseIn, const Variant* const* index, int32_t co
   base.MutableText()[i - 1] = v[0];
 }
 
-const TBinProg::THeldRead* TBinProg::HeldRead(int32_t get) const {
-  auto at = std::lower_bound(FHeldReads.begin(), FHeldReads.end(), get,
-                             [](const THeldRead& h, int32_t g) { return h.Get < g; });
-  return at != FHeldReads.end() && at->Get == get ? &*at : nullptr;
-}
-
-void TBinProg::DropHeld() {
-  FHeld = nullptr;
-  FHeldMask = 0;
-  FHeldValue[0].Clear();
-  FHeldValue[1].Clear();
+bool TBinProg::TakeKept(const TCode* user, uint8_t field, Variant& into) {
+  for (size_t k = 0; k < FKept.size(); ++k)
+    if (FKept[k].User == user && FKept[k].Field == field) {
+      into = std::move(FKept[k].Value);
+      FKept.erase(FKept.begin() + static_cast<ptrdiff_t>(k));
+      return true;
+    }
+  return false;
 }
 
 // The indexes of an element form with their displacements worked out as the Add or Sub each stands for would
@@ -1131,52 +1128,46 @@ void TBinProg::Run() {
 #define TAKE_CARRY \
   if (UNLIKELY(d->Spare & kCarryIn)) OX(CarriedField(*d))->SetInt(ci);
 
-// An element read where element writes read their indexes where they lie (FHeldReads): a default property runs
-// code, which may change what the write after the read is to take as its indexes, so the read keeps them first
-// (what a read before it kept stays). The write whose indexes are kept, or nil.
-const TCode* TBinProg::IndexGetHolding(const TCode& d, const Variant* const* index, int32_t count, Variant& result) {
+// An element read where forms after it read variables where they lie (FHeldReads): a default property runs code,
+// which may change what an element write after the read is to take as its indexes, or the array a read after it
+// is to read, so the read keeps them first (what a read before it kept stays) and sets those forms to their
+// general forms, which take them.
+void TBinProg::IndexGetHolding(const TCode& d, const Variant& base, const Variant* const* index, int32_t count,
+                               Variant& result, void* const* general) {
+  if (!base.Deref().IsDispatch()) {
+    IndexGet(base, index, count, result);
+    return;
+  }
   // the operands as the machine finds them (the run is out: FFrame is its frame)
   char* const gb = reinterpret_cast<char*>(FStatics.data()) - kStaticOperand;
   Variant* const fp = FFrame;
-  const Variant& base = *OV(d.A);
-  if (!base.Deref().IsDispatch()) {
-    IndexGet(base, index, count, result);
-    return nullptr;
+  const int32_t at = static_cast<int32_t>(&d - FCode.data());
+  std::vector<TKept> keep;
+  for (auto h = std::lower_bound(FHeldReads.begin(), FHeldReads.end(), at,
+                                 [](const THeldRead& x, int32_t g) { return x.Get < g; });
+       h != FHeldReads.end() && h->Get == at; ++h) {
+    const TCode* const user = &d + (h->Put - h->Get);
+    for (uint8_t k = 0; k < 3; ++k) {
+      if (!(h->Mask >> k & 1)) continue;
+      bool kept = false;
+      for (const TKept& e : FKept) kept = kept || (e.User == user && e.Field == k);
+      if (!kept) keep.push_back({user, k, Variant(OV(k == 0 ? user->A : k == 1 ? user->B : user->A)->Deref())});
+    }
   }
-  const THeldRead* const h = HeldRead(static_cast<int32_t>(&d - FCode.data()));
-  const TCode* const put = h ? &d + (h->Put - h->Get) : nullptr;
-  const uint8_t take = !put ? 0 : FHeld == put ? h->Mask & ~FHeldMask : h->Mask;
-  Variant kept[2];
-  for (int k = 0; k < 2; ++k)
-    if (take >> k & 1) kept[k].Assign(*OV(k ? put->B : put->A));
   // code run by the property starts with nothing kept and leaves this run's as it found them
-  const TCode* const held = FHeld;
-  const uint8_t heldMask = FHeldMask;
-  Variant heldValue[2] = {std::move(FHeldValue[0]), std::move(FHeldValue[1])};
-  DropHeld();
-  auto restore = [&] {
-    FHeld = held;
-    FHeldMask = heldMask;
-    FHeldValue[0] = std::move(heldValue[0]);
-    FHeldValue[1] = std::move(heldValue[1]);
-  };
+  std::vector<TKept> outer = std::move(FKept);
+  FKept.clear();
   try {
     IndexGet(base, index, count, result);
   } catch (...) {
-    restore();
+    FKept = std::move(outer);
     throw;
   }
-  restore();
-  if (take) {
-    if (FHeld != put) {
-      DropHeld();
-      FHeld = put;
-    }
-    for (int k = 0; k < 2; ++k)
-      if (take >> k & 1) FHeldValue[k] = std::move(kept[k]);
-    FHeldMask |= take;
+  FKept = std::move(outer);
+  for (TKept& e : keep) {
+    const_cast<TCode*>(e.User)->Handler = general[e.User->Form];
+    FKept.push_back(std::move(e));
   }
-  return FHeld;
 }
 
 void TBinProg::Execute(bool threadOnly) {
@@ -1626,7 +1617,9 @@ void TBinProg::Execute(bool threadOnly) {
 
 // ---- elements
           L_IndexGet: {
-            // an element of a one-dimensional array, a text's character, or the general access
+            // an element of a one-dimensional array, a text's character, or the general access (an array kept for
+            // it: the general access)
+            if (UNLIKELY(!FKept.empty())) goto L_IndexGetAny;
             const Variant& base = OV(d->A)->Deref();
             const Variant* const index = OV(d->B);
             if (index->IsFastInt()) {
@@ -1652,6 +1645,7 @@ void TBinProg::Execute(bool threadOnly) {
             goto L_IndexGetAny;
           }
           L_IndexGet2: {
+            if (UNLIKELY(!FKept.empty())) goto L_IndexGetAny;
             const Variant* const b = OV(d->B);
             const Variant* const x = OV(d->X);
             const Variant& base = OV(d->A)->Deref();
@@ -1680,13 +1674,15 @@ void TBinProg::Execute(bool threadOnly) {
               if (count == 2) index[1] = OV(d->X);
               ShiftIndexes(*d, index, scratch);
             }
+            // the array an element read before it kept for it, where that read ran code
+            Variant keptBase;
+            const Variant* base = OV(d->A);
+            if (UNLIKELY(!FKept.empty()) && TakeKept(d, 2, keptBase)) base = &keptBase;
             Variant r;
-            if (UNLIKELY(FHeld != nullptr || !FHeldReads.empty())) {
-              // the element write it keeps indexes for runs its general form, which takes them (code run by the
-              // read may have quickened it)
-              if (const TCode* put = IndexGetHolding(*d, index, count, r)) const_cast<TCode*>(put)->Handler = kGeneral[put->Form];
-            } else if (d->Form == fIndexGet2 || d->Form == fIndexGetN || !DefaultElement(*d, *OV(d->A), index[0], nullptr, &r)) {
-              IndexGet(*OV(d->A), index, count, r);
+            if (UNLIKELY(!FHeldReads.empty())) {
+              IndexGetHolding(*d, *base, index, count, r, kGeneral);
+            } else if (d->Form == fIndexGet2 || d->Form == fIndexGetN || !DefaultElement(*d, *base, index[0], nullptr, &r)) {
+              IndexGet(*base, index, count, r);
             }
             OV(d->D)->MoveFrom(r);
             if (UNLIKELY(d->Spare >= 16)) HAND_ON(true);
@@ -1698,7 +1694,7 @@ void TBinProg::Execute(bool threadOnly) {
             // an element of an unshared one-dimensional array, a value that is no array (the indexes an element
             // read that ran code kept for it: the general form)
             TAKE_CARRY
-            if (UNLIKELY(FHeld != nullptr)) goto L_IndexPutAny;
+            if (UNLIKELY(!FKept.empty())) goto L_IndexPutAny;
             Variant& base = OV(d->D)->Deref();
             const Variant* const index = OV(d->A);
             const Variant* const value = OV(d->B);
@@ -1715,7 +1711,7 @@ void TBinProg::Execute(bool threadOnly) {
           }
           L_IndexPut2: {
             TAKE_CARRY
-            if (UNLIKELY(FHeld != nullptr)) goto L_IndexPutAny;
+            if (UNLIKELY(!FKept.empty())) goto L_IndexPutAny;
             Variant& base = OV(d->D)->Deref();
             const Variant* const a = OV(d->A);
             const Variant* const b = OV(d->B);
@@ -1741,12 +1737,9 @@ void TBinProg::Execute(bool threadOnly) {
             // the indexes an element read that ran code kept for this write
             Variant kept[2];
             uint8_t held = 0;
-            if (FHeld) {
-              if (FHeld == d) {
-                held = FHeldMask;
-                kept[0] = std::move(FHeldValue[0]);
-                kept[1] = std::move(FHeldValue[1]);
-              }
+            if (!FKept.empty()) {
+              for (uint8_t k = 0; k < 2; ++k)
+                if (TakeKept(d, k, kept[k])) held |= static_cast<uint8_t>(1 << k);
               DropHeld();
             }
             if (d->Form == fIndexPutN) {

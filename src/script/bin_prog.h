@@ -344,13 +344,24 @@ class TBinProg {
   void IndexGet(const Variant& base, const Variant* const* index, int32_t count, Variant& result);
   void IndexPut(Variant& base, const Variant* const* index, int32_t count, const Variant& value);
   void ShiftIndexes(const TCode& d, const Variant** index, Variant* scratch);
+  // An element read that may run code, and a later form that reads a variable's value where it lies across it:
+  // an element write (Put) its indexes (Mask bits 0, 1), an element read its array (bit 2). One entry for each
+  // such pair, by the read's place.
   struct THeldRead {
     int32_t Get, Put;
     uint8_t Mask;
   };
-  const THeldRead* HeldRead(int32_t get) const;
-  void DropHeld();
-  const TCode* IndexGetHolding(const TCode& d, const Variant* const* index, int32_t count, Variant& result);
+  // A value kept for a form by a read that ran code: Field 0 or 1 an element write's index, 2 a read's array.
+  struct TKept {
+    const TCode* User;
+    uint8_t Field;
+    Variant Value;
+  };
+  void DropHeld() { FKept.clear(); }
+  // Moves the value kept for user's field into into; false when none is.
+  bool TakeKept(const TCode* user, uint8_t field, Variant& into);
+  void IndexGetHolding(const TCode& d, const Variant& base, const Variant* const* index, int32_t count, Variant& result,
+                       void* const* general);
 
   TDelphiRunner* FRunner;
   std::vector<Variant> FConsts;
@@ -390,10 +401,8 @@ class TBinProg {
   int32_t FPC = -1;  // raw
   int32_t FCurrent = -1;  // raw
   int32_t FRaisedAt = -1;  // the raw instruction an error belongs to where a form did another's work
-  // the element write whose indexes an element read that ran code kept (FHeldReads), and those it kept
-  const TCode* FHeld = nullptr;
-  uint8_t FHeldMask = 0;
-  Variant FHeldValue[2];
+  // what element reads that ran code kept for the forms after them (FHeldReads)
+  std::vector<TKept> FKept;
   int32_t FRunDepth = 0;
   std::string FErrorText;
 };

@@ -15,7 +15,9 @@
 //   - an element form's index worked out just before it as a variable plus or minus a small number reads the
 //     variable and adds the number itself;
 //   - an element write reads its indexes where they lie even where element reads of its value lie between the
-//     copies and the write (a read that runs code, a default property, keeps them first);
+//     copies and the write, and an element read its array where element reads in its indexes lie between (a
+//     read that runs code, a default property, keeps them first); in the plain way, which has none of these
+//     rules, such a read borrows its array (a reference in the temporary) instead of taking a share of it;
 //   - an integer result that only the next form reads goes to it in a register (carried results);
 //   - an element read whose array stays in the temporary the code copied it into (the copy could not be read
 //     where it came from: an index that calls code or reads elements) lets go of the temporary right after it,
@@ -234,6 +236,7 @@ class TTranslator {
   void StaticTemps(TRoutine& r);
   void CompactFrame(TRoutine& r);
   void FindQuiet(const std::vector<TRoutine>& routines);
+  void Borrow(TRoutine& r);
   void Emit();
 
   // reads of a node, each operand field by reference
@@ -325,6 +328,8 @@ void TTranslator::Translate() {
   for (TNode& node : Nodes)
     if (node.Target >= 0) node.Target = node.Target <= n ? NodeOf[static_cast<size_t>(node.Target)] : static_cast<int32_t>(Nodes.size());
   if (!Plain) FindQuiet(routines);
+  if (Plain)
+    for (TRoutine& r : routines) Borrow(r);
   for (TRoutine& r : routines) {
     if (Plain || r.End - r.First > 20000) continue;  // a routine too large to be worth the work runs as it is
     Calls(r);
@@ -399,6 +404,50 @@ void TTranslator::FindQuiet(const std::vector<TRoutine>& routines) {
         Quiet[static_cast<size_t>(c->second)] = 0;
         loud.push_back(c->second);
       }
+}
+
+// ---------------------------------------------------------------- borrowed arrays
+
+// The plain way: an element read's array that the stack code copies into a temporary read by nothing but the read
+// is borrowed instead (the temporary refers to the variable, so no share of the array is taken), where nothing
+// between the copy and the read can change the variable but element reads. Those run code only for a default
+// property: such a read keeps the array for the borrowing read first (FHeldReads), as the translation's rules
+// have it where they read the array where it lies.
+void TTranslator::Borrow(TRoutine& r) {
+  std::vector<uint8_t> entered(static_cast<size_t>(r.End - r.First) + 1, 0);  // nodes the machine may go to but in order
+  for (int32_t i = r.First; i < r.End; ++i) {
+    const TNode& n = Nodes[static_cast<size_t>(i)];
+    if (n.Target >= r.First && n.Target < r.End && n.Form != fCall) entered[static_cast<size_t>(n.Target - r.First)] = 1;
+    if (Pinned[static_cast<size_t>(n.Src)]) entered[static_cast<size_t>(i - r.First)] = 1;
+  }
+  auto variable = [&](TOperand o) {
+    if (o == kNoOperand || (o & kPassRefOperand)) return false;
+    if (o & kStaticOperand) return (o & ~15) / 16 < P.FGlobalCount + 1;
+    return (o & kRefOperand) != 0 || Temp(r, o) < 0;
+  };
+  auto get = [](TForm f) { return f == fIndexGet || f == fIndexGet2 || f == fIndexGetN; };
+  std::vector<int32_t> crossed;
+  for (int32_t i = r.First; i < r.End; ++i) {
+    if (!Nodes[static_cast<size_t>(i)].DropBase || entered[static_cast<size_t>(i - r.First)]) continue;
+    const TOperand t = Nodes[static_cast<size_t>(i)].Op[1];
+    crossed.clear();
+    for (int32_t j = i - 1; j >= r.First; --j) {
+      TNode& m = Nodes[static_cast<size_t>(j)];
+      if (m.Dead) continue;
+      const bool writes = (kForms[m.Form].Writes & kFieldD) && m.Op[0] != kNoOperand;
+      if (writes && m.Op[0] == t) {
+        if (m.Form == fMove && variable(m.Op[1])) {
+          m.Form = fMakeRef;
+          for (int32_t c : crossed) Held.push_back({c, i, 4});
+        }
+        break;
+      }
+      // only work on temporaries lies between, reached in order
+      if (entered[static_cast<size_t>(j - r.First)] || (writes && Temp(r, m.Op[0]) < 0) || (!Pure(m.Form) && !get(m.Form)))
+        break;
+      if (get(m.Form)) crossed.push_back(j);
+    }
+  }
 }
 
 // ---------------------------------------------------------------- decoding
@@ -906,20 +955,24 @@ void TTranslator::Calls(TRoutine& r) {
 // ---------------------------------------------------------------- copies
 
 // Copy propagation over the routine's flow: where every path to a read of a temporary passed a copy into it
-// from a source that nothing changed since, the read takes the source. Other code (a call, a late-bound call, a
-// default property) may change globals and variables whose address was taken; a write through a by-reference
-// parameter may change a global.
+// from a source that nothing changed since, the read takes the source (a by-reference parameter's variable too).
+// Other code (a call, a late-bound call, a default property) may change globals, variables whose address was
+// taken and the variables by-reference parameters refer to; a write through a by-reference parameter may change
+// any of them, and a write of a global or of a variable whose address was taken a by-reference parameter's.
 // An element read runs code only where its value turns out to be an object (a default property). So a copy of
 // such a variable taken before element reads stays good for the index of the element write that ends the same
-// block (`M[I, J] := M[I - 1, J] + M[I, J - 1]`: the write reads I and J where they lie): the read that does run
-// code first keeps the values the write is to take (TBinProg::FHeldReads). Every other read of the copy keeps
-// the copy.
+// block (`M[I, J] := M[I - 1, J] + M[I, J - 1]`: the write reads I and J where they lie), and for the array of an
+// element read after them (`Best[I - 1, C - W[I]]` reads Best where it lies): the read that does run code first
+// keeps the values those forms are to take (TBinProg::FHeldReads). Every other read of the copy keeps the copy.
 void TTranslator::Propagate(TRoutine& r) {
   const size_t temps = static_cast<size_t>(r.Temps);
   const size_t blocks = BlockStart.size();
   if (temps == 0 || blocks == 0) return;
   constexpr TOperand kAll = kNoOperand | 16;  // not yet worked out: anything
-  auto changeable = [&](TOperand src) {  // by code run elsewhere: a global, a variable whose address was taken
+  // by code run elsewhere: a global, a variable whose address was taken, the variable a by-reference parameter
+  // refers to (a caller's, which may be a global or one whose address was taken)
+  auto changeable = [&](TOperand src) {
+    if (src & kRefOperand) return true;
     if (src & kStaticOperand) return (src & ~15) / 16 < P.FGlobalCount + 1;
     return std::find(r.Taken.begin(), r.Taken.end(), src) != r.Taken.end();
   };
@@ -943,7 +996,8 @@ void TTranslator::Propagate(TRoutine& r) {
       const bool put = n.Form == fIndexPut || n.Form == fIndexPut2;
       if (rewrite) {
         uint8_t mask = 0;
-        int32_t since[2] = {0, 0};
+        int32_t since[3] = {0, 0, 0};
+        const bool get = n.Form == fIndexGet || n.Form == fIndexGet2 || n.Form == fIndexGetN;
         ForEachRead(n, [&](TOperand& o, bool readWrite) {
           const int32_t t = Temp(r, o);
           if (readWrite || t < 0 || f[static_cast<size_t>(t)] == kNoOperand) return;
@@ -951,7 +1005,9 @@ void TTranslator::Propagate(TRoutine& r) {
           // the reference itself
           const TOperand s = f[static_cast<size_t>(t)];
           if (held[static_cast<size_t>(t)]) {
-            const int k = !put ? -1 : &o == &n.Op[1] ? 0 : n.Form == fIndexPut2 && &o == &n.Op[2] ? 1 : -1;
+            // an element write's indexes, an element read's array
+            const int k = put ? (&o == &n.Op[1] ? 0 : n.Form == fIndexPut2 && &o == &n.Op[2] ? 1 : -1)
+                              : get && &o == &n.Op[1] ? 2 : -1;
             if (k < 0 || (s & kPassRefOperand)) return;
             o = s;
             mask |= static_cast<uint8_t>(1 << k);
@@ -966,7 +1022,7 @@ void TTranslator::Propagate(TRoutine& r) {
         if (mask)
           for (size_t g = 0; g < gets.size(); ++g) {
             uint8_t m = 0;
-            for (int k = 0; k < 2; ++k)
+            for (int k = 0; k < 3; ++k)
               if ((mask >> k & 1) && since[k] <= static_cast<int32_t>(g)) m |= static_cast<uint8_t>(1 << k);
             if (m) Held.push_back({gets[g], i, m});
           }
@@ -990,12 +1046,13 @@ void TTranslator::Propagate(TRoutine& r) {
       const TOperand d = n.Op[0];
       if ((kForms[n.Form].Writes & kFieldD) && d != kNoOperand) {
         if (d & kRefOperand) kill(changeable);
+        else if (changeable(d)) kill([](TOperand s) { return (s & kRefOperand) != 0; });  // it may be one's variable
         kill([&](TOperand s) { return s == d; });
         if (const int32_t t = Temp(r, d); t >= 0) {
           f[static_cast<size_t>(t)] = kNoOperand;
           held[static_cast<size_t>(t)] = 0;
           const TOperand a = n.Op[1];
-          if (n.Form == fMove && a != d && !(a & (kRefOperand | kPassRefOperand))) f[static_cast<size_t>(t)] = a;
+          if (n.Form == fMove && a != d && !(a & kPassRefOperand)) f[static_cast<size_t>(t)] = a;
           if (n.Form == fMakeRef && a != d && !(a & (kRefOperand | kPassRefOperand | kNoOperand)))
             f[static_cast<size_t>(t)] = a | kPassRefOperand;
         }
@@ -1842,12 +1899,13 @@ void TTranslator::Emit() {
   for (const THeldNodes& h : Held)
     if (!Nodes[static_cast<size_t>(h.Get)].Dead && !Nodes[static_cast<size_t>(h.Put)].Dead)
       P.FHeldReads.push_back({at[static_cast<size_t>(h.Get)], at[static_cast<size_t>(h.Put)], h.Mask});
-  std::sort(P.FHeldReads.begin(), P.FHeldReads.end(),
-            [](const TBinProg::THeldRead& x, const TBinProg::THeldRead& y) { return x.Get < y.Get; });
-  // one read keeps for one write: what later rounds found for it too
+  std::sort(P.FHeldReads.begin(), P.FHeldReads.end(), [](const TBinProg::THeldRead& x, const TBinProg::THeldRead& y) {
+    return x.Get != y.Get ? x.Get < y.Get : x.Put < y.Put;
+  });
+  // one entry for a read and a form after it: what later rounds found for them too
   size_t kept = 0;
   for (size_t i = 0; i < P.FHeldReads.size(); ++i)
-    if (kept > 0 && P.FHeldReads[kept - 1].Get == P.FHeldReads[i].Get)
+    if (kept > 0 && P.FHeldReads[kept - 1].Get == P.FHeldReads[i].Get && P.FHeldReads[kept - 1].Put == P.FHeldReads[i].Put)
       P.FHeldReads[kept - 1].Mask |= P.FHeldReads[i].Mask;
     else
       P.FHeldReads[kept++] = P.FHeldReads[i];

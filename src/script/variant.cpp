@@ -255,6 +255,16 @@ Variant Variant::Array(TVarArray* a) {
   return r;
 }
 
+namespace {
+// one thread at a time, as the shares themselves: a plain add
+std::atomic<uint64_t> gSharesTaken{0};
+[[gnu::always_inline]] inline void CountShare() {
+  gSharesTaken.store(gSharesTaken.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+}
+}  // namespace
+
+uint64_t ArraySharesTaken() { return gSharesTaken.load(std::memory_order_relaxed); }
+
 void Variant::AssignOther(const Variant& o) {
   const Variant& s = o.Deref();
   if (!OwnsHeap(s.FType) && !OwnsHeap(FType)) {
@@ -279,7 +289,10 @@ void Variant::AddShare() noexcept {
       if (FUnk) FUnk->AddRef();
       break;
     default:
-      if ((FType & varArray) && !(FType & varByRef)) ++FArr->RefCount;
+      if ((FType & varArray) && !(FType & varByRef)) {
+        ++FArr->RefCount;
+        CountShare();
+      }
       break;
   }
 }

@@ -490,6 +490,9 @@ TVarArray* UniqueArray(Variant& v);
 // How many elements copies of shared arrays have taken in this process so far (a write to an array that
 // something else shares copies it first): tests weigh work by it where time would depend on the machine.
 uint64_t ArrayElementsCopied();
+// How many shares of arrays values have taken in this process so far (a copy of a value that holds an array): an
+// element read that takes one lets it go again, work that tests weigh by it.
+uint64_t ArraySharesTaken();
 
 // ---- the operators ----
 enum class TVarOp { Add, Subtract, Multiply, Divide, IntDivide, Modulus, ShiftLeft, ShiftRight, And, Or, Xor };

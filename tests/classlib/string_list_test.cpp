@@ -23,6 +23,28 @@ TEST(TStringList, SortedListKeepsOrderAndFindsCaseIgnored) {
   EXPECT_THROW(list.Insert(0, "x"), EStringListError);
 }
 
+// Find answers whether the text is there and the place of its first item with case ignored, or where it would go:
+// at either end, between items, among equal items, in an empty list.
+TEST(TStringList, FindGivesTheFirstEqualItemOrTheInsertionPlace) {
+  TStringList list;
+  list.SetSorted(true);
+  list.SetDuplicates(dupAccept);
+  int index = -1;
+  EXPECT_FALSE(list.Find("a", index));
+  EXPECT_EQ(index, 0);
+  for (const char* s : {"d", "B", "b", "f", "b", "h"}) list.Add(s);
+  const struct {
+    const char* Text;
+    bool Found;
+    int Index;
+  } cases[] = {{"a", false, 0}, {"b", true, 0}, {"B", true, 0}, {"c", false, 3}, {"D", true, 3},
+               {"e", false, 4}, {"h", true, 5}, {"hh", false, 6}, {"", false, 0}, {"z", false, 6}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(list.Find(c.Text, index), c.Found) << c.Text;
+    EXPECT_EQ(index, c.Index) << c.Text;
+  }
+}
+
 TEST(TStringList, DuplicatesPolicy) {
   TStringList accept;
   accept.SetSorted(true);

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 
@@ -808,6 +809,37 @@ TEST(Engine, ElementReadsSeeTheVariableAsItWasBeforeTheIndexes) {
   EXPECT_EQ(s.Lines[0], 19);
 }
 
+// A way of running a program: the forms, and whether the program is saved and loaded again first.
+struct TWay {
+  const char* Name;
+  TFormsMode Mode;
+  bool Saved;
+};
+const std::vector<TWay> kEveryWay = {{"default", TFormsMode::Fast, false},
+                                     {"general", TFormsMode::General, false},
+                                     {"plain", TFormsMode::Plain, false},
+                                     {"default, saved and loaded", TFormsMode::Fast, true},
+                                     {"general, saved and loaded", TFormsMode::General, true},
+                                     {"plain, saved and loaded", TFormsMode::Plain, true}};
+
+// Calls check with a script of the text made in each of the ways (the default forms again after).
+void InEachWay(const std::vector<TWay>& ways, const std::string& text, const std::function<void(TScript&, const TWay&)>& check) {
+  struct TRestore {
+    ~TRestore() { SetFormsMode(TFormsMode::Fast); }
+  } restore;
+  for (const TWay& way : ways) {
+    SetFormsMode(way.Mode);
+    TScript s(text);
+    if (way.Saved) {
+      classlib::TMemoryStream saved;
+      s.S.SaveCompiledToStream(saved);
+      saved.SetPosition(0);
+      s.S.LoadCompiledFromStream(saved);
+    }
+    check(s, way);
+  }
+}
+
 // Element writes after element reads copy nothing, whatever the reads' indexes are (element reads however deeply
 // nested, calls of built-in routines and of the program's functions, a read passed as an argument, a table read
 // at an index worked out from another array): the array stays unshared, so a write costs the same however large
@@ -857,6 +889,18 @@ TEST(Engine, ElementWritesAfterElementReadsCopyNothing) {
       "begin Reset; B := A; for I := 0 to 1999 do A[I] := A[W[0]] + 1; Result := A[1999] * 10000 + B[1999]; end;\n"
       "function Snapshot; var I, S;\n"
       "begin Reset; A[0] := 1; S := A[Changer]; for I := 1 to 1999 do A[I] := A[W[0]]; Result := S * 10 + A[1999]; end;\n"
+      // the same through a var parameter and through an index that is an element read
+      "function SharedVar(var X); var I;\n"
+      "begin Reset; B := A; for I := 0 to 1999 do X[I] := X[W[0]] + 1; Result := X[1999] * 10000 + B[1999]; end;\n"
+      "function RunSharedVar; begin Result := SharedVar(A); end;\n"
+      "function SnapshotVar(var X); var I, S;\n"
+      "begin Reset; X[0] := 1; S := X[Changer]; for I := 1 to 1999 do X[I] := X[W[0]]; Result := S * 10 + X[1999]; end;\n"
+      "function RunSnapshotVar; begin Result := SnapshotVar(A); end;\n"
+      "function SnapshotNested; var I, S;\n"
+      "begin Reset; A[0] := 1; S := A[W[Changer]]; for I := 1 to 1999 do A[I] := A[W[0]]; Result := S * 10 + A[1999]; end;\n"
+      "function SnapshotNestedVar(var X); var I, S;\n"
+      "begin Reset; X[0] := 1; S := X[W[Changer]]; for I := 1 to 1999 do X[I] := X[W[0]]; Result := S * 10 + X[1999]; end;\n"
+      "function RunSnapshotNestedVar; begin Result := SnapshotNestedVar(A); end;\n"
       "function MainBlock; begin Result := Got; end;\n"
       "var I, S;\n"
       "begin\n"
@@ -879,29 +923,14 @@ TEST(Engine, ElementWritesAfterElementReadsCopyNothing) {
       {"Table", 523, 0},
       {"Shared", 21999, 2000},   // B keeps what A held: one copy
       {"Snapshot", 15, 2000},      // the read saw A[0] = 1; Changer's write copied the array the read held
+      {"RunSharedVar", 21999, 2000},
+      {"RunSnapshotVar", 15, 2000},
+      {"SnapshotNested", 15, 2000},  // W[0] = 0 once Changer ran
+      {"RunSnapshotNestedVar", 15, 2000},
       {"MainBlock", 2, 0},
   };
-  struct TWay {
-    const char* Name;
-    TFormsMode Mode;
-    bool Saved;
-  };
-  const TWay ways[] = {{"default", TFormsMode::Fast, false},
-                       {"general", TFormsMode::General, false},
-                       {"plain", TFormsMode::Plain, false},
-                       {"saved and loaded", TFormsMode::Fast, true}};
-  struct TRestore {
-    ~TRestore() { SetFormsMode(TFormsMode::Fast); }
-  } restore;
-  for (const TWay& way : ways) {
-    SetFormsMode(way.Mode);
-    TScript s(text);
-    if (way.Saved) {
-      classlib::TMemoryStream saved;
-      s.S.SaveCompiledToStream(saved);
-      saved.SetPosition(0);
-      s.S.LoadCompiledFromStream(saved);
-    }
+  const std::vector<TWay> ways = {kEveryWay[0], kEveryWay[1], kEveryWay[2], kEveryWay[3]};
+  InEachWay(ways, text, [&](TScript& s, const TWay& way) {
     for (const auto& c : cases) {
       const uint64_t before = ArrayElementsCopied();
       if (std::string(c.Routine) == "MainBlock") {
@@ -913,7 +942,142 @@ TEST(Engine, ElementWritesAfterElementReadsCopyNothing) {
       EXPECT_TRUE(VarEquals(r, Variant(c.Expected))) << c.Routine << ", " << way.Name << " gave " << r.AsString();
     }
     EXPECT_TRUE(s.Errors.empty()) << way.Name << ": " << (s.Errors.empty() ? "" : s.Errors[0]);
-  }
+  });
+}
+
+// An element read whose index is worked out by code that changes the array (a default property's, run by an
+// element read inside the index) reads the array as it was before the index, through a global, a var parameter,
+// one or two indexes, reads inside reads, in every way of running and again through the forms the first round
+// quickened; the change itself stays.
+TEST(Engine, AnElementReadSeesItsArrayAsItWasBeforeCodeInItsIndexChangedIt) {
+  RegisterReadProbe();
+  TReadProbe probe;
+  const char* text =
+      "var A: array[0..9] of Integer;\n"
+      "    M: array[0..9, 0..9] of Integer;\n"
+      "    P;\n"
+      "procedure Moved(Sender); begin A[5] := 1000; M[1, 5] := 1000; end;\n"
+      "procedure Reset; begin P := Probe; A[5] := 7; M[1, 5] := 7; end;\n"
+      "function ByVar(var X); begin Result := X[P[0] + 5]; end;\n"
+      "function ByVar2(var X); begin Result := X[1, P[0] + 5]; end;\n"
+      "function Global; begin Reset; Result := A[P[0] + 5] * 10000 + A[5]; end;\n"
+      "function Global2; begin Reset; Result := M[1, P[0] + 5] * 10000 + M[1, 5]; end;\n"
+      "function Var1; begin Reset; Result := ByVar(A) * 10000 + A[5]; end;\n"
+      "function Var2; begin Reset; Result := ByVar2(M) * 10000 + M[1, 5]; end;\n"
+      "function Deeper; begin Reset; Result := A[A[P[0] + 5] - 2] * 10000 + A[5]; end;\n"
+      "function Local; var L: array[0..9] of Integer; begin Reset; L[5] := 3; Result := L[P[0] + 5] * 10000 + A[5]; end;\n";
+  // P[0] is 0 and runs Moved first; then A[5] and M[1, 5] are 1000
+  const struct {
+    const char* Routine;
+    int32_t Expected;
+  } cases[] = {
+      {"Global", 71000}, {"Global2", 71000}, {"Var1", 71000}, {"Var2", 71000},
+      {"Deeper", 71000},  // A[7 - 2]: the inner read too saw A[5] = 7
+      {"Local", 31000},
+  };
+  InEachWay(kEveryWay, text, [&](TScript& s, const TWay& way) {
+    ASSERT_TRUE(LinkProbe(s, probe));
+    for (int round = 0; round < 2; ++round)
+      for (const auto& c : cases)
+        EXPECT_TRUE(VarEquals(s.Call(c.Routine), Variant(c.Expected))) << c.Routine << ", " << way.Name << ", round " << round;
+    EXPECT_EQ(s.Errors, std::vector<std::string>{});
+  });
+}
+
+// An element read takes no share of the array it reads, whatever kind of variable holds the array (a global, a
+// local, a parameter by value, const or var, a var parameter handed on, one, two or three indexes, an index that is
+// an element read itself, the main block's globals) and copies nothing, in every way of running, freshly compiled
+// and saved then loaded: each routine reads as many elements as it is told, and a thousand reads cost what none
+// cost.
+TEST(Engine, ElementReadsTakeNoShareOfTheArray) {
+  const char* text =
+      "var G, W: array[0..99] of Integer;\n"
+      "    M: array[0..9, 0..9] of Integer;\n"
+      "    Main, MainSum;\n"
+      "procedure Fill; var I, J;\n"
+      "begin for I := 0 to 99 do begin G[I] := I; W[I] := 99 - I; end;\n"
+      "  for I := 0 to 9 do for J := 0 to 9 do M[I, J] := I * 10 + J; end;\n"
+      "function Global(N); var J, T; begin T := 0; for J := 1 to N do T := T + G[J mod 100]; Result := T; end;\n"
+      "function Local(N); var L: array[0..99] of Integer; J, T;\n"
+      "begin for J := 0 to 99 do L[J] := J; T := 0; for J := 1 to N do T := T + L[J mod 100]; Result := T; end;\n"
+      "function ByValue(X; N); var J, T; begin T := 0; for J := 1 to N do T := T + X[J mod 100]; Result := T; end;\n"
+      "function ByConst(const X; N); var J, T; begin T := 0; for J := 1 to N do T := T + X[J mod 100]; Result := T; end;\n"
+      "function ByVar(var X; N); var J, T; begin T := 0; for J := 1 to N do T := T + X[J mod 100]; Result := T; end;\n"
+      "function ByVarOn(var X; N); begin Result := ByVar(X, N); end;\n"
+      "function ByVar2(var X; N); var J, T; begin T := 0; for J := 1 to N do T := T + X[J mod 10, J div 10 mod 10]; Result := T; end;\n"
+      "function Nested(N); var J, T; begin T := 0; for J := 1 to N do T := T + G[W[J mod 100]]; Result := T; end;\n"
+      "function NestedVar(var X; N); var J, T; begin T := 0; for J := 1 to N do T := T + X[W[J mod 100]]; Result := T; end;\n"
+      "function NestedVar2(var X, Y; N); var J, T;\n"
+      "begin T := 0; for J := 1 to N do T := T + X[J mod 10, Y[J mod 100] mod 10]; Result := T; end;\n"
+      "function NestedLocal(N); var L: array[0..9, 0..99] of Integer; I, J, T;\n"
+      "begin for I := 0 to 9 do for J := 0 to 99 do L[I, J] := I + J; T := 0;\n"
+      "  for J := 1 to N do T := T + L[J mod 10, 99 - W[J mod 100]]; Result := T; end;\n"
+      "function Three(var X; N); var C: array[0..1, 0..1, 0..99] of Integer; J, T;\n"
+      "begin for J := 0 to 99 do C[1, 0, J] := J; T := 0; for J := 1 to N do T := T + C[1, 0, X[J mod 100]]; Result := T; end;\n"
+      "function RunGlobal(N); begin Result := Global(N); end;\n"
+      "function RunLocal(N); begin Result := Local(N); end;\n"
+      "function RunByValue(N); begin Result := ByValue(G, N); end;\n"
+      "function RunByConst(N); begin Result := ByConst(G, N); end;\n"
+      "function RunByVar(N); begin Result := ByVar(G, N); end;\n"
+      "function RunByVarOn(N); begin Result := ByVarOn(G, N); end;\n"
+      "function RunByVar2(N); begin Result := ByVar2(M, N); end;\n"
+      "function RunNested(N); begin Result := Nested(N); end;\n"
+      "function RunNestedVar(N); begin Result := NestedVar(G, N); end;\n"
+      "function RunNestedVar2(N); begin Result := NestedVar2(M, W, N); end;\n"
+      "function RunNestedLocal(N); begin Result := NestedLocal(N); end;\n"
+      "function RunThree(N); begin Result := Three(G, N); end;\n"
+      "procedure SetMain(N); begin Main := N; MainSum := 0; end;\n"
+      "function MainResult; begin Result := MainSum; end;\n"
+      "var J;\n"
+      "begin\n"
+      "  Fill;\n"
+      "  for J := 1 to Main do MainSum := MainSum + G[W[J mod 100]] + M[J mod 10, G[J mod 10]];\n"
+      "end.\n";
+  // what a thousand reads sum to: the elements each as often as the others
+  const struct {
+    const char* Routine;
+    int32_t Sum;
+  } cases[] = {
+      {"Global", 49500},  // 0 .. 99, ten times
+      {"Local", 49500},
+      {"ByValue", 49500},
+      {"ByConst", 49500},
+      {"ByVar", 49500},
+      {"ByVarOn", 49500},
+      {"ByVar2", 49500},  // every I * 10 + J ten times
+      {"Nested", 49500},  // 99 - (0 .. 99)
+      {"NestedVar", 49500},
+      {"NestedVar2", 49500},  // M[A, 9 - A] = 9 * A + 9, a hundred times for each A of 0 .. 9
+      {"NestedLocal", 54000},  // L[K mod 10, K] = K mod 10 + K, ten times for each K of 0 .. 99
+      {"Three", 49500},
+      {"MainBlock", 99000},  // 99 - (0 .. 99) ten times, and M[A, A] = 11 * A a hundred times
+  };
+  InEachWay(kEveryWay, text, [&](TScript& s, const TWay& way) {
+    s.Call("Fill");
+    for (const auto& c : cases) {
+      const std::string routine = c.Routine;
+      // the sum of n reads, and the shares and element copies they took
+      auto reads = [&](int32_t n) {
+        const uint64_t shares = ArraySharesTaken(), copied = ArrayElementsCopied();
+        Variant r;
+        if (routine == "MainBlock") {
+          s.Call("SetMain", {Variant(n)});
+          s.S.CallFunction("", r);
+          r = s.Call("MainResult");
+        } else {
+          r = s.Call("Run" + routine, {Variant(n)});
+        }
+        return std::make_tuple(r, ArraySharesTaken() - shares, ArrayElementsCopied() - copied);
+      };
+      const auto [none, sharesOfNone, copiesOfNone] = reads(0);
+      const auto [sum, shares, copies] = reads(1000);
+      EXPECT_EQ(shares, sharesOfNone) << routine << ", " << way.Name;
+      EXPECT_EQ(copies, 0u) << routine << ", " << way.Name;
+      EXPECT_EQ(copiesOfNone, 0u) << routine << ", " << way.Name;
+      EXPECT_TRUE(VarEquals(sum, Variant(c.Sum))) << routine << ", " << way.Name << " gave " << sum.AsString();
+    }
+    EXPECT_TRUE(s.Errors.empty()) << way.Name << ": " << (s.Errors.empty() ? "" : s.Errors[0]);
+  });
 }
 
 // An `if` on `not X and (C)` and on `(C) and not X` takes the same tests either way round: the `and` that only
