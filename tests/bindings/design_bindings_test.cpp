@@ -488,7 +488,7 @@ TEST(BoardUnitsBindings, AScriptWalksAndWritesTheBoardItsGeneratorHolds) {
   const int32_t handle = kelvra::OpenBoard(file);
   const std::string open = "S := TOutputGenerator.Create; S.Initialize(0, nil, '', '" + file + "'); C := S.Board;";
   const std::string walk =
-      " U := C.FirstLayerInStack; while U <> nil do begin"
+      " U := C.FirstLayerInStack; for Y := 1 to 8 do if U <> nil then begin"
       "  Result := Result + IntToStr(U.LayerNumber) + ':' + U.Name + '@' +"
       "   IntToStr(C.GetCopperLayerPosition(V6_SignalLayers, U)) +"
       "   IntToStr(C.GetCopperLayerPosition(AllLayers, U)) + ' ';"
