@@ -210,7 +210,9 @@ int RunProjectOptions(manager::IQuillmark& manager, host::TProject& project, con
   QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
   buttons->button(QDialogButtonBox::Ok)->setDefault(true);
   dialog.resize(780, 540);
-  buttons->button(QDialogButtonBox::Ok)->setFocus();
+  // Return anywhere gives OK, but the focus starts in the page, on its first control: a space typed first
+  // goes there, not into OK.
+  page->FocusFirstTabStop();
 
   if (dialog.exec() != QDialog::Accepted) result = 1;
   view->ParentWindowDestroyed();

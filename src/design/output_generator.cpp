@@ -27,6 +27,8 @@ QL_DEFINE_CLASS(TOutputGenerator, classlib::TInterfacedObject)
 using classlib::E_UNEXPECTED;
 using classlib::S_OK;
 
+std::string ShortText(std::string_view Text) { return TPcbString<255>::CutText(Text, 255); }
+
 namespace {
 
 // Runs the work; a raised failure becomes the unexpected-failure code.
@@ -548,8 +550,8 @@ HRESULT TOutputGenerator::Initialize(TOutputNotifyCallback Callback, int32_t Han
     BindPcbApi();
     NotifyCallback = Callback;
     Project = AProject;
-    DocumentPath = ADocumentPath;
-    PredefinedOutput = APredefinedOutput;
+    DocumentPath = ShortText(ADocumentPath);
+    PredefinedOutput = ShortText(APredefinedOutput);
     CallBackHandle = Handle;
     Check(CreateAndLoadPCB());
     OutputSettings = SettingsFactory ? SettingsFactory(this) : nullptr;
@@ -571,7 +573,7 @@ HRESULT TOutputGenerator::SetCancelCallbacks(TCancelEnableCallback Enable, TCanc
 
 HRESULT TOutputGenerator::SetOutputPath(const std::string& Path) {
   return Guard([&] {
-    TargetFolder = Path;
+    TargetFolder = ShortText(Path);
     if (!rtl::VFS_DirectoryExists(TargetFolder)) {
       std::string drive, dir, name;
       rtl::VFS_ProcessPath(DocumentPath, drive, dir, name);
@@ -623,7 +625,7 @@ HRESULT TOutputGenerator::Notify_FinishPrintingDocument(const std::string& D) {
 }
 
 HRESULT TOutputGenerator::GetDocumentPath(std::string& R) { return R = DocumentPath, S_OK; }
-HRESULT TOutputGenerator::SetDocumentPath(const std::string& V) { return DocumentPath = V, S_OK; }
+HRESULT TOutputGenerator::SetDocumentPath(const std::string& V) { return DocumentPath = ShortText(V), S_OK; }
 HRESULT TOutputGenerator::GetProject(IPtr<rtl::IProject>& R) { return R = Project, S_OK; }
 HRESULT TOutputGenerator::GetBoard(TPcbBoard*& R) { return R = Board.get(), S_OK; }
 HRESULT TOutputGenerator::GetOutputSettings(TOutputSettings*& R) { return R = OutputSettings.get(), S_OK; }

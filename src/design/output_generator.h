@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -24,6 +25,10 @@ using classlib::IPtr;
 
 using WordBool = int16_t;  // -1 True, 0 False
 constexpr WordBool cWordTrue = -1;
+
+// The generator's document path, target folder and predefined output are short texts: at most 255 bytes,
+// cut at the last whole character. Every way in (the host's calls and scripts' fields) cuts them alike.
+std::string ShortText(std::string_view Text);
 
 // Notification codes of the notification callback.
 enum : int32_t {

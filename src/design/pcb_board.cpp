@@ -4,6 +4,10 @@
 
 namespace design {
 
+QL_DEFINE_CLASS(TLayerObject, classlib::TObject)
+QL_DEFINE_CLASS(TInternalPlane, TLayerObject)
+QL_DEFINE_CLASS(TPcbBoard, classlib::TObject)
+
 TLayerObject::TLayerObject(int32_t BoardHandle, uint8_t LayerNumber)
     : BoardHandle(BoardHandle), LayerNumber(LayerNumber) {
   Name.Set(LayerNumber < cV6_LayerCount ? cLayerStrings[LayerNumber] : "");

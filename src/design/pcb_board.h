@@ -14,6 +14,8 @@ namespace design {
 
 
 class TLayerObject : public classlib::TObject {
+  QL_DECLARE_CLASS(TLayerObject)
+
  public:
   TLayerObject(int32_t BoardHandle, uint8_t LayerNumber);
   virtual int32_t Transfer(uint8_t Direction);
@@ -35,6 +37,8 @@ class TLayerObject : public classlib::TObject {
 };
 
 class TInternalPlane : public TLayerObject {
+  QL_DECLARE_CLASS(TInternalPlane)
+
  public:
   TInternalPlane(int32_t BoardHandle, uint8_t LayerNumber);
   int32_t Transfer(uint8_t Direction) override;
@@ -57,6 +61,8 @@ struct TDielectric {
 };
 
 class TPcbBoard : public classlib::TObject {
+  QL_DECLARE_CLASS(TPcbBoard)
+
  public:
   static constexpr int cPlotLayerCount = 109;
   using TLayerSetV6 = TV6_LayerSet;

@@ -361,6 +361,8 @@ void TFPGAOptions::SetState(const std::string& Text) {
   params.SetState_FromString(Text);
   for (auto& option : FOptions) {
     std::string value;
+    // Taken whole, never cut to a short string's 255 characters: a longer value (a path, a list of
+    // files) would otherwise lose its end without a word, and that end goes to the tool.
     if (params.GetState_ParameterAsString(option->Id, value)) option->Value = value;
   }
 }

@@ -140,23 +140,18 @@ std::string MinimizePath(std::string_view APath, const std::function<int(std::st
   const char sep = APath.find('\\') != std::string_view::npos ? '\\' : '/';
   size_t last = APath.rfind(sep);
   if (last == std::string_view::npos || last == 0) return std::string(APath);
+  // There are no drives here: a ':' is part of a folder's name ("build:2024", a URL's "http:"), and a path
+  // that fits is shown as it stands. The root separator plays the drive's part: "/a/b/f" shrinks through
+  // "/.../b/f" and "/.../f" to ".../f" and "f".
   std::string dir(APath.substr(0, last + 1));
-  std::string fileName(APath.substr(last + 1));
-  std::string drive;
-  if (size_t colon = dir.find(':'); colon != std::string::npos) {
-    size_t after = colon + 1;
-    while (after < dir.size() && dir[after] == sep) ++after;
-    drive = dir.substr(0, colon + 1);
-    dir = std::string(1, sep) + dir.substr(after);
-  }
+  const std::string fileName(APath.substr(last + 1));
   const std::string marker = "...";
   const std::string bareMarker = std::string(1, sep) + marker + sep;
-  std::string result = drive + dir + fileName;
-  while ((!dir.empty() || !drive.empty()) && TextWidth(result) > AMaxLen) {
+  std::string result(APath);
+  while (!dir.empty() && TextWidth(result) > AMaxLen) {
     if (dir == bareMarker) {
-      drive.clear();
       dir = marker + sep;
-    } else if (!dir.empty()) {
+    } else {
       bool lead = dir[0] == sep;
       std::string rest = lead ? dir.substr(1) : dir;
       if (rest.compare(0, marker.size() + 1, marker + sep) == 0) rest.erase(0, marker.size() + 1);
@@ -167,10 +162,8 @@ std::string MinimizePath(std::string_view APath, const std::function<int(std::st
         dir = (lead ? std::string(1, sep) : std::string()) + marker +
               (p == std::string::npos ? std::string() : rest.substr(p));
       }
-    } else {
-      drive.clear();
     }
-    result = drive + dir + fileName;
+    result = dir + fileName;
   }
   return result;
 }

@@ -43,8 +43,8 @@ std::string ExpandFile(std::string_view S);
 std::string GetLongFileNameThatExists(std::string_view S);
 // True unless the path begins with a separator.
 bool IsPathRelative(std::string_view Path);
-// Shortens a path for display ("C:\a\b\f.txt", "C:\...\b\f.txt", "C:\...\f.txt", "...\f.txt", "f.txt")
-// until TextWidth of the result is at most AMaxLen.
+// Shortens a path for display ("/a/b/f.txt", "/.../b/f.txt", "/.../f.txt", ".../f.txt", "f.txt") until
+// TextWidth of the result is at most AMaxLen; a path that fits comes back as it stands.
 std::string MinimizePath(std::string_view APath, const std::function<int(std::string_view)>& TextWidth,
                          int AMaxLen);
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 #include "classlib/sysutils.h"
 
@@ -126,13 +127,14 @@ bool TParameterList::GetState_ParameterAsString(std::string_view Name, std::stri
 }
 
 namespace {
+// Any valid integer is taken; a 16-bit output keeps its low 16 bits (40000 is a Word's own value, -1 a
+// Word's 65535), as an Integer assigned to a SmallInt or Word does.
 template <class T>
 bool ReadInteger(const TParameterList& list, std::string_view Name, T& Value) {
   TParameter* p = list.GetState_ParameterByName(Name);
   int32_t v = 0;
   if (!p || classlib::Val(p->Value, v) != 0) return false;
-  if (v < std::numeric_limits<T>::min() || v > std::numeric_limits<T>::max()) return false;
-  Value = static_cast<T>(v);
+  Value = static_cast<T>(static_cast<std::make_unsigned_t<T>>(static_cast<uint32_t>(v)));
   return true;
 }
 }  // namespace

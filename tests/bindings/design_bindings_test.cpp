@@ -477,6 +477,78 @@ TEST(BoardUnitsBindings, AGeneratorHandsItsBoardToTheScript) {
   rtl::SetClient(nullptr);
 }
 
+// The board a generator hands a script, as a script generator uses it: its layer stack walked with each
+// layer's place among the copper layers, a layer and an internal plane changed and written back to the board
+// editor, and the board read again. The four-layer board file: Top, the planes GND and PWR, Bottom.
+TEST(BoardUnitsBindings, AScriptWalksAndWritesTheBoardItsGeneratorHolds) {
+  rtl::SetExportResolver([](const std::string& Module, const std::string& Name) -> void* {
+    return classlib::SameText(Module, "Kelvra.dll") ? kelvra::ExportAddress(Name) : nullptr;
+  });
+  const std::string file = QUILL_TEST_DATA "/boards/four.qbd";
+  const int32_t handle = kelvra::OpenBoard(file);
+  const std::string open = "S := TOutputGenerator.Create; S.Initialize(0, nil, '', '" + file + "'); C := S.Board;";
+  const std::string walk =
+      " U := C.FirstLayerInStack; for Y := 1 to 8 do if U <> nil then begin"
+      "  Result := Result + IntToStr(U.LayerNumber) + ':' + U.Name + '@' +"
+      "   IntToStr(C.GetCopperLayerPosition(V6_SignalLayers, U)) +"
+      "   IntToStr(C.GetCopperLayerPosition(AllLayers, U)) + ' ';"
+      "  U := C.NextLayerInStack(U); end;";
+  // a layer's place counts the layers of the set from the top down to it (signal layers 1 to 32, then every
+  // layer); 0 when it is not in the set
+  EXPECT_EQ(Text(open + walk + " Result := Result + IntToStr(C.Handle - S.BoardHandle) + ' ' + C.BoardText;"),
+            "1:Top@11 39:GND@02 40:PWR@03 32:Bottom@24 0 " + file);
+  EXPECT_EQ(Text(open + " U := C.NextLayerInStack(C.FirstLayerInStack);"
+                        " Result := IntToStr(U.PreviousLayer) + ' ' + IntToStr(U.NextLayer) + ' ' + U.NetName + ' ' +"
+                        " U.DielectricMaterial + ' ' + IntToStr(U.CopperThickness) + ' ' + IntToStr(U.DielectricHeight) +"
+                        " ' ' + FloatToStr(U.DielectricConstant) + ' ' + IntToStr(U.DielectricType);"),
+            "1 40 GND Prepreg 7000 200000 4.5 1");
+  // written through the layer objects, the editor keeps the new values: a second generator reads them
+  EXPECT_EQ(Text(open + " U := C.FirstLayerInStack; U.Name := 'Signal'; U.CopperThickness := 21000;"
+                        " U.DielectricMaterial := 'Rogers'; U.DielectricType := 2; U.DielectricConstant := 3.5;"
+                        " U.DielectricHeight := 50000; Result := IntToStr(U.Transfer(0));"
+                        " U := C.NextLayerInStack(U); U.NetName := 'VCC'; Result := Result + IntToStr(U.Transfer(0));"),
+            "00");
+  EXPECT_EQ(Text(open + " U := C.FirstLayerInStack;"
+                        " Result := U.Name + ' ' + IntToStr(U.CopperThickness) + ' ' + U.DielectricMaterial + ' ' +"
+                        " IntToStr(U.DielectricType) + ' ' + FloatToStr(U.DielectricConstant) + ' ' +"
+                        " IntToStr(U.DielectricHeight) + ' ' + C.NextLayerInStack(U).NetName;"),
+            "Signal 21000 Rogers 2 3.5 50000 VCC");
+  // the board itself goes back and is read again: a name changed in the cache but not written is gone
+  EXPECT_EQ(Text(open + " U := C.FirstLayerInStack; U.Name := 'Cached'; Result := IntToStr(C.Transfer(1)) + ' ' +"
+                        " C.FirstLayerInStack.Name;"),
+            "0 Signal");
+  // what a script cannot give is refused with the routine's name
+  for (const auto& [body, error] : std::vector<std::pair<std::string, std::string>>{
+           {" C.NextLayerInStack(nil);", "NextLayerInStack needs an object"},
+           {" C.Transfer(256);", "Transfer: the direction is a byte (256)"},
+           {" C.FirstLayerInStack.DielectricType := -1;", "DielectricType is a byte: 0 to 255 (-1)"}}) {
+    std::string got;
+    try {
+      Text(open + body);
+    } catch (const std::exception& e) {
+      got = e.what();
+    }
+    EXPECT_NE(got.find(error), std::string::npos) << body << ": " << got;
+  }
+  kelvra::CloseBoard(handle);
+  rtl::SetExportResolver(nullptr);
+}
+
+// A 300-character document path as the host sets it (Initialize, SetDocumentPath) and as a script sets the
+// field: read back through the field and through GetDocumentPath, it is its first 255 characters each way.
+TEST(BoardUnitsBindings, AGeneratorsPathsHold255CharactersEveryWay) {
+  EXPECT_EQ(Text("S := TOutputGenerator.Create; X := '/' + StringOfChar('p', 299);"
+                 " S.Initialize(0, nil, StringOfChar('o', 300), X);"
+                 " Result := IntToStr(Length(S.DocumentPath)) + ' ' + IntToStr(Length(S.GetDocumentPath)) + ' ' +"
+                 " IntToStr(Length(S.PredefinedOutput));"
+                 " S.SetDocumentPath(X + 'q');"
+                 " Result := Result + ' ' + IntToStr(Length(S.DocumentPath)) + ' ' + IntToStr(Length(S.GetDocumentPath));"
+                 " S.DocumentPath := X + 'r';"
+                 " Result := Result + ' ' + IntToStr(Length(S.DocumentPath)) + ' ' + IntToStr(Length(S.GetDocumentPath));"
+                 " if S.GetDocumentPath = Copy(X, 1, 255) then Result := Result + ' prefix';"),
+            "255 255 255 255 255 255 255 prefix");
+}
+
 // A script walks the schematic editor's objects through the methods the schematic routines use: the
 // document's unit system and the preferences' defaults, a new parameter put into the document, and a bus
 // processor's port linked to a peripheral's.

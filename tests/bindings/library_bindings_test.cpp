@@ -93,6 +93,10 @@ TEST(LibraryBindings, RoutinesAsScriptsCallThem) {
       {"PadLeft('ab', 4) + '|' + PadRight('ab', 4) + '|'", "  ab|ab  |"},
       {"GetUnixFileName('src\\drv\\uart.c') + ' ' + AddSlash('out')", "src/drv/uart.c out/"},
       {"EncodeParameterString('a|b=c')", "a[]b{}c"},
+      // TrimPChar: only code 32 is a blank; the text ends at its first NUL, as a zero-terminated one does
+      {"'[' + TrimPChar('  a b ' + Chr(9) + ' ') + ']'", "[a b \t]"},
+      {"'[' + TrimPChar('   ') + '|' + TrimPChar('') + ']'", "[|]"},
+      {"'[' + TrimPChar(' x ' + Chr(0) + ' y ') + ']'", "[x]"},
       // per channel: round((0 * 76 + 255 * 179) / 255) = $B3; each channel doubled
       {"IntToStr(MixColors(0, $FFFFFF)) + ' ' + IntToHex(ScaleColor($102030, 2), 6)", "11776947 204060"},
       {"BoolToStr(CheckAgainstWildCard('*.c', 'main.c'), True) + BoolToStr(IsBusString('D[0..7]'), True)", "TrueTrue"},

@@ -214,16 +214,41 @@ TEST_F(OutputGenerator, TheBoardComesFromTheEditorByFullFileName) {
   EXPECT_EQ(TFakeEditor::Get().Log[0], "lookup /b/board.qbd");
   EXPECT_EQ(TFakeEditor::Get().Log[1].rfind("PcbApi_QueryBoard(1, 12,", 0), 0u);
 
-  // A path over 255 characters is not looked up cut short.
+  // The document path is a short text: a longer one is kept, and looked up, as its first 255 characters.
   TFakeEditor::Get().Log.clear();
-  Gen->SetDocumentPath("/" + std::string(300, 'p') + ".qbd");
+  const std::string longPath = "/" + std::string(300, 'p') + ".qbd";
+  Gen->SetDocumentPath(longPath);
   EXPECT_EQ(Gen->CreateAndLoadPCB(), S_OK);
   Gen->GetBoardHandle(h);
   EXPECT_EQ(h, 0);
-  EXPECT_EQ(TFakeEditor::Get().Log[0].rfind("PcbApi_QueryBoard(1, 0,", 0), 0u);
-  std::string path;
-  Gen->GetDocumentPath(path);
-  EXPECT_EQ(path.size(), 305u);  // kept whole
+  EXPECT_EQ(TFakeEditor::Get().Log[0], "lookup " + longPath.substr(0, 255));
+  EXPECT_EQ(TFakeEditor::Get().Log[1].rfind("PcbApi_QueryBoard(1, 0,", 0), 0u);
+}
+
+// The document path, the predefined output and the target folder hold 255 characters, however they are set,
+// and are never cut inside a character.
+TEST_F(OutputGenerator, PathFieldsHoldTheirFirst255Characters) {
+  const std::string doc = "/" + std::string(299, 'd');          // 300
+  const std::string predefined = std::string(300, 'o');
+  ASSERT_EQ(Gen->Initialize(nullptr, 0, nullptr, predefined, doc), S_OK);
+  EXPECT_EQ(Gen->DocumentPath, doc.substr(0, 255));
+  EXPECT_EQ(Gen->PredefinedOutput, predefined.substr(0, 255));
+  std::string read;
+  const std::string other = "/" + std::string(299, 'x');
+  EXPECT_EQ(Gen->SetDocumentPath(other), S_OK);
+  EXPECT_EQ(Gen->GetDocumentPath(read), S_OK);
+  EXPECT_EQ(read, other.substr(0, 255));
+  // 254 characters and a two-byte letter: the letter does not fit and goes whole
+  const std::string accented = "/" + std::string(253, 'a') + "\xC3\xA9";
+  Gen->SetDocumentPath(accented);
+  Gen->GetDocumentPath(read);
+  EXPECT_EQ(read, accented.substr(0, 254));
+  // an output folder longer than 255 characters is kept as its first 255 too
+  const fs::path deep = Dir / std::string(255 - Dir.string().size() - 1, 'f');
+  fs::create_directories(deep);
+  ASSERT_EQ(deep.string().size(), 255u);
+  EXPECT_EQ(Gen->SetOutputPath(deep.string() + "/gone"), S_OK);
+  EXPECT_EQ(Gen->TargetFolder, deep.string());
 }
 
 TEST_F(OutputGenerator, OutputFileNames) {

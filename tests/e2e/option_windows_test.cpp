@@ -299,6 +299,51 @@ TEST_F(OptionWindows, EveryClickIsTakenAndOKStoresIt) {
   EXPECT_EQ(Project(), AfterKeepTemporaryFiles(Before, "StopAfterError,UseMakeOptions,KeepTmpFiles,SilentMode"));
 }
 
+// Each option window opens with the focus on the page's first control, the group tree: a space typed first
+// goes there (the window stays open, and the arrow key after it moves to the next group), not into OK. OK
+// stays the default button: after a tick by the mouse, Return in the tree stores it and closes the window.
+TEST_F(OptionWindows, ASpaceTypedFirstGoesIntoThePageAndReturnStillGivesOK) {
+  const struct {
+    const char* Verb;
+    std::string Title;
+    const char* Screenshot;
+  } windows[] = {{"options", kOptionsTitle, "qhost-options-space-first"},
+                 {"project-options", kProjectOptionsTitle, "qhost-project-options-space-first"}};
+  for (const auto& w : windows) {
+    SCOPED_TRACE(w.Verb);
+    WriteProject(Before);
+    if (!Open({w.Verb, "demo/demo.qprj"}, w.Title)) return;
+    Expect(
+        [](const TSnapshot& s) {
+          return s.Focused() && s.Focused()->Name == "Tree_Group" && s.CurrentItem("Tree_Group");
+        },
+        "the focus on the group tree");
+    const TItem* current = Session->Last.CurrentItem("Tree_Group");
+    ASSERT_NE(current, nullptr);
+    const TItem first = *current;
+    Session->Key("space");
+    Session->Key("Down");
+    Expect(
+        [&](const TSnapshot& s) {
+          const TItem* current = s.CurrentItem("Tree_Group");
+          return s.WindowTitled(w.Title) && s.Focused() && s.Focused()->Name == "Tree_Group" && current &&
+                 current->Text != first.Text;
+        },
+        "the window open, the next group current");
+    ASSERT_TRUE(Session->Alive()) << Session->Output();
+    Shot(w.Title, w.Screenshot);
+    Session->Click(Item("Tree_Group", "Build settings").Rect);
+    Session->Click(Value("Keep temporary files").Rect);
+    Expect([&](const TSnapshot&) { return Checked("Keep temporary files"); }, "Keep temporary files ticked");
+    Session->Click(Item("Tree_Group", "Build settings").Rect);
+    Expect([](const TSnapshot& s) { return s.Focused() && s.Focused()->Name == "Tree_Group"; },
+           "the focus back on the group tree");
+    Session->Key("Return");
+    EXPECT_EQ(ExitCode(), 0) << Session->Output();
+    EXPECT_EQ(Project(), AfterKeepTemporaryFiles(Before, "StopAfterError,SilentMode,UseMakeOptions,KeepTmpFiles"));
+  }
+}
+
 // A tick, then the files-with-options list clicked and typed at: a host without hot keys takes the keys
 // silently (Return and Escape go on to the window: option_windows_more_test); the tick survives to OK.
 TEST_F(OptionWindows, TheFilesListTakesEveryKeyAndTheTickSurvives) {

@@ -373,6 +373,7 @@ TEST_F(FPGAOptions, StateAndProjectStorage) {
   const std::string longValue(300, 'v');
   Options.SetState("Part=" + longValue + "|fanout=20|Nobody=1");
   EXPECT_EQ(Opt("Part").Value, longValue);  // whole, never cut
+  EXPECT_NE(Options.GetState().find("|Part=" + longValue + "|"), std::string::npos);  // and given back whole
   EXPECT_EQ(Opt("Fanout").Value, "20");
 
   auto project = MakeInterfaced<host::TProject>("/p/top.qprj", host::TProjectFile{});

@@ -103,18 +103,30 @@ TEST(Paths, MinimizePathShrinksFolderByFolder) {
     int Max;
     const char* Result;
   } cases[] = {
+      // No drives here: "C:" is a folder's name like any other, so the first step puts "..." in its place.
       {"C:\\alpha\\beta\\file.txt", 22, "C:\\alpha\\beta\\file.txt"},
-      {"C:\\alpha\\beta\\file.txt", 21, "C:\\...\\beta\\file.txt"},
-      {"C:\\alpha\\beta\\file.txt", 19, "C:\\...\\file.txt"},
+      {"C:\\alpha\\beta\\file.txt", 21, "...\\beta\\file.txt"},
+      {"C:\\alpha\\beta\\file.txt", 19, "...\\beta\\file.txt"},
       {"C:\\alpha\\beta\\file.txt", 14, "...\\file.txt"},
       {"C:\\alpha\\beta\\file.txt", 3, "file.txt"},
-      {"C:\\a\\b\\file.txt", 14, "...\\file.txt"},
+      {"C:\\a\\b\\file.txt", 14, "...\\b\\file.txt"},
+      {"C:\\a\\b\\file.txt", 100000, "C:\\a\\b\\file.txt"},
+      // the root stands where a drive would: /.../b/file.txt (15), /.../file.txt (13), .../file.txt, file.txt
+      {"/a/b/file.txt", 12, ".../file.txt"},
+      {"/a/b/file.txt", 11, "file.txt"},
       {"/usr/local/lib/x.so", 16, "/.../lib/x.so"},
       {"/usr/local/lib/x.so", 12, "/.../x.so"},
       {"/usr/local/lib/x.so", 8, ".../x.so"},
       {"/usr/local/lib/x.so", 1, "x.so"},
       {"/x.so", 1, "/x.so"},
       {"x.so", 1, "x.so"},
+      // a ':' inside a name makes no drive: a path that fits stays as it is, one that does not loses folders
+      {"/srv/build:2024/out/file.hex", 100000, "/srv/build:2024/out/file.hex"},
+      {"/srv/build:2024/out/file.hex", 28, "/srv/build:2024/out/file.hex"},
+      {"/srv/build:2024/out/file.hex", 20, "/.../out/file.hex"},
+      {"/srv/build:2024/out/file.hex", 13, "/.../file.hex"},
+      {"http://host/a/b/file.txt", 100000, "http://host/a/b/file.txt"},
+      {"http://host/a/b/file.txt", 16, ".../a/b/file.txt"},  // via ...//host/a/b/ and .../host/a/b/
   };
   for (const auto& c : cases) EXPECT_EQ(MinimizePath(c.Path, chars, c.Max), c.Result) << c.Path << " " << c.Max;
 }

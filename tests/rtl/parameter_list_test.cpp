@@ -102,7 +102,8 @@ TEST(ParameterList, LookupsFoldLettersAndFindTheFirst) {
 TEST(ParameterList, TypedGetters) {
   TParameterList list;
   list.SetState_FromString(
-      "Dec=-12|Hex=$FF|Bad=12a|Empty=|Big=40000|Neg=-1|Max=65535|R=1.5e3|Comma=1,5|Huge=1e39|T=true|F=yes");
+      "Dec=-12|Hex=$FF|Bad=12a|Empty=|Big=40000|Neg=-1|Max=65535|Wide=70000|Low=-40000|"
+      "R=1.5e3|Comma=1,5|Huge=1e39|T=true|F=yes");
   struct IntCase {
     const char* Name;
     bool Ok;
@@ -117,15 +118,31 @@ TEST(ParameterList, TypedGetters) {
     EXPECT_EQ(list.GetState_ParameterAsInteger(c.Name, v), c.Ok);
     EXPECT_EQ(v, c.Value);
   }
-  int16_t s = 5;
-  EXPECT_FALSE(list.GetState_ParameterAsSmallInt("Big", s));  // out of range is refused
-  EXPECT_EQ(s, 5);
-  EXPECT_TRUE(list.GetState_ParameterAsSmallInt("Neg", s));
-  EXPECT_EQ(s, -1);
-  uint16_t w = 5;
-  EXPECT_FALSE(list.GetState_ParameterAsWord("Neg", w));
-  EXPECT_TRUE(list.GetState_ParameterAsWord("Max", w));
-  EXPECT_EQ(w, 65535);
+  // 16-bit outputs take any valid integer and keep its low 16 bits; a SmallInt reads them signed.
+  struct ShortCase {
+    const char* Name;
+    bool Ok;
+    int16_t Small;
+    uint16_t Word;
+  } shorts[] = {
+      {"Big", true, -25536, 40000},  // 40000 = $9C40
+      {"Neg", true, -1, 65535},
+      {"Max", true, -1, 65535},
+      {"Wide", true, 4464, 4464},      // 70000 = $11170
+      {"Low", true, 25536, 25536},     // -40000 = $FFFF63C0
+      {"Hex", true, 255, 255},
+      {"Bad", false, 5, 5},
+      {"Missing", false, 5, 5},
+  };
+  for (const auto& c : shorts) {
+    SCOPED_TRACE(c.Name);
+    int16_t s = 5;
+    EXPECT_EQ(list.GetState_ParameterAsSmallInt(c.Name, s), c.Ok);
+    EXPECT_EQ(s, c.Small);
+    uint16_t w = 5;
+    EXPECT_EQ(list.GetState_ParameterAsWord(c.Name, w), c.Ok);
+    EXPECT_EQ(w, c.Word);
+  }
 
   float r = 2;
   EXPECT_TRUE(list.GetState_ParameterAsReal("R", r));

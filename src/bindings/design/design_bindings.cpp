@@ -119,6 +119,23 @@ int32_t NotNegative(int32_t V, const char* What) {
   return V;
 }
 
+// The board a generator hands out and its layers, as the tables name them.
+using design::TInternalPlane;
+using design::TLayerObject;
+using design::TPcbBoard;
+
+// A transfer's direction byte: 1 reads from the board editor, any other value writes.
+uint8_t TransferDirection(int32_t V) {
+  if (V < 0 || V > 255) throw classlib::ERangeError("Transfer: the direction is a byte (" + std::to_string(V) + ")");
+  return static_cast<uint8_t>(V);
+}
+
+// A byte a script sets; a value outside 0 to 255 is refused, naming what it was for.
+uint8_t ByteValue(int32_t V, const char* What) {
+  if (V < 0 || V > 255) throw classlib::ERangeError(std::string(What) + " is a byte: 0 to 255 (" + std::to_string(V) + ")");
+  return static_cast<uint8_t>(V);
+}
+
 // A unit as scripts pass it: any value other than metric counts as imperial.
 design::TUnit Unit(int32_t U) { return U == design::eMetric ? design::eMetric : design::eImperial; }
 
@@ -203,6 +220,7 @@ void RegisterTables() {
   {
     QB_UNIT(Pcbclass)
 #include "bindings/design/pcbclass.def"
+#include "bindings/design/pcb_board.def"
   }
   {
     QB_UNIT(Rt_AbstractOutput)

@@ -57,8 +57,9 @@ TQKOptionsDialog::TQKOptionsDialog(QWidget* owner, TQKFormEmbOptions* page)
   Button_Cancel->SetCancel(true);
   Button_Cancel->SetModalResult(classlib::mrCancel);
   Button_Defaults->OnClick = [this] { Button_DefaultsClick(); };
-  // Return at once takes the page as it stands.
-  Button_OK->setFocus();
+  // OK is the default button (Return anywhere takes the page as it stands), yet the focus starts on the
+  // page's first control, as a dialog's does: a space or a key typed first must not close the window.
+  if (Page) Page->Tree_Group->setFocus();
 }
 
 void TQKOptionsDialog::Button_OKClick() {
