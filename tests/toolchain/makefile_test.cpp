@@ -295,6 +295,14 @@ TEST_F(MakefileTest, SampleProductDefineArguments) {
       {"WHAT=\"\"\"a$(b\"\"\"", " \"-DWHAT=\"\"a$$(b\"\"\""},
       {"A=$($(B)", " \"-DA=$$($(B)\""},
       {"A=$(PROJ)", " \"-DA=$(PROJ)\""},
+      // nor is a "$(" around anything but a name, which the make tool would take for an unknown variable
+      // and drop: it reaches the compiler as written, and only the whole "$(NAME)" inside it is the tool's
+      {"\"A=$(shell touch x)\"", " \"-DA=$$(shell touch x)\""},
+      {"A=\"\"\"$(shell echo $(PROJ))\"\"\"", " \"-DA=\"\"$$(shell echo $(PROJ))\"\"\""},
+      {"\"A=$(B,C)\"", " \"-DA=$$(B,C)\""},
+      // a C string that ends in a backslash (a\\ in C): its backslashes before the closing quote are the
+      // text's own, an even number, so the value is the macro's text and no command-line form
+      {"CMacro,V,CValue,\"\"\"a\\\\\"\"\"", " \"-DV=\"\"a\\\\\\\\\"\"\""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Defines);
