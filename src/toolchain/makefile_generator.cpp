@@ -900,7 +900,7 @@ std::string StoredArgumentPlace(TProject& project, const std::string& fileName, 
   if (!place.empty()) return place;
   std::string_view piece;
   for (size_t from = 0; from < written.size();) {
-    const size_t to = std::min(written.find_first_of("\"$", from), written.size());
+    const size_t to = std::min(written.find_first_of("\"\\$", from), written.size());
     if (to - from > piece.size()) piece = written.substr(from, to - from);
     from = to + 1;
   }
