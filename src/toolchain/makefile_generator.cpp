@@ -879,7 +879,8 @@ void TMakefileGenerator::RefuseLineBreak(const std::string& name, const std::str
   if (!HasLineBreak(value)) return;
   const std::string where = StoredLineBreakPlace(*FProject, fileName);
   const std::string what = "a line break, which no line of the makefile can carry, so nothing is built";
-  if (where.empty()) throw ERefusedValue("The option scripts give " + name + " a value with " + what + ": " + value);
+  if (where.empty())
+    throw ERefusedValue("The option scripts give " + name + " a value with " + what + ": " + rtl::EscapeLineText(value));
   throw ERefusedValue(where + ": the value reaches the makefile (in " + name + ") with " + what +
                       ": write the value on one line");
 }
