@@ -485,6 +485,12 @@ int RunCommand(manager::IQuillmark& manager, const TCommandLine& c, qhost::TTerm
   return succeeded ? cSucceeded : cFailed;
 }
 
+// The commands that write the project's makefile.
+bool IsMakefileCommand(const std::string& command) {
+  return command == "build" || command == "rebuild" || command == "compile" || command == "dry-run" ||
+         command == "makefile";
+}
+
 int DriveModule(host::THost& h, const TCommandLine& c) {
   auto project = h.OpenProject(c.Project);
   PrintWarnings(*project);
@@ -495,6 +501,17 @@ int DriveModule(host::THost& h, const TCommandLine& c) {
     std::cerr << "qhost: " << c.Project << ": the product folder \"" << product << "\" (ProductDir="
               << project->ProductDir() << ") "
               << (std::filesystem::exists(product, error) ? "is no folder" : "does not exist") << "\n";
+    return cProjectError;
+  }
+  // The output folder is the makefile's OUTDIR: a line break in it would be text of its own there. Said as
+  // the module says it of an option value, with the place the module cannot know.
+  std::string outputPath;
+  project->DM_GetOutputPath(outputPath);
+  if (IsMakefileCommand(c.Command) && outputPath.find_first_of("\r\n") != std::string::npos) {
+    std::cerr << "qhost: " << project->FullPath() << ":" << project->OutputPathLine()
+              << ": [Project] OutputPath: the value holds a line break, which no line of the makefile can carry, so "
+                 "nothing is built: write the value on one line (in the project file a line break is written \\n, "
+                 "a backslash \\\\)\n";
     return cProjectError;
   }
 #ifdef QHOST_ALL_VERBS

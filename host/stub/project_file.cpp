@@ -205,6 +205,7 @@ TProjectFile ParseProjectLines(const std::vector<TIniLine>& Lines, const std::st
         *seen = true;
         (key == "ProductDir" ? project.ProductDir : key == "Variables" ? project.Variables : project.OutputPath) =
             value;
+        if (seen == &seenOutputPath) project.OutputPathLine = number;
         break;
       }
       case kDocuments:

@@ -90,6 +90,7 @@ struct TProjectFile {
   // only when it was there, so that a save adds nothing the file did not hold. A project made in code has
   // them all.
   std::array<bool, 4> Had{true, true, true, true};
+  int OutputPathLine = 0;  // the line of the file that gives OutputPath (0: none)
 };
 
 std::string EscapeProjectText(const std::string& S);

@@ -105,6 +105,8 @@ class TProject : public classlib::TInterfacedObject, public TEmbeddedProjectBase
   const TFlowSection& Flow() const { return FFlow; }
   // What Load found in the file that nothing reads (ProjectFileWarnings).
   const std::vector<std::string>& Warnings() const { return FWarnings; }
+  // The line of the file that gave the output path as it was opened (0: none).
+  int OutputPathLine() const { return FOpened.OutputPathLine; }
 
   HRESULT DM_ParameterCount(int32_t& Result) override;
   HRESULT DM_ProjectVariantCount(int32_t& Result) override;

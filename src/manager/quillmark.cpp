@@ -418,8 +418,9 @@ bool TQuillmark::MayWriteMakefile() {
 void TQuillmark::GenerateOrSayWhy(bool force) {
   try {
     toolchain::TMakefileGenerator::Generate(*FProject, force);
-  } catch (const toolchain::ERefusedValue& e) {
-    // The command fails as any failure does; what to mend is the project's, and is said.
+  } catch (const classlib::Exception& e) {
+    // The command fails as any failure does; why is said, as a build says it (a value to mend, a tool that
+    // is not there).
     PostErrorMessage(e.Message());
     throw;
   }

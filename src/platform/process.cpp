@@ -269,6 +269,19 @@ std::vector<std::string> SplitArguments(std::string_view text) {
   return args;
 }
 
+std::vector<TWrittenArgument> SplitWrittenArguments(std::string_view text) {
+  std::vector<TWrittenArgument> args;
+  size_t i = 0;
+  SkipBlanks(text, i);
+  while (i < text.size()) {
+    const size_t from = i;
+    std::string argument = ReadArgument(text, i);
+    args.push_back({std::move(argument), text.substr(from, i - from)});
+    SkipBlanks(text, i);
+  }
+  return args;
+}
+
 std::string ShellQuote(std::string_view argument) {
   auto bare = [](unsigned char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||

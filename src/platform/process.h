@@ -20,6 +20,12 @@ namespace platform {
 // 2n+1 give n backslashes and a literal quote. Nothing else is special: $ ; | & ` < > stay as written,
 // because no shell ever sees the text.
 std::vector<std::string> SplitArguments(std::string_view text);
+// The same arguments, each with the piece of text it was read from (a view into text).
+struct TWrittenArgument {
+  std::string Argument;
+  std::string_view Written;
+};
+std::vector<TWrittenArgument> SplitWrittenArguments(std::string_view text);
 
 // An argument as a POSIX shell reads it back as one word, so that a person can copy a command: a word of
 // letters, digits and _ - . , / : = @ % + stands bare; anything else goes in single quotes (a single quote

@@ -1,6 +1,8 @@
 #include "toolchain/load_save_options.h"
 
 #include <cstring>
+#include <unordered_map>
+#include <vector>
 
 #include "classlib/exception.h"
 #include "classlib/file_sysutils.h"
@@ -194,15 +196,33 @@ void TLoadSaveOptions::ReadSection(const std::string& section, classlib::TString
   TGenerationInputs::NoteStorage('t', section, "", "", text);
   classlib::TStringList lines;
   lines.SetText(text);
+  struct TRead {
+    std::string Id, Value;
+    bool GivenAgain = false;  // by a later line
+  };
+  std::vector<TRead> read;
+  // A key a person gave twice: the later stands, where it stands, as the storage answers for the key alone;
+  // the earlier is not looked at again (its line break refuses nothing, its value is warned of nowhere).
+  std::unordered_map<std::string, size_t> readAt;
   for (int i = 0; i < lines.Count(); ++i) {
     const std::string line = lines[i];
     if (line.empty()) continue;
     std::string id, value;
     SplitNameValue(line, id, value);
     // A line break inside a value comes escaped: it stays in its value and never starts another key.
-    ids.Add(rtl::UnescapeLineText(id));
-    values.Add(rtl::UnescapeLineText(value));
+    id = rtl::UnescapeLineText(id);
+    auto [at, fresh] = readAt.try_emplace(id, read.size());
+    if (!fresh) {
+      read[at->second].GivenAgain = true;
+      at->second = read.size();
+    }
+    read.push_back({std::move(id), rtl::UnescapeLineText(value)});
   }
+  for (const TRead& r : read)
+    if (!r.GivenAgain) {
+      ids.Add(r.Id);
+      values.Add(r.Value);
+    }
   QL_ASSERT(ids.Count() == values.Count(), "Assertion failure");
 }
 

@@ -17,7 +17,9 @@
 #include "classlib/file_sysutils.h"
 #include "classlib/sysutils.h"
 #include "platform/atomic_file.h"
+#include "platform/process.h"
 #include "rtl/file_utils.h"
+#include "rtl/line_text.h"
 #include "rtl/message_dialogs.h"
 #include "rtl/string_utils.h"
 #include "rtl/workspace.h"
@@ -102,9 +104,20 @@ size_t ClosingParen(std::string_view text, size_t open) {
   return std::string_view::npos;
 }
 
-// Make text with every "$(" that the make tool would find no end of written "$$(": it can be no variable, so
-// it stands for itself, as a "$" before any other character does. A whole "$(NAME)" stays the tool's.
-std::string WithEndlessReferencesLiteral(std::string text) {
+// Whether the text between "$(" and ")" is a name that the make tool looks up (a variable of the makefile, of
+// the environment, a project macro) rather than text of a person's that only looks like a call of a make
+// ("$(shell touch x)", "$(a b)"), which the tool would take for an unknown variable and drop.
+bool IsMakeName(std::string_view inner) {
+  if (inner.empty()) return false;
+  for (char c : inner)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '.' && c != '-') return false;
+  return true;
+}
+
+// Make text with every "$(" that opens no whole "$(NAME)" written "$$(": one the make tool finds no end of,
+// or one around anything but a name. It stands for itself then, as a "$" before any other character does;
+// a whole "$(NAME)", inside such text too, stays the tool's.
+std::string WithForeignReferencesLiteral(std::string text) {
   for (size_t i = text.find("$("); i != std::string::npos; i = text.find("$(", i)) {
     // "$$(" is a "$" of the text's own already
     size_t dollars = 0;
@@ -114,7 +127,7 @@ std::string WithEndlessReferencesLiteral(std::string text) {
       continue;
     }
     const size_t close = ClosingParen(text, i + 1);
-    if (close == std::string::npos) {
+    if (close == std::string::npos || !IsMakeName(std::string_view(text).substr(i + 2, close - i - 2))) {
       text.insert(i, 1, '$');
       i += 3;
     } else {
@@ -351,7 +364,7 @@ bool TMakefileGenerator::Write(const std::string& makerName, const classlib::TSt
   if (TGenerationInputs* inputs = TGenerationInputs::Active(); inputs && Scriptor().CacheLoaded)
     inputs->NoteFile(Scriptor().CacheFile, Scriptor().CacheStamp);
   // Before anything is asked or moved: a value that cannot stand in the makefile ends the generation.
-  RefuseLineBreaks(*FToolchain, *FProject, FProject->GetProjectFileName());
+  RefuseUnwritableValues(*FToolchain, *FProject, FProject->GetProjectFileName());
 
   if (!CheckUserMakefile()) return false;
   WriteHeader(makerName);
@@ -435,7 +448,8 @@ void TMakefileGenerator::WriteVariables() {
   FPrinter->WriteLine("");
   std::string out = FProject->GetOutputDir();
   if (HasLineBreak(out))
-    throw ERefusedValue("The output folder \"" + out +
+    // The folder written as a project file writes it: the message stays one line.
+    throw ERefusedValue("The output folder \"" + rtl::EscapeLineText(out) +
                         "\" holds a line break, which no line of the makefile can carry, so nothing is built");
   if (out.empty())
     variable("OUTDIR", ".");
@@ -880,7 +894,8 @@ void TMakefileGenerator::EvaluateToolOptions(std::vector<std::unique_ptr<TKeyVal
     std::string value = result.IsEmpty() ? std::string() : result.AsString();
     if (value.empty() && Scriptor().ScriptErrors > errors && FMacroWithoutValue.empty()) FMacroWithoutValue = macro.Name;
     RefuseLineBreak(macro.Name, value, fileName);
-    into.push_back(std::make_unique<TKeyValue>(macro.Name, WithEndlessReferencesLiteral(std::move(value))));
+    CheckArguments(macro.Name, value, fileName);
+    into.push_back(std::make_unique<TKeyValue>(macro.Name, WithForeignReferencesLiteral(std::move(value))));
   };
   for (TMacroDef* macro : FToolchain->Tools->AllMacros) evaluate(*macro);
   for (TTool* tool : FToolchain->Tools->AllTools)
@@ -894,9 +909,65 @@ void TMakefileGenerator::RefuseLineBreak(const std::string& name, const std::str
   if (!HasLineBreak(value)) return;
   const std::string where = StoredLineBreakPlace(*FProject, fileName);
   const std::string what = "a line break, which no line of the makefile can carry, so nothing is built";
-  if (where.empty()) throw ERefusedValue("The option scripts give " + name + " a value with " + what + ": " + value);
+  if (where.empty())
+    throw ERefusedValue("The option scripts give " + name + " a value with " + what + ": " + rtl::EscapeLineText(value));
   throw ERefusedValue(where + ": the value reaches the makefile (in " + name + ") with " + what +
                       ": write the value on one line");
+}
+
+namespace {
+
+// The longest argument a command can be given here: the system takes at most 32 pages for one, its ending
+// zero byte included.
+size_t ArgumentLimit() { return 32 * static_cast<size_t>(::sysconf(_SC_PAGESIZE)) - 1; }
+
+// The place of the stored value an argument comes from: one that holds it as written (an option given to the
+// tool as it stands), else one that holds a piece of it no quoting changes (a define's long text), the
+// file's own values first; empty when none does.
+std::string StoredArgumentPlace(TProject& project, const std::string& fileName, std::string_view written) {
+  std::string place = FirstStoredValuePlace(project, fileName, [&](const std::string& value) {
+    return value.find(written) != std::string::npos;
+  });
+  if (!place.empty()) return place;
+  std::string_view piece;
+  for (size_t from = 0; from < written.size();) {
+    const size_t to = std::min(written.find_first_of("\"\\$", from), written.size());
+    if (to - from > piece.size()) piece = written.substr(from, to - from);
+    from = to + 1;
+  }
+  // Too short a piece could be anyone's.
+  if (piece.size() < 16) return {};
+  constexpr size_t kPiece = 256;
+  if (piece.size() > kPiece) piece = piece.substr((piece.size() - kPiece) / 2, kPiece);
+  return FirstStoredValuePlace(project, fileName, [&](const std::string& value) {
+    return value.find(piece) != std::string::npos;
+  });
+}
+
+}  // namespace
+
+void TMakefileGenerator::CheckArguments(const std::string& name, const std::string& value,
+                                        const std::string& fileName) {
+  if (value.find('\'') == std::string::npos && value.size() <= ArgumentLimit()) return;
+  for (const platform::TWrittenArgument& argument : platform::SplitWrittenArguments(value)) {
+    if (argument.Argument.size() > ArgumentLimit()) {
+      const std::string where = StoredArgumentPlace(*FProject, fileName, argument.Written);
+      const std::string what = "an argument of " + std::to_string(argument.Argument.size()) + " bytes";
+      const std::string limit = "; one argument of a command can be at most " + std::to_string(ArgumentLimit()) +
+                                " bytes here, so nothing is built";
+      if (where.empty()) throw ERefusedValue("The option scripts give " + name + " " + what + limit);
+      throw ERefusedValue(where + ": the value gives a command " + what + " (through " + name + ")" + limit);
+    }
+    if (argument.Argument.empty() || argument.Argument[0] != '\'') continue;
+    const std::string where = StoredArgumentPlace(*FProject, fileName, argument.Written);
+    const std::string warning =
+        (where.empty() ? "The option scripts give " + name : where + ": the value gives " + name) +
+        " the argument " + argument.Argument +
+        ", single quotes and all: no shell reads the value; the make tool splits it at blanks, double quotes "
+        "group and go (\\\" stands for a double quote, and so does \"\" inside them), and the tool gets each part "
+        "as it is";
+    if (FArgumentWarnings.insert(warning).second) rtl::ShowWarning(warning);
+  }
 }
 
 void TMakefileGenerator::TakeScriptAdditions(const classlib::TStrings& sourceFiles) {
@@ -956,7 +1027,7 @@ std::string TMakefileGenerator::PutInFileOptions(const std::string& command, con
     FFileOptionsOf = optionFile;
     FFileOptions.clear();
     if (FProject->FileHasOptions(optionFile)) {
-      RefuseLineBreaks(*FToolchain, *FProject, optionFile);
+      RefuseUnwritableValues(*FToolchain, *FProject, optionFile);
       LoadOptionValues(optionFile);
       {
         TScriptEvalVisitor evaluation(&Scriptor(), FToolchain);

@@ -101,6 +101,10 @@ class TMakefileGenerator : public classlib::TObject {
   // Raises ERefusedValue for a tool option's value with a line break, which would be text of its own in the
   // makefile, naming the stored value of the file (or the project) that it comes from where there is one.
   void RefuseLineBreak(const std::string& name, const std::string& value, const std::string& fileName);
+  // Looks at the arguments a tool option's value gives a command, as the make tool splits them: one longer
+  // than a command's argument can be raises ERefusedValue before anything runs, one that begins with a
+  // single quote (a shell's, pasted from elsewhere) gets a warning; both name the stored value it comes from.
+  void CheckArguments(const std::string& name, const std::string& value, const std::string& fileName);
   void TakeScriptAdditions(const classlib::TStrings& sourceFiles);
   void WriteAllRule();
   void WriteSubprojectRules();
@@ -177,6 +181,7 @@ class TMakefileGenerator : public classlib::TObject {
   bool FTargetsKnown = false;
   bool FAllRuleNamesTarget = false;
   std::string FMacroWithoutValue;  // a macro whose script failed and gave nothing (the first one)
+  std::set<std::string> FArgumentWarnings;  // said once, however many files' options repeat the project's
   classlib::TStringList FBuildTargets;
   classlib::TStringList FCleanList;
   classlib::TStringList FLinkInputs;

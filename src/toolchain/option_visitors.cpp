@@ -1,5 +1,6 @@
 #include "toolchain/option_visitors.h"
 
+#include <functional>
 #include <set>
 
 #include "classlib/exception.h"
@@ -7,6 +8,7 @@
 #include "classlib/sysutils.h"
 #include "platform/stop_request.h"
 #include "rtl/file_utils.h"
+#include "rtl/line_text.h"
 #include "rtl/message_dialogs.h"
 #include "rtl/option_storage_lines.h"
 #include "toolchain/emb_options_scriptor.h"
@@ -237,24 +239,28 @@ void LoadOptionValues(TEmbOptionsScriptor& scriptor, TToolChain& toolchain, TPro
 
 namespace {
 
-// Whether a build setting that reaches the makefile or the make tool's options holds a line break.
-bool SettingsHoldLineBreak(const TBuildSettings& settings) {
+// Whether a text holds what no stored value may: a line break, or a zero byte, at which a value would end
+// unseen where it is taken as a zero-ended text (its defines after it gone without a word).
+bool Unwritable(std::string_view text) { return HasLineBreak(text) || text.find('\0') != std::string_view::npos; }
+
+// Whether a build setting that reaches the makefile or the make tool's options holds such a character.
+bool SettingsHoldUnwritable(const TBuildSettings& settings) {
   for (const std::string* text : {&settings.MakeOptions, &settings.UserMakefileName, &settings.OutputDir})
-    if (HasLineBreak(*text)) return true;
+    if (Unwritable(*text)) return true;
   for (const classlib::TStringList* list : {&settings.BinDirs, &settings.IncDirs, &settings.LibDirs})
     for (int i = 0; i < list->Count(); ++i)
-      if (HasLineBreak(list->GetRef(i))) return true;
+      if (Unwritable(list->GetRef(i))) return true;
   return false;
 }
 
 }  // namespace
 
-void RefuseLineBreaks(TToolChain& toolchain, TProject& project, const std::string& fileName) {
+void RefuseUnwritableValues(TToolChain& toolchain, TProject& project, const std::string& fileName) {
   if (!project.OptionStore) return;
   TLoadSaveOptions& store = *project.OptionStore;
   std::vector<std::string> sections = {store.GetOptionSection(fileName)};
   // The build settings' own sections are read for the place only when what was read of them holds one.
-  if (store.IsProjectFile(fileName) && SettingsHoldLineBreak(project.Settings)) {
+  if (store.IsProjectFile(fileName) && SettingsHoldUnwritable(project.Settings)) {
     sections.push_back(store.SectionName(kSettingsSection));
     sections.push_back(store.SectionName(kDirectoriesSection));
   }
@@ -262,7 +268,16 @@ void RefuseLineBreaks(TToolChain& toolchain, TProject& project, const std::strin
     classlib::TStringList ids, values;
     store.ReadSection(sections[s], ids, values);
     for (int i = 0; i < ids.Count() && i < values.Count(); ++i) {
-      if (!HasLineBreak(values[i])) continue;
+      const std::string& value = values[i];
+      if (const size_t zero = value.find('\0'); zero != std::string::npos) {
+        // Shown by the text before it, which is what an editor shows of the value.
+        const size_t from = zero > 40 ? zero - 40 : 0;
+        throw ERefusedValue(StoredValuePlace(project, sections[s], ids[i]) + KeyText(ids[i]) +
+                            ": the value holds a zero byte (NUL) after \"" + (from > 0 ? "..." : "") +
+                            rtl::EscapeLineText(std::string_view(value).substr(from, zero - from)) +
+                            "\", at which it would end unseen, so nothing is built: remove it");
+      }
+      if (!HasLineBreak(value)) continue;
       // A text of several lines is its option's to take apart; what of it reaches the makefile is checked
       // there.
       const TOption* option = s == 0 ? toolchain.FindOption(ids[i]) : nullptr;
@@ -275,7 +290,8 @@ void RefuseLineBreaks(TToolChain& toolchain, TProject& project, const std::strin
   }
 }
 
-std::string StoredLineBreakPlace(TProject& project, const std::string& fileName) {
+std::string FirstStoredValuePlace(TProject& project, const std::string& fileName,
+                                  const std::function<bool(const std::string&)>& holds) {
   if (!project.OptionStore) return {};
   TLoadSaveOptions& store = *project.OptionStore;
   // The file's own values first: the project's were looked at before the file's were added.
@@ -285,9 +301,13 @@ std::string StoredLineBreakPlace(TProject& project, const std::string& fileName)
     classlib::TStringList ids, values;
     store.ReadSection(section, ids, values);
     for (int i = 0; i < ids.Count() && i < values.Count(); ++i)
-      if (HasLineBreak(values[i])) return StoredValuePlace(project, section, ids[i]) + KeyText(ids[i]);
+      if (holds(values[i])) return StoredValuePlace(project, section, ids[i]) + KeyText(ids[i]);
   }
   return {};
+}
+
+std::string StoredLineBreakPlace(TProject& project, const std::string& fileName) {
+  return FirstStoredValuePlace(project, fileName, [](const std::string& value) { return HasLineBreak(value); });
 }
 
 // ---- conditions ----

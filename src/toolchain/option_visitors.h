@@ -10,6 +10,7 @@
 // option the pass has not reached yet has that option's conditions evaluated first and is then evaluated
 // again.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -43,12 +44,15 @@ QL_EXCEPTION_CLASS(ERefusedValue, Exception)
 inline bool HasLineBreak(std::string_view text) {
   return text.find('\n') != std::string_view::npos || text.find('\r') != std::string_view::npos;
 }
-// Raises ERefusedValue for a stored value with a line break among those a makefile is written from: the file's
-// own option values, and for the project file also the build settings and the folder lists. A text option of
-// several lines may hold them; its scripts take it apart.
-void RefuseLineBreaks(TToolChain& toolchain, TProject& project, const std::string& fileName);
-// "FILE:LINE: [SECTION] KEY" of the first stored value with a line break of the file's own section (then the
-// project's); empty when there is none.
+// Raises ERefusedValue for a stored value with a line break or a zero byte among those a makefile is written
+// from: the file's own option values, and for the project file also the build settings and the folder lists.
+// A text option of several lines may hold line breaks; its scripts take it apart.
+void RefuseUnwritableValues(TToolChain& toolchain, TProject& project, const std::string& fileName);
+// "FILE:LINE: [SECTION] KEY" of the first stored value of the file's own section (then the project's) that
+// holds says yes to; empty when there is none.
+std::string FirstStoredValuePlace(TProject& project, const std::string& fileName,
+                                  const std::function<bool(const std::string&)>& holds);
+// The place of the first stored value with a line break, as above.
 std::string StoredLineBreakPlace(TProject& project, const std::string& fileName);
 
 class TOptionVisitor : public TSimpleVisitor {

@@ -49,7 +49,20 @@ TEST(SplitArguments, WindowsQuotingRules) {
       {"$HOME ; a|b & `id` >out", {"$HOME", ";", "a|b", "&", "`id`", ">out"}},
       {"-DX=\"1 2\" -o main.o", {"-DX=1 2", "-o", "main.o"}},
   };
-  for (const auto& c : cases) EXPECT_EQ(SplitArguments(c.text), c.args) << "[" << c.text << "]";
+  for (const auto& c : cases) {
+    EXPECT_EQ(SplitArguments(c.text), c.args) << "[" << c.text << "]";
+    // The same arguments with the text each was read from, which reads back as that one argument.
+    const std::vector<platform::TWrittenArgument> written = platform::SplitWrittenArguments(c.text);
+    ASSERT_EQ(written.size(), c.args.size()) << "[" << c.text << "]";
+    for (size_t i = 0; i < written.size(); ++i) {
+      EXPECT_EQ(written[i].Argument, c.args[i]) << "[" << c.text << "]";
+      EXPECT_EQ(SplitArguments(written[i].Written), Args{c.args[i]}) << "[" << c.text << "]";
+    }
+  }
+  const auto written = platform::SplitWrittenArguments("cc '-DP=\"dlog> \"' -c");
+  ASSERT_EQ(written.size(), 3u);
+  EXPECT_EQ(written[1].Written, "'-DP=\"dlog> \"'");
+  EXPECT_EQ(written[1].Argument, "'-DP=dlog> '");
 }
 
 // What a person copies from a shown command line reads back in a POSIX shell as the same words.

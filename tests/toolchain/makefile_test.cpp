@@ -276,8 +276,8 @@ TEST_F(MakefileTest, SampleProductFolderArguments) {
 
 // The sample product's defines: a value is the macro's text as the program reads it, so each reaches the
 // compiler as one argument as the make tool splits it (quotes doubled inside double quotes, backslashes
-// before a quote doubled, a "$(" that no ")" ends written "$$("), and a value already written for the command
-// line (holding \") as it stands.
+// before a quote doubled, a "$(" that no ")" ends or that holds no name written "$$("), and a value already
+// written for the command line (holding \" after an odd number of backslashes) as it stands.
 TEST_F(MakefileTest, SampleProductDefineArguments) {
   const struct {
     const char* Defines;  // CC_Defines as stored
@@ -295,6 +295,14 @@ TEST_F(MakefileTest, SampleProductDefineArguments) {
       {"WHAT=\"\"\"a$(b\"\"\"", " \"-DWHAT=\"\"a$$(b\"\"\""},
       {"A=$($(B)", " \"-DA=$$($(B)\""},
       {"A=$(PROJ)", " \"-DA=$(PROJ)\""},
+      // nor is a "$(" around anything but a name, which the make tool would take for an unknown variable
+      // and drop: it reaches the compiler as written, and only the whole "$(NAME)" inside it is the tool's
+      {"CMacro,A,CValue,\"$(shell touch x)\"", " \"-DA=$$(shell touch x)\""},
+      {"CMacro,A,CValue,\"\"\"$(shell echo $(PROJ))\"\"\"", " \"-DA=\"\"$$(shell echo $(PROJ))\"\"\""},
+      {"CMacro,A,CValue,\"$(B,C)\"", " \"-DA=$$(B,C)\""},
+      // a C string that ends in a backslash (a\\ in C): its backslashes before the closing quote are the
+      // text's own, an even number, so the value is the macro's text and no command-line form
+      {"CMacro,V,CValue,\"\"\"a\\\\\"\"\"", " \"-DV=\"\"a\\\\\\\\\"\"\""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Defines);

@@ -234,6 +234,19 @@ TEST(OptionStore, LineWithoutEqualsIsAnIdWithAnEmptyValue) {
   EXPECT_EQ(V(values), (std::vector<std::string>{"1", "", "x=y"}));
 }
 
+// A key a storage gives twice (a person wrote it twice) is read once: the later value, where the later line
+// stands, as the storage answers for the key alone; the earlier one, line break and all, is not read.
+TEST(OptionStore, AKeyGivenTwiceIsReadOnceByItsLaterLine) {
+  Fixture f;
+  f.Storage->CannedSection = "DefaultOptions";
+  f.Storage->CannedText = "A=C:\\new\nB=1\nA=include\nC=2\nB=3";
+  TLoadSaveOptions store(f.Project.Get());
+  classlib::TStringList ids, values;
+  store.ReadSection("DefaultOptions", ids, values);
+  EXPECT_EQ(V(ids), (std::vector<std::string>{"A", "C", "B"}));
+  EXPECT_EQ(V(values), (std::vector<std::string>{"include", "2", "3"}));
+}
+
 // A section text carries line breaks and backslashes of its keys and values escaped: a value with a line
 // break in it is one value, never a further key, and goes back to the storage as it came.
 TEST(OptionStore, ALineBreakInAValueStaysInIt) {

@@ -43,14 +43,35 @@ begin
     Result := '"' + Result + Copy(Text, Length(Text) - Backslashes + 1, Backslashes) + '"';
 end;
 
+// Whether Text holds a double quote after an odd number of backslashes, which the make tool's command line
+// reads as a double quote of the argument (\" in \"1.0\"). After an even number the backslashes are the
+// text's own and the quote is one too: "a\\" is a C string that ends in a backslash.
+function HoldsEscapedQuote(Text: String): Boolean;
+var
+  I, Backslashes: Integer;
+begin
+  Result := False;
+  Backslashes := 0;
+  for I := 1 to Length(Text) do
+  begin
+    if (Text[I] = '"') and (Backslashes mod 2 = 1) then
+      Result := True;
+    if Text[I] = '\' then
+      Backslashes := Backslashes + 1
+    else
+      Backslashes := 0;
+  end;
+end;
+
 // A define as one argument of the compiler. Value is the macro's text as the program reads it, so "1.0" in
-// double quotes is a string. A value that holds \" is taken as already written for the make tool's command
-// line (VERSION=\"1.0\"), as project files have given a string before.
+// double quotes is a string. A value that holds \" (a double quote after an odd number of backslashes) is
+// taken as already written for the make tool's command line (VERSION=\"1.0\"), as project files have given a
+// string before.
 function DefineArgument(Name, Value: String): String;
 begin
   if Value = '' then
     Result := ArgumentText('-D' + Name)
-  else if Pos('\"', Value) &gt; 0 then
+  else if HoldsEscapedQuote(Value) then
     Result := '-D' + Name + '=' + Value
   else
     Result := ArgumentText('-D' + Name + '=' + Value);
