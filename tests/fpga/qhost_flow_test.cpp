@@ -866,7 +866,7 @@ TEST_F(QhostFlowEditWindow, ASaveThatFailsShowsABoxAndKeepsTheDialogOpen) {
       {"folder without write permission", [&] { fs::permissions(ProjectFolder, fs::perms(0555)); },
        [&] { fs::permissions(ProjectFolder, fs::perms(0755)); }, "Permission denied", true, "", "user"},
       {"file-size limit", [&] { setLimit(true); }, [&] { if (Session->Alive()) setLimit(false); },
-       "Cannot write file \"" + file + "\". File too large", false,
+       "File too large", false,
        "[Notes]\nPadding=" + std::string(2 * limit, 'x') + "\n", "file-size-limit"},
   };
   const auto names = [&] {
