@@ -1170,6 +1170,66 @@ void TBinProg::IndexGetHolding(const TCode& d, const Variant& base, const Varian
   }
 }
 
+// The general forms of an element read and an element write, out of the run so that their locals and calls
+// cost the hot handlers nothing (the run is out: FFrame is its frame).
+void TBinProg::ElementGet(const TCode& d, void* const* general) {
+  char* const gb = reinterpret_cast<char*>(FStatics.data()) - kStaticOperand;
+  Variant* const fp = FFrame;
+  Variant scratch[2];
+  const Variant* index[kMostIndexes];
+  int32_t count = d.Form == fIndexGet2 ? 2 : 1;
+  if (d.Form == fIndexGetN) {
+    count = d.B;
+    index[0] = &scratch[0];  // no index at all: the first reads Empty
+    for (int32_t k = 0; k < std::min(count, kMostIndexes); ++k) index[k] = OV(FLists[static_cast<size_t>(d.X + k)]);
+  } else {
+    index[0] = OV(d.B);
+    if (count == 2) index[1] = OV(d.X);
+    ShiftIndexes(d, index, scratch);
+  }
+  // the array an element read before it kept for it, where that read ran code
+  Variant keptBase;
+  const Variant* base = OV(d.A);
+  if (UNLIKELY(!FKept.empty()) && TakeKept(&d, 2, keptBase)) base = &keptBase;
+  Variant r;
+  if (UNLIKELY(!FHeldReads.empty())) {
+    IndexGetHolding(d, *base, index, count, r, general);
+  } else if (d.Form == fIndexGet2 || d.Form == fIndexGetN || !DefaultElement(d, *base, index[0], nullptr, &r)) {
+    IndexGet(*base, index, count, r);
+  }
+  OV(d.D)->MoveFrom(r);
+}
+
+void TBinProg::ElementPut(const TCode& d) {
+  char* const gb = reinterpret_cast<char*>(FStatics.data()) - kStaticOperand;
+  Variant* const fp = FFrame;
+  Variant scratch[2];
+  const Variant* index[kMostIndexes];
+  int32_t count = d.Form == fIndexPut2 ? 2 : 1;
+  TOperand value = d.Form == fIndexPut2 ? d.X : d.B;
+  // the indexes an element read that ran code kept for this write
+  Variant kept[2];
+  uint8_t held = 0;
+  if (!FKept.empty()) {
+    for (uint8_t k = 0; k < 2; ++k)
+      if (TakeKept(&d, k, kept[k])) held |= static_cast<uint8_t>(1 << k);
+    DropHeld();
+  }
+  if (d.Form == fIndexPutN) {
+    count = d.B - 1;
+    // no index at all: the first is the value, as the list holds it
+    for (int32_t k = 0; k < std::min(std::max(count, 1), kMostIndexes); ++k)
+      index[k] = OV(FLists[static_cast<size_t>(d.X + k)]);
+    value = FLists[static_cast<size_t>(d.X + count)];
+  } else {
+    index[0] = held & 1 ? &kept[0] : OV(d.A);
+    if (count == 2) index[1] = held & 2 ? &kept[1] : OV(d.B);
+    ShiftIndexes(d, index, scratch);
+  }
+  if (d.Form != fIndexPut || !DefaultElement(d, *OV(d.D), index[0], OV(value), nullptr))
+    IndexPut(*OV(d.D), index, count, *OV(value));
+}
+
 void TBinProg::Execute(bool threadOnly) {
   // the general form of each form, and its kind forms (I, R, T, B) in each operand mode (F, S, V)
   static void* kGeneral[kFormCount];
@@ -1662,33 +1722,11 @@ void TBinProg::Execute(bool threadOnly) {
           L_IndexGetN:
           L_IndexGetAny: {
             OUT;
-            Variant scratch[2];
-            const Variant* index[kMostIndexes];
-            int32_t count = d->Form == fIndexGet2 ? 2 : 1;
-            if (d->Form == fIndexGetN) {
-              count = d->B;
-              index[0] = &scratch[0];  // no index at all: the first reads Empty
-              for (int32_t k = 0; k < std::min(count, kMostIndexes); ++k) index[k] = OV(FLists[static_cast<size_t>(d->X + k)]);
-            } else {
-              index[0] = OV(d->B);
-              if (count == 2) index[1] = OV(d->X);
-              ShiftIndexes(*d, index, scratch);
-            }
-            // the array an element read before it kept for it, where that read ran code
-            Variant keptBase;
-            const Variant* base = OV(d->A);
-            if (UNLIKELY(!FKept.empty()) && TakeKept(d, 2, keptBase)) base = &keptBase;
-            Variant r;
-            if (UNLIKELY(!FHeldReads.empty())) {
-              IndexGetHolding(*d, *base, index, count, r, kGeneral);
-            } else if (d->Form == fIndexGet2 || d->Form == fIndexGetN || !DefaultElement(*d, *base, index[0], nullptr, &r)) {
-              IndexGet(*base, index, count, r);
-            }
-            OV(d->D)->MoveFrom(r);
+            ElementGet(*d, kGeneral);
             if (UNLIKELY(d->Spare >= 16)) HAND_ON(true);
             BACK;
             CHECK_STOP;
-            NEXT_OUT;
+            NEXT;
           }
           L_IndexPut: {
             // an element of an unshared one-dimensional array, a value that is no array (the indexes an element
@@ -1730,34 +1768,10 @@ void TBinProg::Execute(bool threadOnly) {
           L_IndexPutN:
           L_IndexPutAny: {
             OUT;
-            Variant scratch[2];
-            const Variant* index[kMostIndexes];
-            int32_t count = d->Form == fIndexPut2 ? 2 : 1;
-            TOperand value = d->Form == fIndexPut2 ? d->X : d->B;
-            // the indexes an element read that ran code kept for this write
-            Variant kept[2];
-            uint8_t held = 0;
-            if (!FKept.empty()) {
-              for (uint8_t k = 0; k < 2; ++k)
-                if (TakeKept(d, k, kept[k])) held |= static_cast<uint8_t>(1 << k);
-              DropHeld();
-            }
-            if (d->Form == fIndexPutN) {
-              count = d->B - 1;
-              // no index at all: the first is the value, as the list holds it
-              for (int32_t k = 0; k < std::min(std::max(count, 1), kMostIndexes); ++k)
-                index[k] = OV(FLists[static_cast<size_t>(d->X + k)]);
-              value = FLists[static_cast<size_t>(d->X + count)];
-            } else {
-              index[0] = held & 1 ? &kept[0] : OV(d->A);
-              if (count == 2) index[1] = held & 2 ? &kept[1] : OV(d->B);
-              ShiftIndexes(*d, index, scratch);
-            }
-            if (d->Form != fIndexPut || !DefaultElement(*d, *OV(d->D), index[0], OV(value), nullptr))
-              IndexPut(*OV(d->D), index, count, *OV(value));
+            ElementPut(*d);
             BACK;
             CHECK_STOP;
-            NEXT_OUT;
+            NEXT;
           }
 // Integer indexes into an array of variants: the array is the form's other operand, the indexes and the result
 // or value its own variables (not through a reference: a by-reference operand takes the V mode); SHIFTS the

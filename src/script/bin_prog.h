@@ -362,6 +362,9 @@ class TBinProg {
   bool TakeKept(const TCode* user, uint8_t field, Variant& into);
   void IndexGetHolding(const TCode& d, const Variant& base, const Variant* const* index, int32_t count, Variant& result,
                        void* const* general);
+  // The general forms of an element read and write (general: the machine's general handlers, by form).
+  void ElementGet(const TCode& d, void* const* general);
+  void ElementPut(const TCode& d);
 
   TDelphiRunner* FRunner;
   std::vector<Variant> FConsts;
