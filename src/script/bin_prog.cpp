@@ -386,7 +386,8 @@ bool TBinProg::TakeKept(const TCode* user, uint8_t field, Variant& into) {
 void TBinProg::ShiftIndexes(const TCode& d, const Variant** index, Variant* scratch) {
   const bool two = d.Form == fIndexGet2 || d.Form == fIndexPut2;
   for (int k = 0; k < (two ? 2 : 1); ++k) {
-    const int32_t by = static_cast<int32_t>(two ? (k ? HighShift(d) : LowShift(d)) : d.X);
+    const bool test = d.Form >= fElemShort && d.Form <= fElemAndIf;  // an element test keeps its own in Shift
+    const int32_t by = static_cast<int32_t>(two ? (k ? HighShift(d) : LowShift(d)) : test ? d.Shift : d.X);
     if (by == 0) continue;
     try {
       scratch[k].Assign(*index[k]);
@@ -1175,6 +1176,14 @@ void TBinProg::IndexGetHolding(const TCode& d, const Variant& base, const Varian
 void TBinProg::ElementGet(const TCode& d, void* const* general) {
   char* const gb = reinterpret_cast<char*>(FStatics.data()) - kStaticOperand;
   Variant* const fp = FFrame;
+  Variant r;
+  ElementRead(d, general, r);
+  OV(d.D)->MoveFrom(r);
+}
+
+void TBinProg::ElementRead(const TCode& d, void* const* general, Variant& r) {
+  char* const gb = reinterpret_cast<char*>(FStatics.data()) - kStaticOperand;
+  Variant* const fp = FFrame;
   Variant scratch[2];
   const Variant* index[kMostIndexes];
   int32_t count = d.Form == fIndexGet2 ? 2 : 1;
@@ -1191,13 +1200,58 @@ void TBinProg::ElementGet(const TCode& d, void* const* general) {
   Variant keptBase;
   const Variant* base = OV(d.A);
   if (UNLIKELY(!FKept.empty()) && TakeKept(&d, 2, keptBase)) base = &keptBase;
-  Variant r;
   if (UNLIKELY(!FHeldReads.empty())) {
     IndexGetHolding(d, *base, index, count, r, general);
   } else if (d.Form == fIndexGet2 || d.Form == fIndexGetN || !DefaultElement(d, *base, index[0], nullptr, &r)) {
     IndexGet(*base, index, count, r);
   }
-  OV(d.D)->MoveFrom(r);
+}
+
+int TBinProg::ElementTest(const TCode& d, void* const* general) {
+  char* const gb = reinterpret_cast<char*>(FStatics.data()) - kStaticOperand;
+  Variant* const fp = FFrame;
+  Variant e;
+  ElementRead(d, general, e);
+  const int32_t at = static_cast<int32_t>(&d - FCode.data());
+  const TElementTest& srcs = *std::lower_bound(FElementTests.begin(), FElementTests.end(), at,
+                                               [](const TElementTest& x, int32_t a) { return x.At < a; });
+  Variant* const acc = OV(d.D);
+  bool booleans = e.IsBoolean() && (d.Form == fElemShort || acc->IsBoolean());
+  auto falseLike = [](const Variant& v) { return (v.IsBoolean() && !v.RawBool()) || (v.IsFastInt() && v.RawInt() == 0); };
+  if (d.Form == fElemShort) {
+    // the read's value is the `not`'s operand and result, as the two forms had it
+    acc->MoveFrom(e);
+    if (d.Flags & 1) {
+      FRaisedAt = srcs.Not;
+      VarNot(*acc);
+      FRaisedAt = -1;
+    }
+    return falseLike(*acc) | booleans << 1;
+  }
+  if (d.Flags & 1) {
+    FRaisedAt = srcs.Not;
+    VarNot(e);
+  }
+  FRaisedAt = srcs.And;
+  if (d.Form == fElemAndShort) {
+    VarBinaryOp(*acc, e, TVarOp::And);
+    FRaisedAt = -1;
+    return falseLike(*acc) | booleans << 1;
+  }
+  // JumpIfFalseAnd's test
+  Variant t;
+  t.Assign(*acc);
+  VarBinaryOp(t, e, TVarOp::And);
+  bool jump;
+  if (t.IsBoolean()) {
+    jump = !t.RawBool();
+  } else {
+    FRaisedAt = srcs.If;
+    VarNot(t);
+    jump = t.AsBoolean();
+  }
+  FRaisedAt = -1;
+  return jump | booleans << 1;
 }
 
 void TBinProg::ElementPut(const TCode& d) {
@@ -1281,6 +1335,8 @@ void TBinProg::Execute(bool threadOnly) {
     // element forms whose indexes carry displacements (modes 8 .. 13): the same modes adding them
     KIND_AT(IndexGet, 0, I, 8, D) KIND_AT(IndexGet2, 0, I, 8, D) KIND_AT(IndexPut, 0, I, 8, D)
     KIND_AT(IndexPut2, 0, I, 8, D) KIND_AT(IndexGet, 2, T, 8, D)
+    // the element tests add their displacement in every mode
+    KIND_AT(ElemShort, 3, B, 8, ) KIND_AT(ElemAndShort, 3, B, 8, ) KIND_AT(ElemAndIf, 3, B, 8, )
 #undef KIND_AT
     // the carry handlers, named by the field that takes a value, whether the result goes on, and K
 #define CARRY(name, in, out, k)                                          \
@@ -2030,6 +2086,64 @@ void TBinProg::Execute(bool threadOnly) {
   }
           MODES(NOT_TEST, NotJumpIfFalseShort)
 #undef NOT_TEST
+          L_ElemShort:
+          L_ElemAndShort:
+          L_ElemAndIf: {
+            OUT;
+            const int r = ElementTest(*d, kGeneral);
+            BACK;
+            CHECK_STOP;
+            if ((r & 2) && !FPlain && d->Spare < 16) const_cast<TCode*>(d)->Handler = kKinds[d->Form][3][d->Spare];
+            if (r & 1) JUMP(TARGET(d));
+            NEXT_OUT;
+          }
+// the element, a Boolean of a one-dimensional array of variants (BB) at an integer index (DA), into X (not'ed
+// when Flags bit 0 says so); anything else goes to the general form
+#define ELEMENT_BOOLEAN(GEN, DA, BB, X)                                                                  \
+  bool X;                                                                                                \
+  {                                                                                                      \
+    const Variant* const base_ = BB(d->A);                                                               \
+    const Variant* const index_ = DA(d->B);                                                             \
+    if (UNLIKELY(base_->VType() != (varArray | varVariant) || !index_->IsFastInt())) goto GEN;          \
+    const TVarArray* const a_ = base_->RawArray();                                                      \
+    const uint64_t k_ = static_cast<uint64_t>(int64_t{index_->RawInt()} + d->Shift - a_->Near[0].Low);  \
+    if (UNLIKELY(a_->Dims != 1 || k_ >= static_cast<uint64_t>(a_->Near[0].Count))) goto GEN;            \
+    const Variant& e_ = a_->Data[k_];                                                                   \
+    if (UNLIKELY(!e_.IsBoolean())) goto GEN;                                                            \
+    X = e_.RawBool() != static_cast<bool>(d->Flags & 1);                                                \
+  }
+#define ELEM_SHORT(M, DA, BB, NAME)                                    \
+  L_##NAME##_B##M: {                                                   \
+    ELEMENT_BOOLEAN(L_##NAME, DA, BB, x)                               \
+    DA(d->D)->SetBool(x);                                              \
+    if (!x) JUMP(TARGET(d));                                           \
+    NEXT;                                                              \
+  }
+#define ELEM_AND_SHORT(M, DA, BB, NAME)                                \
+  L_##NAME##_B##M: {                                                   \
+    Variant* const acc = DA(d->D);                                     \
+    if (UNLIKELY(!acc->IsBoolean())) goto L_##NAME;                    \
+    ELEMENT_BOOLEAN(L_##NAME, DA, BB, x)                               \
+    const bool r = acc->RawBool() && x;                                \
+    acc->SetBool(r);                                                   \
+    if (!r) JUMP(TARGET(d));                                           \
+    NEXT;                                                              \
+  }
+#define ELEM_AND_IF(M, DA, BB, NAME)                                   \
+  L_##NAME##_B##M: {                                                   \
+    const Variant* const acc = DA(d->D);                               \
+    if (UNLIKELY(!acc->IsBoolean())) goto L_##NAME;                    \
+    ELEMENT_BOOLEAN(L_##NAME, DA, BB, x)                               \
+    if (!(acc->RawBool() && x)) JUMP(TARGET(d));                       \
+    NEXT;                                                              \
+  }
+          MODES(ELEM_SHORT, ElemShort)
+          MODES(ELEM_AND_SHORT, ElemAndShort)
+          MODES(ELEM_AND_IF, ElemAndIf)
+#undef ELEM_SHORT
+#undef ELEM_AND_SHORT
+#undef ELEM_AND_IF
+#undef ELEMENT_BOOLEAN
           L_JumpIfTrueShort: {
             const Variant* const a = OV(d->A);
             if ((a->IsBoolean() && a->RawBool()) || (a->IsFastInt() && a->RawInt() == -1)) JUMP(TARGET(d));

@@ -364,6 +364,10 @@ class TBinProg {
                        void* const* general);
   // The general forms of an element read and write (general: the machine's general handlers, by form).
   void ElementGet(const TCode& d, void* const* general);
+  void ElementRead(const TCode& d, void* const* general, Variant& into);
+  // The general form of an element test (ElemShort, ElemAndShort, ElemAndIf): bit 0 of the result, jump; bit 1,
+  // the values met were those of its Boolean form.
+  int ElementTest(const TCode& d, void* const* general);
   void ElementPut(const TCode& d);
 
   TDelphiRunner* FRunner;
@@ -380,6 +384,12 @@ class TBinProg {
   // stack code took of them and the write: a read that runs code (a default property) keeps the indexes first.
   // By the read's place in the code, with the write's and which of its indexes (bit 0, bit 1).
   std::vector<THeldRead> FHeldReads;
+  // The element tests by their place in the code, with the raw instructions of the `not`, the `and` and the `if`
+  // they stand for besides the read (-1: none), whose errors they raise.
+  struct TElementTest {
+    int32_t At, Not, And, If;
+  };
+  std::vector<TElementTest> FElementTests;
   std::vector<Variant> FStatics;     // the globals, then the constants, then numbers the translation made
   int32_t FGlobalCount = 0;
   size_t FTempStatics = 0;  // the statics from here on: temporaries of the main block and of the unit's start

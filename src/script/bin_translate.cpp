@@ -64,7 +64,8 @@ bool Holds(const std::vector<uint64_t>& s, int32_t t) {
 bool RunsCode(TForm f) {
   switch (f) {
     case fCall: case fCallName: case fCallValue: case fIndexGet: case fIndexGet2: case fIndexGetN: case fIndexPut:
-    case fIndexPut2: case fIndexPutN: case fEvaluate: case fUseUnit:
+    case fIndexPut2: case fIndexPutN: case fEvaluate: case fUseUnit: case fElemShort: case fElemAndShort:
+    case fElemAndIf:
       return true;
     default: return false;
   }
@@ -175,6 +176,7 @@ class TTranslator {
     int32_t Shift[2] = {0, 0};  // an element form's indexes' displacements
     uint8_t Carry = 0;          // a carried result: the field that takes one (bits 4-5), one handed on (bit 6)
     bool DropBase = false;      // an element read whose base, a temporary read by nothing after, is let go at once
+    int32_t Fused[3] = {-1, -1, -1};  // an element test's: the raw instructions of its `not`, `and` and `if`
   };
   // A routine's code: nodes [First, End) and what the data flow works on.
   struct TRoutine {
@@ -232,6 +234,7 @@ class TTranslator {
   bool Thread(TRoutine& r);
   bool Fuse(TRoutine& r);
   void Displace(TRoutine& r);
+  void ElementTests(TRoutine& r);
   void Carry(TRoutine& r, const std::vector<int32_t>& members, const std::vector<std::vector<uint64_t>>& after);
   void StaticTemps(TRoutine& r);
   void CompactFrame(TRoutine& r);
@@ -350,6 +353,7 @@ void TTranslator::Translate() {
       Liveness(r);
     }
     Displace(r);
+    ElementTests(r);
     CompactFrame(r);
   }
   std::sort(P.FShiftFrom.begin(), P.FShiftFrom.end());
@@ -1594,12 +1598,6 @@ void TTranslator::Displace(TRoutine& r) {
 
 // ---------------------------------------------------------------- carried results
 
-// A form whose result, a temporary, only the form right after it reads (once, as an integer operand of an
-// integer operation or comparison, or as the value an element write stores) hands it over in a register instead
-// of its slot: the two lie in one block, so nothing comes between them, and the temporary is read by nothing
-// after. The forms that hand on: the integer operations and the element reads; those that take: the integer
-// operations and the comparisons and compare-and-branches (either operand) and the element writes (the value).
-// Either side's general form writes or reads the slot as always.
 void TTranslator::Carry(TRoutine& r, const std::vector<int32_t>& members, const std::vector<std::vector<uint64_t>>& after) {
   if (FormsMode() != TFormsMode::Fast) return;  // the general forms alone: nothing is handed over
   auto operation = [](const TNode& n) {
@@ -1650,6 +1648,106 @@ void TTranslator::Carry(TRoutine& r, const std::vector<int32_t>& members, const 
   }
 }
 
+// ---------------------------------------------------------------- element tests
+
+// An element read (one index) whose value only the test of an `and` after it reads, with a `not` between or
+// not, is one form with the forms it feeds: the short cut of an `and` it is the left side of (ElemShort), the
+// `and` of a chain and its short cut (ElemAndShort), the `and` that only an `if` reads (ElemAndIf). The forms
+// keep every step of the ones they stand for (the read, the `not`, the `and` and the test, each with its errors);
+// their Boolean forms make no value of the element. A read that keeps values for others or has values kept for
+// it, lets go of its array or hands its result on stays as it is.
+void TTranslator::ElementTests(TRoutine& r) {
+  if (r.Temps == 0 || LiveOut.size() != BlockStart.size()) return;
+  std::vector<uint8_t> target(static_cast<size_t>(r.End - r.First) + 1, 0);
+  for (int32_t i = Live(r, r.First); i < r.End; i = Next(r, i)) {
+    const TNode& n = Nodes[static_cast<size_t>(i)];
+    if (n.Target >= r.First && n.Target < r.End && n.Form != fCall) target[static_cast<size_t>(Live(r, n.Target) - r.First)] = 1;
+  }
+  auto alone = [&](int32_t i) {  // only the node before leads to it
+    return i < r.End && !target[static_cast<size_t>(i - r.First)] && !Pinned[static_cast<size_t>(Nodes[static_cast<size_t>(i)].Src)];
+  };
+  // temporary t is read by nothing after node i before it is written again
+  auto deadAfter = [&](int32_t i, int32_t t) {
+    const int32_t b = BlockOf[static_cast<size_t>(i - r.First)];
+    for (int32_t k = Next(r, i); k < r.End && BlockOf[static_cast<size_t>(k - r.First)] == b; k = Next(r, k)) {
+      TNode& m = Nodes[static_cast<size_t>(k)];
+      bool read = false;
+      ForEachRead(m, [&](TOperand& o, bool) { read = read || Temp(r, o) == t; });
+      if (read) return false;
+      if ((kForms[m.Form].Writes & kFieldD) && Temp(r, m.Op[0]) == t) return true;
+    }
+    return b >= 0 && !Holds(LiveOut[static_cast<size_t>(b)], t);
+  };
+  auto held = [&](int32_t i) {
+    return std::any_of(Held.begin(), Held.end(), [&](const THeldNodes& h) { return h.Get == i || h.Put == i; });
+  };
+  for (int32_t i = Live(r, r.First); i < r.End; i = Next(r, i)) {
+    TNode& n = Nodes[static_cast<size_t>(i)];
+    const int32_t t = Temp(r, n.Op[0]);
+    // (a read that hands its result to the `and` after it: the `and` goes into the form)
+    if (n.Form != fIndexGet || t < 0 || n.DropBase || (n.Carry && n.Carry != 0x40) || n.Shift[0] < -128 ||
+        n.Shift[0] > 127 || held(i))
+      continue;
+    const TOperand e = n.Op[0];
+    int32_t j = Next(r, i);
+    if (!alone(j)) continue;
+    int32_t notSrc = -1;
+    if (const TNode& m = Nodes[static_cast<size_t>(j)]; m.Form == fNotJumpIfFalseShort && m.Op[0] == e && m.Op[1] == e) {
+      // `not X[I] and ...`: the `not` took the short cut in already
+      n.Form = fElemShort;
+      n.Flags = 1;
+      n.Fused[0] = m.Src;
+      n.Target = m.Target;
+      Nodes[static_cast<size_t>(j)].Dead = true;
+      continue;
+    }
+    if (const TNode& m = Nodes[static_cast<size_t>(j)]; m.Form == fNot && m.Op[0] == e && m.Op[1] == e) {
+      notSrc = m.Src;
+      j = Next(r, j);
+      if (!alone(j)) continue;
+    }
+    TNode& m = Nodes[static_cast<size_t>(j)];
+    if (n.Carry && (notSrc >= 0 || m.Form != fAnd)) continue;
+    std::vector<int32_t> gone;
+    if (m.Form == fJumpIfFalseShort && m.Op[1] == e && notSrc < 0) {
+      // `X[I] and ...`
+      n.Form = fElemShort;
+      n.Target = m.Target;
+      gone = {j};
+    } else if (m.Form == fAnd && !(m.Flags & 0x40) && m.Carry == (n.Carry ? 2 << 4 : 0) && m.Op[2] == e && m.Op[0] == m.Op[1] &&
+               Temp(r, m.Op[0]) != t && deadAfter(j, t)) {
+      const int32_t k = Next(r, j);
+      if (!alone(k)) continue;
+      const TNode& test = Nodes[static_cast<size_t>(k)];
+      if (test.Form != fJumpIfFalseShort || test.Op[1] != m.Op[0]) continue;
+      n.Form = fElemAndShort;
+      n.Op[0] = m.Op[0];
+      n.Fused[1] = m.Src;
+      n.Target = test.Target;
+      gone = {j, k};
+    } else if (m.Form == fJumpIfFalseAnd && m.Op[2] == e && m.Op[1] != e && deadAfter(j, t)) {
+      n.Form = fElemAndIf;
+      n.Op[0] = m.Op[1];
+      n.Fused[1] = m.Src;
+      n.Fused[2] = m.Int;
+      n.Target = m.Target;
+      gone = {j};
+    } else {
+      continue;
+    }
+    n.Flags = notSrc >= 0;
+    n.Fused[0] = notSrc;
+    n.Carry = 0;
+    for (int32_t k = Next(r, i); k <= gone.back(); k = Next(r, k)) Nodes[static_cast<size_t>(k)].Dead = true;
+  }
+}
+
+// A form whose result, a temporary, only the form right after it reads (once, as an integer operand of an
+// integer operation or comparison, or as the value an element write stores) hands it over in a register instead
+// of its slot: the two lie in one block, so nothing comes between them, and the temporary is read by nothing
+// after. The forms that hand on: the integer operations and the element reads; those that take: the integer
+// operations and the comparisons and compare-and-branches (either operand) and the element writes (the value).
+// Either side's general form writes or reads the slot as always.
 // ---------------------------------------------------------------- temporaries among the statics
 
 // A routine that runs once at a time (the main block, the unit's start) keeps its temporaries among the statics,
@@ -1724,6 +1822,7 @@ void TTranslator::Emit() {
   std::vector<int32_t> at(Nodes.size() + 1, 0);
   std::vector<TCode>& code = P.FCode;
   code.clear();
+  P.FElementTests.clear();
   code.reserve(Nodes.size() + 2);
   // a form of node i (or one that goes with it)
   auto lay = [&](const TNode& n, size_t i) {
@@ -1787,6 +1886,13 @@ void TTranslator::Emit() {
       case fJumpIfFalseAnd:
         c.D = n.Int;
         break;
+      case fElemShort:
+      case fElemAndShort:
+      case fElemAndIf:
+        c.X = 0;
+        c.Shift = static_cast<int8_t>(n.Shift[0]);
+        P.FElementTests.push_back({static_cast<int32_t>(code.size()), n.Fused[0], n.Fused[1], n.Fused[2]});
+        break;
       case fCall:
         c.A = n.Count > 0 ? P.FLists[static_cast<size_t>(n.List)] : kNoOperand;
         c.B = n.Count > 1 ? P.FLists[static_cast<size_t>(n.List) + 1] : kNoOperand;
@@ -1811,6 +1917,7 @@ void TTranslator::Emit() {
       else if (IsBranch(n.Form)) own = {c.A}, other = {c.B};
       else if (n.Form == fMove || IsFor(n.Form)) own = {c.D}, other = {c.A};
       else if (n.Form == fIndexGet) own = {c.D, c.B}, other = {c.A};  // the array apart
+      else if (n.Form >= fElemShort && n.Form <= fElemAndIf) own = {c.D, c.B}, other = {c.A};
       else if (n.Form == fIndexGet2) own = {c.D, c.B, c.X}, other = {c.A};
       else if (n.Form == fIndexPut) own = {c.A, c.B}, other = {c.D};
       else if (n.Form == fIndexPut2) own = {c.A, c.B, c.X}, other = {c.D};

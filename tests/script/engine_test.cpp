@@ -1096,8 +1096,9 @@ TEST(Engine, NotXAndAConditionTakeTheSameTestsEitherWayRound) {
   };
   const std::vector<TForm> notFirst = forms("not Done[I] and (Dist[I] < Best)");
   const std::vector<TForm> notLast = forms("(Dist[I] < Best) and not Done[I]");
-  // where the comparison fails, `not Done[I] and False` has a test of its own (for a Null, which fails it)
-  EXPECT_EQ(notFirst.size(), notLast.size() + 1);
+  // where the comparison fails, `not Done[I] and False` has a test of its own (for a Null, which fails it); the
+  // element read and its `not` are one form either way, on the right of the comparison with the `and` test too
+  EXPECT_EQ(notFirst.size(), notLast.size() + 2);
   auto among = [](const std::vector<TForm>& code, TForm from, TForm to) {
     return std::count_if(code.begin(), code.end(), [&](TForm f) { return f >= from && f <= to; });
   };
@@ -1108,6 +1109,147 @@ TEST(Engine, NotXAndAConditionTakeTheSameTestsEitherWayRound) {
     EXPECT_EQ(among(*code, fCmpEQ, fCmpGE), 0);
     EXPECT_EQ(among(*code, fBrEQ, fBrNotGE), 2);
   }
+}
+
+// A chain of `and` over element reads, with `not` or without, is one form a test: the read, its `not`, the `and`
+// and the short cut (or the `if`'s test) together, with no Boolean made of an element.
+TEST(Engine, AChainOfElementTestsIsOneFormATest) {
+  auto forms = [](const std::string& condition) {
+    TScript s("var Column: array[0..9] of Boolean; Down, Up: array[0..18] of Boolean;\n"
+              "function Count(R); var C, N;\n"
+              "begin N := 0; for C := 0 to 9 do if " + condition + " then N := N + 1; Result := N; end;\n");
+    s.Call("Count", {Variant(3)});  // the program is made at the first call
+    auto* runner = dynamic_cast<TDelphiRunner*>(s.S.GetRunner());
+    std::vector<TForm> out;
+    for (const TCode& c : runner->Program()->Code()) out.push_back(static_cast<TForm>(c.Form));
+    return out;
+  };
+  for (const char* condition : {"not Column[C] and not Down[R + C] and not Up[R - C + 9]",
+                                "Column[C] and Down[R + C] and Up[R - C + 9]"}) {
+    const std::vector<TForm> code = forms(condition);
+    for (TForm f : {fIndexGet, fNot, fAnd, fNotJumpIfFalseShort, fJumpIfFalseShort, fJumpIfFalseAnd, fJumpIfFalse})
+      EXPECT_EQ(std::count(code.begin(), code.end(), f), 0) << condition << ": form " << static_cast<int>(f);
+    for (TForm f : {fElemShort, fElemAndShort, fElemAndIf})
+      EXPECT_EQ(std::count(code.begin(), code.end(), f), 1) << condition << ": form " << static_cast<int>(f);
+  }
+}
+
+// Element reads in chains of `and`, with `not` or without, first, in the middle and last, decide as the variant
+// rules say for values of every kind, fail where they fail, leave the right side unread where the left side
+// decides, and give the value the rules give, in every way of running and saved and loaded.
+TEST(Engine, ElementTestsInAndChainsOnValuesOfEveryKind) {
+  const char* text =
+      "var A: array[0..3] of Variant; B: array[0..3] of Boolean; Calls;\n"
+      "procedure Put(X); begin A[0] := X; B[0] := False; B[1] := False; end;\n"
+      "function Side(I); begin Calls := Calls + 1; Result := I; end;\n"
+      "function Probe; begin\n"
+      "  Result := '';\n"
+      "  try if not A[0] and not B[0] then Result := Result + 'T' else Result := Result + 'F'; except Result := Result + 'E'; end;\n"
+      "  try if A[0] and not B[0] then Result := Result + 'T' else Result := Result + 'F'; except Result := Result + 'E'; end;\n"
+      "  try if not B[0] and not A[0] and not B[1] then Result := Result + 'T' else Result := Result + 'F'; except Result := Result + 'E'; end;\n"
+      "  try if not B[0] and not B[1] and not A[0] then Result := Result + 'T' else Result := Result + 'F'; except Result := Result + 'E'; end;\n"
+      "end;\n"
+      "function Value; begin Result := not B[0] and not A[0] and not B[1]; end;\n"
+      "function Unread; begin\n"
+      "  Calls := 0;\n"
+      "  try if not A[0] and not B[Side(0)] then Calls := Calls + 10; except end;\n"
+      "  try if A[0] and not B[Side(1)] then Calls := Calls + 100; except end;\n"
+      "  Result := Calls;\n"
+      "end;\n";
+  // Probe: not X and True; X and True; True and not X and True; True and True and not X (B's elements are False).
+  // Unread: a call of Side where `not X`, and one where X, does not decide its `and`, plus 10 and 100 where the
+  // `if` went on.
+  const struct {
+    Variant X;
+    const char* Probe;
+    Variant Value;
+    int32_t Unread;
+  } cases[] = {
+      {Variant(true), "FTFF", Variant(false), 1 + 100},
+      {Variant(false), "TFTT", Variant(true), 1 + 10},
+      {Variant(0), "TFTT", Variant(-1), 1 + 10},           // not 0 is -1, which an `if` takes as true; 0 and .. is 0
+      {Variant(-1), "FTFF", Variant(0), 1 + 100},          // not -1 is 0, which decides the `and`
+      {Variant(5), "FFFF", Variant(-6), 2},            // not 5 is -6; 5 and True is 5: neither is -1
+      {Variant("True"), "FEFF", Variant(false), 1},        // not 'True' is False; 'True' and True is no number
+      {Variant("abc"), "EEEE", Variant(), 1},              // no Boolean, no number
+      {Variant(1.5), "FFFF", Variant(-3), 2},          // 1.5 is 2: not 2 is -3; 2 and True is 2
+      {Variant::Int64(-1), "FTFF", Variant::Int64(0), 2 + 100},  // an Int64 0 is no integer 0: no short cut
+      {Variant::Null(), "EEEE", Variant::Null(), 2},  // not Null is Null; Null and anything is Null
+      {Variant(), "TFTT", Variant(-1), 2 + 10},            // not Empty is -1; Empty and True is 0
+  };
+  InEachWay(kEveryWay, text, [&](TScript& s, const TWay& way) {
+    for (const auto& c : cases) {
+      const std::string name = "case " + std::to_string(&c - cases) + ", " + way.Name;
+      s.Call("Put", {c.X});
+      EXPECT_EQ(s.Call("Probe").AsString(), c.Probe) << name;
+      if (std::string(c.Probe) != "EEEE") {
+        const Variant v = s.Call("Value");
+        EXPECT_EQ(v.VType(), c.Value.VType()) << name;
+        EXPECT_TRUE(VarEquals(v, c.Value)) << name << " gave " << v.AsString();
+      }
+      EXPECT_EQ(s.Call("Unread").AsInteger(), c.Unread) << name;
+    }
+    EXPECT_TRUE(s.Errors.empty()) << way.Name << ": " << (s.Errors.empty() ? "" : s.Errors[0]);
+  });
+}
+
+// An element test whose read, `not` or `and` fails reports the error of the form that failed, where the plain
+// way (one form for each instruction of the stack code) reports it.
+TEST(Engine, ElementTestsFailWhereTheirReadNotOrAndFails) {
+  const char* text =
+      "var A: array[0..3] of Variant; N;\n"
+      "procedure Put(I, X); begin A[I] := X; end;\n"
+      "function Chain(I, J, K);\n"
+      "begin\n"
+      "  if not A[I]\n"
+      "    and not A[J]\n"
+      "    and not A[K] then Result := 1 else Result := 0;\n"
+      "end;\n"
+      "function Plain(I, J, K);\n"
+      "begin\n"
+      "  if A[I]\n"
+      "    and A[J]\n"
+      "    and A[K] then Result := 1 else Result := 0;\n"
+      "end;\n"
+      "function NotAnArray(I); begin if not N[I] and not A[I] then Result := 1 else Result := 0; end;\n";
+  const struct {
+    const char* Routine;
+    std::vector<Variant> Args;
+    const char* Message;
+  } cases[] = {
+      {"Chain", {Variant(9), Variant(0), Variant(1)}, "Variant or safe array index out of bounds"},
+      {"Chain", {Variant(0), Variant(-1), Variant(1)}, "Variant or safe array index out of bounds"},
+      {"Chain", {Variant(0), Variant(1), Variant(4)}, "Variant or safe array index out of bounds"},
+      {"Chain", {Variant(0), Variant(2), Variant(1)}, "Could not convert variant of type (String) into type (Double)"},
+      {"Chain", {Variant(0), Variant(1), Variant(2)}, "Could not convert variant of type (String) into type (Double)"},
+      {"Plain", {Variant(3), Variant(3), Variant(9)}, "Variant or safe array index out of bounds"},
+      {"Plain", {Variant(3), Variant(3), Variant(2)}, "Could not convert variant of type (String) into type (Double)"},
+      // an element of a value that is no array is a character of its text: Empty's is empty, and no Boolean
+      {"NotAnArray", {Variant(0)}, "Could not convert variant of type (String) into type (Double)"},
+  };
+  // A[0], A[1] False; A[2] a text no Boolean reads from; A[3] True
+  std::vector<std::tuple<std::string, int32_t, int32_t>> plain;
+  InEachWay({kEveryWay[2], kEveryWay[0], kEveryWay[1], kEveryWay[3]}, text, [&](TScript& s, const TWay& way) {
+    s.Call("Put", {Variant(0), Variant(false)});
+    s.Call("Put", {Variant(1), Variant(false)});
+    s.Call("Put", {Variant(2), Variant("abc")});
+    s.Call("Put", {Variant(3), Variant(true)});
+    EXPECT_EQ(s.Call("Chain", {Variant(0), Variant(1), Variant(1)}).AsInteger(), 1) << way.Name;
+    EXPECT_EQ(s.Call("Chain", {Variant(0), Variant(1), Variant(3)}).AsInteger(), 0) << way.Name;
+    EXPECT_EQ(s.Call("Plain", {Variant(3), Variant(3), Variant(3)}).AsInteger(), 1) << way.Name;
+    EXPECT_EQ(s.Call("Plain", {Variant(3), Variant(0), Variant(9)}).AsInteger(), 0) << way.Name;  // A[9] unread
+    for (const auto& c : cases) {
+      const size_t k = static_cast<size_t>(&c - cases);
+      s.Errors.clear(), s.Lines.clear(), s.Chars.clear();
+      s.Call(c.Routine, c.Args);
+      ASSERT_EQ(s.Errors.size(), 1u) << c.Routine << " case " << k << ", " << way.Name;
+      EXPECT_EQ(s.Errors[0], c.Message) << c.Routine << " case " << k << ", " << way.Name;
+      if (way.Mode == TFormsMode::Plain)
+        plain.emplace_back(s.Errors[0], s.Lines[0], s.Chars[0]);
+      else
+        EXPECT_EQ(std::make_tuple(s.Errors[0], s.Lines[0], s.Chars[0]), plain[k]) << c.Routine << " case " << k << ", " << way.Name;
+    }
+  });
 }
 
 // The `if` of an `and` with `not` on either side decides as the variant rules say for values of every kind, and
