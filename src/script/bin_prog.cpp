@@ -178,6 +178,17 @@ inline int CompareTexts(std::string_view a, std::string_view b) {
   return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
 }
 
+// Whether two texts hold the same bytes: texts of other lengths differ at once.
+inline bool SameTexts(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  if (a.size() <= 16) {
+    for (size_t i = 0; i < a.size(); ++i)
+      if (a[i] != b[i]) return false;
+    return true;
+  }
+  return std::memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
 // Pos of the builtin: the 1-based place of sub's first occurrence in s; 0 when there is none or sub is empty.
 inline int32_t TextPos(std::string_view sub, std::string_view s) {
   if (sub.empty() || sub.size() > s.size()) return 0;
@@ -581,7 +592,7 @@ void TBinProg::NoteDirect(int32_t op, int32_t argc, bool found, TCache& cache) {
   cache.Native = static_cast<uint8_t>(NativeBuiltinOf(m));
 }
 
-// A call of Copy, Pos, Length or Ord whose result no member access follows, run here when its cache names that
+// A call of Copy, Pos, Length, Ord or Abs whose result no member access follows, run here when its cache names that
 // builtin under the conditions of DirectCall and the arguments are of the common kinds (texts, 32-bit
 // integers); false when the call's general way must run it, with the builtin's conversions and errors. A text's
 // bytes are read where they lie: Copy builds only its result.
@@ -629,6 +640,15 @@ bool TBinProg::NativeCall(const TCode& d) {
       const Variant& s = Operand(o[0])->Deref();
       if (s.IsText()) target.SetInt(s.TextLength() ? static_cast<uint8_t>(s.TextView()[0]) : 0);
       else if (s.IsFastInt()) target.SetInt(s.RawInt());
+      else return false;
+      return true;
+    }
+    case TNativeBuiltin::Abs: {
+      // a real, as the builtin gives it
+      if (d.B != 1) return false;
+      const Variant& x = Operand(o[0])->Deref();
+      if (x.VType() == varDouble) target.SetDouble(std::fabs(x.RawDouble()));
+      else if (x.IsFastInt()) target.SetDouble(std::fabs(static_cast<double>(x.RawInt())));
       else return false;
       return true;
     }
@@ -1608,7 +1628,11 @@ void TBinProg::Execute(bool threadOnly) {
     const Variant* const a = DA(d->A);                                                           \
     const Variant* const b = BB(d->B);                                                           \
     if (UNLIKELY(!a->IsText() || !b->IsText())) goto L_##NAME;                                   \
-    const bool r = CompareTexts(a->TextView(), b->TextView()) OP 0;                              \
+    bool r;                                                                                      \
+    if constexpr (std::string_view(#OP) == "==" || std::string_view(#OP) == "!=")               \
+      r = SameTexts(a->TextView(), b->TextView()) OP true;                                       \
+    else                                                                                         \
+      r = CompareTexts(a->TextView(), b->TextView()) OP 0;                                       \
     RESULT(DA);                                                                                  \
     NEXT;                                                                                        \
   }

@@ -271,6 +271,7 @@ const TMethodInfo* GNativeCopy = nullptr;
 const TMethodInfo* GNativePos = nullptr;
 const TMethodInfo* GNativeLength = nullptr;
 const TMethodInfo* GNativeOrd = nullptr;
+const TMethodInfo* GNativeAbs = nullptr;
 
 }  // namespace
 
@@ -287,7 +288,7 @@ void RegisterPascalBuiltins() {
   // ---- numbers ----
   bind::RegisterRunnerRoutine(r, "Int", [](double x) { return classlib::Int(x); });
   bind::RegisterRunnerRoutine(r, "Frac", [](double x) { return classlib::Frac(x); });
-  bind::RegisterRunnerRoutine(r, "Abs", [](double x) { return std::fabs(x); });
+  GNativeAbs = bind::RegisterRunnerRoutine(r, "Abs", [](double x) { return std::fabs(x); });
   bind::RegisterRunnerRoutine(r, "Round", [](double x) { return static_cast<int32_t>(classlib::Round(x)); });
   bind::RegisterRunnerRoutine(r, "Trunc", [](double x) { return static_cast<int32_t>(classlib::Trunc(x)); });
   bind::RegisterRunnerRoutine(r, "Randomize", [] {
@@ -497,6 +498,7 @@ TNativeBuiltin NativeBuiltinOf(const TMethodInfo* m) {
   if (m == GNativePos) return TNativeBuiltin::Pos;
   if (m == GNativeLength) return TNativeBuiltin::Length;
   if (m == GNativeOrd) return TNativeBuiltin::Ord;
+  if (m == GNativeAbs) return TNativeBuiltin::Abs;
   return TNativeBuiltin::None;
 }
 

@@ -12,7 +12,7 @@ void RegisterPascalBuiltins();
 
 // The routines whose common cases the interpreter runs itself; a call found to reach one of these records
 // may take that way.
-enum class TNativeBuiltin : uint8_t { None, Copy, Pos, Length, Ord };
+enum class TNativeBuiltin : uint8_t { None, Copy, Pos, Length, Ord, Abs };
 TNativeBuiltin NativeBuiltinOf(const TMethodInfo* m);
 
 }  // namespace script

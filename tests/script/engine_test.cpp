@@ -840,6 +840,66 @@ void InEachWay(const std::vector<TWay>& ways, const std::string& text, const std
   }
 }
 
+// Abs gives a real for every number (the machine's own way for reals and integers, the routine's for the rest),
+// called again and again, in every way of running.
+TEST(Engine, AbsGivesARealForEveryNumber) {
+  const struct {
+    Variant X;
+    double Expected;
+  } cases[] = {{Variant(-2.5), 2.5}, {Variant(2.5), 2.5}, {Variant(-3), 3.0}, {Variant(0), 0.0},
+               {Variant(INT32_MIN), 2147483648.0}, {Variant(INT32_MAX), 2147483647.0}, {Variant("-4.5"), 4.5},
+               {Variant::Int64(-5000000000), 5000000000.0}};
+  InEachWay(kEveryWay, "function A(X); var I; begin for I := 1 to 3 do Result := Abs(X); end;\n",
+            [&](TScript& s, const TWay& way) {
+              for (int round = 0; round < 2; ++round)
+                for (const auto& c : cases) {
+                  const Variant r = s.Call("A", {c.X});
+                  EXPECT_EQ(r.VType(), varDouble) << c.X.AsString() << ", " << way.Name;
+                  EXPECT_EQ(r.AsDouble(), c.Expected) << c.X.AsString() << ", " << way.Name;
+                }
+              EXPECT_TRUE(s.Errors.empty()) << way.Name << ": " << (s.Errors.empty() ? "" : s.Errors[0]);
+            });
+}
+
+// Texts are equal where their bytes are: of the same length or not, short or long, in a case over texts and in
+// comparisons, in every way of running.
+TEST(Engine, TextsAreEqualWhereTheirBytesAre) {
+  const char* text =
+      "function Kind(W);\n"
+      "begin\n"
+      "  case W of\n"
+      "    'ab': Result := 1;\n"
+      "    'abc': Result := 2;\n"
+      "    'abd': Result := 3;\n"
+      "    'a text of twenty one': Result := 4;\n"
+      "    '': Result := 5;\n"
+      "  else\n"
+      "    Result := 0;\n"
+      "  end;\n"
+      "end;\n"
+      "function Same(A, B); var I; begin Result := 0; for I := 1 to 3 do begin if A = B then Result := Result + 1;\n"
+      "  if A <> B then Result := Result + 10; end; end;\n";
+  const struct {
+    const char* W;
+    int32_t Kind;
+  } kinds[] = {{"ab", 1},  {"abc", 2}, {"abd", 3}, {"a text of twenty one", 4}, {"a text of twenty onf", 0},
+               {"", 5},    {"a", 0},   {"abcd", 0}, {"ABC", 0},                {"a text of twenty one ", 0}};
+  const struct {
+    std::string A, B;
+    int32_t Same;
+  } pairs[] = {{"x", "x", 3},   {"x", "y", 30},  {"x", "xx", 30}, {"", "", 3}, {"\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9", 3},
+               {"\xC3\xA9", "\xC3\xA8", 30}, {std::string(40, 'q'), std::string(40, 'q'), 3},
+               {std::string(40, 'q'), std::string(39, 'q') + "r", 30}};
+  InEachWay(kEveryWay, text, [&](TScript& s, const TWay& way) {
+    for (int round = 0; round < 2; ++round) {
+      for (const auto& k : kinds) EXPECT_EQ(s.Call("Kind", {Variant(k.W)}).AsInteger(), k.Kind) << "'" << k.W << "', " << way.Name;
+      for (const auto& p : pairs)
+        EXPECT_EQ(s.Call("Same", {Variant(p.A), Variant(p.B)}).AsInteger(), p.Same) << p.A << " " << p.B << ", " << way.Name;
+    }
+    EXPECT_TRUE(s.Errors.empty()) << way.Name << ": " << (s.Errors.empty() ? "" : s.Errors[0]);
+  });
+}
+
 // Element writes after element reads copy nothing, whatever the reads' indexes are (element reads however deeply
 // nested, calls of built-in routines and of the program's functions, a read passed as an argument, a table read
 // at an index worked out from another array): the array stays unshared, so a write costs the same however large
