@@ -1808,6 +1808,64 @@ void TBinProg::Execute(bool threadOnly) {
             CHECK_STOP;
             NEXT;
           }
+          L_ElemShort:
+          L_ElemAndShort:
+          L_ElemAndIf: {
+            OUT;
+            const int r = ElementTest(*d, kGeneral);
+            BACK;
+            CHECK_STOP;
+            if ((r & 2) && !FPlain && d->Spare < 16) const_cast<TCode*>(d)->Handler = kKinds[d->Form][3][d->Spare];
+            if (r & 1) JUMP(TARGET(d));
+            NEXT_OUT;
+          }
+// the element, a Boolean of a one-dimensional array of variants (BB) at an integer index (DA), into X (not'ed
+// when Flags bit 0 says so); anything else goes to the general form
+#define ELEMENT_BOOLEAN(GEN, DA, BB, X)                                                                  \
+  bool X;                                                                                                \
+  {                                                                                                      \
+    const Variant* const base_ = BB(d->A);                                                               \
+    const Variant* const index_ = DA(d->B);                                                             \
+    if (UNLIKELY(base_->VType() != (varArray | varVariant) || !index_->IsFastInt())) goto GEN;          \
+    const TVarArray* const a_ = base_->RawArray();                                                      \
+    const uint64_t k_ = static_cast<uint64_t>(int64_t{index_->RawInt()} + d->Shift - a_->Near[0].Low);  \
+    if (UNLIKELY(a_->Dims != 1 || k_ >= static_cast<uint64_t>(a_->Near[0].Count))) goto GEN;            \
+    const Variant& e_ = a_->Data[k_];                                                                   \
+    if (UNLIKELY(!e_.IsBoolean())) goto GEN;                                                            \
+    X = e_.RawBool() != static_cast<bool>(d->Flags & 1);                                                \
+  }
+#define ELEM_SHORT(M, DA, BB, NAME)                                    \
+  L_##NAME##_B##M: {                                                   \
+    ELEMENT_BOOLEAN(L_##NAME, DA, BB, x)                               \
+    DA(d->D)->SetBool(x);                                              \
+    if (!x) JUMP(TARGET(d));                                           \
+    NEXT;                                                              \
+  }
+#define ELEM_AND_SHORT(M, DA, BB, NAME)                                \
+  L_##NAME##_B##M: {                                                   \
+    Variant* const acc = DA(d->D);                                     \
+    if (UNLIKELY(!acc->IsBoolean())) goto L_##NAME;                    \
+    ELEMENT_BOOLEAN(L_##NAME, DA, BB, x)                               \
+    const bool r = acc->RawBool() && x;                                \
+    acc->SetBool(r);                                                   \
+    if (!r) JUMP(TARGET(d));                                           \
+    NEXT;                                                              \
+  }
+#define ELEM_AND_IF(M, DA, BB, NAME)                                   \
+  L_##NAME##_B##M: {                                                   \
+    const Variant* const acc = DA(d->D);                               \
+    if (UNLIKELY(!acc->IsBoolean())) goto L_##NAME;                    \
+    ELEMENT_BOOLEAN(L_##NAME, DA, BB, x)                               \
+    if (!(acc->RawBool() && x)) JUMP(TARGET(d));                       \
+    NEXT;                                                              \
+  }
+          MODES(ELEM_SHORT, ElemShort)
+          MODES(ELEM_AND_SHORT, ElemAndShort)
+          MODES(ELEM_AND_IF, ElemAndIf)
+#undef ELEM_SHORT
+#undef ELEM_AND_SHORT
+#undef ELEM_AND_IF
+#undef ELEMENT_BOOLEAN
           L_IndexPut: {
             // an element of an unshared one-dimensional array, a value that is no array (the indexes an element
             // read that ran code kept for it: the general form)
@@ -2110,64 +2168,6 @@ void TBinProg::Execute(bool threadOnly) {
   }
           MODES(NOT_TEST, NotJumpIfFalseShort)
 #undef NOT_TEST
-          L_ElemShort:
-          L_ElemAndShort:
-          L_ElemAndIf: {
-            OUT;
-            const int r = ElementTest(*d, kGeneral);
-            BACK;
-            CHECK_STOP;
-            if ((r & 2) && !FPlain && d->Spare < 16) const_cast<TCode*>(d)->Handler = kKinds[d->Form][3][d->Spare];
-            if (r & 1) JUMP(TARGET(d));
-            NEXT_OUT;
-          }
-// the element, a Boolean of a one-dimensional array of variants (BB) at an integer index (DA), into X (not'ed
-// when Flags bit 0 says so); anything else goes to the general form
-#define ELEMENT_BOOLEAN(GEN, DA, BB, X)                                                                  \
-  bool X;                                                                                                \
-  {                                                                                                      \
-    const Variant* const base_ = BB(d->A);                                                               \
-    const Variant* const index_ = DA(d->B);                                                             \
-    if (UNLIKELY(base_->VType() != (varArray | varVariant) || !index_->IsFastInt())) goto GEN;          \
-    const TVarArray* const a_ = base_->RawArray();                                                      \
-    const uint64_t k_ = static_cast<uint64_t>(int64_t{index_->RawInt()} + d->Shift - a_->Near[0].Low);  \
-    if (UNLIKELY(a_->Dims != 1 || k_ >= static_cast<uint64_t>(a_->Near[0].Count))) goto GEN;            \
-    const Variant& e_ = a_->Data[k_];                                                                   \
-    if (UNLIKELY(!e_.IsBoolean())) goto GEN;                                                            \
-    X = e_.RawBool() != static_cast<bool>(d->Flags & 1);                                                \
-  }
-#define ELEM_SHORT(M, DA, BB, NAME)                                    \
-  L_##NAME##_B##M: {                                                   \
-    ELEMENT_BOOLEAN(L_##NAME, DA, BB, x)                               \
-    DA(d->D)->SetBool(x);                                              \
-    if (!x) JUMP(TARGET(d));                                           \
-    NEXT;                                                              \
-  }
-#define ELEM_AND_SHORT(M, DA, BB, NAME)                                \
-  L_##NAME##_B##M: {                                                   \
-    Variant* const acc = DA(d->D);                                     \
-    if (UNLIKELY(!acc->IsBoolean())) goto L_##NAME;                    \
-    ELEMENT_BOOLEAN(L_##NAME, DA, BB, x)                               \
-    const bool r = acc->RawBool() && x;                                \
-    acc->SetBool(r);                                                   \
-    if (!r) JUMP(TARGET(d));                                           \
-    NEXT;                                                              \
-  }
-#define ELEM_AND_IF(M, DA, BB, NAME)                                   \
-  L_##NAME##_B##M: {                                                   \
-    const Variant* const acc = DA(d->D);                               \
-    if (UNLIKELY(!acc->IsBoolean())) goto L_##NAME;                    \
-    ELEMENT_BOOLEAN(L_##NAME, DA, BB, x)                               \
-    if (!(acc->RawBool() && x)) JUMP(TARGET(d));                       \
-    NEXT;                                                              \
-  }
-          MODES(ELEM_SHORT, ElemShort)
-          MODES(ELEM_AND_SHORT, ElemAndShort)
-          MODES(ELEM_AND_IF, ElemAndIf)
-#undef ELEM_SHORT
-#undef ELEM_AND_SHORT
-#undef ELEM_AND_IF
-#undef ELEMENT_BOOLEAN
           L_JumpIfTrueShort: {
             const Variant* const a = OV(d->A);
             if ((a->IsBoolean() && a->RawBool()) || (a->IsFastInt() && a->RawInt() == -1)) JUMP(TARGET(d));

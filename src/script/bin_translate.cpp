@@ -221,6 +221,20 @@ class TTranslator {
     return s >= 0 && static_cast<size_t>(s) < r.TempOf.size() ? r.TempOf[static_cast<size_t>(s)] : -1;
   }
 
+  // The nodes of a routine that jumps lead to (by node less the routine's first), and whether only the node
+  // before leads to node i.
+  std::vector<uint8_t> JumpedTo(const TRoutine& r) const {
+    std::vector<uint8_t> target(static_cast<size_t>(r.End - r.First) + 1, 0);
+    for (int32_t i = Live(r, r.First); i < r.End; i = Next(r, i)) {
+      const TNode& n = Nodes[static_cast<size_t>(i)];
+      if (n.Target >= r.First && n.Target < r.End && n.Form != fCall) target[static_cast<size_t>(Live(r, n.Target) - r.First)] = 1;
+    }
+    return target;
+  }
+  bool Alone(const TRoutine& r, const std::vector<uint8_t>& target, int32_t i) const {
+    return i < r.End && !target[static_cast<size_t>(i - r.First)] && !Pinned[static_cast<size_t>(Nodes[static_cast<size_t>(i)].Src)];
+  }
+
   // ---- the stages
   void Decode(TRoutine& r, int32_t rawBegin, int32_t rawEnd);
   void DecodeOne(TRoutine& r, int32_t i);
@@ -1385,14 +1399,8 @@ bool TTranslator::Thread(TRoutine& r) {
 // jump to the next form. A form that nothing reaches goes. True when something changed.
 bool TTranslator::Fuse(TRoutine& r) {
   bool changed = false;
-  std::vector<uint8_t> target(static_cast<size_t>(r.End - r.First) + 1, 0);
-  for (int32_t i = Live(r, r.First); i < r.End; i = Next(r, i)) {
-    const TNode& n = Nodes[static_cast<size_t>(i)];
-    if (n.Target >= r.First && n.Target < r.End && n.Form != fCall) target[static_cast<size_t>(Live(r, n.Target) - r.First)] = 1;
-  }
-  auto alone = [&](int32_t i) {  // only the node before leads to it
-    return i < r.End && !target[static_cast<size_t>(i - r.First)] && !Pinned[static_cast<size_t>(Nodes[static_cast<size_t>(i)].Src)];
-  };
+  const std::vector<uint8_t> target = JumpedTo(r);
+  auto alone = [&](int32_t i) { return Alone(r, target, i); };
   auto deadAfter = [&](int32_t jump, int32_t t) {
     const int32_t b = BlockOf[static_cast<size_t>(jump - r.First)];
     return b >= 0 && static_cast<size_t>(b) < LiveOut.size() && !((LiveOut[static_cast<size_t>(b)][static_cast<size_t>(t) / 64] >> (t % 64)) & 1);
@@ -1658,14 +1666,8 @@ void TTranslator::Carry(TRoutine& r, const std::vector<int32_t>& members, const 
 // it, lets go of its array or hands its result on stays as it is.
 void TTranslator::ElementTests(TRoutine& r) {
   if (r.Temps == 0 || LiveOut.size() != BlockStart.size()) return;
-  std::vector<uint8_t> target(static_cast<size_t>(r.End - r.First) + 1, 0);
-  for (int32_t i = Live(r, r.First); i < r.End; i = Next(r, i)) {
-    const TNode& n = Nodes[static_cast<size_t>(i)];
-    if (n.Target >= r.First && n.Target < r.End && n.Form != fCall) target[static_cast<size_t>(Live(r, n.Target) - r.First)] = 1;
-  }
-  auto alone = [&](int32_t i) {  // only the node before leads to it
-    return i < r.End && !target[static_cast<size_t>(i - r.First)] && !Pinned[static_cast<size_t>(Nodes[static_cast<size_t>(i)].Src)];
-  };
+  const std::vector<uint8_t> target = JumpedTo(r);
+  auto alone = [&](int32_t i) { return Alone(r, target, i); };
   // temporary t is read by nothing after node i before it is written again
   auto deadAfter = [&](int32_t i, int32_t t) {
     const int32_t b = BlockOf[static_cast<size_t>(i - r.First)];
