@@ -1,6 +1,7 @@
 #include "classlib/string_list.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 #include "classlib/exception.h"
 #include "classlib/file_sysutils.h"
@@ -442,14 +443,18 @@ int TStringList::CompareStrings(std::string_view a, std::string_view b) const {
   return FCaseSensitive ? CompareStr(a, b) : CompareText(a, b);
 }
 
-bool TStringList::Find(std::string_view s, int& index) const {
-  int lo = 0, hi = Count();
-  // whether the item at hi is s: the search ends on the item it last compared there, so that item needs no
-  // second comparison
-  bool same = false;
+namespace {
+
+// The binary search of Find with the comparison compare(item): the first item not below the key. same tells
+// whether that item equals the key: the search ends on the item it last compared there, so that item needs no
+// second comparison.
+template <class Items, class Compare>
+int Search(const Items& items, const Compare& compare, bool& same) {
+  int lo = 0, hi = static_cast<int>(items.size());
+  same = false;
   while (lo < hi) {
     int mid = lo + (hi - lo) / 2;
-    const int c = CompareStrings(FItems[static_cast<size_t>(mid)].Text, s);
+    const int c = compare(items[static_cast<size_t>(mid)].Text);
     if (c < 0) {
       lo = mid + 1;
     } else {
@@ -457,8 +462,22 @@ bool TStringList::Find(std::string_view s, int& index) const {
       same = c == 0;
     }
   }
-  index = lo;
-  return lo < Count() && same;
+  return lo;
+}
+
+}  // namespace
+
+bool TStringList::Find(std::string_view s, int& index) const {
+  bool same;
+  // A list of this very class compares with CompareText when it ignores case: the key is folded once, not once
+  // per comparison. A derived list may compare otherwise, and goes through its CompareStrings.
+  if (!FCaseSensitive && typeid(*this) == typeid(TStringList)) {
+    const TFoldedKey key(s);
+    index = Search(FItems, [&key](const std::string& item) { return key.Compare(item); }, same);
+  } else {
+    index = Search(FItems, [this, s](const std::string& item) { return CompareStrings(item, s); }, same);
+  }
+  return index < Count() && same;
 }
 
 int TStringList::IndexOf(std::string_view s) const {

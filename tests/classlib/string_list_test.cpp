@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "classlib/exception.h"
 #include "classlib/stream.h"
 #include "classlib/string_list.h"
@@ -42,6 +45,56 @@ TEST(TStringList, FindGivesTheFirstEqualItemOrTheInsertionPlace) {
   for (const auto& c : cases) {
     EXPECT_EQ(list.Find(c.Text, index), c.Found) << c.Text;
     EXPECT_EQ(index, c.Index) << c.Text;
+  }
+}
+
+// Sorting and Find order texts as CompareText does: a to z folded and nothing else (the neighbours of the letters,
+// bytes from 0x80), NULs as bytes, a shorter text before a longer one it begins; keys around the eight-byte
+// steps of the comparison and longer than 64 bytes.
+TEST(TStringList, SortAndFindFoldOnlyAToZ) {
+  using namespace std::string_literals;
+  const std::string longItem = "abcdefghi" + std::string(60, 'x');
+  const std::vector<std::string> sorted = {
+      ""s, "\0z"s, "@", "abcdefgh", "ABCDEFGH\0"s, "abcdefgh@", "ABCDEFGHI", longItem,
+      "Zebra", "[", "_x", "`", "{", "\xC1", "\xE1" "bc"};
+  TStringList list;
+  for (size_t i : {9, 3, 14, 0, 7, 12, 5, 1, 11, 8, 2, 13, 6, 10, 4}) list.Add(sorted[i]);
+  list.SetSorted(true);
+  ASSERT_EQ(list.ToVector(), sorted);
+  const struct {
+    std::string Key;
+    bool Found;
+    int Index;
+  } cases[] = {
+      {""s, true, 0},
+      {"\0"s, false, 1},
+      {"\0Z"s, true, 1},
+      {"?", false, 2},
+      {"@", true, 2},
+      {"`", true, 11},
+      {"ABCDEFGH", true, 3},
+      {"abcdefgh\0"s, true, 4},
+      {"ABCDEFGH\x01", false, 5},
+      {"abcdefgHI", true, 6},
+      {"ABCDEFGHI" + std::string(60, 'X'), true, 7},
+      {"abcdefghi" + std::string(59, 'x'), false, 7},
+      {"abcdefghi" + std::string(61, 'x'), false, 8},
+      {"ZEBRA", true, 8},
+      {"zebr", false, 8},
+      {"zebraa", false, 9},
+      {"^", false, 10},
+      {"|", false, 13},
+      {"\xC1", true, 13},
+      {"\xE1", false, 14},
+      {"\xE1" "BC", true, 14},
+      {"\xC1" "bc", false, 14},
+      {"\xE1" "bcd", false, 15},
+  };
+  int index = -1;
+  for (const auto& c : cases) {
+    EXPECT_EQ(list.Find(c.Key, index), c.Found) << c.Key;
+    EXPECT_EQ(index, c.Index) << c.Key;
+    EXPECT_EQ(list.IndexOf(c.Key), c.Found ? c.Index : -1) << c.Key;
   }
 }
 
