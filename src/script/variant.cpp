@@ -54,18 +54,107 @@ using classlib::IPtr;
 
 // ---------------------------------------------------------------- texts
 
+namespace {
+
+// Records of short texts that were let go, kept for the next texts of their size: a program that builds a text
+// for every step of a loop frees one and makes one each time. Records of the first buffers of 16, 32, 48 and 64
+// bytes, a few of each, in a list of each through their Data; per thread, as a text made on one thread may go on
+// another. Plain data, so that reaching it costs no test of its construction; a thread's first kept record
+// registers the clean-up at the thread's end.
+struct TStrRepPool {
+  static constexpr size_t kLargest = 64, kKept = 32;
+  TStrRep* Free[kLargest / 16];
+  uint32_t Count[kLargest / 16];
+  bool Registered, Closed;
+  // The size class of a first buffer of cap bytes (16 to kLargest, a multiple of 16).
+  static size_t Class(size_t cap) { return cap / 16 - 1; }
+};
+constinit thread_local TStrRepPool tStrRepPool = {};
+
+struct TStrRepPoolCloser {
+  ~TStrRepPoolCloser() {
+    TStrRepPool& pool = tStrRepPool;
+    pool.Closed = true;  // texts let go after this (by values destroyed later at exit) are freed
+    for (TStrRep*& head : pool.Free)
+      while (head) {
+        TStrRep* const next = reinterpret_cast<TStrRep*>(head->Data);
+        std::free(head);
+        head = next;
+      }
+  }
+};
+
+inline TStrRep* TakePooled(size_t cap) {
+  TStrRepPool& pool = tStrRepPool;
+  const size_t c = TStrRepPool::Class(cap);
+  TStrRep* const r = pool.Free[c];
+  if (r) {
+    pool.Free[c] = reinterpret_cast<TStrRep*>(r->Data);
+    --pool.Count[c];
+  }
+  return r;
+}
+
+inline bool KeepPooled(TStrRep* r) {
+  TStrRepPool& pool = tStrRepPool;
+  const size_t c = TStrRepPool::Class(r->Capacity);
+  if (pool.Count[c] == TStrRepPool::kKept || pool.Closed) return false;
+  if (!pool.Registered) [[unlikely]] {
+    pool.Registered = true;
+    static thread_local TStrRepPoolCloser closer;
+    (void)closer;
+  }
+  ++pool.Count[c];
+  r->Data = reinterpret_cast<char*>(pool.Free[c]);
+  pool.Free[c] = r;
+  return true;
+}
+
+// Copies n bytes between places that do not overlap: the short texts of names, words and fields with a few
+// loads and stores of their own, longer ones by memcpy.
+inline void CopyBytes(char* d, const char* p, size_t n) {
+  if (n >= 8 && n <= 16) {
+    uint64_t x, y;
+    std::memcpy(&x, p, 8);
+    std::memcpy(&y, p + n - 8, 8);
+    std::memcpy(d, &x, 8);
+    std::memcpy(d + n - 8, &y, 8);
+  } else if (n >= 4 && n < 8) {
+    uint32_t x, y;
+    std::memcpy(&x, p, 4);
+    std::memcpy(&y, p + n - 4, 4);
+    std::memcpy(d, &x, 4);
+    std::memcpy(d + n - 4, &y, 4);
+  } else if (n < 4) {
+    if (n) {
+      d[0] = p[0];
+      d[n / 2] = p[n / 2];
+      d[n - 1] = p[n - 1];
+    }
+  } else {
+    std::memcpy(d, p, n);
+  }
+}
+
+}  // namespace
+
 // The first buffer lies right behind the record: one allocation per text; a buffer that grows beyond it
 // moves to memory of its own.
 TStrRep* TStrRep::Create(std::string_view s, size_t reserve) {
   size_t cap = std::max(s.size(), reserve);
   if (cap > 0xFFFFFFF0u - sizeof(TStrRep)) throw classlib::EOutOfMemory("Out of memory");
-  if (cap < 16) cap = 16;
-  void* p = std::malloc(sizeof(TStrRep) + cap);
+  void* p = nullptr;
+  if (cap <= TStrRepPool::kLargest) {
+    cap = (cap + 15) & ~size_t{15};  // the size classes of the pool (at least 16)
+    if (cap == 0) cap = 16;
+    p = TakePooled(cap);
+  }
+  if (!p) p = std::malloc(sizeof(TStrRep) + cap);
   if (!p) throw classlib::EOutOfMemory("Out of memory");
   auto* r = new (p) TStrRep;
   r->Capacity = static_cast<uint32_t>(cap);
   r->Data = r->Inline();
-  if (!s.empty()) std::memcpy(r->Data, s.data(), s.size());
+  CopyBytes(r->Data, s.data(), s.size());
   r->Used = static_cast<uint32_t>(s.size());
   return r;
 }
@@ -123,7 +212,10 @@ void TStrRep::Release() {
       RefCount = kCharCount;  // shares were counted amiss (texts crossed threads); the record stays
       return;
     }
-    if (Data != Inline()) std::free(Data);
+    if (Data != Inline())
+      std::free(Data);
+    else if (Capacity <= TStrRepPool::kLargest && KeepPooled(this))
+      return;
     std::free(this);
   }
 }
@@ -148,7 +240,11 @@ void Variant::SetTextOther(std::string_view s) {
 void Variant::AppendText(std::string_view s) {
   if (s.empty()) return;
   size_t need = static_cast<size_t>(FLen) + s.size();
-  if (!FStr) {
+  if (FStr && FStr->Used == FLen && need <= FStr->Capacity) {
+    // the tip of a buffer with room: the appended text (should it lie in this buffer) lies before the tip
+    CopyBytes(FStr->Data + FLen, s.data(), s.size());
+    FStr->Used = static_cast<uint32_t>(need);
+  } else if (!FStr) {
     FStr = TStrRep::Create(s, 16);
   } else if (FStr->Used == FLen) {
     // The tip of the buffer: others that share it see only their own (shorter or equal) prefix.
