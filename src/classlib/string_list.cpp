@@ -1,6 +1,7 @@
 #include "classlib/string_list.h"
 
 #include <algorithm>
+#include <memory>
 #include <typeinfo>
 
 #include "classlib/exception.h"
@@ -323,8 +324,10 @@ std::vector<std::string> TStrings::ToVector() const {
 TStringList::~TStringList() {
   OnChange = nullptr;
   OnChanging = nullptr;
-  if (FOwnsObjects)
-    for (auto& it : FItems) delete it.Obj;
+  for (Item* it : FItems) {
+    if (FOwnsObjects) delete it->Obj;
+    delete it;
+  }
 }
 
 void TStringList::CheckIndex(int index) const {
@@ -348,12 +351,12 @@ void TStringList::SetUpdateState(bool updating) {
 
 std::string TStringList::Get(int index) const {
   CheckIndex(index);
-  return FItems[static_cast<size_t>(index)].Text;
+  return At(index).Text;
 }
 
 const std::string& TStringList::GetRef(int index) const {
   CheckIndex(index);
-  return FItems[static_cast<size_t>(index)].Text;
+  return At(index).Text;
 }
 
 void TStringList::SetCapacity(int capacity) {
@@ -364,25 +367,27 @@ void TStringList::Put(int index, const std::string& s) {
   if (FSorted) throw EStringListError("Operation not allowed on sorted list");
   CheckIndex(index);
   Changing();
-  FItems[static_cast<size_t>(index)].Text = s;
+  At(index).Text = s;
   Changed();
 }
 
 TObject* TStringList::GetObject(int index) const {
   CheckIndex(index);
-  return FItems[static_cast<size_t>(index)].Obj;
+  return At(index).Obj;
 }
 
 void TStringList::PutObject(int index, TObject* obj) {
   CheckIndex(index);
   Changing();
-  FItems[static_cast<size_t>(index)].Obj = obj;
+  At(index).Obj = obj;
   Changed();
 }
 
 void TStringList::InsertItem(int index, const std::string& s, TObject* obj) {
   Changing();
-  FItems.insert(FItems.begin() + index, Item{s, obj});
+  auto item = std::make_unique<Item>(Item{s, obj});
+  FItems.insert(FItems.begin() + index, item.get());
+  item.release();
   Changed();
 }
 
@@ -415,9 +420,9 @@ int TStringList::AddObject(const std::string& s, TObject* obj) {
 void TStringList::Delete(int index) {
   CheckIndex(index);
   Changing();
-  TObject* obj = FItems[static_cast<size_t>(index)].Obj;
+  const std::unique_ptr<Item> item(FItems[static_cast<size_t>(index)]);
   FItems.erase(FItems.begin() + index);
-  if (FOwnsObjects) delete obj;
+  if (FOwnsObjects) delete item->Obj;
   Changed();
 }
 
@@ -426,8 +431,10 @@ void TStringList::Clear() {
   Changing();
   auto items = std::move(FItems);
   FItems.clear();
-  if (FOwnsObjects)
-    for (auto& it : items) delete it.Obj;
+  for (Item* it : items) {
+    if (FOwnsObjects) delete it->Obj;
+    delete it;
+  }
   Changed();
 }
 
@@ -454,7 +461,7 @@ int Search(const Items& items, const Compare& compare, bool& same) {
   same = false;
   while (lo < hi) {
     int mid = lo + (hi - lo) / 2;
-    const int c = compare(items[static_cast<size_t>(mid)].Text);
+    const int c = compare(items[static_cast<size_t>(mid)]->Text);
     if (c < 0) {
       lo = mid + 1;
     } else {
@@ -488,7 +495,7 @@ int TStringList::IndexOf(std::string_view s) const {
 
 void TStringList::Sort() {
   CustomSort([](TStringList* list, int a, int b) {
-    return list->CompareStrings(list->FItems[static_cast<size_t>(a)].Text, list->FItems[static_cast<size_t>(b)].Text);
+    return list->CompareStrings(list->At(a).Text, list->At(b).Text);
   });
 }
 
@@ -499,9 +506,9 @@ void TStringList::CustomSort(const std::function<int(TStringList*, int, int)>& c
   std::vector<int> order(FItems.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
   std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return compare(this, a, b) < 0; });
-  std::vector<Item> sorted;
+  std::vector<Item*> sorted;
   sorted.reserve(FItems.size());
-  for (int i : order) sorted.push_back(std::move(FItems[static_cast<size_t>(i)]));
+  for (int i : order) sorted.push_back(FItems[static_cast<size_t>(i)]);
   FItems = std::move(sorted);
   Changed();
 }

@@ -161,7 +161,10 @@ class TStringList : public TStrings {
   };
   void InsertItem(int index, const std::string& s, TObject* obj);
   void CheckIndex(int index) const;
-  std::vector<Item> FItems;
+  const Item& At(int index) const { return *FItems[static_cast<size_t>(index)]; }
+  Item& At(int index) { return *FItems[static_cast<size_t>(index)]; }
+  // The items, each owned by the list: an insertion into a long sorted list moves pointers, not texts.
+  std::vector<Item*> FItems;
   bool FSorted = false;
   TDuplicates FDuplicates = dupIgnore;
   bool FCaseSensitive = false;

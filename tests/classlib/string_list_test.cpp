@@ -140,6 +140,48 @@ TEST(TStringList, IgnoredDuplicateKeepsItsFirstObject) {
   EXPECT_EQ(unsorted.Objects(1), &b);
 }
 
+// Every item keeps its object, whatever moves the items: insertions at the front, in the middle and at the end of
+// a long sorted list, deletions, the sort of an unsorted list, exchanges.
+TEST(TStringList, ItemsKeepTheirObjectsWhenOthersMove) {
+  std::vector<TObject> objects(300);
+  auto name = [](int i) { return "item" + std::to_string(1000 + i); };  // one length: sorted by number
+  TStringList sorted;
+  sorted.SetSorted(true);
+  for (int i = 0; i < 300; ++i) {
+    const int k = (i * 7) % 300;  // 0, 7, 14, ... then 1, 8, ...: every place gets insertions
+    sorted.AddObject(name(k), &objects[static_cast<size_t>(k)]);
+  }
+  ASSERT_EQ(sorted.Count(), 300);
+  EXPECT_EQ(sorted.AddObject(name(42), &objects[0]), 42);  // there already: ignored
+  for (int i = 0; i < 300; ++i) {
+    EXPECT_EQ(sorted[i], name(i));
+    EXPECT_EQ(sorted.Objects(i), &objects[static_cast<size_t>(i)]);
+  }
+  sorted.Delete(150);
+  sorted.Delete(0);
+  sorted.Delete(297);
+  ASSERT_EQ(sorted.Count(), 297);
+  EXPECT_EQ(sorted[0], name(1));
+  EXPECT_EQ(sorted.Objects(148), &objects[149]);
+  EXPECT_EQ(sorted.Objects(149), &objects[151]);
+  EXPECT_EQ(sorted[296], name(298));
+  EXPECT_EQ(sorted.IndexOf(name(150)), -1);
+  EXPECT_EQ(sorted.IndexOf(name(151)), 149);
+
+  TStringList list;
+  for (int i = 299; i >= 0; --i) list.AddObject(name(i), &objects[static_cast<size_t>(i)]);
+  list.Exchange(0, 299);  // item1000 first, item1299 last
+  EXPECT_EQ(list[0], name(0));
+  EXPECT_EQ(list.Objects(299), &objects[299]);
+  list.Sort();
+  for (int i = 0; i < 300; ++i) {
+    EXPECT_EQ(list[i], name(i));
+    EXPECT_EQ(list.Objects(i), &objects[static_cast<size_t>(i)]);
+  }
+  list.Clear();
+  EXPECT_EQ(list.Count(), 0);
+}
+
 TEST(TStringList, NamesAndValues) {
   TStringList list;
   list.SetText("Key=1\nother=two=2\nnovalue\n=empty\n");
