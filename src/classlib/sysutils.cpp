@@ -66,22 +66,18 @@ int CompareText(std::string_view a, std::string_view b) {
   return a.size() < b.size() ? -1 : 1;
 }
 
-TFoldedKey::TFoldedKey(std::string_view key) : FKey(key), FWords(FShort) {
-  if constexpr (std::endian::native == std::endian::little) {
-    uint64_t* w = FShort;
-    if (const size_t words = (key.size() + 7) / 8; words > std::size(FShort)) {
-      FLong.resize(words);
-      w = FLong.data();
-      FWords = w;
-    }
-    size_t i = 0;
-    for (; i + 8 <= key.size(); i += 8) {
-      uint64_t x;
-      std::memcpy(&x, key.data() + i, 8);
-      *w++ = UpperBytes(x);
-    }
-    if (key.size() > i) *w = UpperBytes(LoadShort(key.data() + i, key.size() - i));
+void TFoldedKey::FoldLong() {
+  const size_t n = FKey.size();
+  FLong.reset(new uint64_t[(n + 7) / 8]);
+  FWords = FLong.get();
+  uint64_t* w = FLong.get();
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t x;
+    std::memcpy(&x, FKey.data() + i, 8);
+    *w++ = UpperBytes(x);
   }
+  if (n > i) *w = UpperBytes(LoadShort(FKey.data() + i, n - i));
 }
 
 bool SameText(std::string_view a, std::string_view b) { return a.size() == b.size() && CompareText(a, b) == 0; }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,7 +61,22 @@ inline int WordOrder(uint64_t x, uint64_t y) { return __builtin_bswap64(x) < __b
 // search of a sorted list compares one key with many items, and folds only the items' bytes this way.
 class TFoldedKey {
  public:
-  explicit TFoldedKey(std::string_view key);
+  [[gnu::always_inline]] explicit TFoldedKey(std::string_view key) : FKey(key), FWords(FShort) {
+    if constexpr (std::endian::native == std::endian::little) {
+      if (key.size() > 8 * std::size(FShort)) {
+        FoldLong();
+        return;
+      }
+      size_t i = 0;
+      uint64_t* w = FShort;
+      for (; i + 8 <= key.size(); i += 8) {
+        uint64_t x;
+        std::memcpy(&x, key.data() + i, 8);
+        *w++ = textcase::UpperBytes(x);
+      }
+      if (key.size() > i) *w = textcase::UpperBytes(textcase::LoadShort(key.data() + i, key.size() - i));
+    }
+  }
   TFoldedKey(const TFoldedKey&) = delete;
   TFoldedKey& operator=(const TFoldedKey&) = delete;
   [[gnu::always_inline]] int Compare(std::string_view a) const {
@@ -88,10 +104,11 @@ class TFoldedKey {
   }
 
  private:
+  void FoldLong();
   std::string_view FKey;
   const uint64_t* FWords;   // the key upper-cased, eight bytes a word, the last one padded with zeros
   uint64_t FShort[8];       // the words of a key of up to 64 bytes
-  std::vector<uint64_t> FLong;
+  std::unique_ptr<uint64_t[]> FLong;  // those of a longer one
 };
 
 // ---- trimming and pieces ----
