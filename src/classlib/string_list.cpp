@@ -474,11 +474,12 @@ int Search(const Items& items, const Compare& compare, bool& same) {
 
 }  // namespace
 
+bool TStringList::OwnComparison() const { return typeid(*this) == typeid(TStringList); }
+
 bool TStringList::Find(std::string_view s, int& index) const {
   bool same;
-  // A list of this very class compares with CompareText when it ignores case: the key is folded once, not once
-  // per comparison. A derived list may compare otherwise, and goes through its CompareStrings.
-  if (!FCaseSensitive && typeid(*this) == typeid(TStringList)) {
+  // A list that compares with CompareText folds the key once, not once per comparison.
+  if (!FCaseSensitive && OwnComparison()) {
     const TFoldedKey key(s);
     index = Search(FItems, [&key](const std::string& item) { return key.Compare(item); }, same);
   } else {
@@ -488,9 +489,54 @@ bool TStringList::Find(std::string_view s, int& index) const {
 }
 
 int TStringList::IndexOf(std::string_view s) const {
-  if (!FSorted) return TStrings::IndexOf(s);
+  if (!FSorted) return IndexOfEqual(s, false);
   int index;
   return Find(s, index) ? index : -1;
+}
+
+int TStringList::IndexOfName(std::string_view name) const { return IndexOfEqual(name, true); }
+
+int TStringList::IndexOfEqual(std::string_view s, bool names) const {
+  const char separator = NameValueSeparator();
+  // the part of an item compared, false when the item has none (a name lookup's item without separator)
+  auto part = [&](const std::string& text, std::string_view& into) {
+    if (!names) {
+      into = text;
+      return true;
+    }
+    const size_t p = text.find(separator);
+    if (p == std::string::npos) return false;
+    into = std::string_view(text).substr(0, p);
+    return true;
+  };
+  const int n = Count();
+  if (!OwnComparison()) {
+    std::string_view t;
+    for (int i = 0; i < n; ++i)
+      if (part(At(i).Text, t) && CompareStrings(t, s) == 0) return i;
+    return -1;
+  }
+  // CompareText and CompareStr find texts equal only when their lengths are: a name lookup looks only at items
+  // with a separator right after as many bytes as the name has, and then makes sure it is their first
+  const size_t len = s.size();
+  auto candidate = [&](const std::string& text) {
+    if (!names) return text.size() == len;
+    return text.size() > len && text[len] == separator;
+  };
+  auto first = [&](const std::string& text) { return !names || text.find(separator) == len; };
+  if (FCaseSensitive) {
+    for (int i = 0; i < n; ++i) {
+      const std::string& text = At(i).Text;
+      if (candidate(text) && std::string_view(text).substr(0, len) == s && first(text)) return i;
+    }
+    return -1;
+  }
+  const TFoldedKey key(s);
+  for (int i = 0; i < n; ++i) {
+    const std::string& text = At(i).Text;
+    if (candidate(text) && key.Compare(std::string_view(text).substr(0, len)) == 0 && first(text)) return i;
+  }
+  return -1;
 }
 
 void TStringList::Sort() {

@@ -6,6 +6,7 @@
 #include "classlib/exception.h"
 #include "classlib/stream.h"
 #include "classlib/string_list.h"
+#include "classlib/sysutils.h"
 
 using namespace classlib;
 
@@ -198,6 +199,60 @@ TEST(TStringList, NamesAndValues) {
   list.SetValue("key", "");  // empty value removes the item
   EXPECT_EQ(list.IndexOfName("key"), -1);
   EXPECT_EQ(list.Count(), 4);
+}
+
+// IndexOf of an unsorted list and the name lookups find the first item that is equal as the list compares: case
+// ignored (a to z only) or not, NULs and bytes from 0x80 as bytes, a name ending at the item's first separator,
+// also where the separator is a letter; a derived list that compares otherwise is asked.
+TEST(TStringList, IndexOfAndNamesFindTheFirstEqualItem) {
+  using namespace std::string_literals;
+  TStringList list;
+  for (const std::string& s : {"Key:1"s, "key2:2"s, "ke:y:3"s, "novalue"s, ":empty"s, "KEY:4"s, "a\0b:5"s,
+                               "\xE1:6"s, "stra\xC3\x9F" "e"s, "Key:1"s})
+    list.Add(s);
+  list.SetNameValueSeparator(':');
+  const struct {
+    std::string Text;
+    int Index, Name;  // IndexOf, IndexOfName
+  } cases[] = {
+      {"key:1", 0, -1},         {"KEY:4", 5, -1},    {"key", -1, 0},     {"KEY2", -1, 1},
+      {"ke", -1, 2},            {"ke:y", -1, -1},    {"ke:y:3", 2, -1},  {"novalue", 3, -1},
+      {"", -1, 4},              {":EMPTY", 4, -1},   {"A\0B"s, -1, 6},   {"a\0b:5"s, 6, -1},
+      {"a", -1, -1},            {"\xC1", -1, -1},    {"\xE1", -1, 7},    {"STRA\xC3\x9F" "E", 8, -1},
+      {"strasse", -1, -1},      {"Key:", -1, -1},    {"Key:10", -1, -1},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(list.IndexOf(c.Text), c.Index) << c.Text;
+    EXPECT_EQ(list.IndexOfName(c.Text), c.Name) << c.Text;
+  }
+  EXPECT_EQ(list.Values("KEY"), "1");
+  EXPECT_EQ(list.Values("a\0B"s), "5");
+  list.SetCaseSensitive(true);
+  EXPECT_EQ(list.IndexOf("key:1"), -1);
+  EXPECT_EQ(list.IndexOf("Key:1"), 0);
+  EXPECT_EQ(list.IndexOfName("KEY"), 5);
+  EXPECT_EQ(list.IndexOfName("Ke"), -1);
+  EXPECT_EQ(list.Values("key2"), "2");
+
+  // a separator that is a letter: only that byte separates, its capital does not
+  TStringList letters;
+  letters.SetNameValueSeparator('x');
+  for (const char* s : {"aXbxc", "AXBxd", "ax"}) letters.Add(s);
+  EXPECT_EQ(letters.IndexOfName("axb"), 0);
+  EXPECT_EQ(letters.IndexOfName("a"), 2);
+  EXPECT_EQ(letters.IndexOfName("aXbxc"), -1);
+  EXPECT_EQ(letters.Values("AxB"), "c");
+
+  // a derived list that finds texts of one first letter equal
+  struct TFirstLetterList : TStringList {
+    int CompareStrings(std::string_view a, std::string_view b) const override {
+      return CompareText(a.substr(0, 1), b.substr(0, 1));
+    }
+  } first;
+  for (const char* s : {"pear=1", "apple=2", "avocado=3"}) first.Add(s);
+  EXPECT_EQ(first.IndexOf("ALMOND"), 1);
+  EXPECT_EQ(first.IndexOfName("Apricot"), 1);
+  EXPECT_EQ(first.IndexOf("kiwi"), -1);
 }
 
 TEST(TStringList, TextSplitsAtEveryLineEnd) {
