@@ -110,32 +110,6 @@ inline bool KeepPooled(TStrRep* r) {
   return true;
 }
 
-// Copies n bytes between places that do not overlap: the short texts of names, words and fields with a few
-// loads and stores of their own, longer ones by memcpy.
-inline void CopyBytes(char* d, const char* p, size_t n) {
-  if (n >= 8 && n <= 16) {
-    uint64_t x, y;
-    std::memcpy(&x, p, 8);
-    std::memcpy(&y, p + n - 8, 8);
-    std::memcpy(d, &x, 8);
-    std::memcpy(d + n - 8, &y, 8);
-  } else if (n >= 4 && n < 8) {
-    uint32_t x, y;
-    std::memcpy(&x, p, 4);
-    std::memcpy(&y, p + n - 4, 4);
-    std::memcpy(d, &x, 4);
-    std::memcpy(d + n - 4, &y, 4);
-  } else if (n < 4) {
-    if (n) {
-      d[0] = p[0];
-      d[n / 2] = p[n / 2];
-      d[n - 1] = p[n - 1];
-    }
-  } else {
-    std::memcpy(d, p, n);
-  }
-}
-
 }  // namespace
 
 // The first buffer lies right behind the record: one allocation per text; a buffer that grows beyond it
@@ -154,7 +128,7 @@ TStrRep* TStrRep::Create(std::string_view s, size_t reserve) {
   auto* r = new (p) TStrRep;
   r->Capacity = static_cast<uint32_t>(cap);
   r->Data = r->Inline();
-  CopyBytes(r->Data, s.data(), s.size());
+  if (!s.empty()) MoveTextBytes(r->Data, s.data(), s.size());
   r->Used = static_cast<uint32_t>(s.size());
   return r;
 }
@@ -242,7 +216,7 @@ void Variant::AppendText(std::string_view s) {
   size_t need = static_cast<size_t>(FLen) + s.size();
   if (FStr && FStr->Used == FLen && need <= FStr->Capacity) {
     // the tip of a buffer with room: the appended text (should it lie in this buffer) lies before the tip
-    CopyBytes(FStr->Data + FLen, s.data(), s.size());
+    MoveTextBytes(FStr->Data + FLen, s.data(), s.size());
     FStr->Used = static_cast<uint32_t>(need);
   } else if (!FStr) {
     FStr = TStrRep::Create(s, 16);
