@@ -211,14 +211,10 @@ void Variant::SetTextOther(std::string_view s) {
   Swap(t);
 }
 
-void Variant::AppendText(std::string_view s) {
+void Variant::AppendTextOther(std::string_view s) {
   if (s.empty()) return;
   size_t need = static_cast<size_t>(FLen) + s.size();
-  if (FStr && FStr->Used == FLen && need <= FStr->Capacity) {
-    // the tip of a buffer with room: the appended text (should it lie in this buffer) lies before the tip
-    MoveTextBytes(FStr->Data + FLen, s.data(), s.size());
-    FStr->Used = static_cast<uint32_t>(need);
-  } else if (!FStr) {
+  if (!FStr) {
     FStr = TStrRep::Create(s, 16);
   } else if (FStr->Used == FLen) {
     // The tip of the buffer: others that share it see only their own (shorter or equal) prefix.

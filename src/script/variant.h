@@ -295,6 +295,7 @@ class Variant {
   void AssignOther(const Variant& o);  // Assign with a share or a reference on either side
   void AssignText(const Variant& o);   // Assign of an 8-bit text into a plain value or a text
   void SetTextOther(std::string_view s);
+  void AppendTextOther(std::string_view s);
   void SetCharOther(char c);
   void ReleaseHeap() noexcept;
   friend struct TStrRep;
@@ -432,6 +433,18 @@ inline Variant Variant::Ref(Variant* target) {
     return;
   }
   SetTextOther(s);
+}
+
+[[gnu::always_inline]] inline void Variant::AppendText(std::string_view s) {
+  const size_t need = static_cast<size_t>(FLen) + s.size();
+  if (FStr && FStr->Used == FLen && need <= FStr->Capacity && !s.empty()) {
+    // the tip of a buffer with room: the appended text (should it lie in this buffer) lies before the tip
+    MoveTextBytes(FStr->Data + FLen, s.data(), s.size());
+    FStr->Used = static_cast<uint32_t>(need);
+    FLen = static_cast<uint32_t>(need);
+    return;
+  }
+  AppendTextOther(s);
 }
 
 // A variant array: one or more dimensions of Variant elements, shared between copies, copied on write.
