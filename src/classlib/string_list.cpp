@@ -1,6 +1,8 @@
 #include "classlib/string_list.h"
 
 #include <algorithm>
+#include <memory>
+#include <typeinfo>
 
 #include "classlib/exception.h"
 #include "classlib/file_sysutils.h"
@@ -322,8 +324,10 @@ std::vector<std::string> TStrings::ToVector() const {
 TStringList::~TStringList() {
   OnChange = nullptr;
   OnChanging = nullptr;
-  if (FOwnsObjects)
-    for (auto& it : FItems) delete it.Obj;
+  for (Item* it : FItems) {
+    if (FOwnsObjects) delete it->Obj;
+    delete it;
+  }
 }
 
 void TStringList::CheckIndex(int index) const {
@@ -347,12 +351,12 @@ void TStringList::SetUpdateState(bool updating) {
 
 std::string TStringList::Get(int index) const {
   CheckIndex(index);
-  return FItems[static_cast<size_t>(index)].Text;
+  return At(index).Text;
 }
 
 const std::string& TStringList::GetRef(int index) const {
   CheckIndex(index);
-  return FItems[static_cast<size_t>(index)].Text;
+  return At(index).Text;
 }
 
 void TStringList::SetCapacity(int capacity) {
@@ -363,25 +367,27 @@ void TStringList::Put(int index, const std::string& s) {
   if (FSorted) throw EStringListError("Operation not allowed on sorted list");
   CheckIndex(index);
   Changing();
-  FItems[static_cast<size_t>(index)].Text = s;
+  At(index).Text = s;
   Changed();
 }
 
 TObject* TStringList::GetObject(int index) const {
   CheckIndex(index);
-  return FItems[static_cast<size_t>(index)].Obj;
+  return At(index).Obj;
 }
 
 void TStringList::PutObject(int index, TObject* obj) {
   CheckIndex(index);
   Changing();
-  FItems[static_cast<size_t>(index)].Obj = obj;
+  At(index).Obj = obj;
   Changed();
 }
 
 void TStringList::InsertItem(int index, const std::string& s, TObject* obj) {
   Changing();
-  FItems.insert(FItems.begin() + index, Item{s, obj});
+  auto item = std::make_unique<Item>(Item{s, obj});
+  FItems.insert(FItems.begin() + index, item.get());
+  item.release();
   Changed();
 }
 
@@ -414,9 +420,9 @@ int TStringList::AddObject(const std::string& s, TObject* obj) {
 void TStringList::Delete(int index) {
   CheckIndex(index);
   Changing();
-  TObject* obj = FItems[static_cast<size_t>(index)].Obj;
+  const std::unique_ptr<Item> item(FItems[static_cast<size_t>(index)]);
   FItems.erase(FItems.begin() + index);
-  if (FOwnsObjects) delete obj;
+  if (FOwnsObjects) delete item->Obj;
   Changed();
 }
 
@@ -425,8 +431,10 @@ void TStringList::Clear() {
   Changing();
   auto items = std::move(FItems);
   FItems.clear();
-  if (FOwnsObjects)
-    for (auto& it : items) delete it.Obj;
+  for (Item* it : items) {
+    if (FOwnsObjects) delete it->Obj;
+    delete it;
+  }
   Changed();
 }
 
@@ -442,14 +450,18 @@ int TStringList::CompareStrings(std::string_view a, std::string_view b) const {
   return FCaseSensitive ? CompareStr(a, b) : CompareText(a, b);
 }
 
-bool TStringList::Find(std::string_view s, int& index) const {
-  int lo = 0, hi = Count();
-  // whether the item at hi is s: the search ends on the item it last compared there, so that item needs no
-  // second comparison
-  bool same = false;
+namespace {
+
+// The binary search of Find with the comparison compare(item): the first item not below the key. same tells
+// whether that item equals the key: the search ends on the item it last compared there, so that item needs no
+// second comparison.
+template <class Items, class Compare>
+int Search(const Items& items, const Compare& compare, bool& same) {
+  int lo = 0, hi = static_cast<int>(items.size());
+  same = false;
   while (lo < hi) {
     int mid = lo + (hi - lo) / 2;
-    const int c = CompareStrings(FItems[static_cast<size_t>(mid)].Text, s);
+    const int c = compare(items[static_cast<size_t>(mid)]->Text);
     if (c < 0) {
       lo = mid + 1;
     } else {
@@ -457,19 +469,79 @@ bool TStringList::Find(std::string_view s, int& index) const {
       same = c == 0;
     }
   }
-  index = lo;
-  return lo < Count() && same;
+  return lo;
+}
+
+}  // namespace
+
+bool TStringList::OwnComparison() const { return typeid(*this) == typeid(TStringList); }
+
+bool TStringList::Find(std::string_view s, int& index) const {
+  bool same;
+  // A list that compares with CompareText folds the key once, not once per comparison.
+  if (!FCaseSensitive && OwnComparison()) {
+    const TFoldedKey key(s);
+    index = Search(FItems, [&key](const std::string& item) { return key.Compare(item); }, same);
+  } else {
+    index = Search(FItems, [this, s](const std::string& item) { return CompareStrings(item, s); }, same);
+  }
+  return index < Count() && same;
 }
 
 int TStringList::IndexOf(std::string_view s) const {
-  if (!FSorted) return TStrings::IndexOf(s);
+  if (!FSorted) return IndexOfEqual(s, false);
   int index;
   return Find(s, index) ? index : -1;
 }
 
+int TStringList::IndexOfName(std::string_view name) const { return IndexOfEqual(name, true); }
+
+int TStringList::IndexOfEqual(std::string_view s, bool names) const {
+  const char separator = NameValueSeparator();
+  // the part of an item compared, false when the item has none (a name lookup's item without separator)
+  auto part = [&](const std::string& text, std::string_view& into) {
+    if (!names) {
+      into = text;
+      return true;
+    }
+    const size_t p = text.find(separator);
+    if (p == std::string::npos) return false;
+    into = std::string_view(text).substr(0, p);
+    return true;
+  };
+  const int n = Count();
+  if (!OwnComparison()) {
+    std::string_view t;
+    for (int i = 0; i < n; ++i)
+      if (part(At(i).Text, t) && CompareStrings(t, s) == 0) return i;
+    return -1;
+  }
+  // CompareText and CompareStr find texts equal only when their lengths are: a name lookup looks only at items
+  // with a separator right after as many bytes as the name has, and then makes sure it is their first
+  const size_t len = s.size();
+  auto candidate = [&](const std::string& text) {
+    if (!names) return text.size() == len;
+    return text.size() > len && text[len] == separator;
+  };
+  auto first = [&](const std::string& text) { return !names || text.find(separator) == len; };
+  if (FCaseSensitive) {
+    for (int i = 0; i < n; ++i) {
+      const std::string& text = At(i).Text;
+      if (candidate(text) && std::string_view(text).substr(0, len) == s && first(text)) return i;
+    }
+    return -1;
+  }
+  const TFoldedKey key(s);
+  for (int i = 0; i < n; ++i) {
+    const std::string& text = At(i).Text;
+    if (candidate(text) && key.Compare(std::string_view(text).substr(0, len)) == 0 && first(text)) return i;
+  }
+  return -1;
+}
+
 void TStringList::Sort() {
   CustomSort([](TStringList* list, int a, int b) {
-    return list->CompareStrings(list->FItems[static_cast<size_t>(a)].Text, list->FItems[static_cast<size_t>(b)].Text);
+    return list->CompareStrings(list->At(a).Text, list->At(b).Text);
   });
 }
 
@@ -480,9 +552,9 @@ void TStringList::CustomSort(const std::function<int(TStringList*, int, int)>& c
   std::vector<int> order(FItems.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
   std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return compare(this, a, b) < 0; });
-  std::vector<Item> sorted;
+  std::vector<Item*> sorted;
   sorted.reserve(FItems.size());
-  for (int i : order) sorted.push_back(std::move(FItems[static_cast<size_t>(i)]));
+  for (int i : order) sorted.push_back(FItems[static_cast<size_t>(i)]);
   FItems = std::move(sorted);
   Changed();
 }

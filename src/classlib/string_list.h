@@ -41,7 +41,7 @@ class TStrings : public TObject {
   bool Equals(const TStrings& other) const;
 
   virtual int IndexOf(std::string_view s) const;
-  int IndexOfName(std::string_view name) const;
+  virtual int IndexOfName(std::string_view name) const;
   int IndexOfObject(const TObject* obj) const;
 
   std::string operator[](int index) const { return Get(index); }
@@ -128,6 +128,7 @@ class TStringList : public TStrings {
   int AddObject(const std::string& s, TObject* obj) override;
   void Exchange(int index1, int index2) override;
   int IndexOf(std::string_view s) const override;
+  int IndexOfName(std::string_view name) const override;
 
   // Binary search of a sorted list: true when found; index is the match (the first of equal items) or the
   // place where s would go.
@@ -160,8 +161,16 @@ class TStringList : public TStrings {
     TObject* Obj = nullptr;
   };
   void InsertItem(int index, const std::string& s, TObject* obj);
+  // Whether the list compares with its own CompareStrings (CompareText, or CompareStr when case matters), which
+  // its searches then work out in line; a derived list may compare otherwise.
+  bool OwnComparison() const;
+  // The first item whose text, or whose part before the name-value separator (names), equals s, -1 when none.
+  int IndexOfEqual(std::string_view s, bool names) const;
   void CheckIndex(int index) const;
-  std::vector<Item> FItems;
+  const Item& At(int index) const { return *FItems[static_cast<size_t>(index)]; }
+  Item& At(int index) { return *FItems[static_cast<size_t>(index)]; }
+  // The items, each owned by the list: an insertion into a long sorted list moves pointers, not texts.
+  std::vector<Item*> FItems;
   bool FSorted = false;
   TDuplicates FDuplicates = dupIgnore;
   bool FCaseSensitive = false;

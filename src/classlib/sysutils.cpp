@@ -33,34 +33,8 @@ int CompareStr(std::string_view a, std::string_view b) {
   return r < 0 ? -1 : (r > 0 ? 1 : 0);
 }
 
-namespace {
-
-// The bytes a to z of eight upper-cased, the others as they are: a byte below 0x80 is at least 'a' when adding
-// 0x80 - 'a' sets its high bit, and above 'z' when adding 0x80 - 'z' - 1 does (neither sum carries into the next
-// byte); each letter loses 0x20, which is its high-bit mark shifted by two.
-inline uint64_t UpperBytes(uint64_t w) {
-  constexpr uint64_t kOnes = 0x0101010101010101u, kHigh = kOnes * 0x80;
-  const uint64_t low = w & ~kHigh;
-  const uint64_t letters = (low + kOnes * (0x80 - 'a')) & ~(low + kOnes * (0x80 - 'z' - 1)) & ~w & kHigh;
-  return w - (letters >> 2);
-}
-
-// The n bytes (1 to 7) at p as the low bytes of a word, the others zero (little-endian): two loads that may
-// overlap, so that nothing past p + n is read.
-inline uint64_t LoadShort(const char* p, size_t n) {
-  if (n >= 4) {
-    uint32_t lo, hi;
-    std::memcpy(&lo, p, 4);
-    std::memcpy(&hi, p + n - 4, 4);
-    return lo | uint64_t{hi} << (8 * (n - 4));
-  }
-  uint64_t w = static_cast<uint8_t>(p[0]);
-  if (n >= 2) w |= uint64_t{static_cast<uint8_t>(p[1])} << 8;
-  if (n == 3) w |= uint64_t{static_cast<uint8_t>(p[2])} << 16;
-  return w;
-}
-
-}  // namespace
+using textcase::LoadShort;
+using textcase::UpperBytes;
 
 int CompareText(std::string_view a, std::string_view b) {
   const size_t n = std::min(a.size(), b.size());
@@ -74,18 +48,12 @@ int CompareText(std::string_view a, std::string_view b) {
       if (x == y) continue;
       x = UpperBytes(x);
       y = UpperBytes(y);
-      if (x != y) {
-        const int shift = __builtin_ctzll(x ^ y) & ~7;
-        return static_cast<uint8_t>(x >> shift) < static_cast<uint8_t>(y >> shift) ? -1 : 1;
-      }
+      if (x != y) return textcase::WordOrder(x, y);
     }
     // the last one to seven bytes, as one word padded with zeros in both
     if (const size_t rest = n - i) {
       const uint64_t x = UpperBytes(LoadShort(a.data() + i, rest)), y = UpperBytes(LoadShort(b.data() + i, rest));
-      if (x != y) {
-        const int shift = __builtin_ctzll(x ^ y) & ~7;
-        return static_cast<uint8_t>(x >> shift) < static_cast<uint8_t>(y >> shift) ? -1 : 1;
-      }
+      if (x != y) return textcase::WordOrder(x, y);
       i = n;
     }
   }
@@ -96,6 +64,20 @@ int CompareText(std::string_view a, std::string_view b) {
   }
   if (a.size() == b.size()) return 0;
   return a.size() < b.size() ? -1 : 1;
+}
+
+void TFoldedKey::FoldLong() {
+  const size_t n = FKey.size();
+  FLong.reset(new uint64_t[(n + 7) / 8]);
+  FWords = FLong.get();
+  uint64_t* w = FLong.get();
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t x;
+    std::memcpy(&x, FKey.data() + i, 8);
+    *w++ = UpperBytes(x);
+  }
+  if (n > i) *w = UpperBytes(LoadShort(FKey.data() + i, n - i));
 }
 
 bool SameText(std::string_view a, std::string_view b) { return a.size() == b.size() && CompareText(a, b) == 0; }

@@ -3,8 +3,11 @@
 // UTF-8 bytes; "case ignored" folds ASCII a-z only. Positions are 1-based where the Pascal routine's are.
 // Number texts always use "." as the decimal separator, whatever the process locale.
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +25,91 @@ bool SameText(std::string_view a, std::string_view b);
 bool SameStr(std::string_view a, std::string_view b);
 bool StartsText(std::string_view prefix, std::string_view s);  // case ignored
 bool EndsText(std::string_view suffix, std::string_view s);    // case ignored
+
+namespace textcase {
+// The bytes a to z of eight upper-cased, the others as they are: a byte below 0x80 is at least 'a' when adding
+// 0x80 - 'a' sets its high bit, and above 'z' when adding 0x80 - 'z' - 1 does (neither sum carries into the next
+// byte); each letter loses 0x20, which is its high-bit mark shifted by two.
+inline uint64_t UpperBytes(uint64_t w) {
+  constexpr uint64_t kOnes = 0x0101010101010101u, kHigh = kOnes * 0x80;
+  const uint64_t low = w & ~kHigh;
+  const uint64_t letters = (low + kOnes * (0x80 - 'a')) & ~(low + kOnes * (0x80 - 'z' - 1)) & ~w & kHigh;
+  return w - (letters >> 2);
+}
+
+// The n bytes (1 to 7) at p as the low bytes of a word, the others zero (little-endian): two loads that may
+// overlap, so that nothing past p + n is read.
+inline uint64_t LoadShort(const char* p, size_t n) {
+  if (n >= 4) {
+    uint32_t lo, hi;
+    std::memcpy(&lo, p, 4);
+    std::memcpy(&hi, p + n - 4, 4);
+    return lo | uint64_t{hi} << (8 * (n - 4));
+  }
+  uint64_t w = static_cast<uint8_t>(p[0]);
+  if (n >= 2) w |= uint64_t{static_cast<uint8_t>(p[1])} << 8;
+  if (n == 3) w |= uint64_t{static_cast<uint8_t>(p[2])} << 16;
+  return w;
+}
+
+// Of two words that differ, -1 when x's first differing byte (the lowest) is the smaller, else 1: with the bytes
+// turned round the first byte is the most significant.
+inline int WordOrder(uint64_t x, uint64_t y) { return __builtin_bswap64(x) < __builtin_bswap64(y) ? -1 : 1; }
+}  // namespace textcase
+
+// A text folded once as CompareText folds, then compared with many: Compare(a) is CompareText(a, key). The
+// search of a sorted list compares one key with many items, and folds only the items' bytes this way.
+class TFoldedKey {
+ public:
+  [[gnu::always_inline]] explicit TFoldedKey(std::string_view key) : FKey(key), FWords(FShort) {
+    if constexpr (std::endian::native == std::endian::little) {
+      if (key.size() > 8 * std::size(FShort)) {
+        FoldLong();
+        return;
+      }
+      size_t i = 0;
+      uint64_t* w = FShort;
+      for (; i + 8 <= key.size(); i += 8) {
+        uint64_t x;
+        std::memcpy(&x, key.data() + i, 8);
+        *w++ = textcase::UpperBytes(x);
+      }
+      if (key.size() > i) *w = textcase::UpperBytes(textcase::LoadShort(key.data() + i, key.size() - i));
+    }
+  }
+  TFoldedKey(const TFoldedKey&) = delete;
+  TFoldedKey& operator=(const TFoldedKey&) = delete;
+  [[gnu::always_inline]] int Compare(std::string_view a) const {
+    if constexpr (std::endian::native != std::endian::little) {
+      return CompareText(a, FKey);
+    } else {
+      const size_t len = FKey.size(), n = a.size() < len ? a.size() : len;
+      const char* p = a.data();
+      const uint64_t* k = FWords;
+      size_t i = 0;
+      for (; i + 8 <= n; i += 8, ++k) {
+        uint64_t x;
+        std::memcpy(&x, p + i, 8);
+        x = textcase::UpperBytes(x);
+        if (x != *k) return textcase::WordOrder(x, *k);
+      }
+      // the last bytes of the shorter as one word padded with zeros; the key's bytes past a shorter a meet zeros,
+      // which order a before the key as its length would
+      if (const size_t rest = n - i) {
+        const uint64_t x = textcase::UpperBytes(textcase::LoadShort(p + i, rest));
+        if (x != *k) return textcase::WordOrder(x, *k);
+      }
+      return a.size() == len ? 0 : (a.size() < len ? -1 : 1);
+    }
+  }
+
+ private:
+  void FoldLong();
+  std::string_view FKey;
+  const uint64_t* FWords;   // the key upper-cased, eight bytes a word, the last one padded with zeros
+  uint64_t FShort[8];       // the words of a key of up to 64 bytes
+  std::unique_ptr<uint64_t[]> FLong;  // those of a longer one
+};
 
 // ---- trimming and pieces ----
 std::string Trim(std::string_view s);  // removes characters with codes 0 to 32 at both ends

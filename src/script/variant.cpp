@@ -54,18 +54,81 @@ using classlib::IPtr;
 
 // ---------------------------------------------------------------- texts
 
+namespace {
+
+// Records of short texts that were let go, kept for the next texts of their size: a program that builds a text
+// for every step of a loop frees one and makes one each time. Records of the first buffers of 16, 32, 48 and 64
+// bytes, a few of each, in a list of each through their Data; per thread, as a text made on one thread may go on
+// another. Plain data, so that reaching it costs no test of its construction; a thread's first kept record
+// registers the clean-up at the thread's end.
+struct TStrRepPool {
+  static constexpr size_t kLargest = 64, kKept = 32;
+  TStrRep* Free[kLargest / 16];
+  uint32_t Count[kLargest / 16];
+  bool Registered, Closed;
+  // The size class of a first buffer of cap bytes (16 to kLargest, a multiple of 16).
+  static size_t Class(size_t cap) { return cap / 16 - 1; }
+};
+constinit thread_local TStrRepPool tStrRepPool = {};
+
+struct TStrRepPoolCloser {
+  ~TStrRepPoolCloser() {
+    TStrRepPool& pool = tStrRepPool;
+    pool.Closed = true;  // texts let go after this (by values destroyed later at exit) are freed
+    for (TStrRep*& head : pool.Free)
+      while (head) {
+        TStrRep* const next = reinterpret_cast<TStrRep*>(head->Data);
+        std::free(head);
+        head = next;
+      }
+  }
+};
+
+inline TStrRep* TakePooled(size_t cap) {
+  TStrRepPool& pool = tStrRepPool;
+  const size_t c = TStrRepPool::Class(cap);
+  TStrRep* const r = pool.Free[c];
+  if (r) {
+    pool.Free[c] = reinterpret_cast<TStrRep*>(r->Data);
+    --pool.Count[c];
+  }
+  return r;
+}
+
+inline bool KeepPooled(TStrRep* r) {
+  TStrRepPool& pool = tStrRepPool;
+  const size_t c = TStrRepPool::Class(r->Capacity);
+  if (pool.Count[c] == TStrRepPool::kKept || pool.Closed) return false;
+  if (!pool.Registered) [[unlikely]] {
+    pool.Registered = true;
+    static thread_local TStrRepPoolCloser closer;
+    (void)closer;
+  }
+  ++pool.Count[c];
+  r->Data = reinterpret_cast<char*>(pool.Free[c]);
+  pool.Free[c] = r;
+  return true;
+}
+
+}  // namespace
+
 // The first buffer lies right behind the record: one allocation per text; a buffer that grows beyond it
 // moves to memory of its own.
 TStrRep* TStrRep::Create(std::string_view s, size_t reserve) {
   size_t cap = std::max(s.size(), reserve);
   if (cap > 0xFFFFFFF0u - sizeof(TStrRep)) throw classlib::EOutOfMemory("Out of memory");
-  if (cap < 16) cap = 16;
-  void* p = std::malloc(sizeof(TStrRep) + cap);
+  void* p = nullptr;
+  if (cap <= TStrRepPool::kLargest) {
+    cap = (cap + 15) & ~size_t{15};  // the size classes of the pool (at least 16)
+    if (cap == 0) cap = 16;
+    p = TakePooled(cap);
+  }
+  if (!p) p = std::malloc(sizeof(TStrRep) + cap);
   if (!p) throw classlib::EOutOfMemory("Out of memory");
   auto* r = new (p) TStrRep;
   r->Capacity = static_cast<uint32_t>(cap);
   r->Data = r->Inline();
-  if (!s.empty()) std::memcpy(r->Data, s.data(), s.size());
+  if (!s.empty()) MoveTextBytes(r->Data, s.data(), s.size());
   r->Used = static_cast<uint32_t>(s.size());
   return r;
 }
@@ -123,7 +186,10 @@ void TStrRep::Release() {
       RefCount = kCharCount;  // shares were counted amiss (texts crossed threads); the record stays
       return;
     }
-    if (Data != Inline()) std::free(Data);
+    if (Data != Inline())
+      std::free(Data);
+    else if (Capacity <= TStrRepPool::kLargest && KeepPooled(this))
+      return;
     std::free(this);
   }
 }
@@ -145,7 +211,7 @@ void Variant::SetTextOther(std::string_view s) {
   Swap(t);
 }
 
-void Variant::AppendText(std::string_view s) {
+void Variant::AppendTextOther(std::string_view s) {
   if (s.empty()) return;
   size_t need = static_cast<size_t>(FLen) + s.size();
   if (!FStr) {

@@ -295,6 +295,7 @@ class Variant {
   void AssignOther(const Variant& o);  // Assign with a share or a reference on either side
   void AssignText(const Variant& o);   // Assign of an 8-bit text into a plain value or a text
   void SetTextOther(std::string_view s);
+  void AppendTextOther(std::string_view s);
   void SetCharOther(char c);
   void ReleaseHeap() noexcept;
   friend struct TStrRep;
@@ -384,6 +385,31 @@ inline Variant Variant::Ref(Variant* target) {
   return {FStr->Data, FLen};
 }
 
+// Moves n bytes (1 or more) of a text to d: short texts with a few loads and stores of their own, every byte read
+// before any is written, so that the two places may overlap; longer ones by memmove.
+[[gnu::always_inline]] inline void MoveTextBytes(char* d, const char* p, size_t n) {
+  if (n >= 8 && n <= 16) {
+    uint64_t x, y;
+    std::memcpy(&x, p, 8);
+    std::memcpy(&y, p + n - 8, 8);
+    std::memcpy(d, &x, 8);
+    std::memcpy(d + n - 8, &y, 8);
+  } else if (n >= 4 && n < 8) {
+    uint32_t x, y;
+    std::memcpy(&x, p, 4);
+    std::memcpy(&y, p + n - 4, 4);
+    std::memcpy(d, &x, 4);
+    std::memcpy(d + n - 4, &y, 4);
+  } else if (n < 4) {
+    const char x = p[0], y = p[n / 2], z = p[n - 1];
+    d[0] = x;
+    d[n / 2] = y;
+    d[n - 1] = z;
+  } else {
+    std::memmove(d, p, n);
+  }
+}
+
 [[gnu::always_inline]] inline void Variant::SetText(std::string_view s) {
   const size_t n = s.size();
   if (n == 1 && !(FType == varString && FStr && FStr->RefCount == 1)) {
@@ -400,35 +426,25 @@ inline Variant Variant::Ref(Variant* target) {
     return;
   }
   if (IsText() && FStr && FStr->RefCount == 1 && n - 1 < FStr->Capacity) {  // (n is not 0)
-    char* d = FStr->Data;
-    const char* p = s.data();
-    // short texts: every byte read before any is written, as s may overlap the buffer
-    if (n >= 8 && n <= 16) {
-      uint64_t x, y;
-      std::memcpy(&x, p, 8);
-      std::memcpy(&y, p + n - 8, 8);
-      std::memcpy(d, &x, 8);
-      std::memcpy(d + n - 8, &y, 8);
-    } else if (n >= 4 && n < 8) {
-      uint32_t x, y;
-      std::memcpy(&x, p, 4);
-      std::memcpy(&y, p + n - 4, 4);
-      std::memcpy(d, &x, 4);
-      std::memcpy(d + n - 4, &y, 4);
-    } else if (n < 4) {
-      const char x = p[0], y = p[n / 2], z = p[n - 1];
-      d[0] = x;
-      d[n / 2] = y;
-      d[n - 1] = z;
-    } else {
-      std::memmove(d, p, n);
-    }
+    MoveTextBytes(FStr->Data, s.data(), n);  // s may overlap the buffer
     FType = varString;
     FLen = static_cast<uint32_t>(n);
     FStr->Used = static_cast<uint32_t>(n);
     return;
   }
   SetTextOther(s);
+}
+
+[[gnu::always_inline]] inline void Variant::AppendText(std::string_view s) {
+  const size_t need = static_cast<size_t>(FLen) + s.size();
+  if (FStr && FStr->Used == FLen && need <= FStr->Capacity && !s.empty()) {
+    // the tip of a buffer with room: the appended text (should it lie in this buffer) lies before the tip
+    MoveTextBytes(FStr->Data + FLen, s.data(), s.size());
+    FStr->Used = static_cast<uint32_t>(need);
+    FLen = static_cast<uint32_t>(need);
+    return;
+  }
+  AppendTextOther(s);
 }
 
 // A variant array: one or more dimensions of Variant elements, shared between copies, copied on write.

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "classlib/exception.h"
 #include "classlib/stream.h"
 #include "classlib/string_list.h"
+#include "classlib/sysutils.h"
 
 using namespace classlib;
 
@@ -42,6 +46,56 @@ TEST(TStringList, FindGivesTheFirstEqualItemOrTheInsertionPlace) {
   for (const auto& c : cases) {
     EXPECT_EQ(list.Find(c.Text, index), c.Found) << c.Text;
     EXPECT_EQ(index, c.Index) << c.Text;
+  }
+}
+
+// Sorting and Find order texts as CompareText does: a to z folded and nothing else (the neighbours of the letters,
+// bytes from 0x80), NULs as bytes, a shorter text before a longer one it begins; keys around the eight-byte
+// steps of the comparison and longer than 64 bytes.
+TEST(TStringList, SortAndFindFoldOnlyAToZ) {
+  using namespace std::string_literals;
+  const std::string longItem = "abcdefghi" + std::string(60, 'x');
+  const std::vector<std::string> sorted = {
+      ""s, "\0z"s, "@", "abcdefgh", "ABCDEFGH\0"s, "abcdefgh@", "ABCDEFGHI", longItem,
+      "Zebra", "[", "_x", "`", "{", "\xC1", "\xE1" "bc"};
+  TStringList list;
+  for (size_t i : {9, 3, 14, 0, 7, 12, 5, 1, 11, 8, 2, 13, 6, 10, 4}) list.Add(sorted[i]);
+  list.SetSorted(true);
+  ASSERT_EQ(list.ToVector(), sorted);
+  const struct {
+    std::string Key;
+    bool Found;
+    int Index;
+  } cases[] = {
+      {""s, true, 0},
+      {"\0"s, false, 1},
+      {"\0Z"s, true, 1},
+      {"?", false, 2},
+      {"@", true, 2},
+      {"`", true, 11},
+      {"ABCDEFGH", true, 3},
+      {"abcdefgh\0"s, true, 4},
+      {"ABCDEFGH\x01", false, 5},
+      {"abcdefgHI", true, 6},
+      {"ABCDEFGHI" + std::string(60, 'X'), true, 7},
+      {"abcdefghi" + std::string(59, 'x'), false, 7},
+      {"abcdefghi" + std::string(61, 'x'), false, 8},
+      {"ZEBRA", true, 8},
+      {"zebr", false, 8},
+      {"zebraa", false, 9},
+      {"^", false, 10},
+      {"|", false, 13},
+      {"\xC1", true, 13},
+      {"\xE1", false, 14},
+      {"\xE1" "BC", true, 14},
+      {"\xC1" "bc", false, 14},
+      {"\xE1" "bcd", false, 15},
+  };
+  int index = -1;
+  for (const auto& c : cases) {
+    EXPECT_EQ(list.Find(c.Key, index), c.Found) << c.Key;
+    EXPECT_EQ(index, c.Index) << c.Key;
+    EXPECT_EQ(list.IndexOf(c.Key), c.Found ? c.Index : -1) << c.Key;
   }
 }
 
@@ -87,6 +141,48 @@ TEST(TStringList, IgnoredDuplicateKeepsItsFirstObject) {
   EXPECT_EQ(unsorted.Objects(1), &b);
 }
 
+// Every item keeps its object, whatever moves the items: insertions at the front, in the middle and at the end of
+// a long sorted list, deletions, the sort of an unsorted list, exchanges.
+TEST(TStringList, ItemsKeepTheirObjectsWhenOthersMove) {
+  std::vector<TObject> objects(300);
+  auto name = [](int i) { return "item" + std::to_string(1000 + i); };  // one length: sorted by number
+  TStringList sorted;
+  sorted.SetSorted(true);
+  for (int i = 0; i < 300; ++i) {
+    const int k = (i * 7) % 300;  // 0, 7, 14, ... then 1, 8, ...: every place gets insertions
+    sorted.AddObject(name(k), &objects[static_cast<size_t>(k)]);
+  }
+  ASSERT_EQ(sorted.Count(), 300);
+  EXPECT_EQ(sorted.AddObject(name(42), &objects[0]), 42);  // there already: ignored
+  for (int i = 0; i < 300; ++i) {
+    EXPECT_EQ(sorted[i], name(i));
+    EXPECT_EQ(sorted.Objects(i), &objects[static_cast<size_t>(i)]);
+  }
+  sorted.Delete(150);
+  sorted.Delete(0);
+  sorted.Delete(297);
+  ASSERT_EQ(sorted.Count(), 297);
+  EXPECT_EQ(sorted[0], name(1));
+  EXPECT_EQ(sorted.Objects(148), &objects[149]);
+  EXPECT_EQ(sorted.Objects(149), &objects[151]);
+  EXPECT_EQ(sorted[296], name(298));
+  EXPECT_EQ(sorted.IndexOf(name(150)), -1);
+  EXPECT_EQ(sorted.IndexOf(name(151)), 149);
+
+  TStringList list;
+  for (int i = 299; i >= 0; --i) list.AddObject(name(i), &objects[static_cast<size_t>(i)]);
+  list.Exchange(0, 299);  // item1000 first, item1299 last
+  EXPECT_EQ(list[0], name(0));
+  EXPECT_EQ(list.Objects(299), &objects[299]);
+  list.Sort();
+  for (int i = 0; i < 300; ++i) {
+    EXPECT_EQ(list[i], name(i));
+    EXPECT_EQ(list.Objects(i), &objects[static_cast<size_t>(i)]);
+  }
+  list.Clear();
+  EXPECT_EQ(list.Count(), 0);
+}
+
 TEST(TStringList, NamesAndValues) {
   TStringList list;
   list.SetText("Key=1\nother=two=2\nnovalue\n=empty\n");
@@ -103,6 +199,60 @@ TEST(TStringList, NamesAndValues) {
   list.SetValue("key", "");  // empty value removes the item
   EXPECT_EQ(list.IndexOfName("key"), -1);
   EXPECT_EQ(list.Count(), 4);
+}
+
+// IndexOf of an unsorted list and the name lookups find the first item that is equal as the list compares: case
+// ignored (a to z only) or not, NULs and bytes from 0x80 as bytes, a name ending at the item's first separator,
+// also where the separator is a letter; a derived list that compares otherwise is asked.
+TEST(TStringList, IndexOfAndNamesFindTheFirstEqualItem) {
+  using namespace std::string_literals;
+  TStringList list;
+  for (const std::string& s : {"Key:1"s, "key2:2"s, "ke:y:3"s, "novalue"s, ":empty"s, "KEY:4"s, "a\0b:5"s,
+                               "\xE1:6"s, "stra\xC3\x9F" "e"s, "Key:1"s})
+    list.Add(s);
+  list.SetNameValueSeparator(':');
+  const struct {
+    std::string Text;
+    int Index, Name;  // IndexOf, IndexOfName
+  } cases[] = {
+      {"key:1", 0, -1},         {"KEY:4", 5, -1},    {"key", -1, 0},     {"KEY2", -1, 1},
+      {"ke", -1, 2},            {"ke:y", -1, -1},    {"ke:y:3", 2, -1},  {"novalue", 3, -1},
+      {"", -1, 4},              {":EMPTY", 4, -1},   {"A\0B"s, -1, 6},   {"a\0b:5"s, 6, -1},
+      {"a", -1, -1},            {"\xC1", -1, -1},    {"\xE1", -1, 7},    {"STRA\xC3\x9F" "E", 8, -1},
+      {"strasse", -1, -1},      {"Key:", -1, -1},    {"Key:10", -1, -1},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(list.IndexOf(c.Text), c.Index) << c.Text;
+    EXPECT_EQ(list.IndexOfName(c.Text), c.Name) << c.Text;
+  }
+  EXPECT_EQ(list.Values("KEY"), "1");
+  EXPECT_EQ(list.Values("a\0B"s), "5");
+  list.SetCaseSensitive(true);
+  EXPECT_EQ(list.IndexOf("key:1"), -1);
+  EXPECT_EQ(list.IndexOf("Key:1"), 0);
+  EXPECT_EQ(list.IndexOfName("KEY"), 5);
+  EXPECT_EQ(list.IndexOfName("Ke"), -1);
+  EXPECT_EQ(list.Values("key2"), "2");
+
+  // a separator that is a letter: only that byte separates, its capital does not
+  TStringList letters;
+  letters.SetNameValueSeparator('x');
+  for (const char* s : {"aXbxc", "AXBxd", "ax"}) letters.Add(s);
+  EXPECT_EQ(letters.IndexOfName("axb"), 0);
+  EXPECT_EQ(letters.IndexOfName("a"), 2);
+  EXPECT_EQ(letters.IndexOfName("aXbxc"), -1);
+  EXPECT_EQ(letters.Values("AxB"), "c");
+
+  // a derived list that finds texts of one first letter equal
+  struct TFirstLetterList : TStringList {
+    int CompareStrings(std::string_view a, std::string_view b) const override {
+      return CompareText(a.substr(0, 1), b.substr(0, 1));
+    }
+  } first;
+  for (const char* s : {"pear=1", "apple=2", "avocado=3"}) first.Add(s);
+  EXPECT_EQ(first.IndexOf("ALMOND"), 1);
+  EXPECT_EQ(first.IndexOfName("Apricot"), 1);
+  EXPECT_EQ(first.IndexOf("kiwi"), -1);
 }
 
 TEST(TStringList, TextSplitsAtEveryLineEnd) {

@@ -132,8 +132,8 @@ TEST(Format, BadDirectivesRaise) {
 // then bytes decide; at the start, in the middle and past the first eight bytes of a text.
 TEST(Strings, CompareTextFoldsOnlyAToZ) {
   const struct {
-    const char* A;
-    const char* B;
+    std::string_view A;
+    std::string_view B;
     int Expected;
   } cases[] = {
       {"", "", 0},
@@ -160,10 +160,25 @@ TEST(Strings, CompareTextFoldsOnlyAToZ) {
       {"abcdef", "ABCDEFG", -1},
       {"\xE1", "\xC1", 1},
       {"x\xE1yz", "X\xC1YZ", 1},
+      // NULs are bytes like the others
+      {std::string_view("a\0b", 3), std::string_view("A\0B", 3), 0},
+      {std::string_view("a\0", 2), "A", 1},
+      {std::string_view("abcdefgh\0", 9), std::string_view("ABCDEFGH\x01", 9), -1},
+      {std::string_view("abcdefg\0", 8), "ABCDEFG", 1},
+      // longer than 64 bytes
+      {"abcdefghijklmnopqrstuvwxyz0123456789abcdefghijklmnopqrstuvwxyz0123456789",
+       "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789", 0},
+      {"abcdefghijklmnopqrstuvwxyz0123456789abcdefghijklmnopqrstuvwxyz0123456789",
+       "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ012345678", 1},
+      {"abcdefghijklmnopqrstuvwxyz0123456789abcdefghijklmnopqrstuvwxyz0123456789a",
+       "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789[", -1},
   };
+  // and the same with one side folded once, as a sorted list's search compares its key with the items
   for (const auto& c : cases) {
     EXPECT_EQ(CompareText(c.A, c.B), c.Expected) << c.A << " / " << c.B;
     EXPECT_EQ(CompareText(c.B, c.A), -c.Expected) << c.B << " / " << c.A;
+    EXPECT_EQ(TFoldedKey(c.B).Compare(c.A), c.Expected) << c.A << " / " << c.B;
+    EXPECT_EQ(TFoldedKey(c.A).Compare(c.B), -c.Expected) << c.B << " / " << c.A;
   }
 }
 

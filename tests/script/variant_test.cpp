@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "script/variant.h"
@@ -53,6 +54,35 @@ TEST(Variant, TextsGrowingOutOfTheirFirstBufferKeepWhatOthersShare) {
   }
   EXPECT_EQ(s.AsString(), expected);
   EXPECT_EQ(early.AsString(), "abcdefghij");
+}
+
+// Texts of every length around the sizes of the first buffers, made, kept or let go, and made again in the memory
+// of those let go: the kept ones stay as they were, also when one grows on from a shared prefix.
+TEST(Variant, TextsMadeAgainAfterOthersWentLeaveTheKeptOnesAlone) {
+  auto text = [](size_t n, char first) {
+    std::string s(n, ' ');
+    for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>(first + i % 23);
+    return s;
+  };
+  std::vector<Variant> kept;
+  std::vector<std::string> expected;
+  for (int round = 0; round < 3; ++round)
+    for (size_t n = 2; n <= 80; ++n) {
+      Variant v(text(n, static_cast<char>('a' + round)));
+      if (n % 3 == 0) {
+        kept.push_back(v);
+        expected.push_back(text(n, static_cast<char>('a' + round)));
+      }
+      Variant grown = v;
+      grown.AppendText("+");  // the tip with room, or a buffer of its own
+      EXPECT_EQ(grown.AsString(), text(n, static_cast<char>('a' + round)) + "+");
+    }
+  for (size_t i = 0; i < kept.size(); ++i) EXPECT_EQ(kept[i].AsString(), expected[i]) << i;
+  Variant a("abc");
+  Variant b = a;
+  b.AppendText(a.TextView());  // the tip appends bytes that lie before it in its own buffer
+  EXPECT_EQ(a.AsString(), "abc");
+  EXPECT_EQ(b.AsString(), "abcabc");
 }
 
 // One-character texts share one record per character, whoever made them; a change of one holder never reaches
