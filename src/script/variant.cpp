@@ -59,19 +59,23 @@ namespace {
 // Records of short texts that were let go, kept for the next texts of their size: a program that builds a text
 // for every step of a loop frees one and makes one each time. Records of the first buffers of 16, 32, 48 and 64
 // bytes, a few of each, in a list of each through their Data; per thread, as a text made on one thread may go on
-// another. Plain data, so that reaching it costs no test of its construction; a thread's first kept record
-// registers the clean-up at the thread's end.
+// another. Plain data, so that reaching it costs no test of its construction, and no clean-up at a thread's end:
+// one registered there would run code of this library after the host unloaded it. The pool of the thread that
+// unloads the library or ends the program is freed then; what another thread kept (a few records) stays.
 struct TStrRepPool {
   static constexpr size_t kLargest = 64, kKept = 32;
   TStrRep* Free[kLargest / 16];
   uint32_t Count[kLargest / 16];
-  bool Registered, Closed;
+  bool Closed;
   // The size class of a first buffer of cap bytes (16 to kLargest, a multiple of 16).
   static size_t Class(size_t cap) { return cap / 16 - 1; }
 };
 constinit thread_local TStrRepPool tStrRepPool = {};
 
 struct TStrRepPoolCloser {
+  TStrRepPoolCloser() = default;
+  TStrRepPoolCloser(const TStrRepPoolCloser&) = delete;
+  TStrRepPoolCloser& operator=(const TStrRepPoolCloser&) = delete;
   ~TStrRepPoolCloser() {
     TStrRepPool& pool = tStrRepPool;
     pool.Closed = true;  // texts let go after this (by values destroyed later at exit) are freed
@@ -83,6 +87,7 @@ struct TStrRepPoolCloser {
       }
   }
 };
+TStrRepPoolCloser gStrRepPoolCloser;
 
 inline TStrRep* TakePooled(size_t cap) {
   TStrRepPool& pool = tStrRepPool;
@@ -99,11 +104,6 @@ inline bool KeepPooled(TStrRep* r) {
   TStrRepPool& pool = tStrRepPool;
   const size_t c = TStrRepPool::Class(r->Capacity);
   if (pool.Count[c] == TStrRepPool::kKept || pool.Closed) return false;
-  if (!pool.Registered) [[unlikely]] {
-    pool.Registered = true;
-    static thread_local TStrRepPoolCloser closer;
-    (void)closer;
-  }
   ++pool.Count[c];
   r->Data = reinterpret_cast<char*>(pool.Free[c]);
   pool.Free[c] = r;
