@@ -1606,6 +1606,12 @@ void TTranslator::Displace(TRoutine& r) {
 
 // ---------------------------------------------------------------- carried results
 
+// A form whose result, a temporary, only the form right after it reads (once, as an integer operand of an
+// integer operation or comparison, or as the value an element write stores) hands it over in a register instead
+// of its slot: the two lie in one block, so nothing comes between them, and the temporary is read by nothing
+// after. The forms that hand on: the integer operations and the element reads; those that take: the integer
+// operations and the comparisons and compare-and-branches (either operand) and the element writes (the value).
+// Either side's general form writes or reads the slot as always.
 void TTranslator::Carry(TRoutine& r, const std::vector<int32_t>& members, const std::vector<std::vector<uint64_t>>& after) {
   if (FormsMode() != TFormsMode::Fast) return;  // the general forms alone: nothing is handed over
   auto operation = [](const TNode& n) {
@@ -1744,12 +1750,6 @@ void TTranslator::ElementTests(TRoutine& r) {
   }
 }
 
-// A form whose result, a temporary, only the form right after it reads (once, as an integer operand of an
-// integer operation or comparison, or as the value an element write stores) hands it over in a register instead
-// of its slot: the two lie in one block, so nothing comes between them, and the temporary is read by nothing
-// after. The forms that hand on: the integer operations and the element reads; those that take: the integer
-// operations and the comparisons and compare-and-branches (either operand) and the element writes (the value).
-// Either side's general form writes or reads the slot as always.
 // ---------------------------------------------------------------- temporaries among the statics
 
 // A routine that runs once at a time (the main block, the unit's start) keeps its temporaries among the statics,
