@@ -130,12 +130,13 @@ class ProcessTest : public ::testing::Test {
   }
 
   // Reads until the output ends with `tail` (or the tests' deadline has passed).
-  static std::string ReadUntil(TProcess& p, const std::string& tail) {
+  // Reads until MARK has been written. It need not be the last thing written: a child and its own child
+  // share the pipe, and which of them writes first is up to the scheduler.
+  static std::string ReadUntil(TProcess& p, const std::string& mark) {
     std::string out;
     char buf[64];
     auto end = std::chrono::steady_clock::now() + testwait::cDeadline;
-    while (std::chrono::steady_clock::now() < end &&
-           (out.size() < tail.size() || out.compare(out.size() - tail.size(), tail.size(), tail) != 0)) {
+    while (std::chrono::steady_clock::now() < end && out.find(mark) == std::string::npos) {
       size_t n = p.ReadOutput(buf, sizeof buf);
       if (n == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
       out.append(buf, n);
