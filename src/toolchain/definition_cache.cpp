@@ -1,6 +1,6 @@
 #include "toolchain/definition_cache.h"
 
-#include <dlfcn.h>
+#include <link.h>
 
 #include <cstdint>
 #include <string_view>
@@ -327,11 +327,28 @@ std::unique_ptr<TToolChain> ReadToolchain(TReader& r) {
 }
 
 // The stamp of the library (or program) this code is part of: a cache written by another build is not read.
+// Found among the loaded objects by the address of this function (dladdr would search the symbol table).
 const TFileStamp& OwnBuildStamp() {
   static const TFileStamp stamp = [] {
-    Dl_info info{};
-    if (::dladdr(reinterpret_cast<void*>(&OwnBuildStamp), &info) == 0 || !info.dli_fname) return TFileStamp();
-    return TFileStamp::OfPath(info.dli_fname);
+    struct TFind {
+      uintptr_t Address;
+      std::string Path;
+    } find{reinterpret_cast<uintptr_t>(&OwnBuildStamp), {}};
+    ::dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data) {
+          auto* f = static_cast<TFind*>(data);
+          for (int i = 0; i < info->dlpi_phnum; ++i) {
+            const ElfW(Phdr)& ph = info->dlpi_phdr[i];
+            const uintptr_t start = info->dlpi_addr + ph.p_vaddr;
+            if (ph.p_type != PT_LOAD || f->Address < start || f->Address >= start + ph.p_memsz) continue;
+            // the program itself has no name here
+            f->Path = info->dlpi_name && *info->dlpi_name ? info->dlpi_name : "/proc/self/exe";
+            return 1;
+          }
+          return 0;
+        },
+        &find);
+    return find.Path.empty() ? TFileStamp() : TFileStamp::OfPath(find.Path);
   }();
   return stamp;
 }
