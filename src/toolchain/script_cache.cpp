@@ -579,7 +579,9 @@ void UpdateCaches(TProject* project) {
   if (!IsScriptCacheEnabled()) return;
   try {
     TQKScriptCacheBuilder builder(nullptr, project);
-    builder.CheckAndBuild(false);
+    // By the stamps: a build whose makefile stands runs no script and need not read the programs; one that
+    // does finds a foreign or damaged program when it loads it, and rebuilds it then.
+    builder.CheckAndBuild(false, false);
   } catch (...) {
     DisableCache(classlib::CurrentExceptionMessage());
   }
