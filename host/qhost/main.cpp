@@ -324,6 +324,9 @@ class TCommandEvents {
 [[noreturn]] void EndProcess(int result) {
   std::cout.flush();
   std::cerr.flush();
+  // what the terminal's edge holds back (a character not complete yet, a CR), as its end passes it on
+  for (std::ostream* stream : {&std::cout, &std::cerr})
+    if (auto* escaping = dynamic_cast<qhost::TEscapingBuffer*>(stream->rdbuf())) escaping->Forward(true);
   std::fflush(nullptr);
   platform::EndChildren(0);
   std::quick_exit(result);
