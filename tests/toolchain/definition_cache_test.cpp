@@ -1,6 +1,7 @@
 // Definitions kept beside the compiled scripts: what a process reads back is what the reader made of the
 // file, and a definition that is no longer the file it was kept from is read again.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -9,6 +10,7 @@
 #include <sstream>
 
 #include "test_support.h"
+#include "tests/support/wait_until.h"
 #include "toolchain/definition_cache.h"
 #include "toolchain/option.h"
 #include "toolchain/project.h"
@@ -191,6 +193,18 @@ TEST_F(DefinitionCacheTest, ADefinitionThatIsNoLongerTheKeptFileIsReadAgain) {
     fs::remove(definition);
     std::ofstream(definition, std::ios::binary) << head << name << tail;
   };
+  // A file system stamps changes by a clock that moves in ticks: only a change in a later tick than the
+  // definition's last one can be told by its time of change alone.
+  auto waitForTheNextTick = [&] {
+    struct stat last {};
+    ASSERT_EQ(::stat(definition.c_str(), &last), 0);
+    EXPECT_TRUE(testwait::WaitUntil([&] {
+      std::ofstream(Dir.File("tick"), std::ios::trunc) << "tick";
+      struct stat now {};
+      return ::stat(Dir.File("tick").c_str(), &now) == 0 &&
+             (now.st_ctim.tv_sec != last.st_ctim.tv_sec || now.st_ctim.tv_nsec != last.st_ctim.tv_nsec);
+    }));
+  };
   struct TCase {
     const char* What;
     std::function<void()> Change;
@@ -201,6 +215,7 @@ TEST_F(DefinitionCacheTest, ADefinitionThatIsNoLongerTheKeptFileIsReadAgain) {
        "Changed"},
       {"another text of the same length, its time put back",
        [&] {
+         waitForTheNextTick();
          const auto time = fs::last_write_time(definition);
          std::ofstream(definition, std::ios::binary | std::ios::trunc) << head << "Chang3d" << tail;
          fs::last_write_time(definition, time);
