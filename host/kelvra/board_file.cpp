@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cmath>
 #include <cstdlib>
 #include <map>
 #include <optional>
@@ -34,7 +33,7 @@ std::string Trim(const std::string& S) {
   return S.substr(b, S.find_last_not_of(" \t") - b + 1);
 }
 
-// strtoll and strtod pass over any of these before a number: a number of the file is refused with one,
+// strtoll passes over any of these before a number: a number of the file is refused with one,
 // so that "[Layer <TAB>1]" is no second name for [Layer 1].
 bool IsSpace(char C) { return C == ' ' || C == '\t' || C == '\n' || C == '\v' || C == '\f' || C == '\r'; }
 
@@ -49,14 +48,6 @@ std::optional<int64_t> ToInteger(const std::string& S, int64_t Min, int64_t Max)
   const long long v = std::strtoll(begin, &end, hex ? 16 : 10);
   // Up to the text's end: a NUL after the digits ends the C string, not the text.
   if (errno != 0 || end == begin || end != S.c_str() + S.size() || v < Min || v > Max) return std::nullopt;
-  return v;
-}
-
-std::optional<double> ToReal(const std::string& S) {
-  if (S.empty() || IsSpace(S[0])) return std::nullopt;
-  char* end = nullptr;
-  const double v = std::strtod(S.c_str(), &end);
-  if (end == S.c_str() || end != S.c_str() + S.size() || !std::isfinite(v)) return std::nullopt;
   return v;
 }
 
@@ -95,7 +86,7 @@ std::string FieldValue(const std::string& Type, const TKey& K, const std::string
   if (Type == "PU") return integer(0, UINT32_MAX, "32-bit value");
   if (Type == "PL") return integer(0, UINT32_MAX, "layer number");
   if (Type == "PD") {
-    auto v = ToReal(K.Value);
+    auto v = RealFromText(K.Value);
     if (!v) Malformed(FileName, K.Line, "\"" + K.Value + "\" is no number");
     return RealText(*v);
   }
@@ -148,7 +139,7 @@ TPolySegment SegmentValue(const TKey& K, const std::string& FileName) {
     *ints[i] = static_cast<int32_t>(*v);
   }
   for (int i = 0; i < 2; ++i) {
-    auto v = ToReal(parts[static_cast<size_t>(i + 6)]);
+    auto v = RealFromText(parts[static_cast<size_t>(i + 6)]);
     if (!v) Malformed(FileName, K.Line, "\"" + parts[static_cast<size_t>(i + 6)] + "\" is no number");
     (i == 0 ? s.Angle1 : s.Angle2) = *v;
   }

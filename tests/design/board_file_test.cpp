@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "error_of.h"
+#include "tests/support/locales.h"
 
 namespace kelvra {
 namespace {
@@ -201,6 +202,39 @@ TEST(BoardFile, RefusesBlanksBeforeAndNulAfterNumbers) {
       {"[Object 5]\nKind=Text\nRotation=90" + nul + "\n", e + "3: \"90" + nul + "\" is no number"},
   };
   for (const auto& c : nulCases) EXPECT_EQ(ErrorOf([&] { ParseBoardFile(c.Text, "f.qbd"); }), c.Error) << c.Text;
+}
+
+// A board file reads alike in every locale: its reals have a ".", never the locale's point, and what the
+// editor keeps of them reads back as they were.
+TEST(BoardFile, ReadsRealsWithAPointInEveryLocale) {
+  const std::string e = "EBoardFileError: f.qbd:";
+  const char* const text =
+      "[Layer 1]\nV7_LayerID=1\nKind=Electrical\nConstant=4.2\n"
+      "[Object 5]\nKind=Fill\nRotation=22.5\n"
+      "[Object 6]\nKind=Poly\nSegment1=Arc,0,0,0,0,0,0.5,-90.25\n";
+  testlocale::TOtherPointLocales locales;
+  for (const auto& l : locales.All()) {
+    SCOPED_TRACE(l.Name);
+    testlocale::TInLocale in(l);
+    ASSERT_TRUE(in.Ok());
+    IPtr<TBoard> board = ParseBoardFile(text, "f.qbd");
+    EXPECT_EQ(board->LayerFields[1]["Constant"], "4.2");
+    double rotation = 0;
+    classlib::Supports<design::IPCB_RectangularPrimitive>(board->ObjectByHandle(5))->GetState_Rotation(rotation);
+    EXPECT_EQ(rotation, 22.5);
+    const design::TPolySegment s = board->ObjectByHandle(6)->Segments.at(0);
+    EXPECT_EQ(s.Angle1, 0.5);
+    EXPECT_EQ(s.Angle2, -90.25);
+    // the locale's own point is no point of the file
+    const std::string point = l.Name == "de_DE.UTF-8" ? "," : testlocale::cTwoBytePoint;
+    EXPECT_EQ(ErrorOf([&] { ParseBoardFile("[Object 5]\nKind=Text\nRotation=22" + point + "5\n", "f.qbd"); }),
+              e + "3: \"22" + point + "5\" is no number");
+    EXPECT_EQ(ErrorOf([&] {
+                ParseBoardFile("[Layer 1]\nV7_LayerID=1\nKind=Electrical\nConstant=4" + point + "2\n", "f.qbd");
+              }),
+              e + "4: \"4" + point + "2\" is no number");
+  }
+  if (!locales.Missing().empty()) GTEST_SKIP() << locales.Missing();
 }
 
 TEST(BoardFile, LoadReadsTheFileAndNamesAMissingOne) {
