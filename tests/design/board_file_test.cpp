@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -157,6 +158,19 @@ TEST(BoardFile, RefusesBadInputNamingFileAndLine) {
       {"[Object 2147483648]\nKind=Track\n", e + "1: an object handle is at most 2147483647"},
       {"[LayerPair 1]\nLayerA=57\nLayerB=1\n", e + "2: layer 57 is no electrical layer of the board"},
       {"[Board]\nCurrentLayer=x\n", e + "2: \"x\" is no layer number"},
+      // an indexed field is kept under its index; its bare name is a key nothing reads
+      {"[Object 5]\nKind=Pad\nXSize[]=60\n", e + "3: unknown key \"XSize[]\""},
+      // a number is its whole text: one "0x", no sign before it, a point and no comma, no hex real
+      {"[Layer 1]\nV7_LayerID=0x0x3c\nKind=Electrical\n", e + "2: \"0x0x3c\" is no layer number"},
+      {"[Object 0x0x5]\nKind=Track\n", e + "1: [Object 0x0x5] wants a number from 1 after \"Object \""},
+      {"[Object 5]\nKind=Track\nWidth=0x0x3c\n", e + "3: \"0x0x3c\" is no 32-bit integer"},
+      {"[Object 5]\nKind=Track\nWidth=0x-3c\n", e + "3: \"0x-3c\" is no 32-bit integer"},
+      {"[Object 5]\nKind=Poly\nSegment1=Line,0x0x3c,0,0,0,0,0,0\n", e + "3: \"0x0x3c\" is no 32-bit integer"},
+      {"[Object 5]\nKind=Text\nRotation=22,5\n", e + "3: \"22,5\" is no number"},
+      {"[Object 5]\nKind=Text\nRotation=+90\n", e + "3: \"+90\" is no number"},
+      {"[Object 5]\nKind=Text\nRotation=0x1p3\n", e + "3: \"0x1p3\" is no number"},
+      {"[Object 5]\nKind=Poly\nSegment1=Arc,0,0,0,0,0,0,9,5\n",
+       e + "3: a segment is Line or Arc and seven numbers, separated by commas"},
   };
   for (const auto& c : cases) EXPECT_EQ(ErrorOf([&] { ParseBoardFile(c.Text, "f.qbd"); }), c.Error) << c.Text;
 }
@@ -202,6 +216,18 @@ TEST(BoardFile, RefusesBlanksBeforeAndNulAfterNumbers) {
       {"[Object 5]\nKind=Text\nRotation=90" + nul + "\n", e + "3: \"90" + nul + "\" is no number"},
   };
   for (const auto& c : nulCases) EXPECT_EQ(ErrorOf([&] { ParseBoardFile(c.Text, "f.qbd"); }), c.Error) << c.Text;
+}
+
+// A segment's seven numbers go to their own fields, in order.
+TEST(BoardFile, ASegmentsNumbersLandInTheirFields) {
+  IPtr<TBoard> board = ParseBoardFile("[Object 5]\nKind=Poly\nSegment1=Arc, -1, 2, 3, 4, 5, 6.5, -7.25e1\n", "f.qbd");
+  const auto& segments = board->ObjectByHandle(5)->Segments;
+  ASSERT_EQ(segments.size(), 1u);
+  const design::TPolySegment s = segments[0];
+  EXPECT_EQ(s.Kind, design::ePolySegmentArc);
+  EXPECT_EQ(std::vector<int32_t>({s.vx, s.vy, s.cx, s.cy, s.Radius}), (std::vector<int32_t>{-1, 2, 3, 4, 5}));
+  EXPECT_EQ(s.Angle1, 6.5);
+  EXPECT_EQ(s.Angle2, -72.5);
 }
 
 // A board file reads alike in every locale: its reals have a ".", never the locale's point, and what the
