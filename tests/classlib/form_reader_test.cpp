@@ -205,19 +205,15 @@ TEST(FormReader, SyntaxErrorsNameTheFileAndPlace) {
 
 // A form file reads alike in every locale: its reals have a ".", whatever the process's decimal point.
 TEST(FormReader, RealsReadAlikeInEveryLocale) {
-  testlocale::TOtherPointLocales locales;
-  for (const auto& l : locales.All()) {
-    SCOPED_TRACE(l.Name);
-    testlocale::TInLocale in(l);
-    ASSERT_TRUE(in.Ok());
+  const std::string missing = testlocale::InEveryOtherPointLocale([&](const testlocale::TLocale&) {
     TFormObject o = ParseFormText("object A: TA\n  P = 1.25\n  Q = -2.5E2\nend\n", "t.dfm");
     ASSERT_EQ(o.Properties.size(), 2u);
     EXPECT_TRUE(o.Properties[0].Value == Flt(1.25));
     EXPECT_TRUE(o.Properties[1].Value == Flt(-250));
     EXPECT_EQ(MessageOf([] { ParseFormText("object A: TA\n  P = 1e999\nend\n", "t.dfm"); }),
               "t.dfm(2): Invalid number 1e999");
-  }
-  if (!locales.Missing().empty()) GTEST_SKIP() << locales.Missing();
+  });
+  if (!missing.empty()) GTEST_SKIP() << missing;
 }
 
 TEST(FormReader, DeepNestingIsRefusedNotCrashed) {

@@ -86,14 +86,10 @@ void ExpectNumberTextsWithAPoint() {
 
 // Under a decimal comma and under ps_AF, whose point the C library writes in two bytes.
 TEST(NumberTexts, KeepThePointAndTheDigitsInEveryLocale) {
-  testlocale::TOtherPointLocales locales;
-  for (const auto& l : locales.All()) {
-    SCOPED_TRACE(l.Name);
-    testlocale::TInLocale in(l);
-    ASSERT_TRUE(in.Ok());
+  const std::string missing = testlocale::InEveryOtherPointLocale([&](const testlocale::TLocale&) {
     ExpectNumberTextsWithAPoint();
-  }
-  if (!locales.Missing().empty()) GTEST_SKIP() << locales.Missing();
+  });
+  if (!missing.empty()) GTEST_SKIP() << missing;
 }
 
 TEST(Round, HalvesGoToEven) {

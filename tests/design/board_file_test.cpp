@@ -238,11 +238,7 @@ TEST(BoardFile, ReadsRealsWithAPointInEveryLocale) {
       "[Layer 1]\nV7_LayerID=1\nKind=Electrical\nConstant=4.2\n"
       "[Object 5]\nKind=Fill\nRotation=22.5\n"
       "[Object 6]\nKind=Poly\nSegment1=Arc,0,0,0,0,0,0.5,-90.25\n";
-  testlocale::TOtherPointLocales locales;
-  for (const auto& l : locales.All()) {
-    SCOPED_TRACE(l.Name);
-    testlocale::TInLocale in(l);
-    ASSERT_TRUE(in.Ok());
+  const std::string missing = testlocale::InEveryOtherPointLocale([&](const testlocale::TLocale& l) {
     IPtr<TBoard> board = ParseBoardFile(text, "f.qbd");
     EXPECT_EQ(board->LayerFields[1]["Constant"], "4.2");
     double rotation = 0;
@@ -259,8 +255,8 @@ TEST(BoardFile, ReadsRealsWithAPointInEveryLocale) {
                 ParseBoardFile("[Layer 1]\nV7_LayerID=1\nKind=Electrical\nConstant=4" + point + "2\n", "f.qbd");
               }),
               e + "4: \"4" + point + "2\" is no number");
-  }
-  if (!locales.Missing().empty()) GTEST_SKIP() << locales.Missing();
+  });
+  if (!missing.empty()) GTEST_SKIP() << missing;
 }
 
 TEST(BoardFile, LoadReadsTheFileAndNamesAMissingOne) {

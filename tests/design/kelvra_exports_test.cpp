@@ -112,11 +112,7 @@ TEST_F(KelvraExports, TheBoardProxyReadsTheFile) {
 // What the editor keeps of a board's reals, and the defaults it answers for what the file leaves out, cross its
 // exports as they are in every locale, and the layer-stack report writes them with a ".".
 TEST_F(KelvraExports, RealsCrossTheExportsAlikeInEveryLocale) {
-  testlocale::TOtherPointLocales locales;
-  for (const auto& l : locales.All()) {
-    SCOPED_TRACE(l.Name);
-    testlocale::TInLocale in(l);
-    ASSERT_TRUE(in.Ok());
+  const std::string missing = testlocale::InEveryOtherPointLocale([&](const testlocale::TLocale&) {
     TPcbBoard board(kelvra::OpenBoard(cFour));
     ASSERT_EQ(board.Transfer(1), 0);
     std::vector<double> constants;
@@ -132,8 +128,8 @@ TEST_F(KelvraExports, RealsCrossTheExportsAlikeInEveryLocale) {
     ASSERT_EQ(board.Transfer(1), 0);
     EXPECT_EQ(board.LayerObject(1)->DielectricConstant, 3.75);
     kelvra::CloseAllBoards();
-  }
-  if (!locales.Missing().empty()) GTEST_SKIP() << locales.Missing();
+  });
+  if (!missing.empty()) GTEST_SKIP() << missing;
 }
 
 TEST_F(KelvraExports, BoardsKeepApartAndAClosedOneIsGone) {

@@ -130,14 +130,10 @@ void ExpectTextsWithAPoint() {
 
 // Under a decimal comma and under ps_AF, whose point takes two bytes.
 TEST(NumberFormat, TextsIgnoreTheLocale) {
-  testlocale::TOtherPointLocales locales;
-  for (const auto& l : locales.All()) {
-    SCOPED_TRACE(l.Name);
-    testlocale::TInLocale in(l);
-    ASSERT_TRUE(in.Ok());
+  const std::string missing = testlocale::InEveryOtherPointLocale([&](const testlocale::TLocale&) {
     ExpectTextsWithAPoint();
-  }
-  if (!locales.Missing().empty()) GTEST_SKIP() << locales.Missing();
+  });
+  if (!missing.empty()) GTEST_SKIP() << missing;
 }
 
 TEST(NumberFormat, FrequenciesAndPeriods) {

@@ -12,9 +12,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -163,5 +166,21 @@ class TInLocale {
   std::optional<std::string> FSavedAll, FSavedPath;
   bool FOk = false;
 };
+
+// Runs Check once in each locale of TOtherPointLocales, the process switched to it (TInLocale), and answers
+// why a locale was left out, empty when none was: the test then skips saying so, having run what it could.
+inline std::string InEveryOtherPointLocale(const std::function<void(const TLocale&)>& Check) {
+  TOtherPointLocales locales;
+  for (const TLocale& l : locales.All()) {
+    SCOPED_TRACE(l.Name);
+    TInLocale in(l);
+    if (!in.Ok()) {
+      ADD_FAILURE() << "setlocale refuses " << l.Name << ", which loaded before";
+      continue;
+    }
+    Check(l);
+  }
+  return locales.Missing();
+}
 
 }  // namespace testlocale
