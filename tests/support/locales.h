@@ -1,9 +1,9 @@
 #pragma once
 // Locales a test runs code under, beside the C locale: de_DE.UTF-8, whose decimal point is a comma
 // (scripts/install-deps generates it), and ps_AF.UTF-8, whose decimal point U+066B takes two bytes in UTF-8.
-// glibc's source of ps_AF comes with the locales package; a test compiles it with localedef into a folder of
-// its own and names that folder in LOCPATH. glibc then looks there instead of its locale archive, so LOCPATH
-// is set only while ps_AF is in use.
+// glibc's source of ps_AF comes with the locales package; the tests compile it with localedef into a folder
+// of the build's own and name that folder in LOCPATH. glibc then looks there instead of its locale archive,
+// so LOCPATH is set only while ps_AF is in use.
 
 #include <fcntl.h>
 #include <langinfo.h>
@@ -67,19 +67,32 @@ inline std::optional<TLocale> DecimalComma(std::string& Why) {
   return std::nullopt;
 }
 
-// ps_AF.UTF-8 compiled into a temporary folder, removed with this object.
+// ps_AF.UTF-8, compiled once for the build folder (localedef takes seconds): the first test that wants it
+// compiles it into a folder of its own and renames that into place, so a test running beside it sees either
+// no locale or a whole one. glibc remembers a locale it could not load for the life of the process, so the
+// shared folder is named in LOCPATH only once it holds the locale.
 class TTwoBytePointLocale {
  public:
   TTwoBytePointLocale() {
     namespace fs = std::filesystem;
-    FFolder = (fs::temp_directory_path() / ("qm-locale-" + std::to_string(::getpid()))).string();
-    fs::remove_all(FFolder);
-    fs::create_directories(FFolder);
+    const std::string folder = QUILL_BUILD_DIR "/test-locales", shared = folder + "/ps_AF.UTF-8";
+    std::error_code ec;
+    if (fs::exists(shared, ec)) {
+      if (DecimalPointOf({"ps_AF.UTF-8", folder}) == cTwoBytePoint) {
+        FLocale = TLocale{"ps_AF.UTF-8", folder};
+        return;
+      }
+      // made by another C library: the next test finds a fresh one, this one uses its own
+      fs::remove_all(shared, ec);
+    }
     if (!fs::exists("/usr/share/i18n/locales/ps_AF")) {
       FWhy = "glibc's source of ps_AF is missing (it comes with the locales package)";
       return;
     }
-    const std::string target = FFolder + "/ps_AF.UTF-8";
+    FOwn = folder + "/.compiling-" + std::to_string(::getpid());
+    fs::remove_all(FOwn, ec);
+    fs::create_directories(FOwn, ec);
+    const std::string target = FOwn + "/ps_AF.UTF-8";
     const char* argv[] = {"localedef", "-i", "ps_AF", "-f", "UTF-8", target.c_str(), nullptr};
     posix_spawn_file_actions_t quiet;
     posix_spawn_file_actions_init(&quiet);
@@ -96,15 +109,23 @@ class TTwoBytePointLocale {
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     // localedef may end with 1 for warnings and still write the locale: what counts is that it loads.
-    if (DecimalPointOf({"ps_AF.UTF-8", FFolder}) != cTwoBytePoint) {
+    if (DecimalPointOf({"ps_AF.UTF-8", FOwn}) != cTwoBytePoint) {
       FWhy = "localedef made no usable ps_AF.UTF-8";
       return;
     }
-    FLocale = TLocale{"ps_AF.UTF-8", FFolder};
+    // A test beside this one may have put its copy in place first; either copy is whole.
+    fs::rename(target, shared, ec);
+    if (fs::exists(shared, ec)) {
+      fs::remove_all(FOwn, ec);
+      FOwn.clear();
+      FLocale = TLocale{"ps_AF.UTF-8", folder};
+    } else {
+      FLocale = TLocale{"ps_AF.UTF-8", FOwn};
+    }
   }
   ~TTwoBytePointLocale() {
     std::error_code ec;
-    std::filesystem::remove_all(FFolder, ec);
+    if (!FOwn.empty()) std::filesystem::remove_all(FOwn, ec);
   }
   TTwoBytePointLocale(const TTwoBytePointLocale&) = delete;
   TTwoBytePointLocale& operator=(const TTwoBytePointLocale&) = delete;
@@ -114,7 +135,7 @@ class TTwoBytePointLocale {
   const std::string& Why() const { return FWhy; }
 
  private:
-  std::string FFolder, FWhy;
+  std::string FOwn, FWhy;  // FOwn: the folder this object compiled into, while it is in use
   std::optional<TLocale> FLocale;
 };
 
