@@ -1,13 +1,13 @@
 #include "host/kelvra/board_file.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cmath>
+#include <charconv>
 #include <cstdlib>
 #include <map>
 #include <optional>
 #include <set>
 #include <sstream>
+#include <system_error>
 
 #include "classlib/file_sysutils.h"
 #include "host/kelvra/pcb_exports.h"
@@ -34,29 +34,17 @@ std::string Trim(const std::string& S) {
   return S.substr(b, S.find_last_not_of(" \t") - b + 1);
 }
 
-// strtoll and strtod pass over any of these before a number: a number of the file is refused with one,
-// so that "[Layer <TAB>1]" is no second name for [Layer 1].
-bool IsSpace(char C) { return C == ' ' || C == '\t' || C == '\n' || C == '\v' || C == '\f' || C == '\r'; }
-
-// A whole decimal or 0x-hex number within [Min, Max]; nothing else.
+// A whole decimal or 0x-hex number within [Min, Max]; nothing else: no blank or sign before it (a "-" only
+// before decimal digits), no second "0x", nothing after it (a NUL after the digits included), so that
+// "[Layer <TAB>1]" is no second name for [Layer 1] and no value holds more than its digits.
 std::optional<int64_t> ToInteger(const std::string& S, int64_t Min, int64_t Max) {
-  if (S.empty()) return std::nullopt;
   const bool hex = S.size() > 2 && S[0] == '0' && (S[1] == 'x' || S[1] == 'X');
-  const char* begin = S.c_str() + (hex ? 2 : 0);
-  if (*begin == '+' || (hex && *begin == '-') || IsSpace(*begin)) return std::nullopt;
-  char* end = nullptr;
-  errno = 0;
-  const long long v = std::strtoll(begin, &end, hex ? 16 : 10);
-  // Up to the text's end: a NUL after the digits ends the C string, not the text.
-  if (errno != 0 || end == begin || end != S.c_str() + S.size() || v < Min || v > Max) return std::nullopt;
-  return v;
-}
-
-std::optional<double> ToReal(const std::string& S) {
-  if (S.empty() || IsSpace(S[0])) return std::nullopt;
-  char* end = nullptr;
-  const double v = std::strtod(S.c_str(), &end);
-  if (end == S.c_str() || end != S.c_str() + S.size() || !std::isfinite(v)) return std::nullopt;
+  const char* begin = S.data() + (hex ? 2 : 0);
+  const char* end = S.data() + S.size();
+  if (begin == end || (hex && *begin == '-')) return std::nullopt;
+  int64_t v = 0;
+  const auto [stop, error] = std::from_chars(begin, end, v, hex ? 16 : 10);
+  if (error != std::errc() || stop != end || v < Min || v > Max) return std::nullopt;
   return v;
 }
 
@@ -95,7 +83,7 @@ std::string FieldValue(const std::string& Type, const TKey& K, const std::string
   if (Type == "PU") return integer(0, UINT32_MAX, "32-bit value");
   if (Type == "PL") return integer(0, UINT32_MAX, "layer number");
   if (Type == "PD") {
-    auto v = ToReal(K.Value);
+    auto v = RealFromText(K.Value);
     if (!v) Malformed(FileName, K.Line, "\"" + K.Value + "\" is no number");
     return RealText(*v);
   }
@@ -106,12 +94,14 @@ std::string FieldValue(const std::string& Type, const TKey& K, const std::string
   return K.Value;
 }
 
-// Stores the keys of a section that name fields of Allowed (an indexed one as "Name[N]", N from 0 to 255).
+// Stores the keys of a section that name fields of Allowed (an indexed one as "Name[N]", N from 0 to 255;
+// Allowed lists it as "Name[]", a form no key takes: nothing would read a value stored under it).
 void StoreFields(const std::map<std::string, std::string>& Allowed, const std::map<std::string, TKey>& Keys,
                  TFields& Fields, const std::string& FileName) {
   for (const auto& [key, value] : Keys) {
     std::string name = key, type;
-    if (auto it = Allowed.find(key); it != Allowed.end()) {
+    const bool indexForm = key.size() >= 2 && key.compare(key.size() - 2, 2, "[]") == 0;
+    if (auto it = Allowed.find(key); it != Allowed.end() && !indexForm) {
       type = it->second;
     } else {
       const size_t open = key.find('[');
@@ -141,17 +131,26 @@ TPolySegment SegmentValue(const TKey& K, const std::string& FileName) {
   if (parts.size() != 8 || (parts[0] != "Line" && parts[0] != "Arc"))
     Malformed(FileName, K.Line, "a segment is Line or Arc and seven numbers, separated by commas");
   s.Kind = parts[0] == "Arc" ? design::ePolySegmentArc : design::ePolySegmentLine;
-  int32_t* ints[5] = {&s.vx, &s.vy, &s.cx, &s.cy, &s.Radius};
-  for (int i = 0; i < 5; ++i) {
-    auto v = ToInteger(parts[static_cast<size_t>(i + 1)], INT32_MIN, INT32_MAX);
-    if (!v) Malformed(FileName, K.Line, "\"" + parts[static_cast<size_t>(i + 1)] + "\" is no 32-bit integer");
-    *ints[i] = static_cast<int32_t>(*v);
+  // The record is packed: its fields are assigned by name, never through an int32_t* or double* to them.
+  int32_t ints[5];
+  for (size_t i = 0; i < 5; ++i) {
+    auto v = ToInteger(parts[i + 1], INT32_MIN, INT32_MAX);
+    if (!v) Malformed(FileName, K.Line, "\"" + parts[i + 1] + "\" is no 32-bit integer");
+    ints[i] = static_cast<int32_t>(*v);
   }
-  for (int i = 0; i < 2; ++i) {
-    auto v = ToReal(parts[static_cast<size_t>(i + 6)]);
-    if (!v) Malformed(FileName, K.Line, "\"" + parts[static_cast<size_t>(i + 6)] + "\" is no number");
-    (i == 0 ? s.Angle1 : s.Angle2) = *v;
+  double angles[2];
+  for (size_t i = 0; i < 2; ++i) {
+    auto v = RealFromText(parts[i + 6]);
+    if (!v) Malformed(FileName, K.Line, "\"" + parts[i + 6] + "\" is no number");
+    angles[i] = *v;
   }
+  s.vx = ints[0];
+  s.vy = ints[1];
+  s.cx = ints[2];
+  s.cy = ints[3];
+  s.Radius = ints[4];
+  s.Angle1 = angles[0];
+  s.Angle2 = angles[1];
   return s;
 }
 

@@ -14,7 +14,8 @@
 //                  X1=, Y1= for X, Y; a text X2=, Y2=. Polygons, split planes and board outlines take
 //                  Segment1=, Segment2=, ... (Line|Arc,vx,vy,cx,cy,Radius,Angle1,Angle2; at most 5001),
 //                  classes Member1=, Member2=, ...; H is the object's handle (at most 2147483647).
-// Numbers are checked against their field's type; texts against their buffer.
+// Numbers are checked against their field's type; texts against their buffer. A number is its whole text:
+// integers decimal or 0x hex, reals with "." whatever the locale, nothing before or after the digits.
 //
 // Blank lines and lines starting with ";" are skipped; a line ending in CR LF loses the CR. Anything else
 // (an unknown section or key, a key given twice, a bad number) raises EBoardFileError "<file>:<line>: <what>".

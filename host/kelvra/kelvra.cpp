@@ -137,7 +137,7 @@ HRESULT TRectPrimitive::Answer(const char* Field, int32_t& Result) {
 }
 HRESULT TRectPrimitive::GetState_Rotation(double& Result) {
   auto it = Fields.find("Rotation");
-  Result = it == Fields.end() ? 0 : std::strtod(it->second.c_str(), nullptr);
+  Result = it == Fields.end() ? 0 : RealFromText(it->second).value_or(0);
   return S_OK;
 }
 

@@ -4,8 +4,12 @@
 // autorouter-interface module "Routhaven", which offers its design file once started.
 
 #include <charconv>
+#include <cmath>
 #include <map>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -20,11 +24,20 @@ using classlib::HRESULT;
 using classlib::IPtr;
 using design::TV7_Layer;
 
-// A real as the shortest text that reads back to it.
+// A real as the shortest text that reads back to it, with "." whatever the locale.
 inline std::string RealText(double V) {
   char buffer[32];
   auto r = std::to_chars(buffer, buffer + sizeof buffer, V);
   return std::string(buffer, r.ptr);
+}
+
+// A finite real of a board's text, read as RealText writes it ("." whatever the locale, an optional "-" and
+// exponent), and the whole text: nothing before or after the number.
+inline std::optional<double> RealFromText(std::string_view S) {
+  double v = 0;
+  const auto [end, error] = std::from_chars(S.data(), S.data() + S.size(), v);
+  if (error != std::errc() || end != S.data() + S.size() || !std::isfinite(v)) return std::nullopt;
+  return v;
 }
 
 // The values that the exported family exchanges, by argument name ("XSize[3]" for an indexed one), as text.

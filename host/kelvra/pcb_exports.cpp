@@ -215,7 +215,7 @@ void Exchange(TArg& A, TFields& F, const std::string& Key, bool Read, const char
     case TArg::kWordP: *static_cast<uint16_t*>(A.Pointer) = static_cast<uint16_t>(IntOf(v)); break;
     case TArg::kIntP: *static_cast<int32_t*>(A.Pointer) = static_cast<int32_t>(IntOf(v)); break;
     case TArg::kUIntP: *static_cast<uint32_t*>(A.Pointer) = static_cast<uint32_t>(IntOf(v)); break;
-    case TArg::kRealP: *static_cast<double*>(A.Pointer) = std::strtod(v.c_str(), nullptr); break;
+    case TArg::kRealP: *static_cast<double*>(A.Pointer) = RealFromText(v).value_or(0); break;
     case TArg::kLayerP: static_cast<design::TV7_Layer*>(A.Pointer)->ID = static_cast<uint32_t>(IntOf(v)); break;
     case TArg::kTextP: {
       auto* p = static_cast<uint8_t*>(A.Pointer);

@@ -1,6 +1,6 @@
 #include "host/outputs/layer_stack_report.h"
 
-#include <cstdio>
+#include <charconv>
 #include <fstream>
 
 #include "design/board_units.h"
@@ -21,11 +21,14 @@ void TLayerStackSettings::Import_FromParameters(const std::string& Buffer) {
 namespace {
 
 std::string LayerLine(int32_t Position, const TLayerObject& Layer) {
+  // Six significant digits as %g writes them, with "." as the lengths beside it have, whatever the locale.
   char constant[32];
-  std::snprintf(constant, sizeof constant, "%g", Layer.DielectricConstant);
+  const auto end = std::to_chars(constant, constant + sizeof constant, Layer.DielectricConstant,
+                                 std::chars_format::general, 6).ptr;
   return "Layer " + std::to_string(Position) + " (" + Layer.Name.Get() + "): copper " +
          CoordUnitToString(Layer.CopperThickness, eImperial) + " thick; dielectric " + Layer.DielectricMaterial.Get() +
-         ", " + CoordUnitToString(Layer.DielectricHeight, eImperial) + " thick, constant " + constant;
+         ", " + CoordUnitToString(Layer.DielectricHeight, eImperial) + " thick, constant " +
+         std::string(constant, end);
 }
 
 }  // namespace

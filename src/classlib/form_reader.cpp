@@ -1,9 +1,11 @@
 #include "classlib/form_reader.h"
 
 #include <cctype>
+#include <charconv>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <system_error>
 #include <variant>
 
 #include "classlib/collection.h"
@@ -221,10 +223,9 @@ class TTextParser {
     std::string text = FValue;
     if (FTok == TTok::Float) {
       v.Kind = TFormValue::fvFloat;
-      errno = 0;
-      char* end = nullptr;
-      v.Float = std::strtod(text.c_str(), &end);
-      if (end != text.c_str() + text.size() || errno == ERANGE) Fail("Invalid number " + text);
+      // A form file reads alike in every locale: "." is its decimal point.
+      const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), v.Float);
+      if (end != text.data() + text.size() || error != std::errc()) Fail("Invalid number " + text);
       if (negative) v.Float = -v.Float;
     } else {
       v.Kind = TFormValue::fvInteger;

@@ -406,8 +406,11 @@ TFloatRec FloatToDecimal(double value, int precision, int decimals) {
   }
   if (precision < 1) precision = 1;
   if (precision > 18) precision = 18;
+  // 41 significant digits, "d.ddd...e[+-]xx", written the same in every locale (printf would put the
+  // locale's decimal point there, which takes two bytes in some).
   char buf[80];
-  std::snprintf(buf, sizeof buf, "%.40e", v);
+  const auto written = std::to_chars(buf, buf + sizeof buf - 1, v, std::chars_format::scientific, 40);
+  *written.ptr = '\0';
   std::string digits;
   digits += buf[0];
   const char* p = buf + 2;

@@ -8,6 +8,7 @@
 #include "classlib/collection.h"
 #include "classlib/form_reader.h"
 #include "classlib/string_list.h"
+#include "tests/support/locales.h"
 
 using namespace classlib;
 
@@ -200,6 +201,19 @@ TEST(FormReader, SyntaxErrorsNameTheFileAndPlace) {
     SCOPED_TRACE(c.message);
     EXPECT_EQ(MessageOf([&] { ParseForm(c.data, "t.dfm"); }), c.message);
   }
+}
+
+// A form file reads alike in every locale: its reals have a ".", whatever the process's decimal point.
+TEST(FormReader, RealsReadAlikeInEveryLocale) {
+  const std::string missing = testlocale::InEveryOtherPointLocale([&](const testlocale::TLocale&) {
+    TFormObject o = ParseFormText("object A: TA\n  P = 1.25\n  Q = -2.5E2\nend\n", "t.dfm");
+    ASSERT_EQ(o.Properties.size(), 2u);
+    EXPECT_TRUE(o.Properties[0].Value == Flt(1.25));
+    EXPECT_TRUE(o.Properties[1].Value == Flt(-250));
+    EXPECT_EQ(MessageOf([] { ParseFormText("object A: TA\n  P = 1e999\nend\n", "t.dfm"); }),
+              "t.dfm(2): Invalid number 1e999");
+  });
+  if (!missing.empty()) GTEST_SKIP() << missing;
 }
 
 TEST(FormReader, DeepNestingIsRefusedNotCrashed) {

@@ -4,6 +4,7 @@
 
 #include "classlib/exception.h"
 #include "classlib/sysutils.h"
+#include "tests/support/locales.h"
 
 using namespace classlib;
 
@@ -64,6 +65,31 @@ TEST(Val, IgnoresTheProcessLocale) {
   EXPECT_DOUBLE_EQ(d, 3.25);
   EXPECT_EQ(FloatToStr(3.25), "3.25");
   std::setlocale(LC_NUMERIC, saved.c_str());
+}
+
+// What the formatter writes whatever the process's C locale: the digits of the value in full, "." as its
+// point and "," between thousands; and "." is what the reader takes. Worked out by hand from the values.
+void ExpectNumberTextsWithAPoint() {
+  EXPECT_EQ(FloatToStr(123.456), "123.456");
+  EXPECT_EQ(FloatToStr(-0.000125), "-0.000125");
+  EXPECT_EQ(FloatToStr(1.5e20), "1.5E20");
+  EXPECT_EQ(FloatToStrF(1234.5, ffNumber, 18, 2), "1,234.50");
+  EXPECT_EQ(FloatToStrF(2.5, ffExponent, 4, 2), "2.500E+00");
+  EXPECT_EQ(FloatToStrF(0.125, ffFixed, 18, 2), "0.13");
+  EXPECT_EQ(Format("%.3f|%g", {3.14159, 0.5}), "3.142|0.5");
+  const TFloatRec r = FloatToDecimal(123.456, 15, 9999);
+  EXPECT_EQ(r.Digits, "123456");
+  EXPECT_EQ(r.Exponent, 3);
+  EXPECT_FALSE(r.Negative);
+  EXPECT_EQ(StrToFloat("-1.5e3"), -1500);
+}
+
+// Under a decimal comma and under ps_AF, whose point the C library writes in two bytes.
+TEST(NumberTexts, KeepThePointAndTheDigitsInEveryLocale) {
+  const std::string missing = testlocale::InEveryOtherPointLocale([&](const testlocale::TLocale&) {
+    ExpectNumberTextsWithAPoint();
+  });
+  if (!missing.empty()) GTEST_SKIP() << missing;
 }
 
 TEST(Round, HalvesGoToEven) {

@@ -5,10 +5,12 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
 #include "error_of.h"
+#include "tests/support/locales.h"
 
 namespace kelvra {
 namespace {
@@ -156,6 +158,19 @@ TEST(BoardFile, RefusesBadInputNamingFileAndLine) {
       {"[Object 2147483648]\nKind=Track\n", e + "1: an object handle is at most 2147483647"},
       {"[LayerPair 1]\nLayerA=57\nLayerB=1\n", e + "2: layer 57 is no electrical layer of the board"},
       {"[Board]\nCurrentLayer=x\n", e + "2: \"x\" is no layer number"},
+      // an indexed field is kept under its index; its bare name is a key nothing reads
+      {"[Object 5]\nKind=Pad\nXSize[]=60\n", e + "3: unknown key \"XSize[]\""},
+      // a number is its whole text: one "0x", no sign before it, a point and no comma, no hex real
+      {"[Layer 1]\nV7_LayerID=0x0x3c\nKind=Electrical\n", e + "2: \"0x0x3c\" is no layer number"},
+      {"[Object 0x0x5]\nKind=Track\n", e + "1: [Object 0x0x5] wants a number from 1 after \"Object \""},
+      {"[Object 5]\nKind=Track\nWidth=0x0x3c\n", e + "3: \"0x0x3c\" is no 32-bit integer"},
+      {"[Object 5]\nKind=Track\nWidth=0x-3c\n", e + "3: \"0x-3c\" is no 32-bit integer"},
+      {"[Object 5]\nKind=Poly\nSegment1=Line,0x0x3c,0,0,0,0,0,0\n", e + "3: \"0x0x3c\" is no 32-bit integer"},
+      {"[Object 5]\nKind=Text\nRotation=22,5\n", e + "3: \"22,5\" is no number"},
+      {"[Object 5]\nKind=Text\nRotation=+90\n", e + "3: \"+90\" is no number"},
+      {"[Object 5]\nKind=Text\nRotation=0x1p3\n", e + "3: \"0x1p3\" is no number"},
+      {"[Object 5]\nKind=Poly\nSegment1=Arc,0,0,0,0,0,0,9,5\n",
+       e + "3: a segment is Line or Arc and seven numbers, separated by commas"},
   };
   for (const auto& c : cases) EXPECT_EQ(ErrorOf([&] { ParseBoardFile(c.Text, "f.qbd"); }), c.Error) << c.Text;
 }
@@ -201,6 +216,47 @@ TEST(BoardFile, RefusesBlanksBeforeAndNulAfterNumbers) {
       {"[Object 5]\nKind=Text\nRotation=90" + nul + "\n", e + "3: \"90" + nul + "\" is no number"},
   };
   for (const auto& c : nulCases) EXPECT_EQ(ErrorOf([&] { ParseBoardFile(c.Text, "f.qbd"); }), c.Error) << c.Text;
+}
+
+// A segment's seven numbers go to their own fields, in order.
+TEST(BoardFile, ASegmentsNumbersLandInTheirFields) {
+  IPtr<TBoard> board = ParseBoardFile("[Object 5]\nKind=Poly\nSegment1=Arc, -1, 2, 3, 4, 5, 6.5, -7.25e1\n", "f.qbd");
+  const auto& segments = board->ObjectByHandle(5)->Segments;
+  ASSERT_EQ(segments.size(), 1u);
+  const design::TPolySegment s = segments[0];
+  EXPECT_EQ(s.Kind, design::ePolySegmentArc);
+  EXPECT_EQ(std::vector<int32_t>({s.vx, s.vy, s.cx, s.cy, s.Radius}), (std::vector<int32_t>{-1, 2, 3, 4, 5}));
+  EXPECT_EQ(s.Angle1, 6.5);
+  EXPECT_EQ(s.Angle2, -72.5);
+}
+
+// A board file reads alike in every locale: its reals have a ".", never the locale's point, and what the
+// editor keeps of them reads back as they were.
+TEST(BoardFile, ReadsRealsWithAPointInEveryLocale) {
+  const std::string e = "EBoardFileError: f.qbd:";
+  const char* const text =
+      "[Layer 1]\nV7_LayerID=1\nKind=Electrical\nConstant=4.2\n"
+      "[Object 5]\nKind=Fill\nRotation=22.5\n"
+      "[Object 6]\nKind=Poly\nSegment1=Arc,0,0,0,0,0,0.5,-90.25\n";
+  const std::string missing = testlocale::InEveryOtherPointLocale([&](const testlocale::TLocale& l) {
+    IPtr<TBoard> board = ParseBoardFile(text, "f.qbd");
+    EXPECT_EQ(board->LayerFields[1]["Constant"], "4.2");
+    double rotation = 0;
+    classlib::Supports<design::IPCB_RectangularPrimitive>(board->ObjectByHandle(5))->GetState_Rotation(rotation);
+    EXPECT_EQ(rotation, 22.5);
+    const design::TPolySegment s = board->ObjectByHandle(6)->Segments.at(0);
+    EXPECT_EQ(s.Angle1, 0.5);
+    EXPECT_EQ(s.Angle2, -90.25);
+    // the locale's own point is no point of the file
+    const std::string point = l.Name == "de_DE.UTF-8" ? "," : testlocale::cTwoBytePoint;
+    EXPECT_EQ(ErrorOf([&] { ParseBoardFile("[Object 5]\nKind=Text\nRotation=22" + point + "5\n", "f.qbd"); }),
+              e + "3: \"22" + point + "5\" is no number");
+    EXPECT_EQ(ErrorOf([&] {
+                ParseBoardFile("[Layer 1]\nV7_LayerID=1\nKind=Electrical\nConstant=4" + point + "2\n", "f.qbd");
+              }),
+              e + "4: \"4" + point + "2\" is no number");
+  });
+  if (!missing.empty()) GTEST_SKIP() << missing;
 }
 
 TEST(BoardFile, LoadReadsTheFileAndNamesAMissingOne) {

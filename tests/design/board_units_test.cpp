@@ -14,6 +14,7 @@
 #include "host/stub/client.h"
 #include "rtl/client.h"
 #include "rtl/folders.h"
+#include "tests/support/locales.h"
 
 #include "error_of.h"
 
@@ -249,6 +250,30 @@ TEST_F(BoardUnits, AreasConvertTheAreaItself) {
     EXPECT_DOUBLE_EQ(UnitStrToSqrCoords("2,5 sq. mils", eMetric), 2.5e8);
     EXPECT_EQ(UnitStrToSqrCoords("1,5,5", eImperial), 0);
   }
+}
+
+// ps_AF's decimal point U+066B takes two bytes: a shown number carries both, a stored one keeps ".", and an
+// area a person typed with it reads.
+TEST_F(BoardUnits, ATwoBytePointIsShownWholeAndNeverStored) {
+  testlocale::TTwoBytePointLocale ps;
+  if (!ps.Locale()) GTEST_SKIP() << ps.Why();
+  testlocale::TInLocale in(*ps.Locale());
+  ASSERT_TRUE(in.Ok());
+  const std::string point = testlocale::cTwoBytePoint;
+  EXPECT_EQ(GetStringFromRealEx(-2.005e3), "-2005" + point + "00");
+  EXPECT_EQ(DistanceToFormattedString(10000000, "10 (mil)", eInches, 2, "L.", "", eMetric, rtl::eLinearDimension,
+                                      false),
+            "L.1" + point + "00 (in)");
+  EXPECT_EQ(CoordUnitToString(125000, eImperial), "12.5mil");
+  EXPECT_EQ(AngleToFormattedString(45.50125, "10*10*10**", eDegrees, 1, "", "", false), "45\u00B030'04.5''");
+  EXPECT_EQ(SqrCoordToUnitString(2.25e8, eImperial, 4), "2.25 sq. mils");
+  int32_t c = 0;
+  TUnit u = eMetric;
+  StringToCoordUnit("1.5mil", c, u);
+  EXPECT_EQ(c, 15000);
+  EXPECT_EQ(u, eImperial);
+  EXPECT_DOUBLE_EQ(UnitStrToSqrCoords("2.25 sq. mils", eMetric), 2.25e8);
+  EXPECT_DOUBLE_EQ(UnitStrToSqrCoords("4" + point + "0 sq. mils", eMetric), 4e8);
 }
 
 TEST_F(BoardUnits, NormalizingEndsForEveryAngle) {

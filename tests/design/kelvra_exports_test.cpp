@@ -21,6 +21,7 @@
 #include "rtl/client.h"
 #include "rtl/folders.h"
 #include "rtl/host_api.h"
+#include "tests/support/locales.h"
 
 namespace {
 
@@ -106,6 +107,29 @@ TEST_F(KelvraExports, TheBoardProxyReadsTheFile) {
                                       "Layer 3 (PWR): copper 0.7mil thick; dielectric Core, 10mil thick, constant 4.2",
                                       "Layer 4 (Bottom): copper 1.4mil thick; dielectric FR-4, 12.6mil thick, constant 4.8",
                                       "Drill pair: Top - Bottom"}));
+}
+
+// What the editor keeps of a board's reals, and the defaults it answers for what the file leaves out, cross its
+// exports as they are in every locale, and the layer-stack report writes them with a ".".
+TEST_F(KelvraExports, RealsCrossTheExportsAlikeInEveryLocale) {
+  const std::string missing = testlocale::InEveryOtherPointLocale([&](const testlocale::TLocale&) {
+    TPcbBoard board(kelvra::OpenBoard(cFour));
+    ASSERT_EQ(board.Transfer(1), 0);
+    std::vector<double> constants;
+    for (TLayerObject* o = board.FirstLayerInStack(); o; o = board.NextLayerInStack(o))
+      constants.push_back(o->DielectricConstant);
+    EXPECT_EQ(constants, (std::vector<double>{4.2, 4.5, 4.2, 4.8}));
+    const std::vector<std::string> report = outputs::LayerStackLines(board);
+    ASSERT_EQ(report.size(), 6u);
+    EXPECT_EQ(report[2], "Layer 2 (GND): copper 0.7mil thick; dielectric Prepreg, 20mil thick, constant 4.5");
+    // written back through the exports and read again
+    board.LayerObject(1)->DielectricConstant = 3.75;
+    ASSERT_EQ(board.LayerObject(1)->Transfer(0), 0);
+    ASSERT_EQ(board.Transfer(1), 0);
+    EXPECT_EQ(board.LayerObject(1)->DielectricConstant, 3.75);
+    kelvra::CloseAllBoards();
+  });
+  if (!missing.empty()) GTEST_SKIP() << missing;
 }
 
 TEST_F(KelvraExports, BoardsKeepApartAndAClosedOneIsGone) {

@@ -11,6 +11,8 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/locales.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -120,6 +122,60 @@ TEST_F(QhostOutputs, PrintsTheBoardsOfAProjectAsPages) {
                          "Page 1: " + p + "1.png\nPage 2: " + p + "2.png\nPage 3: " + p + "3.png\n");
   for (int i = 1; i <= 3; ++i) EXPECT_EQ(FileText(p + std::to_string(i) + ".png").substr(1, 3), "PNG") << i;
   EXPECT_FALSE(fs::exists(p + "4.png"));
+}
+
+// qhost's verbs run in the person's locale (a script's texts and the system's messages in their language),
+// yet a board file reads alike in every one: the report of the four-layer board is the C locale's, a script
+// over it reads the same constants, and a constant written with the locale's point is refused by both verbs.
+TEST_F(QhostOutputs, BoardsReadAlikeInEveryLocale) {
+  fs::create_directories(Dir / "runtime");
+  fs::permissions(Dir / "runtime", fs::perms::owner_all);
+  const std::string script = (Dir / "constants.pas").string();
+  std::ofstream(script) << "var G, C, L;\n"
+                           "begin\n"
+                           "  G := TOutputGenerator.Create;\n"
+                           "  G.Initialize(0, nil, '', '" + kBoards + "/four.qbd');\n"
+                           "  C := G.Board;\n"
+                           "  L := C.FirstLayerInStack;\n"
+                           "  while L <> nil do begin\n"
+                           "    Writeln(L.Name + ' ' + FloatToStr(L.DielectricConstant));\n"
+                           "    L := C.NextLayerInStack(L);\n"
+                           "  end;\n"
+                           "end.\n";
+  testlocale::TOtherPointLocales locales;
+  for (const auto& l : locales.All()) {
+    SCOPED_TRACE(l.Name);
+    const std::string env = "LC_ALL=" + l.Name + (l.Path.empty() ? "" : " LOCPATH=" + l.Path) +
+                            " QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=" + (Dir / "runtime").string();
+    const std::string out = (Dir / "out").string();
+    TQhostRun report = Qhost("outputs " + kBoards + "/four.qbd --to " + out + " --set Record=Summary", env);
+    EXPECT_EQ(report.Err, "");
+    EXPECT_EQ(report.ExitCode, 0);
+    EXPECT_EQ(FileText(out + "/four.txt"),
+              "Layer stack of " + kBoards + "/four.qbd\n"
+              "Layer 1 (Top): copper 1.4mil thick; dielectric Core, 10mil thick, constant 4.2\n"
+              "Layer 2 (GND): copper 0.7mil thick; dielectric Prepreg, 20mil thick, constant 4.5\n"
+              "Layer 3 (PWR): copper 0.7mil thick; dielectric Core, 10mil thick, constant 4.2\n"
+              "Layer 4 (Bottom): copper 1.4mil thick; dielectric FR-4, 12.6mil thick, constant 4.8\n"
+              "Drill pair: Top - Bottom\n");
+    TQhostRun run = Qhost("script --board " + kBoards + "/four.qbd " + script, env);
+    EXPECT_EQ(run.Err, "");
+    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_EQ(run.Out, "Top 4.2\nGND 4.5\nPWR 4.2\nBottom 4.8\n");
+
+    const std::string point = l.Path.empty() ? "," : testlocale::cTwoBytePoint;
+    const std::string local = (Dir / "local.qbd").string();
+    std::ofstream(local) << "[Layer 1]\nV7_LayerID=1\nKind=Electrical\nConstant=4" << point << "2\n";
+    const std::string refusal = "qhost: " + local + ":4: \"4" + point + "2\" is no number\n";
+    TQhostRun outputs = Qhost("outputs " + local + " --to " + out, env);
+    EXPECT_EQ(outputs.Err, refusal);
+    EXPECT_EQ(outputs.ExitCode, 2);
+    TQhostRun scripted = Qhost("script --board " + local + " " + script, env);
+    EXPECT_EQ(scripted.Err, refusal);
+    EXPECT_EQ(scripted.ExitCode, 2);
+    EXPECT_EQ(scripted.Out, "");
+  }
+  if (!locales.Missing().empty()) GTEST_SKIP() << locales.Missing();
 }
 
 // Without XDG_RUNTIME_DIR Qt takes a folder of its own and says so: no fault of the command, so qhost leaves

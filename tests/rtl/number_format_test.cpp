@@ -2,9 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cmath>
 #include <limits>
+
+#include "tests/support/locales.h"
 
 using namespace rtl;
 
@@ -108,17 +109,31 @@ TEST(NumberFormat, EngineeringNotation) {
   EXPECT_DOUBLE_EQ(EngToExtended(ExtendedToEng(-0.0022)), -0.0022);
 }
 
-TEST(NumberFormat, TextsIgnoreTheLocale) {
-  const char* old = std::setlocale(LC_NUMERIC, nullptr);
-  std::string saved = old ? old : "C";
-  if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && !std::setlocale(LC_NUMERIC, "fr_FR.UTF-8"))
-    GTEST_SKIP() << "no locale with a decimal comma installed";
+namespace {
+
+// Texts with "." whatever the process's C locale, and texts with "." read back.
+void ExpectTextsWithAPoint() {
   EXPECT_EQ(ExtendedToEng(1500), " 1.500k");
+  EXPECT_EQ(ExtendedToEng(-0.0022), "-2.200m");
+  EXPECT_EQ(GetStringFromDouble(2.5), "2.50");
+  EXPECT_EQ(ConvertDiskSizeToString(1536), "1.50 KB");
+  std::string number, unit;
+  GetFrequencyStrings(1.5e6, number, unit);
+  EXPECT_EQ(number + unit, " 1.5MHz");
   EXPECT_DOUBLE_EQ(EngToExtended("4.7u"), 4.7e-6);
   double d = 0;
   EXPECT_TRUE(Str2Double("1.25", d));
   EXPECT_EQ(d, 1.25);
-  std::setlocale(LC_NUMERIC, saved.c_str());
+}
+
+}  // namespace
+
+// Under a decimal comma and under ps_AF, whose point takes two bytes.
+TEST(NumberFormat, TextsIgnoreTheLocale) {
+  const std::string missing = testlocale::InEveryOtherPointLocale([&](const testlocale::TLocale&) {
+    ExpectTextsWithAPoint();
+  });
+  if (!missing.empty()) GTEST_SKIP() << missing;
 }
 
 TEST(NumberFormat, FrequenciesAndPeriods) {
