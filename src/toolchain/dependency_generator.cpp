@@ -439,9 +439,9 @@ bool TDependencyGenerator::IdentityOf(const std::string& path, TIdentity& id) {
   auto ids = FFolderIds.find(folder);
   if (ids == FFolderIds.end()) {
     struct stat st {};
-    ids = FFolderIds.emplace(folder, ::stat(folder.c_str(), &st) == 0 ? std::pair<uint64_t, uint64_t>(st.st_dev, st.st_ino)
-                                                                      : std::pair<uint64_t, uint64_t>(0, 0))
-              .first;
+    std::pair<uint64_t, uint64_t> id(0, 0);
+    if (::stat(folder.c_str(), &st) == 0) id = {st.st_dev, st.st_ino};
+    ids = FFolderIds.emplace(folder, id).first;
   }
   if (ids->second == std::pair<uint64_t, uint64_t>(0, 0)) return false;
   id = {file.Device, file.Inode, ids->second.first, ids->second.second};

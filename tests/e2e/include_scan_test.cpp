@@ -27,10 +27,7 @@ class IncludeScan : public ::testing::Test {
     ASSERT_TRUE(::mkdtemp(tmpl.data()));
     FRoot = tmpl;
     ASSERT_FALSE(platform::FindProgram("gcc", std::getenv("PATH")).empty()) << "the sample product needs gcc";
-    FEnvironment = e2e::PrivateEnvironment(FRoot + "/user");
-    platform::SetEnvironmentValue(FEnvironment, "LC_ALL", "C");
-    for (const char* variable : {"CPATH", "C_INCLUDE_PATH", "DEPENDENCIES_OUTPUT", "SUNPRO_DEPENDENCIES"})
-      std::erase_if(FEnvironment, [&](const std::string& e) { return e.rfind(std::string(variable) + "=", 0) == 0; });
+    FEnvironment = e2e::CompilerEnvironment(FRoot + "/user");
   }
   void TearDown() override { fs::remove_all(FRoot); }
 
@@ -38,7 +35,7 @@ class IncludeScan : public ::testing::Test {
     fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << text;
   }
-  // A project of the sample product in folder, its documents src/main.c and those given, output in out.
+  // A project of the sample product beside its one document src/main.c, its output in out.
   static void WriteProject(const fs::path& file) {
     Write(file, "[Project]\nProductDir=" + kBuild + "/product\nOutputPath=out\n[Documents]\n1=src/main.c\n");
   }
@@ -66,7 +63,8 @@ class IncludeScan : public ::testing::Test {
 // and writes no makefile.
 TEST_F(IncludeScan, ANameWithANulIsRefusedNamingTheSourceAndLine) {
   const fs::path folder = FRoot + "/app";
-  Write(folder / "src/main.c", std::string("int v = 1;\n#include \"main.c") + '\0' + "x/y\"\nint main(void) { return 0; }\n");
+  Write(folder / "src/main.c",
+        std::string("int v = 1;\n#include \"main.c") + '\0' + "x/y\"\nint main(void) { return 0; }\n");
   WriteProject(folder / "app.qprj");
   const std::string said = (folder / "src/main.c").string() +
                            ":2: the include name \"main.c\\x00x/y\" holds a NUL byte, which no file name can hold";
@@ -87,7 +85,8 @@ TEST_F(IncludeScan, AHeaderReachedThroughFoldersLinkedToTheirOwnIsOnePrerequisit
   for (int links : {1, 2}) {
     SCOPED_TRACE(links);
     const fs::path tree = FRoot + "/tree" + std::to_string(links), folder = tree / "app";
-    Write(folder / "src/main.c", "#include <stdio.h>\n#include \"x.h\"\nint main(void) { printf(\"%d\\n\", V); return 0; }\n");
+    Write(folder / "src/main.c",
+          "#include <stdio.h>\n#include \"x.h\"\nint main(void) { printf(\"%d\\n\", V); return 0; }\n");
     std::string header = "#pragma once\n";
     for (const char* link : {"a", "b"}) {
       if (link[0] - 'a' >= links) break;

@@ -724,14 +724,14 @@ TEST(DependencyBounds, ANameWithANulIsRefusedNamingItsFileAndLine) {
 
 // One file reached by two names is one file, named as the scan met it first (a file is read whole before
 // the files it names): through a folder linked to itself (a header that includes itself through it, once or
-// twice over), through a link to a folder, as a hard link beside it. A link to a file in another folder is a file of that folder: what it includes is
-// looked for there.
+// twice over), through a link to a folder, as a hard link beside it. A link to a file in another folder is
+// a file of that folder: what it includes is looked for there.
 TEST(DependencyBounds, OneFileReachedByTwoNamesIsOneFile) {
   const struct {
     const char* Name;
-    std::vector<std::pair<std::string, std::string>> Links;     // link, target
-    std::vector<std::pair<std::string, std::string>> Files;     // name, text
-    std::vector<std::pair<std::string, std::string>> Hard;      // a second name of a file
+    std::vector<std::pair<std::string, std::string>> Links;  // link, target
+    std::vector<std::pair<std::string, std::string>> Files;  // name, text
+    std::vector<std::pair<std::string, std::string>> Hard;   // a file, a second name of it
     std::vector<std::string> Found;
   } cases[] = {
       {"a folder linked to itself",

@@ -444,8 +444,8 @@ TEST_F(GenerationRecordTest, ARecordWithoutALineEveryRecordHasIsNotWhole) {
     for (size_t from = 0; from < whole.size();) {
       const size_t next = whole.find('\n', from) + 1;
       const std::string line = whole.substr(from, next - from);
-      if (line.rfind(start, 0) != 0 || line.size() < end.size() || line.compare(line.size() - end.size(), end.size(), end) != 0)
-        text += line;
+      const bool ends = line.size() >= end.size() && line.compare(line.size() - end.size(), end.size(), end) == 0;
+      if (line.rfind(start, 0) != 0 || !ends) text += line;
       from = next;
     }
     return text;
