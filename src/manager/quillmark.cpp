@@ -1,7 +1,6 @@
 #include "manager/quillmark.h"
 
 #include <filesystem>
-#include <new>
 #include <iostream>
 
 #include "classlib/exception.h"
@@ -117,16 +116,6 @@ TQuillmark::~TQuillmark() {
 
 // ---- sessions ----
 
-namespace {
-
-// What a failure that is no exception of the class library says.
-std::string FailureText(const std::exception& e) {
-  if (dynamic_cast<const std::bad_alloc*>(&e)) return "there was not enough memory";
-  return e.what();
-}
-
-}  // namespace
-
 void TQuillmark::BeginSession(rtl::IProcessFlowRunner* Session) {
   FProject->Session = Session;
   FValueRefused = false;
@@ -138,10 +127,6 @@ void TQuillmark::BeginSession(rtl::IProcessFlowRunner* Session) {
     FValueRefused = true;
   } catch (const classlib::Exception& e) {
     PostErrorMessage("Make file may no longer be valid due to error in make file generation. " + e.Message());
-  } catch (const std::exception& e) {
-    // Not the generation's own failure (memory ran out): the build fails, and says why.
-    PostErrorMessage("Make file may no longer be valid due to error in make file generation. " + FailureText(e));
-    throw;
   }
   FSession = true;
 
@@ -437,9 +422,6 @@ void TQuillmark::GenerateOrSayWhy(bool force) {
     // The command fails as any failure does; why is said, as a build says it (a value to mend, a tool that
     // is not there).
     PostErrorMessage(e.Message());
-    throw;
-  } catch (const std::exception& e) {
-    PostErrorMessage("The makefile could not be generated: " + FailureText(e));
     throw;
   }
 }
