@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <random>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -35,6 +36,34 @@ constexpr char kTempInfix[] = ".qmsave-";
 constexpr size_t kTempInfixSize = sizeof kTempInfix - 1;
 constexpr size_t kTempDigits = 16;
 constexpr char kTempMark[] = "user.quillmark.save";
+constexpr size_t kTempSuffixSize = kTempInfixSize + kTempDigits + 1;
+// A file whose name leaves no room for the suffix (a name of up to 255 bytes is allowed, and a temporary's
+// must fit too) gets a temporary named after the start of its name and a hash of the whole
+// ("<start>.<8 hex digits>.qmsave-<16 hex digits>~"), whose mark names the file:
+// "<16 hex digits>/<file name>" (a file name holds no "/").
+constexpr size_t kMostNameBytes = NAME_MAX;
+constexpr size_t kShortStartBytes = 200;
+
+// What stands before a temporary's suffix for a file of that name.
+std::string TemporaryBase(std::string_view base) {
+  if (base.size() + kTempSuffixSize <= kMostNameBytes) return std::string(base);
+  // Cut where a character starts, so that the name stays text.
+  size_t cut = kShortStartBytes;
+  while (cut > 0 && (static_cast<unsigned char>(base[cut]) & 0xC0) == 0x80) --cut;
+  // FNV-1a: the same in every process, so that any save of the file knows its temporaries.
+  uint32_t hash = 2166136261u;
+  for (char c : base) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+  char hex[10];
+  std::snprintf(hex, sizeof hex, ".%08x", hash);
+  return std::string(base.substr(0, cut)) + hex;
+}
+
+// The mark a temporary of that file carries.
+std::string TemporaryMark(std::string_view digits, std::string_view base) {
+  std::string mark(digits);
+  if (base.size() + kTempSuffixSize > kMostNameBytes) mark.append(1, '/').append(base);
+  return mark;
+}
 
 bool IsTempDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
 
@@ -48,19 +77,20 @@ bool HasTemporarySuffix(std::string_view name) {
   return true;
 }
 
-bool IsTemporaryOf(const std::string& entry, const std::string& base) {
-  return entry.size() == base.size() + kTempInfixSize + kTempDigits + 1 && entry.compare(0, base.size(), base) == 0 &&
+bool IsTemporaryOf(const std::string& entry, const std::string& tempBase) {
+  return entry.size() == tempBase.size() + kTempSuffixSize && entry.compare(0, tempBase.size(), tempBase) == 0 &&
          HasTemporarySuffix(entry);
 }
 
 // The digits a temporary's name holds.
 std::string_view TemporaryDigits(std::string_view name) { return name.substr(name.size() - 1 - kTempDigits, kTempDigits); }
 
-// Whether an open file carries the mark its name gives.
-bool CarriesMark(int fd, std::string_view name) {
-  char mark[kTempDigits + 1];
+// Whether an open file carries the mark of a temporary of that name of the file `base`.
+bool CarriesMark(int fd, std::string_view name, std::string_view base) {
+  const std::string expected = TemporaryMark(TemporaryDigits(name), base);
+  char mark[kTempDigits + 1 + kMostNameBytes + 1];
   const ssize_t size = ::fgetxattr(fd, kTempMark, mark, sizeof mark);
-  return size == static_cast<ssize_t>(kTempDigits) && std::string_view(mark, kTempDigits) == TemporaryDigits(name);
+  return size == static_cast<ssize_t>(expected.size()) && std::string_view(mark, expected.size()) == expected;
 }
 
 std::string LinkTarget(const std::string& fileName) {
@@ -115,8 +145,9 @@ std::vector<TFoundTemporary> UnseenTemporariesOf(const std::string& folder, cons
     ::closedir(dir);
   }
   std::vector<TFoundTemporary>& left = scanned->Temporaries;
+  const std::string tempBase = TemporaryBase(base);
   for (size_t i = 0; i < left.size();) {
-    if (IsTemporaryOf(left[i].Name, base)) {
+    if (IsTemporaryOf(left[i].Name, tempBase)) {
       found.push_back(std::move(left[i]));
       left[i] = std::move(left.back());
       left.pop_back();
@@ -157,7 +188,7 @@ void RemoveTemporariesNobodyHolds(const std::string& fileName) {
     if (fd < 0) continue;
     struct stat held {}, named {};
     if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::geteuid() &&
-        (found.Ours || CarriesMark(fd, found.Name)) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
+        (found.Ours || CarriesMark(fd, found.Name, base)) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
         named.st_ino == held.st_ino)
       ::unlink(path.c_str());
     ::close(fd);
@@ -204,10 +235,14 @@ TAtomicFile::TAtomicFile(const std::string& fileName, bool followLink, TDurabili
   // Created with the usual permissions (the umask applies), under a name nobody else uses, locked until it
   // is renamed, and marked only once locked: no other save takes it for a stale one.
   std::random_device random;
+  const size_t slash = FFileName.rfind('/');
+  const std::string_view base = slash == std::string::npos ? std::string_view(FFileName)
+                                                           : std::string_view(FFileName).substr(slash + 1);
+  const std::string tempPrefix = FFileName.substr(0, FFileName.size() - base.size()) + TemporaryBase(base);
   for (int attempt = 0; attempt < 100 && FFd < 0; ++attempt) {
     char digits[kTempDigits + 1];
     std::snprintf(digits, sizeof digits, "%08x%08x", random(), random());
-    FTemp = FFileName + kTempInfix + digits + "~";
+    FTemp = tempPrefix + kTempInfix + digits + "~";
     FFd = ::open(FTemp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (FFd < 0) {
       if (errno != EEXIST) break;
@@ -220,7 +255,8 @@ TAtomicFile::TAtomicFile(const std::string& fileName, bool followLink, TDurabili
     if (locked == 0 && ::fstat(FFd, &st) == 0 && st.st_nlink > 0) {
       // Without the mark (a file system without extended attributes) the save goes on; should it die, its
       // temporary stays.
-      ::fsetxattr(FFd, kTempMark, digits, kTempDigits, 0);
+      const std::string mark = TemporaryMark(digits, base);
+      ::fsetxattr(FFd, kTempMark, mark.data(), mark.size(), 0);
       break;
     }
     // Removed between its making and its locking: take another name.

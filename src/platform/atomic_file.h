@@ -4,7 +4,8 @@
 // dies (kill -9) leaves its temporary, which the next process's save of the same file removes (a process
 // lists a folder once, at its first save there). Only a file that both has a temporary's name
 // ("<file>.qmsave-<16 hex digits>~") and carries a save's mark (an extended attribute) is removed so: never a
-// person's file of a like name.
+// person's file of a like name. A file whose name is too long for that (over 230 bytes) gets a temporary
+// named after the start of its name and a hash of the whole, and its mark names the file.
 
 #include <cstddef>
 #include <string>

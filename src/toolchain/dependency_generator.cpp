@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -349,7 +350,8 @@ const std::vector<const TCacheEntry*>& TDependencyGenerator::Closure(const std::
   FClosure.clear();
   if (!tool || tool->DependMethod == dmNone) return FClosure;
   SelectRecogniser(tool->DependMethod);
-  TCacheEntry* root = Entry(SystemPath(rtl::UnQuote(fileName)));
+  FRoot = SystemPath(rtl::UnQuote(fileName));
+  TCacheEntry* root = Entry(FRoot);
   ReadReachable(root);
   // Read before the source, as the compiler reads them.
   std::vector<TCacheEntry*> first;
@@ -402,10 +404,48 @@ void TDependencyGenerator::Walk(const TCacheEntry* start, uint32_t request) {
 TCacheEntry* TDependencyGenerator::Entry(const std::string& path) {
   auto it = FIndex.find(path);
   if (it != FIndex.end()) return it->second;
+  TIdentity id{};
+  const bool known = IdentityOf(path, id);
+  if (known) {
+    if (auto same = FByIdentity.find(id); same != FByIdentity.end()) {
+      TCacheEntry* first = same->second;
+      FIndex.emplace(FOtherNames.emplace_back(path), first);
+      if (TGenerationInputs* inputs = TGenerationInputs::Active()) inputs->NoteSameFile(first->FileName, path);
+      return first;
+    }
+  }
+  if (FCache.size() >= MostFiles)
+    throw classlib::Exception("The include scan of " + FRoot + " reaches more than " + std::to_string(MostFiles) +
+                              " files, the last " + path + ": no project has that many");
   TCacheEntry& entry = FCache.emplace_back(path);
   entry.Number = static_cast<uint32_t>(FCache.size() - 1);
   FIndex.emplace(entry.FileName, &entry);
+  if (known) FByIdentity.emplace(id, &entry);
   return &entry;
+}
+
+bool TDependencyGenerator::IdentityOf(const std::string& path, TIdentity& id) {
+  // The file as the scan found it there: most names were looked for before they became entries (a source
+  // and a file read before it were not).
+  TPlace file{false, 0, 0};
+  if (auto place = FExists.find(path); place != FExists.end()) {
+    file = place->second;
+  } else if (struct stat st {}; path.find('\0') == std::string::npos && ::stat(path.c_str(), &st) == 0) {
+    file = {!S_ISDIR(st.st_mode), st.st_dev, st.st_ino};
+  }
+  if (!file.Exists) return false;
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  auto ids = FFolderIds.find(folder);
+  if (ids == FFolderIds.end()) {
+    struct stat st {};
+    std::pair<uint64_t, uint64_t> id(0, 0);
+    if (::stat(folder.c_str(), &st) == 0) id = {st.st_dev, st.st_ino};
+    ids = FFolderIds.emplace(folder, id).first;
+  }
+  if (ids->second == std::pair<uint64_t, uint64_t>(0, 0)) return false;
+  id = {file.Device, file.Inode, ids->second.first, ids->second.second};
+  return true;
 }
 
 void TDependencyGenerator::ReadReachable(TCacheEntry* root) {
@@ -439,19 +479,34 @@ bool TDependencyGenerator::ScanFile(TCacheEntry& entry) {
   TGenerationInputs* inputs = TGenerationInputs::Active();
   FNames.clear();
   // Unreadable files are passed over without a word: they simply include nothing.
-  int fd = OpenToScan(entry.FileName);
+  const int fd = OpenToScan(entry.FileName);
   if (fd < 0) {
     if (inputs) inputs->NoteScan(entry.FileName, FMethod, nullptr, FNames);
     return false;
   }
+  // Closed however the reading ends (a stop, a refused name).
+  struct TReading {
+    TDependencyGenerator& Scan;
+    int Fd;
+    ~TReading() {
+      ::close(Fd);
+      Scan.FFile = -1;
+      Scan.FCurrent = nullptr;
+    }
+  } reading{*this, fd};
   // Only a regular file has an end: a FIFO, a device (a link to /dev/zero) or a folder in its place is
   // the user's mistake, which would otherwise hang or silently include nothing.
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
     throw classlib::EFOpenError(classlib::NotRegularFileText(entry.FileName, " for its includes"));
-  }
+  // No source is that large; reading a huge file (or one that grows as it is read) would hold up the build.
+  const auto tooLarge = [&] {
+    return classlib::EFOpenError("Cannot read \"" + entry.FileName + "\" for its includes: larger than " +
+                                 std::to_string(cMostFileBytes >> 20) + " MiB");
+  };
+  if (st.st_size > cMostFileBytes) throw tooLarge();
   FCurrent = &entry;
+  FFile = fd;
   // As ExtractDirPart gives it, into the room the last folder left: every file read sets it.
   const std::string& name = entry.FileName;
   FCurrentDir.assign(name, 0, name.size() - FileNameView(name).size());
@@ -461,29 +516,73 @@ bool TDependencyGenerator::ScanFile(TCacheEntry& entry) {
   FLetter = 0;
   FName.clear();
   char buffer[kChunk];
+  FPiece = FAt = buffer;
   off_t got = 0;
   while (true) {
-    if (platform::StopRequested()) {
-      ::close(fd);
-      platform::CheckStopRequest();
-    }
+    if (platform::StopRequested()) platform::CheckStopRequest();
     ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
+    if (got + n > cMostFileBytes) throw tooLarge();
     // A byte-order mark that an editor saved before the first line is no character of it.
     const size_t skip = got == 0 && n >= 3 && std::memcmp(buffer, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
+    FPieceOffset = got;
     (this->*FRecogniser)(buffer + skip, buffer + n);
     got += n;
     // A short read that reached the size is the end: no read more just to be told so (a build reads
     // every source).
     if (static_cast<size_t>(n) < sizeof buffer && got >= st.st_size) break;
   }
-  ::close(fd);
   if (FState == sInMacroName) EndMacroName();  // the file's last line, without its line break
-  FCurrent = nullptr;
   // The stamp from before the reading: a file written meanwhile is read again by the next check.
   if (inputs) inputs->NoteScan(entry.FileName, FMethod, &st, FNames);
   return true;
+}
+
+namespace {
+
+// The line of a file that holds the byte at an offset: one more than the line breaks before it (CR LF, LF
+// and a CR alone each end a line). 0 when the file cannot be read so far.
+int64_t LineAt(int fd, int64_t offset) {
+  char buffer[kChunk];
+  int64_t lines = 1, at = 0;
+  bool afterCR = false;
+  while (at < offset) {
+    const ssize_t n = ::pread(fd, buffer, static_cast<size_t>(std::min<int64_t>(offset - at, kChunk)), at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return 0;
+    for (ssize_t i = 0; i < n; ++i) {
+      const char c = buffer[i];
+      if (c == '\n' || afterCR) ++lines;
+      afterCR = c == '\r';
+    }
+    at += n;
+  }
+  return lines + (afterCR ? 1 : 0);
+}
+
+// A name as a message shows it: each control character as \xNN.
+std::string ShownName(const std::string& name) {
+  std::string shown;
+  for (char c : name) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+      char code[5];
+      std::snprintf(code, sizeof code, "\\x%02X", static_cast<unsigned char>(c));
+      shown += code;
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
+}
+
+}  // namespace
+
+void TDependencyGenerator::RefuseName(const std::string& name) {
+  const int64_t line = FFile >= 0 ? LineAt(FFile, FPieceOffset + (FAt - FPiece)) : 0;
+  throw classlib::Exception((FCurrent ? FCurrent->FileName : std::string()) + ":" + std::to_string(line) +
+                            ": the include name \"" + ShownName(name) +
+                            "\" holds a NUL byte, which no file name can hold");
 }
 
 int TDependencyGenerator::OpenToScan(const std::string& path) {
@@ -493,6 +592,7 @@ int TDependencyGenerator::OpenToScan(const std::string& path) {
   // the last part of each name instead of the whole path. The first folders met are kept (a project's
   // own), so that a project of many folders does not use up the process's descriptors.
   constexpr size_t kMaxFolderHandles = 64;
+  if (path.find('\0') != std::string::npos) return -1;  // no path: the system would open less of it
   const size_t slash = path.rfind('/');
   if (path.empty() || path[0] != '/' || slash == 0 || slash + 1 == path.size() ||
       path.find('\\') != std::string::npos)
@@ -525,7 +625,10 @@ void TDependencyGenerator::Run(const char* p, const char* end, bool anyCase, Ste
         p = star ? star : end;
       }
     } else if (IsLineBreak(c)) {
-      if (FState == sInMacroName) EndMacroName();
+      if (FState == sInMacroName) {
+        FAt = p - 1;
+        EndMacroName();
+      }
       FState = sLineStart;
     } else if (FState == sSkipLine) {
       p = SkipToLineBreak(p, end);
@@ -535,6 +638,7 @@ void TDependencyGenerator::Run(const char* p, const char* end, bool anyCase, Ste
       else if (++FLetter == kKeywordLength)
         FState = sAfterKeyword;
     } else {
+      FAt = p - 1;
       step(c);
     }
   }
@@ -559,7 +663,7 @@ void TDependencyGenerator::StartComment() {
 
 void TDependencyGenerator::InQuotedName(char c, bool closes) {
   if (!closes) {
-    FName += c;
+    AppendToName(c);
     return;
   }
   Resolve(FName, FNameKind);
@@ -612,12 +716,12 @@ void TDependencyGenerator::StepC(char c) {
         Resolve(FName, nkAngle);
         FState = sSkipLine;
       } else {
-        FName += c;
+        AppendToName(c);
       }
       break;
     case sInMacroName:
       if (IsIdentifierChar(c)) {
-        FName += c;
+        AppendToName(c);
       } else if (IsBlank(c) || c == '/') {
         EndMacroName();
       } else {
@@ -660,7 +764,7 @@ void TDependencyGenerator::RecogniseAsm1(const char* p, const char* end) {
           if (FName != kNoFile) Resolve(FName, nkQuoted);
           FState = sSkipLine;
         } else if (FState == sInName) {
-          FName += c;
+          AppendToName(c);
         } else {
           FState = sSkipLine;
         }
@@ -757,6 +861,10 @@ void TDependencyGenerator::Resolve(const std::string& name, TNameKind kind, bool
     if (FNamesOnly) return;
   }
   if (name.empty()) return;  // names nothing
+  // A NUL would cut the name short where the system looks for it, and the scan would take that file under
+  // the whole name, again and again.
+  if (name.find('\0') != std::string::npos) RefuseName(name);
+  if (name.size() > cMostNameBytes) return;  // longer than any path: names nothing
   if (kind == nkMacro) {
     // What the command line defines the name as, through names defined as other names; a macro defined
     // in the sources is for the compiler's own list to tell.
@@ -884,9 +992,12 @@ std::vector<std::string> TDependencyGenerator::LinkerFiles(const TLinkerInputs& 
 
 bool TDependencyGenerator::Exists(const std::string& path) {
   auto it = FExists.find(path);
-  if (it != FExists.end()) return it->second;
-  bool exists = TGenerationInputs::IsNonFolder(path);
-  FExists.emplace(path, exists);
+  if (it != FExists.end()) return it->second.Exists;
+  // A name with a NUL is no path (the system would look for less of it).
+  if (path.find('\0') != std::string::npos) return false;
+  struct stat st {};
+  const bool exists = TGenerationInputs::IsNonFolder(path, &st);
+  FExists.emplace(path, TPlace{exists, st.st_dev, st.st_ino});
   return exists;
 }
 

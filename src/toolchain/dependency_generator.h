@@ -19,9 +19,15 @@
 // includes. The GNU assembler looks for a name where it runs (the project folder), then in its -I folders,
 // never beside the file that names it: so does the scan.
 //
+// One file reached by two names (a folder linked to itself, a link to a folder of the project) is one
+// file: read once, named as it was first reached. Every scan is bounded: a name longer than a path can be
+// names nothing, a name that holds a NUL is refused with its file and line (no file name can hold one), and
+// a file too large, or more files than a project can have, stop the scan with an error naming them.
+//
 // It also finds the files a link reads besides its objects: the libraries of its -l options and its linker
 // scripts, where the linker finds them.
 
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
@@ -100,6 +106,12 @@ class TCacheEntry : public classlib::TObject {
 class TDependencyGenerator : public classlib::TObject {
   QL_DECLARE_CLASS(TDependencyGenerator)
  public:
+  // The bounds of one scan: the files it reads, the source among them (a test lowers it), and the size of
+  // a file.
+  static constexpr size_t cMostFiles = 100000;
+  size_t MostFiles = cMostFiles;
+  static constexpr int64_t cMostFileBytes = int64_t{1} << 30;
+
   // compilerFolders: the folders the compiler is given (TCompilerIncludes::Folders), assemblerFolders those
   // the assembler is (TCompilerIncludes::AssemblerFolders); a relative one is taken from the project folder,
   // where the make tool runs the tools.
@@ -133,6 +145,7 @@ class TDependencyGenerator : public classlib::TObject {
  private:
   using TRecogniser = void (TDependencyGenerator::*)(const char* p, const char* end);
 
+  // The entry of a file, made at its first name; a name of a file that has one already is that entry.
   TCacheEntry* Entry(const std::string& path);
   // Reads the file and every file it reaches that has not been read yet.
   void ReadReachable(TCacheEntry* root);
@@ -143,6 +156,12 @@ class TDependencyGenerator : public classlib::TObject {
   template <class Step>
   void Run(const char* p, const char* end, bool anyCase, Step step);
   void StartKeyword(bool matches);
+  // A character of the name being read; a name longer than any path is not kept whole.
+  void AppendToName(char c) {
+    if (FName.size() <= cMostNameBytes) FName += c;
+  }
+  // A name no file can have: an error naming the file being read and the line.
+  [[noreturn]] void RefuseName(const std::string& name);
   void OpenName(bool opens);
   // A "/" where a directive may go on: a comment there is a blank.
   void StartComment();
@@ -185,6 +204,21 @@ class TDependencyGenerator : public classlib::TObject {
   std::string FromProjectFolder(const std::string& folder) const;
   bool Exists(const std::string& path);
 
+  // What tells two names of one file apart from names of two files: the file, and the folder its name is
+  // in (a name in the file is looked for there).
+  struct TIdentity {
+    uint64_t Device, Inode, FolderDevice, FolderInode;
+    bool operator==(const TIdentity&) const = default;
+  };
+  struct TIdentityHash {
+    size_t operator()(const TIdentity& id) const {
+      return std::hash<uint64_t>()(id.Inode * 0x9E3779B97F4A7C15ull ^ id.FolderInode ^ (id.Device << 32) ^
+                                   id.FolderDevice);
+    }
+  };
+  bool IdentityOf(const std::string& path, TIdentity& id);
+  static constexpr size_t cMostNameBytes = 4096;  // PATH_MAX: what is longer opens nothing
+
   // Recogniser state.
   int FMethod = 0;
   int FState = 0;
@@ -200,7 +234,22 @@ class TDependencyGenerator : public classlib::TObject {
   // Entries never move once made: the index keys are their names.
   std::deque<TCacheEntry> FCache;
   std::unordered_map<std::string_view, TCacheEntry*> FIndex;
-  std::unordered_map<std::string, bool> FExists;
+  // What is at a name: nothing (or a folder), or a file with its device and inode.
+  struct TPlace {
+    bool Exists;
+    uint64_t Device, Inode;
+  };
+  std::unordered_map<std::string, TPlace> FExists;
+  std::unordered_map<TIdentity, TCacheEntry*, TIdentityHash> FByIdentity;
+  std::unordered_map<std::string, std::pair<uint64_t, uint64_t>> FFolderIds;  // device and inode; 0, 0: none
+  std::deque<std::string> FOtherNames;  // names of files first reached by another, keys of FIndex
+  std::string FRoot;                    // the source of the request, for what the scan tells of it
+  // Where the recogniser is: the character it took last, in the piece read last, which starts at this
+  // offset of the file.
+  const char* FAt = nullptr;
+  const char* FPiece = nullptr;
+  int64_t FPieceOffset = 0;
+  int FFile = -1;  // the file being read
   TCacheEntry* FCurrent = nullptr;  // the file being read
   std::string FCurrentDir;          // its folder
   std::unordered_map<std::string, TCacheEntry*> FResolved;  // folder and name to file, or nil

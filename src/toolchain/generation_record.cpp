@@ -514,6 +514,8 @@ struct TGenerationInputs::TData {
   std::unordered_set<std::string> ScanKeys;
   std::vector<std::pair<std::string, TFileStamp>> Files;
   std::vector<std::pair<std::string, std::string>> PathSteps;  // path, answer
+  std::vector<std::pair<std::string, std::string>> SameFiles;  // the name first reached, the other name
+  std::unordered_set<std::string> SameFileKeys;
   std::unordered_set<std::string> PathStepKeys;
   std::vector<std::pair<std::string, std::string>> Environment;  // name, answer
   std::unordered_set<std::string> EnvironmentNames;
@@ -532,10 +534,15 @@ TGenerationInputs* TGenerationInputs::Active() { return gActive; }
 
 namespace {
 
-// Asks a probe and notes its answer while a generation is recorded: each test of a path once.
+// Notes a probe's answer while a generation is recorded: each test of a path once.
+void NoteAnswer(TGenerationInputs::TData* d, char test, const std::string& path, char answer) {
+  if (d && d->ProbeKeys.insert(std::string(1, test) + path).second) d->Probes.push_back({test, answer, path});
+}
+
+// Asks a probe and notes its answer.
 char NoteProbe(TGenerationInputs::TData* d, char test, const std::string& path) {
   const char answer = Answer(test, path);
-  if (d && d->ProbeKeys.insert(std::string(1, test) + path).second) d->Probes.push_back({test, answer, path});
+  NoteAnswer(d, test, path, answer);
   return answer;
 }
 
@@ -543,7 +550,12 @@ char NoteProbe(TGenerationInputs::TData* d, char test, const std::string& path) 
 
 TGenerationInputs::TData* TGenerationInputs::ActiveData() { return gActive ? gActive->FData.get() : nullptr; }
 
-bool TGenerationInputs::IsNonFolder(const std::string& path) { return NoteProbe(ActiveData(), 'e', path) == '1'; }
+bool TGenerationInputs::IsNonFolder(const std::string& path, struct stat* st) {
+  if (!st) return NoteProbe(ActiveData(), 'e', path) == '1';
+  const bool there = ::stat(path.c_str(), st) == 0 && !S_ISDIR(st->st_mode);
+  NoteAnswer(ActiveData(), 'e', path, there ? '1' : '0');
+  return there;
+}
 
 bool TGenerationInputs::IsFile(const std::string& path) { return NoteProbe(ActiveData(), 'f', path) == '1'; }
 
@@ -588,6 +600,10 @@ void TGenerationInputs::NoteScan(const std::string& path, int method, const stru
   e.Stamp = st ? TFileStamp::Of(*st) : TFileStamp::OfPath(path);
   e.Names = names;
   FData->Scans.push_back(std::move(e));
+}
+
+void TGenerationInputs::NoteSameFile(const std::string& first, const std::string& other) {
+  if (FData->SameFileKeys.insert(first + '\n' + other).second) FData->SameFiles.emplace_back(first, other);
 }
 
 void TGenerationInputs::NoteFile(const std::string& path, const TFileStamp& stamp) {
@@ -651,6 +667,7 @@ void TGenerationRecording::Save() {
   for (const auto& [path, stamp] : d.Files) line({"F", stamp.Text(), path});
   for (const auto& [name, answer] : d.Environment) line({"E", name, answer});
   for (const auto& [path, answer] : d.PathSteps) line({"L", answer, path});
+  for (const auto& [first, other] : d.SameFiles) line({"I", first, other});
   for (const TStorageEntry& e : d.Storage) line({"O", std::string(1, e.Query), e.Section, e.Key, e.Default, e.Answer});
   // A file read for its includes is there and no folder as long as its stamp holds, and a check reads it
   // again when its stamp changed: its own probes say nothing more.
@@ -683,12 +700,28 @@ namespace {
 
 struct TRecordCheck {
   TProject& Project;
+  const std::string& Makefile;
   classlib::IPtr<rtl::IOptionsStorage> Storage;  // the project's, asked for once
   TStatter Statter;
   std::vector<std::string_view> Lines;  // of the record, without their line breaks
   std::vector<std::string> Changed;     // lines put anew, by number; empty: as they were
   bool Refreshed = false;               // a file's stamp changed, not its include names
+  // The lines every record has, each once: the project's digest, the makefile, the toolchain's definition.
+  bool HasContext = false, HasMakefile = false, HasToolchain = false;
 };
+
+// Whether two names are still of one file in one folder, as the dependency scan took them.
+bool SameFileNow(const std::string& first, const std::string& other) {
+  const auto folderOf = [](const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
+  };
+  struct stat a {}, b {}, folderA {}, folderB {};
+  return ::stat(first.c_str(), &a) == 0 && ::stat(other.c_str(), &b) == 0 && !S_ISDIR(a.st_mode) &&
+         a.st_dev == b.st_dev && a.st_ino == b.st_ino && ::stat(folderOf(first).c_str(), &folderA) == 0 &&
+         ::stat(folderOf(other).c_str(), &folderB) == 0 && folderA.st_dev == folderB.st_dev &&
+         folderA.st_ino == folderB.st_ino;
+}
 
 // Whether every input noted holds. A file whose stamp changed but whose include names did not gets its line
 // anew.
@@ -709,13 +742,23 @@ bool CheckRecord(TRecordCheck& c, std::string_view text) {
     if (tag.size() != 1) return false;
     switch (tag[0]) {
       case 'C':
-        if (f.size() != 2 || f[1] != ContextDigest(c.Project)) return false;
+        if (c.HasContext || f.size() != 2 || f[1] != ContextDigest(c.Project)) return false;
+        c.HasContext = true;
         break;
       case 'M':
       case 'F': {
         if (f.size() != 3 || f[1] == "-" || !c.Statter.Of(Unescaped(f[2], a)).IsText(f[1])) return false;
+        if (tag[0] == 'M') {
+          if (c.HasMakefile || a != c.Makefile) return false;
+          c.HasMakefile = true;
+        } else if (a == c.Project.CurrentToolchain->SourceFile) {
+          c.HasToolchain = true;
+        }
         break;
       }
+      case 'I':
+        if (f.size() != 3 || !SameFileNow(Unescaped(f[1], a), Unescaped(f[2], b))) return false;
+        break;
       case 'E':
         if (f.size() != 3 || EnvironmentAnswer(Unescaped(f[1], a)) != Unescaped(f[2], b)) return false;
         break;
@@ -776,7 +819,7 @@ bool CheckRecord(TRecordCheck& c, std::string_view text) {
         return false;
     }
   }
-  return true;
+  return c.HasContext && c.HasMakefile && c.HasToolchain;
 }
 
 }  // namespace
@@ -792,7 +835,7 @@ bool GenerationRecordHolds(TProject& project, const std::string& makefilePath) {
   } catch (...) {
     return false;
   }
-  TRecordCheck check{project, project.GetOptionsStorage(), {}, {}, {}, false};
+  TRecordCheck check{project, makefilePath, project.GetOptionsStorage(), {}, {}, {}, false, false, false, false};
   if (!CheckRecord(check, text)) return false;
 
   // The generation's results, as it left them.

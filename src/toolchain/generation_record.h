@@ -18,7 +18,8 @@
 //    again, and only other names make a new generation (a touched header does not);
 //  - every probe (a file or folder looked for, found or not) with its answer: a header that appears earlier
 //    on a search path is seen however old it is; each folder or link that a ".." of a path went back over,
-//    with where the link led: a link switched elsewhere is seen;
+//    with where the link led: a link switched elsewhere is seen; each name the scan took for a file it had
+//    reached by another name: one that is another file now is seen;
 //  - the environment variables and the option storage's answers that were read;
 //  - what the generation left in the project (its target extensions, the documents that are not there) and
 //    the messages it posted, which a skipped generation gives again.
@@ -27,7 +28,9 @@
 // host, the clock: what the record cannot look at again).
 //
 // The record is a text file beside the makefile, its name the makefile's with the extension ".mki". It goes
-// when a generation starts and is written only when one has saved its makefile.
+// when a generation starts and is written only when one has saved its makefile. A record without the
+// lines every record has (the project's digest, the makefile, the toolchain's definition) is not whole,
+// whatever ended it so: the next build generates.
 
 #include <sys/stat.h>
 
@@ -65,8 +68,9 @@ class TGenerationInputs {
   static TGenerationInputs* Active();
 
   // ---- questions, answered as the system answers them, and noted while a generation is recorded ----
-  // Something is there and it is no folder (the dependency scan's test of an include's place).
-  static bool IsNonFolder(const std::string& path);
+  // Something is there and it is no folder (the dependency scan's test of an include's place); `st`, when
+  // given, takes what stat told.
+  static bool IsNonFolder(const std::string& path, struct stat* st = nullptr);
   // A regular file is there (classlib::FileExists).
   static bool IsFile(const std::string& path);
   // What is there: '-' nothing, 'd' a folder, 'f' anything else (a regular file mostly). A name the file
@@ -89,6 +93,9 @@ class TGenerationInputs {
   // A file read for its includes with the scan's method; `st` nil when it could not be opened. The names in
   // the order the file gives them.
   void NoteScan(const std::string& path, int method, const struct stat* st, const std::vector<std::string>& names);
+  // The dependency scan took `other` for the file it reached first as `first`: the same file in a folder
+  // that is the same (a link to it, or the folder itself).
+  void NoteSameFile(const std::string& first, const std::string& other);
   // A file whose whole text went into the generation (a toolchain definition, the compiled scripts), with
   // its stamp from before it was read.
   void NoteFile(const std::string& path, const TFileStamp& stamp);

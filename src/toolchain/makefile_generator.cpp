@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -175,6 +176,12 @@ void TMakefileGenerator::Generate(TProject& project, bool force) {
   if (!force && classlib::FileExists(path)) return;
   QL_ASSERT(project.CurrentToolchain, "Assertion failure");
   if (!project.CurrentToolchain->Unusable.empty()) throw classlib::Exception(project.CurrentToolchain->Unusable);
+  // The makefile is named after the project: a project's name can be too long for it (and for the files
+  // named after it), which no save could mend.
+  if (const size_t length = classlib::ExtractFileName(path).size(); length > NAME_MAX)
+    throw classlib::Exception("The makefile " + path + " cannot be written: its name has " + std::to_string(length) +
+                              " bytes, and a file name may have " + std::to_string(NAME_MAX) +
+                              "; a shorter project name makes one");
   // Nothing that the last generation read has changed: it would write the makefile that is there.
   if (GenerationRecordHolds(project, path)) {
     // and the scripts it ran compiled, from the files they still are: nothing to load to know it

@@ -130,10 +130,7 @@ class CompilerReads : public ::testing::TestWithParam<TCase> {
     ASSERT_TRUE(::mkdtemp(tmpl.data()));
     FRoot = tmpl;
     ASSERT_FALSE(platform::FindProgram("gcc", std::getenv("PATH")).empty()) << "the sample product needs gcc";
-    FEnvironment = e2e::PrivateEnvironment(FRoot + "/user");
-    platform::SetEnvironmentValue(FEnvironment, "LC_ALL", "C");
-    for (const char* variable : {"CPATH", "C_INCLUDE_PATH", "DEPENDENCIES_OUTPUT", "SUNPRO_DEPENDENCIES"})
-      std::erase_if(FEnvironment, [&](const std::string& e) { return e.rfind(std::string(variable) + "=", 0) == 0; });
+    FEnvironment = e2e::CompilerEnvironment(FRoot + "/user");
   }
   void TearDown() override { fs::remove_all(FRoot); }
 

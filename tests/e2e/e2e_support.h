@@ -103,6 +103,17 @@ inline std::vector<std::string> PrivateEnvironment(const std::filesystem::path& 
   return environment;
 }
 
+// The environment of a qhost that builds with the machine's gcc, its per-user state in Root: the C locale,
+// and none of the variables through which the environment would give gcc include folders or take its list
+// of what it read.
+inline std::vector<std::string> CompilerEnvironment(const std::filesystem::path& Root) {
+  std::vector<std::string> environment = PrivateEnvironment(Root);
+  platform::SetEnvironmentValue(environment, "LC_ALL", "C");
+  for (const char* variable : {"CPATH", "C_INCLUDE_PATH", "DEPENDENCIES_OUTPUT", "SUNPRO_DEPENDENCIES"})
+    std::erase_if(environment, [&](const std::string& e) { return e.rfind(std::string(variable) + "=", 0) == 0; });
+  return environment;
+}
+
 // A copy of the build's demo in Root/demo whose project names the build's product by its full path (so
 // that the copy can live anywhere); the project's text, empty when the demo has no product line. The copy is
 // the demo as shipped: what a build of it left (scripts/demo builds it in place) stays behind.

@@ -212,6 +212,86 @@ TEST_F(AtomicFileTest, StaleTemporariesOfTheTargetGoAtTheNextSave) {
   EXPECT_EQ(EntryCount(), 1 + std::size(kept) + 3);
 }
 
+// A file may have a name of up to 255 bytes, and so may a save's temporary: a name too long to take the
+// temporary's suffix (over 230 bytes) saves all the same, through a temporary of a shorter name in the same
+// folder, first and again, synced or not, and leaves the file alone in its folder. A name the file system
+// refuses (256 bytes) fails naming the file, and leaves nothing.
+TEST_F(AtomicFileTest, NamesUpToTheLongestAFileMayHaveAreSaved) {
+  // 'x' and then two-byte characters: the shorter temporary's name must not cut one in half
+  std::string accented = "x";
+  while (accented.size() < 255) accented += "\xC3\xA9";
+  const struct {
+    const char* Name;
+    std::string FileName;
+    bool Saves;
+  } cases[] = {
+      {"230 bytes", std::string(226, 'a') + ".mak", true},
+      {"231 bytes", std::string(227, 'b') + ".mak", true},
+      {"a project's makefile", std::string(239, 'p') + "_gnu.mak", true},
+      {"255 bytes", std::string(251, 'c') + ".err", true},
+      {"255 bytes of two-byte characters", accented, true},
+      {"256 bytes", std::string(252, 'd') + ".err", false},
+  };
+  for (const auto& c : cases)
+    for (auto durability : {platform::TDurability::Synced, platform::TDurability::Volatile}) {
+      SCOPED_TRACE(std::string(c.Name) + (durability == platform::TDurability::Synced ? ", synced" : ", volatile"));
+      const std::string file = FTemp + "/" + c.FileName;
+      try {
+        platform::WriteFileAtomically(file, "first\r\n", durability);
+        EXPECT_EQ(Read(file), "first\r\n");
+        platform::WriteFileAtomically(file, "second\r\n", durability);
+        EXPECT_TRUE(c.Saves) << "saved";
+        EXPECT_EQ(Read(file), "second\r\n");
+      } catch (const classlib::EStreamError& e) {
+        EXPECT_FALSE(c.Saves) << e.Message();
+        EXPECT_NE(e.Message().find(file + "\". File name too long"), std::string::npos) << e.Message();
+      }
+      EXPECT_EQ(EntryCount(), c.Saves ? 1u : 0u);
+      std::error_code error;
+      fs::remove(file, error);
+    }
+}
+
+// The temporaries a save of a long name left when it died go at the next save of that file, as others do:
+// not those of another file whose name starts alike, nor a person's file of the same name without a save's
+// mark, nor a copy that carries the mark of a temporary of another file.
+TEST_F(AtomicFileTest, StaleTemporariesOfALongNameGoAtTheNextSave) {
+  const std::string start(230, 'n');
+  const std::string file = FTemp + "/" + start + "_one.mak", other = FTemp + "/" + start + "_two.mak";
+  const std::vector<std::string> stale = deadsave::LeaveTemporaries(file, "half a makefile", 2);
+  ASSERT_EQ(stale.size(), 2u);
+  const std::vector<std::string> othersStale = deadsave::LeaveTemporaries(other, "half another");
+  ASSERT_EQ(othersStale.size(), 1u);
+  for (const std::string& path : {stale[0], stale[1], othersStale[0]}) {
+    const std::string name = fs::path(path).filename().string();
+    EXPECT_LE(name.size(), 255u) << name;
+    EXPECT_EQ(name.substr(0, 100), start.substr(0, 100)) << name;
+    EXPECT_EQ(name.substr(name.size() - 25, 8), ".qmsave-") << name;
+  }
+  // a person's file under a name of that form, without a mark; and one with the mark of the other's
+  const std::string plain = stale[0].substr(0, stale[0].size() - 17) + "0123456789abcdef~";
+  std::ofstream(plain) << "not ours to remove";
+  const std::string copy = stale[0].substr(0, stale[0].size() - 17) + "00000000deadbeef~";
+  std::ofstream(copy) << "a copy kept";
+  char mark[512] = {};
+  const ssize_t markSize = ::getxattr(othersStale[0].c_str(), "user.quillmark.save", mark, sizeof mark);
+  ASSERT_GT(markSize, 0) << "the temporary carries no mark";
+  std::string copiedMark(mark, static_cast<size_t>(markSize));
+  copiedMark.replace(0, 16, "00000000deadbeef");
+  ASSERT_EQ(::setxattr(copy.c_str(), "user.quillmark.save", copiedMark.data(), copiedMark.size(), 0), 0);
+
+  platform::WriteFileAtomically(file, "new");
+  EXPECT_EQ(Read(file), "new");
+  for (const std::string& path : stale) EXPECT_FALSE(fs::exists(path)) << path;
+  EXPECT_EQ(Read(othersStale[0]), "half another");
+  EXPECT_EQ(Read(plain), "not ours to remove");
+  EXPECT_EQ(Read(copy), "a copy kept");
+  EXPECT_EQ(EntryCount(), 4u);
+  platform::WriteFileAtomically(other, "another");
+  EXPECT_FALSE(fs::exists(othersStale[0]));
+  EXPECT_EQ(EntryCount(), 4u);
+}
+
 // A process lists a folder once, at its first save there: what it found waits for the save of its file, also
 // when another file's save listed the folder. A temporary left there later by another process's save that
 // died stays for this process and goes at the next process's save (a forked child is one).

@@ -678,4 +678,154 @@ TEST(DependencyClosure, AStopRequestEndsTheScan) {
   EXPECT_EQ(Deps(again, t.File("main.c"), dmC), std::vector<std::string>{t.File("a.h")});
 }
 
+// A name with a NUL in it would be looked for cut at the NUL: the scan refuses it, whatever the form that
+// gives it, naming the file that holds it and its line (lines end at LF, CR LF and a CR alone; a comment
+// over lines counts them). Among them the file that names itself under a longer name at every step.
+TEST(DependencyBounds, ANameWithANulIsRefusedNamingItsFileAndLine) {
+  std::string longSource;
+  for (int i = 0; i < 1000; ++i) longSource += "/* a comment line of thirty */\n";  // 31 bytes each
+  longSource += std::string("#include \"a.h\0x\"\n", 17);
+  const struct {
+    const char* Name;
+    int Method;
+    std::string Source;  // main.c's text
+    const char* File;    // the file refused
+    int Line;
+    const char* Shown;  // the name as the message shows it
+  } cases[] = {
+      {"C, quoted", dmC, std::string("// first\r\n\n#include \"a.h\0junk\"\n", 31), "main.c", 3, "a.h\\x00junk"},
+      {"C, in angle brackets", dmC, std::string("#include <a.h\0>\n", 16), "main.c", 1, "a.h\\x00"},
+      {"C, after a CR alone", dmC, std::string("int x;\r#include \"\0\"\n", 20), "main.c", 2, "\\x00"},
+      {"C, in a header", dmC, "#include \"b.h\"\n", "b.h", 2, "a.h\\x00\\x01"},
+      {"C, a file that names itself", dmC, std::string("#include \"main.c\0x/y\"\n", 22), "main.c", 1,
+       "main.c\\x00x/y"},
+      {"C, far into a long source", dmC, longSource, "main.c", 1001, "a.h\\x00x"},
+      {"first assembler form", dmAsm1, std::string("\n$include( a.h\0 )\n", 18), "main.c", 2, "a.h\\x00"},
+      {"second assembler form", dmAsm2, std::string("include 'a.h\0x'\n", 16), "main.c", 1, "a.h\\x00x"},
+      {"GNU assembler", dmGnuAsm, std::string("/* a\n comment */\n.include \"\0a.h\"\n", 33), "main.c", 3,
+       "\\x00a.h"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TempDir t;
+    t.Write("main.c", c.Source);
+    t.Write("a.h", "");
+    t.Write("b.h", std::string("#include \"a.h\"\n#include \"a.h\0\1\"\n", 32));
+    TDependencyGenerator gen(nullptr);
+    try {
+      Deps(gen, t.File("main.c"), c.Method);
+      ADD_FAILURE() << "taken";
+    } catch (const classlib::Exception& e) {
+      EXPECT_EQ(e.Message(), t.File(c.File) + ":" + std::to_string(c.Line) + ": the include name \"" + c.Shown +
+                                 "\" holds a NUL byte, which no file name can hold");
+    }
+  }
+}
+
+// One file reached by two names is one file, named as the scan met it first (a file is read whole before
+// the files it names): through a folder linked to itself (a header that includes itself through it, once or
+// twice over), through a link to a folder, as a hard link beside it. A link to a file in another folder is
+// a file of that folder: what it includes is looked for there.
+TEST(DependencyBounds, OneFileReachedByTwoNamesIsOneFile) {
+  const struct {
+    const char* Name;
+    std::vector<std::pair<std::string, std::string>> Links;  // link, target
+    std::vector<std::pair<std::string, std::string>> Files;  // name, text
+    std::vector<std::pair<std::string, std::string>> Hard;   // a file, a second name of it
+    std::vector<std::string> Found;
+  } cases[] = {
+      {"a folder linked to itself",
+       {{"src/a", "."}},
+       {{"src/main.c", "#include \"x.h\"\n"}, {"src/x.h", "#pragma once\n#include \"a/x.h\"\n#include \"y.h\"\n"},
+        {"src/y.h", ""}},
+       {},
+       {"src/x.h", "src/y.h"}},
+      {"two folders linked to theirs",
+       {{"src/a", "."}, {"src/b", "."}},
+       {{"src/main.c", "#include \"x.h\"\n"}, {"src/x.h", "#pragma once\n#include \"a/x.h\"\n#include \"b/x.h\"\n"}},
+       {},
+       {"src/x.h"}},
+      {"a folder and a link to it",
+       {{"src/lib", "inc"}},
+       {{"src/main.c", "#include \"inc/h.h\"\n#include \"lib/h.h\"\n#include \"lib/g.h\"\n"},
+        {"src/inc/h.h", "#include \"g.h\"\n"},
+        {"src/inc/g.h", ""}},
+       {},
+       {"src/inc/h.h", "src/lib/g.h"}},  // g.h met first in main.c, which is read before what it includes
+      {"the link first",
+       {{"src/lib", "inc"}},
+       {{"src/main.c", "#include \"lib/h.h\"\n#include \"inc/h.h\"\n"}, {"src/inc/h.h", ""}},
+       {},
+       {"src/lib/h.h"}},
+      {"a hard link beside it",
+       {},
+       {{"src/main.c", "#include \"x.h\"\n#include \"x2.h\"\n"}, {"src/x.h", ""}},
+       {{"src/x.h", "src/x2.h"}},
+       {"src/x.h"}},
+      {"a link to a file in another folder",
+       {{"src/x.h", "../other/x.h"}},
+       {{"src/main.c", "#include \"x.h\"\n#include \"../other/x.h\"\n"}, {"other/x.h", "#include \"y.h\"\n"},
+        {"src/y.h", ""}, {"other/y.h", ""}},
+       {},
+       {"src/x.h", "src/y.h", "other/x.h", "other/y.h"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TempDir t;
+    for (const auto& [name, text] : c.Files) t.Write(name, text);
+    for (const auto& [link, target] : c.Links) std::filesystem::create_symlink(target, t.File(link));
+    for (const auto& [file, other] : c.Hard) std::filesystem::create_hard_link(t.File(file), t.File(other));
+    TDependencyGenerator gen(nullptr);
+    std::vector<std::string> expected;
+    for (const std::string& f : c.Found) expected.push_back(t.File(f));
+    EXPECT_EQ(Deps(gen, t.File("src/main.c"), dmC), expected);
+  }
+}
+
+// Every scan ends, however its files are made: one too large to be a source (whose reading would hold the
+// build up, a sparse file of a terabyte among them) is an error naming it; more files than the scan reads,
+// the source among them, are an error naming the source and the file one too many; a name longer than any
+// path names nothing, even one that would fold to a short one.
+TEST(DependencyBounds, EveryScanEnds) {
+  TempDir t;
+  t.Write("a.h", "");
+  t.Write("big.h", "");
+  std::filesystem::resize_file(t.File("big.h"), TDependencyGenerator::cMostFileBytes + 1);
+  t.Write("main.c", "#include \"a.h\"\n#include \"big.h\"\n");
+  {
+    TDependencyGenerator gen(nullptr);
+    try {
+      Deps(gen, t.File("main.c"), dmC);
+      ADD_FAILURE() << "read";
+    } catch (const classlib::EFOpenError& e) {
+      EXPECT_EQ(e.Message(), "Cannot read \"" + t.File("big.h") + "\" for its includes: larger than 1024 MiB");
+    }
+  }
+
+  // a chain of headers: the source and six headers are seven files
+  t.Write("chain.c", "#include \"c1.h\"\n");
+  for (int i = 1; i <= 6; ++i)
+    t.Write("c" + std::to_string(i) + ".h", i < 6 ? "#include \"c" + std::to_string(i + 1) + ".h\"\n" : "");
+  for (size_t most : {size_t{7}, size_t{6}}) {
+    SCOPED_TRACE(most);
+    TDependencyGenerator gen(nullptr);
+    gen.MostFiles = most;
+    try {
+      EXPECT_EQ(Deps(gen, t.File("chain.c"), dmC).size(), 6u);
+      EXPECT_EQ(most, 7u) << "read more files than it may";
+    } catch (const classlib::Exception& e) {
+      EXPECT_EQ(most, 6u) << e.Message();
+      EXPECT_EQ(e.Message(), "The include scan of " + t.File("chain.c") + " reaches more than 6 files, the last " +
+                                 t.File("c6.h") + ": no project has that many");
+    }
+  }
+
+  std::filesystem::create_directory(t.File("x"));
+  std::string folded;
+  while (folded.size() <= 4096) folded += "x/../";
+  t.Write("long.c", "#include \"" + folded + "a.h\"\n#include \"" + std::string(5000, 'n') + "\"\n");
+  TDependencyGenerator gen(nullptr);
+  EXPECT_TRUE(Deps(gen, t.File("long.c"), dmC).empty());
+}
+
 }  // namespace

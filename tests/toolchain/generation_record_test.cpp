@@ -429,4 +429,75 @@ TEST_F(GenerationRecordTest, AnEnvironmentVariableOfACommandIsAnInput) {
   EXPECT_FALSE(Holds());
 }
 
+// A record holds only when it is whole: every record has the project's digest, the makefile's stamp and the
+// toolchain definition's, each once, and a record without one of them (or cut short before its end) is no
+// record of this project's makefile, whatever cut it.
+TEST_F(GenerationRecordTest, ARecordWithoutALineEveryRecordHasIsNotWhole) {
+  Open();
+  Generate();
+  const std::string path = GenerationRecordPath(Makefile);
+  const std::string whole = ReadFile(path);
+  const std::string definition = "\t" + Project->CurrentToolchain->SourceFile + "\n";
+  // The record without its lines that begin with `start` (and end with `end`).
+  auto without = [&](const std::string& start, const std::string& end = "\n") {
+    std::string text;
+    for (size_t from = 0; from < whole.size();) {
+      const size_t next = whole.find('\n', from) + 1;
+      const std::string line = whole.substr(from, next - from);
+      const bool ends = line.size() >= end.size() && line.compare(line.size() - end.size(), end.size(), end) == 0;
+      if (line.rfind(start, 0) != 0 || !ends) text += line;
+      from = next;
+    }
+    return text;
+  };
+  const size_t context = whole.find("\nC\t") + 1;
+  const std::string contextLine = whole.substr(context, whole.find('\n', context) + 1 - context);
+  const struct {
+    const char* Name;
+    std::string Record;
+    bool Holds;
+  } cases[] = {
+      {"as written", whole, true},
+      {"without the project's digest", without("C\t"), false},
+      {"without the makefile's stamp", without("M\t"), false},
+      {"without the toolchain definition's stamp", without("F\t", definition), false},
+      {"the project's digest twice", Replace(whole, contextLine, contextLine + contextLine), false},
+      {"cut short before its end", whole.substr(0, whole.size() - 4), false},
+  };
+  ASSERT_NE(cases[3].Record, whole) << "no line of the definition";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Dir.Write("demo/out/" + fs::path(path).filename().string(), c.Record);
+    Reopen();
+    EXPECT_EQ(Holds(), c.Holds);
+  }
+}
+
+// A name the scan took for a file it had reached by another (a folder linked to its own) is an input: the
+// makefile names the file once, and when the link gives way to a folder of its own, with a header that
+// includes more, a new generation names that header and what it includes.
+TEST_F(GenerationRecordTest, ANameTakenForAFileReachedByAnotherIsAnInput) {
+  Dir.Write("demo/src/main.c", "#include \"util.h\"\n#include \"alias/util.h\"\nint main(void) { return helper(); }\n");
+  fs::create_directory_symlink(".", Dir.File("demo/src/alias"));
+  Open({"src/main.c", "src/util.c"});
+  Generate();
+  const std::string before = Replace(ReadFile(Makefile), "\r\n", "\n");
+  EXPECT_NE(before.find("$(OUTDIR)/main.o : src/main.c src/util.h config.h\n"), std::string::npos) << before;
+  EXPECT_EQ(before.find("alias"), std::string::npos) << before;
+  Reopen();
+  ASSERT_TRUE(Holds());
+
+  fs::remove(Dir.File("demo/src/alias"));
+  Dir.Write("demo/src/alias/util.h", "#include \"more.h\"\n");
+  Dir.Write("demo/src/alias/more.h", "");
+  Reopen();
+  EXPECT_FALSE(Holds());
+  Reopen();
+  Generate();
+  const std::string after = Replace(ReadFile(Makefile), "\r\n", "\n");
+  EXPECT_NE(after.find(" src/alias/util.h src/alias/more.h\n"), std::string::npos) << after;
+  Reopen();
+  EXPECT_TRUE(Holds());
+}
+
 }  // namespace
