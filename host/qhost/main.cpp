@@ -19,7 +19,8 @@
 //
 // The module commands load the workspace module and libquillmark.so, make the manager with the project as
 // host project, show the host's progress display and messages on the terminal and exit with 0 on success,
-// 1 when the build fails, 2 for wrong arguments or a project the module cannot work with. Ctrl-C (or
+// 1 when the build (or a dry run's make tool) fails, 2 for wrong arguments or a project the module cannot
+// work with. Ctrl-C (or
 // SIGTERM, SIGHUP) during a build asks the module to stop it; once the build has failed, qhost ends by that
 // signal. A second one, or one outside a build, ends qhost at once. Message boxes are written to standard
 // error and answered with their default button, or with Yes/OK (--yes) or No/Cancel (--no). A stop signal
@@ -137,8 +138,9 @@ constexpr const char* cUsage =
     "            into the schematic's component and saves it\n"
     "  --yes     answer message boxes with Yes (or OK)\n"
     "  --no      answer message boxes with No (or Cancel)\n"
-    "Exit codes: 0 done, 1 failed (a build, a flow, a search, a script), 2 wrong arguments or a project,\n"
-    "product, board or file that cannot be used, 128+N ended by signal N (Ctrl-C: 130).\n";
+    "Exit codes: 0 done, 1 failed (a build, a dry run's make tool, a flow, a search, a script), 2 wrong\n"
+    "arguments or a project, product, board or file that cannot be used, 128+N ended by signal N\n"
+    "(Ctrl-C: 130).\n";
 
 enum TExit { cSucceeded = 0, cFailed = 1, cProjectError = 2 };
 
@@ -449,8 +451,9 @@ int RunCommand(manager::IQuillmark& manager, const TCommandLine& c, qhost::TTerm
   std::string makefile;
   std::filesystem::file_time_type written{};
   if (c.Command == "dry-run") {
+    // S_FALSE: the make tool failed (it said why) or could not run.
     status = manager.DryRun();
-    succeeded = true;
+    succeeded = status != classlib::S_FALSE;
   } else if (c.Command == "makefile") {
     makefile = GeneratedMakefile(manager);
     std::error_code ec;
@@ -479,7 +482,7 @@ int RunCommand(manager::IQuillmark& manager, const TCommandLine& c, qhost::TTerm
       std::cout << "The makefile " << now << " is up to date\n";
     else
       std::cout << "Wrote the makefile " << now << "\n";
-  } else if (c.Command == "dry-run" && report.OutputLinesShown() == 0 && report.ErrorRowsShown() == 0) {
+  } else if (c.Command == "dry-run" && succeeded && report.OutputLinesShown() == 0 && report.ErrorRowsShown() == 0) {
     std::cout << "Nothing would run: everything is up to date\n";
   }
   return succeeded ? cSucceeded : cFailed;
