@@ -758,6 +758,7 @@ int main(int argc, char** argv) {
   // A window needs a widget application, and that a display; the other commands run without either. The
   // project is checked first: a window for a project that cannot be read would only say so.
   std::optional<qhost::TWindowSystemWatch> windowSystem;  // before the application, which it outlives
+  std::optional<qhost::TDisplayNeeded> window;             // the verb's window needs the display throughout
   std::unique_ptr<QCoreApplication> app;
   if (c.Command == "project-options" || c.Command == "options" ||
       (c.Command == "flow" && flow.Entry == qhost::TFlowEntry::Edit)) {
@@ -769,6 +770,7 @@ int main(int argc, char** argv) {
     if (int refused = qhost::NeedDisplay(verb, std::cerr)) return refused;
     qhost::DrawOffscreenWithoutDisplay();
     windowSystem.emplace(verb, qhost::DisplayRemedy());
+    window.emplace();
     app = std::make_unique<qhost::TApplication>(argc, argv);
   }
   if (!app) app = std::make_unique<QCoreApplication>(argc, argv);
@@ -808,6 +810,11 @@ int main(int argc, char** argv) {
     }
 #endif
   }
+#ifdef QHOST_ALL_VERBS
+  // Done: a display that goes now (Qt's end of the application waits for it) changes the outcome no more.
+  std::cout.flush();
+  qhost::VerbEnded(result);
+#endif
   platform::Finalize();
   classlib::Finalize();
   std::cout.flush();
