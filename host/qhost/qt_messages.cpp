@@ -110,7 +110,7 @@ void DisplayStopped(const std::string& Reason) {
     verb = gWatchedVerb;
   }
   std::fflush(stdout);
-  std::fprintf(stderr, "qhost: %s goes on without the window system: %s (message boxes are written here)\n",
+  std::fprintf(stderr, "qhost: %s goes on without the window system: %s; its message boxes are written here\n",
                verb.c_str(), Reason.c_str());
   std::fflush(stderr);
 }

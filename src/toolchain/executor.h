@@ -3,7 +3,8 @@
 // through the console runner with the progress prefix in the tool's environment, drives the host's
 // progress display and status bar from the tool's "#" lines, copies the other output to the host's output
 // panel, posts the lines that read as diagnostics to the host's messages panel, and keeps the whole output
-// as the project's ".err" file beside the makefile. Success is the tool's exit code 0 and no stop.
+// as the project's ".err" file beside the makefile; each of these takes a line whole, the runner's pieces
+// of a long line joined first. Success is the tool's exit code 0 and no stop.
 //
 // Everything runs on the host's main thread: while the tool runs, the runner's wait processes the host's
 // pending messages, so the host may call Stop in the meantime.
