@@ -1131,22 +1131,30 @@ TEST_F(OwnProjectTest, AFailedStepShowsWhatItsToolSaid) {
 }
 
 // A command and a message longer than the pieces a tool's output arrives in (257 bytes) are each one line:
-// the dry run lists the compile of a source deep in folders whole, with its long define, and the build's
-// error in that source (its name longer than a piece) is at the source's own line and column.
+// the dry run lists the compile of a source deep in folders whole, with its long define, and the link with
+// its long libraries; the build's error in that source (its name longer than a piece) is at the source's own
+// line and column.
 TEST_F(OwnProjectTest, LongCommandsAndMessagesAreEachOneLine) {
   const std::string deep = "src/" + std::string(100, 'a') + "/" + std::string(100, 'b') + "/" + std::string(60, 'c') + "/deep.c";
   const std::string define = "LONG_" + std::string(400, 'L') + "=1";
   const std::string name = "undeclared_" + std::string(600, 'n');
+  const std::string library1(350, 'g'), library2(350, 'h');
   Write(deep, "int deep(void) {\n  return " + name + ";\n}\n");
   WriteProject("SAMPLE_COUNT=6," + define, "CC_O2", "3=" + deep + "\n");
+  // the last section is the options'
+  std::ofstream(Proj("thermo.qprj"), std::ios::app) << "LK_Libraries=" << library1 << ";" << library2 << "\n";
 
   const TRun dry = Qhost({"dry-run", Proj("thermo.qprj")});
   EXPECT_EQ(dry.ExitCode, 0) << dry.Output;
-  bool whole = false;
+  bool compile = false, link = false;
   std::istringstream lines(dry.Output);
-  for (std::string line; std::getline(lines, line);)
-    whole = whole || (line.rfind("qgcc ", 0) == 0 && Contains(line, " -D" + define + " ") && Contains(line, " -c " + deep + " "));
-  EXPECT_TRUE(whole) << dry.Output;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("qgcc ", 0) != 0) continue;
+    compile = compile || (Contains(line, " -D" + define + " ") && Contains(line, " -c " + deep + " "));
+    link = link || (line.rfind("qgcc -o out/thermo.elf ", 0) == 0 && Contains(line, " -l" + library1 + " -l" + library2));
+  }
+  EXPECT_TRUE(compile) << dry.Output;
+  EXPECT_TRUE(link) << dry.Output;
 
   const TRun run = Build();
   EXPECT_EQ(run.ExitCode, 1) << run.Output;
