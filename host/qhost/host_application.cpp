@@ -1,8 +1,10 @@
 #include "host/qhost/host_application.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFileInfo>
@@ -10,8 +12,10 @@
 #include <QJsonObject>
 #include <QLibraryInfo>
 #include <QPluginLoader>
+#include <QWidget>
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -69,15 +73,50 @@ F* Symbol(void* library, const char* name) {
   return library ? reinterpret_cast<F*>(::dlsym(library, name)) : nullptr;
 }
 
-// The file the X client library takes the cookie from: XAUTHORITY, else ~/.Xauthority. It reads it to its
-// end: a FIFO or a device there would hold it for ever.
+// The most a cookie file may hold: one holds a few entries of some 60 bytes each. The X client library
+// reads the file whole before it connects: a huge one would hold the probe past its time and be taken for a
+// display that does not answer.
+constexpr off_t kMaxCookieFileBytes = off_t{1} << 20;
+
+// The file the X client library takes the cookie from: XAUTHORITY, else ~/.Xauthority; empty when it can
+// be read, else what is wrong with it. It reads it to its end: a FIFO or a device there would hold it for
+// ever, so only a regular file is read here, and at most one byte beyond the limit.
 std::string XAuthorityProblem() {
   const char* named = std::getenv("XAUTHORITY");
   const std::string home = Env("HOME");
   const std::string file = named ? named : home.empty() ? "" : home + "/.Xauthority";
   struct stat st {};
-  if (file.empty() || ::stat(file.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return {};  // none: no cookie sent
-  return (named ? "XAUTHORITY names " : "") + file + ", which is no regular file";
+  if (file.empty() || ::stat(file.c_str(), &st) != 0) return {};  // none: no cookie sent
+  const std::string which = (named ? "XAUTHORITY names " : "") + file;
+  if (!S_ISREG(st.st_mode)) return which + ", which is no regular file";
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return which + ", which cannot be read: " + std::strerror(errno);
+  std::string problem;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    problem = which + ", which is no regular file";
+  } else {
+    // Read, not only measured: a file may hold more than its size says (one of /proc).
+    std::vector<char> buffer(64 * 1024);
+    off_t total = 0;
+    for (;;) {
+      const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        problem = which + ", which cannot be read: " + std::strerror(errno);
+        break;
+      }
+      total += n;
+      if (total > kMaxCookieFileBytes) {
+        problem = which + ", which is too big for a cookie file (" +
+                  (st.st_size > kMaxCookieFileBytes ? std::to_string(st.st_size) + " bytes, " : std::string()) +
+                  "more than " + std::to_string(kMaxCookieFileBytes >> 20) + " MiB)";
+        break;
+      }
+      if (n == 0) break;
+    }
+  }
+  ::close(fd);
+  return problem;
 }
 
 // The X client library's calls the probe and the watch make, looked up in the library Qt's platform uses.
@@ -216,16 +255,21 @@ constexpr int kDisplayWatchPeriodSeconds = 2;
 
 // From the probe's answer on, until the program ends, the X display is asked every few seconds: one that
 // stops answering (a forwarding that died once connected) would hold Qt's next request for ever, and with
-// it the window. It ends qhost, saying so; a connection the server closed is Qt's to report.
+// it the window. Where something shown needs the display that ends qhost, saying so; elsewhere (a script
+// without a form) the verb goes on without it (DisplayStopped). A display that comes back is asked on.
 void WatchXDisplay(void* connection, const std::string& name) {
-  std::thread([connection, name] {
+  const std::string display = "the X display " + name + " (DISPLAY)";
+  NameWatchedDisplay(display);
+  std::thread([connection, display] {
     for (;;) {
       std::this_thread::sleep_for(std::chrono::seconds(kDisplayWatchPeriodSeconds));
       const TAnswer answer = RoundTrip(connection, kDisplayStopSeconds);
-      if (answer == TAnswer::Broken) return;
+      if (answer == TAnswer::Broken) {
+        DisplayStopped(display + " closed the connection");
+        return;
+      }
       if (answer == TAnswer::Silent)
-        WindowSystemFailed("the X display " + name + " (DISPLAY) stopped answering (waited " +
-                           std::to_string(kDisplayStopSeconds) + " s)");
+        DisplayStopped(display + " stopped answering (waited " + std::to_string(kDisplayStopSeconds) + " s)");
     }
   }).detach();
 }
@@ -354,12 +398,24 @@ void DrawOffscreenWithoutDisplay() {
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) { StartWidgetDumpFromEnvironment(); }
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
+  // A window shown or hidden: whether one is shown decides what a display that stops answering ends. Told
+  // as it is shown, before it waits for the display.
+  const bool window = (event->type() == QEvent::Show || event->type() == QEvent::Hide) && receiver->isWidgetType() &&
+                      static_cast<QWidget*>(receiver)->isWindow();
+  if (window) TellWindowsShown();
+  bool result = true;
   try {
-    return QApplication::notify(receiver, event);
+    result = QApplication::notify(receiver, event);
   } catch (...) {
     std::cerr << "qhost: " << classlib::CurrentExceptionMessage() << std::endl;
-    return true;
   }
+  if (window) TellWindowsShown();
+  return result;
+}
+
+void TApplication::TellWindowsShown() {
+  const QWidgetList windows = topLevelWidgets();
+  WindowsShown(std::any_of(windows.begin(), windows.end(), [](const QWidget* w) { return w->isVisible(); }));
 }
 
 }  // namespace qhost

@@ -19,7 +19,8 @@
 //
 // The module commands load the workspace module and libquillmark.so, make the manager with the project as
 // host project, show the host's progress display and messages on the terminal and exit with 0 on success,
-// 1 when the build fails, 2 for wrong arguments or a project the module cannot work with. Ctrl-C (or
+// 1 when the build (or a dry run's make tool) fails, 2 for wrong arguments or a project the module cannot
+// work with. Ctrl-C (or
 // SIGTERM, SIGHUP) during a build asks the module to stop it; once the build has failed, qhost ends by that
 // signal. A second one, or one outside a build, ends qhost at once. Message boxes are written to standard
 // error and answered with their default button, or with Yes/OK (--yes) or No/Cancel (--no). A stop signal
@@ -139,8 +140,9 @@ constexpr const char* cUsage =
     "            into the schematic's component and saves it\n"
     "  --yes     answer message boxes with Yes (or OK)\n"
     "  --no      answer message boxes with No (or Cancel)\n"
-    "Exit codes: 0 done, 1 failed (a build, a flow, a search, a script), 2 wrong arguments or a project,\n"
-    "product, board or file that cannot be used, 128+N ended by signal N (Ctrl-C: 130).\n";
+    "Exit codes: 0 done, 1 failed (a build, a dry run's make tool, a flow, a search, a script), 2 wrong\n"
+    "arguments or a project, product, board or file that cannot be used, 128+N ended by signal N\n"
+    "(Ctrl-C: 130).\n";
 
 enum TExit { cSucceeded = 0, cFailed = 1, cProjectError = 2 };
 
@@ -482,8 +484,9 @@ int RunCommand(manager::IQuillmark& manager, const TCommandLine& c, qhost::TTerm
   std::string makefile;
   std::filesystem::file_time_type written{};
   if (c.Command == "dry-run") {
+    // S_FALSE: the make tool failed (it said why) or could not run.
     status = manager.DryRun();
-    succeeded = true;
+    succeeded = status != classlib::S_FALSE;
   } else if (c.Command == "makefile") {
     makefile = GeneratedMakefile(manager);
     std::error_code ec;
@@ -515,7 +518,7 @@ int RunCommand(manager::IQuillmark& manager, const TCommandLine& c, qhost::TTerm
       std::cout << "The makefile " << now << " is up to date\n";
     else
       std::cout << "Wrote the makefile " << now << "\n";
-  } else if (c.Command == "dry-run" && report.OutputLinesShown() == 0 && report.ErrorRowsShown() == 0) {
+  } else if (c.Command == "dry-run" && succeeded && report.OutputLinesShown() == 0 && report.ErrorRowsShown() == 0) {
     std::cout << "Nothing would run: everything is up to date\n";
   }
   return succeeded ? cSucceeded : cFailed;
@@ -797,6 +800,7 @@ int main(int argc, char** argv) {
   // A window needs a widget application, and that a display; the other commands run without either. The
   // project is checked first: a window for a project that cannot be read would only say so.
   std::optional<qhost::TWindowSystemWatch> windowSystem;  // before the application, which it outlives
+  std::optional<qhost::TDisplayNeeded> window;             // the verb's window needs the display throughout
   std::unique_ptr<QCoreApplication> app;
   if (c.Command == "project-options" || c.Command == "options" ||
       (c.Command == "flow" && flow.Entry == qhost::TFlowEntry::Edit)) {
@@ -808,6 +812,7 @@ int main(int argc, char** argv) {
     if (int refused = qhost::NeedDisplay(verb, std::cerr)) return refused;
     qhost::DrawOffscreenWithoutDisplay();
     windowSystem.emplace(verb, qhost::DisplayRemedy());
+    window.emplace();
     app = std::make_unique<qhost::TApplication>(argc, argv);
   }
   if (!app) app = std::make_unique<QCoreApplication>(argc, argv);
@@ -847,6 +852,11 @@ int main(int argc, char** argv) {
     }
 #endif
   }
+#ifdef QHOST_ALL_VERBS
+  // Done: a display that goes now (Qt's end of the application waits for it) changes the outcome no more.
+  std::cout.flush();
+  qhost::VerbEnded(result);
+#endif
   platform::Finalize();
   classlib::Finalize();
   std::cout.flush();

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 
 #include "bindings/bindings.h"
 #include "bindings/forms/forms_bindings.h"
@@ -50,10 +51,19 @@ int RunScript(const std::string& File, const std::vector<std::string>& Schematic
   struct TBoxesGo {
     ~TBoxesGo() { classlib::SetMessageBoxHook(nullptr); }
   } boxesGo;
-  if (Answer == host::TDialogAnswer::Default)
-    classlib::SetMessageBoxHook(controls::ShowMessageBox);
-  else
+  if (Answer == host::TDialogAnswer::Default) {
+    // A box is a window on the display. Where the display stopped answering nobody can answer one there: it
+    // is written to the terminal and a question takes No (Cancel), as where there was no display at all.
+    classlib::SetMessageBoxHook([terminal = h.ConsoleDialogs(host::TDialogAnswer::No, std::cerr)](
+                                    const std::string& caption, const std::string& text, classlib::TMsgDlgType type,
+                                    unsigned buttons, int defaultButton) {
+      if (qhost::DisplayGone()) return terminal(caption, text, type, buttons, defaultButton);
+      qhost::TDisplayNeeded box;
+      return controls::ShowMessageBox(caption, text, type, buttons, defaultButton);
+    });
+  } else {
     h.UseConsoleDialogs(Answer, std::cerr);
+  }
   rtl::SetClient(h.ClientPtr().Get());
   // A board or schematic the editors cannot open is a file qhost cannot use.
   for (const std::string& b : Boards)
@@ -167,7 +177,11 @@ int RunScriptCommand(const std::vector<std::string>& args, host::TDialogAnswer b
   // Without a form the display is only for the boxes: running off screen is a remedy too.
   qhost::TWindowSystemWatch windowSystem(
       verb, qhost::DisplayRemedy() + (hasForm ? "" : ", or set QT_QPA_PLATFORM=offscreen to run without one"));
+  // The form needs the display throughout; a script without one only while Qt starts on it (and while a box
+  // or window of its own is shown): it goes on, off the display, where the display stops answering.
+  std::optional<qhost::TDisplayNeeded> display(std::in_place);
   qhost::TApplication app(argc, argv);
+  if (!hasForm) display.reset();
   // The module's start-up order.
   classlib::Initialize();
   platform::Initialize();
@@ -191,6 +205,9 @@ int RunScriptCommand(const std::vector<std::string>& args, host::TDialogAnswer b
     result = RunScript(file, schematics, boards, save, boxes);
     classlib::SetProcessMessagesHook(nullptr);
   }
+  // Its work is done (and saved): a display that goes now, while Qt ends, changes the outcome no more.
+  std::cout.flush();
+  qhost::VerbEnded(result);
   controls::UnregisterScriptForms();
   bindings::Finalize();
   design::Finalize();

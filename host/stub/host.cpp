@@ -63,8 +63,12 @@ IPtr<TProject> THost::OpenProject(const std::string& FileName) {
 }
 
 void THost::UseConsoleDialogs(TDialogAnswer Answer, std::ostream& Out) {
-  classlib::SetMessageBoxHook([this, Answer, &Out](const std::string& caption, const std::string& text,
-                                                   classlib::TMsgDlgType, unsigned buttons, int defaultButton) {
+  classlib::SetMessageBoxHook(ConsoleDialogs(Answer, Out));
+}
+
+classlib::TMessageBoxHook THost::ConsoleDialogs(TDialogAnswer Answer, std::ostream& Out) {
+  return [this, Answer, &Out](const std::string& caption, const std::string& text, classlib::TMsgDlgType,
+                              unsigned buttons, int defaultButton) {
     int result = defaultButton;
     if (Answer == TDialogAnswer::Yes) {
       if (buttons & classlib::mbYes) result = classlib::mrYes;
@@ -76,7 +80,7 @@ void THost::UseConsoleDialogs(TDialogAnswer Answer, std::ostream& Out) {
     Out << caption << ": " << text << " [" << ButtonName(result) << "]" << std::endl;
     FDialogs.push_back({caption, text, result});
     return result;
-  });
+  };
 }
 
 bool THost::PrefBool(const std::string& Name, bool Default) const {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "classlib/classlib.h"
 #include "host/stub/client.h"
 #include "host/stub/workspace.h"
 #include "rtl/host_api.h"
@@ -44,6 +45,8 @@ class THost {
   // Message boxes without a window: each is written to Out and answered as Answer says (Yes or OK for
   // Yes; No or Cancel for No; the default button otherwise). Installs the class library's hook.
   void UseConsoleDialogs(TDialogAnswer Answer, std::ostream& Out);
+  // That hook, for a host that writes its boxes to Out only at times.
+  classlib::TMessageBoxHook ConsoleDialogs(TDialogAnswer Answer, std::ostream& Out);
   const std::vector<TShownDialog>& Dialogs() const { return FDialogs; }
 
   // ---- state behind the exported functions ----

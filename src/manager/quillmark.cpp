@@ -454,7 +454,8 @@ HRESULT TQuillmark::GenerateMakefile() {
 }
 
 HRESULT TQuillmark::DryRun() {
-  return Call(this, [&] {
+  bool ran = true;
+  const HRESULT status = Call(this, [&] {
     if (!MayWriteMakefile()) return;
     TCommand command(*this);
     toolchain::TBuildLock lock(MakefileFolder());
@@ -463,8 +464,11 @@ HRESULT TQuillmark::DryRun() {
     FProject->StageStatus(false, "", "");
     GenerateOrSayWhy(FProject->MakefileDirty);
     // A build would not run for a missing document (the generation said which): nor does its dry run.
-    if (FProject->MissingDocuments.Count() == 0) FDryRunExecutor->DryRun();
+    ran = FProject->MissingDocuments.Count() == 0 && FDryRunExecutor->DryRun();
   });
+  // A make tool that failed (or a dry run that could not start it) is told as a build's failure is, by a
+  // result the host can read, not as a failure of the call.
+  return status == S_OK && !ran ? classlib::S_FALSE : status;
 }
 
 HRESULT TQuillmark::AddBuildListener(IInterface* Listener) {

@@ -3,8 +3,9 @@
 // that makes a manager for an embedded project.
 //
 // Every method but IsBuilding answers 0, or 0x8000FFFF when anything went wrong inside (nothing is shown
-// for that); its result comes back through trailing out-parameters, which are emptied first. IsBuilding
-// answers its value directly and raises nothing. All calls come on the host's main thread.
+// for that); its result comes back through trailing out-parameters, which are emptied first. DryRun, which
+// has none, answers 1 (S_FALSE) when its make tool ran and failed, or could not run. IsBuilding answers its
+// value directly and raises nothing. All calls come on the host's main thread.
 
 #include <cstdint>
 #include <string>

@@ -123,9 +123,11 @@ int32_t TConsoleAppWrapper::Run(int32_t timeout, bool resetTimeoutOnOutput) {
   }
 
   int64_t ticks = 0;
-  TConsoleOutputSplitter splitter([this](const std::string& piece, bool newLine) {
+  TConsoleOutputSplitter splitter([this](const std::string& piece, bool newLine, bool cut) {
     const TLineEvent& handler = newLine ? FOnNewLine : FOnLine;
+    FLineGoesOn = cut;
     if (handler) handler(piece);
+    FLineGoesOn = false;
     Pump();
   });
   auto readAvailable = [&] {

@@ -69,6 +69,9 @@ class TConsoleAppWrapper {
 
   bool Running() const { return FRunning; }
   pid_t ProcessId() const;  // 0 when no tool runs
+  // Read by a handler: whether its piece was cut at the 257-character limit rather than ended by a line
+  // end. The line goes on in the next piece, which comes through onNewLine all the same.
+  bool LineGoesOn() const { return FLineGoesOn; }
 
   // Not 0: the tool gets this signal when the thread that ran it ends (set between construction and Run).
   int ParentDeathSignal = 0;
@@ -94,6 +97,7 @@ class TConsoleAppWrapper {
   bool FRunning = false;
   bool FInRun = false;   // Run is on the stack (Running may already be cleared by Terminate)
   bool FStopped = false; // Terminate or Close ended a tool that was still running
+  bool FLineGoesOn = false;  // of the piece being delivered
   platform::TProcess* FProcess = nullptr;
 };
 

@@ -24,7 +24,7 @@ void TConsoleOutputSplitter::Feed(std::string_view bytes) {
       FBuffer += c;
       if (FBuffer.size() >= cMaxPiece) {
         FNewLine = true;
-        Deliver(false);
+        Deliver(false, true);
       }
     }
   }
@@ -45,7 +45,7 @@ void TConsoleOutputSplitter::Finish() {
   FAfterCR = false;
 }
 
-void TConsoleOutputSplitter::Deliver(bool atEnd) {
+void TConsoleOutputSplitter::Deliver(bool atEnd, bool cut) {
   std::string piece;
   piece.swap(FBuffer);
   if (IsHeldBack(piece)) {
@@ -64,13 +64,13 @@ void TConsoleOutputSplitter::Deliver(bool atEnd) {
     FHasPending = false;
     FPending.clear();
   }
-  Emit(std::move(piece));
+  Emit(std::move(piece), cut);
 }
 
-void TConsoleOutputSplitter::Emit(std::string piece) {
+void TConsoleOutputSplitter::Emit(std::string piece, bool cut) {
   bool newLine = FNewLine;
   FNewLine = false;
-  if (FDeliver) FDeliver(piece, newLine);
+  if (FDeliver) FDeliver(piece, newLine, cut);
 }
 
 }  // namespace rtl

@@ -4,7 +4,8 @@
 //
 // - CR ends a piece; LF ends a piece too (unless it follows a CR) and marks the next piece as a new line;
 //   so LF, CR LF and CR all end a line, and a lone CR lets a progress counter rewrite its line.
-// - 257 characters without a line end are delivered as a piece of their own that starts a new line.
+// - 257 characters without a line end are delivered as a piece of their own that starts a new line; it is
+//   marked as cut, as its line goes on in the next piece.
 // - A piece that starts with "File:" or ends with "file Not found" is held back and put, followed by ": ",
 //   in front of the next piece, which is trimmed; a held piece with nothing after it is delivered by itself
 //   at the end.
@@ -20,8 +21,10 @@ namespace rtl {
 class TConsoleOutputSplitter {
  public:
   static constexpr size_t cMaxPiece = 257;
-  // newLine: the piece starts a new output line (else it continues the current one).
-  using TDeliver = std::function<void(const std::string& piece, bool newLine)>;
+  // newLine: the piece starts a new output line (else it continues the current one). cut: the piece ended
+  // at the length limit, not at a line end: the line goes on in the next piece, which is delivered as a new
+  // line all the same (a reader that wants whole lines joins the two).
+  using TDeliver = std::function<void(const std::string& piece, bool newLine, bool cut)>;
 
   explicit TConsoleOutputSplitter(TDeliver deliver) : FDeliver(std::move(deliver)) {}
 
@@ -30,8 +33,8 @@ class TConsoleOutputSplitter {
   void Finish();
 
  private:
-  void Deliver(bool atEnd);
-  void Emit(std::string piece);
+  void Deliver(bool atEnd, bool cut = false);
+  void Emit(std::string piece, bool cut = false);
 
   TDeliver FDeliver;
   std::string FBuffer;

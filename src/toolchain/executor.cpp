@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <system_error>
+#include <utility>
 
 #include "classlib/exception.h"
 #include "classlib/file_sysutils.h"
@@ -53,16 +54,23 @@ bool IsWordChar(char c) {
 }
 bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-// Whether a line can match at all: some ":" with a blank after it ends a word that a blank and a word stand
-// before. A make tool prints mostly command lines and its own notes; these need no compiled expression.
-bool MayBeDiagnostic(const std::string& line) {
+// Where the expression's first match in a line begins, npos for a line it does not match. A match is a
+// word, one blank, a word, ":" and a blank (that of the bracketed place or that before the text): the first
+// ":" that such a word, blank and word stand before decides, and the first word's start is the match's.
+// Found in one pass, so that a long line (a long command, one word of a megabyte) costs its length, where
+// trying the expression at every character would cost its square. A make tool prints mostly command lines
+// and its own notes; these need no compiled expression.
+size_t DiagnosticStart(const std::string& line) {
   for (size_t colon = line.find(':', 1); colon != std::string::npos; colon = line.find(':', colon + 1)) {
     if (colon + 1 >= line.size() || !IsBlank(line[colon + 1])) continue;
     size_t word = colon;
     while (word > 0 && IsWordChar(line[word - 1])) --word;
-    if (word < colon && word >= 2 && IsBlank(line[word - 1]) && IsWordChar(line[word - 2])) return true;
+    if (word == colon || word < 2 || !IsBlank(line[word - 1]) || !IsWordChar(line[word - 2])) continue;
+    size_t start = word - 2;
+    while (start > 0 && IsWordChar(line[start - 1])) --start;
+    return start;
   }
-  return false;
+  return std::string::npos;
 }
 
 // The expression, compiled once for the module at its first use. The JIT (where the machine has one) takes
@@ -73,8 +81,9 @@ class TDiagnosticPattern {
   TDiagnosticPattern() {
     int error = 0;
     PCRE2_SIZE offset = 0;
-    FCode = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(cDiagnosticPattern), PCRE2_ZERO_TERMINATED, 0, &error,
-                          &offset, nullptr);
+    // Anchored: it is tried only where DiagnosticStart found the match to begin.
+    FCode = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(cDiagnosticPattern), PCRE2_ZERO_TERMINATED, PCRE2_ANCHORED,
+                          &error, &offset, nullptr);
     QL_ASSERT(FCode != nullptr, "Unable to compile the diagnostic expression");
     FData = pcre2_match_data_create_from_pattern(FCode, nullptr);
     if (!FData) throw classlib::EOutOfMemory("Out of memory");
@@ -86,11 +95,11 @@ class TDiagnosticPattern {
   TDiagnosticPattern(const TDiagnosticPattern&) = delete;
   TDiagnosticPattern& operator=(const TDiagnosticPattern&) = delete;
 
-  // The ten groups of the first match in the line (unset groups empty); false when nothing matches.
-  bool Match(const std::string& line, std::string (&groups)[11]) {
+  // The ten groups of the match that begins at start (unset groups empty); false when nothing matches.
+  bool Match(const std::string& line, size_t start, std::string (&groups)[11]) {
     // without a JIT the interpreter goes on matching the same
     if (++FLinesMatched == kLinesBeforeJit) pcre2_jit_compile(FCode, PCRE2_JIT_COMPLETE);
-    int rc = pcre2_match(FCode, reinterpret_cast<PCRE2_SPTR>(line.data()), line.size(), 0, 0, FData, nullptr);
+    int rc = pcre2_match(FCode, reinterpret_cast<PCRE2_SPTR>(line.data()), line.size(), start, 0, FData, nullptr);
     if (rc <= 0) return false;
     PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(FData);
     for (int g = 0; g <= 10; ++g) {
@@ -245,11 +254,18 @@ bool TExecutor::Run(const std::string& caption, const std::string& makeTool, con
   if (!StageServer.empty()) platform::SetEnvironmentValue(environment, platform::cStageServerVariable, StageServer);
   FRunner = std::make_unique<rtl::TConsoleAppWrapper>(
       makeTool, parameters, rtl::MakeEnvironmentBlock(environment), std::string(),
-      [this](const std::string& line) { OnNewLine(line); },
-      [this](const std::string& piece) { OnContinuation(piece); }, true, true);
+      [this](const std::string& piece) { OnPiece(piece, true); },
+      [this](const std::string& piece) { OnPiece(piece, false); }, true, true);
   // The make tool and what it runs go when the host goes, even by kill -9: it forwards the signal.
   FRunner->ParentDeathSignal = SIGTERM;
+  FLine.clear();
+  FLineOpen = false;
   int32_t exitCode = FRunner->Run(rtl::TConsoleAppWrapper::cNoTimeout, false);
+  // The runner ends with a piece that ends its line; should it not, what came is a line all the same.
+  if (FLineOpen) {
+    FLineOpen = false;
+    OnNewLine(std::exchange(FLine, {}));
+  }
   // A stopped tool may well answer its stop with 0; the build did not succeed all the same.
   bool succeeded = exitCode == 0 && !FStopped;
 
@@ -290,6 +306,23 @@ void TExecutor::EchoOutputFile(const std::string& fileName) {
 
 // ---- the tool's output ----
 
+void TExecutor::OnPiece(const std::string& piece, bool newLine) {
+  if (!FLineOpen && !newLine) {
+    OnContinuation(piece);
+    return;
+  }
+  if (!FLineOpen) FLine.clear();
+  FLine += piece;
+  // A line grown past the limit is taken in parts of the limit's length.
+  while (FLine.size() > cMaxLineBytes) {
+    std::string rest = FLine.substr(cMaxLineBytes);
+    FLine.resize(cMaxLineBytes);
+    OnNewLine(std::exchange(FLine, std::move(rest)));
+  }
+  FLineOpen = FRunner && FRunner->LineGoesOn();
+  if (!FLineOpen) OnNewLine(std::exchange(FLine, {}));
+}
+
 void TExecutor::OnNewLine(const std::string& line) {
   if (!line.empty() && line[0] == cProgressPrefix[0]) {
     OnProgressLine(line);
@@ -317,10 +350,12 @@ std::string TExecutor::StopSaidAsRequested(const std::string& line) const {
 
 void TExecutor::OnContinuation(const std::string& piece) {
   if (FWorkspace) OleCheck(FWorkspace->DM_AddOutputLine(piece, false));
-  if (FOutput->Count() == 0)
+  // A line that a tool rewrites for ever (a counter behind lone carriage returns) goes on in a new one.
+  const int32_t last = FOutput->Count() - 1;
+  if (last < 0 || FOutput->Get(last).size() + piece.size() > cMaxLineBytes)
     FOutput->Add(piece);
   else
-    FOutput->Put(FOutput->Count() - 1, FOutput->Get(FOutput->Count() - 1) + piece);
+    FOutput->Put(last, FOutput->Get(last) + piece);
 }
 
 void TExecutor::OnProgressLine(const std::string& line) {
@@ -341,7 +376,8 @@ void TExecutor::OnProgressLine(const std::string& line) {
 
 std::optional<TToolDiagnostic> TExecutor::ParseDiagnostic(const std::string& line) const {
   std::string groups[11];
-  if (!MayBeDiagnostic(line) || !DiagnosticPattern().Match(line, groups)) return std::nullopt;
+  const size_t start = DiagnosticStart(line);
+  if (start == std::string::npos || !DiagnosticPattern().Match(line, start, groups)) return std::nullopt;
   TToolDiagnostic d;
   d.Tool = groups[1];
   d.Word = groups[2];

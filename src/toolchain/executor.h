@@ -3,7 +3,8 @@
 // through the console runner with the progress prefix in the tool's environment, drives the host's
 // progress display and status bar from the tool's "#" lines, copies the other output to the host's output
 // panel, posts the lines that read as diagnostics to the host's messages panel, and keeps the whole output
-// as the project's ".err" file beside the makefile. Success is the tool's exit code 0 and no stop.
+// as the project's ".err" file beside the makefile; each of these takes a line whole, the runner's pieces
+// of a long line joined first. Success is the tool's exit code 0 and no stop.
 //
 // Everything runs on the host's main thread: while the tool runs, the runner's wait processes the host's
 // pending messages, so the host may call Stop in the meantime.
@@ -48,6 +49,11 @@ class TExecutor : public classlib::TObject {
   QL_DECLARE_CLASS(TExecutor)
  public:
   static constexpr int cStopWaitMs = 3000;  // how long a stopped tool may take to end before it is killed
+  // The longest output line taken whole: the runner delivers a long line in pieces, which are joined before
+  // the line is shown, kept and read as a diagnostic. As long as a command line the system can run (2 MiB of
+  // arguments and environment); a tool that writes more without a line end has it cut there, so that no
+  // output holds more than this in one line.
+  static constexpr size_t cMaxLineBytes = size_t{2} << 20;
 
   explicit TExecutor(TProject* project);
   ~TExecutor() override;  // ends a tool that still runs
@@ -81,7 +87,11 @@ class TExecutor : public classlib::TObject {
   std::string OptionFileArgument() const;
   std::string NoDialogSuffix() const;
   void DeleteTargetInProject(const std::string& target) const;
+  // The runner's pieces: those of one line are joined until the line is whole, then it is taken.
+  void OnPiece(const std::string& piece, bool newLine);
+  // A whole line of output: a progress line, or one for the panel, the log and the diagnostics.
   void OnNewLine(const std::string& line);
+  // A piece that rewrites the line before it (a lone carriage return ended that one).
   void OnContinuation(const std::string& piece);
   // The make tool's report of the stop it was sent ("zvt F3: Stopped (SIGTERM)"), as the person's request
   // ("zvt F3: Stopped at your request"); any other line as it is.
@@ -99,6 +109,8 @@ class TExecutor : public classlib::TObject {
   TProject* FProject;  // not owned
   std::unique_ptr<rtl::TConsoleAppWrapper> FRunner;  // while a run lasts
   std::unique_ptr<classlib::TStringList> FOutput;    // the output lines of the run
+  std::string FLine;          // the pieces of a line not yet whole
+  bool FLineOpen = false;     // FLine waits for the rest of its line
   classlib::IPtr<rtl::IWorkspace> FWorkspace;        // the host's workspace during a run; nil without one
   int32_t FStepCounter = 0;
   int32_t FLastPercent = 0;

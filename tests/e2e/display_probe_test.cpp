@@ -1,8 +1,9 @@
 // qhost's window verbs meet a display that cannot serve a person: one that takes the connection and never
 // answers (a dead forwarding), one that answers its setup and then nothing, one that stops answering once
-// Qt is connected, a cookie file that is a FIFO beside a working server, Qt's platforms that draw where
-// nobody sees. Each verb says why within a few seconds and ends with 2, advising only what works; a script
-// without a form runs all the same, off screen, where it can.
+// Qt is connected, one whose server is killed while a window shows, a cookie file that is a FIFO or too big
+// beside a working server, Qt's platforms that draw where nobody sees. Each verb says why within a few
+// seconds and ends with 2, advising only what works; a script without a form runs all the same, off screen,
+// where it can, and goes on where its display stops answering while it runs.
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -11,6 +12,7 @@
 #include <poll.h>
 #include <stdlib.h>
 #include <sys/socket.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -277,6 +279,170 @@ TEST_F(DisplayProbe, ACookieFileThatIsAFifoIsRefusedAtOnce) {
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   ExpectRefused(RunAll({"DISPLAY=" + display, "XAUTHORITY=" + fifo}),
                 "XAUTHORITY names " + fifo + ", which is no regular file");
+}
+
+// A working server, and XAUTHORITY naming a file of a gigabyte: the client library would read it whole
+// before it connects, past the probe's time. Named as what is wrong, not as a display that does not answer.
+TEST_F(DisplayProbe, ACookieFileThatIsTooBigIsNamedAsTheCause) {
+  if (std::string missing = windowtest::MissingTools(); !missing.empty()) GTEST_SKIP() << missing;
+  windowtest::TXServer server;
+  ASSERT_FALSE(server.Display().empty()) << "the X server did not start";
+  const std::string display = server.Display().substr(0, server.Display().find(' '));
+  const fs::path cookies = Root / "cookies";
+  std::ofstream(cookies).close();
+  fs::resize_file(cookies, uintmax_t{1} << 30);  // sparse: it takes no room
+  ExpectRefused(RunAll({"DISPLAY=" + display, "XAUTHORITY=" + cookies.string()}),
+                "XAUTHORITY names " + cookies.string() + ", which is too big for a cookie file (1073741824 bytes, more "
+                "than 1 MiB)");
+}
+
+// The X server of a window test (its process, found by the cookie file only it was started with), stopped
+// or killed as a test needs it; one that was stopped goes on again when this ends, so that it can end.
+class TServerProcess {
+ public:
+  explicit TServerProcess(const windowtest::TXServer& server) {
+    const std::string authority = server.Display().substr(server.Display().find(' ') + 1);
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+      const std::string name = entry.path().filename();
+      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+      std::string line = e2e::ReadFile(entry.path() / "cmdline");
+      std::replace(line.begin(), line.end(), '\0', ' ');
+      if (line.rfind("Xvfb ", 0) == 0 && line.find(" -auth " + authority + " ") != std::string::npos)
+        FPid = std::stoi(name);
+    }
+  }
+  ~TServerProcess() {
+    if (FStopped) ::kill(FPid, SIGCONT);
+  }
+  TServerProcess(const TServerProcess&) = delete;
+  TServerProcess& operator=(const TServerProcess&) = delete;
+  bool Found() const { return FPid > 0; }
+  void Stop() { FStopped = ::kill(FPid, SIGSTOP) == 0; }
+  void Kill() { ::kill(FPid, SIGKILL); }
+
+ private:
+  pid_t FPid = 0;
+  bool FStopped = false;
+};
+
+bool AWindowShows(const windowtest::TSnapshot& s) {
+  return std::any_of(s.Windows.begin(), s.Windows.end(), [](const windowtest::TWindow& w) { return w.Has('v'); });
+}
+
+// The X server killed while each window verb shows its window: qhost says so in its own words and ends with
+// 2, the code of a display it cannot use, not with Qt's 1 (the code of a Cancel).
+TEST_F(DisplayProbe, AServerKilledUnderAWindowEndsItsVerbSayingSo) {
+  if (std::string missing = windowtest::MissingTools(); !missing.empty()) GTEST_SKIP() << missing;
+  std::erase_if(Verbs, [](const TVerb& v) { return v.Verb.empty() || v.Verb == "flow --edit"; });
+  std::vector<std::unique_ptr<windowtest::TXServer>> servers;
+  std::vector<std::unique_ptr<windowtest::TSession>> sessions;
+  for (const TVerb& v : Verbs) {
+    servers.push_back(std::make_unique<windowtest::TXServer>());
+    ASSERT_FALSE(servers.back()->Display().empty()) << "the X server did not start";
+    sessions.push_back(std::make_unique<windowtest::TSession>(
+        *servers.back(), windowtest::TSessionOptions{v.Arguments, Environment, Root.string(), {}}));
+  }
+  for (size_t i = 0; i < Verbs.size(); ++i) {
+    SCOPED_TRACE(Verbs[i].Verb);
+    ASSERT_TRUE(sessions[i]->WaitFor(AWindowShows, 60000)) << sessions[i]->Output();
+    TServerProcess process(*servers[i]);
+    ASSERT_TRUE(process.Found());
+    process.Kill();
+  }
+  for (size_t i = 0; i < Verbs.size(); ++i) {
+    SCOPED_TRACE(Verbs[i].Verb);
+    const std::string display = servers[i]->Display().substr(0, servers[i]->Display().find(' '));
+    EXPECT_EQ(sessions[i]->WaitForExit(60000), std::optional<int>(2)) << sessions[i]->Output();
+    const std::string said = "qhost: " + Verbs[i].Verb + " cannot use the window system: the X display " + display +
+                             " (DISPLAY) closed the connection; " + kRemedy + "\n";
+    const std::string& output = sessions[i]->Output();
+    EXPECT_TRUE(output.size() >= said.size() && output.compare(output.size() - said.size(), said.size(), said) == 0)
+        << output;
+    EXPECT_EQ(output.find("X11 connection"), std::string::npos) << output;
+  }
+}
+
+// A script without a form whose display stops answering while it runs goes on without it: a message box it
+// shows then is written to the terminal, it runs to its end and saves its schematic; and where the display
+// stops answering as the script ends, the script's own result stands all the same (Qt's end, which would
+// wait for the display, is not waited for).
+TEST_F(DisplayProbe, AScriptWithoutAFormOutlivesItsDisplay) {
+  if (std::string missing = windowtest::MissingTools(); !missing.empty()) GTEST_SKIP() << missing;
+  const std::string data = QUILL_TEST_DATA;
+  const struct {
+    const char* What;
+    bool WhileItRuns;  // the test waits until qhost has found the display silent before the script goes on
+  } cases[] = {{"while the script runs", true}, {"as the script ends", false}};
+  struct TRunning {
+    std::unique_ptr<windowtest::TXServer> Server;
+    std::unique_ptr<TServerProcess> Process;
+    std::unique_ptr<windowtest::TSession> Session;
+    fs::path Folder;
+  };
+  std::vector<TRunning> runs;
+  for (const auto& c : cases) {
+    TRunning r;
+    r.Folder = Root / (c.WhileItRuns ? "while" : "ends");
+    fs::create_directories(r.Folder);
+    fs::copy_file(data + "/supplier/link.qsch", r.Folder / "link.qsch");
+    // Waits (boundedly) for the test's go, then changes the schematic; a box only where the display is
+    // known to be gone, as one on a silent display would wait for it.
+    std::ofstream(r.Folder / "outlive.pas")
+        << "var Tool, U1, It, Doc;\n"
+           "begin\n"
+           "  Writeln('ready');\n"
+           "  Tool := TConsoleAppWrapper.Create('sh', '-c \"for i in $(seq 1200); do [ -e go ] && exit; sleep 0.1; "
+           "done\"', '', '', nil, nil, True, 0, True);\n"
+           "  Tool.Run(2147483647, False, 0);\n"
+           "  Tool.Free;\n"
+           "  Doc := SchServer.GetCurrentSchDocument;\n"
+           "  It := Doc.SchIterator_Create;\n"
+           "  U1 := It.FirstSchObject;\n"
+           "  AddDataSheetToSchComponent('https://example.com/r10k.pdf', U1);\n"
+           "  Doc.SchIterator_Destroy(It);\n"
+        << (c.WhileItRuns ? "  ShowInfo('done');\n" : "") << "end.\n";
+    r.Server = std::make_unique<windowtest::TXServer>();
+    ASSERT_FALSE(r.Server->Display().empty()) << "the X server did not start";
+    r.Process = std::make_unique<TServerProcess>(*r.Server);
+    ASSERT_TRUE(r.Process->Found());
+    r.Session = std::make_unique<windowtest::TSession>(
+        *r.Server, windowtest::TSessionOptions{{"script", "--schematic", "link.qsch", "--save", "outlive.pas"},
+                                               Environment, r.Folder.string(), {}});
+    runs.push_back(std::move(r));
+  }
+  const auto waitForOutput = [](windowtest::TSession& session, const std::string& text) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (session.Output().find(text) == std::string::npos && session.Alive() &&
+           std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return session.Output().find(text) != std::string::npos;
+  };
+  for (size_t i = 0; i < runs.size(); ++i) {
+    SCOPED_TRACE(cases[i].What);
+    ASSERT_TRUE(waitForOutput(*runs[i].Session, "ready\n")) << runs[i].Session->Output();
+    runs[i].Process->Stop();
+  }
+  for (size_t i = 0; i < runs.size(); ++i) {
+    SCOPED_TRACE(cases[i].What);
+    if (cases[i].WhileItRuns) {
+      ASSERT_TRUE(waitForOutput(*runs[i].Session, "qhost: script goes on without the window system: "))
+          << runs[i].Session->Output();
+    }
+    std::ofstream(runs[i].Folder / "go").close();
+  }
+  for (size_t i = 0; i < runs.size(); ++i) {
+    SCOPED_TRACE(cases[i].What);
+    EXPECT_EQ(runs[i].Session->WaitForExit(60000), std::optional<int>(0)) << runs[i].Session->Output();
+    if (cases[i].WhileItRuns) {
+      EXPECT_NE(runs[i].Session->Output().find("\nInformation: done [OK]\n"), std::string::npos)
+          << runs[i].Session->Output();
+    }
+    EXPECT_EQ(e2e::ReadFile(runs[i].Folder / "link.qsch"),
+              "[Component:U1]\nDisplayMode=0\n"
+              "\n[Parameter:U1/Value]\nText=10k\n"
+              "\n[Parameter:U1/ComponentLink1URL]\nText=https://example.com/r10k.pdf\nHidden=True\n"
+              "\n[Parameter:U1/ComponentLink1Description]\nText=https://example.com/r10k.pdf\nHidden=True\n");
+  }
 }
 
 // Qt's platforms that show nothing: a window there would wait for an answer nobody can give. The verbs

@@ -372,6 +372,30 @@ TEST_F(MainJobTest, ADryRunBuildsNothing) {
       << run.Output;
 }
 
+// A dry run whose make tool fails says why and exits with 1, as the build would: a makefile of the
+// person's own that is named nowhere, an extra make option that the make tool takes for a target.
+TEST_F(MainJobTest, ADryRunWhoseMakeToolFailsExitsWithOne) {
+  const std::string project = ReadFile(Demo("demo.qprj"));
+  const struct {
+    const char* What;
+    const char* Settings;  // the build settings, as the user guide says to write them
+    const char* Said;
+  } cases[] = {
+      {"a makefile of one's own without its name", "[KYV_gnu]\nUserMakefile=True\n",
+       "[Fatal Error] zvt: demo.qprj:1:1: F2: Cannot read makefile ''"},
+      {"a word among the make options", "[KYV_gnu]\nUseMakeOptions=True\nMakeOptions=junk\n",
+       "[Error] zvt: demo.qprj:1:1: E2: No rule to make 'junk'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    std::ofstream(Demo("demo.qprj")) << project << c.Settings;
+    const TRun run = Qhost({"dry-run", Demo("demo.qprj")});
+    EXPECT_EQ(run.ExitCode, 1) << run.Output;
+    EXPECT_TRUE(Contains(run.Output, c.Said)) << run.Output;
+    EXPECT_FALSE(Contains(run.Output, "Nothing would run")) << run.Output;
+  }
+}
+
 // The verbs that generate without building wait, as a build does, while another build works in the output
 // folder, write nothing meanwhile, and go on once it is done: a generation beside a build's never saves its
 // record over the other's makefile.
@@ -1141,6 +1165,40 @@ TEST_F(OwnProjectTest, AFailedStepShowsWhatItsToolSaid) {
   EXPECT_TRUE(Contains(run.Output, "[Error] thermo.qprj: Build Failed\n")) << run.Output;
   // what the makefile echoes for the host is not a person's
   EXPECT_FALSE(Contains(run.Output, "QuillmarkStatus")) << run.Output;
+}
+
+// A command and a message longer than the pieces a tool's output arrives in (257 bytes) are each one line:
+// the dry run lists the compile of a source deep in folders whole, with its long define, and the link with
+// its long libraries; the build's error in that source (its name longer than a piece) is at the source's own
+// line and column.
+TEST_F(OwnProjectTest, LongCommandsAndMessagesAreEachOneLine) {
+  const std::string deep = "src/" + std::string(100, 'a') + "/" + std::string(100, 'b') + "/" + std::string(60, 'c') + "/deep.c";
+  const std::string define = "LONG_" + std::string(400, 'L') + "=1";
+  const std::string name = "undeclared_" + std::string(600, 'n');
+  const std::string library1(350, 'g'), library2(350, 'h');
+  Write(deep, "int deep(void) {\n  return " + name + ";\n}\n");
+  WriteProject("SAMPLE_COUNT=6," + define, "CC_O2", "3=" + deep + "\n");
+  // the last section is the options'
+  std::ofstream(Proj("thermo.qprj"), std::ios::app) << "LK_Libraries=" << library1 << ";" << library2 << "\n";
+
+  const TRun dry = Qhost({"dry-run", Proj("thermo.qprj")});
+  EXPECT_EQ(dry.ExitCode, 0) << dry.Output;
+  bool compile = false, link = false;
+  std::istringstream lines(dry.Output);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("qgcc ", 0) != 0) continue;
+    compile = compile || (Contains(line, " -D" + define + " ") && Contains(line, " -c " + deep + " "));
+    link = link || (line.rfind("qgcc -o out/thermo.elf ", 0) == 0 && Contains(line, " -l" + library1 + " -l" + library2));
+  }
+  EXPECT_TRUE(compile) << dry.Output;
+  EXPECT_TRUE(link) << dry.Output;
+
+  const TRun run = Build();
+  EXPECT_EQ(run.ExitCode, 1) << run.Output;
+  const std::string error = "[Error] gcc: " + Proj(deep) + ":2:10: E: '" + name + "' undeclared (first use in this function)";
+  EXPECT_GT(error.size(), 600u);
+  EXPECT_TRUE(Contains(run.Output, "\n" + error + "\n")) << run.Output;
+  EXPECT_TRUE(Contains(run.Output, "[Error] thermo.qprj: Build Failed\n")) << run.Output;
 }
 
 // A message from a source whose name holds letters beyond ASCII or an apostrophe, in a folder named so,

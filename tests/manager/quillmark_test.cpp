@@ -385,6 +385,17 @@ TEST_F(ManagerTest, ADryRunRefusesABuildOrAMakefileStartedMeanwhile) {
   EXPECT_TRUE(Object(m).Project().DryRun);
 }
 
+// A dry run hands back no result of its own: a make tool that fails is told by S_FALSE, a code of success
+// (the call did not fail), so that the host can say so; a result message is posted for neither.
+TEST_F(ManagerTest, ADryRunWhoseMakeToolFailsAnswersSFalse) {
+  auto m = MakeManager(MakeHostProject().Get());
+  EXPECT_EQ(m->DryRun(), S_OK);
+  ::setenv("FAKE_MAKE_EXIT", "2", 1);
+  EXPECT_EQ(m->DryRun(), classlib::S_FALSE);
+  EXPECT_EQ(MakeRuns(), (std::vector<std::string>(2, "-h -n -m " + Proj("out/demo.opm"))));
+  EXPECT_TRUE(Messages().empty());
+}
+
 TEST_F(ManagerTest, TheHostMayLetGoOfTheManagerDuringABuild) {
   ::setenv("FAKE_MAKE_SLEEP", "0.2", 1);
   auto m = MakeManager(MakeHostProject().Get());

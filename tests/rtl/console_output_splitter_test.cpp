@@ -8,12 +8,17 @@ using rtl::TConsoleOutputSplitter;
 
 namespace {
 
-// "N:" a piece that starts a new line, "C:" one that continues the current line.
+// "N:" a piece that starts a new line, "C:" one that continues the current line; "N+:" a piece cut at the
+// length limit, whose line goes on in the next piece.
 using Deliveries = std::vector<std::string>;
+
+std::string Mark(const std::string& piece, bool newLine, bool cut) {
+  return std::string(newLine ? "N" : "C") + (cut ? "+:" : ":") + piece;
+}
 
 Deliveries Split(const std::vector<std::string>& chunks) {
   Deliveries out;
-  TConsoleOutputSplitter s([&](const std::string& piece, bool newLine) { out.push_back((newLine ? "N:" : "C:") + piece); });
+  TConsoleOutputSplitter s([&](const std::string& piece, bool newLine, bool cut) { out.push_back(Mark(piece, newLine, cut)); });
   for (const auto& c : chunks) s.Feed(c);
   s.Finish();
   return out;
@@ -35,8 +40,9 @@ TEST(ConsoleOutputSplitter, BytesToDeliveries) {
       {"empty lines are kept", "a\n\nb\r\n\r\nc", {"N:a", "N:", "N:b", "N:", "N:c"}},
       {"text without a line end", "text", {"N:text"}},
       {"no output at all", "", {"N:"}},
-      {"long line cut into forced pieces", x257 + y257 + z86, {"N:" + x257, "N:" + y257, "C:" + z86}},
-      {"long line then LF", x257 + "ab\nnext\n", {"N:" + x257, "C:ab", "N:next", "N:"}},
+      {"long line cut into forced pieces", x257 + y257 + z86, {"N+:" + x257, "N+:" + y257, "C:" + z86}},
+      {"long line then LF", x257 + "ab\nnext\n", {"N+:" + x257, "C:ab", "N:next", "N:"}},
+      {"a line of exactly the limit ends in an empty piece", x257 + "\r\nnext\n", {"N+:" + x257, "C:", "N:next", "N:"}},
       {"File: joined with the trimmed next line", "File: a.c\r\n   undefined x  \r\n",
        {"N:File: a.c: undefined x", "N:"}},
       {"file Not found joined too", "inc.h file Not found\nerror 1\n", {"N:inc.h file Not found: error 1", "N:"}},
@@ -57,7 +63,7 @@ TEST(ConsoleOutputSplitter, BytesToDeliveries) {
 
 TEST(ConsoleOutputSplitter, StartsAfreshAfterFinish) {
   Deliveries out;
-  TConsoleOutputSplitter s([&](const std::string& piece, bool newLine) { out.push_back((newLine ? "N:" : "C:") + piece); });
+  TConsoleOutputSplitter s([&](const std::string& piece, bool newLine, bool cut) { out.push_back(Mark(piece, newLine, cut)); });
   s.Feed("a\rFile: b\r");
   s.Finish();
   s.Feed("c\r");

@@ -780,6 +780,52 @@ TEST_F(ExecutorTest, WithoutEchoThePanelKeepsTheLinesAsTheyCame) {
   EXPECT_EQ(FakeArgs(), Fill("-h\n-n\n-m\n{opm}\n", {{"{opm}", OptionFile()}}));
 }
 
+// The runner hands a line longer than 257 bytes over in pieces. The executor joins them first: a long
+// command and a long message each reach the panel and the log as one line, and the message keeps its file
+// (a path longer than a piece) and line; a line that a lone carriage return rewrites still goes on the line
+// before it. A line that never ends is cut at the limit, so that no line grows without bound.
+TEST_F(ExecutorTest, LongToolLinesAreTakenWhole) {
+  // A text in runs of one character, "x*300", so that a megabyte line reads in a failure.
+  const auto runs = [](const std::string& text) {
+    std::string shown;
+    for (size_t i = 0, n; i < text.size(); i += n) {
+      n = text.find_first_not_of(text[i], i);
+      n = (n == std::string::npos ? text.size() : n) - i;
+      shown += n < 4 ? std::string(n, text[i]) : std::string(1, text[i]) + "*" + std::to_string(n) + " ";
+    }
+    return shown;
+  };
+  const std::string command = "qgcc -O2 -DFEATURE_WORD=0x5" + std::string(600, '1') + " -c src/main.c -o out/main.o";
+  const std::string deep = std::string(130, 'd') + "/" + std::string(140, 'e') + "/main.c";
+  const std::string text = "'" + std::string(500, 'u') + "' undeclared";
+  const std::string message = "gcc E: [\"" + deep + "\" 12/5] " + text;
+  const std::string endless(TExecutor::cMaxLineBytes, 'x'), rest(300, 'x');
+  InstallFakeMake("print " + command + "\nprint " + message + "\nprint step 1\rstep 2\nbytes " +
+                  std::to_string(endless.size() + rest.size()) + " x\nprint \nprint tail\n");
+  auto project = MakeProject();
+  TExecutor executor(project.get());
+  executor.NoEcho = true;
+  EXPECT_TRUE(executor.DryRun());
+  std::vector<std::string> lines;
+  for (const std::string& line : Workspace().OutputLines()) lines.push_back(runs(line));
+  EXPECT_EQ(lines, (std::vector<std::string>{runs(command), runs(message), "step 1", "step 2", runs(endless), runs(rest),
+                                              "tail", ""}));
+  EXPECT_EQ(runs(ReadFile(ErrFile())), runs(command + "\r\n" + message + "\r\nstep 1step 2\r\n" + endless + "\r\n" + rest +
+                                            "\r\ntail\r\n\r\n"));
+  const auto& rows = Workspace().Messages().Rows();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].Class, "[Error]");
+  EXPECT_EQ(rows[0].Text, "E: " + text);
+  EXPECT_EQ(rows[0].Document, Proj(deep));
+  EXPECT_EQ(rows[0].CallBackParameters, "FileName=" + Proj(deep) + "|X=4|Y=11|LineStyle=Error Line");
+
+  // A line of one long word is read in one pass, not a pass from each of its letters.
+  const std::optional<TToolDiagnostic> late = executor.ParseDiagnostic(std::string(1 << 20, 'w') + " cc E1: late");
+  ASSERT_TRUE(late.has_value());
+  EXPECT_EQ(late->Tool, "cc");
+  EXPECT_EQ(late->Text, "E1: late");
+}
+
 TEST_F(ExecutorTest, AStoppedBuildFailsEvenWhenTheToolAnswersWithSuccess) {
   // The fake answers the stop with exit code 0.
   InstallFakeMake(

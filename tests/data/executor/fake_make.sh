@@ -3,6 +3,7 @@
 # progress prefix it was given, or "unset"; server.txt: the stage server it was named, or "unset"), then
 # follows script.txt beside it, one command a line:
 #   print TEXT   writes TEXT and a line feed
+#   bytes N C    writes the character C N times, with no line feed
 #   exit N       ends with exit code N
 #   sleep        waits until it is stopped, and answers the stop with exit code 0
 # At the end of the script it exits with 0.
@@ -13,6 +14,10 @@ printf '%s' "${QUILLMARK_STAGE_SERVER-unset}" > "$here/server.txt"
 while IFS= read -r line; do
   case "$line" in
     "print "*) printf '%s\n' "${line#print }" ;;
+    "bytes "*)
+      count=${line#bytes }
+      head -c "${count% *}" /dev/zero | tr '\0' "${count#* }"
+      ;;
     "exit "*) exit "${line#exit }" ;;
     sleep)
       trap 'exit 0' TERM
