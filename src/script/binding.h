@@ -13,6 +13,7 @@
 
 #include <any>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -161,6 +162,46 @@ struct Native<TSmallSet> {
     return set;
   }
   static Variant To(TSmallSet s) { return Variant(static_cast<int32_t>(s.Mask)); }
+};
+
+// A set of up to 64 ordinals (0 .. 63), as a script writes it (an array of ordinals) or as the engine's sets
+// are (MkSet, MkSetRange, SetUnion): an Integer mask of the members up to 31, a text of bytes, the most
+// significant first, above. A member past 63 is refused, as it would be lost.
+struct TSet64 {
+  uint64_t Bits = 0;
+};
+template <>
+struct TypeOf<TSet64> {
+  static TParamType Get() { return types::Variant; }
+};
+template <>
+struct Native<TSet64> {
+  using Type = Variant;
+  static TSet64 From(const Variant& v) {
+    const Variant& value = v.Deref();
+    TSet64 set;
+    auto outOfRange = [](int64_t ordinal) {
+      return classlib::Exception("Set element out of range: " + std::to_string(ordinal));
+    };
+    if (value.IsArray()) {
+      for (const Variant& element : value.RawArray()->Data) {
+        const int32_t ordinal = element.Deref().AsInteger();
+        if (ordinal < 0 || ordinal > 63) throw outOfRange(ordinal);
+        set.Bits |= uint64_t{1} << ordinal;
+      }
+    } else if (value.IsText()) {
+      const std::string_view bytes = value.TextView();
+      for (size_t k = 0; k < bytes.size(); ++k) {
+        const auto byte = static_cast<uint8_t>(bytes[bytes.size() - 1 - k]);  // members 8k .. 8k + 7
+        if (byte == 0) continue;
+        if (k >= 8) throw outOfRange(static_cast<int64_t>(8 * k) + std::countr_zero(byte));
+        set.Bits |= uint64_t{byte} << (8 * k);
+      }
+    } else if (!value.IsEmpty()) {
+      set.Bits = static_cast<uint32_t>(value.AsInteger());
+    }
+    return set;
+  }
 };
 
 // A type that scripts can hand over or receive; a routine with any other parameter (a callback, raw
