@@ -290,14 +290,13 @@ bool TBinProg::Equal(const Variant& ain, const Variant& bin) {
     TObject* x = DispatchToObject(a.RawDispatch());
     if (x && x == DispatchToObject(b.RawDispatch())) return true;
   }
-  auto simple = [](uint16_t t) {
-    return t == varEmpty || t == varNull || t == varSmallint || t == varInteger || t == varDispatch;
-  };
+  // integers and objects by their images (an object equals nil, the integer 0, exactly when it is none); Null
+  // by the variant rules, which Evaluate follows too: it equals only Null and what holds no object
+  auto simple = [](uint16_t t) { return t == varEmpty || t == varSmallint || t == varInteger || t == varDispatch; };
   if (!simple(a.VType()) || !simple(b.VType())) return VarEquals(a, b);
   if (a.IsEmpty() || b.IsEmpty()) return a.IsEmpty() && b.IsEmpty();
   auto image = [](const Variant& v) -> int64_t {
     switch (v.VType()) {
-      case varNull: return 0;
       case varSmallint: return v.RawSmall();
       case varInteger: return v.RawInt();
       default: return static_cast<int64_t>(reinterpret_cast<intptr_t>(v.RawDispatch()));
