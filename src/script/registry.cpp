@@ -2061,9 +2061,10 @@ void VarToSet(void* set, int32_t size, const Variant& vin) {
   const Variant& v = vin.Deref();
   auto* b = static_cast<uint8_t*>(set);
   if (v.VType() == varOleStr || v.VType() == varString) {
+    // the last character holds members 0 .. 7; members past the native set's bytes are not taken
     std::string_view s = v.TextView();
     int32_t n = std::min(static_cast<int32_t>(s.size()), size);
-    for (int32_t k = 0; k < n; ++k) b[k] = static_cast<uint8_t>(s[static_cast<size_t>(n - 1 - k)]);
+    for (int32_t k = 0; k < n; ++k) b[k] = static_cast<uint8_t>(s[s.size() - 1 - static_cast<size_t>(k)]);
     return;
   }
   const uint32_t x = v.AsLongWord();
