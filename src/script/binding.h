@@ -135,6 +135,20 @@ struct IsOwnedResult : std::false_type {};
 template <class T>
 struct IsOwnedResult<std::unique_ptr<T>> : std::true_type {};
 
+[[noreturn]] inline void SetElementOutOfRange(int64_t ordinal) {
+  throw classlib::Exception("Set element out of range: " + std::to_string(ordinal));
+}
+// The members of a set a script writes as an array of ordinals, each 0 .. highest.
+inline uint64_t SetOfOrdinals(const TVarArray& ordinals, int32_t highest) {
+  uint64_t bits = 0;
+  for (const Variant& element : ordinals.Data) {
+    const int32_t ordinal = element.Deref().AsInteger();
+    if (ordinal < 0 || ordinal > highest) SetElementOutOfRange(ordinal);
+    bits |= uint64_t{1} << ordinal;
+  }
+  return bits;
+}
+
 // A set of up to 32 ordinals, as a script writes it ([rfReplaceAll, rfIgnoreCase]: an array of ordinals)
 // or as a mask; it goes back to scripts as the mask.
 struct TSmallSet {
@@ -154,11 +168,7 @@ struct Native<TSmallSet> {
       if (!value.IsEmpty()) set.Mask = static_cast<uint32_t>(value.AsInteger());
       return set;
     }
-    for (const Variant& element : value.RawArray()->Data) {
-      const int32_t ordinal = element.Deref().AsInteger();
-      if (ordinal < 0 || ordinal > 31) throw classlib::Exception("Set element out of range: " + std::to_string(ordinal));
-      set.Mask |= 1u << ordinal;
-    }
+    set.Mask = static_cast<uint32_t>(SetOfOrdinals(*value.RawArray(), 31));
     return set;
   }
   static Variant To(TSmallSet s) { return Variant(static_cast<int32_t>(s.Mask)); }
@@ -180,21 +190,14 @@ struct Native<TSet64> {
   static TSet64 From(const Variant& v) {
     const Variant& value = v.Deref();
     TSet64 set;
-    auto outOfRange = [](int64_t ordinal) {
-      return classlib::Exception("Set element out of range: " + std::to_string(ordinal));
-    };
     if (value.IsArray()) {
-      for (const Variant& element : value.RawArray()->Data) {
-        const int32_t ordinal = element.Deref().AsInteger();
-        if (ordinal < 0 || ordinal > 63) throw outOfRange(ordinal);
-        set.Bits |= uint64_t{1} << ordinal;
-      }
+      set.Bits = SetOfOrdinals(*value.RawArray(), 63);
     } else if (value.IsText()) {
       const std::string_view bytes = value.TextView();
       for (size_t k = 0; k < bytes.size(); ++k) {
         const auto byte = static_cast<uint8_t>(bytes[bytes.size() - 1 - k]);  // members 8k .. 8k + 7
         if (byte == 0) continue;
-        if (k >= 8) throw outOfRange(static_cast<int64_t>(8 * k) + std::countr_zero(byte));
+        if (k >= 8) SetElementOutOfRange(static_cast<int64_t>(8 * k) + std::countr_zero(byte));
         set.Bits |= uint64_t{byte} << (8 * k);
       }
     } else if (!value.IsEmpty()) {
