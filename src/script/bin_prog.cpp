@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -290,14 +291,13 @@ bool TBinProg::Equal(const Variant& ain, const Variant& bin) {
     TObject* x = DispatchToObject(a.RawDispatch());
     if (x && x == DispatchToObject(b.RawDispatch())) return true;
   }
-  auto simple = [](uint16_t t) {
-    return t == varEmpty || t == varNull || t == varSmallint || t == varInteger || t == varDispatch;
-  };
+  // integers and objects by their images (an object equals nil, the integer 0, exactly when it is none); Null
+  // by the variant rules, which Evaluate follows too: it equals only Null and what holds no object
+  auto simple = [](uint16_t t) { return t == varEmpty || t == varSmallint || t == varInteger || t == varDispatch; };
   if (!simple(a.VType()) || !simple(b.VType())) return VarEquals(a, b);
   if (a.IsEmpty() || b.IsEmpty()) return a.IsEmpty() && b.IsEmpty();
   auto image = [](const Variant& v) -> int64_t {
     switch (v.VType()) {
-      case varNull: return 0;
       case varSmallint: return v.RawSmall();
       case varInteger: return v.RawInt();
       default: return static_cast<int64_t>(reinterpret_cast<intptr_t>(v.RawDispatch()));
@@ -1028,6 +1028,14 @@ void Uncarry(TCode& c, void* const* general) {
   c.Handler = general[c.Form];
 }
 
+// The same pointer, but one the compiler cannot tell is the same: the other path of a kind form reads again what
+// its straight path tested, so that the straight path keeps its one compare against memory.
+template <class T>
+inline T* Opaque(T* p) {
+  asm("" : "+r"(p));
+  return p;
+}
+
 }  // namespace
 
 // The main block's and the unit start's temporaries lie among the statics (bin_translate.cpp): a run inside
@@ -1227,7 +1235,14 @@ void TBinProg::ElementRead(const TCode& d, void* const* general, Variant& r) {
   }
 }
 
+namespace {
+std::atomic<uint64_t> gElementTestsRunGeneral{0};
+}  // namespace
+
+uint64_t ElementTestsRunGeneral() { return gElementTestsRunGeneral.load(std::memory_order_relaxed); }
+
 int TBinProg::ElementTest(const TCode& d, void* const* general) {
+  gElementTestsRunGeneral.store(gElementTestsRunGeneral.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
   char* const gb = reinterpret_cast<char*>(FStatics.data()) - kStaticOperand;
   Variant* const fp = FFrame;
   Variant e;
@@ -1236,7 +1251,9 @@ int TBinProg::ElementTest(const TCode& d, void* const* general) {
   const TElementTest& srcs = *std::lower_bound(FElementTests.begin(), FElementTests.end(), at,
                                                [](const TElementTest& x, int32_t a) { return x.At < a; });
   Variant* const acc = OV(d.D);
-  bool booleans = e.IsBoolean() && (d.Form == fElemShort || acc->IsBoolean());
+  // the kinds the kind form takes: Booleans, integers and nothing
+  auto taken = [](const Variant& v) { return v.IsBoolean() || v.IsFastInt() || v.IsEmpty(); };
+  const bool kinds = taken(e) && (d.Form == fElemShort || taken(*acc));
   auto falseLike = [](const Variant& v) { return (v.IsBoolean() && !v.RawBool()) || (v.IsFastInt() && v.RawInt() == 0); };
   if (d.Form == fElemShort) {
     // the read's value is the `not`'s operand and result, as the two forms had it
@@ -1246,7 +1263,7 @@ int TBinProg::ElementTest(const TCode& d, void* const* general) {
       VarNot(*acc);
       FRaisedAt = -1;
     }
-    return falseLike(*acc) | booleans << 1;
+    return falseLike(*acc) | kinds << 1;
   }
   if (d.Flags & 1) {
     FRaisedAt = srcs.Not;
@@ -1256,7 +1273,7 @@ int TBinProg::ElementTest(const TCode& d, void* const* general) {
   if (d.Form == fElemAndShort) {
     VarBinaryOp(*acc, e, TVarOp::And);
     FRaisedAt = -1;
-    return falseLike(*acc) | booleans << 1;
+    return falseLike(*acc) | kinds << 1;
   }
   // JumpIfFalseAnd's test
   Variant t;
@@ -1271,7 +1288,7 @@ int TBinProg::ElementTest(const TCode& d, void* const* general) {
     jump = t.AsBoolean();
   }
   FRaisedAt = -1;
-  return jump | booleans << 1;
+  return jump | kinds << 1;
 }
 
 void TBinProg::ElementPut(const TCode& d) {
@@ -1819,44 +1836,93 @@ void TBinProg::Execute(bool threadOnly) {
             if (r & 1) JUMP(TARGET(d));
             NEXT_OUT;
           }
-// the element, a Boolean of a one-dimensional array of variants (BB) at an integer index (DA), into X (not'ed
-// when Flags bit 0 says so); anything else goes to the general form
-#define ELEMENT_BOOLEAN(GEN, DA, BB, X)                                                                  \
-  bool X;                                                                                                \
-  {                                                                                                      \
-    const Variant* const base_ = BB(d->A);                                                               \
-    const Variant* const index_ = DA(d->B);                                                             \
-    if (UNLIKELY(base_->VType() != (varArray | varVariant) || !index_->IsFastInt())) goto GEN;          \
-    const TVarArray* const a_ = base_->RawArray();                                                      \
-    const uint64_t k_ = static_cast<uint64_t>(int64_t{index_->RawInt()} + d->Shift - a_->Near[0].Low);  \
-    if (UNLIKELY(a_->Dims != 1 || k_ >= static_cast<uint64_t>(a_->Near[0].Count))) goto GEN;            \
-    const Variant& e_ = a_->Data[k_];                                                                   \
-    if (UNLIKELY(!e_.IsBoolean())) goto GEN;                                                            \
-    X = e_.RawBool() != static_cast<bool>(d->Flags & 1);                                                \
-  }
+// The element of a one-dimensional array of variants (BB) at an integer index (DA) plus Shift, as E; anything else
+// goes to the general form GEN. The kind forms take Booleans on their straight path; an integer or nothing
+// (every element before its first assignment) takes the path after it, which does what the read, the `not`, the
+// `and` and the test do to such values: `not` is bitwise (of nothing -1), `and` of two values that are not both
+// Booleans the integer of their bits (a Boolean -1 or 0, nothing 0).
+#define ELEMENT_AT(GEN, DA, BB, E)                                                                     \
+  const Variant* E##_;                                                                               \
+  {                                                                                                  \
+    const Variant* const base_ = BB(d->A);                                                           \
+    const Variant* const index_ = DA(d->B);                                                          \
+    if (UNLIKELY(base_->VType() != (varArray | varVariant) || !index_->IsFastInt())) goto GEN;      \
+    const TVarArray* const a_ = base_->RawArray();                                                  \
+    const uint64_t k_ = static_cast<uint64_t>(int64_t{index_->RawInt()} + d->Shift - a_->Near[0].Low); \
+    if (UNLIKELY(a_->Dims != 1 || k_ >= static_cast<uint64_t>(a_->Near[0].Count))) goto GEN;        \
+    E##_ = &a_->Data[k_];                                                                            \
+  }                                                                                                  \
+  const Variant& E = *E##_;
+// An integer, a Boolean or nothing as the integer `and` takes it, into X; anything else goes to GEN.
+#define INTEGER_IMAGE(V, X, GEN)           \
+  int32_t X;                               \
+  if (V.IsFastInt())                       \
+    X = V.RawInt();                        \
+  else if (V.IsBoolean())                  \
+    X = V.RawBool() ? -1 : 0;              \
+  else if (UNLIKELY(!V.IsEmpty()))         \
+    goto GEN;                              \
+  else                                     \
+    X = 0;
 #define ELEM_SHORT(M, DA, BB, NAME)                                    \
   L_##NAME##_B##M: {                                                   \
-    ELEMENT_BOOLEAN(L_##NAME, DA, BB, x)                               \
-    DA(d->D)->SetBool(x);                                              \
-    if (!x) JUMP(TARGET(d));                                           \
+    ELEMENT_AT(L_##NAME, DA, BB, e)                                    \
+    if (__builtin_expect(e.IsBoolean(), 1)) {                          \
+      const bool x = e.RawBool() != static_cast<bool>(d->Flags & 1);   \
+      DA(d->D)->SetBool(x);                                            \
+      if (!x) JUMP(TARGET(d));                                         \
+      NEXT;                                                            \
+    }                                                                  \
+    const Variant& o = *Opaque(e_);                                    \
+    int32_t x;                                                         \
+    if (o.IsFastInt()) {                                               \
+      x = o.RawInt();                                                  \
+    } else if (UNLIKELY(!o.IsEmpty())) {                               \
+      goto L_##NAME;                                                   \
+    } else if (!(d->Flags & 1)) {                                      \
+      DA(d->D)->Clear(); /* nothing passes the short cut */            \
+      NEXT;                                                            \
+    } else {                                                           \
+      x = 0;                                                           \
+    }                                                                  \
+    if (d->Flags & 1) x = ~x;                                          \
+    DA(d->D)->SetInt(x);                                               \
+    if (x == 0) JUMP(TARGET(d));                                       \
     NEXT;                                                              \
   }
 #define ELEM_AND_SHORT(M, DA, BB, NAME)                                \
   L_##NAME##_B##M: {                                                   \
     Variant* const acc = DA(d->D);                                     \
-    if (UNLIKELY(!acc->IsBoolean())) goto L_##NAME;                    \
-    ELEMENT_BOOLEAN(L_##NAME, DA, BB, x)                               \
-    const bool r = acc->RawBool() && x;                                \
-    acc->SetBool(r);                                                   \
-    if (!r) JUMP(TARGET(d));                                           \
+    ELEMENT_AT(L_##NAME, DA, BB, e)                                    \
+    if (__builtin_expect(acc->IsBoolean() && e.IsBoolean(), 1)) {      \
+      const bool x = e.RawBool() != static_cast<bool>(d->Flags & 1);   \
+      const bool r = acc->RawBool() && x;                              \
+      acc->SetBool(r);                                                 \
+      if (!r) JUMP(TARGET(d));                                         \
+      NEXT;                                                            \
+    }                                                                  \
+    INTEGER_IMAGE((*Opaque(acc)), a, L_##NAME)                         \
+    INTEGER_IMAGE((*Opaque(e_)), x, L_##NAME)                          \
+    if (d->Flags & 1) x = ~x;                                          \
+    const int32_t r = a & x;                                           \
+    acc->SetInt(r);                                                    \
+    if (r == 0) JUMP(TARGET(d));                                       \
     NEXT;                                                              \
   }
 #define ELEM_AND_IF(M, DA, BB, NAME)                                   \
   L_##NAME##_B##M: {                                                   \
     const Variant* const acc = DA(d->D);                               \
-    if (UNLIKELY(!acc->IsBoolean())) goto L_##NAME;                    \
-    ELEMENT_BOOLEAN(L_##NAME, DA, BB, x)                               \
-    if (!(acc->RawBool() && x)) JUMP(TARGET(d));                       \
+    ELEMENT_AT(L_##NAME, DA, BB, e)                                    \
+    if (__builtin_expect(acc->IsBoolean() && e.IsBoolean(), 1)) {      \
+      const bool x = e.RawBool() != static_cast<bool>(d->Flags & 1);   \
+      if (!(acc->RawBool() && x)) JUMP(TARGET(d));                     \
+      NEXT;                                                            \
+    }                                                                  \
+    INTEGER_IMAGE((*Opaque(acc)), a, L_##NAME)                         \
+    INTEGER_IMAGE((*Opaque(e_)), x, L_##NAME)                          \
+    if (d->Flags & 1) x = ~x;                                          \
+    /* an integer takes the `if` only when it is -1 */                 \
+    if ((a & x) != -1) JUMP(TARGET(d));                                \
     NEXT;                                                              \
   }
           MODES(ELEM_SHORT, ElemShort)
@@ -1865,7 +1931,8 @@ void TBinProg::Execute(bool threadOnly) {
 #undef ELEM_SHORT
 #undef ELEM_AND_SHORT
 #undef ELEM_AND_IF
-#undef ELEMENT_BOOLEAN
+#undef INTEGER_IMAGE
+#undef ELEMENT_AT
           L_IndexPut: {
             // an element of an unshared one-dimensional array, a value that is no array (the indexes an element
             // read that ran code kept for it: the general form)

@@ -36,6 +36,9 @@ class EScriptRunError : public classlib::Exception {
 // ("general"), the translation rules with every form kept general; Plain ("plain"), one form per instruction of
 // the stack code, each following the variant rules.
 enum class TFormsMode { Fast, General, Plain };
+// How many times the general form of an element test (ElemShort, ElemAndShort, ElemAndIf) ran in this process:
+// a site whose values its kind form takes runs it once. Tests weigh the work by it.
+uint64_t ElementTestsRunGeneral();
 TFormsMode FormsMode();
 // The way for the programs loaded from now on (tests compare the ways in one process).
 void SetFormsMode(TFormsMode mode);
@@ -366,7 +369,7 @@ class TBinProg {
   void ElementGet(const TCode& d, void* const* general);
   void ElementRead(const TCode& d, void* const* general, Variant& into);
   // The general form of an element test (ElemShort, ElemAndShort, ElemAndIf): bit 0 of the result, jump; bit 1,
-  // the values met were those of its Boolean form.
+  // the values met were those its kind form takes (Booleans, integers, nothing).
   int ElementTest(const TCode& d, void* const* general);
   void ElementPut(const TCode& d);
 

@@ -13,6 +13,7 @@
 
 #include <any>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -134,6 +135,20 @@ struct IsOwnedResult : std::false_type {};
 template <class T>
 struct IsOwnedResult<std::unique_ptr<T>> : std::true_type {};
 
+[[noreturn]] inline void SetElementOutOfRange(int64_t ordinal) {
+  throw classlib::Exception("Set element out of range: " + std::to_string(ordinal));
+}
+// The members of a set a script writes as an array of ordinals, each 0 .. highest.
+inline uint64_t SetOfOrdinals(const TVarArray& ordinals, int32_t highest) {
+  uint64_t bits = 0;
+  for (const Variant& element : ordinals.Data) {
+    const int32_t ordinal = element.Deref().AsInteger();
+    if (ordinal < 0 || ordinal > highest) SetElementOutOfRange(ordinal);
+    bits |= uint64_t{1} << ordinal;
+  }
+  return bits;
+}
+
 // A set of up to 32 ordinals, as a script writes it ([rfReplaceAll, rfIgnoreCase]: an array of ordinals)
 // or as a mask; it goes back to scripts as the mask.
 struct TSmallSet {
@@ -153,14 +168,43 @@ struct Native<TSmallSet> {
       if (!value.IsEmpty()) set.Mask = static_cast<uint32_t>(value.AsInteger());
       return set;
     }
-    for (const Variant& element : value.RawArray()->Data) {
-      const int32_t ordinal = element.Deref().AsInteger();
-      if (ordinal < 0 || ordinal > 31) throw classlib::Exception("Set element out of range: " + std::to_string(ordinal));
-      set.Mask |= 1u << ordinal;
-    }
+    set.Mask = static_cast<uint32_t>(SetOfOrdinals(*value.RawArray(), 31));
     return set;
   }
   static Variant To(TSmallSet s) { return Variant(static_cast<int32_t>(s.Mask)); }
+};
+
+// A set of up to 64 ordinals (0 .. 63), as a script writes it (an array of ordinals) or as the engine's sets
+// are (MkSet, MkSetRange, SetUnion): an Integer mask of the members up to 31, a text of bytes, the most
+// significant first, above. A member past 63 is refused, as it would be lost.
+struct TSet64 {
+  uint64_t Bits = 0;
+};
+template <>
+struct TypeOf<TSet64> {
+  static TParamType Get() { return types::Variant; }
+};
+template <>
+struct Native<TSet64> {
+  using Type = Variant;
+  static TSet64 From(const Variant& v) {
+    const Variant& value = v.Deref();
+    TSet64 set;
+    if (value.IsArray()) {
+      set.Bits = SetOfOrdinals(*value.RawArray(), 63);
+    } else if (value.IsText()) {
+      const std::string_view bytes = value.TextView();
+      for (size_t k = 0; k < bytes.size(); ++k) {
+        const auto byte = static_cast<uint8_t>(bytes[bytes.size() - 1 - k]);  // members 8k .. 8k + 7
+        if (byte == 0) continue;
+        if (k >= 8) SetElementOutOfRange(static_cast<int64_t>(8 * k) + std::countr_zero(byte));
+        set.Bits |= uint64_t{byte} << (8 * k);
+      }
+    } else if (!value.IsEmpty()) {
+      set.Bits = static_cast<uint32_t>(value.AsInteger());
+    }
+    return set;
+  }
 };
 
 // A type that scripts can hand over or receive; a routine with any other parameter (a callback, raw

@@ -167,7 +167,7 @@ class TExprParser : public TCustomDCParser {
       case ttIdentifier: v = Identifier(); break;
       case ttKeyword:
         if (IsKeyword(kwNil)) {
-          v = Variant(0);
+          v = Variant::Smallint(0);  // nil, as the compiler makes it
           Next();
         } else if (IsKeyword(kwNot)) {
           Next();

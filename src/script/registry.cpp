@@ -1739,6 +1739,9 @@ std::u16string ToUtf16(std::string_view s) { return Utf8ToUtf16(s); }
 
 std::string FromUtf16(const char16_t* p) { return p ? Utf16ToUtf8(std::u16string_view(p)) : std::string(); }
 
+// The keyword nil (the small integer 0), which a text pointer takes as nil.
+bool IsNil(const Variant& v) { return v.VType() == varSmallint && v.RawSmall() == 0; }
+
 }  // namespace
 
 // Native forms: ordinals as their C++ integer of the ordinal width (Boolean uint8_t 0/1), floats as float,
@@ -1752,7 +1755,9 @@ void ScriptToNative(const TParamType& t, const Variant& vin, void* dst, TMarshal
     switch (t.Code) {
       case tcPChar: {
         const char* p = nullptr;
-        if (v.IsFastInt()) {
+        if (IsNil(v)) {
+          // no text
+        } else if (v.IsFastInt()) {
           // an Integer stands for a text or block that the handle table knows; 0 and unknown give nil
           if (auto* text = static_cast<const char*>(Handles().Lookup(v.RawInt(), THandleKind::hkText))) {
             std::string& s = scratch.NewText();
@@ -1772,7 +1777,7 @@ void ScriptToNative(const TParamType& t, const Variant& vin, void* dst, TMarshal
         return;
       }
       case tcPWideChar: {
-        if (v.IsFastInt() && v.RawInt() == 0) {
+        if ((v.IsFastInt() && v.RawInt() == 0) || IsNil(v)) {
           *static_cast<const char16_t**>(dst) = nullptr;
           return;
         }
@@ -2056,9 +2061,10 @@ void VarToSet(void* set, int32_t size, const Variant& vin) {
   const Variant& v = vin.Deref();
   auto* b = static_cast<uint8_t*>(set);
   if (v.VType() == varOleStr || v.VType() == varString) {
+    // the last character holds members 0 .. 7; members past the native set's bytes are not taken
     std::string_view s = v.TextView();
     int32_t n = std::min(static_cast<int32_t>(s.size()), size);
-    for (int32_t k = 0; k < n; ++k) b[k] = static_cast<uint8_t>(s[static_cast<size_t>(n - 1 - k)]);
+    for (int32_t k = 0; k < n; ++k) b[k] = static_cast<uint8_t>(s[s.size() - 1 - static_cast<size_t>(k)]);
     return;
   }
   const uint32_t x = v.AsLongWord();

@@ -109,6 +109,11 @@ TEST(Environment, ValuesAreReadAndSetByExactName) {
 
 class ProcessTest : public ::testing::Test {
  protected:
+  // How long the tests' sleeping children sleep: longer than any wait of the tests, so that a child ends by
+  // the test's stop and never by itself while a loaded machine keeps the test waiting.
+  static constexpr const char* cLongSleep = "120000";
+  static constexpr int cWaitMs = static_cast<int>(testwait::cDeadline.count());
+
   void SetUp() override {
     FTemp = childprobe::MakeTempFolder();
     ASSERT_FALSE(FTemp.empty());
@@ -116,7 +121,7 @@ class ProcessTest : public ::testing::Test {
   void TearDown() override { std::filesystem::remove_all(FTemp); }
 
   // Runs the child tool to its end and returns everything it wrote.
-  static std::string RunToEnd(TProcess& p, int timeoutMs = 5000) {
+  static std::string RunToEnd(TProcess& p, int timeoutMs = cWaitMs) {
     std::string out;
     char buf[257];
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -226,7 +231,7 @@ TEST_F(ProcessTest, BareNameIsFoundAlongTheChildsPath) {
   o.Program = "qtool.exe";
   o.Environment = std::vector<std::string>{"PATH=" + FTemp + "/bin"};
   auto p = TProcess::Spawn(o);
-  EXPECT_TRUE(p->WaitForEnd(5000));
+  EXPECT_TRUE(p->WaitForEnd(cWaitMs));
   EXPECT_EQ(p->ExitCode(), 7);
 }
 
@@ -258,17 +263,17 @@ TEST_F(ProcessTest, StartFailuresNameTheProgram) {
 
 TEST_F(ProcessTest, ExitCodesAndSignals) {
   auto p = TProcess::Spawn(Tool({"exit", "3"}));
-  EXPECT_TRUE(p->WaitForEnd(5000));
+  EXPECT_TRUE(p->WaitForEnd(cWaitMs));
   EXPECT_EQ(p->ExitCode(), 3);
-  auto s = TProcess::Spawn(Tool({"sleep", "5000"}));
+  auto s = TProcess::Spawn(Tool({"sleep", cLongSleep}));
   EXPECT_FALSE(s->WaitForEnd(50));
   s->SignalGroup(SIGINT);
-  EXPECT_TRUE(s->WaitForEnd(5000));
+  EXPECT_TRUE(s->WaitForEnd(cWaitMs));
   EXPECT_EQ(s->ExitCode(), 128 + SIGINT);
 }
 
 TEST_F(ProcessTest, StopKillsAChildThatIgnoresTheRequest) {
-  auto p = TProcess::Spawn(Tool({"stubborn", "10000"}));
+  auto p = TProcess::Spawn(Tool({"stubborn", cLongSleep}));
   ASSERT_EQ(ReadUntil(*p, "ready\n"), "ready\n");
   p->Stop(50);
   EXPECT_EQ(p->ExitCode(), 128 + SIGKILL);
@@ -278,7 +283,7 @@ TEST_F(ProcessTest, StopKillsAChildThatIgnoresTheRequest) {
 TEST_F(ProcessTest, StopEndsTheWholeGroup) {
   for (const char* kind : {"sleep", "stubborn"}) {
     std::string file = FTemp + "/family-" + kind;
-    auto p = TProcess::Spawn(Tool({"family", file, "10000", kind}));
+    auto p = TProcess::Spawn(Tool({"family", file, cLongSleep, kind}));
     auto [child, grandchild] = childprobe::ReadFamily(file);
     ASSERT_EQ(child, p->Pid()) << kind;
     ASSERT_GT(grandchild, 0) << kind;
@@ -298,7 +303,7 @@ TEST_F(ProcessTest, DroppingARunningChildEndsIt) {
   std::string file = FTemp + "/family";
   pid_t grandchild = 0;
   {
-    auto p = TProcess::Spawn(Tool({"family", file, "10000"}));
+    auto p = TProcess::Spawn(Tool({"family", file, cLongSleep}));
     grandchild = childprobe::ReadFamily(file).second;
     ASSERT_GT(grandchild, 0);
   }
@@ -311,14 +316,13 @@ TEST_F(ProcessTest, DetachedChildIsCollectedLater) {
   p->Detach();
   p.reset();  // a detached child is not stopped
   // It ends by itself; a later start collects it, so it stays no zombie. How soon it ends depends on the
-  // machine's load, so starts are tried until it is gone (or 10 s have passed).
-  bool gone = false;
-  for (int i = 0; i < 200 && !gone; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    auto q = TProcess::Spawn(Tool({"exit", "0"}));
-    EXPECT_TRUE(q->WaitForEnd(5000));
-    gone = !std::ifstream("/proc/" + std::to_string(pid) + "/stat").good();
-  }
+  // machine's load, so starts are made until it is gone.
+  const bool gone = testwait::WaitUntil([pid] { return !std::ifstream("/proc/" + std::to_string(pid) + "/stat").good(); },
+                                        [] {
+                                          auto q = TProcess::Spawn(Tool({"exit", "0"}));
+                                          EXPECT_TRUE(q->WaitForEnd(cWaitMs));
+                                        },
+                                        testwait::cDeadline, std::chrono::milliseconds(50));
   EXPECT_TRUE(gone);
 }
 
@@ -348,12 +352,12 @@ TEST_F(ProcessTest, AChildThatDiesWithItsParentStartsAsAnyOther) {
   EXPECT_EQ(RunToEnd(*pwd), std::filesystem::canonical(FTemp).string());
 
   auto exit7 = TProcess::Spawn(withDeathSignal(Tool({"exit", "7"})));
-  EXPECT_TRUE(exit7->WaitForEnd(5000));
+  EXPECT_TRUE(exit7->WaitForEnd(cWaitMs));
   EXPECT_EQ(exit7->ExitCode(), 7);
 
   // its own group, which a stop ends as a whole
   std::string file = FTemp + "/family";
-  auto family = TProcess::Spawn(withDeathSignal(Tool({"family", file, "10000"})));
+  auto family = TProcess::Spawn(withDeathSignal(Tool({"family", file, cLongSleep})));
   auto [child, grandchild] = childprobe::ReadFamily(file);
   ASSERT_EQ(child, family->Pid());
   EXPECT_EQ(::getpgid(child), child);
@@ -368,14 +372,14 @@ TEST_F(ProcessTest, AChildAskedToDieWithItsParentGetsTheSignalWhenTheStartingThr
   for (int signal : {SIGTERM, 0}) {
     std::unique_ptr<TProcess> p;
     std::thread starter([&] {
-      TSpawnOptions o = Tool({"sleep", "20000"});
+      TSpawnOptions o = Tool({"sleep", cLongSleep});
       o.ParentDeathSignal = signal;
       p = TProcess::Spawn(o);
     });
     starter.join();
     ASSERT_TRUE(p);
     if (signal) {
-      EXPECT_TRUE(p->WaitForEnd(20000));
+      EXPECT_TRUE(p->WaitForEnd(cWaitMs));
       EXPECT_EQ(p->ExitCode(), 128 + signal);
     } else {
       EXPECT_FALSE(p->WaitForEnd(300));  // without the request it runs on
@@ -389,12 +393,12 @@ TEST_F(ProcessTest, AChildAskedToDieWithItsParentGetsTheSignalWhenTheStartingThr
 TEST_F(ProcessTest, EveryWayOutEndsTheChildrenWithTheirGroups) {
   {
     std::string file = FTemp + "/family-stubborn";
-    auto p = TProcess::Spawn(Tool({"family", file, "10000", "stubborn"}));
+    auto p = TProcess::Spawn(Tool({"family", file, cLongSleep, "stubborn"}));
     auto [child, grandchild] = childprobe::ReadFamily(file);
     ASSERT_GT(grandchild, 0);
     EXPECT_NE(ReadUntil(*p, "ready\n").find("ready\n"), std::string::npos);
     std::thread([] { platform::EndChildren(100); }).join();
-    EXPECT_TRUE(p->WaitForEnd(5000));
+    EXPECT_TRUE(p->WaitForEnd(cWaitMs));
     EXPECT_EQ(p->ExitCode(), 128 + SIGTERM);
     EXPECT_TRUE(childprobe::ProcessGoneSoon(grandchild));  // it ignored the request: it was killed
   }
@@ -406,7 +410,7 @@ TEST_F(ProcessTest, EveryWayOutEndsTheChildrenWithTheirGroups) {
     ASSERT_GE(ours, 0);
     if (ours == 0) {
       // the process that ends: it starts a tool and leaves without stopping it
-      auto p = TProcess::Spawn(Tool({"family", file, "10000"}));
+      auto p = TProcess::Spawn(Tool({"family", file, cLongSleep}));
       childprobe::ReadFamily(file);
       p.release();
       if (way == cExit) std::exit(0);

@@ -1194,6 +1194,56 @@ TEST(Engine, AChainOfElementTestsIsOneFormATest) {
   }
 }
 
+// Element tests over integers, over elements never assigned and over both with Booleans keep to their kind
+// forms: each site runs its general form once, the first time, however often the loop passes it; and they decide
+// as the read, `not`, `and` and test do (not 0 is -1, not 1 -2, not of nothing -1; only -1 takes an `if`).
+TEST(Engine, ElementTestsOfIntegersAndNothingRunTheirKindForms) {
+  TScript s(
+      "var Flags, Ones, Marks, Walls, Seen: array[0..99] of Variant;\n"
+      "procedure Fill; var I;\n"
+      "begin\n"
+      "  for I := 0 to 99 do begin Flags[I] := I mod 3; if I mod 4 = 0 then Ones[I] := 0 else Ones[I] := -1; end;\n"
+      "  for I := 0 to 99 do if I mod 5 = 0 then Marks[I] := 1;\n"
+      "end;\n"
+      "function NotInteger; var I, K, N;\n"
+      "begin N := 0; for K := 1 to 10 do for I := 0 to 99 do if not Flags[I] and (I > 49) then N := N + 1; Result := N; end;\n"
+      "function IntegerChain; var I, K, N;\n"
+      "begin N := 0; for K := 1 to 10 do for I := 0 to 97 do if Ones[I] and Ones[I + 1] and Ones[I + 2] then N := N + 1;\n"
+      "  Result := N; end;\n"
+      "function NothingChain; var I, K, N;\n"
+      "begin N := 0; for K := 1 to 10 do for I := 0 to 97 do if not Marks[I] and not Marks[I + 1] and not Marks[I + 2] then\n"
+      "  N := N + 1; Result := N; end;\n"
+      "function BooleansAndNothing; var I, K, N;\n"
+      "begin\n"
+      "  for I := 0 to 99 do if I mod 7 = 0 then Walls[I] := True;\n"
+      "  N := 0;\n"
+      "  for K := 1 to 10 do for I := 0 to 99 do if not Walls[I] and not Seen[I] then begin Seen[I] := True; N := N + 1; end;\n"
+      "  Result := N;\n"
+      "end;\n");
+  s.Call("Fill");
+  const struct {
+    const char* Routine;
+    int32_t Expected;
+    uint64_t Sites;
+  } cases[] = {
+      {"NotInteger", 170, 1},     // I mod 3 = 0 above 49: 51 .. 99, 17 a round
+      {"IntegerChain", 250, 3},   // no multiple of 4 among I .. I + 2: I mod 4 = 1, 25 a round
+      {"NothingChain", 400, 3},   // no multiple of 5 among I .. I + 2: I mod 5 = 1 or 2, 40 a round
+      {"BooleansAndNothing", 85, 2},  // the first round takes all but the 15 multiples of 7, then none
+  };
+  for (const auto& c : cases) {
+    const uint64_t before = ElementTestsRunGeneral();
+    EXPECT_EQ(s.Call(c.Routine).AsInteger(), c.Expected) << c.Routine;
+    EXPECT_LE(ElementTestsRunGeneral() - before, c.Sites) << c.Routine;
+  }
+  EXPECT_TRUE(s.Errors.empty()) << (s.Errors.empty() ? "" : s.Errors[0]);
+  // the element tests are there to be run
+  auto* runner = dynamic_cast<TDelphiRunner*>(s.S.GetRunner());
+  const auto& code = runner->Program()->Code();
+  EXPECT_EQ(std::count_if(code.begin(), code.end(), [](const TCode& k) { return k.Form >= fElemShort && k.Form <= fElemAndIf; }),
+            9);
+}
+
 // Element reads in chains of `and`, with `not` or without, first, in the middle and last, decide as the variant
 // rules say for values of every kind, fail where they fail, leave the right side unread where the left side
 // decides, and give the value the rules give, in every way of running and saved and loaded.

@@ -282,6 +282,11 @@ TEST(Marshalling, VarFromSetAndBack) {
   uint8_t one = 0;
   VarToSet(&one, 1, Variant(0x1FF));
   EXPECT_EQ(one, 0xFF);
+  // a set with members past the native set's bytes: its low bytes, members 0 .. 15 here
+  uint8_t two[2] = {};
+  VarToSet(two, 2, Variant(std::string("\x80\x00\x04\x01", 4)));  // members 31, 10 and 0
+  EXPECT_EQ(two[0], 0x01);
+  EXPECT_EQ(two[1], 0x04);
 }
 
 TEST(Marshalling, OrdinalsTextsAndBooleans) {

@@ -4,13 +4,13 @@
 
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <utility>
+
+#include "../../support/wait_until.h"
 
 namespace childprobe {
 
@@ -28,26 +28,24 @@ inline bool ProcessGone(pid_t pid) {
   return state == 'Z' || state == 'X';
 }
 
-// Waits a little for a process to go (a killed grandchild is collected by init shortly after).
-inline bool ProcessGoneSoon(pid_t pid, int ms = 2000) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!ProcessGone(pid)) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
+// Waits for a process to go (a killed grandchild is collected by init some time after): as long as the
+// tests' deadline, which only a failing test reaches, since a loaded machine may take its time.
+inline bool ProcessGoneSoon(pid_t pid) {
+  return testwait::WaitUntil([pid] { return ProcessGone(pid); });
 }
 
-// The "<child> <grandchild>" ids that the family mode writes; waits for the file to appear.
-inline std::pair<pid_t, pid_t> ReadFamily(const std::string& file, int ms = 3000) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  for (;;) {
+// The "<child> <grandchild>" ids that the family mode writes; waits for the file to appear ({0, 0} if it
+// does not within the tests' deadline).
+inline std::pair<pid_t, pid_t> ReadFamily(const std::string& file) {
+  std::pair<pid_t, pid_t> ids{0, 0};
+  testwait::WaitUntil([&] {
     std::ifstream in(file);
     int a = 0, b = 0;
-    if (in >> a >> b) return {a, b};
-    if (std::chrono::steady_clock::now() > end) return {0, 0};
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+    if (!(in >> a >> b)) return false;
+    ids = {a, b};
+    return true;
+  });
+  return ids;
 }
 
 // A fresh folder under the system's temporary folder, removed by its owner.
