@@ -36,9 +36,11 @@ std::string ResultOf(const std::string& source) {
 }
 
 // Runs every script at once, each in a child of its own (setUp runs first in the child), and gives their
-// results in order. A child still running at the deadline is killed and its result says so.
+// results in order. A child still running at the deadline is killed and its result says so. The deadline only
+// ends a script that waits for what never comes: reading 64 MiB of a device takes seconds of processor time,
+// which a loaded machine can stretch to minutes, so it stays below the test's own limit and no closer.
 std::vector<std::string> RunInChildren(const std::vector<std::string>& sources, const std::function<void()>& setUp = {}) {
-  constexpr auto kDeadline = std::chrono::seconds(60);
+  constexpr auto kDeadline = std::chrono::seconds(100);
   struct TChild {
     pid_t Pid = -1;
     int Fd = -1;

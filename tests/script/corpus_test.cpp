@@ -15,6 +15,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using dsrun_support::Bounded;
 using dsrun_support::Dsrun;
 using dsrun_support::ReadFile;
 using dsrun_support::TRun;
@@ -97,11 +98,11 @@ INSTANTIATE_TEST_SUITE_P(Bench, BenchCorpus, ::testing::ValuesIn(Scripts(fs::pat
 // same code every way.
 void ExpectFormsAgree(const fs::path& script, const fs::path& dir, bool plain) {
   // a program that never ends fails the test instead of hanging it
-  const TRun fast = Dsrun("'" + script.string() + "'", dir, "timeout 20");
+  const TRun fast = Dsrun("'" + script.string() + "'", dir, Bounded(20));
   EXPECT_FALSE(fast.Out.empty()) << script << ": " << fast.Err;
   for (const char* mode : {"general", "plain"}) {
     if (!plain && mode == std::string("plain")) continue;
-    const TRun other = Dsrun("'" + script.string() + "'", dir, std::string("QUILL_SCRIPT_FORMS=") + mode + " timeout 20");
+    const TRun other = Dsrun("'" + script.string() + "'", dir, Bounded(20, std::string("QUILL_SCRIPT_FORMS=") + mode));
     EXPECT_EQ(fast.Out, other.Out) << script << " " << mode;
     EXPECT_EQ(fast.Err, other.Err) << script << " " << mode;
     EXPECT_EQ(fast.Exit, other.Exit) << script << " " << mode;

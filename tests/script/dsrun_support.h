@@ -38,6 +38,14 @@ inline TRun RunIn(const std::string& command, const fs::path& dir, const std::st
   return r;
 }
 
+// A wrapper for RunIn's env that ends a program that never ends. It is stopped by the processor time it used,
+// which a busy machine does not spend for it, so a slow run on a loaded machine is not taken for a hang; the
+// wall-clock limit behind it only ends a program that waits for something that never comes. env: assignments
+// put before the program.
+inline std::string Bounded(int cpuSeconds, const std::string& env = "") {
+  return "ulimit -t " + std::to_string(cpuSeconds) + " && " + env + " timeout 240";
+}
+
 // env: assignments put before dsrun's name
 inline TRun Dsrun(const std::string& args, const fs::path& dir, const std::string& env = "") {
   return RunIn(std::string(QUILL_DSRUN) + " " + args, dir, env);

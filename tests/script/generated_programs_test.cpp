@@ -22,6 +22,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using dsrun_support::Bounded;
 using dsrun_support::Dsrun;
 using dsrun_support::ReadFile;
 using dsrun_support::RunIn;
@@ -274,11 +275,11 @@ std::vector<TProgram> Batch(uint32_t first, int count, bool common) {
 // The output of a file of programs every way, by way. A program that never ends fails instead of hanging.
 std::vector<std::pair<std::string, TRun>> EveryWay(const fs::path& dir) {
   std::vector<std::pair<std::string, TRun>> runs;
-  runs.emplace_back("fresh", Dsrun("gen.pas", dir, "timeout 10"));
-  runs.emplace_back("saved", Dsrun("--save gen.tsc gen.pas", dir, "timeout 10"));
-  runs.emplace_back("loaded", Dsrun("--load gen.tsc gen.pas", dir, "timeout 10"));
-  runs.emplace_back("general", Dsrun("gen.pas", dir, "QUILL_SCRIPT_FORMS=general timeout 10"));
-  runs.emplace_back("plain", Dsrun("gen.pas", dir, "QUILL_SCRIPT_FORMS=plain timeout 10"));
+  runs.emplace_back("fresh", Dsrun("gen.pas", dir, Bounded(10)));
+  runs.emplace_back("saved", Dsrun("--save gen.tsc gen.pas", dir, Bounded(10)));
+  runs.emplace_back("loaded", Dsrun("--load gen.tsc gen.pas", dir, Bounded(10)));
+  runs.emplace_back("general", Dsrun("gen.pas", dir, Bounded(10, "QUILL_SCRIPT_FORMS=general")));
+  runs.emplace_back("plain", Dsrun("gen.pas", dir, Bounded(10, "QUILL_SCRIPT_FORMS=plain")));
   return runs;
 }
 
@@ -352,7 +353,7 @@ constexpr int kFpcBatch = 60;
 TRun FpcRun(const std::string& fpc, const fs::path& dir) {
   const TRun compiled = RunIn("'" + fpc + "' -Mdelphi -v0 -ogen gen.pas", dir);
   if (compiled.Exit != 0) return {compiled.Exit, "", "fpc: " + compiled.Out + compiled.Err};
-  return RunIn("timeout 10 ./gen", dir);
+  return RunIn("./gen", dir, Bounded(10));
 }
 
 class OutsideCompilerAgrees : public ::testing::TestWithParam<int> {};
@@ -365,7 +366,7 @@ TEST_P(OutsideCompilerAgrees, CommonSubsetPrintsTheSameUnderFreePascal) {
   std::ofstream(dir / "gen.pas") << FileOf(programs);
   const TRun theirs = FpcRun(fpc, dir);
   ASSERT_EQ(theirs.Exit, 0) << theirs.Err << FileOf(programs);
-  const TRun ours = Dsrun("gen.pas", dir, "timeout 10");
+  const TRun ours = Dsrun("gen.pas", dir, Bounded(10));
   ASSERT_EQ(ours.Exit, 0) << ours.Err;
   const auto theirSections = Sections(theirs.Out), ourSections = Sections(ours.Out);
   int agreed = 0, shrunk = 0;
@@ -381,7 +382,7 @@ TEST_P(OutsideCompilerAgrees, CommonSubsetPrintsTheSameUnderFreePascal) {
     }
     const auto differs = [&](const TProgram& q) {
       std::ofstream(dir / "gen.pas") << FileOf({q});
-      return FpcRun(fpc, dir).Out != Dsrun("gen.pas", dir, "timeout 10").Out;
+      return FpcRun(fpc, dir).Out != Dsrun("gen.pas", dir, Bounded(10)).Out;
     };
     const TProgram small = Shrink(p, differs);
     std::ofstream(dir / "gen.pas") << FileOf({small});
