@@ -206,7 +206,7 @@ TProjectFile ParseProjectLines(const std::vector<TIniLine>& Lines, const std::st
         *seen = true;
         (key == "ProductDir" ? project.ProductDir : key == "Variables" ? project.Variables : project.OutputPath) =
             value;
-        if (seen == &seenOutputPath) project.OutputPathLine = number;
+        project.Lines[seen == &seenProductDir ? 0 : seen == &seenVariables ? 1 : 2] = number;
         break;
       }
       case kDocuments:
