@@ -248,6 +248,41 @@ TEST_F(OptionValues, BuildSettingsAndProjectValuesAreCheckedAsOptionValuesAre) {
   }
 }
 
+// A library folder with a blank, written in both sections as the guide says (unquoted in the option value, as
+// a folder list's value is taken apart at ";"), or quoted as the window writes it: the build links with both
+// folders and warns of nothing. A list that names other folders than [Directories_gnu] is warned of, with the
+// folders the build uses.
+TEST_F(OptionValues, AFolderWithABlankIsOneFolderInEitherSection) {
+  fs::create_directories(Root / "app" / "lib");
+  fs::create_directories(Root / "app" / "my libs");
+  const std::string directories = "[Directories_gnu]\nLibDir1=lib\nLibDir2=my libs\n";
+  const struct {
+    const char* Value;  // LibDir in [DefaultOptions_gnu]
+    std::string Warning;
+  } cases[] = {
+      {"lib;my libs", ""},
+      {"lib;\"my libs\"", ""},
+      {" lib ; my libs ;", ""},
+      {"lib;my;libs",
+       "Warning: " + ProjectFile() + ":8: [DefaultOptions_gnu] LibDir: a build reads this setting from [Directories_gnu] "
+       "(LibDir1=, LibDir2=, ...), where it is \"lib;my libs\"; the value here is not used: write it there too"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Value);
+    WriteProject("CC_Include=include\nLibDir=" + std::string(c.Value) + "\n", directories);
+    const e2e::TRun run = Qhost("rebuild");
+    EXPECT_EQ(run.ExitCode, 0) << run.Output;
+    if (c.Warning.empty()) {
+      EXPECT_FALSE(Contains(run.Output, "Warning")) << run.Output;
+    } else {
+      EXPECT_TRUE(Contains(run.Output, c.Warning)) << c.Warning << "\n" << run.Output;
+    }
+    EXPECT_TRUE(Contains(e2e::ReadFile(Root / "app" / "out" / "app_gnu.mak"), "LK_OPTS = -Llib \"-Lmy libs\" "))
+        << e2e::ReadFile(Root / "app" / "out" / "app_gnu.mak");
+    EXPECT_EQ(Program().Output, "config of include\n");
+  }
+}
+
 // A generation that fails says why in makefile and dry-run as a build does: here a source whose name holds a
 // double quote.
 TEST_F(OptionValues, MakefileAndDryRunSayWhyTheGenerationFailed) {
