@@ -204,15 +204,21 @@ class OptionSave : public ::testing::Test {
     const TItem* value = row ? shot.Cell(*row, 1) : nullptr;
     return value && value->Text == text;
   }
-  // A folder typed at the end of a folder list's row: its edit opened by a click on the value, End, ";"
-  // and the folder, Return.
-  void TypeFolder(TSession& s, const std::string& caption, const std::string& folder) {
+  // The row's edit opened by a click on its value: true once it has the focus. Before: the value then.
+  bool OpenRowEdit(TSession& s, const std::string& caption, std::string& before) {
     const TItem value = Value(s, caption);
-    const std::string before = value.Text;
+    before = value.Text;
     s.Click(value.Rect);
-    ASSERT_TRUE(s.WaitFor([](const TSnapshot& shot) {
+    const bool open = s.WaitFor([](const TSnapshot& shot) {
       return shot.Focused() && shot.Focused()->Class.find("Edit") != std::string::npos;
-    })) << caption << ": no edit open\n" << s.Output();
+    });
+    EXPECT_TRUE(open) << caption << ": no edit open\n" << s.Output();
+    return open;
+  }
+  // A folder typed at the end of a folder list's row: its edit opened, End, ";" and the folder, Return.
+  void TypeFolder(TSession& s, const std::string& caption, const std::string& folder) {
+    std::string before;
+    if (!OpenRowEdit(s, caption, before)) return;
     s.Key("End");
     s.Xdotool({"type", "--delay", "10", ";" + folder});
     s.Key("Return");
@@ -221,12 +227,8 @@ class OptionSave : public ::testing::Test {
   }
   // A folder added in the row's list editor ("Edit..." behind the row): typed into its edit, Add, OK.
   void AddFolderInTheListEditor(TSession& s, const std::string& caption, const std::string& folder) {
-    const TItem value = Value(s, caption);
-    const std::string before = value.Text;
-    s.Click(value.Rect);
-    ASSERT_TRUE(s.WaitFor([](const TSnapshot& shot) {
-      return shot.Focused() && shot.Focused()->Class.find("Edit") != std::string::npos;
-    })) << caption << ": no edit open\n" << s.Output();
+    std::string before;
+    if (!OpenRowEdit(s, caption, before)) return;
     // The edit's button is at its right end.
     const TRect edit = s.Last.Focused()->Rect;
     s.Click(edit.X + edit.W - 4, edit.CenterY());

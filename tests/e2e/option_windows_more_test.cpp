@@ -332,14 +332,24 @@ TEST_F(MoreOptionWindows, TheCommandLineRowShowsTheWholeLine) {
     if (!Open({"options", "demo/demo.qprj", "--page", "CC"}, kOptions)) return;
     // Room for the whole group, the long line's row too.
     Session->ResizeWindow(*Session->Last.WindowTitled(kOptions), 1000, 740);
-    Expect([](const TSnapshot& s) { return s.WindowTitled(kOptions)->Rect.H == 740; }, "the window taller");
-    Session->Settle();
+    Expect(
+        [](const TSnapshot& s) {
+          const TWindow* w = s.WindowTitled(kOptions);
+          return w && w->Rect.H == 740;
+        },
+        "the window taller");
+    // Five rows' height, or more for the long line, once the rows are laid out at the values' new width.
+    Expect(
+        [&](const TSnapshot& s) {
+          const TItem* caption = s.Item("Inspector", "Command line options");
+          const TItem* line = caption ? s.Cell(*caption, 1) : nullptr;
+          const TItem* plain = s.Item("Inspector", "Optimisation");
+          return line && plain && (line->Rect.H > 5 * plain->Rect.H) == c.Taller && line->Rect.H >= 5 * plain->Rect.H;
+        },
+        "the command line's row as high as its line needs");
     const TItem line = Value("Command line options");
     EXPECT_TRUE(line.Rect.Inside(Named("Inspector").Rect)) << "the row is not in sight whole";
     EXPECT_NE(line.Text.find("-I" + c.Include.substr(c.Include.rfind(';') + 1)), std::string::npos) << line.Text;
-    const TItem plain = Value("Optimisation");
-    EXPECT_EQ(line.Rect.H > 5 * plain.Rect.H, c.Taller) << line.Rect.H << " against rows of " << plain.Rect.H;
-    EXPECT_GE(line.Rect.H, 5 * plain.Rect.H);
     const TRect caption = Item("Inspector", "Command line options").Rect;
     const TRect row{caption.X, line.Rect.Y, line.Rect.X + line.Rect.W - caption.X, line.Rect.H};
     Session->Screenshot(std::string("qhost-command-line-row-") + c.Name, &row);

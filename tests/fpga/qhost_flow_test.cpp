@@ -796,13 +796,13 @@ TEST_F(QhostFlowEditWindow, OKWithNothingChangedLeavesTheFileAsItWas) {
   EXPECT_EQ(ReadText(Dir / "top.qprj"), Before);
 }
 
-// What the file got by another hand while the dialog was open stays: OK adds the stage's section, with the
-// advanced flag ticked, to the file as it is on disk then.
+// What the file got by another hand while the dialog was open stays, its blank lines too: OK adds the
+// stage's section, with the advanced flag ticked, to the file as it is on disk then.
 TEST_F(QhostFlowEditWindow, OKKeepsWhatTheFileGotWhileTheDialogWasOpen) {
   if (!Edit("Timing Analysis")) return;
   Session->Click(Widget("Check_AdvancedMode"));
   ASSERT_TRUE(Session->Settle()) << Session->Output();
-  const std::string meanwhile = Before + "[Notes]\nBy=hand\n";
+  const std::string meanwhile = Before + "\n[Notes]\nBy=hand\n\n";
   WriteText(Dir / "top.qprj", meanwhile);
   Session->Click(Button("OK"));
   EXPECT_EQ(ExitCode(), 0) << Session->Output();
