@@ -530,9 +530,52 @@ bool IsMakefileCommand(const std::string& command) {
          command == "makefile";
 }
 
+// A value of [Project] that the makefile cannot carry, said as the module says it of an option value, with
+// the place the module cannot know; empty when all three can stand. The output folder is the makefile's
+// OUTDIR, the product folder its PRODDIR, and the variables reach the option scripts: a line break would be
+// text of its own there, a zero byte would end a value unseen (the folder "out" made of "out<NUL>x"), and a
+// folder longer than one argument of a command can be is refused as an option's argument is.
+std::string ProjectValueRefusal(host::TProject& project) {
+  std::string outputPath;
+  project.DM_GetOutputPath(outputPath);
+  const struct {
+    const char* Key;
+    std::string Value;
+    bool Folder;
+  } values[] = {{"ProductDir", project.ProductDir(), true},
+                {"Variables", project.Variables(), false},
+                {"OutputPath", outputPath, true}};
+  const size_t limit = 32 * static_cast<size_t>(::sysconf(_SC_PAGESIZE)) - 1;
+  for (size_t k = 0; k < std::size(values); ++k) {
+    const std::string& value = values[k].Value;
+    const std::string place = project.FullPath() + ":" + std::to_string(project.ProjectKeyLine(k)) + ": [Project] " +
+                              values[k].Key + ": ";
+    if (value.find_first_of("\r\n") != std::string::npos)
+      return place + "the value holds a line break, which no line of the makefile can carry, so nothing is built: "
+                     "write the value on one line (in the project file a line break is written \\n, a backslash "
+                     "\\\\)";
+    if (const size_t zero = value.find('\0'); zero != std::string::npos) {
+      const size_t from = zero > 40 ? zero - 40 : 0;
+      return place + "the value holds a zero byte (NUL) after \"" + (from > 0 ? "..." : "") +
+             host::EscapeProjectText(value.substr(from, zero - from)) +
+             "\", at which it would end unseen, so nothing is built: remove it";
+    }
+    if (values[k].Folder && value.size() > limit)
+      return place + "the folder is " + std::to_string(value.size()) + " bytes; one argument of a command can be at "
+             "most " + std::to_string(limit) + " bytes here, so nothing is built";
+  }
+  return {};
+}
+
 int DriveModule(host::THost& h, const TCommandLine& c) {
   auto project = h.OpenProject(c.Project);
   PrintWarnings(*project);
+  // Before anything else reads them: a product folder cut at a zero byte could name another folder.
+  if (IsMakefileCommand(c.Command))
+    if (const std::string refusal = ProjectValueRefusal(*project); !refusal.empty()) {
+      std::cerr << "qhost: " << refusal << "\n";
+      return cProjectError;
+    }
   // A folder that is not there offers no toolchain either; said for what it is, a misspelt ProductDir.
   const std::string product = project->ResolvedProductDir();
   std::error_code error;
@@ -540,17 +583,6 @@ int DriveModule(host::THost& h, const TCommandLine& c) {
     std::cerr << "qhost: " << c.Project << ": the product folder \"" << product << "\" (ProductDir="
               << project->ProductDir() << ") "
               << (std::filesystem::exists(product, error) ? "is no folder" : "does not exist") << "\n";
-    return cProjectError;
-  }
-  // The output folder is the makefile's OUTDIR: a line break in it would be text of its own there. Said as
-  // the module says it of an option value, with the place the module cannot know.
-  std::string outputPath;
-  project->DM_GetOutputPath(outputPath);
-  if (IsMakefileCommand(c.Command) && outputPath.find_first_of("\r\n") != std::string::npos) {
-    std::cerr << "qhost: " << project->FullPath() << ":" << project->OutputPathLine()
-              << ": [Project] OutputPath: the value holds a line break, which no line of the makefile can carry, so "
-                 "nothing is built: write the value on one line (in the project file a line break is written \\n, "
-                 "a backslash \\\\)\n";
     return cProjectError;
   }
 #ifdef QHOST_ALL_VERBS

@@ -87,29 +87,35 @@ class TDump {
               Rect(window->geometry()) + "\t" + std::to_string(window->minimumSize().width()) + "\t" +
               std::to_string(window->minimumSize().height()) + "\t" + flags + "\t" +
               Escaped(window->windowTitle()) + "\n";
-      // A window that is a view itself (a list that pops up) shows its items as any view does.
+      // A window that is a view itself (a list that pops up) shows its items as any view does; one that is a
+      // label itself (a tool tip) its text.
       if (auto* view = qobject_cast<QAbstractItemView*>(window)) Items(view, index, view->rootIndex());
+      if (qobject_cast<QLabel*>(window)) Widget(window, index);
       Widgets(window, index);
     }
     return FOut;
   }
 
  private:
+  void Widget(QWidget* w, int window) {
+    const QRect r(w->mapToGlobal(QPoint(0, 0)), w->size());
+    std::string flags;
+    if (w == QApplication::focusWidget()) flags += "f";
+    if (w->focusPolicy() & Qt::TabFocus) flags += "t";
+    if (!w->isEnabled()) flags += "d";
+    const QSize hint = w->sizeHint();
+    const QSize least = w->minimumSize().expandedTo(w->minimumSizeHint());
+    FOut += "widget\t" + std::to_string(window) + "\t" + w->metaObject()->className() + "\t" +
+            Escaped(w->objectName()) + "\t" + Rect(r) + "\t" + std::to_string(hint.width()) + "\t" +
+            std::to_string(hint.height()) + "\t" + std::to_string(least.width()) + "\t" +
+            std::to_string(least.height()) + "\t" + flags + "\t" + Escaped(TextOf(w)) + "\n";
+  }
+
   void Widgets(QWidget* parent, int window) {
     for (QObject* child : parent->children()) {
       auto* w = qobject_cast<QWidget*>(child);
       if (!w || w->isWindow() || !w->isVisible()) continue;
-      const QRect r(w->mapToGlobal(QPoint(0, 0)), w->size());
-      std::string flags;
-      if (w == QApplication::focusWidget()) flags += "f";
-      if (w->focusPolicy() & Qt::TabFocus) flags += "t";
-      if (!w->isEnabled()) flags += "d";
-      const QSize hint = w->sizeHint();
-      const QSize least = w->minimumSize().expandedTo(w->minimumSizeHint());
-      FOut += "widget\t" + std::to_string(window) + "\t" + w->metaObject()->className() + "\t" +
-              Escaped(w->objectName()) + "\t" + Rect(r) + "\t" + std::to_string(hint.width()) + "\t" +
-              std::to_string(hint.height()) + "\t" + std::to_string(least.width()) + "\t" +
-              std::to_string(least.height()) + "\t" + flags + "\t" + Escaped(TextOf(w)) + "\n";
+      Widget(w, window);
       if (auto* view = qobject_cast<QAbstractItemView*>(w)) Items(view, window, view->rootIndex());
       if (auto* bar = qobject_cast<QTabBar*>(w)) Tabs(bar, window);
       Widgets(w, window);

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <unordered_map>
 #include <unordered_set>
@@ -206,7 +207,7 @@ TProjectFile ParseProjectLines(const std::vector<TIniLine>& Lines, const std::st
         *seen = true;
         (key == "ProductDir" ? project.ProductDir : key == "Variables" ? project.Variables : project.OutputPath) =
             value;
-        if (seen == &seenOutputPath) project.OutputPathLine = number;
+        project.Lines[seen == &seenProductDir ? 0 : seen == &seenVariables ? 1 : 2] = number;
         break;
       }
       case kDocuments:
@@ -487,8 +488,10 @@ std::string NonFileKind(const std::string& fileName) {
 
 }  // namespace
 
-void SaveProjectFile(const TProjectFile& Project, const std::string& FileName) {
-  std::string text = ProjectFileText(Project, FileName);
+namespace {
+
+// Writes the text over the file: a temporary beside it, renamed over it; the file as it was on any failure.
+void SaveProjectText(const std::string& text, const std::string& FileName) {
   // The rename below needs only the folder's permission: a file kept from writing is asked first, and the
   // folder that must take the temporary file.
   const std::string folder = std::filesystem::path(FileName).parent_path().string();
@@ -500,6 +503,12 @@ void SaveProjectFile(const TProjectFile& Project, const std::string& FileName) {
   } catch (const classlib::EStreamError& e) {
     throw EProjectFileError("cannot save " + FileName + ": " + SaveFailureReason(e.Message(), FileName));
   }
+}
+
+}  // namespace
+
+void SaveProjectFile(const TProjectFile& Project, const std::string& FileName) {
+  SaveProjectText(ProjectFileText(Project, FileName), FileName);
 }
 
 namespace {
@@ -528,11 +537,192 @@ std::vector<TKeyChange> KeyChanges(const TOptionSections& From, const TOptionSec
   return changes;
 }
 
+// [Directories] and [Directories_gnu]: the folder lists, each read from its key numbered 1 up to the first
+// number missing, and all three only when the section is there.
+bool IsFolderListSection(std::string_view name) {
+  constexpr std::string_view kBase = "Directories";
+  return name.substr(0, kBase.size()) == kBase && IsGroupSuffix(name.substr(kBase.size()));
+}
+
+// A section of folder lists that the window changed goes to the file as the window has it, every key of it:
+// a list changed in one item, saved as that item alone, would be cut at the first number the file lacks, and
+// a section made with one list would empty the other two.
+void WholeFolderLists(const TProjectFile& Since, const TProjectFile& Now, const TProjectFile& Disk,
+                      std::vector<TKeyChange>& changes) {
+  std::vector<std::string> touched;
+  for (const auto& change : changes)
+    if (IsFolderListSection(change.Section) &&
+        std::find(touched.begin(), touched.end(), change.Section) == touched.end())
+      touched.push_back(change.Section);
+  for (const std::string& name : touched) {
+    // In the window's order: a section new to the file reads as the window wrote it.
+    std::erase_if(changes, [&](const TKeyChange& c) { return c.Section == name; });
+    const TOptionSection* now = Now.Options.Find(name);
+    if (now)
+      for (const auto& key : now->Keys)
+        if (now->Key(key.Name) == &key) changes.push_back({name, key.Name, key.Value});
+    for (const TProjectFile* other : {&Since, &Disk})
+      if (const TOptionSection* section = other->Options.Find(name))
+        for (const auto& key : section->Keys)
+          if (!(now && now->Key(key.Name)) && std::none_of(changes.begin(), changes.end(), [&](const TKeyChange& c) {
+                return c.Section == name && c.Name == key.Name;
+              }))
+            changes.push_back({name, key.Name, std::nullopt});
+  }
+}
+
+// The file's text as lines, changed in place: every line nobody changes stays as it is, byte for byte (its
+// blank lines, its escapes, its line ends); a new key joins the end of its section, a new section the end of
+// the file.
+class TTextPatch {
+ public:
+  TTextPatch(const std::string& text, const std::string& fileName) : FFileName(fileName) {
+    for (size_t from = 0; from < text.size();) {
+      const size_t lf = text.find('\n', from);
+      const size_t to = lf == std::string::npos ? text.size() : lf + 1;
+      FLines.push_back({text.substr(from, to - from), false, {}});
+      from = to;
+    }
+    FNewline = !FLines.empty() && FLines[0].Text.size() >= 2 && FLines[0].Text.ends_with("\r\n") ? "\r\n" : "\n";
+    for (const TIniLine& line : ReadIniLines(text, fileName)) {
+      const size_t at = static_cast<size_t>(line.Number - 1);
+      if (line.Section) {
+        FSections.push_back({line.Name, at, at, {}, {}});
+      } else if (!FSections.empty()) {
+        FSections.back().Keys.emplace_back(line.Name, at);
+        FSections.back().Last = at;
+      }
+    }
+  }
+
+  // The key's line (the later of a key given twice) gets the value; a key the section lacks is added.
+  void Set(const std::string& section, const std::string& key, const std::string& value) {
+    const std::string line = KeyLine(section, key, value);
+    TSection* s = Find(section);
+    if (!s) s = &Append(section);
+    for (auto it = s->Keys.rbegin(); it != s->Keys.rend(); ++it)
+      if (it->first == key) {
+        Replace(it->second, line);
+        return;
+      }
+    Add(*s, line);
+  }
+  // Every line of the key.
+  void Delete(const std::string& section, const std::string& key) {
+    if (TSection* s = Find(section))
+      for (const auto& [name, at] : s->Keys)
+        if (name == key) FLines[at].Gone = true;
+  }
+  // The header and every key of the section.
+  void Erase(const std::string& section) {
+    TSection* s = Find(section);
+    if (!s) return;
+    FLines[s->Header].Gone = true;
+    for (const auto& key : s->Keys) FLines[key.second].Gone = true;
+  }
+  void Make(const std::string& section) {
+    if (Find(section)) return;
+    Checked(section);
+    Append(section);
+  }
+  // The document lines of [Documents] become these, numbered from 1; the section follows [Project] when
+  // the file has none.
+  void SetDocuments(const std::vector<std::string>& documents) {
+    std::vector<std::string> lines;
+    for (size_t i = 0; i < documents.size(); ++i) {
+      if (documents[i].empty()) Refuse("document " + std::to_string(i + 1) + " has no file name");
+      lines.push_back(std::to_string(i + 1) + "=" + EscapeProjectText(documents[i]));
+    }
+    TSection* s = Find("Documents");
+    if (!s) {
+      TSection* project = Find("Project");
+      lines.insert(lines.begin(), "[Documents]");
+      for (const std::string& line : lines) Add(*project, line);
+      return;
+    }
+    for (const auto& key : s->Keys) FLines[key.second].Gone = true;
+    for (const std::string& line : lines) FLines[s->Header].After.push_back(line);
+  }
+
+  std::string Text() const {
+    std::string out;
+    for (const TLine& line : FLines) {
+      if (!line.Gone) out += line.Text;
+      for (const std::string& added : line.After) out += added + FNewline;
+    }
+    for (const TSection& s : FAppended) {
+      out += "[" + s.Name + "]" + FNewline;
+      for (const std::string& added : s.Added) out += added + FNewline;
+    }
+    return out;
+  }
+
+ private:
+  struct TLine {
+    std::string Text;  // with its line end
+    bool Gone;
+    std::vector<std::string> After;  // new lines after it, without line ends
+  };
+  struct TSection {
+    std::string Name;
+    size_t Header, Last;  // its header's line, its last key's line (the header's when it has none)
+    std::vector<std::pair<std::string, size_t>> Keys;  // name and line
+    std::vector<std::string> Added;  // the lines of a section new at the file's end
+  };
+
+  [[noreturn]] void Refuse(const std::string& what) const {
+    throw EProjectFileError("cannot save " + FFileName + ": " + what);
+  }
+  // What the format cannot hold is refused before anything is written.
+  void Checked(const std::string& section) const {
+    if (section == "Project" || section == "Documents" || section == "Flow")
+      Refuse("option section [" + section + "] has a reserved name");
+    if (section.find_first_of("\r\n") != std::string::npos) Refuse("option section name with a line break");
+  }
+  std::string KeyLine(const std::string& section, const std::string& key, const std::string& value) const {
+    if (section != "Project") Checked(section);
+    if (key.find('=') != std::string::npos) Refuse("key \"" + key + "\" in [" + section + "] holds \"=\"");
+    std::string escaped = EscapeProjectText(key);
+    if (!escaped.empty() && escaped[0] == '[') Refuse("key \"" + key + "\" in [" + section + "] begins with \"[\"");
+    return escaped + "=" + EscapeProjectText(value);
+  }
+  TSection* Find(const std::string& name) {
+    for (TSection& s : FSections)
+      if (s.Name == name) return &s;
+    for (TSection& s : FAppended)
+      if (s.Name == name) return &s;
+    return nullptr;
+  }
+  void Replace(size_t at, const std::string& line) {
+    std::string& text = FLines[at].Text;
+    const size_t end = text.ends_with("\r\n") ? 2 : text.ends_with("\n") ? 1 : 0;
+    text = line + text.substr(text.size() - end);
+  }
+  void Add(TSection& s, const std::string& line) {
+    if (s.Header == kNew)
+      s.Added.push_back(line);
+    else
+      FLines[s.Last].After.push_back(line);
+  }
+  // A section at the end of the file, whose last line gets a line end first where it has none.
+  TSection& Append(const std::string& section) {
+    if (FAppended.empty() && !FLines.empty() && !FLines.back().Text.ends_with("\n")) FLines.back().Text += FNewline;
+    FAppended.push_back({section, kNew, kNew, {}, {}});
+    return FAppended.back();
+  }
+
+  static constexpr size_t kNew = static_cast<size_t>(-1);
+  std::string FFileName, FNewline;
+  std::vector<TLine> FLines;
+  std::vector<TSection> FSections;
+  std::deque<TSection> FAppended;  // sections new at the file's end, in order; kept in place as more come
+};
+
 }  // namespace
 
 bool SaveProjectChanges(const TProjectFile& Since, const TProjectFile& Now, const TProjectFile& Opened,
                         const std::string& FileName) {
-  const std::vector<TKeyChange> changes = KeyChanges(Since.Options, Now.Options);
+  std::vector<TKeyChange> changes = KeyChanges(Since.Options, Now.Options);
   std::vector<std::string> madeSections, goneSections;
   for (const auto& section : Now.Options.Sections())
     if (!Since.Options.Find(section.Name)) madeSections.push_back(section.Name);
@@ -541,12 +731,11 @@ bool SaveProjectChanges(const TProjectFile& Since, const TProjectFile& Now, cons
   // The project's own keys, as a table: what each is called and where it lives.
   struct TField {
     const char* Name;
-    size_t Had;
     std::string TProjectFile::*Member;
   };
-  static const TField fields[] = {{"ProductDir", 0, &TProjectFile::ProductDir},
-                                  {"Variables", 1, &TProjectFile::Variables},
-                                  {"OutputPath", 2, &TProjectFile::OutputPath}};
+  static const TField fields[] = {{"ProductDir", &TProjectFile::ProductDir},
+                                  {"Variables", &TProjectFile::Variables},
+                                  {"OutputPath", &TProjectFile::OutputPath}};
   std::vector<const TField*> changedFields;
   for (const auto& field : fields)
     if (Since.*field.Member != Now.*field.Member) changedFields.push_back(&field);
@@ -564,7 +753,8 @@ bool SaveProjectChanges(const TProjectFile& Since, const TProjectFile& Now, cons
     throw EProjectFileError("cannot save " + FileName + ": it is now " + NonFileKind(FileName) +
                             ", not a regular file");
   }
-  TProjectFile disk = ParseProjectFile(text, FileName);
+  const TProjectFile disk = ParseProjectFile(text, FileName);
+  WholeFolderLists(Since, Now, disk, changes);
   std::vector<std::string> collisions;
   for (const auto& change : changes) {
     const auto opened = KeyValue(Opened.Options, change.Section, change.Name);
@@ -576,19 +766,15 @@ bool SaveProjectChanges(const TProjectFile& Since, const TProjectFile& Now, cons
       collisions.push_back(std::string("[Project] ") + field->Name);
   if (documentsChanged && disk.Documents != Opened.Documents && disk.Documents != Now.Documents)
     collisions.push_back("[Documents]");
-  for (const auto& change : changes) {
-    if (change.Value)
-      disk.Options.Set(change.Section, change.Name, *change.Value);
-    else
-      disk.Options.Delete(change.Section, change.Name);
-  }
-  for (const auto& name : madeSections) disk.Options.FindOrAdd(name);
   for (const auto& name : goneSections) {
     const TOptionSection* left = disk.Options.Find(name);
-    if (left && !left->Keys.empty())
+    // Its keys were changes of their own, removed above when they were the window's.
+    if (left && std::any_of(left->Keys.begin(), left->Keys.end(), [&](const TOptionKey& key) {
+          return std::none_of(changes.begin(), changes.end(), [&](const TKeyChange& c) {
+            return c.Section == name && c.Name == key.Name && !c.Value;
+          });
+        }))
       collisions.push_back("[" + name + "]");
-    else
-      disk.Options.Erase(name);
   }
   if (!collisions.empty()) {
     std::string list;
@@ -596,15 +782,22 @@ bool SaveProjectChanges(const TProjectFile& Since, const TProjectFile& Now, cons
     throw EProjectFileError("cannot save " + FileName + ": it changed on disk meanwhile (" + list +
                             "); the file was kept as it is");
   }
-  for (const TField* field : changedFields) {
-    disk.*field->Member = Now.*field->Member;
-    disk.Had[field->Had] = true;
+
+  TTextPatch patch(text, FileName);
+  for (const auto& change : changes) {
+    const auto standing = KeyValue(disk.Options, change.Section, change.Name);
+    if (standing == change.Value) continue;  // the disk has it so: its line stays as written
+    if (change.Value)
+      patch.Set(change.Section, change.Name, *change.Value);
+    else
+      patch.Delete(change.Section, change.Name);
   }
-  if (documentsChanged) {
-    disk.Documents = Now.Documents;
-    disk.Had[3] = true;
-  }
-  SaveProjectFile(disk, FileName);
+  for (const auto& name : madeSections) patch.Make(name);
+  for (const auto& name : goneSections) patch.Erase(name);
+  for (const TField* field : changedFields)
+    if (disk.*field->Member != Now.*field->Member) patch.Set("Project", field->Name, Now.*field->Member);
+  if (documentsChanged && disk.Documents != Now.Documents) patch.SetDocuments(Now.Documents);
+  SaveProjectText(patch.Text(), FileName);
   return true;
 }
 

@@ -90,7 +90,8 @@ struct TProjectFile {
   // only when it was there, so that a save adds nothing the file did not hold. A project made in code has
   // them all.
   std::array<bool, 4> Had{true, true, true, true};
-  int OutputPathLine = 0;  // the line of the file that gives OutputPath (0: none)
+  // The lines of the file that give ProductDir, Variables and OutputPath (0: none), in that order.
+  std::array<int, 3> Lines{};
 };
 
 std::string EscapeProjectText(const std::string& S);

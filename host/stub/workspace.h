@@ -105,8 +105,8 @@ class TProject : public classlib::TInterfacedObject, public TEmbeddedProjectBase
   const TFlowSection& Flow() const { return FFlow; }
   // What Load found in the file that nothing reads (ProjectFileWarnings).
   const std::vector<std::string>& Warnings() const { return FWarnings; }
-  // The line of the file that gave the output path as it was opened (0: none).
-  int OutputPathLine() const { return FOpened.OutputPathLine; }
+  // The line of the file that gave ProductDir (0), Variables (1) or OutputPath (2); 0 when it had none.
+  int ProjectKeyLine(size_t key) const { return FOpened.Lines.at(key); }
 
   HRESULT DM_ParameterCount(int32_t& Result) override;
   HRESULT DM_ProjectVariantCount(int32_t& Result) override;

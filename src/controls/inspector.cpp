@@ -9,6 +9,7 @@
 #include <QSpinBox>
 #include <algorithm>
 #include <limits>
+#include <vector>
 
 #include "controls/event_guard.h"
 #include "controls/xp_dx_combo_box.h"
@@ -119,6 +120,41 @@ void TInspectorItemModel::Reset() {
   endResetModel();
 }
 
+// ---- wrapped text ----
+
+namespace {
+
+// The room around a cell's text, as the style leaves it.
+constexpr int cTextMargin = 3;
+
+// The text in lines of the width: broken at blanks, a word wider than a line broken where the line is full
+// (a command line's "-DNAME" or "/usr/include" would read as something else broken at its "-" or "/").
+std::vector<QString> WrappedLines(const QString& text, const QFontMetrics& metrics, int width) {
+  std::vector<QString> lines;
+  QString line;
+  auto fits = [&](const QString& s) { return metrics.horizontalAdvance(s) <= width; };
+  for (const QString& word : text.split(QLatin1Char(' '))) {
+    const QString joined = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+    if (fits(joined)) {
+      line = joined;
+      continue;
+    }
+    if (!line.isEmpty()) lines.push_back(line);
+    line.clear();
+    for (QChar c : word) {
+      if (!line.isEmpty() && !fits(line + c)) {
+        lines.push_back(line);
+        line.clear();
+      }
+      line += c;
+    }
+  }
+  if (!line.isEmpty() || lines.empty()) lines.push_back(line);
+  return lines;
+}
+
+}  // namespace
+
 // ---- delegate ----
 
 TInspectorDelegate::TInspectorDelegate(TInspector* inspector) : QStyledItemDelegate(inspector), FInspector(inspector) {}
@@ -137,6 +173,27 @@ void TInspectorDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
   if (s.Silver) opt.palette.setColor(QPalette::Text, ToQColor(rtl::clSilver));
   if (r->Kind() == irkMemo) opt.displayAlignment = Qt::AlignLeft | Qt::AlignTop;
   QStyle* style = opt.widget ? opt.widget->style() : QApplication::style();
+  if (index.column() == 1 && r->WrapText) {
+    // The cell as the style draws it without text, then every line of the text.
+    const QString text = opt.text;
+    opt.text.clear();
+    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
+    const QRect area = opt.rect.adjusted(cTextMargin, cTextMargin, -cTextMargin, -cTextMargin);
+    const QFontMetrics metrics(opt.font);
+    const QPalette::ColorGroup group = opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+    painter->save();
+    painter->setClipRect(opt.rect);
+    painter->setFont(opt.font);
+    painter->setPen(opt.palette.color(group, opt.state & QStyle::State_Selected ? QPalette::HighlightedText
+                                                                                 : QPalette::Text));
+    int y = area.top() + metrics.ascent();
+    for (const QString& line : WrappedLines(text, metrics, area.width())) {
+      painter->drawText(area.left(), y, line);
+      y += metrics.lineSpacing();
+    }
+    painter->restore();
+    return;
+  }
   if (index.column() != 1 || r->Kind() != irkCheck) {
     style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
     return;
@@ -158,6 +215,16 @@ QSize TInspectorDelegate::sizeHint(const QStyleOptionViewItem& option, const QMo
   size.setHeight(FInspector->DefaultRowHeight());
   TInspectorRow* r = FInspector->ItemModel().RowOf(index);
   if (r && r->Kind() == irkMemo) size.setHeight(size.height() * std::max(1, r->HeightMultiple));
+  // A wrapped text's lines at the value's width, once the view has given the values their room.
+  const int width = FInspector->columnWidth(1) - 2 * cTextMargin;
+  if (r && r->WrapText && width >= 4 * option.fontMetrics.averageCharWidth()) {
+    // Measured in the font it is drawn in.
+    QFont font = option.font;
+    if (FInspector->RowStyle(*r).Bold) font.setBold(true);
+    const QFontMetrics metrics(font);
+    const int lines = static_cast<int>(WrappedLines(QString::fromStdString(r->Text()), metrics, width).size());
+    size.setHeight(std::max(size.height(), lines * metrics.lineSpacing() + 2 * cTextMargin));
+  }
   return size;
 }
 
@@ -277,11 +344,14 @@ TInspector::TInspector(QWidget* parent, TInspectorModel* rows)
   setColumnWidth(0, FRows.DividerPos);
   connect(header(), &QHeaderView::sectionResized, this, Guarded([this](int section, int, int size) {
             if (section == 0) FRows.DividerPos = size;
+            // The values' width changed: a wrapped text takes other lines.
+            RelayOutWrappedRows();
           }));
   // Text changes repaint; new or deleted rows rebuild the view (after an open edit has ended).
   FRows.OnChanged = [this] {
     if (FRows.StructureSerial() == FSeenSerial) {
       viewport()->update();
+      RelayOutWrappedRows();
     } else if (state() == QAbstractItemView::EditingState) {
       QMetaObject::invokeMethod(
           this,
@@ -341,6 +411,12 @@ TInspectorRowStyle TInspector::RowStyle(const TInspectorRow& row) const {
 }
 
 int TInspector::DefaultRowHeight() const { return fontMetrics().height() + 6; }
+
+void TInspector::RelayOutWrappedRows() {
+  const std::vector<TInspectorRow*> rows = FRows.AllRows();
+  if (std::any_of(rows.begin(), rows.end(), [](const TInspectorRow* r) { return r->WrapText; }))
+    scheduleDelayedItemsLayout();
+}
 
 void TInspector::CommitEdit() {
   if (QWidget* editor = FEditor) {

@@ -132,6 +132,8 @@ class TInspector : public QTreeView {
 
  private:
   bool FilterEvent(QObject* watched, QEvent* event);
+  // Rows whose text wraps get their heights again (their text or the values' width changed).
+  void RelayOutWrappedRows();
   TInspectorRow* FPopupRow = nullptr;
   QPointer<QWidget> FPopup;
   QPointer<QWidget> FEditor;  // the open in-place edit

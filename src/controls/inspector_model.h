@@ -39,6 +39,9 @@ class TInspectorRow {
   // Memo rows: the height as a multiple of the default row height, and the scroll bars.
   int HeightMultiple = 1;
   bool HorizontalScrollBar = false, VerticalScrollBar = false;
+  // Memo rows: the whole text shown, wrapped at the value's width (inside a word where the word is wider),
+  // never cut short with "..."; the row grows past its height where the text needs more lines.
+  bool WrapText = false;
   // Pick rows: the items; only they can be chosen (a drop-down list).
   std::vector<std::string> Items;
   // Check rows: the texts that stand for checked and unchecked.

@@ -390,6 +390,11 @@ void TFPGAOptions::SaveToProject(IProject* Project, const std::string& Section) 
     else
       OleCheck(storage->DeleteExternalParameter(Section, option->Id));
   }
+  // The flag is written again only where reading it back would give another answer: a set never shown with
+  // advanced options reads False without the entry, and an entry a person wrote ("true") keeps its form.
+  std::string advanced;
+  OleCheck(storage->GetExternalParameterValue(Section, "AdvancedOptionsEnabled", "", advanced));
+  if (SameText(advanced, "True") == AdvancedOptionsEnabled) return;
   OleCheck(storage->DeleteExternalParameter(Section, "AdvancedOptionsEnabled"));
   OleCheck(storage->AddExternalParameter(Section, "AdvancedOptionsEnabled", AdvancedOptionsEnabled ? "True" : "False"));
 }

@@ -86,7 +86,11 @@ bool TObserver::StoreState(const std::string& id, const std::string& text) {
 bool TObserverText::StoreValue() { return StoreState(Option->Id, Row->Text()); }
 void TObserverText::ShowValue(const std::string& text) { Row->SetText(text); }
 
-void TObserverCmdOptions::ShowValue(const std::string& text) { Row->SetText(text); }
+// The row shows the whole line, wrapped; its tool tip is the line too (the caption while there is none).
+void TObserverCmdOptions::ShowValue(const std::string& text) {
+  Row->Hint = text.empty() ? Option->Caption : text;
+  Row->SetText(text);
+}
 
 // The command line is shown, never edited.
 void TObserverCmdOptions::SetReadOnly(bool) { Row->SetReadOnly(true); }
@@ -435,6 +439,7 @@ void TCreateInspectorVisitor::Visit(toolchain::TVisitable& node) {
     TInspectorRow* row = AddRow(controls::irkMemo, cmd->Caption);
     row->HeightMultiple = 5;
     row->VerticalScrollBar = true;
+    row->WrapText = true;
     row->SetReadOnly(true);
     Attach<TObserverCmdOptions>(option, row);
   } else if (auto* choices = dynamic_cast<TOptionChoices*>(option)) {

@@ -458,19 +458,21 @@ void TMakefileGenerator::WriteVariables() {
     // The folder written as a project file writes it: the message stays one line.
     throw ERefusedValue("The output folder \"" + rtl::EscapeLineText(out) +
                         "\" holds a line break, which no line of the makefile can carry, so nothing is built");
+  // The settings below are a person's text, which may name make macros ($(PROJDIR)): a "$(" of theirs that
+  // opens no whole $(NAME) is their text's own, as in an option value.
   if (out.empty())
     variable("OUTDIR", ".");
   else
     // A folder named "-rf" must not reach a tool as an option where a command names it.
-    variable("OUTDIR", out[0] == '-' ? "./" + out : out);
+    variable("OUTDIR", WithForeignReferencesLiteral(out[0] == '-' ? "./" + out : out));
   FPrinter->WriteLine("");
-  variable("BINDIR", FProject->EffBinDirs.DelimitedText());
-  variable("INCDIR", FProject->EffIncDirs.DelimitedText());
-  variable("LIBDIR", FProject->EffLibDirs.DelimitedText());
+  variable("BINDIR", WithForeignReferencesLiteral(FProject->EffBinDirs.DelimitedText()));
+  variable("INCDIR", WithForeignReferencesLiteral(FProject->EffIncDirs.DelimitedText()));
+  variable("LIBDIR", WithForeignReferencesLiteral(FProject->EffLibDirs.DelimitedText()));
   FPrinter->WriteLine("");
   variable("SWPLATFORM", LiteralName(FProject->ExpandMacros("$(SWPLATFORM)")));
   for (int i = 0; i < FProject->EffSwPlatformDirs.Count(); ++i)
-    variable("SWPLATFORMDIR" + classlib::IntToStr(i + 1), FProject->EffSwPlatformDirs[i]);
+    variable("SWPLATFORMDIR" + classlib::IntToStr(i + 1), WithForeignReferencesLiteral(FProject->EffSwPlatformDirs[i]));
   FPrinter->WriteLine("");
 }
 
@@ -484,7 +486,8 @@ void TMakefileGenerator::WriteAllRule() {
   }
   for (int i = 0; i < targetExtensions.Count(); ++i) {
     if (!IsEnabledTarget(targetExtensions[i])) continue;
-    line += " " + OutDirRelative(FProject->ProjRelative(targetExtensions[i]));
+    // Quoted as every other name is: an output folder with a tab splits it as one with a blank would.
+    line += " " + MakefileForm(OutDirRelative(FProject->ProjRelative(targetExtensions[i])));
     named = true;
     WrapRuleLine(line, "all");
   }

@@ -297,6 +297,9 @@ std::string FirstStoredValuePlace(TProject& project, const std::string& fileName
   // The file's own values first: the project's were looked at before the file's were added.
   std::vector<std::string> sections = {store.GetOptionSection(fileName)};
   if (!store.IsProjectFile(fileName)) sections.push_back(store.GetOptionSection(project.GetProjectFileName()));
+  // The build settings last: the folder lists and the make tool's text are the whole project's.
+  sections.push_back(store.SectionName(kDirectoriesSection));
+  sections.push_back(store.SectionName(kSettingsSection));
   for (const std::string& section : sections) {
     classlib::TStringList ids, values;
     store.ReadSection(section, ids, values);

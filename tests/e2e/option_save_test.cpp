@@ -170,6 +170,87 @@ class OptionSave : public ::testing::Test {
     EXPECT_TRUE(code.has_value()) << "qhost did not end\n" << s.Output();
     return code.value_or(-1);
   }
+  // The controls the windows showed, for a failure's message.
+  static std::string Widgets(const TSnapshot& shot) {
+    std::string out;
+    for (const TWidget& w : shot.Widgets)
+      out += "  " + w.Class + " " + w.Name + " \"" + w.Text + "\" " + w.Flags + "\n";
+    for (const TItem& i : shot.Items) out += "  " + i.View + ": \"" + i.Text + "\" " + i.Flags + "\n";
+    return out;
+  }
+  // A verb of qhost without a window on the project, run to its end.
+  e2e::TRun Qhost(const std::string& verb) const {
+    platform::TSpawnOptions spawn;
+    spawn.Program = kBuild + "/host/qhost";
+    spawn.Arguments = {verb, ProjectFile().string()};
+    spawn.Environment = Environment;
+    spawn.WorkingDirectory = Root.string();
+    spawn.CaptureOutput = true;
+    return e2e::Collect(*platform::TProcess::Spawn(spawn), 120);
+  }
+  // The row's value cell (copied: the next snapshot replaces Last).
+  TItem Value(TSession& s, const std::string& caption) {
+    s.WaitFor([&](const TSnapshot& shot) {
+      const TItem* row = shot.Item("Inspector", caption);
+      return row && shot.Cell(*row, 1);
+    });
+    const TItem* row = s.Last.Item("Inspector", caption);
+    const TItem* value = row ? s.Last.Cell(*row, 1) : nullptr;
+    if (!value) ADD_FAILURE() << "no row \"" << caption << "\"\n" << s.Output();
+    return value ? *value : TItem{};
+  }
+  static bool ValueShows(const TSnapshot& shot, const std::string& caption, const std::string& text) {
+    const TItem* row = shot.Item("Inspector", caption);
+    const TItem* value = row ? shot.Cell(*row, 1) : nullptr;
+    return value && value->Text == text;
+  }
+  // The row's edit opened by a click on its value: true once it has the focus. Before: the value then.
+  bool OpenRowEdit(TSession& s, const std::string& caption, std::string& before) {
+    const TItem value = Value(s, caption);
+    before = value.Text;
+    s.Click(value.Rect);
+    const bool open = s.WaitFor([](const TSnapshot& shot) {
+      return shot.Focused() && shot.Focused()->Class.find("Edit") != std::string::npos;
+    });
+    EXPECT_TRUE(open) << caption << ": no edit open\n" << s.Output();
+    return open;
+  }
+  // A folder typed at the end of a folder list's row: its edit opened, End, ";" and the folder, Return.
+  void TypeFolder(TSession& s, const std::string& caption, const std::string& folder) {
+    std::string before;
+    if (!OpenRowEdit(s, caption, before)) return;
+    s.Key("End");
+    s.Xdotool({"type", "--delay", "10", ";" + folder});
+    s.Key("Return");
+    EXPECT_TRUE(s.WaitFor([&](const TSnapshot& shot) { return ValueShows(shot, caption, before + ";" + folder); }))
+        << caption << " does not show the folder\n" << s.Output();
+  }
+  // A folder added in the row's list editor ("Edit..." behind the row): typed into its edit, Add, OK.
+  void AddFolderInTheListEditor(TSession& s, const std::string& caption, const std::string& folder) {
+    std::string before;
+    if (!OpenRowEdit(s, caption, before)) return;
+    // The edit's button is at its right end.
+    const TRect edit = s.Last.Focused()->Rect;
+    s.Click(edit.X + edit.W - 4, edit.CenterY());
+    ASSERT_TRUE(s.WaitForWindow("Directories", 30000)) << "no list editor\n" << s.Output();
+    ASSERT_TRUE(s.WaitFor([](const TSnapshot& shot) { return shot.Widget("editNew") != nullptr; }));
+    s.Click(s.Last.Widget("editNew")->Rect);
+    ASSERT_TRUE(s.WaitFor([](const TSnapshot& shot) { return shot.Focused() && shot.Focused()->Name == "editNew"; }));
+    // It shows the list's chosen folder: emptied first.
+    s.Key("End shift+Home BackSpace");
+    ASSERT_TRUE(s.WaitFor([](const TSnapshot& shot) { return shot.Widget("editNew")->Text.empty(); }))
+        << Widgets(s.Last);
+    s.Xdotool({"type", "--delay", "10", folder});
+    ASSERT_TRUE(s.WaitFor([&](const TSnapshot& shot) { return shot.WidgetWithText(folder) != nullptr; }))
+        << Widgets(s.Last);
+    ClickButton(s, "Directories", "Add");
+    ASSERT_TRUE(s.Settle());
+    s.Screenshot("qhost-folder-list-editor", &s.Last.WindowTitled("Directories")->Rect);
+    ClickButton(s, "Directories", "OK");
+    EXPECT_TRUE(s.WaitFor([&](const TSnapshot& shot) {
+      return !shot.WindowTitled("Directories") && ValueShows(shot, caption, before + ";" + folder);
+    })) << caption << " does not show the folder\n" << s.Output();
+  }
 
   fs::path Root;
   std::vector<std::string> Environment;
@@ -202,6 +283,78 @@ TEST_F(OptionSave, OKWithNothingChangedLeavesTheFileAsItWas) {
     EXPECT_EQ(Project(), Before);
     EXPECT_EQ(entries(), before);
   }
+}
+
+// A folder added to each of the three folder lists of the build settings, in either window: OK writes each
+// list whole, from number 1, and the next dry run builds with the folders, without a warning: the include
+// folder on the compiler's and the assembler's command lines, the library folder on the linker's, the
+// program folder among the makefile's program folders.
+TEST_F(OptionSave, AFolderAddedToEachListIsBuiltWith) {
+  const struct {
+    std::vector<std::string> Arguments;
+    std::string Title;
+  } windows[] = {
+      {{"options", "demo/demo.qprj"}, kOptionsTitle},
+      {{"project-options", "demo/demo.qprj"}, kProjectOptionsTitle},
+  };
+  for (const auto& w : windows) {
+    SCOPED_TRACE(w.Arguments.front());
+    TearDown();
+    SetUp();
+    const std::string bin = (Root / "extra" / "bin").string(), include = (Root / "extra" / "include").string(),
+                      lib = (Root / "extra" / "lib").string();
+    for (const std::string& folder : {bin, include, lib}) fs::create_directories(folder);
+    TSession* s = Open(w.Arguments, w.Title);
+    if (!s) continue;
+    ASSERT_TRUE(ClickItem(*s, "Tree_Group", "Build settings"));
+    AddFolderInTheListEditor(*s, "Program folders", bin);
+    TypeFolder(*s, "Include folders", include);
+    TypeFolder(*s, "Library folders", lib);
+    s->Settle();
+    s->Screenshot("qhost-" + w.Arguments.front() + "-folder-lists", &s->Last.WindowTitled(w.Title)->Rect);
+    ClickButton(*s, w.Title, "OK");
+    EXPECT_EQ(ExitCode(*s), 0) << s->Output();
+    EXPECT_EQ(Project(), Replaced(Before, "CC_Include=.\n",
+                                  "CC_Include=.\nBinDir=$(PRODDIR)/bin;" + bin + "\nIncDir=$(PRODDIR)/include;" +
+                                      include + "\nLibDir=$(PRODDIR)/lib;" + lib + "\n") +
+                             "[Directories_gnu]\nBinDir1=$(PRODDIR)/bin\nBinDir2=" + bin +
+                             "\nIncDir1=$(PRODDIR)/include\nIncDir2=" + include + "\nLibDir1=$(PRODDIR)/lib\nLibDir2=" +
+                             lib + "\n");
+    const e2e::TRun run = Qhost("dry-run");
+    EXPECT_EQ(run.ExitCode, 0) << run.Output;
+    EXPECT_EQ(run.Output.find("Warning"), std::string::npos) << run.Output;
+    size_t compiles = 0, links = 0;
+    for (size_t at = 0, end; at < run.Output.size(); at = end + 1) {
+      end = std::min(run.Output.find('\n', at), run.Output.size());
+      const std::string line = run.Output.substr(at, end - at);
+      if (line.find(" -c ") != std::string::npos) {
+        ++compiles;
+        EXPECT_NE(line.find("-I" + include), std::string::npos) << line;
+      }
+      if (line.find(" -o out/demo.elf ") != std::string::npos) {
+        ++links;
+        EXPECT_NE(line.find("-L" + lib), std::string::npos) << line;
+      }
+    }
+    EXPECT_EQ(compiles, 5u) << run.Output;  // four C sources and the assembler's
+    EXPECT_EQ(links, 1u) << run.Output;
+    EXPECT_NE(e2e::ReadFile(Root / "demo" / "out" / "demo_gnu.mak").find("BINDIR         = $(PRODDIR)/bin;" + bin + "\r\n"),
+              std::string::npos);
+  }
+}
+
+// OK after a tick changes the lines of the keys it changed and nothing else: the blank lines a person put
+// between the sections, a section of notes and the order stay as they were.
+TEST_F(OptionSave, OKKeepsEveryLineItDidNotChange) {
+  const std::string text = Replaced(Before, "[Documents]\n", "\n[Documents]\n") +
+                           "\n[Options_gnu]\nFileList=\n\n[Notes]\nBy=hand\n";
+  Write(text);
+  TSession* s = Open({"options", "demo/demo.qprj"}, kOptionsTitle);
+  if (!s) return;
+  Tick(*s, "Build settings", "Keep temporary files");
+  ClickButton(*s, kOptionsTitle, "OK");
+  EXPECT_EQ(ExitCode(*s), 0) << s->Output();
+  EXPECT_EQ(Project(), Replaced(text, "CC_Include=.\n", "CC_Include=.\n" + kKeepFlags) + kKeepSetting);
 }
 
 // The file gets a document and a section by another hand while the window is open; OK keeps both and adds

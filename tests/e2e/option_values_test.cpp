@@ -163,6 +163,126 @@ TEST_F(OptionValues, AnOutputPathWithALineBreakIsRefusedWhereItStands) {
   }
 }
 
+// The build settings' folder lists and the values of [Project] go through the checks of an option value: a
+// "$(" that opens no whole $(NAME) is the folder's own text, a tab in a folder is part of it, and a zero
+// byte, a line break or a folder longer than a command's argument can be is refused before anything is
+// written, with the file, the line, the section and the key. Each row: [Directories_gnu] (from line 8), the
+// output path (line 3) and the product folder's text after the product's (line 2); then what the three verbs
+// that write a makefile do.
+TEST_F(OptionValues, BuildSettingsAndProjectValuesAreCheckedAsOptionValuesAre) {
+  const std::string limit = std::to_string(32 * ::sysconf(_SC_PAGESIZE) - 1);
+  const std::string file = ProjectFile();
+  // A value with a zero byte is shown by at most 40 bytes before it.
+  const std::string product = kBuild + "/product";
+  const std::string productShown = product.size() > 40 ? "..." + product.substr(product.size() - 40) : product;
+  const std::string folders = "BinDir1=$(PRODDIR)/bin\nLibDir1=$(PRODDIR)/lib\n";
+  const struct {
+    const char* Name;
+    std::string Directories, OutputPath, AfterProduct;
+    int BuildExit, OtherExit;     // build's; makefile's and dry-run's
+    std::string Says;             // in every verb's output
+    std::string DryRunShows;      // on the dry run's command lines
+    std::string Program;          // what the build made, relative to app/
+  } cases[] = {
+      {"a \"$(\" in an include folder", folders + "IncDir1=in$(c\n", "out", "", 0, 0, "", "-Iin$(c",
+       "out/app.elf"},
+      {"a \"$(\" in the output folder", "", "o$(x", "", 0, 0, "", "o$(x/main.o", "o$(x/app.elf"},
+      {"a tab in the output folder", "", "out\tx", "", 0, 0, "", "out\tx/main.o", "out\tx/app.elf"},
+      {"a tab in an include folder", folders + "IncDir1=in\tx\n", "out", "", 0, 0, "", "-Iin\tx",
+       "out/app.elf"},
+      {"an include folder longer than an argument", "IncDir1=" + std::string(131100, 'i') + "\n" + folders, "out", "",
+       1, 2,
+       "[Error] app.qprj: " + file +
+           ":9: [Directories_gnu] IncDir1: the value gives a command an argument of 131102 bytes (through CC_OPTS); "
+           "one argument of a command can be at most " + limit + " bytes here, so nothing is built\n",
+       "", ""},
+      {"a zero byte in an include folder", "IncDir1=in" + std::string(1, '\0') + "x\n" + folders, "out", "", 1, 2,
+       "[Error] app.qprj: " + file +
+           ":9: [Directories_gnu] IncDir1: the value holds a zero byte (NUL) after \"in\", at which it would end "
+           "unseen, so nothing is built: remove it\n",
+       "", ""},
+      {"a line break in a library folder", "LibDir1=C:\\\\new\\nlib\n", "out", "", 1, 2,
+       "[Error] app.qprj: " + file +
+           ":9: [Directories_gnu] LibDir1: the value holds a line break, which no line of the makefile can carry, "
+           "so nothing is built",
+       "", ""},
+      {"a zero byte in the output folder", "", "out" + std::string(1, '\0') + "x", "", 2, 2,
+       "qhost: " + file +
+           ":3: [Project] OutputPath: the value holds a zero byte (NUL) after \"out\", at which it would end unseen, "
+           "so nothing is built: remove it\n",
+       "", ""},
+      {"an output folder longer than an argument", "", std::string(131100, 'o'), "", 2, 2,
+       "qhost: " + file + ":3: [Project] OutputPath: the folder is 131100 bytes; one argument of a command can be at "
+                          "most " + limit + " bytes here, so nothing is built\n",
+       "", ""},
+      {"a zero byte after the product folder", "", "out", std::string(1, '\0') + "x", 2, 2,
+       "qhost: " + file + ":2: [Project] ProductDir: the value holds a zero byte (NUL) after \"" + productShown +
+           "\", at which it would end unseen, so nothing is built: remove it\n",
+       "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    fs::remove_all(Root / "app" / "out");
+    std::ofstream(ProjectFile(), std::ios::binary)
+        << "[Project]\nProductDir=" + kBuild + "/product" + c.AfterProduct + "\nOutputPath=" + c.OutputPath +
+               "\n[Documents]\n1=src/main.c\n[DefaultOptions_gnu]\nCC_Include=include\n" +
+               (c.Directories.empty() ? "" : "[Directories_gnu]\n" + c.Directories);
+    for (const char* verb : {"dry-run", "makefile", "build"}) {
+      SCOPED_TRACE(verb);
+      const e2e::TRun run = Qhost(verb);
+      EXPECT_EQ(run.ExitCode, verb == std::string("build") ? c.BuildExit : c.OtherExit) << run.Output;
+      EXPECT_TRUE(Contains(run.Output, c.Says)) << c.Says << "\n" << run.Output;
+      EXPECT_FALSE(Contains(run.Output, "zvt: ")) << run.Output;
+      if (verb == std::string("dry-run")) {
+        EXPECT_TRUE(Contains(run.Output, c.DryRunShows)) << c.DryRunShows << "\n" << run.Output;
+      }
+    }
+    if (c.Program.empty()) {
+      EXPECT_FALSE(fs::exists(Root / "app" / "out" / "app_gnu.mak"));
+      // qhost's refusals come before the module is asked anything: no folder is made either.
+      EXPECT_TRUE(c.BuildExit != 2 || !fs::exists(Root / "app" / "out")) << "a folder was made";
+    } else {
+      EXPECT_TRUE(fs::exists(Root / "app" / c.Program)) << c.Program;
+      fs::remove_all((Root / "app" / c.Program).parent_path());
+    }
+  }
+}
+
+// A library folder with a blank, written in both sections as the guide says (unquoted in the option value, as
+// a folder list's value is taken apart at ";"), or quoted as the window writes it: the build links with both
+// folders and warns of nothing. A list that names other folders than [Directories_gnu] is warned of, with the
+// folders the build uses.
+TEST_F(OptionValues, AFolderWithABlankIsOneFolderInEitherSection) {
+  fs::create_directories(Root / "app" / "lib");
+  fs::create_directories(Root / "app" / "my libs");
+  const std::string directories = "[Directories_gnu]\nLibDir1=lib\nLibDir2=my libs\n";
+  const struct {
+    const char* Value;  // LibDir in [DefaultOptions_gnu]
+    std::string Warning;
+  } cases[] = {
+      {"lib;my libs", ""},
+      {"lib;\"my libs\"", ""},
+      {" lib ; my libs ;", ""},
+      {"lib;my;libs",
+       "Warning: " + ProjectFile() + ":8: [DefaultOptions_gnu] LibDir: a build reads this setting from [Directories_gnu] "
+       "(LibDir1=, LibDir2=, ...), where it is \"lib;my libs\"; the value here is not used: write it there too"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Value);
+    WriteProject("CC_Include=include\nLibDir=" + std::string(c.Value) + "\n", directories);
+    const e2e::TRun run = Qhost("rebuild");
+    EXPECT_EQ(run.ExitCode, 0) << run.Output;
+    if (c.Warning.empty()) {
+      EXPECT_FALSE(Contains(run.Output, "Warning")) << run.Output;
+    } else {
+      EXPECT_TRUE(Contains(run.Output, c.Warning)) << c.Warning << "\n" << run.Output;
+    }
+    EXPECT_TRUE(Contains(e2e::ReadFile(Root / "app" / "out" / "app_gnu.mak"), "LK_OPTS = -Llib \"-Lmy libs\" "))
+        << e2e::ReadFile(Root / "app" / "out" / "app_gnu.mak");
+    EXPECT_EQ(Program().Output, "config of include\n");
+  }
+}
+
 // A generation that fails says why in makefile and dry-run as a build does: here a source whose name holds a
 // double quote.
 TEST_F(OptionValues, MakefileAndDryRunSayWhyTheGenerationFailed) {

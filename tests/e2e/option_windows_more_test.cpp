@@ -312,6 +312,65 @@ TEST_F(MoreOptionWindows, ALongValueEditedAtItsEnd) {
   EXPECT_NE(Section("DefaultOptions_gnu").find("CC_Include=" + longValue + "xyz\n"), std::string::npos);
 }
 
+// The "Command line options" row shows the whole command line, wrapped, in its five rows' height while the
+// line fits and taller when it needs more; its tool tip is the line, not the caption. A short line (the
+// demo's) and a long one (forty include folders) are looked at in screenshots.
+TEST_F(MoreOptionWindows, TheCommandLineRowShowsTheWholeLine) {
+  std::string folders;
+  for (int i = 1; i <= 40; ++i) folders += (i > 1 ? ";" : "") + std::string("include/folder") + std::to_string(i);
+  const struct {
+    const char* Name;
+    std::string Include;  // CC_Include
+    bool Taller;          // the line needs more than five rows' height
+  } cases[] = {{"short", ".", false}, {"long", folders, true}};
+  const std::string demo = Before;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::string project = demo;
+    project.replace(project.find("CC_Include=.\n"), 13, "CC_Include=" + c.Include + "\n");
+    WriteProject(project);
+    if (!Open({"options", "demo/demo.qprj", "--page", "CC"}, kOptions)) return;
+    // Room for the whole group, the long line's row too.
+    Session->ResizeWindow(*Session->Last.WindowTitled(kOptions), 1000, 740);
+    Expect(
+        [](const TSnapshot& s) {
+          const TWindow* w = s.WindowTitled(kOptions);
+          return w && w->Rect.H == 740;
+        },
+        "the window taller");
+    // Five rows' height, or more for the long line, once the rows are laid out at the values' new width.
+    Expect(
+        [&](const TSnapshot& s) {
+          const TItem* caption = s.Item("Inspector", "Command line options");
+          const TItem* line = caption ? s.Cell(*caption, 1) : nullptr;
+          const TItem* plain = s.Item("Inspector", "Optimisation");
+          return line && plain && (line->Rect.H > 5 * plain->Rect.H) == c.Taller && line->Rect.H >= 5 * plain->Rect.H;
+        },
+        "the command line's row as high as its line needs");
+    const TItem line = Value("Command line options");
+    EXPECT_TRUE(line.Rect.Inside(Named("Inspector").Rect)) << "the row is not in sight whole";
+    EXPECT_NE(line.Text.find("-I" + c.Include.substr(c.Include.rfind(';') + 1)), std::string::npos) << line.Text;
+    const TRect caption = Item("Inspector", "Command line options").Rect;
+    const TRect row{caption.X, line.Rect.Y, line.Rect.X + line.Rect.W - caption.X, line.Rect.H};
+    Session->Screenshot(std::string("qhost-command-line-row-") + c.Name, &row);
+    // The pointer resting on the line shows it whole.
+    Session->Xdotool({"mousemove", std::to_string(line.Rect.CenterX()), std::to_string(line.Rect.CenterY())});
+    Expect(
+        [&](const TSnapshot& s) {
+          const TWindow* tip = s.WindowOfClass("QTipLabel");
+          if (!tip) return false;
+          for (const TWidget& w : s.Widgets)
+            if (w.Window == tip->Index && w.Text == line.Text) return true;
+          return false;
+        },
+        "a tool tip holding the whole command line");
+    Session->Screenshot(std::string("qhost-command-line-tip-") + c.Name);
+    Session->Click(Named("Button_Cancel").Rect);
+    EXPECT_EQ(ExitCode(), 1) << Session->Output();
+    Session.reset();
+  }
+}
+
 // The inspector's divider dragged past the left edge stops where every caption still shows its start, and
 // goes back when dragged to the right.
 TEST_F(MoreOptionWindows, TheDividerKeepsTheCaptionsInSight) {

@@ -190,7 +190,8 @@ TEST_F(StageProperties, CancelKeepsWhatIsStored) {
     } else {
       EXPECT_EQ(Stored("Effort Level"), "(none)");  // Unspecified: the stored value goes
       EXPECT_EQ(Stage->Options().FindById("Effort Level")->Value, "std");
-      EXPECT_EQ(Stored("AdvancedOptionsEnabled"), "False");
+      // never shown with advanced options: reading gives False without an entry, so none is written
+      EXPECT_EQ(Stored("AdvancedOptionsEnabled"), "(none)");
     }
   }
 }
@@ -205,7 +206,6 @@ TEST_F(StageProperties, AFailedSaveAtOKTakesTheValuesBack) {
     ++calls;
     EXPECT_EQ(P, static_cast<rtl::IProject*>(Project.Get()));
     EXPECT_EQ(Stored("Effort Level"), "(none)");  // stored when the host is told
-    EXPECT_EQ(Stored("AdvancedOptionsEnabled"), "False");
     if (fail) throw classlib::Exception("cannot save /p/top.qprj: No such file or directory");
   });
   for (const bool again : {false, true}) {
@@ -230,7 +230,7 @@ TEST_F(StageProperties, AFailedSaveAtOKTakesTheValuesBack) {
     ASSERT_EQ(Stage->EditProperties(), classlib::S_OK);
     EXPECT_EQ(calls, again ? 2 : 1);
     EXPECT_EQ(Stored("Effort Level"), again ? "(none)" : "high");
-    EXPECT_EQ(Stored("AdvancedOptionsEnabled"), again ? "False" : "(none)");
+    EXPECT_EQ(Stored("AdvancedOptionsEnabled"), "(none)");
     EXPECT_EQ(Stage->Options().FindById("Effort Level")->Value, again ? "std" : "high");
   }
   SetFlowOptionsStoredHook(nullptr);

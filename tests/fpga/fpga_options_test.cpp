@@ -405,6 +405,36 @@ TEST_F(FPGAOptions, StateAndProjectStorage) {
   Options.LoadFromProject(nullptr, "SynthXst");
 }
 
+// "AdvancedOptionsEnabled" is written only where reading it back would give another answer than the flag: a
+// set that was never shown with its advanced options adds nothing to the project, and a person's "true"
+// stays as it was written.
+TEST_F(FPGAOptions, TheAdvancedFlagIsWrittenOnlyWhereItChangesWhatIsRead) {
+  const struct {
+    const char* Stored;  // before; nullptr: no entry
+    bool Flag;
+    const char* After;   // nullptr: no entry
+  } cases[] = {
+      {nullptr, false, nullptr}, {nullptr, true, "True"},   {"True", false, "False"},
+      {"true", true, "true"},    {"False", false, "False"}, {"yes", false, "yes"},
+      {"false", true, "True"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.Stored ? c.Stored : "(none)") + (c.Flag ? " True" : " False"));
+    host::TProjectFile file;
+    if (c.Stored) file.Options.Set("SynthXst", "AdvancedOptionsEnabled", c.Stored);
+    auto project = MakeInterfaced<host::TProject>("/p/top.qprj", file);
+    Options.AdvancedOptionsEnabled = c.Flag;
+    Options.SaveToProject(project.Get(), "SynthXst");
+    const std::string* after = project->ToFile().Options.Value("SynthXst", "AdvancedOptionsEnabled");
+    if (c.After) {
+      ASSERT_NE(after, nullptr);
+      EXPECT_EQ(*after, c.After);
+    } else {
+      EXPECT_EQ(after, nullptr);
+    }
+  }
+}
+
 TEST_F(FPGAOptions, CloneAndAssign) {
   auto& effort = Opt("Effort Level");
   effort.Value = "high";

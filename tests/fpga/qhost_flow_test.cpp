@@ -787,23 +787,26 @@ class QhostFlowEditWindow : public QhostVendorFlow {
   fs::path ProjectFolder;  // where Edit's top.qprj is (Dir unless a test moves it)
 };
 
-TEST_F(QhostFlowEditWindow, OKWritesBackWhatWasThereAndTheStagesOptions) {
+// OK with nothing changed writes nothing: not the defaults the set never stored, not its advanced flag
+// while it stays off.
+TEST_F(QhostFlowEditWindow, OKWithNothingChangedLeavesTheFileAsItWas) {
   if (!Edit("Timing Analysis")) return;
   Session->Click(Button("OK"));
   EXPECT_EQ(ExitCode(), 0) << Session->Output();
-  // the project as it was ([Project] empty, [Flow] without a device), the stage's section added
-  EXPECT_EQ(ReadText(Dir / "top.qprj"), Before + "[Timing Analysistrce]\nAdvancedOptionsEnabled=False\n");
+  EXPECT_EQ(ReadText(Dir / "top.qprj"), Before);
 }
 
-// What the file got by another hand while the dialog was open stays: OK adds the stage's section to the
-// file as it is on disk then.
+// What the file got by another hand while the dialog was open stays, its blank lines too: OK adds the
+// stage's section, with the advanced flag ticked, to the file as it is on disk then.
 TEST_F(QhostFlowEditWindow, OKKeepsWhatTheFileGotWhileTheDialogWasOpen) {
   if (!Edit("Timing Analysis")) return;
-  const std::string meanwhile = Before + "[Notes]\nBy=hand\n";
+  Session->Click(Widget("Check_AdvancedMode"));
+  ASSERT_TRUE(Session->Settle()) << Session->Output();
+  const std::string meanwhile = Before + "\n[Notes]\nBy=hand\n\n";
   WriteText(Dir / "top.qprj", meanwhile);
   Session->Click(Button("OK"));
   EXPECT_EQ(ExitCode(), 0) << Session->Output();
-  EXPECT_EQ(ReadText(Dir / "top.qprj"), meanwhile + "[Timing Analysistrce]\nAdvancedOptionsEnabled=False\n");
+  EXPECT_EQ(ReadText(Dir / "top.qprj"), meanwhile + "[Timing Analysistrce]\nAdvancedOptionsEnabled=True\n");
 }
 
 TEST_F(QhostFlowEditWindow, AnIntegerRowTakesNumbersWithinItsLimits) {
@@ -826,7 +829,7 @@ TEST_F(QhostFlowEditWindow, AnIntegerRowTakesNumbersWithinItsLimits) {
   Session->Click(Button("OK"));
   EXPECT_EQ(ExitCode(), 0) << Session->Output();
   EXPECT_EQ(ReadText(Dir / "top.qprj"),
-            Before + "[PROM File GenerationPromGen]\nProm Size(s) (K)=9999\nAdvancedOptionsEnabled=False\n");
+            Before + "[PROM File GenerationPromGen]\nProm Size(s) (K)=9999\n");
 }
 
 // A save that cannot be done when OK is clicked (the project's folder moved away; as a normal user, a folder

@@ -476,6 +476,141 @@ TEST(ProjectFile, SavingChangesKeepsWhatTheDiskGotMeanwhile) {
   }
 }
 
+// A save changes the lines of the keys the window changed and nothing else: blank lines, the order, a key
+// given twice, an escape written another way, a byte-order mark and CR LF line ends stay as the person wrote
+// them; a new key joins the end of its section (before the blank line that ends it), a new section the end
+// of the file, in the file's own line ends.
+TEST(ProjectFile, SavingChangesKeepsEveryLineItDidNotChange) {
+  const std::string kOpened =
+      "[Project]\nProductDir=../product\n\n[Documents]\n1=src/main.c\n\n[DefaultOptions_gnu]\nCC_Include=inc\n"
+      "CC_Optimize=CC_O0\nCC_Optimize=CC_O2\nLK_Script=a\\qb.ld\n\n[Options_gnu]\nFileList=\n";
+  struct Case {
+    const char* Name;
+    std::string Disk;                           // the file as opened, and when OK is pressed
+    std::function<void(TProjectFile&)> Window;  // what the window changed
+    std::string Expected;
+  } cases[] = {
+      {"one key changed: its line alone", kOpened,
+       [](TProjectFile& p) { p.Options.Set("DefaultOptions_gnu", "CC_Include", "inc;more"); },
+       "[Project]\nProductDir=../product\n\n[Documents]\n1=src/main.c\n\n[DefaultOptions_gnu]\nCC_Include=inc;more\n"
+       "CC_Optimize=CC_O0\nCC_Optimize=CC_O2\nLK_Script=a\\qb.ld\n\n[Options_gnu]\nFileList=\n"},
+      {"a key given twice: the later line, which stands", kOpened,
+       [](TProjectFile& p) { p.Options.Set("DefaultOptions_gnu", "CC_Optimize", "CC_Os"); },
+       "[Project]\nProductDir=../product\n\n[Documents]\n1=src/main.c\n\n[DefaultOptions_gnu]\nCC_Include=inc\n"
+       "CC_Optimize=CC_O0\nCC_Optimize=CC_Os\nLK_Script=a\\qb.ld\n\n[Options_gnu]\nFileList=\n"},
+      {"a new key after the section's last, the blank line after it", kOpened,
+       [](TProjectFile& p) { p.Options.Set("DefaultOptions_gnu", "CC_Debug", "CC_Debug_On"); },
+       "[Project]\nProductDir=../product\n\n[Documents]\n1=src/main.c\n\n[DefaultOptions_gnu]\nCC_Include=inc\n"
+       "CC_Optimize=CC_O0\nCC_Optimize=CC_O2\nLK_Script=a\\qb.ld\nCC_Debug=CC_Debug_On\n\n[Options_gnu]\nFileList=\n"},
+      {"a key removed: its line goes, the blank lines stay", kOpened,
+       [](TProjectFile& p) { p.Options.Delete("DefaultOptions_gnu", "CC_Include"); },
+       "[Project]\nProductDir=../product\n\n[Documents]\n1=src/main.c\n\n[DefaultOptions_gnu]\n"
+       "CC_Optimize=CC_O0\nCC_Optimize=CC_O2\nLK_Script=a\\qb.ld\n\n[Options_gnu]\nFileList=\n"},
+      {"a new section at the end, in the order the window wrote its keys", kOpened,
+       [](TProjectFile& p) {
+         p.Options.Set("KYV_gnu", "KeepTmpFiles", "True");
+         p.Options.Set("KYV_gnu", "SilentMode", "False");
+       },
+       kOpened + "[KYV_gnu]\nKeepTmpFiles=True\nSilentMode=False\n"},
+      {"the last line without its line end gets one before a new section",
+       "[Project]\r\n[DefaultOptions_gnu]\r\nCC_Include=inc",
+       [](TProjectFile& p) { p.Options.Set("KYV_gnu", "KeepTmpFiles", "True"); },
+       "[Project]\r\n[DefaultOptions_gnu]\r\nCC_Include=inc\r\n[KYV_gnu]\r\nKeepTmpFiles=True\r\n"},
+      {"CR LF and a byte-order mark kept, new lines in CR LF",
+       "\xEF\xBB\xBF[Project]\r\nProductDir=x\r\n\r\n[DefaultOptions_gnu]\r\nCC_Include=inc\r\n\r\n",
+       [](TProjectFile& p) {
+         p.Options.Set("DefaultOptions_gnu", "CC_Include", "a\\b");
+         p.Options.Set("DefaultOptions_gnu", "CC_Debug", "CC_Debug_On");
+       },
+       "\xEF\xBB\xBF[Project]\r\nProductDir=x\r\n\r\n[DefaultOptions_gnu]\r\nCC_Include=a\\\\b\r\nCC_Debug=CC_Debug_On\r\n"
+       "\r\n"},
+      {"an output path joins [Project] after its last key, before its blank line", kOpened,
+       [](TProjectFile& p) { p.OutputPath = "build"; },
+       "[Project]\nProductDir=../product\nOutputPath=build\n\n[Documents]\n1=src/main.c\n\n[DefaultOptions_gnu]\n"
+       "CC_Include=inc\nCC_Optimize=CC_O0\nCC_Optimize=CC_O2\nLK_Script=a\\qb.ld\n\n[Options_gnu]\nFileList=\n"},
+      {"documents written from 1 where the old ones stood", kOpened,
+       [](TProjectFile& p) { p.Documents = {"src/main.c", "src/b.c"}; },
+       "[Project]\nProductDir=../product\n\n[Documents]\n1=src/main.c\n2=src/b.c\n\n[DefaultOptions_gnu]\nCC_Include=inc\n"
+       "CC_Optimize=CC_O0\nCC_Optimize=CC_O2\nLK_Script=a\\qb.ld\n\n[Options_gnu]\nFileList=\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TempFolder folder;
+    const std::string file = folder / "p.qprj";
+    std::ofstream(file, std::ios::binary) << c.Disk;
+    const TProjectFile opened = ParseProjectFile(c.Disk, file);
+    TProjectFile now = opened;
+    c.Window(now);
+    EXPECT_TRUE(SaveProjectChanges(opened, now, opened, file));
+    EXPECT_EQ(ReadAll(file), c.Expected);
+  }
+}
+
+// A folder list is read from its key numbered 1 to the first number missing, and [Directories_gnu] gives all
+// three lists once it is there: a window's change of one list goes to the file as the section of the window,
+// every key of it, so that the build reads what the window shows. Since is what the module wrote of the
+// project untouched (the lists as it read them); the window then changed Now.
+TEST(ProjectFile, AFolderListIsSavedWhole) {
+  const std::string kHead = "[Project]\nProductDir=../product\n[DefaultOptions_gnu]\nCC_Include=.\n";
+  const std::string kDefaults = "BinDir1=$(PRODDIR)/bin\nIncDir1=$(PRODDIR)/include\nLibDir1=$(PRODDIR)/lib\n";
+  struct Case {
+    const char* Name;
+    std::string Disk;     // as opened, and when OK is pressed (Meanwhile: when it differs)
+    std::string Since;    // [Directories_gnu] as the module wrote it untouched
+    std::string Now;      // and as the window wrote it
+    std::string Meanwhile;
+    std::string Expected;  // the file afterwards
+    const char* Error;
+  } cases[] = {
+      {"an include folder added after the default, the file without the section", kHead, kDefaults,
+       "BinDir1=$(PRODDIR)/bin\nIncDir1=$(PRODDIR)/include\nIncDir2=/x/extra/include\nLibDir1=$(PRODDIR)/lib\n", "",
+       kHead + "[Directories_gnu]\nBinDir1=$(PRODDIR)/bin\nIncDir1=$(PRODDIR)/include\nIncDir2=/x/extra/include\n"
+               "LibDir1=$(PRODDIR)/lib\n",
+       nullptr},
+      {"a library folder added to a section a person wrote with that list alone",
+       kHead + "[Directories_gnu]\nLibDir1=lib\n\n[KYV_gnu]\nKeepTmpFiles=True\n", "LibDir1=lib\n",
+       "LibDir1=lib\nLibDir2=my libs\n", "",
+       kHead + "[Directories_gnu]\nLibDir1=lib\nLibDir2=my libs\n\n[KYV_gnu]\nKeepTmpFiles=True\n", nullptr},
+      {"the first of two folders removed: the second takes number 1, number 2 goes",
+       kHead + "[Directories_gnu]\nIncDir1=a\nIncDir2=b\n", "IncDir1=a\nIncDir2=b\n", "IncDir1=b\n", "",
+       kHead + "[Directories_gnu]\nIncDir1=b\n", nullptr},
+      {"a number beyond the first gap, which nothing read, goes",
+       kHead + "[Directories_gnu]\nIncDir1=a\nIncDir3=c\n", "IncDir1=a\n", "IncDir1=a\nIncDir2=b\n", "",
+       kHead + "[Directories_gnu]\nIncDir1=a\nIncDir2=b\n", nullptr},
+      {"a folder another hand added meanwhile collides", kHead, kDefaults,
+       "BinDir1=$(PRODDIR)/bin\nIncDir1=$(PRODDIR)/include\nIncDir2=/x/extra/include\nLibDir1=$(PRODDIR)/lib\n",
+       kHead + "[Directories_gnu]\nLibDir1=$(PRODDIR)/lib\nLibDir2=other\n", "",
+       "it changed on disk meanwhile ([Directories_gnu] LibDir2)"},
+  };
+  // The section's keys given as lines of KEY=VALUE.
+  auto withSection = [](TProjectFile file, const std::string& keys) {
+    file.Options.Erase("Directories_gnu");
+    for (const TIniLine& line : ReadIniLines(keys, "keys")) file.Options.Set("Directories_gnu", line.Name, line.Value);
+    return file;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TempFolder folder;
+    const std::string file = folder / "p.qprj";
+    const TProjectFile opened = ParseProjectFile(c.Disk, file);
+    const TProjectFile since = withSection(opened, c.Since), now = withSection(opened, c.Now);
+    const std::string disk = c.Meanwhile.empty() ? c.Disk : c.Meanwhile;
+    std::ofstream(file, std::ios::binary) << disk;
+    if (c.Error) {
+      try {
+        SaveProjectChanges(since, now, opened, file);
+        ADD_FAILURE() << "saved";
+      } catch (const EProjectFileError& e) {
+        EXPECT_EQ(e.Message().rfind("cannot save " + file + ": " + c.Error, 0), 0u) << e.Message();
+      }
+      EXPECT_EQ(ReadAll(file), disk);
+      continue;
+    }
+    EXPECT_TRUE(SaveProjectChanges(since, now, opened, file));
+    EXPECT_EQ(ReadAll(file), c.Expected);
+  }
+}
+
 // The project file went (its folder moved) while the window was open: the save says so and writes nothing.
 TEST(ProjectFile, SavingChangesToAFileThatWentSaysSo) {
   TempFolder folder;
