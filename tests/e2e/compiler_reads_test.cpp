@@ -52,6 +52,8 @@ std::string MainOptions(const std::string& options) {
 }
 
 // A makefile of the project's own, which makes a header from a text first; the product's options name it.
+// Its commands run one at a time: the makefile does not say that the object needs the header, so only its
+// order makes the header first before anything is learned.
 const char* const kOwnMakefile =
     "all : gen.h out/app.elf\n"
     "gen.h : gen.txt\n"
@@ -61,8 +63,9 @@ const char* const kOwnMakefile =
     "    qgcc -I. -c src/main.c -o out/main.o\n"
     "out/app.elf : out/main.o\n"
     "    qgcc -o out/app.elf out/main.o\n";
-const char* const kOwnMakefileOptions = "UserMakefile=1\nUserMakefileName=app.mak\n";
-const char* const kOwnMakefileSettings = "[KYV_gnu]\nUserMakefile=True\nUserMakefileName=app.mak\n";
+const char* const kOwnMakefileOptions = "UserMakefile=1\nUserMakefileName=app.mak\nUseMakeOptions=0\n";
+const char* const kOwnMakefileSettings =
+    "[KYV_gnu]\nUserMakefile=True\nUserMakefileName=app.mak\nUseMakeOptions=False\n";
 
 // A source's bytes before its first line: the UTF-8 byte-order mark some editors write.
 const std::string kByteOrderMark = "\xEF\xBB\xBF";

@@ -634,6 +634,30 @@ TEST(ZvtOptions, ProgramsAlongPathThenTheBinFolderWithoutExe) {
   EXPECT_EQ(run.Code, 1);
 }
 
+// ---- a command too long for the system ----
+
+// A command whose arguments the system refuses to pass (one longer than 128 KiB here) gets them in a response
+// file instead, "@FILE", written as gcc and the binutils read one: each blank, quote and backslash after a
+// backslash, an argument a line. The file is gone when the command has ended.
+TEST(ZvtResponseFile, ACommandTooLongGetsItsArgumentsInAFile) {
+  TempFolder dir;
+  const std::string big(200000, 'x');
+  std::ofstream(dir / "long.mak") << "all :\n    ./keep.sh " << big << " \"a b\" \"q\"\"uote\" back\\slash x'y\n";
+  std::ofstream(dir / "keep.sh") << "#!/bin/sh\necho \"$#\" > count\ncase \"$1\" in @*) cp \"${1#@}\" kept ;; esac\n";
+  fs::permissions(dir / "keep.sh", fs::perms::owner_all);
+  TRun run = RunZvt(dir.Path(), {"-s", "-f", "long.mak"});
+  EXPECT_EQ(run.Code, 0) << run.Output;
+  EXPECT_EQ(run.Output, "");
+  EXPECT_EQ(ReadText(dir / "count"), "1\n");
+  EXPECT_EQ(ReadText(dir / "kept"), big + "\na\\ b\nq\\\"uote\nback\\\\slash\nx\\'y\n");
+  for (const auto& entry : fs::directory_iterator(dir.Path()))
+    EXPECT_FALSE(entry.path().filename().string().starts_with(".zvt_log.")) << entry.path();
+  // A short command gets its arguments as they are.
+  std::ofstream(dir / "short.mak") << "all :\n    ./keep.sh \"a b\" c\n";
+  EXPECT_EQ(RunZvt(dir.Path(), {"-s", "-f", "short.mak"}).Code, 0);
+  EXPECT_EQ(ReadText(dir / "count"), "2\n");
+}
+
 // ---- parallel jobs ----
 
 TEST(ZvtJobs, ProgressLinesAddUpToTheTotal) {
