@@ -236,6 +236,19 @@ void TBuilder::Learn(TJob& job) {
   }
 }
 
+// A file read that the makefile makes and names among the target's prerequisites needs no note: whenever
+// it is made anew, so is the target (a link's objects, which would make the record long).
+void TBuilder::DropMadePrerequisites(TJob& job) {
+  if (job.Learned.empty()) return;
+  if (FMarked.size() < FMakefile.Nodes.size()) FMarked.assign(FMakefile.Nodes.size(), kNone);
+  for (const TEdge& e : FMakefile.Nodes[job.Node].Prerequisites)
+    if (e.Where.Line != 0 && FMakefile.Nodes[e.Node].HasRule()) FMarked[e.Node] = job.Node;
+  std::erase_if(job.Learned, [&](const TLearnedFile& file) {
+    const uint32_t n = FMakefile.Find(file.Name);
+    return n != kNone && FMarked[n] == job.Node;
+  });
+}
+
 // The job's command is too long for the system: its arguments go into a response file, which it is given
 // instead. False when no response file can be written.
 bool TBuilder::PassThroughResponseFile(TJob& job) {
@@ -434,9 +447,10 @@ bool TBuilder::Advance(TJob& job) {
     return true;
   }
   // What a command read that is not known leaves the target as it was noted before it started: not made.
-  if (FLog && !job.Unknown &&
-      !FLog->Made(node.Name, TargetHash(job.Commands, job.Automatic.Prerequisites), job.Learned))
-    RecordFailed();
+  if (FLog && !job.Unknown) {
+    DropMadePrerequisites(job);
+    if (!FLog->Made(node.Name, TargetHash(job.Commands, job.Automatic.Prerequisites), job.Learned)) RecordFailed();
+  }
   Finish(job.Node, rsMade);
   return false;
 }

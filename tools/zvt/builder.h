@@ -76,6 +76,7 @@ class TBuilder {
   bool PrepareLearning();
   void SweepBeside(const std::string& stem) const;
   void Learn(TJob& job);
+  void DropMadePrerequisites(TJob& job);
   bool PassThroughResponseFile(TJob& job);
   void EndCommandFiles(TJob& job);
   std::string Lookup(const std::string& program);
@@ -107,6 +108,7 @@ class TBuilder {
   uint64_t FDependencyFiles = 0;
   std::string FTemporaryFolder;
   bool FNowhereToLearn = false;  // no folder for the dependency files: nothing a program does is known
+  std::vector<uint32_t> FMarked;  // the target whose prerequisites made by rules each node was marked as
 };
 
 }  // namespace zvt

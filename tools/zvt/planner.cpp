@@ -14,7 +14,7 @@ class TPlanner {
  public:
   TPlanner(TMakefile& makefile, bool alwaysMake, TOutput& output, const TCommandLog* log)
       : FMakefile(makefile), FNodes(makefile.Nodes), FAlwaysMake(alwaysMake), FOutput(output), FLog(log),
-        FSeen(makefile.Nodes.size(), kNone) {}
+        FSeen(makefile.Nodes.size(), kNone), FDeclared(makefile.Nodes.size(), kNone) {}
 
   void Visit(uint32_t root) {
     if (FNodes[root].Mark == TNode::mkDone) return;
@@ -40,10 +40,10 @@ class TPlanner {
         frame.Read = true;
         if (FLog && FMakefile.HasCommands(node) && LookAtRead(frame)) continue;
       }
-      TFrame done = std::move(frame);
+      const uint32_t n = frame.Node;
+      Finish(frame);
       FStack.pop_back();
-      Finish(done);
-      FNodes[done.Node].Mark = TNode::mkDone;
+      FNodes[n].Mark = TNode::mkDone;
     }
   }
 
@@ -54,12 +54,17 @@ class TPlanner {
   struct TFrame {
     explicit TFrame(uint32_t node) : Node(node) {}
     uint32_t Node;
-    size_t Next = 0;
+    uint32_t Next = 0;
+    uint32_t FirstWait = 0, Waits = 0;  // its files read that a rule makes, in FWaits
     bool Read = false;         // what its commands read has been looked at
     bool Made = false;         // the record names it as made
     bool ReadChanged = false;  // a file its commands read is not as it was
     uint64_t Hash = 0;         // of the commands and prerequisites that made it
-    std::vector<std::pair<uint32_t, uint64_t>> Waits;  // files read that a rule makes, with their stamps then
+  };
+  // A file read that a rule makes, and its stamp when it was read; kNone once it is no longer waited for.
+  struct TWait {
+    uint32_t Node;
+    uint64_t Stamp;
   };
 
   // A dependency that goes round: an error of the makefile, unless the way round takes a file that
@@ -75,10 +80,10 @@ class TPlanner {
       FStack.erase(FStack.begin() + static_cast<std::ptrdiff_t>(k + 1), FStack.end());
       TFrame& reader = FStack[k];
       // Compared as a file that no rule makes.
-      for (auto& wait : reader.Waits)
-        if (wait.first == taken.Node) {
-          if (StampOf(FNodes[wait.first].Name, kNone) != wait.second) reader.ReadChanged = true;
-          wait.first = kNone;
+      for (uint32_t w = reader.FirstWait; w < reader.FirstWait + reader.Waits; ++w)
+        if (FWaits[w].Node == taken.Node) {
+          if (StampOf(FNodes[taken.Node].Name, kNone) != FWaits[w].Stamp) reader.ReadChanged = true;
+          FWaits[w].Node = kNone;
         }
       taken.Node = reader.Node;  // to itself: dropped when the node is finished
       return;
@@ -127,7 +132,10 @@ class TPlanner {
     std::string_view read;
     if (!FLog->Made(node.Name, frame.Hash, read)) return false;
     frame.Made = true;
+    // Its prerequisites: a few compared by name, many (a link's objects) marked and found by name once each.
     const size_t declared = node.Prerequisites.size();
+    bool marked = false;
+    frame.FirstWait = static_cast<uint32_t>(FWaits.size());
     uint64_t stamp;
     std::string_view name;
     while (TCommandLog::NextLearned(read, stamp, name)) {
@@ -135,17 +143,31 @@ class TPlanner {
         frame.ReadChanged = true;
         continue;
       }
-      const TEdge* p = nullptr;
-      for (size_t i = 0; i < declared && !p; ++i)
-        if (FNodes[node.Prerequisites[i].Node].Name == name) p = &node.Prerequisites[i];
-      if (p) {
-        const TNode& pre = FNodes[p->Node];
+      uint32_t other = kNone;
+      bool isDeclared = false;
+      if (declared <= kFewPrerequisites) {
+        for (size_t i = 0; i < declared && !isDeclared; ++i)
+          if (FNodes[node.Prerequisites[i].Node].Name == name) {
+            other = node.Prerequisites[i].Node;
+            isDeclared = true;
+          }
+        if (!isDeclared) other = FMakefile.Find(name);
+      } else {
+        if (!marked) {
+          for (size_t i = 0; i < declared; ++i) FDeclared[node.Prerequisites[i].Node] = frame.Node;
+          marked = true;
+        }
+        other = FMakefile.Find(name);
+        isDeclared = other != kNone && FDeclared[other] == frame.Node;
+      }
+      if (isDeclared) {
+        const TNode& pre = FNodes[other];
         if (!pre.Exists || pre.Stamp != stamp) frame.ReadChanged = true;
         continue;
       }
-      const uint32_t other = FMakefile.Find(name);
       if (other != kNone && other != frame.Node && FNodes[other].HasRule()) {
-        frame.Waits.emplace_back(other, stamp);
+        FWaits.push_back({other, stamp});
+        ++frame.Waits;
         node.Prerequisites.push_back(TEdge{other, {}});
       } else if (StampOf(name, other) != stamp) {
         frame.ReadChanged = true;
@@ -196,8 +218,10 @@ class TPlanner {
 
   bool MadeByItsCommands(const TFrame& frame) {
     if (!frame.Made || frame.ReadChanged) return false;
-    for (const auto& [wait, stamp] : frame.Waits)
-      if (wait != kNone && (!FNodes[wait].Exists || FNodes[wait].Stamp != stamp)) return false;
+    for (uint32_t w = frame.FirstWait; w < frame.FirstWait + frame.Waits; ++w) {
+      const TWait& wait = FWaits[w];
+      if (wait.Node != kNone && (!FNodes[wait.Node].Exists || FNodes[wait.Node].Stamp != wait.Stamp)) return false;
+    }
     const TNode& node = FNodes[frame.Node];
     SetAutomatic(FMakefile, node, FAutomatic);
     FCommands.clear();
@@ -217,6 +241,9 @@ class TPlanner {
   TAutomatic FAutomatic;
   std::string FCommands;
   std::vector<uint32_t> FSeen;
+  std::vector<uint32_t> FDeclared;  // the node whose prerequisites each node was marked as
+  std::vector<TWait> FWaits;
+  static constexpr size_t kFewPrerequisites = 16;
   std::unordered_map<std::string_view, uint64_t> FStamps;  // of files read that are no nodes looked at
   std::vector<TFrame> FStack;
   TPlan FPlan;
