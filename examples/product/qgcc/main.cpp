@@ -52,6 +52,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -533,13 +534,13 @@ std::string WhatWasRead(const qgcc::TCommand& command, const TAsked& asked, cons
   take(asked.Linker, "ld", false, true);
   if (!unknown.empty()) return std::string("#zvt-unknown qgcc: ") + unknown + "\n";
   std::string rule = "qgcc:";
-  std::vector<std::string> kept;
+  std::unordered_set<std::string> kept;
   for (const std::string& name : names) {
     struct stat st;
-    if (name == defines || name.find('\n') != std::string::npos || qgcc::InSystemFolder(name) ||
-        ::stat(name.c_str(), &st) != 0 || std::find(kept.begin(), kept.end(), name) != kept.end())
+    if (name == defines || name.find('\n') != std::string::npos || qgcc::InSystemFolder(name) || kept.count(name) ||
+        ::stat(name.c_str(), &st) != 0)
       continue;
-    kept.push_back(name);
+    kept.insert(name);
     rule += " " + qgcc::MakeForm(name);
   }
   return rule + "\n";
