@@ -58,7 +58,7 @@ TEST(QgccCommand, EveryToolThatRunsIsAskedForItsList) {
       {"a link", {"-o", "out/app.elf", "out/main.o", "-T", "board.ld", "-L", "lib", "-lm"},
        {"-o", "out/app.elf", "out/main.o", "-T", "board.ld", "-L", "lib", "-lm"}, false, true, "", false, false},
       {"a link by gold", {"-fuse-ld=gold", "-o", "app", "main.o"}, {"-fuse-ld=gold", "-o", "app", "main.o"}, false,
-       false, "", false, false},
+       true, "", false, false},
       {"two sources at once", {"a.c", "b.c", "-o", "app"}, {"a.c", "b.c", "-o", "app"}, false, true, "", false,
        false},
       {"-M alone", {"-M", "a.c", "-o", "out/a.d"}, {"-M", "a.c", "-o", "out/a.d"}, false, false, "out/a.d", false,

@@ -249,8 +249,6 @@ TCommand::TCommand(std::vector<std::string> args) : FArgs(std::move(args)) {
       if (kept != a.substr(4)) FPreprocessorOptions.emplace_back(i, kept.empty() ? std::string() : "-Wp," + kept);
     } else if (a == "-MP") {
       FPersons.Phony = true;
-    } else if (StartsWith(a, "-fuse-ld=")) {
-      FOtherLinker = a == "-fuse-ld=gold";
     } else if (TakesNextArgument(a) && i + 1 < FArgs.size()) {
       ++i;
     }
@@ -279,7 +277,7 @@ size_t TCommand::AssembledInputs() const {
 
 bool TCommand::RunsAssembler() const { return FAssembles && AssembledInputs() > 0; }
 
-bool TCommand::RunsLinker() const { return !FStopsEarly && !FInputs.empty() && !FOtherLinker; }
+bool TCommand::RunsLinker() const { return !FStopsEarly && !FInputs.empty(); }
 
 bool TCommand::AskPreprocessor(const std::string& file) {
   if (PreprocessedInputs() != 1 || FPersons.Only || FRunsNothing) return false;

@@ -74,7 +74,6 @@ class TCommand {
   bool FStopsEarly = false;   // -c, -S, -E, -fsyntax-only, -M, -MM, -###: no linker
   bool FRunsNothing = false;  // -###: the commands are shown, not run
   bool FAssembles = true;     // neither -S, -E, -fsyntax-only, -M, -MM nor -###
-  bool FOtherLinker = false;  // -fuse-ld= of a linker that writes no list (gold)
   std::vector<size_t> FPersonsOptions;  // where the person's -MD, -MMD, -MF (and their files) stand
   std::vector<std::pair<size_t, std::string>> FPreprocessorOptions;  // -Wp, options without those
 };
