@@ -10,6 +10,8 @@ namespace qhost {
 namespace {
 
 constexpr int cBarWidth = 30;
+// The status code of the make tool's status texts ("#...:TEXT" lines of its output).
+constexpr int32_t cMakeToolStatus = 3;
 
 // The place a cross-probe points at: its X and Y count from 0.
 bool PlaceOf(const host::TMessageRow& row, int64_t& line, int64_t& column) {
@@ -68,6 +70,13 @@ void TTerminalReport::SetStage(const std::string& stage) {
   ++FStagesSeen;
   // Stages of a parallel build arrive several between two updates: a log shows every one of them.
   if (!FTerminal) FPendingStages.push_back(stage);
+}
+
+size_t TTerminalReport::StagesSeen() const {
+  size_t seen = FStagesSeen;
+  const auto& calls = FHost.Client().GUIManager().Calls();
+  for (size_t i = std::min(FCallsSeen, calls.size()); i < calls.size(); ++i) seen += calls[i].Code == cMakeToolStatus;
+  return seen;
 }
 
 void TTerminalReport::WriteStages() {
@@ -129,6 +138,8 @@ void TTerminalReport::ShowUpTo(size_t held) {
       ShowProgress();
       FProgressShown = false;
       ClearBar();
+    } else if (call.Code == cMakeToolStatus) {
+      SetStage(call.Text);
     } else if (call.Code > 0) {
       FStatus = call.Text;
     }

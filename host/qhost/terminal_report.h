@@ -41,8 +41,9 @@ class TTerminalReport {
 
   // The output panel's lines shown that were not blank (ShowOutput).
   size_t OutputLinesShown() const { return FOutputLinesShown; }
-  // The stages build listeners were told of.
-  size_t StagesSeen() const { return FStagesSeen; }
+  // The stages build listeners were told of, and the make tool's status texts, which stand for stages
+  // where the makefile reports none (a person's own makefile), those not shown yet included.
+  size_t StagesSeen() const;
   // The rows shown of the classes [Error] and [Fatal Error].
   size_t ErrorRowsShown() const { return FErrorRowsShown; }
 

@@ -333,10 +333,7 @@ void TExecutor::OnNewLine(const std::string& line) {
   const std::string said = FStopped ? StopSaidAsRequested(line) : line;
   if (FWorkspace) OleCheck(FWorkspace->DM_AddOutputLine(said, false));
   FOutput->Add(said);
-  if (std::optional<TToolDiagnostic> diagnostic = ParseDiagnostic(said)) {
-    if (said != line) diagnostic->Kind = 0;  // a stop asked for is no failure of the tool's
-    PostDiagnostic(*diagnostic);
-  }
+  if (std::optional<TToolDiagnostic> diagnostic = ParseDiagnostic(said)) PostDiagnostic(*diagnostic);
 }
 
 std::string TExecutor::StopSaidAsRequested(const std::string& line) const {
@@ -345,7 +342,8 @@ std::string TExecutor::StopSaidAsRequested(const std::string& line) const {
   const std::string report = d->Word + ": Stopped (SIG";
   const size_t at = line.find(report);
   if (d->Text.rfind(report, 0) != 0 || at == std::string::npos) return line;
-  return line.substr(0, at) + d->Word + ": Stopped at your request";
+  // A stop asked for is no failure of the tool's: information, and its word says so as every word does.
+  return line.substr(0, at) + "I" + d->Word.substr(1) + ": Stopped at your request";
 }
 
 void TExecutor::OnContinuation(const std::string& piece) {

@@ -93,8 +93,8 @@ class TExecutor : public classlib::TObject {
   void OnNewLine(const std::string& line);
   // A piece that rewrites the line before it (a lone carriage return ended that one).
   void OnContinuation(const std::string& piece);
-  // The make tool's report of the stop it was sent ("zvt F3: Stopped (SIGTERM)"), as the person's request
-  // ("zvt F3: Stopped at your request"); any other line as it is.
+  // The make tool's report of the stop it was sent ("zvt F3: Stopped (SIGTERM)"), as the person's request,
+  // which is information ("zvt I3: Stopped at your request"); any other line as it is.
   std::string StopSaidAsRequested(const std::string& line) const;
   void OnProgressLine(const std::string& line);
   void PostDiagnostic(const TToolDiagnostic& diagnostic);

@@ -592,6 +592,69 @@ TEST_F(CompilerCommandTest, AnAssemblerIncludeEditedAssemblesAgain) {
   BuildsAndPrints("nothing changed", {}, "26 CD\n");
 }
 
+// ---- commands too long, programs not there, a makefile of one's own ----
+
+// Forty defines of 60 KB each: more than the system passes to one program, and more than gcc can hand its
+// own sub-commands. The build compiles them all the same, and knows it has.
+TEST_F(CompilerCommandTest, DefinesTooLongForOneCommandStillCompile) {
+  Write("src/main.c", "#include <stdio.h>\nint main(void) { printf(\"%d %d\\n\", D0, D39); return 0; }\n");
+  // D<i> is 30,000 ones added up, and i more.
+  std::string sum;
+  for (int k = 0; k < 30000; ++k) sum += "1+";
+  std::string defines = "CC_Defines=";
+  for (int i = 0; i < 40; ++i) defines += (i ? ",D" : "D") + std::to_string(i) + "=" + sum + std::to_string(i);
+  WriteProject({"src/main.c"}, defines + "\n");
+  BuildsAndPrints("first build", {"src/main.c"}, "30000 30039\n");
+  BuildsAndPrints("nothing changed", {}, "30000 30039\n");
+}
+
+// gcc finds no assembler, or collect2 no linker, along the PATH it has: the message says where they were
+// looked for.
+TEST_F(CompilerCommandTest, AProgramOfGccsThatIsNotThereIsSaidWhereItWasLookedFor) {
+  Write("src/main.c", "int main(void) { return 0; }\n");
+  WriteProject({"src/main.c"}, "");
+  const std::string as = platform::FindProgram("as", std::getenv("PATH"));
+  ASSERT_FALSE(as.empty());
+  // Only the test's gcc on PATH, where gcc's own folders hold no assembler of their own.
+  platform::SetEnvironmentValue(FEnvironment, "PATH", FRoot + "/bin");
+  TRun asked = Run(FRoot + "/bin/gcc", {"-print-prog-name=as"});
+  if (asked.Output != "as\n") GTEST_SKIP() << "gcc has an assembler of its own: " << asked.Output;
+  NewCalls();
+  for (const char* missing : {"as", "ld"}) {
+    SCOPED_TRACE(missing);
+    if (std::string(missing) == "ld") fs::create_symlink(as, FRoot + "/bin/as");
+    TRun run = Build();
+    EXPECT_EQ(run.ExitCode, 1) << run.Output;
+    const std::string said = std::string(missing) == "as" ? "cannot execute 'as': execvp: No such file or directory"
+                                                          : "cannot find 'ld'";
+    const size_t at = run.Output.find("[Fatal Error] gcc: app.qprj:1:1: F: " + said +
+                                      "; gcc looked for it in ");
+    ASSERT_NE(at, std::string::npos) << run.Output;
+    const std::string line = run.Output.substr(at, run.Output.find('\n', at) - at);
+    EXPECT_TRUE(line.ends_with(" and along PATH (" + FRoot + "/bin)")) << line;
+  }
+}
+
+// A build with a makefile of one's own ("Use my own makefile") says what it makes, as the product's own
+// makefile's stages say it; one that makes nothing says that.
+TEST_F(CompilerCommandTest, ABuildWithOnesOwnMakefileSaysWhatItMakes) {
+  Write("src/main.c", "#include <stdio.h>\nint main(void) { printf(\"own\\n\"); return 0; }\n");
+  Write("app.mak",
+        "all : out/app.elf\nout/main.o : src/main.c\n    mkdir out\n    qgcc -c src/main.c -o out/main.o\n"
+        "out/app.elf : out/main.o\n    qgcc -o out/app.elf out/main.o\n");
+  WriteProject({"src/main.c"}, "UserMakefile=1\nUserMakefileName=app.mak\n",
+               "[KYV_gnu]\nUserMakefile=True\nUserMakefileName=app.mak\n");
+  TRun first = Build();
+  ASSERT_EQ(first.ExitCode, 0) << first.Output;
+  EXPECT_TRUE(Contains(first.Output, "  Making 'out/main.o'\n  Making 'out/app.elf'\n")) << first.Output;
+  EXPECT_FALSE(Contains(first.Output, "Nothing was built")) << first.Output;
+  EXPECT_EQ(Program().Output, "own\n");
+  TRun second = Build();
+  ASSERT_EQ(second.ExitCode, 0) << second.Output;
+  EXPECT_TRUE(Contains(second.Output, "Nothing was built: everything is up to date\n")) << second.Output;
+  EXPECT_FALSE(Contains(second.Output, "Making")) << second.Output;
+}
+
 // qhost makefile writes the makefile without the lines that report a build's stages to the host, and a build
 // writes it with them: on a project that is up to date, neither the make tool run by hand on the first nor the
 // build after it makes anything again.

@@ -205,11 +205,11 @@ TEST_F(StoppedBuildTest, ABuildStoppedDuringTheLinkLinksAgainAndTheProgramRuns) 
       TRun stopped = e2e::Collect(*qhost, 60, output);
       EXPECT_EQ(stopped.ExitCode, 128 + w.Signal) << stopped.Output;
       // the make tool's report of the stop says whose it was, not which signal carried it
-      EXPECT_TRUE(Contains(stopped.Output, "[Info] zvt: thermo.qprj:1:1: F3: Stopped at your request\n"))
+      EXPECT_TRUE(Contains(stopped.Output, "[Info] zvt: thermo.qprj:1:1: I3: Stopped at your request\n"))
           << stopped.Output;
       EXPECT_FALSE(Contains(stopped.Output, "SIGTERM")) << stopped.Output;
       EXPECT_FALSE(Contains(stopped.Output, "[Fatal Error]")) << stopped.Output;
-      EXPECT_TRUE(Contains(ReadFile(Proj("out/thermo_gnu.err")), "zvt F3: Stopped at your request")) << "the log";
+      EXPECT_TRUE(Contains(ReadFile(Proj("out/thermo_gnu.err")), "zvt I3: Stopped at your request")) << "the log";
       EXPECT_TRUE(Contains(stopped.Output, "[Error] thermo.qprj: Build Stopped\n")) << stopped.Output;
       EXPECT_FALSE(fs::exists(Proj("out/thermo.elf"))) << "the half-made program is removed";
     } else if (w.Way == wyKillQhost) {

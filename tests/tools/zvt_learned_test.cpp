@@ -7,8 +7,10 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -234,41 +236,146 @@ TEST_F(ZvtLearned, AFileChangedWhileTheCommandRanMakesTheTargetAgain) {
   EXPECT_EQ(Build().Output, FNothing);
 }
 
-// A dependency file not in make's form (or something else in its place) teaches nothing: zvt says so,
-// naming the command, the target counts as made from its makefile's prerequisites, and the next command
-// gets a fresh file. The build goes on.
-TEST_F(ZvtLearned, ADependencyFileNotInMakesFormTeachesNothing) {
+// A list that cannot be read (not in make's form, something else in its place, one its command says it
+// could not give) teaches nothing: zvt says so, naming the command and why, and the target is not noted as
+// made, so the next build makes it again and tries to learn again, saying so again, until a list comes.
+// The build goes on meanwhile.
+TEST_F(ZvtLearned, AListThatCannotBeReadIsNotKnown) {
   const struct {
     const char* What;
     std::string Said;  // written as the command's dependency file
     std::string Why;
   } cases[] = {
-      {"garbled", "this is not make\n", "no rule (line 1)"},
-      {"cut before its colon", "app: main.c inc/one.h\nout/b.o", "no rule (line 2)"},
-      {"a NUL byte", std::string("app: main.c\0\n", 13), "a NUL byte (line 1)"},
+      {"garbled", "this is not make\n", "its dependency file cannot be used: no rule (line 1)"},
+      {"cut before its colon", "app: main.c inc/one.h\nout/b.o", "its dependency file cannot be used: no rule (line 2)"},
+      {"a NUL byte in a name", std::string("app: main.c \\\n inc/o\0ne.h\n", 26),
+       "its dependency file cannot be used: a NUL byte (line 2)"},
+      {"the command could not tell", "app: main.c\n#zvt-unknown cc: the compiler wrote no list\n",
+       "cc: the compiler wrote no list"},
+      {"it could not tell, without a reason", "#zvt-unknown\n", "no reason given"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.What);
     fs::remove(FDir / ".zvt_log");
     Write("said", c.Said);
+    const std::string warning = "zvt W2: [\"learn.mak\" 2] Cannot learn what made 'app' read: " + c.Why +
+                                "; it is made again by the next build\n";
     TRun run = Build();
     EXPECT_EQ(run.Code, 0);
-    EXPECT_EQ(run.Output, FMade + "zvt W2: [\"learn.mak\" 2] Cannot learn what made 'app' read from its dependency "
-                                  "file: " + c.Why + "\n");
-    EXPECT_EQ(Build().Output, FNothing);
-    WriteKeepingTime("inc/one.h", "changed unseen\n");
+    EXPECT_EQ(run.Output, FMade + warning);
+    EXPECT_EQ(Build().Output, FMade + warning);
+    Write("said", "");
+    EXPECT_EQ(Build().Output, FMade);
     EXPECT_EQ(Build().Output, FNothing);
     EXPECT_EQ(ZvtsFiles(), std::vector<std::string>{".zvt_log"});
   }
-  // a folder where the file would be: no file to read
-  Write("said", "");
-  Write("cc.sh", "mkdir \"$DEPENDENCIES_OUTPUT\"\ncat main.c > app\n");
-  TRun folder = Build({"-a"});
-  EXPECT_EQ(folder.Code, 0);
-  EXPECT_NE(folder.Output.find("Cannot learn what made 'app' read from its dependency file: it is no regular "
-                               "file\n"),
-            std::string::npos)
-      << folder.Output;
+  // a FIFO or a folder where the file would be: nothing to read, and nothing waited on
+  for (const char* make : {"mkfifo", "mkdir"}) {
+    SCOPED_TRACE(make);
+    fs::remove(FDir / ".zvt_log");
+    Write("cc.sh", std::string(make) + " \"$DEPENDENCIES_OUTPUT\"\ncat main.c > app\n");
+    const std::string warning = "zvt W2: [\"learn.mak\" 2] Cannot learn what made 'app' read: its dependency file "
+                                "is no regular file; it is made again by the next build\n";
+    EXPECT_EQ(Build().Output, FMade + warning);
+    EXPECT_EQ(Build().Output, FMade + warning);
+    EXPECT_EQ(ZvtsFiles(), std::vector<std::string>{".zvt_log"});
+  }
+}
+
+// Where the record's folder has a blank, the files go among the temporary files: those of $TMPDIR, else,
+// when that folder is not there, of /tmp. What the command read is learned either way.
+TEST_F(ZvtLearned, ATemporaryFolderThatIsGoneIsPassedOver) {
+  fs::create_directories(FDir / "out dir");
+  fs::copy_file(FDir / "learn.mak", FDir / "out dir/learn.mak");
+  const std::vector<std::string> gone = {"TMPDIR=" + FDir / "gone"};
+  const std::vector<std::string> args = {"-f", FDir / "out dir/learn.mak"};
+  TRun first = RunZvt(FDir.Path(), args, gone);
+  EXPECT_EQ(first.Output, FMade);
+  EXPECT_EQ(RunZvt(FDir.Path(), args, gone).Output, FNothing);
+  WriteKeepingTime("inc/one.h", "2\n");
+  EXPECT_EQ(RunZvt(FDir.Path(), args, gone).Output, FMade);
+  EXPECT_EQ(ReadText(FDir / "app"), "main\n2\n");
+  EXPECT_FALSE(fs::exists(FDir / "gone"));
+}
+
+// What runs of zvt that are gone left (a zvt killed with its command, a compiler driver killed before it
+// removed its own lists) goes when a build starts its first command: beside the record, and the folders
+// of their own among the temporary files. What a run that is still there has goes nowhere.
+TEST_F(ZvtLearned, WhatRunsThatAreGoneLeftIsSwept) {
+  pid_t gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  ASSERT_GT(gone, 0);
+  ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+  const std::string dead = std::to_string(gone), alive = std::to_string(::getpid());
+  const std::vector<std::string> left = {".zvt_log." + dead + ".3.d", ".zvt_log." + dead + ".3.d.gcc",
+                                         ".zvt_log." + dead + ".7.rsp"};
+  const std::vector<std::string> kept = {".zvt_log." + alive + ".3.d", ".zvt_log.x.3.d", ".zvt_log.12a.3.d",
+                                         "mine.zvt_log." + dead + ".3.d"};
+  for (const auto* names : {&left, &kept})
+    for (const std::string& name : *names) Write(name, "app: main.c\n");
+  ASSERT_EQ(Build().Output, FMade);
+  for (const std::string& name : left) EXPECT_FALSE(fs::exists(FDir / name)) << name;
+  for (const std::string& name : kept) EXPECT_TRUE(fs::exists(FDir / name)) << name;
+
+  // a folder of its own among the temporary files, as a run whose record's folder has a blank makes one
+  fs::create_directories(FDir / "tmp/zvt-" + dead + "-a1B2c3");
+  fs::create_directories(FDir / "tmp/zvt-" + alive + "-a1B2c3");
+  fs::create_directories(FDir / "tmp/zvt-" + dead + "-notes");
+  for (const std::string& folder : {"zvt-" + dead + "-a1B2c3", "zvt-" + alive + "-a1B2c3", "zvt-" + dead + "-notes"})
+    Write("tmp/" + folder + "/deps." + dead + ".1.d.as", "as: x.inc\n");
+  fs::create_directories(FDir / "out dir");
+  fs::copy_file(FDir / "learn.mak", FDir / "out dir/learn.mak");
+  EXPECT_EQ(RunZvt(FDir.Path(), {"-f", FDir / "out dir/learn.mak"}, {"TMPDIR=" + FDir / "tmp"}).Output, FMade);
+  std::vector<std::string> folders;
+  for (const auto& entry : fs::directory_iterator(FDir / "tmp")) folders.push_back(entry.path().filename().string());
+  std::sort(folders.begin(), folders.end());
+  EXPECT_EQ(folders, (std::vector<std::string>{"zvt-" + alive + "-a1B2c3", "zvt-" + dead + "-notes"}));
+}
+
+// A file the command read that a rule of the makefile makes (a generated header) is waited for: made anew,
+// it makes the target again in the same build, whose command reads it as it is now, however many jobs run.
+TEST_F(ZvtLearned, AFileReadThatARuleMakesIsWaitedFor) {
+  Write("learn.mak", "all : gen.h app\ngen.h : gen.txt\n    sh gen.sh\napp : main.c\n    sh cc.sh $@\n");
+  Write("gen.sh", "cat gen.txt > gen.h\n");
+  Write("gen.txt", "g1\n");
+  Write("reads", "gen.h");
+  const std::string generated = "sh gen.sh\n", made = "sh cc.sh app\n";
+  for (const char* jobs : {"-j1", "-j3"}) {
+    SCOPED_TRACE(jobs);
+    fs::remove(FDir / ".zvt_log");
+    fs::remove(FDir / "gen.h");
+    fs::remove(FDir / "app");
+    Write("gen.txt", "g1\n");
+    // Before anything is learned, only the order of "all" puts the header first.
+    ASSERT_EQ(Build().Output, generated + made);
+    EXPECT_EQ(ReadText(FDir / "app"), "main\ng1\n");
+    EXPECT_EQ(Build({jobs}).Output, "zvt: Nothing to be done for 'all'.\n");
+    Write("gen.txt", "g2\n");
+    EXPECT_EQ(Build({jobs}).Output, generated + made);
+    EXPECT_EQ(ReadText(FDir / "app"), "main\ng2\n");
+    EXPECT_EQ(Build({jobs}).Output, "zvt: Nothing to be done for 'all'.\n");
+  }
+  // The header is no prerequisite of the target's rule: $^ and the record's account of it stay as they were.
+  Write("learn.mak", "all : gen.h app\ngen.h : gen.txt\n    sh gen.sh\napp : main.c\n    sh cc.sh $@ $^\n");
+  Write("cc.sh", "cat main.c $(cat reads) > \"$1\"\necho \"$2\" >> \"$1\"\nprintf '%s: main.c gen.h\\n' \"$1\" >> \"$DEPENDENCIES_OUTPUT\"\n");
+  EXPECT_EQ(Build().Output, "sh cc.sh app main.c\n");
+  EXPECT_EQ(ReadText(FDir / "app"), "main\ng2\nmain.c\n");
+  EXPECT_EQ(Build().Output, "zvt: Nothing to be done for 'all'.\n");
+}
+
+// A file read that is made from the target that read it (a command that reads what depends on it) makes no
+// circular dependency: it is not waited for.
+TEST_F(ZvtLearned, AFileReadThatIsMadeFromItsReaderIsNotWaitedFor) {
+  Write("learn.mak", "all : app gen.h\ngen.h : app\n    sh gen.sh\napp : main.c\n    sh cc.sh $@\n");
+  Write("gen.sh", "cat app > gen.h\n");
+  Write("gen.h", "old\n");
+  Write("reads", "gen.h");
+  TRun first = Build();
+  EXPECT_EQ(first.Code, 0) << first.Output;
+  EXPECT_EQ(first.Output, "sh cc.sh app\nsh gen.sh\n");
+  TRun second = Build();
+  EXPECT_EQ(second.Code, 0) << second.Output;
+  EXPECT_EQ(second.Output, "sh cc.sh app\nsh gen.sh\n");
 }
 
 // Each command has a file of its own, which is gone when it has ended, whatever the number of jobs; with the

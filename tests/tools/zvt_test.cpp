@@ -121,11 +121,12 @@ const TCase kCases[] = {
     {"Variables", "variables.mak", {}, {}, {"ZVT_TEST_VALUE=two"}, 0, "one-two tool $HOME end two  blanks a#b\n",
      {}, {}},
     // Progress.
+    // A step made by commands that do not report their stage to the host says what it makes, as it starts.
     {"ProgressAfterEachStep", "progress.mak", {}, {}, {"VXQ_PROGRESS_PFX=#"}, 0,
-     "touch a\n#3\ntouch b\n#3\n#3\n", {"a", "b", "c"}, {}},
+     "#zvt:Making 'a'\ntouch a\n#3\n#zvt:Making 'b'\ntouch b\n#3\n#zvt:Making 'c'\n#3\n", {"a", "b", "c"}, {}},
     // The prefix is zvt's: a make run by a command must not report steps of its own.
     {"CommandsDoNotSeeTheProgressPrefix", "child_environment.mak", {}, {}, {"VXQ_PROGRESS_PFX=#"}, 0,
-     "sh -c \"echo [$VXQ_PROGRESS_PFX]\"\n[]\n#1\n", {}, {}},
+     "#zvt:Making 'all'\nsh -c \"echo [$VXQ_PROGRESS_PFX]\"\n[]\n#1\n", {}, {}},
     // Makefile and usage errors.
     {"CommandOutsideARule", "bad_command.mak", {}, {}, {}, 2,
      "zvt E1: [\"bad_command.mak\" 2] Command line outside a rule\n", {}, {"x"}},
@@ -309,6 +310,25 @@ TEST(ZvtCommandLog, StageLinesDoNotCount) {
     EXPECT_EQ(run.Code, 0);
     EXPECT_EQ(ReadText(dir / "stages"), step.Stages);
   }
+}
+
+// With a progress prefix, a target whose commands tell the host of their stage is not said to be made by
+// zvt as well; one whose commands do not (a makefile of one's own) is, by its name, as it starts.
+TEST(ZvtCommandLog, ATargetWithoutStageLinesIsSaidToBeMade) {
+  TempFolder dir;
+  fs::create_directories(dir / "bin");
+  std::ofstream(dir / "bin/Sollent") << "#!/bin/sh\n";
+  fs::permissions(dir / "bin/Sollent", fs::perms::owner_all);
+  const std::string client = "\"" + dir / "bin/Sollent\" ";
+  std::ofstream(dir / "plain.mak") << "app : main.c\n    touch $@\n";
+  std::ofstream(dir / "staged.mak") << "app : main.c\n    @echo QuillmarkStatus: CC app\n    " << client
+                                    << "START CC app\n    touch $@\n    " << client << "END CC app\n";
+  MakeFile(dir.Path(), {"main.c", 100});
+  EXPECT_EQ(RunZvt(dir.Path(), {"-a", "-f", "plain.mak"}, {"VXQ_PROGRESS_PFX=#"}).Output,
+            "#zvt:Making 'app'\ntouch app\n#1\n");
+  EXPECT_EQ(RunZvt(dir.Path(), {"-a", "-f", "staged.mak"}, {"VXQ_PROGRESS_PFX=#"}).Output,
+            "QuillmarkStatus: CC app\n" + client + "START CC app\ntouch app\n" + client + "END CC app\n#1\n");
+  EXPECT_EQ(RunZvt(dir.Path(), {"-a", "-f", "plain.mak"}).Output, "touch app\n");
 }
 
 // Which command lines are the stage lines: the status line and the stage-message client's START and END,
@@ -614,19 +634,46 @@ TEST(ZvtOptions, ProgramsAlongPathThenTheBinFolderWithoutExe) {
   EXPECT_EQ(run.Code, 1);
 }
 
+// ---- a command too long for the system ----
+
+// A command whose arguments the system refuses to pass (one longer than 128 KiB here) gets them in a response
+// file instead, "@FILE", written as gcc and the binutils read one: each blank, quote and backslash after a
+// backslash, an argument a line. The file is gone when the command has ended.
+TEST(ZvtResponseFile, ACommandTooLongGetsItsArgumentsInAFile) {
+  TempFolder dir;
+  const std::string big(200000, 'x');
+  std::ofstream(dir / "long.mak") << "all :\n    ./keep.sh " << big << " \"a b\" \"q\"\"uote\" back\\slash x'y\n";
+  std::ofstream(dir / "keep.sh") << "#!/bin/sh\necho \"$#\" > count\ncase \"$1\" in @*) cp \"${1#@}\" kept ;; esac\n";
+  fs::permissions(dir / "keep.sh", fs::perms::owner_all);
+  TRun run = RunZvt(dir.Path(), {"-s", "-f", "long.mak"});
+  EXPECT_EQ(run.Code, 0) << run.Output;
+  EXPECT_EQ(run.Output, "");
+  EXPECT_EQ(ReadText(dir / "count"), "1\n");
+  EXPECT_EQ(ReadText(dir / "kept"), big + "\na\\ b\nq\\\"uote\nback\\\\slash\nx\\'y\n");
+  for (const auto& entry : fs::directory_iterator(dir.Path()))
+    EXPECT_FALSE(entry.path().filename().string().starts_with(".zvt_log.")) << entry.path();
+  // A short command gets its arguments as they are.
+  std::ofstream(dir / "short.mak") << "all :\n    ./keep.sh \"a b\" c\n";
+  EXPECT_EQ(RunZvt(dir.Path(), {"-s", "-f", "short.mak"}).Code, 0);
+  EXPECT_EQ(ReadText(dir / "count"), "2\n");
+}
+
 // ---- parallel jobs ----
 
 TEST(ZvtJobs, ProgressLinesAddUpToTheTotal) {
   TempFolder dir;
   fs::copy_file(kData + "progress.mak", dir / "progress.mak");
   TRun run = RunZvt(dir.Path(), {"-f", "progress.mak", "-j", "3"}, {"VXQ_PROGRESS_PFX=#"});
-  int progress = 0;
+  int progress = 0, started = 0;
   for (const std::string& l : Lines(run.Output))
-    if (l[0] == '#') {
+    if (l.starts_with("#zvt:Making ")) {
+      ++started;
+    } else if (l[0] == '#') {
       EXPECT_EQ(l, "#3");
       ++progress;
     }
   EXPECT_EQ(progress, 3);
+  EXPECT_EQ(started, 3);
   EXPECT_EQ(run.Code, 0);
 }
 

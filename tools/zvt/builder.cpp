@@ -1,5 +1,7 @@
 #include "builder.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -35,6 +37,63 @@ bool HasBlank(std::string_view path) { return path.find(' ') != std::string_view
 // How long the commands get to end after SIGTERM before their groups are killed.
 constexpr int kStopGraceMs = 1000;
 
+bool Alive(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
+
+// The process number in a name that runs of zvt give their files: the digits after prefix, up to a "." or
+// a "-" (or the name's end); 0 when the name is none of theirs.
+pid_t ProcessOf(std::string_view name, std::string_view prefix) {
+  if (name.size() <= prefix.size() || name.substr(0, prefix.size()) != prefix) return 0;
+  pid_t pid = 0;
+  size_t i = prefix.size();
+  for (; i < name.size() && name[i] >= '0' && name[i] <= '9' && pid < 100000000; ++i) pid = pid * 10 + (name[i] - '0');
+  if (i == prefix.size() || (i < name.size() && name[i] != '.' && name[i] != '-')) return 0;
+  return pid;
+}
+
+// A folder "zvt-PID-XXXXXX" of a run that is gone: the dependency files its commands left ("deps.PID.N.d"
+// and what was added to those names), then the folder, which stays when anything else is in it.
+void RemoveFolder(const std::string& folder) {
+  if (DIR* dir = ::opendir(folder.c_str())) {
+    while (const dirent* entry = ::readdir(dir)) {
+      if (std::string_view(entry->d_name).substr(0, 5) != "deps.") continue;
+      const std::string path = folder + "/" + entry->d_name;
+      struct stat st;
+      if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(path.c_str());
+    }
+    ::closedir(dir);
+  }
+  ::rmdir(folder.c_str());
+}
+
+// The folders of runs that are gone, in a folder of temporary files.
+void SweepTemporaryFolders(const std::string& folder) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return;
+  std::vector<std::string> gone;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    const pid_t pid = ProcessOf(name, "zvt-");
+    // As mkdtemp names them: six characters after the number.
+    if (pid <= 0 || name.size() != name.find('-', 4) + 7 || (pid != ::getpid() && Alive(pid))) continue;
+    gone.push_back(folder + "/" + entry->d_name);
+  }
+  ::closedir(dir);
+  for (const std::string& path : gone) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid()) RemoveFolder(path);
+  }
+}
+
+// An argument as gcc and the binutils read it from a response file: each blank, quote and backslash (and
+// any control character) after a backslash.
+void AppendResponseWord(std::string& out, std::string_view argument) {
+  for (char c : argument) {
+    if (static_cast<unsigned char>(c) <= ' ' || c == '\'' || c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  out += '\n';
+}
+
 std::string ProgramFolder() {
   char buf[PATH_MAX];
   ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
@@ -50,7 +109,7 @@ TBuilder::TBuilder(TMakefile& makefile, const TOptions& options, TOutput& output
     : FMakefile(makefile), FOptions(options), FOutput(output), FLog(options.DryRun ? nullptr : log),
       FCollect(options.Jobs > 1 && !options.DryRun) {
   const char* prefix = std::getenv(std::string(kProgressVariable).c_str());
-  if (prefix && *prefix) FProgressLine = prefix;
+  if (prefix && *prefix) FProgressPrefix = FProgressLine = prefix;
   FSpawn.CaptureOutput = FCollect;
 }
 
@@ -84,7 +143,8 @@ void TBuilder::PrepareSpawning() {
 
 // Chooses where the commands write what they read: beside the log, by its path (relative to the folder
 // the commands run in where the full path holds a blank), else in a folder of zvt's own among the
-// temporary files. False, having said why, when there is no such place: then nothing is learned.
+// temporary files ($TMPDIR's, else /tmp). False, having said why, when there is no such place: then
+// nothing is learned, and what programs make is not noted as made.
 bool TBuilder::PrepareLearning() {
   std::string stem = FLog->Path();
   if (!stem.empty() && stem[0] == '/' && HasBlank(stem)) {
@@ -93,20 +153,57 @@ bool TBuilder::PrepareLearning() {
                ? stem.substr(cwd.size() + 1)
                : std::string();
   }
+  const std::string pid = std::to_string(::getpid());
   if (stem.empty() || HasBlank(stem)) {
+    std::vector<std::string> folders;
     const char* tmp = std::getenv("TMPDIR");
-    std::string folder = (tmp && tmp[0] == '/' && !HasBlank(tmp) ? std::string(tmp) : std::string("/tmp")) + "/zvt-XXXXXX";
-    if (!::mkdtemp(folder.data())) {
+    if (tmp && tmp[0] == '/' && !HasBlank(tmp)) folders.emplace_back(tmp);
+    folders.emplace_back("/tmp");
+    std::string failed;
+    for (const std::string& folder : folders) {
+      SweepTemporaryFolders(folder);
+      std::string made = folder + "/zvt-" + pid + "-XXXXXX";
+      if (::mkdtemp(made.data())) {
+        FTemporaryFolder = made;
+        break;
+      }
+      failed += (failed.empty() ? "" : ", ") + Quoted(made) + ": " + std::strerror(errno);
+    }
+    if (FTemporaryFolder.empty()) {
+      FNowhereToLearn = true;
       FOutput.Diagnostic(words::NotLearned, {},
-                         "Cannot learn what the commands read: no folder for their dependency files (" +
-                             Quoted(folder) + ": " + std::strerror(errno) + ")");
+                         "Cannot learn what the commands read: no folder for their dependency files (" + failed +
+                             "); what they make is made again by the next build");
       return false;
     }
-    FTemporaryFolder = folder;
-    stem = folder + "/deps";
+    stem = FTemporaryFolder + "/deps";
+  } else {
+    SweepBeside(stem);
   }
-  FDependencyStem = stem + "." + std::to_string(::getpid());
+  FDependencyStem = stem + "." + pid;
   return true;
+}
+
+// Removes the files that runs of zvt which are gone (killed, or whose commands were) left beside the log:
+// "STEM.PID.N.d" and whatever their commands added to those names. This run has made none yet, so those
+// of its own number are an earlier process's too.
+void TBuilder::SweepBeside(const std::string& stem) const {
+  const size_t slash = stem.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string(".") : stem.substr(0, slash);
+  const std::string prefix = (slash == std::string::npos ? stem : stem.substr(slash + 1)) + ".";
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return;
+  std::vector<std::string> gone;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (entry->d_name[0] != prefix[0]) continue;
+    const pid_t pid = ProcessOf(entry->d_name, prefix);
+    if (pid > 0 && (pid == ::getpid() || !Alive(pid))) gone.push_back(folder + "/" + entry->d_name);
+  }
+  ::closedir(dir);
+  for (const std::string& path : gone) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(path.c_str());
+  }
 }
 
 // The command of the job has ended: what it read, as its dependency file says, joins what the target's
@@ -122,8 +219,10 @@ void TBuilder::Learn(TJob& job) {
     names.clear();
   }
   if (!why.empty()) {
+    job.Unknown = true;
     FOutput.Diagnostic(words::NotLearned, job.Where,
-                       "Cannot learn what made " + Quoted(target) + " read from its dependency file: " + why);
+                       "Cannot learn what made " + Quoted(target) + " read: " + why +
+                           "; it is made again by the next build");
     return;
   }
   for (std::string& name : names) {
@@ -135,6 +234,55 @@ void TBuilder::Learn(TJob& job) {
       stamp = FileStamp(st);
     job.Learned.push_back({std::move(name), stamp});
   }
+}
+
+// A file read that the makefile makes and names among the target's prerequisites needs no note: whenever
+// it is made anew, so is the target (a link's objects, which would make the record long).
+void TBuilder::DropMadePrerequisites(TJob& job) {
+  if (job.Learned.empty()) return;
+  if (FMarked.size() < FMakefile.Nodes.size()) FMarked.assign(FMakefile.Nodes.size(), kNone);
+  for (const TEdge& e : FMakefile.Nodes[job.Node].Prerequisites)
+    if (e.Where.Line != 0 && FMakefile.Nodes[e.Node].HasRule()) FMarked[e.Node] = job.Node;
+  std::erase_if(job.Learned, [&](const TLearnedFile& file) {
+    const uint32_t n = FMakefile.Find(file.Name);
+    return n != kNone && FMarked[n] == job.Node;
+  });
+}
+
+// The job's command is too long for the system: its arguments go into a response file, which it is given
+// instead. False when no response file can be written.
+bool TBuilder::PassThroughResponseFile(TJob& job) {
+  std::string text;
+  for (const std::string& a : FSpawn.Arguments) AppendResponseWord(text, a);
+  int fd = -1;
+  if (!FDependencyStem.empty()) {
+    job.ResponseFile = FDependencyStem + "." + std::to_string(++FDependencyFiles) + ".rsp";
+    fd = ::open(job.ResponseFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
+  } else {
+    const char* tmp = std::getenv("TMPDIR");
+    job.ResponseFile = std::string(tmp && tmp[0] == '/' ? tmp : "/tmp") + "/zvt-" + std::to_string(::getpid()) +
+                       "-XXXXXX";
+    fd = ::mkstemp(job.ResponseFile.data());
+  }
+  const bool written = fd >= 0 && WriteAll(fd, text);
+  if (fd >= 0) ::close(fd);
+  if (!written) {
+    if (fd >= 0) ::unlink(job.ResponseFile.c_str());
+    job.ResponseFile.clear();
+    return false;
+  }
+  FSpawn.Arguments.assign(1, "@" + job.ResponseFile);
+  return true;
+}
+
+// What zvt gave the command that has ended goes: its response file, and its dependency file (of a command
+// that failed or was stopped, whose target is not made).
+void TBuilder::EndCommandFiles(TJob& job) {
+  for (std::string* file : {&job.DependencyFile, &job.ResponseFile})
+    if (!file->empty()) {
+      ::unlink(file->c_str());
+      file->clear();
+    }
 }
 
 int TBuilder::Run(const TPlan& plan) {
@@ -187,6 +335,13 @@ void TBuilder::StartReady() {
       RecordFailed();
       Finish(n, rsSkipped);
       continue;
+    }
+    if (!FProgressPrefix.empty()) {
+      const TRule& rule = FMakefile.Rules[node.Rule];
+      bool reported = false;
+      for (uint32_t i = 0; i < rule.CommandCount && !reported; ++i)
+        reported = FMakefile.Commands[rule.FirstCommand + i].Stage;
+      if (!reported) FOutput.Write(FProgressPrefix + "zvt:Making " + Quoted(node.Name) + "\n");
     }
     auto job = std::make_unique<TJob>();
     job->Node = n;
@@ -272,10 +427,16 @@ bool TBuilder::Advance(TJob& job) {
       ::clock_gettime(CLOCK_REALTIME, &job.Started);
     }
     if (!FCollect) FOutput.Flush();
+    if (FNowhereToLearn) job.Unknown = true;
     try {
-      job.Process = platform::TProcess::Spawn(FSpawn);
+      try {
+        job.Process = platform::TProcess::Spawn(FSpawn);
+      } catch (const classlib::EOSError& e) {
+        if (e.ErrorCode() != E2BIG || !PassThroughResponseFile(job)) throw;
+        job.Process = platform::TProcess::Spawn(FSpawn);
+      }
     } catch (const std::exception& e) {
-      job.DependencyFile.clear();
+      EndCommandFiles(job);
       std::string detail = e.what();
       size_t nl = detail.find('\n');
       if (nl != std::string::npos) detail = detail.substr(nl + 1);
@@ -285,8 +446,11 @@ bool TBuilder::Advance(TJob& job) {
     }
     return true;
   }
-  if (FLog && !FLog->Made(node.Name, TargetHash(job.Commands, job.Automatic.Prerequisites), job.Learned))
-    RecordFailed();
+  // What a command read that is not known leaves the target as it was noted before it started: not made.
+  if (FLog && !job.Unknown) {
+    DropMadePrerequisites(job);
+    if (!FLog->Made(node.Name, TargetHash(job.Commands, job.Automatic.Prerequisites), job.Learned)) RecordFailed();
+  }
   Finish(job.Node, rsMade);
   return false;
 }
@@ -356,10 +520,7 @@ void TBuilder::WaitAndCollect() {
     job.Process.reset();
     const bool goesOn = CommandEnded(job, code == 0 ? 0 : (code < 0 ? 1 : code), {});
     if (goesOn && !job.DependencyFile.empty()) Learn(job);
-    if (!job.DependencyFile.empty()) {  // of a command that failed: its target is not made
-      ::unlink(job.DependencyFile.c_str());
-      job.DependencyFile.clear();
-    }
+    EndCommandFiles(job);
     if (goesOn && Advance(job)) {
       ++i;
       continue;
@@ -396,7 +557,7 @@ void TBuilder::StopAll() {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     job->Process->WaitForEnd(static_cast<int>(left.count() > 0 ? left.count() : 0));
     job->Process->Stop(0);  // kills what is left of the group and collects the child
-    if (!job->DependencyFile.empty()) ::unlink(job->DependencyFile.c_str());
+    EndCommandFiles(*job);
   }
   if (StopSignal())
     for (auto& job : FRunning) RemoveBegun(FMakefile.Nodes[job->Node]);

@@ -7,7 +7,16 @@
 // fresh file named in DEPENDENCIES_OUTPUT (beside the log, since gcc takes a blank in the value for the
 // start of a target's name: elsewhere when the log's path holds one). When the command has ended the file is
 // read (dependency_file.h) and removed, each file named there is looked at, and the log keeps them with
-// their stamps once the target is made.
+// their stamps once the target is made. A target whose list cannot be read (or whose command says it could
+// not tell) is not noted as made: what it read is not known, so the next build makes it again. Before the
+// first command, the files that runs of zvt which are gone left there are removed.
+//
+// A command whose arguments are too long for the system gets them through a response file ("@FILE", as
+// gcc and the binutils read it), beside the dependency files.
+//
+// Given a progress prefix, zvt says what it makes: the prefix and "#TOTAL" for each step made, and, for a
+// target whose commands do not report their stage to the host themselves (a person's own makefile), the
+// prefix, "zvt:" and "Making 'NAME'" as it starts, which the host shows as the status.
 
 #include <poll.h>
 
@@ -48,8 +57,10 @@ class TBuilder {
     bool IgnoreError = false;
     std::string Commands;  // the commands run so far, expanded, each followed by "\n" (stage lines left out)
     std::string DependencyFile;  // of the running command, while there is one
+    std::string ResponseFile;    // of the running command, while there is one
     timespec Started{};          // when the running command started
     std::vector<TLearnedFile> Learned;  // what its commands read
+    bool Unknown = false;        // what a command read could not be learned: the target is not noted as made
   };
 
   void StartReady();
@@ -63,7 +74,11 @@ class TBuilder {
   void Print(TJob& job, std::string_view text);
   void PrepareSpawning();
   bool PrepareLearning();
+  void SweepBeside(const std::string& stem) const;
   void Learn(TJob& job);
+  void DropMadePrerequisites(TJob& job);
+  bool PassThroughResponseFile(TJob& job);
+  void EndCommandFiles(TJob& job);
   std::string Lookup(const std::string& program);
 
   TMakefile& FMakefile;
@@ -79,6 +94,7 @@ class TBuilder {
   bool FFailed = false;
   bool FMakefileError = false;
   bool FRecordError = false;  // a note could not be written: nothing more is started
+  std::string FProgressPrefix;
   std::string FProgressLine;
   platform::TSpawnOptions FSpawn;
   bool FSpawnPrepared = false;  // FSpawn's environment and FSearchPath are set
@@ -91,6 +107,8 @@ class TBuilder {
   size_t FDependencyVariable = 0;
   uint64_t FDependencyFiles = 0;
   std::string FTemporaryFolder;
+  bool FNowhereToLearn = false;  // no folder for the dependency files: nothing a program does is known
+  std::vector<uint32_t> FMarked;  // the target whose prerequisites made by rules each node was marked as
 };
 
 }  // namespace zvt

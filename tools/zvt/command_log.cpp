@@ -246,6 +246,14 @@ bool TCommandLog::MadeBy(std::string_view target, uint64_t hash, std::string_vie
   return true;
 }
 
+bool TCommandLog::Made(std::string_view target, uint64_t& hash, std::string_view& learned) const {
+  auto it = FEntries.find(target);
+  if (it == FEntries.end() || !it->second.Known) return false;
+  hash = it->second.Hash;
+  learned = it->second.Read;
+  return true;
+}
+
 bool TCommandLog::NextLearned(std::string_view& lines, uint64_t& stamp, std::string_view& name) {
   if (lines.empty()) return false;
   size_t end = lines.find('\n');

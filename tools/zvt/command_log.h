@@ -80,6 +80,9 @@ class TCommandLog {
   // Whether the target was made last by commands of this hash; learned receives the lines of the files
   // they read (NextLearned takes them apart).
   bool MadeBy(std::string_view target, uint64_t hash, std::string_view* learned = nullptr) const;
+  // Whether the record names the target as made; then hash receives the hash it was made by and learned the
+  // lines of the files its commands read.
+  bool Made(std::string_view target, uint64_t& hash, std::string_view& learned) const;
   // The next file of the lines MadeBy gave, taken off them; false at their end. A line not of the form
   // gives kNoStamp.
   static bool NextLearned(std::string_view& lines, uint64_t& stamp, std::string_view& name);

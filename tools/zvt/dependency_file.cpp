@@ -17,10 +17,24 @@ bool Refuse(std::vector<std::string>& names, std::string& why, std::string text)
   return false;
 }
 
+// The reason a "#zvt-unknown" line gives, from where the mark ends to the line's end: shown in a one-line
+// message, so bounded, and a control character shown as "?".
+std::string UnknownReason(std::string_view rest) {
+  constexpr size_t kMaxReason = 500;
+  rest = rest.substr(0, rest.find('\n'));
+  while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) rest.remove_prefix(1);
+  while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t' || rest.back() == '\r')) rest.remove_suffix(1);
+  std::string reason;
+  for (char c : rest.substr(0, kMaxReason)) reason += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c;
+  if (rest.size() > kMaxReason) reason += "...";
+  return reason.empty() ? std::string("no reason given") : reason;
+}
+
 }  // namespace
 
-bool ParseDependencies(std::string_view text, std::vector<std::string>& names, std::string& why) {
+bool ParseDependencies(std::string_view text, std::vector<std::string>& names, std::string& why, bool* told) {
   names.clear();
+  if (told) *told = false;
   size_t line = 1;
   bool afterColon = false;  // in the prerequisites of the line's rule
   bool named = false;       // the logical line has named something
@@ -87,6 +101,14 @@ bool ParseDependencies(std::string_view text, std::vector<std::string>& names, s
       ++i;
       continue;
     }
+    if (c == '#' && !inName && !named && !afterColon && (i == 0 || text[i - 1] == '\n') &&
+        text.substr(i, kUnknownMark.size()) == kUnknownMark) {
+      const size_t after = i + kUnknownMark.size();
+      if (after == n || text[after] == ' ' || text[after] == '\t' || text[after] == '\r' || text[after] == '\n') {
+        if (told) *told = true;
+        return Refuse(names, why, UnknownReason(text.substr(after)));
+      }
+    }
     if (c == '#' && !inName) {  // a comment, to the line's end (GNU as writes a "#" inside a name as it is)
       while (i < n && text[i] != '\n') ++i;
       continue;
@@ -123,21 +145,23 @@ bool TakeDependencyFile(const std::string& path, std::vector<std::string>& names
   // Whatever it holds, it goes: the next command gets a fresh one.
   struct TRemover {
     const std::string& Path;
-    ~TRemover() { ::unlink(Path.c_str()); }
+    ~TRemover() {
+      if (::unlink(Path.c_str()) != 0 && errno == EISDIR) ::rmdir(Path.c_str());
+    }
   } remover{path};
   struct stat st;
   if (::lstat(path.c_str(), &st) != 0) {
     if (errno == ENOENT) return true;
-    why = std::string("cannot look at it: ") + std::strerror(errno);
+    why = std::string("its dependency file cannot be looked at: ") + std::strerror(errno);
     return false;
   }
   if (!S_ISREG(st.st_mode)) {
-    why = "it is no regular file";
+    why = "its dependency file is no regular file";
     return false;
   }
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
-    why = std::string("cannot read it: ") + std::strerror(errno);
+    why = std::string("its dependency file cannot be read: ") + std::strerror(errno);
     return false;
   }
   struct TCloser {
@@ -145,11 +169,11 @@ bool TakeDependencyFile(const std::string& path, std::vector<std::string>& names
     ~TCloser() { ::close(Fd); }
   } closer{fd};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    why = "it is no regular file";
+    why = "its dependency file is no regular file";
     return false;
   }
   if (static_cast<uint64_t>(st.st_size) > kMaxDependencyFileSize) {
-    why = "it is larger than " + std::to_string(kMaxDependencyFileSize >> 20) + " MiB";
+    why = "its dependency file is larger than " + std::to_string(kMaxDependencyFileSize >> 20) + " MiB";
     return false;
   }
   std::string text(static_cast<size_t>(st.st_size), '\0');
@@ -158,14 +182,18 @@ bool TakeDependencyFile(const std::string& path, std::vector<std::string>& names
     ssize_t r = ::read(fd, text.data() + got, text.size() - got);
     if (r < 0 && errno == EINTR) continue;
     if (r < 0) {
-      why = std::string("cannot read it: ") + std::strerror(errno);
+      why = std::string("its dependency file cannot be read: ") + std::strerror(errno);
       return false;
     }
     if (r == 0) break;
     got += static_cast<size_t>(r);
   }
   text.resize(got);
-  return ParseDependencies(text, names, why);
+  bool told = false;
+  if (ParseDependencies(text, names, why, &told)) return true;
+  // What the command said stands as it said it; anything else is the file's fault.
+  if (!told) why = "its dependency file cannot be used: " + why;
+  return false;
 }
 
 }  // namespace zvt

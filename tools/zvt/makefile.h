@@ -23,7 +23,9 @@ inline constexpr uint32_t kNone = UINT32_MAX;
 
 struct TEdge {
   uint32_t Node;
-  TLocation Where;  // the rule line that named the prerequisite
+  // The rule line that named the prerequisite; no line for a file that the target's commands read last
+  // time and a rule makes, which the target waits for without naming it among its prerequisites ($^).
+  TLocation Where;
 };
 
 struct TCommand {

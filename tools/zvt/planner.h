@@ -3,7 +3,9 @@
 // looked at once, and a target is out of date when it is missing, older than a prerequisite, has a
 // prerequisite that will be made, or (with a command log) was not made by the commands and from the
 // prerequisites it has now, or its commands read a file that has changed since or is gone. So the number
-// of steps is known before the first command starts. A file read by many targets is looked at once.
+// of steps is known before the first command starts. A file read by many targets is looked at once. A file
+// its commands read that a rule of the makefile makes (a generated header) is a prerequisite to wait for:
+// made anew first, it makes the target again in the same build.
 
 #include <cstdint>
 #include <vector>

@@ -122,10 +122,16 @@ std::string_view NormalizeName(std::string_view name, std::string& scratch) {
 }
 
 void AppendCommandForm(std::string& out, std::string_view name) {
-  const bool quoted = name.find_first_of(" \t\"") != std::string_view::npos;
+  // One look at each character (asked for every $@ and $^ of every command a build hashes).
+  bool blank = false, quote = false;
+  for (char c : name) {
+    blank |= c == ' ' || c == '\t';
+    quote |= c == '"';
+  }
+  const bool quoted = blank || quote;
   if (quoted) out += '"';
   if (!name.empty() && name[0] == '-') out += "./";
-  if (name.find('"') == std::string_view::npos) {
+  if (!quote) {
     out += name;
   } else {
     for (char c : name) {

@@ -23,11 +23,18 @@
 // that reaches us reaches it too. gcc does not see CPATH and C_INCLUDE_PATH: the product's option scripts
 // put their folders on the command line, which the makefile records.
 //
-// When the make tool asks what the command read (DEPENDENCIES_OUTPUT names a file, to which gcc's
-// preprocessor appends the headers), an assembler source's ".include" and ".incbin" files are told too: the
-// assembler writes them to a file of its own beside that one (--MD), which is added to it once gcc has
-// ended. Of the assembler's names, those of no file are left out: the temporary it assembles a preprocessed
-// source from, and what a ".file" directive names.
+// When the make tool asks what the command read (DEPENDENCIES_OUTPUT names a file), every tool that runs is
+// asked for its own list, whatever options the command has: gcc's preprocessor with -MD -MF (gcc drops the
+// variable when it sees a dependency option of its own: a person's -MD, -MMD, -MF and -Wp,-MD,FILE give way
+// to qgcc's, and qgcc writes the list they asked for where they asked, from gcc's), the assembler with
+// --MD (so a C source's inline ".incbin" counts too) and the linker with --dependency-file (a linker script
+// that INCLUDEs another). What they read is added to the make tool's file, but the files of the machine's
+// system folders, and names of no file (the temporary a source is assembled from); a list asked for and
+// not written, or not readable, is said as such ("#zvt-unknown"), so that the target is made again.
+//
+// Options too long for gcc's own sub-commands (it hands them all to each in one environment string, which
+// the system bounds at 128 KiB) get there: the defines go into a header that the command takes with
+// -imacros. Arguments can come in a response file ("@FILE"), as gcc takes them.
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -41,9 +48,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_set>
+#include <utility>
 #include <vector>
+
+#include "command.h"
+#include "lists.h"
 
 extern char** environ;
 
@@ -310,6 +324,23 @@ void Write(std::string out) {
   std::fflush(stdout);
 }
 
+std::string WhereGccLooks();
+
+// The program gcc (or collect2) could not find in its "cannot execute 'as'" or "cannot find 'ld'", with
+// either kind of quotes; empty for any other text.
+std::string MissingProgram(const std::string& text) {
+  for (const char* start : {"cannot execute ", "cannot find "}) {
+    if (text.rfind(start, 0) != 0) continue;
+    std::string rest = text.substr(std::strlen(start));
+    for (const auto& [open, close] : {std::pair<std::string, std::string>{"'", "'"}, {"\u2018", "\u2019"}}) {
+      if (rest.rfind(open, 0) != 0) continue;
+      const size_t end = rest.find(close, open.size());
+      if (end != std::string::npos) return rest.substr(open.size(), end - open.size());
+    }
+  }
+  return {};
+}
+
 void Emit(const std::string& line) {
   std::string unused;
   std::optional<TDiagnostic> linker = gLinker.Read(line, unused);
@@ -323,163 +354,46 @@ void Emit(const std::string& line) {
     return;
   }
   std::optional<TDiagnostic> d = ReadDiagnostic(line);
+  // A program of gcc's own that is not there: where it was looked for, which gcc does not say.
+  if (d && d->File.empty() && !MissingProgram(d->Text).empty()) d->Text += "; " + WhereGccLooks();
   Write(d ? ProductForm("gcc", *d) : line);
 }
 
 // The variables that gcc would take include folders from: the product's compiler option scripts write
 // their folders on the command line, so that the makefile names every header gcc reads.
 const char* const kIncludePathVariables[] = {"CPATH", "C_INCLUDE_PATH"};
+// What gcc's preprocessor would append its list to, on its own: qgcc asks it for the list itself.
+const char* const kListVariables[] = {"DEPENDENCIES_OUTPUT", "SUNPRO_DEPENDENCIES"};
 
-std::vector<char*> EnvironmentForGcc() {
-  std::vector<char*> env;
+// gcc's environment: ours without the variables above; more adds entries.
+std::vector<std::string> EnvironmentForGcc(const std::vector<std::string>& more = {}) {
+  std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
     bool hidden = false;
-    for (const char* name : kIncludePathVariables) {
-      size_t n = std::strlen(name);
-      hidden = hidden || (std::strncmp(*e, name, n) == 0 && (*e)[n] == '=');
-    }
-    if (!hidden) env.push_back(*e);
+    for (const auto* list : {&kIncludePathVariables, &kListVariables})
+      for (const char* name : *list) {
+        size_t n = std::strlen(name);
+        hidden = hidden || (std::strncmp(*e, name, n) == 0 && (*e)[n] == '=');
+      }
+    if (!hidden) env.emplace_back(*e);
   }
-  env.push_back(nullptr);
+  env.insert(env.end(), more.begin(), more.end());
   return env;
 }
 
-// The words of a dependency file in make's form, as written (escapes kept), the targets' included.
-std::vector<std::string> DependencyWords(const std::string& text) {
-  std::vector<std::string> words;
-  std::string word;
-  auto end = [&] {
-    if (!word.empty()) words.push_back(std::move(word));
-    word.clear();
-  };
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '\\') {
-      size_t j = i;
-      while (j < text.size() && text[j] == '\\') ++j;
-      const char next = j < text.size() ? text[j] : '\n';
-      if (j - i == 1 && (next == '\n' || next == '\r')) {  // the line goes on
-        end();
-        continue;
-      }
-      word.append(text, i, j - i);
-      if ((j - i) % 2 == 1 && (next == ' ' || next == '\t')) word += text[j++];  // a blank of the name
-      i = j - 1;
-    } else if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
-      end();
-    } else {
-      word += c;
-    }
-  }
-  end();
-  return words;
+std::vector<char*> Pointers(std::vector<std::string>& strings) {
+  std::vector<char*> pointers;
+  for (std::string& s : strings) pointers.push_back(s.data());
+  pointers.push_back(nullptr);
+  return pointers;
 }
 
-// A name of a dependency file as the file system knows it: its escapes undone.
-std::string Unescaped(const std::string& word) {
-  std::string name;
-  for (size_t i = 0; i < word.size(); ++i) {
-    if (word[i] == '\\') {
-      size_t j = i;
-      while (j < word.size() && word[j] == '\\') ++j;
-      const bool blank = j < word.size() && (word[j] == ' ' || word[j] == '\t');
-      const bool hash = j < word.size() && word[j] == '#';
-      name.append(blank ? (j - i) / 2 : hash ? j - i - 1 : j - i, '\\');
-      i = j - 1;
-    } else if (word[i] == '$' && i + 1 < word.size() && word[i + 1] == '$') {
-      name += '$';
-      ++i;
-    } else {
-      name += word[i];
-    }
-  }
-  return name;
-}
-
-// A name in make's form as gcc writes it: the assembler leaves "#" as it is, which make reads as a comment.
-std::string Escaped(const std::string& name) {
-  std::string word;
-  size_t backslashes = 0;
-  for (char c : name) {
-    if (c == ' ' || c == '\t') word.append(backslashes + 1, '\\');
-    if (c == '#') word += '\\';
-    if (c == '$') word += '$';
-    backslashes = c == '\\' ? backslashes + 1 : 0;
-    word += c;
-  }
-  return word;
-}
-
-// Adds what the assembler read (its --MD file, then removed) to the make tool's dependency file.
-void MergeAssemblerDependencies(const std::string& assemblerFile, const std::string& dependencyFile) {
-  std::string text;
-  if (FILE* in = std::fopen(assemblerFile.c_str(), "rb")) {
-    char buffer[4096];
-    while (size_t n = std::fread(buffer, 1, sizeof buffer, in)) text.append(buffer, n);
-    std::fclose(in);
-  }
-  ::unlink(assemblerFile.c_str());
-  std::vector<std::string> words = DependencyWords(text);
-  size_t first = 0;  // after the targets
-  while (first < words.size() && words[first].back() != ':') ++first;
-  std::string rule = "as:";
-  for (size_t i = first + 1; i < words.size(); ++i) {
-    struct stat st;
-    const std::string name = Unescaped(words[i]);
-    if (::stat(name.c_str(), &st) == 0) rule += " " + Escaped(name);
-  }
-  if (first >= words.size() || rule == "as:") return;
-  rule += "\n";
-  int fd = ::open(dependencyFile.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0644);
-  if (fd < 0) return;
-  for (size_t done = 0; done < rule.size();) {
-    ssize_t n = ::write(fd, rule.data() + done, rule.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  ::close(fd);
-}
-
-bool EndsWith(const std::string& text, const std::string& end) {
-  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
-}  // namespace
-
-int main(int argc, char** argv) {
-  // Plain output: no carets, colours or line-number margins between the messages.
-  std::vector<std::string> args = {"gcc", "-fdiagnostics-plain-output"};
-  std::vector<std::string> inputs;
-  for (int i = 1; i < argc; ++i) {
-    args.emplace_back(argv[i]);
-    if (argv[i][0] != '-') inputs.emplace_back(argv[i]);
-  }
-  // The file the make tool reads what the command read from, when it asks (a blank ends its name).
-  std::string dependencyFile, assemblerFile;
-  if (const char* value = std::getenv("DEPENDENCIES_OUTPUT"); value && *value) {
-    dependencyFile = value;
-    dependencyFile.erase(std::min(dependencyFile.find(' '), dependencyFile.size()));
-  }
-  bool assembles = false;
-  for (const std::string& input : inputs)
-    assembles = assembles || EndsWith(input, ".s") || EndsWith(input, ".S") || EndsWith(input, ".sx");
-  if (!dependencyFile.empty() && assembles) {
-    assemblerFile = dependencyFile + ".as";
-    ::unlink(assemblerFile.c_str());
-    for (const std::string& a : {std::string("-Xassembler"), std::string("--MD"), std::string("-Xassembler"), assemblerFile})
-      args.push_back(a);
-  }
-  gLinker.SetInputs(std::move(inputs));
-  std::vector<char*> argvGcc;
-  for (std::string& a : args) argvGcc.push_back(a.data());
-  argvGcc.push_back(nullptr);
-
+// Runs gcc with its standard output and standard error on one pipe, each line of it handed to line;
+// gcc's wait status, or -1 when it cannot be started (errno set).
+template <class F>
+int RunGcc(std::vector<std::string> args, std::vector<std::string> env, F&& line) {
   int pipeFds[2];
-  if (::pipe(pipeFds) != 0) {
-    std::perror("qgcc: pipe");
-    return 2;
-  }
+  if (::pipe(pipeFds) != 0) return -1;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
@@ -487,16 +401,16 @@ int main(int argc, char** argv) {
   posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
   posix_spawn_file_actions_addclose(&actions, pipeFds[1]);
   pid_t pid = -1;
-  std::vector<char*> env = EnvironmentForGcc();
-  int spawned = posix_spawnp(&pid, "gcc", &actions, nullptr, argvGcc.data(), env.data());
+  args.insert(args.begin(), "gcc");
+  std::vector<char*> argv = Pointers(args), envp = Pointers(env);
+  int spawned = posix_spawnp(&pid, "gcc", &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   ::close(pipeFds[1]);
   if (spawned != 0) {
-    std::fprintf(stderr, "gcc F: cannot run gcc: %s\n", std::strerror(spawned));
     ::close(pipeFds[0]);
-    return 2;
+    errno = spawned;
+    return -1;
   }
-
   std::string pending;
   char buffer[4096];
   for (;;) {
@@ -506,22 +420,246 @@ int main(int argc, char** argv) {
     pending.append(buffer, static_cast<size_t>(n));
     size_t end;
     while ((end = pending.find('\n')) != std::string::npos) {
-      std::string line = pending.substr(0, end);
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      Emit(line);
+      std::string text = pending.substr(0, end);
+      if (!text.empty() && text.back() == '\r') text.pop_back();
+      line(text);
       pending.erase(0, end + 1);
     }
   }
-  if (!pending.empty()) Emit(pending);
+  if (!pending.empty()) line(pending);
+  ::close(pipeFds[0]);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0)
+    if (errno != EINTR) return -1;
+  return status;
+}
+
+// Where gcc looks for the programs it runs: its own program folders (those that are there), then PATH.
+std::string WhereGccLooks() {
+  std::vector<std::string> folders;
+  RunGcc({"-print-search-dirs"}, EnvironmentForGcc(), [&](const std::string& line) {
+    const std::string start = "programs: =";
+    if (line.rfind(start, 0) != 0) return;
+    std::string rest = line.substr(start.size()) + ":";
+    for (size_t colon; (colon = rest.find(':')) != std::string::npos; rest.erase(0, colon + 1)) {
+      std::string folder = std::filesystem::path(rest.substr(0, colon)).lexically_normal().string();
+      while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+      std::error_code ec;
+      if (!folder.empty() && std::filesystem::is_directory(folder, ec) &&
+          std::find(folders.begin(), folders.end(), folder) == folders.end())
+        folders.push_back(folder);
+    }
+  });
+  std::string where = "gcc looked for it in ";
+  for (size_t i = 0; i < folders.size(); ++i) where += (i ? ", " : "") + folders[i];
+  const char* path = std::getenv("PATH");
+  return where + (folders.empty() ? "" : " and ") + "along PATH (" + (path ? path : "") + ")";
+}
+
+bool ReadWhole(const std::string& path, std::string& text) {
+  FILE* in = std::fopen(path.c_str(), "rb");
+  if (!in) return false;
+  text.clear();
+  char buffer[65536];
+  while (size_t n = std::fread(buffer, 1, sizeof buffer, in)) text.append(buffer, n);
+  const bool ok = !std::ferror(in);
+  std::fclose(in);
+  return ok;
+}
+
+bool WriteWhole(const std::string& path, const std::string& text, bool append) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | (append ? O_APPEND : O_TRUNC), 0644);
+  if (fd < 0) return false;
+  bool ok = true;
+  for (size_t done = 0; ok && done < text.size();) {
+    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) done += static_cast<size_t>(n);
+  }
+  return ::close(fd) == 0 && ok;
+}
+
+std::string Quoted(const std::string& name) { return "'" + name + "'"; }
+
+// The lists qgcc asked gcc's tools for while the make tool wants to know what the command read: files
+// named after the make tool's file, gone once read.
+struct TAsked {
+  std::string Preprocessor, Assembler, Linker;
+  bool PreprocessorRequired = false;  // gcc must have written it: it preprocessed and was asked
+  std::string PersonsOnlyList;        // -M or -MM: the person's own file is the list
+  bool ListToOutput = false;          // -M or -MM without a file: the list went to the output
+};
+
+// What the command read, as its tools' lists say, for the make tool's file: the files that are there,
+// those of the machine's system folders and the header of defines left out, each once; or the line that
+// says it is not known, and why.
+std::string WhatWasRead(const qgcc::TCommand& command, const TAsked& asked, const std::string& defines) {
+  std::vector<std::string> names;
+  std::string unknown;
+  std::string sources;
+  for (const qgcc::TInput& in : command.Inputs())
+    if (in.Compiled) {
+      names.push_back(in.Name);
+      sources += (sources.empty() ? "" : ", ") + Quoted(in.Name);
+    }
+  // The assembler lists the name a ".file" directive gives, which is the source's without its folder: no
+  // file it read (one of that name in the folder it runs in would be another).
+  std::vector<std::string> fileDirectives;
+  for (const qgcc::TInput& in : command.Inputs())
+    if (in.Compiled && in.Name.find('/') != std::string::npos) fileDirectives.push_back(in.Name.substr(in.Name.rfind('/') + 1));
+  auto take = [&](const std::string& file, const char* tool, bool required, bool remove) {
+    if (file.empty() || !unknown.empty()) return;
+    std::string text;
+    const bool read = ReadWhole(file, text);
+    if (remove) ::unlink(file.c_str());
+    if (!read) {
+      if (required) unknown = std::string(tool) + " wrote no list of the files it read for " + sources;
+      return;
+    }
+    qgcc::TList list;
+    std::string why;
+    if (!qgcc::ReadList(text, list, why)) {
+      unknown = std::string(tool) + "'s list of the files it read for " + sources + " holds " + why;
+      return;
+    }
+    for (std::string& f : list.Files)
+      if (std::string_view(tool) != "as" || std::find(fileDirectives.begin(), fileDirectives.end(), f) == fileDirectives.end())
+        names.push_back(std::move(f));
+  };
+  if (asked.ListToOutput) unknown = "gcc wrote its list of the files it read for " + sources + " to its output";
+  take(asked.Preprocessor, "gcc", asked.PreprocessorRequired, true);
+  take(asked.PersonsOnlyList, "gcc", true, false);
+  take(asked.Assembler, "as", false, true);
+  take(asked.Linker, "ld", false, true);
+  if (!unknown.empty()) return std::string("#zvt-unknown qgcc: ") + unknown + "\n";
+  std::string rule = "qgcc:";
+  std::unordered_set<std::string> kept;
+  for (const std::string& name : names) {
+    struct stat st;
+    if (name == defines || name.find('\n') != std::string::npos || qgcc::InSystemFolder(name) || kept.count(name) ||
+        ::stat(name.c_str(), &st) != 0)
+      continue;
+    kept.insert(name);
+    rule += " " + qgcc::MakeForm(name);
+  }
+  return rule + "\n";
+}
+
+// The list a person's -MD or -MMD asked for, written where gcc would have written it: gcc's full list as it
+// is, or without the system's headers. False, having said why, when it cannot be written.
+bool WritePersonsList(const qgcc::TCommand& command, const std::string& full, const std::string& defines) {
+  std::string text;
+  if (!ReadWhole(full, text)) return true;  // gcc made nothing: it has said why
+  qgcc::TList list;
+  std::string why;
+  if (!command.PersonsList().UserOnly && defines.empty()) {
+    // as it is
+  } else if (qgcc::ReadList(text, list, why)) {
+    std::vector<std::string> files;
+    for (const std::string& f : list.Files)
+      if (f != defines && !(command.PersonsList().UserOnly && qgcc::InSystemFolder(f))) files.push_back(f);
+    text = qgcc::ListText(list.Targets, files, command.PersonsList().Phony);
+  }
+  const std::string file = command.PersonsListFile();
+  if (WriteWhole(file, text, false)) return true;
+  Write("gcc F: cannot write the dependency file " + Quoted(file) + ": " + std::strerror(errno));
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> given(argv + 1, argv + argc);
+  std::string why;
+  if (!qgcc::ExpandResponseFiles(given, why)) {
+    Write("gcc F: " + why);
+    return 2;
+  }
+  qgcc::TCommand command(std::move(given));
+
+  // The file the make tool reads what the command read from, when it asks (a blank ends its name). Each
+  // tool is asked for its own list, beside it, whatever the person's options say.
+  std::string dependencyFile;
+  if (const char* value = std::getenv("DEPENDENCIES_OUTPUT"); value && *value) {
+    dependencyFile = value;
+    dependencyFile.erase(std::min(dependencyFile.find(' '), dependencyFile.size()));
+  }
+  TAsked asked;
+  std::vector<std::string> moreEnvironment;
+  if (!dependencyFile.empty()) {
+    const std::string own = dependencyFile + ".gcc";
+    if (command.AskPreprocessor(own)) {
+      asked.Preprocessor = own;
+      asked.PreprocessorRequired = true;
+    } else if (command.PersonsList().Only) {
+      asked.PersonsOnlyList = command.PersonsListFile();
+      asked.ListToOutput = asked.PersonsOnlyList.empty();
+    } else if (command.PreprocessedInputs() > 1) {
+      // One -MF file for all would keep only the last source's list: the preprocessor of each appends to
+      // this one (in the full form), unless the person's own options take its place.
+      asked.Preprocessor = own;
+      asked.PreprocessorRequired = true;
+      moreEnvironment.push_back("SUNPRO_DEPENDENCIES=" + own);
+    }
+    // Each run of the assembler writes its list anew: one source's only.
+    if (command.RunsAssembler() && command.AssembledInputs() == 1) {
+      asked.Assembler = dependencyFile + ".as";
+      command.AskAssembler(asked.Assembler);
+    }
+    if (command.RunsLinker()) {
+      asked.Linker = dependencyFile + ".ld";
+      command.AskLinker(asked.Linker);
+    }
+    for (const std::string* f : {&asked.Preprocessor, &asked.Assembler, &asked.Linker})
+      if (!f->empty()) ::unlink(f->c_str());
+  }
+
+  // Defines too long for gcc's own sub-commands reach the preprocessor through a header.
+  std::string defines;
+  if (command.OptionsTooLong()) {
+    if (!dependencyFile.empty()) {
+      defines = dependencyFile + ".h";
+    } else {
+      const char* tmp = std::getenv("TMPDIR");
+      defines = std::string(tmp && *tmp ? tmp : "/tmp") + "/qgcc-XXXXXX.h";
+      int fd = ::mkstemps(defines.data(), 2);
+      if (fd < 0) defines.clear();
+      if (fd >= 0) ::close(fd);
+    }
+    const std::string lines = defines.empty() ? std::string() : command.MoveLongDefines(defines);
+    if (lines.empty() || !WriteWhole(defines, lines, false)) {
+      if (!defines.empty()) ::unlink(defines.c_str());
+      defines.clear();
+    }
+  }
+
+  // Plain output: no carets, colours or line-number margins between the messages.
+  std::vector<std::string> args = command.Arguments();
+  args.insert(args.begin(), "-fdiagnostics-plain-output");
+  std::vector<std::string> linkInputs;
+  for (const qgcc::TInput& in : command.Inputs()) linkInputs.push_back(in.Name);
+  gLinker.SetInputs(std::move(linkInputs));
+  const int status = RunGcc(std::move(args), EnvironmentForGcc(moreEnvironment), Emit);
+  if (status < 0) {
+    Write(std::string("gcc F: cannot run gcc: ") + std::strerror(errno));
+    if (!defines.empty()) ::unlink(defines.c_str());
+    return 2;
+  }
   std::string unused;
   gLinker.End(unused);
   if (!unused.empty()) Write(unused);
-  ::close(pipeFds[0]);
+  if (!defines.empty()) ::unlink(defines.c_str());
 
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0)
-    if (errno != EINTR) return 2;
-  if (!assemblerFile.empty()) MergeAssemblerDependencies(assemblerFile, dependencyFile);
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  if (!dependencyFile.empty()) {
+    if (code == 0 && command.PersonsList().Side && asked.PreprocessorRequired && moreEnvironment.empty() &&
+        !WritePersonsList(command, asked.Preprocessor, defines))
+      code = 1;
+    if (code == 0 && !WriteWhole(dependencyFile, WhatWasRead(command, asked, defines), true))
+      Write("gcc W: cannot tell the make tool what was read: " + Quoted(dependencyFile) + ": " + std::strerror(errno));
+    for (const std::string* f : {&asked.Preprocessor, &asked.Assembler, &asked.Linker})
+      if (!f->empty()) ::unlink(f->c_str());
+  }
+  return code;
 }
