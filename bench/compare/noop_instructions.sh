@@ -6,20 +6,22 @@
 # counts a no-op build of the project named by its absolute path, one named from its folder by a relative
 # path (after an untimed build from there), and a build after touching one folder header. The count is
 # qhost's and that of every process it starts but the compilers (zvt, Sollent, the compiler driver).
-# BUILD names the build folder (default build/ of this checkout); BASE a second one (an older checkout's),
-# counted on a project of its own, and the summary gives this build's count over BASE's.
+# BUILD names the build folder (default build/ of this checkout); BASE one or more others (older checkouts',
+# separated by blanks), each counted on a project of its own, and the summary gives this build's count over
+# each BASE's.
 # Needs valgrind, python3 and gcc; installs what is missing with apt-get.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 build="$(realpath "${BUILD:-$root/build}")"
-base="${BASE:+$(realpath "$BASE")}"
+bases=()
+for b in ${BASE:-}; do bases+=("$(realpath "$b")"); done
 sizes=("$@")
 [ ${#sizes[@]} -gt 0 ] || sizes=(500 2000 8000)
 for n in "${sizes[@]}"; do
   [[ "$n" =~ ^[0-9]+$ ]] && [ "$n" -ge 20 ] || { echo "N must be a number of at least 20" >&2; exit 1; }
 done
-for b in "$build" ${base:+"$base"}; do
+for b in "$build" ${bases[@]+"${bases[@]}"}; do
   for f in host/qhost product/bin/zvt product/bin/Sollent product/bin/qgcc; do
     [ -x "$b/$f" ] || { echo "no $b/$f (build first)" >&2; exit 1; }
   done
@@ -29,11 +31,6 @@ done
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-# The project's generator is project.sh's own, so that both scripts measure one project.
-sed -n '/^python3 - "\$proj" "\$count" "\$product" <<.PY.$/,/^PY$/p' "$root/bench/compare/project.sh" | sed '1d;$d' \
-  > "$work/generate.py"
-[ -s "$work/generate.py" ] || { echo "no project generator found in project.sh" >&2; exit 1; }
-
 # Instructions of one qhost build (arguments as given), run in the current folder.
 count() {
   local out="$1" b="$2"
@@ -57,7 +54,7 @@ measure() {
     # Per-user state (registry, caches, the IPC folder) stays inside the run.
     export HOME="$out/home" XDG_CONFIG_HOME="$out/config" XDG_CACHE_HOME="$out/cache" XDG_DATA_HOME="$out/data"
     export XDG_RUNTIME_DIR="$out/run" QUILLMARK_REGISTRY="$out/registry" LC_ALL=C PATH="$b/product/bin:$PATH"
-    python3 "$work/generate.py" "$out/proj" "$n" "$b/product"
+    python3 "$root/bench/compare/project/generate.py" "$out/proj" "$n" "$b/product"
     cd "$out"
     for _ in 1 2; do "$b/host/qhost" build "$out/proj/proj.qprj" > "$out/warm.log" 2>&1 || { cat "$out/warm.log" >&2; exit 1; }; done
     echo "$n noop $(count "$out" "$b" "$out/proj/proj.qprj")"
@@ -71,13 +68,25 @@ measure() {
 
 for n in "${sizes[@]}"; do
   measure "$build" "$n" "$work/this-$n" | tee -a "$work/this.txt"
-  [ -z "$base" ] || measure "$base" "$n" "$work/base-$n" | tee -a "$work/base.txt"
+  k=0
+  for b in ${bases[@]+"${bases[@]}"}; do
+    k=$((k + 1))
+    measure "$b" "$n" "$work/base$k-$n" | tee -a "$work/base$k.txt"
+  done
 done
 
-echo "== instructions (qhost and what it starts, compilers left out)${base:+; BASE $base}"
-if [ -n "$base" ]; then
-  join -j1 <(awk '{print $1 "/" $2, $3}' "$work/this.txt" | sort) <(awk '{print $1 "/" $2, $3}' "$work/base.txt" | sort) |
-    awk '{printf "%-22s %14d  BASE %14d  %.2fx\n", $1, $2, $3, $2 / $3}'
-else
-  awk '{printf "%-22s %14d\n", $1 "/" $2, $3}' "$work/this.txt"
-fi
+echo "== instructions (qhost and what it starts, compilers left out)"
+awk '{print $1 "/" $2, $3}' "$work/this.txt" | sort > "$work/summary.txt"
+header="this build"
+k=0
+for b in ${bases[@]+"${bases[@]}"}; do
+  k=$((k + 1))
+  header+=" | BASE $k ($b) and this/BASE $k"
+  join -j1 "$work/summary.txt" <(awk '{print $1 "/" $2, $3}' "$work/base$k.txt" | sort) |
+    awk '{ printf "%s", $1; for (i = 2; i < NF; ++i) printf " %s", $i; printf " %s %.3f\n", $NF, $2 / $NF }' \
+    > "$work/summary.next"
+  mv "$work/summary.next" "$work/summary.txt"
+done
+echo "$header"
+awk '{ printf "%-22s %14d", $1, $2; for (i = 3; i <= NF; i += 2) printf "  %14d %6.3fx", $i, $(i + 1); printf "\n" }' \
+  "$work/summary.txt"

@@ -50,38 +50,7 @@ export LC_ALL=C
 # The peers find the compiler driver where zvt finds it: in the product's bin folder.
 export PATH="$product/bin:$PATH"
 
-python3 - "$proj" "$count" "$product" <<'PY'
-import os, sys
-proj, n, product = sys.argv[1], int(sys.argv[2]), sys.argv[3]
-folders = 20
-open(f"{proj}/common.h", "w").write(
-    "#ifndef COMMON_H\n#define COMMON_H\n"
-    "static inline int common_mix(int x, int k) { return (x * 31 + k) ^ (x >> 3); }\n"
-    "#endif\n")
-docs = []
-for d in range(folders):
-    os.makedirs(f"{proj}/d{d:02}")
-    open(f"{proj}/d{d:02}/d{d:02}.h", "w").write(
-        f"#ifndef D{d:02}_H\n#define D{d:02}_H\n#include \"common.h\"\n#define FOLDER_KEY {d + 1}\n#endif\n")
-for i in range(n):
-    d = i % folders
-    name = f"d{d:02}/s{i:05}.c"
-    body = (f"#include \"d{d:02}.h\"\n"
-            f"int f{i}(int x) {{\n"
-            f"  int s = 0;\n"
-            f"  for (int k = 0; k < x; ++k) s += common_mix(k, FOLDER_KEY + {i});\n"
-            f"  return s;\n"
-            f"}}\n")
-    if i == 0:
-        body += "int main(void) { return f0(3) == 0; }\n"
-    open(f"{proj}/{name}", "w").write(body)
-    docs.append(name)
-with open(f"{proj}/proj.qprj", "w") as q:
-    q.write(f"[Project]\nProductDir={product}\nVariables=\nOutputPath=out\n[Documents]\n")
-    for k, name in enumerate(docs, 1):
-        q.write(f"{k}={name}\n")
-    q.write("[DefaultOptions_gnu]\nCC_Include=.\n")
-PY
+python3 "$root/bench/compare/project/generate.py" "$proj" "$count" "$product"
 
 # The other build's copy names its own product; its qhost writes its makefile.
 proj_base="$work/proj-base"
@@ -100,79 +69,7 @@ mak="$proj/out/proj_gnu.mak"
 [ -f "$opm" ] && [ -f "$mak" ] || { echo "qhost wrote no makefile" >&2; cat "$work/makefile.log"; exit 1; }
 (cd "$proj" && "$product/bin/zvt" -a -n -m "$opm") > "$work/commands.txt"
 
-python3 - "$mak" "$work/commands.txt" "$peer" "$proj" <<'PY'
-import re, shlex, sys
-mak, listing, peer, proj = sys.argv[1:]
-
-# Variables and rules of our makefile (the generated form: "NAME = value", "target : prerequisites").
-variables, prereqs, order = {}, {}, []
-def expand(text):
-    for _ in range(10):
-        new = re.sub(r"\$\((\w+)\)", lambda m: variables.get(m.group(1), ""), text)
-        if new == text:
-            break
-        text = new
-    return text
-for raw in open(mak, encoding="utf-8"):
-    line = raw.rstrip("\r\n")
-    if not line or line[0] in " \t#":
-        continue
-    m = re.match(r"^(\w+)\s+=\s?(.*)$", line)
-    if m:
-        variables[m.group(1)] = m.group(2)
-        continue
-    if " : " in line:
-        target, _, rest = line.partition(" : ")
-        target = expand(target.strip())
-        if target not in prereqs:
-            prereqs[target] = []
-            order.append(target)
-        prereqs[target] += expand(rest).split()
-
-# Each target's command lines, as zvt -n lists them: from the stage's START to its END.
-commands, current = {}, None
-for line in open(listing, encoding="utf-8"):
-    line = line.rstrip("\n")
-    words = shlex.split(line) if line else []
-    if len(words) == 4 and words[0].endswith("/Sollent") and words[1] == "START":
-        current = words[3]
-        commands[current] = []
-    if current is not None:
-        commands[current].append(line)
-    if len(words) == 4 and words[0].endswith("/Sollent") and words[1] == "END":
-        current = None
-targets = [t for t in order if t in commands]
-if not targets:
-    sys.exit("no command lines in the dry run's listing")
-final = targets[-1]  # the link comes last
-missing = [t for t in commands if t not in prereqs]
-if missing:
-    sys.exit(f"targets without a rule in the makefile: {missing[:3]}")
-
-def ninja_escape(text):
-    return text.replace("$", "$$")
-
-def plain(lines):
-    # The compiler driver's own line with gcc in its place: the compile or link without stage messages.
-    tool = [l for l in lines if not shlex.split(l)[0].endswith("/Sollent")]
-    return [re.sub(r"^qgcc\b", "gcc", l) for l in tool]
-
-for name, pick in (("same", lambda ls: ls), ("plain", plain)):
-    out = [f"builddir = {peer}/ninja-{name}", "rule run", "  command = $cmd", "  description = $out", ""]
-    for t in targets:
-        out.append(f"build {t}: run " + " ".join(prereqs[t]))
-        out.append("  cmd = " + ninja_escape(" && ".join(pick(commands[t]))))
-    out += [f"default {final}", ""]
-    open(f"{peer}/{name}.ninja", "w").write("\n".join(out))
-
-out = [f".PHONY: all", f"all: {final}", ""]
-for t in targets:
-    out.append(f"{t}: " + " ".join(prereqs[t]))
-    out += ["\t" + l.replace("$", "$$") for l in commands[t]]
-    out.append("")
-open(f"{peer}/same.mk", "w").write("\n".join(out))
-print(f"{len(targets)} targets, {sum(len(c) for c in commands.values())} command lines")
-PY
+python3 "$root/bench/compare/project/peers.py" "$mak" "$work/commands.txt" "$peer" "$proj"
 
 # Both copies alike: each tool's first build starts from nothing, each touch build finds one header newer.
 header="$proj/d07/d07.h"

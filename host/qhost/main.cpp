@@ -32,6 +32,7 @@
 // beside it (this same file with QHOST_ALL_VERBS, on Qt's event loop), which qhost becomes with the same
 // arguments, so that a build never maps Qt.
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
@@ -47,6 +48,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -57,6 +59,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -90,7 +93,6 @@
 #include "supplier_search_command.h"
 #else
 #include <clocale>
-#include <string_view>
 
 #include "module/host_events.h"
 #endif
@@ -318,6 +320,18 @@ class TCommandEvents {
 };
 
 #ifndef QHOST_ALL_VERBS
+// Ends qhost with its output written, leaving memory and loaded modules to the system.
+[[noreturn]] void EndProcess(int result) {
+  std::cout.flush();
+  std::cerr.flush();
+  // what the terminal's edge holds back (a character not complete yet, a CR), as its end passes it on
+  for (std::ostream* stream : {&std::cout, &std::cerr})
+    if (auto* escaping = dynamic_cast<qhost::TEscapingBuffer*>(stream->rdbuf())) escaping->Forward(true);
+  std::fflush(nullptr);
+  platform::EndChildren(0);
+  std::quick_exit(result);
+}
+
 // qhost's own event loop, for the length of a module command. The command runs on the main thread; while it
 // waits (for the make tool, for another build's lock) the module calls the pump that qhost exports, on that
 // thread, as a window system dispatches a host's messages there while a module processes them. Each call
@@ -399,33 +413,52 @@ struct TCommandLine {
   std::string Page;  // project-options: the tool id of the group to show
 };
 
+std::string ToolchainName(manager::IQuillmark& manager) {
+  std::string toolchain;
+  manager.GetToolchainName(toolchain);
+  return toolchain;
+}
+
+// Whether the file is the makefile the module keeps for the toolchain: its header says it was generated and
+// names the toolchain.
+bool IsGeneratedMakefile(const std::filesystem::path& file, const std::string& toolchain) {
+  std::ifstream in(file);
+  bool generated = false;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!generated) {
+      generated = line.rfind("# This makefile has been generated", 0) == 0;
+      if (!generated) return false;
+    } else if (line == "# Toolchain: " + toolchain) {
+      return true;
+    } else if (line.empty() || line[0] != '#') {
+      return false;
+    }
+  }
+  return false;
+}
+
 // The makefile the module keeps for the current toolchain: in the project's output folder, named after the
-// project, its header naming the toolchain. Empty when there is none.
+// project, its header naming the toolchain. Empty when there is none. The folder holds every object of the
+// project: its names are compared as the listing gives them, and only a name that fits is looked at.
 std::string GeneratedMakefile(manager::IQuillmark& manager) {
-  namespace fs = std::filesystem;
   std::string projectDir, outputDir, projectName, toolchain;
   manager.ExpandMacros("$(PROJDIR)", projectDir);
   manager.ExpandMacros("$(OUTDIR)", outputDir);
   manager.ExpandMacros("$(PROJ)", projectName);
-  manager.GetToolchainName(toolchain);
-  const fs::path folder = fs::path(projectDir) / outputDir;
-  std::error_code ec;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    if (name.rfind(projectName, 0) != 0 || it->path().extension() != ".mak" || !it->is_regular_file(ec)) continue;
-    std::ifstream in(it->path());
-    bool generated = false;
-    for (std::string line; std::getline(in, line);) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      if (!generated) {
-        generated = line.rfind("# This makefile has been generated", 0) == 0;
-        if (!generated) break;
-      } else if (line == "# Toolchain: " + toolchain) {
-        return it->path().lexically_normal().string();
-      } else if (line.empty() || line[0] != '#') {
-        break;
-      }
-    }
+  toolchain = ToolchainName(manager);
+  const std::filesystem::path folder = std::filesystem::path(projectDir) / outputDir;
+  std::unique_ptr<DIR, int (*)(DIR*)> listing(::opendir(folder.c_str()), ::closedir);
+  if (!listing) return {};
+  while (const dirent* entry = ::readdir(listing.get())) {
+    const std::string_view name(entry->d_name);
+    if (name.size() < projectName.size() + 4 || name.compare(0, projectName.size(), projectName) != 0 ||
+        name.substr(name.size() - 4) != ".mak")
+      continue;
+    const std::filesystem::path file = folder / name;
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(file, ec) && IsGeneratedMakefile(file, toolchain))
+      return file.lexically_normal().string();
   }
   return {};
 }
@@ -468,9 +501,12 @@ int RunCommand(manager::IQuillmark& manager, const TCommandLine& c, qhost::TTerm
     return cProjectError;
   }
   if (c.Command == "makefile") {
-    // The module rewrites a makefile only when its text changed.
-    const std::string now = GeneratedMakefile(manager);
+    // The module rewrites a makefile only when its text changed. Its place does not change with the
+    // generation: the one found before is looked at again, and the folder is listed again only when there
+    // was none.
+    std::string now = makefile;
     std::error_code ec;
+    if (now.empty() || !IsGeneratedMakefile(now, ToolchainName(manager))) now = GeneratedMakefile(manager);
     if (now.empty()) {
       std::cerr << "qhost: no makefile was written for " << c.Project << "\n";
       return cFailed;
@@ -596,6 +632,12 @@ int DriveModule(host::THost& h, const TCommandLine& c) {
 #endif
     result = RunCommand(*manager, c, report);
   }
+#ifndef QHOST_ALL_VERBS
+  // The command is done and said. What is left would only give back memory and unload the module, which the
+  // system does faster: the process ends here, the module closing its server and ending any tool that still
+  // runs (at quick_exit). A stop signal goes the long way, to end by that signal.
+  if (gStopSignal == 0) EndProcess(result);
+#endif
   manager.Reset();
   return result;
 }

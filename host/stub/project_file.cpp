@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <unordered_map>
 #include <unordered_set>
 #include <optional>
 #include <string_view>
@@ -319,15 +320,15 @@ bool IsGroupSuffix(std::string_view s) {
 // an earlier line of the section gave, a document (by its resolved path) that an earlier line listed.
 std::vector<int> FirstLinesOfRepeats(const std::vector<TIniLine>& lines, const std::vector<std::string>& documents) {
   std::vector<int> first(lines.size(), 0);
-  // Sorted by what they name and then by place, the lines of a run name one thing, in the order of the file.
+  // In the order of the file: the first line that names a thing is kept, each later one points to it.
+  std::unordered_map<std::string_view, size_t> seen;
   auto mark = [&](std::vector<std::pair<std::string_view, size_t>>& named) {
     if (named.size() < 2) return;
-    std::sort(named.begin(), named.end());
-    for (size_t k = 1, run = 0; k < named.size(); ++k) {
-      if (named[k].first != named[run].first)
-        run = k;
-      else
-        first[named[k].second] = lines[named[run].second].Number;
+    seen.clear();
+    seen.reserve(named.size());
+    for (const auto& [name, line] : named) {
+      const auto [at, added] = seen.try_emplace(name, line);
+      if (!added) first[line] = lines[at->second].Number;
     }
   };
   std::vector<std::pair<std::string_view, size_t>> documentLines, keys;
@@ -664,9 +665,19 @@ std::string ResolveProjectPath(const std::string& ProjectFileName, const std::st
 std::vector<std::string> ResolveProjectPaths(const std::string& ProjectFileName, const std::vector<std::string>& Paths) {
   // The project's own name looked at once for all of them.
   const bool folded = IsFoldedProject(ProjectFileName);
+  const std::string_view folder(ProjectFileName.data(), folded ? ProjectFileName.rfind('/') + 1 : 0);
   std::vector<std::string> resolved;
   resolved.reserve(Paths.size());
-  for (const std::string& path : Paths) resolved.push_back(ResolveInProject(ProjectFileName, folded, path));
+  for (const std::string& path : Paths) {
+    // most of them plainly below the project's folder: joined as they are
+    if (folded && !path.empty() && path[0] != '/' && IsFolded(path)) {
+      std::string& joined = resolved.emplace_back();
+      joined.reserve(folder.size() + path.size());
+      joined.append(folder).append(path);
+    } else {
+      resolved.push_back(ResolveInProject(ProjectFileName, folded, path));
+    }
+  }
   return resolved;
 }
 

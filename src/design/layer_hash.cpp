@@ -233,10 +233,10 @@ int32_t TLayerListIterator::Position() {
 
 namespace {
 
-IPtr<IPCB_LayerUtils>& TheLayerUtils() {
-  static IPtr<IPCB_LayerUtils> utils;
-  return utils;
-}
+// Made at first use; a plain global, so that letting it go makes nothing when it was never used.
+constinit IPtr<IPCB_LayerUtils> gLayerUtils;
+
+IPtr<IPCB_LayerUtils>& TheLayerUtils() { return gLayerUtils; }
 
 template <class F>
 HRESULT Guarded(F f) {

@@ -676,14 +676,13 @@ namespace {
 
 IPtr<IPCB_LayerSet> NewSet() { return IPtr<IPCB_LayerSet>(TPCB_LayerSetBase::New().Get()); }
 
-IPtr<IPCB_LayerSetUtils>& TheUtils() {
-  static IPtr<IPCB_LayerSetUtils> utils;
-  return utils;
-}
-IPtr<IPCB_Factory>& TheFactory() {
-  static IPtr<IPCB_Factory> factory;
-  return factory;
-}
+// Made at first use. Plain globals, not statics of a function: letting them go at the library's end makes
+// nothing when they were never used (a build uses neither).
+constinit IPtr<IPCB_LayerSetUtils> gUtils;
+constinit IPtr<IPCB_Factory> gFactory;
+
+IPtr<IPCB_LayerSetUtils>& TheUtils() { return gUtils; }
+IPtr<IPCB_Factory>& TheFactory() { return gFactory; }
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <iostream>
+#include <vector>
 
 #include "classlib/exception.h"
 #include "classlib/file_sysutils.h"
@@ -43,7 +44,15 @@ HRESULT Call(IQuillmark* self, F&& body) {
   return classlib::SafeCall(std::forward<F>(body));
 }
 
+// The managers the host holds, for the end of a process that does not let them go. Made and let go on the
+// host's main thread.
+constinit std::vector<TQuillmark*> gLiveManagers;
+
 }  // namespace
+
+void CloseManagersAtProcessEnd() noexcept {
+  for (TQuillmark* manager : gLiveManagers) manager->CloseServer();
+}
 
 // Marks a build session or dry run as under way, so that a command the host starts from inside its polling
 // loop is refused; the mark goes whatever way the command ends.
@@ -106,11 +115,18 @@ TQuillmark::TQuillmark(rtl::IProject* hostProject, const std::string& sourceFile
   FIpcServer->Open();
   FBuildExecutor->StageServer = FIpcServer->SocketName();
   FDryRunExecutor->StageServer = FIpcServer->SocketName();
+  gLiveManagers.push_back(this);
 }
 
 TQuillmark::~TQuillmark() {
-  // Closed before it goes, so its clients are not told of its going; then the executors (stopping a tool
-  // that still runs) and the project go, in the reverse order of the members.
+  std::erase(gLiveManagers, this);
+  CloseServer();
+  // then the executors (stopping a tool that still runs) and the project go, in the reverse order of the
+  // members
+}
+
+// Closed before the manager goes, so its clients are not told of its going.
+void TQuillmark::CloseServer() {
   if (FIpcServer) FIpcServer->Close();
 }
 

@@ -97,6 +97,9 @@ class TQuillmark : public classlib::TInterfacedObject, public IQuillmark {
 
   toolchain::TProject& Project() { return *FProject; }
 
+  // Closes the IPC server (a second time does nothing).
+  void CloseServer();
+
  private:
   class TCommand;
   using TRunTool = std::function<bool()>;
@@ -158,5 +161,8 @@ HRESULT CreateQuillmark(rtl::IProject* HostProject, const std::string& SourceFil
 // (the project's file as its document), or on standard error when the host has no panel to take it or
 // cannot be asked (hostReachable False: the host client layer is not running).
 void ReportCreateFailure(rtl::IProject* HostProject, const std::string& reason, bool hostReachable = true) noexcept;
+// For a process that ends with managers still held (a host that ends without letting the module go): closes
+// each one's IPC server, so that no socket of a server that is gone stays behind. Frees nothing.
+void CloseManagersAtProcessEnd() noexcept;
 
 }  // namespace manager

@@ -4,7 +4,8 @@
 // constructor function of the shared library would run ahead of the dynamic initialisation of the static
 // libraries linked into it. They stop when the library is unloaded, from its destructor function, which
 // runs before any static object of the library is destroyed. When the process ends with the library still
-// loaded, the static objects go first; nothing is stopped then, as the process takes everything with it.
+// loaded, the static objects go first; nothing is stopped then, as the process takes everything with it. A
+// process that ends by quick_exit has its managers' servers closed and the tools that still run ended.
 // Nothing raised inside gets out of the library. Beside this one, the module takes the Qt event library
 // where the host runs Qt (module/host_events.h) and the forms where it runs a window-system application
 // (module/forms_loader.h).
@@ -17,6 +18,7 @@
 #include "module/forms_loader.h"
 #include "module/host_events.h"
 #include "module/startup.h"
+#include "platform/process.h"
 
 namespace {
 
@@ -24,6 +26,15 @@ bool gStarted = false;
 bool gProcessEnding = false;
 
 void NoteProcessEnd() { gProcessEnding = true; }
+
+// A host that ends by quick_exit with the module loaded (qhost, once a command is done) leaves the memory,
+// the files and the module to the system; what the system would leave behind goes here: the IPC servers'
+// sockets, and tools that still run.
+void EndAtQuickExit() {
+  gProcessEnding = true;
+  manager::CloseManagersAtProcessEnd();
+  platform::EndChildren(0);
+}
 
 // Raises when a library fails to start (the reason told to the host where its client layer ran); the next
 // call tries again.
@@ -36,6 +47,7 @@ void EnsureStarted(rtl::IProject* hostProject) {
   module::InstallConsoleDialogs();
   // Runs when the process ends, or at unloading after the destructor function below.
   std::atexit(NoteProcessEnd);
+  std::at_quick_exit(EndAtQuickExit);
   gStarted = true;
 }
 

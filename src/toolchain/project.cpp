@@ -13,6 +13,7 @@
 #include "rtl/workspace.h"
 #include "script/registry.h"
 #include "toolchain/build_listener.h"
+#include "toolchain/definition_cache.h"
 #include "toolchain/generation_record.h"
 #include "toolchain/script_cache.h"
 #include "toolchain/script_interface.h"
@@ -357,9 +358,13 @@ bool TProject::LoadToolchainFile(const std::string& path) {
   try {
     // Taken first: a file that changes while it is read has a newer stamp than the one kept.
     const TFileStamp stamp = TFileStamp::OfPath(path);
-    auto doc = LoadXmlDocument(path);
-    TToolchainXmlParser parser;
-    std::unique_ptr<TToolChain> tc = parser.ReadToolchain(*doc);
+    std::unique_ptr<TToolChain> tc = ReadCachedDefinition(path, stamp);
+    if (!tc) {
+      auto doc = LoadXmlDocument(path);
+      TToolchainXmlParser parser;
+      tc = parser.ReadToolchain(*doc);
+      WriteCachedDefinition(*tc, path, stamp);
+    }
     tc->SourceFile = path;
     tc->SourceStamp = stamp;
     TToolChain* raw = tc.get();

@@ -85,8 +85,7 @@ std::string FileNamePart(const std::string& abbrev) {
 }
 
 std::string CacheBaseName(const TToolChain& toolchain) {
-  return rtl::AddSlash(ScriptCacheFolder()) + FileNamePart(toolchain.Abbrev) + "_" +
-         Hex(Fnv1a64(toolchain.SourceFile), 16);
+  return rtl::AddSlash(ScriptCacheFolder()) + FileNamePart(toolchain.Abbrev) + "_" + CachePathMark(toolchain.SourceFile);
 }
 
 std::string IncludeKey(const TToolChain& toolchain, const std::string& includePath) {
@@ -580,7 +579,9 @@ void UpdateCaches(TProject* project) {
   if (!IsScriptCacheEnabled()) return;
   try {
     TQKScriptCacheBuilder builder(nullptr, project);
-    builder.CheckAndBuild(false);
+    // By the stamps: a build whose makefile stands runs no script and need not read the programs; one that
+    // does finds a foreign or damaged program when it loads it, and rebuilds it then.
+    builder.CheckAndBuild(false, false);
   } catch (...) {
     DisableCache(classlib::CurrentExceptionMessage());
   }
@@ -633,5 +634,9 @@ bool LoadCachedScripts(classlib::TComponent* owner, TToolChain* toolchain, TDelp
     return false;
   }
 }
+
+std::string CachePathMark(const std::string& definitionPath) { return Hex(Fnv1a64(definitionPath), 16); }
+std::string CacheHex(uint64_t value, int digits) { return Hex(value, digits); }
+uint32_t CacheCrc32(std::string_view data) { return Crc32(data); }
 
 }  // namespace toolchain

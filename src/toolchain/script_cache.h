@@ -30,6 +30,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -171,6 +172,11 @@ bool LoadCachedScripts(classlib::TComponent* owner, TToolChain* toolchain, TDelp
 
 // ---- files and record ----
 std::string ScriptCacheFolder();
+// What names and heads the cache's files, shared with the kept definitions (definition_cache.h): the mark
+// made from a definition's full path (16 hex digits), hex digits, the checksum of a file's body.
+std::string CachePathMark(const std::string& definitionPath);
+std::string CacheHex(uint64_t value, int digits);
+uint32_t CacheCrc32(std::string_view data);
 std::string CacheFileName(const TToolChain& toolchain);
 std::string CacheDebugFileName(const TToolChain& toolchain);
 std::string ScriptCacheIniName();

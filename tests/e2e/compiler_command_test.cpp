@@ -453,8 +453,9 @@ TEST_F(CompilerCommandTest, NothingChangedGeneratesNothing) {
   EXPECT_TRUE(stageLines());
 }
 
-// A build reads its toolchain's compiled scripts once, whether it finds nothing changed or generates the
-// makefile anew (an option changed): each open of the file is seen as the build runs.
+// A build reads its toolchain's compiled scripts once when it generates the makefile anew (an option
+// changed), and not at all when it finds nothing changed (no script runs; the cache is judged by its
+// stamps): each open of the file is seen as the build runs.
 TEST_F(CompilerCommandTest, ABuildReadsItsCompiledScriptsOnce) {
   Write("src/main.c", "#include <stdio.h>\nint main(void) { printf(\"%d\\n\", X); return 0; }\n");
   WriteProject({"src/main.c"}, "CC_Defines=X=1\n");
@@ -468,9 +469,10 @@ TEST_F(CompilerCommandTest, ABuildReadsItsCompiledScriptsOnce) {
     const char* Options;
     std::vector<std::string> Compiled;
     const char* Output;
+    int Opens;
   } cases[] = {
-      {"nothing changed", "CC_Defines=X=1\n", {}, "1\n"},
-      {"an option changed", "CC_Defines=X=2\n", {"src/main.c"}, "2\n"},
+      {"nothing changed", "CC_Defines=X=1\n", {}, "1\n", 0},
+      {"an option changed", "CC_Defines=X=2\n", {"src/main.c"}, "2\n", 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -486,7 +488,7 @@ TEST_F(CompilerCommandTest, ABuildReadsItsCompiledScriptsOnce) {
       for (char* e = events; e < events + n; e += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(e)->len)
         opens += (reinterpret_cast<inotify_event*>(e)->mask & IN_OPEN) != 0;
     ::close(watch);
-    EXPECT_EQ(opens, 1);
+    EXPECT_EQ(opens, c.Opens);
   }
 }
 

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -317,6 +318,42 @@ TEST_F(MainJobTest, MakefileSaysWhereItWrote) {
   TRun second = Qhost({"makefile", Demo("demo.qprj")});
   EXPECT_EQ(second.ExitCode, 0) << second.Output;
   EXPECT_EQ(second.Output, "The makefile " + Demo("out/demo_gnu.mak") + " is up to date\n");
+}
+
+// The makefile command finds the makefile it keeps in the output folder, which holds every object of the
+// project: listed once by qhost, not again after the generation when the makefile was there. Listings are
+// what qhost's own thread opens as a folder to read (strace; the output folder's lock opens it otherwise).
+TEST_F(MainJobTest, TheMakefileCommandListsTheOutputFolderOnce) {
+  const std::string strace = platform::FindProgram("strace", std::getenv("PATH"));
+  if (strace.empty()) GTEST_SKIP() << "needs strace (scripts/install-deps installs it)";
+  ASSERT_EQ(Qhost({"build", Demo("demo.qprj")}).ExitCode, 0);
+  // a build's makefile carries its stage lines: the command's own is written once first
+  ASSERT_EQ(Qhost({"makefile", Demo("demo.qprj")}).ExitCode, 0);
+  const std::string trace = FRoot + "/makefile.trace";
+  // An opening of the folder whose descriptor is then read as a folder.
+  auto listings = [&] {
+    int count = 0;
+    std::set<std::string> opened;
+    for (const std::string& line : Lines(trace)) {
+      const size_t result = line.rfind(" = ");
+      if (line.rfind("openat(", 0) == 0 && Contains(line, "\"" + Demo("out") + "\",") && result != std::string::npos)
+        opened.insert(line.substr(result + 3));
+      else if (line.rfind("getdents64(", 0) == 0 && opened.erase(line.substr(11, line.find(',') - 11)) > 0)
+        ++count;
+    }
+    return count;
+  };
+  TRun run = RunIn(strace, "", {"-o", trace, "-e", "trace=openat,getdents64", kQhost, "makefile", Demo("demo.qprj")});
+  ASSERT_EQ(run.ExitCode, 0) << run.Output;
+  EXPECT_EQ(run.Output, "The makefile " + Demo("out/demo_gnu.mak") + " is up to date\n");
+  // qhost's search, and the generation's saves looking once for temporaries that a dead save left there
+  EXPECT_EQ(listings(), 2) << ReadFile(trace);
+  // Without a makefile the folder is listed again once the generation wrote it.
+  fs::remove(Demo("out/demo_gnu.mak"));
+  run = RunIn(strace, "", {"-o", trace, "-e", "trace=openat,getdents64", kQhost, "makefile", Demo("demo.qprj")});
+  ASSERT_EQ(run.ExitCode, 0) << run.Output;
+  EXPECT_TRUE(Contains(run.Output, "Wrote the makefile " + Demo("out/demo_gnu.mak") + "\n")) << run.Output;
+  EXPECT_EQ(listings(), 3) << ReadFile(trace);
 }
 
 TEST_F(MainJobTest, ADryRunBuildsNothing) {

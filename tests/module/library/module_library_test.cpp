@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "../../host/helper/dynamic_symbols.h"
 #include "private_home.h"
@@ -84,6 +85,64 @@ TEST(ModuleLibrary, AManagerIsServedFromTheHostsEventLoop) {
   platform::Finalize();
   classlib::Finalize();
   std::filesystem::remove_all(home);
+}
+
+// Sockets anywhere below the folder.
+std::vector<std::string> SocketsBelow(const std::string& folder) {
+  std::vector<std::string> sockets;
+  std::error_code ec;
+  for (auto it = std::filesystem::recursive_directory_iterator(folder, ec); !ec && it != decltype(it)(); it.increment(ec))
+    if (it->is_socket(ec)) sockets.push_back(it->path().string());
+  return sockets;
+}
+
+// In a child of the test: loads the module, makes a manager with its server open, unloads the module first
+// or not, and ends by quick_exit(42). Other exit codes say what failed on the way.
+[[noreturn]] void HoldAManagerAndQuickExit(const std::string& home, bool unloadFirst) {
+  int argc = 1;
+  char name[] = "test_module_library";
+  char* argv[] = {name, nullptr};
+  QCoreApplication app(argc, argv);
+  classlib::Initialize();
+  platform::Initialize();
+  auto* h = new host::THost;  // the process ends with it
+  host::TProjectFile file;
+  file.Documents = {"main.c"};
+  auto project = classlib::MakeInterfaced<host::TProject>(home + "/demo.qprj", file);
+  h->Workspace().AddProject(project);
+  void* module = ::dlopen(QUILL_MODULE, RTLD_NOW | RTLD_LOCAL);
+  if (!module) std::_Exit(3);
+  auto* getManager = reinterpret_cast<manager::TGetQuillmarkObj*>(::dlsym(module, manager::cGetQuillmarkObjName));
+  manager::IQuillmark* made = nullptr;
+  if (!getManager || getManager(static_cast<rtl::IProject*>(project.Get()), "", QUILL_TEST_DATA "/manager/product",
+                                "", &made) != classlib::S_OK || !made)
+    std::_Exit(4);
+  if (SocketsBelow(home).empty()) std::_Exit(5);  // the server is open
+  if (unloadFirst) {
+    made->Release();
+    if (::dlclose(module) != 0) std::_Exit(6);
+  }
+  std::quick_exit(42);
+}
+
+// A host may end by quick_exit, the module still loaded and its manager still held, leaving the memory to the
+// system: the manager's server must not leave its socket behind. A module unloaded before such an end must
+// leave nothing that runs then.
+TEST(ModuleLibrary, AHostEndingByQuickExitLeavesNoServerBehind) {
+  // A fork: the child works in the home made here (a re-run child would make a home of its own).
+  GTEST_FLAG_SET(death_test_style, "fast");
+  struct TCase {
+    const char* name;
+    bool unloadFirst;
+  };
+  for (const TCase& c : {TCase{"manager held, module loaded", false}, TCase{"module unloaded first", true}}) {
+    SCOPED_TRACE(c.name);
+    const std::string home = moduletest::MakePrivateHome();
+    ASSERT_FALSE(home.empty());
+    EXPECT_EXIT(HoldAManagerAndQuickExit(home, c.unloadFirst), ::testing::ExitedWithCode(42), "");
+    EXPECT_EQ(SocketsBelow(home), std::vector<std::string>{});
+    std::filesystem::remove_all(home);
+  }
 }
 
 }  // namespace
