@@ -20,27 +20,17 @@ constexpr std::string_view kFileName = ".zvt_noop";
 // Far more than the notes of the largest build zvt is made for: anything larger is not ours.
 constexpr off_t kMaxSize = off_t{64} << 20;
 
-void AppendHex(std::string& out, uint64_t value) {
-  static const char kDigits[] = "0123456789abcdef";
-  char hex[16];
-  for (int i = 15; i >= 0; --i, value >>= 4) hex[i] = kDigits[value & 15];
-  out.append(hex, sizeof hex);
-}
-
-bool ReadHex(const char* p, uint64_t& value) {
-  value = 0;
-  for (int i = 0; i < 16; ++i) {
-    char c = p[i];
-    unsigned d;
-    if (c >= '0' && c <= '9')
-      d = static_cast<unsigned>(c - '0');
-    else if (c >= 'a' && c <= 'f')
-      d = static_cast<unsigned>(c - 'a' + 10);
-    else
-      return false;
-    value = value << 4 | d;
+// Reads size bytes of fd into a buffer one byte larger; nil when fewer come.
+std::unique_ptr<char[]> ReadWhole(int fd, size_t size) {
+  auto buffer = std::make_unique_for_overwrite<char[]>(size + 1);
+  size_t got = 0;
+  while (got < size) {
+    ssize_t n = ::read(fd, buffer.get() + got, size - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return nullptr;
+    got += static_cast<size_t>(n);
   }
-  return true;
+  return buffer;
 }
 
 uint64_t ValueHash(const char* value) {
@@ -62,16 +52,9 @@ uint64_t TNoopRecord::ContentHash(const std::string& path) {
   struct stat st;
   uint64_t hash = kNoStamp;
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= (off_t{1} << 30)) {
-    std::string text(static_cast<size_t>(st.st_size), '\0');
-    size_t got = 0;
-    while (got < text.size()) {
-      ssize_t n = ::read(fd, text.data() + got, text.size() - got);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      got += static_cast<size_t>(n);
-    }
-    // One that grew while it was read is read as it was when looked at; it differs from the next look.
-    if (got == text.size()) hash = TextHash(text);
+    const size_t size = static_cast<size_t>(st.st_size);
+    // One cut short while it was read counts as unreadable: the whole look decides.
+    if (auto text = ReadWhole(fd, size)) hash = TextHash(std::string_view(text.get(), size));
   }
   ::close(fd);
   return hash;
@@ -114,16 +97,9 @@ bool TNoopRecord::Holds(const std::string& path, uint64_t key, std::string& said
     return false;
   }
   const size_t size = static_cast<size_t>(st.st_size);
-  auto buffer = std::make_unique_for_overwrite<char[]>(size + 1);
-  size_t got = 0;
-  while (got < size) {
-    ssize_t n = ::read(fd, buffer.get() + got, size - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += static_cast<size_t>(n);
-  }
+  std::unique_ptr<char[]> buffer = ReadWhole(fd, size);
   ::close(fd);
-  if (got != size) return false;
+  if (!buffer) return false;
   char* p = buffer.get();
   char* const end = p + size;
   *end = '\0';
@@ -132,11 +108,11 @@ bool TNoopRecord::Holds(const std::string& path, uint64_t key, std::string& said
   p += kHeader.size();
   uint64_t value;
   char* nl = static_cast<char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
-  if (nl - p < 17 || p[16] != ' ' || !ReadHex(p, value) || value != key) return false;
+  if (nl - p < 17 || p[16] != ' ' || !HexDigits(std::string_view(p, 16), value) || value != key) return false;
   std::string_view words(p + 17, static_cast<size_t>(nl - p - 17));
   for (p = nl + 1; p != end; p = nl + 1) {
     nl = static_cast<char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
-    if (nl - p < 20 || p[1] != ' ' || p[18] != ' ' || !ReadHex(p + 2, value)) return false;
+    if (nl - p < 20 || p[1] != ' ' || p[18] != ' ' || !HexDigits(std::string_view(p + 2, 16), value)) return false;
     *nl = '\0';
     const char* name = p + 19;
     uint64_t now = kNoStamp;
