@@ -1,7 +1,10 @@
-// The stage-message client as the makefile runs it: a program of its own, against a live server.
+// The stage-message client as the makefile runs it: a program of its own, against a live server; and as
+// zvt does it itself for a makefile's stage lines.
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,7 +29,10 @@ class SollentTest : public ipctest::RuntimeFolderTest {
   void SetUp() override {
     RuntimeFolderTest::SetUp();
     FServer.SetSessionName(platform::cToolchainSessionName);
-    FServer.OnClientData = [this](const char* msg, uintptr_t) { FReceived.push_back(msg); };
+    FServer.OnClientData = [this](const char* msg, uintptr_t value) {
+      FReceived.push_back(msg);
+      FValues.push_back(value);
+    };
   }
   void TearDown() override {
     FServer.Close();
@@ -39,10 +45,15 @@ class SollentTest : public ipctest::RuntimeFolderTest {
     platform::TSpawnOptions o;
     o.Program = QUILL_SOLLENT;
     o.Arguments = args;
-    o.CaptureOutput = true;
     o.Environment = platform::CurrentEnvironment();
     if (server) platform::SetEnvironmentValue(*o.Environment, platform::cStageServerVariable, server);
+    return Serve(o, serve);
+  }
+  // Runs a program, serving messages meanwhile when serve is set; pid receives its process id.
+  TRun Serve(platform::TSpawnOptions o, bool serve = true, pid_t* pid = nullptr) {
+    o.CaptureOutput = true;
     auto p = platform::TProcess::Spawn(o);
+    if (pid) *pid = p->Pid();
     TRun r;
     char buffer[512];
     testwait::WaitUntil([&] { return p->HasEnded(); }, [&] {
@@ -60,6 +71,7 @@ class SollentTest : public ipctest::RuntimeFolderTest {
 
   manager::TIPCServer FServer;
   std::vector<std::string> FReceived;
+  std::vector<uintptr_t> FValues;  // the sender's value of each message
 };
 
 TEST_F(SollentTest, DeliversTheStageToTheListeningServer) {
@@ -193,6 +205,70 @@ TEST_F(SollentTest, TheServerNamedByTheBuildGetsTheStageWhoeverOpenedLast) {
   EXPECT_TRUE(FReceived.empty());
   EXPECT_TRUE(otherReceived.empty());
   other.Close();
+}
+
+// zvt starts no process for a stage line that runs the product's client (the Sollent beside zvt): it sends
+// the same text itself, as its own sender, in the order of the target's commands, and the build goes on as
+// with the client, whether anyone listens or not. A client of that name found elsewhere first is started.
+TEST_F(SollentTest, ZvtSendsAMakefilesStageMessagesItself) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::path(Folder()).parent_path() / "zvt-stages";
+  fs::create_directories(dir / "other");
+  std::ofstream(dir / "stages.mak") << "app : main.c\n"
+                                       "    @Sollent START CC \"$@\"\n"
+                                       "    sh -c \"cat main.c > $@\"\n"
+                                       "    @Sollent END CC \"$@\"\n";
+  std::ofstream(dir / "main.c") << "int main;\n";
+  // Another client of that name, found first along PATH where one is set up: it only says it ran.
+  std::ofstream(dir / "other/Sollent") << "#!/bin/sh\necho \"$*\" >> started\n";
+  fs::permissions(dir / "other/Sollent", fs::perms::owner_all);
+  // The product's bin folder holds both.
+  const std::string bin = (dir / "bin").string();
+  fs::create_directories(bin);
+  fs::copy_file(QUILL_ZVT, bin + "/zvt");
+  fs::copy_file(QUILL_SOLLENT, bin + "/Sollent");
+  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+
+  struct Case {
+    const char* name;
+    bool listening;
+    bool otherFirst;
+    std::vector<std::string> received;
+    const char* started;  // what the other client was started for
+  };
+  const Case cases[] = {
+      {"listening", true, false, {"START,CC,app", "END,CC,app"}, ""},
+      {"nobody listening", false, false, {}, ""},
+      {"another client first on PATH", true, true, {}, "START CC app\nEND CC app\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(dir / "app");
+    fs::remove(dir / ".zvt_log");
+    fs::remove(dir / "started");
+    FReceived.clear();
+    FValues.clear();
+    if (c.listening) FServer.Open();
+    platform::TSpawnOptions o;
+    o.Program = bin + "/zvt";
+    o.Arguments = {"-f", "stages.mak"};
+    o.WorkingDirectory = dir.string();
+    o.Environment = platform::CurrentEnvironment();
+    platform::SetEnvironmentValue(*o.Environment, "PATH", (c.otherFirst ? (dir / "other").string() + ":" : "") + bin + ":" + path);
+    pid_t zvt = 0;
+    TRun r = Serve(o, true, &zvt);
+    FServer.Close();
+    ASSERT_TRUE(r.Ended);
+    EXPECT_EQ(r.ExitCode, 0) << r.Output;
+    EXPECT_EQ(r.Output, "sh -c \"cat main.c > app\"\n");
+    EXPECT_EQ(FReceived, c.received);
+    for (uintptr_t value : FValues) EXPECT_EQ(value, static_cast<uintptr_t>(zvt));
+    std::ifstream started(dir / "started");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(started), {}), c.started);
+    std::ifstream app(dir / "app");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(app), {}), "int main;\n");
+  }
+  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -148,13 +148,16 @@ class ZvtLearned : public ::testing::Test {
     args.insert(args.end(), more.begin(), more.end());
     return RunZvt(FDir.Path(), args, env);
   }
-  // What is in the folder besides what the test wrote: zvt's record alone, no dependency file left over.
+  // What is in the folder besides what the test wrote: zvt's record and, after a build that made nothing, its
+  // note of what that build looked at; no dependency file left over.
   std::vector<std::string> ZvtsFiles() const {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(FDir.Path()))
       if (entry.path().filename().string().rfind(".zvt", 0) == 0) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
     return names;
   }
+  const std::vector<std::string> FRecordAndNote = {".zvt_log", ".zvt_noop"};
 
   TempFolder FDir;
   const std::string FMade = "sh cc.sh app\n";
@@ -180,7 +183,7 @@ TEST_F(ZvtLearned, AFileReadThatChangedMakesTheTargetAgain) {
   WriteKeepingTime("main.c", "MAIN\n");
   EXPECT_EQ(Build().Output, FMade);
   EXPECT_EQ(Build().Output, FNothing);
-  EXPECT_EQ(ZvtsFiles(), std::vector<std::string>{".zvt_log"});
+  EXPECT_EQ(ZvtsFiles(), FRecordAndNote);
 }
 
 // Names are the command's, relative to the folder it ran in (-G): a ".." after a link is the link target's
@@ -267,7 +270,7 @@ TEST_F(ZvtLearned, AListThatCannotBeReadIsNotKnown) {
     Write("said", "");
     EXPECT_EQ(Build().Output, FMade);
     EXPECT_EQ(Build().Output, FNothing);
-    EXPECT_EQ(ZvtsFiles(), std::vector<std::string>{".zvt_log"});
+    EXPECT_EQ(ZvtsFiles(), FRecordAndNote);
   }
   // a FIFO or a folder where the file would be: nothing to read, and nothing waited on
   for (const char* make : {"mkfifo", "mkdir"}) {

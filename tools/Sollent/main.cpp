@@ -8,38 +8,19 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "classlib/exception.h"
-#include "classlib/string_list.h"
-#include "classlib/sysutils.h"
-#include "platform/local_ipc.h"
-
-namespace {
-
-// The manager answers as soon as its listeners have taken the message; the bound only keeps a host that
-// is stopped or stuck in a dialog from holding up the build.
-constexpr int cReplyTimeoutMs = 2000;
-
-}  // namespace
+#include "stage_message.h"
 
 int main(int argc, char** argv) {
-  if (argc < 4 || !(classlib::SameText(argv[1], "START") || classlib::SameText(argv[1], "END"))) {
+  std::vector<std::string> arguments(argv, argv + argc);
+  if (!sollent::IsStageMessage(arguments)) {
     std::fputs("usage: Sollent START|END TOOL TARGET...\n", stderr);
     return 2;
   }
-  // A target with blanks reaches us cut into several arguments.
-  std::string target = argv[3];
-  for (int i = 4; i < argc; ++i) target += std::string(" ") + argv[i];
-  std::string text = classlib::JoinDelimited({argv[1], argv[2], target}, ',');
-  const char* server = std::getenv(platform::cStageServerVariable);
-  try {
-    platform::SendCopyData(platform::cToolchainMappingName, platform::cToolchainSessionName,
-                           static_cast<uint32_t>(::getpid()), text, cReplyTimeoutMs, {}, server ? server : "");
-  } catch (const classlib::Exception& e) {
-    std::fprintf(stderr, "Sollent: %s\n", e.Message().c_str());
-  }
+  std::string errors;
+  sollent::SendStageMessage(arguments, static_cast<uint32_t>(::getpid()), errors);
+  std::fputs(errors.c_str(), stderr);
   return 0;
 }

@@ -18,6 +18,7 @@
 #include "classlib/file_sysutils.h"
 #include "dependency_file.h"
 #include "signals.h"
+#include "stage_message.h"
 
 namespace zvt {
 
@@ -418,6 +419,16 @@ bool TBuilder::Advance(TJob& job) {
       if (!CommandEnded(job, 127, "program " + Quoted(args[0]) + " not found")) return false;
       continue;
     }
+    // The product's stage-message client is not started: zvt sends its message itself, as it would, and
+    // goes on with the target's next command at once.
+    if (command.Stage && sollent::IsStageMessage(args) && IsOwnStageClient(program)) {
+      if (!FCollect) FOutput.Flush();
+      std::string errors;
+      sollent::SendStageMessage(args, static_cast<uint32_t>(::getpid()), errors);
+      Print(job, errors);
+      if (!CommandEnded(job, 0, {})) return false;
+      continue;
+    }
     FSpawn.Program = program;
     FSpawn.Arguments.assign(std::make_move_iterator(args.begin() + 1), std::make_move_iterator(args.end()));
     if (!FDependencyStem.empty()) {
@@ -562,6 +573,20 @@ void TBuilder::StopAll() {
   if (StopSignal())
     for (auto& job : FRunning) RemoveBegun(FMakefile.Nodes[job->Node]);
   FRunning.clear();
+}
+
+// Whether a program found for a command is the stage-message client beside zvt (the same file), not another
+// of that name found first along PATH.
+bool TBuilder::IsOwnStageClient(const std::string& program) {
+  auto [it, fresh] = FStageClients.try_emplace(program, false);
+  if (fresh) {
+    struct stat found, own;
+    const std::string folder = ProgramFolder();
+    it->second = !folder.empty() && ::stat(program.c_str(), &found) == 0 &&
+                 ::stat((folder + "/Sollent").c_str(), &own) == 0 && found.st_dev == own.st_dev &&
+                 found.st_ino == own.st_ino;
+  }
+  return it->second;
 }
 
 std::string TBuilder::Lookup(const std::string& program) {

@@ -17,6 +17,9 @@
 // Given a progress prefix, zvt says what it makes: the prefix and "#TOTAL" for each step made, and, for a
 // target whose commands do not report their stage to the host themselves (a person's own makefile), the
 // prefix, "zvt:" and "Making 'NAME'" as it starts, which the host shows as the status.
+//
+// A stage line that runs the product's stage-message client (Sollent beside zvt) starts no process: zvt
+// sends the message itself, as the client would, and the target's next command starts at once.
 
 #include <poll.h>
 
@@ -80,6 +83,7 @@ class TBuilder {
   bool PassThroughResponseFile(TJob& job);
   void EndCommandFiles(TJob& job);
   std::string Lookup(const std::string& program);
+  bool IsOwnStageClient(const std::string& program);
 
   TMakefile& FMakefile;
   const TOptions& FOptions;
@@ -100,6 +104,7 @@ class TBuilder {
   bool FSpawnPrepared = false;  // FSpawn's environment and FSearchPath are set
   std::string FSearchPath;
   std::unordered_map<std::string, std::string> FPrograms;
+  std::unordered_map<std::string, bool> FStageClients;  // by the path found: the stage-message client beside zvt
   std::vector<pollfd> FWaitFor;
   // Where the commands write what they read: FDependencyStem + ".N.d" for the Nth command; the variable
   // that names it in FSpawn's environment; a folder of zvt's own made for them, when there is one.

@@ -44,6 +44,8 @@ std::string KindOf(mode_t mode) {
                                      "; remove it, and the next build makes every target anew");
 }
 
+}  // namespace
+
 void AppendHex(std::string& out, uint64_t value) {
   static const char kDigits[] = "0123456789abcdef";
   char hex[16];
@@ -72,8 +74,6 @@ bool HexDigits(std::string_view text, uint64_t& value) {
   }
   return any >= 0;
 }
-
-}  // namespace
 
 uint64_t CommandsHash(std::string_view lines) {
   // MurmurHash64A: eight bytes at a time, for the commands of every target of a build.

@@ -48,6 +48,11 @@ bool IsStageLine(std::string_view line);
 // prerequisites, each once, in the order the makefile names them. commands is given back as it came.
 uint64_t TargetHash(std::string& commands, const std::vector<std::string_view>& prerequisites);
 
+// A value as 16 hexadecimal digits (as the record writes hashes and stamps), and read back: false for a text
+// of another length or a character that is no lower-case hexadecimal digit.
+void AppendHex(std::string& out, uint64_t value);
+bool HexDigits(std::string_view text, uint64_t& value);
+
 // A file's stamp: what any write changes, one that puts the file's time back included: its modification
 // and change times to the nanosecond, its size and its inode, hashed. Never kNoStamp.
 inline constexpr uint64_t kNoStamp = 0;

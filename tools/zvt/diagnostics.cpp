@@ -55,6 +55,7 @@ void TOutput::Flush() {
 }
 
 void TOutput::Diagnostic(std::string_view word, TLocation where, std::string_view text) {
+  ++FDiagnostics;
   Flush();
   std::string line = "zvt ";
   line += word;

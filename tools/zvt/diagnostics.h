@@ -67,12 +67,15 @@ class TOutput {
   // The diagnostic goes to standard error after everything written before it.
   void Diagnostic(std::string_view word, TLocation where, std::string_view text);
   void Diagnostic(const EZvtError& e) { Diagnostic(e.Word(), e.Where(), e.Message()); }
+  // How many diagnostics were written.
+  uint32_t Diagnostics() const { return FDiagnostics; }
 
  private:
   int FOut;
   int FErr;
   std::string FBuffer;
   std::vector<std::string> FFileNames;
+  uint32_t FDiagnostics = 0;
 };
 
 // Writes all of text to a file descriptor; false when the descriptor takes no more (a closed pipe).

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "classlib/file_sysutils.h"
 #include "diagnostics.h"
 #include "makefile.h"
+#include "noop_record.h"
 #include "options.h"
 #include "planner.h"
 #include "signals.h"
@@ -31,6 +33,27 @@ namespace {
 bool FileExists(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0;
+}
+
+// A file whose being there decides what zvt does, noted for the no-op record.
+bool FileThere(const std::string& path) {
+  struct stat st;
+  const bool there = ::stat(path.c_str(), &st) == 0;
+  NoteFileLookedAt(path, there ? FileStamp(st) : kNoStamp);
+  return there;
+}
+
+// zvt's own program file: another zvt may decide otherwise.
+void NoteProgram(TNoopRecord& record) {
+  char buf[PATH_MAX];
+  ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+  struct stat st;
+  if (n <= 0) {
+    record.File({}, kNoStamp);  // unwritable: no record is kept
+    return;
+  }
+  buf[n] = '\0';
+  record.File(buf, ::stat(buf, &st) == 0 ? FileStamp(st) : kNoStamp);
 }
 
 // A target named on the command line: as the makefile names it, or as a full path inside the folder zvt
@@ -63,6 +86,23 @@ int Main(int argc, char** argv, TOutput& output) {
       }
     if (options.Makefiles.empty()) throw EZvtError(words::MakefileRead, "No makefile found");
   }
+  const std::string logPath = TCommandLog::PathBeside(options.Makefiles.front());
+  // A build like the last one, which found nothing to make, ends here when nothing it looked at changed.
+  const std::string noopPath = TNoopRecord::PathBeside(logPath);
+  const bool mayBeNoop = !options.AlwaysMake;
+  uint64_t noopKey = 0;
+  static TNoopRecord* const keptNoop = new TNoopRecord;
+  TNoopRecord& noop = *keptNoop;
+  if (mayBeNoop) {
+    noopKey = TNoopRecord::Key(options, classlib::GetCurrentDir());
+    std::string said;
+    if (TNoopRecord::Holds(noopPath, noopKey, said)) {
+      if (!said.empty()) output.Write(said + "\n");
+      return ecSuccess;
+    }
+    noop.Begin();
+    NoteProgram(noop);
+  }
   for (const std::string& file : options.Makefiles) makefile.Read(file);
 
   std::vector<uint32_t> targets;
@@ -77,7 +117,7 @@ int Main(int argc, char** argv, TOutput& output) {
       uint32_t n = FindTarget(makefile, name);
       if (n == kNone || !makefile.Nodes[n].HasRule()) {
         std::string path = n == kNone ? name : std::string(makefile.Nodes[n].Name);
-        if (!FileExists(path)) {
+        if (!FileThere(path)) {
           output.Diagnostic(words::NoRule, {}, "No rule to make " + Quoted(name));
           errors = true;
         }
@@ -91,9 +131,17 @@ int Main(int argc, char** argv, TOutput& output) {
   InstallSignalHandlers();
   static TCommandLog* const keptLog = new TCommandLog;
   TCommandLog& log = *keptLog;
-  log.Load(TCommandLog::PathBeside(options.Makefiles.front()));
+  if (mayBeNoop) {
+    // As the record looks at it: never through a link.
+    struct stat st;
+    noop.File(logPath, ::lstat(logPath.c_str(), &st) == 0 ? FileStamp(st) : kNoStamp, false);
+    noop.Content(logPath, TNoopRecord::ContentHash(logPath));
+  }
+  log.Load(logPath);
   TPlan plan = Plan(makefile, targets, options.AlwaysMake, output, &log);
+  noop.End();
   if (plan.Errors && !options.KeepGoing) return ecMakefileError;
+  if (plan.Steps > 0 && !options.DryRun) TNoopRecord::Remove(noopPath);
   int code = ecSuccess;
   {
     TBuilder builder(makefile, options, output, &log);
@@ -109,11 +157,15 @@ int Main(int argc, char** argv, TOutput& output) {
     DieBySignal(signal);
   }
   if (errors) code = ecMakefileError;
+  std::string said;
   if (code == ecSuccess && plan.Steps == 0 && !options.Silent) {
     std::string list;
     for (const std::string& name : names) list += (list.empty() ? "" : ", ") + Quoted(name);
-    output.Write("zvt: Nothing to be done for " + list + ".\n");
+    said = "zvt: Nothing to be done for " + list + ".";
+    output.Write(said + "\n");
   }
+  if (mayBeNoop && code == ecSuccess && plan.Steps == 0 && !errors && output.Diagnostics() == 0)
+    noop.Save(noopPath, logPath + "." + std::to_string(::getpid()) + ".noop", noopKey, said);
   return code;
 }
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "command_log.h"
+#include "noop_record.h"
 
 namespace zvt {
 
@@ -82,6 +83,7 @@ void TMakefile::Read(const std::string& path) {
     got += static_cast<size_t>(n);
   }
   ::close(fd);
+  NoteTextRead(path, std::string_view(text.get(), size));
   Parse(fileIndex, std::move(text), size);
 }
 

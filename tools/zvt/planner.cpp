@@ -6,6 +6,8 @@
 
 #include <unordered_map>
 
+#include "noop_record.h"
+
 namespace zvt {
 
 namespace {
@@ -98,13 +100,16 @@ class TPlanner {
     char path[PATH_MAX];
     struct stat st;
     node.Exists = false;
-    if (node.Name.size() >= sizeof path) return;
-    std::memcpy(path, node.Name.data(), node.Name.size());
-    path[node.Name.size()] = '\0';
-    if (::stat(path, &st) != 0) return;
-    node.Exists = true;
-    node.MTime = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    node.Stamp = FileStamp(st);
+    if (node.Name.size() < sizeof path) {
+      std::memcpy(path, node.Name.data(), node.Name.size());
+      path[node.Name.size()] = '\0';
+      if (::stat(path, &st) == 0) {
+        node.Exists = true;
+        node.MTime = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+        node.Stamp = FileStamp(st);
+      }
+    }
+    NoteFileLookedAt(node.Name, node.Exists ? node.Stamp : kNoStamp);
   }
 
   // The stamp of a file commands read that is no prerequisite of theirs: another node of the makefile
@@ -120,6 +125,7 @@ class TPlanner {
       path[name.size()] = '\0';
       if (::stat(path, &st) == 0) it->second = FileStamp(st);
     }
+    NoteFileLookedAt(name, it->second);
     return it->second;
   }
 

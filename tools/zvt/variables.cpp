@@ -3,6 +3,9 @@
 #include <cstdlib>
 #include <sys/stat.h>
 
+#include "command_log.h"
+#include "noop_record.h"
+
 namespace zvt {
 
 namespace {
@@ -224,7 +227,10 @@ void TVariables::Reference(std::string_view inner, std::string& out, TExpansion&
   if (it == FVariables.end()) {
     // Programs have no suffix here, so $(EXE) is empty unless the makefile says otherwise.
     if (name == "EXE") return;
-    if (const char* env = std::getenv(std::string(name).c_str())) out += env;
+    const std::string variable(name);
+    const char* env = std::getenv(variable.c_str());
+    NoteEnvironmentRead(variable, env);
+    if (env) out += env;
     return;
   }
   TVariable& v = it->second;
@@ -276,7 +282,9 @@ void TVariables::Exist(std::string_view arguments, std::string& out, TExpansion&
   std::string scratch;
   std::string_view path = NormalizeName(file, scratch);
   struct stat st;
-  if (!path.empty() && ::stat(std::string(path).c_str(), &st) == 0) out.append(text, i, std::string::npos);
+  const bool exists = !path.empty() && ::stat(std::string(path).c_str(), &st) == 0;
+  if (!path.empty()) NoteFileLookedAt(path, exists ? FileStamp(st) : kNoStamp);
+  if (exists) out.append(text, i, std::string::npos);
 }
 
 }  // namespace zvt

@@ -1,0 +1,173 @@
+// A build that found nothing to make leaves a note of what it looked at (.zvt_noop), and the next build
+// with the same options ends at once when all of it is as it was. Whatever zvt would have looked at and
+// decided by still makes the target again: a source, a file the command read, the makefile, the command
+// record, a value the makefile takes from the environment, a file "$(exist ...)" asks about, the target
+// itself, the target named; and a note that is not zvt's own is never followed or waited on.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/tools/zvt_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using zvttest::Lines;
+using zvttest::ReadText;
+using zvttest::RunZvt;
+using zvttest::TempFolder;
+using zvttest::TRun;
+
+const std::string kNothingToDo = "zvt: Nothing to be done for 'app'.\n";
+
+// app is made from main.c by a command that also reads extra.h (as it says in its dependency file) and
+// takes VALUE from the environment; "$(exist flag ...)" adds a word while the file flag is there. Each
+// build of app adds a line to "made".
+class ZvtNoop : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Write("m.mak", "app : main.c\n    sh step.sh $(VALUE)$(exist flag  flagged)\n");
+    Write("step.sh",
+          "cat main.c extra.h > app\necho \"$*\" >> made\nprintf 'app: extra.h\\n' > \"$DEPENDENCIES_OUTPUT\"\n");
+    Write("main.c", "int main;\n");
+    Write("extra.h", "#define A 1\n");
+  }
+  void Write(const std::string& name, const std::string& text) { std::ofstream(FDir / name) << text; }
+  TRun Build(const std::string& value = "v1", std::vector<std::string> more = {}) {
+    std::vector<std::string> args = {"-f", "m.mak"};
+    args.insert(args.end(), more.begin(), more.end());
+    return RunZvt(FDir.Path(), args, {"VALUE=" + value, "UNUSED_BY_MAKEFILE=" + std::to_string(++FRuns)});
+  }
+  size_t Made() const { return Lines(ReadText(FDir / "made")).size(); }
+  // A file's text changed to text of the same size, its time of change put back as it was.
+  void Rewrite(const std::string& name, const std::string& text) {
+    fs::path p = FDir.Path() + "/" + name;
+    auto time = fs::last_write_time(p);
+    ASSERT_EQ(fs::file_size(p), text.size());
+    Write(name, text);
+    fs::last_write_time(p, time);
+  }
+
+  TempFolder FDir;
+  int FRuns = 0;
+};
+
+TEST_F(ZvtNoop, ANoOpNotesWhatItLookedAtAndTheNextOneHoldsWhileNothingChanged) {
+  ASSERT_EQ(Build().Code, 0);
+  EXPECT_FALSE(fs::exists(FDir / ".zvt_noop")) << "a build that made something keeps no note";
+  TRun run = Build();
+  EXPECT_EQ(run.Code, 0);
+  EXPECT_EQ(run.Output, kNothingToDo);
+  // What it looked at, each once, by kind: files by stat, the record by lstat, texts, the variable.
+  std::vector<std::string> lines = Lines(ReadText(FDir / ".zvt_noop"));
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "# zvt no-op 1");
+  EXPECT_EQ(lines[1].substr(16), " " + kNothingToDo.substr(0, kNothingToDo.size() - 1));
+  std::vector<std::string> notes;
+  for (size_t i = 2; i < lines.size(); ++i) {
+    ASSERT_GT(lines[i].size(), 19u) << lines[i];
+    EXPECT_EQ(lines[i].find_first_not_of("0123456789abcdef", 2), 18u) << lines[i];
+    std::string name = lines[i].substr(19);
+    if (name[0] == '/') name = "(program)";
+    notes.push_back(lines[i].substr(0, 1) + " " + name);
+  }
+  std::sort(notes.begin(), notes.end());
+  EXPECT_EQ(notes, (std::vector<std::string>{"e VALUE", "f (program)", "f app", "f extra.h", "f flag", "f main.c",
+                                             "h .zvt_log", "h m.mak", "l .zvt_log"}));
+  // Again and again, with an environment that differs only where the makefile does not look.
+  for (int i = 0; i < 2; ++i) {
+    run = Build();
+    EXPECT_EQ(run.Code, 0);
+    EXPECT_EQ(run.Output, kNothingToDo);
+  }
+  run = Build("v1", {"-s"});
+  EXPECT_EQ(run.Output, "") << "silent, another note";
+  EXPECT_EQ(Build().Output, kNothingToDo);
+  EXPECT_EQ(Made(), 1u);
+}
+
+TEST_F(ZvtNoop, WhateverTheBuildDecidesByMakesTheTargetAgain) {
+  const struct {
+    const char* What;
+    std::function<void()> Change;
+    std::string Value = "v1";
+    std::vector<std::string> More = {};
+  } cases[] = {
+      {"a source changed", [this] { Write("main.c", "int mayn;\n"); }},
+      {"a file the command read, its time put back", [this] { Rewrite("extra.h", "#define A 2\n"); }},
+      {"the makefile's command, its time put back",
+       [this] { Rewrite("m.mak", "app : main.c\n    sh step.sh $(VALUE)$(exist flag flagged)x\n"); }},
+      {"a value the makefile takes from the environment", [] {}, "v2"},
+      {"a file $(exist) asks about appears", [this] { Write("flag", ""); }},
+      {"the target removed", [this] { fs::remove(FDir / "app"); }},
+      {"the command record removed", [this] { fs::remove(FDir / ".zvt_log"); }},
+      {"every target made anew", [] {}, "v1", {"-a"}},
+      {"the target named on the command line", [] {}, "v1", {"app"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    SetUp();
+    fs::remove(FDir / "app");
+    ASSERT_EQ(Build().Code, 0);
+    ASSERT_EQ(Build().Output, kNothingToDo);
+    ASSERT_TRUE(fs::exists(FDir / ".zvt_noop"));
+    const size_t before = Made();
+    c.Change();
+    TRun run = Build(c.Value, c.More);
+    EXPECT_EQ(run.Code, 0) << run.Output;
+    if (c.More == std::vector<std::string>{"app"}) {
+      // Another target list is another question: decided in full, and still nothing to do.
+      EXPECT_EQ(run.Output, kNothingToDo);
+      EXPECT_EQ(Made(), before);
+    } else {
+      EXPECT_NE(run.Output, kNothingToDo);
+      EXPECT_EQ(Made(), before + 1);
+      EXPECT_FALSE(fs::exists(FDir / ".zvt_noop")) << "a build that starts commands drops the note";
+    }
+    fs::remove(FDir / "flag");
+    fs::remove(FDir / ".zvt_noop");
+  }
+}
+
+TEST_F(ZvtNoop, SomethingElseInTheNotesPlaceIsNeitherFollowedNorWaitedOn) {
+  ASSERT_EQ(Build().Code, 0);
+  ASSERT_EQ(Build().Output, kNothingToDo);
+  const std::string note = ReadText(FDir / ".zvt_noop");
+  const struct {
+    const char* What;
+    std::function<void()> Make;
+    bool WrittenAnew;  // a regular note stands in its place afterwards
+  } cases[] = {
+      {"a link", [&] { fs::create_symlink(FDir / "kept", FDir / ".zvt_noop"); }, true},
+      {"a FIFO", [&] { ASSERT_EQ(::mkfifo((FDir / ".zvt_noop").c_str(), 0600), 0); }, true},
+      {"a folder", [&] { fs::create_directory(FDir / ".zvt_noop"); }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    Write("kept", "someone's own file\n");
+    fs::remove_all(FDir / ".zvt_noop");
+    c.Make();
+    TRun run = Build();
+    EXPECT_EQ(run.Code, 0) << run.Output;
+    EXPECT_EQ(run.Output, kNothingToDo);
+    EXPECT_EQ(ReadText(FDir / "kept"), "someone's own file\n");
+    const bool regular = fs::is_regular_file(fs::symlink_status(FDir / ".zvt_noop"));
+    EXPECT_EQ(regular, c.WrittenAnew);
+    if (regular) {
+      EXPECT_EQ(ReadText(FDir / ".zvt_noop"), note);
+    }
+  }
+  EXPECT_EQ(Made(), 1u);
+}
+
+}  // namespace

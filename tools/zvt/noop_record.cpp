@@ -1,0 +1,196 @@
+#include "noop_record.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#include "command_log.h"
+#include "diagnostics.h"
+
+namespace zvt {
+
+namespace {
+
+constexpr std::string_view kHeader = "# zvt no-op 1\n";
+constexpr std::string_view kFileName = ".zvt_noop";
+// Far more than the notes of the largest build zvt is made for: anything larger is not ours.
+constexpr off_t kMaxSize = off_t{64} << 20;
+
+// Reads size bytes of fd into a buffer one byte larger; nil when fewer come.
+std::unique_ptr<char[]> ReadWhole(int fd, size_t size) {
+  auto buffer = std::make_unique_for_overwrite<char[]>(size + 1);
+  size_t got = 0;
+  while (got < size) {
+    ssize_t n = ::read(fd, buffer.get() + got, size - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return nullptr;
+    got += static_cast<size_t>(n);
+  }
+  return buffer;
+}
+
+uint64_t ValueHash(const char* value) {
+  if (!value) return 0;
+  uint64_t h = CommandsHash(value);
+  return h == 0 ? 1 : h;
+}
+
+void AppendField(std::string& out, std::string_view field) {
+  out.append(field);
+  out += '\0';
+}
+
+}  // namespace
+
+uint64_t TNoopRecord::ContentHash(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return kNoStamp;
+  struct stat st;
+  uint64_t hash = kNoStamp;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= (off_t{1} << 30)) {
+    const size_t size = static_cast<size_t>(st.st_size);
+    // One cut short while it was read counts as unreadable: the whole look decides.
+    if (auto text = ReadWhole(fd, size)) hash = TextHash(std::string_view(text.get(), size));
+  }
+  ::close(fd);
+  return hash;
+}
+
+uint64_t TNoopRecord::TextHash(std::string_view text) {
+  uint64_t h = CommandsHash(text);
+  return h == kNoStamp ? 1 : h;
+}
+
+TNoopRecord* TNoopRecord::FCurrent = nullptr;
+
+std::string TNoopRecord::PathBeside(const std::string& logPath) {
+  size_t slash = logPath.rfind('/');
+  return slash == std::string::npos ? std::string(kFileName) : logPath.substr(0, slash + 1) + std::string(kFileName);
+}
+
+uint64_t TNoopRecord::Key(const TOptions& options, const std::string& folder) {
+  std::string text;
+  AppendField(text, folder);
+  for (const std::string& m : options.Makefiles) AppendField(text, m);
+  text += '\1';
+  AppendField(text, options.Directory);
+  for (bool flag : {options.KeepGoing, options.Silent, options.KeepTemporaryFiles, options.AlwaysMake,
+                    options.DryRun, options.NoDialog, options.NoBuiltinRules})
+    text += flag ? 'y' : 'n';
+  AppendField(text, std::to_string(options.Jobs));
+  for (const std::string& t : options.Targets) AppendField(text, t);
+  return CommandsHash(text);
+}
+
+bool TNoopRecord::Holds(const std::string& path, uint64_t key, std::string& said) {
+  // Never through a link, never waiting on a FIFO: the file is zvt's own.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return false;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxSize ||
+      st.st_size < static_cast<off_t>(kHeader.size())) {
+    ::close(fd);
+    return false;
+  }
+  const size_t size = static_cast<size_t>(st.st_size);
+  std::unique_ptr<char[]> buffer = ReadWhole(fd, size);
+  ::close(fd);
+  if (!buffer) return false;
+  char* p = buffer.get();
+  char* const end = p + size;
+  *end = '\0';
+  // Whole lines only: one cut short was being written when the run died.
+  if (end[-1] != '\n' || std::string_view(p, kHeader.size()) != kHeader) return false;
+  p += kHeader.size();
+  uint64_t value;
+  char* nl = static_cast<char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+  if (nl - p < 17 || p[16] != ' ' || !HexDigits(std::string_view(p, 16), value) || value != key) return false;
+  std::string_view words(p + 17, static_cast<size_t>(nl - p - 17));
+  for (p = nl + 1; p != end; p = nl + 1) {
+    nl = static_cast<char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+    if (nl - p < 20 || p[1] != ' ' || p[18] != ' ' || !HexDigits(std::string_view(p + 2, 16), value)) return false;
+    *nl = '\0';
+    const char* name = p + 19;
+    uint64_t now = kNoStamp;
+    if (p[0] == 'e') {
+      now = ValueHash(std::getenv(name));
+    } else if (p[0] == 'h') {
+      now = ContentHash(name);
+    } else if (p[0] == 'f' || p[0] == 'l') {
+      if ((p[0] == 'f' ? ::stat(name, &st) : ::lstat(name, &st)) == 0) now = FileStamp(st);
+    } else {
+      return false;
+    }
+    if (now != value) return false;
+  }
+  said.assign(words);
+  return true;
+}
+
+void TNoopRecord::Remove(const std::string& path) { ::unlink(path.c_str()); }
+
+void TNoopRecord::Begin() {
+  FText.clear();
+  FVariables.clear();
+  FUnwritable = false;
+  FCurrent = this;
+}
+
+void TNoopRecord::End() {
+  if (FCurrent == this) FCurrent = nullptr;
+}
+
+void TNoopRecord::Add(char kind, uint64_t value, std::string_view name) {
+  // A name a line cannot hold (or that stat would cut short) leaves the record unwritten.
+  if (name.empty() || name.find('\n') != std::string_view::npos || name.find('\0') != std::string_view::npos) {
+    FUnwritable = true;
+    return;
+  }
+  FText += kind;
+  FText += ' ';
+  AppendHex(FText, value);
+  FText += ' ';
+  FText.append(name);
+  FText += '\n';
+}
+
+void TNoopRecord::File(std::string_view name, uint64_t stamp, bool followLinks) {
+  Add(followLinks ? 'f' : 'l', stamp, name);
+}
+
+void TNoopRecord::Content(std::string_view name, uint64_t hash) { Add('h', hash, name); }
+
+void TNoopRecord::Environment(std::string_view name, const char* value) {
+  if (!FVariables.emplace(name).second) return;
+  // A name with "=" is none getenv can be asked about the same way again.
+  if (name.find('=') != std::string_view::npos) {
+    FUnwritable = true;
+    return;
+  }
+  Add('e', ValueHash(value), name);
+}
+
+bool TNoopRecord::Save(const std::string& path, const std::string& tempPath, uint64_t key,
+                       std::string_view said) const {
+  if (FUnwritable || said.find('\n') != std::string_view::npos) return false;
+  std::string text(kHeader);
+  AppendHex(text, key);
+  text += ' ';
+  text.append(said);
+  text += '\n';
+  text += FText;
+  int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0644);
+  if (fd < 0) return false;
+  const bool written = WriteAll(fd, text);
+  if (::close(fd) != 0 || !written || ::rename(tempPath.c_str(), path.c_str()) != 0) {
+    ::unlink(tempPath.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace zvt

@@ -1,0 +1,79 @@
+#pragma once
+// What a build that found nothing to make looked at, kept so that the next build can tell, by looking at
+// the same files again, that it would find nothing to make either, without reading the makefile and
+// weighing every target's commands once more.
+//
+// A run of zvt decides from its options and the folder it works in, the makefiles, the command record, the
+// state of every file it looks at (the targets and prerequisites reached, the files their commands read,
+// those "$(exist ...)" asks about), the environment values the makefile uses, and zvt itself. While it runs,
+// each of these is noted: a file by its stamp (command_log.h's FileStamp; 0 for a file that is not there),
+// the makefiles and the command record by the hash of their text (a tool may write one anew within a tick
+// of the file system's clock), a variable by the hash of its value. A run that made nothing, said nothing
+// but that, and ended well writes the notes to the file ".zvt_noop" beside the command record: a first
+// line "# zvt no-op 1", a line of the options' hash and what the run said, then one line per note:
+// "f STAMP NAME" (looked at as stat does), "l STAMP NAME" (as lstat does: the command record, which is never
+// followed through a link), "h HASH NAME" (a file's text) or "e HASH NAME" (an environment variable; 0 when
+// it is not set). The next run with the same options in the same folder looks at each again; when all are
+// as they were, it says what the run before said and ends. Anything else (a note that differs, a file of
+// another form, one that cannot be read or is no regular file) is no answer: the run goes the whole way.
+// A run that starts commands removes the file first.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+
+#include "options.h"
+
+namespace zvt {
+
+class TNoopRecord {
+ public:
+  // The file kept beside the command record at logPath.
+  static std::string PathBeside(const std::string& logPath);
+  // The hash of what the options and the folder zvt works in decide.
+  static uint64_t Key(const TOptions& options, const std::string& folder);
+  // Whether the file at path was written by a run of these options (key) and every note in it holds now;
+  // then said receives what that run said ("" for nothing).
+  static bool Holds(const std::string& path, uint64_t key, std::string& said);
+  // The hash of a text, and of the text of the file at path (through links); 0 when it cannot be read.
+  static uint64_t TextHash(std::string_view text);
+  static uint64_t ContentHash(const std::string& path);
+  // Removes the file at path, if any.
+  static void Remove(const std::string& path);
+
+  // Makes this the record the notes go to while zvt decides (one at a time).
+  void Begin();
+  void End();
+  void File(std::string_view name, uint64_t stamp, bool followLinks = true);
+  // A file whose text decides (a makefile, the command record), by the hash of its text (TextHash).
+  void Content(std::string_view name, uint64_t hash);
+  void Environment(std::string_view name, const char* value);
+  // Writes the notes to path (through a file of this process's beside it, renamed over it). False when
+  // they cannot be kept: a name that cannot be written on a line, a write that fails.
+  bool Save(const std::string& path, const std::string& tempPath, uint64_t key, std::string_view said) const;
+
+  // The record notes go to, nil while none is being made.
+  static TNoopRecord* Current() { return FCurrent; }
+
+ private:
+  void Add(char kind, uint64_t value, std::string_view name);
+
+  std::string FText;
+  std::unordered_set<std::string> FVariables;  // noted once each
+  bool FUnwritable = false;
+  static TNoopRecord* FCurrent;
+};
+
+// Notes of what zvt looks at, for the record being made, if any.
+inline void NoteFileLookedAt(std::string_view name, uint64_t stamp) {
+  if (TNoopRecord* r = TNoopRecord::Current()) r->File(name, stamp);
+}
+inline void NoteTextRead(std::string_view name, std::string_view text) {
+  if (TNoopRecord* r = TNoopRecord::Current()) r->Content(name, TNoopRecord::TextHash(text));
+}
+inline void NoteEnvironmentRead(std::string_view name, const char* value) {
+  if (TNoopRecord* r = TNoopRecord::Current()) r->Environment(name, value);
+}
+
+}  // namespace zvt
