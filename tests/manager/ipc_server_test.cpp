@@ -18,6 +18,7 @@
 #include "classlib/exception.h"
 #include "../platform/helper/raw_socket.h"
 #include "ipc_test_support.h"
+#include "tests/support/gone_pid.h"
 
 namespace fs = std::filesystem;
 using manager::TIPCServer;
@@ -261,10 +262,7 @@ TEST_F(IPCServerTest, OpenFailsWhenThePrivateFolderIsNotPrivate) {
 
 // A server killed with -9 leaves its socket; the next server to open clears it away, and only it.
 TEST_F(IPCServerTest, OpenRemovesTheSocketsOfDeadServers) {
-  pid_t dead = ::fork();
-  if (dead == 0) ::_exit(0);
-  int status = 0;
-  ASSERT_EQ(::waitpid(dead, &status, 0), dead);
+  const pid_t dead = testpid::GonePid();
   auto live = NewServer(FReceived);
   live->Open();  // makes the folder; a server of a live process
   std::string left = Folder() + "/server-" + std::to_string(dead) + "-1";

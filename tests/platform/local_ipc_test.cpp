@@ -18,6 +18,7 @@
 #include "classlib/exception.h"
 #include "helper/raw_socket.h"
 #include "helper/child_probe.h"
+#include "tests/support/gone_pid.h"
 #include "tests/support/wait_until.h"
 
 namespace fs = std::filesystem;
@@ -395,11 +396,7 @@ void LeaveSocket(const std::string& path) {
 }
 
 TEST_F(LocalIpcTest, SocketsOfDeadServersAreRemovedByThePidInTheirName) {
-  // a pid that is surely gone: a child of ours, ended and collected
-  pid_t dead = ::fork();
-  if (dead == 0) ::_exit(0);
-  int status = 0;
-  ASSERT_EQ(::waitpid(dead, &status, 0), dead);
+  const pid_t dead = testpid::GonePid();
   const std::string d = std::to_string(dead), alive = std::to_string(::getpid());
 
   const std::string gone[] = {"server-" + d + "-1", "server-" + d + "-27"};

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/gone_pid.h"
 #include "tests/tools/zvt_support.h"
 #include "zvt/dependency_file.h"
 
@@ -304,12 +305,7 @@ TEST_F(ZvtLearned, ATemporaryFolderThatIsGoneIsPassedOver) {
 // removed its own lists) goes when a build starts its first command: beside the record, and the folders
 // of their own among the temporary files. What a run that is still there has goes nowhere.
 TEST_F(ZvtLearned, WhatRunsThatAreGoneLeftIsSwept) {
-  // The run that is gone has a process number above the system's largest: one of a child that has ended could
-  // be given to another process meanwhile on a busy machine, and that run would rightly count as alive.
-  long largest = 0;
-  std::ifstream("/proc/sys/kernel/pid_max") >> largest;
-  ASSERT_GT(largest, 0);
-  const std::string dead = std::to_string(largest + 1), alive = std::to_string(::getpid());
+  const std::string dead = std::to_string(testpid::GonePid()), alive = std::to_string(::getpid());
   const std::vector<std::string> left = {".zvt_log." + dead + ".3.d", ".zvt_log." + dead + ".3.d.gcc",
                                          ".zvt_log." + dead + ".7.rsp"};
   const std::vector<std::string> kept = {".zvt_log." + alive + ".3.d", ".zvt_log.x.3.d", ".zvt_log.12a.3.d",
