@@ -646,7 +646,10 @@ TEST_F(CompilerCommandTest, ABuildWithOnesOwnMakefileSaysWhatItMakes) {
                "[KYV_gnu]\nUserMakefile=True\nUserMakefileName=app.mak\n");
   TRun first = Build();
   ASSERT_EQ(first.ExitCode, 0) << first.Output;
-  EXPECT_TRUE(Contains(first.Output, "  Making 'out/main.o'\n  Making 'out/app.elf'\n")) << first.Output;
+  // in the order made; the progress the host is shown may come between the two, as its timer has it
+  const size_t object = first.Output.find("\n  Making 'out/main.o'\n");
+  ASSERT_NE(object, std::string::npos) << first.Output;
+  EXPECT_NE(first.Output.find("\n  Making 'out/app.elf'\n", object), std::string::npos) << first.Output;
   EXPECT_FALSE(Contains(first.Output, "Nothing was built")) << first.Output;
   EXPECT_EQ(Program().Output, "own\n");
   TRun second = Build();
