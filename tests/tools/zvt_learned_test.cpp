@@ -328,7 +328,9 @@ TEST_F(ZvtLearned, WhatRunsThatAreGoneLeftIsSwept) {
   std::vector<std::string> folders;
   for (const auto& entry : fs::directory_iterator(FDir / "tmp")) folders.push_back(entry.path().filename().string());
   std::sort(folders.begin(), folders.end());
-  EXPECT_EQ(folders, (std::vector<std::string>{"zvt-" + alive + "-a1B2c3", "zvt-" + dead + "-notes"}));
+  std::vector<std::string> expected = {"zvt-" + alive + "-a1B2c3", "zvt-" + dead + "-notes"};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(folders, expected);
 }
 
 // A file the command read that a rule of the makefile makes (a generated header) is waited for: made anew,
