@@ -5,11 +5,14 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "classlib/exception.h"
 #include "classlib/file_sysutils.h"
@@ -30,6 +33,7 @@
 #include "toolchain/script_cache.h"
 #include "toolchain/tool_chain.h"
 #include "toolchain/toolchain_routines.h"
+#include "zvt/noop_record.h"
 
 namespace toolchain {
 
@@ -139,6 +143,22 @@ int64_t NumberOrOne(const std::string& digits) {
 }
 
 const char* const cKindNames[] = {"Info", "Warning", "Error", "Fatal Error"};
+
+// What the make tool would print, told from the note its last run left (by its own code) without starting
+// it, when it would find nothing to make and nothing it looked at has changed. False when the tool has to
+// run: it then decides, and says, everything itself.
+bool MakeToolWouldDoNothing(const std::string& makeTool, const std::string& parameters,
+                            const std::vector<std::string>& environment, std::string& said) {
+  // Only our own make tool keeps the note; the name the runner would start.
+  if (makeTool.empty() || makeTool[0] == '"' ||
+      !classlib::SameText(classlib::ChangeFileExt(classlib::ExtractFileName(makeTool), ""), cMakeToolName))
+    return false;
+  const std::optional<std::string> path = platform::EnvironmentValue(environment, "PATH");
+  const std::string program = platform::FindProgram(makeTool, path ? *path : std::string());
+  if (program.empty()) return false;
+  std::unique_ptr<char, decltype(&std::free)> real(::realpath(program.c_str(), nullptr), &std::free);
+  return real && zvt::NoopAnswer(real.get(), platform::SplitArguments(parameters), environment, said);
+}
 
 }  // namespace
 
@@ -260,7 +280,15 @@ bool TExecutor::Run(const std::string& caption, const std::string& makeTool, con
   FRunner->ParentDeathSignal = SIGTERM;
   FLine.clear();
   FLineOpen = false;
-  int32_t exitCode = FRunner->Run(rtl::TConsoleAppWrapper::cNoTimeout, false);
+  // A build like the last, which found nothing to make, with nothing it looked at changed: what the tool
+  // would say is said without a second program.
+  int32_t exitCode = 0;
+  std::string said;
+  if (MakeToolWouldDoNothing(makeTool, parameters, environment, said)) {
+    if (!said.empty()) OnNewLine(said);
+  } else {
+    exitCode = FRunner->Run(rtl::TConsoleAppWrapper::cNoTimeout, false);
+  }
   // The runner ends with a piece that ends its line; should it not, what came is a line all the same.
   if (FLineOpen) {
     FLineOpen = false;

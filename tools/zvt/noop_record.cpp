@@ -4,10 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
+#include <cstdlib>
 #include <cerrno>
 #include <cstring>
 #include <memory>
 
+#include "classlib/file_sysutils.h"
 #include "command_log.h"
 #include "diagnostics.h"
 
@@ -44,10 +47,26 @@ void AppendField(std::string& out, std::string_view field) {
   out += '\0';
 }
 
+// A variable's value as a process of this environment ("NAME=value" entries; nil: ours) would get it.
+const char* ValueIn(const std::vector<std::string>* environment, const char* name) {
+  if (!environment) return std::getenv(name);
+  const size_t length = std::strlen(name);
+  for (const std::string& e : *environment)
+    if (e.size() > length && e[length] == '=' && e.compare(0, length, name) == 0) return e.c_str() + length + 1;
+  return nullptr;
+}
+
+struct TClosed {
+  int Fd;
+  ~TClosed() {
+    if (Fd >= 0 && Fd != AT_FDCWD) ::close(Fd);
+  }
+};
+
 }  // namespace
 
-uint64_t TNoopRecord::ContentHash(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+uint64_t TNoopRecord::ContentHash(const std::string& path, int folder) {
+  int fd = ::openat(folder, path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return kNoStamp;
   struct stat st;
   uint64_t hash = kNoStamp;
@@ -72,8 +91,9 @@ std::string TNoopRecord::PathBeside(const std::string& logPath) {
   return slash == std::string::npos ? std::string(kFileName) : logPath.substr(0, slash + 1) + std::string(kFileName);
 }
 
-uint64_t TNoopRecord::Key(const TOptions& options, const std::string& folder) {
+uint64_t TNoopRecord::Key(const TOptions& options, const std::string& folder, const std::string& program) {
   std::string text;
+  AppendField(text, program);
   AppendField(text, folder);
   for (const std::string& m : options.Makefiles) AppendField(text, m);
   text += '\1';
@@ -86,9 +106,10 @@ uint64_t TNoopRecord::Key(const TOptions& options, const std::string& folder) {
   return CommandsHash(text);
 }
 
-bool TNoopRecord::Holds(const std::string& path, uint64_t key, std::string& said) {
+bool TNoopRecord::Holds(const std::string& path, uint64_t key, std::string& said, int folder,
+                        const std::vector<std::string>* environment) {
   // Never through a link, never waiting on a FIFO: the file is zvt's own.
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+  int fd = ::openat(folder, path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return false;
   struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxSize ||
@@ -117,11 +138,11 @@ bool TNoopRecord::Holds(const std::string& path, uint64_t key, std::string& said
     const char* name = p + 19;
     uint64_t now = kNoStamp;
     if (p[0] == 'e') {
-      now = ValueHash(std::getenv(name));
+      now = ValueHash(ValueIn(environment, name));
     } else if (p[0] == 'h') {
-      now = ContentHash(name);
+      now = ContentHash(name, folder);
     } else if (p[0] == 'f' || p[0] == 'l') {
-      if ((p[0] == 'f' ? ::stat(name, &st) : ::lstat(name, &st)) == 0) now = FileStamp(st);
+      if (::fstatat(folder, name, &st, p[0] == 'f' ? 0 : AT_SYMLINK_NOFOLLOW) == 0) now = FileStamp(st);
     } else {
       return false;
     }
@@ -191,6 +212,50 @@ bool TNoopRecord::Save(const std::string& path, const std::string& tempPath, uin
     return false;
   }
   return true;
+}
+
+std::string OwnProgramFile() {
+  char buf[PATH_MAX];
+  ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+  return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
+}
+
+std::string DefaultMakefile(int folder) {
+  struct stat st;
+  for (const char* name : {"Makefile", "makefile"})
+    if (::fstatat(folder, name, &st, 0) == 0) return name;
+  return {};
+}
+
+bool NoopAnswer(const std::string& program, const std::vector<std::string>& arguments,
+                const std::vector<std::string>& environment, std::string& said) {
+  try {
+    // As zvt takes its command line: the option files read from here, then the folder it works in.
+    TOptions options = ParseArguments(arguments);
+    if (options.AlwaysMake || program.empty()) return false;
+    TClosed folder{::open(options.Directory.empty() ? "." : options.Directory.c_str(),
+                          O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    if (folder.Fd < 0) return false;
+    // The folder by the name zvt gets for it once it works there.
+    std::string path;
+    if (options.Directory.empty()) {
+      path = classlib::GetCurrentDir();
+    } else if (char* real = ::realpath(options.Directory.c_str(), nullptr)) {
+      path = real;
+      std::free(real);
+    }
+    if (path.empty()) return false;
+    if (options.Makefiles.empty()) {
+      std::string makefile = DefaultMakefile(folder.Fd);
+      if (makefile.empty()) return false;
+      options.Makefiles.push_back(std::move(makefile));
+    }
+    const std::string note = TNoopRecord::PathBeside(TCommandLog::PathBeside(options.Makefiles.front()));
+    return TNoopRecord::Holds(note, TNoopRecord::Key(options, path, program), said, folder.Fd, &environment);
+  } catch (...) {
+    // Whatever zvt would say about its command line, it says itself.
+    return false;
+  }
 }
 
 }  // namespace zvt
