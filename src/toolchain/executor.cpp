@@ -21,6 +21,7 @@
 #include "platform/process.h"
 #include "platform/stop_request.h"
 #include "rtl/console_app_wrapper.h"
+#include "rtl/console_output_splitter.h"
 #include "rtl/file_lock.h"
 #include "rtl/file_utils.h"
 #include "rtl/host_modules.h"
@@ -274,8 +275,8 @@ bool TExecutor::Run(const std::string& caption, const std::string& makeTool, con
   if (!StageServer.empty()) platform::SetEnvironmentValue(environment, platform::cStageServerVariable, StageServer);
   FRunner = std::make_unique<rtl::TConsoleAppWrapper>(
       makeTool, parameters, rtl::MakeEnvironmentBlock(environment), std::string(),
-      [this](const std::string& piece) { OnPiece(piece, true); },
-      [this](const std::string& piece) { OnPiece(piece, false); }, true, true);
+      [this](const std::string& piece) { OnPiece(piece, true, FRunner->LineGoesOn()); },
+      [this](const std::string& piece) { OnPiece(piece, false, FRunner->LineGoesOn()); }, true, true);
   // The make tool and what it runs go when the host goes, even by kill -9: it forwards the signal.
   FRunner->ParentDeathSignal = SIGTERM;
   FLine.clear();
@@ -285,7 +286,11 @@ bool TExecutor::Run(const std::string& caption, const std::string& makeTool, con
   int32_t exitCode = 0;
   std::string said;
   if (MakeToolWouldDoNothing(makeTool, parameters, environment, said)) {
-    if (!said.empty()) OnNewLine(said);
+    // Its output as the runner would have taken it.
+    rtl::TConsoleOutputSplitter splitter(
+        [this](const std::string& piece, bool newLine, bool cut) { OnPiece(piece, newLine, cut); });
+    if (!said.empty()) splitter.Feed(said + "\n");
+    splitter.Finish();
   } else {
     exitCode = FRunner->Run(rtl::TConsoleAppWrapper::cNoTimeout, false);
   }
@@ -334,7 +339,7 @@ void TExecutor::EchoOutputFile(const std::string& fileName) {
 
 // ---- the tool's output ----
 
-void TExecutor::OnPiece(const std::string& piece, bool newLine) {
+void TExecutor::OnPiece(const std::string& piece, bool newLine, bool cut) {
   if (!FLineOpen && !newLine) {
     OnContinuation(piece);
     return;
@@ -347,7 +352,7 @@ void TExecutor::OnPiece(const std::string& piece, bool newLine) {
     FLine.resize(cMaxLineBytes);
     OnNewLine(std::exchange(FLine, std::move(rest)));
   }
-  FLineOpen = FRunner && FRunner->LineGoesOn();
+  FLineOpen = cut;
   if (!FLineOpen) OnNewLine(std::exchange(FLine, {}));
 }
 
