@@ -4,8 +4,10 @@
 # For each N (default 500 2000 8000) it generates the project that project.sh times (N C sources in 20
 # folders, each including its folder's header, which includes a common one), builds it twice untimed, then
 # counts a no-op build of the project named by its absolute path, one named from its folder by a relative
-# path (after an untimed build from there), and a build after touching one folder header. The count is
-# qhost's and that of every process it starts but the compilers (zvt, Sollent, the compiler driver).
+# path (after an untimed build from there), a build after touching one folder header, and `qhost makefile`
+# finding its makefile up to date (after an untimed one that writes it without the build's stage lines),
+# which should cost no more than the no-op build. The count is qhost's and that of every process it starts
+# but the compilers (zvt, Sollent, the compiler driver).
 # BUILD names the build folder (default build/ of this checkout); BASE one or more others (older checkouts',
 # separated by blanks), each counted on a project of its own, and the summary gives this build's count over
 # each BASE's.
@@ -31,14 +33,15 @@ done
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-# Instructions of one qhost build (arguments as given), run in the current folder.
+# Instructions of one qhost command (build unless VERB says otherwise; arguments as given), run in the
+# current folder.
 count() {
   local out="$1" b="$2"
   shift 2
   rm -f "$out"/cg.*
   valgrind --tool=callgrind --trace-children=yes \
     --trace-children-skip='*gcc*,*cc1*,*/as,*collect2*,*/ld,*/ld.*' \
-    --callgrind-out-file="$out/cg.%p" "$b/host/qhost" build "$@" > "$out/cg.log" 2>&1 ||
+    --callgrind-out-file="$out/cg.%p" "$b/host/qhost" "${VERB:-build}" "$@" > "$out/cg.log" 2>&1 ||
     { tail "$out/cg.log" >&2; exit 1; }
   local total=0 f
   for f in "$out"/cg.[0-9]*; do total=$((total + $(awk '/^totals:/ {print $2; exit}' "$f"))); done
@@ -63,6 +66,8 @@ measure() {
     echo "$n noop-relative $(count "$out" "$b" proj.qprj)"
     touch "$out/proj/d07/d07.h"
     echo "$n touch $(count "$out" "$b" proj.qprj)"
+    "$b/host/qhost" makefile proj.qprj > "$out/warm.log" 2>&1 || { cat "$out/warm.log" >&2; exit 1; }
+    echo "$n makefile $(VERB=makefile count "$out" "$b" proj.qprj)"
   )
 }
 

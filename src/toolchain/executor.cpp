@@ -5,11 +5,14 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "classlib/exception.h"
 #include "classlib/file_sysutils.h"
@@ -18,6 +21,7 @@
 #include "platform/process.h"
 #include "platform/stop_request.h"
 #include "rtl/console_app_wrapper.h"
+#include "rtl/console_output_splitter.h"
 #include "rtl/file_lock.h"
 #include "rtl/file_utils.h"
 #include "rtl/host_modules.h"
@@ -30,6 +34,7 @@
 #include "toolchain/script_cache.h"
 #include "toolchain/tool_chain.h"
 #include "toolchain/toolchain_routines.h"
+#include "zvt/noop_record.h"
 
 namespace toolchain {
 
@@ -139,6 +144,22 @@ int64_t NumberOrOne(const std::string& digits) {
 }
 
 const char* const cKindNames[] = {"Info", "Warning", "Error", "Fatal Error"};
+
+// What the make tool would print, told from the note its last run left (by its own code) without starting
+// it, when it would find nothing to make and nothing it looked at has changed. False when the tool has to
+// run: it then decides, and says, everything itself.
+bool MakeToolWouldDoNothing(const std::string& makeTool, const std::string& parameters,
+                            const std::vector<std::string>& environment, std::string& said) {
+  // Only our own make tool keeps the note; the name the runner would start.
+  if (makeTool.empty() || makeTool[0] == '"' ||
+      !classlib::SameText(classlib::ChangeFileExt(classlib::ExtractFileName(makeTool), ""), cMakeToolName))
+    return false;
+  const std::optional<std::string> path = platform::EnvironmentValue(environment, "PATH");
+  const std::string program = platform::FindProgram(makeTool, path ? *path : std::string());
+  if (program.empty()) return false;
+  std::unique_ptr<char, decltype(&std::free)> real(::realpath(program.c_str(), nullptr), &std::free);
+  return real && zvt::NoopAnswer(real.get(), platform::SplitArguments(parameters), environment, said);
+}
 
 }  // namespace
 
@@ -254,13 +275,25 @@ bool TExecutor::Run(const std::string& caption, const std::string& makeTool, con
   if (!StageServer.empty()) platform::SetEnvironmentValue(environment, platform::cStageServerVariable, StageServer);
   FRunner = std::make_unique<rtl::TConsoleAppWrapper>(
       makeTool, parameters, rtl::MakeEnvironmentBlock(environment), std::string(),
-      [this](const std::string& piece) { OnPiece(piece, true); },
-      [this](const std::string& piece) { OnPiece(piece, false); }, true, true);
+      [this](const std::string& piece) { OnPiece(piece, true, FRunner->LineGoesOn()); },
+      [this](const std::string& piece) { OnPiece(piece, false, FRunner->LineGoesOn()); }, true, true);
   // The make tool and what it runs go when the host goes, even by kill -9: it forwards the signal.
   FRunner->ParentDeathSignal = SIGTERM;
   FLine.clear();
   FLineOpen = false;
-  int32_t exitCode = FRunner->Run(rtl::TConsoleAppWrapper::cNoTimeout, false);
+  // A build like the last, which found nothing to make, with nothing it looked at changed: what the tool
+  // would say is said without a second program.
+  int32_t exitCode = 0;
+  std::string said;
+  if (MakeToolWouldDoNothing(makeTool, parameters, environment, said)) {
+    // Its output as the runner would have taken it.
+    rtl::TConsoleOutputSplitter splitter(
+        [this](const std::string& piece, bool newLine, bool cut) { OnPiece(piece, newLine, cut); });
+    if (!said.empty()) splitter.Feed(said + "\n");
+    splitter.Finish();
+  } else {
+    exitCode = FRunner->Run(rtl::TConsoleAppWrapper::cNoTimeout, false);
+  }
   // The runner ends with a piece that ends its line; should it not, what came is a line all the same.
   if (FLineOpen) {
     FLineOpen = false;
@@ -306,7 +339,7 @@ void TExecutor::EchoOutputFile(const std::string& fileName) {
 
 // ---- the tool's output ----
 
-void TExecutor::OnPiece(const std::string& piece, bool newLine) {
+void TExecutor::OnPiece(const std::string& piece, bool newLine, bool cut) {
   if (!FLineOpen && !newLine) {
     OnContinuation(piece);
     return;
@@ -319,7 +352,7 @@ void TExecutor::OnPiece(const std::string& piece, bool newLine) {
     FLine.resize(cMaxLineBytes);
     OnNewLine(std::exchange(FLine, std::move(rest)));
   }
-  FLineOpen = FRunner && FRunner->LineGoesOn();
+  FLineOpen = cut;
   if (!FLineOpen) OnNewLine(std::exchange(FLine, {}));
 }
 

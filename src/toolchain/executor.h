@@ -87,8 +87,9 @@ class TExecutor : public classlib::TObject {
   std::string OptionFileArgument() const;
   std::string NoDialogSuffix() const;
   void DeleteTargetInProject(const std::string& target) const;
-  // The runner's pieces: those of one line are joined until the line is whole, then it is taken.
-  void OnPiece(const std::string& piece, bool newLine);
+  // The runner's pieces: those of one line are joined until the line is whole, then it is taken. cut: the
+  // piece ended at the runner's length limit, its line goes on in the next.
+  void OnPiece(const std::string& piece, bool newLine, bool cut);
   // A whole line of output: a progress line, or one for the panel, the log and the diagnostics.
   void OnNewLine(const std::string& line);
   // A piece that rewrites the line before it (a lone carriage return ended that one).

@@ -309,6 +309,37 @@ TEST_F(MainJobTest, AnUnchangedSecondBuildRunsNoCompiler) {
   EXPECT_EQ(dry.Output, "Nothing would run: everything is up to date\n");
 }
 
+// A build like the last one, which made nothing, with nothing changed since: the make tool's own note of
+// what it looked at answers for it, and no second program starts. What the build says is the same. After a
+// change the note names, the make tool runs and makes what the change calls for.
+TEST_F(MainJobTest, ANoOpBuildStartsNoMakeTool) {
+  const std::string strace = platform::FindProgram("strace", std::getenv("PATH"));
+  if (strace.empty()) GTEST_SKIP() << "needs strace (scripts/install-deps installs it)";
+  ASSERT_EQ(Qhost({"build", Demo("demo.qprj")}).ExitCode, 0);
+  ASSERT_EQ(Qhost({"build", Demo("demo.qprj")}).ExitCode, 0);  // makes nothing, and the make tool notes why
+  const size_t calls = Lines(GccLog()).size();
+  const std::string trace = FRoot + "/build.trace";
+  // Whether the traced build tried to start the make tool.
+  auto startedMakeTool = [&] {
+    for (const std::string& line : Lines(trace))
+      if (Contains(line, "execve(\"") && Contains(line, "/zvt\"")) return true;
+    return false;
+  };
+  TRun run = RunIn(strace, "", {"-f", "-qq", "-o", trace, "-e", "trace=execve", kQhost, "build", Demo("demo.qprj")});
+  EXPECT_EQ(run.ExitCode, 0) << run.Output;
+  EXPECT_EQ(run.Output, "Nothing was built: everything is up to date\n[Info] demo.qprj: Build Successful\n");
+  EXPECT_FALSE(startedMakeTool()) << ReadFile(trace);
+  EXPECT_EQ(ReadFile(Demo("out/demo_gnu.err")), "\r\n");
+  EXPECT_EQ(Lines(GccLog()).size(), calls);
+
+  std::ofstream(Demo("src/filter.c"), std::ios::app) << "\n";
+  run = RunIn(strace, "", {"-f", "-qq", "-o", trace, "-e", "trace=execve", kQhost, "build", Demo("demo.qprj")});
+  EXPECT_EQ(run.ExitCode, 0) << run.Output;
+  EXPECT_FALSE(Contains(run.Output, "Nothing was built")) << run.Output;
+  EXPECT_TRUE(startedMakeTool()) << ReadFile(trace);
+  EXPECT_GT(Lines(GccLog()).size(), calls);
+}
+
 // The makefile command says where the makefile is, and whether it wrote it.
 TEST_F(MainJobTest, MakefileSaysWhereItWrote) {
   TRun first = Qhost({"makefile", Demo("demo.qprj")});
@@ -932,8 +963,9 @@ class OwnProjectTest : public MainJobTest {
 };
 
 // Each change a person makes is built by the next build, and the program shows it: a header in the include
-// folder the options give the compiler, a define, the optimisation (by hand in the project file); a build
-// after it makes nothing again.
+// folder the options give the compiler, a define, the optimisation (by hand in the project file), a source,
+// a header rewritten behind the file times' back; so is what goes missing: an object, the program, the make
+// tool's record of what it made. Builds after it make nothing again.
 TEST_F(OwnProjectTest, EveryChangeIsBuiltByTheNextBuild) {
   TRun run = Build();
   ASSERT_EQ(run.ExitCode, 0) << run.Output;
@@ -959,6 +991,21 @@ TEST_F(OwnProjectTest, EveryChangeIsBuiltByTheNextBuild) {
                       "[Options_gnu]\nFileList=src/sensor.c\n");
        },
        {"src/sensor.c"}, "scale 20 samples 8 value 42\n"},
+      {"a source", [&] { Write("src/sensor.c", "int sensor_read(void) { return 43; }\n"); }, {"src/sensor.c"},
+       "scale 20 samples 8 value 43\n"},
+      {"the header rewritten at its size, its time put back",
+       [&] {
+         const auto time = fs::last_write_time(Proj("include/config.h"));
+         Write("include/config.h", "#define SCALE 30\n");
+         fs::last_write_time(Proj("include/config.h"), time);
+       },
+       {"src/main.c"}, "scale 30 samples 8 value 43\n"},
+      {"an object removed", [&] { ASSERT_TRUE(fs::remove(Proj("out/sensor.o"))); }, {"src/sensor.c"},
+       "scale 30 samples 8 value 43\n"},
+      {"the program removed", [&] { ASSERT_TRUE(fs::remove(Proj("out/thermo.elf"))); }, {},
+       "scale 30 samples 8 value 43\n"},
+      {"the make tool's record removed", [&] { ASSERT_TRUE(fs::remove(Proj("out/.zvt_log"))); },
+       {"src/main.c", "src/sensor.c"}, "scale 30 samples 8 value 43\n"},
   };
   for (const auto& c : changes) {
     c.Change();
@@ -972,10 +1019,13 @@ TEST_F(OwnProjectTest, EveryChangeIsBuiltByTheNextBuild) {
     EXPECT_TRUE(Contains(calls.back(), "-o out/thermo.elf")) << c.What << "\n" << Joined(calls);
     EXPECT_EQ(Program().Output, c.Output) << c.What;
 
-    TRun again = Build();
-    EXPECT_EQ(again.ExitCode, 0) << c.What << "\n" << again.Output;
-    EXPECT_TRUE(Contains(again.Output, "Nothing was built: everything is up to date\n")) << c.What << "\n" << again.Output;
-    EXPECT_TRUE(NewCalls().empty()) << c.What;
+    // Twice: the make tool decides the first, its note of what it looked at the second.
+    for (int i = 0; i < 2; ++i) {
+      TRun again = Build();
+      EXPECT_EQ(again.ExitCode, 0) << c.What << "\n" << again.Output;
+      EXPECT_TRUE(Contains(again.Output, "Nothing was built: everything is up to date\n")) << c.What << "\n" << again.Output;
+      EXPECT_TRUE(NewCalls().empty()) << c.What;
+    }
   }
   // the optimisation the compiler was given last
   EXPECT_TRUE(Contains(ReadFile(Proj("out/thermo_gnu.mak")), "-O0")) << "the makefile has the new option";

@@ -932,6 +932,62 @@ TEST_F(ExecutorTest, StoppingZvtEndsTheCommandsItStarted) {
   EXPECT_EQ(errno, ESRCH);
 }
 
+// A build like the last, which found nothing to make, ends on the note zvt left of what that run looked at,
+// with what zvt would have said: the same log and result. Whatever the note names makes the target
+// again: a source rewritten at its size with its time put back, a value the makefile takes from the
+// environment the tool gets, the target removed, the make tool's record removed.
+TEST_F(ExecutorTest, ZvtsNoOpNoteAnswersUntilWhatItNamesChanges) {
+  fs::create_directories(Product("bin"));
+  fs::create_symlink(QUILL_ZVT, Product("bin/zvt"));
+  // zvt works in the project folder (the option file's -G); each making of app adds a line to made, and the
+  // command says that it read main.c, as a compiler does.
+  Dir.Write("proj/out/demo_f.mak", "app : main.c\n    sh step.sh $(VALUE)\n");
+  Dir.Write("proj/step.sh",
+            "cat main.c > app\necho \"$*\" >> made\nprintf 'app: main.c\\n' > \"$DEPENDENCIES_OUTPUT\"\n");
+  Dir.Write("proj/main.c", "int main;\n");
+  auto project = MakeProject();
+  project->Settings.SilentMode = false;  // zvt says that it found nothing to make
+  auto made = [&] {
+    const std::string lines = ReadFile(Proj("made"));
+    return std::count(lines.begin(), lines.end(), '\n');
+  };
+  // Its line, and the empty rest after the line's end that the runner delivers at the end of the output.
+  const std::string nothing = "zvt: Nothing to be done for 'app'.\r\n\r\n";
+  const struct {
+    const char* What;
+    std::function<void()> Change;
+  } cases[] = {
+      {"the source rewritten at its size, its time put back",
+       [&] {
+         const auto time = fs::last_write_time(Proj("main.c"));
+         Dir.Write("proj/main.c", "int mayn;\n");
+         fs::last_write_time(Proj("main.c"), time);
+       }},
+      {"a value the makefile takes from the environment", [] { ::setenv("VALUE", "v2", 1); }},
+      {"the target removed", [&] { fs::remove(Proj("app")); }},
+      {"the make tool's record removed", [&] { fs::remove(Proj("out/.zvt_log")); }},
+  };
+  ::setenv("VALUE", "v1", 1);
+  TExecutor executor(project.get());
+  ASSERT_TRUE(executor.Build());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    const auto before = made();
+    // zvt decides the first, and notes what it looked at; the note the second, which says the same.
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_TRUE(executor.Build());
+      EXPECT_EQ(ReadFile(ErrFile()), nothing);
+      EXPECT_EQ(made(), before);
+    }
+    ASSERT_TRUE(fs::exists(Proj("out/.zvt_noop")));
+    c.Change();
+    EXPECT_TRUE(executor.Build());
+    EXPECT_EQ(made(), before + 1) << ReadFile(ErrFile());
+    EXPECT_FALSE(fs::exists(Proj("out/.zvt_noop"))) << "a run that starts commands drops the note";
+  }
+  ::unsetenv("VALUE");
+}
+
 // The manager's stage server goes to the tool (and so to its stage client); a name inherited from a build
 // that started this process is not passed on.
 TEST_F(ExecutorTest, TheToolIsToldItsManagersStageServerAndNoOther) {

@@ -302,14 +302,15 @@ TEST_F(ZvtLearned, ATemporaryFolderThatIsGoneIsPassedOver) {
 }
 
 // What runs of zvt that are gone left (a zvt killed with its command, a compiler driver killed before it
-// removed its own lists) goes when a build starts its first command: beside the record, and the folders
-// of their own among the temporary files. What a run that is still there has goes nowhere.
+// removed its own lists, a zvt killed while it wrote its no-op note) goes when a build starts its first
+// command: beside the record, whatever folder it is in, and the folders of their own among the temporary
+// files. What a run that is still there has goes nowhere.
 TEST_F(ZvtLearned, WhatRunsThatAreGoneLeftIsSwept) {
   const std::string dead = std::to_string(testpid::GonePid()), alive = std::to_string(::getpid());
   const std::vector<std::string> left = {".zvt_log." + dead + ".3.d", ".zvt_log." + dead + ".3.d.gcc",
-                                         ".zvt_log." + dead + ".7.rsp"};
+                                         ".zvt_log." + dead + ".7.rsp", ".zvt_log." + dead + ".noop"};
   const std::vector<std::string> kept = {".zvt_log." + alive + ".3.d", ".zvt_log.x.3.d", ".zvt_log.12a.3.d",
-                                         "mine.zvt_log." + dead + ".3.d"};
+                                         "mine.zvt_log." + dead + ".3.d", ".zvt_log." + alive + ".noop"};
   for (const auto* names : {&left, &kept})
     for (const std::string& name : *names) Write(name, "app: main.c\n");
   ASSERT_EQ(Build().Output, FMade);
@@ -324,7 +325,12 @@ TEST_F(ZvtLearned, WhatRunsThatAreGoneLeftIsSwept) {
     Write("tmp/" + folder + "/deps." + dead + ".1.d.as", "as: x.inc\n");
   fs::create_directories(FDir / "out dir");
   fs::copy_file(FDir / "learn.mak", FDir / "out dir/learn.mak");
+  // beside a record whose folder has a blank, where the commands' lists go among the temporary files
+  Write("out dir/.zvt_log." + dead + ".noop", "# zvt no-op 1\n");
+  Write("out dir/.zvt_log." + alive + ".noop", "# zvt no-op 1\n");
   EXPECT_EQ(RunZvt(FDir.Path(), {"-f", FDir / "out dir/learn.mak"}, {"TMPDIR=" + FDir / "tmp"}).Output, FMade);
+  EXPECT_FALSE(fs::exists(FDir / "out dir/.zvt_log." + dead + ".noop"));
+  EXPECT_TRUE(fs::exists(FDir / "out dir/.zvt_log." + alive + ".noop"));
   std::vector<std::string> folders;
   for (const auto& entry : fs::directory_iterator(FDir / "tmp")) folders.push_back(entry.path().filename().string());
   std::sort(folders.begin(), folders.end());

@@ -156,6 +156,8 @@ bool TBuilder::PrepareLearning() {
   }
   const std::string pid = std::to_string(::getpid());
   if (stem.empty() || HasBlank(stem)) {
+    // What gone runs left beside the record all the same (a no-op note they were writing).
+    SweepBeside(FLog->Path());
     std::vector<std::string> folders;
     const char* tmp = std::getenv("TMPDIR");
     if (tmp && tmp[0] == '/' && !HasBlank(tmp)) folders.emplace_back(tmp);
@@ -186,8 +188,9 @@ bool TBuilder::PrepareLearning() {
 }
 
 // Removes the files that runs of zvt which are gone (killed, or whose commands were) left beside the log:
-// "STEM.PID.N.d" and whatever their commands added to those names. This run has made none yet, so those
-// of its own number are an earlier process's too.
+// "STEM.PID.N.d" and whatever their commands added to those names, response files, the no-op note a run
+// was writing ("STEM.PID.noop"). This run has made none yet, so those of its own number are an earlier
+// process's too.
 void TBuilder::SweepBeside(const std::string& stem) const {
   const size_t slash = stem.rfind('/');
   const std::string folder = slash == std::string::npos ? std::string(".") : stem.substr(0, slash);

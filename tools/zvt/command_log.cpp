@@ -75,22 +75,26 @@ bool HexDigits(std::string_view text, uint64_t& value) {
   return any >= 0;
 }
 
-uint64_t CommandsHash(std::string_view lines) {
-  // MurmurHash64A: eight bytes at a time, for the commands of every target of a build.
-  const uint64_t m = 0xc6a4a7935bd1e995ULL;
-  const int r = 47;
-  uint64_t h = 0x5eed ^ (lines.size() * m);
-  const char* p = lines.data();
-  const char* end = p + (lines.size() & ~size_t{7});
+// MurmurHash64A: eight bytes at a time, for the commands of every target of a build.
+constexpr uint64_t kMurmurMultiplier = 0xc6a4a7935bd1e995ULL;
+constexpr int kMurmurShift = 47;
+
+TCommandsHasher::TCommandsHasher(uint64_t size) : FHash(0x5eed ^ (size * kMurmurMultiplier)) {}
+
+void TCommandsHasher::Add(std::string_view piece) {
+  const uint64_t m = kMurmurMultiplier;
+  uint64_t h = FHash;
+  const char* p = piece.data();
+  const char* end = p + (piece.size() & ~size_t{7});
   for (; p != end; p += 8) {
     uint64_t k = Load64(p);
     k *= m;
-    k ^= k >> r;
+    k ^= k >> kMurmurShift;
     k *= m;
     h ^= k;
     h *= m;
   }
-  switch (lines.size() & 7) {
+  switch (piece.size() & 7) {
     case 7: h ^= uint64_t(static_cast<unsigned char>(p[6])) << 48; [[fallthrough]];
     case 6: h ^= uint64_t(static_cast<unsigned char>(p[5])) << 40; [[fallthrough]];
     case 5: h ^= uint64_t(static_cast<unsigned char>(p[4])) << 32; [[fallthrough]];
@@ -101,10 +105,21 @@ uint64_t CommandsHash(std::string_view lines) {
       h ^= uint64_t(static_cast<unsigned char>(p[0]));
       h *= m;
   }
-  h ^= h >> r;
-  h *= m;
-  h ^= h >> r;
+  FHash = h;
+}
+
+uint64_t TCommandsHasher::Finish() const {
+  uint64_t h = FHash;
+  h ^= h >> kMurmurShift;
+  h *= kMurmurMultiplier;
+  h ^= h >> kMurmurShift;
   return h;
+}
+
+uint64_t CommandsHash(std::string_view lines) {
+  TCommandsHasher hasher(lines.size());
+  hasher.Add(lines);
+  return hasher.Finish();
 }
 
 uint64_t FileStamp(const struct stat& st) {

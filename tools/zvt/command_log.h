@@ -37,6 +37,18 @@ namespace zvt {
 // The hash of a text (a target's commands: their expanded lines, each followed by "\n").
 uint64_t CommandsHash(std::string_view lines);
 
+// The same hash of a text that comes in pieces (a file read through a buffer): size is the whole text's,
+// and every piece but the last is a multiple of eight bytes long.
+class TCommandsHasher {
+ public:
+  explicit TCommandsHasher(uint64_t size);
+  void Add(std::string_view piece);
+  uint64_t Finish() const;
+
+ private:
+  uint64_t FHash;
+};
+
 // Whether a command line, as the makefile writes it, is one of those that report a build's stages to the
 // host: the status line "echo QuillmarkStatus: ..." and the stage-message client's "Sollent START|END ..."
 // (by any path, in double quotes or not). They make nothing, and a makefile carries them only while the host

@@ -12,7 +12,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -30,11 +29,6 @@ namespace zvt {
 
 namespace {
 
-bool FileExists(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0;
-}
-
 // A file whose being there decides what zvt does, noted for the no-op record.
 bool FileThere(const std::string& path) {
   struct stat st;
@@ -43,17 +37,10 @@ bool FileThere(const std::string& path) {
   return there;
 }
 
-// zvt's own program file: another zvt may decide otherwise.
-void NoteProgram(TNoopRecord& record) {
-  char buf[PATH_MAX];
-  ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+// zvt's own program file: another zvt may decide otherwise (an empty name leaves the record unwritten).
+void NoteProgram(TNoopRecord& record, const std::string& program) {
   struct stat st;
-  if (n <= 0) {
-    record.File({}, kNoStamp);  // unwritable: no record is kept
-    return;
-  }
-  buf[n] = '\0';
-  record.File(buf, ::stat(buf, &st) == 0 ? FileStamp(st) : kNoStamp);
+  record.File(program, !program.empty() && ::stat(program.c_str(), &st) == 0 ? FileStamp(st) : kNoStamp);
 }
 
 // A target named on the command line: as the makefile names it, or as a full path inside the folder zvt
@@ -79,12 +66,9 @@ int Main(int argc, char** argv, TOutput& output) {
   static TMakefile* const kept = new TMakefile(output);
   TMakefile& makefile = *kept;
   if (options.Makefiles.empty()) {
-    for (const char* name : {"Makefile", "makefile"})
-      if (FileExists(name)) {
-        options.Makefiles.push_back(name);
-        break;
-      }
-    if (options.Makefiles.empty()) throw EZvtError(words::MakefileRead, "No makefile found");
+    std::string found = DefaultMakefile();
+    if (found.empty()) throw EZvtError(words::MakefileRead, "No makefile found");
+    options.Makefiles.push_back(std::move(found));
   }
   const std::string logPath = TCommandLog::PathBeside(options.Makefiles.front());
   // A build like the last one, which found nothing to make, ends here when nothing it looked at changed.
@@ -94,14 +78,15 @@ int Main(int argc, char** argv, TOutput& output) {
   static TNoopRecord* const keptNoop = new TNoopRecord;
   TNoopRecord& noop = *keptNoop;
   if (mayBeNoop) {
-    noopKey = TNoopRecord::Key(options, classlib::GetCurrentDir());
+    const std::string program = OwnProgramFile();
+    noopKey = TNoopRecord::Key(options, classlib::GetCurrentDir(), program);
     std::string said;
     if (TNoopRecord::Holds(noopPath, noopKey, said)) {
       if (!said.empty()) output.Write(said + "\n");
       return ecSuccess;
     }
     noop.Begin();
-    NoteProgram(noop);
+    NoteProgram(noop, program);
   }
   for (const std::string& file : options.Makefiles) makefile.Read(file);
 

@@ -4,10 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <cerrno>
 #include <cstring>
-#include <memory>
 
+#include "classlib/file_sysutils.h"
 #include "command_log.h"
 #include "diagnostics.h"
 
@@ -20,50 +23,72 @@ constexpr std::string_view kFileName = ".zvt_noop";
 // Far more than the notes of the largest build zvt is made for: anything larger is not ours.
 constexpr off_t kMaxSize = off_t{64} << 20;
 
-// Reads size bytes of fd into a buffer one byte larger; nil when fewer come.
-std::unique_ptr<char[]> ReadWhole(int fd, size_t size) {
-  auto buffer = std::make_unique_for_overwrite<char[]>(size + 1);
+// Reads size bytes of fd into buffer; false when fewer come.
+bool ReadFully(int fd, char* buffer, size_t size) {
   size_t got = 0;
   while (got < size) {
-    ssize_t n = ::read(fd, buffer.get() + got, size - got);
+    ssize_t n = ::read(fd, buffer + got, size - got);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return nullptr;
+    if (n <= 0) return false;
     got += static_cast<size_t>(n);
   }
-  return buffer;
+  return true;
 }
 
-uint64_t ValueHash(const char* value) {
-  if (!value) return 0;
-  uint64_t h = CommandsHash(value);
-  return h == 0 ? 1 : h;
-}
+// A text's hash as the notes give it: never kNoStamp, which stands for a file that cannot be read.
+uint64_t NotNone(uint64_t hash) { return hash == kNoStamp ? 1 : hash; }
+
+uint64_t ValueHash(const char* value) { return value ? NotNone(CommandsHash(value)) : kNoStamp; }
 
 void AppendField(std::string& out, std::string_view field) {
   out.append(field);
   out += '\0';
 }
 
+// A variable's value as a process of this environment ("NAME=value" entries; nil: ours) would get it.
+const char* ValueIn(const std::vector<std::string>* environment, const char* name) {
+  if (!environment) return std::getenv(name);
+  const size_t length = std::strlen(name);
+  for (const std::string& e : *environment)
+    if (e.size() > length && e[length] == '=' && e.compare(0, length, name) == 0) return e.c_str() + length + 1;
+  return nullptr;
+}
+
+struct TClosed {
+  int Fd;
+  ~TClosed() {
+    if (Fd >= 0 && Fd != AT_FDCWD) ::close(Fd);
+  }
+};
+
 }  // namespace
 
-uint64_t TNoopRecord::ContentHash(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+uint64_t TNoopRecord::ContentHash(const std::string& path, int folder) {
+  int fd = ::openat(folder, path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return kNoStamp;
   struct stat st;
   uint64_t hash = kNoStamp;
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= (off_t{1} << 30)) {
+    // Through one buffer: a makefile of thousands of targets read whole would be fresh memory that every
+    // no-op faults in and gives back. One cut short while it was read counts as unreadable: the whole look
+    // decides.
+    char buffer[size_t{1} << 15];
     const size_t size = static_cast<size_t>(st.st_size);
-    // One cut short while it was read counts as unreadable: the whole look decides.
-    if (auto text = ReadWhole(fd, size)) hash = TextHash(std::string_view(text.get(), size));
+    TCommandsHasher hasher(size);
+    size_t left = size;
+    while (left > 0) {
+      const size_t piece = std::min(left, sizeof buffer);
+      if (!ReadFully(fd, buffer, piece)) break;
+      hasher.Add(std::string_view(buffer, piece));
+      left -= piece;
+    }
+    if (left == 0) hash = NotNone(hasher.Finish());
   }
   ::close(fd);
   return hash;
 }
 
-uint64_t TNoopRecord::TextHash(std::string_view text) {
-  uint64_t h = CommandsHash(text);
-  return h == kNoStamp ? 1 : h;
-}
+uint64_t TNoopRecord::TextHash(std::string_view text) { return NotNone(CommandsHash(text)); }
 
 TNoopRecord* TNoopRecord::FCurrent = nullptr;
 
@@ -72,8 +97,9 @@ std::string TNoopRecord::PathBeside(const std::string& logPath) {
   return slash == std::string::npos ? std::string(kFileName) : logPath.substr(0, slash + 1) + std::string(kFileName);
 }
 
-uint64_t TNoopRecord::Key(const TOptions& options, const std::string& folder) {
+uint64_t TNoopRecord::Key(const TOptions& options, const std::string& folder, const std::string& program) {
   std::string text;
+  AppendField(text, program);
   AppendField(text, folder);
   for (const std::string& m : options.Makefiles) AppendField(text, m);
   text += '\1';
@@ -86,48 +112,61 @@ uint64_t TNoopRecord::Key(const TOptions& options, const std::string& folder) {
   return CommandsHash(text);
 }
 
-bool TNoopRecord::Holds(const std::string& path, uint64_t key, std::string& said) {
+bool TNoopRecord::Holds(const std::string& path, uint64_t key, std::string& said, int folder,
+                        const std::vector<std::string>* environment) {
   // Never through a link, never waiting on a FIFO: the file is zvt's own.
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return false;
+  TClosed file{::openat(folder, path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY)};
+  if (file.Fd < 0) return false;
   struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxSize ||
-      st.st_size < static_cast<off_t>(kHeader.size())) {
-    ::close(fd);
+  if (::fstat(file.Fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxSize ||
+      st.st_size < static_cast<off_t>(kHeader.size()))
     return false;
-  }
-  const size_t size = static_cast<size_t>(st.st_size);
-  std::unique_ptr<char[]> buffer = ReadWhole(fd, size);
-  ::close(fd);
-  if (!buffer) return false;
-  char* p = buffer.get();
-  char* const end = p + size;
-  *end = '\0';
-  // Whole lines only: one cut short was being written when the run died.
-  if (end[-1] != '\n' || std::string_view(p, kHeader.size()) != kHeader) return false;
-  p += kHeader.size();
-  uint64_t value;
-  char* nl = static_cast<char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
-  if (nl - p < 17 || p[16] != ' ' || !HexDigits(std::string_view(p, 16), value) || value != key) return false;
-  std::string_view words(p + 17, static_cast<size_t>(nl - p - 17));
-  for (p = nl + 1; p != end; p = nl + 1) {
-    nl = static_cast<char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
-    if (nl - p < 20 || p[1] != ' ' || p[18] != ' ' || !HexDigits(std::string_view(p + 2, 16), value)) return false;
+  std::string words;
+  size_t lines = 0;
+  // One line: the header, the options' key and what the run said, or a note that must hold now.
+  auto holds = [&](char* p, char* nl) {
+    const size_t length = static_cast<size_t>(nl - p);
+    uint64_t value;
+    if (lines++ == 0) return std::string_view(p, length + 1) == kHeader;
+    if (lines == 2) {
+      if (length < 17 || p[16] != ' ' || !HexDigits(std::string_view(p, 16), value) || value != key) return false;
+      words.assign(p + 17, length - 17);
+      return true;
+    }
+    if (length < 20 || p[1] != ' ' || p[18] != ' ' || !HexDigits(std::string_view(p + 2, 16), value)) return false;
     *nl = '\0';
     const char* name = p + 19;
     uint64_t now = kNoStamp;
     if (p[0] == 'e') {
-      now = ValueHash(std::getenv(name));
+      now = ValueHash(ValueIn(environment, name));
     } else if (p[0] == 'h') {
-      now = ContentHash(name);
+      now = ContentHash(name, folder);
     } else if (p[0] == 'f' || p[0] == 'l') {
-      if ((p[0] == 'f' ? ::stat(name, &st) : ::lstat(name, &st)) == 0) now = FileStamp(st);
+      if (::fstatat(folder, name, &st, p[0] == 'f' ? 0 : AT_SYMLINK_NOFOLLOW) == 0) now = FileStamp(st);
     } else {
       return false;
     }
-    if (now != value) return false;
+    return now == value;
+  };
+  // Read through one buffer, line by line: the notes of a large build are pages that every no-op would
+  // fault in and give back. A line longer than the buffer is none of zvt's.
+  char buffer[size_t{1} << 15];
+  size_t left = static_cast<size_t>(st.st_size), have = 0;
+  while (left > 0) {
+    const size_t piece = std::min(left, sizeof buffer - have);
+    if (piece == 0 || !ReadFully(file.Fd, buffer + have, piece)) return false;
+    left -= piece;
+    have += piece;
+    char* p = buffer;
+    char* const end = buffer + have;
+    for (char* nl; (nl = static_cast<char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)))); p = nl + 1)
+      if (!holds(p, nl)) return false;
+    have = static_cast<size_t>(end - p);
+    std::memmove(buffer, p, have);
   }
-  said.assign(words);
+  // Whole lines only: one cut short was being written when the run died.
+  if (have != 0 || lines < 2) return false;
+  said = std::move(words);
   return true;
 }
 
@@ -191,6 +230,50 @@ bool TNoopRecord::Save(const std::string& path, const std::string& tempPath, uin
     return false;
   }
   return true;
+}
+
+std::string OwnProgramFile() {
+  char buf[PATH_MAX];
+  ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+  return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
+}
+
+std::string DefaultMakefile(int folder) {
+  struct stat st;
+  for (const char* name : {"Makefile", "makefile"})
+    if (::fstatat(folder, name, &st, 0) == 0) return name;
+  return {};
+}
+
+bool NoopAnswer(const std::string& program, const std::vector<std::string>& arguments,
+                const std::vector<std::string>& environment, std::string& said) {
+  try {
+    // As zvt takes its command line: the option files read from here, then the folder it works in.
+    TOptions options = ParseArguments(arguments);
+    if (options.AlwaysMake || program.empty()) return false;
+    TClosed folder{::open(options.Directory.empty() ? "." : options.Directory.c_str(),
+                          O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    if (folder.Fd < 0) return false;
+    // The folder by the name zvt gets for it once it works there.
+    std::string path;
+    if (options.Directory.empty()) {
+      path = classlib::GetCurrentDir();
+    } else if (char* real = ::realpath(options.Directory.c_str(), nullptr)) {
+      path = real;
+      std::free(real);
+    }
+    if (path.empty()) return false;
+    if (options.Makefiles.empty()) {
+      std::string makefile = DefaultMakefile(folder.Fd);
+      if (makefile.empty()) return false;
+      options.Makefiles.push_back(std::move(makefile));
+    }
+    const std::string note = TNoopRecord::PathBeside(TCommandLog::PathBeside(options.Makefiles.front()));
+    return TNoopRecord::Holds(note, TNoopRecord::Key(options, path, program), said, folder.Fd, &environment);
+  } catch (...) {
+    // Whatever zvt would say about its command line, it says itself.
+    return false;
+  }
 }
 
 }  // namespace zvt

@@ -18,10 +18,13 @@
 // another form, one that cannot be read or is no regular file) is no answer: the run goes the whole way.
 // A run that starts commands removes the file first.
 
+#include <fcntl.h>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 #include "options.h"
 
@@ -31,14 +34,18 @@ class TNoopRecord {
  public:
   // The file kept beside the command record at logPath.
   static std::string PathBeside(const std::string& logPath);
-  // The hash of what the options and the folder zvt works in decide.
-  static uint64_t Key(const TOptions& options, const std::string& folder);
+  // The hash of what the options, the folder zvt works in and zvt's program file (as /proc/self/exe names
+  // it) decide.
+  static uint64_t Key(const TOptions& options, const std::string& folder, const std::string& program);
   // Whether the file at path was written by a run of these options (key) and every note in it holds now;
-  // then said receives what that run said ("" for nothing).
-  static bool Holds(const std::string& path, uint64_t key, std::string& said);
+  // then said receives what that run said ("" for nothing). Names are taken in the folder open as folder
+  // (AT_FDCWD: the current one); environment values from environment ("NAME=value" entries), or from this
+  // process's own when it is nil.
+  static bool Holds(const std::string& path, uint64_t key, std::string& said, int folder = AT_FDCWD,
+                    const std::vector<std::string>* environment = nullptr);
   // The hash of a text, and of the text of the file at path (through links); 0 when it cannot be read.
   static uint64_t TextHash(std::string_view text);
-  static uint64_t ContentHash(const std::string& path);
+  static uint64_t ContentHash(const std::string& path, int folder = AT_FDCWD);
   // Removes the file at path, if any.
   static void Remove(const std::string& path);
 
@@ -64,6 +71,21 @@ class TNoopRecord {
   bool FUnwritable = false;
   static TNoopRecord* FCurrent;
 };
+
+// zvt's program file as the system names it (/proc/self/exe); empty when it cannot be told.
+std::string OwnProgramFile();
+
+// The makefile zvt reads when none is named: "Makefile", else "makefile", in the folder open as folder;
+// empty when neither is there.
+std::string DefaultMakefile(int folder = AT_FDCWD);
+
+// What a run of zvt would print when it would end on its no-op note, told without starting it: program is
+// zvt's program file (its real path), arguments its command line, environment all of its environment, and
+// it would start in this process's current folder. True, with said set as the run would print it (a line,
+// its end left off, or "" for nothing), only when the run would print that and end with exit code 0 having
+// done nothing else; false whenever it would do more, or fail, or the note cannot tell.
+bool NoopAnswer(const std::string& program, const std::vector<std::string>& arguments,
+                const std::vector<std::string>& environment, std::string& said);
 
 // Notes of what zvt looks at, for the record being made, if any.
 inline void NoteFileLookedAt(std::string_view name, uint64_t stamp) {
