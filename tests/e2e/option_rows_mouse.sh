@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Drives one of qhost's windows with the mouse and the keys (on the X server of the caller's DISPLAY, with no
 # window manager: windows sit where qhost puts them) and exits with qhost's exit code once the window closed:
-# 97 when an action's window never came or never went, 98 when qhost was still running after the last action
-# (it is killed), 99 when the main window never came.
+# 97 when an action's window never came or never went or qhost stopped answering (it is killed), 98 when qhost
+# was still running after the last action (it is killed), 99 when the main window never came.
 # Usage: option_rows_mouse.sh QHOST OUTPUT SHOTS VERB TITLE ARGUMENTS -- ACTION...
 # (ARGUMENTS: one word, qhost's arguments after VERB separated by blanks)
 # Actions, one word each, coordinates relative to the window named TITLE unless said otherwise:
@@ -42,6 +42,16 @@ stop() {
   exit "$1"
 }
 
+# Waits until qhost has taken what was sent. One that ended has nothing more to take (the last action ends
+# it); one that still runs but did not answer is given up at once, rather than waited for again after every
+# action left.
+settle() {
+  await_ready && return
+  kill -0 "$pid" 2>/dev/null || return
+  echo "qhost did not answer after: $action"
+  stop 97
+}
+
 main=$(find_window "$title") || stop 99
 origin "$main"
 # A first move, so that the pointer's first event does not come with a click.
@@ -56,7 +66,7 @@ flush() {
   [ ${#batch[@]} -eq 0 ] && return
   xdotool "${batch[@]}"
   batch=()
-  await_ready
+  settle
 }
 step() {
   batch+=("$@")
@@ -92,7 +102,7 @@ for action in "$@"; do
           else
             w=$(find_window "$a") || stop 97
             await_focus "$w"
-            await_ready
+            settle
             origin "$w"
           fi ;;
         gone)
@@ -101,7 +111,7 @@ for action in "$@"; do
             [ $SECONDS -le $end ] || stop 97
             sleep 0.1
           done
-          await_ready ;;
+          settle ;;
         geometry)
           w=$(find_window "$a") || stop 97
           eval "$(xdotool getwindowgeometry --shell "$w")"

@@ -484,6 +484,30 @@ TEST_F(OptionSave, ASaveThatFailsShowsABoxAndKeepsTheWindowOpen) {
   }
 }
 
+// The tool that clicks can end under a test (xdotool ends on an X error when a click closes the window it
+// then looks at, a message box's OK): a click sent while it is on its way out, its pipes closed but not yet
+// ended, must still reach the window rather than go nowhere. Here the first xdotool takes one command (the
+// window's focus request) and then hangs with its pipes closed; Cancel clicked after that ends qhost with 1.
+TEST_F(OptionSave, AClickSentWhileTheClickingToolEndsStillLands) {
+  const fs::path tools = Root / "tools";
+  fs::create_directories(tools);
+  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  const std::string real = platform::FindProgram("xdotool", path);
+  ASSERT_FALSE(real.empty());
+  std::ofstream(tools / "xdotool") << "#!/bin/sh\nif mkdir '" + (tools / "once").string() +
+                                          "' 2>/dev/null; then\n  read -r line\n  exec sleep 1000 <&- >&-\nfi\nexec '" +
+                                          real + "' \"$@\"\n";
+  fs::permissions(tools / "xdotool", fs::perms(0755));
+  ::setenv("PATH", (tools.string() + ":" + path).c_str(), 1);
+  TSession* s = Open({"options", "demo/demo.qprj"}, kOptionsTitle);
+  ::setenv("PATH", path.c_str(), 1);
+  if (!s) return;
+  ASSERT_TRUE(fs::exists(tools / "once")) << "the first xdotool was not the hanging one";
+  ClickButton(*s, kOptionsTitle, "Cancel");
+  EXPECT_EQ(ExitCode(*s), 1) << s->Output();
+  EXPECT_EQ(Project(), Before);
+}
+
 // A file-size limit (ulimit -f) below the project file's size, set on qhost while its window is open: OK
 // shows a box naming the file and why, the window stays open and nothing is left beside the file (no
 // temporary); once the limit is raised, OK again saves the change. The project is made larger than the

@@ -245,15 +245,7 @@ TSession::TSession(TXServer& server, const TSessionOptions& options) : FServer(s
 
 TSession::~TSession() {
   if (FProcess && Alive()) FProcess->Stop(2000);
-  if (FXdotool > 0) {
-    ::close(FToXdotool);  // xdotool ends at the end of its input
-    for (int i = 0; i < 100 && ::waitpid(FXdotool, nullptr, WNOHANG) == 0; ++i) Sleep(20);
-    if (::waitpid(FXdotool, nullptr, WNOHANG) == 0) {
-      ::kill(FXdotool, SIGKILL);
-      ::waitpid(FXdotool, nullptr, 0);
-    }
-    ::close(FFromXdotool);
-  }
+  EndXdotool();
   std::error_code ignored;
   fs::remove_all(fs::path(FDumpFile).parent_path(), ignored);
 }
@@ -363,59 +355,95 @@ void TSession::RunTool(const std::vector<std::string>& argv) {
   Drain(*tool, ignored);
 }
 
+void TSession::EndXdotool() {
+  if (FXdotool <= 0) return;
+  ::close(FToXdotool);  // xdotool ends at the end of its input, or has ended
+  const auto end = Clock::now() + std::chrono::seconds(2);
+  while (::waitpid(FXdotool, nullptr, WNOHANG) == 0) {
+    if (Clock::now() > end) {
+      ::kill(FXdotool, SIGKILL);
+      ::waitpid(FXdotool, nullptr, 0);
+      break;
+    }
+    Sleep(5);
+  }
+  ::close(FFromXdotool);
+  FXdotool = 0;
+  FToXdotool = FFromXdotool = -1;
+}
+
+bool TSession::StartXdotool() {
+  if (FXdotool > 0) return true;
+  ::signal(SIGPIPE, SIG_IGN);  // an xdotool that died must not end the test
+  std::istringstream display(FServer.Display());
+  std::string name, authority;
+  display >> name >> authority;
+  int in[2], out[2];
+  if (::pipe2(in, O_CLOEXEC) != 0) return false;
+  if (::pipe2(out, O_CLOEXEC) != 0) {
+    ::close(in[0]);
+    ::close(in[1]);
+    return false;
+  }
+  const std::string dpy = "DISPLAY=" + name, xauth = "XAUTHORITY=" + authority;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(in[0], 0);
+    ::dup2(out[1], 1);
+    ::execlp("env", "env", dpy.c_str(), xauth.c_str(), "stdbuf", "-oL", "xdotool", "-", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(in[0]);
+  ::close(out[1]);
+  if (pid < 0) {
+    ::close(in[1]);
+    ::close(out[0]);
+    return false;
+  }
+  FXdotool = pid;
+  FToXdotool = in[1];
+  FFromXdotool = out[0];
+  return true;
+}
+
 void TSession::Xdotool(const std::vector<std::string>& words) {
   // One xdotool for the session, reading its commands one line at a time: starting one for each event
   // would cost far more than the event. Each command is followed by one that answers, and the answer is
   // awaited: what comes next (a snapshot, the next event) sees what the command did, and no event lands
-  // late on a window that has taken the place of the one it was meant for.
-  if (FXdotool > 0 && ::waitpid(FXdotool, nullptr, WNOHANG) != 0) {
-    // It ended (an X error ends it): the next command gets a new one rather than going nowhere.
-    ::close(FToXdotool);
-    ::close(FFromXdotool);
-    FXdotool = 0;
-  }
-  if (FXdotool <= 0) {
-    ::signal(SIGPIPE, SIG_IGN);  // an xdotool that died must not end the test
-    std::istringstream display(FServer.Display());
-    std::string name, authority;
-    display >> name >> authority;
-    int in[2], out[2];
-    if (::pipe2(in, O_CLOEXEC) != 0) return;
-    if (::pipe2(out, O_CLOEXEC) != 0) {
-      ::close(in[0]);
-      ::close(in[1]);
-      return;
-    }
-    const std::string dpy = "DISPLAY=" + name, xauth = "XAUTHORITY=" + authority;
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      ::dup2(in[0], 0);
-      ::dup2(out[1], 1);
-      ::execlp("env", "env", dpy.c_str(), xauth.c_str(), "stdbuf", "-oL", "xdotool", "-", static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    ::close(in[0]);
-    ::close(out[1]);
-    if (pid < 0) {
-      ::close(in[1]);
-      ::close(out[0]);
-      return;
-    }
-    FXdotool = pid;
-    FToXdotool = in[1];
-    FFromXdotool = out[0];
-  }
+  // late on a window that has taken the place of the one it was meant for. The answer is the screen's size,
+  // a round trip to the server that names no window: the pointer's place would name the window under it,
+  // and xdotool ends on the X error when a click has just closed that window (a message box's OK).
   std::string line;
   for (const std::string& w : words) line += (line.empty() ? "" : " ") + w;
-  line += "\ngetmouselocation\n";
-  if (::write(FToXdotool, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return;
-  // The answer: one line.
-  const auto end = Clock::now() + std::chrono::seconds(60);
-  char c = 0;
-  while (c != '\n') {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
-    pollfd p{FFromXdotool, POLLIN, 0};
-    if (left <= 0 || ::poll(&p, 1, static_cast<int>(left)) <= 0 || ::read(FFromXdotool, &c, 1) != 1) return;
+  line += "\ngetdisplaygeometry\n";
+  // An xdotool that ended (an X error, a window named that had gone) took nothing more: the command goes to
+  // a new one, once, rather than nowhere.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (FXdotool > 0 && ::waitpid(FXdotool, nullptr, WNOHANG) != 0) {
+      // Reaped already: only its pipes are left.
+      ::close(FToXdotool);
+      ::close(FFromXdotool);
+      FXdotool = 0;
+    }
+    if (!StartXdotool()) return;
+    // Short lines go into the pipe whole or not at all: a failed write gave xdotool nothing.
+    if (::write(FToXdotool, line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
+      EndXdotool();
+      continue;
+    }
+    // The answer: one line. Its end unanswered means xdotool ended while it ran the command (done or
+    // not, it is not sent again); it is awaited to its end, so that the next command never goes to it.
+    const auto end = Clock::now() + std::chrono::seconds(60);
+    char c = 0;
+    while (c != '\n') {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+      pollfd p{FFromXdotool, POLLIN, 0};
+      if (left <= 0 || ::poll(&p, 1, static_cast<int>(left)) <= 0 || ::read(FFromXdotool, &c, 1) != 1) {
+        EndXdotool();
+        return;
+      }
+    }
+    return;
   }
 }
 

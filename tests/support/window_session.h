@@ -146,6 +146,9 @@ class TSession {
  private:
   std::string ReadDump();
   void RunTool(const std::vector<std::string>& argv);
+  bool StartXdotool();
+  // Closes the session's xdotool's input and reaps it (killed when it does not end).
+  void EndXdotool();
   TXServer& FServer;
   // The session's xdotool, reading commands and answering.
   int FXdotool = 0, FToXdotool = -1, FFromXdotool = -1;
