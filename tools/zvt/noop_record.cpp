@@ -9,8 +9,10 @@
 #include <cstdlib>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include "classlib/file_sysutils.h"
+#include "platform/process.h"
 #include "command_log.h"
 #include "diagnostics.h"
 
@@ -43,15 +45,6 @@ uint64_t ValueHash(const char* value) { return value ? NotNone(CommandsHash(valu
 void AppendField(std::string& out, std::string_view field) {
   out.append(field);
   out += '\0';
-}
-
-// A variable's value as a process of this environment ("NAME=value" entries; nil: ours) would get it.
-const char* ValueIn(const std::vector<std::string>* environment, const char* name) {
-  if (!environment) return std::getenv(name);
-  const size_t length = std::strlen(name);
-  for (const std::string& e : *environment)
-    if (e.size() > length && e[length] == '=' && e.compare(0, length, name) == 0) return e.c_str() + length + 1;
-  return nullptr;
 }
 
 struct TClosed {
@@ -138,7 +131,11 @@ bool TNoopRecord::Holds(const std::string& path, uint64_t key, std::string& said
     const char* name = p + 19;
     uint64_t now = kNoStamp;
     if (p[0] == 'e') {
-      now = ValueHash(ValueIn(environment, name));
+      if (!environment) {
+        now = ValueHash(std::getenv(name));
+      } else if (const std::optional<std::string> value = platform::EnvironmentValue(*environment, name)) {
+        now = ValueHash(value->c_str());
+      }
     } else if (p[0] == 'h') {
       now = ContentHash(name, folder);
     } else if (p[0] == 'f' || p[0] == 'l') {
