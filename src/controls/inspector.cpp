@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "controls/event_guard.h"
+#include "controls/item_edit_keys.h"
 #include "controls/xp_dx_combo_box.h"
 
 namespace controls {
@@ -300,7 +301,10 @@ void TInspectorDelegate::setEditorData(QWidget* editor, const QModelIndex& index
 }
 
 bool TInspectorDelegate::eventFilter(QObject* watched, QEvent* event) {
-  return GuardEvent([&] { return QStyledItemDelegate::eventFilter(watched, event); });
+  return GuardEvent([&] {
+    if (const std::optional<bool> answer = PostEditOnReturn(*this, watched, event, FPassingReturn)) return *answer;
+    return QStyledItemDelegate::eventFilter(watched, event);
+  });
 }
 
 void TInspectorDelegate::setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const {

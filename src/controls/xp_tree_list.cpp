@@ -14,6 +14,7 @@
 #include "controls/classic_draw.h"
 #include "controls/draw_utils.h"
 #include "controls/event_guard.h"
+#include "controls/item_edit_keys.h"
 #include "controls/xp_control.h"
 #include "controls/xp_dx_combo_box.h"
 #include "controls/xp_dx_edit.h"
@@ -202,6 +203,7 @@ bool TXPTreeListDelegate::FilterEvent(QObject* watched, QEvent* event) {
     const int key = static_cast<QKeyEvent*>(event)->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) return false;
   }
+  if (const std::optional<bool> answer = PostEditOnReturn(*this, watched, event, FPassingReturn)) return *answer;
   return QStyledItemDelegate::eventFilter(watched, event);
 }
 

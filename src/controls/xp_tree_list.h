@@ -65,6 +65,7 @@ class TXPTreeListDelegate : public QStyledItemDelegate {
  private:
   bool FilterEvent(QObject* watched, QEvent* event);
   TXPTreeList* FList;
+  bool FPassingReturn = false;
 };
 
 enum TTreeListColumnKind { tckText, tckPick, tckDropDown };

@@ -156,6 +156,23 @@ TEST(GridEditors, AnEmptiedCellIsWrittenBackAnUntouchedOneIsNot) {
   EXPECT_EQ(g.written, 1);
 }
 
+// Return and then Escape waiting together (a quick hand, a busy machine): the cell keeps what was typed, the
+// edit ends once, and Qt hears of no editor the view has already dropped.
+TEST(GridEditors, AReturnStoresTheCellBeforeTheKeysBehindIt) {
+  test::TQtMessages qt;
+  TGrid g;
+  TdxInplaceTreeListTextEditW* ed = g.Open(0);
+  ASSERT_NE(ed, nullptr);
+  ed->SetTextW("xyz");
+  for (int key : {Qt::Key_Return, Qt::Key_Escape})
+    QCoreApplication::postEvent(ed, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier));
+  QApplication::processEvents();
+  EXPECT_EQ(g.node->Text(0), "xyz");
+  EXPECT_EQ(g.written, 1);
+  EXPECT_EQ(g.list.indexWidget(g.list.ItemModel().index(0, 0)), nullptr);
+  EXPECT_FALSE(qt.Any("does not belong")) << (qt.Messages.empty() ? "" : qt.Messages.front());
+}
+
 TEST(GridEditors, ColumnSettingsReachTheEditor) {
   TGrid g;
   TTreeListColumnSettings upper;

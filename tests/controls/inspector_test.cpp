@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QDialog>
 #include <QKeyEvent>
@@ -177,28 +179,6 @@ class TKeyCatcher : public QWidget {
   void keyPressEvent(QKeyEvent* event) override { Keys.push_back(event->key()); }
 };
 
-// Qt's own complaints caught for the time of a test (none may reach a user).
-struct TQtMessages {
-  static inline std::vector<std::string>* Seen = nullptr;
-  std::vector<std::string> Messages;
-  QtMessageHandler Previous;
-  TQtMessages() {
-    Seen = &Messages;
-    Previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
-      if (Seen) Seen->push_back(text.toStdString());
-    });
-  }
-  ~TQtMessages() {
-    qInstallMessageHandler(Previous);
-    Seen = nullptr;
-  }
-  bool Any(const std::string& part) const {
-    for (const std::string& m : Messages)
-      if (m.find(part) != std::string::npos) return true;
-    return false;
-  }
-};
-
 struct TKeyView : TView {
   TKeyCatcher parent;
   TKeyView() {
@@ -265,10 +245,28 @@ TEST(InspectorKeys, F2AndEnterOpenTheEditReturnEndsIt) {
   }
 }
 
+// Return and then Escape waiting together (a quick hand, a busy machine): the row takes the text typed, the
+// edit ends once, and the dialog around sees no Return.
+TEST(InspectorKeys, AReturnPostsTheTextBeforeTheKeysBehindIt) {
+  test::TQtMessages qt;
+  TKeyView v;
+  auto* edit = qobject_cast<TInspectorTextEdit*>(v.Open(v.text));
+  ASSERT_NE(edit, nullptr);
+  edit->SetTextW("NDEBUG");
+  for (int key : {Qt::Key_Return, Qt::Key_Escape})
+    QCoreApplication::postEvent(edit, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier));
+  QApplication::processEvents();
+  EXPECT_EQ(v.text->Text(), "NDEBUG");
+  EXPECT_EQ(v.log, (std::vector<std::string>{"edited Defines=NDEBUG"}));
+  EXPECT_EQ(v.view.OpenEdit(), nullptr);
+  EXPECT_EQ(std::count(v.parent.Keys.begin(), v.parent.Keys.end(), Qt::Key_Return), 0);
+  EXPECT_FALSE(qt.Any("does not belong")) << (qt.Messages.empty() ? "" : qt.Messages.front());
+}
+
 // The owner rebuilds its views after every posted edit (as the option page does): an edit is posted and
 // closed once, and Qt never hears of an editor that is not the view's.
 TEST(InspectorKeys, AnEditEndsOnceWithoutComplaintsFromQt) {
-  TQtMessages qt;
+  test::TQtMessages qt;
   TKeyView v;
   v.view.Model().OnEdited = [&v](TInspectorRow& r) {
     v.log.push_back("edited " + r.Caption + "=" + r.Text());
@@ -402,7 +400,7 @@ namespace {
 // A click on the current value whose edit was closed opens it again at once (an edit opening a moment
 // later would open under whatever window came meanwhile), without complaints from Qt.
 TEST(InspectorKeys, AClickOnTheCurrentValueOpensItsEditAtOnce) {
-  TQtMessages qt;
+  test::TQtMessages qt;
   TKeyView v;
   ASSERT_NE(v.Open(v.text), nullptr);
   v.view.CommitEdit();

@@ -19,6 +19,29 @@
 
 namespace controls::test {
 
+// Qt's own complaints caught for the time of a test (none may reach a user).
+struct TQtMessages {
+  static inline std::vector<std::string>* Seen = nullptr;
+  std::vector<std::string> Messages;
+  QtMessageHandler Previous;
+  TQtMessages() {
+    Seen = &Messages;
+    Previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+      if (Seen) Seen->push_back(text.toStdString());
+    });
+  }
+  ~TQtMessages() {
+    qInstallMessageHandler(Previous);
+    Seen = nullptr;
+  }
+  bool Any(const std::string& part) const {
+    for (const std::string& m : Messages)
+      if (m.find(part) != std::string::npos) return true;
+    return false;
+  }
+};
+
+
 // Shows a window at the given place and makes it the active one (true once it is).
 inline bool ShowActiveWindow(QWidget& window, int left, int top, int width, int height) {
   window.setGeometry(left, top, width, height);
