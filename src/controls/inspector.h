@@ -73,7 +73,7 @@ class TInspectorDelegate : public QStyledItemDelegate {
  private:
   QWidget* MakeEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const;
   TInspector* FInspector;
-  bool FPassingReturn = false;
+  const QEvent* FPassingReturn = nullptr;
 };
 
 struct TInspectorRowStyle {

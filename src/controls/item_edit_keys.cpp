@@ -11,8 +11,8 @@
 namespace controls {
 
 std::optional<bool> PostEditOnReturn(QAbstractItemDelegate& delegate, QObject* watched, QEvent* event,
-                                     bool& passing) {
-  if (passing) return false;  // the key on its way to the editor
+                                     const QEvent*& passing) {
+  if (event == passing) return false;  // the key on its way to the editor
   if (event->type() != QEvent::KeyPress) return std::nullopt;
   const int key = static_cast<QKeyEvent*>(event)->key();
   auto* widget = qobject_cast<QWidget*>(watched);
@@ -21,9 +21,9 @@ std::optional<bool> PostEditOnReturn(QAbstractItemDelegate& delegate, QObject* w
   if (qobject_cast<QTextEdit*>(widget) || qobject_cast<QPlainTextEdit*>(widget)) return std::nullopt;
   if (auto* line = qobject_cast<QLineEdit*>(widget); line && !line->hasAcceptableInput()) return std::nullopt;
   QPointer<QWidget> editor(widget);
-  passing = true;
+  passing = event;
   QCoreApplication::sendEvent(widget, event);
-  passing = false;
+  passing = nullptr;
   // Taken: the key has been where it goes (the editor, and up from there), not again from here.
   event->accept();
   if (editor) {

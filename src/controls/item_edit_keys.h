@@ -11,9 +11,10 @@ namespace controls {
 // Qt's delegates post both for later instead, behind the keys already waiting, so an Escape typed right after
 // the Return (a quick hand, a busy machine) closed the edit first and what was typed was lost.
 // A text box's Return is its own line break. Answers what the delegate's filter answers, or nothing where
-// the event is left to Qt's own filter. `passing` is the delegate's own: the key comes through its filter once
-// more on its way to the editor, and goes on to it untouched.
+// the event is left to Qt's own filter. `passing` is the delegate's own: the key it names comes through its
+// filter once more on its way to the editor and goes on to it untouched; every other event meanwhile (a
+// dialog the key opens) is filtered as ever.
 std::optional<bool> PostEditOnReturn(QAbstractItemDelegate& delegate, QObject* watched, QEvent* event,
-                                     bool& passing);
+                                     const QEvent*& passing);
 
 }  // namespace controls

@@ -65,7 +65,7 @@ class TXPTreeListDelegate : public QStyledItemDelegate {
  private:
   bool FilterEvent(QObject* watched, QEvent* event);
   TXPTreeList* FList;
-  bool FPassingReturn = false;
+  const QEvent* FPassingReturn = nullptr;
 };
 
 enum TTreeListColumnKind { tckText, tckPick, tckDropDown };

@@ -41,7 +41,6 @@ struct TQtMessages {
   }
 };
 
-
 // Shows a window at the given place and makes it the active one (true once it is).
 inline bool ShowActiveWindow(QWidget& window, int left, int top, int width, int height) {
   window.setGeometry(left, top, width, height);
