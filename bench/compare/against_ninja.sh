@@ -10,7 +10,10 @@
 # (default: the processors, what the sample product's -j gives zvt). A command's CPU time is user plus system
 # time of it and every process below it (each waits for its own); each figure is the median of the rounds.
 # The machine's load (the one-minute average of /proc/loadavg) is read before every round and given as its
-# least, median and greatest value of the run. BUILD names the build folder (default build/ of this checkout).
+# least, median and greatest value of the run. Before the timed no-op rounds the script waits, at most
+# SETTLE_WAIT seconds (default 300), for that average to fall below SETTLE (default 1.0), so that the load the
+# untimed first builds left behind has gone; a run whose wait ran out says so. BUILD names the build folder
+# (default build/ of this checkout).
 # Needs ninja, python3, gcc and stress-ng; installs what is missing with apt-get.
 set -euo pipefail
 
@@ -21,6 +24,8 @@ product="$build/product"
 rounds="${ROUNDS:-15}"
 jobs="${JOBS:-$(nproc)}"
 stress="${STRESS:-8}"
+settle="${SETTLE:-1.0}"
+settle_wait="${SETTLE_WAIT:-300}"
 noop_sizes="${NOOP_SIZES-500 2000 8000}"
 first_sizes="${FIRST_SIZES-500}"
 for f in "$qhost" "$product/bin/zvt" "$product/bin/Sollent" "$product/bin/qgcc"; do
@@ -31,6 +36,8 @@ for n in $noop_sizes $first_sizes; do
 done
 [[ "$rounds" =~ ^[0-9]+$ ]] && [ "$rounds" -ge 1 ] || { echo "ROUNDS must be a number of at least 1" >&2; exit 1; }
 [[ "$stress" =~ ^[0-9]+$ ]] || { echo "STRESS must be a number" >&2; exit 1; }
+[[ "$settle" =~ ^[0-9]+(\.[0-9]+)?$ ]] || { echo "SETTLE must be a number such as 1.0" >&2; exit 1; }
+[[ "$settle_wait" =~ ^[0-9]+$ ]] || { echo "SETTLE_WAIT must be a number of seconds" >&2; exit 1; }
 
 "$root/scripts/install-deps" ninja-build python3 gcc stress-ng
 
@@ -74,10 +81,11 @@ while read -r kind n; do
     stress_pid=$!
   fi
   python3 - "$kind" "$n" "$rounds" "$work/$n/proj" "$work/$n/peer" "$qhost" "$jobs" "$stress" \
+    "$settle" "$settle_wait" \
     >> "$work/results" <<'PY'
 import glob, os, shutil, statistics, subprocess, sys, time
-kind, n, rounds, proj, peer, qhost, jobs, stress = sys.argv[1:]
-n, rounds = int(n), int(rounds)
+kind, n, rounds, proj, peer, qhost, jobs, stress, settle, settle_wait = sys.argv[1:]
+n, rounds, settle, settle_wait = int(n), int(rounds), float(settle), int(settle_wait)
 commands = {
     "qhost": [qhost, "build", f"{proj}/proj.qprj"],
     "ninja": ["ninja", "-C", proj, "-f", f"{peer}/same.ninja", f"-j{jobs}"],
@@ -114,18 +122,31 @@ def run(name):
 # Untimed: both build once, so that a no-op finds everything made and the files in the page cache.
 for name in commands:
     run(name)
+def load():
+    with open("/proc/loadavg") as f:
+        return float(f.read().split()[0])
+
+# A no-op takes a fraction of a second: without this wait every round would read the load the untimed
+# builds just left, not the machine's. First builds run beside stress-ng and are not settled.
+settled = ""
+if kind == "noop":
+    deadline = time.monotonic() + settle_wait
+    while load() >= settle and time.monotonic() < deadline:
+        time.sleep(5)
+    if load() >= settle:
+        settled = f" (load still {load():.1f} after {settle_wait} s)"
 cpu = {name: [] for name in commands}
 wall = {name: [] for name in commands}
 loads = []
 order = list(commands)
 for r in range(rounds):
-    loads.append(float(open("/proc/loadavg").read().split()[0]))
+    loads.append(load())
     for name in (order if r % 2 == 0 else order[::-1]):
         c, w = run(name)
         cpu[name].append(c)
         wall[name].append(w)
 med = lambda xs: statistics.median(xs)
-label = f"{kind} {n}" + (f" (stress-ng --cpu {stress})" if kind == "first" and int(stress) > 0 else "")
+label = f"{kind} {n}" + (f" (stress-ng --cpu {stress})" if kind == "first" and int(stress) > 0 else "") + settled
 print(f"{label}|{rounds}|{min(loads):.1f}/{med(loads):.1f}/{max(loads):.1f}|"
       f"{med(cpu['qhost']):.4f}|{med(cpu['ninja']):.4f}|{med(wall['qhost']):.4f}|{med(wall['ninja']):.4f}")
 PY
