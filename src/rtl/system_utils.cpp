@@ -62,9 +62,13 @@ std::string GetServerFileName() {
 }
 
 std::string ApplicationFileName() {
-  char buffer[4096];
-  ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-  return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
+  // The program file of this process, asked of the system once.
+  static const std::string name = [] {
+    char buffer[4096];
+    ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
+  }();
+  return name;
 }
 
 std::string GetServerName() { return classlib::ChangeFileExt(classlib::ExtractFileName(GetServerFileName()), ""); }

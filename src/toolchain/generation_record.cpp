@@ -25,6 +25,7 @@
 #include "toolchain/script_cache.h"
 #include "toolchain/tool_chain.h"
 #include "toolchain/toolchain_routines.h"
+#include "zvt/command_log.h"
 
 namespace toolchain {
 
@@ -421,9 +422,12 @@ class TStatter {
     }
     return ::fstatat(FLast, path.c_str() + slash + 1, &st, 0) == 0;
   }
-  TFileStamp Of(const std::string& path) {
+  // keep, when given, takes the make tool's stamp of a file that is there.
+  TFileStamp Of(const std::string& path, std::unordered_map<std::string, uint64_t>* keep = nullptr) {
     struct stat st {};
-    return Stat(path, st) ? TFileStamp::Of(st) : TFileStamp();
+    if (!Stat(path, st)) return TFileStamp();
+    if (keep) keep->insert_or_assign(path, zvt::FileStamp(st));
+    return TFileStamp::Of(st);
   }
   // A probe's answer as Answer gives it.
   char ProbeAnswer(char test, const std::string& path) {
@@ -705,6 +709,7 @@ struct TRecordCheck {
   TStatter Statter;
   std::vector<std::string_view> Lines;  // of the record, without their line breaks
   std::vector<std::string> Changed;     // lines put anew, by number; empty: as they were
+  std::unordered_map<std::string, uint64_t> Scanned;  // the scanned files' stamps, by name
   bool Refreshed = false;               // a file's stamp changed, not its include names
   // The lines every record has, each once: the project's digest, the makefile, the toolchain's definition.
   bool HasContext = false, HasMakefile = false, HasToolchain = false;
@@ -785,7 +790,7 @@ bool CheckRecord(TRecordCheck& c, std::string_view text) {
         const std::string& path = Unescaped(f[4], a);
         size_t end = i + 1;
         while (end + 1 < lines.size() && lines[end].size() >= 2 && lines[end][0] == 'N' && lines[end][1] == '\t') ++end;
-        const TFileStamp stamp = c.Statter.Of(path);
+        const TFileStamp stamp = c.Statter.Of(path, &c.Scanned);
         if (stamp.IsText(f[3])) {
           i = end - 1;
           break;
@@ -825,6 +830,7 @@ bool CheckRecord(TRecordCheck& c, std::string_view text) {
 }  // namespace
 
 bool GenerationRecordHolds(TProject& project, const std::string& makefilePath) {
+  project.ScannedFileStats.clear();
   // A stage listener is told of every rule as it is written: only a generation tells it.
   if (project.StageListener || !project.CurrentToolchain) return false;
   const std::string recordPath = GenerationRecordPath(makefilePath);
@@ -835,7 +841,7 @@ bool GenerationRecordHolds(TProject& project, const std::string& makefilePath) {
   } catch (...) {
     return false;
   }
-  TRecordCheck check{project, makefilePath, project.GetOptionsStorage(), {}, {}, {}, false, false, false, false};
+  TRecordCheck check{project, makefilePath, project.GetOptionsStorage(), {}, {}, {}, {}, false, false, false, false};
   if (!CheckRecord(check, text)) return false;
 
   // The generation's results, as it left them.
@@ -869,6 +875,7 @@ bool GenerationRecordHolds(TProject& project, const std::string& makefilePath) {
       // The old stamps only make the next build read those files again.
     }
   }
+  project.ScannedFileStats = std::move(check.Scanned);
   return true;
 }
 

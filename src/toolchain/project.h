@@ -3,8 +3,10 @@
 // (shared through a process-wide cache), the current toolchain and device, the build settings and folder
 // lists with their storage, the names of the project's files, the make macros, and the build listeners.
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "classlib/interfaces.h"
@@ -48,6 +50,10 @@ class TProject : public classlib::TObject {
   classlib::TStringList SourceFiles;         // as GetSourceFiles last built it
   classlib::TStringList ExtraFiles;          // delimiter ';'
   classlib::TStringList MissingDocuments;    // documents with rules that are not there, as the makefile found
+  // The stamps (as the make tool takes them) of the files the check of the makefile's generation scanned,
+  // by whole name, when that check found the makefile standing; the executor's next run takes them, once,
+  // so that the make tool's note need not stat them again. Empty otherwise.
+  std::unordered_map<std::string, uint64_t> ScannedFileStats;
   bool MakefileDirty = false;
   bool FullRebuild = false;
   classlib::IPtr<ILSProject> Adapter;

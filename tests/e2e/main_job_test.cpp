@@ -310,8 +310,9 @@ TEST_F(MainJobTest, AnUnchangedSecondBuildRunsNoCompiler) {
 }
 
 // A build like the last one, which made nothing, with nothing changed since: the make tool's own note of
-// what it looked at answers for it, and no second program starts. What the build says is the same. After a
-// change the note names, the make tool runs and makes what the change calls for.
+// what it looked at answers for it, and no second program starts. What the build says is the same, and each
+// source is looked at once: the note takes what the makefile's check just saw. After a change the note
+// names, the make tool runs and makes what the change calls for.
 TEST_F(MainJobTest, ANoOpBuildStartsNoMakeTool) {
   const std::string strace = platform::FindProgram("strace", std::getenv("PATH"));
   if (strace.empty()) GTEST_SKIP() << "needs strace (scripts/install-deps installs it)";
@@ -325,10 +326,19 @@ TEST_F(MainJobTest, ANoOpBuildStartsNoMakeTool) {
       if (Contains(line, "execve(\"") && Contains(line, "/zvt\"")) return true;
     return false;
   };
-  TRun run = RunIn(strace, "", {"-f", "-qq", "-o", trace, "-e", "trace=execve", kQhost, "build", Demo("demo.qprj")});
+  // The stat calls that named a file of that name, in whatever folder.
+  auto looksAt = [&](const std::string& name) {
+    size_t count = 0;
+    for (const std::string& line : Lines(trace))
+      if (!Contains(line, "execve(") && (Contains(line, "\"" + name + "\"") || Contains(line, "/" + name + "\"")))
+        ++count;
+    return count;
+  };
+  TRun run = RunIn(strace, "", {"-f", "-qq", "-o", trace, "-e", "trace=execve,%stat,%lstat,%fstat", kQhost, "build", Demo("demo.qprj")});
   EXPECT_EQ(run.ExitCode, 0) << run.Output;
   EXPECT_EQ(run.Output, "Nothing was built: everything is up to date\n[Info] demo.qprj: Build Successful\n");
   EXPECT_FALSE(startedMakeTool()) << ReadFile(trace);
+  for (const char* source : {"main.c", "filter.c"}) EXPECT_EQ(looksAt(source), 1u) << source << "\n" << ReadFile(trace);
   EXPECT_EQ(ReadFile(Demo("out/demo_gnu.err")), "\r\n");
   EXPECT_EQ(Lines(GccLog()).size(), calls);
 

@@ -106,7 +106,10 @@ uint64_t TNoopRecord::Key(const TOptions& options, const std::string& folder, co
 }
 
 bool TNoopRecord::Holds(const std::string& path, uint64_t key, std::string& said, int folder,
-                        const std::vector<std::string>* environment) {
+                        const std::vector<std::string>* environment, const TKnownStats* known,
+                        const std::string& folderPath) {
+  if (known && (known->empty() || folderPath.empty() || folderPath[0] != '/')) known = nullptr;
+  std::string whole;  // a note's name joined to the folder's, to look up in known
   // Never through a link, never waiting on a FIFO: the file is zvt's own.
   TClosed file{::openat(folder, path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY)};
   if (file.Fd < 0) return false;
@@ -139,7 +142,19 @@ bool TNoopRecord::Holds(const std::string& path, uint64_t key, std::string& said
     } else if (p[0] == 'h') {
       now = ContentHash(name, folder);
     } else if (p[0] == 'f' || p[0] == 'l') {
-      if (::fstatat(folder, name, &st, p[0] == 'f' ? 0 : AT_SYMLINK_NOFOLLOW) == 0) now = FileStamp(st);
+      const uint64_t* seen = nullptr;
+      if (known && p[0] == 'f') {
+        if (name[0] == '/') {
+          whole.assign(name);
+        } else {
+          whole.assign(folderPath);
+          if (whole.back() != '/') whole += '/';
+          whole.append(name);
+        }
+        if (const auto it = known->find(whole); it != known->end()) seen = &it->second;
+      }
+      if (seen) now = *seen;
+      else if (::fstatat(folder, name, &st, p[0] == 'f' ? 0 : AT_SYMLINK_NOFOLLOW) == 0) now = FileStamp(st);
     } else {
       return false;
     }
@@ -243,7 +258,7 @@ std::string DefaultMakefile(int folder) {
 }
 
 bool NoopAnswer(const std::string& program, const std::vector<std::string>& arguments,
-                const std::vector<std::string>& environment, std::string& said) {
+                const std::vector<std::string>& environment, std::string& said, const TKnownStats* known) {
   try {
     // As zvt takes its command line: the option files read from here, then the folder it works in.
     TOptions options = ParseArguments(arguments);
@@ -266,7 +281,8 @@ bool NoopAnswer(const std::string& program, const std::vector<std::string>& argu
       options.Makefiles.push_back(std::move(makefile));
     }
     const std::string note = TNoopRecord::PathBeside(TCommandLog::PathBeside(options.Makefiles.front()));
-    return TNoopRecord::Holds(note, TNoopRecord::Key(options, path, program), said, folder.Fd, &environment);
+    return TNoopRecord::Holds(note, TNoopRecord::Key(options, path, program), said, folder.Fd, &environment, known,
+                              path);
   } catch (...) {
     // Whatever zvt would say about its command line, it says itself.
     return false;
