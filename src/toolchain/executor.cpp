@@ -150,7 +150,7 @@ const char* const cKindNames[] = {"Info", "Warning", "Error", "Fatal Error"};
 // run: it then decides, and says, everything itself.
 bool MakeToolWouldDoNothing(const std::string& makeTool, const std::string& parameters,
                             const std::vector<std::string>& environment, std::string& said,
-                            const zvt::TKnownStats& known) {
+                            const zvt::TKnownStamps& known) {
   // Only our own make tool keeps the note; the name the runner would start.
   if (makeTool.empty() || makeTool[0] == '"' ||
       !classlib::SameText(classlib::ChangeFileExt(classlib::ExtractFileName(makeTool), ""), cMakeToolName))
@@ -202,7 +202,7 @@ bool TExecutor::DryRun() { return Run("Dry run", MakeToolPath(), "-h -n -m " + O
 
 void TExecutor::DeleteTargetInProject(const std::string& target) const {
   namespace fs = std::filesystem;
-  FProject->ScannedFileStats.clear();  // they may name the file that goes
+  FProject->ScannedFileStamps.clear();  // they may name the file that goes
   std::string dir = FProject->GetProjectDir();
   std::string path = NormalizePath(classlib::IsAbsolutePath(target) ? target : rtl::AddSlash(dir) + target);
   fs::path file(path);
@@ -240,7 +240,7 @@ bool TExecutor::Run(const std::string& caption, const std::string& makeTool, con
   FStopped = false;
   FSourcesOfObjects.reset();  // the documents may have changed since the last run
   // What the generation's check just saw of the sources, for this run alone.
-  zvt::TKnownStats scanned = std::exchange(FProject->ScannedFileStats, {});
+  zvt::TKnownStamps scanned = std::exchange(FProject->ScannedFileStamps, {});
 
   struct TRunScope {
     TExecutor& Self;

@@ -830,7 +830,7 @@ bool CheckRecord(TRecordCheck& c, std::string_view text) {
 }  // namespace
 
 bool GenerationRecordHolds(TProject& project, const std::string& makefilePath) {
-  project.ScannedFileStats.clear();
+  project.ScannedFileStamps.clear();
   // A stage listener is told of every rule as it is written: only a generation tells it.
   if (project.StageListener || !project.CurrentToolchain) return false;
   const std::string recordPath = GenerationRecordPath(makefilePath);
@@ -875,7 +875,7 @@ bool GenerationRecordHolds(TProject& project, const std::string& makefilePath) {
       // The old stamps only make the next build read those files again.
     }
   }
-  project.ScannedFileStats = std::move(check.Scanned);
+  project.ScannedFileStamps = std::move(check.Scanned);
   return true;
 }
 

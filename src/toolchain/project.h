@@ -53,7 +53,7 @@ class TProject : public classlib::TObject {
   // The stamps (as the make tool takes them) of the files the check of the makefile's generation scanned,
   // by whole name, when that check found the makefile standing; the executor's next run takes them, once,
   // so that the make tool's note need not stat them again. Empty otherwise.
-  std::unordered_map<std::string, uint64_t> ScannedFileStats;
+  std::unordered_map<std::string, uint64_t> ScannedFileStamps;
   bool MakefileDirty = false;
   bool FullRebuild = false;
   classlib::IPtr<ILSProject> Adapter;

@@ -334,7 +334,8 @@ TEST_F(MainJobTest, ANoOpBuildStartsNoMakeTool) {
         ++count;
     return count;
   };
-  TRun run = RunIn(strace, "", {"-f", "-qq", "-o", trace, "-e", "trace=execve,%stat,%lstat,%fstat", kQhost, "build", Demo("demo.qprj")});
+  TRun run = RunIn(strace, "", {"-f", "-qq", "-o", trace, "-e", "trace=execve,%stat,%lstat,%fstat", kQhost, "build",
+                                Demo("demo.qprj")});
   EXPECT_EQ(run.ExitCode, 0) << run.Output;
   EXPECT_EQ(run.Output, "Nothing was built: everything is up to date\n[Info] demo.qprj: Build Successful\n");
   EXPECT_FALSE(startedMakeTool()) << ReadFile(trace);

@@ -106,7 +106,7 @@ uint64_t TNoopRecord::Key(const TOptions& options, const std::string& folder, co
 }
 
 bool TNoopRecord::Holds(const std::string& path, uint64_t key, std::string& said, int folder,
-                        const std::vector<std::string>* environment, const TKnownStats* known,
+                        const std::vector<std::string>* environment, const TKnownStamps* known,
                         const std::string& folderPath) {
   if (known && (known->empty() || folderPath.empty() || folderPath[0] != '/')) known = nullptr;
   std::string whole;  // a note's name joined to the folder's, to look up in known
@@ -258,7 +258,7 @@ std::string DefaultMakefile(int folder) {
 }
 
 bool NoopAnswer(const std::string& program, const std::vector<std::string>& arguments,
-                const std::vector<std::string>& environment, std::string& said, const TKnownStats* known) {
+                const std::vector<std::string>& environment, std::string& said, const TKnownStamps* known) {
   try {
     // As zvt takes its command line: the option files read from here, then the folder it works in.
     TOptions options = ParseArguments(arguments);

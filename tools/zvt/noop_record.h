@@ -34,7 +34,7 @@ namespace zvt {
 // What stat (links followed) told another check of this process moments before, as FileStamp gives it,
 // by the whole name stat was given. A note of a file by that name takes its stamp from here instead of
 // asking the file system again.
-using TKnownStats = std::unordered_map<std::string, uint64_t>;
+using TKnownStamps = std::unordered_map<std::string, uint64_t>;
 
 class TNoopRecord {
  public:
@@ -49,7 +49,7 @@ class TNoopRecord {
   // process's own when it is nil. A file note whose name, joined to folderPath (the folder's whole name),
   // is in known takes the stamp found there.
   static bool Holds(const std::string& path, uint64_t key, std::string& said, int folder = AT_FDCWD,
-                    const std::vector<std::string>* environment = nullptr, const TKnownStats* known = nullptr,
+                    const std::vector<std::string>* environment = nullptr, const TKnownStamps* known = nullptr,
                     const std::string& folderPath = {});
   // The hash of a text, and of the text of the file at path (through links); 0 when it cannot be read.
   static uint64_t TextHash(std::string_view text);
@@ -91,11 +91,11 @@ std::string DefaultMakefile(int folder = AT_FDCWD);
 // zvt's program file (its real path), arguments its command line, environment all of its environment, and
 // it would start in this process's current folder. True, with said set as the run would print it (a line,
 // its end left off, or "" for nothing), only when the run would print that and end with exit code 0 having
-// done nothing else; false whenever it would do more, or fail, or the note cannot tell. known: stats the
+// done nothing else; false whenever it would do more, or fail, or the note cannot tell. known: stamps the
 // caller took just before, by whole name, that the note's files may be taken from.
 bool NoopAnswer(const std::string& program, const std::vector<std::string>& arguments,
                 const std::vector<std::string>& environment, std::string& said,
-                const TKnownStats* known = nullptr);
+                const TKnownStamps* known = nullptr);
 
 // Notes of what zvt looks at, for the record being made, if any.
 inline void NoteFileLookedAt(std::string_view name, uint64_t stamp) {
