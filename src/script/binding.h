@@ -522,19 +522,22 @@ template <class F>
 constexpr bool IsStateless = std::is_empty_v<F> && std::is_default_constructible_v<F>;
 
 namespace detail {
+// The adapters below are handed over as plain functions (the + turns a lambda without captures into one):
+// every invoker holding a function pointer shares one type description, where each lambda type would
+// bring its own, thousands of them for the loader to relocate at every start of the module.
 template <class F, uint8_t Kind>
 void DescribeFree(TMethodInfo& m) {
   using Tr = FnTraits<F>;
   using Ad = FreeAdapter<typename Tr::Result, typename Tr::Args>;
   if constexpr (Kind == rkConstructor && std::is_pointer_v<typename Tr::Result>) {
     // the new object belongs to the script: it goes at Free or with the script's last reference
-    DescribeRoutine(m, Ad::MethodType(), Ad::Types(), [](void*, Variant* args, int32_t count, Variant& result) {
+    DescribeRoutine(m, Ad::MethodType(), Ad::Types(), +[](void*, Variant* args, int32_t count, Variant& result) {
       Ad::template Call<F>(args, count, result);
       if (result.IsDispatch())
         if (TDCompWrapper* w = DispatchToWrapper(result.RawDispatch())) w->TakeOwnership();
     });
   } else {
-    DescribeRoutine(m, Ad::MethodType(), Ad::Types(), [](void*, Variant* args, int32_t count, Variant& result) {
+    DescribeRoutine(m, Ad::MethodType(), Ad::Types(), +[](void*, Variant* args, int32_t count, Variant& result) {
       Ad::template Call<F>(args, count, result);
     });
   }
@@ -544,7 +547,7 @@ void DescribeFree(TMethodInfo& m) {
 template <class T, class F, class R, class Self, class... A>
 void DescribeMethodOf(TMethodInfo& m, std::tuple<Self, A...>*) {
   DescribeRoutine(m, FreeAdapter<R, std::tuple<A...>>::MethodType(), ParamTypes<R, A...>(),
-                  [](void* self, Variant* args, int32_t count, Variant& result) {
+                  +[](void* self, Variant* args, int32_t count, Variant& result) {
                     T* obj = static_cast<T*>(static_cast<TObject*>(self));
                     if (!obj) throw classlib::Exception("Object is nil");
                     F f{};
@@ -562,7 +565,7 @@ void DescribeMethod(TMethodInfo& m) {
 template <class I, class F, class R, class Self, class... A>
 void DescribeSlotOf(TMethodInfo& m, std::tuple<Self, A...>*) {
   DescribeRoutine(m, FreeAdapter<R, std::tuple<A...>>::MethodType(), ParamTypes<R, A...>(),
-                  [](void* self, Variant* args, int32_t count, Variant& result) {
+                  +[](void* self, Variant* args, int32_t count, Variant& result) {
                     I* intf = static_cast<I*>(static_cast<classlib::IInterface*>(self));
                     F f{};
                     Invoke<R, A...>([&](auto&&... a) -> R { return f(intf, a...); }, args, count, result,
