@@ -163,7 +163,7 @@ void TQuillmark::EndSession(rtl::IProcessFlowRunner* /*Session*/) {
   FSession = false;
   FProject->MarkMakefileDirty(true);
   FProject->Session = nullptr;
-  FProject->ScannedFileStamps.clear();
+  FProject->ForgetScannedFileStamps();
 }
 
 bool TQuillmark::Refused(const char* noToolchainText) {

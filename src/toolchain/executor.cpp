@@ -150,7 +150,7 @@ const char* const cKindNames[] = {"Info", "Warning", "Error", "Fatal Error"};
 // run: it then decides, and says, everything itself.
 bool MakeToolWouldDoNothing(const std::string& makeTool, const std::string& parameters,
                             const std::vector<std::string>& environment, std::string& said,
-                            const zvt::TKnownStamps& known) {
+                            const zvt::TKnownStamps* known) {
   // Only our own make tool keeps the note; the name the runner would start.
   if (makeTool.empty() || makeTool[0] == '"' ||
       !classlib::SameText(classlib::ChangeFileExt(classlib::ExtractFileName(makeTool), ""), cMakeToolName))
@@ -159,7 +159,7 @@ bool MakeToolWouldDoNothing(const std::string& makeTool, const std::string& para
   const std::string program = platform::FindProgram(makeTool, path ? *path : std::string());
   if (program.empty()) return false;
   std::unique_ptr<char, decltype(&std::free)> real(::realpath(program.c_str(), nullptr), &std::free);
-  return real && zvt::NoopAnswer(real.get(), platform::SplitArguments(parameters), environment, said, &known);
+  return real && zvt::NoopAnswer(real.get(), platform::SplitArguments(parameters), environment, said, known);
 }
 
 }  // namespace
@@ -202,7 +202,7 @@ bool TExecutor::DryRun() { return Run("Dry run", MakeToolPath(), "-h -n -m " + O
 
 void TExecutor::DeleteTargetInProject(const std::string& target) const {
   namespace fs = std::filesystem;
-  FProject->ScannedFileStamps.clear();  // they may name the file that goes
+  FProject->ForgetScannedFileStamps();  // they may name the file that goes
   std::string dir = FProject->GetProjectDir();
   std::string path = NormalizePath(classlib::IsAbsolutePath(target) ? target : rtl::AddSlash(dir) + target);
   fs::path file(path);
@@ -240,7 +240,7 @@ bool TExecutor::Run(const std::string& caption, const std::string& makeTool, con
   FStopped = false;
   FSourcesOfObjects.reset();  // the documents may have changed since the last run
   // What the generation's check just saw of the sources, for this run alone.
-  zvt::TKnownStamps scanned = std::exchange(FProject->ScannedFileStamps, {});
+  const std::unique_ptr<zvt::TKnownStamps> scanned = std::move(FProject->ScannedFileStamps);
 
   struct TRunScope {
     TExecutor& Self;
@@ -269,7 +269,7 @@ bool TExecutor::Run(const std::string& caption, const std::string& makeTool, con
     rtl::ShowError("Unable to generate opm file");
     return false;
   }
-  scanned.erase(TOpmGenerator(FProject).FileName());  // written just now, maybe
+  if (scanned) scanned->Erase(TOpmGenerator(FProject).FileName());  // written just now, maybe
 
   // The prefix and the server go to the tool alone; this process's environment stays as it is. A server
   // name inherited from a build that started us is not ours.
@@ -290,7 +290,7 @@ bool TExecutor::Run(const std::string& caption, const std::string& makeTool, con
   // would say is said without a second program.
   int32_t exitCode = 0;
   std::string said;
-  if (MakeToolWouldDoNothing(makeTool, parameters, environment, said, scanned)) {
+  if (MakeToolWouldDoNothing(makeTool, parameters, environment, said, scanned.get())) {
     // Its output as the runner would have taken it.
     rtl::TConsoleOutputSplitter splitter(
         [this](const std::string& piece, bool newLine, bool cut) { OnPiece(piece, newLine, cut); });

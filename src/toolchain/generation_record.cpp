@@ -26,6 +26,7 @@
 #include "toolchain/tool_chain.h"
 #include "toolchain/toolchain_routines.h"
 #include "zvt/command_log.h"
+#include "zvt/noop_record.h"
 
 namespace toolchain {
 
@@ -423,10 +424,10 @@ class TStatter {
     return ::fstatat(FLast, path.c_str() + slash + 1, &st, 0) == 0;
   }
   // keep, when given, takes the make tool's stamp of a file that is there.
-  TFileStamp Of(const std::string& path, std::unordered_map<std::string, uint64_t>* keep = nullptr) {
+  TFileStamp Of(const std::string& path, zvt::TKnownStamps* keep = nullptr) {
     struct stat st {};
     if (!Stat(path, st)) return TFileStamp();
-    if (keep) keep->insert_or_assign(path, zvt::FileStamp(st));
+    if (keep) keep->Set(path, zvt::FileStamp(st));
     return TFileStamp::Of(st);
   }
   // A probe's answer as Answer gives it.
@@ -709,7 +710,7 @@ struct TRecordCheck {
   TStatter Statter;
   std::vector<std::string_view> Lines;  // of the record, without their line breaks
   std::vector<std::string> Changed;     // lines put anew, by number; empty: as they were
-  std::unordered_map<std::string, uint64_t> Scanned;  // the scanned files' stamps, by name
+  zvt::TKnownStamps Scanned;            // the scanned files' stamps, by name
   bool Refreshed = false;               // a file's stamp changed, not its include names
   // The lines every record has, each once: the project's digest, the makefile, the toolchain's definition.
   bool HasContext = false, HasMakefile = false, HasToolchain = false;
@@ -830,7 +831,7 @@ bool CheckRecord(TRecordCheck& c, std::string_view text) {
 }  // namespace
 
 bool GenerationRecordHolds(TProject& project, const std::string& makefilePath) {
-  project.ScannedFileStamps.clear();
+  project.ForgetScannedFileStamps();
   // A stage listener is told of every rule as it is written: only a generation tells it.
   if (project.StageListener || !project.CurrentToolchain) return false;
   const std::string recordPath = GenerationRecordPath(makefilePath);
@@ -875,7 +876,7 @@ bool GenerationRecordHolds(TProject& project, const std::string& makefilePath) {
       // The old stamps only make the next build read those files again.
     }
   }
-  project.ScannedFileStamps = std::move(check.Scanned);
+  project.ScannedFileStamps = std::make_unique<zvt::TKnownStamps>(std::move(check.Scanned));
   return true;
 }
 

@@ -173,7 +173,7 @@ TMakefileGenerator::~TMakefileGenerator() = default;
 
 void TMakefileGenerator::Generate(TProject& project, bool force) {
   // Only a check made now may tell the run that follows what the files are.
-  project.ScannedFileStamps.clear();
+  project.ForgetScannedFileStamps();
   std::string path = project.GetMakefilePath();
   if (!force && classlib::FileExists(path)) return;
   QL_ASSERT(project.CurrentToolchain, "Assertion failure");

@@ -20,6 +20,7 @@
 #include "toolchain/toolchain.h"
 #include "toolchain/toolchain_routines.h"
 #include "toolchain/toolchain_xml_parser.h"
+#include "zvt/noop_record.h"
 
 namespace toolchain {
 
@@ -100,6 +101,8 @@ TProject::TProject(rtl::IProject* hostProject) : HostProject(hostProject) {
 }
 
 TProject::~TProject() { FreeScriptContext(); }
+
+void TProject::ForgetScannedFileStamps() { ScannedFileStamps.reset(); }
 
 std::unique_ptr<TProject> TProject::Create(rtl::IProject* hostProject, const std::string& productDir,
                                            const std::string& extraFiles) {

@@ -17,6 +17,10 @@
 #include "toolchain/tool_chain.h"
 #include "toolchain/toolchain_notification.h"
 
+namespace zvt {
+class TKnownStamps;
+}
+
 namespace toolchain {
 
 class TEmbOptionsScriptor;
@@ -52,8 +56,9 @@ class TProject : public classlib::TObject {
   classlib::TStringList MissingDocuments;    // documents with rules that are not there, as the makefile found
   // The stamps (as the make tool takes them) of the files the check of the makefile's generation scanned,
   // by whole name, when that check found the makefile standing; the executor's next run takes them, once,
-  // so that the make tool's note need not stat them again. Empty otherwise.
-  std::unordered_map<std::string, uint64_t> ScannedFileStamps;
+  // so that the make tool's note need not stat them again. Nil otherwise.
+  std::unique_ptr<zvt::TKnownStamps> ScannedFileStamps;
+  void ForgetScannedFileStamps();
   bool MakefileDirty = false;
   bool FullRebuild = false;
   classlib::IPtr<ILSProject> Adapter;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tests/tools/zvt_support.h"
+#include "zvt/noop_record.h"
 
 namespace fs = std::filesystem;
 
@@ -168,6 +169,44 @@ TEST_F(ZvtNoop, SomethingElseInTheNotesPlaceIsNeitherFollowedNorWaitedOn) {
     }
   }
   EXPECT_EQ(Made(), 1u);
+}
+
+// The stamps another check passed on are found by the whole name they were given, however many there are
+// and in whatever order they came; a name put again takes its new stamp, an erased one is found no more
+// until it is put again, and a name is never found by one that only begins or ends like it.
+TEST(ZvtKnownStamps, ANameFindsItsOwnStampAmongThousands) {
+  zvt::TKnownStamps known;
+  EXPECT_TRUE(known.Empty());
+  EXPECT_EQ(known.Find("/p/a.c"), nullptr);
+  const auto name = [](int k) { return "/p/d" + std::to_string(k % 20) + "/s" + std::to_string(k) + ".c"; };
+  for (int k = 0; k < 3000; ++k) known.Set(name(k), 1000u + static_cast<uint64_t>(k));
+  known.Set(name(7), 5);  // again: the new stamp
+  known.Erase(name(8));
+  known.Erase("/p/never.c");  // not there: nothing happens
+  known.Set(name(9), 9);
+  known.Erase(name(9));
+  known.Set(name(9), 99);  // back, with the stamp put last
+  EXPECT_FALSE(known.Empty());
+  for (int k = 0; k < 3000; ++k) {
+    SCOPED_TRACE(name(k));
+    const uint64_t* stamp = known.Find(name(k));
+    if (k == 8) {
+      EXPECT_EQ(stamp, nullptr);
+      continue;
+    }
+    ASSERT_NE(stamp, nullptr);
+    EXPECT_EQ(*stamp, k == 7 ? 5u : k == 9 ? 99u : 1000u + static_cast<uint64_t>(k));
+  }
+  for (const char* other : {"/p/d1/s1", "/p/d1/s1.c.o", "p/d1/s1.c", "/p/d1/s1.C", ""}) {
+    SCOPED_TRACE(other);
+    EXPECT_EQ(known.Find(other), nullptr);
+  }
+  known.Clear();
+  EXPECT_TRUE(known.Empty());
+  EXPECT_EQ(known.Find(name(1)), nullptr);
+  known.Set(name(1), 1);
+  ASSERT_NE(known.Find(name(1)), nullptr);
+  EXPECT_EQ(*known.Find(name(1)), 1u);
 }
 
 }  // namespace

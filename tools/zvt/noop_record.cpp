@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <stdexcept>
 
 #include "classlib/file_sysutils.h"
 #include "platform/process.h"
@@ -55,6 +56,66 @@ struct TClosed {
 };
 
 }  // namespace
+
+void TKnownStamps::Set(std::string_view name, uint64_t stamp) {
+  if ((FEntries.size() + 1) * 4 > FSlots.size() * 3) Grow();
+  const size_t slot = SlotOf(name);
+  if (FSlots[slot] != 0) {
+    TEntry& e = FEntries[FSlots[slot] - 1];
+    if (e.Gone) ++FCount;
+    e.Stamp = stamp;
+    e.Gone = false;
+    return;
+  }
+  TEntry e;
+  e.From = static_cast<uint32_t>(FNames.size());
+  e.Size = static_cast<uint32_t>(name.size());
+  e.Stamp = stamp;
+  FNames.append(name);
+  FEntries.push_back(e);
+  FSlots[slot] = static_cast<uint32_t>(FEntries.size());
+  ++FCount;
+}
+
+const uint64_t* TKnownStamps::Find(std::string_view name) const {
+  if (FCount == 0) return nullptr;
+  const uint32_t n = FSlots[SlotOf(name)];
+  if (n == 0 || FEntries[n - 1].Gone) return nullptr;
+  return &FEntries[n - 1].Stamp;
+}
+
+void TKnownStamps::Erase(std::string_view name) {
+  if (FCount == 0) return;
+  if (const uint32_t n = FSlots[SlotOf(name)]; n != 0 && !FEntries[n - 1].Gone) {
+    FEntries[n - 1].Gone = true;
+    --FCount;
+  }
+}
+
+void TKnownStamps::Clear() {
+  FNames.clear();
+  FEntries.clear();
+  FSlots.clear();
+  FCount = 0;
+}
+
+size_t TKnownStamps::SlotOf(std::string_view name) const {
+  const size_t mask = FSlots.size() - 1;
+  for (size_t i = std::hash<std::string_view>()(name) & mask;; i = (i + 1) & mask)
+    if (FSlots[i] == 0 || NameOf(FEntries[FSlots[i] - 1]) == name) return i;
+}
+
+void TKnownStamps::Grow() {
+  // The names and stamps stay where they are; only the index is made anew, twice as large.
+  if (FNames.size() > UINT32_MAX / 2 || FEntries.size() > UINT32_MAX / 2) throw std::length_error("too many stamps");
+  FSlots.assign(FSlots.empty() ? 64 : FSlots.size() * 2, 0);
+  const size_t mask = FSlots.size() - 1;
+  for (size_t k = 0; k < FEntries.size(); ++k) {
+    size_t i = std::hash<std::string_view>()(NameOf(FEntries[k])) & mask;
+    while (FSlots[i] != 0) i = (i + 1) & mask;
+    FSlots[i] = static_cast<uint32_t>(k + 1);
+  }
+}
 
 uint64_t TNoopRecord::ContentHash(const std::string& path, int folder) {
   int fd = ::openat(folder, path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
@@ -108,7 +169,7 @@ uint64_t TNoopRecord::Key(const TOptions& options, const std::string& folder, co
 bool TNoopRecord::Holds(const std::string& path, uint64_t key, std::string& said, int folder,
                         const std::vector<std::string>* environment, const TKnownStamps* known,
                         const std::string& folderPath) {
-  if (known && (known->empty() || folderPath.empty() || folderPath[0] != '/')) known = nullptr;
+  if (known && (known->Empty() || folderPath.empty() || folderPath[0] != '/')) known = nullptr;
   std::string whole;  // a note's name joined to the folder's, to look up in known
   // Never through a link, never waiting on a FIFO: the file is zvt's own.
   TClosed file{::openat(folder, path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY)};
@@ -151,7 +212,7 @@ bool TNoopRecord::Holds(const std::string& path, uint64_t key, std::string& said
           if (whole.back() != '/') whole += '/';
           whole.append(name);
         }
-        if (const auto it = known->find(whole); it != known->end()) seen = &it->second;
+        seen = known->Find(whole);
       }
       if (seen) now = *seen;
       else if (::fstatat(folder, name, &st, p[0] == 'f' ? 0 : AT_SYMLINK_NOFOLLOW) == 0) now = FileStamp(st);

@@ -21,6 +21,7 @@
 #include <fcntl.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -33,8 +34,36 @@ namespace zvt {
 
 // What stat (links followed) told another check of this process moments before, as FileStamp gives it,
 // by the whole name stat was given. A note of a file by that name takes its stamp from here instead of
-// asking the file system again.
-using TKnownStamps = std::unordered_map<std::string, uint64_t>;
+// asking the file system again. A build notes one for each source and header: the names are kept in one block
+// and found by an open-addressing index, with no allocation per name.
+class TKnownStamps {
+ public:
+  // The stamp of name, put anew when name is there already.
+  void Set(std::string_view name, uint64_t stamp);
+  // The stamp of name; nil when there is none.
+  const uint64_t* Find(std::string_view name) const;
+  // Name is no longer known.
+  void Erase(std::string_view name);
+  bool Empty() const { return FCount == 0; }
+  void Clear();
+
+ private:
+  struct TEntry {
+    uint32_t From = 0;  // the name's place in FNames
+    uint32_t Size = 0;
+    uint64_t Stamp = 0;
+    bool Gone = false;  // erased: found no more
+  };
+  std::string_view NameOf(const TEntry& e) const { return std::string_view(FNames).substr(e.From, e.Size); }
+  // The slot of name's entry, or the empty slot where it goes (FSlots is not empty).
+  size_t SlotOf(std::string_view name) const;
+  void Grow();
+
+  std::string FNames;
+  std::vector<TEntry> FEntries;
+  std::vector<uint32_t> FSlots;  // an entry's number plus one; 0: empty
+  size_t FCount = 0;             // entries not gone
+};
 
 class TNoopRecord {
  public:
