@@ -35,7 +35,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <pthread.h>
+#include <sys/mman.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -322,6 +324,26 @@ class TCommandEvents {
 };
 
 #ifndef QHOST_ALL_VERBS
+// A module command takes its memory in many small pieces, and the system gives a process its memory a page
+// at a time, each page a trap into the kernel when it is first touched. A build of a few hundred sources
+// touches some hundred pages that way; the heap's first megabyte is asked for at once instead, its pages
+// made present by one call (a kernel without that call leaves them to come as they are touched). qhost
+// lives for one command: what the heap has is not given back before it ends.
+void TakeHeapAtOnce() {
+  constexpr size_t kHeap = size_t{1} << 20;
+  ::mallopt(M_TRIM_THRESHOLD, static_cast<int>(8 * kHeap));
+  ::mallopt(M_MMAP_THRESHOLD, static_cast<int>(4 * kHeap));
+  char* block = static_cast<char*>(std::malloc(kHeap));
+  if (!block) return;
+#ifdef MADV_POPULATE_WRITE
+  constexpr uintptr_t kPage = 4096;
+  const uintptr_t first = (reinterpret_cast<uintptr_t>(block) + kPage - 1) & ~(kPage - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + kHeap) & ~(kPage - 1);
+  ::madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+#endif
+  std::free(block);  // back to the heap's top, for the pieces to come
+}
+
 // Ends qhost with its output written, leaving memory and loaded modules to the system.
 [[noreturn]] void EndProcess(int result) {
   std::cout.flush();
@@ -720,6 +742,9 @@ int main(int argc, char** argv) {
       if (!IsOwnVerb(argv[k])) return RunVerbsProgram(argv);
       break;
     }
+#endif
+#ifndef QHOST_ALL_VERBS
+  TakeHeapAtOnce();
 #endif
   // Nothing from outside reaches the terminal with its control characters.
   qhost::TTerminalEdge terminal;

@@ -112,8 +112,10 @@ bool IsDocumentNumber(const std::string& Key) {
 
 std::vector<TIniLine> ReadIniLines(const std::string& Text, const std::string& FileName) {
   std::vector<TIniLine> lines;
-  // A project names thousands of documents: its lines are looked at where they lie.
+  // A project names thousands of documents: its lines are looked at where they lie, and kept in one block
+  // taken at once rather than in ever larger ones.
   const std::string_view text = Text;
+  lines.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
   int number = 0;
   for (size_t from = 0; from < text.size();) {
     const size_t lf = text.find('\n', from);
@@ -333,6 +335,7 @@ std::vector<int> FirstLinesOfRepeats(const std::vector<TIniLine>& lines, const s
     }
   };
   std::vector<std::pair<std::string_view, size_t>> documentLines, keys;
+  documentLines.reserve(documents.size());
   std::string_view section;
   for (size_t i = 0; i <= lines.size(); ++i) {
     if (i == lines.size() || lines[i].Section) {
