@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Writes src/module/core-order.ld: the module core's functions that a build of the demo project runs when
+# nothing changed (the no-op, first), then those its first build adds, in the order they first run. The core
+# is linked with its code in this order, ahead of the rest, so that a build touches a few hundred kilobytes of
+# code instead of pages spread over the whole library (each page touched the first time costs the process a
+# trap). Names that no longer exist match nothing; run this again after large changes.
+# Usage: src/module/core-order.sh [BUILD_DIR]   (default: build; needs valgrind, python3 and a built demo)
+set -euo pipefail
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+build="$(cd "${1:-$root/build}" && pwd)"
+qhost="$build/host/qhost"
+core="$build/src/module/libquillmark_core.so"
+[ -x "$qhost" ] && [ -f "$core" ] && [ -f "$build/demo/demo.qprj" ] || {
+  echo "qhost, the module's core or the demo is not built in $build" >&2
+  exit 1
+}
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+# The demo, built from scratch, with settings and caches of its own: nothing of the person's is touched.
+cp -r "$build/demo" "$work/demo"
+rm -rf "$work/demo/out"
+sed -i "s|^ProductDir=.*|ProductDir=$build/product|" "$work/demo/demo.qprj"
+mkdir -p "$work/home" "$work/config" "$work/cache" "$work/data" "$work/run" "$work/registry"
+chmod 700 "$work/run"
+export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" XDG_DATA_HOME="$work/data"
+export XDG_RUNTIME_DIR="$work/run" QUILLMARK_REGISTRY="$work/registry" LC_ALL=C
+# the functions of one build, in the order callgrind first names them
+run() {
+  valgrind --tool=callgrind --demangle=no --callgrind-out-file="$work/$1" "$qhost" build "$work/demo/demo.qprj" \
+    >"$work/$1.log" 2>&1 || { cat "$work/$1.log" >&2; exit 1; }
+}
+run first
+run noop
+grep -q "Nothing was built" "$work/noop.log" || { echo "the second build of the demo was no no-op" >&2; exit 1; }
+names() { grep -oE '^c?fn=\([0-9]+\) .*' "$work/$1" | sed -E 's/^c?fn=\([0-9]+\) //'; }
+{ names noop; names first; } | awk '!seen[$0]++' >"$work/all"
+# only the core's own functions (not the shared libraries')
+nm --defined-only "$core" | awk '$2 ~ /^[tTwW]$/ {print $3}' | sort -u >"$work/own"
+awk 'NR == FNR {own[$0] = 1; next} own[$0]' "$work/own" "$work/all" >"$work/order"
+{
+  echo "/* Written by src/module/core-order.sh: the functions a build of the demo runs, the no-op's first."
+  echo "   Each lies in a section of its own (-ffunction-sections); these come before the rest of the code. */"
+  echo "SECTIONS"
+  echo "{"
+  echo "  .text.build :"
+  echo "  {"
+  sed -E 's/.*/    *(.text.&)/' "$work/order"
+  echo "  }"
+  echo "}"
+  echo "INSERT BEFORE .text;"
+} >"$work/core-order.ld"
+mv "$work/core-order.ld" "$root/src/module/core-order.ld"
+wc -l <"$work/order"
