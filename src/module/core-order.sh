@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Writes src/module/core-order.ld: the module core's functions that a build of the demo project runs when
-# nothing changed (the no-op, first), then those its first build adds, in the order they first run. The core
-# is linked with its code in this order, ahead of the rest, so that a build touches a few hundred kilobytes of
-# code instead of pages spread over the whole library (each page touched the first time costs the process a
-# trap). Names that no longer exist match nothing; run this again after large changes.
+# Writes src/module/core-order.ld and host/qhost-order.ld: the functions of the module's core and of qhost that
+# a build of the demo project runs when nothing changed (the no-op, first), then those its first build adds,
+# in the order they first run. Each is linked with its code in this order, ahead of the rest, so that a build
+# touches a few hundred kilobytes of code instead of pages spread over the whole library (each page touched
+# the first time costs the process a trap). Names that no longer exist match nothing; run this again after
+# large changes.
 # Usage: src/module/core-order.sh [BUILD_DIR]   (default: build; needs valgrind, python3 and a built demo)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -34,20 +35,24 @@ run noop
 grep -q "Nothing was built" "$work/noop.log" || { echo "the second build of the demo was no no-op" >&2; exit 1; }
 names() { grep -oE '^c?fn=\([0-9]+\) .*' "$work/$1" | sed -E 's/^c?fn=\([0-9]+\) //'; }
 { names noop; names first; } | awk '!seen[$0]++' >"$work/all"
-# only the core's own functions (not the shared libraries')
-nm --defined-only "$core" | awk '$2 ~ /^[tTwW]$/ {print $3}' | sort -u >"$work/own"
-awk 'NR == FNR {own[$0] = 1; next} own[$0]' "$work/own" "$work/all" >"$work/order"
-{
-  echo "/* Written by src/module/core-order.sh: the functions a build of the demo runs, the no-op's first."
-  echo "   Each lies in a section of its own (-ffunction-sections); these come before the rest of the code. */"
-  echo "SECTIONS"
-  echo "{"
-  echo "  .text.build :"
-  echo "  {"
-  sed -E 's/.*/    *(.text.&)/' "$work/order"
-  echo "  }"
-  echo "}"
-  echo "INSERT BEFORE .text;"
-} >"$work/core-order.ld"
-mv "$work/core-order.ld" "$root/src/module/core-order.ld"
-wc -l <"$work/order"
+# Each file's own functions (not the shared libraries'), in the order of the builds.
+write() {  # binary, linker script
+  nm --defined-only "$1" | awk '$2 ~ /^[tTwW]$/ {print $3}' | sort -u >"$work/own"
+  awk 'NR == FNR {own[$0] = 1; next} own[$0]' "$work/own" "$work/all" >"$work/order"
+  {
+    echo "/* Written by src/module/core-order.sh: the functions a build of the demo runs, the no-op's first."
+    echo "   Each lies in a section of its own (-ffunction-sections); these come before the rest of the code. */"
+    echo "SECTIONS"
+    echo "{"
+    echo "  .text.build :"
+    echo "  {"
+    sed -E 's/.*/    *(.text.&)/' "$work/order"
+    echo "  }"
+    echo "}"
+    echo "INSERT BEFORE .text;"
+  } >"$work/order.ld"
+  mv "$work/order.ld" "$2"
+  echo "$2: $(wc -l <"$work/order") functions"
+}
+write "$core" "$root/src/module/core-order.ld"
+write "$qhost" "$root/host/qhost-order.ld"
