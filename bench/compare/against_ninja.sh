@@ -109,8 +109,9 @@ def run(name):
         clean()
     with open(os.path.join(peer, "stderr.txt"), "w+b") as err:
         start = time.perf_counter()
-        pid = subprocess.Popen(commands[name], stdout=subprocess.DEVNULL, stderr=err).pid
-        _, status, usage = os.wait4(pid, 0)
+        # The Popen object is kept until the wait: dropped, it would reap a child that ended already itself.
+        child = subprocess.Popen(commands[name], stdout=subprocess.DEVNULL, stderr=err)
+        _, status, usage = os.wait4(child.pid, 0)
         wall = time.perf_counter() - start
         if os.waitstatus_to_exitcode(status) != 0:
             err.seek(0)
