@@ -37,7 +37,6 @@
 #include <fcntl.h>
 #include <malloc.h>
 #include <pthread.h>
-#include <sys/mman.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -78,6 +77,7 @@
 #include "host/stub/host.h"
 #include "host/stub/project_file.h"
 #include "manager/quillmark_interface.h"
+#include "platform/memory.h"
 #include "platform/platform.h"
 #include "platform/process.h"
 #include "platform/stop_request.h"
@@ -335,12 +335,7 @@ void TakeHeapAtOnce() {
   ::mallopt(M_MMAP_THRESHOLD, static_cast<int>(4 * kHeap));
   char* block = static_cast<char*>(std::malloc(kHeap));
   if (!block) return;
-#ifdef MADV_POPULATE_WRITE
-  constexpr uintptr_t kPage = 4096;
-  const uintptr_t first = (reinterpret_cast<uintptr_t>(block) + kPage - 1) & ~(kPage - 1);
-  const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + kHeap) & ~(kPage - 1);
-  ::madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
-#endif
+  platform::MakePagesPresent(block, block + kHeap);
   std::free(block);  // back to the heap's top, for the pieces to come
 }
 
@@ -742,8 +737,6 @@ int main(int argc, char** argv) {
       if (!IsOwnVerb(argv[k])) return RunVerbsProgram(argv);
       break;
     }
-#endif
-#ifndef QHOST_ALL_VERBS
   TakeHeapAtOnce();
 #endif
   // Nothing from outside reaches the terminal with its control characters.

@@ -1,7 +1,5 @@
 #include "script/registry.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -10,6 +8,7 @@
 
 #include "classlib/exception.h"
 #include "classlib/sysutils.h"
+#include "platform/memory.h"
 #include "script/array_marshal.h"
 #include "script/comp_wrapper.h"
 #include "script/handle_table.h"
@@ -163,21 +162,8 @@ class TBlockPool {
     FBlocks.push_back(std::make_unique_for_overwrite<char[]>(blockSize));
     FNext = FBlocks.back().get();
     FLeft = blockSize;
-    Prefault(FNext, blockSize);
-  }
-
-  // A start fills several blocks: the kernel provides a block's whole pages in one call rather than one
-  // fault per page. Only a hint; a kernel without it faults them in as they are touched.
-  static void Prefault(char* p, size_t size) {
-#ifdef MADV_POPULATE_WRITE
-    constexpr uintptr_t kPage = 4096;
-    const uintptr_t first = (reinterpret_cast<uintptr_t>(p) + kPage - 1) & ~(kPage - 1);
-    const uintptr_t end = (reinterpret_cast<uintptr_t>(p) + size) & ~(kPage - 1);
-    if (end > first) ::madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
-#else
-    (void)p;
-    (void)size;
-#endif
+    // A start fills several blocks: their pages come in one call each rather than one fault a page.
+    platform::MakePagesPresent(FNext, FNext + blockSize);
   }
 
   static constexpr size_t kBlock = 65536;

@@ -3,10 +3,8 @@
 // (shared through a process-wide cache), the current toolchain and device, the build settings and folder
 // lists with their storage, the names of the project's files, the make macros, and the build listeners.
 
-#include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "classlib/interfaces.h"

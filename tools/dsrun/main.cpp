@@ -12,7 +12,6 @@
 #include <string>
 
 #include <malloc.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include "bindings/bindings.h"
@@ -20,6 +19,7 @@
 #include "classlib/sysutils.h"
 #include "design/design.h"
 #include "fpga/fpga.h"
+#include "platform/memory.h"
 #include "platform/platform.h"
 #include "rtl/rtl.h"
 #include "script/delphi_runner.h"
@@ -57,21 +57,8 @@ void PrintError(const std::string& file, int32_t line, int32_t ch, std::string t
 // initialisers, which make the first registries.
 extern "C" char __bss_start[], _end[];  // the program's zeroed data (defined by the linker)
 
-void Populate(const void* from, const void* to) {
-#ifdef MADV_POPULATE_WRITE
-  constexpr uintptr_t kPage = 4096;
-  // whole pages only: a page shared with initialised data is faulted in as usual
-  const uintptr_t first = (reinterpret_cast<uintptr_t>(from) + kPage - 1) & ~(kPage - 1);
-  const uintptr_t end = reinterpret_cast<uintptr_t>(to) & ~(kPage - 1);
-  if (end > first) ::madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
-#else
-  (void)from;
-  (void)to;
-#endif
-}
-
 [[gnu::constructor(101)]] void PrefaultStart() {
-  Populate(__bss_start, _end);
+  platform::MakePagesPresent(__bss_start, _end);
   constexpr size_t kStart = 768 * 1024;
   mallopt(M_TOP_PAD, kStart);  // a growth of the heap adds this much (and a trim leaves it)
   char* const before = static_cast<char*>(sbrk(0));
@@ -84,7 +71,10 @@ void Populate(const void* from, const void* to) {
   }
   for (void* p : probes) std::free(p);
   char* const after = static_cast<char*>(sbrk(0));
-  if (after > before) Populate(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(before) & ~uintptr_t{4095}), after);
+  // from the page the old top lies in: its rest is the heap's too
+  if (after > before)
+    platform::MakePagesPresent(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(before) & ~uintptr_t{4095}),
+                               after);
 }
 
 bool CheckSyntax(const std::string& file) {
