@@ -37,6 +37,7 @@
 #include <fcntl.h>
 #include <malloc.h>
 #include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -265,6 +266,30 @@ void WatchSignals() {
     (void)ignored;
     gInterruptWritten = true;
   }
+}
+
+// The watcher sleeps in sigwait all but a moment of qhost's life. Made on the processor the main thread runs on
+// and kept there, it never has the kernel reach another processor for the process's sake: started anywhere,
+// every later unmapping would flush that processor's view of the memory too, and qhost's end would wake it
+// there (0.6 ms of a 17 ms no-op build on a virtual machine, where such interrupts are dear). A signal wakes
+// it there as anywhere, ahead of what runs. Without that processor (taken away meanwhile) it goes anywhere.
+void StartSignalWatcher() {
+  pthread_attr_t attr;
+  ::pthread_attr_init(&attr);
+  ::pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+  if (const int here = ::sched_getcpu(); here >= 0 && here < CPU_SETSIZE) {
+    cpu_set_t processors;
+    CPU_ZERO(&processors);
+    CPU_SET(here, &processors);
+    ::pthread_attr_setaffinity_np(&attr, sizeof processors, &processors);
+  }
+  pthread_t thread;
+  const int made = ::pthread_create(&thread, &attr, [](void*) -> void* {
+    WatchSignals();
+    return nullptr;
+  }, nullptr);
+  ::pthread_attr_destroy(&attr);
+  if (made != 0) std::thread(WatchSignals).detach();
 }
 
 // Marks the manager as running a build command for the watcher, for the length of the command.
@@ -747,7 +772,7 @@ int main(int argc, char** argv) {
   // Before any thread exists, so that every thread inherits the block and only the watcher takes them.
   const sigset_t stopSignals = StopSignalSet();
   ::pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-  std::thread(WatchSignals).detach();
+  StartSignalWatcher();
 
   std::vector<std::string> args(argv + 1, argv + argc);
   host::TDialogAnswer answer = host::TDialogAnswer::Default;
