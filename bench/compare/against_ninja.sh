@@ -4,11 +4,14 @@
 # On the project that project.sh times (bench/compare/project/generate.py), for each size of NOOP_SIZES
 # (default "500 2000 8000") it times no-op builds, and for each size of FIRST_SIZES (default 500) first builds
 # (every object and the program removed before each) with `stress-ng --cpu STRESS` running (default 8; 0 runs
-# none). In one run per size and kind the two commands take turns, ROUNDS times (default 15), the one that
-# goes first changing every round: `qhost build` and ninja over build files that run exactly the command lines
-# of our makefile (`zvt -n` lists them: Sollent and the compiler driver included), at JOBS parallel jobs
-# (default: the processors, what the sample product's -j gives zvt). A command's CPU time is user plus system
-# time of it and every process below it (each waits for its own); each figure is the median of the rounds.
+# none). In one run per size and kind the two commands take turns, the one that goes first changing every
+# round: NOOP_ROUNDS times for a no-op (default 61), ROUNDS times for a first build (default 15). A no-op of 500
+# sources takes some 20 ms and varies by a tenth from one to the next, so that the medians of 15 rounds moved
+# the ratio by up to 7% from run to run; 61 rounds cost seconds. The two commands: `qhost build`, and ninja
+# over build files that run exactly the command lines of our makefile (`zvt -n` lists them: Sollent and the
+# compiler driver included), at JOBS parallel jobs (default: the processors, what the sample product's -j gives
+# zvt). A command's CPU time is user plus system time of it and every process below it (each waits for its
+# own); each figure is the median of the rounds.
 # The machine's load (the one-minute average of /proc/loadavg) is read before every round and given as its
 # least, median and greatest value of the run. Before the timed no-op rounds the script waits, at most
 # SETTLE_WAIT seconds (default 300), for that average to fall below SETTLE (default 1.0), so that the load the
@@ -22,6 +25,7 @@ build="$(realpath "${BUILD:-$root/build}")"
 qhost="$build/host/qhost"
 product="$build/product"
 rounds="${ROUNDS:-15}"
+noop_rounds="${NOOP_ROUNDS:-61}"
 jobs="${JOBS:-$(nproc)}"
 stress="${STRESS:-8}"
 settle="${SETTLE:-1.0}"
@@ -35,6 +39,7 @@ for n in $noop_sizes $first_sizes; do
   [[ "$n" =~ ^[0-9]+$ ]] && [ "$n" -ge 20 ] || { echo "sizes must be numbers of at least 20, not $n" >&2; exit 1; }
 done
 [[ "$rounds" =~ ^[0-9]+$ ]] && [ "$rounds" -ge 1 ] || { echo "ROUNDS must be a number of at least 1" >&2; exit 1; }
+[[ "$noop_rounds" =~ ^[0-9]+$ ]] && [ "$noop_rounds" -ge 1 ] || { echo "NOOP_ROUNDS must be a number of at least 1" >&2; exit 1; }
 [[ "$stress" =~ ^[0-9]+$ ]] || { echo "STRESS must be a number" >&2; exit 1; }
 [[ "$settle" =~ ^[0-9]+(\.[0-9]+)?$ ]] || { echo "SETTLE must be a number such as 1.0" >&2; exit 1; }
 [[ "$settle_wait" =~ ^[0-9]+$ ]] || { echo "SETTLE_WAIT must be a number of seconds" >&2; exit 1; }
@@ -80,7 +85,9 @@ while read -r kind n; do
     stress-ng --cpu "$stress" --quiet > /dev/null 2>&1 &
     stress_pid=$!
   fi
-  python3 - "$kind" "$n" "$rounds" "$work/$n/proj" "$work/$n/peer" "$qhost" "$jobs" "$stress" \
+  kind_rounds="$rounds"
+  [ "$kind" = noop ] && kind_rounds="$noop_rounds"
+  python3 - "$kind" "$n" "$kind_rounds" "$work/$n/proj" "$work/$n/peer" "$qhost" "$jobs" "$stress" \
     "$settle" "$settle_wait" \
     >> "$work/results" <<'PY'
 import glob, os, shutil, statistics, subprocess, sys, time
