@@ -35,10 +35,23 @@ run noop
 grep -q "Nothing was built" "$work/noop.log" || { echo "the second build of the demo was no no-op" >&2; exit 1; }
 names() { grep -oE '^c?fn=\([0-9]+\) .*' "$work/$1" | sed -E 's/^c?fn=\([0-9]+\) //'; }
 { names noop; names first; } | awk '!seen[$0]++' >"$work/all"
+# The section each function lies in, from the objects: a constructor or destructor runs under one name (C1,
+# D1) in the section of another (C2, D2) that it is an alias of, and a thunk lies in its function's section.
+# Only sections of one function count: an object built without a section per function has its whole code in
+# .text, which is no name to order by.
+find "$build/src" "$build/host" \( -name '*.o' -o -name '*.a' \) -print0 | xargs -0 objdump -t 2>/dev/null |
+  awk -F'\t' 'NF == 2 && $1 ~ / F / {
+      n = split($1, left, " "); m = split($2, right, " ")
+      if (left[n] ~ /^\.text\./ && left[n] !~ /^\.text\.(unlikely|startup|hot|exit)$/) print right[m] "\t" left[n]
+    }' | sort -u >"$work/sections"
 # Each file's own functions (not the shared libraries'), in the order of the builds.
 write() {  # binary, linker script
   nm --defined-only "$1" | awk '$2 ~ /^[tTwW]$/ {print $3}' | sort -u >"$work/own"
   awk 'NR == FNR {own[$0] = 1; next} own[$0]' "$work/own" "$work/all" >"$work/order"
+  # each function's sections (its own name's when the objects do not say), the first time they come
+  awk -F'\t' 'NR == FNR {in_[$1] = in_[$1] " " $2; next}
+      { s = ($0 in in_) ? in_[$0] : " .text." $0; n = split(s, list, " ")
+        for (i = 1; i <= n; ++i) if (!seen[list[i]]++) print list[i] }' "$work/sections" "$work/order" >"$work/order.sections"
   {
     echo "/* Written by src/module/core-order.sh: the functions a build of the demo runs, the no-op's first."
     echo "   Each lies in a section of its own (-ffunction-sections); these come before the rest of the code. */"
@@ -46,13 +59,13 @@ write() {  # binary, linker script
     echo "{"
     echo "  .text.build :"
     echo "  {"
-    sed -E 's/.*/    *(.text.&)/' "$work/order"
+    sed -E 's/.*/    *(&)/' "$work/order.sections"
     echo "  }"
     echo "}"
     echo "INSERT BEFORE .text;"
   } >"$work/order.ld"
   mv "$work/order.ld" "$2"
-  echo "$2: $(wc -l <"$work/order") functions"
+  echo "$2: $(wc -l <"$work/order") functions in $(wc -l <"$work/order.sections") sections"
 }
 write "$core" "$root/src/module/core-order.ld"
 write "$qhost" "$root/host/qhost-order.ld"
