@@ -31,15 +31,18 @@ run() {
     >"$work/$1.log" 2>&1 || { cat "$work/$1.log" >&2; exit 1; }
 }
 run first
+# The build after a first one still starts the make tool, which leaves the note a no-op is answered from; the
+# third is the no-op as a person's build that finds nothing to do runs it.
+"$qhost" build "$work/demo/demo.qprj" >"$work/settle.log" 2>&1 || { cat "$work/settle.log" >&2; exit 1; }
 run noop
-grep -q "Nothing was built" "$work/noop.log" || { echo "the second build of the demo was no no-op" >&2; exit 1; }
+grep -q "Nothing was built" "$work/noop.log" || { echo "the third build of the demo was no no-op" >&2; exit 1; }
 names() { grep -oE '^c?fn=\([0-9]+\) .*' "$work/$1" | sed -E 's/^c?fn=\([0-9]+\) //'; }
 { names noop; names first; } | awk '!seen[$0]++' >"$work/all"
 # The section each function lies in, from the objects: a constructor or destructor runs under one name (C1,
 # D1) in the section of another (C2, D2) that it is an alias of, and a thunk lies in its function's section.
 # Only sections of one function count: an object built without a section per function has its whole code in
 # .text, which is no name to order by.
-find "$build/src" "$build/host" \( -name '*.o' -o -name '*.a' \) -print0 | xargs -0 objdump -t 2>/dev/null |
+find "$build/src" "$build/host" "$build/tools" \( -name '*.o' -o -name '*.a' \) -print0 | xargs -0 objdump -t 2>/dev/null |
   awk -F'\t' 'NF == 2 && $1 ~ / F / {
       n = split($1, left, " "); m = split($2, right, " ")
       if (left[n] ~ /^\.text\./ && left[n] !~ /^\.text\.(unlikely|startup|hot|exit)$/) print right[m] "\t" left[n]
