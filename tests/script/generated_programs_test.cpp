@@ -342,8 +342,10 @@ INSTANTIATE_TEST_SUITE_P(Seeds, CommonProgramsEveryWay, ::testing::Range(0, 4));
 
 // ---------------------------------------------------------------- the second opinion
 
-std::string FindFpc() {
-  const TRun r = RunIn("command -v fpc", fs::temp_directory_path());
+// Asked in the test's own folder: its answer is caught in a file there, which a test running beside it in
+// another process must not write at the same moment.
+std::string FindFpc(const fs::path& dir) {
+  const TRun r = RunIn("command -v fpc", dir);
   return r.Exit == 0 ? r.Out.substr(0, r.Out.find('\n')) : "";
 }
 
@@ -359,9 +361,9 @@ TRun FpcRun(const std::string& fpc, const fs::path& dir) {
 class OutsideCompilerAgrees : public ::testing::TestWithParam<int> {};
 
 TEST_P(OutsideCompilerAgrees, CommonSubsetPrintsTheSameUnderFreePascal) {
-  const std::string fpc = FindFpc();
-  if (fpc.empty()) GTEST_SKIP() << "fpc (Free Pascal) is not installed: scripts/install-deps installs it";
   const fs::path dir = TestDir("fpc_" + std::to_string(GetParam()));
+  const std::string fpc = FindFpc(dir);
+  if (fpc.empty()) GTEST_SKIP() << "fpc (Free Pascal) is not installed: scripts/install-deps installs it";
   const std::vector<TProgram> programs = Batch(100000u + static_cast<uint32_t>(GetParam()) * kFpcBatch, kFpcBatch, true);
   std::ofstream(dir / "gen.pas") << FileOf(programs);
   const TRun theirs = FpcRun(fpc, dir);
@@ -416,7 +418,7 @@ TEST_P(WrittenProgramsAgree, PrintTheirOutputEveryWayAndUnderFreePascal) {
     EXPECT_EQ(run.Exit, 0) << way;
   }
   if (GetParam().rfind("shared/", 0) == 0) {
-    const std::string fpc = FindFpc();
+    const std::string fpc = FindFpc(dir);
     if (fpc.empty()) {
       std::printf("fpc (Free Pascal) is not installed: the second opinion is left out\n");
     } else {
