@@ -5,9 +5,10 @@
 # (default "500 2000 8000") it times no-op builds, and for each size of FIRST_SIZES (default 500) first builds
 # (every object and the program removed before each) with `stress-ng --cpu STRESS` running (default 8; 0 runs
 # none). In one run per size and kind the two commands take turns, the one that goes first changing every
-# round: NOOP_ROUNDS times for a no-op (default 61), ROUNDS times for a first build (default 15). A no-op of 500
-# sources takes some 20 ms and varies by a tenth from one to the next, so that the medians of 15 rounds moved
-# the ratio by up to 7% from run to run; 61 rounds cost seconds. The two commands: `qhost build`, and ninja
+# round: NOOP_ROUNDS times for a no-op (default 61: a no-op of 500 sources takes some 15 ms, and 61 rounds of it
+# cost seconds and a median less moved by single rounds than 15 give), ROUNDS times for a first build (default
+# 15). Taking turns keeps a machine that drifts during a run fair to both; from one run to the next the ratio
+# can still move by a few hundredths, which no number of rounds changes. The two commands: `qhost build`, and ninja
 # over build files that run exactly the command lines of our makefile (`zvt -n` lists them: Sollent and the
 # compiler driver included), at JOBS parallel jobs (default: the processors, what the sample product's -j gives
 # zvt). A command's CPU time is user plus system time of it and every process below it (each waits for its
