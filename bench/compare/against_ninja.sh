@@ -8,8 +8,8 @@
 # round: NOOP_ROUNDS times for a no-op (default 61: a no-op of 500 sources takes some 15 ms, and 61 rounds of it
 # cost seconds and a median less moved by single rounds than 15 give), ROUNDS times for a first build (default
 # 15). Taking turns keeps a machine that drifts during a run fair to both; from one run to the next the ratio
-# can still move by a few hundredths, which no number of rounds changes. The two commands: `qhost build`, and ninja
-# over build files that run exactly the command lines of our makefile (`zvt -n` lists them: Sollent and the
+# can still move by a few hundredths, which no number of rounds changes. The two commands: `qhost build`, and
+# ninja over build files that run exactly the command lines of our makefile (`zvt -n` lists them: Sollent and the
 # compiler driver included), at JOBS parallel jobs (default: the processors, what the sample product's -j gives
 # zvt). A command's CPU time is user plus system time of it and every process below it (each waits for its
 # own); each figure is the median of the rounds.

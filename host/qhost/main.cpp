@@ -270,8 +270,8 @@ void WatchSignals() {
 
 // The watcher sleeps in sigwait all but a moment of qhost's life. Made on the processor the main thread runs on
 // and kept there, it never has the kernel reach another processor for the process's sake: started anywhere,
-// every later unmapping would flush that processor's view of the memory too, and qhost's end would wake it
-// there (0.6 ms of a 17 ms no-op build on a virtual machine, where such interrupts are dear). A signal wakes
+// it cost a no-op build 0.6 ms of 17 on a virtual machine, where interrupts between processors are dear (the
+// flushes of that processor's view of the memory at later unmappings, the wake-up that ends it there). A signal wakes
 // it there as anywhere, ahead of what runs. Without that processor (taken away meanwhile) it goes anywhere.
 void StartSignalWatcher() {
   pthread_attr_t attr;

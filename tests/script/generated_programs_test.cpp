@@ -363,7 +363,10 @@ class OutsideCompilerAgrees : public ::testing::TestWithParam<int> {};
 TEST_P(OutsideCompilerAgrees, CommonSubsetPrintsTheSameUnderFreePascal) {
   const fs::path dir = TestDir("fpc_" + std::to_string(GetParam()));
   const std::string fpc = FindFpc(dir);
-  if (fpc.empty()) GTEST_SKIP() << "fpc (Free Pascal) is not installed: scripts/install-deps installs it";
+  if (fpc.empty()) {
+    fs::remove_all(dir);
+    GTEST_SKIP() << "fpc (Free Pascal) is not installed: scripts/install-deps installs it";
+  }
   const std::vector<TProgram> programs = Batch(100000u + static_cast<uint32_t>(GetParam()) * kFpcBatch, kFpcBatch, true);
   std::ofstream(dir / "gen.pas") << FileOf(programs);
   const TRun theirs = FpcRun(fpc, dir);
