@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <random>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "dsrun_support.h"
+#include "platform/process.h"
 
 namespace {
 
@@ -342,11 +344,9 @@ INSTANTIATE_TEST_SUITE_P(Seeds, CommonProgramsEveryWay, ::testing::Range(0, 4));
 
 // ---------------------------------------------------------------- the second opinion
 
-// Asked in the test's own folder: its answer is caught in a file there, which a test running beside it in
-// another process must not write at the same moment.
-std::string FindFpc(const fs::path& dir) {
-  const TRun r = RunIn("command -v fpc", dir);
-  return r.Exit == 0 ? r.Out.substr(0, r.Out.find('\n')) : "";
+std::string FindFpc() {
+  const char* path = std::getenv("PATH");
+  return platform::FindProgram("fpc", path ? path : "");
 }
 
 constexpr int kFpcBatch = 60;
@@ -361,12 +361,9 @@ TRun FpcRun(const std::string& fpc, const fs::path& dir) {
 class OutsideCompilerAgrees : public ::testing::TestWithParam<int> {};
 
 TEST_P(OutsideCompilerAgrees, CommonSubsetPrintsTheSameUnderFreePascal) {
+  const std::string fpc = FindFpc();
+  if (fpc.empty()) GTEST_SKIP() << "fpc (Free Pascal) is not installed: scripts/install-deps installs it";
   const fs::path dir = TestDir("fpc_" + std::to_string(GetParam()));
-  const std::string fpc = FindFpc(dir);
-  if (fpc.empty()) {
-    fs::remove_all(dir);
-    GTEST_SKIP() << "fpc (Free Pascal) is not installed: scripts/install-deps installs it";
-  }
   const std::vector<TProgram> programs = Batch(100000u + static_cast<uint32_t>(GetParam()) * kFpcBatch, kFpcBatch, true);
   std::ofstream(dir / "gen.pas") << FileOf(programs);
   const TRun theirs = FpcRun(fpc, dir);
@@ -421,7 +418,7 @@ TEST_P(WrittenProgramsAgree, PrintTheirOutputEveryWayAndUnderFreePascal) {
     EXPECT_EQ(run.Exit, 0) << way;
   }
   if (GetParam().rfind("shared/", 0) == 0) {
-    const std::string fpc = FindFpc(dir);
+    const std::string fpc = FindFpc();
     if (fpc.empty()) {
       std::printf("fpc (Free Pascal) is not installed: the second opinion is left out\n");
     } else {
