@@ -4,7 +4,6 @@
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <memory>
 
@@ -22,6 +21,7 @@
 #include "host/chain/device_models.h"
 #include "host/chain/sim_chain.h"
 #include "host/stub/workspace.h"
+#include "platform/atomic_file.h"
 #include "rtl/rtl.h"
 #include "script/binding.h"
 #include "script/script.h"
@@ -84,20 +84,26 @@ int32_t DeviceIndex(const std::vector<host::TChainDeviceSpec>& Chain, const std:
   throw TUsageError{"no device " + Text + " on the chain"};
 }
 
+// Written whole or not at all: into a file beside it, renamed over it once every byte is there. A full disk or
+// a file-size limit is said, and the file an earlier run wrote stays as it was.
 bool WriteBytes(const std::string& FileName, const fpga::TDynamicLongWordArray& Values, size_t Count,
                 std::ostream& Err) {
-  std::ofstream out(FileName, std::ios::binary | std::ios::trunc);
-  // In pieces, so that a large image needs no second copy in memory.
-  char piece[1 << 16];
-  for (size_t done = 0; done < Count && out;) {
-    size_t n = std::min(Count - done, sizeof piece);
-    for (size_t i = 0; i < n; ++i) piece[i] = static_cast<char>(Values[done + i]);
-    out.write(piece, static_cast<std::streamsize>(n));
-    done += n;
+  try {
+    platform::TAtomicFile out(FileName, true);
+    // In pieces, so that a large image needs no second copy in memory.
+    char piece[1 << 16];
+    for (size_t done = 0; done < Count;) {
+      size_t n = std::min(Count - done, sizeof piece);
+      for (size_t i = 0; i < n; ++i) piece[i] = static_cast<char>(Values[done + i]);
+      out.Write(piece, n);
+      done += n;
+    }
+    out.Commit();
+    return true;
+  } catch (const classlib::EStreamError& e) {
+    Err << "qhost: " << e.Message() << "\n";
+    return false;
   }
-  out.close();
-  if (!out) Err << "qhost: " << FileName << ": cannot be written\n";
-  return static_cast<bool>(out);
 }
 
 int Play(const std::vector<std::string>& Args, size_t At, const std::string& ChainFile, bool Log, std::ostream& Out,
@@ -126,8 +132,16 @@ int Play(const std::vector<std::string>& Args, size_t At, const std::string& Cha
   auto keptBefore = std::filesystem::last_write_time(kept, ec);
   bool keptExisted = !ec;
   classlib::TStringList records;
-  bool loaded = skip ? fpga::LoadSerialVectorFileSkippingSiliconId(file, records, true)
-                     : fpga::LoadSerialVectorFile(file, records, true);
+  bool loaded = false;
+  try {
+    loaded = skip ? fpga::LoadSerialVectorFileSkippingSiliconId(file, records, true)
+                  : fpga::LoadSerialVectorFile(file, records, true);
+  } catch (const classlib::Exception& e) {
+    // The copy could not be written (a full disk, a file-size limit, a folder in its place): the one an
+    // earlier play kept stays as it was, and nothing is played.
+    Err << "qhost: " << e.Message() << "\n";
+    return cFailed;
+  }
   auto keptAfter = std::filesystem::last_write_time(kept, ec);
   if (!ec && (!keptExisted || keptAfter != keptBefore)) Out << "Statements kept in " << kept.string() << "\n";
   if (!loaded) return cFailed;

@@ -1,6 +1,8 @@
 // qhost's jtag verb end to end: the program on fixtures, its output and exit codes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -17,10 +19,17 @@ struct TRun {
   int ExitCode;
 };
 
-TRun Qhost(const std::vector<std::string>& Arguments) {
+// Wrapper: a program that runs qhost (prlimit with its options and "--"), or none.
+TRun Qhost(const std::vector<std::string>& Arguments, const std::vector<std::string>& Wrapper = {}) {
   platform::TSpawnOptions options;
   options.Program = QUILL_BUILD_DIR "/host/qhost";
   options.Arguments = Arguments;
+  if (!Wrapper.empty()) {
+    options.Program = Wrapper[0];
+    options.Arguments.assign(Wrapper.begin() + 1, Wrapper.end());
+    options.Arguments.push_back(QUILL_BUILD_DIR "/host/qhost");
+    options.Arguments.insert(options.Arguments.end(), Arguments.begin(), Arguments.end());
+  }
   options.CaptureOutput = true;
   auto child = platform::TProcess::Spawn(options);
   TRun run{{}, -1};
@@ -231,6 +240,81 @@ TEST_F(QhostJtag, ADownloadThroughTheFlashWriter) {
   run = Qhost({"jtag", "--chain", (Dir / "bad.chain").string(), "script", (Dir / "download.pas").string()});
   EXPECT_EQ(run.ExitCode, 2);
   EXPECT_NE(run.Output.find("bad.chain:5: SpiFlash reads PAGES"), std::string::npos) << run.Output;
+}
+
+
+// A file the verb writes for a person (load's image, script's flash, the statements play keeps) that cannot
+// be written: a file-size limit below its size (ulimit -f, whose signal would end qhost without a word and
+// with the file cut), or a folder in its place. The verb says which file and why and fails; what an earlier
+// run wrote there stays as it was, and nothing is left beside it.
+TEST_F(QhostJtag, AFileThatCannotBeWrittenIsSaidAndTheOldOneKept) {
+  const std::string prlimit = platform::FindProgram("prlimit", std::getenv("PATH"));
+  fpgatest::WriteText(Dir / "isf.chain", cIsfChain);
+  fpgatest::WriteText(Dir / "flash.pas", "begin\n  XilinxFPGA_ResetFlash(ChainDriver(0));\nend.\n");
+  fs::copy_file(DataPath("jtag/program.svf"), Dir / "program.svf");
+  const std::string image = (Dir / "image.bin").string(), flash = (Dir / "flash.bin").string(),
+                    kept = (Dir / "program.SVFOUT").string();
+  const struct {
+    const char* Name;
+    std::vector<std::string> Arguments;
+    std::string File;  // the file that cannot be written
+    long Limit;        // bytes qhost may write to one file; 0: a folder stands in the file's place
+    const char* Why;
+    std::string Said;  // what the verb says besides
+  } cases[] = {
+      // 131,096 bytes of image
+      {"an image over the limit", {"jtag", "load", DataPath("hex/srec_linear.hex"), "--out", image}, image, 65536,
+       "File too large", "Size: 131096\nErrors: 0\n"},
+      {"an image where a folder stands", {"jtag", "load", DataPath("hex/srec_linear.hex"), "--out", image}, image, 0,
+       "Is a directory", "Size: 131096\nErrors: 0\n"},
+      // 30 bytes in two chunks
+      {"collected chunks over the limit", {"jtag", "load", DataPath("elf/prog_be.elf"), "--chunks", "--out", image},
+       image, 16, "File too large", "Chunk: 0x1000 20\nChunk: 0x1014 10\n"},
+      // the flash of 128 bytes
+      {"a flash over the limit",
+       {"jtag", "--chain", (Dir / "isf.chain").string(), "--flash-out", flash, "script", (Dir / "flash.pas").string()},
+       flash, 64, "File too large", ""},
+      {"a flash where a folder stands",
+       {"jtag", "--chain", (Dir / "isf.chain").string(), "--flash-out", flash, "script", (Dir / "flash.pas").string()},
+       flash, 0, "Is a directory", ""},
+      // the statements kept take 151 bytes; nothing is played
+      {"kept statements over the limit", {"jtag", "--chain", DataPath("jtag/dut.chain"), "play", (Dir / "program.svf").string()},
+       kept, 100, "File too large", ""},
+      {"kept statements where a folder stands",
+       {"jtag", "--chain", DataPath("jtag/dut.chain"), "play", (Dir / "program.svf").string()}, kept, 0,
+       "Is a directory", ""},
+  };
+  const std::string earlier = "what an earlier run wrote\n";
+  const auto listing = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(Dir)) names.push_back(entry.path().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    if (c.Limit != 0 && prlimit.empty()) {
+      std::cout << "skipped: " << c.Name << ": no prlimit\n";
+      continue;
+    }
+    fs::remove_all(c.File);
+    if (c.Limit == 0) {
+      fs::create_directory(c.File);
+      fpgatest::WriteText(fs::path(c.File) / "inside", earlier);
+    } else {
+      fpgatest::WriteText(c.File, earlier);
+    }
+    const std::vector<std::string> before = listing();
+    TRun run = Qhost(c.Arguments, c.Limit == 0 ? std::vector<std::string>{}
+                                               : std::vector<std::string>{prlimit, "--fsize=" + std::to_string(c.Limit), "--"});
+    EXPECT_EQ(run.ExitCode, 1) << run.Output;
+    EXPECT_EQ(Count(run.Output, "qhost: Cannot write file \"" + c.File + "\". " + c.Why + "\n"), 1) << run.Output;
+    EXPECT_TRUE(Contains(run.Output, c.Said)) << run.Output;
+    EXPECT_FALSE(Contains(run.Output, "Bits:")) << run.Output;
+    EXPECT_FALSE(Contains(run.Output, "Statements kept")) << run.Output;
+    EXPECT_EQ(fpgatest::ReadText(c.Limit == 0 ? fs::path(c.File) / "inside" : fs::path(c.File)), earlier);
+    EXPECT_EQ(listing(), before);
+  }
 }
 
 }  // namespace
