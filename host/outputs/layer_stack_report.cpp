@@ -1,9 +1,10 @@
 #include "host/outputs/layer_stack_report.h"
 
 #include <charconv>
-#include <fstream>
 
+#include "classlib/exception.h"
 #include "design/board_units.h"
+#include "platform/atomic_file.h"
 #include "rtl/parameter_list.h"
 
 namespace outputs {
@@ -49,16 +50,20 @@ void TLayerStackFileMaker::Generate() {
   TPcbBoard* board = Board();
   std::string file = MakeOutputFilename("", "txt");
   Notify_BeginGeneratingOutputFile(file);
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  std::string text;
   if (board)
-    for (const std::string& line : LayerStackLines(*board)) out << line << '\n';
-  out.close();
-  SetOutputStatus(board && static_cast<bool>(out));
-  // Only a file that was written is announced as made.
-  if (!out)
-    ShowError("Cannot write " + file);
-  else
-    Notify_FinishGeneratingOutputFile(file);
+    for (const std::string& line : LayerStackLines(*board)) text += line + '\n';
+  // Written whole or not at all: a report that an earlier run wrote stays as it was when this one cannot be
+  // written (a full disk, a file-size limit), and only a file that was written is announced as made.
+  try {
+    platform::WriteFileAtomically(file, text);
+  } catch (const classlib::EStreamError& e) {
+    SetOutputStatus(false);
+    ShowError(e.Message());
+    return;
+  }
+  SetOutputStatus(board != nullptr);
+  Notify_FinishGeneratingOutputFile(file);
 }
 
 classlib::IPtr<TOutputGenerator> CreateLayerStackReport() {

@@ -1,5 +1,7 @@
 #include "host/qhost/outputs_command.h"
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QGuiApplication>
 #include <QImage>
 #include <array>
@@ -17,6 +19,7 @@
 #include "host/outputs/layer_stack_report.h"
 #include "host/qhost/qt_messages.h"
 #include "host/stub/host.h"
+#include "platform/atomic_file.h"
 #include "platform/platform.h"
 #include "rtl/host_api.h"
 #include "rtl/parameter_list.h"
@@ -250,8 +253,18 @@ int RunPrintCommand(const std::vector<std::string>& Args, int& argc, char** argv
     design::TGeneratedPage* page = design::TGeneratedPage::FromHandle(handle);
     auto* picture = page ? dynamic_cast<design_forms::TPictureMetafile*>(page->Metafile()) : nullptr;
     const std::string file = classlib::IncludeTrailingPathDelimiter(to) + "page_" + std::to_string(i + 1) + ".png";
-    if (!picture || !picture->ToImage().save(QString::fromStdString(file), "PNG")) {
-      std::cerr << "qhost: cannot write " << file << "\n";
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (!picture || !buffer.open(QIODevice::WriteOnly) || !picture->ToImage().save(&buffer, "PNG")) {
+      std::cerr << "qhost: cannot draw " << file << "\n";
+      return cFailed;
+    }
+    // Written whole or not at all: a page that an earlier run wrote stays as it was when this one cannot be
+    // written (a full disk, a file-size limit).
+    try {
+      platform::WriteFileAtomically(file, std::string_view(png.constData(), static_cast<size_t>(png.size())));
+    } catch (const classlib::EStreamError& e) {
+      std::cerr << "qhost: " << e.Message() << "\n";
       return cFailed;
     }
     std::cout << "Page " << i + 1 << ": " << file << "\n";

@@ -438,7 +438,7 @@ TEST(HostileInput, Probes) {
       // ---- what is not done is not called done ----
       {"a report to a folder that cannot be written", nullptr,
        {"outputs", kData + "/boards/four.qbd", "--to", "/proc/1"}, TStop::None, {}, 1,
-       {"Cannot write /proc/1/four.txt"}, {"Generated"}},
+       {"Cannot create file \"/proc/1/four.txt\""}, {"Generated"}},
       {"a flow that has nothing to run",
        [](TWorld& w) {
          WriteFile(w.Fill("{R}/flow.pas"),

@@ -7,10 +7,14 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "platform/process.h"
 #include "tests/support/locales.h"
 
 namespace fs = std::filesystem;
@@ -32,11 +36,13 @@ std::string FileText(const fs::path& path) {
   return s.str();
 }
 
-// Arguments are our own fixed texts and temporary folder names without blanks.
-TQhostRun Qhost(const std::string& Arguments, const std::string& Environment = "") {
+// Arguments are our own fixed texts and temporary folder names without blanks. Wrapper: a program with its
+// options that runs qhost (prlimit), or none.
+TQhostRun Qhost(const std::string& Arguments, const std::string& Environment = "", const std::string& Wrapper = "") {
   const fs::path err = fs::path(testing::TempDir()) / ("outputs-stderr-" + std::to_string(::getpid()));
   TQhostRun run;
-  FILE* pipe = ::popen(((Environment.empty() ? "" : "env " + Environment + " ") + kQhostProgram + " " + Arguments + " 2>" + err.string()).c_str(), "r");
+  FILE* pipe = ::popen(((Environment.empty() ? "" : "env " + Environment + " ") + (Wrapper.empty() ? "" : Wrapper + " ") +
+                        kQhostProgram + " " + Arguments + " 2>" + err.string()).c_str(), "r");
   char buffer[4096];
   for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.Out.append(buffer, n);
   const int status = ::pclose(pipe);
@@ -247,6 +253,82 @@ TEST_F(QhostOutputs, AScriptAndAGeneratorSeeOneBoard) {
   TQhostRun usage = Qhost("script " + script + " --board", env);
   EXPECT_EQ(usage.ExitCode, 2);
   EXPECT_NE(usage.Err.find("usage: qhost [--yes | --no] script"), std::string::npos) << usage.Err;
+}
+
+
+// A report or a page that cannot be written: a file-size limit below its size (ulimit -f, whose signal would
+// end qhost without a word, the file cut or emptied), or a folder in its place. The verb says which file and
+// why and fails; what an earlier run wrote there stays as it was, and nothing is left beside it. Pages
+// before the one that fails are written whole; none after it is touched.
+TEST_F(QhostOutputs, AFileThatCannotBeWrittenIsSaidAndTheOldOneKept) {
+  const std::string prlimit = platform::FindProgram("prlimit", std::getenv("PATH"));
+  fs::create_directories(Dir / "runtime");
+  fs::permissions(Dir / "runtime", fs::perms::owner_all);
+  const std::string env = "XDG_RUNTIME_DIR=" + (Dir / "runtime").string();
+  const fs::path out = Dir / "out";
+  const std::string report = (out / "four.txt").string(), page = (out / "page_").string();
+  const std::string printed = "Printing " + kBoards + "/four.qbd\nPrinted " + kBoards + "/four.qbd\n" +
+                              "Printing " + kBoards + "/ten.qbd\nPrinted " + kBoards + "/ten.qbd\n";
+  const struct {
+    const char* Name;
+    std::string Arguments;
+    std::string File;       // the file that cannot be written
+    long Limit;             // bytes qhost may write to one file; 0: a folder stands in the file's place
+    const char* Why;
+    std::string Out, Err;   // besides the words on the file (Err: a box's)
+    std::vector<std::string> Pages;  // pages written anew
+  } cases[] = {
+      // the report takes some 400 bytes
+      {"a report over the limit", "outputs " + kBoards + "/four.qbd --to " + out.string(), report, 200,
+       "File too large", "Generating " + report + "\n", "Error: ", {}},
+      {"a report where a folder stands", "outputs " + kBoards + "/four.qbd --to " + out.string(), report, 0,
+       "Is a directory", "Generating " + report + "\n", "Error: ", {}},
+      // a page takes some 40 KiB
+      {"a page over the limit", "print " + kBoards + "/boards.qprj --to " + out.string(), page + "1.png", 16384,
+       "File too large", printed, "qhost: ", {}},
+      {"the second page where a folder stands", "print " + kBoards + "/boards.qprj --to " + out.string(),
+       page + "2.png", 0, "Is a directory", printed + "Page 1: " + page + "1.png\n", "qhost: ", {page + "1.png"}},
+  };
+  const std::string earlier = "what an earlier run wrote\n";
+  const auto listing = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(out)) names.push_back(entry.path().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    if (c.Limit != 0 && prlimit.empty()) {
+      std::cout << "skipped: " << c.Name << ": no prlimit\n";
+      continue;
+    }
+    fs::remove_all(out);
+    fs::create_directories(out);
+    std::vector<std::string> old{report, page + "1.png", page + "2.png", page + "3.png"};
+    for (const std::string& file : old) std::ofstream(file, std::ios::binary) << earlier;
+    if (c.Limit == 0) {
+      fs::remove(c.File);
+      fs::create_directory(c.File);
+      std::ofstream(fs::path(c.File) / "inside", std::ios::binary) << earlier;
+    }
+    const std::vector<std::string> before = listing();
+    TQhostRun run = Qhost(c.Arguments, env, c.Limit == 0 ? "" : prlimit + " --fsize=" + std::to_string(c.Limit) + " --");
+    EXPECT_EQ(run.ExitCode, 1) << run.Err;
+    EXPECT_EQ(run.Out, c.Out);
+    const std::string said = c.Err + "Cannot write file \"" + c.File + "\". " + c.Why;
+    EXPECT_EQ(run.Err.find(said), 0u) << run.Err;
+    EXPECT_EQ(run.Err.find('\n'), run.Err.size() - 1) << run.Err;
+    EXPECT_EQ(listing(), before);
+    for (const std::string& file : old) {
+      if (file == c.File) continue;
+      const bool anew = std::find(c.Pages.begin(), c.Pages.end(), file) != c.Pages.end();
+      if (anew)
+        EXPECT_EQ(FileText(file).substr(1, 3), "PNG") << file;
+      else
+        EXPECT_EQ(FileText(file), earlier) << file;
+    }
+    EXPECT_EQ(FileText(c.Limit == 0 ? fs::path(c.File) / "inside" : fs::path(c.File)), earlier);
+  }
 }
 
 }  // namespace
