@@ -278,8 +278,8 @@ TEST_F(QhostOutputs, AFileThatCannotBeWrittenIsSaidAndTheOldOneKept) {
     std::string Out, Err;   // besides the words on the file (Err: a box's)
     std::vector<std::string> Pages;  // pages written anew
   } cases[] = {
-      // the report takes some 400 bytes
-      {"a report over the limit", "outputs " + kBoards + "/four.qbd --to " + out.string(), report, 200,
+      // the report takes some 400 bytes; what qhost says goes to a file too and takes less than 256
+      {"a report over the limit", "outputs " + kBoards + "/four.qbd --to " + out.string(), report, 256,
        "File too large", "Generating " + report + "\n", "Error: ", {}},
       {"a report where a folder stands", "outputs " + kBoards + "/four.qbd --to " + out.string(), report, 0,
        "Is a directory", "Generating " + report + "\n", "Error: ", {}},
