@@ -5,16 +5,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <algorithm>
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "platform/process.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/locales.h"
 
 namespace fs = std::filesystem;
@@ -261,7 +260,6 @@ TEST_F(QhostOutputs, AScriptAndAGeneratorSeeOneBoard) {
 // why and fails; what an earlier run wrote there stays as it was, and nothing is left beside it. Pages
 // before the one that fails are written whole; none after it is touched.
 TEST_F(QhostOutputs, AFileThatCannotBeWrittenIsSaidAndTheOldOneKept) {
-  const std::string prlimit = platform::FindProgram("prlimit", std::getenv("PATH"));
   fs::create_directories(Dir / "runtime");
   fs::permissions(Dir / "runtime", fs::perms::owner_all);
   const std::string env = "XDG_RUNTIME_DIR=" + (Dir / "runtime").string();
@@ -290,15 +288,12 @@ TEST_F(QhostOutputs, AFileThatCannotBeWrittenIsSaidAndTheOldOneKept) {
        page + "2.png", 0, "Is a directory", printed + "Page 1: " + page + "1.png\n", "qhost: ", {page + "1.png"}},
   };
   const std::string earlier = "what an earlier run wrote\n";
-  const auto listing = [&] {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::recursive_directory_iterator(out)) names.push_back(entry.path().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
-    if (c.Limit != 0 && prlimit.empty()) {
+    std::string limit;  // the words before qhost's
+    if (c.Limit != 0)
+      for (const std::string& word : testlimit::FileSizeLimit(c.Limit)) limit += (limit.empty() ? "" : " ") + word;
+    if (c.Limit != 0 && limit.empty()) {
       std::cout << "skipped: " << c.Name << ": no prlimit\n";
       continue;
     }
@@ -311,14 +306,14 @@ TEST_F(QhostOutputs, AFileThatCannotBeWrittenIsSaidAndTheOldOneKept) {
       fs::create_directory(c.File);
       std::ofstream(fs::path(c.File) / "inside", std::ios::binary) << earlier;
     }
-    const std::vector<std::string> before = listing();
-    TQhostRun run = Qhost(c.Arguments, env, c.Limit == 0 ? "" : prlimit + " --fsize=" + std::to_string(c.Limit) + " --");
+    const std::vector<std::string> before = testlimit::Entries(out);
+    TQhostRun run = Qhost(c.Arguments, env, limit);
     EXPECT_EQ(run.ExitCode, 1) << run.Err;
     EXPECT_EQ(run.Out, c.Out);
     const std::string said = c.Err + "Cannot write file \"" + c.File + "\". " + c.Why;
     EXPECT_EQ(run.Err.find(said), 0u) << run.Err;
     EXPECT_EQ(run.Err.find('\n'), run.Err.size() - 1) << run.Err;
-    EXPECT_EQ(listing(), before);
+    EXPECT_EQ(testlimit::Entries(out), before);
     for (const std::string& file : old) {
       if (file == c.File) continue;
       const bool anew = std::find(c.Pages.begin(), c.Pages.end(), file) != c.Pages.end();

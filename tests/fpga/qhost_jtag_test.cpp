@@ -1,13 +1,12 @@
 // qhost's jtag verb end to end: the program on fixtures, its output and exit codes.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "fpga_test_support.h"
 #include "platform/process.h"
+#include "tests/support/file_size_limit.h"
 
 using fpgatest::DataPath;
 namespace fs = std::filesystem;
@@ -248,7 +247,6 @@ TEST_F(QhostJtag, ADownloadThroughTheFlashWriter) {
 // with the file cut), or a folder in its place. The verb says which file and why and fails; what an earlier
 // run wrote there stays as it was, and nothing is left beside it.
 TEST_F(QhostJtag, AFileThatCannotBeWrittenIsSaidAndTheOldOneKept) {
-  const std::string prlimit = platform::FindProgram("prlimit", std::getenv("PATH"));
   fpgatest::WriteText(Dir / "isf.chain", cIsfChain);
   fpgatest::WriteText(Dir / "flash.pas", "begin\n  XilinxFPGA_ResetFlash(ChainDriver(0));\nend.\n");
   fs::copy_file(DataPath("jtag/program.svf"), Dir / "program.svf");
@@ -285,15 +283,10 @@ TEST_F(QhostJtag, AFileThatCannotBeWrittenIsSaidAndTheOldOneKept) {
        "Is a directory", ""},
   };
   const std::string earlier = "what an earlier run wrote\n";
-  const auto listing = [&] {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::recursive_directory_iterator(Dir)) names.push_back(entry.path().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
-    if (c.Limit != 0 && prlimit.empty()) {
+    const std::vector<std::string> limit = c.Limit == 0 ? std::vector<std::string>{} : testlimit::FileSizeLimit(c.Limit);
+    if (c.Limit != 0 && limit.empty()) {
       std::cout << "skipped: " << c.Name << ": no prlimit\n";
       continue;
     }
@@ -304,16 +297,15 @@ TEST_F(QhostJtag, AFileThatCannotBeWrittenIsSaidAndTheOldOneKept) {
     } else {
       fpgatest::WriteText(c.File, earlier);
     }
-    const std::vector<std::string> before = listing();
-    TRun run = Qhost(c.Arguments, c.Limit == 0 ? std::vector<std::string>{}
-                                               : std::vector<std::string>{prlimit, "--fsize=" + std::to_string(c.Limit), "--"});
+    const std::vector<std::string> before = testlimit::Entries(Dir);
+    TRun run = Qhost(c.Arguments, limit);
     EXPECT_EQ(run.ExitCode, 1) << run.Output;
     EXPECT_EQ(Count(run.Output, "qhost: Cannot write file \"" + c.File + "\". " + c.Why + "\n"), 1) << run.Output;
     EXPECT_TRUE(Contains(run.Output, c.Said)) << run.Output;
     EXPECT_FALSE(Contains(run.Output, "Bits:")) << run.Output;
     EXPECT_FALSE(Contains(run.Output, "Statements kept")) << run.Output;
     EXPECT_EQ(fpgatest::ReadText(c.Limit == 0 ? fs::path(c.File) / "inside" : fs::path(c.File)), earlier);
-    EXPECT_EQ(listing(), before);
+    EXPECT_EQ(testlimit::Entries(Dir), before);
   }
 }
 
