@@ -265,8 +265,8 @@ bool TExecutor::Run(const std::string& caption, const std::string& makeTool, con
   rtl::BeginProgress(caption, 100);
   scope.Progress = true;
 
-  if (!TOpmGenerator(FProject).Generate()) {
-    rtl::ShowError("Unable to generate opm file");
+  if (std::string why; !TOpmGenerator(FProject).Generate(&why)) {
+    rtl::ShowError("Unable to generate opm file: " + why);
     return false;
   }
   if (scanned) scanned->Erase(TOpmGenerator(FProject).FileName());  // written just now, maybe

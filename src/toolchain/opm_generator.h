@@ -3,6 +3,7 @@
 // CR LF, beside the makefile under its name with the extension ".opm". It is written only when its text
 // changed, so that an unchanged build keeps the file's time stamp.
 
+#include <cstdint>
 #include <string>
 
 #include "classlib/object.h"
@@ -26,8 +27,14 @@ class TOpmGenerator : public classlib::TObject {
   std::string FileName() const;
   // The option lines from the project's build settings.
   void GetLines(classlib::TStrings& lines) const;
-  // Writes the file unless it already holds exactly these lines; false when it could not be written.
-  bool Generate();
+  // The bytes of the file the lines make, each ended by CR LF.
+  static int64_t FileSize(const classlib::TStrings& lines);
+  // Why the lines cannot make an option file the make tool reads as they say (a line break in a line, more
+  // than the tool reads); empty when they can.
+  static std::string Unwritable(const classlib::TStrings& lines);
+  // Writes the file unless it already holds exactly these lines; false when it could not be written, or
+  // not as the lines say (then `why` tells why).
+  bool Generate(std::string* why = nullptr);
 
  private:
   TProject* FProject;  // not owned

@@ -198,6 +198,40 @@ TEST_F(ExecutorTest, AnUnchangedOptionFileKeepsItsTimeStamp) {
   EXPECT_NE(ReadFile(OptionFile()).find("\r\n-J\r\n"), std::string::npos);
 }
 
+// The make tool reads each line of the option file as options of their own, and the file up to 1 MiB: lines
+// that would say more than they mean, or a file it would not read, are not written, and the file there stays.
+TEST_F(ExecutorTest, AnOptionFileTheMakeToolWouldReadOtherwiseIsNotWritten) {
+  // -G, -s, -r and -f lines, each ended by CR LF, then the extra options' line.
+  const int64_t before = static_cast<int64_t>(("-G \"" + Proj() + "\"").size() + 2 + 4 + 4 +
+                                              ("-f \"" + Makefile() + "\"").size() + 2);
+  const struct {
+    const char* Name;
+    std::string MakeOptions;
+    std::string Why;  // after the option file's name; empty: written
+  } cases[] = {
+      {"a line break", "-j\n-f evil.mak",
+       ": its line 5 would hold a line break or a zero byte, which the make tool would read as options nobody wrote"},
+      {"a carriage return", "-j\r-f evil.mak",
+       ": its line 5 would hold a line break or a zero byte, which the make tool would read as options nobody wrote"},
+      {"a zero byte", std::string("-j\0-k", 5),
+       ": its line 5 would hold a line break or a zero byte, which the make tool would read as options nobody wrote"},
+      {"on the limit", std::string(static_cast<size_t>((1 << 20) - before - 2), 'k'), ""},
+      {"a byte over", std::string(static_cast<size_t>((1 << 20) - before - 1), 'k'),
+       ": it would be 1048577 bytes; the make tool reads an option file of at most 1048576 bytes"},
+  };
+  auto project = MakeProject();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Dir.Write("proj/out/demo_f.opm", "kept\n");
+    project->Settings.UseMakeOptions = true;
+    project->Settings.MakeOptions = c.MakeOptions;
+    std::string why;
+    EXPECT_EQ(TOpmGenerator(project.get()).Generate(&why), c.Why.empty());
+    EXPECT_EQ(why, c.Why.empty() ? "" : OptionFile() + c.Why);
+    EXPECT_EQ(ReadFile(OptionFile()) == "kept\n", !c.Why.empty());
+  }
+}
+
 TEST_F(ExecutorTest, AnOptionFileThatCannotBeWrittenStopsTheRunBeforeTheTool) {
   InstallFakeMake("print built\n");
   auto project = MakeProject();
@@ -206,7 +240,8 @@ TEST_F(ExecutorTest, AnOptionFileThatCannotBeWrittenStopsTheRunBeforeTheTool) {
   TExecutor executor(project.get());
   EXPECT_FALSE(executor.Build());
   ASSERT_EQ(boxes.Boxes.size(), 1u);
-  EXPECT_EQ(boxes.Boxes[0].Text, "Unable to generate opm file");
+  EXPECT_EQ(boxes.Boxes[0].Text,
+            "Unable to generate opm file: Cannot create file \"" + OptionFile() + "\". No such file or directory");
   EXPECT_FALSE(fs::exists(Product("bin/args.txt")));  // the tool never ran
   EXPECT_FALSE(fs::exists(ErrFile()));
   EXPECT_FALSE(rtl::ProgressActive());

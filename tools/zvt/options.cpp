@@ -16,10 +16,6 @@ namespace zvt {
 
 namespace {
 
-// An option file holds a few lines of options (the build writes five and the user's own); a file larger than
-// this is not one.
-constexpr int64_t kMaxOptionFileSize = int64_t{1} << 20;
-
 int ProcessorCount() {
   long n = ::sysconf(_SC_NPROCESSORS_ONLN);
   return n > 0 ? static_cast<int>(n) : 1;

@@ -2,10 +2,15 @@
 // zvt's command line. "-m FILE" reads FILE's lines (double quotes group, as on a command line) and puts
 // the options found there where "-m FILE" stands.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace zvt {
+
+// An option file holds a few lines of options (the build writes five and the user's own); a file larger than
+// this is not one. The module refuses to write a larger one.
+constexpr int64_t kMaxOptionFileSize = int64_t{1} << 20;
 
 struct TOptions {
   std::vector<std::string> Makefiles;  // -f, in order
