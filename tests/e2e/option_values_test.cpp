@@ -73,7 +73,7 @@ class OptionValues : public ::testing::Test {
     return e2e::Collect(*platform::TProcess::Spawn(spawn), 30);
   }
   // The makefile and dry-run refuse as a build does, with 2 for a project that cannot be built as it is; none
-  // of them runs anything or leaves a makefile.
+  // of them runs anything or leaves a makefile, nor the output folder of the project never built.
   void EachVerbRefuses(const std::string& message) const {
     for (const char* verb : {"build", "makefile", "dry-run"}) {
       SCOPED_TRACE(verb);
@@ -81,7 +81,7 @@ class OptionValues : public ::testing::Test {
       EXPECT_EQ(run.ExitCode, verb == std::string("build") ? 1 : 2) << run.Output;
       EXPECT_TRUE(Contains(run.Output, message)) << message << "\n" << run.Output;
       EXPECT_FALSE(Contains(run.Output, "CC out/main.o")) << run.Output;
-      EXPECT_FALSE(fs::exists(Root / "app" / "out" / "app_gnu.mak"));
+      EXPECT_FALSE(fs::exists(Root / "app" / "out")) << "a folder was made";
     }
   }
 
@@ -238,9 +238,8 @@ TEST_F(OptionValues, BuildSettingsAndProjectValuesAreCheckedAsOptionValuesAre) {
       }
     }
     if (c.Program.empty()) {
-      EXPECT_FALSE(fs::exists(Root / "app" / "out" / "app_gnu.mak"));
-      // qhost's refusals come before the module is asked anything: no folder is made either.
-      EXPECT_TRUE(c.BuildExit != 2 || !fs::exists(Root / "app" / "out")) << "a folder was made";
+      // Refused before anything is written, by qhost or by the module: no folder is made either.
+      EXPECT_FALSE(fs::exists(Root / "app" / "out")) << "a folder was made";
     } else {
       EXPECT_TRUE(fs::exists(Root / "app" / c.Program)) << c.Program;
       fs::remove_all((Root / "app" / c.Program).parent_path());
