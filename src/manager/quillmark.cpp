@@ -134,13 +134,18 @@ void TQuillmark::CloseServer() {
 
 void TQuillmark::BeginSession(rtl::IProcessFlowRunner* Session) {
   FProject->Session = Session;
-  FValueRefused = false;
+  // A makefile of an earlier generation would build what the project no longer says (or not build what
+  // it says now), and the build would be called a success: a generation that failed, or whose makefile
+  // could not be saved, fails the session's build without the make tool.
+  FMakefileCurrent = false;
   try {
-    toolchain::TMakefileGenerator::Generate(*FProject, FProject->MakefileDirty);
+    FMakefileCurrent = toolchain::TMakefileGenerator::Generate(*FProject, FProject->MakefileDirty);
   } catch (const toolchain::ERefusedValue& e) {
-    // The old makefile would build with what the project no longer says.
     PostErrorMessage(e.Message());
-    FValueRefused = true;
+  } catch (const toolchain::EProgramNotFound& e) {
+    // A product without its programs is no product the project can use: the command fails as a whole.
+    PostErrorMessage("Make file may no longer be valid due to error in make file generation. " + e.Message());
+    throw;
   } catch (const classlib::Exception& e) {
     PostErrorMessage("Make file may no longer be valid due to error in make file generation. " + e.Message());
   }
@@ -203,7 +208,7 @@ bool TQuillmark::RunSession(rtl::IProcessFlowRunner* session, const TRunTool& ru
   // A document the makefile has a rule for and that is not there would reach the make tool as a name it
   // has no rule for: the makefile's generation said which, and the tool does not run for nothing.
   const classlib::TStringList& missing = FProject->MissingDocuments;
-  bool succeeded = !FValueRefused && (compiled.empty() ? missing.Count() == 0 : missing.IndexOf(compiled) < 0) && run();
+  bool succeeded = FMakefileCurrent && (compiled.empty() ? missing.Count() == 0 : missing.IndexOf(compiled) < 0) && run();
   if (succeeded)
     PostInfoMessage(successText);
   else
@@ -433,14 +438,16 @@ bool TQuillmark::MayWriteMakefile() {
 }
 
 void TQuillmark::GenerateOrSayWhy(bool force) {
+  bool saved = false;
   try {
-    toolchain::TMakefileGenerator::Generate(*FProject, force);
+    saved = toolchain::TMakefileGenerator::Generate(*FProject, force);
   } catch (const classlib::Exception& e) {
     // The command fails as any failure does; why is said, as a build says it (a value to mend, a tool that
     // is not there).
     PostErrorMessage(e.Message());
     throw;
   }
+  if (!saved) throw classlib::Exception("The makefile " + FProject->GetMakefilePath() + " was not saved");
 }
 
 HRESULT TQuillmark::GenerateMakefile() {

@@ -111,7 +111,8 @@ class TQuillmark : public classlib::TInterfacedObject, public IQuillmark {
   // a stop request ended the wait.
   bool WaitForOutputFolder(toolchain::TBuildLock& lock);
   std::string MakefileFolder();
-  // Writes the makefile outside a session; a refused value is posted before the failure goes on.
+  // Writes the makefile outside a session; a refused value is posted before the failure goes on, and a
+  // makefile that could not be saved (said in a box) fails the command too.
   void GenerateOrSayWhy(bool force);
   // A build, rebuild or compile of one document (`compiled`; empty for the others) in a session, with the
   // result message; a missing document that the command needs fails it without the make tool.
@@ -132,7 +133,8 @@ class TQuillmark : public classlib::TInterfacedObject, public IQuillmark {
   std::unique_ptr<TIPCServer> FIpcServer;
   std::string FRememberedProjectPath;
   bool FSession = false;
-  bool FValueRefused = false;  // the session's makefile was refused a value: its tool does not run
+  // The session's makefile is the one its generation wrote (or the person's own): else the tool does not run.
+  bool FMakefileCurrent = false;
   // A build session or a dry run is on the stack (its polling loop may let the host call again). Guarded
   // by FStopLock where a stop request is set or cleared, so that no request outlives its command.
   bool FCommandRunning = false;

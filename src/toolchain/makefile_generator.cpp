@@ -38,6 +38,7 @@
 namespace toolchain {
 
 QL_DEFINE_CLASS(TKeyValue, classlib::TObject)
+QL_DEFINE_CLASS(EProgramNotFound, classlib::Exception)
 QL_DEFINE_CLASS(TMakefileGenerator, classlib::TObject)
 
 using classlib::SameText;
@@ -171,11 +172,11 @@ TMakefileGenerator::TMakefileGenerator(TProject* project, TToolChain* toolchain,
 
 TMakefileGenerator::~TMakefileGenerator() = default;
 
-void TMakefileGenerator::Generate(TProject& project, bool force) {
+bool TMakefileGenerator::Generate(TProject& project, bool force) {
   // Only a check made now may tell the run that follows what the files are.
   project.ForgetScannedFileStamps();
   std::string path = project.GetMakefilePath();
-  if (!force && classlib::FileExists(path)) return;
+  if (!force && classlib::FileExists(path)) return true;
   QL_ASSERT(project.CurrentToolchain, "Assertion failure");
   if (!project.CurrentToolchain->Unusable.empty()) throw classlib::Exception(project.CurrentToolchain->Unusable);
   // The makefile is named after the project: a project's name can be too long for it (and for the files
@@ -191,19 +192,21 @@ void TMakefileGenerator::Generate(TProject& project, bool force) {
     // What a save of it that died left beside it goes, as a generation's save would take it away.
     platform::RemoveStaleTemporaries(path);
     project.MarkMakefileDirty(false);
-    return;
+    return true;
   }
   TGenerationRecording recording(project, path);
   TPrinter printer;
   TMakefileGenerator generator(&project, project.CurrentToolchain, &printer);
   classlib::TStringList sources;
   sources.Assign(project.GetSourceFiles());
-  if (!generator.Write("Quorin", sources, project.TargetExtensions)) return;
+  // The person kept a makefile of his own: it is the one to run.
+  if (!generator.Write("Quorin", sources, project.TargetExtensions)) return true;
   // A link of that name in the output folder (an unpacked archive may carry one) is replaced, never written
   // through: the build writes nothing outside its folders.
-  SaveLinesIfChanged(printer.Lines(), path, false);
+  if (!SaveLinesIfChanged(printer.Lines(), path, false)) return false;
   recording.Save();
   project.MarkMakefileDirty(false);
+  return true;
 }
 
 // ---- names ----
@@ -1188,7 +1191,7 @@ std::string TMakefileGenerator::SubstituteTemplate(const std::string& text, cons
       std::string name = piece.substr(at + 5, close == std::string::npos ? std::string::npos : close - at - 5);
       auto found = FPrograms.find(name);
       if (found == FPrograms.end()) found = FPrograms.emplace(name, FProject->FindInBinDirs(name)).first;
-      if (found->second.empty()) throw classlib::Exception(MissingProgram(name));
+      if (found->second.empty()) throw EProgramNotFound(MissingProgram(name));
       std::string path = found->second.front() == '"' ? found->second : '"' + found->second + '"';
       piece.replace(at, close == std::string::npos ? std::string::npos : close + 1 - at, path);
       at += path.size();

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "classlib/exception.h"
 #include "classlib/string_list.h"
 #include "toolchain/dependency_generator.h"
 #include "toolchain/object_list.h"
@@ -27,6 +28,11 @@ class TPrinter;
 class TProject;
 class TTool;
 class TToolChain;
+
+// A program the tool actions name that no program folder holds: the product is not whole (or not where the
+// project says), which no build of the project can mend.
+using classlib::Exception;
+QL_EXCEPTION_CLASS(EProgramNotFound, Exception)
 
 // One tool option of the makefile: the name of a macro of the tool definitions and its value.
 class TKeyValue : public classlib::TObject {
@@ -41,8 +47,9 @@ class TMakefileGenerator : public classlib::TObject {
  public:
   // Writes the makefile of the project's current toolchain, unless `force` is off and the makefile exists.
   // Failures of scripts, host calls, the backup of a user's makefile and a missing program raise; a file
-  // that cannot be saved is reported by a box and ends normally.
-  static void Generate(TProject& project, bool force);
+  // that cannot be saved is reported by a box and answers false: the makefile there (if any) is an earlier
+  // generation's, which no longer tells what the project is, and no record says it does.
+  static bool Generate(TProject& project, bool force);
 
   TMakefileGenerator(TProject* project, TToolChain* toolchain, TPrinter* printer);
   ~TMakefileGenerator() override;

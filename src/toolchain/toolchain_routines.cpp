@@ -334,7 +334,7 @@ bool HasSuffix(const std::string& suffix, const std::string& fileName) {
   return classlib::EndsText(suffix, UnQuotedView(fileName));
 }
 
-void SaveLinesIfChanged(const classlib::TStrings& lines, const std::string& fileName, bool followLink) {
+bool SaveLinesIfChanged(const classlib::TStrings& lines, const std::string& fileName, bool followLink) {
   try {
     std::error_code ec;
     if (std::filesystem::is_regular_file(followLink ? std::filesystem::status(fileName, ec)
@@ -342,15 +342,17 @@ void SaveLinesIfChanged(const classlib::TStrings& lines, const std::string& file
       if (FileHoldsText(fileName, lines)) {
         // Nothing to write; what a save that died left beside the file goes all the same.
         platform::RemoveStaleTemporaries(fileName);
-        return;
+        return true;
       }
     }
     std::filesystem::path folder = std::filesystem::path(fileName).parent_path();
     if (!folder.empty()) std::filesystem::create_directories(folder);
     // A file that another user holds is reported by the save itself.
-    rtl::SaveStringListToFile(lines, fileName, platform::TDurability::Synced, followLink);
+    return rtl::SaveStringListToFile(lines, fileName, platform::TDurability::Synced, followLink);
   } catch (...) {
-    rtl::ShowError("Unable to save file " + fileName);
+    // Why, too: a full disk is mended otherwise than a folder in the file's place.
+    rtl::ShowError("Unable to save file " + fileName + ": " + classlib::CurrentExceptionMessage());
+    return false;
   }
 }
 

@@ -65,9 +65,11 @@ bool HasSuffix(const std::string& suffix, const std::string& fileName);
 // Whether the existing file holds the lines (line ends as they stand in the file do not count, letter case does).
 bool FileHoldsText(const std::string& fileName, const classlib::TStrings& lines);
 // Writes the lines to the file (lock-aware, CR LF) unless the file already holds exactly this text; creates
-// the folder when missing. A failure is shown as "Unable to save file <name>" and never raised. Without
-// followLink a symbolic link of that name is neither read nor written through: a file of its own replaces it.
-void SaveLinesIfChanged(const classlib::TStrings& lines, const std::string& fileName, bool followLink = true);
+// the folder when missing. A failure is shown as "Unable to save file <name>: <reason>" and never raised; the
+// answer is whether the file holds the lines now (false too for a file another holds, which the save
+// reports). Without followLink a symbolic link of that name is neither read nor written through: a file of
+// its own replaces it.
+bool SaveLinesIfChanged(const classlib::TStrings& lines, const std::string& fileName, bool followLink = true);
 
 // The module-wide switch of the compiled-script cache, on when the module loads.
 void SetScriptCacheEnabled(bool enabled);

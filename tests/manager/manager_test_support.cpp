@@ -50,10 +50,12 @@ std::string ManagerTest::Proj(const std::string& relative) const {
   return FTemp + "/proj" + (relative.empty() ? "" : "/" + relative);
 }
 
-IPtr<host::TProject> ManagerTest::MakeHostProject(const std::vector<std::string>& storage) {
+IPtr<host::TProject> ManagerTest::MakeHostProject(const std::vector<std::string>& storage,
+                                                  const std::vector<std::string>& more) {
   host::TProjectFile file;
   file.OutputPath = "out";
   file.Documents = {"src/main.c", "src/util.c"};
+  file.Documents.insert(file.Documents.end(), more.begin(), more.end());
   for (const std::string& entry : storage) {
     std::vector<std::string> parts = classlib::SplitDelimited(entry, '|');
     file.Options.Set(parts.at(0), parts.at(1), parts.size() > 2 ? parts[2] : "");

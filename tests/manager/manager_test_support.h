@@ -92,9 +92,10 @@ class ManagerTest : public ipctest::RuntimeFolderTest {
   void SetUp() override;
   void TearDown() override;
 
-  // The demo project (documents src/main.c and src/util.c, output folder "out"), with option storage
-  // sections given as "section|key|value" before the manager is made.
-  IPtr<host::TProject> MakeHostProject(const std::vector<std::string>& storage = {});
+  // The demo project (documents src/main.c and src/util.c, and `more`, output folder "out"), with option
+  // storage sections given as "section|key|value" before the manager is made.
+  IPtr<host::TProject> MakeHostProject(const std::vector<std::string>& storage = {},
+                                       const std::vector<std::string>& more = {});
   // A manager over the host project (or none) and the product; fails the test when it cannot be made.
   // A manager over the host project (or none) and the product (the test product when empty).
   IPtr<manager::IQuillmark> MakeManager(host::TProject* project, const std::string& productDir = "",

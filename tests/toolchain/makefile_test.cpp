@@ -16,6 +16,7 @@
 #include "rtl/folders.h"
 #include "test_support.h"
 #include "toolchain/build_listener.h"
+#include "toolchain/generation_record.h"
 #include "toolchain/makefile_generator.h"
 #include "toolchain/option_visitors.h"
 #include "toolchain/project_dummy.h"
@@ -518,6 +519,28 @@ TEST_F(MakefileTest, UnchangedTextKeepsTheTimeStamp) {
   EXPECT_EQ(ModificationTime(path), 1000000000);
   TMakefileGenerator::Generate(*project, true);
   EXPECT_NE(ModificationTime(path), 1000000000);
+  EXPECT_NE(MakefileText(path).find("AS_FLAGS = -g2\n"), std::string::npos);
+}
+
+// A makefile that cannot be saved is said with why, and answered false: the makefile there is an earlier
+// generation's, and no record may tell the next generation that it is current.
+TEST_F(MakefileTest, AMakefileThatCannotBeSavedAnswersFalseAndLeavesNoRecord) {
+  auto project = FixtureProject();
+  const std::string path = ProjectDir + "/out/demo_fx.mak";
+  ASSERT_TRUE(TMakefileGenerator::Generate(*project, true));
+  ASSERT_TRUE(fs::exists(GenerationRecordPath(path)));
+  WriteOptions(*project, project->GetProjectFileName(), "AS_Opt", "-g2");
+  fs::remove(path);
+  fs::create_directories(path + "/kept");
+  {
+    MessageRecorder boxes;
+    EXPECT_FALSE(TMakefileGenerator::Generate(*project, true));
+    ASSERT_EQ(boxes.Boxes.size(), 1u);
+    EXPECT_EQ(boxes.Boxes[0].Text, "Unable to save file " + path + ": Cannot write file \"" + path + "\". Is a directory");
+  }
+  EXPECT_FALSE(fs::exists(GenerationRecordPath(path)));
+  fs::remove_all(path);
+  EXPECT_TRUE(TMakefileGenerator::Generate(*project, true));
   EXPECT_NE(MakefileText(path).find("AS_FLAGS = -g2\n"), std::string::npos);
 }
 

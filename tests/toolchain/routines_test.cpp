@@ -203,7 +203,7 @@ TEST(SaveLinesIfChanged, CreatesFoldersAndWrites) {
   classlib::TStringList lines;
   lines.Add("one");
   lines.Add("two");
-  SaveLinesIfChanged(lines, dir.File("a/b/out.mak"));
+  EXPECT_TRUE(SaveLinesIfChanged(lines, dir.File("a/b/out.mak")));
   EXPECT_EQ(toolchain_test::ReadFile(dir.File("a/b/out.mak")), "one\r\ntwo\r\n");
 }
 
@@ -259,10 +259,13 @@ TEST(SaveLinesIfChanged, FailureIsShownNotRaised) {
   MessageRecorder boxes;
   classlib::TStringList lines;
   lines.Add("x");
-  EXPECT_NO_THROW(SaveLinesIfChanged(lines, dir.File("taken")));
+  bool saved = true;
+  EXPECT_NO_THROW(saved = SaveLinesIfChanged(lines, dir.File("taken")));
+  EXPECT_FALSE(saved);
   ASSERT_EQ(boxes.Boxes.size(), 1u);
   EXPECT_EQ(boxes.Boxes[0].Caption, "Error");
-  EXPECT_EQ(boxes.Boxes[0].Text, "Unable to save file " + dir.File("taken"));
+  EXPECT_EQ(boxes.Boxes[0].Text, "Unable to save file " + dir.File("taken") + ": Cannot write file \"" +
+                                     dir.File("taken") + "\". Is a directory");
 }
 
 TEST(SaveLinesIfChanged, AFileHeldByAnotherIsLeftAlone) {
@@ -273,7 +276,7 @@ TEST(SaveLinesIfChanged, AFileHeldByAnotherIsLeftAlone) {
   MessageRecorder boxes;
   classlib::TStringList lines;
   lines.Add("new");
-  SaveLinesIfChanged(lines, path);
+  EXPECT_FALSE(SaveLinesIfChanged(lines, path));  // the file does not hold the lines
   EXPECT_EQ(toolchain_test::ReadFile(path), "old\n");
   EXPECT_TRUE(boxes.Boxes.empty());  // reported in the messages panel, not as a failure
 }
