@@ -159,6 +159,30 @@ bool MoveWithoutOverwrite(const std::string& from, const std::string& to) {
   return ::unlink(from.c_str()) == 0;
 }
 
+// The project's own folder and name stand as they are in the makefile (PROJDIR, PROJ, the makefile's own
+// name) and in the make tool's option file (-G, -f): a line break there would be a line of its own, options
+// or rules nobody wrote, and a zero byte would end them unseen. Refused before anything is written.
+void RefuseUnwritableProjectPlace(TProject& project) {
+  const std::string file = project.GetProjectFileName();
+  const struct {
+    const char* Part;
+    std::string Text;
+    const char* Mend;
+  } parts[] = {{"folder", project.GetProjectDir(), "move the project to a folder whose path has none"},
+               {"name", project.GetProjectName(), "rename the project file"}};
+  for (const auto& part : parts) {
+    const char* held = nullptr;
+    if (part.Text.find('\0') != std::string::npos)
+      held = "a zero byte (NUL), at which it would end unseen";
+    else if (HasLineBreak(part.Text))
+      held = "a line break, which no line of the makefile or of the make tool's option file can carry";
+    if (!held) continue;
+    const std::string& shown = file.empty() ? part.Text : file;
+    throw ERefusedValue(rtl::EscapeLineText(shown.substr(0, shown.find('\0'))) + ": the project's " + part.Part +
+                        " holds " + held + ", so nothing is built: " + part.Mend);
+  }
+}
+
 }  // namespace
 
 // ---- creation and the whole run ----
@@ -175,6 +199,7 @@ TMakefileGenerator::~TMakefileGenerator() = default;
 bool TMakefileGenerator::Generate(TProject& project, bool force) {
   // Only a check made now may tell the run that follows what the files are.
   project.ForgetScannedFileStamps();
+  RefuseUnwritableProjectPlace(project);
   std::string path = project.GetMakefilePath();
   if (!force && classlib::FileExists(path)) return true;
   QL_ASSERT(project.CurrentToolchain, "Assertion failure");

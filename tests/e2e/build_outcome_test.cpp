@@ -1,6 +1,7 @@
 // A build says it succeeded only on what it built. A makefile that could not be written, or whose
 // generation stopped half-way, is never stood in for by the makefile of the build before: the build fails,
-// having said why, and once the cause is gone the next build builds what the project says.
+// having said why, and once the cause is gone the next build builds what the project says. A project whose
+// own file name or folder would put lines of its own into the make tool's option file runs nothing at all.
 // A small project "app" of one source that prints the pin it is given, built by qhost with the sample product
 // and the machine's gcc.
 
@@ -197,6 +198,54 @@ TEST_F(BuildOutcome, AFullDiskIsNeverStoodInFor) {
   NeverStoodInFor({"a full disk", {}, true, {},
                    "Unable to save file " + Makefile() + ": Cannot write file \"" + Makefile() +
                        "\". No space left on device"});
+}
+
+// An unpacked project whose file name (or folder) holds line breaks would write them into the make tool's
+// option file: a line "-f evil.mak" of its own there runs the makefile beside it. Every verb that writes the
+// makefile refuses the project before anything is written (2), and no command of the project runs.
+TEST_F(BuildOutcome, AProjectWhoseNameWouldAddOptionsRunsNothing) {
+  const std::string cannotCarry =
+      " holds a line break, which no line of the makefile or of the make tool's option file can carry, so nothing "
+      "is built: ";
+  const struct {
+    const char* Name;
+    std::string Folder, File;  // the project's folder below the test's own, and its file name
+    std::string Shown, Says;   // the file as said, and what is said of it
+  } cases[] = {
+      {"its file name", "evil", "p\n-f evil.mak\n.qprj", "evil/p\\n-f evil.mak\\n.qprj",
+       ": the project's file name" + cannotCarry + "rename the project file\n"},
+      {"its folder", "a\n-f evil.mak\nb", "p.qprj", "a\\n-f evil.mak\\nb/p.qprj",
+       ": the project's folder" + cannotCarry + "move the project to a folder whose path has none\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    App = Root / c.Folder;
+    WriteSources();
+    const fs::path project = App / c.File;
+    const std::string stem = c.File.substr(0, c.File.size() - 5);
+    std::ofstream(project, std::ios::binary)
+        << "[Project]\nProductDir=" + kBuild + "/product\nOutputPath=out\n[Documents]\n1=src/main.c\n";
+    // What came with it: a makefile of the name the project gives one, marked as generated, and the makefile
+    // its name would have the make tool read, beside it and in the output folder.
+    fs::create_directories(App / "out");
+    std::ofstream(App / "out" / (stem + "_gnu.mak")) << "# This makefile has been generated\nall :\n";
+    for (const fs::path& folder : {App, App / "out"})
+      std::ofstream(folder / "evil.mak") << "all :\n    touch PWNED\n";
+    for (const std::vector<std::string>& verb :
+         {std::vector<std::string>{"build"}, {"rebuild"}, {"compile", "src/main.c"}, {"makefile"}, {"dry-run"}}) {
+      std::vector<std::string> arguments = verb;
+      arguments.insert(arguments.begin() + 1, project.string());
+      SCOPED_TRACE(arguments[0]);
+      const e2e::TRun run = Qhost(arguments);
+      EXPECT_EQ(run.ExitCode, 2) << run.Output;
+      EXPECT_TRUE(Contains(run.Output, "qhost: " + (Root / c.Shown).string() + c.Says)) << run.Output;
+      EXPECT_FALSE(fs::exists(App / "PWNED"));
+      EXPECT_FALSE(fs::exists(App / "out" / "PWNED"));
+      std::vector<std::string> written;
+      for (const auto& entry : fs::directory_iterator(App / "out")) written.push_back(entry.path().filename().string());
+      EXPECT_EQ(written.size(), 2u) << "the output folder holds more than came with the project";
+    }
+  }
 }
 
 }  // namespace

@@ -544,6 +544,45 @@ TEST_F(MakefileTest, AMakefileThatCannotBeSavedAnswersFalseAndLeavesNoRecord) {
   EXPECT_NE(MakefileText(path).find("AS_FLAGS = -g2\n"), std::string::npos);
 }
 
+// The project's own folder and name stand in the makefile and in the make tool's option file as they are: a
+// line break or a zero byte in them is refused before anything is written, naming the project file.
+TEST_F(MakefileTest, AProjectWhoseFolderOrNameHoldsALineBreakIsRefused) {
+  const std::string cannotCarry =
+      "a line break, which no line of the makefile or of the make tool's option file can carry, so nothing is built: ";
+  const struct {
+    const char* Name;
+    std::string Folder, ProjectName;  // the folder below the test's own
+    std::string Says;                 // after the project file's name as shown
+  } cases[] = {
+      {"a line break in the folder", "a\nb", "demo", ": the project's folder holds " + cannotCarry +
+                                                        "move the project to a folder whose path has none"},
+      {"options in the name", "p", "p\n-f evil.mak\n", ": the project's name holds " + cannotCarry + "rename the project file"},
+      {"a carriage return in the name", "p", "p\rq", ": the project's name holds " + cannotCarry + "rename the project file"},
+      {"a zero byte in the name", "p", std::string("p\0q", 3),
+       ": the project's name holds a zero byte (NUL), at which it would end unseen, so nothing is built: rename the "
+       "project file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto project = FixtureProject();
+    project->Folder = Dir.File(c.Folder);
+    project->Name = c.ProjectName;
+    const std::string file = project->GetProjectFileName();
+    // shown on one line: a line break as the project file writes it, the name up to a zero byte
+    std::string shown = file.substr(0, file.find('\0'));
+    for (size_t at; (at = shown.find_first_of("\r\n")) != std::string::npos;)
+      shown.replace(at, 1, shown[at] == '\n' ? "\\n" : "\\r");
+    try {
+      TMakefileGenerator::Generate(*project, true);
+      ADD_FAILURE() << "generated";
+    } catch (const ERefusedValue& e) {
+      EXPECT_EQ(e.Message(), shown + c.Says);
+    }
+    EXPECT_FALSE(fs::exists(project->GetMakefilePath()));
+    fs::remove_all(Dir.File("project"));
+  }
+}
+
 // Answers every confirmation with the given button and records the texts.
 class Answer {
  public:
