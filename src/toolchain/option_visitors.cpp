@@ -14,10 +14,12 @@
 #include "toolchain/emb_options_scriptor.h"
 #include "toolchain/generation_record.h"
 #include "toolchain/load_save_options.h"
+#include "toolchain/opm_generator.h"
 #include "toolchain/options_definition.h"
 #include "toolchain/project.h"
 #include "toolchain/script_global_variable.h"
 #include "toolchain/tool_chain.h"
+#include "zvt/options.h"
 
 namespace toolchain {
 
@@ -253,6 +255,23 @@ bool SettingsHoldUnwritable(const TBuildSettings& settings) {
   return false;
 }
 
+// The make tool reads its option file whole, up to a limit: make options (or a makefile name) that take it
+// past the limit would end the build in the tool, naming no setting. The longer of the two in use is named.
+void RefuseOversizedOptionFile(TProject& project, TLoadSaveOptions& store) {
+  classlib::TStringList lines;
+  TOpmGenerator(&project).GetLines(lines);
+  const int64_t size = TOpmGenerator::FileSize(lines);
+  if (size <= zvt::kMaxOptionFileSize) return;
+  const TBuildSettings& s = project.Settings;
+  const size_t options = s.UseMakeOptions ? s.MakeOptions.size() : 0;
+  const size_t makefile = s.UserMakefile ? s.UserMakefileName.size() : 0;
+  const char* key = options >= makefile ? "MakeOptions" : "UserMakefileName";
+  throw ERefusedValue(StoredValuePlace(project, store.SectionName(kSettingsSection), key) + key +
+                      ": the value makes the make tool's option file " + std::to_string(size) +
+                      " bytes; the make tool reads one of at most " + std::to_string(zvt::kMaxOptionFileSize) +
+                      " bytes, so nothing is built");
+}
+
 }  // namespace
 
 void RefuseUnwritableValues(TToolChain& toolchain, TProject& project, const std::string& fileName) {
@@ -288,6 +307,7 @@ void RefuseUnwritableValues(TToolChain& toolchain, TProject& project, const std:
                           "a backslash \\\\)");
     }
   }
+  if (store.IsProjectFile(fileName)) RefuseOversizedOptionFile(project, store);
 }
 
 std::string FirstStoredValuePlace(TProject& project, const std::string& fileName,

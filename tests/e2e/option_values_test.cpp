@@ -247,6 +247,36 @@ TEST_F(OptionValues, BuildSettingsAndProjectValuesAreCheckedAsOptionValuesAre) {
   }
 }
 
+// The make tool reads its option file up to 1 MiB: extra make options that make it longer are refused by the
+// module, naming their key, before anything runs or is made; on the limit the build runs. The option file:
+// -G and the project folder, -s, -r, -f and the makefile (the settings given), then the options, each line
+// ended by CR LF.
+TEST_F(OptionValues, MakeOptionsLongerThanTheMakeToolReadsAreRefusedByTheirKey) {
+  const std::string makefile = (Root / "app" / "out" / "app_gnu.mak").string();
+  const int64_t before = static_cast<int64_t>(("-G \"" + (Root / "app").string() + "\"").size() + 2 + 4 + 4 +
+                                              ("-f \"" + makefile + "\"").size() + 2);
+  const int64_t limit = 1 << 20;
+  for (const int64_t over : {0, 1}) {
+    SCOPED_TRACE(over);
+    fs::remove_all(Root / "app" / "out");
+    // "-k", blanks, "-k": the options line is the rest of the limit (plus `over`), its line end included.
+    const std::string options = "-k" + std::string(static_cast<size_t>(limit + over - before - 2 - 4), ' ') + "-k";
+    WriteProject("CC_Include=include\n",
+                 "[KYV_gnu]\nStopAfterError=True\nSilentMode=True\nKeepTmpFiles=False\nUserMakefile=False\n"
+                 "UseMakeOptions=True\nMakeOptions=" + options + "\n");
+    if (over == 0) {
+      const e2e::TRun run = Qhost("build");
+      EXPECT_EQ(run.ExitCode, 0) << run.Output.substr(0, 4000);
+      EXPECT_EQ(static_cast<int64_t>(fs::file_size(Root / "app" / "out" / "app_gnu.opm")), limit);
+      EXPECT_EQ(Program().Output, "config of include\n");
+    } else {
+      EachVerbRefuses("[Error] app.qprj: " + ProjectFile() + ":14: [KYV_gnu] MakeOptions: the value makes the make "
+                      "tool's option file 1048577 bytes; the make tool reads one of at most 1048576 bytes, so "
+                      "nothing is built\n");
+    }
+  }
+}
+
 // A library folder with a blank, written in both sections as the guide says (unquoted in the option value, as
 // a folder list's value is taken apart at ";"), or quoted as the window writes it: the build links with both
 // folders and warns of nothing. A list that names other folders than [Directories_gnu] is warned of, with the

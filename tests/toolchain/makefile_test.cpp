@@ -583,6 +583,55 @@ TEST_F(MakefileTest, AProjectWhoseFolderOrNameHoldsALineBreakIsRefused) {
   }
 }
 
+// The make tool reads its option file up to 1 MiB: make options (or the name of one's own makefile) that
+// would make it longer are refused before anything is written, naming the setting; on the limit they stand.
+TEST_F(MakefileTest, AnOptionFileLongerThanTheMakeToolReadsIsRefused) {
+  constexpr int64_t kLimit = 1 << 20;
+  const struct {
+    const char* Name;
+    bool UserMakefile;
+    int64_t Over;       // bytes of the option file past the limit
+    const char* Named;  // the setting refused; nullptr: none
+  } cases[] = {
+      {"make options on the limit", false, 0, nullptr},
+      {"make options a byte over", false, 1, "MakeOptions"},
+      {"one's own makefile's name a byte over", true, 1, "UserMakefileName"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto project = FixtureProject();
+    toolchain::TBuildSettings& s = project->Settings;
+    // The option file's lines, each ended by CR LF: -G and the project folder in double quotes, -s (a
+    // default), then -r and -f with the makefile, or -f with one's own makefile's name, then the extra options.
+    const auto line = [](const std::string& text) { return static_cast<int64_t>(text.size()) + 2; };
+    const int64_t head = line("-G \"" + ProjectDir + "\"") + line("-s");
+    const int64_t target = kLimit + c.Over;
+    s.UseMakeOptions = true;
+    if (c.UserMakefile) {
+      s.UserMakefile = true;
+      s.MakeOptions = "-k";
+      // -f "NAME"
+      s.UserMakefileName = std::string(static_cast<size_t>(target - head - line("-k") - line("-f \"\"")), 'm');
+    } else {
+      const int64_t makefile = line("-f \"" + project->GetMakefilePath() + "\"");
+      // -k, blanks, -k
+      s.MakeOptions = "-k" + std::string(static_cast<size_t>(target - head - line("-r") - makefile - line("-k-k")), ' ') +
+                      "-k";
+    }
+    try {
+      TMakefileGenerator::Generate(*project, true);
+      EXPECT_EQ(c.Named, nullptr) << "not refused";
+    } catch (const ERefusedValue& e) {
+      ASSERT_NE(c.Named, nullptr) << e.Message();
+      EXPECT_EQ(e.Message(), ProjectDir + "/demo.PrjEmb: [KYV_fx] " + c.Named + ": the value makes the make tool's "
+                             "option file " + std::to_string(kLimit + 1) + " bytes; the make tool reads one of at "
+                             "most 1048576 bytes, so nothing is built");
+    }
+    EXPECT_EQ(fs::exists(project->GetMakefilePath()), c.Named == nullptr);
+    fs::remove_all(Dir.File("project"));
+  }
+}
+
 // Answers every confirmation with the given button and records the texts.
 class Answer {
  public:
