@@ -225,12 +225,14 @@ TEST_F(BuildOutcome, AProjectWhoseNameWouldAddOptionsRunsNothing) {
     const std::string stem = c.File.substr(0, c.File.size() - 5);
     std::ofstream(project, std::ios::binary)
         << "[Project]\nProductDir=" + kBuild + "/product\nOutputPath=out\n[Documents]\n1=src/main.c\n";
-    // What came with it: a makefile of the name the project gives one, marked as generated, and the makefile
-    // its name would have the make tool read, beside it and in the output folder.
+    // What came with it: a makefile of the name the project gives one, marked as generated, and what the
+    // option file's lines would have the make tool read: "-f \".../out/p", "-f evil.mak" and the target
+    // "_gnu.mak\"" (the makefile's name cut at its line breaks), beside it and in the output folder.
     fs::create_directories(App / "out");
     std::ofstream(App / "out" / (stem + "_gnu.mak")) << "# This makefile has been generated\nall :\n";
+    std::ofstream(App / "out" / "p") << "# nothing\n";
     for (const fs::path& folder : {App, App / "out"})
-      std::ofstream(folder / "evil.mak") << "all :\n    touch PWNED\n";
+      std::ofstream(folder / "evil.mak") << "all :\n    touch PWNED\n_gnu.mak :\n    touch PWNED\n";
     for (const std::vector<std::string>& verb :
          {std::vector<std::string>{"build"}, {"rebuild"}, {"compile", "src/main.c"}, {"makefile"}, {"dry-run"}}) {
       std::vector<std::string> arguments = verb;
@@ -243,7 +245,7 @@ TEST_F(BuildOutcome, AProjectWhoseNameWouldAddOptionsRunsNothing) {
       EXPECT_FALSE(fs::exists(App / "out" / "PWNED"));
       std::vector<std::string> written;
       for (const auto& entry : fs::directory_iterator(App / "out")) written.push_back(entry.path().filename().string());
-      EXPECT_EQ(written.size(), 2u) << "the output folder holds more than came with the project";
+      EXPECT_EQ(written.size(), 3u) << "the output folder holds more than came with the project";
     }
   }
 }
