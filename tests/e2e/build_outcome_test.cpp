@@ -6,6 +6,7 @@
 // and the machine's gcc.
 
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <stdlib.h>
 #include <sys/mount.h>
 #include <unistd.h>
@@ -84,10 +85,13 @@ class BuildOutcome : public ::testing::Test {
   }
 
   // A small file system of its own for the project, which a test can fill; false where this process may
-  // not mount one.
+  // not mount one. It is mounted where only this process and its children see it, so that no test that ends
+  // before its unmount leaves it behind.
   bool MountSmallDisk() {
     fs::create_directories(App);
-    if (::mount("tmpfs", App.c_str(), "tmpfs", 0, "size=4m") != 0) return false;
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tmpfs", App.c_str(), "tmpfs", 0, "size=4m") != 0)
+      return false;
     Mounted = true;
     return true;
   }
