@@ -573,10 +573,11 @@ bool IsMakefileCommand(const std::string& command) {
 }
 
 // A value of [Project] (or the project file's own name or folder) that the makefile cannot carry, said as
-// the module says it of an option value, with the place the module cannot know; empty when all can stand. The output folder is the makefile's
-// OUTDIR, the product folder its PRODDIR, and the variables reach the option scripts: a line break would be
-// text of its own there, a zero byte would end a value unseen (the folder "out" made of "out<NUL>x"), and a
-// folder longer than one argument of a command can be is refused as an option's argument is.
+// the module says it of an option value, with the place the module cannot know; empty when all can stand.
+// The output folder is the makefile's OUTDIR, the product folder its PRODDIR, and the variables reach the
+// option scripts: a line break would be text of its own there, a zero byte would end a value unseen (the
+// folder "out" made of "out<NUL>x"), and a folder longer than one argument of a command can be is refused as
+// an option's argument is.
 std::string ProjectValueRefusal(host::TProject& project) {
   // The project's own folder and name stand in the makefile and the make tool's option file as they are: a
   // line break in them would be lines of their own there, options and rules nobody wrote.

@@ -208,7 +208,8 @@ bool TQuillmark::RunSession(rtl::IProcessFlowRunner* session, const TRunTool& ru
   // A document the makefile has a rule for and that is not there would reach the make tool as a name it
   // has no rule for: the makefile's generation said which, and the tool does not run for nothing.
   const classlib::TStringList& missing = FProject->MissingDocuments;
-  bool succeeded = FMakefileCurrent && (compiled.empty() ? missing.Count() == 0 : missing.IndexOf(compiled) < 0) && run();
+  bool succeeded =
+      FMakefileCurrent && (compiled.empty() ? missing.Count() == 0 : missing.IndexOf(compiled) < 0) && run();
   if (succeeded)
     PostInfoMessage(successText);
   else

@@ -28,8 +28,8 @@ void TBuildLock::MakeFolder() {
   // The levels not there yet, outermost first.
   std::vector<std::string> missing;
   std::error_code ec;
-  for (fs::path level = fs::path(FFolder).lexically_normal(); !level.empty() && !fs::exists(fs::symlink_status(level, ec));
-       level = level.parent_path()) {
+  for (fs::path level = fs::path(FFolder).lexically_normal();
+       !level.empty() && !fs::exists(fs::symlink_status(level, ec)); level = level.parent_path()) {
     missing.insert(missing.begin(), level.string());
     if (level == level.parent_path()) break;
   }

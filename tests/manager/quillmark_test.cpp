@@ -315,7 +315,8 @@ TEST_F(ManagerTest, ASessionWhoseMakefileIsNotThisGenerationsRunsNoMakeTool) {
   } commands[] = {
       {"Build", [](manager::IQuillmark& m, bool& ok) { return m.Build(nullptr, ok); }, "Build Failed"},
       {"Rebuild", [](manager::IQuillmark& m, bool& ok) { return m.Rebuild(nullptr, ok); }, "Rebuild Failed"},
-      {"CompileFile", [this](manager::IQuillmark& m, bool& ok) { return m.CompileFile(Proj("src/main.c"), "", nullptr, ok); },
+      {"CompileFile",
+       [this](manager::IQuillmark& m, bool& ok) { return m.CompileFile(Proj("src/main.c"), "", nullptr, ok); },
        "Compile Failed"},
       {"RecompileFile",
        [this](manager::IQuillmark& m, bool& ok) { return m.RecompileFile(Proj("src/main.c"), "", nullptr, ok); },

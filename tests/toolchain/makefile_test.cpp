@@ -536,7 +536,8 @@ TEST_F(MakefileTest, AMakefileThatCannotBeSavedAnswersFalseAndLeavesNoRecord) {
     MessageRecorder boxes;
     EXPECT_FALSE(TMakefileGenerator::Generate(*project, true));
     ASSERT_EQ(boxes.Boxes.size(), 1u);
-    EXPECT_EQ(boxes.Boxes[0].Text, "Unable to save file " + path + ": Cannot write file \"" + path + "\". Is a directory");
+    EXPECT_EQ(boxes.Boxes[0].Text,
+              "Unable to save file " + path + ": Cannot write file \"" + path + "\". Is a directory");
   }
   EXPECT_FALSE(fs::exists(GenerationRecordPath(path)));
   fs::remove_all(path);
@@ -556,7 +557,8 @@ TEST_F(MakefileTest, AProjectWhoseFolderOrNameHoldsALineBreakIsRefused) {
   } cases[] = {
       {"a line break in the folder", "a\nb", "demo", ": the project's folder holds " + cannotCarry +
                                                         "move the project to a folder whose path has none"},
-      {"options in the name", "p", "p\n-f evil.mak\n", ": the project's name holds " + cannotCarry + "rename the project file"},
+      {"options in the name", "p", "p\n-f evil.mak\n",
+       ": the project's name holds " + cannotCarry + "rename the project file"},
       {"a carriage return in the name", "p", "p\rq", ": the project's name holds " + cannotCarry + "rename the project file"},
       {"a zero byte in the name", "p", std::string("p\0q", 3),
        ": the project's name holds a zero byte (NUL), at which it would end unseen, so nothing is built: rename the "
@@ -615,8 +617,8 @@ TEST_F(MakefileTest, AnOptionFileLongerThanTheMakeToolReadsIsRefused) {
     } else {
       const int64_t makefile = line("-f \"" + project->GetMakefilePath() + "\"");
       // -k, blanks, -k
-      s.MakeOptions = "-k" + std::string(static_cast<size_t>(target - head - line("-r") - makefile - line("-k-k")), ' ') +
-                      "-k";
+      const int64_t blanks = target - head - line("-r") - makefile - line("-k-k");
+      s.MakeOptions = "-k" + std::string(static_cast<size_t>(blanks), ' ') + "-k";
     }
     try {
       TMakefileGenerator::Generate(*project, true);
