@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -71,11 +72,12 @@ TEST_F(ZvtNoop, ANoOpNotesWhatItLookedAtAndTheNextOneHoldsWhileNothingChanged) {
   EXPECT_EQ(run.Output, kNothingToDo);
   // What it looked at, each once, by kind: files by stat, the record by lstat, texts, the variable.
   std::vector<std::string> lines = Lines(ReadText(FDir / ".zvt_noop"));
-  ASSERT_GE(lines.size(), 2u);
-  EXPECT_EQ(lines[0], "# zvt no-op 1");
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "# zvt no-op 2");
   EXPECT_EQ(lines[1].substr(16), " " + kNothingToDo.substr(0, kNothingToDo.size() - 1));
+  EXPECT_EQ(lines.back(), "# end 9") << "the number of notes, last";
   std::vector<std::string> notes;
-  for (size_t i = 2; i < lines.size(); ++i) {
+  for (size_t i = 2; i + 1 < lines.size(); ++i) {
     ASSERT_GT(lines[i].size(), 19u) << lines[i];
     EXPECT_EQ(lines[i].find_first_not_of("0123456789abcdef", 2), 18u) << lines[i];
     std::string name = lines[i].substr(19);
@@ -169,6 +171,43 @@ TEST_F(ZvtNoop, SomethingElseInTheNotesPlaceIsNeitherFollowedNorWaitedOn) {
     }
   }
   EXPECT_EQ(Made(), 1u);
+}
+
+// A note that is not whole was being written when a run died, or was edited since: cut at any line end, or
+// with any one of its notes lost, it holds for nothing, and an edit it no longer names makes the target
+// again.
+TEST_F(ZvtNoop, ANoteNotWholeGivesNoAnswer) {
+  ASSERT_EQ(Build().Code, 0);
+  ASSERT_EQ(Build().Output, kNothingToDo);
+  const std::vector<std::string> lines = Lines(ReadText(FDir / ".zvt_noop"));
+  ASSERT_EQ(lines.size(), 12u) << "the header, the key, nine notes and the end";
+  const uint64_t key = std::stoull(lines[1].substr(0, 16), nullptr, 16);
+  const int folder = ::open(FDir.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(folder, 0);
+  const std::vector<std::string> environment = {"VALUE=v1"};
+  auto holds = [&](std::vector<std::string> kept) {
+    std::string text;
+    for (const std::string& line : kept) text += line + "\n";
+    Write(".zvt_noop", text);
+    std::string said;
+    return zvt::TNoopRecord::Holds(".zvt_noop", key, said, folder, &environment);
+  };
+  EXPECT_TRUE(holds(lines)) << "whole, as it was written";
+  for (size_t k = 1; k < lines.size(); ++k)
+    EXPECT_FALSE(holds({lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(k)})) << "cut after line " << k;
+  for (size_t i = 2; i + 1 < lines.size(); ++i) {
+    std::vector<std::string> kept = lines;
+    kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(i));
+    EXPECT_FALSE(holds(kept)) << "without " << lines[i];
+  }
+  ::close(folder);
+  // As a build meets it: cut after its second line, the source's edit is still seen.
+  Write(".zvt_noop", lines[0] + "\n" + lines[1] + "\n");
+  Write("main.c", "int mayn;\n");
+  TRun run = Build();
+  EXPECT_EQ(run.Code, 0) << run.Output;
+  EXPECT_NE(run.Output, kNothingToDo);
+  EXPECT_EQ(Made(), 2u);
 }
 
 // The stamps another check passed on are found by the whole name they were given, however many there are

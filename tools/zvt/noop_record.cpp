@@ -22,7 +22,9 @@ namespace zvt {
 
 namespace {
 
-constexpr std::string_view kHeader = "# zvt no-op 1\n";
+constexpr std::string_view kHeader = "# zvt no-op 2\n";
+// The last line, with the number of notes: a note cut short at a line end, or with a line lost, is no answer.
+constexpr std::string_view kEnd = "# end ";
 constexpr std::string_view kFileName = ".zvt_noop";
 // Far more than the notes of the largest build zvt is made for: anything larger is not ours.
 constexpr off_t kMaxSize = off_t{64} << 20;
@@ -181,15 +183,21 @@ bool TNoopRecord::Holds(const std::string& path, uint64_t key, std::string& said
     return false;
   std::string words;
   size_t lines = 0;
-  // One line: the header, the options' key and what the run said, or a note that must hold now.
+  bool ended = false;
+  // One line: the header, the options' key and what the run said, a note that must hold now, or the end.
   auto holds = [&](char* p, char* nl) {
     const size_t length = static_cast<size_t>(nl - p);
     uint64_t value;
+    if (ended) return false;
     if (lines++ == 0) return std::string_view(p, length + 1) == kHeader;
     if (lines == 2) {
       if (length < 17 || p[16] != ' ' || !HexDigits(std::string_view(p, 16), value) || value != key) return false;
       words.assign(p + 17, length - 17);
       return true;
+    }
+    if (p[0] == '#') {
+      ended = std::string_view(p, length) == std::string(kEnd) + std::to_string(lines - 3);
+      return ended;
     }
     if (length < 20 || p[1] != ' ' || p[18] != ' ' || !HexDigits(std::string_view(p + 2, 16), value)) return false;
     *nl = '\0';
@@ -238,8 +246,8 @@ bool TNoopRecord::Holds(const std::string& path, uint64_t key, std::string& said
     have = static_cast<size_t>(end - p);
     std::memmove(buffer, p, have);
   }
-  // Whole lines only: one cut short was being written when the run died.
-  if (have != 0 || lines < 2) return false;
+  // Whole lines only, up to the end line: one cut short was being written when the run died.
+  if (have != 0 || !ended) return false;
   said = std::move(words);
   return true;
 }
@@ -248,6 +256,7 @@ void TNoopRecord::Remove(const std::string& path) { ::unlink(path.c_str()); }
 
 void TNoopRecord::Begin() {
   FText.clear();
+  FNotes = 0;
   FVariables.clear();
   FUnwritable = false;
   FCurrent = this;
@@ -269,6 +278,7 @@ void TNoopRecord::Add(char kind, uint64_t value, std::string_view name) {
   FText += ' ';
   FText.append(name);
   FText += '\n';
+  ++FNotes;
 }
 
 void TNoopRecord::File(std::string_view name, uint64_t stamp, bool followLinks) {
@@ -296,6 +306,7 @@ bool TNoopRecord::Save(const std::string& path, const std::string& tempPath, uin
   text.append(said);
   text += '\n';
   text += FText;
+  text.append(kEnd).append(std::to_string(FNotes)).append(1, '\n');
   int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0644);
   if (fd < 0) return false;
   const bool written = WriteAll(fd, text);

@@ -10,13 +10,14 @@
 // the makefiles and the command record by the hash of their text (a tool may write one anew within a tick
 // of the file system's clock), a variable by the hash of its value. A run that made nothing, said nothing
 // but that, and ended well writes the notes to the file ".zvt_noop" beside the command record: a first
-// line "# zvt no-op 1", a line of the options' hash and what the run said, then one line per note:
+// line "# zvt no-op 2", a line of the options' hash and what the run said, then one line per note:
 // "f STAMP NAME" (looked at as stat does), "l STAMP NAME" (as lstat does: the command record, which is never
 // followed through a link), "h HASH NAME" (a file's text) or "e HASH NAME" (an environment variable; 0 when
-// it is not set). The next run with the same options in the same folder looks at each again; when all are
-// as they were, it says what the run before said and ends. Anything else (a note that differs, a file of
-// another form, one that cannot be read or is no regular file) is no answer: the run goes the whole way.
-// A run that starts commands removes the file first.
+// it is not set), and last "# end N", N the number of notes in decimal. The next run with the same options
+// in the same folder looks at each again; when all are as they were, it says what the run before said and
+// ends. Anything else (a note that differs, a file of another form, one that cannot be read or is no
+// regular file, one without its end line or with another number of notes than it says) is no answer: the
+// run goes the whole way. A run that starts commands removes the file first.
 
 #include <fcntl.h>
 
@@ -102,6 +103,7 @@ class TNoopRecord {
   void Add(char kind, uint64_t value, std::string_view name);
 
   std::string FText;
+  size_t FNotes = 0;  // lines in FText
   std::unordered_set<std::string> FVariables;  // noted once each
   bool FUnwritable = false;
   static TNoopRecord* FCurrent;
