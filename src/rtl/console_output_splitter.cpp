@@ -43,12 +43,16 @@ void TConsoleOutputSplitter::Finish() {
   FHasPending = false;
   FNewLine = true;
   FAfterCR = false;
+  FInLongLine = false;
 }
 
 void TConsoleOutputSplitter::Deliver(bool atEnd, bool cut) {
   std::string piece;
   piece.swap(FBuffer);
-  if (IsHeldBack(piece)) {
+  // Only a whole line is held back: the pieces of a longer one are joined again as the tool wrote them.
+  const bool whole = !cut && !FInLongLine;
+  FInLongLine = cut;
+  if (whole && IsHeldBack(piece)) {
     if (!atEnd) {
       FPending = std::move(piece);
       FHasPending = true;
@@ -60,7 +64,8 @@ void TConsoleOutputSplitter::Deliver(bool atEnd, bool cut) {
     return;
   }
   if (FHasPending) {
-    piece = FPending + ": " + classlib::Trim(piece);
+    // A piece whose line goes on keeps its end: its blanks are inside the line.
+    piece = FPending + ": " + (cut ? classlib::TrimLeft(piece) : classlib::Trim(piece));
     FHasPending = false;
     FPending.clear();
   }

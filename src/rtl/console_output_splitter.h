@@ -7,8 +7,9 @@
 // - 257 characters without a line end are delivered as a piece of their own that starts a new line; it is
 //   marked as cut, as its line goes on in the next piece.
 // - A piece that starts with "File:" or ends with "file Not found" is held back and put, followed by ": ",
-//   in front of the next piece, which is trimmed; a held piece with nothing after it is delivered by itself
-//   at the end.
+//   in front of the next piece, which is trimmed (at its start only when its line goes on); a held piece
+//   with nothing after it is delivered by itself at the end. Only a whole line is held back: a line longer
+//   than the limit is delivered as its pieces, which join into the line as the tool wrote it.
 // - At the end the text left over is delivered, even when it is empty.
 
 #include <cstddef>
@@ -42,6 +43,7 @@ class TConsoleOutputSplitter {
   bool FHasPending = false;
   bool FNewLine = true;
   bool FAfterCR = false;
+  bool FInLongLine = false;  // the last piece was cut: the next one goes on with its line
 };
 
 }  // namespace rtl

@@ -31,7 +31,7 @@ struct Case {
 };
 
 TEST(ConsoleOutputSplitter, BytesToDeliveries) {
-  const std::string x257(257, 'x'), y257(257, 'y'), z86(86, 'z');
+  const std::string x257(257, 'x'), y257(257, 'y'), z86(86, 'z'), z252(252, 'z');
   const Case cases[] = {
       {"CR LF line ends", "first\r\nsecond\r\n", {"N:first", "N:second", "N:"}},
       {"LF line ends", "first\nsecond\n", {"N:first", "N:second", "N:"}},
@@ -52,6 +52,15 @@ TEST(ConsoleOutputSplitter, BytesToDeliveries) {
       {"marks compare exactly", "file: x\nFILE NOT FOUND\n", {"N:file: x", "N:FILE NOT FOUND", "N:"}},
       {"held line carries the new-line mark of the line that joins it", "p\rFile: q\r r\n",
        {"N:p", "C:File: q: r", "N:"}},
+      // A line longer than the limit is never held back, nor is any of its pieces: joined, they are the line.
+      {"a long line that begins with File:", "File:" + x257 + "\nnext\n",
+       {"N+:File:" + x257.substr(5), "C:xxxxx", "N:next", "N:"}},
+      {"a long line that ends with file Not found", x257 + "a file Not found\nnext\n",
+       {"N+:" + x257, "C:a file Not found", "N:next", "N:"}},
+      {"a piece of a long line that begins with File:", x257 + "File: a\nnext\n",
+       {"N+:" + x257, "C:File: a", "N:next", "N:"}},
+      {"a long line after a held one keeps the blanks inside it",
+       "File: a\n  " + z252 + "   tail\n", {"N+:File: a: " + z252 + "   ", "C:tail", "N:"}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Split({c.bytes}), c.expected) << c.name << " (in one piece)";

@@ -817,7 +817,8 @@ TEST_F(ExecutorTest, WithoutEchoThePanelKeepsTheLinesAsTheyCame) {
 
 // The runner hands a line longer than 257 bytes over in pieces. The executor joins them first: a long
 // command and a long message each reach the panel and the log as one line, and the message keeps its file
-// (a path longer than a piece) and line; a line that a lone carriage return rewrites still goes on the line
+// (a path longer than a piece) and line; a long line that begins with "File:" is no short one held back
+// for the next, and keeps every byte; a line that a lone carriage return rewrites still goes on the line
 // before it. A line that never ends is cut at the limit, so that no line grows without bound.
 TEST_F(ExecutorTest, LongToolLinesAreTakenWhole) {
   // A text in runs of one character, "x*300", so that a megabyte line reads in a failure.
@@ -834,8 +835,9 @@ TEST_F(ExecutorTest, LongToolLinesAreTakenWhole) {
   const std::string deep = std::string(130, 'd') + "/" + std::string(140, 'e') + "/main.c";
   const std::string text = "'" + std::string(500, 'u') + "' undeclared";
   const std::string message = "gcc E: [\"" + deep + "\" 12/5] " + text;
+  const std::string fileWord = "File: " + std::string(300, 'f') + " was read";
   const std::string endless(TExecutor::cMaxLineBytes, 'x'), rest(300, 'x');
-  InstallFakeMake("print " + command + "\nprint " + message + "\nprint step 1\rstep 2\nbytes " +
+  InstallFakeMake("print " + command + "\nprint " + message + "\nprint " + fileWord + "\nprint step 1\rstep 2\nbytes " +
                   std::to_string(endless.size() + rest.size()) + " x\nprint \nprint tail\n");
   auto project = MakeProject();
   TExecutor executor(project.get());
@@ -843,10 +845,10 @@ TEST_F(ExecutorTest, LongToolLinesAreTakenWhole) {
   EXPECT_TRUE(executor.DryRun());
   std::vector<std::string> lines;
   for (const std::string& line : Workspace().OutputLines()) lines.push_back(runs(line));
-  EXPECT_EQ(lines, (std::vector<std::string>{runs(command), runs(message), "step 1", "step 2", runs(endless), runs(rest),
-                                              "tail", ""}));
-  EXPECT_EQ(runs(ReadFile(ErrFile())), runs(command + "\r\n" + message + "\r\nstep 1step 2\r\n" + endless + "\r\n" + rest +
-                                            "\r\ntail\r\n\r\n"));
+  EXPECT_EQ(lines, (std::vector<std::string>{runs(command), runs(message), runs(fileWord), "step 1", "step 2",
+                                              runs(endless), runs(rest), "tail", ""}));
+  EXPECT_EQ(runs(ReadFile(ErrFile())), runs(command + "\r\n" + message + "\r\n" + fileWord + "\r\nstep 1step 2\r\n" +
+                                            endless + "\r\n" + rest + "\r\ntail\r\n\r\n"));
   const auto& rows = Workspace().Messages().Rows();
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].Class, "[Error]");
