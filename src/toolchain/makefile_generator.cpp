@@ -325,7 +325,8 @@ std::string TMakefileGenerator::MakefileForm(const std::string& name) {
   v = Trimmed(UnQuotedView(v));
   if (v.find('"') != std::string_view::npos) return std::string(v);
   v = WithoutProjectFolder(v);
-  std::string t = !v.empty() && v[0] == '-' ? "./" + std::string(v) : std::string(v);
+  // A name a tool would read as an option ("-rf") or as a file of options ("@new.c") is given from its folder.
+  std::string t = !v.empty() && (v[0] == '-' || v[0] == '@') ? "./" + std::string(v) : std::string(v);
   if (NeedsQuotes(t)) return '"' + t + '"';
   return t;
 }
@@ -348,7 +349,7 @@ std::string TMakefileGenerator::PrerequisiteForm(const std::string& fileName) {
   const std::string escaped = EscapeDollars(fileName);
   std::string_view v = WithoutProjectFolder(escaped);
   std::string form = "\"";
-  if (!v.empty() && v[0] == '-') form += "./";
+  if (!v.empty() && (v[0] == '-' || v[0] == '@')) form += "./";
   for (char c : v) {
     form += c;
     if (c == '"') form += '"';
@@ -493,8 +494,9 @@ void TMakefileGenerator::WriteVariables() {
   if (out.empty())
     variable("OUTDIR", ".");
   else
-    // A folder named "-rf" must not reach a tool as an option where a command names it.
-    variable("OUTDIR", WithForeignReferencesLiteral(out[0] == '-' ? "./" + out : out));
+    // A folder named "-rf" must not reach a tool as an option where a command names it, nor "@out" as a file
+    // of options.
+    variable("OUTDIR", WithForeignReferencesLiteral(out[0] == '-' || out[0] == '@' ? "./" + out : out));
   FPrinter->WriteLine("");
   variable("BINDIR", WithForeignReferencesLiteral(FProject->EffBinDirs.DelimitedText()));
   variable("INCDIR", WithForeignReferencesLiteral(FProject->EffIncDirs.DelimitedText()));

@@ -74,6 +74,7 @@ TEST_F(MakefilePieces, MakefileForm) {
       {"/w/p/f(1).c", "\"f(1).c\""},
       {"/w/p/tab\tx.c", "\"tab\tx.c\""},
       {"/w/p/-rf.c", "./-rf.c"},
+      {"/w/p/@new.c", "./@new.c"},  // gcc would read "@new.c" as the options in the file "new.c"
       {"/w/p/a$$(OUTDIR).c", "\"a$$(OUTDIR).c\""},  // a literal "$(" is no macro: its parenthesis needs quotes
       {"/w/p/cost$.c", "cost$.c"},
       {"/w/p/a;b&c|d`e'.c", "a;b&c|d`e'.c"},  // no shell reads the makefile's commands

@@ -474,8 +474,9 @@ TEST(ZvtOptions, OptionFileStandsWhereMinusMIs) {
   EXPECT_FALSE(fs::exists(dir / "proj/made.txt"));
 }
 
-// Names a tool could misread: the files of a folder named "-rf" reach a command after "./", and an option
-// file, a makefile and a folder named with a backslash that are there are taken as they stand.
+// Names a tool could misread: the files of a folder named "-rf", and files whose names begin with "@" (gcc
+// reads "@FILE" as a file of options), reach a command after "./", and an option file, a makefile and a
+// folder named with a backslash that are there are taken as they stand.
 TEST(ZvtOptions, NamesNoToolMisreads) {
   TempFolder dir;
   const std::string folder = dir / "a\\b";
@@ -485,6 +486,11 @@ TEST(ZvtOptions, NamesNoToolMisreads) {
   std::ofstream(folder + "/dash.opm") << "-G \"" << folder << "\"\r\n-f \"" << folder << "/dash.mak\"\r\n";
   TRun run = RunZvt("/", {"-m", folder + "/dash.opm", "-h"});
   EXPECT_EQ(run.Output, "echo ./-rf/x.o ./-rf/x.c ./-rf/x.c\n./-rf/x.o ./-rf/x.c ./-rf/x.c\n");
+  EXPECT_EQ(run.Code, 0);
+  std::ofstream(folder + "/@x.c") << "x";
+  std::ofstream(folder + "/at.mak") << "@x.o : @x.c\n    echo $@ $< $^\n";
+  run = RunZvt(folder, {"-f", "at.mak"});
+  EXPECT_EQ(run.Output, "echo ./@x.o ./@x.c ./@x.c\n./@x.o ./@x.c ./@x.c\n");
   EXPECT_EQ(run.Code, 0);
 }
 

@@ -182,6 +182,9 @@ bool TBuilder::PrepareLearning() {
     stem = FTemporaryFolder + "/deps";
   } else {
     SweepBeside(stem);
+    // The files are handed to the commands by name: one that begins like an option or a response file
+    // ("@out/...") is none to them.
+    if (stem[0] == '-' || stem[0] == '@') stem = "./" + stem;
   }
   FDependencyStem = stem + "." + pid;
   return true;

@@ -133,7 +133,8 @@ void AppendCommandForm(std::string& out, std::string_view name) {
   }
   const bool quoted = blank || quote;
   if (quoted) out += '"';
-  if (!name.empty() && name[0] == '-') out += "./";
+  // Neither an option nor a response file ("@FILE") to the program that gets it.
+  if (!name.empty() && (name[0] == '-' || name[0] == '@')) out += "./";
   if (!quote) {
     out += name;
   } else {

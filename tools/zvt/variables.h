@@ -127,7 +127,8 @@ void SplitNames(std::string_view text, std::string& scratch, F&& each) {
 std::string_view NormalizeName(std::string_view name, std::string& scratch);
 
 // Appends a name as a command line needs it: in double quotes when it holds a blank, a tab or a double
-// quote (written ""), and after "./" when it begins with "-", which a tool would read as an option.
+// quote (written ""), and after "./" when it begins with "-" or "@", which a tool would read as an option or
+// as a file of options.
 void AppendCommandForm(std::string& out, std::string_view name);
 
 }  // namespace zvt
