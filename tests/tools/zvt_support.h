@@ -3,10 +3,13 @@
 
 #include <signal.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -105,6 +108,36 @@ inline TRun Finish(platform::TProcess& process, std::chrono::seconds limit = std
 inline TRun RunZvt(const std::string& folder, const std::vector<std::string>& args,
                    const std::vector<std::string>& env = {}, const std::string& program = QUILL_ZVT) {
   return Finish(*StartZvt(folder, args, env, program));
+}
+
+// Prefixes that run a program (as StartZvt's prefix) where its writes fail as they do for a person: nullopt
+// when this machine cannot make that so.
+// Past a file-size limit of bytes (prlimit).
+inline std::optional<std::vector<std::string>> FileSizeLimit(uintmax_t bytes) {
+  const std::string prlimit = platform::FindProgram("prlimit", std::getenv("PATH"));
+  if (prlimit.empty()) return std::nullopt;
+  return std::vector<std::string>{prlimit, "--fsize=" + std::to_string(bytes), "--"};
+}
+// In a folder it has no right to write: for root, without the capability to write anything (setpriv).
+inline std::optional<std::vector<std::string>> WithoutOverride() {
+  if (::geteuid() != 0) return std::vector<std::string>{};
+  const std::string setpriv = platform::FindProgram("setpriv", std::getenv("PATH"));
+  if (setpriv.empty()) return std::nullopt;
+  return std::vector<std::string>{setpriv, "--bounding-set=-dac_override,-dac_read_search", "--"};
+}
+// On a full disk: a file system of kib KiB mounted on folder for the program alone (in a mount namespace of
+// its own, where anyone may mount: unshare), with a copy of the file copy (when not empty) put into it first.
+inline std::optional<std::vector<std::string>> FullDiskAt(const std::string& folder, int kib,
+                                                          const std::string& copy = {}) {
+  const std::string unshare = platform::FindProgram("unshare", std::getenv("PATH"));
+  if (unshare.empty()) return std::nullopt;
+  std::vector<std::string> prefix = {unshare, "-rm", "sh", "-c",
+                                     "mount -t tmpfs -o size=" + std::to_string(kib) + "k tmpfs \"$0\" || exit 97\n"
+                                     "if [ -n \"$1\" ]; then cp -- \"$1\" \"$0\"/ || exit 97; fi\n"
+                                     "shift\nexec \"$@\"",
+                                     folder, copy};
+  if (Finish(*StartZvt("/", {}, {}, "true", prefix)).Code != 0) return std::nullopt;
+  return prefix;
 }
 
 inline std::string ReadText(const std::string& path) {

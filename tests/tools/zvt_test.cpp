@@ -14,6 +14,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -644,24 +646,95 @@ TEST(ZvtOptions, ProgramsAlongPathThenTheBinFolderWithoutExe) {
 
 // A command whose arguments the system refuses to pass (one longer than 128 KiB here) gets them in a response
 // file instead, "@FILE", written as gcc and the binutils read one: each blank, quote and backslash after a
-// backslash, an argument a line. The file is gone when the command has ended.
+// backslash, an argument a line, an empty one as "" (they skip an empty line). The file is gone when the
+// command has ended.
 TEST(ZvtResponseFile, ACommandTooLongGetsItsArgumentsInAFile) {
   TempFolder dir;
   const std::string big(200000, 'x');
-  std::ofstream(dir / "long.mak") << "all :\n    ./keep.sh " << big << " \"a b\" \"q\"\"uote\" back\\slash x'y\n";
+  std::ofstream(dir / "long.mak") << "all :\n    ./keep.sh " << big << " \"a b\" \"q\"\"uote\" back\\slash x'y \"\" z\n";
   std::ofstream(dir / "keep.sh") << "#!/bin/sh\necho \"$#\" > count\ncase \"$1\" in @*) cp \"${1#@}\" kept ;; esac\n";
   fs::permissions(dir / "keep.sh", fs::perms::owner_all);
   TRun run = RunZvt(dir.Path(), {"-s", "-f", "long.mak"});
   EXPECT_EQ(run.Code, 0) << run.Output;
   EXPECT_EQ(run.Output, "");
   EXPECT_EQ(ReadText(dir / "count"), "1\n");
-  EXPECT_EQ(ReadText(dir / "kept"), big + "\na\\ b\nq\\\"uote\nback\\\\slash\nx\\'y\n");
+  EXPECT_EQ(ReadText(dir / "kept"), big + "\na\\ b\nq\\\"uote\nback\\\\slash\nx\\'y\n\"\"\nz\n");
   for (const auto& entry : fs::directory_iterator(dir.Path()))
     EXPECT_FALSE(entry.path().filename().string().starts_with(".zvt_log.")) << entry.path();
   // A short command gets its arguments as they are.
   std::ofstream(dir / "short.mak") << "all :\n    ./keep.sh \"a b\" c\n";
   EXPECT_EQ(RunZvt(dir.Path(), {"-s", "-f", "short.mak"}).Code, 0);
   EXPECT_EQ(ReadText(dir / "count"), "2\n");
+}
+
+// gcc, reading the response file as the binutils do, takes from it the arguments the command line gives it:
+// the same options, an empty one among them ("-D" and "" are two), as its own report of them (-###) shows for
+// the same command short enough for the system.
+TEST(ZvtResponseFile, GccTakesFromItTheArgumentsOfTheCommandLine) {
+  const std::string gcc = platform::FindProgram("gcc", std::getenv("PATH"));
+  if (gcc.empty()) GTEST_SKIP() << "no gcc";
+  TempFolder dir;
+  std::ofstream(dir / "a.c") << "Y\n";
+  auto options = [&](size_t fill) {
+    const std::string filler(fill, 'f');
+    std::ofstream(dir / "m.mak") << "all :\n    gcc -### -E -D \"\" -DY=1 -DFILL=" << filler << " a.c\n";
+    TRun run = RunZvt(dir.Path(), {"-s", "-f", "m.mak"});
+    EXPECT_EQ(run.Code, 0) << run.Output.substr(0, 2000);
+    for (std::string& line : Lines(run.Output))
+      if (line.starts_with("COLLECT_GCC_OPTIONS=")) {
+        const size_t at = line.find(filler);
+        return at == std::string::npos ? line : line.replace(at, filler.size(), "FILL");
+      }
+    return std::string("no options shown");
+  };
+  const std::string shortOnes = options(8);
+  EXPECT_NE(shortOnes.find("'-E' '-D' '' '-D' 'Y=1' '-D' 'FILL=FILL'"), std::string::npos) << shortOnes;
+  EXPECT_EQ(options(200000), shortOnes);
+}
+
+// A response file that cannot be written (a file-size limit, a full disk, a folder that cannot be written)
+// is said with its name and why; the command does not run and nothing of the file is left.
+TEST(ZvtResponseFile, OneThatCannotBeWrittenIsSaidWithWhy) {
+  const std::string big(200000, 'x');
+  const struct {
+    const char* What;
+    std::optional<std::vector<std::string>> (*Prefix)(const std::string& folder);
+    std::string Why;
+  } cases[] = {
+      {"a file-size limit", [](const std::string&) { return zvttest::FileSizeLimit(65536); },
+       "cannot be written: File too large"},
+      // room for the makefile, not for its command's arguments once more
+      {"a full disk", [](const std::string& folder) { return zvttest::FullDiskAt(folder + "/out", 320, folder + "/m.mak"); },
+       "cannot be written: No space left on device"},
+      {"a folder that cannot be written", [](const std::string&) { return zvttest::WithoutOverride(); },
+       "cannot be made: Permission denied"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    TempFolder dir;
+    fs::create_directory(dir / "out");
+    std::ofstream(dir / "m.mak") << "all :\n    true " << big << "\n";
+    fs::copy_file(dir / "m.mak", dir / "out/m.mak");
+    const std::optional<std::vector<std::string>> prefix = c.Prefix(dir.Path());
+    if (!prefix) {
+      std::cout << "skipped: " << c.What << ": this machine cannot make it so\n";
+      continue;
+    }
+    const bool readOnly = c.Why.find("made") != std::string::npos;
+    if (readOnly) {
+      std::ofstream(dir / "out/.zvt_log").flush();  // the record may be written, no new file beside it
+      fs::permissions(dir / "out", fs::perms::owner_read | fs::perms::owner_exec);
+    }
+    TRun run = zvttest::Finish(*zvttest::StartZvt(dir.Path(), {"-s", "-f", "out/m.mak"}, {}, QUILL_ZVT, *prefix));
+    if (readOnly) fs::permissions(dir / "out", fs::perms::owner_all);
+    EXPECT_EQ(run.Code, 1) << run.Output;
+    const std::string said = "[\"out/m.mak\" 2] Making 'all' failed: cannot run 'true': its arguments are too long for "
+                             "the system, and their response file 'out/.zvt_log.";
+    EXPECT_NE(run.Output.find(said), std::string::npos) << run.Output;
+    EXPECT_NE(run.Output.find(".rsp' " + c.Why + "\n"), std::string::npos) << run.Output;
+    for (const auto& entry : fs::directory_iterator(dir / "out"))
+      EXPECT_FALSE(entry.path().string().ends_with(".rsp")) << entry.path();
+  }
 }
 
 // ---- parallel jobs ----

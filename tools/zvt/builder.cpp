@@ -86,8 +86,9 @@ void SweepTemporaryFolders(const std::string& folder) {
 }
 
 // An argument as gcc and the binutils read it from a response file: each blank, quote and backslash (and
-// any control character) after a backslash.
+// any control character) after a backslash; an empty one as two quotes, since they skip an empty line.
 void AppendResponseWord(std::string& out, std::string_view argument) {
+  if (argument.empty()) out += "\"\"";
   for (char c : argument) {
     if (static_cast<unsigned char>(c) <= ' ' || c == '\'' || c == '"' || c == '\\') out += '\\';
     out += c;
@@ -257,24 +258,38 @@ void TBuilder::DropMadePrerequisites(TJob& job) {
 }
 
 // The job's command is too long for the system: its arguments go into a response file, which it is given
-// instead. False when no response file can be written.
-bool TBuilder::PassThroughResponseFile(TJob& job) {
+// instead. False, with why (the file and the system's reason: a full disk, the file-size limit, a folder
+// that cannot be written), when no response file can be written.
+bool TBuilder::PassThroughResponseFile(TJob& job, std::string& why) {
   std::string text;
   for (const std::string& a : FSpawn.Arguments) AppendResponseWord(text, a);
   int fd = -1;
+  std::string folder;
   if (!FDependencyStem.empty()) {
     job.ResponseFile = FDependencyStem + "." + std::to_string(++FDependencyFiles) + ".rsp";
     fd = ::open(job.ResponseFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
   } else {
     const char* tmp = std::getenv("TMPDIR");
-    job.ResponseFile = std::string(tmp && tmp[0] == '/' ? tmp : "/tmp") + "/zvt-" + std::to_string(::getpid()) +
-                       "-XXXXXX";
+    folder = tmp && tmp[0] == '/' ? tmp : "/tmp";
+    job.ResponseFile = folder + "/zvt-" + std::to_string(::getpid()) + "-XXXXXX";
     fd = ::mkstemp(job.ResponseFile.data());
   }
-  const bool written = fd >= 0 && WriteAll(fd, text);
-  if (fd >= 0) ::close(fd);
+  if (fd < 0) {
+    why = (folder.empty() ? Quoted(job.ResponseFile) + " cannot be made" : "cannot be made in " + Quoted(folder)) +
+          ": " + std::strerror(errno);
+    job.ResponseFile.clear();
+    return false;
+  }
+  bool written = WriteAll(fd, text);
+  int error = errno;
+  // A full disk may show only when the file is closed.
+  if (::close(fd) != 0 && written) {
+    written = false;
+    error = errno;
+  }
   if (!written) {
-    if (fd >= 0) ::unlink(job.ResponseFile.c_str());
+    why = Quoted(job.ResponseFile) + " cannot be written: " + std::strerror(error);
+    ::unlink(job.ResponseFile.c_str());
     job.ResponseFile.clear();
     return false;
   }
@@ -445,11 +460,12 @@ bool TBuilder::Advance(TJob& job) {
     }
     if (!FCollect) FOutput.Flush();
     if (FNowhereToLearn) job.Unknown = true;
+    std::string noResponseFile;
     try {
       try {
         job.Process = platform::TProcess::Spawn(FSpawn);
       } catch (const classlib::EOSError& e) {
-        if (e.ErrorCode() != E2BIG || !PassThroughResponseFile(job)) throw;
+        if (e.ErrorCode() != E2BIG || !PassThroughResponseFile(job, noResponseFile)) throw;
         job.Process = platform::TProcess::Spawn(FSpawn);
       }
     } catch (const std::exception& e) {
@@ -457,6 +473,10 @@ bool TBuilder::Advance(TJob& job) {
       std::string detail = e.what();
       size_t nl = detail.find('\n');
       if (nl != std::string::npos) detail = detail.substr(nl + 1);
+      // Too long for the system is no fault of the command's: what kept its response file from being
+      // written is.
+      if (!noResponseFile.empty())
+        detail = "its arguments are too long for the system, and their response file " + noResponseFile;
       std::string reason = "cannot run " + Quoted(args[0]) + ": " + detail;
       if (!CommandEnded(job, 127, reason)) return false;
       continue;

@@ -80,7 +80,7 @@ class TBuilder {
   void SweepBeside(const std::string& stem) const;
   void Learn(TJob& job);
   void DropMadePrerequisites(TJob& job);
-  bool PassThroughResponseFile(TJob& job);
+  bool PassThroughResponseFile(TJob& job, std::string& why);
   void EndCommandFiles(TJob& job);
   std::string Lookup(const std::string& program);
   bool IsOwnStageClient(const std::string& program);
