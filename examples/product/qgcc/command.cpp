@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string_view>
+#include <unordered_set>
 
 namespace qgcc {
 
@@ -181,6 +182,31 @@ TInput Classify(const std::string& name, const std::string& language) {
   return in;
 }
 
+bool IsIdentifierCharacter(char c, bool first) {
+  return c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (!first && c >= '0' && c <= '9');
+}
+
+// The length of the identifier text begins with; 0 when it begins with none.
+size_t IdentifierLength(std::string_view text) {
+  size_t n = 0;
+  while (n < text.size() && IsIdentifierCharacter(text[n], n == 0)) ++n;
+  return n;
+}
+
+// Whether a define's text means on a line of a header what it means on the command line. The preprocessor
+// takes the command line's text as one line as it stands; a line of a file first has its trigraphs
+// replaced (in the standard's modes), is joined to the next one by a backslash at its end (blanks may
+// follow it), and a comment that it opens runs on into the lines after.
+bool SameOnALine(std::string_view text) {
+  if (text.find_first_of("\n\r") != std::string_view::npos || text.find("/*") != std::string_view::npos) return false;
+  const size_t last = text.find_last_not_of(" \t\f\v");
+  if (last != std::string_view::npos && text[last] == '\\') return false;
+  for (size_t q = text.find("??"); q != std::string_view::npos; q = text.find("??", q + 1))
+    if (q + 2 < text.size() && std::string_view("=(/)'<!>-").find(text[q + 2]) != std::string_view::npos)
+      return false;
+  return true;
+}
+
 // The pieces of a "-Wp," option (commas separate them, as gcc splits it).
 std::vector<std::string> Pieces(const std::string& list) {
   std::vector<std::string> pieces;
@@ -316,40 +342,100 @@ void TCommand::AskLinker(const std::string& file) {
 
 bool TCommand::OptionsTooLong() const {
   size_t text = 0;
-  for (const std::string& a : FArgs) text += a.size() + 3;
+  for (const std::string& a : FArgs)
+    text += a.size() + 3 + 3 * static_cast<size_t>(std::count(a.begin(), a.end(), '\''));
   return text > kMaxOptionsText;
 }
 
-std::string TCommand::MoveLongDefines(const std::string& header) {
-  std::string lines;
-  std::vector<std::string> args;
+std::vector<std::pair<size_t, size_t>> TCommand::MovableDefines(std::string* lines) const {
+  struct TDefine {
+    size_t At, Count;
+    std::string Name;  // the macro it defines or undefines; empty when it names none
+    std::string Line;  // as a header's line; empty when no line means the same
+  };
+  std::vector<TDefine> defines;
   for (size_t i = 0; i < FArgs.size(); ++i) {
     std::string value;
     const size_t at = i;
-    bool define = OptionValue(FArgs, i, "-D", "--define-macro", value);
-    if (!define) {
+    const bool define = OptionValue(FArgs, i, "-D", "--define-macro", value);
+    if (!define) i = at;
+    if (!define && !OptionValue(FArgs, i, "-U", "--undefine-macro", value)) {
       i = at;
-      if (!OptionValue(FArgs, i, "-U", "--undefine-macro", value)) {
-        i = at;
-        args.push_back(FArgs[i]);
-        continue;
-      }
+      if (TakesNextArgument(FArgs[i]) && i + 1 < FArgs.size()) ++i;  // another option's value
+      continue;
     }
-    // A line break would end the directive: such a define stays where it is, and so do all.
-    if (value.find_first_of("\n\r") != std::string::npos || value.empty()) return {};
-    if (define) {
-      // As gcc reads -D: the first "=" parts the name from the text, which is 1 without it.
+    TDefine d{at, i - at + 1, {}, {}};
+    // The name the preprocessor finds, after any blanks, is what the option changes.
+    const size_t from = std::min(value.find_first_not_of(" \t\f\v"), value.size());
+    d.Name = value.substr(from, IdentifierLength(std::string_view(value).substr(from)));
+    // The preprocessor reads the option as the directive's line: "NAME TEXT" for "NAME=TEXT" (the first "="
+    // parts them), "NAME 1" without one.
+    if (!d.Name.empty() && SameOnALine(value)) {
       const size_t eq = value.find('=');
-      lines += "#define " + (eq == std::string::npos ? value + " 1" : value.substr(0, eq) + " " + value.substr(eq + 1));
-    } else {
-      lines += "#undef " + value;
+      d.Line = !define ? "#undef " + value
+               : eq == std::string::npos ? "#define " + value + " 1"
+                                         : "#define " + value.substr(0, eq) + " " + value.substr(eq + 1);
     }
-    lines += '\n';
+    defines.push_back(std::move(d));
   }
-  if (lines.empty()) return {};
-  args.insert(args.begin(), {"-imacros", header});
-  FArgs = std::move(args);
+  std::unordered_set<std::string> stay;
+  for (const TDefine& d : defines)
+    if (d.Line.empty() && !d.Name.empty()) stay.insert(d.Name);
+  std::vector<std::pair<size_t, size_t>> moved;
+  for (const TDefine& d : defines) {
+    if (d.Line.empty() || stay.count(d.Name)) continue;
+    moved.emplace_back(d.At, d.Count);
+    if (lines) *lines += d.Line + "\n";
+  }
+  return moved;
+}
+
+std::string TCommand::DefinesHeader() const {
+  std::string lines;
+  MovableDefines(&lines);
   return lines;
+}
+
+void TCommand::UseDefinesHeader(const std::string& header) {
+  const std::vector<std::pair<size_t, size_t>> moved = MovableDefines(nullptr);
+  std::vector<std::string> args = {"-imacros", header};
+  size_t next = 0;
+  for (size_t i = 0; i < FArgs.size(); ++i) {
+    if (next < moved.size() && moved[next].first == i) {
+      i += moved[next++].second - 1;
+      continue;
+    }
+    args.push_back(std::move(FArgs[i]));
+  }
+  FArgs = std::move(args);
+}
+
+void TCommand::GuardAuxiliaryBase() {
+  // A single source compiled without linking; a person's own base or folder for those files stands.
+  if (!FStopsEarly || FRunsNothing || FInputs.size() != 1 || !FInputs[0].Compiled) return;
+  for (const std::string& a : FArgs)
+    if (StartsWith(a, "-dumpbase") || StartsWith(a, "-dumpdir") || StartsWith(a, "--dumpbase") ||
+        StartsWith(a, "--dumpdir"))
+      return;
+  const std::string& source = FInputs[0].Name;
+  const std::string suffix = Suffix(source);
+  if (suffix.empty()) return;
+  // As gcc makes it: the output's name with the source's suffix in place of its own, in the output's folder;
+  // without an output, the source's name, in the folder gcc runs in.
+  const std::string& named = FOutput.empty() ? source : FOutput;
+  const size_t slash = named.rfind('/');
+  const std::string folder = FOutput.empty() || slash == std::string::npos ? "./" : named.substr(0, slash + 1);
+  const std::string base = WithoutSuffix(named.substr(slash == std::string::npos ? 0 : slash + 1)) + "." + suffix;
+  if (base[0] != '@') return;
+  for (const std::string& a : {std::string("-dumpbase"), folder + base, std::string("-dumpbase-ext"), "." + suffix})
+    FArgs.push_back(a);
+}
+
+bool TCommand::SavesTemporaries() const {
+  for (const std::string& a : FArgs)
+    if (a == "-save-temps" || a == "--save-temps" || StartsWith(a, "-save-temps=") || StartsWith(a, "--save-temps="))
+      return true;
+  return false;
 }
 
 bool InSystemFolder(const std::string& name) {

@@ -59,12 +59,24 @@ class TCommand {
   void AskLinker(const std::string& file);
 
   // Whether the options together are longer than gcc can hand its own sub-commands: it passes them all
-  // again in one environment string, which the system bounds at 128 KiB.
+  // again in one environment string, each in single quotes (one inside written as four characters), which
+  // the system bounds at 128 KiB.
   bool OptionsTooLong() const;
-  // The defines (-D, -U, in order) as the lines of a header that defines the same; the command takes the
-  // header with -imacros, first, and the defines go. Empty (and nothing changed) when there are none or
-  // one cannot be written as a header's line.
-  std::string MoveLongDefines(const std::string& header);
+  // The defines (-D, -U, in order) that a header can hold as lines that mean what they mean on the command
+  // line, as that header's text; empty when there are none. A define that no "#define" or "#undef" line
+  // gives as the preprocessor takes it from the command line (a line break, a backslash at its end that
+  // would join the next line, a trigraph, a comment, a name that is none) stays there, and so does every
+  // other define or undefine of its name, so that each name ends as the command says.
+  std::string DefinesHeader() const;
+  // The command takes the header with -imacros, first, in place of the defines DefinesHeader gave. gcc
+  // reads it after the defines that stay on the command line, as it reads those before any header.
+  void UseDefinesHeader(const std::string& header);
+  // Whether gcc keeps its intermediate files (-save-temps): its tools then read files it wrote beside them.
+  bool SavesTemporaries() const;
+  // gcc hands its compiler the base name of the files it writes beside the output (-dumpbase), made from the
+  // output's name (or the source's): its compiler reads one that begins with "@" as a file of options. Such
+  // a base is given to gcc from its folder, which names the same files.
+  void GuardAuxiliaryBase();
 
  private:
   std::vector<std::string> FArgs;
@@ -76,6 +88,10 @@ class TCommand {
   bool FAssembles = true;     // neither -S, -E, -fsyntax-only, -M, -MM nor -###
   std::vector<size_t> FPersonsOptions;  // where the person's -MD, -MMD, -MF (and their files) stand
   std::vector<std::pair<size_t, std::string>> FPreprocessorOptions;  // -Wp, options without those
+
+  // Where each define or undefine that DefinesHeader moves stands: its place and its option's length (1
+  // or 2 arguments).
+  std::vector<std::pair<size_t, size_t>> MovableDefines(std::string* lines) const;
 };
 
 // Whether a file lies in the machine's own system folders, where the compiler and the linker look by

@@ -29,14 +29,19 @@
 // to qgcc's, and qgcc writes the list they asked for where they asked, from gcc's), the assembler with
 // --MD (so a C source's inline ".incbin" counts too) and the linker with --dependency-file (a linker script
 // that INCLUDEs another). What they read is added to the make tool's file, but the files of the machine's
-// system folders, and names of no file (the temporary a source is assembled from); a list asked for and
-// not written, or not readable, is said as such ("#zvt-unknown"), so that the target is made again.
+// system folders, names of no file (the temporary a source is assembled from) and the files gcc's own tools
+// wrote for the command before the next of them read them (-save-temps keeps them: an assembler source made
+// by the compiler, an object the linker takes), which gcc shows when asked (-###); a list asked for and not
+// written, or not readable, is said as such ("#zvt-unknown"), so that the target is made again.
 //
 // Options too long for gcc's own sub-commands (it hands them all to each in one environment string, which
-// the system bounds at 128 KiB) get there: the defines go into a header that the command takes with
-// -imacros. Arguments can come in a response file ("@FILE"), as gcc takes them.
+// the system bounds at 128 KiB) get there: the defines that a header's lines give as the command line does
+// go into a header that the command takes with -imacros; a header that cannot be written is said, with
+// why, and the defines stay on the command line. Arguments can come in a response file ("@FILE"), as gcc
+// takes them. A write past the file-size limit fails and is said; it does not end qgcc.
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -400,11 +405,21 @@ int RunGcc(std::vector<std::string> args, std::vector<std::string> env, F&& line
   posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
   posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
   posix_spawn_file_actions_addclose(&actions, pipeFds[1]);
+  // qgcc lets a write past the file-size limit fail rather than end it; gcc and its tools get the system's
+  // default, as every command of the build does.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t fileSize;
+  sigemptyset(&fileSize);
+  sigaddset(&fileSize, SIGXFSZ);
+  posix_spawnattr_setsigdefault(&attributes, &fileSize);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
   pid_t pid = -1;
   args.insert(args.begin(), "gcc");
   std::vector<char*> argv = Pointers(args), envp = Pointers(env);
-  int spawned = posix_spawnp(&pid, "gcc", &actions, nullptr, argv.data(), envp.data());
+  int spawned = posix_spawnp(&pid, "gcc", &actions, &attributes, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
   ::close(pipeFds[1]);
   if (spawned != 0) {
     ::close(pipeFds[0]);
@@ -482,6 +497,86 @@ bool WriteWhole(const std::string& path, const std::string& text, bool append) {
 
 std::string Quoted(const std::string& name) { return "'" + name + "'"; }
 
+// Writes the header of the defines too long for gcc's own commands: beside the make tool's file when it
+// asks what the command read, else among the temporary files. Its name, or empty, with why it could not be
+// written (a full disk, the file-size limit, a folder that cannot be written), when there is none.
+std::string WriteDefinesHeader(const std::string& dependencyFile, const std::string& lines, std::string& why) {
+  std::string header;
+  int fd = -1;
+  if (!dependencyFile.empty()) {
+    header = dependencyFile + ".h";
+    // gcc must take it for a file, not an option or a file of options.
+    if (header[0] == '-' || header[0] == '@') header = "./" + header;
+    fd = ::open(header.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
+    if (fd < 0) why = "cannot create " + Quoted(header) + ": " + std::strerror(errno);
+  } else {
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string folder = tmp && tmp[0] == '/' ? tmp : "/tmp";
+    header = folder + "/qgcc-XXXXXX.h";
+    fd = ::mkstemps(header.data(), 2);
+    if (fd < 0) why = "cannot create a file in " + Quoted(folder) + ": " + std::strerror(errno);
+  }
+  if (fd < 0) return {};
+  bool written = true;
+  for (size_t done = 0; written && done < lines.size();) {
+    ssize_t n = ::write(fd, lines.data() + done, lines.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    written = n > 0;
+    if (written) done += static_cast<size_t>(n);
+  }
+  int error = errno;
+  // A full disk may show only when the file is closed.
+  if (::close(fd) != 0 && written) {
+    written = false;
+    error = errno;
+  }
+  if (written) return header;
+  why = "cannot write " + Quoted(header) + ": " + std::strerror(error);
+  ::unlink(header.c_str());
+  return {};
+}
+
+// What a command line that gcc shows (-###) holds: words apart by blanks, a word in double quotes with a
+// backslash before each double quote, backslash and dollar in it.
+std::vector<std::string> ShownWords(const std::string& line) {
+  std::vector<std::string> words;
+  for (size_t i = 0; i < line.size();) {
+    if (line[i] == ' ') {
+      ++i;
+      continue;
+    }
+    std::string word;
+    if (line[i] == '"') {
+      for (++i; i < line.size() && line[i] != '"'; ++i) {
+        if (line[i] == '\\' && i + 1 < line.size()) ++i;
+        word += line[i];
+      }
+      ++i;
+    } else {
+      const size_t end = std::min(line.find(' ', i), line.size());
+      word = line.substr(i, end - i);
+      i = end;
+    }
+    words.push_back(std::move(word));
+  }
+  return words;
+}
+
+// The files that gcc's own tools write for the command (what each one's "-o" names), as gcc shows its
+// tools' command lines without running them: those it keeps (-save-temps) are read by the next of its tools,
+// and are none of the command's inputs.
+std::unordered_set<std::string> FilesGccWrites(std::vector<std::string> args, const std::vector<std::string>& env) {
+  std::unordered_set<std::string> written;
+  args.push_back("-###");
+  RunGcc(std::move(args), env, [&](const std::string& line) {
+    if (line.empty() || line[0] != ' ') return;
+    const std::vector<std::string> words = ShownWords(line);
+    for (size_t i = 0; i + 1 < words.size(); ++i)
+      if (words[i] == "-o") written.insert(words[i + 1]);
+  });
+  return written;
+}
+
 // The lists qgcc asked gcc's tools for while the make tool wants to know what the command read: files
 // named after the make tool's file, gone once read.
 struct TAsked {
@@ -492,9 +587,10 @@ struct TAsked {
 };
 
 // What the command read, as its tools' lists say, for the make tool's file: the files that are there,
-// those of the machine's system folders and the header of defines left out, each once; or the line that
-// says it is not known, and why.
-std::string WhatWasRead(const qgcc::TCommand& command, const TAsked& asked, const std::string& defines) {
+// those of the machine's system folders, the header of defines and what gcc's tools wrote for the command
+// (written) left out, each once; or the line that says it is not known, and why.
+std::string WhatWasRead(const qgcc::TCommand& command, const TAsked& asked, const std::string& defines,
+                        const std::unordered_set<std::string>& written) {
   std::vector<std::string> names;
   std::string unknown;
   std::string sources;
@@ -538,7 +634,7 @@ std::string WhatWasRead(const qgcc::TCommand& command, const TAsked& asked, cons
   for (const std::string& name : names) {
     struct stat st;
     if (name == defines || name.find('\n') != std::string::npos || qgcc::InSystemFolder(name) || kept.count(name) ||
-        ::stat(name.c_str(), &st) != 0)
+        written.count(name) || ::stat(name.c_str(), &st) != 0)
       continue;
     kept.insert(name);
     rule += " " + qgcc::MakeForm(name);
@@ -570,6 +666,8 @@ bool WritePersonsList(const qgcc::TCommand& command, const std::string& full, co
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A write past the file-size limit fails and is said, rather than end qgcc without a word.
+  ::signal(SIGXFSZ, SIG_IGN);
   std::vector<std::string> given(argv + 1, argv + argc);
   std::string why;
   if (!qgcc::ExpandResponseFiles(given, why)) {
@@ -577,6 +675,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   qgcc::TCommand command(std::move(given));
+  command.GuardAuxiliaryBase();
 
   // The file the make tool reads what the command read from, when it asks (a blank ends its name). Each
   // tool is asked for its own list, beside it, whatever the person's options say.
@@ -615,23 +714,17 @@ int main(int argc, char** argv) {
       if (!f->empty()) ::unlink(f->c_str());
   }
 
-  // Defines too long for gcc's own sub-commands reach the preprocessor through a header.
+  // Defines too long for gcc's own sub-commands reach the preprocessor through a header. One that cannot
+  // be written leaves them on the command line, and says why.
   std::string defines;
   if (command.OptionsTooLong()) {
-    if (!dependencyFile.empty()) {
-      defines = dependencyFile + ".h";
-    } else {
-      const char* tmp = std::getenv("TMPDIR");
-      defines = std::string(tmp && *tmp ? tmp : "/tmp") + "/qgcc-XXXXXX.h";
-      int fd = ::mkstemps(defines.data(), 2);
-      if (fd < 0) defines.clear();
-      if (fd >= 0) ::close(fd);
-    }
-    const std::string lines = defines.empty() ? std::string() : command.MoveLongDefines(defines);
-    if (lines.empty() || !WriteWhole(defines, lines, false)) {
-      if (!defines.empty()) ::unlink(defines.c_str());
-      defines.clear();
-    }
+    const std::string lines = command.DefinesHeader();
+    std::string why;
+    if (!lines.empty()) defines = WriteDefinesHeader(dependencyFile, lines, why);
+    if (!defines.empty())
+      command.UseDefinesHeader(defines);
+    else if (!why.empty())
+      Write("gcc W: the defines too long for gcc's own commands stay on its command line: " + why);
   }
 
   // Plain output: no carets, colours or line-number margins between the messages.
@@ -640,6 +733,8 @@ int main(int argc, char** argv) {
   std::vector<std::string> linkInputs;
   for (const qgcc::TInput& in : command.Inputs()) linkInputs.push_back(in.Name);
   gLinker.SetInputs(std::move(linkInputs));
+  std::unordered_set<std::string> written;
+  if (!dependencyFile.empty() && command.SavesTemporaries()) written = FilesGccWrites(args, EnvironmentForGcc(moreEnvironment));
   const int status = RunGcc(std::move(args), EnvironmentForGcc(moreEnvironment), Emit);
   if (status < 0) {
     Write(std::string("gcc F: cannot run gcc: ") + std::strerror(errno));
@@ -656,7 +751,7 @@ int main(int argc, char** argv) {
     if (code == 0 && command.PersonsList().Side && asked.PreprocessorRequired && moreEnvironment.empty() &&
         !WritePersonsList(command, asked.Preprocessor, defines))
       code = 1;
-    if (code == 0 && !WriteWhole(dependencyFile, WhatWasRead(command, asked, defines), true))
+    if (code == 0 && !WriteWhole(dependencyFile, WhatWasRead(command, asked, defines, written), true))
       Write("gcc W: cannot tell the make tool what was read: " + Quoted(dependencyFile) + ": " + std::strerror(errno));
     for (const std::string* f : {&asked.Preprocessor, &asked.Assembler, &asked.Linker})
       if (!f->empty()) ::unlink(f->c_str());
