@@ -3,7 +3,9 @@
 // of any name) is what the next build follows; what the linker says names the file the reference is in; a
 // prebuilt library links from the library folders; assembler sources leave the C objects alone. A build is
 // never stale: a library or linker script changed, a header found elsewhere now, an assembler include
-// edited each make again what reads them, and no other verb's makefile makes a build remake anything.
+// edited each make again what reads them, and no other verb's makefile makes a build remake anything. Names
+// that gcc would read as files of options ("@new.c", an output folder "@out") build; what gcc writes for a
+// command itself (-save-temps) makes no build remake anything.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -121,11 +123,12 @@ class CompilerCommandTest : public ::testing::Test {
     auto p = platform::TProcess::Spawn(o);
     return e2e::Collect(*p, 30);
   }
-  // The compiler's calls since the last look.
+  // The compiler's calls since the last look (but those that only show the commands gcc would run, -###).
   std::vector<std::string> NewCalls() {
     std::vector<std::string> all;
     std::ifstream in(FRoot + "/gcc.log");
-    for (std::string line; std::getline(in, line);) all.push_back(line);
+    for (std::string line; std::getline(in, line);)
+      if (!line.ends_with(" -###")) all.push_back(line);
     std::vector<std::string> fresh(all.begin() + static_cast<std::ptrdiff_t>(std::min(FCallsSeen, all.size())), all.end());
     FCallsSeen = all.size();
     return fresh;
@@ -676,6 +679,45 @@ TEST_F(CompilerCommandTest, MakefileThenTheMakeToolByHandThenBuildRemakeNothing)
   EXPECT_EQ(byHand.Output, "zvt: Nothing to be done for 'all'.\n");
   EXPECT_EQ(NewCalls(), std::vector<std::string>{});
   BuildsAndPrints("a build after them", {}, "4\n");
+}
+
+// ---- names a tool reads as a file of options, files a command writes for itself ----
+
+// gcc reads an argument that begins with "@" as the options in the file it names: a document "@new.c" beside a
+// file "new.c", and the output folder "@out" after a build into "out" (whose objects gcc would read as
+// options), reach the tools as names from their folder, and build.
+TEST_F(CompilerCommandTest, NamesThatBeginWithAnAtBuild) {
+  Write("main.c", "#include <stdio.h>\nint at_value(void);\nint main(void) { printf(\"%d\\n\", at_value()); return 0; }\n");
+  Write("@new.c", "int at_value(void) { return 7; }\n");
+  Write("new.c", "-o nowhere.o\n");
+  WriteProject({"main.c", "@new.c"}, "");
+  BuildsAndPrints("a document @new.c", {"main.c", "./@new.c"}, "7\n");
+  std::string project = ReadFile(Proj("app.qprj"));
+  const size_t at = project.find("OutputPath=out\n");
+  ASSERT_NE(at, std::string::npos);
+  Write("app.qprj", project.replace(at, 15, "OutputPath=@out\n"));
+  TRun run = Build();
+  ASSERT_EQ(run.ExitCode, 0) << run.Output;
+  platform::TSpawnOptions o;
+  o.Program = Proj("@out/app.elf");
+  o.CaptureOutput = true;
+  EXPECT_EQ(e2e::Collect(*platform::TProcess::Spawn(o), 30).Output, "7\n");
+  EXPECT_FALSE(fs::exists(Proj("nowhere.o")));
+}
+
+// gcc keeps what its own tools write for a command beside it (-save-temps): the assembler reads the assembler
+// source the compiler wrote, which is no input of the command. The second build makes nothing, as make's
+// does; a header edited still compiles again.
+TEST_F(CompilerCommandTest, ASaveTempsProjectsSecondBuildMakesNothing) {
+  Write("src/main.c", "#include <stdio.h>\n#include \"v.h\"\nint main(void) { printf(\"%d\\n\", V); return 0; }\n");
+  Write("src/v.h", "#define V 3\n");
+  WriteProject({"src/main.c"}, "", "[src/main.c_Options_gnu]\nCC_FileOptions=-save-temps\n[Options_gnu]\nFileList=src/main.c\n");
+  BuildsAndPrints("first build", {"src/main.c"}, "3\n");
+  EXPECT_TRUE(fs::exists(Proj("out/main.s")) || fs::exists(Proj("main.s"))) << "gcc kept its assembler source";
+  BuildsAndPrints("nothing changed", {}, "3\n");
+  Write("src/v.h", "#define V 4\n");
+  BuildsAndPrints("its header edited", {"src/main.c"}, "4\n");
+  BuildsAndPrints("nothing changed since", {}, "4\n");
 }
 
 }  // namespace
