@@ -482,16 +482,21 @@ bool ReadWhole(const std::string& path, std::string& text) {
   return ok;
 }
 
+// Writes all of text to fd; false (errno set) when a write fails.
+bool WriteAll(int fd, const std::string& text) {
+  for (size_t done = 0; done < text.size();) {
+    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
 bool WriteWhole(const std::string& path, const std::string& text, bool append) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | (append ? O_APPEND : O_TRUNC), 0644);
   if (fd < 0) return false;
-  bool ok = true;
-  for (size_t done = 0; ok && done < text.size();) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) done += static_cast<size_t>(n);
-  }
+  const bool ok = WriteAll(fd, text);
   return ::close(fd) == 0 && ok;
 }
 
@@ -517,13 +522,7 @@ std::string WriteDefinesHeader(const std::string& dependencyFile, const std::str
     if (fd < 0) why = "cannot create a file in " + Quoted(folder) + ": " + std::strerror(errno);
   }
   if (fd < 0) return {};
-  bool written = true;
-  for (size_t done = 0; written && done < lines.size();) {
-    ssize_t n = ::write(fd, lines.data() + done, lines.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    written = n > 0;
-    if (written) done += static_cast<size_t>(n);
-  }
+  bool written = WriteAll(fd, lines);
   int error = errno;
   // A full disk may show only when the file is closed.
   if (::close(fd) != 0 && written) {
