@@ -183,23 +183,23 @@ bool TNoopRecord::Holds(const std::string& path, uint64_t key, std::string& said
     return false;
   std::string words;
   size_t lines = 0;
-  bool ended = false;
+  size_t endLine = 0;  // the end line's number, once read
   // One line: the header, the options' key and what the run said, a note that must hold now, or the end.
   auto holds = [&](char* p, char* nl) {
     const size_t length = static_cast<size_t>(nl - p);
     uint64_t value;
-    if (ended) return false;
     if (lines++ == 0) return std::string_view(p, length + 1) == kHeader;
     if (lines == 2) {
       if (length < 17 || p[16] != ' ' || !HexDigits(std::string_view(p, 16), value) || value != key) return false;
       words.assign(p + 17, length - 17);
       return true;
     }
-    if (p[0] == '#') {
-      ended = std::string_view(p, length) == std::string(kEnd) + std::to_string(lines - 3);
-      return ended;
+    if (length < 20 || p[1] != ' ' || p[18] != ' ' || !HexDigits(std::string_view(p + 2, 16), value)) {
+      // No note: the end line, once, counting the notes before it.
+      if (endLine != 0 || std::string_view(p, length) != std::string(kEnd) + std::to_string(lines - 3)) return false;
+      endLine = lines;
+      return true;
     }
-    if (length < 20 || p[1] != ' ' || p[18] != ' ' || !HexDigits(std::string_view(p + 2, 16), value)) return false;
     *nl = '\0';
     const char* name = p + 19;
     uint64_t now = kNoStamp;
@@ -246,8 +246,8 @@ bool TNoopRecord::Holds(const std::string& path, uint64_t key, std::string& said
     have = static_cast<size_t>(end - p);
     std::memmove(buffer, p, have);
   }
-  // Whole lines only, up to the end line: one cut short was being written when the run died.
-  if (have != 0 || !ended) return false;
+  // Whole lines only, the end line last: one cut short was being written when the run died.
+  if (have != 0 || endLine == 0 || endLine != lines) return false;
   said = std::move(words);
   return true;
 }
