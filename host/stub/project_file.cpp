@@ -649,13 +649,19 @@ class TTextPatch {
 
   std::string Text() const {
     std::string out;
+    // A line the save adds starts a line of its own, also after a last line that has no line end: glued to
+    // it, it would change that line's key or value.
+    auto add = [&](const std::string& line) {
+      if (!out.empty() && out.back() != '\n') out += FNewline;
+      out += line + FNewline;
+    };
     for (const TLine& line : FLines) {
       if (!line.Gone) out += line.Text;
-      for (const std::string& added : line.After) out += added + FNewline;
+      for (const std::string& added : line.After) add(added);
     }
     for (const TSection& s : FAppended) {
-      out += "[" + s.Name + "]" + FNewline;
-      for (const std::string& added : s.Added) out += added + FNewline;
+      add("[" + s.Name + "]");
+      for (const std::string& added : s.Added) add(added);
     }
     return out;
   }
@@ -707,9 +713,8 @@ class TTextPatch {
     else
       FLines[s.Last].After.push_back(line);
   }
-  // A section at the end of the file, whose last line gets a line end first where it has none.
+  // A section at the end of the file.
   TSection& Append(const std::string& section) {
-    if (FAppended.empty() && !FLines.empty() && !FLines.back().Text.ends_with("\n")) FLines.back().Text += FNewline;
     FAppended.push_back({section, kNew, kNew, {}, {}});
     return FAppended.back();
   }

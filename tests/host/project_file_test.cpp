@@ -516,6 +516,25 @@ TEST(ProjectFile, SavingChangesKeepsEveryLineItDidNotChange) {
        "[Project]\r\n[DefaultOptions_gnu]\r\nCC_Include=inc",
        [](TProjectFile& p) { p.Options.Set("KYV_gnu", "KeepTmpFiles", "True"); },
        "[Project]\r\n[DefaultOptions_gnu]\r\nCC_Include=inc\r\n[KYV_gnu]\r\nKeepTmpFiles=True\r\n"},
+      {"a new key in the last section, whose last line has no line end: that line ended first",
+       "[Project]\nProductDir=x\n[DefaultOptions_gnu]\nCC_Include=.",
+       [](TProjectFile& p) { p.Options.Set("DefaultOptions_gnu", "BuildFlags", "StopAfterError"); },
+       "[Project]\nProductDir=x\n[DefaultOptions_gnu]\nCC_Include=.\nBuildFlags=StopAfterError\n"},
+      {"that last line changed and a key added after it, in CR LF",
+       "[Project]\r\n[DefaultOptions_gnu]\r\nCC_Include=inc",
+       [](TProjectFile& p) {
+         p.Options.Set("DefaultOptions_gnu", "CC_Include", "inc;more");
+         p.Options.Set("DefaultOptions_gnu", "CC_Debug", "CC_Debug_On");
+       },
+       "[Project]\r\n[DefaultOptions_gnu]\r\nCC_Include=inc;more\r\nCC_Debug=CC_Debug_On\r\n"},
+      {"the last line changed, nothing added: it stays without a line end",
+       "[Project]\n[DefaultOptions_gnu]\nCC_Include=inc",
+       [](TProjectFile& p) { p.Options.Set("DefaultOptions_gnu", "CC_Include", "src"); },
+       "[Project]\n[DefaultOptions_gnu]\nCC_Include=src"},
+      {"documents after a [Documents] header that ends the file without a line end",
+       "[Project]\nProductDir=x\n[Documents]",
+       [](TProjectFile& p) { p.Documents = {"src/main.c"}; },
+       "[Project]\nProductDir=x\n[Documents]\n1=src/main.c\n"},
       {"CR LF and a byte-order mark kept, new lines in CR LF",
        "\xEF\xBB\xBF[Project]\r\nProductDir=x\r\n\r\n[DefaultOptions_gnu]\r\nCC_Include=inc\r\n\r\n",
        [](TProjectFile& p) {
