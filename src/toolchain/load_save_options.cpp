@@ -1,5 +1,6 @@
 #include "toolchain/load_save_options.h"
 
+#include <algorithm>
 #include <cstring>
 #include <unordered_map>
 #include <vector>
@@ -62,6 +63,73 @@ int IndexOfNoCase(const std::vector<std::string>& items, const std::string& s) {
 }
 
 }  // namespace
+
+// ---- folder lists ----
+
+namespace {
+
+// A text without the blanks and tabs at either end.
+std::string_view TrimBlanks(std::string_view text) {
+  const size_t from = text.find_first_not_of(" \t");
+  if (from == std::string_view::npos) return {};
+  return text.substr(from, text.find_last_not_of(" \t") - from + 1);
+}
+
+}  // namespace
+
+std::vector<std::string> FolderListItems(std::string_view rest) {
+  std::vector<std::string> folders;
+  while (!rest.empty()) {
+    rest = TrimBlanks(rest);
+    std::string item;
+    if (!rest.empty() && rest[0] == '"') {
+      for (;;) {
+        rest.remove_prefix(1);
+        const size_t quote = std::min(rest.find('"'), rest.size());
+        item.append(rest.substr(0, quote));
+        rest.remove_prefix(std::min(quote + 1, rest.size()));
+        if (rest.empty() || rest[0] != '"') break;
+        item += '"';
+      }
+    }
+    const size_t semicolon = std::min(rest.find(';'), rest.size());
+    item.append(TrimBlanks(rest.substr(0, semicolon)));
+    rest.remove_prefix(std::min(semicolon + 1, rest.size()));
+    if (!item.empty()) folders.push_back(std::move(item));
+  }
+  return folders;
+}
+
+std::string FolderListText(const std::vector<std::string>& folders) {
+  std::string text;
+  for (const std::string& folder : folders) {
+    if (!text.empty()) text += ';';
+    const bool plain = std::none_of(folder.begin(), folder.end(), [](char c) {
+      return static_cast<unsigned char>(c) <= ' ' || c == ';' || c == '"';
+    });
+    if (plain) {
+      text += folder;
+      continue;
+    }
+    text += '"';
+    for (char c : folder) text.append(c == '"' ? 2 : 1, c);
+    text += '"';
+  }
+  return text;
+}
+
+void SetFolderList(classlib::TStrings& list, std::string_view text) {
+  list.Clear();
+  for (const std::string& folder : FolderListItems(text)) list.Add(folder);
+}
+
+std::vector<std::string> FolderListItems(const classlib::TStrings& list) {
+  std::vector<std::string> folders;
+  for (int i = 0; i < list.Count(); ++i) folders.push_back(list[i]);
+  return folders;
+}
+
+std::string FolderListText(const classlib::TStrings& list) { return FolderListText(FolderListItems(list)); }
 
 // ---- build settings ----
 
@@ -278,7 +346,7 @@ void TLoadSaveOptions::ReadBuildOptions(TBuildSettings& s) const {
   s.UserMakefileName = ReadString("UserMakefileName", s.UserMakefileName);
   s.OutputDir = ReadString("OutputDir", s.OutputDir);
   std::string options = SectionName(kProjectOptionsSection);
-  s.SwPlatformDirs.SetDelimitedText(ReadValue(options, "SwPlatformDir", s.SwPlatformDirs.DelimitedText()));
+  SetFolderList(s.SwPlatformDirs, ReadValue(options, "SwPlatformDir", FolderListText(s.SwPlatformDirs)));
   s.SwPlatformDefault = ReadValue(options, "SwPlatformDefault", BoolToDigit(s.SwPlatformDefault)) == "1";
   ReadDirectories(s.BinDirs, s.IncDirs, s.LibDirs);
 }

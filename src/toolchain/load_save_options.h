@@ -5,6 +5,8 @@
 // class that reads and writes those sections; it sees its project only through ILSProject.
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "classlib/interfaces.h"
 #include "classlib/string_list.h"
@@ -43,6 +45,19 @@ struct TBuildSettings {
   classlib::TStringList BinDirs, IncDirs, LibDirs, SwPlatformDirs;
   bool SwPlatformDefault = true;
 };
+
+// A folder list's text and its folders, by the one rule that every reader and writer of such a list keeps
+// (the windows, the build settings, the product's scripts): ";" separates folders; blanks around a folder are
+// no part of it, blanks inside it are; a folder in double quotes loses them ("" inside stands for one double
+// quote) and may hold a ";"; an empty item names no folder.
+std::vector<std::string> FolderListItems(std::string_view text);
+// Folders joined so that FolderListItems gives them back: ";" between them, in double quotes those that hold
+// a blank, a control character, a ";" or a double quote.
+std::string FolderListText(const std::vector<std::string>& folders);
+// The same for a string list, whose items are the folders.
+void SetFolderList(classlib::TStrings& list, std::string_view text);
+std::vector<std::string> FolderListItems(const classlib::TStrings& list);
+std::string FolderListText(const classlib::TStrings& list);
 
 extern const char* const kTccVersion;  // "1.0"
 // The sections of the build settings and of the folder lists, before the group suffix.

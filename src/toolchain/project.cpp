@@ -492,22 +492,16 @@ void TProject::UpdateEffectiveDirs() {
   EffLibDirs.Assign(Settings.LibDirs);
   EffSwPlatformDirs.Assign(Settings.SwPlatformDirs);
   if (Settings.SwPlatformDefault && EffSwPlatformDirs.IndexOf("$(SWPLATFORM)") < 0) EffSwPlatformDirs.Add("$(SWPLATFORM)");
-  auto addOwn = [](classlib::TStrings& list, const std::string& folders) {
-    std::string rest = folders;
-    while (!rest.empty()) {
-      size_t p = rest.find(';');
-      std::string item = classlib::Trim(rest.substr(0, p));
-      rest = p == std::string::npos ? std::string() : rest.substr(p + 1);
-      if (!item.empty() && item.front() == '"') item.erase(0, 1);
-      if (!item.empty() && item.back() == '"') item.pop_back();
-      if (item.empty()) continue;
-      std::string folder = "$(PRODDIR)/" + item;
-      if (list.IndexOf(folder) < 0) list.Add(folder);
-    }
-  };
-  addOwn(EffLibDirs, CurrentToolchain->LibDir);
-  addOwn(EffIncDirs, CurrentToolchain->IncDir);
-  addOwn(EffBinDirs, CurrentToolchain->BinDir);
+  AddToolchainFolders(EffLibDirs, CurrentToolchain->LibDir);
+  AddToolchainFolders(EffIncDirs, CurrentToolchain->IncDir);
+  AddToolchainFolders(EffBinDirs, CurrentToolchain->BinDir);
+}
+
+void TProject::AddToolchainFolders(classlib::TStrings& list, const std::string& folders) {
+  for (const std::string& item : FolderListItems(folders)) {
+    const std::string folder = "$(PRODDIR)/" + item;
+    if (list.IndexOf(folder) < 0) list.Add(folder);
+  }
 }
 
 void TProject::LoadOptions() {

@@ -116,6 +116,9 @@ class TProject : public classlib::TObject {
   virtual classlib::IPtr<rtl::IOptionsStorage> GetOptionsStorage();
   virtual void SetOptionsStorage(rtl::IOptionsStorage* storage);
   void UpdateEffectiveDirs();
+  // A toolchain's own folders (its folder list's text, relative to the product folder) after a list's, each
+  // once.
+  static void AddToolchainFolders(classlib::TStrings& list, const std::string& folders);
   // Any call marks the makefile for writing; only SetDefaults clears the mark.
   void MarkMakefileDirty(bool dirty);
   bool FileHasOptions(const std::string& fileName);

@@ -47,65 +47,6 @@ const TSetting kSettings[] = {
     {"SwPlatformDefault", TSettingKind::Bool, &TBuildSettings::SwPlatformDefault, nullptr, nullptr},
 };
 
-// A text without the blanks and tabs at either end.
-std::string_view TrimBlanks(std::string_view text) {
-  const size_t from = text.find_first_not_of(" \t");
-  if (from == std::string_view::npos) return {};
-  return text.substr(from, text.find_last_not_of(" \t") - from + 1);
-}
-
-// The folders of a ';'-separated list as a build takes them apart (the product's scripts do, and its list
-// editors write them so): blanks around an item are no part of it; an item in double quotes loses them
-// ("" inside stands for one double quote) and may hold a ';'; an empty item names no folder. The quotes are
-// the list's text form, not part of a folder: "lib;my libs" and lib;"my libs" name the same two folders.
-std::vector<std::string> ListFolders(std::string_view rest) {
-  std::vector<std::string> folders;
-  while (!rest.empty()) {
-    rest = TrimBlanks(rest);
-    std::string item;
-    if (!rest.empty() && rest[0] == '"') {
-      for (;;) {
-        rest.remove_prefix(1);
-        const size_t quote = std::min(rest.find('"'), rest.size());
-        item.append(rest.substr(0, quote));
-        rest.remove_prefix(std::min(quote + 1, rest.size()));
-        if (rest.empty() || rest[0] != '"') break;
-        item += '"';
-      }
-    }
-    const size_t semicolon = std::min(rest.find(';'), rest.size());
-    item.append(TrimBlanks(rest.substr(0, semicolon)));
-    rest.remove_prefix(std::min(semicolon + 1, rest.size()));
-    if (!item.empty()) folders.push_back(std::move(item));
-  }
-  return folders;
-}
-
-// Folders joined as a person writes them into a value: ';' between them, in double quotes only where the
-// list could not give the folder back otherwise.
-std::string JoinFolders(const std::vector<std::string>& folders) {
-  std::string text;
-  for (const std::string& folder : folders) {
-    if (!text.empty()) text += ';';
-    if (folder.find_first_of(";\"") == std::string::npos && TrimBlanks(folder).size() == folder.size()) {
-      text += folder;
-      continue;
-    }
-    text += '"';
-    for (char c : folder) text.append(c == '"' ? 2 : 1, c);
-    text += '"';
-  }
-  return text;
-}
-
-// A folder list's text read and written back, so that two spellings of one list compare equal.
-std::string ListText(const std::string& text) {
-  classlib::TStringList list;
-  list.SetDelimiter(';');
-  list.SetDelimitedText(text);
-  return list.DelimitedText();
-}
-
 // Replaces any entry of the id by one at the end.
 void PutValue(classlib::TStrings& ids, classlib::TStrings& values, const std::string& id, const std::string& value) {
   for (int i = ids.Count() - 1; i >= 0; --i)
@@ -156,7 +97,7 @@ void TProject::LoadDefaultDirs() {
         if (!CurrentToolchain->FindOption(s.Id)) break;
         std::string text;
         GetOptionDefault(s.Id, context.get(), text);
-        list.SetDelimitedText(text);
+        SetFolderList(list, text);
         break;
       }
       case TSettingKind::Text: GetOptionDefault(s.Id, context.get(), Settings.*s.Text); break;
@@ -184,9 +125,9 @@ bool TProject::BuildSettingUnused(const std::string& id, const std::string& valu
         used = Settings.*s.Text;
         return true;
       case TSettingKind::List: {
-        const std::vector<std::string> folders = ListFolders((Settings.*s.List).DelimitedText());
-        if (ListFolders(value) == folders) return false;
-        used = JoinFolders(folders);
+        const std::vector<std::string> folders = FolderListItems(Settings.*s.List);
+        if (FolderListItems(value) == folders) return false;
+        used = FolderListText(folders);
         where = "[" + OptionStore->SectionName(kDirectoriesSection) + "] (" + id + "1=, " + id + "2=, ...)";
         return true;
       }
@@ -215,8 +156,8 @@ void TProject::ReadFileOptions(const std::string& fileName, classlib::TStrings& 
       case TSettingKind::List: {
         std::string def;
         GetOptionDefault(s.Id, ScriptContext, def);
-        std::string current = (Settings.*s.List).DelimitedText();
-        if (ListText(def) != current) PutValue(ids, values, s.Id, current);
+        const std::vector<std::string> current = FolderListItems(Settings.*s.List);
+        if (FolderListItems(def) != current) PutValue(ids, values, s.Id, FolderListText(current));
         break;
       }
     }
@@ -256,7 +197,7 @@ void TProject::ApplyBuildOptions(const classlib::TStrings& ids, const classlib::
       switch (s.Kind) {
         case TSettingKind::Bool: Settings.*s.Flag = DigitToBool(values[i]); break;
         case TSettingKind::Text: Settings.*s.Text = values[i]; break;
-        case TSettingKind::List: (Settings.*s.List).SetDelimitedText(values[i]); break;
+        case TSettingKind::List: SetFolderList(Settings.*s.List, values[i]); break;
       }
     }
   UpdateEffectiveDirs();

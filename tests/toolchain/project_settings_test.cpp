@@ -130,6 +130,42 @@ TEST_F(ProjectSettingsTest, StoringTheProjectsValuesChangesTheBuildSettings) {
   rtl::SetClient(nullptr);
 }
 
+// A folder list typed into a window as a person writes it: stored, each folder is one key of the folders'
+// section, the build uses the same folders (no warning that the value is unused), and the list's value read
+// back gives those folders again.
+TEST_F(ProjectSettingsTest, AStoredFolderListIsTheFoldersTheBuildTakes) {
+  const struct {
+    const char* Id;
+    const char* Typed;
+    Strings Keys;  // of [Directories_gnu], numbered from 1
+  } cases[] = {
+      {"IncDir", "$(PRODDIR)/include;extra inc", {"$(PRODDIR)/include", "extra inc"}},
+      {"LibDir", "my libs;lib", {"my libs", "lib"}},
+      {"BinDir", "a;;b", {"a", "b"}},
+      {"IncDir", "\"x;y\";  z ;", {"x;y", "z"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Typed);
+    auto host = classlib::MakeInterfaced<host::TProject>("/w/demo/demo.qprj", host::TProjectFile{});
+    auto project = TProject::Create(host.Get(), kSample, "");
+    classlib::TStringList ids, values;
+    ids.Add(c.Id);
+    values.Add(c.Typed);
+    project->StoreFileOptions(project->GetProjectFileName(), ids, values);
+    Strings keys;
+    for (int n = 1; Stored(*host, "Directories_gnu", c.Id + std::to_string(n)) != "<none>"; ++n)
+      keys.push_back(Stored(*host, "Directories_gnu", c.Id + std::to_string(n)));
+    EXPECT_EQ(keys, c.Keys);
+    std::string where, used;
+    EXPECT_FALSE(project->BuildSettingUnused(c.Id, c.Typed, where, used)) << where << " " << used;
+    project->EnsureScriptContext();
+    project->ReadFileOptions(project->GetProjectFileName(), ids, values);
+    const int at = ids.IndexOf(c.Id);
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(FolderListItems(values[at]), c.Keys) << values[at];
+  }
+}
+
 TEST_F(ProjectSettingsTest, StoringASourceFilesValuesLeavesTheBuildSettings) {
   auto host = classlib::MakeInterfaced<host::TProject>("/w/demo/demo.qprj", host::TProjectFile{});
   auto project = TProject::Create(host.Get(), kSample, "");

@@ -199,6 +199,38 @@ TEST(OptionStore, DirectoryKeysStopAtTheFirstGap) {
   EXPECT_TRUE(s.LibDirs.Count() == 0);
 }
 
+// A folder list's text as a person types it into a window or the file, its folders, and the text written
+// back for them, which gives the same folders again.
+TEST(OptionStore, AFolderListIsReadAndWrittenByOneRule) {
+  const struct {
+    const char* Text;
+    std::vector<std::string> Folders;
+    const char* Written;
+  } cases[] = {
+      {"$(PRODDIR)/include;extra inc", {"$(PRODDIR)/include", "extra inc"}, "$(PRODDIR)/include;\"extra inc\""},
+      {"my libs;lib", {"my libs", "lib"}, "\"my libs\";lib"},
+      {"a;;b", {"a", "b"}, "a;b"},
+      {" a ;\tb\t; ", {"a", "b"}, "a;b"},
+      {";", {}, ""},
+      {"\"\";x", {"x"}, "x"},
+      {"\"x;y\";z", {"x;y", "z"}, "\"x;y\";z"},
+      {"\"say \"\"hi\"\"\"", {"say \"hi\""}, "\"say \"\"hi\"\"\""},
+      {"\" lead\";tab\tin", {" lead", "tab\tin"}, "\" lead\";\"tab\tin\""},
+      {"lib;\"my libs\"", {"lib", "my libs"}, "lib;\"my libs\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Text);
+    EXPECT_EQ(FolderListItems(c.Text), c.Folders);
+    EXPECT_EQ(FolderListText(c.Folders), c.Written);
+    EXPECT_EQ(FolderListItems(c.Written), c.Folders);
+    classlib::TStringList list;
+    list.Add("old");
+    SetFolderList(list, c.Text);
+    EXPECT_EQ(V(list), c.Folders);
+    EXPECT_EQ(FolderListText(list), c.Written);
+  }
+}
+
 TEST(OptionStore, ToolchainSelectionDefaultsToTheCurrentValues) {
   Fixture f;
   f.Put("KYV", "ToolchainName", "GNU");

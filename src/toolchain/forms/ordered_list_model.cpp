@@ -13,9 +13,7 @@ TOrderedListModel::TOrderedListModel(TKind kind, TProject* project, const std::s
                                      const std::string& listText)
     : Kind(kind), Project(project), BaseFolder(classlib::IncludeTrailingPathDelimiter(baseFolder)) {
   List.SetDelimiter(';');
-  List.SetDelimitedText(listText);
-  for (int i = List.Count() - 1; i >= 0; --i)
-    if (List[i].empty()) List.Delete(i);
+  SetFolderList(List, listText);
   Select(List.Count() > 0 ? 0 : -1);
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "classlib/string_list.h"
+#include "toolchain/load_save_options.h"
 
 namespace toolchain {
 
@@ -14,7 +15,7 @@ class TProject;
 class TOrderedListModel {
  public:
   enum TKind { lkFiles, lkPaths };
-  // The text is split by the delimited-text rule at ";" (and blanks outside quotes); empty items go.
+  // The text is read as every folder list is (FolderListItems): a blank inside an item is part of it.
   TOrderedListModel(TKind kind, TProject* project, const std::string& baseFolder, const std::string& listText);
 
   const TKind Kind;
@@ -26,7 +27,7 @@ class TOrderedListModel {
   bool ReplaceEnabled = false, AddEnabled = false, DeleteEnabled = false, DeleteInvalidEnabled = false;
 
   // The list as the option keeps it: ";" between items, items with blanks quoted.
-  std::string Text() const { return List.DelimitedText(); }
+  std::string Text() const { return FolderListText(List); }
   std::string SelectedText() const;
   bool IsValid(const std::string& entry) const;
 

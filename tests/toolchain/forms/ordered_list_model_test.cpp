@@ -28,6 +28,7 @@ TEST(OrderedListModel, ParsesAndQuotes) {
       {"\"b c\";a", {"b c", "a"}, "\"b c\";a"},
       {"", {}, ""},
       {";x;", {"x"}, "x"},
+      {"my libs; lib", {"my libs", "lib"}, "\"my libs\";lib"},
   };
   for (const auto& c : cases) {
     TOrderedListModel m(TOrderedListModel::lkFiles, nullptr, "/", c.text);
