@@ -320,6 +320,8 @@ void TOptionPage::SetToolchain(toolchain::TToolChain* toolchain) {
   }
   auto context = std::make_unique<toolchain::TEmbOptionsScriptor>(nullptr, toolchain, Project, IsProject, DocumentName);
   context->ShowWarnings = false;
+  // The command-line rows follow the folder lists as the page holds them.
+  context->SettingsFromVariables = true;
   Scriptor = context.get();
   FContexts[toolchain->Name] = std::move(context);
   LoadDefaults();

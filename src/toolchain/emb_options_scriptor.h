@@ -51,6 +51,10 @@ class TEmbOptionsScriptor : public TDelphiScriptor {
   bool ForwardEval = false;
   TOptionVariableList ForwardVars, UpdatedVars, ModifiedVars;
   bool ShowWarnings = false;
+  // The build settings' folder lists, as scripts ask for them (Gobal.IncDir, Gobal.LibDir), are those this
+  // context's variables hold rather than the project's stored ones: an option page's values, shown before
+  // they are stored.
+  bool SettingsFromVariables = false;
 
   // Gives the context its program now, if it has none yet (a failed cache is dropped as at any load).
   void LoadProgram();

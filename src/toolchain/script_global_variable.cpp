@@ -161,12 +161,22 @@ std::string TScriptGlobalVariable::OutDir() const {
 }
 
 std::string TScriptGlobalVariable::IncDir() const {
-  std::string dirs = Scriptor && Scriptor->Project ? Scriptor->Project->EffIncDirs.DelimitedText() : std::string();
-  return "$(PROJDIR);" + dirs;
+  return "$(PROJDIR);" + Folders("IncDir", &TProject::EffIncDirs, &TToolChain::IncDir);
 }
 
-std::string TScriptGlobalVariable::LibDir() const {
-  return Scriptor && Scriptor->Project ? Scriptor->Project->EffLibDirs.DelimitedText() : std::string();
+std::string TScriptGlobalVariable::LibDir() const { return Folders("LibDir", &TProject::EffLibDirs, &TToolChain::LibDir); }
+
+std::string TScriptGlobalVariable::Folders(const char* id, classlib::TStringList TProject::*used,
+                                           std::string TToolChain::*own) const {
+  if (!Scriptor || !Scriptor->Project) return {};
+  TOptionVariable* listed = Scriptor->SettingsFromVariables ? Scriptor->FindVariable(id) : nullptr;
+  if (!listed || !Scriptor->Toolchain) return (Scriptor->Project->*used).DelimitedText();
+  // The folders as the build will take them once the values are stored.
+  classlib::TStringList folders;
+  folders.SetDelimiter(';');
+  SetFolderList(folders, VarText(listed->GetState()));
+  TProject::AddToolchainFolders(folders, Scriptor->Toolchain->*own);
+  return folders.DelimitedText();
 }
 
 std::string TScriptGlobalVariable::ProdDir() const {

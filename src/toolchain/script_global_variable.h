@@ -18,7 +18,9 @@ namespace toolchain {
 
 class TEmbOptionsScriptor;
 class TOptionVariable;
+class TProject;
 class TTool;
+class TToolChain;
 
 class TToolOption : public classlib::TObject {
   QL_DECLARE_CLASS(TToolOption)
@@ -81,6 +83,8 @@ class TScriptGlobalVariable : public classlib::TObject {
   std::string ProjectName() const;
   std::string ProjectDir() const;
   std::string OutDir() const;
+  // The build's include and library folders: the project's, or in a context that shows values not yet
+  // stored, those its variables hold (both with the toolchain's own folders after them).
   std::string IncDir() const;
   std::string LibDir() const;
   std::string ProdDir() const;
@@ -118,6 +122,7 @@ class TScriptGlobalVariable : public classlib::TObject {
   std::string FileFilterText() const;
 
  private:
+  std::string Folders(const char* id, classlib::TStringList TProject::*used, std::string TToolChain::*own) const;
   std::string InProjectFolder(const std::string& name) const;
   TTool* FindTool(const std::string& toolId) const;
 
