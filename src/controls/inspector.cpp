@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <algorithm>
 #include <limits>
@@ -336,6 +337,10 @@ TInspector::TInspector(QWidget* parent, TInspectorModel* rows)
   setModel(&FItems);
   setItemDelegate(&FDelegate);
   setUniformRowHeights(false);
+  // A row may be taller than the view (a long command line, wrapped): scrolled by whole rows, its end would
+  // never come into sight. A step of the scroll bar (the wheel makes three) is a plain row's height.
+  setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  verticalScrollBar()->setSingleStep(DefaultRowHeight());
   // A click on the current value opens its edit at once (mouseReleaseEvent), not after the double-click
   // time: an edit opening late would open under a dialog that a row's button runs meanwhile.
   setEditTriggers(QAbstractItemView::CurrentChanged | QAbstractItemView::DoubleClicked |
@@ -404,6 +409,8 @@ void TInspector::RowsChanged() {
     if (r->Expanded) setExpanded(FItems.IndexOf(r, 0), true);
   FSyncing = false;
   setColumnWidth(0, FRows.DividerPos);
+  // The font the rows are shown in is known by now.
+  verticalScrollBar()->setSingleStep(DefaultRowHeight());
 }
 
 TInspectorRowStyle TInspector::RowStyle(const TInspectorRow& row) const {
