@@ -2,7 +2,8 @@
 // only what the window changed, over the project file as it stands on disk when OK is clicked (what another
 // writer put there meanwhile stays; a change that collides with it is reported and the file kept); OK with
 // nothing changed leaves the file as it was; a save that fails shows a box naming the file and why and keeps
-// the window open, so that the person can Cancel. Screenshots go to <build>/screenshots.
+// the window open, so that the person can Cancel. Folders are saved as the build reads them, and a file
+// without a final line end keeps its last line. Screenshots go to <build>/screenshots.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -220,7 +221,7 @@ class OptionSave : public ::testing::Test {
     std::string before;
     if (!OpenRowEdit(s, caption, before)) return;
     s.Key("End");
-    s.Xdotool({"type", "--delay", "10", ";" + folder});
+    s.Type(";" + folder);
     s.Key("Return");
     EXPECT_TRUE(s.WaitFor([&](const TSnapshot& shot) { return ValueShows(shot, caption, before + ";" + folder); }))
         << caption << " does not show the folder\n" << s.Output();
@@ -340,6 +341,96 @@ TEST_F(OptionSave, AFolderAddedToEachListIsBuiltWith) {
     EXPECT_EQ(links, 1u) << run.Output;
     EXPECT_NE(e2e::ReadFile(Root / "demo" / "out" / "demo_gnu.mak").find("BINDIR         = $(PRODDIR)/bin;" + bin + "\r\n"),
               std::string::npos);
+  }
+}
+
+// Folders typed into the three folder lists as a person writes a list, unquoted, in either window: a folder
+// with a blank in each list, and in the include folders a doubled ";" (an empty item). OK writes each list
+// as typed among the option values and folder by folder, from 1, into [Directories_gnu]: the blank stays
+// inside its folder and the empty item names none. The next dry run takes each folder as one argument (the
+// product quotes an argument holding a blank) and says nothing of an unused value.
+TEST_F(OptionSave, FoldersTypedWithABlankOrAnEmptyItemAreBuiltAsTyped) {
+  const struct {
+    std::vector<std::string> Arguments;
+    std::string Title;
+  } windows[] = {
+      {{"options", "demo/demo.qprj"}, kOptionsTitle},
+      {{"project-options", "demo/demo.qprj"}, kProjectOptionsTitle},
+  };
+  for (const auto& w : windows) {
+    SCOPED_TRACE(w.Arguments.front());
+    TearDown();
+    SetUp();
+    const std::string bin = (Root / "my bin").string(), include = (Root / "extra inc").string(),
+                      lib = (Root / "my libs").string();
+    for (const std::string& folder : {bin, include, lib}) fs::create_directories(folder);
+    TSession* s = Open(w.Arguments, w.Title);
+    if (!s) continue;
+    ASSERT_TRUE(ClickItem(*s, "Tree_Group", "Build settings"));
+    TypeFolder(*s, "Program folders", bin);
+    TypeFolder(*s, "Include folders", ";" + include);
+    TypeFolder(*s, "Library folders", lib);
+    s->Settle();
+    s->Screenshot("qhost-" + w.Arguments.front() + "-folders-with-blanks", &s->Last.WindowTitled(w.Title)->Rect);
+    ClickButton(*s, w.Title, "OK");
+    EXPECT_EQ(ExitCode(*s), 0) << s->Output();
+    EXPECT_EQ(Project(), Replaced(Before, "CC_Include=.\n",
+                                  "CC_Include=.\nBinDir=$(PRODDIR)/bin;" + bin + "\nIncDir=$(PRODDIR)/include;;" +
+                                      include + "\nLibDir=$(PRODDIR)/lib;" + lib + "\n") +
+                             "[Directories_gnu]\nBinDir1=$(PRODDIR)/bin\nBinDir2=" + bin +
+                             "\nIncDir1=$(PRODDIR)/include\nIncDir2=" + include + "\nLibDir1=$(PRODDIR)/lib\nLibDir2=" +
+                             lib + "\n");
+    const e2e::TRun run = Qhost("dry-run");
+    EXPECT_EQ(run.ExitCode, 0) << run.Output;
+    EXPECT_EQ(run.Output.find("Warning"), std::string::npos) << run.Output;
+    size_t compiles = 0, links = 0;
+    for (size_t at = 0, end; at < run.Output.size(); at = end + 1) {
+      end = std::min(run.Output.find('\n', at), run.Output.size());
+      const std::string line = run.Output.substr(at, end - at);
+      if (line.find(" -c ") != std::string::npos) {
+        ++compiles;
+        EXPECT_NE(line.find(" \"-I" + include + "\" "), std::string::npos) << line;
+      }
+      if (line.find(" -o out/demo.elf ") != std::string::npos) {
+        ++links;
+        EXPECT_NE(line.find(" \"-L" + lib + "\" "), std::string::npos) << line;
+      }
+    }
+    EXPECT_EQ(compiles, 5u) << run.Output;  // four C sources and the assembler's
+    EXPECT_EQ(links, 1u) << run.Output;
+    EXPECT_NE(e2e::ReadFile(Root / "demo" / "out" / "demo_gnu.mak")
+                  .find("BINDIR         = $(PRODDIR)/bin;\"" + bin + "\"\r\n"),
+              std::string::npos);
+  }
+}
+
+// A project file whose last line has no line end, as editors and other tools often leave it, its build
+// settings' section already there: OK in either window changes that section's key in its line and ends the
+// last line before the keys it adds after it, so every other line stays as it was and each new key stands on
+// a line of its own.
+TEST_F(OptionSave, OKOnAFileWithoutAFinalLineEndKeepsItsLastLine) {
+  const struct {
+    std::vector<std::string> Arguments;
+    std::string Title;
+  } windows[] = {
+      {{"options", "demo/demo.qprj"}, kOptionsTitle},
+      {{"project-options", "demo/demo.qprj"}, kProjectOptionsTitle},
+  };
+  for (const auto& w : windows) {
+    SCOPED_TRACE(w.Arguments.front());
+    TearDown();
+    SetUp();
+    const std::string ended =
+        Replaced(Before, "[DefaultOptions_gnu]\n", "[KYV_gnu]\nKeepTmpFiles=False\n[DefaultOptions_gnu]\n");
+    ASSERT_EQ(ended.substr(ended.size() - 13), "CC_Include=.\n");
+    Write(ended.substr(0, ended.size() - 1));
+    TSession* s = Open(w.Arguments, w.Title);
+    if (!s) continue;
+    Tick(*s, "Build settings", "Keep temporary files");
+    ClickButton(*s, w.Title, "OK");
+    EXPECT_EQ(ExitCode(*s), 0) << s->Output();
+    EXPECT_EQ(Project(), Replaced(Replaced(ended, "KeepTmpFiles=False\n", "KeepTmpFiles=True\n"), "CC_Include=.\n",
+                                  "CC_Include=.\n" + kKeepFlags));
   }
 }
 

@@ -1,7 +1,9 @@
 // More of the option windows and the script's boxes as a person uses them, on a private X server: a file's
 // page leaves the project's build settings alone; Escape and Return end the project-options window from
-// the files-with-options list; a table cell typed at and tabbed through; a long value edited; the script's
-// message boxes answered by a click, or printed under --no; the inspector's divider dragged to the edge.
+// the files-with-options list; a table cell typed at and tabbed through; a long value edited; a command line
+// taller than the view scrolled to its end; the command lines following folders typed under Build settings;
+// the script's message boxes answered by a click, or printed under --no; the inspector's divider dragged to
+// the edge.
 // Every step waits for what it needs to see in qhost's widget dump. Screenshots go to <build>/screenshots.
 
 #include <gtest/gtest.h>
@@ -10,6 +12,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -136,6 +140,12 @@ class MoreOptionWindows : public ::testing::Test {
   void FocusRow(const std::string& caption) {
     Session->Click(Item("Inspector", caption).Rect);
     Expect([&](const TSnapshot& s) { return Current(s, caption); }, caption + " current");
+  }
+  // The text of a row's value cell; empty when the row does not show.
+  static std::string Value(const TSnapshot& s, const std::string& caption) {
+    const TItem* row = s.Item("Inspector", caption);
+    const TItem* value = row ? s.Cell(*row, 1) : nullptr;
+    return value ? value->Text : "";
   }
   // The row's caption or value cell is the current one.
   static bool Current(const TSnapshot& s, const std::string& caption, const std::string& view = "Inspector") {
@@ -369,6 +379,99 @@ TEST_F(MoreOptionWindows, TheCommandLineRowShowsTheWholeLine) {
     EXPECT_EQ(ExitCode(), 1) << Session->Output();
     Session.reset();
   }
+}
+
+// A command line taller than the view (forty include folders with long names, in the window's own size) is
+// read to its end with the mouse wheel: the rows scroll until the row's last line is in sight, and they do not
+// jump past it. The screenshot of the rows then shows the end of the line, the last folder's -I.
+TEST_F(MoreOptionWindows, ACommandLineTallerThanTheViewScrollsToItsEnd) {
+  std::string folders;
+  for (int i = 1; i <= 40; ++i)
+    folders += (i > 1 ? ";" : "") + std::string("include/a-folder-with-a-longer-name-") + std::to_string(i);
+  std::string project = Before;
+  project.replace(project.find("CC_Include=.\n"), 13, "CC_Include=" + folders + "\n");
+  WriteProject(project);
+  if (!Open({"options", "demo/demo.qprj", "--page", "CC"}, kOptions)) return;
+  const TWidget inspector = Named("Inspector");
+  const auto lineOf = [](const TSnapshot& s) -> const TItem* {
+    const TItem* row = s.Item("Inspector", "Command line options");
+    return row ? s.Cell(*row, 1) : nullptr;
+  };
+  const auto endInSight = [&](const TItem& line) {
+    const int end = line.Rect.Y + line.Rect.H;
+    return end > inspector.Rect.Y && end <= inspector.Rect.Y + inspector.Rect.H;
+  };
+  // Where the rows that show stand: it stays the same once the rows cannot scroll further.
+  const auto rowsShown = [](const TSnapshot& s) {
+    std::string shown;
+    for (const TItem& i : s.Items)
+      if (i.View == "Inspector") shown += std::to_string(i.Rect.Y) + " " + i.Text + "\n";
+    return shown;
+  };
+  // The wheel over the rows' captions, one notch at a time, until the line's end shows or the rows stop.
+  Session->Xdotool({"mousemove", std::to_string(inspector.Rect.X + 40), std::to_string(inspector.Rect.CenterY())});
+  ASSERT_TRUE(Session->Settle()) << Session->Output();
+  std::string shown = rowsShown(Session->Last);
+  std::optional<TItem> line;
+  for (int notch = 0; notch < 300; ++notch) {
+    if (const TItem* l = lineOf(Session->Last)) line = *l;
+    if (line && endInSight(*line)) break;
+    Session->Xdotool({"click", "5"});
+    ASSERT_TRUE(Session->Settle()) << Session->Output();
+    const std::string now = rowsShown(Session->Last);
+    if (now == shown) break;
+    shown = now;
+  }
+  ASSERT_TRUE(line) << "the command line never showed\n" << Shown();
+  EXPECT_GT(line->Rect.H, inspector.Rect.H) << "the line fits the view: nothing to scroll";
+  EXPECT_NE(line->Text.find("-Iinclude/a-folder-with-a-longer-name-40"), std::string::npos) << line->Text;
+  EXPECT_TRUE(endInSight(*line)) << "the line's end never came into sight: the row at " << line->Rect.Y << "+"
+                                 << line->Rect.H << ", the view at " << inspector.Rect.Y << "+" << inspector.Rect.H
+                                 << "\n" << Shown();
+  // The pointer off the rows: no tool tip over the picture.
+  Session->Xdotool({"mousemove", std::to_string(Item("Tree_Group", "C compiler").Rect.CenterX()),
+                    std::to_string(Item("Tree_Group", "C compiler").Rect.CenterY())});
+  Expect([](const TSnapshot& s) { return !s.WindowOfClass("QTipLabel"); }, "no tool tip");
+  Session->Screenshot("qhost-command-line-row-scrolled-to-its-end", &inspector.Rect);
+  Session->Click(Named("Button_Cancel").Rect);
+  EXPECT_EQ(ExitCode(), 1) << Session->Output();
+  EXPECT_EQ(Project(), Before);
+}
+
+// A folder typed into "Include folders" and one into "Library folders" under Build settings show at once in
+// the command lines of the C compiler and the assembler (-I, after the project's own folders) and of the
+// linker (-L), before OK; the include folder holds a blank and is one argument there as in the build. Cancel
+// then writes nothing.
+TEST_F(MoreOptionWindows, TheCommandLineRowsShowTheFoldersBeforeOK) {
+  if (!Open({"options", "demo/demo.qprj"}, kOptions)) return;
+  const std::string include = (Root / "new inc").string(), lib = (Root / "newlib").string();
+  Session->Click(Item("Tree_Group", "Build settings").Rect);
+  for (const auto& [caption, folder] :
+       std::vector<std::pair<std::string, std::string>>{{"Include folders", include}, {"Library folders", lib}}) {
+    SCOPED_TRACE(caption);
+    FocusRow(caption);
+    Session->Key("F2");
+    Expect([](const TSnapshot& s) { return s.Focused() && s.Focused()->Class.find("Edit") != std::string::npos; },
+           "the row's edit open");
+    Session->Key("End");
+    Session->Type(";" + folder);
+    Session->Key("Return");
+    Expect([&](const TSnapshot& s) { return Value(s, caption).find(";" + folder) != std::string::npos; },
+           caption + " holding the folder");
+  }
+  const struct {
+    const char* Group;
+    std::string Argument;
+  } rows[] = {{"C compiler", "\"-I" + include + "\""}, {"Assembler", "\"-I" + include + "\""}, {"Linker", "-L" + lib}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.Group);
+    Session->Click(Item("Tree_Group", r.Group).Rect);
+    Expect([&](const TSnapshot& s) { return ValueHolding(s, r.Argument) != nullptr; }, "the command line with the folder");
+  }
+  Shot(kOptions, "qhost-options-linker-row-with-a-new-folder");
+  Session->Click(Named("Button_Cancel").Rect);
+  EXPECT_EQ(ExitCode(), 1) << Session->Output();
+  EXPECT_EQ(Project(), Before);
 }
 
 // The inspector's divider dragged past the left edge stops where every caption still shows its start, and

@@ -462,6 +462,17 @@ void TSession::Key(const std::string& keys) {
   Xdotool(words);
 }
 
+void TSession::Type(const std::string& text) {
+  for (size_t from = 0;;) {
+    const size_t blank = text.find(' ', from);
+    const std::string word = text.substr(from, blank == std::string::npos ? std::string::npos : blank - from);
+    if (!word.empty()) Xdotool({"type", "--delay", "10", word});
+    if (blank == std::string::npos) return;
+    Key("space");
+    from = blank + 1;
+  }
+}
+
 void TSession::FocusWindow(const TWindow& window) { Xdotool({"windowfocus", window.Xid}); }
 
 void TSession::ResizeWindow(const TWindow& window, int w, int h) {

@@ -130,6 +130,8 @@ class TSession {
   void Click(const TRect& rect, int button = 1) { Click(rect.CenterX(), rect.CenterY(), button); }
   void DoubleClick(int x, int y);
   void Key(const std::string& keys);
+  // Types the text at the focus; a blank goes as the key "space" (xdotool's commands are words).
+  void Type(const std::string& text);
   // Several xdotool commands in one run (the words of its command line), for the monkeys.
   void Xdotool(const std::vector<std::string>& words);
   void FocusWindow(const TWindow& window);
