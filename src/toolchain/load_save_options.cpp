@@ -104,10 +104,7 @@ std::string FolderListText(const std::vector<std::string>& folders) {
   std::string text;
   for (const std::string& folder : folders) {
     if (!text.empty()) text += ';';
-    const bool plain = std::none_of(folder.begin(), folder.end(), [](char c) {
-      return static_cast<unsigned char>(c) <= ' ' || c == ';' || c == '"';
-    });
-    if (plain) {
+    if (folder.find_first_of(";\"") == std::string::npos && TrimBlanks(folder).size() == folder.size()) {
       text += folder;
       continue;
     }

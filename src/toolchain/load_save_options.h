@@ -51,8 +51,8 @@ struct TBuildSettings {
 // no part of it, blanks inside it are; a folder in double quotes loses them ("" inside stands for one double
 // quote) and may hold a ";"; an empty item names no folder.
 std::vector<std::string> FolderListItems(std::string_view text);
-// Folders joined so that FolderListItems gives them back: ";" between them, in double quotes those that hold
-// a blank, a control character, a ";" or a double quote.
+// Folders joined so that FolderListItems gives them back: ";" between them, in double quotes only those that
+// hold a ";" or a double quote or begin or end with a blank.
 std::string FolderListText(const std::vector<std::string>& folders);
 // The same for a string list, whose items are the folders.
 void SetFolderList(classlib::TStrings& list, std::string_view text);

@@ -1,8 +1,6 @@
 // The project's build settings and folder lists from the option scripts of its current toolchain, and the
 // reading and storing of option values with the settings applied.
-#include <algorithm>
 #include <memory>
-#include <string_view>
 #include <vector>
 
 #include "classlib/exception.h"

@@ -207,16 +207,16 @@ TEST(OptionStore, AFolderListIsReadAndWrittenByOneRule) {
     std::vector<std::string> Folders;
     const char* Written;
   } cases[] = {
-      {"$(PRODDIR)/include;extra inc", {"$(PRODDIR)/include", "extra inc"}, "$(PRODDIR)/include;\"extra inc\""},
-      {"my libs;lib", {"my libs", "lib"}, "\"my libs\";lib"},
+      {"$(PRODDIR)/include;extra inc", {"$(PRODDIR)/include", "extra inc"}, "$(PRODDIR)/include;extra inc"},
+      {"my libs;lib", {"my libs", "lib"}, "my libs;lib"},
       {"a;;b", {"a", "b"}, "a;b"},
       {" a ;\tb\t; ", {"a", "b"}, "a;b"},
       {";", {}, ""},
       {"\"\";x", {"x"}, "x"},
       {"\"x;y\";z", {"x;y", "z"}, "\"x;y\";z"},
       {"\"say \"\"hi\"\"\"", {"say \"hi\""}, "\"say \"\"hi\"\"\""},
-      {"\" lead\";tab\tin", {" lead", "tab\tin"}, "\" lead\";\"tab\tin\""},
-      {"lib;\"my libs\"", {"lib", "my libs"}, "lib;\"my libs\""},
+      {"\" lead\";tab\tin;\"end\t\"", {" lead", "tab\tin", "end\t"}, "\" lead\";tab\tin;\"end\t\""},
+      {"lib;\"my libs\"", {"lib", "my libs"}, "lib;my libs"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Text);

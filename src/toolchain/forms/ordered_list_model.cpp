@@ -5,6 +5,7 @@
 #include "classlib/file_sysutils.h"
 #include "classlib/sysutils.h"
 #include "rtl/string_utils.h"
+#include "toolchain/load_save_options.h"
 #include "toolchain/project.h"
 
 namespace toolchain {

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "classlib/string_list.h"
-#include "toolchain/load_save_options.h"
 
 namespace toolchain {
 
@@ -27,7 +26,7 @@ class TOrderedListModel {
   bool ReplaceEnabled = false, AddEnabled = false, DeleteEnabled = false, DeleteInvalidEnabled = false;
 
   // The list as the option keeps it: ";" between items, items with blanks quoted.
-  std::string Text() const { return FolderListText(List); }
+  std::string Text() const { return List.DelimitedText(); }
   std::string SelectedText() const;
   bool IsValid(const std::string& entry) const;
 
