@@ -204,6 +204,32 @@ TEST_F(ScriptInterfaceTest, TheProjectAsScriptsSeeIt) {
   EXPECT_FALSE(file.GlobalVar->ProjContainsSuffix("x.S"));
 }
 
+// An option page's context gives the folder lists its variables hold, not yet stored, as the build will take
+// them (the toolchain's own folders after them); every other context, the build's among them, gives the
+// project's.
+TEST_F(ScriptInterfaceTest, AnOptionPagesContextGivesTheFoldersItsVariablesHold) {
+  auto p = MakeProduct(R"tcc(<text id="IncDir" state="inc"/><text id="LibDir" state="lib"/>)tcc",
+                       toolchain_test::kSeenScript, {}, {},
+                       "<abbrev>T</abbrev><inc_dir>include</inc_dir><lib_dir>lib</lib_dir>");
+  struct {
+    bool Page;
+    std::string IncDir, LibDir;
+  } cases[] = {
+      {false, "$(PROJDIR);inc;$(PRODDIR)/include", "lib;$(PRODDIR)/lib"},
+      {true, "$(PROJDIR);inc;\"new inc\";$(PRODDIR)/include", "$(PRODDIR)/lib"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Page ? "page" : "build");
+    TEmbOptionsScriptor context(nullptr, p->Toolchain(), p->Project.get(), true, "");
+    context.SettingsFromVariables = c.Page;
+    toolchain_test::EvaluateAll(context);
+    context.SetVarState("IncDir", "inc;;new inc");
+    context.SetVarState("LibDir", "");
+    EXPECT_EQ(context.GlobalVar->IncDir(), c.IncDir);
+    EXPECT_EQ(context.GlobalVar->LibDir(), c.LibDir);
+  }
+}
+
 TEST_F(ScriptInterfaceTest, SuffixChangesStayInTheirContext) {
   TTool* cc = P->Toolchain()->Tools->FindTool("CC");
   Run("Gobal.SetToolSuffixSrc('.cpp', 'CC'); Gobal.SetToolSuffixDest('.obj', 'CC'); Gobal.SetToolSuffixSrc('.x', 'NONE');"
