@@ -253,11 +253,58 @@ class OptionSave : public ::testing::Test {
     })) << caption << " does not show the folder\n" << s.Output();
   }
 
+  // The demo's project after OK with the folder lists of the build settings as typed (the default's text, then
+  // what was typed after it) and each list's folders under [Directories_gnu].
+  std::string WithFolderLists(const std::string& binTyped, const std::string& includeTyped,
+                              const std::string& libTyped, const std::vector<std::string>& directories) const {
+    std::string section = "[Directories_gnu]\n";
+    for (const std::string& key : directories) section += key + "\n";
+    return Replaced(Before, "CC_Include=.\n",
+                    "CC_Include=.\nBinDir=$(PRODDIR)/bin" + binTyped + "\nIncDir=$(PRODDIR)/include" + includeTyped +
+                        "\nLibDir=$(PRODDIR)/lib" + libTyped + "\n") +
+           section;
+  }
+  // A dry run of the project: it succeeds without a warning, each of the five compile lines (four C sources and
+  // the assembler's) holds the include argument, the link line the library argument, and the makefile's line
+  // of program folders is the one given.
+  void ExpectDryRunWith(const std::string& includeArgument, const std::string& libraryArgument,
+                        const std::string& binDirLine) const {
+    const e2e::TRun run = Qhost("dry-run");
+    EXPECT_EQ(run.ExitCode, 0) << run.Output;
+    EXPECT_EQ(run.Output.find("Warning"), std::string::npos) << run.Output;
+    size_t compiles = 0, links = 0;
+    for (size_t at = 0, end; at < run.Output.size(); at = end + 1) {
+      end = std::min(run.Output.find('\n', at), run.Output.size());
+      const std::string line = run.Output.substr(at, end - at);
+      if (line.find(" -c ") != std::string::npos) {
+        ++compiles;
+        EXPECT_NE(line.find(includeArgument), std::string::npos) << line;
+      }
+      if (line.find(" -o out/demo.elf ") != std::string::npos) {
+        ++links;
+        EXPECT_NE(line.find(libraryArgument), std::string::npos) << line;
+      }
+    }
+    EXPECT_EQ(compiles, 5u) << run.Output;
+    EXPECT_EQ(links, 1u) << run.Output;
+    EXPECT_NE(e2e::ReadFile(Root / "demo" / "out" / "demo_gnu.mak").find(binDirLine + "\r\n"), std::string::npos)
+        << binDirLine;
+  }
+
   fs::path Root;
   std::vector<std::string> Environment;
   std::unique_ptr<TXServer> Server;
   std::vector<std::unique_ptr<TSession>> Sessions;
   std::string Before;
+};
+
+// The two windows that save a project's options.
+const struct {
+  std::vector<std::string> Arguments;
+  std::string Title;
+} kBothWindows[] = {
+    {{"options", "demo/demo.qprj"}, kOptionsTitle},
+    {{"project-options", "demo/demo.qprj"}, kProjectOptionsTitle},
 };
 
 // OK with nothing touched, on the project's page, on a file's page and in the host's dialog: not a byte of the
@@ -291,14 +338,7 @@ TEST_F(OptionSave, OKWithNothingChangedLeavesTheFileAsItWas) {
 // folder on the compiler's and the assembler's command lines, the library folder on the linker's, the
 // program folder among the makefile's program folders.
 TEST_F(OptionSave, AFolderAddedToEachListIsBuiltWith) {
-  const struct {
-    std::vector<std::string> Arguments;
-    std::string Title;
-  } windows[] = {
-      {{"options", "demo/demo.qprj"}, kOptionsTitle},
-      {{"project-options", "demo/demo.qprj"}, kProjectOptionsTitle},
-  };
-  for (const auto& w : windows) {
+  for (const auto& w : kBothWindows) {
     SCOPED_TRACE(w.Arguments.front());
     TearDown();
     SetUp();
@@ -315,32 +355,10 @@ TEST_F(OptionSave, AFolderAddedToEachListIsBuiltWith) {
     s->Screenshot("qhost-" + w.Arguments.front() + "-folder-lists", &s->Last.WindowTitled(w.Title)->Rect);
     ClickButton(*s, w.Title, "OK");
     EXPECT_EQ(ExitCode(*s), 0) << s->Output();
-    EXPECT_EQ(Project(), Replaced(Before, "CC_Include=.\n",
-                                  "CC_Include=.\nBinDir=$(PRODDIR)/bin;" + bin + "\nIncDir=$(PRODDIR)/include;" +
-                                      include + "\nLibDir=$(PRODDIR)/lib;" + lib + "\n") +
-                             "[Directories_gnu]\nBinDir1=$(PRODDIR)/bin\nBinDir2=" + bin +
-                             "\nIncDir1=$(PRODDIR)/include\nIncDir2=" + include + "\nLibDir1=$(PRODDIR)/lib\nLibDir2=" +
-                             lib + "\n");
-    const e2e::TRun run = Qhost("dry-run");
-    EXPECT_EQ(run.ExitCode, 0) << run.Output;
-    EXPECT_EQ(run.Output.find("Warning"), std::string::npos) << run.Output;
-    size_t compiles = 0, links = 0;
-    for (size_t at = 0, end; at < run.Output.size(); at = end + 1) {
-      end = std::min(run.Output.find('\n', at), run.Output.size());
-      const std::string line = run.Output.substr(at, end - at);
-      if (line.find(" -c ") != std::string::npos) {
-        ++compiles;
-        EXPECT_NE(line.find("-I" + include), std::string::npos) << line;
-      }
-      if (line.find(" -o out/demo.elf ") != std::string::npos) {
-        ++links;
-        EXPECT_NE(line.find("-L" + lib), std::string::npos) << line;
-      }
-    }
-    EXPECT_EQ(compiles, 5u) << run.Output;  // four C sources and the assembler's
-    EXPECT_EQ(links, 1u) << run.Output;
-    EXPECT_NE(e2e::ReadFile(Root / "demo" / "out" / "demo_gnu.mak").find("BINDIR         = $(PRODDIR)/bin;" + bin + "\r\n"),
-              std::string::npos);
+    EXPECT_EQ(Project(), WithFolderLists(";" + bin, ";" + include, ";" + lib,
+                                         {"BinDir1=$(PRODDIR)/bin", "BinDir2=" + bin, "IncDir1=$(PRODDIR)/include",
+                                          "IncDir2=" + include, "LibDir1=$(PRODDIR)/lib", "LibDir2=" + lib}));
+    ExpectDryRunWith("-I" + include, "-L" + lib, "BINDIR         = $(PRODDIR)/bin;" + bin);
   }
 }
 
@@ -350,14 +368,7 @@ TEST_F(OptionSave, AFolderAddedToEachListIsBuiltWith) {
 // inside its folder and the empty item names none. The next dry run takes each folder as one argument (the
 // product quotes an argument holding a blank) and says nothing of an unused value.
 TEST_F(OptionSave, FoldersTypedWithABlankOrAnEmptyItemAreBuiltAsTyped) {
-  const struct {
-    std::vector<std::string> Arguments;
-    std::string Title;
-  } windows[] = {
-      {{"options", "demo/demo.qprj"}, kOptionsTitle},
-      {{"project-options", "demo/demo.qprj"}, kProjectOptionsTitle},
-  };
-  for (const auto& w : windows) {
+  for (const auto& w : kBothWindows) {
     SCOPED_TRACE(w.Arguments.front());
     TearDown();
     SetUp();
@@ -374,33 +385,11 @@ TEST_F(OptionSave, FoldersTypedWithABlankOrAnEmptyItemAreBuiltAsTyped) {
     s->Screenshot("qhost-" + w.Arguments.front() + "-folders-with-blanks", &s->Last.WindowTitled(w.Title)->Rect);
     ClickButton(*s, w.Title, "OK");
     EXPECT_EQ(ExitCode(*s), 0) << s->Output();
-    EXPECT_EQ(Project(), Replaced(Before, "CC_Include=.\n",
-                                  "CC_Include=.\nBinDir=$(PRODDIR)/bin;" + bin + "\nIncDir=$(PRODDIR)/include;;" +
-                                      include + "\nLibDir=$(PRODDIR)/lib;" + lib + "\n") +
-                             "[Directories_gnu]\nBinDir1=$(PRODDIR)/bin\nBinDir2=" + bin +
-                             "\nIncDir1=$(PRODDIR)/include\nIncDir2=" + include + "\nLibDir1=$(PRODDIR)/lib\nLibDir2=" +
-                             lib + "\n");
-    const e2e::TRun run = Qhost("dry-run");
-    EXPECT_EQ(run.ExitCode, 0) << run.Output;
-    EXPECT_EQ(run.Output.find("Warning"), std::string::npos) << run.Output;
-    size_t compiles = 0, links = 0;
-    for (size_t at = 0, end; at < run.Output.size(); at = end + 1) {
-      end = std::min(run.Output.find('\n', at), run.Output.size());
-      const std::string line = run.Output.substr(at, end - at);
-      if (line.find(" -c ") != std::string::npos) {
-        ++compiles;
-        EXPECT_NE(line.find(" \"-I" + include + "\" "), std::string::npos) << line;
-      }
-      if (line.find(" -o out/demo.elf ") != std::string::npos) {
-        ++links;
-        EXPECT_NE(line.find(" \"-L" + lib + "\" "), std::string::npos) << line;
-      }
-    }
-    EXPECT_EQ(compiles, 5u) << run.Output;  // four C sources and the assembler's
-    EXPECT_EQ(links, 1u) << run.Output;
-    EXPECT_NE(e2e::ReadFile(Root / "demo" / "out" / "demo_gnu.mak")
-                  .find("BINDIR         = $(PRODDIR)/bin;\"" + bin + "\"\r\n"),
-              std::string::npos);
+    EXPECT_EQ(Project(), WithFolderLists(";" + bin, ";;" + include, ";" + lib,
+                                         {"BinDir1=$(PRODDIR)/bin", "BinDir2=" + bin, "IncDir1=$(PRODDIR)/include",
+                                          "IncDir2=" + include, "LibDir1=$(PRODDIR)/lib", "LibDir2=" + lib}));
+    ExpectDryRunWith(" \"-I" + include + "\" ", " \"-L" + lib + "\" ",
+                     "BINDIR         = $(PRODDIR)/bin;\"" + bin + "\"");
   }
 }
 
@@ -409,14 +398,7 @@ TEST_F(OptionSave, FoldersTypedWithABlankOrAnEmptyItemAreBuiltAsTyped) {
 // last line before the keys it adds after it, so every other line stays as it was and each new key stands on
 // a line of its own.
 TEST_F(OptionSave, OKOnAFileWithoutAFinalLineEndKeepsItsLastLine) {
-  const struct {
-    std::vector<std::string> Arguments;
-    std::string Title;
-  } windows[] = {
-      {{"options", "demo/demo.qprj"}, kOptionsTitle},
-      {{"project-options", "demo/demo.qprj"}, kProjectOptionsTitle},
-  };
-  for (const auto& w : windows) {
+  for (const auto& w : kBothWindows) {
     SCOPED_TRACE(w.Arguments.front());
     TearDown();
     SetUp();
@@ -606,20 +588,13 @@ TEST_F(OptionSave, AClickSentWhileTheClickingToolEndsStillLands) {
 TEST_F(OptionSave, AFileSizeLimitGivesABoxAndOKAgainSavesOnceItIsRaised) {
   const rlim_t limit = 64 * 1024;
   const std::string notes = "[Notes]\nPadding=" + std::string(2 * limit, 'x') + "\n";
-  const struct {
-    std::vector<std::string> Arguments;
-    std::string Title;
-  } cases[] = {
-      {{"options", "demo/demo.qprj"}, kOptionsTitle},
-      {{"project-options", "demo/demo.qprj"}, kProjectOptionsTitle},
-  };
   const auto names = [&] {
     std::vector<std::string> all;
     for (const auto& entry : fs::directory_iterator(Root / "demo")) all.push_back(entry.path().filename().string());
     std::sort(all.begin(), all.end());
     return all;
   };
-  for (const auto& c : cases) {
+  for (const auto& c : kBothWindows) {
     SCOPED_TRACE(c.Arguments.front());
     TearDown();
     SetUp();
