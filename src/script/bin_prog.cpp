@@ -282,7 +282,7 @@ constexpr int32_t kMostIndexes = 16;
 
 }  // namespace
 
-bool TBinProg::Equal(const Variant& ain, const Variant& bin) {
+bool ValuesEqual(const Variant& ain, const Variant& bin) {
   const Variant& a = ain.Deref();
   const Variant& b = bin.Deref();
   if (a.IsFastInt() && b.IsFastInt()) return a.RawInt() == b.RawInt();
@@ -291,13 +291,14 @@ bool TBinProg::Equal(const Variant& ain, const Variant& bin) {
     TObject* x = DispatchToObject(a.RawDispatch());
     if (x && x == DispatchToObject(b.RawDispatch())) return true;
   }
-  // integers and objects by their images (an object equals nil, the integer 0, exactly when it is none); Null
-  // by the variant rules, which Evaluate follows too: it equals only Null and what holds no object
-  auto simple = [](uint16_t t) { return t == varEmpty || t == varSmallint || t == varInteger || t == varDispatch; };
+  auto simple = [](uint16_t t) {
+    return t == varEmpty || t == varNull || t == varSmallint || t == varInteger || t == varDispatch;
+  };
   if (!simple(a.VType()) || !simple(b.VType())) return VarEquals(a, b);
   if (a.IsEmpty() || b.IsEmpty()) return a.IsEmpty() && b.IsEmpty();
   auto image = [](const Variant& v) -> int64_t {
     switch (v.VType()) {
+      case varNull: return 0;
       case varSmallint: return v.RawSmall();
       case varInteger: return v.RawInt();
       default: return static_cast<int64_t>(reinterpret_cast<intptr_t>(v.RawDispatch()));
@@ -1684,16 +1685,16 @@ void TBinProg::Execute(bool threadOnly) {
   COMPARE(NAME, TEST, RESULT)              \
   MODES(COMPARE_KINDS, NAME, OP, RESULT)   \
   MODES_K(COMPARE_K, NAME, OP, RESULT)
-          COMPARISON(CmpEQ, ==, Equal(*a, *b), SET)
-          COMPARISON(CmpNE, !=, !Equal(*a, *b), SET)
+          COMPARISON(CmpEQ, ==, ValuesEqual(*a, *b), SET)
+          COMPARISON(CmpNE, !=, !ValuesEqual(*a, *b), SET)
           COMPARISON(CmpLT, <, Order(*a, *b) < 0, SET)
           COMPARISON(CmpLE, <=, Order(*a, *b) <= 0, SET)
           COMPARISON(CmpGT, >, Order(*a, *b) > 0, SET)
           COMPARISON(CmpGE, >=, Order(*a, *b) >= 0, SET)
           MODES(COMPARE_BOOLEANS, CmpEQ, ==, SET)
           MODES(COMPARE_BOOLEANS, CmpNE, !=, SET)
-          COMPARISON(BrEQ, ==, Equal(*a, *b), JUMP_WHEN)
-          COMPARISON(BrNE, ==, Equal(*a, *b), JUMP_UNLESS)
+          COMPARISON(BrEQ, ==, ValuesEqual(*a, *b), JUMP_WHEN)
+          COMPARISON(BrNE, ==, ValuesEqual(*a, *b), JUMP_UNLESS)
           MODES(COMPARE_BOOLEANS, BrEQ, ==, JUMP_WHEN)
           MODES(COMPARE_BOOLEANS, BrNE, ==, JUMP_UNLESS)
           COMPARISON(BrLT, <, Order(*a, *b) < 0, JUMP_WHEN)

@@ -43,6 +43,15 @@ TFormsMode FormsMode();
 // The way for the programs loaded from now on (tests compare the ways in one process).
 void SetFormsMode(TFormsMode mode);
 
+// Equality as scripts have it (=, <>, case), one answer in the machine, the expression evaluator and the
+// compiler's folding: two objects that wrap the same host object are equal; where a value of another kind than
+// Empty, Null, integer or object takes part, the variant equality decides (VarEquals: Null equals only Null
+// there); otherwise Empty equals only Empty, and the others are equal when their integer images are, Null
+// counting as 0, an object as its reference. So Null = 0, Null = nil and nil = 0 hold, and an object equals nil
+// (the integer 0) exactly when it is none. The ordering is the variant ordering (VarCompare), where Null lies
+// below everything but Empty: Null < 0 holds as well.
+bool ValuesEqual(const Variant& a, const Variant& b);
+
 // The value stack: one reserved region (reused from program to program); entries never move. Entries above the
 // top are always Empty (popping clears them), so pushing Empty entries only moves the top. The machine keeps the
 // top in a register while it runs and hands it back before anything else touches the stack.
@@ -342,7 +351,6 @@ class TBinProg {
   void NoteMember(IDispatch* obj, TDispID id, TCache& cache);
   bool DefaultElement(const TCode& d, const Variant& base, const Variant* index, const Variant* value, Variant* result);
   void LateBoundFailed(const std::string& name, bool found, bool invoked, HRESULT code, TExcepInfo& info);
-  bool Equal(const Variant& a, const Variant& b);
   int Order(const Variant& a, const Variant& b);
   void IndexGet(const Variant& base, const Variant* const* index, int32_t count, Variant& result);
   void IndexPut(Variant& base, const Variant* const* index, int32_t count, const Variant& value);

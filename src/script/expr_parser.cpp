@@ -59,8 +59,8 @@ class TExprParser : public TCustomDCParser {
     if (!op) return l;
     Variant r = Simple();
     switch (op) {
-      case 1: return Variant(VarEquals(l, r));
-      case 2: return Variant(!VarEquals(l, r));
+      case 1: return Variant(ValuesEqual(l, r));
+      case 2: return Variant(!ValuesEqual(l, r));
       case 3: return Variant(VarCompare(l, r) < 0);
       case 4: return Variant(VarCompare(l, r) <= 0);
       case 5: return Variant(VarCompare(l, r) > 0);

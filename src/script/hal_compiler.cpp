@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "classlib/sysutils.h"
+#include "script/bin_prog.h"
 #include "script/instructions.h"
 #include "script/registry.h"
 #include "script/script_runner.h"
@@ -1486,8 +1487,8 @@ bool THalCompiler::Fold(Variant& left, const Variant& right, int32_t op) {
       case opOr: VarBinaryOp(left, right, TVarOp::Or); return true;
       case opXor: VarBinaryOp(left, right, TVarOp::Xor); return true;
       case opLike: left = Variant(LikeMatch(left.AsString(), right.AsString())); return true;
-      case opCmpEQ: left = Variant(VarEquals(left, right)); return true;
-      case opCmpNE: left = Variant(!VarEquals(left, right)); return true;
+      case opCmpEQ: left = Variant(ValuesEqual(left, right)); return true;
+      case opCmpNE: left = Variant(!ValuesEqual(left, right)); return true;
       case opCmpLT: left = Variant(VarCompare(left, right) < 0); return true;
       case opCmpLE: left = Variant(VarCompare(left, right) <= 0); return true;
       case opCmpGT: left = Variant(VarCompare(left, right) > 0); return true;

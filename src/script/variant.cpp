@@ -43,13 +43,12 @@
 //   not        Boolean logical; a text that reads as a Boolean its negation; integers bitwise in their own
 //              width (an Int64 an Int64, a LongWord a LongWord, others an Integer).
 //   -          (negation) an Int64 or a LongWord gives an Int64; integers of 32 bits wrap.
-// Comparison (the machine's, Evaluate's and the compiler's folding alike)
-//   Empty equals only Empty and is less than anything else. Null (what a nil object becomes) equals only Null
-//   and what holds no object (nil, an interface that is nil), and is less than anything else but Empty: Null = 0
-//   is False and Null < 0 True. nil is the small integer 0 (so it is told from a 0 worked out): it equals
-//   Null, a nil interface and every integer 0. Two texts by bytes; a text and a number numerically (the text
-//   must read as a number); numbers by value (True = -1); two objects are equal when they are the same interface
-//   and cannot be ordered.
+// Comparison (the variant rules; the script's = and <> take them only where a value of another kind than
+// Empty, Null, integer or object takes part: ValuesEqual in bin_prog.h)
+//   Empty equals only Empty and is less than anything else; Null equals only Null and is less than anything
+//   else but Empty. Two texts by bytes; a text and a number numerically (the text must read as a number);
+//   numbers by value (True = -1); two objects are equal when they are the same interface and cannot be ordered;
+//   an object equals an integer 0 (nil) when it is nil.
 
 namespace script {
 
@@ -1067,20 +1066,10 @@ void VarNot(Variant& slot) {
 
 namespace {
 
-// nil, or an interface that is nil.
-bool HoldsNoObject(const Variant& v) {
-  return (v.VType() == varSmallint && v.RawSmall() == 0) || (v.VType() == varDispatch && !v.RawDispatch()) ||
-         (v.VType() == varUnknown && !v.RawUnknown());
-}
-
 // Where Empty or Null takes part: below, equal or above (-1, 0, 1); 2 when neither does.
 int CompareNothing(const Variant& a, const Variant& b) {
   if (a.IsEmpty() || b.IsEmpty()) return a.IsEmpty() == b.IsEmpty() ? 0 : (a.IsEmpty() ? -1 : 1);
-  if (a.IsNull() || b.IsNull()) {
-    const Variant& other = a.IsNull() ? b : a;
-    if (other.IsNull() || HoldsNoObject(other)) return 0;
-    return a.IsNull() ? -1 : 1;
-  }
+  if (a.IsNull() || b.IsNull()) return a.IsNull() == b.IsNull() ? 0 : (a.IsNull() ? -1 : 1);
   return 2;
 }
 
