@@ -167,7 +167,7 @@ class TExprParser : public TCustomDCParser {
       case ttIdentifier: v = Identifier(); break;
       case ttKeyword:
         if (IsKeyword(kwNil)) {
-          v = Variant::Smallint(0);  // nil, as the compiler makes it
+          v = Variant(0);
           Next();
         } else if (IsKeyword(kwNot)) {
           Next();

@@ -337,8 +337,6 @@ int32_t THalCompiler::EmitConstant(const Variant& v) {
   int32_t t = NewTemp();
   switch (v.VType()) {
     case varSmallint:
-      if (v.RawSmall() == 0) break;  // nil stays nil
-      [[fallthrough]];
     case varInteger: Emit(opLoadInt, t, v.AsInteger()); return t;
     case varBoolean: Emit(opLoadBool, t, v.RawBool() ? -1 : 0); return t;
     case varSingle:
@@ -1603,9 +1601,8 @@ THalCompiler::TOperand THalCompiler::CompileFactor() {
       ReadToken();
       return o;
     case kwNil:
-      // the integer 0 of the small kind: a comparison tells it from a 0 worked out (Null equals nil, not 0)
       o.IsConst = true;
-      o.Value = Variant::Smallint(0);
+      o.Value = Variant(0);
       ReadToken();
       return o;
     case kwNot: {

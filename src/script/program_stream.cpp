@@ -35,14 +35,6 @@ void TValueWriter::WriteValue(const Variant& vin) {
     case varEmpty: WriteTag(vaNil); return;
     case varNull: WriteTag(vaNull); return;
     case varSmallint:
-      if (v.RawSmall() == 0) {
-        // nil, the small integer 0, stays one: int16 reads back as a small integer, int8 as an Integer
-        WriteTag(vaInt16);
-        WriteLE<int16_t>(0);
-        return;
-      }
-      WriteInteger(v.AsInt64());
-      return;
     case varInteger:
     case varShortInt:
     case varByte:

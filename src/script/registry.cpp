@@ -1725,9 +1725,6 @@ std::u16string ToUtf16(std::string_view s) { return Utf8ToUtf16(s); }
 
 std::string FromUtf16(const char16_t* p) { return p ? Utf16ToUtf8(std::u16string_view(p)) : std::string(); }
 
-// The keyword nil (the small integer 0), which a text pointer takes as nil.
-bool IsNil(const Variant& v) { return v.VType() == varSmallint && v.RawSmall() == 0; }
-
 }  // namespace
 
 // Native forms: ordinals as their C++ integer of the ordinal width (Boolean uint8_t 0/1), floats as float,
@@ -1741,9 +1738,7 @@ void ScriptToNative(const TParamType& t, const Variant& vin, void* dst, TMarshal
     switch (t.Code) {
       case tcPChar: {
         const char* p = nullptr;
-        if (IsNil(v)) {
-          // no text
-        } else if (v.IsFastInt()) {
+        if (v.IsFastInt()) {
           // an Integer stands for a text or block that the handle table knows; 0 and unknown give nil
           if (auto* text = static_cast<const char*>(Handles().Lookup(v.RawInt(), THandleKind::hkText))) {
             std::string& s = scratch.NewText();
@@ -1763,7 +1758,7 @@ void ScriptToNative(const TParamType& t, const Variant& vin, void* dst, TMarshal
         return;
       }
       case tcPWideChar: {
-        if ((v.IsFastInt() && v.RawInt() == 0) || IsNil(v)) {
+        if (v.IsFastInt() && v.RawInt() == 0) {
           *static_cast<const char16_t**>(dst) = nullptr;
           return;
         }

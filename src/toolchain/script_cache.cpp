@@ -318,10 +318,11 @@ std::string HostVersion() {
 }
 
 std::string CompiledFormatVersion() {
-  // The container and symbol-table versions, what the constants mean (nil the small integer 0) and a mark of
-  // the instruction set: a program compiled by an engine with other instructions or constants is never run.
+  // The container and symbol-table versions, what the constants mean (nil the integer 0, which `and` and `or`
+  // short-cut) and a mark of the instruction set: a program compiled by an engine with other instructions or
+  // constants is never run.
   static const std::string version = [] {
-    uint64_t h = Fnv1a64("DOzi3.11/3 nil=int16");
+    uint64_t h = Fnv1a64("DOzi3.11/3 nil=int32");
     for (int32_t op = 0; op < 4096; ++op)
       if (const script::TOpcodeInfo* info = script::OpcodeInfo(op)) {
         h = Fnv1a64(classlib::IntToStr(op) + info->Name, h);

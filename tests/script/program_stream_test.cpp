@@ -77,7 +77,6 @@ TEST(ValueFormat, ValuesByTheirType) {
       {Variant(true), "09"},
       {Variant(false), "08"},
       {Variant::Smallint(5), "02 05"},
-      {Variant::Smallint(0), "03 00 00"},  // nil: read back as the small integer it is, not an Integer 0
       {Variant::Byte(200), "03 C8 00"},
       {Variant(1.0), "05 00 00 00 00 00 00 00 80 FF 3F"},
       {Variant(-2.5), "05 00 00 00 00 00 00 00 A0 00 C0"},
