@@ -15,6 +15,7 @@
 #include "script/delphi_runner.h"
 #include "script/external_proc.h"
 #include "script/hal_compiler.h"
+#include "script/native_stack.h"
 #include "script/registry.h"
 #include "script/scripter.h"
 
@@ -1043,6 +1044,8 @@ inline T* Opaque(T* p) {
 // another one (a host object calling back into the program) gives the outer run's back when it ends, and the
 // outermost run lets their values go, as a frame's slots go with the frame.
 void TBinProg::Run() {
+  // every entry from outside passes here: an outside caller may itself run inside this or another program
+  CheckNativeStack();
   EnsureTranslated();
   struct Temps {
     TBinProg& P;

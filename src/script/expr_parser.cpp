@@ -5,6 +5,7 @@
 #include "script/comp_wrapper.h"
 #include "script/custom_dc_parser.h"
 #include "script/delphi_runner.h"
+#include "script/native_stack.h"
 #include "script/registry.h"
 
 namespace script {
@@ -133,6 +134,7 @@ class TExprParser : public TCustomDCParser {
   Variant Factor() {
     // every nesting of the grammar passes here: bounded, so that no text runs the evaluator out of stack
     if (FDepth >= kMaxDepth) Fail("Expression nested too deeply");
+    CheckNativeStack();  // the evaluator may run inside a program that Evaluate called, many times over
     ++FDepth;
     struct TLeave {
       int32_t& Depth;

@@ -7,6 +7,7 @@
 #include "classlib/sysutils.h"
 #include "script/bin_prog.h"
 #include "script/instructions.h"
+#include "script/native_stack.h"
 #include "script/registry.h"
 #include "script/script_runner.h"
 #include "script/scripter.h"
@@ -153,6 +154,12 @@ void THalCompiler::NoteError(const std::string& message) {
 
 THalCompiler::TNesting::TNesting(THalCompiler& c, int32_t& depth, const char* what) : FDepth(depth) {
   if (FDepth >= kMaxNesting) c.Error(Format("%s nested too deeply", {std::string(what)}));
+  // a compilation may start deep in the native stack (a script running statements of its own)
+  try {
+    CheckNativeStack();
+  } catch (const classlib::Exception& e) {
+    c.Error(e.Message());
+  }
   ++FDepth;
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <pthread.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -465,6 +466,76 @@ TEST(Engine, DispatchIdsOfTheProgram) {
   EXPECT_GE(id, 65000);
 }
 
+// ---------------------------------------------------------------- the native stack
+
+// Runs f on a thread of its own whose stack is `bytes` large (0: the calling thread).
+void OnStackOf(size_t bytes, const std::function<void()>& f) {
+  if (bytes == 0) return f();
+  pthread_attr_t attr;
+  ASSERT_EQ(pthread_attr_init(&attr), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&attr, bytes), 0);
+  pthread_t thread;
+  auto run = [](void* job) -> void* {
+    (*static_cast<const std::function<void()>*>(job))();
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&thread, &attr, run, const_cast<std::function<void()>*>(&f)), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
+}
+
+// Evaluate calling a routine that evaluates again goes a level deeper on the native stack each time: a recursion
+// meant to go 100,000 deep ends in a "Stack overflow" that the script catches, on the main thread's stack and on
+// smaller ones, and the script goes on.
+TEST(NativeStack, RecursionThroughEvaluateEndsInACaughtStackOverflow) {
+  const char* text =
+      "var Depth;\n"
+      "function Down(N); begin Depth := N;\n"
+      "  if N >= 100000 then Result := N else Result := Evaluate('Down(N + 1)'); end;\n"
+      "function Start; begin Depth := 0;\n"
+      "  try Result := Down(1); except Result := ExceptionMessage; end; end;\n"
+      "function Reached; begin Result := Depth; end;\n";
+  for (size_t stack : {size_t{0}, size_t{256} << 10, size_t{1} << 20, size_t{16} << 20}) {
+    std::string caught, again;
+    int32_t depth = 0, oneLevel = 0;
+    std::vector<std::string> errors;
+    OnStackOf(stack, [&] {
+      TScript s(text);
+      caught = s.Call("Start").AsString();
+      depth = s.Call("Reached").AsInteger();
+      again = s.Call("Start").AsString();  // nothing was lost on the way out
+      oneLevel = s.Eval("Down(99999)").AsInteger();
+      errors = s.Errors;
+    });
+    EXPECT_EQ(caught, "Stack overflow") << stack;
+    EXPECT_EQ(again, "Stack overflow") << stack;
+    EXPECT_GT(depth, 20) << stack;
+    EXPECT_LT(depth, 100000) << stack;
+    EXPECT_EQ(oneLevel, 100000) << stack;
+    EXPECT_TRUE(errors.empty()) << stack << ": " << errors[0];
+  }
+}
+
+// A text nested as deep as the evaluator and the compiler allow needs more stack than a small thread has: the
+// evaluation fails and the compilation is refused with "Stack overflow", where the thread's stack would have
+// run out.
+TEST(NativeStack, DeepNestingOnASmallStackIsAnErrorNotACrash) {
+  const std::string nested = Repeat("(", 499) + "2" + Repeat(")", 499);
+  std::string evaluated, compiled;
+  OnStackOf(size_t{64} << 10, [&] {
+    TScript s("var G;");
+    evaluated = EvalError(s, nested);
+    try {
+      Opcodes("var X; begin X := " + nested + "; end.");
+      compiled = "(compiled)";
+    } catch (const ECompilerError& e) {
+      compiled = e.Message().substr(e.Message().find('\n') + 1);
+    }
+  });
+  EXPECT_EQ(evaluated, "Stack overflow");
+  EXPECT_EQ(compiled, "Stack overflow");
+}
+
 // ---------------------------------------------------------------- host objects
 
 class TCounter : public classlib::TObject {
@@ -549,6 +620,50 @@ void RegisterReadProbe() {
 bool LinkProbe(TScript& s, TReadProbe& probe) {
   s.S.AddNamedObject("Probe", &probe, true);
   return s.S.AddEventLink(&probe, "OnRead", false, "Moved")->Linked;
+}
+
+// A handler that reads the probe runs itself again, entering the program once more on the native stack each
+// time (the script reads the host's list, the list fires its event, the event calls the script): a recursion
+// meant to go 100,000 deep ends in "Stack overflow" long before the stack runs out, on the main thread's stack
+// and on a small one. With exceptions the script's own try block catches it; with an error handler the handler
+// hears of it once and the call ends there; either way the program goes on.
+TEST(NativeStack, AnEventThatRunsItselfEndsInStackOverflow) {
+  RegisterReadProbe();
+  const char* text =
+      "var P, X, Depth;\n"
+      "procedure Moved(Sender); begin Depth := Depth + 1; if Depth < 100000 then X := P[1]; end;\n"
+      "function Start; begin P := Probe; Depth := 0;\n"
+      "  try X := P[1]; Result := 'returned'; except Result := ExceptionMessage; end; end;\n"
+      "function Reached; begin Result := Depth; end;\n";
+  for (size_t stack : {size_t{0}, size_t{256} << 10})
+    for (bool exceptions : {true, false}) {
+      std::string rounds[2];
+      int32_t depths[2] = {};
+      std::vector<std::string> errors;
+      OnStackOf(stack, [&] {
+        TReadProbe probe;
+        TScript s(text);
+        s.S.UseExceptions = exceptions;
+        LinkProbe(s, probe);
+        for (int round = 0; round < 2; ++round) {
+          rounds[round] = s.Call("Start").AsString();
+          depths[round] = s.Call("Reached").AsInteger();
+        }
+        errors = s.Errors;
+      });
+      const std::string how = std::to_string(stack) + (exceptions ? " with exceptions" : " with a handler");
+      for (int round = 0; round < 2; ++round) {
+        // with exceptions, each host call on the way out puts its error's source before the message
+        const std::string& message = rounds[round];
+        if (exceptions)
+          EXPECT_EQ(message.substr(message.rfind('\n') + 1), "Stack overflow") << how << round;
+        else
+          EXPECT_EQ(message, "") << how << round;  // stopped at the error: the routine gave nothing
+        EXPECT_GT(depths[round], 10) << how << round;
+        EXPECT_LT(depths[round], 100000) << how << round;
+      }
+      EXPECT_EQ(errors, exceptions ? std::vector<std::string>{} : std::vector<std::string>(2, "Stack overflow")) << how;
+    }
 }
 
 // The script's Got(0 .. count - 1), where it answers the values a test looks at.
