@@ -2,11 +2,15 @@
 
 #include <pthread.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
 
 #include "classlib/exception.h"
+
+// glibc: where the main thread's stack began, at its top
+extern "C" void* __libc_stack_end;
 
 namespace script {
 
@@ -26,30 +30,37 @@ thread_local TThreadStack tStack;
 size_t Reserve(size_t size) { return std::min(size / 4, size_t{1} << 20); }
 // Nesting takes no more of a stack than this, however large the thread's is (a main thread under an unlimited
 // stack size): a recursion without end stops in bounded memory, as a plain one does.
-constexpr uintptr_t kMostNesting = uintptr_t{64} << 20;
+constexpr size_t kMostNesting = size_t{64} << 20;
 
 uintptr_t Here() { return reinterpret_cast<uintptr_t>(__builtin_frame_address(0)); }
 
 [[gnu::noinline]] void FindStack(TThreadStack& s) {
   s.Known = true;
-  void* addr = nullptr;
   size_t size = 0;
-  pthread_attr_t attr;
-  if (::pthread_getattr_np(::pthread_self(), &attr) == 0) {
-    if (::pthread_attr_getstack(&attr, &addr, &size) != 0) size = 0;
-    ::pthread_attr_destroy(&attr);
-  }
-  if (addr && size) {
-    s.Low = reinterpret_cast<uintptr_t>(addr);
-    s.High = s.Low + size;
-  } else {
-    // unknown: the stack size limit, below the frame the thread first checks from
+  if (::gettid() == ::getpid()) {
+    // the main thread (asking its attributes would read the process's whole memory map): its stack grows down
+    // from where it began by the stack size limit, of which the arguments and environment above took at most a
+    // quarter
     rlimit rl{};
     size = ::getrlimit(RLIMIT_STACK, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY ? static_cast<size_t>(rl.rlim_cur)
-                                                                              : size_t{8} << 20;
-    s.High = Here();
+                                                                              : 2 * kMostNesting;
+    size -= size / 4;
+    s.High = reinterpret_cast<uintptr_t>(__libc_stack_end);
     s.Low = s.High > size ? s.High - size : 0;
-    size = s.High - s.Low;
+  } else {
+    void* addr = nullptr;
+    pthread_attr_t attr;
+    if (::pthread_getattr_np(::pthread_self(), &attr) == 0) {
+      if (::pthread_attr_getstack(&attr, &addr, &size) != 0) addr = nullptr;
+      ::pthread_attr_destroy(&attr);
+    }
+    if (!addr) {
+      // unknown: what a thread is given by default, below the frame that checks first
+      size = size_t{2} << 20;
+      addr = reinterpret_cast<void*>(Here() - size);
+    }
+    s.Low = reinterpret_cast<uintptr_t>(addr);
+    s.High = s.Low + size;
   }
   s.Floor = std::max(s.Low + Reserve(size), s.High - std::min(s.High - s.Low, kMostNesting));
 }
