@@ -55,7 +55,7 @@ uintptr_t Here() { return reinterpret_cast<uintptr_t>(__builtin_frame_address(0)
       ::pthread_attr_destroy(&attr);
     }
     if (!addr) {
-      // unknown: what a thread is given by default, below the frame that checks first
+      // unknown: 2 MiB below the frame that checks first, less than threads are commonly given
       size = size_t{2} << 20;
       addr = reinterpret_cast<void*>(Here() - size);
     }
