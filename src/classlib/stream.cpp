@@ -1,6 +1,7 @@
 #include "classlib/stream.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,8 +31,10 @@ void TStream::ReadBuffer(void* buffer, int64_t count) {
 }
 
 void TStream::WriteBuffer(const void* buffer, int64_t count) {
-  if (count != 0 && Write(buffer, count) != count) throw EWriteError("Stream write error");
+  if (count != 0 && Write(buffer, count) != count) RaiseWriteError();
 }
+
+void TStream::RaiseWriteError() { throw EWriteError("Stream write error"); }
 
 int64_t TStream::CopyFrom(TStream& source, int64_t count) {
   if (count == 0) {
@@ -98,15 +101,15 @@ int64_t TFileStream::Read(void* buffer, int64_t count) {
 }
 
 int64_t TFileStream::Write(const void* buffer, int64_t count) {
-  int64_t done = 0;
-  auto* p = static_cast<const char*>(buffer);
-  while (done < count) {
-    ssize_t n = ::write(FHandle, p + done, static_cast<size_t>(count - done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += n;
-  }
-  return done;
+  if (count <= 0) return 0;
+  size_t done = 0;
+  FWriteError = WriteFully(FHandle, buffer, static_cast<size_t>(count), &done);
+  return static_cast<int64_t>(done);
+}
+
+void TFileStream::RaiseWriteError() {
+  if (FWriteError == 0) TStream::RaiseWriteError();
+  throw EWriteError("Cannot write file \"" + FFileName + "\". " + std::strerror(FWriteError));
 }
 
 int64_t TFileStream::Size() {
@@ -123,8 +126,62 @@ int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
 
 void TFileStream::SetSize(int64_t newSize) {
   int64_t pos = Position();
-  if (::ftruncate(FHandle, static_cast<off_t>(newSize)) != 0) RaiseLastOSError();
+  int error = 0;
+  {
+    // a size past the file-size limit raises SIGXFSZ as a write does
+    const TFileSizeSignalHeld held;
+    if (::ftruncate(FHandle, static_cast<off_t>(newSize)) != 0) error = errno;
+  }
+  if (error != 0) {
+    errno = error;
+    RaiseLastOSError();
+  }
   if (pos > newSize) Seek(newSize, soBeginning);
+}
+
+// ---------------------------------------------------------------- writes under the file-size limit
+
+namespace {
+bool FileSizeSignalPending() {
+  sigset_t pending;
+  return ::sigpending(&pending) == 0 && sigismember(&pending, SIGXFSZ) == 1;
+}
+}  // namespace
+
+TFileSizeSignalHeld::TFileSizeSignalHeld() {
+  sigemptyset(&FSet);
+  sigaddset(&FSet, SIGXFSZ);
+  ::pthread_sigmask(SIG_BLOCK, &FSet, &FOld);
+  FWasPending = FileSizeSignalPending();
+}
+
+TFileSizeSignalHeld::~TFileSizeSignalHeld() {
+  if (!FWasPending && FileSizeSignalPending()) {
+    const timespec now{0, 0};
+    while (::sigtimedwait(&FSet, nullptr, &now) < 0 && errno == EINTR) {
+    }
+  }
+  ::pthread_sigmask(SIG_SETMASK, &FOld, nullptr);
+}
+
+int WriteFully(int fd, const void* data, size_t count, size_t* written) {
+  const char* p = static_cast<const char*>(data);
+  size_t done = 0;
+  int error = 0;
+  {
+    const TFileSizeSignalHeld held;
+    while (done < count) {
+      const ssize_t n = ::write(fd, p + done, count - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        error = n < 0 ? errno : EIO;
+        break;
+      }
+      done += static_cast<size_t>(n);
+    }
+  }
+  if (written) *written = done;
+  return error;
 }
 
 // ---------------------------------------------------------------- memory-backed streams

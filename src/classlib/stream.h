@@ -1,6 +1,9 @@
 #pragma once
 // Streams: the abstract TStream, files, memory and strings. Sizes and positions are 64-bit.
 
+#include <signal.h>
+
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -34,13 +37,17 @@ class TStream : public TObject {
 
   int64_t Position() { return Seek(0, soCurrent); }
   void SetPosition(int64_t pos) { Seek(pos, soBeginning); }
-  // Raise EReadError "Stream read error" / EWriteError "Stream write error" when short.
+  // Raise EReadError "Stream read error" / EWriteError when short (RaiseWriteError).
   void ReadBuffer(void* buffer, int64_t count);
   void WriteBuffer(const void* buffer, int64_t count);
   // Copies count bytes from source at its position (count 0: all of source from its start).
   int64_t CopyFrom(TStream& source, int64_t count);
   std::string ReadString(int64_t count);
   void WriteString(const std::string& s) { WriteBuffer(s.data(), static_cast<int64_t>(s.size())); }
+
+ protected:
+  // What a short write raises: EWriteError "Stream write error", or the stream's own words for why.
+  [[noreturn]] virtual void RaiseWriteError();
 };
 
 class TFileStream : public TStream {
@@ -59,10 +66,35 @@ class TFileStream : public TStream {
   const std::string& FileName() const { return FFileName; }
   int Handle() const { return FHandle; }
 
+ protected:
+  // EWriteError 'Cannot write file "%s". %s' with the reason the last write failed.
+  [[noreturn]] void RaiseWriteError() override;
+
  private:
   std::string FFileName;
   int FHandle = -1;
+  int FWriteError = 0;  // errno of the last write that failed
 };
+
+// A write past the file-size limit (ulimit -f) raises SIGXFSZ at the writing thread, whose default ends the
+// process without a word and leaves the file cut. Held back for the writes in its scope, the signal leaves
+// their EFBIG, so such a write fails as one on a full disk does; the signal they raised is taken before the
+// thread's mask is restored. One that was pending before is not ours and stays.
+class TFileSizeSignalHeld {
+ public:
+  TFileSizeSignalHeld();
+  ~TFileSizeSignalHeld();
+  TFileSizeSignalHeld(const TFileSizeSignalHeld&) = delete;
+  TFileSizeSignalHeld& operator=(const TFileSizeSignalHeld&) = delete;
+
+ private:
+  sigset_t FSet, FOld;
+  bool FWasPending = false;
+};
+
+// Writes count bytes at fd's position, going on after interruptions and short writes, with SIGXFSZ held
+// back: 0, or the errno of the write that failed. written (when given) receives the bytes written.
+int WriteFully(int fd, const void* data, size_t count, size_t* written = nullptr);
 
 class TMemoryStream : public TStream {
   QL_DECLARE_CLASS(TMemoryStream)

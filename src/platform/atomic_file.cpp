@@ -2,8 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <pthread.h>
-#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -22,6 +20,7 @@
 #include <utility>
 
 #include "classlib/exception.h"
+#include "classlib/stream.h"
 
 namespace platform {
 
@@ -195,38 +194,6 @@ void RemoveTemporariesNobodyHolds(const std::string& fileName) {
   }
 }
 
-// A write past the file-size limit (ulimit -f) raises SIGXFSZ at the writing thread, whose default ends the
-// process with the save half done and its temporary left. Held back for the write, the signal leaves the
-// write's EFBIG, and the save fails as one on a full disk does; the signal the write raised is taken before
-// the thread's mask is restored. One that was pending before is not ours and stays.
-class TFileSizeSignalHeld {
- public:
-  TFileSizeSignalHeld() {
-    sigemptyset(&FSet);
-    sigaddset(&FSet, SIGXFSZ);
-    ::pthread_sigmask(SIG_BLOCK, &FSet, &FOld);
-    FWasPending = Pending();
-  }
-  ~TFileSizeSignalHeld() {
-    if (!FWasPending && Pending()) {
-      const timespec now{0, 0};
-      while (::sigtimedwait(&FSet, nullptr, &now) < 0 && errno == EINTR) {
-      }
-    }
-    ::pthread_sigmask(SIG_SETMASK, &FOld, nullptr);
-  }
-  TFileSizeSignalHeld(const TFileSizeSignalHeld&) = delete;
-  TFileSizeSignalHeld& operator=(const TFileSizeSignalHeld&) = delete;
-
- private:
-  static bool Pending() {
-    sigset_t pending;
-    return ::sigpending(&pending) == 0 && sigismember(&pending, SIGXFSZ) == 1;
-  }
-  sigset_t FSet, FOld;
-  bool FWasPending = false;
-};
-
 }  // namespace
 
 TAtomicFile::TAtomicFile(const std::string& fileName, bool followLink, TDurability durability)
@@ -285,22 +252,8 @@ void TAtomicFile::Fail(int error) {
 
 void TAtomicFile::Write(const void* data, size_t count) {
   if (FFd < 0) Fail(EBADF);
-  const char* p = static_cast<const char*>(data);
-  int error = 0;
-  {
-    const TFileSizeSignalHeld held;
-    while (count > 0) {
-      ssize_t n = ::write(FFd, p, count);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        error = n < 0 ? errno : EIO;
-        break;
-      }
-      p += n;
-      count -= static_cast<size_t>(n);
-    }
-  }
-  if (error != 0) Fail(error);
+  // a write past the file-size limit fails as on a full disk instead of ending the process
+  if (const int error = classlib::WriteFully(FFd, data, count)) Fail(error);
 }
 
 void TAtomicFile::Commit() {

@@ -140,7 +140,7 @@ const char* const kIOFolder = "EInOutError\r\nI/O error 21: Is a directory";
 const char* const kIOUnreadable = "EInOutError\r\nI/O error 5: Input/output error";
 const char* const kUnreadable = "EReadError\r\nCannot read \"{F}\". Input/output error";
 const char* const kEndless = "EReadError\r\nCannot read \"{F}\". File too large";
-const char* const kWriteFails = "EWriteError\r\nStream write error";
+const char* const kWriteFails = "EWriteError\r\nCannot write file \"{F}\". Input/output error";
 
 struct TRoute {
   const char* Name;
