@@ -20,6 +20,7 @@
 #include <utility>
 
 #include "classlib/exception.h"
+#include "classlib/file_sysutils.h"
 #include "classlib/stream.h"
 
 namespace platform {
@@ -293,6 +294,19 @@ void WriteFileAtomically(const std::string& fileName, std::string_view data, TDu
   TAtomicFile file(fileName, followLink, durability);
   file.Write(data.data(), data.size());
   file.Commit();
+}
+
+void SaveNamedFile(const std::string& fileName, std::string_view data) {
+  // opened for writing as it stands, nothing made and nothing emptied, for a file stream's refusals
+  const int fd = classlib::OpenIfRegular(fileName, O_WRONLY);
+  if (fd >= 0) {
+    ::close(fd);
+  } else if (fd == classlib::kNotRegularFile) {
+    throw classlib::EFCreateError(classlib::NotRegularOpenText(fileName, true));
+  } else if (errno != ENOENT) {
+    throw classlib::EFCreateError("Cannot create file \"" + fileName + "\". " + std::strerror(errno));
+  }
+  WriteFileAtomically(fileName, data);
 }
 
 }  // namespace platform

@@ -52,4 +52,10 @@ void RemoveStaleTemporaries(const std::string& fileName);
 void WriteFileAtomically(const std::string& fileName, std::string_view data,
                          TDurability durability = TDurability::Synced, bool followLink = true);
 
+// A whole file that a person or a script named, saved from memory: replaced through WriteFileAtomically
+// (links followed) once it is known to be one the class library's file streams would write. What they
+// refuse (a folder, a FIFO, a device, a file that may not be written) is refused in their words,
+// EFCreateError 'Cannot create file "%s". %s', and nothing but a regular file is ever replaced.
+void SaveNamedFile(const std::string& fileName, std::string_view data);
+
 }  // namespace platform

@@ -7,6 +7,7 @@
 #include "classlib/classlib.h"
 #include "classlib/file_sysutils.h"
 #include "classlib/sysutils.h"
+#include "platform/atomic_file.h"
 #include "script/comp_wrapper.h"
 #include "script/event_link.h"
 #include "script/module_parser.h"
@@ -551,8 +552,8 @@ void TDCScripter::SaveCompiledToStream(classlib::TStream& stream) {
 void TDCScripter::SaveCompiledToFile(const std::string& fileName) {
   classlib::TMemoryStream ms;
   SaveCompiledToStream(ms);
-  classlib::TFileStream f(fileName, classlib::fmCreate);
-  f.WriteBuffer(ms.Memory(), ms.Size());
+  // whole or not at all: a save that fails (a full disk, the file-size limit) keeps the program saved before
+  platform::SaveNamedFile(fileName, std::string_view(reinterpret_cast<const char*>(ms.Memory()), ms.Bytes().size()));
 }
 
 void TDCScripter::LoadCompiledFromStream(classlib::TStream& stream) {

@@ -141,6 +141,8 @@ const char* const kIOUnreadable = "EInOutError\r\nI/O error 5: Input/output erro
 const char* const kUnreadable = "EReadError\r\nCannot read \"{F}\". Input/output error";
 const char* const kEndless = "EReadError\r\nCannot read \"{F}\". File too large";
 const char* const kWriteFails = "EWriteError\r\nCannot write file \"{F}\". Input/output error";
+// a whole-file save writes its new content beside the file first: /proc makes no file of a new name
+const char* const kNoFileBeside = "EFCreateError\r\nCannot create file \"{F}\". No such file or directory";
 
 struct TRoute {
   const char* Name;
@@ -194,10 +196,10 @@ const TRoute kReaders[] = {
 const TRoute kWriters[] = {
     {"TStringList.SaveToFile",
      "L := TStringList.Create; for I := 1 to 1000 do L.Add(StringOfChar('x', 99)); L.SaveToFile(F); Result := 'saved';",
-     {kCreate, kCreate, kCreateFolder, kCreate, kWriteFails, nullptr}},
+     {kCreate, kCreate, kCreateFolder, kCreate, kNoFileBeside, nullptr}},
     {"TMemoryStream.SaveToFile",
      "M := TMemoryStream.Create; M.WriteString(StringOfChar('x', 100000)); M.SaveToFile(F); Result := 'saved';",
-     {kCreate, kCreate, kCreateFolder, kCreate, kWriteFails, nullptr}},
+     {kCreate, kCreate, kCreateFolder, kCreate, kNoFileBeside, nullptr}},
     {"TFileStream.Create fmCreate",
      "S := TFileStream.Create(F, fmCreate); S.WriteString(StringOfChar('x', 100000)); Result := 'written';",
      {kCreate, kCreate, kCreateFolder, kCreate, kWriteFails, nullptr}},

@@ -6,6 +6,9 @@
 // file's name and exits with 2.
 // --syntax checks the script instead of running it: every error it finds goes to standard error in the
 // same form, one a line, and any error exits with 2. A clean script is then compiled for --save.
+// --save writes the program whole or not at all: one that cannot be written (a full disk, the file-size
+// limit, no regular file in its place) says which file and why, keeps the file saved before, runs nothing
+// and exits with 2.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>

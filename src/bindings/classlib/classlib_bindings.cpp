@@ -11,6 +11,7 @@
 #include "classlib/string_list.h"
 #include "classlib/stream.h"
 #include "classlib/sysutils.h"
+#include "platform/atomic_file.h"
 #include "script/comp_wrapper.h"
 
 namespace bindings {
