@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -177,6 +178,37 @@ TEST_F(DesignVerbsTest, ScriptOverAnOpenSchematic) {
     EXPECT_EQ(r.ExitCode, c.Exit);
     EXPECT_EQ(r.Output.substr(0, c.Output.size()), c.Output);
   }
+}
+
+// A script's file under a file-size limit (ulimit -f, set by prlimit on qhost): a string list saved past it
+// leaves the old file as it was and nothing beside it; the script is told why and goes on, and the same
+// error not caught ends the verb (exit 1) naming the file and why, never by SIGXFSZ (exit 153) without a word.
+TEST_F(DesignVerbsTest, AScriptsSavePastTheFileSizeLimitKeepsTheOldFile) {
+  const std::string out = FRoot + "/out.txt";
+  std::ofstream(out) << "kept\n";
+  std::ofstream(FRoot + "/w.pas") << "var L, I;\nbegin\n  L := TStringList.Create;\n"
+                                     "  for I := 1 to 100 do L.Add(StringOfChar('x', 99));\n"
+                                     "  try L.SaveToFile('" + out + "'); except Writeln(ExceptionMessage); end;\n"
+                                     "  L.SaveToFile('" + out + "');\n"
+                                     "  Writeln('after');\nend.\n";
+  platform::TSpawnOptions o;
+  o.Program = "prlimit";
+  o.Arguments = {"--fsize=1000", "--", QUILL_BUILD_DIR "/host/qhost", "script", FRoot + "/w.pas"};
+  o.Environment = FEnvironment;
+  o.CaptureOutput = true;
+  const e2e::TRun run = e2e::Collect(*platform::TProcess::Spawn(o), 120);
+  const std::string why = "Cannot write file \"" + out + "\". File too large\n";
+  EXPECT_EQ(run.ExitCode, 1) << run.Output;
+  const std::string caught = "EWriteError\r\n" + why, where = FRoot + "/w.pas:6:";
+  EXPECT_EQ(run.Output.substr(0, caught.size()), caught);
+  EXPECT_EQ(run.Output.substr(caught.size(), where.size()), where);
+  EXPECT_TRUE(run.Output.size() > why.size() && run.Output.substr(run.Output.size() - why.size()) == why)
+      << run.Output;
+  EXPECT_EQ(Read(out), "kept\n");
+  std::vector<std::string> entries;
+  for (const auto& e : fs::directory_iterator(FRoot)) entries.push_back(e.path().filename().string());
+  std::sort(entries.begin(), entries.end());
+  EXPECT_EQ(entries, (std::vector<std::string>{"cache", "config", "link.qsch", "out.txt", "registry", "run", "w.pas"}));
 }
 
 }  // namespace
