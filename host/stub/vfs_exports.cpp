@@ -21,6 +21,7 @@
 #include "classlib/sysutils.h"
 #include "host/stub/exports.h"
 #include "host/stub/host.h"
+#include "platform/atomic_file.h"
 
 using host::CopyToBuffer;
 using host::FromC;
@@ -545,13 +546,21 @@ void VFSAPI_VFS_StreamLoadFromFile(uintptr_t Handle, const char* Name) {
 void VFSAPI_VFS_StreamSaveToFile(uintptr_t Handle, const char* Name) {
   classlib::TStream* stream = StreamOf(Handle);
   if (!stream || !Name) return;
+  // Whole or not at all: a file that cannot be written (a full disk, a file-size limit, a folder in its
+  // place) keeps what an earlier save left there. The export answers nothing; IOResult says it failed.
+  int64_t position = stream->Position();
   try {
-    int64_t position = stream->Position();
-    classlib::TFileStream target(Name, classlib::fmCreate);
+    std::string data(static_cast<size_t>(stream->Size()), '\0');
     stream->SetPosition(0);
-    target.CopyFrom(*stream, 0);
+    stream->ReadBuffer(data.data(), static_cast<int64_t>(data.size()));
     stream->SetPosition(position);
+    platform::SaveNamedFile(Name, data);
   } catch (...) {
+    gIOResult = 101;  // disk write error
+    try {
+      stream->SetPosition(position);
+    } catch (...) {
+    }
   }
 }
 

@@ -1,6 +1,9 @@
 #include "rtl/vfs_stream.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -73,6 +76,40 @@ TEST(VFSStream, WritesSeeksReadsLoadsAndSavesThroughTheHost) {
     rtl::ResetHostApiBinding();
   }
   EXPECT_EQ(Read(temp + "/data.bin"), "01ab456");
+  fs::remove_all(temp);
+}
+
+// A save the host cannot finish leaves what an earlier one wrote, and says so through IOResult, the only
+// answer its export has: over the file-size limit (in a child, whose limit goes with it) and with a folder in
+// the file's place.
+TEST(VFSStream, ASaveThatCannotBeFinishedKeepsTheOldFile) {
+  std::string temp = childprobe::MakeTempFolder();
+  ASSERT_FALSE(temp.empty());
+  std::ofstream(temp + "/copy.bin", std::ios::binary) << "old";
+  fs::create_directory(temp + "/folder");
+  for (const bool overLimit : {true, false}) {
+    SCOPED_TRACE(overLimit ? "file-size limit" : "folder in its place");
+    const std::string target = temp + (overLimit ? "/copy.bin" : "/folder");
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      hostinprocess::THostInProcess bound;
+      rlimit limit{4, 4};
+      if (overLimit && ::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(90);
+      TVFS_Stream s("", classlib::fmCreate);
+      s.WriteString("0123456789");
+      VFS_IOResult();
+      s.SaveToFile(target);
+      ::_exit(VFS_IOResult() == 101 && s.Position() == 10 ? 0 : 91);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+  }
+  EXPECT_EQ(Read(temp + "/copy.bin"), "old");
+  EXPECT_TRUE(fs::is_directory(temp + "/folder"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(temp), fs::directory_iterator()), 2);  // nothing left beside
   fs::remove_all(temp);
 }
 
