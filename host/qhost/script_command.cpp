@@ -96,13 +96,18 @@ int RunScript(const std::string& File, const std::vector<std::string>& Schematic
       try {
         s.CallFunction("", r);
       } catch (const classlib::Exception& e) {
-        // Where it failed, as dsrun says it: a compile error names its place, a run-time error the program's;
-        // an error of no place in the script (its form file) as it is.
+        // Where it failed, as dsrun says it: a compile error names its place, a run-time error the program's
+        // (in the include file the place lies in, where it does); an error of no place in the script (its
+        // form file) as it is.
         int32_t line = -1, ch = -1;
+        std::string include;
         auto* runner = dynamic_cast<script::TDelphiRunner*>(s.GetRunner());
-        if (runner && runner->Program()) runner->ErrorPlace(line, ch);
+        if (runner && runner->Program())
+          runner->ErrorPlace(line, ch, &include);
+        else
+          include = s.ErrorFile();
         if (line >= 0 || e.Message().find(" at Line:") != std::string::npos)
-          std::cerr << script::ErrorLine(File, line + 1, ch + 1, e.Message()) << "\n";
+          std::cerr << script::ErrorLine(include.empty() ? File : include, line + 1, ch + 1, e.Message()) << "\n";
         else
           std::cerr << "qhost: " << e.Message() << "\n";
         result = 1;

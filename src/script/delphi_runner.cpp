@@ -144,6 +144,7 @@ bool TDelphiRunner::Compile(const classlib::TStrings& source, const std::string&
     compiler->Compile();
   } catch (...) {
     FSyntaxErrors = compiler->Errors();
+    if (!compiler->ErrorReported()) SetLastErrorFile(compiler->TokenizerFile());
     throw;
   }
   FCompiler = std::move(compiler);
@@ -362,17 +363,19 @@ void TDelphiRunner::ReportDispatchError(const std::string& name, HRESULT code, T
     throw classlib::Exception(text);
   }
   int32_t line = 0, ch = 0;
-  ErrorPlace(line, ch);
+  std::string file;
+  ErrorPlace(line, ch, &file);
   bool handled = false;
-  ReportError(info, ch, line, handled);
+  ReportErrorIn(file, info, ch, line, handled);
   if (!handled && FProgram) FProgram->Stop();
 }
 
-bool TDelphiRunner::ErrorPlace(int32_t& Line, int32_t& Char) const {
+bool TDelphiRunner::ErrorPlace(int32_t& Line, int32_t& Char, std::string* File) const {
   int32_t at = FProgram ? (FProgram->ErrorPosition() >= 0 ? FProgram->ErrorPosition() : FProgram->CurrentInstruction()) : -1;
   const TInstrRecord* r = FProgram ? FProgram->Record(at) : nullptr;
   Line = r ? r->Line : 0;
   Char = r ? r->Char : 0;
+  if (File) *File = r && FCompiler ? FCompiler->InstructionFile(at) : std::string();
   return r != nullptr;
 }
 

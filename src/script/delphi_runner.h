@@ -44,7 +44,8 @@ class TDelphiRunner : public TScriptRunner {
   // ---- what the interpreter asks ----
   void ReportDispatchError(const std::string& name, HRESULT code, TExcepInfo& info);
   // The place (0-based) of the record where the program failed, or where it is; False without a program.
-  bool ErrorPlace(int32_t& Line, int32_t& Char) const;
+  // File: the include file the record was compiled from, empty for the script's own text.
+  bool ErrorPlace(int32_t& Line, int32_t& Char, std::string* File = nullptr) const;
   // Tries the name on the with objects (innermost first) and the global named objects (last added first).
   void CallLateBound(const std::string& name, Variant* args, int32_t count, uint16_t flags, Variant& result,
                      bool& found, HRESULT& code, TExcepInfo& info, TLateBoundCache* cache);

@@ -131,25 +131,39 @@ struct TNotedError {};
 
 void THalCompiler::Error(const std::string& message) {
   if (SyntaxCheck) {
-    NoteError(message);
+    NoteError(message, FTok.File);
     if (FCollecting) throw TNotedError{};
   }
-  Fail(message, FTok.Line, FTok.Char);
+  Fail(message, FTok.Line, FTok.Char, IncludeName(FTok.File));
 }
 
-void THalCompiler::Fail(const std::string& message, int32_t line, int32_t ch) {
+void THalCompiler::Fail(const std::string& message, int32_t line, int32_t ch, const std::string& file) {
   if (FRunner) {
     TExcepInfo info;
     info.Description = message;
     bool handled = false;
-    FRunner->ReportError(info, ch, line, handled);
+    FReported = true;
+    FRunner->ReportErrorIn(file, info, ch, line, handled);
     if (handled || IsRunnerSilent(FRunner)) throw EScriptAbort("Operation aborted");
   }
   throw ECompilerError(Format("Error at Line: %d  Char: %d\r\n%s", {line + 1, ch + 1, message}));
 }
 
-void THalCompiler::NoteError(const std::string& message) {
-  FErrors.push_back({FTok.Char + 1, FTok.Line + 1, FTok.Length, FRunner ? FRunner->UnitName() : std::string(), message});
+void THalCompiler::NoteError(const std::string& message, int32_t file) {
+  FErrors.push_back({FTok.Char + 1, FTok.Line + 1, FTok.Length, FRunner ? FRunner->UnitName() : std::string(), message,
+                     IncludeName(file)});
+}
+
+std::string THalCompiler::IncludeName(int32_t file) const {
+  return file > 0 && FParser ? FParser->FileName(file) : std::string();
+}
+
+std::string THalCompiler::TokenizerFile() const { return FParser ? IncludeName(FParser->FileIndex()) : std::string(); }
+
+std::string THalCompiler::InstructionFile(int32_t at) const {
+  auto run = std::upper_bound(FCodeFiles.begin(), FCodeFiles.end(), at,
+                              [](int32_t a, const std::pair<int32_t, int32_t>& r) { return a < r.first; });
+  return run == FCodeFiles.begin() ? std::string() : IncludeName(std::prev(run)->second);
 }
 
 THalCompiler::TNesting::TNesting(THalCompiler& c, int32_t& depth, const char* what) : FDepth(depth) {
@@ -212,6 +226,7 @@ void THalCompiler::ReadToken() {
   FTokRead = true;
   int k = FParser->NextNonComment();
   FTok.Line = FParser->Line();
+  FTok.File = FParser->FileIndex();
   FTok.Char = FParser->ScanColumn();
   FTok.Length = std::max(0, FTok.Char - FParser->TokenColumn());
   FTok.Text = FParser->TokenText();
@@ -287,6 +302,8 @@ void THalCompiler::ApplyConstantSuffix() {
 // ---------------------------------------------------------------- emission
 
 int32_t THalCompiler::Emit(int32_t op, int32_t a, int32_t b) {
+  while (!FCodeFiles.empty() && FCodeFiles.back().first >= Here()) FCodeFiles.pop_back();  // code taken back
+  if (FTok.File != (FCodeFiles.empty() ? 0 : FCodeFiles.back().second)) FCodeFiles.emplace_back(Here(), FTok.File);
   FCode.push_back({op, a, b, FTok.Line, FTok.Char});
   return Here() - 1;
 }
@@ -428,13 +445,13 @@ void THalCompiler::Compile() {
   } catch (const EScriptAbort&) {
     throw;  // in the list already, and reported
   } catch (const classlib::Exception& e) {
-    NoteError(e.what());  // the tokenizer's own errors
+    NoteError(e.what(), FParser->FileIndex());  // the tokenizer's own errors
     throw;
   }
   // a text with errors fails the check, whatever its main block did
   if (!FErrors.empty()) {
     const TScriptError& first = FErrors.front();
-    Fail(first.Message, first.Line - 1, first.Char - 1);
+    Fail(first.Message, first.Line - 1, first.Char - 1, first.FileName);
   }
 }
 
@@ -498,7 +515,7 @@ void THalCompiler::CheckDeclaration() {
     FCollecting = false;
     throw;
   } catch (const classlib::Exception& e) {
-    NoteError(e.what());  // the tokenizer's own errors
+    NoteError(e.what(), FParser->FileIndex());  // the tokenizer's own errors
   }
   // the routine the error left (its frame, scope, arrays and loops) is given up
   if (FInRoutine) FSlot = slot;
@@ -535,7 +552,7 @@ void THalCompiler::SkipDeclaration() {
     } catch (const EScriptAbort&) {
       throw;
     } catch (const classlib::Exception& e) {
-      NoteError(e.what());
+      NoteError(e.what(), FParser->FileIndex());
     }
     if (FParser->ScanPos() == lastError) {  // the tokenizer does not get past it
       FTok.Code = kEnd;

@@ -42,11 +42,13 @@ struct TIdentItem {
 };
 
 // An error noted by a syntax check: the line and character that a compile error of the same token names
-// (1-based; the character is the one after the token), the token's length, the runner's unit name.
+// (1-based; the character is the one after the token), the token's length, the runner's unit name, and the
+// include file the line lies in (empty when it is the unit's own text).
 struct TScriptError {
   int32_t Char = 0, Line = 0, Length = 0;
   std::string UnitName;
   std::string Message;
+  std::string FileName;
 };
 
 // Declared constants by scoped name (case ignored); the first declaration of a name stays.
@@ -93,6 +95,13 @@ class THalCompiler {
   int32_t IdentLowerBound(const std::string& name) const;  // the first identifier not before name (case ignored)
   TDeclConstList& DeclConsts() { return FDeclConsts; }
   const std::string& FileName() const { return FFileName; }
+  // The include file whose text instruction `at` was compiled from; empty for the unit's own text (and for
+  // every instruction of a loaded program, which keeps no such record).
+  std::string InstructionFile(int32_t at) const;
+  // The include file the tokenizer stands in (empty for the unit's own text), and whether an error of the
+  // compilation went to the runner's error report (the tokenizer's own errors are raised past it).
+  std::string TokenizerFile() const;
+  bool ErrorReported() const { return FReported; }
 
  private:
   struct TToken {
@@ -102,6 +111,7 @@ class THalCompiler {
     double FloatValue = 0;
     int32_t Line = 0, Char = 0;
     int32_t Length = 0;
+    int32_t File = 0;  // the tokenizer's FileIndex
   };
   struct TOperand {
     bool IsConst = false;
@@ -139,8 +149,10 @@ class THalCompiler {
   bool IsIdent() const { return FTok.Code == kIdent; }
   void ExpectSym(char c, const char* what);
   [[noreturn]] void Error(const std::string& message);
-  [[noreturn]] void Fail(const std::string& message, int32_t line, int32_t ch);  // 0-based place
-  void NoteError(const std::string& message);
+  // 0-based place; file: the include file it lies in, empty for the unit's own text
+  [[noreturn]] void Fail(const std::string& message, int32_t line, int32_t ch, const std::string& file);
+  void NoteError(const std::string& message, int32_t file);
+  std::string IncludeName(int32_t file) const;  // empty for the unit's own text
   [[noreturn]] void Expected(const std::string& what);
   [[noreturn]] void ExpectedFound(const std::string& what);
 
@@ -238,6 +250,8 @@ class THalCompiler {
   std::vector<TLabelEntry> FLabels;
   int32_t FBreak = -1, FContinue = -1;
   std::vector<TInstrRecord> FCode;
+  // (first instruction, FileIndex) wherever the file the instructions were compiled from changes
+  std::vector<std::pair<int32_t, int32_t>> FCodeFiles;
   std::unique_ptr<TDCIncludeParser> FParser;
   TToken FTok;
   TDeclConstList FDeclConsts;
@@ -266,6 +280,7 @@ class THalCompiler {
   // level: 'R' a routine before its body, 'B' its body, 'b' a block (begin, case, try, asm), 'C' a class.
   std::vector<char> FOpen;
   bool FTokRead = false;
+  bool FReported = false;
 };
 
 }  // namespace script

@@ -253,17 +253,27 @@ void TDCIncludeParser::IncludeFile(const std::string& name, bool include) {
   } catch (const classlib::EFOpenError& e) {
     ParseErrorText(e.Message());  // at the directive that names the file
   }
-  auto buffer = std::make_shared<std::string>(std::move(text));
+  auto buffer = std::make_shared<TDCIncludeTokenData::TBuffer>();
+  buffer->Text = std::move(text);
+  // (a look-ahead that read into an include opens it again when the text is read for good)
+  auto known = std::find(FIncluded.begin(), FIncluded.end(), found);
+  if (known == FIncluded.end()) known = FIncluded.insert(FIncluded.end(), found);
+  buffer->File = static_cast<int32_t>(known - FIncluded.begin()) + 1;
   PushIncludeMarker();
   FLine = 0;
   FScan = nullptr;
-  SetSource(buffer->c_str());
+  SetSource(buffer->Text.c_str());
   FBuffers.push_back(buffer);
   static_cast<TDCIncludeTokenData*>(TopSnapshot())->Changes.push_back({buffer, false});
 }
 
+std::string TDCIncludeParser::FileName(int32_t index) const {
+  if (index <= 0 || static_cast<size_t>(index) > FIncluded.size()) return FMainFileName;
+  return FIncluded[static_cast<size_t>(index) - 1];
+}
+
 void TDCIncludeParser::EndOfInclude() {
-  std::shared_ptr<std::string> buffer = FBuffers.back();
+  std::shared_ptr<TDCIncludeTokenData::TBuffer> buffer = FBuffers.back();
   if (LeaveInclude()) return;  // the marker's undo has let go of the buffer
   static_cast<TDCIncludeTokenData*>(TopSnapshot())->Changes.push_back({buffer, true});
   FBuffers.pop_back();

@@ -49,8 +49,13 @@ class TDCIncludeParser;
 // A snapshot of the include tokenizer; it records the include buffers opened and closed while it was on top.
 class TDCIncludeTokenData : public TTokenData {
  public:
+  // An include file's text (with its terminating NUL) and where it came from.
+  struct TBuffer {
+    std::string Text;
+    int32_t File = 0;  // the parser's FileIndex for it
+  };
   struct Change {
-    std::shared_ptr<std::string> Buffer;
+    std::shared_ptr<TBuffer> Buffer;
     bool Closed = false;
   };
   void Undo(TCustomDCParser& parser) override;
@@ -68,6 +73,10 @@ class TDCIncludeParser : public TModuleParser {
   virtual void FileNotFound(const std::string& name);
   std::vector<std::string>& SearchFolders() { return FSearchFolders; }
   size_t OpenIncludeCount() const { return FBuffers.size(); }
+  // The file the scan position lies in: 0 the main file, else the include file FileName gives for it.
+  int32_t FileIndex() const { return FBuffers.empty() ? 0 : FBuffers.back()->File; }
+  // The file of a FileIndex: the main file's name for 0, else the include file's name as it was found.
+  std::string FileName(int32_t index) const;
 
  protected:
   std::unique_ptr<TTokenData> SnapshotClass() const override { return std::make_unique<TDCIncludeTokenData>(); }
@@ -78,7 +87,8 @@ class TDCIncludeParser : public TModuleParser {
   void EndOfInclude();
   std::string FMainFileName;
   std::vector<std::string> FSearchFolders;
-  std::vector<std::shared_ptr<std::string>> FBuffers;
+  std::vector<std::shared_ptr<TDCIncludeTokenData::TBuffer>> FBuffers;
+  std::vector<std::string> FIncluded;  // the include files' names as found, FileIndex() - 1
   static constexpr size_t kMaxIncludeNesting = 32;
 };
 

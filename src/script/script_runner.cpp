@@ -18,10 +18,18 @@ TScriptRunner::~TScriptRunner() {
 }
 
 void TScriptRunner::ReportError(const TExcepInfo& info, int32_t ch, int32_t line, bool& handled) {
+  FLastErrorFile = std::move(FReportedFile);
+  FReportedFile.clear();
   FLastErrorLine = line;
   FLastErrorChar = ch;
   FLastErrorText = info.Description;
   if (FErrorHandler) FErrorHandler(this, info, ch, line, handled);
+}
+
+void TScriptRunner::ReportErrorIn(const std::string& file, const TExcepInfo& info, int32_t ch, int32_t line,
+                                  bool& handled) {
+  FReportedFile = file;
+  ReportError(info, ch, line, handled);
 }
 
 int32_t TScriptRunner::IndexOfNamedObject(const std::string& name) const {

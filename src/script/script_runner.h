@@ -32,6 +32,8 @@ class TScriptRunner : public classlib::TObject {
   virtual IDispatch* ProgramDispatch() { return nullptr; }
   // Stores the position and description, then calls the error handler.
   virtual void ReportError(const TExcepInfo& info, int32_t ch, int32_t line, bool& handled);
+  // ReportError for a place in an include file of the script (file: its name; empty for the script's own text).
+  void ReportErrorIn(const std::string& file, const TExcepInfo& info, int32_t ch, int32_t line, bool& handled);
   virtual void Stop() {}
   virtual std::string ModuleObjectName() const { return {}; }
   virtual void ReleaseNamedObject(const std::string& name);
@@ -69,6 +71,8 @@ class TScriptRunner : public classlib::TObject {
   int32_t LastErrorLine() const { return FLastErrorLine; }
   int32_t LastErrorChar() const { return FLastErrorChar; }
   const std::string& LastErrorText() const { return FLastErrorText; }
+  // The include file the last error's line lies in; empty when it is the script's own text.
+  const std::string& LastErrorFile() const { return FLastErrorFile; }
 
   // Named objects: sorted by name (case ignored); the names added as global, in the order they came.
   int32_t NamedObjectCount() const { return static_cast<int32_t>(FNamed.size()); }
@@ -87,6 +91,8 @@ class TScriptRunner : public classlib::TObject {
 
  protected:
   int32_t FCallDepth = 0;
+  // An error raised past the report (the tokenizer's own) still tells its include file.
+  void SetLastErrorFile(std::string file) { FLastErrorFile = std::move(file); }
 
  private:
   TDCScripter* FScripter;
@@ -99,6 +105,8 @@ class TScriptRunner : public classlib::TObject {
   int32_t FLastErrorLine = -1;
   int32_t FLastErrorChar = -1;
   std::string FLastErrorText;
+  std::string FLastErrorFile;
+  std::string FReportedFile;  // what ReportErrorIn hands to ReportError
   uint64_t FNamedGeneration = 1;
 };
 

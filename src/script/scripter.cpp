@@ -219,6 +219,7 @@ std::unique_ptr<TRunInfo> TDCScripter::CreateRunInfo(const TRunnerEntry* entry) 
     }
     return std::move(FRunInfo);
   } catch (...) {
+    FErrorFile = runner->LastErrorFile();
     FRunInfo.reset();
     runner->Release();
     throw;
@@ -500,17 +501,18 @@ std::string ErrorLine(const std::string& File, int32_t Line, int32_t Char, std::
   return Text.find(File) == std::string::npos ? File + ": " + Text : Text;
 }
 
-std::string TDCScripter::ErrorText(const TExcepInfo& info, int32_t ch, int32_t line) const {
+std::string TDCScripter::ErrorText(const TExcepInfo& info, int32_t ch, int32_t line, const std::string& file) const {
   std::string t = info.Source;
   if (!t.empty()) t += "\r\n";
   t += info.Description;
-  if (!FScriptFile.empty()) t += "\r\nFile : " + FScriptFile;
+  if (!file.empty() || !FScriptFile.empty()) t += "\r\nFile : " + (file.empty() ? FScriptFile : file);
   t += "\r\n" + classlib::Format(" at Line:%d, Char:%d. ", {line + 1, ch + 1});
   return t;
 }
 
 void TDCScripter::HandleError(TScriptRunner* runner, const TExcepInfo& info, int32_t ch, int32_t line, bool& handled) {
-  (void)runner;
+  FErrorFile = runner ? runner->LastErrorFile() : std::string();
+  const std::string file = FErrorFile;
   if (OnError) {
     OnError(this, info, ch + 1, line + 1, handled);
   } else if (FInErrorBox) {
@@ -518,12 +520,12 @@ void TDCScripter::HandleError(TScriptRunner* runner, const TExcepInfo& info, int
   } else if (FStopped) {
     handled = false;
   } else if (UseExceptions) {
-    throw classlib::Exception(ErrorText(info, ch, line));
+    throw classlib::Exception(ErrorText(info, ch, line, file));
   } else if (!SilentRun) {
     FInErrorBox = true;
     int answer = classlib::mrOk;
     try {
-      answer = classlib::MessageBox("Quillmark", ErrorText(info, ch, line) + "\r\n\r\nContinue execution?",
+      answer = classlib::MessageBox("Quillmark", ErrorText(info, ch, line, file) + "\r\n\r\nContinue execution?",
                                     classlib::mtError, classlib::mbOK | classlib::mbCancel, classlib::mrOk);
     } catch (...) {
       FInErrorBox = false;

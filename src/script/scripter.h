@@ -149,6 +149,9 @@ class TDCScripter : public classlib::TComponent {
   void AddNamedDispatch(const std::string& name, IDispatch* d, bool global);
 
   bool Stopped() const { return FStopped; }
+  // The include file the place of the last error lies in (a compile error, the tokenizer's own, or a run-time
+  // error that went to the error report); empty when it is the script's own text.
+  const std::string& ErrorFile() const { return FErrorFile; }
   void SetStopped(bool s) { FStopped = s; }
   bool Modified() const { return FModified; }
   int32_t RefCount() const { return FRefCount; }
@@ -175,7 +178,8 @@ class TDCScripter : public classlib::TComponent {
   void ReadScriptFile();
   std::unique_ptr<TRunInfo> CreateRunInfo(const TRunnerEntry* entry);
   void FreeRunInfo();
-  std::string ErrorText(const TExcepInfo& info, int32_t ch, int32_t line) const;
+  // file: the include file the place lies in, empty for the script's own
+  std::string ErrorText(const TExcepInfo& info, int32_t ch, int32_t line, const std::string& file) const;
   void LinkItem(TEventItem& item);
   void UnlinkItem(TEventItem& item);
   std::vector<std::unique_ptr<TEventItem>> FEvents;
@@ -185,6 +189,7 @@ class TDCScripter : public classlib::TComponent {
   classlib::TStringList FScript;
   std::string FScriptFile;
   std::string FScriptName;
+  std::string FErrorFile;
   classlib::TComponent* FModule = nullptr;
   bool FModified = false;
   std::unique_ptr<TRunInfo> FRunInfo;

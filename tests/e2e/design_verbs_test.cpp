@@ -168,6 +168,25 @@ TEST_F(DesignVerbsTest, ScriptOverAnOpenSchematic) {
   EXPECT_EQ(run2.ExitCode, 1);
   EXPECT_EQ(run2.Output, "before\n" + FRoot + "/run.pas:3:17: Undeclared identifier: GetState_Text\n");
 
+  // An error whose line lies in an include file names that file, as dsrun does: a compile error, the directive of
+  // a nested include that names no file, a run-time error in a routine of the include.
+  std::ofstream(FRoot + "/bad.pas") << "X := 1;\nX := X + ;\n";
+  std::ofstream(FRoot + "/outer.pas") << "X := 1;\n{$I nothere}\n";
+  std::ofstream(FRoot + "/lib.pas") << "function Half(N);\nbegin\n  Result := 10 div N;\nend;\n";
+  std::ofstream(FRoot + "/included.pas") << "var X;\nbegin\n  {$I bad.pas}\nend.\n";
+  std::ofstream(FRoot + "/nested.pas") << "var X;\nbegin\n{$I outer}\nend.\n";
+  std::ofstream(FRoot + "/runtime.pas") << "var X;\n{$I lib}\nbegin\n  X := 0;\n  Writeln(Half(2));\n  Writeln(Half(X));\nend.\n";
+  const Case includes[] = {
+      {{"script", FRoot + "/included.pas"}, 1, FRoot + "/bad.pas:2:11: Expression expected but ; found\n"},
+      {{"script", FRoot + "/nested.pas"}, 1, FRoot + "/outer.pas:2:1: File nothere not found\n"},
+      {{"script", FRoot + "/runtime.pas"}, 1, "5\n" + FRoot + "/lib.pas:3:22: Division by zero\n"},
+  };
+  for (const Case& c : includes) {
+    TQhostRun r = Qhost(c.Arguments);
+    EXPECT_EQ(r.ExitCode, c.Exit) << c.Arguments.back();
+    EXPECT_EQ(r.Output, c.Output);
+  }
+
   const Case cases[] = {
       {{"script", "--save", QUILL_TEST_DATA "/supplier/link.pas"}, 2, "qhost: --save needs a --schematic\n"},
       {{"script", "--schematic", FRoot + "/none.qsch", QUILL_TEST_DATA "/supplier/link.pas"}, 2,

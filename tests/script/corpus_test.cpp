@@ -355,4 +355,48 @@ TEST(Dsrun, SyntaxCheckListsEveryErrorOneALine) {
   fs::remove_all(dir);
 }
 
+// An error whose line lies in an include file names that file, nested includes too, however the error arises
+// (compiler, tokenizer, a routine of the include at run time, the syntax check); the main script's own errors
+// name the script. The place is the line and the character after the token the compiler stood on.
+TEST(Dsrun, AnErrorInAnIncludeFileNamesThatFile) {
+  fs::path dir = fs::temp_directory_path() / ("quill_dsrun_include_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  std::ofstream(dir / "bad.pas") << "X := 1;\nX := X + ;\n";
+  std::ofstream(dir / "outer.pas") << "X := 1;\n{$I inner}\n";
+  std::ofstream(dir / "inner.pas") << "X := ;\n";
+  std::ofstream(dir / "gone.pas") << "X := 1;\n{$I nothere}\n";
+  std::ofstream(dir / "lib.pas") << "function Half(N);\nbegin\n  Result := 10 div N;\nend;\n";
+  std::ofstream(dir / "included.pas") << "var X;\nbegin\n  {$I bad.pas}\nend.\n";
+  std::ofstream(dir / "nested.pas") << "var X;\nbegin\n  {$I outer.pas}\nend.\n";
+  std::ofstream(dir / "missing.pas") << "var X;\nbegin\n{$I gone}\nend.\n";
+  std::ofstream(dir / "runtime.pas") << "var X;\n{$I lib}\nbegin\n  X := 0;\n  Writeln(Half(2));\n  Writeln(Half(X));\nend.\n";
+  std::ofstream(dir / "own.pas") << "var X;\n{$I lib}\nbegin\n  X := ;\nend.\n";
+  std::ofstream(dir / "ownrun.pas") << "var X;\n{$I lib}\nbegin\n  X := 0;\n  X := Half(2) div X;\nend.\n";
+  const struct {
+    std::string Args;
+    int Exit;
+    std::string Out, Err;
+  } cases[] = {
+      // `;` is the 10th character of bad.pas's line 2
+      {"included.pas", 2, "", "bad.pas:2:11: Expression expected but ; found\n"},
+      {"--syntax included.pas", 2, "", "bad.pas:2:11: Expression expected but ; found\n"},
+      {"nested.pas", 2, "", "inner.pas:1:7: Expression expected but ; found\n"},
+      // the directive that names the missing file is gone.pas's
+      {"missing.pas", 2, "", "gone.pas:2:1: File nothere not found\n"},
+      {"--syntax missing.pas", 2, "", "gone.pas:2:1: File nothere not found\n"},
+      // a division of the include's routine, called from the script
+      {"runtime.pas", 1, "5\n", "lib.pas:3:22: Division by zero\n"},
+      {"own.pas", 2, "", "own.pas:4:9: Expression expected but ; found\n"},
+      {"ownrun.pas", 1, "", "ownrun.pas:5:22: Division by zero\n"},
+      {(dir / "included.pas").string(), 2, "", (dir / "bad.pas").string() + ":2:11: Expression expected but ; found\n"},
+  };
+  for (const auto& c : cases) {
+    const TRun r = Dsrun(c.Args, dir);
+    EXPECT_EQ(r.Exit, c.Exit) << c.Args;
+    EXPECT_EQ(r.Out, c.Out) << c.Args;
+    EXPECT_EQ(r.Err, c.Err) << c.Args;
+  }
+  fs::remove_all(dir);
+}
+
 }  // namespace

@@ -395,6 +395,20 @@ TEST_F(IncludeFiles, PositionsCountInsideTheIncludeText) {
   EXPECT_EQ(p.TokenPosition().X, 12);
 }
 
+TEST_F(IncludeFiles, EachTokenKnowsTheFileItLiesIn) {
+  Write("one.pas", "b {$I two} d");
+  Write("two.pas", "c");
+  TDCIncludeParser p;
+  p.SetMainFileName((Dir / "main.pas").string());
+  Text = "a {$I one} e";
+  p.SetSource(Text.c_str());
+  std::vector<std::string> files;
+  while (p.NextNonComment() != ttEndOfText) files.push_back(p.TokenText() + " " + p.FileName(p.FileIndex()));
+  const std::string d = Dir.string() + "/";
+  EXPECT_EQ(files, (std::vector<std::string>{"a " + d + "main.pas", "b " + d + "one.pas", "c " + d + "two.pas",
+                                             "d " + d + "one.pas", "e " + d + "main.pas"}));
+}
+
 TEST_F(IncludeFiles, MissingIncludeIsRefusedMissingResourceIsNot) {
   TDCIncludeParser p;
   try {

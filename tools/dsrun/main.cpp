@@ -1,7 +1,8 @@
 // dsrun [--syntax] [--save FILE] SCRIPT  /  dsrun [--save FILE] --load FILE [SCRIPT]
 // Compiles the script (or loads a saved program) and runs its main block; Write and Writeln go to standard
 // output. An error prints "SCRIPT:LINE:CHAR: message" on standard error (a loaded program's errors name
-// SCRIPT when it is given, else the program's file); a compile error exits with 2, a run error with 1;
+// SCRIPT when it is given, else the program's file; an error in an include file names that file); a compile
+// error exits with 2, a run error with 1;
 // success exits with 0. A script or saved program that cannot be read or loaded prints the reason after the
 // file's name and exits with 2.
 // --syntax checks the script instead of running it: every error it finds goes to standard error in the
@@ -44,6 +45,7 @@ struct TFailure {
   bool Set = false;
   int32_t Line = 0, Char = 0;
   std::string Text;
+  std::string File;  // the include file the place lies in; empty for the script's own
 };
 
 // One error a line, as "FILE:LINE:CHAR: message".
@@ -98,8 +100,10 @@ bool CheckSyntax(const std::string& file) {
     clean = false;
     failure = e.what();
   }
-  for (const script::TScriptError& e : runner->SyntaxErrors()) PrintError(e.UnitName, e.Line, e.Char, e.Message);
-  if (!clean && runner->SyntaxErrors().empty()) PrintError(file, 0, 0, failure);
+  for (const script::TScriptError& e : runner->SyntaxErrors())
+    PrintError(e.FileName.empty() ? e.UnitName : e.FileName, e.Line, e.Char, e.Message);
+  if (!clean && runner->SyntaxErrors().empty())
+    PrintError(runner->LastErrorFile().empty() ? file : runner->LastErrorFile(), 0, 0, failure);
   runner->Release();
   return clean;
 }
@@ -147,6 +151,7 @@ int main(int argc, char** argv) {
         failure.Line = line;
         failure.Char = ch;
         failure.Text = info.Source.empty() ? info.Description : info.Source + ": " + info.Description;
+        failure.File = s.ErrorFile();
       }
       handled = false;
     };
@@ -162,10 +167,11 @@ int main(int argc, char** argv) {
       if (!failure.Set) {
         failure.Set = true;
         failure.Text = e.what();
+        failure.File = s.ErrorFile();
         // a program that cannot be loaded is named itself
         if (!load.empty()) place = load;
       }
-      PrintError(place, failure.Line, failure.Char, failure.Text);
+      PrintError(failure.File.empty() ? place : failure.File, failure.Line, failure.Char, failure.Text);
       exitCode = 2;
     }
     if (exitCode == 0 && !save.empty()) {
@@ -188,7 +194,7 @@ int main(int argc, char** argv) {
       }
       std::fflush(stdout);
       if (failure.Set) {
-        PrintError(place, failure.Line, failure.Char, failure.Text);
+        PrintError(failure.File.empty() ? place : failure.File, failure.Line, failure.Char, failure.Text);
         exitCode = 1;
       }
     }
