@@ -168,6 +168,14 @@ bool TBinProg::Evaluates() const {
 
 namespace {
 
+// The text of an error raised while the machine ran. An allocation that failed, in the machine or in a routine
+// it called, is the engine's one error for it, in the words its own memory routines give.
+std::string RunErrorText(const std::exception& e) {
+  if (dynamic_cast<const std::bad_alloc*>(&e) || dynamic_cast<const classlib::EOutOfMemory*>(&e))
+    return "EOutOfMemory: Out of memory";
+  return e.what();
+}
+
 // Two texts in the order of their bytes (unsigned), a prefix before the longer text: -1, 0, 1.
 inline int CompareTexts(std::string_view a, std::string_view b) {
   const size_t n = std::min(a.size(), b.size());
@@ -2695,7 +2703,7 @@ void TBinProg::Execute(bool threadOnly) {
       FPC = -1;
       throw;
     } catch (const std::exception& e) {
-      std::string message = e.what();
+      std::string message = RunErrorText(e);
       FStack.SetNext(sp);
       FFrame = fp;
       FCurrent = FRaisedAt >= 0 ? FRaisedAt : d->Src;

@@ -337,6 +337,9 @@ HRESULT TDCompWrapper::Invoke(TDispID id, uint16_t flags, TDispParams& params, V
 }
 
 void ExceptionToExcepInfo(const classlib::Exception& e, TExcepInfo& info) {
+  // An allocation that failed is no error of the routine's: it goes on as it is (a catch handler calls this), to
+  // the engine's one error for it, as a failed allocation of the engine's own does.
+  if (dynamic_cast<const classlib::EOutOfMemory*>(&e)) throw;
   info.Clear();
   info.Code = 9999;
   info.Source = e.ClassName();

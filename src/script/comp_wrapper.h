@@ -157,7 +157,8 @@ IPtr<IDispatch> ObjectToDispatch(TObject* obj, TWrapperList* list = nullptr, IIn
 // A wrapper for an interface whose object this engine cannot see (one of another module's class-library
 // copy, or no object of a class library at all): its registered interfaces answer by identity. nil gives nil.
 IPtr<IDispatch> InterfaceToDispatch(IInterface* intf);
-// What the dispatch interface reports of a registered routine that failed with e (DISP_E_EXCEPTION).
+// What the dispatch interface reports of a registered routine that failed with e (DISP_E_EXCEPTION). Called from
+// the handler that caught e: an EOutOfMemory is thrown on instead.
 void ExceptionToExcepInfo(const classlib::Exception& e, TExcepInfo& info);
 // True when a script made the object and its wrapper frees it (a constructor's result).
 bool ScriptOwnsObject(TObject* obj);

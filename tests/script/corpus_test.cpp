@@ -399,4 +399,52 @@ TEST(Dsrun, AnErrorInAnIncludeFileNamesThatFile) {
   fs::remove_all(dir);
 }
 
+// Running out of memory, whatever runs out (a text that grows, StringOfChar, SetLength, the copy an element
+// write makes of a shared array), is the one error "EOutOfMemory: Out of memory", which a try block catches as
+// any other; an array variable too large to make is the array's own error. The address space is bounded (256 MB
+// of it the value stack reserves), so each fails at once.
+TEST(Dsrun, RunningOutOfMemoryIsOneError) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address space of a sanitized run cannot be limited";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "the address space of a sanitized run cannot be limited";
+#endif
+#endif
+  fs::path dir = fs::temp_directory_path() / ("quill_dsrun_memory_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const struct {
+    const char* Name;
+    std::string Text;
+    int Exit;
+    std::string Out, Err;
+  } cases[] = {
+      {"grow", "var S;\nbegin\n  S := 'x';\n  while True do S := S + S;\nend.\n", 1, "",
+       "grow.pas:4:28: EOutOfMemory: Out of memory\n"},
+      {"chars", "var S;\nbegin\n  S := StringOfChar('x', 1000000000);\nend.\n", 1, "",
+       "chars.pas:3:38: EOutOfMemory: Out of memory\n"},
+      {"length", "var S;\nbegin\n  S := 'x';\n  SetLength(S, 1000000000);\nend.\n", 1, "",
+       "length.pas:4:28: EOutOfMemory: Out of memory\n"},
+      // 12 million elements of 16 bytes fit once, not twice
+      {"copy", "var A: array[0..11999999] of Variant; B;\nbegin\n  B := A;\n  B[0] := 1;\nend.\n", 1, "",
+       "copy.pas:4:13: EOutOfMemory: Out of memory\n"},
+      {"caught",
+       "var S;\nbegin\n  S := 'x';\n  try\n    while True do S := S + S;\n  except\n    Writeln(ExceptionMessage);\n  end;\n"
+       "  try\n    S := StringOfChar('x', 1000000000);\n  except\n    Writeln(ExceptionMessage);\n  end;\n"
+       "  Writeln('on');\nend.\n",
+       0, "EOutOfMemory: Out of memory\nEOutOfMemory: Out of memory\non\n", ""},
+      // the arrays of the unit are made by code the compiler writes after the main block's last token, the `.`
+      {"made", "var A: array[0..59999999] of Variant;\nbegin\nend.\n", 1, "",
+       "made.pas:3:5: Error creating variant or safe array\n"},
+  };
+  for (const auto& c : cases) {
+    std::ofstream(dir / (std::string(c.Name) + ".pas")) << c.Text;
+    const TRun r = Dsrun(std::string(c.Name) + ".pas", dir, Bounded(60, "ulimit -v 600000 &&"));
+    EXPECT_EQ(r.Exit, c.Exit) << c.Name;
+    EXPECT_EQ(r.Out, c.Out) << c.Name;
+    EXPECT_EQ(r.Err, c.Err) << c.Name;
+  }
+  fs::remove_all(dir);
+}
+
 }  // namespace
