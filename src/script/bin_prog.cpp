@@ -1259,48 +1259,66 @@ int TBinProg::ElementTest(const TCode& d, void* const* general) {
   Variant* const fp = FFrame;
   Variant e;
   ElementRead(d, general, e);
-  const int32_t at = static_cast<int32_t>(&d - FCode.data());
-  const TElementTest& srcs = *std::lower_bound(FElementTests.begin(), FElementTests.end(), at,
-                                               [](const TElementTest& x, int32_t a) { return x.At < a; });
-  Variant* const acc = OV(d.D);
-  // the kinds the kind form takes: Booleans, integers and nothing
-  auto taken = [](const Variant& v) { return v.IsBoolean() || v.IsFastInt() || v.IsEmpty(); };
-  const bool kinds = taken(e) && (d.Form == fElemShort || taken(*acc));
+  // the kind form takes the site where the element lies in a one-dimensional array of variants at an integer
+  // index, whatever the values (as its ELEMENT_AT tests)
+  const Variant* const base = OV(d.A);
+  const bool kinds = base->VType() == (varArray | varVariant) && OV(d.B)->IsFastInt() && base->RawArray()->Dims == 1;
+  return ElementTestOn(d, e, *OV(d.D)) | kinds << 1;
+}
+
+bool TBinProg::ElementTestOn(const TCode& d, const Variant& element, Variant& into) {
+  Variant* const acc = &into;
+  // the and's short cut
   auto falseLike = [](const Variant& v) { return (v.IsBoolean() && !v.RawBool()) || (v.IsFastInt() && v.RawInt() == 0); };
-  if (d.Form == fElemShort) {
-    // the read's value is the `not`'s operand and result, as the two forms had it
-    acc->MoveFrom(e);
-    if (d.Flags & 1) {
-      FRaisedAt = srcs.Not;
-      VarNot(*acc);
-      FRaisedAt = -1;
+  // which of the forms the test stands for runs: its errors are that form's
+  enum { kRead, kNot, kAnd, kIf } step = kRead;
+  try {
+    if (d.Form == fElemShort) {
+      // the read's value, or its `not`, into D: a number as it lies, a text (or anything holding a share)
+      // through one copy of its own
+      if (element.VType() < varOleStr) {
+        acc->Assign(element);
+        if (d.Flags & 1) {
+          step = kNot;
+          VarNot(*acc);
+        }
+      } else {
+        Variant e(element);
+        if (d.Flags & 1) {
+          step = kNot;
+          VarNot(e);
+        }
+        acc->MoveFrom(e);
+      }
+      return falseLike(*acc);
     }
-    return falseLike(*acc) | kinds << 1;
-  }
-  if (d.Flags & 1) {
-    FRaisedAt = srcs.Not;
-    VarNot(e);
-  }
-  FRaisedAt = srcs.And;
-  if (d.Form == fElemAndShort) {
-    VarBinaryOp(*acc, e, TVarOp::And);
-    FRaisedAt = -1;
-    return falseLike(*acc) | kinds << 1;
-  }
-  // JumpIfFalseAnd's test
-  Variant t;
-  t.Assign(*acc);
-  VarBinaryOp(t, e, TVarOp::And);
-  bool jump;
-  if (t.IsBoolean()) {
-    jump = !t.RawBool();
-  } else {
-    FRaisedAt = srcs.If;
+    Variant e(element);  // what the `not` and the `and` run may change the array
+    if (d.Flags & 1) {
+      step = kNot;
+      VarNot(e);
+    }
+    step = kAnd;
+    if (d.Form == fElemAndShort) {
+      VarBinaryOp(*acc, e, TVarOp::And);
+      return falseLike(*acc);
+    }
+    // JumpIfFalseAnd's test
+    Variant t;
+    t.Assign(*acc);
+    VarBinaryOp(t, e, TVarOp::And);
+    if (t.IsBoolean()) return !t.RawBool();
+    step = kIf;
     VarNot(t);
-    jump = t.AsBoolean();
+    return t.AsBoolean();
+  } catch (...) {
+    if (step != kRead) {
+      const int32_t at = static_cast<int32_t>(&d - FCode.data());
+      const TElementTest& srcs = *std::lower_bound(FElementTests.begin(), FElementTests.end(), at,
+                                                   [](const TElementTest& x, int32_t a) { return x.At < a; });
+      FRaisedAt = step == kNot ? srcs.Not : step == kAnd ? srcs.And : srcs.If;
+    }
+    throw;
   }
-  FRaisedAt = -1;
-  return jump | kinds << 1;
 }
 
 void TBinProg::ElementPut(const TCode& d) {
@@ -1852,7 +1870,8 @@ void TBinProg::Execute(bool threadOnly) {
 // goes to the general form GEN. The kind forms take Booleans on their straight path; an integer or nothing
 // (every element before its first assignment) takes the path after it, which does what the read, the `not`, the
 // `and` and the test do to such values: `not` is bitwise (of nothing -1), `and` of two values that are not both
-// Booleans the integer of their bits (a Boolean -1 or 0, nothing 0).
+// Booleans the integer of their bits (a Boolean -1 or 0, nothing 0). Any other value (a text, a real) is handed
+// out of the run with the element already found, and the form stays.
 #define ELEMENT_AT(GEN, DA, BB, E)                                                                     \
   const Variant* E##_;                                                                               \
   {                                                                                                  \
@@ -1865,15 +1884,25 @@ void TBinProg::Execute(bool threadOnly) {
     E##_ = &a_->Data[k_];                                                                            \
   }                                                                                                  \
   const Variant& E = *E##_;
-// An integer, a Boolean or nothing as the integer `and` takes it, into X; anything else goes to GEN.
-#define INTEGER_IMAGE(V, X, GEN)           \
+// The element E of another kind: the `not`, the `and` and the test out of the run (DA: D's accessor).
+#define ELEMENT_OTHER(E, DA)                               \
+  {                                                        \
+    OUT;                                                   \
+    const bool jump_ = ElementTestOn(*d, *(E), *DA(d->D)); \
+    BACK;                                                  \
+    CHECK_STOP;                                            \
+    if (jump_) JUMP(TARGET(d));                            \
+    NEXT;                                                  \
+  }
+// An integer, a Boolean or nothing as the integer `and` takes it, into X; anything else runs OTHER.
+#define INTEGER_IMAGE(V, X, OTHER)         \
   int32_t X;                               \
   if (V.IsFastInt())                       \
     X = V.RawInt();                        \
   else if (V.IsBoolean())                  \
     X = V.RawBool() ? -1 : 0;              \
   else if (UNLIKELY(!V.IsEmpty()))         \
-    goto GEN;                              \
+    OTHER                                  \
   else                                     \
     X = 0;
 #define ELEM_SHORT(M, DA, BB, NAME)                                    \
@@ -1890,7 +1919,7 @@ void TBinProg::Execute(bool threadOnly) {
     if (o.IsFastInt()) {                                               \
       x = o.RawInt();                                                  \
     } else if (UNLIKELY(!o.IsEmpty())) {                               \
-      goto L_##NAME;                                                   \
+      ELEMENT_OTHER(e_, DA)                                            \
     } else if (!(d->Flags & 1)) {                                      \
       DA(d->D)->Clear(); /* nothing passes the short cut */            \
       NEXT;                                                            \
@@ -1913,8 +1942,8 @@ void TBinProg::Execute(bool threadOnly) {
       if (!r) JUMP(TARGET(d));                                         \
       NEXT;                                                            \
     }                                                                  \
-    INTEGER_IMAGE((*Opaque(acc)), a, L_##NAME)                         \
-    INTEGER_IMAGE((*Opaque(e_)), x, L_##NAME)                          \
+    INTEGER_IMAGE((*Opaque(acc)), a, ELEMENT_OTHER(e_, DA))            \
+    INTEGER_IMAGE((*Opaque(e_)), x, ELEMENT_OTHER(e_, DA))             \
     if (d->Flags & 1) x = ~x;                                          \
     const int32_t r = a & x;                                           \
     acc->SetInt(r);                                                    \
@@ -1930,8 +1959,8 @@ void TBinProg::Execute(bool threadOnly) {
       if (!(acc->RawBool() && x)) JUMP(TARGET(d));                     \
       NEXT;                                                            \
     }                                                                  \
-    INTEGER_IMAGE((*Opaque(acc)), a, L_##NAME)                         \
-    INTEGER_IMAGE((*Opaque(e_)), x, L_##NAME)                          \
+    INTEGER_IMAGE((*Opaque(acc)), a, ELEMENT_OTHER(e_, DA))            \
+    INTEGER_IMAGE((*Opaque(e_)), x, ELEMENT_OTHER(e_, DA))             \
     if (d->Flags & 1) x = ~x;                                          \
     /* an integer takes the `if` only when it is -1 */                 \
     if ((a & x) != -1) JUMP(TARGET(d));                                \
@@ -1944,6 +1973,7 @@ void TBinProg::Execute(bool threadOnly) {
 #undef ELEM_AND_SHORT
 #undef ELEM_AND_IF
 #undef INTEGER_IMAGE
+#undef ELEMENT_OTHER
 #undef ELEMENT_AT
           L_IndexPut: {
             // an element of an unshared one-dimensional array, a value that is no array (the indexes an element

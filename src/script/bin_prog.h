@@ -37,7 +37,7 @@ class EScriptRunError : public classlib::Exception {
 // the stack code, each following the variant rules.
 enum class TFormsMode { Fast, General, Plain };
 // How many times the general form of an element test (ElemShort, ElemAndShort, ElemAndIf) ran in this process:
-// a site whose values its kind form takes runs it once. Tests weigh the work by it.
+// a site whose array its kind form takes runs it once, whatever the elements. Tests weigh the work by it.
 uint64_t ElementTestsRunGeneral();
 TFormsMode FormsMode();
 // The way for the programs loaded from now on (tests compare the ways in one process).
@@ -377,8 +377,11 @@ class TBinProg {
   void ElementGet(const TCode& d, void* const* general);
   void ElementRead(const TCode& d, void* const* general, Variant& into);
   // The general form of an element test (ElemShort, ElemAndShort, ElemAndIf): bit 0 of the result, jump; bit 1,
-  // the values met were those its kind form takes (Booleans, integers, nothing).
+  // the array read was the one its kind form takes.
   int ElementTest(const TCode& d, void* const* general);
+  // The `not`, the `and` and the test of an element test on the element read, into the form's D; true: jump.
+  // The kind form's way for an element (or an `and` so far) of a kind its straight paths do not take.
+  bool ElementTestOn(const TCode& d, const Variant& element, Variant& into);
   void ElementPut(const TCode& d);
 
   TDelphiRunner* FRunner;

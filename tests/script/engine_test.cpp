@@ -1359,6 +1359,53 @@ TEST(Engine, ElementTestsOfIntegersAndNothingRunTheirKindForms) {
             9);
 }
 
+// Element tests over texts that read as Booleans and over reals keep to their kind forms too, which hand such an
+// element to the `not`, the `and` and the test as they are: each site runs its general form once however often
+// the loop passes it, and decides as those forms do (not 'True' is False, not 'False' True; a real goes to `not` as
+// its nearest integer, a half to the even one: not 0.5 is -1, not 1.5 is -3; only -1 takes an `if`).
+TEST(Engine, ElementTestsOfTextsAndRealsRunTheirKindForms) {
+  TScript s(
+      "var Words, Halves: array[0..99] of Variant;\n"
+      "procedure Fill; var I;\n"
+      "begin\n"
+      "  for I := 0 to 99 do begin\n"
+      "    if I mod 3 = 0 then Words[I] := 'True' else Words[I] := 'False';\n"
+      "    if I mod 4 = 0 then Halves[I] := 1.5 else Halves[I] := 0.5;\n"
+      "  end;\n"
+      "end;\n"
+      "function NotText; var I, K, N;\n"
+      "begin N := 0; for K := 1 to 10 do for I := 0 to 99 do if not Words[I] and (I > 49) then N := N + 1; Result := N; end;\n"
+      "function TextChain; var I, K, N;\n"
+      "begin N := 0; for K := 1 to 10 do for I := 0 to 96 do\n"
+      "  if not Words[I] and not Words[I + 1] and not Words[I + 3] then N := N + 1; Result := N; end;\n"
+      "function NotReal; var I, K, N;\n"
+      "begin N := 0; for K := 1 to 10 do for I := 0 to 99 do if not Halves[I] and (I > 49) then N := N + 1; Result := N; end;\n"
+      "function RealChain; var I, K, N;\n"
+      "begin N := 0; for K := 1 to 10 do for I := 0 to 97 do\n"
+      "  if not Halves[I] and not Halves[I + 1] and not Halves[I + 2] then N := N + 1; Result := N; end;\n");
+  s.Call("Fill");
+  const struct {
+    const char* Routine;
+    int32_t Expected;
+    uint64_t Sites;
+  } cases[] = {
+      {"NotText", 330, 1},    // 50 .. 99 but the 17 multiples of 3 among them, a round
+      {"TextChain", 320, 3},  // no multiple of 3 among I, I + 1, I + 3: I mod 3 = 1, 1 .. 94, 32 a round
+      {"NotReal", 380, 1},    // 50 .. 99 but the 12 multiples of 4 (-3 and True is -3)
+      {"RealChain", 250, 3},  // no multiple of 4 among I .. I + 2: I mod 4 = 1, 1 .. 97, 25 a round
+  };
+  for (const auto& c : cases) {
+    const uint64_t before = ElementTestsRunGeneral();
+    EXPECT_EQ(s.Call(c.Routine).AsInteger(), c.Expected) << c.Routine;
+    EXPECT_LE(ElementTestsRunGeneral() - before, c.Sites) << c.Routine;
+  }
+  EXPECT_TRUE(s.Errors.empty()) << (s.Errors.empty() ? "" : s.Errors[0]);
+  auto* runner = dynamic_cast<TDelphiRunner*>(s.S.GetRunner());
+  const auto& code = runner->Program()->Code();
+  EXPECT_EQ(std::count_if(code.begin(), code.end(), [](const TCode& k) { return k.Form >= fElemShort && k.Form <= fElemAndIf; }),
+            8);
+}
+
 // Element reads in chains of `and`, with `not` or without, first, in the middle and last, decide as the variant
 // rules say for values of every kind, fail where they fail, leave the right side unread where the left side
 // decides, and give the value the rules give, in every way of running and saved and loaded.
