@@ -1266,10 +1266,12 @@ int TBinProg::ElementTest(const TCode& d, void* const* general) {
   return ElementTestOn(d, e, *OV(d.D)) | kinds << 1;
 }
 
+namespace {
+// The short cut of an `and`: False or the integer 0.
+inline bool ShortCutTaken(const Variant& v) { return (v.IsBoolean() && !v.RawBool()) || (v.IsFastInt() && v.RawInt() == 0); }
+}  // namespace
+
 bool TBinProg::ElementTestOn(const TCode& d, const Variant& element, Variant& into) {
-  Variant* const acc = &into;
-  // the and's short cut
-  auto falseLike = [](const Variant& v) { return (v.IsBoolean() && !v.RawBool()) || (v.IsFastInt() && v.RawInt() == 0); };
   // which of the forms the test stands for runs: its errors are that form's
   enum { kRead, kNot, kAnd, kIf } step = kRead;
   try {
@@ -1277,10 +1279,10 @@ bool TBinProg::ElementTestOn(const TCode& d, const Variant& element, Variant& in
       // the read's value, or its `not`, into D: a number as it lies, a text (or anything holding a share)
       // through one copy of its own
       if (element.VType() < varOleStr) {
-        acc->Assign(element);
+        into.Assign(element);
         if (d.Flags & 1) {
           step = kNot;
-          VarNot(*acc);
+          VarNot(into);
         }
       } else {
         Variant e(element);
@@ -1288,9 +1290,9 @@ bool TBinProg::ElementTestOn(const TCode& d, const Variant& element, Variant& in
           step = kNot;
           VarNot(e);
         }
-        acc->MoveFrom(e);
+        into.MoveFrom(e);
       }
-      return falseLike(*acc);
+      return ShortCutTaken(into);
     }
     Variant e(element);  // what the `not` and the `and` run may change the array
     if (d.Flags & 1) {
@@ -1299,12 +1301,12 @@ bool TBinProg::ElementTestOn(const TCode& d, const Variant& element, Variant& in
     }
     step = kAnd;
     if (d.Form == fElemAndShort) {
-      VarBinaryOp(*acc, e, TVarOp::And);
-      return falseLike(*acc);
+      VarBinaryOp(into, e, TVarOp::And);
+      return ShortCutTaken(into);
     }
     // JumpIfFalseAnd's test
     Variant t;
-    t.Assign(*acc);
+    t.Assign(into);
     VarBinaryOp(t, e, TVarOp::And);
     if (t.IsBoolean()) return !t.RawBool();
     step = kIf;
