@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "dsrun_support.h"
+#include "tests/script/address_space.h"
 
 namespace fs = std::filesystem;
 
@@ -404,13 +405,7 @@ TEST(Dsrun, AnErrorInAnIncludeFileNamesThatFile) {
 // any other; an array variable too large to make is the array's own error. The address space is bounded (256 MB
 // of it the value stack reserves), so each fails at once.
 TEST(Dsrun, RunningOutOfMemoryIsOneError) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the address space of a sanitized run cannot be limited";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  GTEST_SKIP() << "the address space of a sanitized run cannot be limited";
-#endif
-#endif
+  if (kAddressSanitized) GTEST_SKIP() << "the address space of a sanitized run cannot be limited";
   fs::path dir = fs::temp_directory_path() / ("quill_dsrun_memory_" + std::to_string(::getpid()));
   fs::create_directories(dir);
   const struct {

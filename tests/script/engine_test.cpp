@@ -16,6 +16,7 @@
 #include "script/external_proc.h"
 #include "script/hal_compiler.h"
 #include "script/scripter.h"
+#include "tests/script/address_space.h"
 
 using namespace script;
 
@@ -1309,16 +1310,22 @@ TEST(Engine, AChainOfElementTestsIsOneFormATest) {
   }
 }
 
-// Element tests over integers, over elements never assigned and over both with Booleans keep to their kind
-// forms: each site runs its general form once, the first time, however often the loop passes it; and they decide
-// as the read, `not`, `and` and test do (not 0 is -1, not 1 -2, not of nothing -1; only -1 takes an `if`).
-TEST(Engine, ElementTestsOfIntegersAndNothingRunTheirKindForms) {
+// Element tests over integers, over elements never assigned and over both with Booleans, over texts that read as
+// Booleans and over reals keep to their kind forms: each site runs its general form once, the first time, however
+// often the loop passes it; and they decide as the read, `not`, `and` and test do (not 0 is -1, not 1 -2, not of
+// nothing -1; not 'True' is False, not 'False' True; a real goes to `not` as its nearest integer, a half to the
+// even one: not 0.5 is -1, not 1.5 is -3; only -1 takes an `if`).
+TEST(Engine, ElementTestsOfEveryKindRunTheirKindForms) {
   TScript s(
-      "var Flags, Ones, Marks, Walls, Seen: array[0..99] of Variant;\n"
+      "var Flags, Ones, Marks, Walls, Seen, Words, Halves: array[0..99] of Variant;\n"
       "procedure Fill; var I;\n"
       "begin\n"
       "  for I := 0 to 99 do begin Flags[I] := I mod 3; if I mod 4 = 0 then Ones[I] := 0 else Ones[I] := -1; end;\n"
       "  for I := 0 to 99 do if I mod 5 = 0 then Marks[I] := 1;\n"
+      "  for I := 0 to 99 do begin\n"
+      "    if I mod 3 = 0 then Words[I] := 'True' else Words[I] := 'False';\n"
+      "    if I mod 4 = 0 then Halves[I] := 1.5 else Halves[I] := 0.5;\n"
+      "  end;\n"
       "end;\n"
       "function NotInteger; var I, K, N;\n"
       "begin N := 0; for K := 1 to 10 do for I := 0 to 99 do if not Flags[I] and (I > 49) then N := N + 1; Result := N; end;\n"
@@ -1334,44 +1341,6 @@ TEST(Engine, ElementTestsOfIntegersAndNothingRunTheirKindForms) {
       "  N := 0;\n"
       "  for K := 1 to 10 do for I := 0 to 99 do if not Walls[I] and not Seen[I] then begin Seen[I] := True; N := N + 1; end;\n"
       "  Result := N;\n"
-      "end;\n");
-  s.Call("Fill");
-  const struct {
-    const char* Routine;
-    int32_t Expected;
-    uint64_t Sites;
-  } cases[] = {
-      {"NotInteger", 170, 1},     // I mod 3 = 0 above 49: 51 .. 99, 17 a round
-      {"IntegerChain", 250, 3},   // no multiple of 4 among I .. I + 2: I mod 4 = 1, 25 a round
-      {"NothingChain", 400, 3},   // no multiple of 5 among I .. I + 2: I mod 5 = 1 or 2, 40 a round
-      {"BooleansAndNothing", 85, 2},  // the first round takes all but the 15 multiples of 7, then none
-  };
-  for (const auto& c : cases) {
-    const uint64_t before = ElementTestsRunGeneral();
-    EXPECT_EQ(s.Call(c.Routine).AsInteger(), c.Expected) << c.Routine;
-    EXPECT_LE(ElementTestsRunGeneral() - before, c.Sites) << c.Routine;
-  }
-  EXPECT_TRUE(s.Errors.empty()) << (s.Errors.empty() ? "" : s.Errors[0]);
-  // the element tests are there to be run
-  auto* runner = dynamic_cast<TDelphiRunner*>(s.S.GetRunner());
-  const auto& code = runner->Program()->Code();
-  EXPECT_EQ(std::count_if(code.begin(), code.end(), [](const TCode& k) { return k.Form >= fElemShort && k.Form <= fElemAndIf; }),
-            9);
-}
-
-// Element tests over texts that read as Booleans and over reals keep to their kind forms too, which hand such an
-// element to the `not`, the `and` and the test as they are: each site runs its general form once however often
-// the loop passes it, and decides as those forms do (not 'True' is False, not 'False' True; a real goes to `not` as
-// its nearest integer, a half to the even one: not 0.5 is -1, not 1.5 is -3; only -1 takes an `if`).
-TEST(Engine, ElementTestsOfTextsAndRealsRunTheirKindForms) {
-  TScript s(
-      "var Words, Halves: array[0..99] of Variant;\n"
-      "procedure Fill; var I;\n"
-      "begin\n"
-      "  for I := 0 to 99 do begin\n"
-      "    if I mod 3 = 0 then Words[I] := 'True' else Words[I] := 'False';\n"
-      "    if I mod 4 = 0 then Halves[I] := 1.5 else Halves[I] := 0.5;\n"
-      "  end;\n"
       "end;\n"
       "function NotText; var I, K, N;\n"
       "begin N := 0; for K := 1 to 10 do for I := 0 to 99 do if not Words[I] and (I > 49) then N := N + 1; Result := N; end;\n"
@@ -1389,6 +1358,10 @@ TEST(Engine, ElementTestsOfTextsAndRealsRunTheirKindForms) {
     int32_t Expected;
     uint64_t Sites;
   } cases[] = {
+      {"NotInteger", 170, 1},     // I mod 3 = 0 above 49: 51 .. 99, 17 a round
+      {"IntegerChain", 250, 3},   // no multiple of 4 among I .. I + 2: I mod 4 = 1, 25 a round
+      {"NothingChain", 400, 3},   // no multiple of 5 among I .. I + 2: I mod 5 = 1 or 2, 40 a round
+      {"BooleansAndNothing", 85, 2},  // the first round takes all but the 15 multiples of 7, then none
       {"NotText", 330, 1},    // 50 .. 99 but the 17 multiples of 3 among them, a round
       {"TextChain", 320, 3},  // no multiple of 3 among I, I + 1, I + 3: I mod 3 = 1, 1 .. 94, 32 a round
       {"NotReal", 380, 1},    // 50 .. 99 but the 12 multiples of 4 (-3 and True is -3)
@@ -1400,10 +1373,11 @@ TEST(Engine, ElementTestsOfTextsAndRealsRunTheirKindForms) {
     EXPECT_LE(ElementTestsRunGeneral() - before, c.Sites) << c.Routine;
   }
   EXPECT_TRUE(s.Errors.empty()) << (s.Errors.empty() ? "" : s.Errors[0]);
+  // the element tests are there to be run
   auto* runner = dynamic_cast<TDelphiRunner*>(s.S.GetRunner());
   const auto& code = runner->Program()->Code();
   EXPECT_EQ(std::count_if(code.begin(), code.end(), [](const TCode& k) { return k.Form >= fElemShort && k.Form <= fElemAndIf; }),
-            8);
+            17);
 }
 
 // Element reads in chains of `and`, with `not` or without, first, in the middle and last, decide as the variant
@@ -1608,13 +1582,7 @@ TEST(Engine, TextElementReads) {
 // Reading one character of a text, or copying one, takes no copy of the whole text: with room for little more
 // than the text, reads of a 32 MB text go on.
 TEST(Engine, ACharacterOfATextIsReadWithoutCopyingTheText) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the address space of a sanitized run cannot be limited";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  GTEST_SKIP() << "the address space of a sanitized run cannot be limited";
-#endif
-#endif
+  if (kAddressSanitized) GTEST_SKIP() << "the address space of a sanitized run cannot be limited";
   const auto reads = [] {
     TScript s(
         "var G;\n"
