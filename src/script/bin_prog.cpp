@@ -1353,7 +1353,10 @@ void TBinProg::ElementPut(const TCode& d) {
     IndexPut(*OV(d.D), index, count, *OV(value));
 }
 
-void TBinProg::Execute(bool threadOnly) {
+// The handlers lie at the same places within their pages whatever the code before them: the run starts a page of
+// its own. (Moved by a few hundred bytes with nothing in it changed, it ran some programs a third slower at the
+// same instruction counts.)
+[[gnu::aligned(4096)]] void TBinProg::Execute(bool threadOnly) {
   // the general form of each form, and its kind forms (I, R, T, B) in each operand mode (F, S, V)
   static void* kGeneral[kFormCount];
   static void* kKinds[kFormCount][4][16];
