@@ -422,6 +422,47 @@ TEST(Engine, UseExceptionsRaisesAndTheBoxAsksToContinue) {
   EXPECT_TRUE(boxed.Stopped());
 }
 
+// The error box names the file the error's line lies in: an include file's, or the script's own.
+TEST(Engine, TheErrorBoxNamesTheFileTheErrorsLineLiesIn) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("quill_error_box_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "bad.pas") << "X := 1;\nX := ;\n";
+  std::ofstream(dir / "lib.pas") << "function Half(N);\nbegin\n  Result := 10 div N;\nend;\n";
+  const std::string d = dir.string() + "/";
+  const struct {
+    const char* Text;
+    std::string Shown;
+  } cases[] = {
+      {"var X;\nbegin\n  {$I bad}\nend.\n",
+       "Expression expected but ; found\r\nFile : " + d + "bad.pas\r\n at Line:2, Char:7. \r\n\r\nContinue execution?"},
+      {"var X;\n{$I lib}\nbegin\n  X := Half(0);\nend.\n",
+       "Division by zero\r\nFile : " + d + "lib.pas\r\n at Line:3, Char:22. \r\n\r\nContinue execution?"},
+      {"var X;\n{$I lib}\nbegin\n  X := ;\nend.\n",
+       "Expression expected but ; found\r\nFile : " + d + "main.pas\r\n at Line:4, Char:9. \r\n\r\nContinue execution?"},
+  };
+  for (const auto& c : cases) {
+    std::ofstream(dir / "main.pas") << c.Text;
+    TDCScripter s;
+    s.SetLanguage("DelphiScript");
+    s.SetScriptFile((dir / "main.pas").string());
+    std::string shown;
+    classlib::SetMessageBoxHook([&](const std::string&, const std::string& text, classlib::TMsgDlgType, unsigned, int) {
+      shown = text;
+      return static_cast<int>(classlib::mrCancel);
+    });
+    Variant r;
+    try {
+      s.CallFunction("", r);
+    } catch (const classlib::Exception&) {
+      // a compile error the box did not let go on
+    }
+    classlib::SetMessageBoxHook(nullptr);
+    EXPECT_EQ(shown, c.Shown);
+  }
+  std::filesystem::remove_all(dir);
+}
+
 TEST(Engine, Evaluator) {
   TScript s("const K = 4; var G: Integer; procedure P; begin end; function F(X: Integer): Integer; begin Result := X + 1; end;\nbegin G := 11; end.");
   s.Call("");
