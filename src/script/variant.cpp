@@ -1047,11 +1047,14 @@ void VarNot(Variant& slot) {
     return;
   }
   if (v.IsText()) {
-    bool b;
-    std::string t = classlib::Trim(v.TextView());
-    if (classlib::SameText(t, "True") || classlib::SameText(t, "False")) {
-      TryTextToBool(t, b);
-      v.SetBool(!b);
+    // a text that reads as a Boolean, with the characters 0 to 32 around it (as Trim takes them) left aside;
+    // looked at where it lies, as it is read for every `not` of such a text
+    std::string_view t = v.TextView();
+    while (!t.empty() && static_cast<unsigned char>(t.front()) <= 32) t.remove_prefix(1);
+    while (!t.empty() && static_cast<unsigned char>(t.back()) <= 32) t.remove_suffix(1);
+    const bool isTrue = classlib::SameText(t, "True");
+    if (isTrue || classlib::SameText(t, "False")) {
+      v.SetBool(!isTrue);
       return;
     }
   }

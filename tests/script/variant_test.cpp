@@ -234,6 +234,36 @@ TEST(Variant, ArithmeticRules) {
   EXPECT_EQ(neg.AsInteger(), -3);
 }
 
+// `not` of a text that reads as a Boolean (case ignored, blanks and control characters around it aside) is the
+// other Boolean; any other text goes the way of the numbers, and one that is no number fails.
+TEST(Variant, NotOfATextThatReadsAsABooleanIsTheOtherBoolean) {
+  const struct {
+    const char* Text;
+    bool Fails;
+    uint16_t Kind;
+    int32_t Value;  // a Boolean's as AsInteger gives it
+  } cases[] = {
+      {"True", false, varBoolean, 0},
+      {"False", false, varBoolean, -1},
+      {" true\t", false, varBoolean, 0},
+      {"\nFALSE ", false, varBoolean, -1},
+      {" 5 ", false, varInteger, -6},
+      {"Truex", true, 0, 0},
+      {"Tru", true, 0, 0},
+      {"", true, 0, 0},
+  };
+  for (const auto& c : cases) {
+    Variant v(c.Text);
+    if (c.Fails) {
+      EXPECT_THROW(VarNot(v), classlib::Exception) << "'" << c.Text << "'";
+      continue;
+    }
+    VarNot(v);
+    EXPECT_EQ(v.VType(), c.Kind) << "'" << c.Text << "'";
+    EXPECT_EQ(v.AsInteger(), c.Value) << "'" << c.Text << "'";
+  }
+}
+
 // The operands' kinds decide the result's, never its value: an operation on an Int64 gives an Int64 also where
 // the value fits 32 bits (its next step must not wrap), a LongWord widens as Free Pascal's typed LongWord does,
 // and texts, Booleans and Empty have no integer kind of their own.
