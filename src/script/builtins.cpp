@@ -1,6 +1,7 @@
 #include "script/builtins.h"
 
 #include <fcntl.h>
+#include <stdio_ext.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,9 +11,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <random>
 
 #include "classlib/file_sysutils.h"
+#include "classlib/stream.h"
 #include "classlib/sysutils.h"
 #include "script/binding.h"
 #include "script/delphi_runner.h"
@@ -92,7 +95,10 @@ class TFileVariant : public classlib::TInterfacedObject, public IFileVariant {
   QL_IMPLEMENT_IINTERFACE(classlib::TInterfacedObject, IFileVariant)
   explicit TFileVariant(std::string name) : Name(std::move(name)) {}
   ~TFileVariant() override {
-    if (File) std::fclose(File);
+    if (File) {
+      const classlib::TFileSizeSignalHeld held;
+      std::fclose(File);
+    }
   }
   bool TextMode() const override { return FText; }
   void SetTextMode(bool text) override { FText = text; }
@@ -101,6 +107,7 @@ class TFileVariant : public classlib::TInterfacedObject, public IFileVariant {
     if (!File) FileStateError(103);
     FILE* f = File;
     File = nullptr;
+    const classlib::TFileSizeSignalHeld held;
     if (std::fclose(f) != 0) IOError(errno);
   }
   std::string Name;
@@ -166,9 +173,12 @@ void CheckRead(FILE* in) {
   }
 }
 
+// A write that failed is lost, as the runtime loses it: what it left in the buffer is dropped, so that a later
+// write or the close does not try it again.
 void CheckWrite(FILE* out, bool ok) {
   if (!ok || std::fflush(out) != 0) {
     int e = errno ? errno : EIO;
+    ::__fpurge(out);
     std::clearerr(out);
     IOError(e);
   }
@@ -223,9 +233,11 @@ void WriteValues(int32_t count, Variant* args, bool line) {
   TFileVariant* f = count > 0 ? FileOf(args[count - 1]) : nullptr;
   int32_t first = f ? count - 2 : count - 1;
   FILE* out = stdout;
+  std::optional<classlib::TFileSizeSignalHeld> held;
   if (f) {
     out = RecordOf(f, true, TAccess::Output);
     if (!out) return;  // an untyped file takes no text
+    held.emplace();    // a write past the file-size limit is an I/O error, not the end of the process
   }
   for (int32_t i = first; i >= 0; --i) {
     std::string s = TextOf(args[i]);
@@ -430,6 +442,7 @@ void RegisterPascalBuiltins() {
   bind::RegisterRunnerRoutine(r, "Truncate", [](Variant f) {
     TFileVariant* fv = RequireFile(f);
     if (FILE* file = RecordOf(fv, false, TAccess::Any)) {
+      const classlib::TFileSizeSignalHeld held;
       errno = 0;
       CheckWrite(file, true);
       IOCheck(::ftruncate(::fileno(file), std::ftell(file)));
@@ -472,6 +485,8 @@ void RegisterPascalBuiltins() {
       int64_t records = args[count - 3].Deref().AsInteger();
       int64_t bytes = records * fv->RecordSize;
       if (records < 0 || bytes > static_cast<int64_t>(size)) throw classlib::ERangeError("Range check error");
+      std::optional<classlib::TFileSizeSignalHeld> held;
+      if (write) held.emplace();
       errno = 0;
       size_t done = write ? std::fwrite(buffer, static_cast<size_t>(fv->RecordSize), static_cast<size_t>(records), file)
                           : std::fread(buffer, static_cast<size_t>(fv->RecordSize), static_cast<size_t>(records), file);

@@ -1,7 +1,7 @@
 // Files a script writes, and the program dsrun --save writes, under a file-size limit (ulimit -f, set by
 // prlimit, of util-linux, on dsrun alone): a whole file saved from memory (a string list's or a memory stream's SaveToFile,
 // a compiled program) is written whole or not at all, the old file kept; a file stream's write past the
-// limit raises an error the script can catch. Each failure says which file and why, and nothing ends by
+// limit raises an error the script can catch, as does a write to a file of the runtime's file routines. Each failure says which file and why, and nothing ends by
 // SIGXFSZ (exit 153) without a word.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -23,6 +23,13 @@ using dsrun_support::ReadFile;
 using dsrun_support::TRun;
 
 const char kOld[] = "kept from before\n";
+
+// count lines of width "x" and a line end
+std::string Lines(int count, int width) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += std::string(width, 'x') + "\n";
+  return text;
+}
 
 class FileSizeLimit : public ::testing::Test {
  protected:
@@ -102,11 +109,32 @@ TEST_F(FileSizeLimit, AScriptsFilesFailInWordsAndWholeFilesKeepTheOldOne) {
        "  Writeln('after');\n",
        1, "", "w.pas:5:", ": EWriteError: Cannot write file \"out.txt\". File too large\n",
        "abc" + std::string(997, 'x')},
+      // A text or untyped file of the runtime's routines: the write that passes the limit is an I/O error,
+      // what went before it stays, and the close that follows has nothing left to write.
+      {"a text file written line by line, the error caught",
+       "  AssignFile(F, 'out.txt'); Rewrite(F);\n"
+       "  try for I := 1 to 100 do Writeln(F, StringOfChar('x', 99)); except Writeln(ExceptionMessage); end;\n"
+       "  Writeln(I);\n"
+       "  CloseFile(F);\n"
+       "  Writeln('closed');\n",
+       0, "EInOutError\r\nI/O error 27: File too large\n11\nclosed\n", "", "", Lines(10, 99)},
+      {"a text file written, the error not caught",
+       "  AssignFile(F, 'out.txt'); Rewrite(F);\n"
+       "  Write(F, StringOfChar('x', 2000));\n"
+       "  Writeln('after');\n",
+       1, "", "w.pas:4:", ": EInOutError: I/O error 27: File too large\n", std::string(1000, 'x')},
+      {"an untyped file's block, the error caught",
+       "  GetMem(M, 2000); FillChar(M, 2000, 65);\n"
+       "  AssignFile(F, 'out.txt'); Rewrite(F, 1);\n"
+       "  try BlockWrite(F, M, 2000); except Writeln(ExceptionMessage); end;\n"
+       "  CloseFile(F); FreeMem(M);\n"
+       "  Writeln('closed');\n",
+       0, "EInOutError\r\nI/O error 27: File too large\nclosed\n", "", "", std::string(1000, 'A')},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
     Write("out.txt", kOld);
-    Write("w.pas", std::string("var L, M, S, I;\nbegin\n") + c.Body + "end.\n");
+    Write("w.pas", std::string("var L, M, S, I, F;\nbegin\n") + c.Body + "end.\n");
     const TRun r = Limited(1000, "w.pas");
     EXPECT_EQ(r.Exit, c.Exit) << r.Err;
     EXPECT_EQ(r.Out, c.Out);
