@@ -216,6 +216,7 @@ void TCommandLog::Load(const std::string& path) {
   if (!S_ISREG(st.st_mode)) Unusable(path, KindOf(st.st_mode));
   if (static_cast<uint64_t>(st.st_size) > kMaxSize)
     Unusable(path, "it is larger than a command record can be (" + std::to_string(st.st_size) + " bytes)");
+  FFound = true;
   FText.resize(static_cast<size_t>(st.st_size));
   size_t got = 0;
   while (got < FText.size()) {
@@ -234,6 +235,7 @@ void TCommandLog::Load(const std::string& path) {
   text.remove_prefix(kHeader.size());
   // The lines of files read since the last note: the next note's.
   const char* readBegin = text.data();
+  size_t readLines = 0;
   while (!text.empty()) {
     size_t end = text.find('\n');
     // A line that the end of the file cuts short was being written when a build died: not counted.
@@ -241,16 +243,30 @@ void TCommandLog::Load(const std::string& path) {
     std::string_view line = text.substr(0, end);
     text.remove_prefix(end + 1);
     ++FLines;
-    if (!line.empty() && line[0] == '+') continue;  // taken apart when its target is looked at
+    if (!line.empty() && line[0] == '+') {
+      ++readLines;
+      continue;  // taken apart when its target is looked at
+    }
     std::string_view read(readBegin, static_cast<size_t>(line.data() - readBegin));
+    const size_t lines = readLines + 1;
     readBegin = text.data();
+    readLines = 0;
     size_t blank = line.find(' ');
     if (blank == std::string_view::npos || blank + 1 == line.size()) continue;
     std::string_view name = line.substr(blank + 1);
     TEntry entry;
     if (line.substr(0, blank) != kFailed && !(entry.Known = HexDigits(line.substr(0, blank), entry.Hash))) continue;
-    if (entry.Known) entry.Read = read;
-    FEntries.insert_or_assign(name, entry);
+    if (entry.Known) {
+      entry.Read = read;
+      entry.Lines = lines;
+      FLiveLines += lines;
+    }
+    // Counted as the lines go: the first write of a build asks whether the file has grown too long.
+    auto [it, fresh] = FEntries.try_emplace(name, entry);
+    if (!fresh) {
+      if (it->second.Known) FLiveLines -= it->second.Lines;
+      it->second = entry;
+    }
   }
 }
 
@@ -290,7 +306,7 @@ bool TCommandLog::Starting(std::string_view target) {
   auto it = FEntries.find(target);
   // Not named as made: commands that die leave nothing that could count.
   if (it == FEntries.end() || !it->second.Known) return true;
-  return Note(target, {0, false, {}});
+  return Note(target, {0, false, {}, 0});
 }
 
 bool TCommandLog::Made(std::string_view target, uint64_t hash, const std::vector<TLearnedFile>& learned) {
@@ -311,13 +327,15 @@ bool TCommandLog::Made(std::string_view target, uint64_t hash, const std::vector
     read += file.Name;
     read += '\n';
   }
-  return Note(target, {hash, true, read.empty() ? std::string_view() : FNewRead.emplace_back(std::move(read))});
+  const size_t lines = 1 + seen.size();
+  return Note(target,
+              {hash, true, read.empty() ? std::string_view() : FNewRead.emplace_back(std::move(read)), lines});
 }
 
 bool TCommandLog::Failed(std::string_view target) {
   auto it = FEntries.find(target);
   if (it == FEntries.end() || !it->second.Known) return FError.empty();
-  return Note(target, {0, false, {}});
+  return Note(target, {0, false, {}, 0});
 }
 
 void TCommandLog::AppendLine(std::string& out, std::string_view target, TEntry entry) {
@@ -366,10 +384,7 @@ bool TCommandLog::Open() {
     if (n < 0) return Fail(std::strerror(errno));
     cut = n != 1 || last != '\n';
   }
-  size_t live = 0;  // the lines a record written anew would have
-  for (const auto& [name, entry] : FEntries)
-    if (entry.Known) live += 1 + static_cast<size_t>(std::count(entry.Read.begin(), entry.Read.end(), '\n'));
-  if (cut || !FWellFormed || FLines > kSlack + 2 * live) return Rewrite();
+  if (cut || !FWellFormed || FLines > kSlack + 2 * FLiveLines) return Rewrite();
   if (st.st_size == 0 && !WriteAll(FFile, kHeader)) return Fail(std::strerror(errno));
   return true;
 }
@@ -382,10 +397,10 @@ bool TCommandLog::Rewrite() {
   for (const auto& [name, entry] : FEntries)
     if (entry.Known) {  // a target not made needs no line: the log does not name it
       AppendLine(text, name, entry);
-      lines += 1 + static_cast<size_t>(std::count(entry.Read.begin(), entry.Read.end(), '\n'));
+      lines += entry.Lines;
     }
   if (::ftruncate(FFile, 0) != 0 || !WriteAll(FFile, text)) return Fail(std::strerror(errno));
-  FLines = lines;
+  FLines = FLiveLines = lines;
   FWellFormed = true;
   return true;
 }

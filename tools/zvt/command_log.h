@@ -113,6 +113,11 @@ class TCommandLog {
   bool Made(std::string_view target, uint64_t hash, const std::vector<TLearnedFile>& learned = {});
   bool Failed(std::string_view target);
   const std::string& Path() const { return FPath; }
+  // The file's text as Load read it; false when there was no file.
+  bool TextRead(std::string_view& text) const {
+    text = FText;
+    return FFound;
+  }
   // Why the log could not be written, naming it; empty while it can.
   const std::string& Error() const { return FError; }
 
@@ -121,6 +126,7 @@ class TCommandLog {
     uint64_t Hash = 0;
     bool Known = false;     // false: not made (its commands failed or are running)
     std::string_view Read;  // the lines of the files its commands read, when made
+    size_t Lines = 0;       // that a record written anew gives it: its note and Read's, when made
   };
   bool Note(std::string_view target, TEntry entry);
   bool Open();
@@ -130,10 +136,12 @@ class TCommandLog {
 
   std::string FPath;
   std::string FText;                  // the file as read: the names of FEntries point into it
+  bool FFound = false;                // there was a file to read
   std::deque<std::string> FNewNames;  // names noted since
   std::deque<std::string> FNewRead;   // the lines of files read of targets noted since
   std::unordered_map<std::string_view, TEntry> FEntries;
   size_t FLines = 0;     // of the file as read, after the first
+  size_t FLiveLines = 0; // of those, the ones a record written anew would have
   bool FWellFormed = true;
   int FFile = -1;        // open to append; -1 before the first note
   std::string FError;    // set once a write failed: nothing more is written
