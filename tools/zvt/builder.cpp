@@ -17,6 +17,7 @@
 #include "builtins.h"
 #include "classlib/file_sysutils.h"
 #include "dependency_file.h"
+#include "noop_record.h"
 #include "signals.h"
 #include "stage_message.h"
 
@@ -25,6 +26,7 @@ namespace zvt {
 namespace {
 
 // The progress prefix is meant for zvt's caller; a make run inside a command must not add its own steps.
+// Nor has the caller asked a note of a make run inside a command.
 constexpr std::string_view kProgressVariable = "VXQ_PROGRESS_PFX";
 // Where gcc and cpp append the files they read, in make's form (as -MMD would, without system headers).
 constexpr std::string_view kDependencyVariable = "DEPENDENCIES_OUTPUT";
@@ -129,7 +131,8 @@ void TBuilder::PrepareSpawning() {
   childEnv.reserve(env.size());
   const bool learn = FLog && PrepareLearning();
   for (std::string& e : env)
-    if (!IsVariable(e, kProgressVariable) && !(learn && IsVariable(e, kDependencyVariable)))
+    if (!IsVariable(e, kProgressVariable) && !IsVariable(e, kNoteAskedVariable) &&
+        !(learn && IsVariable(e, kDependencyVariable)))
       childEnv.push_back(std::move(e));
   if (learn) {
     FDependencyVariable = childEnv.size();

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -81,7 +82,7 @@ int Main(int argc, char** argv, TOutput& output) {
     const std::string program = OwnProgramFile();
     noopKey = TNoopRecord::Key(options, classlib::GetCurrentDir(), program);
     std::string said;
-    if (TNoopRecord::Holds(noopPath, noopKey, said)) {
+    if (!std::getenv(kNoteAskedVariable) && TNoopRecord::Holds(noopPath, noopKey, said)) {
       if (!said.empty()) output.Write(said + "\n");
       return ecSuccess;
     }
@@ -120,10 +121,16 @@ int Main(int argc, char** argv, TOutput& output) {
     // As the record looks at it: never through a link.
     struct stat st;
     noop.File(logPath, ::lstat(logPath.c_str(), &st) == 0 ? FileStamp(st) : kNoStamp, false);
-    noop.Content(logPath, TNoopRecord::ContentHash(logPath));
   }
   log.Load(logPath);
-  TPlan plan = Plan(makefile, targets, options.AlwaysMake, output, &log);
+  if (mayBeNoop) {
+    std::string_view text;
+    if (log.TextRead(text))
+      noop.Text(logPath, text);
+    else
+      noop.Content(logPath, kNoStamp);
+  }
+  TPlan plan = Plan(makefile, targets, options.AlwaysMake, output, &log, mayBeNoop ? &noop : nullptr);
   noop.End();
   if (plan.Errors && !options.KeepGoing) return ecMakefileError;
   if (plan.Steps > 0 && !options.DryRun) TNoopRecord::Remove(noopPath);

@@ -257,6 +257,7 @@ void TNoopRecord::Remove(const std::string& path) { ::unlink(path.c_str()); }
 void TNoopRecord::Begin() {
   FText.clear();
   FNotes = 0;
+  FTexts.clear();
   FVariables.clear();
   FUnwritable = false;
   FCurrent = this;
@@ -287,6 +288,8 @@ void TNoopRecord::File(std::string_view name, uint64_t stamp, bool followLinks) 
 
 void TNoopRecord::Content(std::string_view name, uint64_t hash) { Add('h', hash, name); }
 
+void TNoopRecord::Text(std::string_view name, std::string_view text) { FTexts.emplace_back(name, text); }
+
 void TNoopRecord::Environment(std::string_view name, const char* value) {
   if (!FVariables.emplace(name).second) return;
   // A name with "=" is none getenv can be asked about the same way again.
@@ -298,7 +301,9 @@ void TNoopRecord::Environment(std::string_view name, const char* value) {
 }
 
 bool TNoopRecord::Save(const std::string& path, const std::string& tempPath, uint64_t key,
-                       std::string_view said) const {
+                       std::string_view said) {
+  for (const auto& [name, read] : FTexts) Content(name, TextHash(read));
+  FTexts.clear();
   if (FUnwritable || said.find('\n') != std::string_view::npos) return false;
   std::string text(kHeader);
   AppendHex(text, key);

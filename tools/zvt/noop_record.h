@@ -25,6 +25,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "options.h"
@@ -91,10 +92,13 @@ class TNoopRecord {
   void File(std::string_view name, uint64_t stamp, bool followLinks = true);
   // A file whose text decides (a makefile, the command record), by the hash of its text (TextHash).
   void Content(std::string_view name, uint64_t hash);
+  // The same, by the text as it was read, which the caller keeps until the notes are saved: hashed only
+  // then, so that a run that makes something (and writes no note) does not hash what it read.
+  void Text(std::string_view name, std::string_view text);
   void Environment(std::string_view name, const char* value);
   // Writes the notes to path (through a file of this process's beside it, renamed over it). False when
   // they cannot be kept: a name that cannot be written on a line, a write that fails.
-  bool Save(const std::string& path, const std::string& tempPath, uint64_t key, std::string_view said) const;
+  bool Save(const std::string& path, const std::string& tempPath, uint64_t key, std::string_view said);
 
   // The record notes go to, nil while none is being made.
   static TNoopRecord* Current() { return FCurrent; }
@@ -104,10 +108,15 @@ class TNoopRecord {
 
   std::string FText;
   size_t FNotes = 0;  // lines in FText
+  std::vector<std::pair<std::string, std::string_view>> FTexts;  // the texts still to hash, by name
   std::unordered_set<std::string> FVariables;  // noted once each
   bool FUnwritable = false;
   static TNoopRecord* FCurrent;
 };
+
+// Set (to anything) in zvt's environment by a caller that asked the note itself and found that it does
+// not hold: zvt goes the whole way at once instead of asking it again. Not handed on to the commands.
+inline constexpr char kNoteAskedVariable[] = "ZVT_NOTE_ASKED";
 
 // zvt's program file as the system names it (/proc/self/exe); empty when it cannot be told.
 std::string OwnProgramFile();
@@ -130,8 +139,9 @@ bool NoopAnswer(const std::string& program, const std::vector<std::string>& argu
 inline void NoteFileLookedAt(std::string_view name, uint64_t stamp) {
   if (TNoopRecord* r = TNoopRecord::Current()) r->File(name, stamp);
 }
+// text stays where it is until the notes are saved.
 inline void NoteTextRead(std::string_view name, std::string_view text) {
-  if (TNoopRecord* r = TNoopRecord::Current()) r->Content(name, TNoopRecord::TextHash(text));
+  if (TNoopRecord* r = TNoopRecord::Current()) r->Text(name, text);
 }
 inline void NoteEnvironmentRead(std::string_view name, const char* value) {
   if (TNoopRecord* r = TNoopRecord::Current()) r->Environment(name, value);

@@ -51,6 +51,14 @@ class TPlanner {
 
   TPlan Result() { return std::move(FPlan); }
 
+  // Every file looked at, with the stamp it had then: the nodes finished, and the files read that were
+  // none of them when asked for.
+  void NoteLookedAt(TNoopRecord& noop) const {
+    for (const TNode& node : FNodes)
+      if (node.Mark == TNode::mkDone) noop.File(node.Name, node.Exists ? node.Stamp : kNoStamp);
+    for (const auto& [name, stamp] : FStamps) noop.File(name, stamp);
+  }
+
  private:
   // A node being looked at, and what the record says of it once its prerequisites are looked at.
   struct TFrame {
@@ -109,7 +117,6 @@ class TPlanner {
         node.Stamp = FileStamp(st);
       }
     }
-    NoteFileLookedAt(node.Name, node.Exists ? node.Stamp : kNoStamp);
   }
 
   // The stamp of a file commands read that is no prerequisite of theirs: another node of the makefile
@@ -125,7 +132,6 @@ class TPlanner {
       path[name.size()] = '\0';
       if (::stat(path, &st) == 0) it->second = FileStamp(st);
     }
-    NoteFileLookedAt(name, it->second);
     return it->second;
   }
 
@@ -280,10 +286,12 @@ void ExpandCommands(TMakefile& makefile, const TNode& node, const TAutomatic& au
 }
 
 TPlan Plan(TMakefile& makefile, const std::vector<uint32_t>& targets, bool alwaysMake, TOutput& output,
-           const TCommandLog* log) {
+           const TCommandLog* log, TNoopRecord* noop) {
   TPlanner planner(makefile, alwaysMake, output, log);
   for (uint32_t t : targets) planner.Visit(t);
-  return planner.Result();
+  TPlan plan = planner.Result();
+  if (noop && plan.Steps == 0 && !plan.Errors) planner.NoteLookedAt(*noop);
+  return plan;
 }
 
 }  // namespace zvt

@@ -13,6 +13,7 @@
 #include "command_log.h"
 #include "diagnostics.h"
 #include "makefile.h"
+#include "noop_record.h"
 
 namespace zvt {
 
@@ -23,9 +24,11 @@ struct TPlan {
 };
 
 // Raises E4 for a circular dependency. Reports each prerequisite that is neither a file nor a target (E2)
-// and carries on, so that with -k the rest can still be made.
+// and carries on, so that with -k the rest can still be made. noop, when given, is told of every file
+// looked at, with its stamp, once the plan is known to make nothing: a plan that makes something leaves
+// no note, and notes nothing.
 TPlan Plan(TMakefile& makefile, const std::vector<uint32_t>& targets, bool alwaysMake, TOutput& output,
-           const TCommandLog* log = nullptr);
+           const TCommandLog* log = nullptr, TNoopRecord* noop = nullptr);
 
 // The commands of a target as the record counts them: each line expanded for it, followed by "\n", the
 // stage lines left out. Raises E1 as the expansion does.
