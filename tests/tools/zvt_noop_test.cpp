@@ -40,7 +40,8 @@ class ZvtNoop : public ::testing::Test {
   void SetUp() override {
     Write("m.mak", "app : main.c\n    sh step.sh $(VALUE)$(exist flag  flagged)\n");
     Write("step.sh",
-          "cat main.c extra.h > app\necho \"$*\" >> made\nprintf 'app: extra.h\\n' > \"$DEPENDENCIES_OUTPUT\"\n");
+          "cat main.c extra.h > app\necho \"$*\" >> made\nprintf 'app: extra.h\\n' > \"$DEPENDENCIES_OUTPUT\"\n"
+          "echo \"[${ZVT_NOTE_ASKED-}]\" > asked\n");
     Write("main.c", "int main;\n");
     Write("extra.h", "#define A 1\n");
   }
@@ -171,6 +172,33 @@ TEST_F(ZvtNoop, SomethingElseInTheNotesPlaceIsNeitherFollowedNorWaitedOn) {
     }
   }
   EXPECT_EQ(Made(), 1u);
+}
+
+// A caller that asked the note itself and found that it does not hold (the build executor, before it starts
+// zvt) says so in ZVT_NOTE_ASKED: zvt then decides in full without asking the note again, and the commands it
+// runs do not inherit the word.
+TEST_F(ZvtNoop, ACallerThatAskedTheNoteIsNotAnsweredFromItAgain) {
+  ASSERT_EQ(Build().Code, 0);
+  ASSERT_EQ(Build().Output, kNothingToDo);
+  // The note made to say something of its own: a run that asks it says that.
+  std::vector<std::string> lines = Lines(ReadText(FDir / ".zvt_noop"));
+  ASSERT_GE(lines.size(), 2u);
+  lines[1] = lines[1].substr(0, 16) + " as noted";
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  Write(".zvt_noop", text);
+  EXPECT_EQ(Build().Output, "as noted\n");
+  const std::vector<std::string> asked = {"VALUE=v1", "ZVT_NOTE_ASKED=1"};
+  TRun run = RunZvt(FDir.Path(), {"-f", "m.mak"}, asked);
+  EXPECT_EQ(run.Code, 0);
+  EXPECT_EQ(run.Output, kNothingToDo) << "decided in full";
+  EXPECT_EQ(Build().Output, kNothingToDo) << "and noted anew";
+  fs::remove(FDir / "asked");
+  Write("main.c", "int mayn;\n");
+  run = RunZvt(FDir.Path(), {"-f", "m.mak"}, asked);
+  EXPECT_EQ(run.Code, 0) << run.Output;
+  EXPECT_EQ(Made(), 2u);
+  EXPECT_EQ(ReadText(FDir / "asked"), "[]\n") << "not handed on";
 }
 
 // A note that is not whole was being written when a run died, or was edited since: cut at any line end, or

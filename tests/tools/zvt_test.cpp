@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -403,6 +404,49 @@ TEST(ZvtCommandLog, TheLogBesideTheMakefile) {
                                "/.zvt_log': it is a symbolic link; remove it, and the next build makes every "
                                "target anew\n");
   EXPECT_EQ(ReadText(dir / "elsewhere"), "keep\n");
+}
+
+// The log is written anew at a build's first note when most of its lines count for nothing (notes that a
+// later one of the same target replaces, with the lines of the files they read), and only then: a target
+// whose commands read many files is no log grown too long. A log written anew drops the targets it names
+// as not made ("- gone"), so that line tells whether it was.
+TEST(ZvtCommandLog, WrittenAnewOnlyWhenMostOfItCountsForNothing) {
+  const std::string note = "0123456789abcdef other\n", read = "+0123456789abcdef ";
+  auto repeated = [](int times, const std::string& text) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += text;
+    return out;
+  };
+  std::string manyRead;
+  for (int i = 0; i < 1000; ++i) manyRead += read + "h" + std::to_string(i) + ".h\n";
+  const struct {
+    const char* What;
+    std::string Lines;  // after the first line and "- gone"
+    bool Anew;
+  } cases[] = {
+      {"one target noted 2000 times", repeated(2000, note), true},
+      {"one target noted again and again with two files it read",
+       repeated(300, read + "a.h\n" + read + "b.h\n" + note), true},
+      {"one target whose commands read 1000 files", manyRead + note, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    TempFolder dir;
+    std::ofstream(dir / "m.mak") << "app : main.c\n    touch $@\n";
+    MakeFile(dir.Path(), {"main.c", 100});
+    std::ofstream(dir / ".zvt_log") << "# zvt log 3\n- gone\n" << c.Lines;
+    TRun run = RunZvt(dir.Path(), {"-f", "m.mak"});
+    ASSERT_EQ(run.Code, 0) << run.Output;
+    EXPECT_EQ(run.Output, "touch app\n");
+    const std::vector<std::string> lines = Lines(ReadText(dir / ".zvt_log"));
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "# zvt log 3");
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "- gone"), c.Anew ? 0 : 1);
+    EXPECT_EQ(lines.back().substr(16), " app") << "the build's own note, last";
+    if (c.Anew) {
+      EXPECT_LE(lines.size(), 5u) << "other with what it read, and app";
+    }
+  }
 }
 
 // ---- diagnostics as the build executor reads them ----
