@@ -18,7 +18,33 @@ void CheckLength(const std::string& text, const TExpansion& how) {
 
 }  // namespace
 
+namespace {
+
+// The characters of a plain reference's name, "$(NAME)": nearly every reference of a makefile, which holds
+// no quote and no parenthesis, and so ends at the first character that is no name character.
+struct TNameChars {
+  bool In[256] = {};
+  constexpr TNameChars() {
+    for (int c = 'a'; c <= 'z'; ++c) In[c] = In[c - 'a' + 'A'] = true;
+    for (int c = '0'; c <= '9'; ++c) In[c] = true;
+    In['_'] = In['.'] = In['-'] = In['/'] = true;
+  }
+  bool operator[](unsigned char c) const { return In[c]; }
+};
+constexpr TNameChars kNameChars;
+
+// The position of the ")" that ends the plain reference whose "(" is at s[open], or npos when the
+// reference is none (its text holds more than name characters).
+size_t PlainReferenceEnd(std::string_view s, size_t open) {
+  size_t i = open + 1;
+  while (i < s.size() && kNameChars[static_cast<unsigned char>(s[i])]) ++i;
+  return i < s.size() && s[i] == ')' ? i : std::string_view::npos;
+}
+
+}  // namespace
+
 size_t FindClosingParen(std::string_view s, size_t open) {
+  if (const size_t plain = PlainReferenceEnd(s, open); plain != std::string_view::npos) return plain;
   int depth = 0;
   bool quoted = false;
   for (size_t i = open; i < s.size(); ++i) {
@@ -86,6 +112,11 @@ bool ReferencesClosed(std::string_view s) {
       if (s[i + 1] == '$') {
         ++i;
       } else if (s[i + 1] == '(' && top < kMaxReferenceDepth) {
+        // A plain reference opens and closes again with nothing between that counts.
+        if (const size_t plain = PlainReferenceEnd(s, i + 1); plain != std::string_view::npos) {
+          i = plain;
+          continue;
+        }
         // Deeper than an expansion may go nothing is looked into; the expansion reports it.
         ++i;
         ++count[parity];
