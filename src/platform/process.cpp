@@ -39,6 +39,16 @@ std::string ReadArgument(std::string_view text, size_t& i) {
   std::string arg;
   bool quoted = false;
   while (i < text.size()) {
+    // The characters that are themselves, taken in one piece: a make tool splits every command it runs, and a
+    // link's holds thousands of names.
+    size_t plain = i;
+    while (plain < text.size() && text[plain] != '\\' && text[plain] != '"' && (quoted || !IsBlank(text[plain])))
+      ++plain;
+    if (plain != i) {
+      arg.append(text.data() + i, plain - i);
+      i = plain;
+      continue;
+    }
     char c = text[i];
     if (!quoted && IsBlank(c)) break;
     if (c == '\\') {
