@@ -145,21 +145,17 @@ int64_t NumberOrOne(const std::string& digits) {
 
 const char* const cKindNames[] = {"Info", "Warning", "Error", "Fatal Error"};
 
-// What the make tool would print, told from the note its last run left (by its own code) without starting
-// it, when it would find nothing to make and nothing it looked at has changed. False when the tool has to
-// run: it then decides, and says, everything itself.
-bool MakeToolWouldDoNothing(const std::string& makeTool, const std::string& parameters,
-                            const std::vector<std::string>& environment, std::string& said,
-                            const zvt::TKnownStamps* known) {
-  // Only our own make tool keeps the note; the name the runner would start.
+// The program file of the make tool the runner would start, when it is our own, which keeps the no-op note
+// (its real path); empty for any other.
+std::string OwnMakeTool(const std::string& makeTool, const std::vector<std::string>& environment) {
   if (makeTool.empty() || makeTool[0] == '"' ||
       !classlib::SameText(classlib::ChangeFileExt(classlib::ExtractFileName(makeTool), ""), cMakeToolName))
-    return false;
+    return {};
   const std::optional<std::string> path = platform::EnvironmentValue(environment, "PATH");
   const std::string program = platform::FindProgram(makeTool, path ? *path : std::string());
-  if (program.empty()) return false;
+  if (program.empty()) return {};
   std::unique_ptr<char, decltype(&std::free)> real(::realpath(program.c_str(), nullptr), &std::free);
-  return real && zvt::NoopAnswer(real.get(), platform::SplitArguments(parameters), environment, said, known);
+  return real ? std::string(real.get()) : std::string();
 }
 
 }  // namespace
@@ -241,6 +237,7 @@ bool TExecutor::Run(const std::string& caption, const std::string& makeTool, con
   FSourcesOfObjects.reset();  // the documents may have changed since the last run
   // What the generation's check just saw of the sources, for this run alone.
   const std::unique_ptr<zvt::TKnownStamps> scanned = std::move(FProject->ScannedFileStamps);
+  const bool scannedChanged = std::exchange(FProject->ScannedFilesChanged, false);
 
   struct TRunScope {
     TExecutor& Self;
@@ -272,12 +269,24 @@ bool TExecutor::Run(const std::string& caption, const std::string& makeTool, con
   if (scanned) scanned->Erase(TOpmGenerator(FProject).FileName());  // written just now, maybe
 
   // The prefix and the server go to the tool alone; this process's environment stays as it is. A server
-  // name inherited from a build that started us is not ours.
+  // name inherited from a build that started us is not ours, nor a word that the note was asked.
   std::vector<std::string> environment = platform::CurrentEnvironment();
   platform::SetEnvironmentValue(environment, cProgressPrefixVariable, cProgressPrefix);
   const std::string serverEntry = std::string(platform::cStageServerVariable) + "=";
-  std::erase_if(environment, [&](const std::string& e) { return e.rfind(serverEntry, 0) == 0; });
+  const std::string askedEntry = std::string(zvt::kNoteAskedVariable) + "=";
+  std::erase_if(environment,
+                [&](const std::string& e) { return e.rfind(serverEntry, 0) == 0 || e.rfind(askedEntry, 0) == 0; });
   if (!StageServer.empty()) platform::SetEnvironmentValue(environment, platform::cStageServerVariable, StageServer);
+  // A build like the last, which found nothing to make, with nothing it looked at changed: what our make
+  // tool would say is told from its note (by its own code) without a second program. A source or header
+  // that changed since makes something, so the note is not asked then. Whenever the tool runs, it is told
+  // that its note was asked (with the environment it would run in), so that it does not ask it again.
+  const std::string ownTool = OwnMakeTool(makeTool, environment);
+  if (!ownTool.empty()) platform::SetEnvironmentValue(environment, zvt::kNoteAskedVariable, "1");
+  std::string said;
+  const bool answered = !ownTool.empty() && !scannedChanged &&
+                        zvt::NoopAnswer(ownTool, platform::SplitArguments(parameters), environment, said,
+                                        scanned.get());
   FRunner = std::make_unique<rtl::TConsoleAppWrapper>(
       makeTool, parameters, rtl::MakeEnvironmentBlock(environment), std::string(),
       [this](const std::string& piece) { OnPiece(piece, true, FRunner->LineGoesOn()); },
@@ -286,11 +295,8 @@ bool TExecutor::Run(const std::string& caption, const std::string& makeTool, con
   FRunner->ParentDeathSignal = SIGTERM;
   FLine.clear();
   FLineOpen = false;
-  // A build like the last, which found nothing to make, with nothing it looked at changed: what the tool
-  // would say is said without a second program.
   int32_t exitCode = 0;
-  std::string said;
-  if (MakeToolWouldDoNothing(makeTool, parameters, environment, said, scanned.get())) {
+  if (answered) {
     // Its output as the runner would have taken it.
     rtl::TConsoleOutputSplitter splitter(
         [this](const std::string& piece, bool newLine, bool cut) { OnPiece(piece, newLine, cut); });

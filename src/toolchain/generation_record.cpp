@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -423,11 +424,11 @@ class TStatter {
     }
     return ::fstatat(FLast, path.c_str() + slash + 1, &st, 0) == 0;
   }
-  // keep, when given, takes the make tool's stamp of a file that is there.
-  TFileStamp Of(const std::string& path, zvt::TKnownStamps* keep = nullptr) {
+  // made, when given, takes the make tool's stamp of a file that is there.
+  TFileStamp Of(const std::string& path, uint64_t* made = nullptr) {
     struct stat st {};
     if (!Stat(path, st)) return TFileStamp();
-    if (keep) keep->Set(path, zvt::FileStamp(st));
+    if (made) *made = zvt::FileStamp(st);
     return TFileStamp::Of(st);
   }
   // A probe's answer as Answer gives it.
@@ -703,6 +704,13 @@ void TGenerationRecording::Save() {
 
 namespace {
 
+// A scanned file's stamp as the make tool takes it, by its name in the record's text (or in the check's own
+// room when the record escapes it).
+struct TScannedStamp {
+  std::string_view Name;
+  uint64_t Stamp;
+};
+
 struct TRecordCheck {
   TProject& Project;
   const std::string& Makefile;
@@ -710,10 +718,13 @@ struct TRecordCheck {
   TStatter Statter;
   std::vector<std::string_view> Lines;  // of the record, without their line breaks
   std::vector<std::string> Changed;     // lines put anew, by number; empty: as they were
-  zvt::TKnownStamps Scanned;            // the scanned files' stamps, by name
+  // The scanned files' stamps while none of them changed: the make tool's note is asked only then, and
+  // takes them. Dropped at the first change.
+  std::vector<TScannedStamp> Scanned;
   bool Refreshed = false;               // a file's stamp changed, not its include names
   // The lines every record has, each once: the project's digest, the makefile, the toolchain's definition.
   bool HasContext = false, HasMakefile = false, HasToolchain = false;
+  std::deque<std::string> EscapedNames;  // the names of Scanned that the record escapes
 };
 
 // Whether two names are still of one file in one folder, as the dependency scan took them.
@@ -740,6 +751,7 @@ bool CheckRecord(TRecordCheck& c, std::string_view text) {
   }
   const std::vector<std::string_view>& lines = c.Lines;
   if (lines.size() < 3 || lines.front() != kMagic || lines.back() != kEnd) return false;
+  c.Scanned.reserve(lines.size() / 2);  // a scanned file's line is followed by one of its include names, mostly
   std::string a, b, k, room;
   std::vector<std::string> names;
   for (size_t i = 1; i + 1 < lines.size(); ++i) {
@@ -791,8 +803,12 @@ bool CheckRecord(TRecordCheck& c, std::string_view text) {
         const std::string& path = Unescaped(f[4], a);
         size_t end = i + 1;
         while (end + 1 < lines.size() && lines[end].size() >= 2 && lines[end][0] == 'N' && lines[end][1] == '\t') ++end;
-        const TFileStamp stamp = c.Statter.Of(path, &c.Scanned);
+        uint64_t made = zvt::kNoStamp;
+        const TFileStamp stamp = c.Statter.Of(path, c.Refreshed ? nullptr : &made);
         if (stamp.IsText(f[3])) {
+          // Unescaping only takes characters away: a name as long as its field is the field.
+          if (made != zvt::kNoStamp)
+            c.Scanned.push_back({path.size() == f[4].size() ? f[4] : c.EscapedNames.emplace_back(path), made});
           i = end - 1;
           break;
         }
@@ -812,6 +828,8 @@ bool CheckRecord(TRecordCheck& c, std::string_view text) {
         c.Changed[i].assign("S\t").append(f[1]).append("\t").append(f[2]).append("\t").append(now).append(
             "\t").append(f[4]);
         c.Refreshed = true;
+        c.Scanned = {};
+        c.EscapedNames.clear();
         i = end - 1;
         break;
       }
@@ -842,7 +860,7 @@ bool GenerationRecordHolds(TProject& project, const std::string& makefilePath) {
   } catch (...) {
     return false;
   }
-  TRecordCheck check{project, makefilePath, project.GetOptionsStorage(), {}, {}, {}, {}, false, false, false, false};
+  TRecordCheck check{project, makefilePath, project.GetOptionsStorage(), {}, {}, {}, {}, false, false, false, false, {}};
   if (!CheckRecord(check, text)) return false;
 
   // The generation's results, as it left them.
@@ -876,7 +894,15 @@ bool GenerationRecordHolds(TProject& project, const std::string& makefilePath) {
       // The old stamps only make the next build read those files again.
     }
   }
-  project.ScannedFileStamps = std::make_unique<zvt::TKnownStamps>(std::move(check.Scanned));
+  if (check.Refreshed) {
+    project.ScannedFilesChanged = true;
+  } else {
+    project.ScannedFileStamps = std::make_unique<zvt::TKnownStamps>();
+    size_t bytes = 0;
+    for (const TScannedStamp& s : check.Scanned) bytes += s.Name.size();
+    project.ScannedFileStamps->Reserve(check.Scanned.size(), bytes);
+    for (const TScannedStamp& s : check.Scanned) project.ScannedFileStamps->Set(s.Name, s.Stamp);
+  }
   return true;
 }
 

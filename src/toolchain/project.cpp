@@ -102,7 +102,10 @@ TProject::TProject(rtl::IProject* hostProject) : HostProject(hostProject) {
 
 TProject::~TProject() { FreeScriptContext(); }
 
-void TProject::ForgetScannedFileStamps() { ScannedFileStamps.reset(); }
+void TProject::ForgetScannedFileStamps() {
+  ScannedFileStamps.reset();
+  ScannedFilesChanged = false;
+}
 
 std::unique_ptr<TProject> TProject::Create(rtl::IProject* hostProject, const std::string& productDir,
                                            const std::string& extraFiles) {

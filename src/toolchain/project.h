@@ -56,6 +56,10 @@ class TProject : public classlib::TObject {
   // by whole name, when that check found the makefile standing; the executor's next run takes them, once,
   // so that the make tool's note need not stat them again. Nil otherwise.
   std::unique_ptr<zvt::TKnownStamps> ScannedFileStamps;
+  // That check found a file it scans changed since the build before (its includes the same): that build's
+  // targets are out of date, so the make tool's note cannot hold, and the executor's next run does not ask
+  // it. Taken with the stamps.
+  bool ScannedFilesChanged = false;
   void ForgetScannedFileStamps();
   bool MakefileDirty = false;
   bool FullRebuild = false;

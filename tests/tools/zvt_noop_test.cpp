@@ -239,14 +239,19 @@ TEST_F(ZvtNoop, ANoteNotWholeGivesNoAnswer) {
 }
 
 // The stamps another check passed on are found by the whole name they were given, however many there are
-// and in whatever order they came; a name put again takes its new stamp, an erased one is found no more
-// until it is put again, and a name is never found by one that only begins or ends like it.
+// and in whatever order they came, room made for them beforehand or not (nor enough); a name put again takes
+// its new stamp, an erased one is found no more until it is put again, and a name is never found by one that
+// only begins or ends like it.
 TEST(ZvtKnownStamps, ANameFindsItsOwnStampAmongThousands) {
   zvt::TKnownStamps known;
   EXPECT_TRUE(known.Empty());
   EXPECT_EQ(known.Find("/p/a.c"), nullptr);
   const auto name = [](int k) { return "/p/d" + std::to_string(k % 20) + "/s" + std::to_string(k) + ".c"; };
-  for (int k = 0; k < 3000; ++k) known.Set(name(k), 1000u + static_cast<uint64_t>(k));
+  known.Reserve(1000, 1000 * 16);
+  for (int k = 0; k < 3000; ++k) {
+    if (k == 1500) known.Reserve(2000, 0);  // with names in: they are found as before
+    known.Set(name(k), 1000u + static_cast<uint64_t>(k));
+  }
   known.Set(name(7), 5);  // again: the new stamp
   known.Erase(name(8));
   known.Erase("/p/never.c");  // not there: nothing happens

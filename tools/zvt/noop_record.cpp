@@ -60,8 +60,16 @@ struct TClosed {
 
 }  // namespace
 
+void TKnownStamps::Reserve(size_t names, size_t bytes) {
+  FNames.reserve(FNames.size() + bytes);
+  FEntries.reserve(FEntries.size() + names);
+  size_t slots = FSlots.empty() ? 64 : FSlots.size();
+  while ((FEntries.size() + names) * 4 > slots * 3) slots *= 2;
+  if (slots != FSlots.size()) Grow(slots);
+}
+
 void TKnownStamps::Set(std::string_view name, uint64_t stamp) {
-  if ((FEntries.size() + 1) * 4 > FSlots.size() * 3) Grow();
+  if ((FEntries.size() + 1) * 4 > FSlots.size() * 3) Grow(FSlots.empty() ? 64 : FSlots.size() * 2);
   const size_t slot = SlotOf(name);
   if (FSlots[slot] != 0) {
     TEntry& e = FEntries[FSlots[slot] - 1];
@@ -108,10 +116,12 @@ size_t TKnownStamps::SlotOf(std::string_view name) const {
     if (FSlots[i] == 0 || NameOf(FEntries[FSlots[i] - 1]) == name) return i;
 }
 
-void TKnownStamps::Grow() {
-  // The names and stamps stay where they are; only the index is made anew, twice as large.
-  if (FNames.size() > UINT32_MAX / 2 || FEntries.size() > UINT32_MAX / 2) throw std::length_error("too many stamps");
-  FSlots.assign(FSlots.empty() ? 64 : FSlots.size() * 2, 0);
+void TKnownStamps::Grow(size_t slots) {
+  // The names and stamps stay where they are; only the index is made anew, of that many slots (a power of
+  // two).
+  if (FNames.size() > UINT32_MAX / 2 || FEntries.size() > UINT32_MAX / 2 || slots > UINT32_MAX)
+    throw std::length_error("too many stamps");
+  FSlots.assign(slots, 0);
   const size_t mask = FSlots.size() - 1;
   for (size_t k = 0; k < FEntries.size(); ++k) {
     size_t i = std::hash<std::string_view>()(NameOf(FEntries[k])) & mask;

@@ -38,6 +38,8 @@ namespace zvt {
 // and found by an open-addressing index, with no allocation per name.
 class TKnownStamps {
  public:
+  // Room for this many more names of this many bytes in all, so that putting them moves nothing.
+  void Reserve(size_t names, size_t bytes);
   // The stamp of name, put anew when name is there already.
   void Set(std::string_view name, uint64_t stamp);
   // The stamp of name; nil when there is none.
@@ -57,7 +59,7 @@ class TKnownStamps {
   std::string_view NameOf(const TEntry& e) const { return std::string_view(FNames).substr(e.From, e.Size); }
   // The slot of name's entry, or the empty slot where it goes (FSlots is not empty).
   size_t SlotOf(std::string_view name) const;
-  void Grow();
+  void Grow(size_t slots);
 
   std::string FNames;
   std::vector<TEntry> FEntries;
