@@ -1041,6 +1041,54 @@ TEST_F(ExecutorTest, TheToolIsToldItsManagersStageServerAndNoOther) {
   ::unsetenv(platform::cStageServerVariable);
 }
 
+// The executor asks our make tool's note itself before it starts the tool, so the tool is told not to ask it
+// again; a make tool of another name keeps no note and is told nothing. A word inherited from a build that
+// started this process is not passed on.
+TEST_F(ExecutorTest, OurMakeToolIsToldThatItsNoteWasAsked) {
+  InstallFakeMake("");
+  fs::copy_file(Product("bin/zvt"), Product("bin/othermake"));
+  auto project = MakeProject();
+  ::setenv("ZVT_NOTE_ASKED", "inherited", 1);
+  TExecutor executor(project.get());
+  EXPECT_TRUE(executor.Build());
+  EXPECT_EQ(ReadFile(Product("bin/asked.txt")), "1");
+  EXPECT_TRUE(executor.Run("Build", Product("bin/othermake"), "-m x.opm"));
+  EXPECT_EQ(ReadFile(Product("bin/asked.txt")), "unset");
+  EXPECT_STREQ(::getenv("ZVT_NOTE_ASKED"), "inherited");
+  ::unsetenv("ZVT_NOTE_ASKED");
+}
+
+// When the makefile's check found a source or header changed since the last build, the make tool has
+// something to make: its note is not asked (even one that would hold, made here to say something of its
+// own), and the tool decides in full. The word is taken by that run alone.
+TEST_F(ExecutorTest, AChangedScannedFileLeavesTheNoteUnasked) {
+  fs::create_directories(Product("bin"));
+  fs::create_symlink(QUILL_ZVT, Product("bin/zvt"));
+  Dir.Write("proj/out/demo_f.mak", "app : main.c\n    touch app\n");
+  Dir.Write("proj/main.c", "int main;\n");
+  auto project = MakeProject();
+  project->Settings.SilentMode = false;  // zvt says that it found nothing to make
+  TExecutor executor(project.get());
+  ASSERT_TRUE(executor.Build());
+  ASSERT_TRUE(executor.Build());
+  const std::string nothing = "zvt: Nothing to be done for 'app'.\r\n\r\n";
+  ASSERT_EQ(ReadFile(ErrFile()), nothing);
+  std::string note = ReadFile(Proj("out/.zvt_noop"));
+  const size_t keyLine = note.find('\n') + 1;
+  ASSERT_GT(keyLine, 0u);
+  note.replace(keyLine + 17, note.find('\n', keyLine) - keyLine - 17, "as noted");
+  Dir.Write("proj/out/.zvt_noop", note);
+  project->ScannedFilesChanged = true;
+  EXPECT_TRUE(executor.Build());
+  EXPECT_EQ(ReadFile(ErrFile()), nothing) << "zvt decided";
+  EXPECT_FALSE(project->ScannedFilesChanged);
+  EXPECT_TRUE(executor.Build());
+  EXPECT_EQ(ReadFile(ErrFile()), nothing) << "zvt noted anew";
+  Dir.Write("proj/out/.zvt_noop", note);
+  EXPECT_TRUE(executor.Build());
+  EXPECT_EQ(ReadFile(ErrFile()), "as noted\r\n\r\n") << "the note asked";
+}
+
 // A stop asked for while the makefile was written: the tool is not started at all.
 TEST_F(ExecutorTest, AStopRequestedBeforeTheRunStartsNoTool) {
   InstallFakeMake("");

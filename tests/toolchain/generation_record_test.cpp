@@ -21,6 +21,8 @@
 #include "toolchain/script_cache.h"
 #include "toolchain/toolchain.h"
 #include "toolchain/toolchain_routines.h"
+#include "zvt/command_log.h"
+#include "zvt/noop_record.h"
 
 using namespace toolchain;
 using toolchain_test::MessageRecorder;
@@ -318,6 +320,36 @@ TEST_F(GenerationRecordTest, AFileReadAgainIsNotedAnew) {
   Reopen();
   ASSERT_TRUE(Holds());
   EXPECT_EQ(ReadFile(record), second);
+}
+
+// What the check saw of the files it scans goes to the executor's next run: while none of them changed, their
+// stamps as the make tool takes them (its note need not stat them again); when one changed (a touched
+// header, its include names the same), only that word, since the make tool then has something to make and
+// its note cannot hold. The check after that, with the files noted as they are now, hands stamps again.
+TEST_F(GenerationRecordTest, TheCheckTellsTheNextRunWhetherAScannedFileChanged) {
+  Open();
+  Generate();
+  Reopen();
+  ASSERT_TRUE(Holds());
+  ASSERT_NE(Project->ScannedFileStamps, nullptr);
+  EXPECT_FALSE(Project->ScannedFilesChanged);
+  for (const char* file : {"demo/src/main.c", "demo/src/util.c", "demo/src/util.h", "demo/config.h"}) {
+    SCOPED_TRACE(file);
+    struct stat st {};
+    ASSERT_EQ(::stat(Dir.File(file).c_str(), &st), 0);
+    const uint64_t* stamp = Project->ScannedFileStamps->Find(Dir.File(file));
+    ASSERT_NE(stamp, nullptr);
+    EXPECT_EQ(*stamp, zvt::FileStamp(st));
+  }
+  Touch(Dir.File("demo/src/util.h"));
+  Reopen();
+  ASSERT_TRUE(Holds());
+  EXPECT_EQ(Project->ScannedFileStamps, nullptr);
+  EXPECT_TRUE(Project->ScannedFilesChanged);
+  Reopen();
+  ASSERT_TRUE(Holds());
+  EXPECT_NE(Project->ScannedFileStamps, nullptr);
+  EXPECT_FALSE(Project->ScannedFilesChanged);
 }
 
 // A document that is not there: the skipped generation leaves the project as the generation did (the
