@@ -402,7 +402,10 @@ std::string FindProgram(std::string_view program, std::string_view searchPath) {
 
 std::unique_ptr<TProcess> TProcess::Spawn(const TSpawnOptions& options) {
   ReapDetached();
-  std::vector<std::string> env = options.Environment ? *options.Environment : CurrentEnvironment();
+  // The environment given is used where it lies: a make tool starts a command for every target.
+  std::vector<std::string> current;
+  if (!options.Environment) current = CurrentEnvironment();
+  const std::vector<std::string>& env = options.Environment ? *options.Environment : current;
   std::string searchPath;
   if (options.SearchPath)
     searchPath = *options.SearchPath;
