@@ -17,9 +17,9 @@
 # (peak-noop, peak-source, in kB), read every millisecond while it runs, without valgrind.
 # Beside them, ninja over build files that run exactly the command lines of our makefile (as
 # against_ninja.sh makes them: `zvt -n` lists them, Sollent and the compiler driver included), on a copy of
-# the project of its own built twice untimed: the same two edit builds are counted, ninja and every process
-# it starts but the compilers (the shell that runs each command line, Sollent), as ours is counted, and
-# ninja's own process alone.
+# the project of its own built twice untimed: its no-op and the same two edit builds are counted, ninja and
+# every process it starts but the compilers (the shell that runs each command line, Sollent), as ours is
+# counted, and ninja's own process alone.
 # BUILD names the build folder (default build/ of this checkout); BASE one or more others (older checkouts',
 # separated by blanks), each counted on a project of its own, and the summary gives this build's figures
 # over each BASE's, and this build's edit builds over ninja's. JOBS (default: the processors) sets ninja's
@@ -139,7 +139,8 @@ measure() {
   )
 }
 
-# Prints "N ninja-KIND total alone" lines for the edit builds by ninja over this build's command lines.
+# Prints "N ninja-KIND total alone" lines for the no-op and the edit builds by ninja over this build's command
+# lines.
 measure_ninja() {
   local n="$1" out="$2"
   (
@@ -155,6 +156,8 @@ measure_ninja() {
     for _ in 1 2; do "${ninja[@]}" > "$out/warm.log" 2>&1 || { tail "$out/warm.log" >&2; exit 1; }; done
     cd "$out"
     local value
+    value=$(count "$out" "${ninja[@]}")
+    echo "$n ninja-noop $value"
     touch "$proj/$(source_of "$n")"
     value=$(count "$out" "${ninja[@]}")
     echo "$n ninja-source $value"
@@ -196,11 +199,11 @@ for n in sizes:
         for b in base:
             row += f"  {b[n, kind][0]:14d} {this[n, kind][0] / b[n, kind][0]:6.3f}x"
         print(row)
-print("\n== edit builds against ninja over the same command lines (ninja and what it starts but the compilers;"
+print("\n== against ninja over the same command lines (ninja and what it starts but the compilers;"
       " ninja's own process alone)")
 print(f"{'':22} {'this build':>14} {'ninja':>14} {'this/ninja':>10} {'ninja alone':>14} {'this/alone':>10}")
 for n in sizes:
-    for kind in ("source", "header"):
+    for kind in ("noop", "source", "header"):
         ours, (total, alone) = this[n, kind][0], ninja[n, f"ninja-{kind}"]
         print(f"{f'{n}/{kind}':22} {ours:14d} {total:14d} {ours / total:9.3f}x {alone:14d} {ours / alone:9.3f}x")
 print("\n== qhost's own peak resident memory, kB (a no-op build; a build after touching one source)")

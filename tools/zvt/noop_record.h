@@ -5,10 +5,12 @@
 //
 // A run of zvt decides from its options and the folder it works in, the makefiles, the command record, the
 // state of every file it looks at (the targets and prerequisites reached, the files their commands read,
-// those "$(exist ...)" asks about), the environment values the makefile uses, and zvt itself. While it runs,
-// each of these is noted: a file by its stamp (command_log.h's FileStamp; 0 for a file that is not there),
-// the makefiles and the command record by the hash of their text (a tool may write one anew within a tick
-// of the file system's clock), a variable by the hash of its value. A run that made nothing, said nothing
+// those "$(exist ...)" asks about), the environment values the makefile uses, and zvt itself. Each of these
+// is noted (the files looked at, and the texts' hashes, only once the plan is known to make nothing, so that
+// a run that makes something pays nothing for a note it will not write): a file by its stamp
+// (command_log.h's FileStamp; 0 for a file that is not there), the makefiles and the command record by the
+// hash of their text as read (a tool may write one anew within a tick of the file system's clock), a
+// variable by the hash of its value. A run that made nothing, said nothing
 // but that, and ended well writes the notes to the file ".zvt_noop" beside the command record: a first
 // line "# zvt no-op 2", a line of the options' hash and what the run said, then one line per note:
 // "f STAMP NAME" (looked at as stat does), "l STAMP NAME" (as lstat does: the command record, which is never
