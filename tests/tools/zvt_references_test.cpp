@@ -54,6 +54,11 @@ const TCase kCases[] = {
     {"TooDeepNotLookedInto", Nest(256, "\"$(Y\""), true},
     {"JustDeepEnoughLookedInto", Nest(255, "\"$(Y\""), false},
     {"DeepAndClosed", Nest(300, "X"), true},
+    // A reference of name characters alone is closed by its ")", wherever it stands.
+    {"PlainNameWithPathCharacters", "$(a.b-c/d_1) x", true},
+    {"PlainReferencesAroundAnUnclosedOne", "$(A)$(B $(C_1.o)", false},
+    {"PlainReferenceInTheQuotesOfAnUnclosedOne", "$(B \"$(C)\"", false},
+    {"ParenthesisAfterAName", "$(A(B))", true},
 };
 
 class ZvtReferences : public ::testing::TestWithParam<TCase> {};
