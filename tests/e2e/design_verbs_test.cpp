@@ -15,6 +15,7 @@
 
 #include "platform/process.h"
 #include "tests/e2e/e2e_support.h"
+#include "tests/script/address_space.h"
 #include "tests/support/stub_server.h"
 
 namespace fs = std::filesystem;
@@ -228,6 +229,25 @@ TEST_F(DesignVerbsTest, AScriptsSavePastTheFileSizeLimitKeepsTheOldFile) {
   for (const auto& e : fs::directory_iterator(FRoot)) entries.push_back(e.path().filename().string());
   std::sort(entries.begin(), entries.end());
   EXPECT_EQ(entries, (std::vector<std::string>{"cache", "config", "link.qsch", "out.txt", "registry", "run", "w.pas"}));
+}
+
+// A script run by qhost that runs out of memory (the address space bounded by prlimit on qhost) is told so in
+// the engine's one error, as dsrun's is: a try block catches it and goes on, and the same error not caught ends
+// the verb (exit 1) naming the script's file and place.
+TEST_F(DesignVerbsTest, AScriptThatRunsOutOfMemoryIsToldSo) {
+  if (kAddressSanitized) GTEST_SKIP() << "the address space of a sanitized run cannot be limited";
+  const std::string script = FRoot + "/grow.pas";
+  std::ofstream(script) << "var S;\nbegin\n  S := 'x';\n  try\n    while True do S := S + S;\n  except\n"
+                           "    Writeln(ExceptionMessage);\n  end;\n  S := 'x';\n  while True do S := S + S;\n"
+                           "  Writeln('after');\nend.\n";
+  platform::TSpawnOptions o;
+  o.Program = "prlimit";
+  o.Arguments = {"--as=614400000", "--", QUILL_BUILD_DIR "/host/qhost", "script", script};
+  o.Environment = FEnvironment;
+  o.CaptureOutput = true;
+  const e2e::TRun run = e2e::Collect(*platform::TProcess::Spawn(o), 120);
+  EXPECT_EQ(run.ExitCode, 1) << run.Output;
+  EXPECT_EQ(run.Output, "EOutOfMemory: Out of memory\n" + script + ":10:28: EOutOfMemory: Out of memory\n");
 }
 
 }  // namespace
