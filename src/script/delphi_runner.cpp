@@ -340,13 +340,22 @@ HRESULT TDelphiRunner::Invoke(TDispID id, uint16_t flags, TDispParams& params, V
     throw;
   } catch (const classlib::Exception& e) {
     if (UseExceptions()) throw;
-    TExcepInfo info;
-    info.Description = e.Message();
-    info.Source = source;
-    ReportDispatchError(source, DISP_E_EXCEPTION, info);
-    if (excepInfo) *excepInfo = info;
-    return DISP_E_EXCEPTION;
+    return CallFailed(source, e, excepInfo);
+  } catch (const std::bad_alloc&) {
+    // an allocation of the call itself, outside the machine, fails as one of the machine's does
+    const classlib::EOutOfMemory e("Out of memory");
+    if (UseExceptions()) throw e;
+    return CallFailed(source, e, excepInfo);
   }
+}
+
+HRESULT TDelphiRunner::CallFailed(const std::string& source, const classlib::Exception& e, TExcepInfo* excepInfo) {
+  TExcepInfo info;
+  info.Description = e.Message();
+  info.Source = source;
+  ReportDispatchError(source, DISP_E_EXCEPTION, info);
+  if (excepInfo) *excepInfo = info;
+  return DISP_E_EXCEPTION;
 }
 
 void TDelphiRunner::ReportDispatchError(const std::string& name, HRESULT code, TExcepInfo& info) {

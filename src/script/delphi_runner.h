@@ -56,6 +56,8 @@ class TDelphiRunner : public TScriptRunner {
   uint64_t LookupGeneration() const;
 
  private:
+  // A call of Invoke that raised e: reported as a dispatch error of source, and told to the caller.
+  HRESULT CallFailed(const std::string& source, const classlib::Exception& e, TExcepInfo* excepInfo);
   class TDispatchFace;
   void CheckProgram() const;
   TDispatchFace* FFace;
