@@ -11,7 +11,6 @@
 
 #include "classlib/classlib.h"
 #include "script/delphi_runner.h"
-#include "script/script.h"
 #include "script/scripter.h"
 
 namespace {
@@ -29,20 +28,6 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 namespace {
 
 using namespace script;  // NOLINT
-
-// the engine's start-up, once for the binary, as the module does at load
-class ScriptEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    classlib::Initialize();
-    script::Initialize();
-  }
-  void TearDown() override {
-    script::Finalize();
-    classlib::Finalize();
-  }
-};
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new ScriptEnvironment);
 
 TEST(FailedAllocation, AnElementPutWhoseAllocationFailsIsTheEnginesError) {
   TDCScripter s;
