@@ -95,7 +95,13 @@ bool EndsText(std::string_view suffix, std::string_view s) {
 
 static bool IsTrimmed(char c) { return static_cast<unsigned char>(c) <= 32; }
 
-std::string Trim(std::string_view s) { return TrimRight(TrimLeft(s)); }
+std::string_view TrimmedView(std::string_view s) {
+  while (!s.empty() && IsTrimmed(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsTrimmed(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+std::string Trim(std::string_view s) { return std::string(TrimmedView(s)); }
 
 std::string TrimLeft(std::string_view s) {
   size_t i = 0;

@@ -113,6 +113,7 @@ class TFoldedKey {
 
 // ---- trimming and pieces ----
 std::string Trim(std::string_view s);  // removes characters with codes 0 to 32 at both ends
+std::string_view TrimmedView(std::string_view s);  // the same, as a view into s
 std::string TrimLeft(std::string_view s);
 std::string TrimRight(std::string_view s);
 int Pos(std::string_view sub, std::string_view s);  // 1-based, 0 when absent or sub is empty

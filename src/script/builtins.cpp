@@ -95,10 +95,7 @@ class TFileVariant : public classlib::TInterfacedObject, public IFileVariant {
   QL_IMPLEMENT_IINTERFACE(classlib::TInterfacedObject, IFileVariant)
   explicit TFileVariant(std::string name) : Name(std::move(name)) {}
   ~TFileVariant() override {
-    if (File) {
-      const classlib::TFileSizeSignalHeld held;
-      std::fclose(File);
-    }
+    if (File) std::fclose(File);
   }
   bool TextMode() const override { return FText; }
   void SetTextMode(bool text) override { FText = text; }
@@ -107,7 +104,6 @@ class TFileVariant : public classlib::TInterfacedObject, public IFileVariant {
     if (!File) FileStateError(103);
     FILE* f = File;
     File = nullptr;
-    const classlib::TFileSizeSignalHeld held;
     if (std::fclose(f) != 0) IOError(errno);
   }
   std::string Name;
@@ -173,8 +169,9 @@ void CheckRead(FILE* in) {
   }
 }
 
-// A write that failed is lost, as the runtime loses it: what it left in the buffer is dropped, so that a later
-// write or the close does not try it again.
+// Every write is flushed here, so a close has nothing left to write. A write that failed is lost, as the
+// runtime loses it: what it left in the buffer is dropped, so that a later write or the close does not try it
+// again.
 void CheckWrite(FILE* out, bool ok) {
   if (!ok || std::fflush(out) != 0) {
     int e = errno ? errno : EIO;

@@ -149,10 +149,10 @@ class TDCScripter : public classlib::TComponent {
   void AddNamedDispatch(const std::string& name, IDispatch* d, bool global);
 
   bool Stopped() const { return FStopped; }
+  void SetStopped(bool s) { FStopped = s; }
   // The include file the place of the last error lies in (a compile error, the tokenizer's own, or a run-time
   // error that went to the error report); empty when it is the script's own text.
   const std::string& ErrorFile() const { return FErrorFile; }
-  void SetStopped(bool s) { FStopped = s; }
   bool Modified() const { return FModified; }
   int32_t RefCount() const { return FRefCount; }
   void AddRef() { ++FRefCount; }

@@ -1047,11 +1047,8 @@ void VarNot(Variant& slot) {
     return;
   }
   if (v.IsText()) {
-    // a text that reads as a Boolean, with the characters 0 to 32 around it (as Trim takes them) left aside;
-    // looked at where it lies, as it is read for every `not` of such a text
-    std::string_view t = v.TextView();
-    while (!t.empty() && static_cast<unsigned char>(t.front()) <= 32) t.remove_prefix(1);
-    while (!t.empty() && static_cast<unsigned char>(t.back()) <= 32) t.remove_suffix(1);
+    // a text that reads as a Boolean, trimmed, looked at where it lies: it is read for every `not` of such a text
+    const std::string_view t = classlib::TrimmedView(v.TextView());
     const bool isTrue = classlib::SameText(t, "True");
     if (isTrue || classlib::SameText(t, "False")) {
       v.SetBool(!isTrue);
